@@ -1,0 +1,148 @@
+#include "conexao.h"
+
+#include "erros.h"
+#include "paths.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace {
+
+QString chaveParam(const QString &chave) { return chave.trimmed().toLower(); }
+
+QString erroTexto(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty()) t = e.text().trimmed();
+    if (!e.driverText().isEmpty() && !t.contains(e.driverText())) t = e.driverText() + ": " + t;
+    return t;
+}
+
+// A Firebird database name for the client library: files of the installation folder become
+// local paths for the embedded engine; a "host:path" or "host/port:path" stays for the server.
+QString nomeBancoFirebird(const QString &database)
+{
+    const QString d = database.trimmed();
+    return caminho(d);
+}
+
+} // namespace
+
+TConexao::TConexao(const QString &nome) : m_nome(nome)
+{
+    static std::atomic<int> seq{0};
+    m_qtNome = QStringLiteral("%1#%2").arg(nome).arg(++seq);
+}
+
+TConexao::~TConexao()
+{
+    desconecta();
+    QSqlDatabase::removeDatabase(m_qtNome);
+}
+
+QString TConexao::param(const QString &chave) const { return m_params.value(chaveParam(chave)); }
+
+void TConexao::setParam(const QString &chave, const QString &valor)
+{
+    m_params.insert(chaveParam(chave), valor);
+}
+
+bool TConexao::conectado() const
+{
+    return QSqlDatabase::contains(m_qtNome) && QSqlDatabase::database(m_qtNome, false).isOpen();
+}
+
+void TConexao::conecta()
+{
+    if (conectado()) return;
+    if (beforeConnect) beforeConnect(*this);
+
+    const QString driver = param("DriverID").isEmpty() ? param("DriverName") : param("DriverID");
+    m_mysql = driver.compare("MySQL", Qt::CaseInsensitive) == 0;
+    if (QSqlDatabase::contains(m_qtNome)) QSqlDatabase::removeDatabase(m_qtNome);
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_mysql ? "QMYSQL" : "QIBASE", m_qtNome);
+    if (!db.isValid())
+        throw ErroBanco(QStringLiteral("Driver de banco indisponível: ") + (m_mysql ? "MySQL" : "Firebird"));
+
+    db.setUserName(param("User_name"));
+    db.setPassword(param("Password"));
+    if (m_mysql) {
+        db.setHostName(param("Server").trimmed());
+        bool ok = false;
+        const int porta = param("Port").trimmed().toInt(&ok);
+        db.setPort(ok && porta > 0 ? porta : 3306);
+        db.setDatabaseName(param("Database"));
+        db.setConnectOptions("MYSQL_OPT_CONNECT_TIMEOUT=30");
+    } else {
+        db.setDatabaseName(nomeBancoFirebird(param("Database")));
+        db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+    }
+    if (!db.open()) {
+        const QString msg = erroTexto(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_qtNome);
+        throw ErroBanco(msg);
+    }
+    if (m_mysql) {
+        QSqlQuery q(db);
+        q.exec("SET NAMES utf8mb4");
+    }
+    m_transacao = false;
+}
+
+void TConexao::desconecta()
+{
+    if (!QSqlDatabase::contains(m_qtNome)) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_qtNome, false);
+        if (db.isOpen()) {
+            if (m_transacao) db.rollback();
+            db.close();
+        }
+    }
+    m_transacao = false;
+}
+
+QSqlDatabase TConexao::banco()
+{
+    conecta();
+    return QSqlDatabase::database(m_qtNome, false);
+}
+
+void TConexao::iniciaTransacao()
+{
+    QSqlDatabase db = banco();
+    if (m_transacao) return;
+    if (!db.transaction()) throw ErroBanco(erroTexto(db.lastError()));
+    m_transacao = true;
+}
+
+void TConexao::commit()
+{
+    if (!m_transacao) return;
+    QSqlDatabase db = banco();
+    m_transacao = false;
+    if (!db.commit()) {
+        const QString msg = erroTexto(db.lastError());
+        db.rollback();
+        throw ErroBanco(msg);
+    }
+}
+
+void TConexao::rollback()
+{
+    if (!m_transacao || !conectado()) {
+        m_transacao = false;
+        return;
+    }
+    m_transacao = false;
+    banco().rollback();
+}
+
+void TConexao::executa(const QString &sql)
+{
+    QSqlDatabase db = banco();
+    QSqlQuery q(db);
+    if (!q.exec(sql)) throw ErroBanco(erroTexto(q.lastError()));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// One database connection of the shared data module. It opens on first use: its
+// BeforeConnect handler fills the parameters (the same names the connection files and
+// handlers use: DriverID "FB" or "MySQL", Database, Server, Port, User_name, Password), and
+// the connection is made from them. Every failure raises ErroBanco.
+//
+// Firebird: a Database written as a Windows path ("c:\DUVELA\duvel.fdb") is a file of the
+// installation folder and is opened by the embedded engine; "host:path" goes to a server.
+// MySQL: Server, Port, Database, User_name, Password.
+class TConexao
+{
+public:
+    explicit TConexao(const QString &nome);
+    ~TConexao();
+    TConexao(const TConexao &) = delete;
+    TConexao &operator=(const TConexao &) = delete;
+
+    QString nome() const { return m_nome; }
+
+    // Parameters, looked up without regard to case, as the handlers write them.
+    QString param(const QString &chave) const;
+    void setParam(const QString &chave, const QString &valor);
+    void limpaParams() { m_params.clear(); }
+    const QMap<QString, QString> &params() const { return m_params; }
+
+    std::function<void(TConexao &)> beforeConnect;
+
+    bool conectado() const;
+    // Runs the handler and connects when not connected.
+    void conecta();
+    void desconecta();
+    // The open Qt connection (connecting first).
+    QSqlDatabase banco();
+    bool ehMySql() const { return m_mysql; }
+
+    // Transactions. A statement run outside an explicit transaction commits by itself.
+    void iniciaTransacao();
+    void commit();
+    void rollback();
+    bool emTransacao() const { return m_transacao; }
+
+    // Runs one statement that returns no rows, in the current transaction if any.
+    void executa(const QString &sql);
+
+private:
+    QString m_nome;
+    QString m_qtNome;
+    QMap<QString, QString> m_params;
+    bool m_mysql = false;
+    bool m_transacao = false;
+};

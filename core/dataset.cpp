@@ -1,0 +1,433 @@
+#include "dataset.h"
+
+#include "conexao.h"
+#include "erros.h"
+#include "sqltext.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+// ---- Campo ----
+
+QString Campo::asString() const
+{
+    if (m_valor.isNull()) return {};
+    switch (m_valor.typeId()) {
+    case QMetaType::QDate: return m_valor.toDate().toString("dd/MM/yyyy");
+    case QMetaType::QDateTime: return m_valor.toDateTime().toString("dd/MM/yyyy hh:mm:ss");
+    case QMetaType::QTime: return m_valor.toTime().toString("hh:mm:ss");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QString t = QString::number(m_valor.toDouble(), 'g', 15);
+        return t.replace('.', ',');
+    }
+    case QMetaType::QByteArray: return QString::fromUtf8(m_valor.toByteArray());
+    default:
+        if (m_valor.canConvert<Money>() && m_valor.typeId() == qMetaTypeId<Money>())
+            return m_valor.value<Money>().format(4, false);
+        return m_valor.toString();
+    }
+}
+
+int Campo::asInteger() const { return int(asLargeInt()); }
+
+qint64 Campo::asLargeInt() const
+{
+    if (m_valor.isNull()) return 0;
+    switch (m_valor.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return qint64(std::trunc(m_valor.toDouble()));
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 v = m_valor.toString().trimmed().toLongLong(&ok);
+        if (ok) return v;
+        return asMoney().truncated(0).raw() / Money::Scale;
+    }
+    default:
+        if (m_valor.typeId() == qMetaTypeId<Money>()) return m_valor.value<Money>().raw() / Money::Scale;
+        return m_valor.toLongLong();
+    }
+}
+
+Money Campo::asMoney() const
+{
+    if (m_valor.isNull()) return {};
+    switch (m_valor.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return Money::fromDouble(m_valor.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return Money::fromUnits(m_valor.toLongLong());
+    case QMetaType::QString:
+    case QMetaType::QByteArray: return Money::fromText(m_valor.toString());
+    default:
+        if (m_valor.typeId() == qMetaTypeId<Money>()) return m_valor.value<Money>();
+        return Money::fromDouble(m_valor.toDouble());
+    }
+}
+
+double Campo::asFloat() const
+{
+    if (m_valor.isNull()) return 0;
+    if (m_valor.typeId() == QMetaType::QString) return asMoney().toDouble();
+    if (m_valor.typeId() == qMetaTypeId<Money>()) return m_valor.value<Money>().toDouble();
+    return m_valor.toDouble();
+}
+
+QDate Campo::asDate() const
+{
+    if (m_valor.isNull()) return {};
+    if (m_valor.typeId() == QMetaType::QDateTime) return m_valor.toDateTime().date();
+    if (m_valor.typeId() == QMetaType::QString) {
+        const QString t = m_valor.toString().trimmed();
+        QDate d = QDate::fromString(t.left(10), "dd/MM/yyyy");
+        if (!d.isValid()) d = QDate::fromString(t.left(10), "yyyy-MM-dd");
+        return d;
+    }
+    return m_valor.toDate();
+}
+
+QDateTime Campo::asDateTime() const
+{
+    if (m_valor.isNull()) return {};
+    if (m_valor.typeId() == QMetaType::QDate) return QDateTime(m_valor.toDate(), QTime(0, 0));
+    return m_valor.toDateTime();
+}
+
+bool Campo::asBoolean() const
+{
+    if (m_valor.isNull()) return false;
+    if (m_valor.typeId() == QMetaType::QString) {
+        const QString t = m_valor.toString().trimmed().toUpper();
+        return t == "S" || t == "SIM" || t == "T" || t == "TRUE" || t == "1";
+    }
+    return asFloat() != 0;
+}
+
+// ---- Dataset ----
+
+Dataset::Dataset(TConexao *conexao, QString nome) : m_nome(std::move(nome)), m_conexao(conexao) {}
+
+void Dataset::open(const QString &sql)
+{
+    m_sql = sql;
+    open();
+}
+
+void Dataset::open()
+{
+    close();
+    if (!m_conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(m_nome));
+    QSqlDatabase db = m_conexao->banco();
+    {
+        // The query lives only in this block: with it go the statement and, outside an
+        // explicit transaction, the reading transaction the driver opened for it.
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.exec(m_sql)) {
+            QSqlError e = q.lastError();
+            QString t = e.databaseText().trimmed();
+            throw ErroBanco(t.isEmpty() ? e.text() : t);
+        }
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) m_campos << rec.fieldName(i);
+        while (q.next()) {
+            std::vector<QVariant> linha(size_t(rec.count()));
+            for (int i = 0; i < rec.count(); ++i) linha[size_t(i)] = q.value(i);
+            m_linhas.push_back(std::move(linha));
+        }
+    }
+    m_tabela = tabeladasql(m_sql);
+    m_chaves.clear();
+    m_estado = Estado::Navegando;
+    first();
+}
+
+void Dataset::execSql(const QString &sql)
+{
+    m_sql = sql;
+    execSql();
+}
+
+void Dataset::execSql()
+{
+    static const QRegularExpression select(R"(^\s*(select|with)\b)",
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (select.match(m_sql).hasMatch()) {
+        open();
+        return;
+    }
+    close();
+    if (!m_conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(m_nome));
+    m_conexao->executa(m_sql);
+}
+
+void Dataset::close()
+{
+    m_campos.clear();
+    m_linhas.clear();
+    m_buffer.clear();
+    m_atual = 0;
+    m_bof = true;
+    m_eofApos = false;
+    m_estado = Estado::Fechado;
+}
+
+void Dataset::createDataSet(const QStringList &campos)
+{
+    close();
+    m_campos = campos;
+    m_tabela.clear();
+    m_estado = Estado::Navegando;
+}
+
+bool Dataset::eof() const { return m_linhas.empty() || m_eofApos; }
+
+void Dataset::first()
+{
+    m_atual = 0;
+    m_bof = true;
+    m_eofApos = false;
+}
+
+void Dataset::next()
+{
+    if (m_atual + 1 < int(m_linhas.size())) {
+        ++m_atual;
+        m_bof = false;
+    } else {
+        m_eofApos = true;
+    }
+}
+
+void Dataset::prior()
+{
+    m_eofApos = false;
+    if (m_atual > 0) --m_atual;
+    else m_bof = true;
+}
+
+void Dataset::last()
+{
+    m_atual = std::max(0, int(m_linhas.size()) - 1);
+    m_bof = m_linhas.size() <= 1;
+    m_eofApos = false;
+}
+
+void Dataset::moveTo(int indice)
+{
+    if (indice < 0 || indice >= int(m_linhas.size())) return;
+    m_atual = indice;
+    m_bof = indice == 0;
+    m_eofApos = false;
+}
+
+bool Dataset::locate(const QString &campo, const QVariant &valor)
+{
+    const int c = indiceCampo(campo);
+    if (c < 0) return false;
+    for (size_t i = 0; i < m_linhas.size(); ++i) {
+        const QVariant &v = m_linhas[i][size_t(c)];
+        if (v == valor || (!v.isNull() && v.toString().trimmed() == valor.toString().trimmed())) {
+            moveTo(int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+int Dataset::indiceCampo(const QString &campo) const
+{
+    for (int i = 0; i < m_campos.size(); ++i)
+        if (m_campos[i].compare(campo, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+void Dataset::exigeAtivo() const
+{
+    if (m_estado == Estado::Fechado)
+        throw ErroBanco(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(m_nome));
+}
+
+Campo Dataset::field(int indice) const
+{
+    exigeAtivo();
+    if (indice < 0 || indice >= m_campos.size())
+        throw ErroBanco(QStringLiteral("%1: campo %2 inexistente").arg(m_nome).arg(indice));
+    if (m_estado == Estado::Inserindo || m_estado == Estado::Editando)
+        return Campo(m_campos[indice], m_buffer[size_t(indice)]);
+    if (m_linhas.empty()) return Campo(m_campos[indice], QVariant());
+    return Campo(m_campos[indice], m_linhas[size_t(m_atual)][size_t(indice)]);
+}
+
+Campo Dataset::fieldByName(const QString &campo) const
+{
+    exigeAtivo();
+    const int c = indiceCampo(campo);
+    if (c < 0) throw ErroBanco(QStringLiteral("%1: Field '%2' not found").arg(m_nome, campo));
+    return field(c);
+}
+
+void Dataset::append()
+{
+    exigeAtivo();
+    if (m_estado != Estado::Navegando) post();
+    m_buffer.assign(size_t(m_campos.size()), QVariant());
+    m_estado = Estado::Inserindo;
+}
+
+void Dataset::edit()
+{
+    exigeAtivo();
+    if (m_estado != Estado::Navegando) return;
+    if (m_linhas.empty()) throw ErroBanco(QStringLiteral("%1: Cannot modify an empty dataset").arg(m_nome));
+    m_buffer = m_linhas[size_t(m_atual)];
+    m_estado = Estado::Editando;
+}
+
+void Dataset::setField(const QString &campo, const QVariant &valor)
+{
+    if (m_estado != Estado::Inserindo && m_estado != Estado::Editando)
+        throw ErroBanco(QStringLiteral("%1: Dataset not in edit or insert mode").arg(m_nome));
+    const int c = indiceCampo(campo);
+    if (c < 0) throw ErroBanco(QStringLiteral("%1: Field '%2' not found").arg(m_nome, campo));
+    m_buffer[size_t(c)] = valor;
+}
+
+void Dataset::post()
+{
+    if (m_estado == Estado::Inserindo) {
+        gravaLinha(m_buffer, nullptr);
+        m_linhas.push_back(m_buffer);
+        m_atual = int(m_linhas.size()) - 1;
+    } else if (m_estado == Estado::Editando) {
+        gravaLinha(m_buffer, &m_linhas[size_t(m_atual)]);
+        m_linhas[size_t(m_atual)] = m_buffer;
+    } else {
+        return;
+    }
+    m_buffer.clear();
+    m_estado = Estado::Navegando;
+    m_eofApos = false;
+}
+
+void Dataset::cancel()
+{
+    if (m_estado == Estado::Inserindo || m_estado == Estado::Editando) {
+        m_buffer.clear();
+        m_estado = Estado::Navegando;
+    }
+}
+
+void Dataset::setTabelaAtualizacao(const QString &tabela, const QStringList &chaves)
+{
+    m_tabela = tabela;
+    m_chaves = chaves;
+}
+
+namespace {
+
+QString literal(const QVariant &v)
+{
+    if (v.isNull()) return QStringLiteral("null");
+    if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().toSql();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? "1" : "0";
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return v.toString();
+    case QMetaType::Double:
+    case QMetaType::Float: return Money::fromDouble(v.toDouble()).toSql();
+    case QMetaType::QDate: return quoted(v.toDate().toString("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return quoted(v.toDateTime().toString("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::QTime: return quoted(v.toTime().toString("hh:mm:ss"));
+    default: return quoted(v.toString());
+    }
+}
+
+} // namespace
+
+void Dataset::gravaLinha(const std::vector<QVariant> &linha, const std::vector<QVariant> *antiga)
+{
+    if (m_tabela.isEmpty() || !m_conexao) return; // a memory table keeps its rows to itself
+    if (!antiga) {
+        QStringList cols, vals;
+        for (int i = 0; i < m_campos.size(); ++i) {
+            if (linha[size_t(i)].isNull()) continue;
+            cols << m_campos[i];
+            vals << literal(linha[size_t(i)]);
+        }
+        if (cols.isEmpty()) return;
+        m_conexao->executa(QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(m_tabela, cols.join(','), vals.join(',')));
+        return;
+    }
+    if (m_chaves.isEmpty()) {
+        const QSqlIndex pk = m_conexao->banco().primaryIndex(m_tabela);
+        for (int i = 0; i < pk.count(); ++i) m_chaves << pk.fieldName(i);
+    }
+    if (m_chaves.isEmpty())
+        throw ErroBanco(QStringLiteral("%1: a tabela %2 não tem chave para alteração").arg(m_nome, m_tabela));
+    QStringList sets, onde;
+    for (int i = 0; i < m_campos.size(); ++i)
+        if (linha[size_t(i)] != (*antiga)[size_t(i)])
+            sets << m_campos[i] + "=" + literal(linha[size_t(i)]);
+    if (sets.isEmpty()) return;
+    for (const QString &k : m_chaves) {
+        const int c = indiceCampo(k);
+        if (c < 0) throw ErroBanco(QStringLiteral("%1: Field '%2' not found").arg(m_nome, k));
+        const QVariant &v = (*antiga)[size_t(c)];
+        onde << (v.isNull() ? k + " is null" : k + "=" + literal(v));
+    }
+    m_conexao->executa(QStringLiteral("update %1 set %2 where %3")
+                           .arg(m_tabela, sets.join(','), onde.join(" and ")));
+}
+
+void Dataset::deleteRow()
+{
+    exigeAtivo();
+    if (m_linhas.empty()) return;
+    cancel();
+    if (!m_tabela.isEmpty() && m_conexao) {
+        if (m_chaves.isEmpty()) {
+            const QSqlIndex pk = m_conexao->banco().primaryIndex(m_tabela);
+            for (int i = 0; i < pk.count(); ++i) m_chaves << pk.fieldName(i);
+        }
+        if (m_chaves.isEmpty())
+            throw ErroBanco(QStringLiteral("%1: a tabela %2 não tem chave para exclusão").arg(m_nome, m_tabela));
+        QStringList onde;
+        for (const QString &k : m_chaves) {
+            const int c = indiceCampo(k);
+            if (c < 0) throw ErroBanco(QStringLiteral("%1: Field '%2' not found").arg(m_nome, k));
+            const QVariant &v = m_linhas[size_t(m_atual)][size_t(c)];
+            onde << (v.isNull() ? k + " is null" : k + "=" + literal(v));
+        }
+        m_conexao->executa(QStringLiteral("delete from %1 where %2").arg(m_tabela, onde.join(" and ")));
+    }
+    m_linhas.erase(m_linhas.begin() + m_atual);
+    if (m_atual >= int(m_linhas.size())) m_atual = std::max(0, int(m_linhas.size()) - 1);
+}
+
+QString tabeladasql(const QString &sql)
+{
+    static const QRegularExpression re(
+        R"(^\s*select\s.+?\sfrom\s+([A-Za-z_][A-Za-z0-9_$]*)\s*(?:(?:where|order|group)\b.*)?;?\s*$)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch()) return {};
+    // A join or a sub-select names more than one table: such a dataset writes nowhere.
+    static const QRegularExpression join(R"(\bjoin\b|\(\s*select\b)", QRegularExpression::CaseInsensitiveOption);
+    if (join.match(sql).hasMatch()) return {};
+    return m.captured(1).toLower();
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+class TConexao;
+
+// A field of the current row, read the way the forms expect: a null reads as empty text,
+// zero or an invalid date; amounts come back as Money.
+class Campo
+{
+public:
+    Campo() = default;
+    Campo(QString nome, QVariant valor) : m_nome(std::move(nome)), m_valor(std::move(valor)) {}
+
+    QString nome() const { return m_nome; }
+    QVariant valor() const { return m_valor; }
+    bool isNull() const { return m_valor.isNull(); }
+
+    // Dates as "dd/mm/yyyy", date-times as "dd/mm/yyyy hh:mm:ss", numbers with a decimal comma.
+    QString asString() const;
+    int asInteger() const;
+    qint64 asLargeInt() const;
+    // A DOUBLE PRECISION amount is taken to the nearest ten-thousandth; text in either
+    // decimal form is parsed.
+    Money asMoney() const;
+    double asFloat() const;
+    QDate asDate() const;
+    QDateTime asDateTime() const;
+    // "S", "SIM", "T", "TRUE", "1" and non-zero numbers.
+    bool asBoolean() const;
+
+private:
+    QString m_nome;
+    QVariant m_valor;
+};
+
+// A query, a command or a memory table of the system. Opening reads every row at once and
+// releases the statement, so that no database transaction stays open between two events of
+// a screen. Rows can be appended, edited and deleted; when the dataset was opened on one
+// table, posting writes the row to that table (a table without a key takes no edits).
+class Dataset
+{
+public:
+    enum class Estado { Fechado, Navegando, Inserindo, Editando };
+
+    explicit Dataset(TConexao *conexao = nullptr, QString nome = {});
+
+    QString nome() const { return m_nome; }
+    TConexao *conexao() const { return m_conexao; }
+    void setConexao(TConexao *conexao) { m_conexao = conexao; }
+
+    QString sql() const { return m_sql; }
+    void setSql(const QString &sql) { m_sql = sql; }
+
+    // Opens the SQL text. Raises ErroBanco when the connection or the statement fails.
+    void open();
+    void open(const QString &sql);
+    // Runs the SQL text: a SELECT is opened, anything else is executed on the connection.
+    void execSql();
+    void execSql(const QString &sql);
+    void close();
+    bool active() const { return m_estado != Estado::Fechado; }
+    Estado estado() const { return m_estado; }
+
+    // Navigation.
+    bool eof() const;
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return m_linhas.empty(); }
+    int recordCount() const { return int(m_linhas.size()); }
+    int recNo() const { return m_atual + 1; }
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int indice);
+    bool locate(const QString &campo, const QVariant &valor);
+
+    // Fields of the current row, by name without regard to case. A name that is not in the
+    // row raises ErroBanco, as the forms rely on.
+    Campo fieldByName(const QString &campo) const;
+    Campo field(int indice) const;
+    Campo operator[](const QString &campo) const { return fieldByName(campo); }
+    bool hasField(const QString &campo) const { return indiceCampo(campo) >= 0; }
+    QStringList fieldNames() const { return m_campos; }
+    int fieldCount() const { return int(m_campos.size()); }
+
+    // Memory tables: define the fields of a dataset that is not read from a database.
+    void createDataSet(const QStringList &campos);
+
+    // Editing.
+    void append();
+    void edit();
+    void setField(const QString &campo, const QVariant &valor);
+    void post();
+    void cancel();
+    void deleteRow();
+    // The table posts write to; taken from "select ... from <table>" when the SQL names one.
+    QString tabelaAtualizacao() const { return m_tabela; }
+    void setTabelaAtualizacao(const QString &tabela, const QStringList &chaves);
+
+private:
+    int indiceCampo(const QString &campo) const;
+    void exigeAtivo() const;
+    void gravaLinha(const std::vector<QVariant> &linha, const std::vector<QVariant> *antiga);
+
+    QString m_nome;
+    TConexao *m_conexao = nullptr;
+    QString m_sql;
+    QStringList m_campos;
+    std::vector<std::vector<QVariant>> m_linhas;
+    std::vector<QVariant> m_buffer;
+    int m_atual = 0;
+    bool m_bof = true;
+    bool m_eofApos = false;
+    Estado m_estado = Estado::Fechado;
+    QString m_tabela;
+    QStringList m_chaves;
+};
+
+// The first table of a "select ... from <table>" text, lower-cased; empty when the statement
+// reads more than one table or is not a plain select.
+QString tabeladasql(const QString &sql);

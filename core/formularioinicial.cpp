@@ -1,0 +1,3 @@
+#include "formularioinicial.h"
+
+FormularioInicial *fbalcora = nullptr;

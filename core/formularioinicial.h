@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// What the shared routines use of the till's start-up form. The start-up form implements it
+// and registers itself in fbalcora for as long as it exists; the shared data module and the
+// routines below it only look at it through here.
+class FormularioInicial
+{
+public:
+    virtual ~FormularioInicial() = default;
+
+    unsigned char fechartudopdv = 0; // the sale loop stops when a sale screen leaves it at 1
+    int codvendedor = 0;             // seller of the next sale
+    QString nomevendedor;
+    int codoperador = 0;
+    bool duvelsat = false;           // SAT edition
+    bool duvelvorn = false;          // partner-branded edition
+
+    // Serial text that identifies this machine's disk.
+    virtual QString serialdisco() const = 0;
+};
+
+// The start-up form while it exists, else null.
+extern FormularioInicial *fbalcora;

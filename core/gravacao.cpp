@@ -1,0 +1,152 @@
+#include "gravacao.h"
+
+#include "erros.h"
+#include "mensagens.h"
+#include "script.h"
+#include "ugeral.h"
+
+namespace {
+
+GanchoGravacao gancho;
+
+void avisa(const QString &sql)
+{
+    if (gancho) gancho(sql);
+}
+
+// Runs `trabalho` inside a transaction of `c` and commits; on any failure rolls back and
+// gives the failure text. An empty text means success.
+template<class F>
+QString natransacao(TConexao &c, F &&trabalho)
+{
+    try {
+        c.iniciaTransacao();
+        trabalho();
+        c.commit();
+        return {};
+    } catch (const std::exception &e) {
+        try {
+            c.rollback();
+        } catch (...) {
+        }
+        QString t = textoerro(e);
+        return t.isEmpty() ? QStringLiteral("erro desconhecido") : t;
+    } catch (...) {
+        try {
+            c.rollback();
+        } catch (...) {
+        }
+        return QStringLiteral("erro desconhecido");
+    }
+}
+
+QString direto(TConexao &c, const QString &sql)
+{
+    return natransacao(c, [&] {
+        avisa(sql);
+        c.executa(sql);
+    });
+}
+
+QString pelocomando(Dataset &comando, const QString &sql)
+{
+    TConexao &c = *comando.conexao();
+    return natransacao(c, [&] {
+        comando.close();
+        comando.setSql(sql);
+        avisa(sql);
+        comando.execSql();
+        comando.close();
+    });
+}
+
+QString porscript(TConexao &c, const QString &script)
+{
+    return natransacao(c, [&] {
+        for (const QString &instrucao : dividescript(script)) {
+            avisa(instrucao);
+            c.executa(instrucao);
+        }
+    });
+}
+
+} // namespace
+
+void defineganchogravacao(GanchoGravacao g) { gancho = std::move(g); }
+
+void traduzsql(const QString &entrada, QString &saida)
+{
+    saida = entrada;
+    if (!geral || geral->tipobancodedados != 2) return;
+    // Plain, case-sensitive replacements in this order: the Firebird texts are written in
+    // lower case, and an upper-case spelling is meant to reach MySQL as it stands.
+    static const std::pair<const char *, const char *> trocas[] = {
+        {"iif", "if"},
+        {"as float", "as decimal(15,4)"},
+        {"as numeric", "as decimal"},
+        {"double precision", "decimal(15,4)"},
+        {"as integer", "as unsigned"},
+        {"descending", "desc"},
+        {"ascending", "asc"},
+        {"trunc(", "truncate("},
+        {"\\", "\\\\"},
+    };
+    for (const auto &[de, para] : trocas) saida.replace(QLatin1String(de), QLatin1String(para));
+}
+
+QString traduzsql(const QString &sql)
+{
+    QString saida;
+    traduzsql(sql, saida);
+    return saida;
+}
+
+bool gravabanco(const QString &sql)
+{
+    if (!geral) return false;
+    try {
+        geral->conexao.conecta();
+    } catch (...) {
+        return false;
+    }
+    // A Firebird connection never receives MySQL text, whatever dialect a form switched to.
+    const QString texto = geral->conexao.ehMySql() ? traduzsql(sql) : sql;
+    if (direto(geral->conexao, texto).isEmpty()) return true;
+    return pelocomando(geral->sqlgrava, texto).isEmpty();
+}
+
+bool gravacaodebloco(const QString &bloco)
+{
+    if (!geral) return false;
+    QString falha = porscript(*geral->gravabloco, bloco);
+    if (falha.isEmpty()) return true;
+    falha = direto(geral->conexao, bloco);
+    if (falha.isEmpty()) return true;
+    falha = pelocomando(geral->sqlgrava, bloco);
+    if (falha.isEmpty()) return true;
+    aviso(QStringLiteral("Erro na função gravação de bloco: ") + falha);
+    return false;
+}
+
+bool gravaservidor(const QString &sql)
+{
+    if (!geral) return false;
+    if (direto(geral->pdv, sql).isEmpty()) return true;
+    return pelocomando(geral->sqlgrava3, sql).isEmpty();
+}
+
+bool executascript(const QString &sql)
+{
+    if (!geral) return false;
+    TConexao &alvo = geral->tipobancodedados == 1 ? geral->notas : geral->conexao;
+    if (direto(alvo, sql).isEmpty()) return true;
+    if (porscript(*geral->gravabloconotas, sql + ";").isEmpty()) return true;
+    return pelocomando(geral->sqlgravanotas, sql).isEmpty();
+}
+
+bool executatrafego(const QString &sql)
+{
+    if (!geral) return false;
+    if (direto(geral->trafego, sql).isEmpty()) return true;
+    return pelocomando(geral->sqlgravatrafego, sql).isEmpty();
+}

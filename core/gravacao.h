@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The SQL writers. Every statement that changes data or schema reaches a database through one
+// of these, as finished SQL text in the Firebird dialect. Each runs its statement in a
+// transaction of its own and commits it; a failed attempt is rolled back before the next, so
+// nothing half-done waits for somebody else's commit. None raises; only the block writer
+// speaks to the operator, the others leave reporting to their callers.
+
+// The Firebird text in the MySQL dialect when geral->tipobancodedados is 2; unchanged otherwise.
+void traduzsql(const QString &entrada, QString &saida);
+QString traduzsql(const QString &sql);
+
+// One statement on the main connection. Translated only when that connection is MySQL.
+bool gravabanco(const QString &sql);
+// A block of statements (a recorded sale, a trigger) on the main connection, all or nothing.
+// On failure the operator sees "Erro na função gravação de bloco: " and the failure.
+bool gravacaodebloco(const QString &bloco);
+// One statement on the server connection, untranslated: callers write text both engines take.
+bool gravaservidor(const QString &sql);
+// One statement for the fiscal-XML database (the main database when the dialect is MySQL).
+bool executascript(const QString &sql);
+// One statement on the traffic database.
+bool executatrafego(const QString &sql);
+
+// Called with every statement just before a writer runs it. Tests use it to stop the process
+// at a chosen statement and see what a crash leaves behind.
+using GanchoGravacao = std::function<void(const QString &sql)>;
+void defineganchogravacao(GanchoGravacao gancho);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The installation folder. Stored texts keep their Windows form ("c:\duvela\pdv.ini",
+// "\duvela\pdv2.tmp"); they are mapped to a local path only where a file is opened.
+//
+// The root is DUVELA_DIR, default ~/duvela. Any other top-level Windows folder ("c:\TEF_DIAL\",
+// "C:\DPOS8\") maps to a folder of the same name beside the root, unless DUVELA_<NAME>_DIR
+// names another (DUVELA_TEF_DIAL_DIR=/srv/tef). Each existing component is matched without
+// regard to case, since the same file is spelled PESO.INI and peso.ini.
+QString pastaduvela();
+
+// Local path of a Windows path. Text that is not a Windows path (a relative name, a Linux
+// path, a remote "host:path" database) comes back unchanged.
+QString caminho(const QString &windowsPath);
+
+// Whether the file or folder named by a Windows path exists.
+bool existe(const QString &windowsPath);

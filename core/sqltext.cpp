@@ -1,0 +1,8 @@
+#include "sqltext.h"
+
+QString quoted(const QString &text)
+{
+    QString inner = text;
+    inner.replace(aspas, aspas + aspas);
+    return aspas + inner + aspas;
+}

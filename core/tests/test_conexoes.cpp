@@ -1,0 +1,261 @@
+#include "criabanco.h"
+#include "erros.h"
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "roteiro.h"
+#include "ugeral.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The till's start-up form as far as the shared data module looks at it.
+struct FormularioFalso : FormularioInicial
+{
+    FormularioFalso() { fbalcora = this; }
+    ~FormularioFalso() override { fbalcora = nullptr; }
+    QString serialdisco() const override { return "0A1B2C3D"; }
+};
+
+QString cifra(const QString &texto)
+{
+    TEvCriptografa c;
+    c.setChave(geral->cripto.chave());
+    return c.TextToCriptoHex(texto);
+}
+
+} // namespace
+
+TEST(Tgeral, Creation)
+{
+    InstalacaoTeste inst;
+    EXPECT_EQ(geral->codigogeraldaloja, 1);
+    EXPECT_EQ(geral->datahoje, QDate::currentDate());
+    EXPECT_EQ(geral->tipoconexaopdv, 1);
+    EXPECT_TRUE(geral->urlapitvenda.isEmpty());
+    EXPECT_EQ(pastatef, "c:\\TEF_DIAL\\");
+    EXPECT_TRUE(geral->urlapignota.isEmpty()); // no service is configured by default
+    EXPECT_FALSE(geral->conexao.conectado());  // connections open on first use
+    geral->ajustaescala(768);
+    EXPECT_EQ(geral->percentualajustetela, 98);
+    EXPECT_EQ(geral->percentualescalatela, 110);
+    geral->ajustaescala(1080);
+    EXPECT_EQ(geral->percentualajustetela, 100);
+    EXPECT_EQ(geral->percentualescalatela, 100);
+}
+
+TEST(Tgeral, CreationReadsTheMachineFiles)
+{
+    struct Caso { QString pdvini; int tipoconexaopdv; QString urlapitvenda; };
+    const Caso casos[] = {
+        {"servidor:/dados/duvel.fdb", 1, ""},
+        {"( )[x]\r\nhttp://127.0.0.1:8080", 1, "http://127.0.0.1:8080/TVendas"},
+        {"(ABC)[x]\r\n  \r\n", 2, ""},
+    };
+    for (const auto &c : casos) {
+        InstalacaoTeste inst({.criaGeral = false});
+        inst.escreve("pdv.ini", c.pdvini);
+        inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapignota=http://127.0.0.1:9\r\n");
+        inst.escreve("pastatef.txt", "c:\\TEF_FALTA\\");
+        criageral();
+        EXPECT_EQ(geral->tipoconexaopdv, c.tipoconexaopdv) << c.pdvini.toStdString();
+        EXPECT_EQ(geral->urlapitvenda, c.urlapitvenda) << c.pdvini.toStdString();
+        EXPECT_EQ(geral->urlapignota, "http://127.0.0.1:9/trotas/");
+        EXPECT_EQ(pastatef, "c:\\TEF_DIAL\\");
+    }
+}
+
+TEST(Conexoes, ServerConnectionFromEachFormOfPdvIni)
+{
+    FormularioFalso inicio;
+    struct Caso
+    {
+        QString nome;
+        std::function<QString()> linha;
+        QMap<QString, QString> esperado;
+        QString tipodoservidor;
+    };
+    const QString adm = senhaadministrador();
+    const std::vector<Caso> casos = {
+        {"plain firebird path", [] { return QString("srv:/dados/duvel.fdb"); },
+         {{"DriverID", "FB"}, {"Database", "srv:/dados/duvel.fdb"}, {"Password", adm}, {"User_name", "SYSDBA"}},
+         "firebird"},
+        {"enciphered firebird path",
+         [] { return cifra("srv:/dados/duvel.fdb") + " {" + cifra("segredo") + "}"; },
+         {{"DriverID", "FB"}, {"Database", "srv:/dados/duvel.fdb"}, {"Password", "segredo"}},
+         "firebird"},
+        {"mysql", [] {
+             return "|" + cifra("loja") + "|(" + cifra(" 127.0.0.1 ") + ")[" + cifra("central") + "]{" +
+                    cifra("pw") + "}#" + cifra("3399") + "#";
+         },
+         {{"DriverID", "MySQL"}, {"Server", "127.0.0.1"}, {"Database", "central"}, {"User_name", "loja"},
+          {"Password", "pw"}, {"Port", "3399"}},
+         "mysql"},
+        {"mysql without port", [] { return "(" + cifra("h") + ")[" + cifra("d") + "]##"; },
+         {{"DriverID", "MySQL"}, {"Port", "3306"}, {"Server", "h"}}, "mysql"},
+        {"blank server marks", [] { return QString("( ) c:\\duvela\\duvel.fdb"); },
+         {{"DriverID", "FB"}, {"Database", "( ) c:\\duvela\\duvel.fdb"}}, "firebird"},
+    };
+    for (const auto &c : casos) {
+        InstalacaoTeste inst;
+        const QString linha = c.linha();
+        inst.escreve("pdv.ini", linha + "\r\n");
+        TConexao alvo("pdv");
+        geral->pdvBeforeConnect(alvo);
+        for (auto it = c.esperado.cbegin(); it != c.esperado.cend(); ++it)
+            EXPECT_EQ(alvo.param(it.key()), it.value()) << c.nome.toStdString() << " " << it.key().toStdString();
+        EXPECT_EQ(geral->tipodoservidor, c.tipodoservidor) << c.nome.toStdString();
+        if (c.tipodoservidor == "firebird")
+            EXPECT_EQ(geral->cripto.CriptoHexToText(geral->apontamento), linha);
+        else
+            EXPECT_EQ(geral->apontamento, linha);
+    }
+}
+
+TEST(Conexoes, WithoutPdvIniTheServerIsTheLocalDatabase)
+{
+    FormularioFalso inicio;
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table lojas (codigo integer, cnpj varchar(18))"));
+    ASSERT_TRUE(gravaservidor("insert into lojas values (1, '12345678000195')"));
+    QString cnpj;
+    cnpjloja(cnpj);
+    EXPECT_EQ(cnpj, "12345678000195");
+    EXPECT_EQ(geral->pdv.param("Database"), "c:\\duvela\\duvel.fdb");
+    EXPECT_TRUE(geral->linhapdv);
+}
+
+TEST(Conexoes, MainConnection)
+{
+    FormularioFalso inicio;
+    {
+        InstalacaoTeste inst;
+        geral->conexao.conecta();
+        EXPECT_EQ(geral->tipofrente, 1);
+        EXPECT_EQ(geral->tipobancodedados, 1);
+        EXPECT_FALSE(geral->conexaofrentecaixaemrede);
+    }
+    {
+        InstalacaoTeste inst;
+        const QString rede = inst.arquivo("rede/caixa1.fdb");
+        criabancofirebird(rede);
+        inst.escreve("caixa.ini", "  " + rede + "  \r\n");
+        ASSERT_TRUE(gravabanco("create table t (x integer)"));
+        EXPECT_TRUE(geral->conexaofrentecaixaemrede);
+        EXPECT_EQ(geral->conexao.param("Database"), rede);
+    }
+    {
+        InstalacaoTeste inst;
+        inst.escreve("caixa.ini", "\r\n");
+        try {
+            geral->conexao.conecta();
+            FAIL() << "an empty caixa.ini must not open the local database";
+        } catch (const ErroBanco &e) {
+            EXPECT_EQ(e.mensagem(), "O arquivo caixa.ini não informa o caminho do banco de dados");
+        }
+        EXPECT_FALSE(gravabanco("create table t (x integer)"));
+    }
+}
+
+TEST(Conexoes, FiscalXmlDatabase)
+{
+    struct Caso { QString nfepastaremota; QString banco; QString senha; };
+    const Caso casos[] = {
+        {"banco", "c:\\duvela\\notas.fdb", senhaadministrador()},
+        {"S3", "c:\\duvela\\notas.fdb", senhaadministrador()},
+        {"", "c:\\duvela\\s.fdb", senhaadministrador()},
+        {"srv:/x/duvel.fdb", "srv:/x/duvel.fdb", senhaadministrador()},
+        {"@cifrado", "srv:/x/notas.fdb", "pw"},
+    };
+    for (const auto &c : casos) {
+        InstalacaoTeste inst;
+        ASSERT_TRUE(gravabanco("create table lojas (codigo integer, nfepastaremota varchar(400))"));
+        QString valor = c.nfepastaremota;
+        if (valor == "@cifrado") valor = cifra("srv:/x/duvel.fdb") + " {" + cifra("pw") + "}";
+        ASSERT_TRUE(gravabanco("insert into lojas values (1, '" + valor + "')"));
+        geral->clientlojas.open("select * from lojas");
+        TConexao alvo("notas");
+        geral->notasBeforeConnect(alvo);
+        EXPECT_EQ(alvo.param("Database"), c.banco) << c.nfepastaremota.toStdString();
+        EXPECT_EQ(alvo.param("Password"), c.senha) << c.nfepastaremota.toStdString();
+    }
+}
+
+TEST(Conexoes, SmallRoutines)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    QString cnpj = "x";
+    cnpjloja(cnpj); // no table lojas
+    EXPECT_EQ(cnpj, "");
+    EXPECT_TRUE(roteiro.mensagens().empty());
+
+    geral->conexao.conecta();
+    EXPECT_TRUE(testaconexao(geral->conexao));
+    TConexao quebrada("quebrada");
+    quebrada.setParam("DriverID", "FB");
+    quebrada.setParam("Database", "c:\\duvela\\naoexiste.fdb");
+    EXPECT_FALSE(testaconexao(quebrada));
+
+    QString nome = "antes";
+    nomeconexao(geral->sqldiversos3, nome);
+    EXPECT_EQ(nome, "pdv");
+    Dataset solta;
+    nomeconexao(solta, nome);
+    EXPECT_EQ(nome, "pdv");
+
+    geral->clientclientes.open("select 1 as x from rdb$database");
+    fechatabelas();
+    EXPECT_FALSE(geral->clientclientes.active());
+}
+
+TEST(Conexoes, MySqlServerThroughPdvIni)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    s.criabanco("pdvini");
+    FormularioFalso inicio;
+    InstalacaoTeste inst;
+    inst.escreve("pdv.ini", "(" + cifra(s.host) + ")[" + cifra("pdvini") + "]|" + cifra(s.usuario) + "|{" +
+                                cifra(s.senha) + "}#" + cifra(QString::number(s.porta)) + "#\r\n");
+    ASSERT_TRUE(gravaservidor("create table ENVREC (numero integer auto_increment primary key, p varchar(40))"));
+    geral->tipobancodedados = 2;
+    // Never translated: the backslash reaches the server as written, and MySQL reads it as an escape.
+    ASSERT_TRUE(gravaservidor("insert into envrec (numero, p) values (null, 'a\\\\b')"));
+    Dataset d(&geral->pdv);
+    d.open("select numero, p from envrec");
+    EXPECT_EQ(d["numero"].asInteger(), 1);
+    EXPECT_EQ(d["p"].asString(), "a\\b");
+    EXPECT_TRUE(geral->pdv.ehMySql());
+}
+
+TEST(Conexoes, MySqlMainConnectionGetsTranslatedText)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    s.criabanco("principal");
+    InstalacaoTeste inst;
+    geral->conexao.beforeConnect = [&](TConexao &c) {
+        c.setParam("DriverID", "MySQL");
+        c.setParam("Server", s.host);
+        c.setParam("Port", QString::number(s.porta));
+        c.setParam("User_name", s.usuario);
+        c.setParam("Password", s.senha);
+        c.setParam("Database", "principal");
+    };
+    geral->tipobancodedados = 2;
+    ASSERT_TRUE(gravabanco("create table t (x integer, v double precision, w DOUBLE PRECISION, p varchar(30))"));
+    ASSERT_TRUE(gravabanco("insert into t values (iif(1>0,5,0), 1.5, 2.5, 'c:\\duvela')"));
+    Dataset d(&geral->conexao);
+    d.open("select x, v, p from t");
+    EXPECT_EQ(d["x"].asInteger(), 5);
+    EXPECT_EQ(d["v"].asMoney(), Money::fromRaw(15000));
+    EXPECT_EQ(d["p"].asString(), "c:\\duvela");
+    d.open("select lower(column_name) as c, lower(column_type) as t from information_schema.columns "
+           "where table_schema='principal' and table_name='t' order by ordinal_position");
+    QStringList tipos;
+    for (d.first(); !d.eof(); d.next()) tipos << d["c"].asString() + " " + d["t"].asString();
+    EXPECT_EQ(tipos, QStringList({"x int(11)", "v decimal(15,4)", "w double", "p varchar(30)"}));
+}

@@ -1,0 +1,161 @@
+#include "gravacao.h"
+#include "instalacao.h"
+#include "roteiro.h"
+#include "script.h"
+#include "ugeral.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int conta(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.field(0).asInteger();
+}
+
+} // namespace
+
+TEST(Traducao, MySqlDialectRewritesOnlyTheLowerCaseFirebirdSpellings)
+{
+    InstalacaoTeste inst;
+    const QString firebird = "select iif(x>0,1,0) as n, cast(v as numeric(15,2)), cast(w as integer), "
+                             "cast(f as float), IIF(y,1,0) from t where p='c:\\duvela\\a' "
+                             "order by trunc(z) descending";
+    geral->tipobancodedados = 2;
+    EXPECT_EQ(traduzsql(firebird).toStdString(),
+              "select if(x>0,1,0) as n, cast(v as decimal(15,2)), cast(w as unsigned), "
+              "cast(f as decimal(15,4)), IIF(y,1,0) from t where p='c:\\\\duvela\\\\a' "
+              "order by truncate(z) desc");
+    EXPECT_EQ(traduzsql("alter table t add v double precision, add w DOUBLE PRECISION").toStdString(),
+              "alter table t add v decimal(15,4), add w DOUBLE PRECISION");
+    EXPECT_EQ(traduzsql("order by a ascending").toStdString(), "order by a asc");
+    geral->tipobancodedados = 1;
+    EXPECT_EQ(traduzsql(firebird), firebird);
+}
+
+TEST(Gravabanco, CommitsAndFailsQuietly)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ASSERT_TRUE(gravabanco("create table t (x integer primary key)"));
+    ASSERT_TRUE(gravabanco("insert into t values (1)"));
+    EXPECT_FALSE(gravabanco("insert into t values (1)"));  // duplicate key
+    EXPECT_FALSE(gravabanco("insert into nada values (1)"));
+    EXPECT_EQ(conta("select count(*) from t"), 1);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+    EXPECT_FALSE(QFile::exists(inst.arquivo("logerros.txt")));
+}
+
+TEST(Gravabanco, FirebirdNeverReceivesMySqlText)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table t (x integer, p varchar(40))"));
+    geral->conexao.conecta();
+    geral->tipobancodedados = 2; // a form pointing shared queries at a MySQL server
+    ASSERT_TRUE(gravabanco("insert into t values (iif(1>0,7,0), 'c:\\duvela')"));
+    geral->tipobancodedados = 1;
+    Dataset d(&geral->conexao);
+    d.open("select x, p from t");
+    EXPECT_EQ(d["x"].asInteger(), 7);
+    EXPECT_EQ(d["p"].asString(), "c:\\duvela");
+}
+
+TEST(Gravacaodebloco, AllOrNothingWithOneWarning)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ASSERT_TRUE(gravabanco("create table t (x integer primary key)"));
+    EXPECT_FALSE(gravacaodebloco("insert into t values (1);\ninsert into t values (2);\n"
+                                 "insert into t values (1);\ninsert into t values (3);"));
+    EXPECT_EQ(conta("select count(*) from t"), 0);
+    ASSERT_EQ(roteiro.mensagens().size(), 1u);
+    EXPECT_TRUE(roteiro.mensagens()[0].texto.startsWith("Erro na função gravação de bloco: "));
+    EXPECT_GT(roteiro.mensagens()[0].texto.size(), QString("Erro na função gravação de bloco: ").size());
+
+    EXPECT_TRUE(gravacaodebloco("insert into t values (1);\ninsert into t values (2);"));
+    EXPECT_EQ(conta("select count(*) from t"), 2);
+    EXPECT_EQ(roteiro.mensagens().size(), 1u);
+}
+
+TEST(Gravacaodebloco, TriggerBodiesAreNotSplit)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ASSERT_TRUE(gravabanco("create table t (x integer, y integer)"));
+    ASSERT_TRUE(gravacaodebloco("create trigger t_bi for t active before insert position 0 as\n"
+                                "begin\n  if (new.y is null) then new.y = 2;\n"
+                                "  new.x = new.x + 1; /* ; */ -- ;\nend"));
+    ASSERT_TRUE(gravacaodebloco("insert into t (x) values (4);"));
+    Dataset d(&geral->conexao);
+    d.open("select x, y from t");
+    EXPECT_EQ(d["x"].asInteger(), 5);
+    EXPECT_EQ(d["y"].asInteger(), 2);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+TEST(Gravacao, HookSeesEveryStatementBeforeItRuns)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table t (x integer)"));
+    QStringList vistos;
+    defineganchogravacao([&](const QString &sql) { vistos << sql; });
+    gravacaodebloco("insert into t values (1);insert into t values (2)");
+    defineganchogravacao({});
+    EXPECT_EQ(vistos, QStringList({"insert into t values (1)", "insert into t values (2)"}));
+}
+
+TEST(Executascript, WritesToTheFiscalDatabaseNeverTheMainOne)
+{
+    InstalacaoTeste inst({.notas = true});
+    ASSERT_TRUE(gravabanco("create table lojas (codigo integer, nfepastaremota varchar(200))"));
+    ASSERT_TRUE(gravabanco("insert into lojas values (1, 'banco')"));
+    geral->clientlojas.open("select * from lojas");
+    EXPECT_TRUE(executascript("create table notas (chave varchar(44))"));
+    EXPECT_TRUE(executascript("insert into notas values ('123')"));
+    EXPECT_FALSE(gravabanco("insert into notas values ('x')")); // not in the main database
+    Dataset d(&geral->notas);
+    d.open("select count(*) from notas");
+    EXPECT_EQ(d.field(0).asInteger(), 1);
+}
+
+TEST(Executascript, MissingFiscalDatabaseFailsWithoutTouchingTheMainOne)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table lojas (codigo integer, nfepastaremota varchar(200))"));
+    ASSERT_TRUE(gravabanco("insert into lojas values (1, '')"));
+    geral->clientlojas.open("select * from lojas");
+    EXPECT_FALSE(executascript("create table notas (chave varchar(44))"));
+    EXPECT_TRUE(gravabanco("create table notas (chave varchar(44))")); // still free in the main one
+}
+
+TEST(Executatrafego, WritesToTheTrafficDatabase)
+{
+    InstalacaoTeste inst({.trafego = true});
+    EXPECT_TRUE(executatrafego("create table envrec (comandos varchar(500))"));
+    geral->tipobancodedados = 2;
+    EXPECT_TRUE(executatrafego("insert into envrec values ('c:\\duvela')"));
+    Dataset d(&geral->trafego);
+    d.open("select comandos from envrec");
+    EXPECT_EQ(d["comandos"].asString(), "c:\\duvela"); // never translated
+}
+
+TEST(Dividescript, StatementBoundaries)
+{
+    struct Caso { QString script; QStringList esperado; };
+    const Caso casos[] = {
+        {"a;b; ;c", {"a", "b", "c"}},
+        {"insert into t values ('x;y');b", {"insert into t values ('x;y')", "b"}},
+        {"insert into t values ('it''s;');b", {"insert into t values ('it''s;')", "b"}},
+        {"create procedure p as begin x=1; begin y=2; end end;z",
+         {"create procedure p as begin x=1; begin y=2; end end", "z"}},
+        {"select case when a then 1 end from t;b", {"select case when a then 1 end from t", "b"}},
+        {"create trigger t before insert on x for each row begin if a then set b=1; end if; end;c",
+         {"create trigger t before insert on x for each row begin if a then set b=1; end if; end", "c"}},
+        {"SET TERM ^ ;\ncreate procedure p as begin x=1; end^\nSET TERM ; ^\nz;w",
+         {"create procedure p as begin x=1; end", "z", "w"}},
+        {"a -- c;d\n;b /* e;f */", {"a -- c;d", "b /* e;f */"}},
+    };
+    for (const auto &c : casos) EXPECT_EQ(dividescript(c.script), c.esperado) << c.script.toStdString();
+}

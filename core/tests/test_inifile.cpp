@@ -1,0 +1,196 @@
+#include "inifile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Ini : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_tmp.isValid()); }
+
+    QString path(const QString &name = "pdv.ini") const { return m_tmp.path() + "/" + name; }
+
+    void put(const QByteArray &bytes, const QString &name = "pdv.ini") const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray bytes(const QString &name = "pdv.ini") const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_tmp;
+};
+
+TEST_F(Ini, ReadsWithoutRegardToCase)
+{
+    put("; cabecalho\n"
+        "solta=fora\n"
+        "[Geral]\n"
+        "  Caixa = 3  \n"
+        "Nome=\"  Loja Um \"\n"
+        "Vazio=\n"
+        "Hexa=0x1F\n"
+        "Dolar=$10\n"
+        "Texto=abc\n"
+        "[geral]\n"
+        "Caixa=99\n"
+        "[ Balanca ]\r\n"
+        "Porta=COM1\r\n");
+    const IniFile ini(path());
+    EXPECT_EQ(ini.readString("GERAL", "caixa"), "3");
+    EXPECT_EQ(ini.readString("geral", "NOME"), "  Loja Um "); // one pair of quotes goes
+    EXPECT_EQ(ini.readString("Geral", "Vazio", "def"), "");   // present but empty
+    EXPECT_EQ(ini.readString("Geral", "Falta", "def"), "def");
+    EXPECT_EQ(ini.readString("", "solta", "def"), "def"); // no section, no key
+    EXPECT_EQ(ini.readString("balanca", "porta"), "COM1");
+    EXPECT_EQ(ini.readInteger("Geral", "Caixa"), 3); // the first of repeated sections wins
+    EXPECT_EQ(ini.readInteger("Geral", "Hexa"), 31);
+    EXPECT_EQ(ini.readInteger("Geral", "Dolar"), 16);
+    EXPECT_EQ(ini.readInteger("Geral", "Texto", -1), -1);
+    EXPECT_TRUE(ini.sectionExists("BALANCA"));
+    EXPECT_FALSE(ini.sectionExists("Outra"));
+    EXPECT_TRUE(ini.valueExists("geral", "VAZIO"));
+    EXPECT_FALSE(ini.valueExists("geral", "solta"));
+    EXPECT_EQ(ini.sections(), QStringList({"Geral", "Balanca"}));
+    EXPECT_EQ(ini.keys("GERAL"), QStringList({"Caixa", "Nome", "Vazio", "Hexa", "Dolar", "Texto"}));
+}
+
+TEST_F(Ini, ReadsBooleans)
+{
+    put("[b]\na=1\nb=0\nc=TRUE\nd=false\ne=2\nf=sim\n");
+    const IniFile ini(path());
+    const struct
+    {
+        const char *key;
+        bool def, expected;
+    } cases[] = {
+        {"a", false, true}, {"b", true, false}, {"c", false, true},  {"d", true, false},
+        {"e", false, true}, {"f", true, true},  {"f", false, false}, {"z", true, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ini.readBool("B", c.key, c.def), c.expected) << c.key;
+}
+
+TEST_F(Ini, WritesCreateFileSectionAndKeyWithCrlf)
+{
+    IniFile ini(path());
+    ASSERT_TRUE(ini.writeString("Geral", "Caixa", "3"));
+    ASSERT_TRUE(ini.writeBool("Geral", "Ativo", true));
+    ASSERT_TRUE(ini.writeInteger("Tef", "Porta", 7));
+    ASSERT_TRUE(ini.writeBool("geral", "ATIVO", false));
+    EXPECT_EQ(bytes(), "[Geral]\r\nCaixa=3\r\nAtivo=0\r\n[Tef]\r\nPorta=7\r\n");
+    EXPECT_FALSE(ini.writeString("", "x", "y"));
+    EXPECT_FALSE(IniFile(path("falta/pdv.ini")).writeString("a", "b", "c"));
+}
+
+TEST_F(Ini, WritesKeepOtherLinesAsTheyWere)
+{
+    put("; configuracao da loja\n"
+        "[Geral]\n"
+        "Caixa = 3\n"
+        "; comentario\n"
+        "Nome=Loja\n"
+        "\n"
+        "; sobre o tef\n"
+        "[Tef]\n"
+        "Porta=1\n");
+    IniFile ini(path());
+    ASSERT_TRUE(ini.writeString("GERAL", "nome", "Outra"));
+    ASSERT_TRUE(ini.writeString("Geral", "Novo", "x"));
+    ASSERT_TRUE(ini.writeString("Nova", "k", "v"));
+    EXPECT_EQ(bytes(), "; configuracao da loja\r\n"
+                       "[Geral]\r\n"
+                       "Caixa = 3\r\n"
+                       "; comentario\r\n"
+                       "Nome=Outra\r\n"
+                       "Novo=x\r\n"
+                       "\r\n"
+                       "; sobre o tef\r\n"
+                       "[Tef]\r\n"
+                       "Porta=1\r\n"
+                       "[Nova]\r\n"
+                       "k=v\r\n");
+}
+
+TEST_F(Ini, DeletesKeysAndSections)
+{
+    put("[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n[A]\r\nw=4\r\n");
+    IniFile ini(path());
+    ASSERT_TRUE(ini.deleteKey("A", "X"));
+    ASSERT_TRUE(ini.deleteKey("a", "missing"));
+    ASSERT_TRUE(ini.deleteKey("missing", "x"));
+    EXPECT_EQ(bytes(), "[a]\r\ny=2\r\n[b]\r\nz=3\r\n[A]\r\nw=4\r\n");
+    ASSERT_TRUE(ini.eraseSection("a"));
+    EXPECT_EQ(bytes(), "[b]\r\nz=3\r\n");
+    EXPECT_FALSE(ini.sectionExists("a"));
+}
+
+TEST_F(Ini, EveryCallSeesTheFileAsItIsNow)
+{
+    IniFile first(path());
+    const IniFile second(path());
+    ASSERT_TRUE(first.writeString("s", "k", "1"));
+    EXPECT_EQ(second.readString("s", "k"), "1");
+    put("[s]\r\nk=2\r\n");
+    EXPECT_EQ(first.readString("s", "k"), "2");
+}
+
+TEST_F(Ini, Cp1252FileStaysCp1252)
+{
+    // "ação" and "€5" in Windows-1252.
+    put("[Loja]\r\nNome=a\xE7\xE3o\r\nPreco=\x80"
+        "5\r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString("loja", "nome"), QString::fromUtf8("ação"));
+    EXPECT_EQ(ini.readString("loja", "preco"), QString::fromUtf8("€5"));
+    ASSERT_TRUE(ini.writeString("Loja", "Cidade", QString::fromUtf8("São Paulo ✓")));
+    EXPECT_EQ(bytes(), "[Loja]\r\nNome=a\xE7\xE3o\r\nPreco=\x80"
+                       "5\r\nCidade=S\xE3o Paulo ?\r\n");
+    EXPECT_EQ(ini.readString("Loja", "Cidade"), QString::fromUtf8("São Paulo ?"));
+}
+
+TEST_F(Ini, Utf8FileStaysUtf8AndKeepsItsBom)
+{
+    put("\xEF\xBB\xBF[Loja]\r\nNome=ação\r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.sections(), QStringList({"Loja"}));
+    EXPECT_EQ(ini.readString("Loja", "Nome"), QString::fromUtf8("ação"));
+    ASSERT_TRUE(ini.writeString("Loja", "Nome", QString::fromUtf8("coração")));
+    EXPECT_EQ(bytes(), "\xEF\xBB\xBF[Loja]\r\nNome=coração\r\n");
+}
+
+TEST_F(Ini, EveryCp1252ByteGoesBackUnchanged)
+{
+    QByteArray all("[s]\r\nk=");
+    for (int b = 0x21; b < 0x100; ++b)
+        all += char(b);
+    all += "\r\n";
+    put(all);
+    IniFile ini(path());
+    ASSERT_TRUE(ini.writeString("s", "j", "x"));
+    EXPECT_EQ(bytes(), all + "j=x\r\n");
+    EXPECT_EQ(ini.readString("s", "k").at(0x9F - 0x21), QChar(0x0178));
+}
+
+TEST_F(Ini, LinesOfATextFile)
+{
+    put("  primeira  \r\nsegunda\nterceira\rquarta\r\n\r\nsexta", "resp.001");
+    const QStringList all = lelinhas(path("resp.001"));
+    EXPECT_EQ(all, QStringList({"  primeira  ", "segunda", "terceira", "quarta", "", "sexta"}));
+    EXPECT_EQ(lelinhas(path("resp.001"), 2), QStringList({"  primeira  ", "segunda"}));
+    EXPECT_EQ(primeiralinha(path("resp.001")), "primeira");
+    put("a\xE7\xE3o\r\n", "cp.txt");
+    EXPECT_EQ(lelinhas(path("cp.txt")), QStringList({QString::fromUtf8("ação")}));
+    EXPECT_TRUE(lelinhas(path("falta.txt")).isEmpty());
+    EXPECT_EQ(primeiralinha(path("falta.txt")), "");
+}
+
+} // namespace

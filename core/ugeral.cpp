@@ -1,0 +1,114 @@
+#include "ugeral.h"
+
+#include "criabanco.h"
+#include "erros.h"
+#include "formularioinicial.h"
+#include "inifile.h"
+#include "paths.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+Tgeral *geral = nullptr;
+QString pastatef;
+
+void criageral()
+{
+    if (!geral) geral = new Tgeral;
+}
+
+namespace {
+
+// The keys of the cipher components. Values they encipher are only ever compared after
+// deciphering, so a store can re-key by re-entering its connection lines.
+const QString chaveCripto = QStringLiteral("TORVEN481923");
+const QString chaveEntrada = QStringLiteral("Senhadeaberturadoturnoxpto");
+
+// Service addresses are configuration of the machine: "c:\duvela\servicos.ini", section
+// SERVICOS, one base address per service. Nothing is set by default, so a till never calls
+// out to an address nobody configured.
+QString servico(const IniFile &ini, const QString &chave, const QString &sufixo)
+{
+    const QString base = ini.readString("SERVICOS", chave).trimmed();
+    if (base.isEmpty()) return {};
+    return base + sufixo;
+}
+
+} // namespace
+
+Tgeral::Tgeral()
+{
+    conexao.beforeConnect = [this](TConexao &c) { conexaoBeforeConnect(c); };
+    pdv.beforeConnect = [this](TConexao &c) { pdvBeforeConnect(c); };
+    trafego.beforeConnect = [this](TConexao &c) { trafegoBeforeConnect(c); };
+    notas.beforeConnect = [this](TConexao &c) { notasBeforeConnect(c); };
+    conexaosincronizador.beforeConnect = [this](TConexao &c) { conexaosincronizadorBeforeConnect(c); };
+    conectamobile.beforeConnect = [this](TConexao &c) { conectamobileBeforeConnect(c); };
+    DataModuleCreate();
+}
+
+Tgeral::~Tgeral()
+{
+    if (geral == this) geral = nullptr;
+}
+
+void Tgeral::ajustaescala(int alturaTela)
+{
+    percentualajustetela = 100;
+    percentualescalatela = 100;
+    if (alturaTela > 0 && alturaTela < 800) {
+        percentualajustetela = 98;
+        percentualescalatela = 110;
+    }
+}
+
+void Tgeral::DataModuleCreate()
+{
+    // The client libraries are the system's own here: nothing to point at or swap.
+    cripto.setChave(chaveCripto);
+    criptoentradasistema.setChave(chaveEntrada);
+
+    caminho_find = QStringLiteral("c:\\duvela\\imagens\\find.bmp");
+
+    const QScreen *tela = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                              ? QGuiApplication::primaryScreen()
+                              : nullptr;
+    ajustaescala(tela ? tela->geometry().height() : 0);
+
+    const QStringList linhas = lelinhas("c:\\duvela\\pdv.ini", 2);
+    const QString linha1 = linhas.value(0);
+    const QString linha2 = linhas.value(1);
+    tipoconexaopdv = textoentre(linha1, "(", ")").trimmed().isEmpty() ? 1 : 2;
+    urlapitvenda.clear();
+    if (!linha2.trimmed().isEmpty()) urlapitvenda = linha2 + "/TVendas";
+
+    const IniFile servicos("c:\\duvela\\servicos.ini");
+    urlimagens = servico(servicos, "urlimagens", "");
+    urlapignota = servico(servicos, "urlapignota", "/trotas/");
+    urlapizulpa = servico(servicos, "urlapizulpa", "/trotas/");
+    urlapitef = servico(servicos, "urlapitef", "/Trotas/");
+    urlapimkt = servico(servicos, "urlapimkt", "/v1/");
+    urlapichaves = servico(servicos, "urlapichaves", "");
+    // The mobile database server is configured beside the services, enciphered.
+    numeroipservidormysql = cripto.CriptoHexToText(servicos.readString("SERVICOS", "servidormobile"));
+
+    datahoje = QDate::currentDate();
+    if (codigogeraldaloja == 0) codigogeraldaloja = 1;
+
+    pastatef = QStringLiteral("c:\\TEF_DIAL\\");
+    const QString pasta = primeiralinha("\\duvela\\pastatef.txt");
+    if (!pasta.isEmpty() && QFileInfo(caminho(pasta)).isDir()) pastatef = pasta;
+
+    Listaclone.clear();
+}
+
+QString textoentre(const QString &texto, const QString &abre, const QString &fecha)
+{
+    const int i = texto.indexOf(abre);
+    if (i < 0) return {};
+    const int inicio = i + abre.size();
+    const int f = texto.indexOf(fecha, inicio);
+    if (f < 0) return {};
+    return texto.mid(inicio, f - inicio);
+}

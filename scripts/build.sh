@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Configures and builds the till in build/ (Release with debug info), through ccache.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# One cache outside the clone, and paths made relative to the clone, so that every fresh
+# clone (CI clones into a new folder each time) hits the same warm cache.
+export CCACHE_DIR=${CCACHE_DIR:-/var/cache/balcora-ccache}
+export CCACHE_BASEDIR=$root
+export CCACHE_NOHASHDIR=true
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+mkdir -p "$CCACHE_DIR" 2>/dev/null || { export CCACHE_DIR=$HOME/.cache/balcora-ccache; mkdir -p "$CCACHE_DIR"; }
+
+build=${BUILD_DIR:-$root/build}
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+fi
+cmake --build "$build" -j "${JOBS:-$(nproc)}"

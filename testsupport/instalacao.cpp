@@ -1,0 +1,71 @@
+#include "instalacao.h"
+
+#include "criabanco.h"
+#include "ugeral.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <stdexcept>
+
+InstalacaoTeste::InstalacaoTeste() : InstalacaoTeste(Opcoes{}) {}
+
+InstalacaoTeste::InstalacaoTeste(Opcoes opcoes)
+    : m_anterior(qgetenv("DUVELA_DIR")), m_tinhaAnterior(qEnvironmentVariableIsSet("DUVELA_DIR"))
+{
+    if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
+    qputenv("DUVELA_DIR", m_dir.path().toUtf8());
+    criabancofirebird("c:\\duvela\\duvel.fdb");
+    if (opcoes.trafego) criabancofirebird("c:\\duvela\\trafego.fdb");
+    if (opcoes.notas) criabancofirebird("c:\\duvela\\notas.fdb");
+    if (opcoes.criaGeral) criageral();
+}
+
+InstalacaoTeste::~InstalacaoTeste()
+{
+    delete geral;
+    geral = nullptr;
+    if (m_tinhaAnterior) qputenv("DUVELA_DIR", m_anterior);
+    else qunsetenv("DUVELA_DIR");
+}
+
+void InstalacaoTeste::escreve(const QString &nome, const QString &conteudo) const
+{
+    QFile f(arquivo(nome));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
+    f.write(conteudo.toUtf8());
+}
+
+bool ServidorMysql::disponivel() { return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT"); }
+
+ServidorMysql ServidorMysql::doAmbiente()
+{
+    ServidorMysql s;
+    s.host = qEnvironmentVariable("BALCORA_MYSQL_HOST", "127.0.0.1");
+    s.porta = qEnvironmentVariableIntValue("BALCORA_MYSQL_PORT");
+    s.usuario = qEnvironmentVariable("BALCORA_MYSQL_USER", "root");
+    s.senha = qEnvironmentVariable("BALCORA_MYSQL_PASSWORD");
+    return s;
+}
+
+QString ServidorMysql::criabanco(const QString &nome) const
+{
+    const QString conexao = "criabanco-" + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", conexao);
+        db.setHostName(host);
+        db.setPort(porta);
+        db.setUserName(usuario);
+        db.setPassword(senha);
+        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+        QSqlQuery q(db);
+        q.exec("DROP DATABASE IF EXISTS " + nome);
+        if (!q.exec("CREATE DATABASE " + nome + " CHARACTER SET utf8mb4"))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conexao);
+    return nome;
+}
