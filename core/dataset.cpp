@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -66,7 +67,15 @@ Money Campo::asMoney() const
     case QMetaType::Short:
     case QMetaType::UShort: return Money::fromUnits(m_valor.toLongLong());
     case QMetaType::QString:
-    case QMetaType::QByteArray: return Money::fromText(m_valor.toString());
+    case QMetaType::QByteArray: {
+        // The Firebird driver gives exact NUMERIC text, but in exponent form for tiny values
+        // ("-1e-04"); a double holds those exactly enough.
+        const QString t = m_valor.toString();
+        if (const auto m = Money::parse(t)) return *m;
+        bool ok = false;
+        const double d = t.trimmed().toDouble(&ok);
+        return ok ? Money::fromDouble(d) : Money();
+    }
     default:
         if (m_valor.typeId() == qMetaTypeId<Money>()) return m_valor.value<Money>();
         return Money::fromDouble(m_valor.toDouble());
@@ -124,31 +133,64 @@ void Dataset::open(const QString &sql)
 void Dataset::open()
 {
     close();
-    if (!m_conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(m_nome));
-    QSqlDatabase db = m_conexao->banco();
-    {
-        // The query lives only in this block: with it go the statement and, outside an
-        // explicit transaction, the reading transaction the driver opened for it.
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q.exec(m_sql)) {
-            QSqlError e = q.lastError();
-            QString t = e.databaseText().trimmed();
-            throw ErroBanco(t.isEmpty() ? e.text() : t);
-        }
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i) m_campos << rec.fieldName(i);
-        while (q.next()) {
-            std::vector<QVariant> linha(size_t(rec.count()));
-            for (int i = 0; i < rec.count(); ++i) linha[size_t(i)] = q.value(i);
-            m_linhas.push_back(std::move(linha));
-        }
-    }
+    le(0, m_rowset);
     m_tabela = tabeladasql(m_sql);
     m_chaves.clear();
     m_estado = Estado::Navegando;
     first();
+}
+
+void Dataset::le(int pular, int limite)
+{
+    if (!m_conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(m_nome));
+    QSqlDatabase db = m_conexao->banco();
+    // The query lives only in this block: with it go the statement and, outside an explicit
+    // transaction, the reading transaction the driver opened for it.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(m_sql)) {
+        QSqlError e = q.lastError();
+        QString t = e.databaseText().trimmed();
+        throw ErroBanco(t.isEmpty() ? e.text() : t);
+    }
+    const QSqlRecord rec = q.record();
+    if (m_campos.isEmpty()) {
+        for (int i = 0; i < rec.count(); ++i) {
+            m_campos << rec.fieldName(i);
+            m_tipos.push_back(rec.field(i).metaType());
+        }
+    }
+    for (int i = 0; i < pular; ++i)
+        if (!q.next()) {
+            m_fimdados = true;
+            return;
+        }
+    int lidas = 0;
+    while ((limite <= 0 || lidas < limite) && q.next()) {
+        std::vector<QVariant> linha(size_t(rec.count()));
+        for (int i = 0; i < rec.count(); ++i) linha[size_t(i)] = q.value(i);
+        m_linhas.push_back(std::move(linha));
+        ++lidas;
+    }
+    m_fimdados = limite <= 0 || lidas < limite || !q.next();
+}
+
+int Dataset::fetchNext()
+{
+    if (m_fimdados || m_estado != Estado::Navegando) return 0;
+    const int antes = recordCount();
+    le(antes, std::max(m_rowset, antes));
+    // The current row stays where it was; a dataset that was past its end is no longer.
+    m_eofApos = false;
+    return recordCount() - antes;
+}
+
+void Dataset::fetchAll()
+{
+    if (m_fimdados || m_estado != Estado::Navegando) return;
+    le(recordCount(), 0);
+    m_eofApos = false;
 }
 
 void Dataset::execSql(const QString &sql)
@@ -173,11 +215,13 @@ void Dataset::execSql()
 void Dataset::close()
 {
     m_campos.clear();
+    m_tipos.clear();
     m_linhas.clear();
     m_buffer.clear();
     m_atual = 0;
     m_bof = true;
     m_eofApos = false;
+    m_fimdados = true;
     m_estado = Estado::Fechado;
 }
 
@@ -217,6 +261,7 @@ void Dataset::prior()
 
 void Dataset::last()
 {
+    fetchAll();
     m_atual = std::max(0, int(m_linhas.size()) - 1);
     m_bof = m_linhas.size() <= 1;
     m_eofApos = false;
@@ -266,6 +311,11 @@ Campo Dataset::field(int indice) const
         return Campo(m_campos[indice], m_buffer[size_t(indice)]);
     if (m_linhas.empty()) return Campo(m_campos[indice], QVariant());
     return Campo(m_campos[indice], m_linhas[size_t(m_atual)][size_t(indice)]);
+}
+
+QMetaType Dataset::fieldType(int indice) const
+{
+    return indice >= 0 && indice < int(m_tipos.size()) ? m_tipos[size_t(indice)] : QMetaType();
 }
 
 Campo Dataset::fieldByName(const QString &campo) const
@@ -335,7 +385,16 @@ void Dataset::setTabelaAtualizacao(const QString &tabela, const QStringList &cha
 
 namespace {
 
-QString literal(const QVariant &v)
+// MySQL reads a backslash in a literal as an escape, so a text such as "c:\duvela" would reach
+// it without its backslash.
+QString literaltexto(const QString &texto, bool mysql)
+{
+    if (!mysql) return quoted(texto);
+    QString t = texto;
+    return quoted(t.replace('\\', QStringLiteral("\\\\")));
+}
+
+QString literal(const QVariant &v, bool mysql)
 {
     if (v.isNull()) return QStringLiteral("null");
     if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().toSql();
@@ -352,7 +411,7 @@ QString literal(const QVariant &v)
     case QMetaType::QDate: return quoted(v.toDate().toString("yyyy-MM-dd"));
     case QMetaType::QDateTime: return quoted(v.toDateTime().toString("yyyy-MM-dd hh:mm:ss"));
     case QMetaType::QTime: return quoted(v.toTime().toString("hh:mm:ss"));
-    default: return quoted(v.toString());
+    default: return literaltexto(v.toString(), mysql);
     }
 }
 
@@ -366,7 +425,7 @@ void Dataset::gravaLinha(const std::vector<QVariant> &linha, const std::vector<Q
         for (int i = 0; i < m_campos.size(); ++i) {
             if (linha[size_t(i)].isNull()) continue;
             cols << m_campos[i];
-            vals << literal(linha[size_t(i)]);
+            vals << literal(linha[size_t(i)], m_conexao->ehMySql());
         }
         if (cols.isEmpty()) return;
         m_conexao->executa(QStringLiteral("insert into %1 (%2) values (%3)")
@@ -382,13 +441,13 @@ void Dataset::gravaLinha(const std::vector<QVariant> &linha, const std::vector<Q
     QStringList sets, onde;
     for (int i = 0; i < m_campos.size(); ++i)
         if (linha[size_t(i)] != (*antiga)[size_t(i)])
-            sets << m_campos[i] + "=" + literal(linha[size_t(i)]);
+            sets << m_campos[i] + "=" + literal(linha[size_t(i)], m_conexao->ehMySql());
     if (sets.isEmpty()) return;
     for (const QString &k : m_chaves) {
         const int c = indiceCampo(k);
         if (c < 0) throw ErroBanco(QStringLiteral("%1: Field '%2' not found").arg(m_nome, k));
         const QVariant &v = (*antiga)[size_t(c)];
-        onde << (v.isNull() ? k + " is null" : k + "=" + literal(v));
+        onde << (v.isNull() ? k + " is null" : k + "=" + literal(v, m_conexao->ehMySql()));
     }
     m_conexao->executa(QStringLiteral("update %1 set %2 where %3")
                            .arg(m_tabela, sets.join(','), onde.join(" and ")));
@@ -411,7 +470,7 @@ void Dataset::deleteRow()
             const int c = indiceCampo(k);
             if (c < 0) throw ErroBanco(QStringLiteral("%1: Field '%2' not found").arg(m_nome, k));
             const QVariant &v = m_linhas[size_t(m_atual)][size_t(c)];
-            onde << (v.isNull() ? k + " is null" : k + "=" + literal(v));
+            onde << (v.isNull() ? k + " is null" : k + "=" + literal(v, m_conexao->ehMySql()));
         }
         m_conexao->executa(QStringLiteral("delete from %1 where %2").arg(m_tabela, onde.join(" and ")));
     }

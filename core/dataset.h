@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <vector>
 
 class TConexao;
@@ -45,6 +46,13 @@ private:
 // releases the statement, so that no database transaction stays open between two events of
 // a screen. Rows can be appended, edited and deleted; when the dataset was opened on one
 // table, posting writes the row to that table (a table without a key takes no edits).
+//
+// A list over a large table (a catalogue of a hundred thousand products) reads in row sets
+// instead: with a row-set size, opening reads only that many rows and releases the statement
+// all the same; fetchNext() runs the statement again in a new transaction, passes over the
+// rows already read and reads the next set. Navigation, recordCount() and eof() then see the
+// rows read so far, and last() reads the rest first. Such a dataset is for reading: rows
+// appended or deleted locally would shift the sets that follow.
 class Dataset
 {
 public:
@@ -67,6 +75,17 @@ public:
     void execSql(const QString &sql);
     void close();
     bool active() const { return m_estado != Estado::Fechado; }
+
+    // Row sets: 0 (the default) reads every row on opening.
+    int rowsetSize() const { return m_rowset; }
+    void setRowsetSize(int linhas) { m_rowset = std::max(0, linhas); }
+    // Whether the statement has no rows left to read (always, without a row-set size).
+    bool sourceEof() const { return m_fimdados; }
+    // Reads on: as many rows as were read so far, at least a row set, so that reaching row n
+    // costs a few statements and not n / size of them. The number of rows added; raises
+    // ErroBanco when the statement fails (the rows already read stay).
+    int fetchNext();
+    void fetchAll();
     Estado estado() const { return m_estado; }
 
     // Navigation.
@@ -90,6 +109,9 @@ public:
     bool hasField(const QString &campo) const { return indiceCampo(campo) >= 0; }
     QStringList fieldNames() const { return m_campos; }
     int fieldCount() const { return int(m_campos.size()); }
+    // The type the database gives the column (a value may come as text, a NUMERIC for one);
+    // unknown for memory tables.
+    QMetaType fieldType(int indice) const;
 
     // Memory tables: define the fields of a dataset that is not read from a database.
     void createDataSet(const QStringList &campos);
@@ -108,18 +130,23 @@ public:
 private:
     int indiceCampo(const QString &campo) const;
     void exigeAtivo() const;
+    // Runs the statement, passes over `pular` rows and keeps up to `limite` (0: all).
+    void le(int pular, int limite);
     void gravaLinha(const std::vector<QVariant> &linha, const std::vector<QVariant> *antiga);
 
     QString m_nome;
     TConexao *m_conexao = nullptr;
     QString m_sql;
     QStringList m_campos;
+    std::vector<QMetaType> m_tipos;
     std::vector<std::vector<QVariant>> m_linhas;
     std::vector<QVariant> m_buffer;
     int m_atual = 0;
     bool m_bof = true;
     bool m_eofApos = false;
     Estado m_estado = Estado::Fechado;
+    int m_rowset = 0;
+    bool m_fimdados = true;
     QString m_tabela;
     QStringList m_chaves;
 };

@@ -8,6 +8,14 @@
 namespace {
 
 GanchoGravacao gancho;
+QString ultimaFalha;
+
+// Keeps the first attempt's failure of a writer call and hands back whether it succeeded.
+bool anota(const QString &primeira, bool sucesso)
+{
+    ultimaFalha = sucesso ? QString() : primeira;
+    return sucesso;
+}
 
 void avisa(const QString &sql)
 {
@@ -74,6 +82,8 @@ QString porscript(TConexao &c, const QString &script)
 
 void defineganchogravacao(GanchoGravacao g) { gancho = std::move(g); }
 
+QString ultimafalhagravacao() { return ultimaFalha; }
+
 void traduzsql(const QString &entrada, QString &saida)
 {
     saida = entrada;
@@ -103,50 +113,54 @@ QString traduzsql(const QString &sql)
 
 bool gravabanco(const QString &sql)
 {
-    if (!geral) return false;
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     try {
         geral->conexao.conecta();
-    } catch (...) {
-        return false;
+    } catch (const std::exception &e) {
+        return anota(textoerro(e), false);
     }
     // A Firebird connection never receives MySQL text, whatever dialect a form switched to.
     const QString texto = geral->conexao.ehMySql() ? traduzsql(sql) : sql;
-    if (direto(geral->conexao, texto).isEmpty()) return true;
-    return pelocomando(geral->sqlgrava, texto).isEmpty();
+    const QString falha = direto(geral->conexao, texto);
+    if (falha.isEmpty()) return anota({}, true);
+    return anota(falha, pelocomando(geral->sqlgrava, texto).isEmpty());
 }
 
 bool gravacaodebloco(const QString &bloco)
 {
     if (!geral) return false;
     QString falha = porscript(*geral->gravabloco, bloco);
-    if (falha.isEmpty()) return true;
+    if (falha.isEmpty()) return anota({}, true);
     falha = direto(geral->conexao, bloco);
-    if (falha.isEmpty()) return true;
+    if (falha.isEmpty()) return anota({}, true);
     falha = pelocomando(geral->sqlgrava, bloco);
-    if (falha.isEmpty()) return true;
+    if (falha.isEmpty()) return anota({}, true);
     aviso(QStringLiteral("Erro na função gravação de bloco: ") + falha);
-    return false;
+    return anota(falha, false);
 }
 
 bool gravaservidor(const QString &sql)
 {
     if (!geral) return false;
-    if (direto(geral->pdv, sql).isEmpty()) return true;
-    return pelocomando(geral->sqlgrava3, sql).isEmpty();
+    const QString falha = direto(geral->pdv, sql);
+    if (falha.isEmpty()) return anota({}, true);
+    return anota(falha, pelocomando(geral->sqlgrava3, sql).isEmpty());
 }
 
 bool executascript(const QString &sql)
 {
     if (!geral) return false;
     TConexao &alvo = geral->tipobancodedados == 1 ? geral->notas : geral->conexao;
-    if (direto(alvo, sql).isEmpty()) return true;
-    if (porscript(*geral->gravabloconotas, sql + ";").isEmpty()) return true;
-    return pelocomando(geral->sqlgravanotas, sql).isEmpty();
+    const QString falha = direto(alvo, sql);
+    if (falha.isEmpty()) return anota({}, true);
+    if (porscript(*geral->gravabloconotas, sql + ";").isEmpty()) return anota({}, true);
+    return anota(falha, pelocomando(geral->sqlgravanotas, sql).isEmpty());
 }
 
 bool executatrafego(const QString &sql)
 {
     if (!geral) return false;
-    if (direto(geral->trafego, sql).isEmpty()) return true;
-    return pelocomando(geral->sqlgravatrafego, sql).isEmpty();
+    const QString falha = direto(geral->trafego, sql);
+    if (falha.isEmpty()) return anota({}, true);
+    return anota(falha, pelocomando(geral->sqlgravatrafego, sql).isEmpty());
 }

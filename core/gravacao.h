@@ -25,6 +25,10 @@ bool executascript(const QString &sql);
 // One statement on the traffic database.
 bool executatrafego(const QString &sql);
 
+// The error text of the last writer call that failed (its first attempt); empty once a call
+// succeeds. The repair run reports every statement it passed over with it.
+QString ultimafalhagravacao();
+
 // Called with every statement just before a writer runs it. Tests use it to stop the process
 // at a chosen statement and see what a crash leaves behind.
 using GanchoGravacao = std::function<void(const QString &sql)>;

@@ -4,6 +4,7 @@
 #include "formularioinicial.h"
 #include "inifile.h"
 #include "paths.h"
+#include "rotinas.h"
 #include "ugeral.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "formularioinicial.h"
 #include "inifile.h"
 #include "paths.h"
+#include "rotinas.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -101,14 +102,4 @@ void Tgeral::DataModuleCreate()
     if (!pasta.isEmpty() && QFileInfo(caminho(pasta)).isDir()) pastatef = pasta;
 
     Listaclone.clear();
-}
-
-QString textoentre(const QString &texto, const QString &abre, const QString &fecha)
-{
-    const int i = texto.indexOf(abre);
-    if (i < 0) return {};
-    const int inicio = i + abre.size();
-    const int f = texto.indexOf(fecha, inicio);
-    if (f < 0) return {};
-    return texto.mid(inicio, f - inicio);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <nlohmann/json.hpp>
 
 // The shared data module: the one owner of the till's database connections, the logged-in
 // user's settings rows, the store's row, the shared queries and the writers' command
@@ -194,6 +195,26 @@ public:
     bool tecladoativado = false;
     QString pastainicialfotos;
 
+    // ---- the suite's web APIs (apis.cpp) ----
+    // A query run on the back office through the traffic API; its rows land in
+    // objConsultaSQL. Result "TRUE..." or "FALSE: Erro na API...".
+    QString getapitrafego(const QString &titulo, const QString &metodo, const QString &corpo,
+                          const QString &endereco);
+    // Splits a reply of up to three lines into retornoapi1..3 and joins them.
+    QString trataretorno(const QString &texto);
+    // Inserts the objects of a JSON array as rows of the table the SQL selects from.
+    // "TRUE", or the error text (also logged).
+    QString gravajsonnobanco(const QString &sql, const QString &chave, const nlohmann::ordered_json &json);
+    nlohmann::ordered_json objConsultaSQL = nlohmann::ordered_json::array();
+    QString retornoapi1;
+    QString retornoapi2;
+    QString retornoapi3;
+    // The accounts the suite's services know the tills by, sent as stored.
+    static inline const QString usuarioapitrafego = QStringLiteral("morzantrafego");
+    static inline const QString senhaapitrafego = QStringLiteral("5E0B3A9174C2D86F1B4E7A20C93D5F6812AB");
+    static inline const QString usuarioapinota = QStringLiteral("morzannota");
+    static inline const QString senhaapinota = QStringLiteral("5C19A0E7B2D4468F03E1C97A2B6D8F40");
+
     // ---- service addresses (configuration; empty where not configured) ----
     QString urlimagens;
     QString urlapignota;
@@ -229,9 +250,6 @@ void criageral();
 // Folder of the file-exchange TEF ("c:\TEF_DIAL\" unless "\duvela\pastatef.txt" names
 // an existing folder).
 extern QString pastatef;
-
-// The text between the first `abre` and the following `fecha` (empty when either is missing).
-QString textoentre(const QString &texto, const QString &abre, const QString &fecha);
 
 // Connection routines.
 bool testaconexao(TConexao &conexao);

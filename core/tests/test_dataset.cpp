@@ -12,12 +12,15 @@ TEST(Dataset, AmountsReadBackExactly)
     InstalacaoTeste inst;
     ASSERT_TRUE(gravabanco("create table v (n numeric(18,4), a double precision, b double precision)"));
     ASSERT_TRUE(gravabanco("insert into v values (987654321.1234, 0.1, 0.2)"));
+    ASSERT_TRUE(gravabanco("insert into v values (-0.0001, 0, 0)"));
     Dataset d(&geral->conexao);
-    d.open("select n, a + b as soma, a from v");
+    d.open("select n, a + b as soma, a from v order by n desc");
     EXPECT_EQ(d["n"].asMoney(), Money::fromRaw(9876543211234));
     EXPECT_EQ(d["soma"].asMoney(), Money::fromRaw(3000));
     EXPECT_EQ(d["soma"].asMoney().toString(), "0,30");
     EXPECT_EQ(d["A"].asMoney(), Money::fromRaw(1000)); // names without regard to case
+    d.next();
+    EXPECT_EQ(d["n"].asMoney(), Money::fromRaw(-1)); // the driver writes tiny values as "-1e-04"
 }
 
 TEST(Dataset, NavigationFieldsAndNulls)
@@ -126,4 +129,43 @@ TEST(Dataset, TableOfASelect)
     EXPECT_EQ(tabeladasql("select * from a join b on a.x=b.x"), "");
     EXPECT_EQ(tabeladasql("select * from a, b"), "");
     EXPECT_EQ(tabeladasql("update t set x=1"), "");
+}
+
+TEST(Dataset, RowSetsReadOnDemandWithoutHoldingTheStatement)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table t (x integer)"));
+    QString bloco;
+    for (int i = 1; i <= 25; ++i) bloco += QStringLiteral("insert into t values (%1);").arg(i);
+    ASSERT_TRUE(gravacaodebloco(bloco));
+    Dataset d(&geral->conexao);
+    d.setRowsetSize(10);
+    d.open("select x from t order by x");
+    EXPECT_EQ(d.recordCount(), 10);
+    EXPECT_FALSE(d.sourceEof());
+    d.moveTo(3);
+    EXPECT_EQ(d.fetchNext(), 10); // as many as were read, at least a row set
+    EXPECT_EQ(d["x"].asInteger(), 4);
+    EXPECT_EQ(d.fetchNext(), 5);
+    EXPECT_TRUE(d.sourceEof());
+    EXPECT_EQ(d.fetchNext(), 0);
+    d.moveTo(24);
+    EXPECT_EQ(d["x"].asInteger(), 25);
+
+    d.open();
+    d.last(); // the last row is the table's, not the last one read
+    EXPECT_EQ(d.recordCount(), 25);
+    EXPECT_EQ(d["x"].asInteger(), 25);
+
+    d.setRowsetSize(0);
+    d.open();
+    EXPECT_EQ(d.recordCount(), 25);
+    EXPECT_TRUE(d.sourceEof());
+
+    // A row set read leaves no transaction behind: the table can go while rows remain unread.
+    d.setRowsetSize(10);
+    d.open();
+    ASSERT_TRUE(gravabanco("drop table t"));
+    EXPECT_THROW(d.fetchNext(), ErroBanco);
+    EXPECT_EQ(d.recordCount(), 10);
 }

@@ -1,0 +1,194 @@
+#include "clonagem.h"
+
+#include "dataset.h"
+#include "erros.h"
+#include "mensagens.h"
+#include "numeracao.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "uaguarde.h"
+#include "ugeral.h"
+
+#include <QApplication>
+#include <QDate>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+// The class of the failure, as the messages have always named it beside the text.
+QString classe(const std::exception &e)
+{
+    int estado = 0;
+    const char *nome = typeid(e).name();
+    std::unique_ptr<char, void (*)(void *)> legivel(
+        abi::__cxa_demangle(nome, nullptr, nullptr, &estado), std::free);
+    return QString::fromLatin1(estado == 0 && legivel ? legivel.get() : nome);
+}
+
+void mostraerro(const QString &prefixo, const std::exception &e)
+{
+    erro(prefixo + "\r" + classe(e) + "\r" + textoerro(e));
+}
+
+enum class Tipo { Inteiro, Float, Data, String };
+
+Tipo classifica(QMetaType tipo)
+{
+    switch (tipo.id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return Tipo::Inteiro;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Tipo::Float;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return Tipo::Data;
+    default:
+        return Tipo::String;
+    }
+}
+
+// One value of the statement, written by the class of its column.
+QString valorsqlcampo(Tipo tipo, const Campo &campo, const QVariant &troca, bool trocado)
+{
+    const Campo valor = trocado ? Campo(campo.nome(), troca) : campo;
+    const QString texto = valor.asString().trimmed();
+    switch (tipo) {
+    case Tipo::Inteiro:
+        return texto.isEmpty() ? QStringLiteral("0") : texto;
+    case Tipo::Float:
+        return texto.isEmpty() ? QStringLiteral("0") : valor.asMoney().toSql();
+    case Tipo::Data: {
+        const QDate d = valor.asDate();
+        return d.isValid() ? quoted(databanco(d)) : QStringLiteral("null");
+    }
+    case Tipo::String:
+        break;
+    }
+    return quoted(valor.asString());
+}
+
+} // namespace
+
+void clonaregistro(const QString &tabela,
+                   const QString &sqlorigem,
+                   QString &saida,
+                   const QString &posta,
+                   const QString &gerador,
+                   const QString &campochave,
+                   const QVariant &novovalor,
+                   const QString &campotrocado,
+                   const QString &sqldestino)
+{
+    Q_UNUSED(saida)
+    if (!geral) return;
+    Dataset &origem = geral->sqlclona1;
+    Dataset &destino = geral->sqlclona2;
+    // 1.
+    try {
+        origem.close();
+        origem.open(sqlorigem);
+        destino.close();
+        destino.open(sqldestino);
+    } catch (const std::exception &e) {
+        mostraerro("1) Erro ao gravar registro clonado ", e);
+        return;
+    }
+    // Row identities of the sale tables belong to one row only.
+    const QString t = tabela.trimmed().toLower();
+    const bool limpaidunico = t == "saidas" || t == "prodnota" || t == "tipovend";
+    // 2.
+    try {
+        for (origem.first(); !origem.eof(); origem.next()) {
+            destino.append();
+            for (const QString &campo : origem.fieldNames())
+                if (destino.hasField(campo))
+                    destino.setField(campo, origem.fieldByName(campo).valor());
+            if (!campotrocado.trimmed().isEmpty()) destino.setField(campotrocado, novovalor);
+            if (limpaidunico && destino.hasField("idunico"))
+                destino.setField("idunico", QVariant());
+            if (!campochave.trimmed().isEmpty()) destino.setField(campochave, Pgenerator(gerador));
+            if (posta != "NAO") destino.post();
+        }
+    } catch (const std::exception &e) {
+        // 3.
+        mostraerro("2) Erro ao gravar registro clonado ", e);
+    }
+}
+
+bool exportatabela(Dataset &origem,
+                   const QString &tabela,
+                   const QString &sql,
+                   QString &ultima,
+                   const QString &gerador,
+                   const QString &valortroca,
+                   const QString &campotroca)
+{
+    if (!geral) return false;
+    // 1.
+    const QString nome = tabela.trimmed();
+    const bool comgerador = !gerador.trimmed().isEmpty();
+    const QString troca = campotroca.trimmed().toUpper();
+    std::unique_ptr<Taguarde> espera;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        espera = std::make_unique<Taguarde>();
+        espera->setTexto("Exportando " + nome);
+        espera->setProgresso(0);
+        espera->show();
+    }
+    // 2.
+    try {
+        origem.close();
+        origem.setSql(sql.toUpper());
+        origem.open();
+    } catch (...) {
+        erro(QStringLiteral("Erro ao ler dados do servidor, possivelmente ele está fora de linha"));
+        return false;
+    }
+    // 3.
+    QStringList colunas;
+    for (const QString &campo : origem.fieldNames()) {
+        const QString c = campo.trimmed().toUpper();
+        if (c == "CODIGO" && !comgerador) continue;
+        colunas << c;
+    }
+    const QString cabeca = "insert into " + nome + "(" + colunas.join(',') + ") values(";
+    // 4.
+    geral->Listaclone.clear();
+    const int total = origem.recordCount();
+    int feitos = 0;
+    // 5.
+    for (origem.first(); !origem.eof(); origem.next()) {
+        QStringList valores;
+        for (int i = 0; i < origem.fieldCount(); ++i) {
+            const Campo campo = origem.field(i);
+            const QString c = campo.nome().trimmed().toUpper();
+            if (c == "CODIGO" && !comgerador) continue;
+            // The photo stays on the source station: the copy starts without one.
+            if (c == "FOTO") {
+                valores << QStringLiteral("null");
+                continue;
+            }
+            const Tipo tipo = classifica(origem.fieldType(i));
+            if (c == "CODIGO")
+                valores << valorsqlcampo(tipo, campo, Pgenerator(gerador), true);
+            else
+                valores << valorsqlcampo(tipo, campo, valortroca, !troca.isEmpty() && c == troca);
+        }
+        ultima = cabeca + valores.join(',') + ")";
+        geral->Listaclone << ultima;
+        if (espera) espera->setProgresso(++feitos, total);
+    }
+    // 6.
+    origem.close();
+    return true;
+}

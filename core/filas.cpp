@@ -1,0 +1,333 @@
+#include "filas.h"
+
+#include "erros.h"
+#include "gravacao.h"
+#include "inifile.h"
+#include "logs.h"
+#include "numeracao.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ugeral.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QThread>
+#include <map>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace {
+
+const QString numerogeral = QStringLiteral("9999999");
+
+// ---- ENVREC ----
+
+void gravaenvrec(const QString &numero,
+                 const QString &comandos,
+                 const QString &status,
+                 const QString &verifica,
+                 const QString &local)
+{
+    Dataset &q = geral->sqltrafego;
+    q.close();
+    q.open("select * from envrec where 1=2");
+    q.append();
+    q.setField("numero", numero);
+    q.setField("tipo", QStringLiteral("ENVIA"));
+    q.setField("data", QDate::currentDate());
+    q.setField("status", status);
+    if (numero == numerogeral) q.setField("alterounumero", QStringLiteral("SIM"));
+    q.setField("gravanobancolocal", local);
+    q.setField("comandos", comandos);
+    q.setField("verificacomandoaposgravacao", verifica);
+    q.post();
+    q.close();
+}
+
+QString insertenvrec(const QString &numero,
+                     const QString &comandos,
+                     const QString &status,
+                     const QString &verifica,
+                     const QString &local)
+{
+    const bool geralcmd = numero == numerogeral;
+    QString sql =
+        geralcmd
+            ? QStringLiteral("insert into ENVREC(numero,tipo,data,status,alterounumero,"
+                             "gravanobancolocal,comandos,verificacomandoaposgravacao) values(")
+            : QStringLiteral("insert into ENVREC(numero,tipo,data,status,"
+                             "gravanobancolocal,comandos,verificacomandoaposgravacao) values(");
+    sql += numero + "," + quoted("ENVIA") + "," + quoted(databanco(QDate::currentDate())) + "," +
+           quoted(status) + ",";
+    if (geralcmd) sql += quoted("SIM") + ",";
+    sql += quoted(local) + "," + quoted(comandos) + "," + quoted(verifica) + ")";
+    return sql;
+}
+
+// ---- REGPDV ----
+
+struct Estacao
+{
+    int codigo = 0;
+    int codloja = 0;
+    QString nserie;
+    QString nome;
+};
+
+void gravaregpdv(const Estacao &e, const QString &comando, bool mysql)
+{
+    Dataset &q = geral->sqlregpdv;
+    q.close();
+    q.open("select * from regpdv where 1=2");
+    q.append();
+    // MySQL numbers the row itself.
+    if (!mysql) q.setField("numero", Pgenerator("GEN_regpdv_ID"));
+    q.setField("nserie", e.nserie);
+    q.setField("codmaquina", QString::number(e.codigo));
+    q.setField("nomecomputador", e.nome);
+    q.setField("comandos", comando);
+    q.setField("codloja", e.codloja);
+    q.post();
+    q.close();
+}
+
+QString insertregpdv(const Estacao &e, const QString &comando, bool mysql)
+{
+    const QString valores = quoted(e.nserie) + "," + QString::number(e.codigo) + "," +
+                            quoted(e.nome) + "," + quoted(comando) + "," +
+                            QString::number(e.codloja) + ")";
+    if (mysql)
+        return "insert into REGPDV(NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) values(" +
+               valores;
+    return "insert into REGPDV(NUMERO,NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) "
+           "values(GEN_ID(gen_regpdv_id,1)," +
+           valores;
+}
+
+// ---- integrator ----
+
+// Stores already asked, with their answer. Only answers the database gave are kept: a check
+// that failed (server busy, table missing during an upgrade) is asked again next time.
+QMutex mutexintegrador;
+std::map<int, bool> cacheintegrador;
+
+// ---- volume serial ----
+
+// Eight hexadecimal digits, upper case; empty when the text is not up to eight of them.
+QString serialvalido(const QString &texto)
+{
+    static const QRegularExpression hex("^[0-9A-Fa-f]{1,8}$");
+    const QString t = texto.trimmed();
+    if (!hex.match(t).hasMatch()) return {};
+    return t.toUpper().rightJustified(8, '0');
+}
+
+// The nearest existing folder of the installation folder (itself once it exists).
+QString pastaexistente()
+{
+    QString pasta = QDir::cleanPath(QDir(pastaduvela()).absolutePath());
+    while (!QFileInfo::exists(pasta) && pasta != QFileInfo(pasta).path())
+        pasta = QFileInfo(pasta).path();
+    return pasta;
+}
+
+// The file system's id folds to 32 bits as a volume serial does. Some file systems report
+// none; the device number then stands in, still the same for as long as the disk is.
+quint32 identidadevolume(const QString &pasta)
+{
+    const QByteArray p = QFile::encodeName(pasta);
+    struct statvfs vfs
+    {
+    };
+    if (statvfs(p.constData(), &vfs) == 0) {
+        const quint64 fsid = vfs.f_fsid;
+        const quint32 dobrado = quint32(fsid) ^ quint32(fsid >> 32);
+        if (dobrado != 0) return dobrado;
+    }
+    struct stat st
+    {
+    };
+    if (stat(p.constData(), &st) == 0) {
+        const quint64 dev = st.st_dev;
+        return quint32(dev) ^ quint32(dev >> 32);
+    }
+    return 0;
+}
+
+} // namespace
+
+bool exportapdv(const QString &numero,
+                const QString &comandos,
+                const QString &status,
+                const QString &verificacomandoaposgravacao,
+                const QString &gravanobancolocal)
+{
+    if (!geral) return false;
+    // 1.
+    const QString local = gravanobancolocal;
+    // 2.
+    QString guardado;
+    try {
+        gravaenvrec(numero, comandos, status, verificacomandoaposgravacao, local);
+        return true;
+    } catch (const std::exception &e) {
+        guardado = "1) Erro ao gravar exportapdv no banco trafego: " + textoerro(e);
+    } catch (...) {
+        guardado = QStringLiteral("1) Erro ao gravar exportapdv no banco trafego: ");
+    }
+    try {
+        geral->sqltrafego.cancel();
+        geral->sqltrafego.close();
+    } catch (...) {
+    }
+    // 3./4. The traffic file may be held by the companion program for a moment.
+    const QString sql = insertenvrec(numero, comandos, status, verificacomandoaposgravacao, local);
+    if (executatrafego(sql)) return true;
+    QThread::msleep(1000);
+    if (executatrafego(sql)) return true;
+    if (executatrafego(sql)) return true;
+    // 5.
+    gravalog("Erro ao gravar exportapdv no banco trafego: " + guardado + "  texto: " + sql);
+    return false;
+}
+
+bool exportaestacoes(const QString &comando)
+{
+    if (!geral) return true;
+    Dataset &maquinas = geral->climaquinas;
+    try {
+        // 1.
+        maquinas.close();
+        maquinas.open("select coalesce(codigo,0) as codigo,coalesce(codloja,0) as codloja,nserie,"
+                      "nomecomputador from MAQUINAS order by codigo");
+        geral->conexao.conecta();
+        const bool mysql = geral->conexao.ehMySql();
+        // 2.
+        for (maquinas.first(); !maquinas.eof(); maquinas.next()) {
+            Estacao e;
+            e.nserie = maquinas.fieldByName("nserie").asString();
+            if (e.nserie.trimmed().isEmpty()) continue;
+            e.codigo = maquinas.fieldByName("codigo").asInteger();
+            e.codloja = maquinas.fieldByName("codloja").asInteger();
+            if (e.codloja == 0) e.codloja = geral->codigogeraldaloja;
+            e.nome = esquerda(maquinas.fieldByName("nomecomputador").asString().trimmed(), 15);
+            // a.
+            const QString fallback = insertregpdv(e, comando, mysql);
+            // b./c.
+            try {
+                gravaregpdv(e, comando, mysql);
+            } catch (const std::exception &erro) {
+                try {
+                    geral->sqlregpdv.cancel();
+                    geral->sqlregpdv.close();
+                } catch (...) {
+                }
+                if (!gravabanco(fallback))
+                    gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(erro));
+            }
+        }
+    } catch (const std::exception &e) {
+        gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));
+    } catch (...) {
+    }
+    // 3.
+    maquinas.close();
+    return true;
+}
+
+bool temintegreon(int codloja)
+{
+    if (codloja <= 0 || !geral) return false;
+    {
+        QMutexLocker trava(&mutexintegrador);
+        const auto it = cacheintegrador.find(codloja);
+        if (it != cacheintegrador.end()) return it->second;
+    }
+    bool tem = false;
+    try {
+        Dataset q(&geral->conexao);
+        q.open("select 1 from plataformas where upper(nome)=" + quoted("INTEGREON") +
+               " and codloja=" + QString::number(codloja) +
+               " and chave1 is not null and chave1 <> " + quoted(QString()));
+        tem = !q.isEmpty();
+    } catch (...) {
+        return false;
+    }
+    QMutexLocker trava(&mutexintegrador);
+    cacheintegrador[codloja] = tem;
+    return tem;
+}
+
+bool temprodutointegrado(int codproduto, int codgrade, int codloja)
+{
+    if (!geral) return false;
+    const int codigo = codgrade > 0 ? codgrade : codproduto;
+    if (codigo <= 0) return false;
+    try {
+        Dataset q(&geral->conexao);
+        q.open("select 1 from intprod inner join plataformas on "
+               "plataformas.codigo=intprod.codplataforma "
+               "where intprod.codproduto=" +
+               QString::number(codigo) + " and plataformas.codloja=" + QString::number(codloja));
+        return !q.isEmpty();
+    } catch (...) {
+        return false;
+    }
+}
+
+void enfileiraSyncEstoque(int codproduto, int codgrade, int codloja, const QString &origem)
+{
+    try {
+        if (codloja <= 0 || !geral) return;
+        if (!temintegreon(codloja)) return;
+        if (!temprodutointegrado(codproduto, codgrade, codloja)) return;
+        geral->conexao.conecta();
+        const QString valores =
+            QString::number(codproduto) + "," +
+            (codgrade > 0 ? QString::number(codgrade) : QStringLiteral("null")) + "," +
+            QString::number(codloja) + "," + quoted("P") + "," + quoted(esquerda(origem, 40)) + ")";
+        const QString sql =
+            geral->conexao.ehMySql()
+                ? "insert into estoque_sync (codproduto,codgrade,codloja,status,origem) values (" +
+                      valores
+                : "insert into estoque_sync (id,codproduto,codgrade,codloja,status,origem) values "
+                  "(gen_id(GEN_ESTOQUE_SYNC_ID,1)," +
+                      valores;
+        gravabanco(sql);
+    } catch (const std::exception &e) {
+        gravalog("enfileiraSyncEstoque: " + textoerro(e));
+    } catch (...) {
+        gravalog(QStringLiteral("enfileiraSyncEstoque: "));
+    }
+}
+
+void serialvolume(const QString &unidade, QString &serial)
+{
+    Q_UNUSED(unidade) // every drive letter maps to the tree of the installation folder
+    try {
+        // A station moved to another disk keeps its identity through the machine file.
+        const QString configurado =
+            serialvalido(IniFile("c:\\duvela\\estacao.ini").readString("ESTACAO", "serialvolume"));
+        if (!configurado.isEmpty()) {
+            serial = configurado;
+            return;
+        }
+        serial = QStringLiteral("%1")
+                     .arg(identidadevolume(pastaexistente()), 8, 16, QChar('0'))
+                     .toUpper();
+    } catch (...) {
+        serial.clear();
+    }
+}
+
+QString serialvolume(const QString &unidade)
+{
+    QString serial;
+    serialvolume(unidade, serial);
+    return serial;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+// The change queues. The till never writes to the back office directly: what the server,
+// the other stations or the marketplace integrator must learn is queued as rows that programs
+// outside the till drain. Their formats are what those programs read, so they never change.
+
+// Queues one command for the server in ENVREC of the traffic database. `numero` is the
+// document the command belongs to ("9999999" for a general command), `comandos` the SQL the
+// server runs, `status` its state ("FIM"), `verificacomandoaposgravacao` a query the receiver
+// runs to verify it (or empty) and `gravanobancolocal` whether the receiver also writes it into
+// its local database ("NAO" or empty). False when every attempt failed; the failure is in the
+// error log, nothing is shown.
+bool exportapdv(const QString &numero,
+                const QString &comandos,
+                const QString &status,
+                const QString &verificacomandoaposgravacao = {},
+                const QString &gravanobancolocal = {});
+
+// Queues one command (SQL text) for every registered station of MAQUINAS in REGPDV. A station
+// that cannot be queued is logged and passed over; the result is always true.
+bool exportaestacoes(const QString &comando);
+
+// Queues a stock change of a product (and grade, 0 for none) of a store for the marketplace
+// integrator, when the store has the integrator and the product is linked to one of the
+// store's platforms. `origem` names the operation ("TROCA", "TRANSF", "AJUSTE",
+// "CANCEL_VDA"). Never raises; a failure goes to the error log.
+void enfileiraSyncEstoque(int codproduto, int codgrade, int codloja, const QString &origem);
+
+// Whether the store has the marketplace integrator "INTEGREON" configured. The answer of the
+// database is kept for the life of the process; a failed check is not kept, so the next call
+// asks again.
+bool temintegreon(int codloja);
+
+// Whether the product (the grade when above 0) is linked to a platform of the store.
+bool temprodutointegrado(int codproduto, int codgrade, int codloja);
+
+// The station's identity as the volume serial of a drive: eight upper-case hexadecimal
+// digits. Every drive letter is the file system that holds the installation folder; the
+// machine file "c:\duvela\estacao.ini", section ESTACAO, key serialvolume overrides it.
+// "00000000" when the system gives no identity, empty text on an unexpected failure.
+void serialvolume(const QString &unidade, QString &serial);
+QString serialvolume(const QString &unidade);

@@ -1,0 +1,88 @@
+#include "logs.h"
+
+#include "filas.h"
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ugeral.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace {
+
+// The sender thread of the platform records logs beside the user-interface thread: one
+// append at a time, and each line goes out in one write of a file opened for appending.
+QMutex mutexlog;
+
+QByteArray linhalog(const QString &texto)
+{
+    // 1. Date and time taken once, at the start.
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QString linha = "Erro: Data: " + agora.toString("dd/MM/yyyy") +
+                          " hora: " + agora.toString("hh:mm:ss") + "  Motivo: " + texto + "\r\n";
+    // The system's code page here is UTF-8, as every new text file of the till.
+    return linha.toUtf8();
+}
+
+void acrescenta(const QString &arquivo, const QString &texto) noexcept
+{
+    try {
+        const QByteArray linha = linhalog(texto);
+        const QString local = caminho(arquivo);
+        QMutexLocker trava(&mutexlog);
+        // 2./3. A missing file is created; the line is on disk when the call returns.
+        QFile f(local);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            QDir().mkpath(QFileInfo(local).absolutePath());
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+        }
+        f.write(linha);
+        f.close();
+    } catch (...) {
+        // Called from inside error handlers: a log that cannot be written must not add an error.
+    }
+}
+
+} // namespace
+
+void gravalog(const QString &texto)
+{
+    acrescenta(QStringLiteral("c:\\duvela\\logerros.txt"), texto);
+}
+
+void gravalogarquivo(const QString &texto, const QString &arquivo)
+{
+    acrescenta(arquivo, texto);
+}
+
+bool gravaauditoria(const QString &texto)
+{
+    try {
+        // 2.
+        if (texto.isEmpty() || !geral) return false;
+        // 3.
+        const QString usuario = geral->usua;
+        // 4.
+        const QString historico = limpaaspas(esquerda("USUÁRIO: " + usuario + " - " + texto, 500));
+        // 5.
+        const QString sql = "insert into AUDITORIA(codloja,data,hora,usuario,historico) values(" +
+                            QString::number(geral->codigogeraldaloja) + "," +
+                            quoted(datasql(QDate::currentDate())) + "," +
+                            quoted(esquerda(QTime::currentTime().toString("hh:mm:ss"), 10)) + "," +
+                            quoted(usuario) + "," + quoted(historico) + ")";
+        // 6.
+        if (!gravabanco(sql)) return false;
+        // 7. The back office keeps the trail of every till.
+        if (fbalcora) exportapdv("9999999", sql, "FIM", QString(), QString());
+        // 8.
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

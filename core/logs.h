@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The error log and the audit trail: the till's two ways of leaving a trace. Neither shows
+// anything to the operator.
+
+// Appends the line "Erro: Data: dd/mm/yyyy hora: hh:mm:ss  Motivo: " + texto to
+// "c:\duvela\logerros.txt". Safe from any thread; never raises (it is called from inside error
+// handlers), a line that cannot be written is lost.
+void gravalog(const QString &texto);
+
+// The same line appended to the file the caller names (a Windows or local path).
+void gravalogarquivo(const QString &texto, const QString &arquivo);
+
+// Writes one AUDITORIA row for an operator action of the logged-in user and, while the
+// start-up form exists, queues the same statement for the back office. False when the text is
+// empty or the row could not be written (then nothing is queued).
+bool gravaauditoria(const QString &texto);

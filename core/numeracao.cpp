@@ -1,0 +1,230 @@
+#include "numeracao.h"
+
+#include "erros.h"
+#include "gravacao.h"
+#include "mensagens.h"
+#include "ugeral.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString buscando = QStringLiteral("Buscando numeração no servidor");
+
+// Generators that MySQL keeps as counter tables named like the generator: the document
+// numbers must never go back, so their rows stay.
+const QStringList contadoresPrincipal = {"GEN_PRODUTOS_ID",
+                                         "GEN_COTACAO_ID",
+                                         "GEN_RESERVA_ID",
+                                         "GEN_ANDAOS_ID",
+                                         "GEN_ENTREGAS_ID",
+                                         "GEN_PEDIDOS_ID",
+                                         "GEN_FECORCA_ID",
+                                         "GEN_FECORCATEMP_ID",
+                                         "GEN_SAIDAS_ID",
+                                         "ORCAMENTO",
+                                         "GEN_INUTNFE_ID",
+                                         "GEN_FEC_NOTA_ID",
+                                         "GEN_ENTRADAS_ID",
+                                         "GEN_CETIQ_ID",
+                                         "GEN_INSTRUCOESEXPORTA_ID",
+                                         "GEN_NUMERO_CONFCEGA",
+                                         "GEN_ID_MDFE_NUMERONOTA",
+                                         "GEN_ID_MDFE_MUNCARREGAMENTO",
+                                         "GEN_ID_MDFE_UFPERCURSO",
+                                         "GEN_ID_MDFE_NUMERONOTAPRODUCAO",
+                                         "GEN_LOJAS_SENHA"};
+const QStringList familiasPrincipal = {"GEN_LOJAS_NFE", "GEN_LOJAS_RPS", "GEN_LOJAS_NFCE"};
+
+const QStringList contadoresServidor = {
+    "GEN_PRODUTOS_ID", "GEN_COTACAO_ID", "GEN_RESERVA_ID", "GEN_ANDAOS_ID",   "GEN_ENTREGAS_ID",
+    "GEN_PEDIDOS_ID",  "GEN_FECORCA_ID", "GEN_SAIDAS_ID",  "GEN_FEC_NOTA_ID", "GEN_ENTRADAS_ID",
+    "GEN_CLIENTES_ID", "GEN_CETIQ_ID",   "GEN_LOJAS_SENHA"};
+const QStringList familiasServidor = {"GEN_LOJAS_NFE", "GEN_LOJAS_NFCE"};
+
+bool dafamilia(const QString &nome, const QStringList &familias)
+{
+    for (const QString &f : familias)
+        if (nome.startsWith(f, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool contador(const QString &nome, const QStringList &contadores, const QStringList &familias)
+{
+    return contadores.contains(nome, Qt::CaseInsensitive) || dafamilia(nome, familias);
+}
+
+// "GEN_CLIENTES_ID" numbers the table CLIENTES: the text between the first two underscores.
+QString tabeladogerador(const QString &nome)
+{
+    const int primeiro = nome.indexOf('_');
+    if (primeiro < 0) return nome.trimmed();
+    const int segundo = nome.indexOf('_', primeiro + 1);
+    const int fim = segundo < 0 ? nome.size() : segundo;
+    return nome.mid(primeiro + 1, fim - primeiro - 1).trimmed();
+}
+
+QString geradorfirebird(const QString &nome)
+{
+    return "select coalesce(gen_id(" + nome + ",1),0) as campo from rdb$database";
+}
+
+// The MySQL emulation of Pgenerator as its statements, run one after the other on one
+// connection: the insert, the removal of an ordinary table's dummy row, the read of the value.
+QStringList emulacaoprincipal(const QString &nome, const QString &chavepedida)
+{
+    const bool especial = contador(nome, contadoresPrincipal, familiasPrincipal);
+    const QString tabela = especial ? nome : tabeladogerador(nome);
+    QString chave = chavepedida.trimmed().isEmpty() ? QStringLiteral("CODIGO") : chavepedida;
+    if (dafamilia(nome, familiasPrincipal)) chave = QStringLiteral("CODIGO");
+
+    QStringList partes;
+    if (nome == "GEN_SUBGRUPO_ID")
+        partes << "insert into SUBGRUPO(CODIGO,subgrupo) values(null,99999);";
+    else if (nome == "GEN_BANCOS_ID")
+        partes << "insert into BANCOS(CODIGO,BANCO) values(null,0);";
+    else if (nome == "GEN_SALDOCLI_ID")
+        partes << "insert into saldocli(codigo,cliente) values(null,99999);";
+    else
+        partes << "insert into " + tabela + "(" + chave + ") values(null);";
+    if (!especial)
+        partes << "delete from " + tabela + " where " + chave + "=(select last_insert_id());";
+    partes << "select coalesce(last_insert_id(),0) as ultcodigo;";
+    return partes;
+}
+
+// Runs the statements on the dataset's connection, the last one opened. A batch that
+// inserts and deletes runs in a transaction of its own, so that a failed delete does not
+// leave the dummy row behind.
+void rodalote(Dataset &q, const QStringList &partes)
+{
+    TConexao &c = *q.conexao();
+    const bool propria = partes.size() > 2 && !c.emTransacao();
+    if (propria) c.iniciaTransacao();
+    try {
+        for (int i = 0; i + 1 < partes.size(); ++i)
+            q.execSql(partes[i]);
+        q.open(partes.last());
+        if (propria) c.commit();
+    } catch (...) {
+        if (propria) c.rollback();
+        throw;
+    }
+}
+
+int valormysql(const Campo &campo)
+{
+    bool ok = false;
+    const int v = ("0" + campo.asString().trimmed()).toInt(&ok);
+    return ok ? v : 0;
+}
+
+// Hides the wait message when the read ends, whichever way it ends.
+struct Aguardando
+{
+    Aguardando() { mensageiro().aguarde(QStringLiteral("Aguarde"), buscando); }
+    ~Aguardando()
+    {
+        try {
+            mensageiro().aguarde({}, {});
+        } catch (...) {
+        }
+    }
+};
+
+QString lojasincronizada()
+{
+    try {
+        Dataset &lojas = geral->clientlojas;
+        if (lojas.active() && lojas.hasField("servidorsincronizado"))
+            return lojas.fieldByName("servidorsincronizado").asString().trimmed();
+    } catch (...) {
+    }
+    return {};
+}
+
+} // namespace
+
+int Pgenerator(const QString &gerador, const QString &chave)
+{
+    if (!geral) return 0;
+    // 1. Generators are upper case in the database, whatever the caller wrote.
+    const QString nome = gerador.trimmed().toUpper();
+    Dataset &q = geral->sqlgenerator;
+    QString instrucao = geradorfirebird(nome);
+    int valor = 0;
+    try {
+        q.close();
+        // 2./3. The MySQL emulation only for a MySQL connection, whatever dialect a form chose.
+        geral->conexao.conecta();
+        const bool mysql = geral->conexao.ehMySql();
+        QStringList partes{instrucao};
+        if (mysql) {
+            partes = emulacaoprincipal(nome, chave);
+            for (QString &p : partes)
+                p = traduzsql(p);
+            instrucao = partes.join(QString());
+        }
+        // 4./5.
+        {
+            Aguardando espera;
+            rodalote(q, partes);
+        }
+        if (!q.isEmpty())
+            valor =
+                mysql ? valormysql(q.fieldByName("ultcodigo")) : q.fieldByName("campo").asInteger();
+    } catch (const std::exception &e) {
+        valor = 0;
+        aviso("Erro ao gerar código de controle (Pgenerator) " + instrucao + "  " + textoerro(e));
+    } catch (...) {
+        valor = 0;
+        aviso("Erro ao gerar código de controle (Pgenerator) " + instrucao + "  ");
+    }
+    // 6.
+    q.close();
+    return valor;
+}
+
+int proximocodigo(const QString &gerador, const QString &chave)
+{
+    if (!geral) return 0;
+    Dataset &q = geral->sqldiversos3;
+    int valor = 0;
+    try {
+        q.close();
+        // 1./2. The server's own engine decides, not the dialect the main connection is in.
+        geral->pdv.conecta();
+        const bool mysql = geral->pdv.ehMySql();
+        QStringList partes;
+        if (!mysql) {
+            partes << geradorfirebird(gerador);
+        } else {
+            const QString nome = gerador.trimmed();
+            const QString tabela =
+                contador(nome, contadoresServidor, familiasServidor) ? nome : tabeladogerador(nome);
+            const QString coluna =
+                dafamilia(nome, familiasServidor) ? QStringLiteral("CODIGO") : chave;
+            if (coluna.trimmed().isEmpty()) return 0;
+            partes << "insert into " + tabela + "(" + coluna + ") values(null);"
+                   << "select coalesce(last_insert_id(),0) as auto_increment;";
+        }
+        // 3.
+        rodalote(q, partes);
+        if (!q.isEmpty())
+            valor = mysql ? valormysql(q.fieldByName("auto_increment"))
+                          : q.fieldByName("campo").asInteger();
+    } catch (const std::exception &e) {
+        valor = 0;
+        if (geral->tipobancodedados == 1) {
+            if (!lojasincronizada().isEmpty())
+                aviso("Erro ao gerar código de controle (Impossível continuar com esta operação)\r"
+                      "Verifique a conexão com o servidor de sincronização");
+            else
+                erro("Erro ao gerar código de controle (Pgenerator): " + textoerro(e));
+        }
+    } catch (...) {
+        valor = 0;
+    }
+    q.close();
+    return valor;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the tests of numbering, queues, flags and logs share: the statement files run through
+// a chosen writer (traffic or server database) and a main or server connection pointed at the
+// MariaDB server of the test run.
+
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "script.h"
+#include "ugeral.h"
+
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+inline void rodafixturacom(const QString &nome, const std::function<bool(const QString &)> &grava)
+{
+    QFile f(QStringLiteral(BALCORA_FIXTURES) + "/" + nome);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing fixture " + nome.toStdString());
+    for (const QString &sql : dividescript(QString::fromUtf8(f.readAll())))
+        if (!grava(sql))
+            throw std::runtime_error("fixture statement failed: " + sql.toStdString() + ": " +
+                                     ultimafalhagravacao().toStdString());
+}
+
+// The statements on the main database.
+inline void rodafixtura(const QString &nome)
+{
+    rodafixturacom(nome, [](const QString &sql) { return gravabanco(sql); });
+}
+
+// Points a connection at a fresh database of the MariaDB server.
+inline void apontamysql(TConexao &conexao, const QString &banco)
+{
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    s.criabanco(banco);
+    conexao.desconecta();
+    conexao.beforeConnect = [s, banco](TConexao &c) {
+        c.limpaParams();
+        c.setParam("DriverID", "MySQL");
+        c.setParam("Server", s.host);
+        c.setParam("Port", QString::number(s.porta));
+        c.setParam("User_name", s.usuario);
+        c.setParam("Password", s.senha);
+        c.setParam("Database", banco);
+    };
+}
+
+// The till's start-up form as far as the shared routines look at it.
+struct InicioFalso : FormularioInicial
+{
+    InicioFalso() { fbalcora = this; }
+    ~InicioFalso() override { fbalcora = nullptr; }
+    QString serialdisco() const override { return "0A1B2C3D"; }
+};

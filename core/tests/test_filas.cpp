@@ -1,0 +1,261 @@
+#include "filas.h"
+#include "fixturasfilas.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "roteiro.h"
+#include "ugeral.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString leitura(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+TEST(Exportapdv, WritesTheQueueRow)
+{
+    struct Caso
+    {
+        QString numero;
+        QString verifica;
+        QString local;
+        QString alterounumero;
+    };
+    const Caso casos[] = {
+        {"9999999", "", "", "SIM"},
+        // alterounumero keeps the traffic database's default
+        {"15",
+         "select coalesce(codigo,0) as codigo from fcaixa where numerodeordempdv=3 and "
+         "nseriehd='AB'",
+         "NAO", "NAO"},
+    };
+    for (const auto &c : casos) {
+        InstalacaoTeste inst({.trafego = true});
+        const QString comandos = "insert into gaveta(usuario) values('D''AVILA')";
+        ASSERT_TRUE(exportapdv(c.numero, comandos, "FIM", c.verifica, c.local));
+        Dataset d(&geral->trafego);
+        d.open("select * from envrec");
+        ASSERT_EQ(d.recordCount(), 1);
+        EXPECT_EQ(d["numero"].asString(), c.numero);
+        EXPECT_EQ(d["tipo"].asString(), "ENVIA");
+        EXPECT_EQ(d["data"].asDate(), QDate::currentDate());
+        EXPECT_EQ(d["status"].asString(), "FIM");
+        EXPECT_EQ(d["alterounumero"].asString(), c.alterounumero);
+        EXPECT_EQ(d["gravanobancolocal"].asString(), c.local);
+        EXPECT_EQ(d["comandos"].asString(), comandos);
+        EXPECT_EQ(d["verificacomandoaposgravacao"].asString(), c.verifica);
+        EXPECT_GT(d["codigo"].asInteger(), 0);
+    }
+}
+
+TEST(Exportapdv, RetriesTheInsertAfterOnePause)
+{
+    InstalacaoTeste inst({.trafego = true});
+    // The traffic database refuses the first five inserts: the row of the dataset and both
+    // tries of each of the first two INSERT runs.
+    rodafixturacom("trafego_recusa.sql", executatrafego);
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_TRUE(exportapdv("9999999", "update x set y='a''b'", "FIM"));
+    const qint64 ms = relogio.elapsed();
+    EXPECT_GE(ms, 1000);
+    EXPECT_LT(ms, 2000);
+    Dataset d(&geral->trafego);
+    d.open("select numero, alterounumero, comandos, data from envrec");
+    ASSERT_EQ(d.recordCount(), 1);
+    EXPECT_EQ(d["alterounumero"].asString(), "SIM");
+    EXPECT_EQ(d["comandos"].asString(), "update x set y='a''b'");
+    EXPECT_EQ(d["data"].asDate(), QDate::currentDate());
+    EXPECT_FALSE(QFile::exists(inst.arquivo("logerros.txt")));
+}
+
+TEST(Exportapdv, AllAttemptsFailedIsLoggedWithTheInsert)
+{
+    InstalacaoTeste inst; // no traffic database
+    MensageiroRoteiro roteiro;
+    EXPECT_FALSE(exportapdv("42", "delete from t where a='x'", "FIM", "", "NAO"));
+    EXPECT_TRUE(roteiro.mensagens().empty());
+    const QString log = leitura(inst.arquivo("logerros.txt"));
+    EXPECT_EQ(log.count("\r\n"), 1);
+    EXPECT_TRUE(
+        log.contains("  Motivo: Erro ao gravar exportapdv no banco trafego: 1) Erro ao gravar "
+                     "exportapdv no banco trafego: "));
+    EXPECT_TRUE(
+        log.contains("  texto: insert into ENVREC(numero,tipo,data,status,gravanobancolocal,"
+                     "comandos,verificacomandoaposgravacao) values(42,'ENVIA','" +
+                     QDate::currentDate().toString("yyyy-MM-dd") +
+                     "','FIM','NAO','delete from t where a=''x''','')\r\n"))
+        << log.toStdString();
+}
+
+TEST(Exportaestacoes, OneRowPerStationWithASerial)
+{
+    InstalacaoTeste inst;
+    rodafixtura("maquinas.sql");
+    geral->codigogeraldaloja = 7;
+    const QString comando = "alter table produtos add obs varchar(10) default 'x'";
+    EXPECT_TRUE(exportaestacoes(comando));
+    Dataset d(&geral->conexao);
+    d.open("select numero, nserie, codmaquina, nomecomputador, comandos, codloja from regpdv order "
+           "by numero");
+    struct Linha
+    {
+        QString nserie;
+        int codmaquina;
+        QString nome;
+        int codloja;
+    };
+    const Linha esperado[] = {
+        {"AAA", 1, "CAIXA-01-LONGO-", 7},
+        {"CCC", 3, "C3", 5},
+        {"DDD", 4, "C4", 7},
+        {"EEE", 5, "C5", 7},
+    };
+    ASSERT_EQ(d.recordCount(), 4);
+    int numero = 0;
+    for (const auto &e : esperado) {
+        EXPECT_GT(d["numero"].asInteger(), numero);
+        numero = d["numero"].asInteger();
+        EXPECT_EQ(d["nserie"].asString(), e.nserie);
+        EXPECT_EQ(d["codmaquina"].asInteger(), e.codmaquina) << e.nserie.toStdString();
+        EXPECT_EQ(d["nomecomputador"].asString(), e.nome);
+        EXPECT_EQ(d["codloja"].asInteger(), e.codloja) << e.nserie.toStdString();
+        EXPECT_EQ(d["comandos"].asString(), comando);
+        d.next();
+    }
+    EXPECT_FALSE(geral->climaquinas.active());
+}
+
+TEST(Exportaestacoes, AStationThatCannotBeQueuedIsLoggedAndPassedOver)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    rodafixtura("maquinas.sql");
+    rodafixtura("regpdv_recusa.sql");
+    EXPECT_TRUE(exportaestacoes("select 1 from rdb$database"));
+    const QString log = leitura(inst.arquivo("logerros.txt"));
+    EXPECT_EQ(log.count("  Motivo: Erro ao gravar registro exportaestacoes: "), 4)
+        << log.toStdString();
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+TEST(Integrador, QueueOnlyForIntegratedProductsOfIntegratedStores)
+{
+    InstalacaoTeste inst;
+    rodafixtura("integrador.sql");
+    EXPECT_TRUE(temintegreon(1));
+    EXPECT_FALSE(temintegreon(2)); // a key with an empty text is no integrator
+    EXPECT_FALSE(temintegreon(0));
+    EXPECT_TRUE(temprodutointegrado(10, 0, 1));
+    EXPECT_TRUE(temprodutointegrado(99, 20, 1)); // the grade is what the platform knows
+    EXPECT_FALSE(temprodutointegrado(11, 0, 1));
+    EXPECT_FALSE(temprodutointegrado(0, 0, 1));
+
+    const QString origem = QString("TROCA").leftJustified(50, 'X');
+    enfileiraSyncEstoque(10, 0, 1, origem);
+    enfileiraSyncEstoque(99, 20, 1, "TRANSF");
+    enfileiraSyncEstoque(11, 0, 1, "AJUSTE");     // not integrated
+    enfileiraSyncEstoque(10, 0, 2, "CANCEL_VDA"); // store without the integrator
+    enfileiraSyncEstoque(10, 0, 0, "AJUSTE");
+
+    Dataset d(&geral->conexao);
+    d.open(
+        "select id, codproduto, codgrade, codloja, status, origem from estoque_sync order by id");
+    ASSERT_EQ(d.recordCount(), 2);
+    EXPECT_GT(d["id"].asInteger(), 0);
+    EXPECT_EQ(d["codproduto"].asInteger(), 10);
+    EXPECT_TRUE(d["codgrade"].isNull());
+    EXPECT_EQ(d["codloja"].asInteger(), 1);
+    EXPECT_EQ(d["status"].asString().trimmed(), "P"); // CHAR(1) comes padded
+    EXPECT_EQ(d["origem"].asString(), origem.left(40));
+    d.next();
+    EXPECT_EQ(d["codproduto"].asInteger(), 99);
+    EXPECT_EQ(d["codgrade"].asInteger(), 20);
+    EXPECT_EQ(d["origem"].asString(), "TRANSF");
+}
+
+TEST(Integrador, TheDatabaseAnswerIsKeptAFailedCheckIsNot)
+{
+    InstalacaoTeste inst;
+    // The database cannot be reached for a moment: the check fails and is asked again.
+    const auto handler = geral->conexao.beforeConnect;
+    geral->conexao.beforeConnect = [](TConexao &c) {
+        c.setParam("DriverID", "FB");
+        c.setParam("Database", "c:\\duvela\\naoexiste.fdb");
+    };
+    EXPECT_FALSE(temintegreon(1));
+    geral->conexao.beforeConnect = handler;
+    rodafixtura("integrador.sql");
+    EXPECT_TRUE(temintegreon(1));
+    // Store 2 answered "no" once; the answer stands for the life of the process.
+    EXPECT_FALSE(temintegreon(2));
+    ASSERT_TRUE(gravabanco("update plataformas set chave1='k' where codloja=2"));
+    EXPECT_FALSE(temintegreon(2));
+    enfileiraSyncEstoque(10, 0, 2, "AJUSTE");
+    Dataset d(&geral->conexao);
+    d.open("select count(*) from estoque_sync");
+    EXPECT_EQ(d.field(0).asInteger(), 0);
+}
+
+TEST(Filas, MySqlMainDatabaseNumbersItsOwnRows)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    apontamysql(geral->conexao, "filas");
+    geral->tipobancodedados = 2;
+    rodafixtura("filas_mysql.sql");
+    rodafixtura("maquinas.sql");
+    rodafixtura("integrador.sql");
+    EXPECT_TRUE(exportaestacoes("update t set p='c:\\duvela'"));
+    enfileiraSyncEstoque(10, 0, 1, "TROCA");
+    Dataset d(&geral->conexao);
+    d.open("select count(*), min(numero), max(numero) from regpdv");
+    EXPECT_EQ(d.field(0).asInteger(), 4);
+    EXPECT_EQ(d.field(1).asInteger(), 1);
+    EXPECT_EQ(d.field(2).asInteger(), 4);
+    d.open("select distinct comandos from regpdv");
+    ASSERT_EQ(d.recordCount(), 1);
+    EXPECT_EQ(d["comandos"].asString(), "update t set p='c:\\duvela'");
+    d.open("select codproduto, codgrade, status, origem from estoque_sync");
+    ASSERT_EQ(d.recordCount(), 1);
+    EXPECT_TRUE(d["codgrade"].isNull());
+    EXPECT_EQ(d["origem"].asString(), "TROCA");
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+TEST(Serialvolume, AStableStationIdentityTheMachineFileCanOverride)
+{
+    InstalacaoTeste inst;
+    static const QRegularExpression oitohex("^[0-9A-F]{8}$");
+    const QString serial = serialvolume("C");
+    EXPECT_TRUE(oitohex.match(serial).hasMatch()) << serial.toStdString();
+    QString outro;
+    serialvolume("C", outro);
+    EXPECT_EQ(outro, serial);
+
+    struct Caso
+    {
+        QString ini;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"[ESTACAO]\r\nserialvolume=0a1b2c3d\r\n", "0A1B2C3D"},
+        {"[ESTACAO]\r\nserialvolume= 9f \r\n", "0000009F"},
+        {"[ESTACAO]\r\nserialvolume=XYZ\r\n", serial},
+        {"[ESTACAO]\r\nserialvolume=123456789\r\n", serial},
+    };
+    for (const auto &c : casos) {
+        inst.escreve("estacao.ini", c.ini);
+        EXPECT_EQ(serialvolume("C"), c.esperado) << c.ini.toStdString();
+    }
+}

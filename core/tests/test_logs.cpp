@@ -1,0 +1,178 @@
+#include "fixturasfilas.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "logs.h"
+#include "roteiro.h"
+#include "ugeral.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+QString leitura(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+const QRegularExpression
+    linhalog(R"(^Erro: Data: (\d\d)/(\d\d)/(\d{4}) hora: \d\d:\d\d:\d\d  Motivo: (.*)$)");
+
+QStringList linhas(const QString &texto)
+{
+    QStringList l = texto.split("\r\n");
+    if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
+    return l;
+}
+
+} // namespace
+
+TEST(Gravalog, FirstCallCreatesTheFileAndLaterCallsAppend)
+{
+    InstalacaoTeste inst;
+    gravalog("Erro ao abrir a consulta: tabela 'x' desconhecida");
+    QString texto = leitura(inst.arquivo("logerros.txt"));
+    ASSERT_TRUE(texto.endsWith("\r\n"));
+    QStringList l = linhas(texto);
+    ASSERT_EQ(l.size(), 1);
+    const auto m = linhalog.match(l[0]);
+    ASSERT_TRUE(m.hasMatch()) << l[0].toStdString();
+    EXPECT_EQ(m.captured(4), "Erro ao abrir a consulta: tabela 'x' desconhecida");
+    EXPECT_EQ(QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()),
+              QDate::currentDate());
+
+    gravalog("segunda");
+    gravalogarquivo("caixa", "c:\\duvela\\logfcaixa.txt");
+    l = linhas(leitura(inst.arquivo("logerros.txt")));
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_TRUE(l[1].endsWith("  Motivo: segunda"));
+    l = linhas(leitura(inst.arquivo("logfcaixa.txt")));
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_TRUE(linhalog.match(l[0]).hasMatch());
+}
+
+TEST(Gravalog, TwoThreadsAtOnceLoseNoLine)
+{
+    InstalacaoTeste inst;
+    auto escreve = [](const QString &quem) {
+        for (int i = 0; i < 300; ++i)
+            gravalog(quem + " " + QString::number(i));
+    };
+    std::thread a(escreve, QStringLiteral("tela"));
+    std::thread b(escreve, QStringLiteral("envio"));
+    a.join();
+    b.join();
+    const QStringList l = linhas(leitura(inst.arquivo("logerros.txt")));
+    ASSERT_EQ(l.size(), 600);
+    int tela = 0, envio = 0;
+    for (const QString &linha : l) {
+        const auto m = linhalog.match(linha);
+        ASSERT_TRUE(m.hasMatch()) << linha.toStdString();
+        (m.captured(4).startsWith("tela ") ? tela : envio)++;
+    }
+    EXPECT_EQ(tela, 300);
+    EXPECT_EQ(envio, 300);
+}
+
+TEST(Gravalog, AFileThatCannotBeWrittenRaisesNothing)
+{
+    InstalacaoTeste inst;
+    inst.escreve("bloqueio", "um arquivo, não uma pasta");
+    EXPECT_NO_THROW(gravalogarquivo("x", "c:\\duvela\\bloqueio\\log.txt"));
+    EXPECT_NO_THROW(gravalogarquivo("x", "c:\\duvela\\")); // a folder
+    EXPECT_EQ(leitura(inst.arquivo("bloqueio")), "um arquivo, não uma pasta");
+}
+
+TEST(Gravaauditoria, RowOfFiveHundredCharactersQueuedForTheBackOffice)
+{
+    InstalacaoTeste inst({.trafego = true});
+    InicioFalso inicio;
+    MensageiroRoteiro roteiro;
+    geral->usua = "MARIA";
+    geral->codigogeraldaloja = 3;
+    const QString texto = "ABRIU A GAVETA D'AGUA " + QString(578, 'x');
+    ASSERT_EQ(texto.size(), 600);
+    QStringList vistos;
+    defineganchogravacao([&](const QString &sql) { vistos << sql; });
+    EXPECT_TRUE(gravaauditoria(texto));
+    defineganchogravacao({});
+
+    Dataset d(&geral->conexao);
+    d.open("select codloja, data, hora, usuario, historico from auditoria");
+    ASSERT_EQ(d.recordCount(), 1);
+    const QString historico = d["historico"].asString();
+    EXPECT_EQ(historico.size(), 500);
+    EXPECT_TRUE(historico.startsWith("USUÁRIO: MARIA - ABRIU A GAVETA D\"AGUA xxx"));
+    EXPECT_EQ(d["codloja"].asInteger(), 3);
+    EXPECT_EQ(d["data"].asDate(), QDate::currentDate());
+    EXPECT_TRUE(QRegularExpression(R"(^\d\d:\d\d:\d\d$)").match(d["hora"].asString()).hasMatch());
+    EXPECT_EQ(d["usuario"].asString(), "MARIA");
+
+    ASSERT_FALSE(vistos.isEmpty());
+    const QString insert = vistos.first();
+    EXPECT_TRUE(
+        insert.startsWith("insert into AUDITORIA(codloja,data,hora,usuario,historico) values(3,'" +
+                          QDate::currentDate().toString("MM/dd/yyyy") + "','"))
+        << insert.toStdString();
+    EXPECT_TRUE(insert.endsWith(",'MARIA','" + historico + "')"));
+
+    Dataset e(&geral->trafego);
+    e.open("select numero, status, alterounumero, comandos from envrec");
+    ASSERT_EQ(e.recordCount(), 1);
+    EXPECT_EQ(e["numero"].asInteger(), 9999999);
+    EXPECT_EQ(e["status"].asString(), "FIM");
+    EXPECT_EQ(e["alterounumero"].asString(), "SIM");
+    EXPECT_EQ(e["comandos"].asString(), insert);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+TEST(Gravaauditoria, NothingIsQueuedUnlessTheRowWasWritten)
+{
+    InstalacaoTeste inst({.trafego = true});
+    InicioFalso inicio;
+    geral->usua = "JOAO";
+    EXPECT_FALSE(gravaauditoria(""));
+    // A user name longer than the column: the database refuses the row.
+    geral->usua = "JOAO DA SILVA SAURO";
+    EXPECT_FALSE(gravaauditoria("ALTEROU PRODUTO 10"));
+    Dataset d(&geral->conexao);
+    d.open("select count(*) from auditoria");
+    EXPECT_EQ(d.field(0).asInteger(), 0);
+    Dataset e(&geral->trafego);
+    e.open("select count(*) from envrec");
+    EXPECT_EQ(e.field(0).asInteger(), 0);
+    EXPECT_FALSE(QFile::exists(inst.arquivo("logerros.txt")));
+}
+
+TEST(Gravaauditoria, DateFormOfTheConnectionAndNoQueueWithoutTheStartUpForm)
+{
+    struct Caso
+    {
+        int tipoconexaopdv;
+        QString formato;
+    };
+    const Caso casos[] = {{1, "MM/dd/yyyy"}, {2, "yyyy-MM-dd"}};
+    for (const auto &c : casos) {
+        InstalacaoTeste inst({.trafego = true});
+        geral->usua = "ANA";
+        geral->tipoconexaopdv = c.tipoconexaopdv;
+        QStringList vistos;
+        defineganchogravacao([&](const QString &sql) { vistos << sql; });
+        EXPECT_TRUE(gravaauditoria("ALTEROU PRODUTO 10"));
+        defineganchogravacao({});
+        ASSERT_EQ(vistos.size(), 1);
+        EXPECT_TRUE(vistos[0].contains(",'" + QDate::currentDate().toString(c.formato) + "',"))
+            << vistos[0].toStdString();
+        Dataset d(&geral->conexao);
+        d.open("select data, historico from auditoria");
+        EXPECT_EQ(d["data"].asDate(), QDate::currentDate());
+        EXPECT_EQ(d["historico"].asString(), "USUÁRIO: ANA - ALTEROU PRODUTO 10");
+        Dataset e(&geral->trafego);
+        e.open("select count(*) from envrec");
+        EXPECT_EQ(e.field(0).asInteger(), 0);
+    }
+}

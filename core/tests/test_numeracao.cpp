@@ -1,0 +1,171 @@
+#include "fixturasfilas.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "numeracao.h"
+#include "roteiro.h"
+#include "ugeral.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int conta(TConexao &c, const QString &sql)
+{
+    Dataset d(&c);
+    d.open(sql);
+    return d.field(0).asInteger();
+}
+
+const QString prefixo = QStringLiteral("Erro ao gerar código de controle (Pgenerator) ");
+
+} // namespace
+
+TEST(Pgenerator, FirebirdGivesConsecutiveValuesBehindAWaitMessage)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    const int primeiro = Pgenerator("gen_pdv_id");
+    EXPECT_GT(primeiro, 0);
+    EXPECT_EQ(Pgenerator(" gen_pdv_id "), primeiro + 1);
+    // A form that switched the dialect does not send MySQL text to the Firebird database.
+    geral->tipobancodedados = 2;
+    EXPECT_EQ(Pgenerator("GEN_PDV_ID", "numero"), primeiro + 2);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+    ASSERT_GE(roteiro.aguardes().size(), 2u);
+    EXPECT_EQ(roteiro.aguardes()[0], "Buscando numeração no servidor");
+    EXPECT_EQ(roteiro.aguardes()[1], "");
+    EXPECT_FALSE(geral->sqlgenerator.active());
+}
+
+TEST(Pgenerator, MissingGeneratorGivesZeroAndOneWarningWithTheStatement)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    EXPECT_EQ(Pgenerator("gen_naoexiste_id"), 0);
+    ASSERT_EQ(roteiro.mensagens().size(), 1u);
+    const QString texto = roteiro.mensagens()[0].texto;
+    EXPECT_TRUE(texto.startsWith(prefixo +
+                                 "select coalesce(gen_id(GEN_NAOEXISTE_ID,1),0) as campo from "
+                                 "rdb$database  "))
+        << texto.toStdString();
+    EXPECT_GT(texto.size(),
+              (prefixo + "select coalesce(gen_id(GEN_NAOEXISTE_ID,1),0) as campo from "
+                         "rdb$database  ")
+                  .size());
+    // The wait message is gone before the warning.
+    ASSERT_FALSE(roteiro.aguardes().empty());
+    EXPECT_EQ(roteiro.aguardes().back(), "");
+    EXPECT_FALSE(geral->sqlgenerator.active());
+}
+
+TEST(Pgenerator, MySqlEmulation)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    apontamysql(geral->conexao, "numeracao");
+    geral->tipobancodedados = 2;
+    rodafixtura("filas_mysql.sql");
+    TConexao &c = geral->conexao;
+
+    // An ordinary generator borrows the table's own auto-increment and leaves no row.
+    const int cliente = Pgenerator("GEN_CLIENTES_ID", "codigo");
+    EXPECT_GT(cliente, 0);
+    EXPECT_EQ(Pgenerator("gen_clientes_id", "codigo"), cliente + 1);
+    EXPECT_EQ(conta(c, "select count(*) from CLIENTES"), 0);
+    EXPECT_EQ(Pgenerator("GEN_SUBGRUPO_ID"), 1);
+    EXPECT_EQ(Pgenerator("GEN_SALDOCLI_ID"), 1);
+    EXPECT_EQ(conta(c, "select count(*) from SUBGRUPO") + conta(c, "select count(*) from saldocli"),
+              0);
+
+    // A counter table keeps its rows, so a document number never comes back.
+    EXPECT_EQ(Pgenerator("GEN_SAIDAS_ID", "numero"), 1);
+    EXPECT_EQ(Pgenerator("GEN_SAIDAS_ID", "numero"), 2);
+    EXPECT_EQ(conta(c, "select count(*) from GEN_SAIDAS_ID"), 2);
+    // The store counters always number CODIGO, whatever key the caller names.
+    EXPECT_EQ(Pgenerator("GEN_LOJAS_NFCE1", "numero"), 1);
+    EXPECT_EQ(conta(c, "select count(*) from GEN_LOJAS_NFCE1"), 1);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+
+    EXPECT_EQ(Pgenerator("GEN_NADA_ID"), 0);
+    ASSERT_EQ(roteiro.mensagens().size(), 1u);
+    EXPECT_TRUE(roteiro.mensagens()[0].texto.startsWith(
+        prefixo + "insert into NADA(CODIGO) values(null);delete from NADA where CODIGO=(select "
+                  "last_insert_id());select coalesce(last_insert_id(),0) as ultcodigo;  "))
+        << roteiro.mensagens()[0].texto.toStdString();
+}
+
+TEST(Proximocodigo, FirebirdServerTakesTheNameAsGiven)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    // Without pdv.ini the server is the till's own database.
+    const int n = proximocodigo("GEN_SAIDAS_ID", "numero");
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(proximocodigo("GEN_SAIDAS_ID", "numero"), n + 1);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+    EXPECT_FALSE(geral->sqldiversos3.active());
+}
+
+TEST(Proximocodigo, FailureMessagesByStoreAndDialect)
+{
+    struct Caso
+    {
+        QString servidorsincronizado;
+        int tipobancodedados;
+        QString tipo;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"", 1, "ERRO", "Erro ao gerar código de controle (Pgenerator): "},
+        {"(ABC)[x]", 1, "",
+         "Erro ao gerar código de controle (Impossível continuar com esta operação)\r"
+         "Verifique a conexão com o servidor de sincronização"},
+        {"(ABC)[x]", 2, "", ""},
+    };
+    for (const auto &c : casos) {
+        InstalacaoTeste inst;
+        MensageiroRoteiro roteiro;
+        ASSERT_TRUE(
+            gravabanco("update or insert into lojas (codigo, servidorsincronizado) values (1, '" +
+                       c.servidorsincronizado + "') matching (codigo)"));
+        geral->clientlojas.open("select * from lojas where codigo=1");
+        geral->tipobancodedados = c.tipobancodedados;
+        EXPECT_EQ(proximocodigo("GEN_NAOEXISTE_ID", "codigo"), 0);
+        if (c.texto.isEmpty()) {
+            EXPECT_TRUE(roteiro.mensagens().empty());
+            continue;
+        }
+        ASSERT_EQ(roteiro.mensagens().size(), 1u) << c.servidorsincronizado.toStdString();
+        EXPECT_EQ(roteiro.mensagens()[0].tipo, c.tipo);
+        EXPECT_TRUE(roteiro.mensagens()[0].texto.startsWith(c.texto))
+            << roteiro.mensagens()[0].texto.toStdString();
+        if (c.tipo == "ERRO") {
+            EXPECT_GT(roteiro.mensagens()[0].texto.size(), c.texto.size());
+        }
+    }
+}
+
+TEST(Proximocodigo, MySqlServerUsesItsCounterTablesAndDeletesNothing)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    apontamysql(geral->pdv, "servidornumeracao");
+    rodafixturacom("filas_mysql.sql", gravaservidor);
+    TConexao &s = geral->pdv;
+
+    EXPECT_EQ(proximocodigo("GEN_CLIENTES_ID", "codigo"), 1);
+    EXPECT_EQ(proximocodigo("GEN_CLIENTES_ID", "codigo"), 2);
+    EXPECT_EQ(conta(s, "select count(*) from GEN_CLIENTES_ID"), 2);
+    EXPECT_EQ(conta(s, "select count(*) from CLIENTES"), 0);
+    EXPECT_EQ(proximocodigo("GEN_SAIDAS_ID", "numero"), 1);
+    EXPECT_EQ(proximocodigo("GEN_LOJAS_NFCE1", "numero"), 1);
+    // The server's own table carries the placeholder row of the new code.
+    ASSERT_TRUE(gravaservidor("alter table saldocli modify cliente integer null"));
+    EXPECT_EQ(proximocodigo("GEN_SALDOCLI_ID", "codigo"), 1);
+    EXPECT_EQ(conta(s, "select count(*) from saldocli where codigo=1"), 1);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+    // The main database stays untouched.
+    EXPECT_FALSE(geral->conexao.conectado());
+}

@@ -1,0 +1,315 @@
+#include "clientehttp.h"
+
+#include <QSaveFile>
+#include <chrono>
+#include <curl/curl.h>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+QByteArray RespostaHttp::cabecalho(const QByteArray &nome) const
+{
+    for (const auto &[chave, valor] : cabecalhos)
+        if (chave.compare(nome, Qt::CaseInsensitive) == 0) return valor;
+    return {};
+}
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+struct LiberaCurl
+{
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+};
+struct LiberaLista
+{
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+using Curl = std::unique_ptr<CURL, LiberaCurl>;
+using Lista = std::unique_ptr<curl_slist, LiberaLista>;
+
+void iniciacurl()
+{
+    static std::once_flag feito;
+    std::call_once(feito, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What the callbacks of one transfer share.
+struct Transferencia
+{
+    CURL *curl = nullptr;
+    RespostaHttp *resposta = nullptr;
+    QSaveFile *arquivo = nullptr;
+    int tempoLeituraMs = 0;
+    bool conectado = false;
+    curl_off_t recebidos = 0;
+    curl_off_t enviados = 0;
+    Relogio::time_point ultimaAtividade;
+    bool leituraEsgotada = false;
+    bool falhaArquivo = false;
+};
+
+size_t recebe(char *dados, size_t tamanho, size_t n, void *contexto)
+{
+    auto *t = static_cast<Transferencia *>(contexto);
+    const size_t total = tamanho * n;
+    if (!t->arquivo) {
+        t->resposta->corpo.append(dados, qsizetype(total));
+        return total;
+    }
+    // Only a success reply is worth keeping as the file; anything else is read and dropped.
+    long status = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300) return total;
+    if (t->arquivo->write(dados, qint64(total)) != qint64(total)) {
+        t->falhaArquivo = true;
+        return 0;
+    }
+    return total;
+}
+
+size_t recebecabecalho(char *dados, size_t tamanho, size_t n, void *contexto)
+{
+    auto *t = static_cast<Transferencia *>(contexto);
+    const size_t total = tamanho * n;
+    const QByteArray linha = QByteArray(dados, qsizetype(total)).trimmed();
+    // A new status line starts the headers of the next reply (after a redirect or a 100).
+    if (linha.startsWith("HTTP/")) {
+        t->resposta->cabecalhos.clear();
+        return total;
+    }
+    const qsizetype doispontos = linha.indexOf(':');
+    if (doispontos > 0)
+        t->resposta->cabecalhos.append(
+            {linha.left(doispontos).trimmed(), linha.mid(doispontos + 1).trimmed()});
+    return total;
+}
+
+// The read time-out counts from the moment the connection is open: a connection that takes
+// long to open is the connection time-out's business.
+int progresso(void *contexto, curl_off_t, curl_off_t recebidos, curl_off_t, curl_off_t enviados)
+{
+    auto *t = static_cast<Transferencia *>(contexto);
+    const auto agora = Relogio::now();
+    if (!t->conectado) {
+        curl_off_t conexao = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &conexao);
+        if (conexao <= 0) return 0;
+        t->conectado = true;
+        t->ultimaAtividade = agora;
+    }
+    if (recebidos != t->recebidos || enviados != t->enviados) {
+        t->recebidos = recebidos;
+        t->enviados = enviados;
+        t->ultimaAtividade = agora;
+        return 0;
+    }
+    if (t->tempoLeituraMs > 0 &&
+        agora - t->ultimaAtividade > std::chrono::milliseconds(t->tempoLeituraMs)) {
+        t->leituraEsgotada = true;
+        return 1;
+    }
+    return 0;
+}
+
+QString descricao(CURLcode codigo)
+{
+    switch (codigo) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Endereço inválido");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Servidor não encontrado");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar ao servidor");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Tempo de conexão esgotado");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+        return QStringLiteral("Falha na conexão segura");
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("A conexão com o servidor foi interrompida");
+    default:
+        return QStringLiteral("Falha na comunicação com o servidor");
+    }
+}
+
+struct Blob
+{
+    curl_blob blob{};
+    explicit Blob(const QByteArray &dados)
+    {
+        blob.data = const_cast<char *>(dados.constData());
+        blob.len = size_t(dados.size());
+        blob.flags = CURL_BLOB_COPY;
+    }
+};
+
+void configuratls(CURL *c, const RequisicaoHttp &r)
+{
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!r.autoridades.isEmpty()) {
+        Blob b(r.autoridades);
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &b.blob);
+    }
+    if (r.certificadoCliente.isEmpty()) return;
+    Blob certificado(r.certificadoCliente);
+    curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &certificado.blob);
+    curl_easy_setopt(c, CURLOPT_SSLCERTTYPE,
+                     r.formatoCertificado == FormatoCertificado::Pkcs12 ? "P12" : "PEM");
+    if (r.formatoCertificado == FormatoCertificado::Pem) {
+        // A PEM text that carries its own key is also its key.
+        Blob chave(r.chaveCliente.isEmpty() ? r.certificadoCliente : r.chaveCliente);
+        curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, &chave.blob);
+        curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
+    }
+    if (!r.senhaCertificado.isEmpty())
+        curl_easy_setopt(c, CURLOPT_KEYPASSWD, r.senhaCertificado.toUtf8().constData());
+}
+
+void configurametodo(CURL *c, const RequisicaoHttp &r, const QByteArray &metodo)
+{
+    const bool levaCorpo = !r.corpo.isEmpty() || metodo == "POST" || metodo == "PUT";
+    if (metodo == "HEAD") {
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        return;
+    }
+    if (levaCorpo) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.corpo.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, r.corpo.constData());
+    }
+    if (metodo != "POST" && (levaCorpo || metodo != "GET"))
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, metodo.constData());
+}
+
+RespostaHttp executa(const RequisicaoHttp &r)
+{
+    RespostaHttp resposta;
+    if (r.url.trimmed().isEmpty()) {
+        resposta.erro = QStringLiteral("Endereço do serviço não configurado");
+        return resposta;
+    }
+    iniciacurl();
+    Curl curl(curl_easy_init());
+    if (!curl) {
+        resposta.erro = QStringLiteral("Falha ao iniciar o cliente HTTP");
+        return resposta;
+    }
+    CURL *c = curl.get();
+    char mensagemcurl[CURL_ERROR_SIZE] = {};
+    const QByteArray url = r.url.trimmed().toUtf8();
+    const QByteArray metodo = r.metodo.trimmed().toUpper().toUtf8();
+    const QByteArray usuario = r.usuario.toUtf8();
+    const QByteArray senha = r.senha.toUtf8();
+
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, mensagemcurl);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    // The machine's own services are never reached through a proxy.
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, r.tempoConexaoMs)));
+    configurametodo(c, r, metodo);
+    configuratls(c, r);
+
+    if (!usuario.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
+    }
+
+    curl_slist *cabecalhos = nullptr;
+    // A till's requests are small; waiting for "100 Continue" only adds a round trip.
+    cabecalhos = curl_slist_append(cabecalhos, "Expect:");
+    if (!r.tipoConteudo.isEmpty())
+        cabecalhos = curl_slist_append(cabecalhos, ("Content-Type: " + r.tipoConteudo).constData());
+    for (const auto &[nome, valor] : r.cabecalhos)
+        cabecalhos = curl_slist_append(cabecalhos, (nome + ": " + valor).constData());
+    Lista lista(cabecalhos);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
+
+    std::unique_ptr<QSaveFile> arquivo;
+    if (!r.arquivoDestino.isEmpty()) {
+        arquivo = std::make_unique<QSaveFile>(r.arquivoDestino);
+        if (!arquivo->open(QIODevice::WriteOnly)) {
+            resposta.erro = QStringLiteral("Não foi possível criar o arquivo %1: %2")
+                                .arg(r.arquivoDestino, arquivo->errorString());
+            return resposta;
+        }
+    }
+
+    Transferencia t;
+    t.curl = c;
+    t.resposta = &resposta;
+    t.arquivo = arquivo.get();
+    t.tempoLeituraMs = r.tempoLeituraMs;
+    t.ultimaAtividade = Relogio::now();
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recebe);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, recebecabecalho);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progresso);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+
+    const CURLcode codigo = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    resposta.status = int(status);
+
+    if (codigo != CURLE_OK) {
+        if (t.leituraEsgotada)
+            resposta.erro = QStringLiteral("Tempo de espera da resposta esgotado (%1 ms)")
+                                .arg(r.tempoLeituraMs);
+        else if (t.falhaArquivo)
+            resposta.erro = QStringLiteral("Falha ao gravar o arquivo %1: %2")
+                                .arg(r.arquivoDestino, arquivo->errorString());
+        else
+            resposta.erro =
+                descricao(codigo) + ": " +
+                QString::fromUtf8(*mensagemcurl ? mensagemcurl : curl_easy_strerror(codigo));
+        return resposta;
+    }
+    if (arquivo) {
+        if (status < 200 || status >= 300) {
+            resposta.erro = QStringLiteral("O servidor respondeu com o código %1").arg(status);
+            return resposta;
+        }
+        if (!arquivo->commit())
+            resposta.erro = QStringLiteral("Falha ao gravar o arquivo %1: %2")
+                                .arg(r.arquivoDestino, arquivo->errorString());
+    }
+    return resposta;
+}
+
+} // namespace
+
+RespostaHttp executahttp(const RequisicaoHttp &requisicao)
+{
+    try {
+        return executa(requisicao);
+    } catch (const std::exception &e) {
+        RespostaHttp r;
+        r.erro =
+            QStringLiteral("Falha na comunicação com o servidor: ") + QString::fromUtf8(e.what());
+        return r;
+    } catch (...) {
+        RespostaHttp r;
+        r.erro = QStringLiteral("Falha na comunicação com o servidor");
+        return r;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// The one HTTP client of the till: every web service, download and connectivity check goes
+// through executahttp. Certificate checks are always on; a service with a private authority
+// names it in `autoridades`. It never raises: a failed exchange comes back with `erro` set.
+// A reply with an error status is not a failure of the exchange: callers read `status`.
+
+enum class FormatoCertificado { Pem, Pkcs12 };
+
+using CabecalhosHttp = QList<QPair<QByteArray, QByteArray>>;
+
+struct RequisicaoHttp
+{
+    // GET, POST, PUT, DELETE, HEAD or any other verb the server knows.
+    QString metodo = QStringLiteral("GET");
+    QString url;
+    CabecalhosHttp cabecalhos;
+    // Sent whenever it is not empty (also with GET, as the suite's services accept) and
+    // always with POST and PUT.
+    QByteArray corpo;
+    QByteArray tipoConteudo;
+
+    // Basic authentication, sent with the first request, when `usuario` is not empty.
+    QString usuario;
+    QString senha;
+
+    // Time to open the connection, and the longest wait with nothing arriving once it is open.
+    int tempoConexaoMs = 120000;
+    int tempoLeituraMs = 120000;
+
+    // PEM certificates to trust instead of the system's store.
+    QByteArray autoridades;
+    // Client certificate for the services that demand one: PEM (with the key in
+    // `chaveCliente` or in the same text) or PKCS#12 (key inside, under `senhaCertificado`).
+    QByteArray certificadoCliente;
+    QByteArray chaveCliente;
+    QString senhaCertificado;
+    FormatoCertificado formatoCertificado = FormatoCertificado::Pem;
+
+    // When set, the reply body goes to this local file instead of `corpo`. The file is
+    // replaced only by a complete transfer with a success status; otherwise it is untouched.
+    QString arquivoDestino;
+};
+
+struct RespostaHttp
+{
+    int status = 0;
+    QByteArray corpo;
+    CabecalhosHttp cabecalhos;
+    // Empty when the exchange completed (whatever the status); else what went wrong.
+    QString erro;
+
+    bool ok() const { return erro.isEmpty(); }
+    // The first header of that name, without regard to case.
+    QByteArray cabecalho(const QByteArray &nome) const;
+};
+
+RespostaHttp executahttp(const RequisicaoHttp &requisicao);

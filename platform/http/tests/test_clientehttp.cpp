@@ -1,0 +1,284 @@
+#include "clientehttp.h"
+#include "servidorhttp.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+RequisicaoHttp requisicao(const QString &metodo, const QString &url)
+{
+    RequisicaoHttp r;
+    r.metodo = metodo;
+    r.url = url;
+    r.tempoConexaoMs = 5000;
+    r.tempoLeituraMs = 5000;
+    return r;
+}
+
+QByteArray le(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<sem arquivo>");
+}
+
+void escreve(const QString &arquivo, const QByteArray &conteudo)
+{
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+}
+
+} // namespace
+
+TEST(ClienteHttp, SendsEachMethodWithHeadersBodyAndBasicAuth)
+{
+    ServidorHttp srv;
+    for (const char *m : {"GET", "POST", "PUT", "DELETE"})
+        srv.responde(m, "/eco", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_header("X-Metodo", req.method);
+            res.set_content(req.method + ":" + req.body, "text/plain");
+        });
+
+    struct Caso
+    {
+        const char *metodo;
+        QByteArray corpo;
+    };
+    const Caso casos[] = {
+        {"get", ""}, {"POST", R"({"a":1})"}, {"PUT", "ç€"}, {"DELETE", ""}, {"POST", ""}};
+    for (const Caso &c : casos) {
+        RequisicaoHttp r = requisicao(c.metodo, srv.url("/eco"));
+        r.corpo = c.corpo;
+        r.tipoConteudo = "application/json";
+        r.cabecalhos = {{"Accept", "application/json"}, {"X-Loja", "7"}};
+        r.usuario = "morzantrafego";
+        r.senha = "S3nh@";
+        const RespostaHttp resp = executahttp(r);
+        const QByteArray metodo = QByteArray(c.metodo).toUpper();
+        ASSERT_TRUE(resp.ok()) << resp.erro.toStdString();
+        EXPECT_EQ(resp.status, 200);
+        EXPECT_EQ(resp.corpo, metodo + ":" + c.corpo);
+        EXPECT_EQ(resp.cabecalho("x-metodo"), metodo);
+
+        const auto recebida = srv.recebidas().back();
+        EXPECT_EQ(recebida.metodo, metodo.toStdString());
+        EXPECT_EQ(recebida.cabecalho("X-Loja"), "7");
+        EXPECT_EQ(recebida.cabecalho("Authorization"),
+                  "Basic " + QByteArray("morzantrafego:S3nh@").toBase64().toStdString());
+        if (!c.corpo.isEmpty()) {
+            EXPECT_EQ(recebida.cabecalho("Content-Type"), "application/json");
+        }
+    }
+    EXPECT_EQ(srv.recebidas().size(), std::size(casos));
+
+    // Without a user nothing is sent in the clear.
+    executahttp(requisicao("GET", srv.url("/eco")));
+    EXPECT_EQ(srv.recebidas().back().cabecalho("Authorization"), "");
+}
+
+TEST(ClienteHttp, ErrorStatusesAndOddBodiesAreRepliesNotFailures)
+{
+    ServidorHttp srv;
+    srv.responde("GET", "/falha", 500, "<html>Internal Server Error</html>", "text/html");
+    srv.responde("POST", "/recusa", 401, "não autorizado", "text/plain");
+    srv.responde("GET", "/vazio", 204, "", "text/plain");
+
+    RespostaHttp r = executahttp(requisicao("GET", srv.url("/falha")));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.corpo, "<html>Internal Server Error</html>");
+    EXPECT_EQ(r.cabecalho("content-type"), "text/html");
+
+    r = executahttp(requisicao("POST", srv.url("/recusa")));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(QString::fromUtf8(r.corpo), "não autorizado");
+
+    r = executahttp(requisicao("GET", srv.url("/nada")));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.status, 404);
+
+    r = executahttp(requisicao("GET", srv.url("/vazio")));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.status, 204);
+    EXPECT_TRUE(r.corpo.isEmpty());
+
+    r = executahttp(requisicao("HEAD", srv.url("/falha")));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.status, 500);
+    EXPECT_TRUE(r.corpo.isEmpty());
+}
+
+TEST(ClienteHttp, SlowReplyPastTheReadTimeOutFails)
+{
+    ServidorHttp srv;
+    srv.responde("GET", "/lento", [&](const httplib::Request &, httplib::Response &res) {
+        srv.espera(8000);
+        res.set_content("tarde demais", "text/plain");
+    });
+    srv.responde("GET", "/demora", [&](const httplib::Request &, httplib::Response &res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        res.set_content("a tempo", "text/plain");
+    });
+
+    RequisicaoHttp r = requisicao("GET", srv.url("/lento"));
+    r.tempoLeituraMs = 400;
+    QElapsedTimer relogio;
+    relogio.start();
+    const RespostaHttp resp = executahttp(r);
+    EXPECT_FALSE(resp.ok());
+    EXPECT_TRUE(resp.erro.startsWith("Tempo de espera da resposta esgotado"))
+        << resp.erro.toStdString();
+    EXPECT_LT(relogio.elapsed(), 4000);
+    EXPECT_TRUE(resp.corpo.isEmpty());
+
+    // A reply slower than nothing but within the time-out arrives.
+    r = requisicao("GET", srv.url("/demora"));
+    r.tempoLeituraMs = 3000;
+    const RespostaHttp aTempo = executahttp(r);
+    ASSERT_TRUE(aTempo.ok()) << aTempo.erro.toStdString();
+    EXPECT_EQ(aTempo.corpo, "a tempo");
+}
+
+TEST(ClienteHttp, RefusedBadAndForeignAddressesFailWithAText)
+{
+    RespostaHttp r = executahttp(requisicao(
+        "GET", QStringLiteral("http://127.0.0.1:%1/x").arg(ServidorHttp::portaFechada())));
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.erro.startsWith("Não foi possível conectar ao servidor: "))
+        << r.erro.toStdString();
+    EXPECT_EQ(r.status, 0);
+
+    r = executahttp(requisicao("GET", ""));
+    EXPECT_EQ(r.erro, "Endereço do serviço não configurado");
+
+    // Only web addresses: a stored address must never read local files.
+    r = executahttp(requisicao("GET", "file:///etc/hostname"));
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.corpo.isEmpty());
+    EXPECT_TRUE(r.erro.startsWith("Endereço inválido")) << r.erro.toStdString();
+}
+
+TEST(ClienteHttp, FollowsRedirects)
+{
+    ServidorHttp srv;
+    srv.responde("GET", "/antigo", [](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect("/novo");
+    });
+    srv.responde("GET", "/novo", 200, "chegou", "text/plain");
+    const RespostaHttp r = executahttp(requisicao("GET", srv.url("/antigo")));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.corpo, "chegou");
+}
+
+TEST(ClienteHttp, DownloadReplacesTheFileOnlyWhenComplete)
+{
+    ServidorHttp srv;
+    QByteArray grande(300000, 'x');
+    for (int i = 0; i < grande.size(); i += 97)
+        grande[i] = char('a' + i % 26);
+    srv.responde("GET", "/trafego", 200, grande, "application/octet-stream");
+    srv.responde("GET", "/sumiu", 404, "não existe", "text/plain");
+    srv.responde("GET", "/lento", [&](const httplib::Request &, httplib::Response &res) {
+        srv.espera(8000);
+        res.set_content("x", "text/plain");
+    });
+    QTemporaryDir dir;
+    const QString destino = dir.filePath("trafego.exe");
+
+    RequisicaoHttp r = requisicao("GET", srv.url("/trafego"));
+    r.arquivoDestino = destino;
+    RespostaHttp resp = executahttp(r);
+    ASSERT_TRUE(resp.ok()) << resp.erro.toStdString();
+    EXPECT_EQ(le(destino), grande);
+    EXPECT_TRUE(resp.corpo.isEmpty());
+
+    struct Caso
+    {
+        QString url;
+        int leituraMs;
+        const char *erro;
+    };
+    const Caso falhas[] = {
+        {srv.url("/sumiu"), 5000, "O servidor respondeu com o código 404"},
+        {srv.url("/lento"), 300, "Tempo de espera"},
+        {QStringLiteral("http://127.0.0.1:%1/").arg(ServidorHttp::portaFechada()), 5000,
+         "Não foi possível"},
+    };
+    for (const Caso &c : falhas) {
+        escreve(destino, "versão anterior");
+        r = requisicao("GET", c.url);
+        r.tempoLeituraMs = c.leituraMs;
+        r.arquivoDestino = destino;
+        resp = executahttp(r);
+        EXPECT_TRUE(resp.erro.startsWith(c.erro)) << resp.erro.toStdString();
+        EXPECT_EQ(le(destino), "versão anterior");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"trafego.exe"});
+
+    r = requisicao("GET", srv.url("/trafego"));
+    r.arquivoDestino = dir.filePath("pasta-que-nao-existe/trafego.exe");
+    resp = executahttp(r);
+    EXPECT_TRUE(resp.erro.startsWith("Não foi possível criar o arquivo"))
+        << resp.erro.toStdString();
+}
+
+TEST(ClienteHttp, TlsChecksTheServerCertificate)
+{
+    ServidorHttp srv({.tls = true});
+    srv.responde("GET", "/seguro", 200, "ok", "text/plain");
+
+    RequisicaoHttp r = requisicao("GET", srv.url("/seguro"));
+    RespostaHttp resp = executahttp(r);
+    EXPECT_FALSE(resp.ok());
+    EXPECT_TRUE(resp.erro.startsWith("Falha na conexão segura")) << resp.erro.toStdString();
+    EXPECT_TRUE(srv.recebidas().empty());
+
+    r.autoridades = srv.autoridade();
+    resp = executahttp(r);
+    ASSERT_TRUE(resp.ok()) << resp.erro.toStdString();
+    EXPECT_EQ(resp.corpo, "ok");
+}
+
+TEST(ClienteHttp, ClientCertificateInPemOrPkcs12)
+{
+    ServidorHttp srv({.tls = true, .exigeCertificadoCliente = true});
+    srv.responde("POST", "/nfce", 200, "<retorno/>", "application/xml");
+
+    RequisicaoHttp base = requisicao("POST", srv.url("/nfce"));
+    base.autoridades = srv.autoridade();
+    base.corpo = "<envio/>";
+
+    EXPECT_FALSE(executahttp(base).ok());
+
+    RequisicaoHttp pem = base;
+    pem.certificadoCliente = srv.certificadoCliente();
+    pem.chaveCliente = srv.chaveCliente();
+    RespostaHttp resp = executahttp(pem);
+    ASSERT_TRUE(resp.ok()) << resp.erro.toStdString();
+    EXPECT_EQ(resp.corpo, "<retorno/>");
+
+    // Certificate and key in one PEM text.
+    pem.certificadoCliente = srv.certificadoCliente() + srv.chaveCliente();
+    pem.chaveCliente.clear();
+    resp = executahttp(pem);
+    ASSERT_TRUE(resp.ok()) << resp.erro.toStdString();
+
+    RequisicaoHttp p12 = base;
+    p12.certificadoCliente = srv.pkcs12Cliente("1234");
+    p12.formatoCertificado = FormatoCertificado::Pkcs12;
+    p12.senhaCertificado = "1234";
+    resp = executahttp(p12);
+    ASSERT_TRUE(resp.ok()) << resp.erro.toStdString();
+    EXPECT_EQ(resp.status, 200);
+
+    p12.senhaCertificado = "errada";
+    resp = executahttp(p12);
+    EXPECT_FALSE(resp.ok());
+    EXPECT_EQ(srv.recebidas().size(), 3u);
+}
