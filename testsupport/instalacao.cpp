@@ -1,14 +1,39 @@
 #include "instalacao.h"
 
 #include "criabanco.h"
+#include "modelos.h"
+#include "paths.h"
 #include "ugeral.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <stdexcept>
+
+namespace {
+
+void banco(const QString &arquivo, const QString &modelo, bool vazio)
+{
+    if (vazio) {
+        criabancofirebird(arquivo);
+        return;
+    }
+    const QString destino = caminho(arquivo);
+    if (!QFile::copy(InstalacaoTeste::modelo(modelo), destino))
+        throw std::runtime_error("cannot copy the template " + modelo.toStdString());
+    QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+    schema::defineescritaforcada(destino, false);
+}
+
+} // namespace
+
+QString InstalacaoTeste::modelo(const QString &nome)
+{
+    return QDir(QStringLiteral(BALCORA_MODELOS_DIR)).filePath(nome);
+}
 
 InstalacaoTeste::InstalacaoTeste() : InstalacaoTeste(Opcoes{}) {}
 
@@ -17,9 +42,9 @@ InstalacaoTeste::InstalacaoTeste(Opcoes opcoes)
 {
     if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
     qputenv("DUVELA_DIR", m_dir.path().toUtf8());
-    criabancofirebird("c:\\duvela\\duvel.fdb");
-    if (opcoes.trafego) criabancofirebird("c:\\duvela\\trafego.fdb");
-    if (opcoes.notas) criabancofirebird("c:\\duvela\\notas.fdb");
+    banco("c:\\duvela\\duvel.fdb", schema::modeloprincipal, opcoes.vazio);
+    if (opcoes.trafego) banco("c:\\duvela\\trafego.fdb", schema::modelotrafego, opcoes.vazio);
+    if (opcoes.notas) banco("c:\\duvela\\notas.fdb", schema::modelonotas, opcoes.vazio);
     if (opcoes.criaGeral) criageral();
 }
 

@@ -4,8 +4,10 @@
 #include <QTemporaryDir>
 
 // A fresh installation folder for one test: DUVELA_DIR points at a temporary folder holding
-// an empty main database (and, on request, a traffic and a fiscal-XML database), and the
-// shared data module is created on it. Everything goes away with the object.
+// the main database copied from the template a new installation starts from (and, on
+// request, the traffic and fiscal-XML databases from theirs), and the shared data module is
+// created on it. The copies run without forced writes: a test needs no durability. Everything
+// goes away with the object.
 class InstalacaoTeste
 {
 public:
@@ -14,6 +16,8 @@ public:
         bool trafego = false;
         bool notas = false;
         bool criaGeral = true;
+        // Empty databases instead of the templates, for the few tests that build their own.
+        bool vazio = false;
     };
     InstalacaoTeste();
     explicit InstalacaoTeste(Opcoes opcoes);
@@ -24,6 +28,9 @@ public:
     QString arquivo(const QString &nome) const { return m_dir.filePath(nome); }
     // Writes a text file of the installation folder (lines joined with CRLF).
     void escreve(const QString &nome, const QString &conteudo) const;
+
+    // Local path of a template database of the build ("s.fdb", "s4.fdb", "snotas.fdb").
+    static QString modelo(const QString &nome);
 
 private:
     QTemporaryDir m_dir;

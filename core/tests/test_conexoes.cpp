@@ -117,7 +117,7 @@ TEST(Conexoes, ServerConnectionFromEachFormOfPdvIni)
 TEST(Conexoes, WithoutPdvIniTheServerIsTheLocalDatabase)
 {
     FormularioFalso inicio;
-    InstalacaoTeste inst;
+    InstalacaoTeste inst({.vazio = true});
     ASSERT_TRUE(gravabanco("create table lojas (codigo integer, cnpj varchar(18))"));
     ASSERT_TRUE(gravaservidor("insert into lojas values (1, '12345678000195')"));
     QString cnpj;
@@ -170,7 +170,7 @@ TEST(Conexoes, FiscalXmlDatabase)
         {"@cifrado", "srv:/x/notas.fdb", "pw"},
     };
     for (const auto &c : casos) {
-        InstalacaoTeste inst;
+        InstalacaoTeste inst({.vazio = true});
         ASSERT_TRUE(gravabanco("create table lojas (codigo integer, nfepastaremota varchar(400))"));
         QString valor = c.nfepastaremota;
         if (valor == "@cifrado") valor = cifra("srv:/x/duvel.fdb") + " {" + cifra("pw") + "}";
@@ -185,7 +185,7 @@ TEST(Conexoes, FiscalXmlDatabase)
 
 TEST(Conexoes, SmallRoutines)
 {
-    InstalacaoTeste inst;
+    InstalacaoTeste inst({.vazio = true});
     MensageiroRoteiro roteiro;
     QString cnpj = "x";
     cnpjloja(cnpj); // no table lojas

@@ -108,7 +108,7 @@ TEST(Gravacao, HookSeesEveryStatementBeforeItRuns)
 
 TEST(Executascript, WritesToTheFiscalDatabaseNeverTheMainOne)
 {
-    InstalacaoTeste inst({.notas = true});
+    InstalacaoTeste inst({.notas = true, .vazio = true});
     ASSERT_TRUE(gravabanco("create table lojas (codigo integer, nfepastaremota varchar(200))"));
     ASSERT_TRUE(gravabanco("insert into lojas values (1, 'banco')"));
     geral->clientlojas.open("select * from lojas");
@@ -122,7 +122,7 @@ TEST(Executascript, WritesToTheFiscalDatabaseNeverTheMainOne)
 
 TEST(Executascript, MissingFiscalDatabaseFailsWithoutTouchingTheMainOne)
 {
-    InstalacaoTeste inst;
+    InstalacaoTeste inst({.vazio = true});
     ASSERT_TRUE(gravabanco("create table lojas (codigo integer, nfepastaremota varchar(200))"));
     ASSERT_TRUE(gravabanco("insert into lojas values (1, '')"));
     geral->clientlojas.open("select * from lojas");
@@ -132,7 +132,7 @@ TEST(Executascript, MissingFiscalDatabaseFailsWithoutTouchingTheMainOne)
 
 TEST(Executatrafego, WritesToTheTrafficDatabase)
 {
-    InstalacaoTeste inst({.trafego = true});
+    InstalacaoTeste inst({.trafego = true, .vazio = true});
     EXPECT_TRUE(executatrafego("create table envrec (comandos varchar(500))"));
     geral->tipobancodedados = 2;
     EXPECT_TRUE(executatrafego("insert into envrec values ('c:\\duvela')"));

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "reparacao.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+// What the tests of the statement lists share.
+
+// Whether a failure of a replay is one the lists expect on a database that has their effect
+// already: the object or column exists, what is dropped is gone (and cannot be retyped), a
+// narrowing is refused, or the statement works on a table another list creates. Firebird 3
+// also refuses the few procedure names the lists carry that are longer than its 31 characters.
+inline bool falhaesperada(const schema::Falha &f)
+{
+    static const QRegularExpression esperadas(
+        "already exists|violation of PRIMARY or UNIQUE KEY constraint \"RDB\\$|does not "
+        "exist|doesn't exist|"
+        "Index not found|New size specified for column|Name longer than database column size|"
+        "Duplicate column|Duplicate key name|already exists|Multiple primary key|check that it "
+        "exists|"
+        "Can't DROP|Unknown column",
+        QRegularExpression::CaseInsensitiveOption);
+    return esperadas.match(f.erro).hasMatch();
+}
+
+inline QStringList inesperadas(const schema::Resultado &r)
+{
+    QStringList l;
+    for (const auto &f : r.falhas)
+        if (!falhaesperada(f))
+            l << f.origem + ": " + f.texto.left(120) + " -> " + f.erro.simplified();
+    return l;
+}

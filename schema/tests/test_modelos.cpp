@@ -1,0 +1,194 @@
+#include "apoio.h"
+#include "catalogo.h"
+#include "criabanco.h"
+#include "dataset.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "modelos.h"
+#include "roteiro.h"
+#include "ugeral.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace schema;
+
+namespace {
+
+QVariant valor(TConexao &c, const QString &sql)
+{
+    Dataset d(&c);
+    d.open(sql);
+    return d.isEmpty() ? QVariant() : d.field(0).valor();
+}
+
+int inteiro(const QString &sql)
+{
+    return valor(geral->conexao, sql).toInt();
+}
+
+QString golden(const QString &nome)
+{
+    QFile f(QStringLiteral(BALCORA_CATALOGO_DIR) + "/" + nome);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(Modelos, MainTemplateHoldsTheTillTablesAsTheListsLeaveThem)
+{
+    InstalacaoTeste inst;
+    const QString foto = fotocatalogo(geral->conexao);
+    for (const char *linha :
+         {"coluna PDV.NUMERO INTEGER\n", "coluna PDV.CODIGOPRODUTO VARCHAR(15) CHARSET 53\n",
+          "coluna PDV.UNIDADE VARCHAR(6) CHARSET 53\n",
+          "coluna AUDITORIA.HISTORICO VARCHAR(500) CHARSET 53\n",
+          "coluna TIPOVEND.CONTROLE INTEGER NOT NULL\n"})
+        EXPECT_TRUE(foto.contains(QLatin1String(linha))) << linha;
+
+    // every column the sale lists add is there
+    static const QRegularExpression add(R"(^ALTER TABLE (\w+) ADD (\w+) )",
+                                        QRegularExpression::CaseInsensitiveOption);
+    int colunas = 0;
+    for (const Instrucao &i : lista("venda").instrucoes) {
+        const auto m = add.match(i.texto);
+        if (!m.hasMatch() || !i.valePara(1) || i.modelo) continue;
+        ++colunas;
+        EXPECT_TRUE(foto.contains("coluna " + m.captured(1).toUpper() + "." +
+                                  m.captured(2).toUpper() + " "))
+            << qPrintable(i.texto);
+    }
+    EXPECT_GT(colunas, 250);
+
+    EXPECT_EQ(inteiro("select count(*) from flags"), 1);
+    EXPECT_EQ(valor(geral->conexao, "select cnpj from lojas").toString(), "00.000.000/0000-00");
+}
+
+TEST(Modelos, GeneratorsAndTriggersNumberTheRows)
+{
+    InstalacaoTeste inst;
+    const int a = inteiro("select id from SP_GEN_PDV_ID");
+    EXPECT_EQ(inteiro("select id from SP_GEN_PDV_ID"), a + 1);
+    EXPECT_EQ(inteiro("select codigo from SP_GEN_ID_plataformas"), 1);
+
+    ASSERT_TRUE(gravabanco(
+        "insert into tipovend(numero,codtipo,nometipo,valorpago) values(1,1,'DINHEIRO',10)"));
+    ASSERT_TRUE(
+        gravabanco("insert into tipovend(numero,codtipo,nometipo,valorpago) values(1,2,'PIX',5)"));
+    EXPECT_EQ(inteiro("select count(distinct controle) from tipovend where controle>0"), 2);
+
+    // the audit trail and the queue are numbered whatever the insert carries
+    ASSERT_TRUE(gravabanco("insert into auditoria(codigo,usuario,historico) values(999,'G','x')"));
+    ASSERT_TRUE(gravabanco("insert into auditoria(codigo,usuario,historico) values(999,'G','y')"));
+    EXPECT_EQ(inteiro("select count(distinct codigo) from auditoria where codigo<>999"), 2);
+    ASSERT_TRUE(
+        gravabanco("insert into envrec(codigo,tipo,comandos) values(999,'ENVIA','select 1')"));
+    EXPECT_NE(inteiro("select codigo from envrec"), 999);
+
+    // only a null key is replaced here: a zero stays
+    ASSERT_TRUE(gravabanco("insert into pendplat(id,operacao) values(0,'x')"));
+    ASSERT_TRUE(gravabanco("insert into pendplat(operacao) values('y')"));
+    EXPECT_EQ(inteiro("select count(*) from pendplat where id=0"), 1);
+    EXPECT_EQ(inteiro("select count(*) from pendplat where id>0"), 1);
+
+    // a station inserted with its own code keeps it; one without gets the next
+    ASSERT_TRUE(gravabanco("insert into maquinas(nserie,codigo) values('A',25)"));
+    ASSERT_TRUE(gravabanco("insert into maquinas(nserie,codigo) values('B',0)"));
+    EXPECT_EQ(inteiro("select codigo from maquinas where nserie='A'"), 25);
+    EXPECT_EQ(inteiro("select codigo from maquinas where nserie='B'"), 1);
+
+    // a message received again replaces the stored one
+    ASSERT_TRUE(
+        gravabanco("insert into mensagemdosistema(codigo,cnpj,titulo) values(7,'1','antiga')"));
+    ASSERT_TRUE(
+        gravabanco("insert into mensagemdosistema(codigo,cnpj,titulo) values(7,'1','nova')"));
+    EXPECT_EQ(inteiro("select count(*) from mensagemdosistema"), 1);
+    EXPECT_EQ(valor(geral->conexao, "select titulo from mensagemdosistema").toString(), "nova");
+}
+
+TEST(Modelos, TrafficTemplateNumbersItsQueue)
+{
+    InstalacaoTeste inst({.trafego = true});
+    ASSERT_TRUE(executatrafego("insert into envrec(numero,tipo,data,status,comandos) "
+                               "values(9999999,'ENVIA','2024-01-02','FIM','select 1')"));
+    ASSERT_TRUE(
+        executatrafego("insert into envrec(codigo,numero,tipo,comandos) values(0,1,'ENVIA','x')"));
+    EXPECT_EQ(
+        valor(geral->trafego, "select count(distinct codigo) from envrec where codigo>0").toInt(),
+        2);
+    EXPECT_EQ(valor(geral->trafego, "select first 1 alterounumero from envrec").toString(), "NAO");
+    EXPECT_EQ(fotocatalogo(geral->trafego), golden("s4.txt"));
+}
+
+TEST(Modelos, CatalogueMatchesTheReviewedSnapshotsAndAReplayChangesNothing)
+{
+    InstalacaoTeste inst({.notas = true});
+    geral->notas.beforeConnect = [&](TConexao &c) {
+        c.setParam("DriverID", "FB");
+        c.setParam("User_name", "SYSDBA");
+        c.setParam("Password", senhaadministrador());
+        c.setParam("Database", "c:\\duvela\\notas.fdb");
+    };
+    const QString antes = fotocatalogo(geral->conexao);
+    EXPECT_EQ(antes, golden("s.txt"));
+    EXPECT_EQ(fotocatalogo(geral->notas), golden("snotas.txt"));
+
+    Reparacao r;
+    std::vector<QString> difundidas;
+    r.definedifusao([&](const QString &sql) { difundidas.push_back(sql); });
+    int ultimo = 0, total = 0;
+    r.defineprogresso([&](int feitas, int t, const QString &) {
+        EXPECT_EQ(feitas, ultimo + 1);
+        ultimo = feitas;
+        total = t;
+    });
+    const Resultado res = r.executa(listasdobanco("principal"), Reparacao::Passo::Reparo);
+    EXPECT_EQ(ultimo, total);
+    EXPECT_GT(res.executadas, 1000);
+    EXPECT_TRUE(inesperadas(res).isEmpty()) << qPrintable(inesperadas(res).join('\n'));
+    EXPECT_EQ(fotocatalogo(geral->conexao), antes);
+    EXPECT_EQ(fotocatalogo(geral->notas), golden("snotas.txt"));
+    // broadcast-always statements reach the stations even when they fail here
+    EXPECT_NE(
+        std::find(difundidas.begin(), difundidas.end(), "CREATE GENERATOR GEN_FECORCATEMP_ID"),
+        difundidas.end());
+}
+
+TEST(Reparacao, TreatsEachStatementByItsClass)
+{
+    InstalacaoTeste inst({.vazio = true});
+    MensageiroRoteiro roteiro;
+    const Lista l = lelista("c", "[local ambos]\n"
+                                 "create table t (x integer)\n"
+                                 "[sucesso ambos]\n"
+                                 "alter table t add y integer\n"
+                                 "alter table nada add y integer\n"
+                                 "[sempre ambos]\n"
+                                 "alter table nada add z integer\n"
+                                 "[bloco ambos]\n"
+                                 "<<<\n"
+                                 "insert into t(x) values(1);\n"
+                                 "insert into t(x) values(2);\n"
+                                 ">>>\n"
+                                 "[local mysql]\n"
+                                 "alter table t add w integer\n"
+                                 "[local ambos modelo]\n"
+                                 "create table m (x integer)\n");
+    Reparacao r;
+    QStringList difundidas;
+    r.definedifusao([&](const QString &sql) { difundidas << sql; });
+    const Resultado res = r.executa(l, Reparacao::Passo::Reparo);
+    EXPECT_EQ(res.executadas, 5);
+    EXPECT_EQ(difundidas,
+              QStringList({"alter table t add y integer", "alter table nada add z integer"}));
+    ASSERT_EQ(res.falhas.size(), 2u);
+    EXPECT_EQ(res.falhas[0].origem, "c:5");
+    EXPECT_TRUE(res.falhas[0].erro.contains("NADA")) << qPrintable(res.falhas[0].erro);
+    EXPECT_EQ(inteiro("select count(*) from t"), 2);
+    EXPECT_THROW(inteiro("select count(*) from m"), ErroBanco); // the template part is not replayed
+
+    EXPECT_EQ(r.executa(l, Reparacao::Passo::Base).executadas, 1);
+    EXPECT_EQ(inteiro("select count(*) from m"), 0);
+}

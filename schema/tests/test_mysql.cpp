@@ -1,0 +1,265 @@
+#include "apoio.h"
+#include "catalogo.h"
+#include "dataset.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "sqltext.h"
+#include "ugeral.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace schema;
+
+namespace {
+
+// Points the main and server connections at a fresh database of the test server, as a till
+// whose data lives on MySQL.
+void apontamysql(const QString &banco)
+{
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    auto parametros = [s, banco](TConexao &c) {
+        c.limpaParams();
+        c.setParam("DriverID", "MySQL");
+        c.setParam("Server", s.host);
+        c.setParam("Port", QString::number(s.porta));
+        c.setParam("User_name", s.usuario);
+        c.setParam("Password", s.senha);
+        c.setParam("Database", banco);
+    };
+    geral->conexao.desconecta();
+    geral->conexao.beforeConnect = parametros;
+    geral->pdv.beforeConnect = parametros;
+    geral->tipobancodedados = 2;
+    // A store's database keeps its texts in the one-byte set, as its Firebird twin keeps them
+    // in WIN1252: only so do the widest tables (lojas, produtos) fit an InnoDB row.
+    if (!gravabanco("ALTER DATABASE " + banco + " CHARACTER SET latin1"))
+        throw std::runtime_error(ultimafalhagravacao().toStdString());
+}
+
+// The columns the MySQL statements of the lists make more than once (by a CREATE TABLE or an
+// ADD: every ADD after the first fails) and those they drop (a later retype of one finds
+// nothing), as "TABLE.COLUMN".
+struct ColunasDasListas
+{
+    QSet<QString> repetidas, removidas;
+};
+
+// The columns a CREATE TABLE statement defines, as "TABLE.COLUMN".
+QStringList colunasdacriacao(const QString &sql)
+{
+    static const QRegularExpression cria(
+        R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?(\w+)\s*\()",
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = cria.match(sql);
+    if (!m.hasMatch()) return {};
+    QStringList r;
+    int profundidade = 0;
+    QString parte;
+    auto fecha = [&] {
+        const QString nome = parte.trimmed().section(' ', 0, 0).toUpper();
+        static const QStringList naocolunas{"PRIMARY", "KEY", "UNIQUE", "INDEX", "CONSTRAINT"};
+        if (!nome.isEmpty() && !naocolunas.contains(nome))
+            r << m.captured(1).toUpper() + "." + nome;
+        parte.clear();
+    };
+    for (const QChar ch : sql.mid(m.capturedEnd())) {
+        if (ch == '(') ++profundidade;
+        if (ch == ')' && profundidade-- == 0) break;
+        if (ch == ',' && profundidade == 0)
+            fecha();
+        else
+            parte += ch;
+    }
+    fecha();
+    return r;
+}
+
+ColunasDasListas colunasdaslistas(const std::vector<Lista> &listas)
+{
+    static const QRegularExpression add(
+        R"(^\s*ALTER\s+TABLE\s+(\w+)\s+ADD\s+(?:COLUMN\s+)?(\w+)\s)",
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression drop(R"(^\s*ALTER\s+TABLE\s+(\w+)\s+DROP\s+(\w+)\s*$)",
+                                         QRegularExpression::CaseInsensitiveOption);
+    ColunasDasListas c;
+    QSet<QString> vistas;
+    auto ve = [&](const QString &col) {
+        if (vistas.contains(col)) c.repetidas.insert(col);
+        vistas.insert(col);
+    };
+    for (const Lista &l : listas)
+        for (const Instrucao &i : l.instrucoes) {
+            if (!i.valePara(2)) continue;
+            if (const auto m = add.match(i.texto); m.hasMatch())
+                ve(m.captured(1).toUpper() + "." + m.captured(2).toUpper());
+            else if (const auto d = drop.match(i.texto); d.hasMatch())
+                c.removidas.insert(d.captured(1).toUpper() + "." + d.captured(2).toUpper());
+            else
+                for (const QString &col : colunasdacriacao(i.texto))
+                    ve(col);
+        }
+    return c;
+}
+
+// Whether a failure of the first replay over the template is one the lists mean: a drop of a
+// column the template never had, a column added a second time, or a retype of a dropped one.
+bool esperadanomysql(const Falha &f, const ColunasDasListas &c)
+{
+    static const QRegularExpression coluna(
+        R"(^\s*ALTER\s+TABLE\s+(\w+)\s+(\w+)\s+(?:COLUMN\s+)?(\w+))",
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = coluna.match(f.texto);
+    if (!m.hasMatch()) return false;
+    const QString acao = m.captured(2).toUpper();
+    const QString col = m.captured(1).toUpper() + "." + m.captured(3).toUpper();
+    if (acao == "DROP") return f.erro.contains("check that it exists");
+    if (acao == "ADD") return c.repetidas.contains(col);
+    return c.removidas.contains(col) && f.erro.contains("Unknown column");
+}
+
+bool existetabela(const QString &sql)
+{
+    static const QRegularExpression re(R"(^\s*(?:ALTER|CREATE)\s+TABLE\s+(\w+))",
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch()) return true;
+    Dataset d(&geral->conexao);
+    d.open("select count(*) from information_schema.tables where table_schema=database() and "
+           "table_name=" +
+           quoted(m.captured(1).toLower()));
+    return d.field(0).asInteger() > 0;
+}
+
+// What MySQL makes of the spelling of each column: only a lower-case "double precision"
+// becomes decimal(15,4); the upper-case spelling stays a double, and a MySQL statement of its
+// own (the keys MySQL numbers, the texts and images of the template) gives its own type.
+const char *const colunasmysql[] = {
+    "coluna fec_nota.toutrasretencoes decimal(15,4) ",
+    "coluna fec_nota.pesobruto double ",
+    "coluna fec_nota.nronotanfse bigint(20) ",
+    "coluna fec_nota.dtautorizacaonfe timestamp ",
+    "coluna impostodi.icmsbasedecalculo double ",
+    "coluna saldocliformas.valorpago decimal(14,2) ",
+    "coluna orcamento.id int(11) NOT NULL auto_increment",
+    "coluna recparcial.id int(11) NOT NULL auto_increment",
+    "coluna prodnota.codigo int(11) NOT NULL auto_increment",
+    "coluna cce.numero int(10) NOT NULL auto_increment",
+    "coluna veiculos.codigo int(11) NOT NULL auto_increment",
+    "coluna fecorca.finalizado varchar(3) ['SIM']",
+    "coluna mdfe_transporte.xml longtext ",
+    "coluna notas.modelo varchar(2) ",
+    "coluna regrascatimposto.icms_aliquota double(7,4) ",
+    "coluna cfop.observacao longtext ",
+    "coluna produtos.vpmc decimal(15,4) ",
+    "coluna produtos.unidade varchar(6) ",
+    "coluna produtos.codigodalistadoservico varchar(8) ",
+    "coluna produtos.foto longblob ",
+    "coluna grade.quantidade double ",
+    "coluna kit.quantidade double ",
+    "coluna estoque.estoqueminimo decimal(15,4) ",
+    "coluna confcega.data datetime ",
+    "coluna clientes.comissao double ",
+    "coluna clientes.idzulpa int(11) ",
+    "coluna vendedor.de1 decimal(15,4) ",
+    "coluna vendedor.margemminima double ",
+    "coluna lojas.aliquotacredito double ",
+    "coluna lojas.textoboleto longtext ",
+    "coluna formas.txretencao decimal(10,4) ",
+    "coluna formas.codigo int(11) NOT NULL auto_increment",
+    "coluna grupos.grupo int(11) NOT NULL auto_increment",
+    "coluna fcaixa.coleta double ",
+    "coluna instrucoesexporta.comandos longtext ",
+    "coluna detexport.qtexport double(12,4) ",
+};
+
+} // namespace
+
+TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWritesThere)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    apontamysql(ServidorMysql::doAmbiente().criabanco("schema_listas"));
+
+    Reparacao r;
+    r.definedifusao({});
+    const auto listas = listasdobanco("principal");
+    r.executa(listas, Reparacao::Passo::Base);
+
+    // Statements the lists send twice fail the second time; those on tables other lists
+    // create wait for them.
+    QStringList repetidas, vistas;
+    for (const Lista &l : listas)
+        for (const Instrucao &i : l.instrucoes)
+            (vistas.contains(i.texto) ? repetidas : vistas) << i.texto;
+    const ColunasDasListas colunas = colunasdaslistas(listas);
+    const Resultado res = r.executa(listas, Reparacao::Passo::Reparo);
+    QStringList falhas;
+    for (const Falha &f : res.falhas)
+        if (existetabela(f.texto) && !repetidas.contains(f.texto) && !esperadanomysql(f, colunas))
+            falhas << f.origem + ": " + f.texto + " -> " + f.erro;
+    EXPECT_TRUE(falhas.isEmpty()) << qPrintable(falhas.join('\n'));
+    EXPECT_GT(res.executadas, 250);
+
+    const QString foto = fotocatalogo(geral->conexao);
+    EXPECT_TRUE(foto.contains("tabela gen_lojas_nfce1\n"));
+    EXPECT_TRUE(foto.contains("coluna pdv.aliquotaicmdesoneracao decimal(15,4) "));
+    for (const char *coluna : colunasmysql)
+        EXPECT_TRUE(foto.contains(coluna)) << coluna;
+    EXPECT_FALSE(foto.contains("coluna regrascatimposto.cbs_aliquota "));
+    EXPECT_FALSE(foto.contains("coluna clientes.codloja "));
+
+    // a second replay changes nothing
+    const Resultado outra = r.executa(listas, Reparacao::Passo::Reparo);
+    EXPECT_TRUE(inesperadas(outra).isEmpty()) << qPrintable(inesperadas(outra).join('\n'));
+    EXPECT_EQ(fotocatalogo(geral->conexao), foto);
+
+    // what the till writes into these tables
+    for (const char *sql : {
+             "insert into pdv(numero,codigoproduto,descricao,marca,precovenda,prvendaoriginal,"
+             "descontodoitem,quantidade,unidade,unidade_convertida,totalitem,data,hora,"
+             "nomedocomputador,"
+             "tributacao_ecf,nitem,volume,prcusto,icms_saida,iss,estoque) values(1,'10','CAFE','X',"
+             "9.9,9.9,0,1,'UN','',9.9,'2024-01-02','10:00:00','CAIXA1','',1,1,5,18,0,0)",
+             "insert into formaspdv(forma,nome,valor,confirmado,tef) "
+             "values(1,'DINHEIRO',9.9,'SIM','NAO')",
+             "insert into tef(data,hora,valor,nsu,cancela,codloja) "
+             "values('2024-01-02','10:00',9.9,'1','NAO',1)",
+             "update flags set fechoupdv='NAO', numeropdvaberto='1'",
+             "insert into fec_saidas(numero,data,totalpagar,codloja,processouestoque,sinctrafego) "
+             "values(1,'2024-01-02',9.9,1,'NAO','SIM')",
+             "insert into "
+             "saidas(numero,nitem,idunico,codigo_produto,quantidade,preco_venda,totalitem,"
+             "codloja) values(1,1,'abc','10',1,9.9,9.9,1)",
+             "insert into tipovend(numero,codtipo,nometipo,valorpago,codloja,idunico) "
+             "values(1,1,'DINHEIRO',9.9,1,'abc')",
+             "insert into auditoria(data,hora,usuario,historico,codloja) "
+             "values('2024-01-02','10:00','G','x',1)",
+             "insert into REGPDV(NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) "
+             "values('A',1,'C','select 1',1)",
+             "insert into estoque_sync (codproduto,codgrade,codloja,status,origem) values "
+             "(1,null,1,'P','TROCA')",
+             "insert into pendplat(operacao) values('CREDITO')",
+             "insert into plataformas(nome,codloja) values('INTEGREON',1)",
+             "insert into GEN_SAIDAS_ID(numero) values(null)",
+             "insert into CLIENTES(codigo) values(null)",
+             "insert into param(usuario,senha) values('X','Y')",
+             "insert into fecorca(numero,data,cliente,totalpagar) values(1,'2024-01-02',1,10)",
+             "insert into orcamento(numero,nitem,codigo_produto,quantidade) values(1,1,'10',2)",
+             "insert into fec_nota(numero,nronotafe,pesobruto,codloja) values(1,123,1.5,1)",
+             "insert into prodnota(numero,nitem,codigo_produto,cbs_aliquota) values(1,1,'10',0.9)",
+             "insert into saldocliformas(codigo,codtipo,valorpago) values(1,1,9.9)",
+             "insert into cce(nronotafe,texto) values(123,'correcao')",
+             "insert into mdfe_transporte(nmdf,xml) values(1,'<mdfe/>')",
+             "insert into regrascatimposto(nome,icms_aliquota) values('PADRAO',18)",
+             "insert into formas(tipo,nparcelas) values('DINHEIRO',1)",
+             "insert into grupos(nome_grupo) values('BEBIDAS')",
+         })
+        EXPECT_TRUE(gravabanco(sql)) << sql << " -> " << qPrintable(ultimafalhagravacao());
+    Dataset d(&geral->conexao);
+    d.open("select finalizado from fecorca where numero=1");
+    EXPECT_EQ(d.field(0).asString(), "SIM");
+    d.open("select count(*) from orcamento where id>0");
+    EXPECT_EQ(d.field(0).asInteger(), 1);
+}

@@ -1,0 +1,48 @@
+-- The demo installation: a store, the start-up form's default account, a seller, cash and a
+-- handful of products. Applied once to a new duvel.fdb (a copy of the template) by
+-- scripts/run.sh; installation data, not part of the till.
+
+-- the store (the CNPJ is a valid one, so the till does not ask for it at the first login)
+update lojas set cnpj='11.222.333/0001-81', nome='LOJA DEMONSTRACAO LTDA', fantasia='LOJA DEMONSTRACAO',
+  apelido='MATRIZ', endereco='RUA DAS FLORES', numero='100', bairro='CENTRO', cidade='SAO PAULO',
+  codcidade='3550308', uf='SP', cep='01001-000', fone='(11) 3333-4444', inscricao='111.111.111.111'
+  where codigo=1;
+
+-- the default account of the start-up form: user G, password S. PARAM190 keeps the fiscal-note
+-- transmitter from being downloaded on a till that has none.
+insert into param(codigo,usuario,senha) values(1,'G','S');
+update param set ACESSO1='True', ACESSO2='True', ACESSO3='True', ACESSO4='True', ACESSO5='True', ACESSO6='True', ACESSO7='True', ACESSO8='True', ACESSO9='True', ACESSO10='True', ACESSO11='True', ACESSO12='True', ACESSO13='True', ACESSO14='True', ACESSO15='True', ACESSO16='True', ACESSO17='True', ACESSO18='True', ACESSO19='True', ACESSO20='True', ACESSO21='True', ACESSO22='True', ACESSO23='True', ACESSO24='True', ACESSO25='True', ACESSO26='True', ACESSO27='True', ACESSO28='True', ACESSO29='True', ACESSO30='True', ACESSO31='True', ACESSO32='True', ACESSO33='True', ACESSO34='True', ACESSO35='True', ACESSO36='True', ACESSO37='True', ACESSO38='True', ACESSO39='True', ACESSO40='True', ACESSO41='True', ACESSO42='True', ACESSO43='True', ACESSO44='True', ACESSO45='True', ACESSO46='True', ACESSO47='True', ACESSO48='True', ACESSO49='True', ACESSO50='True', ACESSO51='True', ACESSO52='True', ACESSO53='True', ACESSO54='True', ACESSO55='True', ACESSO56='True', ACESSO57='True', ACESSO58='True', ACESSO59='True', ACESSO60='True', ACESSO61='True', ACESSO62='True', ACESSO63='True', ACESSO64='True', ACESSO65='True', ACESSO66='True', ACESSO67='True', ACESSO68='True', ACESSO69='True', ACESSO70='True', ACESSO71='True', ACESSO72='True', ACESSO73='True', ACESSO74='True', ACESSO75='True', ACESSO76='True', ACESSO77='True', ACESSO78='True', ACESSO79='True', ACESSO80='True', ACESSO81='True', ACESSO82='True', ACESSO83='True', ACESSO84='True', ACESSO85='True', ACESSO86='True', ACESSO87='True', ACESSO88='True', ACESSO89='True', ACESSO90='True', ACESSO91='True', ACESSO92='True', ACESSO93='True', ACESSO94='True', ACESSO95='True', ACESSO96='True', ACESSO97='True', ACESSO98='True', ACESSO99='True', ACESSO100='True' where codigo=1;
+insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade) values(1,'G','True',2,2,3);
+insert into param3(codigo,usuario) values(1,'G');
+
+-- sellers: one to sell, one to authorise
+insert into vendedor(codigo,nome,titulo,senha) values(1,'VENDEDOR DEMONSTRACAO','VENDEDOR','1');
+insert into vendedor(codigo,nome,titulo,senha) values(2,'GERENTE DEMONSTRACAO','GERENTE','2');
+
+-- cash
+insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,nome_ecf)
+  values(1,'DINHEIRO',0,1,0,0,'Dinheiro');
+
+-- products with their barcodes
+insert into grupos(grupo,codigo,nome_grupo) values(1,1,'MERCEARIA');
+insert into subgrupo(codigo,subgrupo,nomesubgrupo) values(1,1,'GERAL');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('1','CAFE TORRADO 500G','CAFE TORRADO 500G','UN','DEMONSTRACAO','7890000010016',1,1,'P',11.34,18.90,18.90,18,100,'0','060','09012100','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('2','ARROZ BRANCO 5KG','ARROZ BRANCO 5KG','UN','DEMONSTRACAO','7890000010023',1,1,'P',16.50,27.50,27.50,18,100,'0','060','10063021','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('3','FEIJAO CARIOCA 1KG','FEIJAO CARIOCA 1KG','UN','DEMONSTRACAO','7890000010030',1,1,'P',5.39,8.99,8.99,18,100,'0','060','07133399','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('4','LEITE INTEGRAL 1L','LEITE INTEGRAL 1L','UN','DEMONSTRACAO','7890000010047',1,1,'P',3.29,5.49,5.49,18,100,'0','060','04012010','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('5','BANANA PRATA','BANANA PRATA','KG','DEMONSTRACAO','7890000010054',1,1,'P',4.19,6.98,6.98,18,100,'0','060','08039000','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('6','SABAO EM PO 1KG','SABAO EM PO 1KG','UN','DEMONSTRACAO','7890000010061',1,1,'P',7.74,12.90,12.90,18,100,'0','060','34022000','SIM','SIM','2024-01-01');
+
+-- the station's NFC-e series is already set (series 1, no note issued yet), so the first login
+-- does not ask for it; on a template without those columns yet, nothing happens.
+SET TERM ^ ;
+EXECUTE BLOCK AS
+BEGIN
+  BEGIN
+    EXECUTE STATEMENT 'update lojas set ultimanotamod65=0, nseriemod65=1';
+    WHEN ANY DO BEGIN END
+  END
+END^
+SET TERM ; ^
+
+COMMIT;
