@@ -1,3 +1,53 @@
 #include "formularioinicial.h"
 
+#include "dataset.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "logs.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ugeral.h"
+
 FormularioInicial *fbalcora = nullptr;
+
+bool FormularioInicial::exportaestacoes_servidor(const QString &comando)
+{
+    if (!geral) return false;
+    Dataset maquinas(&geral->pdv, "sqlmaquinasservidor");
+    bool mysql = false;
+    try {
+        maquinas.open("select codigo from lojas");
+        mysql = geral->pdv.ehMySql() || geral->tipobancodedados != 1;
+        maquinas.open("select * from MAQUINAS");
+    } catch (const std::exception &) {
+        return false;
+    }
+    // MySQL reads a backslash in a literal as an escape; the dialect translation doubles them
+    // itself when it runs.
+    QString texto = comando;
+    if (geral->pdv.ehMySql() && geral->tipobancodedados != 2) texto.replace('\\', "\\\\");
+    for (maquinas.first(); !maquinas.eof(); maquinas.next()) {
+        try {
+            const QString serie = maquinas.fieldByName("nserie").asString();
+            if (serie.trimmed().isEmpty()) continue;
+            const QString valores =
+                quoted(esquerda(serie, 15)) + "," +
+                QString::number(maquinas.fieldByName("codigo").asInteger()) + "," +
+                quoted(esquerda(maquinas.fieldByName("nomecomputador").asString().trimmed(), 30)) +
+                "," + quoted(texto) + "," + QString::number(geral->codigogeraldaloja) + ")";
+            const QString sql =
+                mysql ? "insert into REGPDV(NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) "
+                        "values(" +
+                            valores
+                      : "insert into "
+                        "REGPDV(NUMERO,NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) "
+                        "values(GEN_ID(gen_regpdv_id,1)," +
+                            valores;
+            if (!gravaservidor(traduzsql(sql)))
+                gravalog("Erro na Função exportaestacoes_servidor: " + ultimafalhagravacao());
+        } catch (const std::exception &e) {
+            gravalog("Erro na Função exportaestacoes_servidor: " + textoerro(e));
+        }
+    }
+    return true;
+}

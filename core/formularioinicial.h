@@ -1,5 +1,7 @@
 #pragma once
 
+#include "displayteclado.h"
+
 #include <QString>
 
 // What the shared routines use of the till's start-up form. The start-up form implements it
@@ -16,9 +18,16 @@ public:
     int codoperador = 0;
     bool duvelsat = false;           // SAT edition
     bool duvelvorn = false;          // partner-branded edition
+    // The display of the programmable POS keyboard; "COM1" until the settings name the port.
+    DisplayTeclado ACBrDIS1{QStringLiteral("COM1"), 200};
 
     // Serial text that identifies this machine's disk.
     virtual QString serialdisco() const = 0;
+
+    // Queues a command for every station registered on the server: one REGPDV row per
+    // station of the server's MAQUINAS that has a serial, written on the server. False when
+    // the server does not answer; a station that cannot be queued is logged and passed over.
+    virtual bool exportaestacoes_servidor(const QString &comando);
 };
 
 // The start-up form while it exists, else null.

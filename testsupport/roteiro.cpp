@@ -15,7 +15,7 @@ bool MensageiroRoteiro::mostra(const Mensagem &m)
     m_mensagens.push_back(m);
     const QString tipo = m.tipo.trimmed().toUpper();
     const bool pergunta = tipo == "CONFIRMA" || tipo == "APAGA" || tipo == "PERGUNTA";
-    if (!pergunta) return true;
+    if (!pergunta || m.seresponde()) return true;
     if (m_respostas.empty()) {
         ADD_FAILURE() << "unexpected question: " << m.texto.toStdString();
         return false;

@@ -7,8 +7,9 @@
 #include <vector>
 
 // Answers the operator's messages from a script and records every one of them. Boxes with
-// one button need no answer; a question (CONFIRMA, APAGA) takes the next scripted answer,
-// and a question nobody scripted fails the test. Installed for its lifetime.
+// one button need no answer; a question (CONFIRMA, APAGA, PERGUNTA) takes the next scripted
+// answer, and a question nobody scripted fails the test; the self-answering question cycle
+// answers yes by itself. Installed for its lifetime.
 class MensageiroRoteiro : public Mensageiro
 {
 public:

@@ -1,0 +1,422 @@
+#include "dispositivos.h"
+
+#include "clientehttp.h"
+#include "dataset.h"
+#include "erros.h"
+#include "escpos.h"
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "inifile.h"
+#include "mensagens.h"
+#include "paths.h"
+#include "saidaimpressora.h"
+#include "servicoimpressao.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "uimpcu.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+const QString tabelaportas = QStringLiteral("c:\\duvela\\portas.ini");
+
+// A setting of the user's PARAM2 row as text; empty when the row or the column is missing.
+QString parametro2(const QString &campo)
+{
+    if (!geral || !geral->clientparam2.active() || geral->clientparam2.isEmpty()) return {};
+    if (!geral->clientparam2.hasField(campo)) return {};
+    return geral->clientparam2.fieldByName(campo).asString();
+}
+
+// ---- printers ----
+
+// The PDF printers of the machine's table, read on each listing.
+QMap<QString, QString> impressoraspdf()
+{
+    QMap<QString, QString> pdfs;
+    const IniFile ini(tabelaportas);
+    for (const QString &nome : ini.keys("PDF")) {
+        const QString arquivo = ini.readString("PDF", nome).trimmed();
+        if (!arquivo.isEmpty()) pdfs.insert(nome, caminho(arquivo));
+    }
+    return pdfs;
+}
+
+ServicoImpressao &impressao()
+{
+    static ImpressaoSistema sistema(impressoraspdf);
+    if (!servicoimpressaodefinido()) defineservicoimpressao(&sistema);
+    return servicoimpressao();
+}
+
+// The caminho of the IMPRESSORAS row, or nothing when there is no such row.
+std::optional<QString> caminhoimpressora(const Campo &codigo)
+{
+    Dataset q(&geral->conexao);
+    q.open(traduzsql("select caminho from IMPRESSORAS where codigo=" +
+                     QString::number(codigo.asInteger())));
+    if (q.isEmpty()) return std::nullopt;
+    return q.fieldByName("caminho").asString();
+}
+
+// ---- keyboard and mouse ----
+
+bool ehentrada(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Watches the operator's input for the whole application: remembers the keys held down and,
+// while blocked, swallows what the operator types or clicks. The operator's input arrives
+// as spontaneous events; what the till posts to itself (the Enter that continues the sale
+// screen's flow) is not, and goes through, as the former desktop lock let the till's own
+// synthetic keys through.
+class FiltroEntrada : public QObject
+{
+public:
+    struct Tecla
+    {
+        Qt::KeyboardModifiers modificadores;
+        quint32 scan, virtual_, nativos;
+        QString texto;
+    };
+    bool bloqueado = false;
+    std::map<int, Tecla> pressionadas;
+
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            const auto *k = static_cast<QKeyEvent *>(e);
+            if (!k->isAutoRepeat() && k->key() != 0) {
+                if (e->type() == QEvent::KeyPress)
+                    pressionadas.insert_or_assign(
+                        k->key(), Tecla{k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
+                                        k->nativeModifiers(), k->text()});
+                else
+                    pressionadas.erase(k->key());
+            }
+        }
+        return bloqueado && e->spontaneous() && ehentrada(e->type());
+    }
+};
+
+FiltroEntrada *filtroentrada()
+{
+    static QPointer<FiltroEntrada> filtro;
+    if (!filtro && qApp) {
+        filtro = new FiltroEntrada;
+        filtro->setParent(qApp);
+        qApp->installEventFilter(filtro);
+    }
+    return filtro;
+}
+
+// ---- serial port ----
+
+std::unique_ptr<QSerialPort> portaaberta;
+
+void avisaporta(const QString &texto)
+{
+    QString resposta;
+    pergunta(QStringLiteral("Porta serial"), texto, 2, resposta);
+}
+
+// ---- the POS keyboard display ----
+
+int modeloteclado(const QString &texto)
+{
+    static const QStringList modelos = {"GERTECSERIAL", "GERTECTECLADO", "KEYTECTECLADO",
+                                        "SMAKTECLADO",  "GERTEC65LIB",   "SMAKTECLADOLIB",
+                                        "SMAKSERIAL"};
+    return int(modelos.indexOf(texto)) + 1;
+}
+
+QString linhadisplay(const QString &texto)
+{
+    return texto.leftJustified(40, ' ', true);
+}
+
+} // namespace
+
+QString portadispositivo(const QString &porta)
+{
+    QString nome = porta.trimmed();
+    if (nome.endsWith(':')) nome.chop(1);
+    if (nome.isEmpty()) return {};
+    const QString tabela = IniFile(tabelaportas).readString("PORTAS", nome).trimmed();
+    if (!tabela.isEmpty()) return caminho(tabela);
+
+    static const QRegularExpression windows("^(COM|LPT|USB)(\\d+)$",
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto m = windows.match(nome);
+    if (m.hasMatch() && m.captured(2).toInt() > 0) {
+        const QString tipo = m.captured(1).toUpper();
+        const QString n = QString::number(m.captured(2).toInt() - 1);
+        if (tipo == "COM") return "/dev/ttyS" + n;
+        if (tipo == "LPT") return "/dev/lp" + n;
+        return "/dev/usb/lp" + n;
+    }
+    return caminho(nome);
+}
+
+// ---- printers ----
+
+QString impressorarelatorio(int codrel)
+{
+    QString resultado = QStringLiteral("NAO");
+    if (!geral) return resultado;
+    try {
+        QString nome;
+        Dataset rel(&geral->conexao);
+        // 1 and 2: the report's row for everybody.
+        rel.open(traduzsql("select * from RELATORIOS where codrel=" + QString::number(codrel) +
+                           " and usuario=" + quoted(QString())));
+        if (!rel.isEmpty()) {
+            if (const auto c = caminhoimpressora(rel.fieldByName("impressora"))) {
+                nome = *c;
+                resultado = QStringLiteral("SIM");
+            }
+        } else {
+            // 3: rows whose user is null or blank; the last one wins.
+            rel.open(traduzsql("select * from RELATORIOS where codrel=" + QString::number(codrel)));
+            for (rel.first(); !rel.eof(); rel.next()) {
+                if (!rel.fieldByName("usuario").asString().trimmed().isEmpty()) continue;
+                if (const auto c = caminhoimpressora(rel.fieldByName("impressora"))) {
+                    nome = *c;
+                    resultado = QStringLiteral("SIM");
+                }
+            }
+        }
+        // 4
+        if (resultado == "SIM") selecionaimpressora(nome);
+    } catch (const std::exception &) {
+        // A database without the report tables has no printer configured for any report.
+        return QStringLiteral("NAO");
+    }
+    return resultado;
+}
+
+void impressorarelatorio(int codrel, QString &resultado)
+{
+    resultado = impressorarelatorio(codrel);
+}
+
+void selecionaimpressora(const QString &nome)
+{
+    const QString procurado = nome.trimmed();
+    for (const QString &impressora : impressao().impressoras()) {
+        if (impressora.trimmed().compare(procurado, Qt::CaseInsensitive) == 0) {
+            defineimpressoracorrente(impressora);
+            return;
+        }
+    }
+}
+
+QString impressoraatual()
+{
+    impressao();
+    return impressoracorrente();
+}
+
+bool cortapapel(const QString &marca, const QString &porta)
+{
+    if (parametro2("acionaguilhotina").trimmed() != "SIM") return false;
+    QByteArray bytes = comandocorte(marca);
+    if (!bytes.isEmpty()) bytes += "\r\n";
+    enviabytes(destinoimpressora(portadispositivo(porta)), bytes);
+    return true;
+}
+
+int imprimecupomtef(const QString &texto, const QString &arquivo)
+{
+    try {
+        enviabytes(destinoimpressora(portadispositivo(arquivo)), textoimpressora(texto + "\r\n"));
+        return 1;
+    } catch (const std::exception &e) {
+        aviso("Erro na impressão do cupom tef " + textoerro(e));
+        return 2;
+    }
+}
+
+int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora)
+{
+    // 1 and 2
+    const QString anterior = impressoraatual();
+    if (impressao().impressoras().contains(impressora)) defineimpressoracorrente(impressora);
+    // 3 and 4
+    if (!cabecalho && geral) geral->geralcabecalhocupomnaofical = false;
+    Tfimpcu relatorio;
+    // 5
+    relatorio.lmemo = texto;
+    int resultado = 1;
+    try {
+        relatorio.imprime(impressoracorrente());
+    } catch (const std::exception &) {
+        resultado = 2;
+    }
+    // 6
+    if (impressao().impressoras().contains(anterior)) defineimpressoracorrente(anterior);
+    return resultado;
+}
+
+// ---- the POS keyboard display ----
+
+void ativateclado()
+{
+    filtroentrada();
+    if (!geral) return;
+    const QString modelo = parametro2("modeloteclado").trimmed().toUpper();
+    if (modelo.isEmpty() || !fbalcora) return;
+    DisplayTeclado &display = fbalcora->ACBrDIS1;
+    try {
+        if (const int n = modeloteclado(modelo)) display.modelo = n;
+        display.porta.clear();
+        const QString porta = parametro2("portateclado").trimmed();
+        if (!porta.isEmpty()) display.porta = portadispositivo(porta);
+        if (!display.ativo()) display.ativar();
+        display.limparDisplay();
+        geral->tecladoativado = true;
+    } catch (const std::exception &e) {
+        erro("Erro ao ativar teclado personalizado: " + textoerro(e));
+        geral->tecladoativado = false;
+    }
+}
+
+void mensagemteclado(const QString &linha1, const QString &linha2)
+{
+    if (!geral || !geral->tecladoativado || !fbalcora) return;
+    DisplayTeclado &display = fbalcora->ACBrDIS1;
+    try {
+        display.alinhamento = DisplayTeclado::Alinhamento::Esquerda;
+        display.limparDisplay();
+        display.escrever(1, linhadisplay(linha1));
+        display.escrever(2, linhadisplay(linha2));
+    } catch (const std::exception &e) {
+        // The port is let go first, so that the new activation opens it afresh.
+        display.desativar();
+        ativateclado();
+        erro("Erro ao exibir mensagem no teclado personalizado\r" +
+             QStringLiteral("ErroDispositivo") + " error raised, with message : " + textoerro(e));
+    }
+}
+
+// ---- keyboard and mouse ----
+
+void bloqueiaentrada(const QString &flag)
+{
+    if (FiltroEntrada *f = filtroentrada()) f->bloqueado = flag == "1";
+}
+
+void soltateclas()
+{
+    FiltroEntrada *f = filtroentrada();
+    if (f) {
+        const auto pressionadas = std::exchange(f->pressionadas, {});
+        for (const auto &[tecla, t] : pressionadas) {
+            QObject *alvo = QApplication::focusWidget();
+            if (!alvo) alvo = QApplication::activeWindow();
+            if (!alvo) continue;
+            QKeyEvent solta(QEvent::KeyRelease, tecla, t.modificadores, t.scan, t.virtual_,
+                            t.nativos, t.texto);
+            QCoreApplication::sendEvent(alvo, &solta);
+        }
+    }
+    descartateclas();
+}
+
+// ---- serial port ----
+
+bool abreportaserial(const QString &porta, const QString &configuracao)
+{
+    fechaportaserial();
+    // 1
+    const DestinoImpressora destino = destinoimpressora(portadispositivo(porta));
+    auto p = std::make_unique<QSerialPort>();
+    p->setPortName(destino.alvo);
+    if (destino.alvo.isEmpty() || !p->open(QIODevice::ReadWrite)) {
+        avisaporta("Porta Serial " + porta +
+                   " não disponível. configure os paramentros da porta serial");
+        return false;
+    }
+    // 2: the reads and writes of a Qt serial port wait as long as each caller asks, so there
+    // are no port-wide time-outs to set.
+    // 3
+    const QString texto = configuracao.trimmed().isEmpty() ? destino.parametros : configuracao;
+    const auto parametros = lemodoserial(porta + ":" + texto);
+    if (!parametros) {
+        avisaporta("Não é permitido montar os parametros da Porta" + configuracao +
+                   " Erro: " + QString::number(EINVAL));
+        return false;
+    }
+    // 4
+    if (!aplicaparametros(*p, *parametros)) {
+        avisaporta("Não é permitido configurar os parametros da Porta" + configuracao +
+                   " Erro: " + QString::number(int(p->error())));
+        return false;
+    }
+    // 5
+    portaaberta = std::move(p);
+    return true;
+}
+
+bool fechaportaserial()
+{
+    if (!portaaberta) return false;
+    portaaberta->close();
+    portaaberta.reset();
+    return true;
+}
+
+QSerialPort *portaserialaberta()
+{
+    return portaaberta.get();
+}
+
+// ---- pictures ----
+
+void carregaimagemurl(const QString &url, QLabel &imagem)
+{
+    RequisicaoHttp req;
+    req.url = url;
+    const RespostaHttp r = executahttp(req);
+    if (!r.ok()) throw std::runtime_error(("Erro ao baixar a imagem: " + r.erro).toStdString());
+    if (r.status < 200 || r.status > 299)
+        throw std::runtime_error(
+            ("Erro ao baixar a imagem: resposta HTTP " + QString::number(r.status)).toStdString());
+    QPixmap figura;
+    if (!figura.loadFromData(r.corpo, "PNG"))
+        throw std::runtime_error("O endereço não devolveu uma imagem PNG");
+    imagem.setPixmap(figura);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "portaserial.h"
+
+#include <QString>
+
+class QLabel;
+class QSerialPort;
+
+// The till's printers and input devices: the printer chosen per report, the receipt
+// printer's paper cut, TEF and text receipts, the display of the programmable POS keyboard,
+// input blocking while a sale closes, the serial port and pictures from the web. All run on
+// the user-interface thread.
+//
+// Port names keep the Windows form the settings store ("COM1", "LPT1", "USB001"); the
+// machine's table "c:\duvela\portas.ini", section PORTAS, says where each one goes:
+//   COM1=/dev/ttyUSB0,9600,n,8,1    serial port and its settings
+//   LPT1=/dev/usb/lp0               printer device file
+//   USB001=lp:TM-T20                raw print queue (lp -o raw)
+// A port missing from the table goes to the usual Linux device: COMn to /dev/ttyS(n-1),
+// LPTn to /dev/lp(n-1), USB00n to /dev/usb/lp(n-1). Any other name is a file (a Windows
+// path of the installation folder, or a local path). Section PDF names printers that write
+// PDF files instead of paper (Relatorios=c:\duvela\relatorio.pdf).
+
+// Where a port name goes, as the table text above (a device or file path, "lp:QUEUE", or a
+// path with serial settings after a comma).
+QString portadispositivo(const QString &porta);
+
+// ---- printers ----
+
+// "SIM" when a printer is configured in RELATORIOS for the report code (it is then
+// selected), "NAO" otherwise.
+QString impressorarelatorio(int codrel);
+void impressorarelatorio(int codrel, QString &resultado);
+// Makes the system printer of that name current (letter case and surrounding blanks do not
+// count); a name the system does not know changes nothing.
+void selecionaimpressora(const QString &nome);
+// The current printer's name.
+QString impressoraatual();
+
+// Sends the paper-cut command of the brand to the port or file, when the setting
+// acionaguilhotina is "SIM": true when it was written, false (and nothing opened) otherwise.
+// A port that cannot be opened raises ErroDispositivo; the callers catch it.
+bool cortapapel(const QString &marca, const QString &porta);
+// Writes a TEF receipt to the file or port (a file is replaced): 1 written, 2 failed (after
+// the warning "Erro na impressão do cupom tef ").
+int imprimecupomtef(const QString &texto, const QString &arquivo);
+// Prints a text on the receipt report on the named printer (when the system knows it) and
+// gives the previous printer back: 1 printed, 2 failed.
+int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora);
+
+// ---- the POS keyboard display ----
+
+// Activates the display of the start-up form by the settings modeloteclado and portateclado.
+void ativateclado();
+// Two lines of 40 characters on the display, while it is active.
+void mensagemteclado(const QString &linha1, const QString &linha2);
+
+// ---- keyboard and mouse ----
+
+// "1" blocks the operator's keyboard and mouse input to the till's windows; any other text
+// unblocks. Events the till sends itself still go through. (A desktop-wide lock belongs to
+// the desktop; the till's windows are what the operator reaches.)
+void bloqueiaentrada(const QString &flag);
+// Releases every key the till saw pressed and not released (a key-up goes to the focused
+// widget) and drops the keyboard input still queued. The till watches the keys from the first
+// call of ativateclado (the login), bloqueiaentrada or soltateclas on.
+void soltateclas();
+
+// ---- serial port (one at a time) ----
+
+// Opens the port (its name goes through the port table) with the settings in the Windows
+// mode-string form ("baud=9600 parity=N data=8 stop=1" or "9600,n,8,1"); an empty text takes
+// the settings of the table. Shows the reason and returns false when it cannot.
+bool abreportaserial(const QString &porta, const QString &configuracao);
+// Closes the port: true when one was open.
+bool fechaportaserial();
+// The port abreportaserial opened, null when none is open.
+QSerialPort *portaserialaberta();
+
+// ---- pictures ----
+
+// Loads the PNG found at the address into the image. Raises std::runtime_error when the
+// address cannot be read or its content is not a PNG picture.
+void carregaimagemurl(const QString &url, QLabel &imagem);

@@ -1,0 +1,267 @@
+#include "dialogos.h"
+#include "fixturasfilas.h"
+#include "gravacao.h"
+#include "modal.h"
+#include "roteiro.h"
+#include "servicoimpressao.h"
+#include "servidorhttp.h"
+#include "sqltext.h"
+#include "u_tela.h"
+#include "ubuscacep.h"
+#include "uestoque.h"
+#include "widgets/evdbgrid3d.h"
+#include "widgets/evnumedit.h"
+#include "widgets/speedbutton.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void rodafixture(const QString &nome)
+{
+    rodafixturacom(nome, [](const QString &sql) { return gravabanco(sql); });
+}
+
+// ---- print destination ----
+
+class ServicoFixo : public ServicoImpressao
+{
+public:
+    QStringList impressoras() const override { return {"Caixa 1"}; }
+    QString padrao() const override { return "Caixa 1"; }
+    void imprime(const QString &, const QTextDocument &, const PapelRolo &) override {}
+};
+
+class Destino
+{
+public:
+    Destino() { defineservicoimpressao(&fixo); }
+    ~Destino()
+    {
+        delete ftela;
+        defineservicoimpressao(nullptr);
+    }
+    // Shows the form, plays the keys and returns the modal result.
+    int escolhe(const std::function<void(Tftela &)> &teclas)
+    {
+        Tftela &f = criaform(ftela);
+        f.show();
+        teclas(f);
+        EXPECT_TRUE(f.isHidden());
+        return f.result();
+    }
+    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.vazio = true}};
+    ServicoFixo fixo;
+};
+
+TEST(Tftela, EnterAlonePrintsOneCopyOnThePrinter)
+{
+    Destino d;
+    const int r = d.escolhe([](Tftela &f) {
+        EXPECT_EQ(f.impressorap->text(), "Caixa 1");
+        EXPECT_TRUE(f.pnl_configurar->isHidden());
+        f.grab().save("/tmp/ftela.png");
+        QTest::keyClick(f.imprime, Qt::Key_Return);
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(geral->numcopiasimpressao, 1);
+}
+
+TEST(Tftela, DestinationsCopiesAndBack)
+{
+    Destino d;
+    // Screen with three copies; "-" never goes below one.
+    EXPECT_EQ(d.escolhe([](Tftela &f) {
+        f.radio2->setChecked(true);
+        for (int i = 0; i < 3; ++i)
+            f.bmais->click();
+        QTest::keyClick(&f, Qt::Key_Minus, Qt::KeypadModifier);
+        EXPECT_EQ(f.ncopias->value(), Money(3));
+        f.imprime->click();
+    }),
+              2);
+    EXPECT_EQ(geral->numcopiasimpressao, 3);
+
+    EXPECT_EQ(d.escolhe([](Tftela &f) {
+        EXPECT_TRUE(f.radio1->isChecked());
+        for (int i = 0; i < 5; ++i)
+            f.bmenos->click();
+        EXPECT_EQ(f.ncopias->value(), Money(1));
+        f.radio3->setChecked(true);
+        // Typed copies: Enter leaves the field for the print button, which Enter presses.
+        f.ncopias->setFocus();
+        f.ncopias->selectAll(); // as entering the field does
+        QTest::keyClicks(f.ncopias, "2");
+        QTest::keyClick(f.ncopias, Qt::Key_Return);
+        EXPECT_FALSE(f.isHidden());
+        QTest::keyClick(f.imprime, Qt::Key_Return);
+    }),
+              4);
+    EXPECT_EQ(geral->numcopiasimpressao, 2);
+
+    EXPECT_EQ(d.escolhe([](Tftela &f) { QTest::keyClick(&f, Qt::Key_Escape); }), 3);
+    EXPECT_EQ(d.escolhe([](Tftela &f) { f.cancela->click(); }), 3);
+}
+
+// ---- stock per store ----
+
+TEST(Tfestoque, ListsTheStoresAndClosesWithEscape)
+{
+    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.vazio = true}};
+    MensageiroRoteiro roteiro;
+    rodafixture("param2.sql");
+    rodafixture("estoquelojas.sql");
+    geral->clientparam2.open("select * from PARAM2");
+
+    Tfestoque &f = criaform(festoque);
+    f.pesquisa =
+        "select codloja, coalesce(apelido,'NAO INFORMADO') as apelido, estoque, qtreserva, "
+        "qtpedida from estoquelojas where codigoproduto=10 order by codloja";
+    f.codigo = "10";
+    f.descricao = "CAFE TORRADO 500G";
+    f.marca = "BOA";
+    f.unidade = "PC";
+    QPointer<Tfestoque> vivo(&f);
+    definerespostamodal([](QDialog &d) {
+        auto &e = static_cast<Tfestoque &>(d);
+        e.show();
+        EXPECT_EQ(e.grade->model()->rowCount(), 3);
+        EXPECT_FALSE(e.grade->isColumnHidden(e.grade->indiceColuna("ESTOQUE")));
+        e.grade->setLinhaAtual(1);
+        e.grab().save("/tmp/festoque.png");
+        QTest::keyClick(e.grade, Qt::Key_Escape);
+        return e.result();
+    });
+    mostramodal(f);
+    definerespostamodal({});
+    EXPECT_EQ(festoque, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vivo.isNull());
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+TEST(Tfestoque, ShowsThreeDecimalsAndHidesStockOnTheSetting)
+{
+    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.vazio = true}};
+    rodafixture("param2.sql");
+    rodafixture("estoquelojas.sql");
+    gravabanco("update PARAM2 set PARAM99='true'");
+    geral->clientparam2.open("select * from PARAM2");
+
+    Tfestoque &f = criaform(festoque);
+    f.pesquisa = "select codloja, apelido, estoque, qtreserva, qtpedida from estoquelojas "
+                 "where codigoproduto=10 order by codloja";
+    f.show();
+    const int coluna = f.grade->indiceColuna("ESTOQUE");
+    EXPECT_TRUE(f.grade->isColumnHidden(coluna));
+    EXPECT_EQ(f.ldescricao->text(), "");
+    EXPECT_EQ(f.textocelula(0, "ESTOQUE"), "1.234,500");
+    EXPECT_EQ(f.textocelula(1, "ESTOQUE"), "-3,250");
+    EXPECT_EQ(f.textocelula(2, "ESTOQUE"), "0,125");
+    EXPECT_EQ(f.textocelula(2, "APELIDO"), "");
+    EXPECT_EQ(f.textocelula(1, "QTPEDIDA"), "12,00");
+    f.grade->setLinhaAtual(0);
+    QTest::keyClick(f.grade, Qt::Key_Return);
+    EXPECT_EQ(festoque, nullptr);
+}
+
+// ---- postal code ----
+
+class Cep
+{
+public:
+    explicit Cep(const QString &modelo = "0")
+    {
+        inst.escreve("config.ini", "[GERAL]\r\nModelo=" + modelo + "\r\nURL=" +
+                                       servidor.url("/ws") + "\r\nChaveAcesso=abc123\r\n");
+    }
+    ~Cep() { delete fbuscacep; }
+    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.vazio = true}};
+    MensageiroRoteiro roteiro;
+    ServidorHttp servidor;
+};
+
+const QByteArray viacep =
+    R"({"cep": "01001-000", "logradouro": "Praça da Sé", "complemento": "lado ímpar",
+  "bairro": "Sé", "localidade": "São Paulo", "uf": "SP", "ibge": "3550308"})";
+
+TEST(Buscacep, FindsTheAddressAndFillsTheFieldsWithoutAccents)
+{
+    Cep c;
+    c.servidor.responde("GET", "/ws/01001000/json/", 200, viacep);
+    EXPECT_TRUE(buscacep("01001-000"));
+    EXPECT_EQ(geral->tcep_cep, "01001-000");
+    EXPECT_EQ(geral->tcep_logradouro, "Praca da Se");
+    EXPECT_EQ(geral->tcep_complemento, "lado impar");
+    EXPECT_EQ(geral->tcep_bairro, "Se");
+    EXPECT_EQ(geral->tcep_cidade, "Sao Paulo");
+    EXPECT_EQ(geral->tcep_uf, "SP");
+    EXPECT_EQ(geral->tcep_codcidade, "3550308");
+    EXPECT_TRUE(c.roteiro.mensagens().empty());
+    ASSERT_EQ(c.servidor.recebidas().size(), 1u);
+    EXPECT_EQ(c.servidor.recebidas()[0].cabecalho("Authorization"), "Bearer abc123");
+    const QString memo = fbuscacep->Memo1->toPlainText();
+    EXPECT_TRUE(
+        memo.startsWith("Efetuando consulta HTTP em:\n" + c.servidor.url("/ws/01001000/json/")));
+    EXPECT_TRUE(
+        memo.contains("1 Endereço(s) encontrado(s)\nCEP: 01001-000\nLogradouro: Praça da Sé"));
+    EXPECT_TRUE(memo.contains(
+        "Municipio: São Paulo - IBGE: 3550308\nUF: SP - IBGE: 35\n--------------------"));
+    EXPECT_TRUE(memo.contains("Resposta HTTP:"));
+}
+
+TEST(Buscacep, ShortCodesUnknownCodesAndFailuresGiveNoAddress)
+{
+    Cep c;
+    c.servidor.responde("GET", "/ws/01001000/json/", 200, viacep);
+    c.servidor.responde("GET", "/ws/99999999/json/", 200, R"({"erro": true})");
+    c.servidor.responde("GET", "/ws/88888888/json/", 500, "falhou");
+
+    EXPECT_FALSE(buscacep("1234567"));
+    EXPECT_TRUE(c.servidor.recebidas().empty());
+    EXPECT_EQ(c.roteiro.textos(), std::vector<QString>{"Complete o CEP com 8 dígitos"});
+
+    ASSERT_TRUE(buscacep("01001000"));
+    EXPECT_FALSE(buscacep("99999-999"));
+    EXPECT_EQ(geral->tcep_logradouro, "");
+    EXPECT_EQ(geral->tcep_cep, "");
+    EXPECT_EQ(c.roteiro.textos().back(), "Não achei nenhum registro com esse CEP");
+
+    ASSERT_TRUE(buscacep("01001000"));
+    EXPECT_FALSE(buscacep("88888888"));
+    EXPECT_EQ(geral->tcep_cidade, "");
+    EXPECT_TRUE(fbuscacep->Memo1->toPlainText().contains("Resposta HTTP 500"));
+    EXPECT_EQ(c.roteiro.textos().back(), "Não achei nenhum registro com esse CEP");
+}
+
+TEST(Buscacep, TheConfigurationChoosesTheServiceOnce)
+{
+    Cep c("1");
+    c.servidor.responde(
+        "GET", "/ws/01001000", 200,
+        R"({"cep":"01001000","state":"SP","city":"São Paulo","neighborhood":"Sé","street":"Praça da Sé"})");
+    EXPECT_TRUE(buscacep("01001-000"));
+    EXPECT_EQ(geral->tcep_logradouro, "Praca da Se");
+    EXPECT_EQ(geral->tcep_codcidade, "");
+    // Read once per run: a later change of the file is not seen.
+    c.inst.escreve("config.ini", "[GERAL]\r\nModelo=0\r\nURL=\r\n");
+    EXPECT_TRUE(buscacep("01001-000"));
+    EXPECT_EQ(c.servidor.recebidas().size(), 2u);
+}
+
+TEST(Buscacep, WithoutAServiceAddressNothingIsAsked)
+{
+    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.vazio = true}};
+    MensageiroRoteiro roteiro;
+    EXPECT_FALSE(buscacep("01001-000"));
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Consulta de CEP não configurada"));
+    delete fbuscacep;
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+#include "fixturasfilas.h"
+#include "gravacao.h"
+#include "modal.h"
+#include "roteiro.h"
+#include "sqltext.h"
+#include "u_valida.h"
+#include "widgets/speedbutton.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void rodafixture(const QString &nome)
+{
+    rodafixturacom(nome, [](const QString &sql) { return gravabanco(sql); });
+}
+
+// Store 1 with its sellers; the settings row open, with PARAM79 as given.
+class Lojavendedores
+{
+public:
+    explicit Lojavendedores(const QString &param79 = {})
+    {
+        rodafixture("param2.sql");
+        rodafixture("vendedor.sql");
+        gravabanco("update PARAM2 set PARAM79=" + quoted(param79));
+        geral->clientparam2.open("select * from PARAM2");
+        geral->codigogeraldaloja = 1;
+    }
+    ~Lojavendedores() { definerespostamodal({}); }
+
+    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.vazio = true}};
+    MensageiroRoteiro roteiro;
+};
+
+void escolhe(Tfvalida &f, const QString &nome)
+{
+    const int i = f.tusuario->findText(" - " + nome, Qt::MatchEndsWith);
+    ASSERT_GE(i, 0) << nome.toStdString();
+    f.tusuario->setCurrentIndex(i);
+}
+
+void digita(Tfvalida &f, const QString &senha)
+{
+    QTest::keyClicks(f.tsenha, senha);
+    QTest::keyClick(f.tsenha, Qt::Key_Return);
+}
+
+QStringList itens(const Tfvalida &f)
+{
+    QStringList l;
+    for (int i = 0; i < f.tusuario->count(); ++i)
+        l << f.tusuario->itemText(i);
+    return l;
+}
+
+TEST(Tfvalida, ListsTheActiveSellersOfTheStoreAndAddsTheDeactivationColumn)
+{
+    Lojavendedores loja;
+    Tfvalida f;
+    ASSERT_TRUE(gravabanco("update vendedor set ativo='true' where codigo=5"));
+    f.show();
+    EXPECT_EQ(itens(f), (QStringList{"1    - ANA", "2    - BRUNO", "7    - GIL", "8    - HELO",
+                                     "9    - IVO", "10   - JU", "1234 - DANI", "12345 - CARLOS"}));
+    EXPECT_EQ(f.tusuario->currentIndex(), 0);
+    EXPECT_FALSE(f.tusuario->isHidden());
+    EXPECT_TRUE(loja.roteiro.mensagens().empty());
+    f.grab().save("/tmp/fvalida.png");
+}
+
+TEST(Tfvalida, TheRightPasswordGivesTheSellersCodeAndName)
+{
+    Lojavendedores loja;
+    Tfvalida f;
+    f.show();
+    escolhe(f, "BRUNO");
+    QTest::keyClick(f.tusuario, Qt::Key_Return); // on to the password
+    digita(f, "222");
+    EXPECT_TRUE(f.isHidden());
+    EXPECT_EQ(f.result(), 2);
+    EXPECT_EQ(f.tvendedor, 2);
+    EXPECT_EQ(f.tnomevendedor, "BRUNO");
+    EXPECT_EQ(geral->autorizadopor, "BRUNO");
+    EXPECT_TRUE(loja.roteiro.mensagens().empty());
+}
+
+TEST(Tfvalida, AWrongPasswordKeepsTheFormOpenUntilCancelled)
+{
+    Lojavendedores loja;
+    Tfvalida f;
+    f.show();
+    escolhe(f, "ANA");
+    digita(f, "999");
+    EXPECT_FALSE(f.isHidden());
+    EXPECT_EQ(loja.roteiro.textos(), std::vector<QString>{"Senha inválida"});
+    EXPECT_EQ(f.tsenha->text(), "");
+    // A seller without any password is not validated by an empty one.
+    escolhe(f, "JU");
+    digita(f, "");
+    EXPECT_FALSE(f.isHidden());
+    EXPECT_EQ(loja.roteiro.textos().size(), 2u);
+
+    QTest::keyClick(f.tsenha, Qt::Key_Escape);
+    EXPECT_TRUE(f.isHidden());
+    EXPECT_EQ(f.result(), 999);
+    EXPECT_EQ(geral->autorizadopor, "");
+}
+
+TEST(Tfvalida, ALongSellerCodeIsKeptWhole)
+{
+    // Seller 12345 must not be taken for seller 1234.
+    Lojavendedores loja;
+    Tfvalida f;
+    f.show();
+    escolhe(f, "CARLOS");
+    digita(f, "444"); // DANI's password
+    EXPECT_FALSE(f.isHidden());
+    EXPECT_EQ(loja.roteiro.textos(), std::vector<QString>{"Senha inválida"});
+    escolhe(f, "CARLOS");
+    digita(f, "333");
+    EXPECT_EQ(f.result(), 12345);
+    EXPECT_EQ(f.tnomevendedor, "CARLOS");
+}
+
+TEST(Tfvalida, ByPasswordAloneTheListIsHidden)
+{
+    Lojavendedores loja("True");
+    Tfvalida f;
+    ASSERT_TRUE(gravabanco("update vendedor set ativo='TRUE' where codigo=5"));
+    f.show();
+    EXPECT_TRUE(f.tusuario->isHidden());
+    EXPECT_TRUE(f.LbUsuario->isHidden());
+
+    digita(f, "000");
+    EXPECT_EQ(f.titulo->text(), "Vendedor não encontrado");
+    digita(f, "555");
+    EXPECT_EQ(f.titulo->text(), "Vendedor(a) desativado(a)");
+    EXPECT_FALSE(f.isHidden());
+    EXPECT_TRUE(loja.roteiro.mensagens().empty());
+
+    digita(f, "333");
+    EXPECT_EQ(f.result(), 12345);
+}
+
+TEST(Tfvalida, ASharedPasswordValidatesTheFirstSellerAfterAWarning)
+{
+    Lojavendedores loja("TRUE");
+    Tfvalida f;
+    f.show();
+    digita(f, "111");
+    EXPECT_EQ(loja.roteiro.textos(),
+              std::vector<QString>{
+                  "Achei mais de um usuário com a mesma senha, vou adotar o 1º registro"});
+    EXPECT_EQ(f.result(), 1);
+    EXPECT_EQ(geral->autorizadopor, "ANA");
+}
+
+TEST(Tfvalida, WithoutThePasswordTheChosenSellerComesBackUnchecked)
+{
+    Lojavendedores loja;
+    Tfvalida f;
+    f.titulo->setText("Escolha o Vendedor (Fechamento de caixa)");
+    f.LbSenha->hide();
+    f.tsenha->hide();
+    f.show();
+    escolhe(f, "GIL");
+    QTest::keyClick(f.tusuario, Qt::Key_Return);
+    EXPECT_EQ(f.result(), 7);
+    EXPECT_EQ(f.tvendedor, 7);
+    EXPECT_EQ(f.titulo->text(), "Escolha o Vendedor");
+    EXPECT_FALSE(f.tsenha->isHidden());
+    EXPECT_EQ(geral->autorizadopor, "");
+}
+
+TEST(Tfvalida, BeforeTheSettingsAreLoadedNothingIsValidated)
+{
+    Lojavendedores loja;
+    geral->clientparam2.close();
+    Tfvalida f;
+    f.show();
+    escolhe(f, "BRUNO");
+    digita(f, "222");
+    EXPECT_FALSE(f.isHidden());
+    EXPECT_EQ(loja.roteiro.textos(),
+              std::vector<QString>{"Sistema ainda está carregando. Aguarde alguns segundos após o "
+                                   "login e tente novamente."});
+}
+
+TEST(Tfvalida, NoSellerAtAll)
+{
+    Lojavendedores loja;
+    ASSERT_TRUE(gravabanco("delete from vendedor"));
+    Tfvalida f;
+    f.show();
+    EXPECT_EQ(f.titulo->text(), "Você precisa incluir algum vendedor");
+    ASSERT_EQ(loja.roteiro.textos().size(), 1u);
+    EXPECT_TRUE(loja.roteiro.textos()[0].startsWith("Erro ao carregar vendedores: "));
+    EXPECT_EQ(f.tusuario->count(), 0);
+}
+
+TEST(Validagerente, OnlyManagersAndExecutivesAsStored)
+{
+    Lojavendedores loja;
+    struct Caso
+    {
+        const char *nome;
+        const char *senha;
+        bool aceito;
+    };
+    for (const Caso &c : {Caso{"ANA", "111", true}, Caso{"GIL", "777", true},
+                          Caso{"BRUNO", "222", false}, Caso{"HELO", "888", false}}) {
+        definerespostamodal([&](QDialog &d) {
+            auto &f = static_cast<Tfvalida &>(d);
+            f.show();
+            escolhe(f, c.nome);
+            digita(f, c.senha);
+            return f.result();
+        });
+        EXPECT_EQ(validagerente(), c.aceito) << c.nome;
+    }
+    // The last validated seller's row stays open for the caller.
+    EXPECT_EQ(geral->sqldiversos.fieldByName("nome").asString(), "HELO");
+
+    definerespostamodal([&](QDialog &d) {
+        auto &f = static_cast<Tfvalida &>(d);
+        f.show();
+        escolhe(f, "ANA");
+        digita(f, "111");
+        return f.result();
+    });
+    ASSERT_TRUE(validagerente());
+    EXPECT_EQ(geral->sqldiversos.fieldByName("descontoautorizado").asMoney(), Money(10));
+
+    definerespostamodal([&](QDialog &d) {
+        auto &f = static_cast<Tfvalida &>(d);
+        f.show();
+        escolhe(f, "ANA");
+        f.bcancela->click();
+        return f.result();
+    });
+    EXPECT_FALSE(validagerente());
+    delete fvalida;
+    EXPECT_EQ(fvalida, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+#include "evcheckbox.h"
+#include "evdateedit.h"
+#include "evdbgrid3d.h"
+#include "evlabel3d.h"
+#include "evnumedit.h"
+#include "evzeroedit.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window holding the field, shown and active, with the focus moved into the field the way
+// the operator's Tab would.
+template<typename W> struct Janela
+{
+    QWidget janela;
+    W *campo = new W(&janela);
+    QLineEdit *outro = new QLineEdit(&janela);
+    Janela()
+    {
+        auto *l = new QVBoxLayout(&janela);
+        l->addWidget(outro);
+        l->addWidget(campo);
+        janela.show();
+        janela.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&janela));
+        outro->setFocus();
+    }
+    void entra() { campo->setFocus(Qt::TabFocusReason); }
+    void sai() { outro->setFocus(Qt::TabFocusReason); }
+};
+
+void digita(QWidget *w, const QString &teclas)
+{
+    for (QChar c : teclas) {
+        if (c == '#')
+            QTest::keyClick(w, Qt::Key_Period, Qt::KeypadModifier); // keypad decimal key
+        else
+            QTest::keyClicks(w, QString(c));
+    }
+}
+
+} // namespace
+
+TEST(TEvNumEdit, TypingReplacesTheValueAndIsShapedOnEnter)
+{
+    struct Caso
+    {
+        int decimais;
+        bool negativo;
+        QString teclas;
+        QString texto;
+        int64_t bruto;
+    };
+    const Caso casos[] = {
+        {2, false, "1234,5", "1.234,50", 12345000},
+        {2, false, "1234#5", "1.234,50", 12345000}, // keypad decimal key
+        {2, false, "12.7", "12,70", 127000},        // a dot typed is the decimal comma
+        {2, false, "3,456", "3,45", 34500},         // third decimal refused
+        {2, false, "7a8b", "78,00", 780000},        // letters refused
+        {2, false, "-5", "5,00", 50000},            // no negatives
+        {2, true, "5-", "-5,00", -50000},           // minus flips the sign
+        {0, false, "12,5", "125", 1250000},         // no decimals: no comma
+        {3, false, "0,125", "0,125", 1250},
+    };
+    for (const Caso &c : casos) {
+        Janela<TEvNumEdit> j;
+        j.campo->setDecimais(c.decimais);
+        j.campo->setPermiteNegativo(c.negativo);
+        j.campo->setValue(Money(99));
+        j.entra();
+        digita(j.campo, c.teclas);
+        QTest::keyClick(j.campo, Qt::Key_Return);
+        EXPECT_EQ(j.campo->text(), c.texto) << c.teclas.toStdString();
+        EXPECT_EQ(j.campo->value().raw(), c.bruto) << c.teclas.toStdString();
+    }
+}
+
+TEST(TEvNumEdit, ValueTextAndSql)
+{
+    Janela<TEvNumEdit> j;
+    QSignalSpy mudou(j.campo, &TEvNumEdit::valueChanged);
+    j.campo->setValue(Money::fromRaw(12345600));
+    EXPECT_EQ(j.campo->text(), "1.234,56");
+    EXPECT_EQ(j.campo->valorSql(), "1234.56");
+    EXPECT_FALSE(mudou.isEmpty());
+    j.campo->setValue(Money());
+    EXPECT_EQ(j.campo->valorSql(), "0");
+    // Leaving the field puts the typed figure in shape; an emptied field stays empty.
+    j.entra();
+    digita(j.campo, "12,5");
+    j.sai();
+    EXPECT_EQ(j.campo->text(), "12,50");
+    EXPECT_EQ(j.campo->valorSql(), "12.5");
+    j.campo->limpa();
+    EXPECT_TRUE(j.campo->text().isEmpty());
+    EXPECT_TRUE(j.campo->isZero());
+    j.entra();
+    j.sai();
+    EXPECT_TRUE(j.campo->text().isEmpty());
+}
+
+TEST(TEvDateEdit, DatesAndTheNoDateText)
+{
+    Janela<TEvDateEdit> j;
+    EXPECT_EQ(j.campo->text(), "00/00/0000");
+    EXPECT_FALSE(j.campo->temData());
+    j.campo->setDate(QDate(2024, 12, 25));
+    EXPECT_EQ(j.campo->text(), "25/12/2024");
+    EXPECT_EQ(j.campo->textoData(), "25/12/2024");
+    j.campo->setDate(QDate());
+    EXPECT_EQ(j.campo->text(), "00/00/0000");
+    EXPECT_EQ(j.campo->textoData(), "00/00/0000");
+
+    // Typed over the mask from its first digit; letters do not get in.
+    j.entra();
+    QTest::keyClicks(j.campo, "0x3a0b82025");
+    EXPECT_EQ(j.campo->text(), "03/08/2025");
+    EXPECT_EQ(j.campo->date(), QDate(2025, 8, 3));
+
+    j.campo->setText("31/02/2024"); // no such day
+    EXPECT_FALSE(j.campo->date().isValid());
+    EXPECT_EQ(j.campo->textoData(), "00/00/0000");
+    j.campo->limpa();
+    EXPECT_EQ(j.campo->text(), "00/00/0000");
+
+    TEvDBDateEdit db;
+    EXPECT_TRUE(qobject_cast<TEvDateEdit *>(&db));
+    EXPECT_EQ(db.text(), "00/00/0000");
+}
+
+TEST(TEvZeroEdit, DigitsFilledWithZeros)
+{
+    Janela<TEvZeroEdit> j;
+    j.campo->setDigitos(6);
+    j.entra();
+    QTest::keyClicks(j.campo, "1a2b3");
+    QTest::keyClick(j.campo, Qt::Key_Enter);
+    EXPECT_EQ(j.campo->text(), "000123");
+    EXPECT_EQ(j.campo->valor(), 123);
+    j.campo->clear();
+    QTest::keyClicks(j.campo, "12345678");
+    EXPECT_EQ(j.campo->text(), "123456");
+    j.campo->clear();
+    j.sai();
+    EXPECT_TRUE(j.campo->text().isEmpty()); // no code is not code 0
+    j.campo->setValor(42);
+    EXPECT_EQ(j.campo->text(), "000042");
+}
+
+TEST(TEvCheckBox, TrueAndFalseTexts)
+{
+    TEvCheckBox c;
+    EXPECT_EQ(c.valorTexto(), "False");
+    c.carregaValor(" true ");
+    EXPECT_TRUE(c.isChecked());
+    EXPECT_EQ(c.valorTexto(), "True");
+    c.carregaValor("FALSE"); // loading a row never unchecks
+    EXPECT_TRUE(c.isChecked());
+    c.setValorTexto("False");
+    EXPECT_FALSE(c.isChecked());
+    c.setValorTexto("TRUE");
+    EXPECT_TRUE(c.isChecked());
+}
+
+TEST(TEvLabel3D, ShadowLeavesRoomAndPaints)
+{
+    TEvLabel3D l("TOTAL");
+    const QSize plano = QLabel("TOTAL").sizeHint();
+    l.setProfundidade(2);
+    EXPECT_EQ(l.sizeHint(), plano + QSize(4, 4));
+    l.setCorTexto(Qt::white);
+    l.setCorSombra(Qt::black);
+    l.resize(l.sizeHint());
+    const QImage img = l.grab().toImage();
+    bool branco = false, preto = false;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            branco |= c == Qt::white;
+            preto |= c == Qt::black;
+        }
+    EXPECT_TRUE(branco);
+    EXPECT_TRUE(preto);
+}
+
+namespace {
+
+struct GradeTeste
+{
+    Dataset dados;
+    QWidget janela;
+    TEvDBGrid3D *grade = new TEvDBGrid3D(&janela);
+    GradeTeste()
+    {
+        dados.createDataSet({"codigo", "nome", "valor", "emissao", "situacao"});
+        auto linha = [&](int cod, const char *nome, QVariant valor, QDate d, const char *sit) {
+            dados.append();
+            dados.setField("codigo", cod);
+            dados.setField("nome", nome);
+            dados.setField("valor", valor);
+            dados.setField("emissao", d);
+            dados.setField("situacao", sit);
+            dados.post();
+        };
+        linha(1, "ANA", 1234.5, QDate(2024, 1, 2), "ABERTO");
+        linha(2, "BETO", -0.5, QDate(2024, 3, 4), "cancelado ");
+        linha(3, "CIDA", QVariant::fromValue(Money::fromRaw(100000)), QDate(), "ABERTO");
+        dados.first();
+        auto *l = new QVBoxLayout(&janela);
+        l->addWidget(grade);
+        janela.resize(600, 300);
+        janela.show();
+        grade->setDataset(&dados);
+    }
+    QString celula(int r, const QString &campo) const
+    {
+        return grade->model()->index(r, grade->indiceColuna(campo)).data().toString();
+    }
+};
+
+} // namespace
+
+TEST(TEvDBGrid3D, ShowsTheRowsWithCaptionsAndAmountsInBrazilianForm)
+{
+    GradeTeste g;
+    ASSERT_EQ(g.grade->model()->rowCount(), 3);
+    ASSERT_EQ(g.grade->colunaCount(), 5);
+    EXPECT_EQ(g.grade->model()->headerData(1, Qt::Horizontal).toString(), "nome");
+    g.grade->setTitulo("NOME", "Cliente");
+    EXPECT_EQ(g.grade->model()->headerData(1, Qt::Horizontal).toString(), "Cliente");
+    EXPECT_EQ(g.celula(0, "valor"), "1.234,50");
+    EXPECT_EQ(g.celula(1, "valor"), "-0,50");
+    EXPECT_EQ(g.celula(2, "valor"), "10,00");
+    EXPECT_EQ(g.celula(0, "emissao"), "02/01/2024");
+    EXPECT_EQ(g.celula(2, "emissao"), "");
+    EXPECT_EQ(g.grade->tipoCampo("valor"), TEvDBGrid3D::TipoCampo::Decimal);
+    EXPECT_EQ(g.grade->tipoCampo("emissao"), TEvDBGrid3D::TipoCampo::Data);
+    EXPECT_EQ(g.grade->tamanhoCampo("nome"), 4);
+
+    // Columns chosen by the caller: their captions and widths, in their order.
+    g.grade->setColunas({{"nome", "Nome do cliente", 200}, {"codigo", "Código", 60}});
+    EXPECT_EQ(g.grade->model()->columnCount(), 2);
+    EXPECT_EQ(g.grade->columnWidth(0), 200);
+    EXPECT_EQ(g.celula(1, "nome"), "BETO");
+    g.grade->setLargura(1, 90);
+    EXPECT_EQ(g.grade->columnWidth(1), 90);
+    // Reopening keeps them.
+    g.grade->atualiza();
+    EXPECT_EQ(g.grade->colunaCount(), 2);
+    EXPECT_EQ(g.grade->model()->headerData(0, Qt::Horizontal).toString(), "Nome do cliente");
+}
+
+TEST(TEvDBGrid3D, SelectionIsTheDatasetsCurrentRow)
+{
+    GradeTeste g;
+    g.dados.moveTo(2);
+    g.grade->atualiza();
+    EXPECT_EQ(g.grade->linhaAtual(), 2);
+    EXPECT_EQ(g.dados["nome"].asString(), "CIDA");
+    g.grade->setFocus();
+    QTest::keyClick(g.grade, Qt::Key_Up);
+    EXPECT_EQ(g.grade->linhaAtual(), 1);
+    EXPECT_EQ(g.dados["nome"].asString(), "BETO");
+    g.grade->setLinhaAtual(0);
+    EXPECT_EQ(g.dados["codigo"].asInteger(), 1);
+}
+
+TEST(TEvDBGrid3D, RowColouringHook)
+{
+    GradeTeste g;
+    // The lookup's rule: the chosen column blue where it holds the value, red elsewhere.
+    g.grade->setColorir([](const TEvLinhaGrade &linha, const QString &campo, TEvCorCelula &cor) {
+        if (campo.compare("situacao", Qt::CaseInsensitive) != 0) return;
+        const bool igual = linha.campo("SITUACAO").asString().trimmed().toUpper() == "CANCELADO";
+        cor.texto = igual ? QColor(Qt::blue) : QColor(Qt::red);
+    });
+    const int col = g.grade->indiceColuna("situacao");
+    auto cor = [&](int r, int c) {
+        return g.grade->model()->index(r, c).data(Qt::ForegroundRole).value<QColor>();
+    };
+    EXPECT_EQ(cor(0, col), QColor(Qt::red));
+    EXPECT_EQ(cor(1, col), QColor(Qt::blue));
+    EXPECT_FALSE(g.grade->model()->index(1, 0).data(Qt::ForegroundRole).isValid());
+}
+
+namespace {
+
+// Records the keys that reach the window holding the grid.
+class Receptor : public QWidget
+{
+public:
+    QList<int> teclas;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() != Qt::Key_Control) teclas << e->key();
+    }
+};
+
+} // namespace
+
+TEST(TEvDBGrid3D, KeysReachTheFormAndDoubleClickIsEnter)
+{
+    Dataset dados;
+    dados.createDataSet({"codigo"});
+    dados.append();
+    dados.setField("codigo", 5);
+    dados.post();
+    Receptor form;
+    auto *grade = new TEvDBGrid3D(&form);
+    grade->setDataset(&dados);
+    form.resize(300, 200);
+    grade->resize(300, 200);
+    form.show();
+    QSignalSpy enter(grade, &TEvDBGrid3D::enter);
+    QSignalSpy esc(grade, &TEvDBGrid3D::esc);
+    QSignalSpy titulo(grade, &TEvDBGrid3D::tituloClicado);
+
+    QTest::keyClick(grade, Qt::Key_Return);
+    QTest::keyClick(grade, Qt::Key_Escape);
+    QTest::keyClick(grade, Qt::Key_Delete, Qt::ControlModifier);
+    const QRect r = grade->visualRect(grade->model()->index(0, 0));
+    QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(enter.size(), 2);
+    EXPECT_EQ(esc.size(), 1);
+    EXPECT_EQ(form.teclas, (QList<int>{Qt::Key_Return, Qt::Key_Escape, Qt::Key_Return}));
+
+    QTest::mouseClick(grade->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(grade->horizontalHeader()->sectionPosition(0) + 5, 5));
+    ASSERT_EQ(titulo.size(), 1);
+    EXPECT_EQ(titulo.at(0).at(0).toString(), "codigo");
+}

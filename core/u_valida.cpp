@@ -1,0 +1,386 @@
+#include "u_valida.h"
+
+#include "dialogos.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "widgets/speedbutton.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <stdexcept>
+
+Tfvalida *fvalida = nullptr;
+
+namespace {
+
+constexpr int cancelado = 999;
+
+TConexao *conexaoprincipal()
+{
+    return geral ? &geral->conexao : nullptr;
+}
+
+bool desativado(const Dataset &d)
+{
+    return d.hasField("ativo") && d.fieldByName("ativo").asString().trimmed().toUpper() == "TRUE";
+}
+
+// "12   - MARIA": the code padded to four columns, so that the names line up for the usual
+// short codes; longer codes are kept whole.
+QString itemvendedor(int codigo, const QString &nome)
+{
+    return QString::number(codigo).leftJustified(4, ' ') + " - " + nome;
+}
+
+QFont fonte(int pixels, bool negrito = false)
+{
+    return fontetela("Segoe UI", pixels, negrito);
+}
+
+} // namespace
+
+Tfvalida::Tfvalida(QWidget *parent)
+    : QDialog(parent)
+    , clientvendedor(conexaoprincipal(), "clientvendedor")
+    , sqlvendedor_lojas(conexaoprincipal(), "sqlvendedor_lojas")
+{
+    setObjectName(QStringLiteral("fvalida"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(451, 535);
+    QFrame *corpodoform = corpodialogo(this);
+
+    auto *raiz = new QVBoxLayout(corpodoform);
+    raiz->setContentsMargins(0, 0, 0, 8);
+    raiz->setSpacing(8);
+    titulo = barratitulo(this, QStringLiteral("Senha de Liberação"));
+    raiz->addWidget(titulo);
+
+    auto *corpo = new QVBoxLayout;
+    corpo->setContentsMargins(20, 4, 20, 0);
+    corpo->setSpacing(4);
+    LbUsuario = new QLabel(QStringLiteral("Usuário/Vendedor"), this);
+    LbUsuario->setFont(fonte(16, true));
+    tusuario = new QComboBox(this);
+    tusuario->setFont(fonte(20));
+    tusuario->setMinimumHeight(44);
+    LbUsuario->setBuddy(tusuario);
+    LbSenha = new QLabel(QStringLiteral("&Senha"), this);
+    LbSenha->setFont(fonte(16, true));
+    tsenha = new QLineEdit(this);
+    tsenha->setFont(fonte(24, true));
+    tsenha->setMinimumHeight(46);
+    tsenha->setEchoMode(QLineEdit::Password);
+    tsenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    LbSenha->setBuddy(tsenha);
+    corpo->addWidget(LbUsuario);
+    corpo->addWidget(tusuario);
+    corpo->addSpacing(6);
+    corpo->addWidget(LbSenha);
+    corpo->addWidget(tsenha);
+    corpo->addSpacing(8);
+    teclado = new TecladoVirtual(this);
+    teclado->setLayoutTeclado(QStringLiteral("NumPad"));
+    corpo->addWidget(teclado, 1);
+    raiz->addLayout(corpo, 1);
+
+    auto *botoes = new QHBoxLayout;
+    botoes->setContentsMargins(20, 0, 20, 0);
+    botoes->setSpacing(12);
+    botoes->addWidget(painelbotao(this, visual::cinza, bcancela, QStringLiteral("Cancelar")), 1);
+    botoes->addWidget(painelbotao(this, visual::verde, bok, QStringLiteral("&Confirma")), 1);
+    raiz->addLayout(botoes);
+    raiz->addWidget(dicateclas(this, QStringLiteral("Enter confirma  ·  Esc cancela")));
+
+    connect(bok, &QPushButton::clicked, this, &Tfvalida::bokClick);
+    connect(bcancela, &QPushButton::clicked, this, &Tfvalida::bcancelaClick);
+    connect(tusuario, &QComboBox::currentIndexChanged, this,
+            [this] { mensagemteclado("Escolha o Operador: ", tusuario->currentText()); });
+    tusuario->installEventFilter(this);
+    tsenha->installEventFilter(this);
+
+    // The column that marks a seller as deactivated; it is there after the first time.
+    if (geral) gravabanco(QStringLiteral("alter table vendedor add ativo varchar(5)"));
+}
+
+Tfvalida::~Tfvalida()
+{
+    if (fvalida == this) fvalida = nullptr;
+}
+
+bool Tfvalida::temparametros() const
+{
+    return geral && geral->clientparam2.active() && !geral->clientparam2.isEmpty();
+}
+
+bool Tfvalida::porsenha() const
+{
+    return temparametros() && geral->clientparam2.hasField("PARAM79") &&
+           geral->clientparam2.fieldByName("PARAM79").asString().trimmed().toUpper() == "TRUE";
+}
+
+void Tfvalida::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    centralizaform(*this);
+    FormShow();
+}
+
+void Tfvalida::FormShow()
+{
+    // 2
+    try {
+        mensagemteclado("Escolha o operador", "");
+        raise();
+        activateWindow();
+        tsenha->clear();
+    } catch (...) {
+        erro("Erro de foco no validador de senha");
+        return;
+    }
+    // 3 and 4
+    if (!carregavendedores()) return;
+    // 5 and 6
+    try {
+        mostrausuario();
+    } catch (...) {
+        erro("Erro ao exibir usuário (foco)");
+    }
+}
+
+bool Tfvalida::carregavendedores()
+{
+    tusuario->clear();
+    try {
+        if (!geral) throw std::runtime_error("Sistema ainda está carregando");
+        try {
+            clientvendedor.open(
+                "select vendedor.codigo,vendedor.nome,vendedor.senha,vendedor.ativo from vendedor "
+                "left join vendedor_lojas on vendedor_lojas.codvendedor=vendedor.codigo where "
+                "coalesce(vendedor_lojas.codloja,0) in(0," +
+                QString::number(geral->codigogeraldaloja) + ") order by vendedor.codigo");
+        } catch (const ErroBanco &) {
+            // A database without the store links (or the deactivation column yet).
+            clientvendedor.open("select codigo,nome,senha from vendedor order by vendedor.codigo");
+        }
+        if (clientvendedor.isEmpty()) {
+            titulo->setText(QStringLiteral("Você precisa incluir algum vendedor"));
+            throw std::runtime_error("Nenhum vendedor cadastrado");
+        }
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar vendedores: " + textoerro(e));
+        return false;
+    }
+    return true;
+}
+
+void Tfvalida::mostrausuario()
+{
+    // 5: a seller linked to several stores comes once per link; the list shows it once.
+    QList<int> vistos;
+    for (clientvendedor.first(); !clientvendedor.eof(); clientvendedor.next()) {
+        const int codigo = clientvendedor.fieldByName("codigo").asInteger();
+        if (desativado(clientvendedor) || vistos.contains(codigo)) continue;
+        vistos << codigo;
+        tusuario->addItem(itemvendedor(codigo, clientvendedor.fieldByName("nome").asString()),
+                          codigo);
+    }
+    tusuario->setCurrentIndex(tusuario->count() > 0 ? 0 : -1);
+    const bool lista = !porsenha();
+    LbUsuario->setVisible(lista);
+    tusuario->setVisible(lista);
+    if (lista && tusuario->isEnabled()) {
+        mensagemteclado("Escolha o Operador: ", tusuario->currentText());
+        tusuario->setFocus();
+        return;
+    }
+    // 6
+    mensagemteclado("Digite a Senha", "");
+    tsenha->setFocus();
+}
+
+void Tfvalida::focalista(const QString &mensagem)
+{
+    if (!tusuario->isHidden()) {
+        mensagemteclado(mensagem, "");
+        tusuario->setFocus();
+    } else {
+        mensagemteclado("Digite a senha", "");
+        tsenha->setFocus();
+    }
+}
+
+void Tfvalida::bokClick()
+{
+    // 1
+    if (!geral || !geral->clientparam2.active()) {
+        erro("Sistema ainda está carregando. Aguarde alguns segundos após o login e tente "
+             "novamente.");
+        return;
+    }
+    // 2: the whole code, however many digits it has.
+    if (tusuario->currentText().isEmpty()) {
+        erro("Escolha o usuário");
+        return;
+    }
+    bool numero = false;
+    const int codigo = tusuario->currentText().section(" - ", 0, 0).trimmed().toInt(&numero);
+    if (!numero) {
+        erro("Usuário inválido");
+        return;
+    }
+    tvendedor = codigo;
+    // 3
+    if (tsenha->isHidden()) {
+        tnomevendedor = tusuario->currentText().section(" - ", 1);
+        LbSenha->show();
+        tsenha->show();
+        titulo->setText(QStringLiteral("Escolha o Vendedor"));
+        done(tvendedor);
+        return;
+    }
+    // 4
+    const QString senha = tsenha->text();
+    try {
+        QString sql =
+            "Select codigo,nome,senha,titulo,fone_contato,celular,email,ativo from vendedor ";
+        sql += porsenha() ? "where senha=" + quoted(senha)
+                          : " where codigo=" + QString::number(tvendedor);
+        clientvendedor.open(sql);
+    } catch (const std::exception &e) {
+        erro("Erro ao validar: " + textoerro(e));
+        return;
+    }
+    if (porsenha() && !senha.isEmpty() && clientvendedor.recordCount() > 1) {
+        QString resposta;
+        pergunta(
+            QStringLiteral("Senha"),
+            QStringLiteral("Achei mais de um usuário com a mesma senha, vou adotar o 1º registro"),
+            2, resposta);
+    }
+    clientvendedor.first();
+    // 5
+    if (clientvendedor.isEmpty()) {
+        titulo->setText(QStringLiteral("Vendedor não encontrado"));
+        tsenha->clear();
+        descartateclas();
+        if (temparametros() && !porsenha())
+            focalista("Escolha o Operador");
+        else
+            focalista("Digite a senha");
+        return;
+    }
+    // 6
+    if (desativado(clientvendedor)) {
+        titulo->setText(QStringLiteral("Vendedor(a) desativado(a)"));
+        tsenha->clear();
+        return;
+    }
+    // 7: a seller without a password is never validated by one.
+    const Campo guardada = clientvendedor.fieldByName("senha");
+    if (guardada.isNull() || guardada.asString() != senha) {
+        erro("Senha inválida");
+        mensagemteclado("Senha inválida", "Escolha o operador");
+        tsenha->clear();
+        focalista("Escolha o operador");
+        return;
+    }
+    // 8
+    tvendedor = clientvendedor.fieldByName("codigo").asInteger();
+    tnomevendedor = clientvendedor.fieldByName("nome").asString();
+    geral->autorizadopor = tnomevendedor;
+    done(tvendedor);
+}
+
+void Tfvalida::bcancelaClick()
+{
+    done(cancelado);
+}
+
+void Tfvalida::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        bcancelaClick();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return; // the fields answer Enter themselves
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+bool Tfvalida::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+        if (enter && objeto == tusuario) {
+            if (!tsenha->isHidden())
+                tsenha->setFocus(Qt::TabFocusReason);
+            else
+                bokClick();
+            return true;
+        }
+        if (enter && objeto == tsenha) {
+            bokClick();
+            return true;
+        }
+        if (tecla == Qt::Key_Up && objeto == tsenha && !tusuario->isHidden()) {
+            tusuario->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    } else if (evento->type() == QEvent::FocusOut) {
+        const auto razao = static_cast<QFocusEvent *>(evento)->reason();
+        if (objeto == tusuario && razao == Qt::TabFocusReason)
+            mensagemteclado("Digite a senha", "");
+        // Tabbing out of the password confirms it, as leaving the field always did; a box
+        // that pops up over the form takes the focus without confirming anything.
+        if (objeto == tsenha && razao == Qt::TabFocusReason && isVisible()) bokClick();
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void Tfvalida::closeEvent(QCloseEvent *e)
+{
+    // Alt+F4 does not answer the authorisation: Cancelar does.
+    if (e->spontaneous())
+        e->ignore();
+    else
+        QDialog::closeEvent(e);
+}
+
+bool validagerente()
+{
+    // 1
+    Tfvalida &form = criaform(fvalida);
+    const int resultado = mostramodal(form);
+    // 2: cancelled, or the form went away without validating anybody.
+    if (resultado == cancelado || resultado != form.tvendedor || !geral) return false;
+    // 3
+    try {
+        geral->sqldiversos.close();
+        geral->sqldiversos.open(
+            "select titulo,nome,permitecancelamento,coalesce(desconto_autorizado,0) "
+            "as descontoautorizado from vendedor where codigo=" +
+            QString::number(form.tvendedor));
+        // 4
+        if (geral->sqldiversos.isEmpty()) return false;
+        const QString titulo = geral->sqldiversos.fieldByName("titulo").asString();
+        return titulo == "GERENTE" || titulo == "EXECUTIVO";
+    } catch (const std::exception &) {
+        return false;
+    }
+}

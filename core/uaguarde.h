@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+// The wait windows. They are not modal: the caller creates one, shows it, does its work,
+// changes the texts and the bar as it goes and frees it. The setters repaint at once (the
+// work runs on this thread, so the window would otherwise wait for the end of it) and tell
+// the answerer of messages what the window says, which is how tests see them.
+class Taguarde : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Taguarde(QWidget *parent = nullptr);
+    ~Taguarde() override;
+
+    QLabel *label1; // the main text ("Aguarde Processamento")
+    QLabel *Label2;
+    QProgressBar *barra;
+    QLabel *foto;
+
+    void setTexto(const QString &texto);
+    void setTexto2(const QString &texto);
+    void setProgresso(int posicao, int maximo = 100);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    void informa();
+};
+
+// The wait window of the repair run: a wide strip with a big text and a gauge that shows its
+// percentage.
+class Taguarde1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Taguarde1(QWidget *parent = nullptr);
+    ~Taguarde1() override;
+
+    QLabel *Label1;
+    QLabel *Label2;
+    QProgressBar *barra;
+    QLabel *foto;
+
+    void setTexto(const QString &texto);
+    void setTexto2(const QString &texto);
+    void setProgresso(int posicao, int maximo = 100);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    void informa();
+};
+
+// The wait windows while they show, else null (each clears its own on closing).
+extern QPointer<Taguarde> aguarde;
+extern QPointer<Taguarde1> aguarde1;
+
+// Runs the action (may be empty) while a small wait box shows the title, the text and, for a
+// progress value from 0 to 100, a progress bar. The box goes away whatever the action does;
+// an exception of the action goes on to the caller.
+void executacomaguarde(const QString &titulo,
+                       const QString &texto,
+                       int progresso,
+                       const std::function<void()> &acao);
+// Kept for its callers: shows nothing.
+void mostraaguarde(const QString &titulo, const QString &texto, int progresso);

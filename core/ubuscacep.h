@@ -1,0 +1,44 @@
+#pragma once
+
+#include "clientecep.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// "Busca CEP": the postal-code lookup behind buscacep. It is created at the first lookup and
+// stays, hidden, until the program ends; it is not shown to the operator (its log Memo1 is
+// there for support). The service comes from "c:\duvela\config.ini", section GERAL, read
+// once when the form is created: "Modelo" (position in the list of services, default 0),
+// "ChaveAcesso" (the service's key, default empty) and "URL" (the service's address, empty
+// by default: no lookup until a store configures one).
+class Tfbuscacep : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tfbuscacep(QWidget *parent = nullptr);
+    ~Tfbuscacep() override;
+
+    ClienteCep ACBrCEP1;
+    QLineEdit *edCEP;
+    QPushButton *bBuscarCEP;
+    QComboBox *cbxWS;
+    QLineEdit *edChaveBuscarCEP;
+    QLineEdit *edURL;
+    QPlainTextEdit *Memo1;
+
+    void bBuscarCEPClick();
+
+private:
+    void mostraresultado(const std::vector<EnderecoCep> &enderecos);
+};
+
+extern Tfbuscacep *fbuscacep;
+
+// Looks the postal code up; true when an address was found, and it is then in the tcep_
+// fields of geral. A code shorter than 8 characters is refused with a warning.
+bool buscacep(const QString &cep);

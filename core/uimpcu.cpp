@@ -1,0 +1,65 @@
+#include "uimpcu.h"
+
+#include "rotinas.h"
+#include "servicoimpressao.h"
+#include "ugeral.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+QString campoloja(const QString &campo)
+{
+    if (!geral || !geral->clientlojas.active() || !geral->clientlojas.hasField(campo)) return {};
+    return geral->clientlojas.fieldByName(campo).asString().trimmed();
+}
+
+void cabecalho(QTextCursor &c)
+{
+    QTextCharFormat f;
+    f.setFont(QFont(QStringLiteral("Liberation Sans Narrow"), 9));
+    QTextCharFormat titulo = f;
+    titulo.setFontWeight(QFont::Bold);
+    c.insertText(campoloja("nome") + "\n", titulo);
+    c.insertText(
+        campoloja("endereco") + ", " + campoloja("numero") + " - " + campoloja("bairro") + "\n", f);
+    c.insertText(campoloja("cidade") + " - " + campoloja("uf") + "  CEP: " + campoloja("cep") +
+                     "  Fone: " + campoloja("fone") + "\n",
+                 f);
+    const QDateTime agora = QDateTime::currentDateTime();
+    c.insertText(dataextenso(agora.date()) + "  Hora: " + agora.toString("hh:mm:ss") + "\n", f);
+    c.insertText(QString(48, '-') + "\n", f);
+}
+
+} // namespace
+
+Tfimpcu::Tfimpcu()
+    : bandacabecalho(geral && geral->geralcabecalhocupomnaofical)
+{}
+
+Tfimpcu::~Tfimpcu() = default;
+
+std::unique_ptr<QTextDocument> Tfimpcu::documento() const
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDocumentMargin(0);
+    QTextCursor c(doc.get());
+    if (bandacabecalho) cabecalho(c);
+    QTextCharFormat memo;
+    QFont fixa(QStringLiteral("Liberation Mono"), 9);
+    fixa.setBold(true);
+    memo.setFont(fixa);
+    c.insertText(lmemo, memo);
+    return doc;
+}
+
+void Tfimpcu::imprime(const QString &impressora) const
+{
+    PapelRolo papel;
+    papel.larguraMm = 100;
+    papel.margensMm = QMarginsF(0, 5, 1, 5);
+    servicoimpressao().imprime(impressora, *documento(), papel);
+}

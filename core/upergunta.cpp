@@ -1,0 +1,236 @@
+#include "upergunta.h"
+
+#include "dispositivos.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "paths.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QPointer<Tpergunta> instanciapergunta;
+
+QPushButton *botaogrande(const QString &texto, const QColor &cor, QWidget *pai)
+{
+    auto *b = new QPushButton(texto, pai);
+    b->setFixedSize(220, 45);
+    b->setFont(fontetela("Segoe UI", 29, true));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                    " border-radius: 6px; }"
+                                    "QPushButton:pressed { background: %2; }")
+                         .arg(cor.name(), cor.darker(130).name()));
+    return b;
+}
+
+bool ehsim(const QKeyEvent *e)
+{
+    return e->key() == Qt::Key_S || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+           (e->key() == Qt::Key_1 && (e->modifiers() & Qt::KeypadModifier));
+}
+
+bool ehnao(const QKeyEvent *e)
+{
+    return e->key() == Qt::Key_N ||
+           (e->key() == Qt::Key_2 && (e->modifiers() & Qt::KeypadModifier));
+}
+
+} // namespace
+
+Tpergunta::Tpergunta(QWidget *parent)
+    : QDialog(parent)
+{
+    instanciapergunta = this;
+    setObjectName(QStringLiteral("pergunta"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFocusPolicy(Qt::StrongFocus);
+    resize(507, 416);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setStyleSheet(QStringLiteral("Tpergunta { border: 1px solid #5F6368; }"));
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(1, 1, 1, 1);
+    v->setSpacing(0);
+    // The form is cut down to a short box or a bare strip below what its parts ask for.
+    v->setSizeConstraint(QLayout::SetNoConstraint);
+
+    auto *painelTitulo = new QFrame(this);
+    painelTitulo->setAutoFillBackground(true);
+    QPalette pt = painelTitulo->palette();
+    pt.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x5F));
+    painelTitulo->setPalette(pt);
+    auto *ht = new QHBoxLayout(painelTitulo);
+    ht->setContentsMargins(10, 4, 10, 4);
+    imagem = new QLabel(painelTitulo);
+    imagem->setFixedSize(71, 52);
+    imagem->setScaledContents(true);
+    ht->addWidget(imagem);
+    titulo = new QLabel(painelTitulo);
+    titulo->setFont(fontetela("Arial", 16, true));
+    titulo->setStyleSheet(QStringLiteral("color: white;"));
+    ht->addWidget(titulo, 1);
+    v->addWidget(painelTitulo);
+
+    mensagem = new QLabel(this);
+    mensagem->setFont(fontetela("Verdana", 15, true));
+    mensagem->setWordWrap(true);
+    mensagem->setAlignment(Qt::AlignCenter);
+    mensagem->setTextFormat(Qt::PlainText);
+    mensagem->setContentsMargins(16, 8, 16, 8);
+    v->addWidget(mensagem, 1);
+
+    mensagem2 = new QPlainTextEdit(this);
+    mensagem2->setFont(fontetela("Courier New", 16, true));
+    mensagem2->setFocusPolicy(Qt::NoFocus);
+    mensagem2->hide();
+    v->addWidget(mensagem2, 1);
+
+    auto *rodape = new QHBoxLayout;
+    rodape->setContentsMargins(16, 8, 16, 12);
+    bsim = botaogrande(QStringLiteral("1 - SIM"), QColor(0x1E, 0x8E, 0x3E), this);
+    BNAO = botaogrande(QStringLiteral("2 - NÃO"), QColor(0xC5, 0x22, 0x1F), this);
+    rodape->addWidget(bsim);
+    rodape->addStretch(1);
+    rodape->addWidget(BNAO);
+    v->addLayout(rodape);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(3000);
+    connect(Timer1, &QTimer::timeout, this, &Tpergunta::Timer1Timer);
+    connect(bsim, &QPushButton::clicked, this, &Tpergunta::bsimClick);
+    connect(BNAO, &QPushButton::clicked, this, &Tpergunta::BNAOClick);
+}
+
+Tpergunta::~Tpergunta() = default;
+
+Tpergunta *Tpergunta::instancia()
+{
+    return instanciapergunta.data();
+}
+
+void Tpergunta::showEvent(QShowEvent *e)
+{
+    if (const QScreen *tela = screen()) move(tela->geometry().center() - rect().center());
+    QDialog::showEvent(e);
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+void Tpergunta::keyPressEvent(QKeyEvent *e)
+{
+    carregouform = true;
+    // Escape does not leave a question; the answer comes on the key's release.
+    if (e->key() == Qt::Key_Escape || ehsim(e) || ehnao(e)) return;
+    QDialog::keyPressEvent(e);
+}
+
+void Tpergunta::keyReleaseEvent(QKeyEvent *e)
+{
+    // Only a key pressed while the question shows answers it: the release of a key held
+    // down from the screen before would otherwise answer at once.
+    if (!carregouform || e->isAutoRepeat()) return;
+    if (ehsim(e))
+        bsimClick();
+    else if (ehnao(e))
+        BNAOClick();
+}
+
+void Tpergunta::closeEvent(QCloseEvent *e)
+{
+    e->ignore();
+}
+
+void Tpergunta::bsimClick()
+{
+    hide();
+    Timer1->stop();
+    done(1);
+}
+
+void Tpergunta::BNAOClick()
+{
+    Timer1->stop();
+    done(2);
+    hide();
+}
+
+void Tpergunta::Timer1Timer()
+{
+    if (saideumavez) {
+        Timer1->stop();
+        bsimClick();
+        return;
+    }
+    descartateclas();
+    mensagemteclado(titulo->text(), bsim->text() + " " + BNAO->text());
+    Timer1->stop();
+    done(999);
+    hide();
+}
+
+QString perguntaformulario(const QString &tituloPergunta,
+                           const QString &texto,
+                           int tipo,
+                           unsigned char temporizador)
+{
+    // 1. and 2. Each form lives on this routine's stack, so none lingers; a question still
+    // showing (asked from inside another) is closed with no.
+    descartateclas();
+    if (Tpergunta *anterior = Tpergunta::instancia()) anterior->done(2);
+    // 3.
+    for (;;) {
+        Tpergunta form;
+        try {
+            form.mensagem->setText(texto);
+            form.mensagem2->setPlainText(texto);
+            if (!tituloPergunta.trimmed().isEmpty()) form.titulo->setText(tituloPergunta);
+            if (form.mensagem->text().size() < 50) form.resize(form.width(), 180);
+            form.Timer1->stop();
+        } catch (const std::exception &e) {
+            aviso("1) Erro ao carregar pergunta: " + QString::fromUtf8(e.what()));
+        }
+        try {
+            form.titulo->setText(QStringLiteral("Responda:"));
+            form.mensagem2->setReadOnly(true);
+            if (existe("\\duvela\\imagens\\pergunta.bmp"))
+                form.imagem->setPixmap(QPixmap(caminho("\\duvela\\imagens\\pergunta.bmp")));
+            form.imagem->setVisible(!form.imagem->pixmap().isNull());
+        } catch (...) {
+        }
+        try {
+            if (tipo == 3) {
+                form.BNAO->hide();
+                form.bsim->hide();
+                form.setMinimumHeight(0);
+                form.resize(form.width(), 10);
+                form.Timer1->setInterval(1);
+                form.saideumavez = true;
+            }
+            if (temporizador == 1) form.Timer1->start();
+        } catch (...) {
+        }
+        int resultado = 2;
+        try {
+            resultado = mostramodal(form);
+        } catch (...) {
+            resultado = 2;
+        }
+        if (resultado == 1) return QStringLiteral("SIM");
+        if (resultado == 2) return QStringLiteral("NAO");
+    }
+}

@@ -1,0 +1,143 @@
+#include "evnumedit.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+#include <QValidator>
+
+namespace {
+
+// What may stand in the field while it is typed: an optional minus, digits with the dots of
+// a shown value, one comma and at most the field's decimals after it.
+class ValidadorNumero : public QValidator
+{
+public:
+    explicit ValidadorNumero(const TEvNumEdit *edit)
+        : QValidator(nullptr)
+        , m_edit(edit)
+    {}
+
+    State validate(QString &texto, int &) const override
+    {
+        int virgulas = 0, decimais = 0;
+        for (int i = 0; i < texto.size(); ++i) {
+            const QChar c = texto[i];
+            if (c == '-') {
+                if (i != 0 || !m_edit->permiteNegativo()) return Invalid;
+            } else if (c == ',') {
+                if (++virgulas > 1 || m_edit->decimais() == 0) return Invalid;
+            } else if (c == '.') {
+                if (virgulas) return Invalid;
+            } else if (c.isDigit()) {
+                if (virgulas && ++decimais > m_edit->decimais()) return Invalid;
+            } else {
+                return Invalid;
+            }
+        }
+        return Acceptable;
+    }
+
+private:
+    const TEvNumEdit *m_edit;
+};
+
+} // namespace
+
+TEvNumEdit::TEvNumEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *validador = new ValidadorNumero(this);
+    validador->setParent(this);
+    setValidator(validador);
+    setText(Money().format(m_decimais));
+    connect(this, &QLineEdit::textChanged, this, [this] { emit valueChanged(value()); });
+}
+
+void TEvNumEdit::setDecimais(int decimais)
+{
+    const Money atual = value();
+    m_decimais = std::clamp(decimais, 0, 4);
+    if (text().isEmpty()) return;
+    setValue(atual);
+}
+
+Money TEvNumEdit::value() const
+{
+    // The dots only group thousands (the decimal point was typed as a comma), so they are
+    // dropped before reading: "1.2345" half-way through an edit reads 12345.
+    QString t = text();
+    t.remove('.');
+    if (t.isEmpty() || t == "-") return {};
+    return Money::fromText(t).rounded(m_decimais);
+}
+
+void TEvNumEdit::setValue(Money valor)
+{
+    if (!m_negativo && valor < Money()) valor = -valor;
+    setText(valor.rounded(m_decimais).format(m_decimais, true));
+}
+
+void TEvNumEdit::limpa()
+{
+    clear();
+}
+
+QString TEvNumEdit::valorSql() const
+{
+    const Money v = value();
+    return v.isZero() ? QStringLiteral("0") : v.toSql();
+}
+
+void TEvNumEdit::formata()
+{
+    if (text().isEmpty()) return;
+    setValue(value());
+}
+
+void TEvNumEdit::keyPressEvent(QKeyEvent *e)
+{
+    const QString t = e->text();
+    // The keypad's decimal key gives a dot or a comma by keyboard layout; both mean the
+    // decimal comma here, and a second one moves the caret past the comma already typed.
+    if ((t == "." || t == ",") && !(e->modifiers() & Qt::ControlModifier)) {
+        if (m_decimais == 0) return;
+        if (hasSelectedText()) del();
+        const int virgula = text().indexOf(',');
+        if (virgula < 0) {
+            insert(QStringLiteral(","));
+        } else {
+            setCursorPosition(virgula + 1);
+        }
+        return;
+    }
+    if (t == "-" && m_negativo) {
+        // The minus changes the sign wherever the caret is.
+        const int pos = cursorPosition();
+        if (text().startsWith('-')) {
+            setText(text().mid(1));
+            setCursorPosition(std::max(0, pos - 1));
+        } else {
+            setText("-" + text());
+            setCursorPosition(pos + 1);
+        }
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) formata();
+    QLineEdit::keyPressEvent(e);
+}
+
+void TEvNumEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    // A click would drop the selection made now; select once the click is through.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus()) selectAll();
+    });
+    selectAll();
+}
+
+void TEvNumEdit::focusOutEvent(QFocusEvent *e)
+{
+    formata();
+    QLineEdit::focusOutEvent(e);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "money.h"
+
+#include <QLineEdit>
+
+// The numeric edit of the till's forms: a value held as Money and shown in the Brazilian form
+// with a fixed number of decimals ("1.234,56"). Typing works the way an operator at a till
+// expects: on entering the field the whole value is selected, so the first digit typed
+// replaces it; the keypad's decimal key and the dot both give the decimal comma; at most
+// `decimais` digits are taken after it; the text is put back in shape on Enter and on
+// leaving the field.
+class TEvNumEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TEvNumEdit(QWidget *parent = nullptr);
+
+    int decimais() const { return m_decimais; }
+    // 0 to 4; the value is rounded to the new number of decimals.
+    void setDecimais(int decimais);
+
+    // Negative values are refused unless allowed (quantities and prices never are).
+    bool permiteNegativo() const { return m_negativo; }
+    void setPermiteNegativo(bool permite) { m_negativo = permite; }
+
+    // The value of the text as it stands (also while it is being typed); zero when empty.
+    Money value() const;
+    void setValue(Money valor);
+    bool isZero() const { return value().isZero(); }
+
+    // Empties the field: the value reads zero and the text is blank, as the registration
+    // routines clear it.
+    void limpa();
+
+    // The value as it goes into SQL text: "0" for zero, else the number with a point
+    // ("12.5"), without quotes.
+    QString valorSql() const;
+
+signals:
+    void valueChanged(Money valor);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    void formata();
+    bool aceita(const QString &texto) const;
+
+    int m_decimais = 2;
+    bool m_negativo = false;
+};

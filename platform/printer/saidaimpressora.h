@@ -1,0 +1,45 @@
+#pragma once
+
+#include "portaserial.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// The receipt printer layer: raw ESC/POS bytes to the printer, with no driver in between.
+// A printer is reached through a device file (/dev/usb/lp0), a serial port (/dev/ttyS0 and
+// its settings) or a raw print queue (lp -o raw), as the machine's port table says.
+
+struct DestinoImpressora
+{
+    enum class Tipo { Arquivo, Serial, Fila };
+    Tipo tipo = Tipo::Arquivo;
+    QString alvo;       // file or device path, or the queue's name
+    QString parametros; // serial settings (mode string), serial only
+};
+
+// Reads a destination as the port table writes it:
+//   "lp:NOME"                   raw print queue NOME
+//   "/dev/ttyUSB0,9600,n,8,1"   serial port with the settings after the first comma
+//   "/dev/ttyS0"                a terminal device: serial port with 9600,n,8,1
+//   "/dev/usb/lp0", "/x/y.txt"  device or plain file
+DestinoImpressora destinoimpressora(const QString &texto);
+
+class SaidaImpressora
+{
+public:
+    virtual ~SaidaImpressora() = default;
+    // Raise ErroDispositivo when the device refuses the bytes.
+    virtual void escreve(const QByteArray &bytes) = 0;
+    // Waits until everything has left for the printer, and lets the device go.
+    virtual void fecha() = 0;
+};
+
+// Opens the destination (a file is replaced). Raises ErroDispositivo when it cannot be opened.
+std::unique_ptr<SaidaImpressora> abresaida(const DestinoImpressora &destino);
+// Open, write, close.
+void enviabytes(const DestinoImpressora &destino, const QByteArray &bytes);
+
+// Receipt printers take the Windows code page the stores set them up with (1252); a
+// character it lacks goes out as '?'.
+QByteArray textoimpressora(const QString &texto);

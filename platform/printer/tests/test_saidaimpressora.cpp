@@ -1,0 +1,109 @@
+#include "escpos.h"
+#include "pseudoterminal.h"
+#include "saidaimpressora.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray conteudo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(Destinoimpressora, ReadsThePortTableForms)
+{
+    PseudoTerminal pty;
+    const auto fila = destinoimpressora(" lp:TM-T20 ");
+    EXPECT_EQ(fila.tipo, DestinoImpressora::Tipo::Fila);
+    EXPECT_EQ(fila.alvo, "TM-T20");
+
+    const auto serial = destinoimpressora("/dev/ttyUSB0,9600,n,8,1");
+    EXPECT_EQ(serial.tipo, DestinoImpressora::Tipo::Serial);
+    EXPECT_EQ(serial.alvo, "/dev/ttyUSB0");
+    EXPECT_EQ(serial.parametros, "9600,n,8,1");
+
+    // A terminal is a serial port even without settings.
+    EXPECT_EQ(destinoimpressora(pty.escravo()).tipo, DestinoImpressora::Tipo::Serial);
+
+    const auto arquivo = destinoimpressora("/tmp/corte.txt");
+    EXPECT_EQ(arquivo.tipo, DestinoImpressora::Tipo::Arquivo);
+    EXPECT_EQ(arquivo.alvo, "/tmp/corte.txt");
+}
+
+TEST(Saidaimpressora, AFileIsReplacedByExactlyTheBytesSent)
+{
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath("lp0");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old content that must go");
+    f.close();
+
+    enviabytes(destinoimpressora(arquivo), QByteArray("\x1d\x56\x01\r\n", 5));
+    EXPECT_EQ(conteudo(arquivo), QByteArray("\x1d\x56\x01\r\n", 5));
+
+    enviabytes(destinoimpressora(arquivo), QByteArray());
+    EXPECT_EQ(conteudo(arquivo), QByteArray());
+}
+
+TEST(Saidaimpressora, ASerialPrinterGetsRawBytes)
+{
+    PseudoTerminal pty;
+    // Bytes a terminal line would translate (LF, CR, XON/XOFF) must arrive untouched.
+    const QByteArray bytes("linha\n\r\x11\x13\x1b\x40", 11);
+    enviabytes(destinoimpressora(pty.escravo() + ",19200,n,8,1"), bytes);
+    EXPECT_EQ(pty.le(bytes.size()), bytes);
+}
+
+TEST(Saidaimpressora, ARawQueueGetsTheBytesThroughLp)
+{
+    QTemporaryDir dir;
+    const QString capturado = dir.filePath("capturado");
+    QFile lp(dir.filePath("lp"));
+    ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
+    lp.write(("#!/bin/sh\necho \"$@\" > '" + capturado + ".args'\ncat > '" + capturado + "'\n")
+                 .toUtf8());
+    lp.close();
+    lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":" + path);
+
+    enviabytes(destinoimpressora("lp:CAIXA1"), QByteArray("\x1b\x6d", 2));
+    EXPECT_EQ(conteudo(capturado), QByteArray("\x1b\x6d", 2));
+    EXPECT_EQ(conteudo(capturado + ".args").trimmed(), "-d CAIXA1 -o raw");
+    qputenv("PATH", path);
+}
+
+TEST(Saidaimpressora, UnreachableDestinationsRaise)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(enviabytes(destinoimpressora(dir.filePath("nao/existe")), "x"), ErroDispositivo);
+    EXPECT_THROW(enviabytes(destinoimpressora(""), "x"), ErroDispositivo);
+    EXPECT_THROW(enviabytes(destinoimpressora("/dev/nao-existe,9600,n,8,1"), "x"), ErroDispositivo);
+    EXPECT_THROW(enviabytes(destinoimpressora(dir.filePath("x") + ",9600,q"), "x"),
+                 ErroDispositivo);
+}
+
+TEST(Textoimpressora, WritesTheStoresCodePage)
+{
+    EXPECT_EQ(textoimpressora(QString::fromUtf8("Ação R$ 1,00 €")),
+              QByteArray("A\xe7\xe3o R$ 1,00 \x80"));
+    EXPECT_EQ(textoimpressora(QString::fromUtf8("✓ 😀")), QByteArray("? ?"));
+}
+
+TEST(Comandocorte, ByBrandWithoutRegardToCase)
+{
+    EXPECT_EQ(comandocorte("epson"), QByteArray::fromHex("1d5601"));
+    EXPECT_EQ(comandocorte("Daruma"), QByteArray::fromHex("1b6d"));
+    EXPECT_EQ(comandocorte("BEMATECH"), QByteArray::fromHex("1b7701"));
+    EXPECT_EQ(comandocorte("mecaf"), QByteArray::fromHex("0a11"));
+    EXPECT_TRUE(comandocorte("elgin").isEmpty());
+    EXPECT_TRUE(comandocorte("").isEmpty());
+}
+
+} // namespace
