@@ -34,15 +34,7 @@ insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,gru
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('6','SABAO EM PO 1KG','SABAO EM PO 1KG','UN','DEMONSTRACAO','7890000010061',1,1,'P',7.74,12.90,12.90,18,100,'0','060','34022000','SIM','SIM','2024-01-01');
 
 -- the station's NFC-e series is already set (series 1, no note issued yet), so the first login
--- does not ask for it; on a template without those columns yet, nothing happens.
-SET TERM ^ ;
-EXECUTE BLOCK AS
-BEGIN
-  BEGIN
-    EXECUTE STATEMENT 'update lojas set ultimanotamod65=0, nseriemod65=1';
-    WHEN ANY DO BEGIN END
-  END
-END^
-SET TERM ; ^
+-- does not ask for it
+update lojas set ultimanotamod65=0, nseriemod65=1 where codigo=1;
 
 COMMIT;

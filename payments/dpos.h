@@ -1,0 +1,8 @@
+#pragma once
+
+// The dedicated TEF driver, a card-terminal client library loaded at run time.
+
+// Loads the library and resolves its entry points; false when it cannot be loaded.
+bool carregadpos();
+// Ends the pending transaction set; 11 when the entry point is not there.
+int finalizatransacaodpos();

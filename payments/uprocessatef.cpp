@@ -1,0 +1,4 @@
+#include "uprocessatef.h"
+
+// No POS-terminal service is configured on this till: nothing can be pending.
+void verificatefpendente() {}

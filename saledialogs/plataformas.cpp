@@ -1,0 +1,32 @@
+#include "plataformas.h"
+
+#include "dataset.h"
+#include "sqltext.h"
+#include "ugeral.h"
+
+QStringList dadosplataforma(const QString &plataforma, int codloja)
+{
+    QStringList lista;
+    if (!geral) return lista;
+    try {
+        Dataset q(&geral->conexao);
+        const QString sql = "select codigo,cnpj,chave1,chave2,chave3,idlojaplataforma from "
+                            "plataformas where nome=" +
+                            quoted(plataforma.toUpper());
+        q.open(sql + " and codloja=" + QString::number(codloja));
+        if (q.isEmpty()) q.open(sql);
+        if (q.isEmpty()) {
+            for (int i = 0; i < 6; ++i)
+                lista << QString();
+            geral->codplataformazulpa = 0;
+            return lista;
+        }
+        for (const char *campo :
+             {"cnpj", "chave1", "chave2", "chave3", "idlojaplataforma", "codigo"})
+            lista << q.fieldByName(QLatin1String(campo)).asString();
+        geral->codplataformazulpa = q.fieldByName("codigo").asInteger();
+    } catch (const std::exception &) {
+        // the entries read so far
+    }
+    return lista;
+}

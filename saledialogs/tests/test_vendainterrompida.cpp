@@ -1,0 +1,172 @@
+// The sale records around an interruption and the system-date guard.
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "modal.h"
+#include "roteiro.h"
+#include "script.h"
+#include "u_valida.h"
+#include "ugeral.h"
+#include "vendainterrompida.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+void roda(const QString &arquivo)
+{
+    QFile f(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/" + arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (QString sql : dividescript(QString::fromUtf8(f.readAll()))) {
+        const bool podefalhar = sql.contains(QLatin1String("-- pode falhar"));
+        QStringList linhas = sql.split('\n');
+        linhas.removeIf(
+            [](const QString &l) { return l.trimmed().startsWith(QLatin1String("--")); });
+        sql = linhas.join('\n').trimmed();
+        if (!sql.isEmpty()) {
+            ASSERT_TRUE(gravabanco(sql) || podefalhar) << sql.toStdString();
+        }
+    }
+}
+
+QStringList numeros(const QString &tabela, const QString &coluna = QStringLiteral("numero"))
+{
+    Dataset d(&geral->conexao);
+    d.open("select " + coluna + " as n from " + tabela + " order by 1");
+    QStringList l;
+    for (d.first(); !d.eof(); d.next())
+        l << d["n"].asString();
+    return l;
+}
+
+class VendaInterrompida : public ::testing::Test
+{
+protected:
+    void SetUp() override { roda("vendas.sql"); }
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+};
+
+TEST_F(VendaInterrompida, AnInterruptedSaleGoesWithItsReceivablesUnlessTheTrafficProgramTookIt)
+{
+    apagavendainterrompida(10);
+    apagavendainterrompida(12); // already taken
+    apagavendainterrompida(0);
+    EXPECT_EQ(numeros("fec_saidas"), QStringList({"11", "12"}));
+    EXPECT_EQ(numeros("saidas"), QStringList({"11", "12"}));
+    EXPECT_EQ(numeros("prodnota"), QStringList{"12"});
+    EXPECT_EQ(numeros("fec_nota"), QStringList{"12"});
+    EXPECT_EQ(numeros("tipovend"), QStringList{"12"});
+    EXPECT_EQ(numeros("receber", "nro_venda"), QStringList({"0", "12"}));
+    EXPECT_TRUE(roteiro.mensagens().empty());
+
+    // An empty sinctrafego counts as not taken.
+    apagavendainterrompida(11);
+    EXPECT_EQ(numeros("fec_saidas"), QStringList{"12"});
+}
+
+TEST_F(VendaInterrompida, ClearingANumberDeletesEverythingButItsReceivables)
+{
+    apagavenda(12);
+    apagavenda(0);
+    EXPECT_EQ(numeros("fec_saidas"), QStringList({"10", "11"}));
+    EXPECT_EQ(numeros("prodnota"), QStringList{"10"});
+    EXPECT_EQ(numeros("tipovend"), QStringList{"10"});
+    EXPECT_EQ(numeros("receber", "nro_venda"), QStringList({"0", "10", "12"}));
+}
+
+TEST_F(VendaInterrompida, AFailingLookupIsReportedAndDeletesNothing)
+{
+    ASSERT_TRUE(gravabanco("alter table fec_saidas drop sinctrafego"));
+    apagavendainterrompida(10);
+    EXPECT_EQ(numeros("saidas"), QStringList({"10", "11", "12"}));
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_EQ(roteiro.textos()[0], "Erro ao apagar vendas interrompidas");
+}
+
+// ---- the system-date guard ----
+
+class DataDoSistema : public VendaInterrompida
+{
+protected:
+    void SetUp() override
+    {
+        VendaInterrompida::SetUp();
+        ASSERT_TRUE(gravabanco(
+            "insert into vendedor(codigo,nome,titulo,senha) values(2,'ANA','GERENTE','2')"));
+        ASSERT_TRUE(gravabanco(
+            "insert into vendedor(codigo,nome,titulo,senha) values(3,'BIA','GERENTE ','3')"));
+        geral->codigogeraldaloja = 1;
+    }
+    void TearDown() override
+    {
+        definerespostamodal({});
+        delete fvalida;
+    }
+    void ultimoacesso(const QDate &d)
+    {
+        ASSERT_TRUE(
+            gravabanco("update lojas set ultimadata=" +
+                       (d.isValid() ? "'" + d.toString("yyyy-MM-dd") + "'" : QString("null"))));
+        geral->clientlojas.open("select * from lojas");
+    }
+    QDate gravado()
+    {
+        Dataset d(&geral->conexao);
+        d.open("select ultimadata from lojas where codigo=1");
+        return d["ultimadata"].asDate();
+    }
+    // The authorisation answered by this seller (0: cancelled).
+    void autoriza(int vendedor)
+    {
+        definerespostamodal([this, vendedor](QDialog &d) {
+            ++autorizacoes;
+            if (vendedor == 0) return 999;
+            static_cast<Tfvalida &>(d).tvendedor = vendedor;
+            return vendedor;
+        });
+    }
+    int autorizacoes = 0;
+};
+
+TEST_F(DataDoSistema, AGapOfAWeekOrAChangeBackNeedsAManager)
+{
+    const QDate hoje = QDate::currentDate();
+    geral->datahoje = hoje;
+    struct Caso
+    {
+        QDate ultimo;
+        bool pergunta;
+    };
+    for (const Caso &c : {Caso{hoje, false}, Caso{hoje.addDays(-6), false}, Caso{{}, false},
+                          Caso{hoje.addDays(-7), true}, Caso{hoje.addDays(1), true}}) {
+        ultimoacesso(c.ultimo);
+        autorizacoes = 0;
+        autoriza(2);
+        EXPECT_TRUE(verificadatasistema(hoje)) << c.ultimo.toString().toStdString();
+        EXPECT_EQ(autorizacoes, c.pergunta ? 1 : 0) << c.ultimo.toString().toStdString();
+        EXPECT_EQ(gravado(), hoje);
+    }
+    // The message names the dates as the operator reads them.
+    const QString esperado =
+        "Caro usuário, seu último acesso foi no dia: " + hoje.addDays(1).toString("dd/MM/yyyy") +
+        "\r\na Data do sistema foi mudada para " + hoje.toString("dd/MM/yyyy") +
+        ",só um usuário Executivo\r\nPode acessar o sistema\r\n";
+    EXPECT_EQ(roteiro.textos().back(), esperado);
+}
+
+TEST_F(DataDoSistema, ARefusedAuthorisationKeepsTheLastAccess)
+{
+    const QDate hoje = QDate::currentDate();
+    geral->datahoje = hoje;
+    for (int vendedor : {0, 3}) { // cancelled; "GERENTE " with a blank is not a manager
+        ultimoacesso(hoje.addDays(-30));
+        autoriza(vendedor);
+        EXPECT_FALSE(verificadatasistema(hoje)) << vendedor;
+        EXPECT_EQ(gravado(), hoje.addDays(-30)) << vendedor;
+        EXPECT_TRUE(roteiro.textos().back().startsWith("Operação não validada. Causas prováveis:"));
+    }
+}
+
+} // namespace

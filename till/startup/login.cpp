@@ -1,0 +1,356 @@
+// The login of the start-up form: the till comes to life here.
+#include "configuracao.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "filas.h"
+#include "flags.h"
+#include "gravacao.h"
+#include "inifile.h"
+#include "lista.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "paths.h"
+#include "reparacao.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "uaguarde.h"
+#include "ubalcora.h"
+#include "udmintegracao.h"
+#include "ugeral.h"
+#include "urepara.h"
+#include "vendainterrompida.h"
+#include "widgets/speedbutton.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+const QString textobancocomproblema =
+    QStringLiteral("Banco de dados está com problema\r1) Verifique se o banco corrompeu") +
+    QChar(0x0082) +
+    QStringLiteral("2) Se for o 1Â° acesso, reinicie o computador para registrar as DLLs\r3) Este "
+                   "módulo precisa do firebird instaldo\rSe o erro persistir entre em contato "
+                   "com o suporte");
+
+// The companion programs of the suite, beside the till in the installation folder: the
+// traffic program, which carries the queues to the server, and the fiscal-note transmitter.
+// They are fetched from the suite's download bucket, whose address is configuration
+// ("c:\duvela\servicos.ini", section SERVICOS, key urlinstaladores); without one nothing is
+// downloaded.
+struct Companheiro
+{
+    QString arquivo;  // where it lives
+    QString processo; // the name it runs under
+    QString objeto;   // its path in the bucket
+};
+const Companheiro trafego{QStringLiteral("c:\\duvela\\trafego"), QStringLiteral("trafego.exe"),
+                          QStringLiteral("instaladores/trafego.exe")};
+const Companheiro transmissor{QStringLiteral("c:\\duvela\\msincnfe"),
+                              QStringLiteral("msincnfe.exe"),
+                              QStringLiteral("instaladores/msincnfe.exe")};
+
+bool baixa(const Companheiro &c)
+{
+    QString base = IniFile(QStringLiteral("c:\\duvela\\servicos.ini"))
+                       .readString(QStringLiteral("SERVICOS"), QStringLiteral("urlinstaladores"))
+                       .trimmed();
+    if (base.isEmpty()) return false;
+    if (!base.endsWith('/')) base += '/';
+    if (!baixaarquivointernet(base + c.objeto, c.arquivo)) return false;
+    QFile::setPermissions(caminho(c.arquivo), QFile::permissions(caminho(c.arquivo)) |
+                                                  QFile::ExeOwner | QFile::ExeGroup |
+                                                  QFile::ExeOther);
+    return true;
+}
+
+// Starts the program on its own: it keeps running after the till ends.
+bool inicia(const Companheiro &c, QString &falha)
+{
+    QProcess p;
+    p.setProgram(caminho(c.arquivo));
+    p.setWorkingDirectory(pastaduvela());
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (p.startDetached()) return true;
+    falha = p.errorString();
+    return false;
+}
+
+// Opens a settings row of the user, leaving it closed when it cannot be read.
+void abreparametros(Dataset &d, const QString &tabela, const QString &usuario)
+{
+    try {
+        d.open(traduzsql("Select first 1 * from " + tabela + " where USUARIO=" + quoted(usuario) +
+                         " order by codigo"));
+    } catch (const std::exception &) {
+        d.close();
+    }
+}
+
+} // namespace
+
+void Tfbalcora::bokClick()
+{
+    if (m_logando || m_encerrando) return;
+    m_logando = true;
+    struct Fim
+    {
+        bool &f;
+        ~Fim() { f = false; }
+    } fim{m_logando};
+
+    // 1 to 3
+    if (!criamodulos()) return;
+    // 5
+    try {
+        if (!verificaloja()) {
+            fechaprograma();
+            return;
+        }
+    } catch (const std::exception &e) {
+        erro("Erro ao verificar loja \r" + nomeclasse(e) +
+             " error raised, with message : " + textoerro(e));
+    }
+    // 6
+    if (geral->clientlojas.active() && geral->clientlojas.recordCount() > 1)
+        avisodialogo(QStringLiteral("O Frente de caixa não pode conter mais de uma loja "
+                                    "cadastrada! Corrija e evite problemas."));
+    // 7
+    rodalista(QStringLiteral("login-inicio"));
+    // 8, 9
+    if (!confereusuario()) return;
+    // 10
+    painel->show();
+    abreparametros(geral->clientparam2, QStringLiteral("param2"), usuario->text());
+    abreparametros(geral->clientparam3, QStringLiteral("PARAM3"), usuario->text());
+    // 11
+    repara();
+    // 12
+    logado = true;
+    // 13
+    if (!verificadatasistema(geral->datahoje)) {
+        fechaprograma();
+        return;
+    }
+    // 14
+    geral->usua = usuario->text();
+    geral->semtrafego = !existe(QStringLiteral("\\duvela\\pdv.ini"));
+    // 15
+    conectaservidor();
+    // 16 to 20
+    atualizabanco();
+    // 21
+    ativateclado();
+    // 22
+    babre->setEnabled(true);
+    bfuntef->setEnabled(true);
+    if (duvelsat) bcontigencia->setEnabled(false);
+    rodalista(QStringLiteral("login-ecf"));
+    // 23
+    numeromaquina();
+    // 24
+    ativatrafego();
+    // 25
+    if (!duvelsat) ativatransmissor();
+    // 26
+    notascomerro();
+    // 27
+    if (!duvelsat) gravanumerodeserienfce();
+    // 28
+    if (parametroligadoexato(geral->clientparam2, QStringLiteral("PARAM162"))) pnl_desliga->show();
+    // 29
+    tempoverificacao->setInterval(2000);
+    tempoverificacao->start();
+    tempopendplat->setInterval(30000);
+    tempopendplat->start();
+}
+
+bool Tfbalcora::criamodulos()
+{
+    if (!geral) {
+        try {
+            criageral();
+            geral->conexao.conecta();
+        } catch (const std::exception &) {
+            delete aguarde.data();
+            delete geral;
+            geral = nullptr;
+            erro(textobancocomproblema);
+            fechaprograma();
+            return false;
+        }
+    }
+    ligaconsultas();
+    // 2
+    if (duvelvorn) geral->duvelvorn = true;
+    if (duvelsat) geral->duvelsat = true;
+    // 3
+    try {
+        criadmintegracao();
+    } catch (const std::exception &) {
+        // the web platforms then create it on first use
+    }
+    return true;
+}
+
+void Tfbalcora::ligaconsultas()
+{
+    for (Dataset *d : {&sqldiversos, &sqllojas, &sqlsincronia})
+        d->setConexao(&geral->conexao);
+    sqlpdv.setConexao(&geral->pdv);
+    sqlmaquinasservidor.setConexao(&geral->pdv);
+    sqltrafego.setConexao(&geral->trafego);
+}
+
+bool Tfbalcora::confereusuario()
+{
+    const QString nome = usuario->text();
+    // The rows of the last user who logged in stay until this one proves the password.
+    Dataset candidato(&geral->conexao);
+    abreparametros(candidato, QStringLiteral("PARAM"), nome);
+    const auto recusa = [this](const QString &motivo) {
+        barra->setText(motivo);
+        babre->setEnabled(false);
+        usuario->setFocus();
+        return false;
+    };
+    // 8
+    if (!candidato.active() || candidato.isEmpty())
+        return recusa(QStringLiteral("Usuário Inválido"));
+    // 9
+    const QString digitada = senha->text().trimmed();
+    const QString guardada = parametro(candidato, QStringLiteral("SENHA"));
+    bool aceita = digitada == guardada.trimmed() || digitada == decodificatexto(guardada).trimmed();
+    if (!aceita) {
+        geral->criptografianovadeentrada = true;
+        aceita = digitada == decodificatexto(guardada).trimmed();
+    }
+    if (!aceita) return recusa(QStringLiteral("Senha inválida"));
+    abreparametros(geral->clientparam, QStringLiteral("PARAM"), nome);
+    barra->clear();
+    return true;
+}
+
+void Tfbalcora::repara()
+{
+    if (!existe(QStringLiteral("\\duvela\\multilo.tmp"))) return;
+    erro(QStringLiteral("Houve a instalação/atualização do sistema, por isso vou reparar dados!"));
+    try {
+        if (!frepara) frepara = new Tfrepara(this);
+        frepara->clicaso = true;
+        mostramodal(*frepara);
+    } catch (const std::exception &) {
+        // the repair's own failures never stop the login
+    }
+}
+
+void Tfbalcora::conectaservidor()
+{
+    geral->pdv.desconecta();
+    try {
+        geral->pdv.conecta();
+        return;
+    } catch (const std::exception &) {
+    }
+    try {
+        geral->pdv.conecta();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("O Servidor está fora do ar! isso não o impede de trabalhar, mas "
+                            "comunique esse problema com o responsável"));
+    }
+}
+
+void Tfbalcora::atualizabanco()
+{
+    // 16
+    schema::Reparacao().executa(schema::lista(QStringLiteral("criacamposincronismo")),
+                                schema::Reparacao::Passo::Reparo);
+    // 17
+    rodalista(QStringLiteral("login-colunas"));
+    const QStringList codigobarra = instrucoes(QStringLiteral("login-codigobarra"));
+    if (codigobarra.size() == 3 && gravabanco(codigobarra[0]) && gravabanco(codigobarra[1]))
+        gravabanco(codigobarra[2]);
+    // 18
+    rodalista(QStringLiteral("login-formaspdv"));
+    // 19: the traffic queue's own list
+    schema::Reparacao().executa(schema::lista(QStringLiteral("trafego")),
+                                schema::Reparacao::Passo::Reparo);
+    // 20
+    rodalista(QStringLiteral("login-tabelas"));
+}
+
+void Tfbalcora::numeromaquina()
+{
+    const QString serie = serialdisco().trimmed().left(20);
+    try {
+        sqldiversos.open("select coalesce(codigo,0) as codigo from maquinas where nserie=" +
+                         quoted(serie));
+        if (!sqldiversos.isEmpty())
+            lmaquina->setText("NÂ° Máquina " + sqldiversos.fieldByName("codigo").asString());
+    } catch (const std::exception &) {
+        // a station not yet registered shows no number
+    }
+}
+
+void Tfbalcora::ativatrafego()
+{
+    if (!geral->semtrafego && !existe(trafego.arquivo)) {
+        auto janela = std::make_unique<JanelaAguarde>(QStringLiteral("Baixando tráfego de dados"));
+        const bool baixou = baixa(trafego);
+        janela.reset();
+        if (baixou) avisodialogo(QStringLiteral("Download do tráfego concluído!"));
+    }
+    if (existe(trafego.arquivo) && !processoexecutando(trafego.processo)) {
+        QString falha;
+        bool iniciou = false;
+        executacomaguarde(QString(), QStringLiteral("Ativando o Tráfego"), -1,
+                          [&] { iniciou = inicia(trafego, falha); });
+        trazparafrente(this);
+        if (!iniciou) erro("Erro ao abrir o tráfego " + falha);
+    }
+    geral->semtrafego = !existe(QStringLiteral("\\duvela\\pdv.ini"));
+}
+
+void Tfbalcora::ativatransmissor()
+{
+    const bool dispensado = parametroligadoexato(geral->clientparam2, QStringLiteral("PARAM190"));
+    if (dispensado) {
+        fechaprocesso(transmissor.processo);
+    } else {
+        if (!existe(transmissor.arquivo)) {
+            auto janela = std::make_unique<JanelaAguarde>(
+                QStringLiteral("Baixando transmissor automático de notas fiscais"));
+            avisodialogo(QStringLiteral("é preciso baixar o transmissor automático de notas - "
+                                        "msincnfe.exe! Clique para baixá-lo"));
+            const bool baixou = baixa(transmissor);
+            janela.reset();
+            if (baixou) avisodialogo(QStringLiteral("Download do transmissor de notas concluído!"));
+        }
+        if (existe(transmissor.arquivo) && !processoexecutando(transmissor.processo)) {
+            QString falha;
+            executacomaguarde(QString(), QStringLiteral("Ativando o transmissor de notas fiscais"),
+                              -1, [&] { inicia(transmissor, falha); });
+        }
+    }
+    trazparafrente(this);
+}
+
+void Tfbalcora::notascomerro()
+{
+    try {
+        sqldiversos.open(
+            "select count(numero) as contador from fec_nota where coalesce(situacaonfe," +
+            quoted({}) + ")=" + quoted(QStringLiteral("NFe com Erro")));
+        const int contador = sqldiversos.fieldByName("contador").asInteger();
+        if (contador > 0)
+            barra->setText(barra->text() + "     Existe(m) " + QString::number(contador) +
+                           " nota(s) com erro");
+    } catch (const std::exception &) {
+        // a database without the notes table has no notes with errors
+    }
+}

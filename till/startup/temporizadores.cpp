@@ -1,0 +1,172 @@
+// The timers of the start-up form: they keep running behind every other screen.
+#include "clientesoffline.h"
+#include "configuracao.h"
+#include "mensagens.h"
+#include "plataformas.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "ubalcora.h"
+#include "ubalcora1.h"
+#include "ugeral.h"
+#include "uthreads.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+const QColor sempendencias = QColor(83, 83, 83);
+const QColor compendencias = QColor(255, 0, 0);
+
+void pintatexto(QLabel *l, const QColor &cor)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, cor);
+    l->setPalette(p);
+}
+
+int conta(Dataset &consulta, const QString &sql)
+{
+    consulta.close();
+    consulta.open(sql);
+    return consulta.fieldByName("qtde").asInteger();
+}
+
+} // namespace
+
+bool Tfbalcora::formulariofiscalaberto() const
+{
+    // The note being issued, the SAT receipt or the instalments of a sale must finish first:
+    // they are the moments when ending the program would leave a sale half-recorded.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() &&
+            (w->inherits("Tfgeranfce") || w->inherits("Tfpdvsat") || w->inherits("Tfrecpdv")))
+            return true;
+    return false;
+}
+
+void Tfbalcora::tempomeianoiteTimer()
+{
+    if (!geral) return;
+    try {
+        if (QDate::currentDate() > geral->datahoje && !formulariofiscalaberto()) {
+            tempomeianoite->stop();
+            mensagem(QStringLiteral("Confirmação"),
+                     QStringLiteral(
+                         "A data do sistema mudou, vou sair! Favor entrar novamente em seguida"),
+                     QStringLiteral("AVISO"));
+            fechaprograma();
+        }
+    } catch (const std::exception &) {
+        // the guard tries again in a minute
+    }
+}
+
+void Tfbalcora::tempoverificacaoTimer()
+{
+    // 1
+    tempoverificacao->stop();
+    if (!geral) return;
+    int envios = 0;
+    int recebimentos = 0;
+    QString texto;
+    // 2
+    try {
+        sqlsincronia.setConexao(&geral->conexao);
+        sqltrafego.setConexao(&geral->trafego);
+        const int vendas =
+            conta(sqlsincronia, "select coalesce(count(*),0) as qtde from fec_saidas where "
+                                "coalesce(sinctrafego," +
+                                    quoted({}) + ")=" + quoted(QStringLiteral("SIM")) +
+                                    " and coalesce(gravounoservidor," + quoted({}) + ")<>" +
+                                    quoted(QStringLiteral("SIM")));
+        if (vendas > 0) envios = vendas;
+        const QString fila =
+            QStringLiteral("select coalesce(count(*),0) as qtde from envrec where tipo=");
+        const int comandos = conta(sqltrafego, fila + quoted(QStringLiteral("ENVIA")));
+        if (comandos > 0) envios += comandos;
+        if (envios > 0) texto = QString::number(envios) + " envio(s) em aberto";
+        const int recebidos = conta(sqltrafego, fila + quoted(QStringLiteral("RECEBE")));
+        if (recebidos > 0) {
+            recebimentos = recebidos;
+            texto += "  " + QString::number(recebimentos) + " Recebimento(s) do servidor em aberto";
+        }
+        if (envios + recebimentos != 0) {
+            Timerpiscapisca->start();
+            pintatexto(barratrafego, compendencias);
+        } else {
+            Timerpiscapisca->stop();
+            texto = QStringLiteral("Sincronia: Sem pendências");
+            barratrafego->setVisible(true);
+            pintatexto(barratrafego, sempendencias);
+        }
+    } catch (const std::exception &) {
+        texto = QStringLiteral("Consulta sincronia com erro");
+    }
+    // 3
+    try {
+        Dataset clientes(&geral->conexao);
+        const int offline = conta(
+            clientes,
+            QStringLiteral("select coalesce(count(*),0) as qtde from clientes where codigo<0"));
+        if (offline > 0) {
+            const QString pendentes =
+                QString::number(offline) + " cliente(s) offline pendente(s) de sincronia";
+            texto = envios + recebimentos <= 0 ? pendentes : texto + " - " + pendentes;
+            Timerpiscapisca->start();
+            barratrafego->setVisible(true);
+            pintatexto(barratrafego, compendencias);
+            // The open sale goes on with the customer's code from the server.
+            if (sincronizarClientesOffline() && fbalcora1 && fbalcora1->codigocliente.toInt() < 0) {
+                clientes.close();
+                clientes.open("select codigo from clientes where codigo>0 and nome=" +
+                              quoted(fbalcora1->nomecliente) +
+                              " and (cpf=" + quoted(fbalcora1->cpfgeral) +
+                              " or cnpj=" + quoted(fbalcora1->cpfgeral) + ")");
+                if (!clientes.isEmpty())
+                    fbalcora1->codigocliente = clientes.fieldByName("codigo").asString();
+            }
+        }
+    } catch (const std::exception &) {
+        // the offline customers wait for the next pass
+    }
+    // 4
+    if (!geral->semtrafego) {
+        barratrafego->setText(texto);
+        tempoverificacao->setInterval(8000);
+        tempoverificacao->start();
+    }
+}
+
+void Tfbalcora::TimerpiscapiscaTimer()
+{
+    barratrafego->setVisible(!barratrafego->isVisible());
+    barratrafego->repaint();
+}
+
+void Tfbalcora::tempopendplatTimer()
+{
+    gravapendenciasplataformas();
+}
+
+void Tfbalcora::gravapendenciasplataformas()
+{
+    if (!geral) return;
+    // 1
+    const QStringList dados = dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja);
+    if (dados.value(0).isEmpty()) {
+        tempopendplat->stop();
+        return;
+    }
+    // 2: one sender at a time; a tick that finds the last one still working leaves the
+    // postings to it, so that nothing is posted twice.
+    if (m_enviador) return;
+    if (!temconexaointernet()) return;
+    tempopendplat->stop();
+    QString cnpj;
+    if (geral->clientlojas.active() && !geral->clientlojas.isEmpty())
+        cnpj = geral->clientlojas.fieldByName("cnpj").asString().trimmed();
+    m_enviador = new TmensagemThread(QStringLiteral("zulpa"), QDate::currentDate(), cnpj);
+    tempopendplat->start();
+}

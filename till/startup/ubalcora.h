@@ -1,0 +1,191 @@
+#pragma once
+
+#include "dataset.h"
+#include "formularioinicial.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class InstanciaUnica;
+class JanelaAguarde;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+class TEvFocusColor;
+class TSpeedButton;
+class TmensagemThread;
+
+// The start-up form: the till's desktop for the whole run. It refuses a second copy of the
+// program on the machine, makes sure the database files exist, takes the operator's login,
+// offers F5 (selling), F2 (till functions) and F12 (NFC-e contingency), keeps the timers that
+// watch the business date and the synchronisation with the server, and ends the program
+// when it closes.
+class Tfbalcora : public QWidget, public FormularioInicial
+{
+    Q_OBJECT
+
+public:
+    explicit Tfbalcora(QWidget *parent = nullptr);
+    ~Tfbalcora() override;
+
+    // ---- fields ----
+    quintptr hTaskBar = 0;      // the desktop's taskbar; none here
+    bool modoorcamento = false; // read by the sale screen; the till never sets it
+    bool abriuporta = false;
+    bool reimpressao = false; // set by the sale screen's recovery, cleared by F5
+    bool satceara = false;    // MF-e variant of the SAT edition
+    QString corpadrao;        // colour theme handed to each sale screen
+    QString estadoecf, linhadeconexao, linhamd5, linhamd5arqprincipal;
+    QString NumCRZ, NumCRO, tipoimpressao;
+    int geralalturavideo = 0;  // screen width noted at creation above 1024 pixels
+    int gerallarguravideo = 0; // screen height noted with it
+    bool logado = false;
+
+    // ---- components ----
+    QFrame *pnl_titulo;
+    QLabel *titulo;
+    QLabel *imagemtitulo;
+    TSpeedButton *bminimizar;
+    TSpeedButton *btn_fechar;
+    QFrame *pnl_principal;
+    QLabel *cab1;
+    QLabel *propaganda;
+    QLabel *labelversao;
+    QLineEdit *usuario;
+    QLineEdit *senha;
+    QFrame *pnl_entrar;
+    TSpeedButton *bok;
+    QFrame *pnl_sai;
+    TSpeedButton *bsai;
+    QFrame *painel;
+    QFrame *pnl_abre;
+    TSpeedButton *babre;
+    QFrame *pnl_funcoes;
+    TSpeedButton *bfuntef;
+    QFrame *pnl_desliga;
+    TSpeedButton *bdesliga;
+    QFrame *painelcontigencia;
+    TSpeedButton *bcontigencia;
+    QLabel *painelloja;
+    QLabel *lmaquina;
+    QLabel *barra;
+    QLabel *barratrafego;
+    QPlainTextEdit *memodiversos; // scratch buffer of other screens, never shown
+    TEvFocusColor *TEVFOCUS;
+
+    Dataset sqldiversos;
+    Dataset sqllojas;
+    Dataset sqlsincronia;
+    Dataset sqlpdv;
+    Dataset sqlmaquinasservidor;
+    Dataset sqltrafego;
+
+    QTimer *tempomeianoite;
+    QTimer *tempoverificacao;
+    QTimer *Timerpiscapisca;
+    QTimer *tempopendplat;
+
+    // ---- the program ----
+    // Another copy held the machine's lock: this form showed why and must not be used.
+    bool recusado() const { return m_recusado; }
+    // The form was closed: the program ends when control returns to the message loop.
+    bool fechado() const { return m_fechado; }
+
+    // ---- handlers ----
+    void bokClick();
+    void babreClick();
+    void bfuntefClick();
+    void bcontigenciaClick();
+    void bdesligaClick();
+    void bsaiClick();
+    void bminimizarClick();
+    void FechaFormAtivo();
+
+    // ---- login, store and station ----
+    bool verificaloja();
+    void gravanumerodeserienfce();
+
+    // ---- before selling ----
+    bool verifica();
+    void verificatefdiscado();
+    void verificatefdedicado();
+    // False when a received PIX of the interrupted sale is still there (not authorised or not
+    // given back): selling must not start over it.
+    bool verificapix();
+    bool devolvepix(int numero);
+
+    // ---- timers ----
+    void tempomeianoiteTimer();
+    void tempoverificacaoTimer();
+    void TimerpiscapiscaTimer();
+    void tempopendplatTimer();
+    void gravapendenciasplataformas();
+
+    // ---- the server ----
+    bool gravadiretoretaguarda(const QString &sql);
+    bool exportaestacoes_servidor(const QString &comando) override;
+
+    QString serialdisco() const override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    void montatela();
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void centralizapainel();
+    void teclasolta(QKeyEvent *e);
+    // Ends the program from anywhere: the open dialogs are sent away and the form closes.
+    void fechaprograma();
+
+    // Login steps.
+    bool criamodulos();
+    bool confereusuario();
+    void repara();
+    void conectaservidor();
+    void atualizabanco();
+    void numeromaquina();
+    void ativatrafego();
+    void ativatransmissor();
+    void notascomerro();
+    void ligaconsultas();
+
+    // Before selling.
+    void gerenciadorestef();
+    bool ativagerenciadorpaciente(const QString &legenda, JanelaAguarde &espera);
+    bool fundodecaixa();
+    void janelamomentanea();
+    void ciclodevenda();
+
+    // Timers.
+    bool formulariofiscalaberto() const;
+
+    std::unique_ptr<InstanciaUnica> m_instancia;
+    QPointer<TmensagemThread> m_enviador;
+    bool m_recusado = false;
+    bool m_fechado = false;
+    bool m_encerrando = false;
+    bool m_logando = false;
+    bool m_primeiraverificacao = true;
+};
+
+// The start-up form while it exists, else null.
+Tfbalcora *formularioinicial();
+
+// Where the shutdown button's command goes: the machine is switched off by the desktop's
+// power-off command; tests install their own so that nothing happens. Returns the one it
+// replaces; an empty one restores the desktop's.
+using Desligamento = std::function<bool()>;
+Desligamento definedesligamento(Desligamento d);

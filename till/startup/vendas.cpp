@@ -1,0 +1,323 @@
+// F5 of the start-up form: the checks before selling and the sale loop.
+#include "configuracao.h"
+#include "dialogos.h"
+#include "dispositivos.h"
+#include "dpos.h"
+#include "erros.h"
+#include "flags.h"
+#include "gravacao.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "tefdiscado.h"
+#include "u_valida.h"
+#include "uaguarde.h"
+#include "ubalcora.h"
+#include "ubalcora1.h"
+#include "ugeral.h"
+#include "uprocessatef.h"
+#include "utef.h"
+#include "widgets/evfocuscolor.h"
+#include "widgets/speedbutton.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextStream>
+#include <memory>
+
+namespace {
+
+// Passes of the activation request before the operator is asked whether to keep waiting for
+// a manager that does not answer.
+constexpr int passosporpergunta = 3;
+
+QString titulonfce(bool sat, const QString &nfce)
+{
+    return sat ? QStringLiteral("Frente de caixa SAT - CFe") : nfce;
+}
+
+// Puts the local copy of the last answer back into the manager's answer file, line by line,
+// so that the clean-up can undo the transaction it belongs to.
+void restauraresposta(int gerenciador)
+{
+    escolhegerenciador(gerenciador);
+    pastagerenciador();
+    if (!existe(QStringLiteral("\\duvela\\intpos.tmp"))) return;
+    const QString resposta = caminho(pastagerenciadortef + "RESP\\IntPos.001");
+    QFile::remove(resposta);
+    QFile origem(caminho(QStringLiteral("\\duvela\\Intpos.tmp")));
+    QFile destino(resposta);
+    if (!origem.open(QIODevice::ReadOnly | QIODevice::Text) ||
+        !destino.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    QTextStream entrada(&origem);
+    QTextStream saida(&destino);
+    while (!entrada.atEnd())
+        saida << entrada.readLine() << "\r\n";
+}
+
+} // namespace
+
+void Tfbalcora::babreClick()
+{
+    // 1
+    if (!babre->isEnabled() || !geral) {
+        erro(QStringLiteral(
+            "Você ainda não logou no sistema! Digite o usuário e a senha e tecle Entrar"));
+        return;
+    }
+    // 2
+    if (geral->conexaofrentecaixaemrede) geral->sqlorcamentopdv.setConexao(&geral->conexao);
+    if (parametroligado(geral->clientparam, QStringLiteral("param63"))) {
+        geral->consultaparam63.clear();
+        for (int i = 0; i < 5; ++i)
+            geral->consultaparam63 << QString();
+    }
+    // 3
+    if (!verifica()) return;
+    // 4
+    verificatefdiscado();
+    // 5
+    if (!verificapix()) return;
+    // 6
+    verificatefpendente();
+    // 7
+    trazparafrente(this);
+    janelamomentanea();
+    titulo->setText(titulonfce(duvelsat, QStringLiteral("Frente de caixa NFC-e")));
+    // 8
+    if (parametroligado(geral->clientparam2, QStringLiteral("PARAM170")) && !fundodecaixa()) return;
+    // 9
+    Tfvalida &validacao = criaform(fvalida);
+    if (mostramodal(validacao) == 999) return;
+    codvendedor = validacao.tvendedor;
+    codoperador = validacao.tvendedor;
+    nomevendedor = validacao.tnomevendedor;
+    // 10
+    corpadrao =
+        parametro(geral->clientparam3, QStringLiteral("cordofrentedecaixa")).trimmed().toUpper();
+    if (corpadrao.isEmpty()) corpadrao = QStringLiteral("PADRAO");
+    // 11
+    ciclodevenda();
+    if (m_encerrando) return;
+    // 12
+    trazparafrente(this);
+    janelamomentanea();
+    fechartudopdv = 0;
+    titulo->setText(titulonfce(duvelsat, QStringLiteral("Frente de Caixa NFC-e")));
+    show();
+    if (usuario->isEnabled() && usuario->isVisible()) usuario->setFocus();
+}
+
+void Tfbalcora::ciclodevenda()
+{
+    while (!fechartudopdv && !m_encerrando) {
+        try {
+            // 1: a new screen for every sale
+            auto tela = std::make_unique<Tfbalcora1>();
+            // 2
+            if (geral->clientparam2.active() && !geral->clientparam2.isEmpty() &&
+                parametroligado(geral->clientparam2, QStringLiteral("PARAM94")) &&
+                parametroligado(geral->clientparam2, QStringLiteral("PARAM94_1")))
+                tela->abrevendedortecla = true;
+            // 3
+            tela->corpadrao = corpadrao;
+            mostramodal(*tela);
+        } catch (const std::exception &) {
+            erro(QStringLiteral("Erro ao tentar exibir o formulário !!"));
+        }
+        // 4
+        mostracursor(true);
+        TEVFOCUS->setCor(QApplication::palette().color(QPalette::ToolTipBase));
+    }
+}
+
+bool Tfbalcora::verifica()
+{
+    // 1
+    gravabanco(QStringLiteral("alter table PARAM2 add portausbecf VARCHAR(20)"));
+    // 2
+    if (!verificaloja()) {
+        fechaprograma();
+        return false;
+    }
+    // 3
+    fechatabelas();
+    painel->show();
+    // 4
+    if (geral->clientparam.active() && !geral->clientparam.isEmpty() &&
+        parametroligado(geral->clientparam, QStringLiteral("PARAM27")))
+        gerenciadorestef();
+    // 5
+    trazparafrente(this);
+    janelamomentanea();
+    reimpressao = false;
+    return true;
+}
+
+void Tfbalcora::gerenciadorestef()
+{
+    auto espera =
+        std::make_unique<JanelaAguarde>(QStringLiteral("Ativando Gerenciador padrão do TEF"));
+    if (!ftef) ftef = new TFtef(this);
+    trazparafrente(this);
+    janelamomentanea();
+    const auto ativa = [&](int gerenciador, const QString &legenda, bool cancela) {
+        escolhegerenciador(gerenciador);
+        titulo->setText(legenda);
+        if (ativagerenciadorpaciente(legenda, *espera) && cancela) cancelaultimatransacao();
+    };
+    if (existe(QStringLiteral("\\tef_dial"))) {
+        pastagerenciador();
+        apagarespostacancelada();
+        ativa(0, QStringLiteral("Verificando TEF"), true);
+    }
+    if (existe(QStringLiteral("\\tef_disc"))) {
+        pastagerenciador();
+        apagarespostacancelada();
+        ativa(1, QStringLiteral("Verificando TEF"), true);
+    }
+    // The settings screen stores this one as "True", and only that form selects it.
+    if (parametro(geral->clientparam, QStringLiteral("PARAM67")).trimmed() ==
+        QLatin1String("True")) {
+        if (!ftef) ftef = new TFtef(this);
+        pastagerenciador();
+        ativa(2, QStringLiteral("Verificando TEF Hipercard"), false);
+    }
+    titulo->setText(QStringLiteral("balcora de Caixa PDV"));
+
+    const int pendente = gerenciadorpendente();
+    if (pendente == 0 || pendente == 5) restauraresposta(0);
+    if (pendente == 1) restauraresposta(1);
+    if (pendente == 2 || pendente == 5) restauraresposta(2);
+
+    for (int gerenciador : {0, 1}) {
+        escolhegerenciador(gerenciador);
+        pastagerenciador();
+        apagaarquivostef();
+        limpatef();
+    }
+    escolhegerenciador(2);
+    QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
+}
+
+// A manager that never answers must not hold the till: after a few passes the operator may
+// keep waiting or go on without it (the card payments through it then fail on their own).
+bool Tfbalcora::ativagerenciadorpaciente(const QString &legenda, JanelaAguarde &espera)
+{
+    for (int passo = 1;; ++passo) {
+        pastagerenciador();
+        ativagerenciador();
+        if (tefretorno == QLatin1String("0")) return true;
+        if (passo % passosporpergunta != 0) continue;
+        espera.esconde();
+        const bool denovo = confirma(legenda + ": o gerenciador do TEF não respondeu após " +
+                                         QString::number(passo) +
+                                         " tentativas! Deseja tentar novamente? "
+                                         "(Não: continua sem o TEF)",
+                                     310);
+        espera.mostra();
+        if (!denovo) return false;
+    }
+}
+
+void Tfbalcora::verificatefdiscado()
+{
+    if (!geral || !geral->clientparam.active() || geral->clientparam.isEmpty() ||
+        !parametroligado(geral->clientparam, QStringLiteral("PARAM27")))
+        return;
+    Dataset pendentes(&geral->conexao);
+    try {
+        // 1
+        pendentes.open("select * from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
+                       " and coalesce(cancela," + quoted({}) +
+                       ")=" + quoted(QStringLiteral("SIM")));
+    } catch (const std::exception &) {
+        return;
+    }
+    // 2
+    for (pendentes.first(); !pendentes.eof(); pendentes.next()) {
+        const QString rede = pendentes.fieldByName("nomedarede").asString().trimmed();
+        const QString valor = pendentes.fieldByName("valor").asMoney().toString();
+        const QString nsu = pendentes.fieldByName("nsu").asString().trimmed();
+        for (int tentativa = 1; tentativa <= 2; ++tentativa) {
+            if (!ftef) ftef = new TFtef(this);
+            trazparafrente(this);
+            janelamomentanea();
+            avisodialogo("Vou cancelar a transação " + rede + "\r" + "no valor de: " + valor +
+                         "\r" + "Tentativa: " + QString::number(tentativa));
+            const QString gerenciador =
+                pendentes.fieldByName("gerenciadortef").asString().trimmed();
+            if (gerenciador == QLatin1String("TEFDISCADO"))
+                escolhegerenciador(0);
+            else if (gerenciador == QLatin1String("TECBAN"))
+                escolhegerenciador(1);
+            else if (gerenciador == QLatin1String("HIPERCARD"))
+                escolhegerenciador(2);
+            QString centavos = valor;
+            centavos.remove(',').remove('.');
+            const QString hora =
+                sonumeros(pendentes.fieldByName("hora").asString().trimmed().left(5)) + "00";
+            const QString data = sonumeros(datadmy(pendentes.fieldByName("data").asDate()));
+            if (ftef->cancelatransacao(centavos, rede, nsu, data, hora) == 0) {
+                gravacomprovantetef();
+                gravabanco("delete from tef where tipodotef=" +
+                           quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu));
+                break;
+            }
+            cancelaultimatransacao();
+        }
+    }
+}
+
+void Tfbalcora::verificatefdedicado()
+{
+    // 1
+    QString pasta = QStringLiteral("C:\\DPOS3x25");
+    if (!existe(pasta)) pasta = QStringLiteral("C:\\DPOS8");
+    if (!existe(pasta)) return;
+    // 2, 3
+    bool carregou = false;
+    {
+        JanelaAguarde espera(QStringLiteral("Verificando Servidor"));
+        carregou = carregadpos();
+    }
+    // 4
+    if (carregou && existe(QStringLiteral("\\duvela\\nftefd.tmp"))) {
+        finalizatransacaodpos();
+        QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+        gravaflagfechamento(QStringLiteral("NAO"));
+    }
+}
+
+bool Tfbalcora::fundodecaixa()
+{
+    bool lancado = false;
+    try {
+        sqldiversos.open(
+            "select coalesce(fundodecaixa,0) as fundodecaixa from fcaixa where operador=" +
+            quoted(usuario->text()) + " and data=" + quoted(databanco(geral->datahoje)) + " and " +
+            "coalesce(fundodecaixa,0)>0");
+        lancado = !sqldiversos.isEmpty();
+    } catch (const std::exception &e) {
+        erro("Erro ao consultar abertura de caixa \r" + nomeclasse(e) + " Erro: " + textoerro(e));
+    }
+    if (!lancado)
+        erro(QStringLiteral("Para iniciar as vendas, Você precisa lançar um fundo de caixa"));
+    return lancado;
+}
+
+// The momentary question window that closes itself at once: it takes the keyboard focus back
+// to the till after another program had it.
+void Tfbalcora::janelamomentanea()
+{
+    QString resposta;
+    pergunta(QString(), QString(), 3, resposta, 1);
+}

@@ -1,0 +1,247 @@
+#pragma once
+
+// What the tests of the start-up form share: a till installation with the demo data, the
+// answers to the modal forms by class, the start-up form shown and active, and a server
+// database on the MariaDB server of the test run.
+
+#include "evcriptografa.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "modal.h"
+#include "roteiro.h"
+#include "script.h"
+#include "u_valida.h"
+#include "ubalcora.h"
+#include "ugeral.h"
+#include "widgets/speedbutton.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace apoio {
+
+inline QString letexto(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("missing " + arquivo.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+inline QString fixture(const QString &nome)
+{
+    return letexto(QStringLiteral(BALCORA_TILL_FIXTURES) + "/" + nome);
+}
+
+// Runs the statements of a script through a writer. Statements marked to be passed over when
+// they fail (a line "-- pode falhar" before them) may fail: they add what a newer template
+// already has.
+inline void roda(const QString &script, const std::function<bool(const QString &)> &grava)
+{
+    for (QString sql : dividescript(script)) {
+        const bool podefalhar = sql.contains(QLatin1String("-- pode falhar"));
+        QStringList linhas = sql.split('\n');
+        linhas.removeIf(
+            [](const QString &l) { return l.trimmed().startsWith(QLatin1String("--")); });
+        sql = linhas.join('\n').trimmed();
+        // the script tool's own commands
+        if (sql.isEmpty() || sql.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0 ||
+            sql.startsWith(QLatin1String("SET TERM"), Qt::CaseInsensitive))
+            continue;
+        if (!grava(sql) && !podefalhar)
+            throw std::runtime_error("statement failed: " + sql.toStdString() + ": " +
+                                     ultimafalhagravacao().toStdString());
+    }
+}
+
+// The key the till's cipher components use, for writing connection lines.
+inline QString cifra(const QString &texto)
+{
+    TEvCriptografa c;
+    {
+        Tgeral modelo;
+        c.setChave(modelo.cripto.chave());
+    }
+    return c.TextToCriptoHex(texto);
+}
+
+// A till installation: the main and traffic databases from the templates, the demo data,
+// this machine's station serial, and nothing created yet (the login creates the shared data
+// module). Each test process takes its own single-instance lock name.
+class Caixa
+{
+public:
+    explicit Caixa(bool demo = true)
+        : inst(InstalacaoTeste::Opcoes{.trafego = true, .criaGeral = false})
+    {
+        qputenv("BALCORA_INSTANCIA", QByteArray("balcora-teste-") +
+                                         QByteArray::number(QCoreApplication::applicationPid()));
+        inst.escreve("estacao.ini", "[ESTACAO]\r\nserialvolume=0A1B2C3D\r\n");
+        // The folders of the TEF managers and drivers stay inside this installation.
+        for (const char *pasta : {"TEF_DIAL", "TEF_DISC", "HIPERTEF", "DPOS3X25", "DPOS8"})
+            qputenv(QByteArray("DUVELA_") + pasta + "_DIR",
+                    inst.arquivo(QStringLiteral("fora/") + QLatin1String(pasta)).toUtf8());
+        if (demo) {
+            local(letexto(QStringLiteral(BALCORA_DEMO_SQL)));
+            local(fixture("caixa.sql"));
+        }
+        definerespostamodal([this](QDialog &d) {
+            const QString classe = QString::fromLatin1(d.metaObject()->className());
+            mostrados.push_back(classe);
+            const auto it = respostas.find(classe);
+            if (it == respostas.end()) {
+                ADD_FAILURE() << "unexpected form " << classe.toStdString();
+                return 0;
+            }
+            return it->second(d);
+        });
+    }
+    ~Caixa()
+    {
+        definerespostamodal({});
+        definedesligamento({});
+        delete fvalida;
+        if (!m_bancoservidor.isEmpty()) {
+            delete geral;
+            geral = nullptr;
+            apagabanco(m_bancoservidor);
+        }
+    }
+
+    // Statements on the main database, before or after the login.
+    void local(const QString &script)
+    {
+        const bool criou = !geral;
+        criageral();
+        roda(script, [](const QString &sql) { return gravabanco(sql); });
+        if (criou) {
+            delete geral;
+            geral = nullptr;
+        }
+    }
+
+    // A server database on the MariaDB server named by pdv.ini, with the statements given.
+    // False when the test run has no MariaDB server. The database goes with the test.
+    bool servidormysql(const QString &nome, const QString &script)
+    {
+        if (!ServidorMysql::disponivel()) return false;
+        const ServidorMysql s = ServidorMysql::doAmbiente();
+        // one database per test process: the cases run side by side
+        const QString banco = nome + "_" + QString::number(QCoreApplication::applicationPid());
+        s.criabanco(banco);
+        m_bancoservidor = banco;
+        pdvini(s, banco);
+        const bool criou = !geral;
+        // The server of pdv.ini is the till's only while its start-up form exists.
+        struct Inicio : FormularioInicial
+        {
+            Inicio()
+                : anterior(fbalcora)
+            {
+                fbalcora = this;
+            }
+            ~Inicio() override { fbalcora = anterior; }
+            QString serialdisco() const override { return {}; }
+            FormularioInicial *anterior;
+        } inicio;
+        criageral();
+        roda(script, [](const QString &sql) { return gravaservidor(sql); });
+        if (criou) {
+            delete geral;
+            geral = nullptr;
+        }
+        return true;
+    }
+
+    void pdvini(const ServidorMysql &s, const QString &banco, int porta = 0) const
+    {
+        inst.escreve("pdv.ini", "(" + cifra(s.host) + ")[" + cifra(banco) + "]|" +
+                                    cifra(s.usuario) + "|{" + cifra(s.senha) + "}#" +
+                                    cifra(QString::number(porta ? porta : s.porta)) + "#\r\n");
+    }
+
+    // The seller prompt answered with this seller.
+    void vendedor(int codigo, const QString &nome = {})
+    {
+        respostas["Tfvalida"] = [codigo, nome](QDialog &d) {
+            auto &f = static_cast<Tfvalida &>(d);
+            f.tvendedor = codigo;
+            f.tnomevendedor = nome;
+            return codigo;
+        };
+    }
+
+    // The texts shown, without the self-answering window that takes the focus back.
+    QStringList textos() const
+    {
+        QStringList t;
+        for (const QString &s : roteiro.textos())
+            if (!s.isEmpty()) t << s;
+        return t;
+    }
+
+    int mostrou(const QString &classe) const
+    {
+        return int(std::count(mostrados.begin(), mostrados.end(), classe));
+    }
+
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    std::map<QString, std::function<int(QDialog &)>> respostas;
+    std::vector<QString> mostrados;
+
+private:
+    static void apagabanco(const QString &banco)
+    {
+        const ServidorMysql s = ServidorMysql::doAmbiente();
+        const QString nome = "apaga-" + banco;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", nome);
+            db.setHostName(s.host);
+            db.setPort(s.porta);
+            db.setUserName(s.usuario);
+            db.setPassword(s.senha);
+            if (db.open()) QSqlQuery(db).exec("DROP DATABASE IF EXISTS " + banco);
+        }
+        QSqlDatabase::removeDatabase(nome);
+    }
+    QString m_bancoservidor;
+};
+
+// The start-up form shown and active, as the operator finds it.
+inline std::unique_ptr<Tfbalcora> abre()
+{
+    auto f = std::make_unique<Tfbalcora>();
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    return f;
+}
+
+// Types the user and the password and presses Enter in the password.
+inline void entra(Tfbalcora &f,
+                  const QString &usuario = QStringLiteral("G"),
+                  const QString &senha = QStringLiteral("S"))
+{
+    f.usuario->setText(usuario);
+    f.senha->setText(senha);
+    QTest::keyClick(f.senha, Qt::Key_Return);
+}
+
+// A function key as the operator presses it: down and up.
+inline void tecla(Tfbalcora &f, Qt::Key k)
+{
+    QWidget *alvo = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
+    QTest::keyClick(alvo, k);
+}
+
+} // namespace apoio

@@ -1,0 +1,296 @@
+// The login: the shared data module, the user and password, the schema touch-ups, the
+// station, the companion programs and the timers.
+#include "apoio.h"
+#include "catalogo.h"
+#include "servidorhttp.h"
+#include "sistema.h"
+#include "urepara.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
+#include <csignal>
+
+using namespace apoio;
+
+namespace {
+
+const QString bancocomproblema =
+    QStringLiteral("Banco de dados está com problema\r1) Verifique se o banco corrompeu") +
+    QChar(0x0082) +
+    QStringLiteral("2) Se for o 1Â° acesso, reinicie o computador para registrar as DLLs\r3) Este "
+                   "módulo precisa do firebird instaldo\rSe o erro persistir entre em contato "
+                   "com o suporte");
+
+TEST(Login, OpensTheTillForTheUserAndArmsTheTimers)
+{
+    Caixa caixa;
+    auto f = abre();
+    EXPECT_FALSE(f->painel->isVisible());
+    entra(*f);
+    EXPECT_TRUE(f->logado);
+    EXPECT_TRUE(f->painel->isVisible());
+    EXPECT_TRUE(f->babre->isEnabled());
+    EXPECT_TRUE(f->bfuntef->isEnabled());
+    EXPECT_FALSE(f->pnl_desliga->isVisible());
+    ASSERT_NE(geral, nullptr);
+    EXPECT_EQ(geral->usua, "G");
+    EXPECT_TRUE(geral->semtrafego);
+    EXPECT_EQ(geral->codigogeraldaloja, 1);
+    EXPECT_EQ(geral->clientparam.fieldByName("usuario").asString(), "G");
+    EXPECT_EQ(geral->clientparam2.fieldByName("usuario").asString(), "G");
+    EXPECT_EQ(f->lmaquina->text(), "NÂ° Máquina 7");
+    EXPECT_EQ(f->painelloja->text(), "NÂ° LJ: 1 CNPJ: 11.222.333/0001-81 - LOJA DEMONSTRACAO LTDA");
+    EXPECT_TRUE(f->tempoverificacao->isActive());
+    EXPECT_EQ(f->tempoverificacao->interval(), 2000);
+    EXPECT_TRUE(f->tempopendplat->isActive());
+    EXPECT_EQ(f->tempopendplat->interval(), 30000);
+    EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
+    QApplication::processEvents();
+    f->grab().save(QDir::temp().filePath("balcora-login.png"));
+}
+
+TEST(Login, ARefusedUserOrPasswordDisablesSellingAndTheTypedNameCannotBreakTheQuery)
+{
+    Caixa caixa;
+    caixa.local("update param set senha=' S ' where usuario='G'");
+    auto f = abre();
+    struct Caso
+    {
+        QString usuario, senha, barra;
+        bool entra;
+    };
+    for (const Caso &c : {Caso{"X", "S", "Usuário Inválido", false},
+                          Caso{"O'BRIEN", "S", "Usuário Inválido", false},
+                          Caso{"G'--", "S", "Usuário Inválido", false},
+                          Caso{"G", "X", "Senha inválida", false}, Caso{"G", " S", "", true}}) {
+        entra(*f, c.usuario, c.senha);
+        EXPECT_EQ(f->barra->text(), c.barra) << c.usuario.toStdString();
+        EXPECT_EQ(f->babre->isEnabled(), c.entra) << c.usuario.toStdString();
+        EXPECT_EQ(f->logado, c.entra) << c.usuario.toStdString();
+        if (!c.entra) {
+            EXPECT_EQ(QApplication::focusWidget(), f->usuario) << c.usuario.toStdString();
+        }
+    }
+    EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
+    // A later refusal keeps the rows of the user who logged in.
+    entra(*f, "X", "S");
+    EXPECT_EQ(geral->clientparam.fieldByName("usuario").asString(), "G");
+}
+
+TEST(Login, TwoLoginsInARowLeaveTheSchemaAsAfterOne)
+{
+    Caixa caixa;
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->logado);
+    const QString principal = schema::fotocatalogo(geral->conexao);
+    const QString trafego = schema::fotocatalogo(geral->trafego);
+    entra(*f);
+    ASSERT_TRUE(f->logado);
+    EXPECT_EQ(schema::fotocatalogo(geral->conexao), principal);
+    EXPECT_EQ(schema::fotocatalogo(geral->trafego), trafego);
+    // The payment work table is there with the columns the login adds.
+    Dataset d(&geral->conexao);
+    EXPECT_NO_THROW(d.open("select bin, ultimosdigitoscartao from formaspdv"));
+}
+
+TEST(Login, ADatabaseThatCannotBeOpenedEndsTheProgram)
+{
+    for (const char *estrago : {"", "isto não é um banco de dados"}) {
+        Caixa caixa;
+        QFile::remove(caixa.inst.arquivo("duvel.fdb"));
+        if (*estrago) caixa.inst.escreve("duvel.fdb", QString::fromUtf8(estrago));
+        auto f = abre();
+        entra(*f);
+        EXPECT_EQ(caixa.textos(), QStringList{bancocomproblema}) << estrago;
+        EXPECT_EQ(caixa.roteiro.mensagens().back().tipo, "ERRO");
+        EXPECT_TRUE(f->fechado());
+        EXPECT_FALSE(f->logado);
+        EXPECT_EQ(geral, nullptr);
+    }
+}
+
+TEST(Login, MoreThanOneStoreIsReportedAndTheLoginGoesOn)
+{
+    Caixa caixa;
+    caixa.local("insert into lojas(codigo,cnpj,nome) values(2,'11.444.777/0001-61','FILIAL')");
+    auto f = abre();
+    entra(*f);
+    EXPECT_TRUE(f->logado);
+    EXPECT_EQ(caixa.textos(),
+              QStringList{"O Frente de caixa não pode conter mais de uma loja cadastrada! "
+                          "Corrija e evite problemas."});
+}
+
+TEST(Login, TheInstallationMarkerRunsTheRepairForm)
+{
+    Caixa caixa;
+    caixa.inst.escreve("multilo.tmp", "");
+    bool clicaso = false;
+    caixa.respostas["Tfrepara"] = [&](QDialog &d) {
+        clicaso = static_cast<Tfrepara &>(d).clicaso;
+        return 1;
+    };
+    auto f = abre();
+    entra(*f);
+    EXPECT_TRUE(f->logado);
+    EXPECT_EQ(caixa.mostrou("Tfrepara"), 1);
+    EXPECT_TRUE(clicaso);
+    EXPECT_EQ(
+        caixa.textos(),
+        QStringList{"Houve a instalação/atualização do sistema, por isso vou reparar dados!"});
+}
+
+TEST(Login, AStoreLastOpenedLongAgoNeedsAManagerOrTheProgramEnds)
+{
+    Caixa caixa;
+    caixa.local("update lojas set ultimadata='" +
+                QDate::currentDate().addDays(-10).toString("yyyy-MM-dd") + "'");
+    caixa.respostas["Tfvalida"] = [](QDialog &) { return 999; };
+    auto f = abre();
+    entra(*f);
+    EXPECT_TRUE(f->fechado());
+    EXPECT_EQ(caixa.mostrou("Tfvalida"), 1);
+    ASSERT_EQ(caixa.textos().size(), 2);
+    EXPECT_TRUE(caixa.textos()[1].startsWith("Operação não validada."));
+    EXPECT_FALSE(f->tempoverificacao->isActive());
+}
+
+TEST(Login, AServerThatDoesNotAnswerIsReportedAndTheLoginGoesOn)
+{
+    Caixa caixa;
+    ServidorMysql fora;
+    fora.host = "127.0.0.1";
+    fora.usuario = "root";
+    caixa.pdvini(fora, "retaguarda", ServidorHttp::portaFechada());
+    auto f = abre();
+    entra(*f);
+    EXPECT_TRUE(f->logado);
+    EXPECT_FALSE(geral->semtrafego);
+    EXPECT_TRUE(caixa.textos().contains(
+        "O Servidor está fora do ar! isso não o impede de trabalhar, mas comunique esse problema "
+        "com o responsável"));
+    EXPECT_TRUE(f->tempoverificacao->isActive());
+}
+
+// ---- companion programs ----
+
+// A stand-in for a companion program: it notes its process number beside itself and stays
+// running under the program's name.
+QByteArray programa(const QString &nome)
+{
+    return QStringLiteral(
+               "#!/bin/bash\necho $$ > \"$(dirname \"$0\")/%1.pid\"\nexec -a %1 sleep 30\n")
+        .arg(nome)
+        .toUtf8();
+}
+
+qint64 pidde(const Caixa &caixa, const QString &nome)
+{
+    const QString arquivo = caixa.inst.arquivo(nome + ".pid");
+    for (int i = 0; i < 100 && !QFileInfo::exists(arquivo); ++i)
+        QThread::msleep(30);
+    QThread::msleep(50);
+    return letexto(arquivo).trimmed().toLongLong();
+}
+
+// The companion programs are found by name on the whole machine: a stand-in of another test
+// running side by side must be gone before this login looks for one.
+void semoutrascopias()
+{
+    for (int i = 0; i < 600 && (processoexecutando("trafego") || processoexecutando("msincnfe"));
+         ++i)
+        QThread::msleep(50);
+}
+
+class Companheiros
+{
+public:
+    ~Companheiros()
+    {
+        for (qint64 pid : pids)
+            if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+    }
+    std::vector<qint64> pids;
+};
+
+TEST(Login, CompanionProgramsAreDownloadedFromTheBucketAndStarted)
+{
+    Caixa caixa;
+    caixa.local("update param2 set param190='False'");
+    ServidorHttp bucket;
+    bucket.responde("GET", "/bucket/instaladores/trafego.exe", 200, programa("trafego"),
+                    "application/octet-stream");
+    bucket.responde("GET", "/bucket/instaladores/msincnfe.exe", 200, programa("msincnfe"),
+                    "application/octet-stream");
+    caixa.inst.escreve("servicos.ini",
+                       "[SERVICOS]\r\nurlinstaladores=" + bucket.url("/bucket") + "\r\n");
+    caixa.inst.escreve("pdv.ini", "c:\\duvela\\duvel.fdb\r\n");
+    Companheiros vivos;
+    semoutrascopias();
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->logado);
+    vivos.pids = {pidde(caixa, "trafego"), pidde(caixa, "msincnfe")};
+    EXPECT_GT(vivos.pids[0], 0);
+    EXPECT_GT(vivos.pids[1], 0);
+    EXPECT_TRUE(QFileInfo(caixa.inst.arquivo("trafego")).isExecutable());
+    EXPECT_EQ(caixa.textos(),
+              QStringList({"Download do tráfego concluído!",
+                           "é preciso baixar o transmissor automático de notas - msincnfe.exe! "
+                           "Clique para baixá-lo",
+                           "Download do transmissor de notas concluído!"}));
+
+    // A second login finds them there and running: nothing is fetched or started again.
+    QFile::remove(caixa.inst.arquivo("trafego.pid"));
+    entra(*f);
+    QThread::msleep(300);
+    EXPECT_FALSE(QFileInfo::exists(caixa.inst.arquivo("trafego.pid")));
+    EXPECT_EQ(bucket.recebidas().size(), 2u);
+}
+
+TEST(Login, WithoutABucketOrWithAFailedDownloadTheLoginGoesOn)
+{
+    for (bool combucket : {false, true}) {
+        Caixa caixa;
+        caixa.local("update param2 set param190='False'");
+        ServidorHttp bucket;
+        if (combucket)
+            caixa.inst.escreve("servicos.ini",
+                               "[SERVICOS]\r\nurlinstaladores=" + bucket.url("/") + "\r\n");
+        caixa.inst.escreve("pdv.ini", "c:\\duvela\\duvel.fdb\r\n");
+        auto f = abre();
+        entra(*f);
+        EXPECT_TRUE(f->logado);
+        EXPECT_FALSE(QFileInfo::exists(caixa.inst.arquivo("trafego")));
+        EXPECT_FALSE(QFileInfo::exists(caixa.inst.arquivo("msincnfe")));
+        EXPECT_EQ(caixa.textos(), QStringList{"é preciso baixar o transmissor automático de notas "
+                                              "- msincnfe.exe! Clique para baixá-lo"});
+        EXPECT_EQ(bucket.recebidas().size(), combucket ? 2u : 0u);
+    }
+}
+
+TEST(Login, WithoutPdvIniTheTrafficProgramIsNotFetchedButAPresentOneStarts)
+{
+    Caixa caixa;
+    ServidorHttp bucket;
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlinstaladores=" + bucket.url("/") + "\r\n");
+    QFile f1(caixa.inst.arquivo("trafego"));
+    ASSERT_TRUE(f1.open(QIODevice::WriteOnly));
+    f1.write(programa("trafego"));
+    f1.close();
+    f1.setPermissions(f1.permissions() | QFile::ExeOwner);
+    Companheiros vivos;
+    semoutrascopias();
+    auto f = abre();
+    entra(*f);
+    vivos.pids = {pidde(caixa, "trafego")};
+    EXPECT_GT(vivos.pids[0], 0);
+    EXPECT_TRUE(bucket.recebidas().empty());
+    EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The station's NFC-e series, asked at the first login of a station whose store has none.
+#include "apoio.h"
+#include "unserienfce.h"
+#include "widgets/evnumedit.h"
+
+using namespace apoio;
+
+namespace {
+
+// A station without a series, on a store whose other stations and notes are on the server:
+// series 2 belongs to another station of this store, series 3 has notes up to 57 authorised
+// (a later one failed), and another store uses series 3 and 4 as well.
+class EstacaoNova
+{
+public:
+    EstacaoNova()
+    {
+        caixa.local("update lojas set ultimanotamod65=null, nseriemod65=null;"
+                    "insert into vendedor(codigo,nome,titulo,senha) values(3,'GIL','gerente','3')");
+        disponivel = caixa.servidormysql(
+            "balcoraserie",
+            fixture("servidor.sql") +
+                ";insert into maquinas values(1,'0A1B2C3D','CAIXA07',null,1),"
+                "(2,'OUTRA','CAIXA02',2,1),(3,'TERCEIRA','CAIXA09',4,2);"
+                "insert into fec_nota values(1,57,'3','NFe Aceita',1),(2,80,'3','NFe com Erro',1),"
+                "(3,99,'3','NFe Aceita',2),(4,56,'3','NFe Aceita',1)");
+    }
+    // The form answered: the series typed and Enter, which stores it.
+    void digita(int serie)
+    {
+        caixa.respostas["Tfnserienfce"] = [serie](QDialog &d) {
+            auto &f = static_cast<Tfnserienfce &>(d);
+            f.show();
+            QTest::keyClicks(f.tnseriemod65, QString::number(serie));
+            QTest::keyClick(f.tnseriemod65, Qt::Key_Return);
+            return f.result();
+        };
+    }
+    QString local(const char *coluna) const
+    {
+        Dataset d(&geral->conexao);
+        d.open("select * from lojas");
+        return d.fieldByName(coluna).asString();
+    }
+    QString servidor() const
+    {
+        Dataset d(&geral->pdv);
+        d.open("select nseriemod65 from maquinas where nserie='0A1B2C3D'");
+        return d.fieldByName("nseriemod65").asString();
+    }
+    Caixa caixa;
+    bool disponivel = false;
+};
+
+const QStringList confirmacoes = {
+    "Certifique-se que esse nº de série não será usado por nenhum outro caixa",
+    "Deseja gravar essas informações? ", "Tem certeza? "};
+
+TEST(SerieNfce, TheLastAuthorisedNoteOfTheSeriesIsTakenOverWithAManager)
+{
+    EstacaoNova e;
+    if (!e.disponivel) GTEST_SKIP() << "no MariaDB server for this run";
+    e.digita(3);
+    e.caixa.vendedor(2);
+    for (int i = 0; i < 3; ++i)
+        e.caixa.roteiro.responde(true);
+    auto f = abre();
+    entra(*f);
+    EXPECT_EQ(e.caixa.mostrou("Tfnserienfce"), 1);
+    EXPECT_EQ(e.caixa.textos(),
+              confirmacoes + QStringList({"Nesse nº de série foi achado a última nota emitida de "
+                                          "nº 57 que será atribuída a esse caixa",
+                                          "Tem certeza que deseja prosseguir ? "}));
+    EXPECT_EQ(e.local("ultimanotamod65"), "57");
+    EXPECT_EQ(e.local("nseriemod65"), "3");
+    EXPECT_EQ(e.servidor(), "3");
+
+    // Once stored, the form stays away.
+    entra(*f);
+    EXPECT_EQ(e.caixa.mostrou("Tfnserienfce"), 1);
+}
+
+TEST(SerieNfce, ANewSeriesStartsFromZeroEvenWhenAnotherStoreUsesIt)
+{
+    EstacaoNova e;
+    if (!e.disponivel) GTEST_SKIP() << "no MariaDB server for this run";
+    e.digita(4);
+    e.caixa.vendedor(2);
+    e.caixa.roteiro.responde(true);
+    e.caixa.roteiro.responde(true);
+    auto f = abre();
+    entra(*f);
+    EXPECT_EQ(e.caixa.textos(), confirmacoes);
+    EXPECT_EQ(e.local("ultimanotamod65"), "0");
+    EXPECT_EQ(e.local("nseriemod65"), "4");
+    EXPECT_EQ(e.servidor(), "4");
+}
+
+TEST(SerieNfce, ASeriesInUseOrAnUnauthorisedSellerStoresNothing)
+{
+    struct Caso
+    {
+        int serie;
+        int vendedor;
+        QString ultima;
+    };
+    for (const Caso &c :
+         {Caso{2, 2, "Este nº de série já está sendo usado pelo computador: CAIXA02"},
+          Caso{5, 3, "Essa operação precisa de autorização do gerente"},
+          Caso{5, 1, "Essa operação precisa de autorização do gerente"}}) {
+        EstacaoNova e;
+        if (!e.disponivel) GTEST_SKIP() << "no MariaDB server for this run";
+        e.digita(c.serie);
+        e.caixa.vendedor(c.vendedor);
+        e.caixa.roteiro.responde(true);
+        e.caixa.roteiro.responde(true);
+        auto f = abre();
+        entra(*f);
+        EXPECT_EQ(e.caixa.textos().back(), c.ultima) << c.serie;
+        EXPECT_TRUE(e.local("ultimanotamod65").isEmpty()) << c.serie;
+        EXPECT_TRUE(e.servidor().isEmpty()) << c.serie;
+        EXPECT_TRUE(f->logado);
+    }
+}
+
+TEST(SerieNfce, GoingBackStoresNothingAndTheFormReturnsAtTheNextLogin)
+{
+    EstacaoNova e;
+    if (!e.disponivel) GTEST_SKIP() << "no MariaDB server for this run";
+    e.caixa.respostas["Tfnserienfce"] = [](QDialog &d) {
+        d.show();
+        QTest::keyClick(static_cast<Tfnserienfce &>(d).tnseriemod65, Qt::Key_Escape);
+        return d.result();
+    };
+    auto f = abre();
+    entra(*f);
+    entra(*f);
+    EXPECT_EQ(e.caixa.mostrou("Tfnserienfce"), 2);
+    EXPECT_TRUE(e.local("nseriemod65").isEmpty());
+    EXPECT_TRUE(e.caixa.textos().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// The start-up form's timers: the synchronisation monitor, the date-change guard and the
+// cashback sender's tick.
+#include "apoio.h"
+#include "servidorhttp.h"
+
+#include <QLabel>
+#include <QTimer>
+
+using namespace apoio;
+
+// The NFC-e form, as far as the date guard looks at it: while one shows, the guard waits.
+class Tfgeranfce : public QDialog
+{
+    Q_OBJECT
+};
+
+namespace {
+
+QColor cortexto(const QLabel *l)
+{
+    return l->palette().color(QPalette::WindowText);
+}
+
+// A logged-in till whose pdv.ini names the MariaDB server; false without one.
+bool comservidor(Caixa &caixa)
+{
+    return caixa.servidormysql("balcoramonitor", fixture("servidor.sql"));
+}
+
+TEST(Monitor, CountsWhatStillHasToTravelAndBlinksWhileSomethingDoes)
+{
+    Caixa caixa;
+    if (!comservidor(caixa)) GTEST_SKIP() << "no MariaDB server for this run";
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->logado);
+    ASSERT_FALSE(geral->semtrafego);
+
+    f->tempoverificacaoTimer();
+    EXPECT_EQ(f->barratrafego->text(), "Sincronia: Sem pendências");
+    EXPECT_EQ(cortexto(f->barratrafego), QColor(83, 83, 83));
+    EXPECT_FALSE(f->Timerpiscapisca->isActive());
+    EXPECT_TRUE(f->tempoverificacao->isActive());
+    EXPECT_EQ(f->tempoverificacao->interval(), 8000);
+
+    // Three sales the traffic program has not carried yet (a fourth already reached the
+    // server), two commands to send and one received.
+    caixa.local("insert into fec_saidas(numero,sinctrafego) values(1,'SIM');"
+                "insert into fec_saidas(numero,sinctrafego,gravounoservidor) values(2,'SIM','NAO');"
+                "insert into fec_saidas(numero,sinctrafego) values(3,'SIM');"
+                "insert into fec_saidas(numero,sinctrafego,gravounoservidor) values(4,'SIM','SIM');"
+                "insert into fec_saidas(numero) values(5)");
+    for (const char *tipo : {"ENVIA", "ENVIA", "RECEBE"})
+        ASSERT_TRUE(executatrafego("insert into envrec(tipo,comandos) values('" +
+                                   QString::fromLatin1(tipo) + "','x')"));
+    f->tempoverificacaoTimer();
+    EXPECT_EQ(f->barratrafego->text(),
+              "5 envio(s) em aberto  1 Recebimento(s) do servidor em aberto");
+    EXPECT_EQ(cortexto(f->barratrafego), QColor(255, 0, 0));
+    EXPECT_TRUE(f->Timerpiscapisca->isActive());
+    const bool visivel = f->barratrafego->isVisible();
+    f->TimerpiscapiscaTimer();
+    EXPECT_NE(f->barratrafego->isVisible(), visivel);
+
+    // Customers registered while offline join the line.
+    caixa.local("insert into clientes(codigo,nome,cpf) values(-1001,'ANA','529.982.247-25');"
+                "insert into clientes(codigo,nome,cpf) values(-1002,'BIA','111.444.777-35')");
+    f->tempoverificacaoTimer();
+    EXPECT_EQ(f->barratrafego->text(),
+              "5 envio(s) em aberto  1 Recebimento(s) do servidor em aberto - 2 cliente(s) "
+              "offline pendente(s) de sincronia");
+
+    // Only customers left.
+    caixa.local("update fec_saidas set gravounoservidor='SIM'");
+    ASSERT_TRUE(executatrafego("delete from envrec"));
+    f->tempoverificacaoTimer();
+    EXPECT_EQ(f->barratrafego->text(), "2 cliente(s) offline pendente(s) de sincronia");
+    EXPECT_EQ(cortexto(f->barratrafego), QColor(255, 0, 0));
+}
+
+TEST(Monitor, WithoutPdvIniItRunsOnceAndNeverWritesTheLine)
+{
+    Caixa caixa;
+    caixa.local("insert into fec_saidas(numero,sinctrafego) values(1,'SIM')");
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(geral->semtrafego);
+    EXPECT_TRUE(f->tempoverificacao->isActive());
+    f->tempoverificacaoTimer();
+    EXPECT_TRUE(f->barratrafego->text().isEmpty());
+    EXPECT_FALSE(f->tempoverificacao->isActive());
+}
+
+TEST(GuardaData, ANewDayEndsTheProgramUnlessANoteIsBeingIssued)
+{
+    Caixa caixa;
+    auto f = abre();
+    f->tempomeianoiteTimer(); // before a login there is nothing to guard
+    EXPECT_FALSE(f->fechado());
+    entra(*f);
+    f->tempomeianoiteTimer();
+    EXPECT_FALSE(f->fechado());
+
+    geral->datahoje = QDate::currentDate().addDays(-1);
+    {
+        Tfgeranfce nota;
+        nota.show();
+        f->tempomeianoiteTimer();
+        EXPECT_FALSE(f->fechado());
+        EXPECT_TRUE(caixa.textos().isEmpty());
+    }
+    f->tempomeianoiteTimer();
+    EXPECT_TRUE(f->fechado());
+    EXPECT_FALSE(f->tempomeianoite->isActive());
+    ASSERT_EQ(caixa.roteiro.mensagens().size(), 1u);
+    EXPECT_EQ(caixa.roteiro.mensagens()[0].texto,
+              "A data do sistema mudou, vou sair! Favor entrar novamente em seguida");
+    EXPECT_EQ(caixa.roteiro.mensagens()[0].titulo, "Confirmação");
+}
+
+TEST(Enviador, AStoreWithoutThePlatformSwitchesTheSenderOff)
+{
+    Caixa caixa;
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->tempopendplat->isActive());
+    f->tempopendplatTimer();
+    EXPECT_FALSE(f->tempopendplat->isActive());
+}
+
+TEST(Enviador, ATickNeverStartsASecondSenderWhileOneIsStillThere)
+{
+    Caixa caixa;
+    caixa.local("insert into plataformas(codigo,nome,cnpj,codloja) "
+                "values(3,'ZULPA','11.222.333/0001-81',1)");
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    auto f = abre();
+    entra(*f);
+    f->tempopendplatTimer();
+    EXPECT_EQ(internet.recebidas().size(), 1u);
+    EXPECT_TRUE(f->tempopendplat->isActive());
+    // The sender of the last tick has not gone yet: this tick leaves the postings to it.
+    f->tempopendplatTimer();
+    EXPECT_EQ(internet.recebidas().size(), 1u);
+    QTest::qWait(300);
+    f->tempopendplatTimer();
+    EXPECT_EQ(internet.recebidas().size(), 2u);
+    QTest::qWait(300);
+}
+
+TEST(Enviador, OfflineTheTickOnlyWaitsForTheNext)
+{
+    Caixa caixa;
+    caixa.local("insert into plataformas(codigo,nome,cnpj,codloja) "
+                "values(3,'ZULPA','11.222.333/0001-81',2)");
+    auto f = abre();
+    entra(*f);
+    f->tempopendplatTimer();
+    EXPECT_TRUE(f->tempopendplat->isActive());
+    EXPECT_EQ(f->tempopendplat->interval(), 30000);
+}
+
+} // namespace
+
+#include "test_temporizadores.moc"

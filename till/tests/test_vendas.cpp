@@ -1,0 +1,289 @@
+// F5: the checks before selling, the refund of an interrupted sale's PIX and the sale loop.
+#include "apoio.h"
+#include "ubalcora1.h"
+#include "upix.h"
+
+#include <QDir>
+#include <QLabel>
+
+using namespace apoio;
+
+namespace {
+
+const QString saida = QStringLiteral("Confirma a Saída do módulo PDV ?");
+
+// The sale screen answered: each sale closes at once, the last one leaving selling.
+void vendas(Caixa &caixa, int quantas, int &vistas)
+{
+    caixa.respostas["Tfbalcora1"] = [&caixa, quantas, &vistas](QDialog &d) {
+        auto &tela = static_cast<Tfbalcora1 &>(d);
+        EXPECT_EQ(fbalcora1, &tela);
+        if (++vistas == quantas) {
+            caixa.roteiro.responde(true);
+            tela.reject();
+        }
+        return 0;
+    };
+}
+
+int linhas(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.recordCount();
+}
+
+TEST(Vendas, F5AsksTheSellerAndOpensANewSaleScreenForEachSaleUntilTheOperatorLeaves)
+{
+    Caixa caixa;
+    caixa.local("update param2 set param94='TRUE', param94_1=' true'; update param3 set "
+                "cordofrentedecaixa=' azul '");
+    caixa.vendedor(1, "VENDEDOR DEMONSTRACAO");
+    int vistas = 0;
+    bool tecla94 = false;
+    QString tema;
+    caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+        auto &tela = static_cast<Tfbalcora1 &>(d);
+        tecla94 = tela.abrevendedortecla;
+        tema = tela.corpadrao;
+        if (++vistas == 3) {
+            caixa.roteiro.responde(true);
+            tela.reject();
+        }
+        return 0;
+    };
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(vistas, 3);
+    EXPECT_EQ(caixa.mostrou("Tfvalida"), 1);
+    EXPECT_TRUE(tecla94);
+    EXPECT_EQ(tema, "AZUL");
+    EXPECT_EQ(f->codvendedor, 1);
+    EXPECT_EQ(f->codoperador, 1);
+    EXPECT_EQ(f->nomevendedor, "VENDEDOR DEMONSTRACAO");
+    EXPECT_EQ(f->fechartudopdv, 0);
+    EXPECT_EQ(fbalcora1, nullptr);
+    EXPECT_EQ(f->titulo->text(), "Frente de Caixa NFC-e");
+    EXPECT_EQ(caixa.textos(), QStringList{saida});
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->fechado());
+}
+
+TEST(Vendas, ACancelledSellerPromptOpensNothingAndSaysNothing)
+{
+    Caixa caixa;
+    caixa.respostas["Tfvalida"] = [](QDialog &) { return 999; };
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(caixa.mostrou("Tfvalida"), 1);
+    EXPECT_EQ(caixa.mostrou("Tfbalcora1"), 0);
+    EXPECT_TRUE(caixa.textos().isEmpty());
+}
+
+TEST(Vendas, WithPARAM170OnlyTheOperatorsOwnFloatOfTodayOpensTheSale)
+{
+    const QString hoje = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString ontem = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    struct Caso
+    {
+        QString caixa;
+        bool abre;
+    };
+    for (const Caso &c :
+         {Caso{{}, false}, Caso{"('G','" + hoje + "',0)", false},
+          Caso{"('H','" + hoje + "',50)", false}, Caso{"('G','" + ontem + "',50)", false},
+          Caso{"('G','" + hoje + "',50)", true}}) {
+        Caixa caixa;
+        caixa.local("update param2 set param170='TRUE'");
+        if (!c.caixa.isEmpty())
+            caixa.local("insert into fcaixa(operador,data,fundodecaixa) values" + c.caixa);
+        caixa.vendedor(1);
+        int vistas = 0;
+        vendas(caixa, 1, vistas);
+        auto f = abre();
+        entra(*f);
+        tecla(*f, Qt::Key_F5);
+        EXPECT_EQ(vistas, c.abre ? 1 : 0) << c.caixa.toStdString();
+        if (!c.abre) {
+            EXPECT_EQ(caixa.textos(),
+                      QStringList{"Para iniciar as vendas, Você precisa lançar um fundo de caixa"})
+                << c.caixa.toStdString();
+        }
+    }
+}
+
+TEST(Vendas, TheReceivedPixOfAnInterruptedSaleIsGivenBackBeforeSelling)
+{
+    Caixa caixa;
+    caixa.local(fixture("pix.sql"));
+    caixa.vendedor(2, "GERENTE DEMONSTRACAO");
+    std::vector<Tfpix *> formularios;
+    std::vector<std::tuple<QString, Money, int, QString, bool, bool, QString>> pedidos;
+    caixa.respostas["Tfpix"] = [&](QDialog &d) {
+        auto &p = static_cast<Tfpix &>(d);
+        pedidos.emplace_back(p.tidpix, p.tvalor, p.tnumerovorc, p.tnomepsp, p.safe2pay,
+                             p.ativaestorno, p.tnomerecebedor);
+        EXPECT_EQ(p.tarquivolog, "c:\\duvela\\logpix.txt");
+        EXPECT_EQ(p.tcodtipo, 5);
+        EXPECT_EQ(p.tchavepix, "chave@loja.com.br");
+        EXPECT_EQ(p.textoarquivocertificado, "-----BEGIN CERT-----");
+        geral->pixconcluido = true;
+        return 1;
+    };
+    QStringList gravados;
+    defineganchogravacao([&](const QString &sql) { gravados << sql; });
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    caixa.roteiro.responde(true); // give the PIX back
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    defineganchogravacao({});
+
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0],
+              std::make_tuple(QString("TX1"), Money::fromRaw(105000), 12, QString("SAFE2PAY "),
+                              true, true, QString("LOJA DEMONSTRACAO LTDA")));
+    EXPECT_EQ(std::get<0>(pedidos[1]), "TX2");
+    EXPECT_EQ(caixa.textos(),
+              QStringList({"Existe uma transação de pix a ser extornada que precisa da liberação "
+                           "do gerente",
+                           "Validação efetuada! Deseja extornar a transação pix? ",
+                           "Transação PIX será estornada devido a reinicialização do sistema,\r "
+                           "valor do pix: 10,50",
+                           "Transação PIX será estornada devido a reinicialização do sistema,\r "
+                           "valor do pix: 1.234,56",
+                           saida}));
+    // Each refunded line left the sale; then the sale opened.
+    EXPECT_TRUE(
+        gravados.contains("delete from formaspdv where statuspix='PIX RECEBIDO' and idpix='TX1'"));
+    EXPECT_TRUE(
+        gravados.contains("delete from formaspdv where statuspix='PIX RECEBIDO' and idpix='TX2'"));
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(caixa.mostrou("Tfvalida"), 2); // the manager, then the seller
+}
+
+TEST(Vendas, APixNotAuthorisedOrNotGivenBackStopsF5AndKeepsThePaymentLines)
+{
+    for (bool gerente : {false, true}) {
+        Caixa caixa;
+        caixa.local(fixture("pix.sql"));
+        if (gerente) {
+            caixa.vendedor(2);
+            caixa.roteiro.responde(true);
+        } else {
+            caixa.vendedor(1); // a seller, not a manager
+        }
+        caixa.respostas["Tfpix"] = [](QDialog &) { return 0; }; // the provider refused
+        auto f = abre();
+        entra(*f);
+        tecla(*f, Qt::Key_F5);
+        EXPECT_EQ(caixa.mostrou("Tfbalcora1"), 0) << gerente;
+        EXPECT_EQ(caixa.mostrou("Tfpix"), gerente ? 2 : 0);
+        EXPECT_EQ(caixa.textos().back(),
+                  gerente
+                      ? QString("O PIX recebido não foi estornado! Tecle F5 para tentar de novo.")
+                      : QString("Somente usuário executivo ou gerente pode cancelar uma "
+                                "transação pix"));
+        EXPECT_EQ(linhas("select * from formaspdv"), 4) << gerente;
+
+        // The question comes back at the next F5.
+        const int antes = caixa.mostrou("Tfvalida");
+        if (gerente) caixa.roteiro.responde(true);
+        tecla(*f, Qt::Key_F5);
+        EXPECT_EQ(caixa.mostrou("Tfvalida"), antes + 1);
+        EXPECT_EQ(linhas("select * from formaspdv"), 4) << gerente;
+    }
+}
+
+TEST(Vendas, DecliningTheRefundDropsTheReceivedPixLinesAndSellingGoesOn)
+{
+    Caixa caixa;
+    caixa.local(fixture("pix.sql"));
+    caixa.vendedor(2);
+    int vistas = 0;
+    int restantes = -1;
+    caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+        ++vistas;
+        caixa.roteiro.responde(true);
+        static_cast<Tfbalcora1 &>(d).reject();
+        return 0;
+    };
+    QStringList gravados;
+    defineganchogravacao([&](const QString &sql) {
+        gravados << sql;
+        if (sql == "delete from formaspdv") restantes = linhas("select * from formaspdv");
+    });
+    caixa.roteiro.responde(false);
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    defineganchogravacao({});
+    EXPECT_EQ(caixa.mostrou("Tfpix"), 0);
+    EXPECT_EQ(vistas, 1);
+    EXPECT_TRUE(gravados.contains("delete from formaspdv where statuspix='PIX RECEBIDO'"));
+    EXPECT_EQ(restantes, 1); // the line still waiting for its PIX, until the sale screen opened
+}
+
+TEST(Vendas, AFinishedSaleOrOneWithoutNumberHasNothingToGiveBack)
+{
+    for (const char *flags :
+         {"update flags set fechoupdv='SIM'", "update flags set numeropdvaberto=''"}) {
+        Caixa caixa;
+        caixa.local(fixture("pix.sql"));
+        caixa.local(QString::fromLatin1(flags));
+        caixa.vendedor(1);
+        int vistas = 0;
+        vendas(caixa, 1, vistas);
+        auto f = abre();
+        entra(*f);
+        tecla(*f, Qt::Key_F5);
+        EXPECT_EQ(vistas, 1) << flags;
+        EXPECT_EQ(caixa.mostrou("Tfpix"), 0) << flags;
+        EXPECT_EQ(caixa.textos(), QStringList{saida}) << flags;
+    }
+}
+
+TEST(Vendas, DialUpTransactionsMarkedForCancellationAreTriedTwiceAndKept)
+{
+    Caixa caixa;
+    caixa.local("update param set param27='True'");
+    caixa.local("insert into tef(tipodotef,cancela,nomedarede,valor,gerenciadortef,nsu,data,hora) "
+                "values('TEFDISCADO','SIM','REDECARD ',1234.56,'TECBAN','000123','" +
+                QDate::currentDate().toString("yyyy-MM-dd") + "','14:35:10')");
+    caixa.vendedor(1);
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    const QString aviso =
+        QStringLiteral("Vou cancelar a transação REDECARD\rno valor de: 1.234,56\rTentativa: ");
+    EXPECT_EQ(caixa.textos(), QStringList({aviso + "1", aviso + "2", saida}));
+    EXPECT_EQ(linhas("select * from tef where nsu='000123'"), 1);
+    EXPECT_EQ(vistas, 1);
+}
+
+TEST(Vendas, AManagerThatNeverAnswersIsWaitedForOnlyAsLongAsTheOperatorWants)
+{
+    Caixa caixa;
+    QDir().mkpath(caixa.inst.arquivo("fora/TEF_DIAL"));
+    caixa.local("update param set param27='TRUE'");
+    caixa.vendedor(1);
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    caixa.roteiro.responde(true);  // keep waiting after 3 passes
+    caixa.roteiro.responde(false); // give up after 6
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    const QString pergunta = QStringLiteral(
+        "Verificando TEF: o gerenciador do TEF não respondeu após %1 tentativas! Deseja tentar "
+        "novamente? (Não: continua sem o TEF)");
+    EXPECT_EQ(caixa.textos(), QStringList({pergunta.arg(3), pergunta.arg(6), saida}));
+    EXPECT_EQ(vistas, 1);
+}
+
+} // namespace
