@@ -1,5 +1,6 @@
 #include "instalacao.h"
 
+#include "conexao.h"
 #include "criabanco.h"
 #include "modelos.h"
 #include "paths.h"
@@ -73,6 +74,21 @@ ServidorMysql ServidorMysql::doAmbiente()
     s.usuario = qEnvironmentVariable("BALCORA_MYSQL_USER", "root");
     s.senha = qEnvironmentVariable("BALCORA_MYSQL_PASSWORD");
     return s;
+}
+
+void ServidorMysql::aponta(TConexao &conexao, const QString &banco) const
+{
+    criabanco(banco);
+    conexao.desconecta();
+    conexao.beforeConnect = [s = *this, banco](TConexao &c) {
+        c.limpaParams();
+        c.setParam("DriverID", "MySQL");
+        c.setParam("Server", s.host);
+        c.setParam("Port", QString::number(s.porta));
+        c.setParam("User_name", s.usuario);
+        c.setParam("Password", s.senha);
+        c.setParam("Database", banco);
+    };
 }
 
 QString ServidorMysql::criabanco(const QString &nome) const

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class TConexao;
+
 // A fresh installation folder for one test: DUVELA_DIR points at a temporary folder holding
 // the main database copied from the template a new installation starts from (and, on
 // request, the traffic and fiscal-XML databases from theirs), and the shared data module is
@@ -47,4 +49,6 @@ struct ServidorMysql
     static ServidorMysql doAmbiente();
     // Creates (or empties) a database for one test and returns its name.
     QString criabanco(const QString &nome) const;
+    // Points a connection at a fresh database of this server (created or emptied now).
+    void aponta(TConexao &conexao, const QString &banco) const;
 };

@@ -35,18 +35,7 @@ inline void rodafixtura(const QString &nome)
 // Points a connection at a fresh database of the MariaDB server.
 inline void apontamysql(TConexao &conexao, const QString &banco)
 {
-    const ServidorMysql s = ServidorMysql::doAmbiente();
-    s.criabanco(banco);
-    conexao.desconecta();
-    conexao.beforeConnect = [s, banco](TConexao &c) {
-        c.limpaParams();
-        c.setParam("DriverID", "MySQL");
-        c.setParam("Server", s.host);
-        c.setParam("Port", QString::number(s.porta));
-        c.setParam("User_name", s.usuario);
-        c.setParam("Password", s.senha);
-        c.setParam("Database", banco);
-    };
+    ServidorMysql::doAmbiente().aponta(conexao, banco);
 }
 
 // The till's start-up form as far as the shared routines look at it.

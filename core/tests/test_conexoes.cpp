@@ -234,17 +234,8 @@ TEST(Conexoes, MySqlServerThroughPdvIni)
 TEST(Conexoes, MySqlMainConnectionGetsTranslatedText)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
-    const ServidorMysql s = ServidorMysql::doAmbiente();
-    s.criabanco("principal");
     InstalacaoTeste inst;
-    geral->conexao.beforeConnect = [&](TConexao &c) {
-        c.setParam("DriverID", "MySQL");
-        c.setParam("Server", s.host);
-        c.setParam("Port", QString::number(s.porta));
-        c.setParam("User_name", s.usuario);
-        c.setParam("Password", s.senha);
-        c.setParam("Database", "principal");
-    };
+    ServidorMysql::doAmbiente().aponta(geral->conexao, "principal");
     geral->tipobancodedados = 2;
     ASSERT_TRUE(gravabanco("create table t (x integer, v double precision, w DOUBLE PRECISION, p varchar(30))"));
     ASSERT_TRUE(gravabanco("insert into t values (iif(1>0,5,0), 1.5, 2.5, 'c:\\duvela')"));

@@ -300,17 +300,8 @@ TEST(Rotinas, SqlDatesReadBackByFirebird)
 TEST(Rotinas, SqlDatesReadBackByMySql)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
-    const ServidorMysql s = ServidorMysql::doAmbiente();
-    s.criabanco("rotinasdatas");
     InstalacaoTeste inst;
-    geral->conexao.beforeConnect = [&](TConexao &c) {
-        c.setParam("DriverID", "MySQL");
-        c.setParam("Server", s.host);
-        c.setParam("Port", QString::number(s.porta));
-        c.setParam("User_name", s.usuario);
-        c.setParam("Password", s.senha);
-        c.setParam("Database", "rotinasdatas");
-    };
+    ServidorMysql::doAmbiente().aponta(geral->conexao, "rotinasdatas");
     geral->tipobancodedados = 2;
     ASSERT_TRUE(gravabanco("create table datas (n integer, d date, t timestamp null)"));
     ASSERT_TRUE(gravabanco("insert into datas values (1," + quoted(datasql(nove)) + "," +

@@ -52,18 +52,7 @@ inline void rodafixtura(const QString &nome)
 // Points the main connection at a fresh database of the MariaDB server, in its dialect.
 inline void apontamysql(const QString &banco)
 {
-    const ServidorMysql s = ServidorMysql::doAmbiente();
-    s.criabanco(banco);
-    geral->conexao.desconecta();
-    geral->conexao.beforeConnect = [s, banco](TConexao &c) {
-        c.limpaParams();
-        c.setParam("DriverID", "MySQL");
-        c.setParam("Server", s.host);
-        c.setParam("Port", QString::number(s.porta));
-        c.setParam("User_name", s.usuario);
-        c.setParam("Password", s.senha);
-        c.setParam("Database", banco);
-    };
+    ServidorMysql::doAmbiente().aponta(geral->conexao, banco);
     geral->tipobancodedados = 2;
 }
 

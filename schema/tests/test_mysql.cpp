@@ -18,19 +18,8 @@ namespace {
 // whose data lives on MySQL.
 void apontamysql(const QString &banco)
 {
-    const ServidorMysql s = ServidorMysql::doAmbiente();
-    auto parametros = [s, banco](TConexao &c) {
-        c.limpaParams();
-        c.setParam("DriverID", "MySQL");
-        c.setParam("Server", s.host);
-        c.setParam("Port", QString::number(s.porta));
-        c.setParam("User_name", s.usuario);
-        c.setParam("Password", s.senha);
-        c.setParam("Database", banco);
-    };
-    geral->conexao.desconecta();
-    geral->conexao.beforeConnect = parametros;
-    geral->pdv.beforeConnect = parametros;
+    ServidorMysql::doAmbiente().aponta(geral->conexao, banco);
+    geral->pdv.beforeConnect = geral->conexao.beforeConnect;
     geral->tipobancodedados = 2;
     // A store's database keeps its texts in the one-byte set, as its Firebird twin keeps them
     // in WIN1252: only so do the widest tables (lojas, produtos) fit an InnoDB row.
@@ -180,7 +169,7 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     InstalacaoTeste inst;
-    apontamysql(ServidorMysql::doAmbiente().criabanco("schema_listas"));
+    apontamysql("schema_listas");
 
     Reparacao r;
     r.definedifusao({});

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "money.h"
+
+#include <QString>
+
+class Dataset;
+class QEvent;
+class QObject;
+class TEvNumEdit;
+
+// What the small dialogs of the sale screen (discount, buyer, idle screen, past-sale options)
+// share: reading the user's settings rows, the number forms of their messages and the
+// bounds of their numeric edits.
+
+// Whether the settings row is loaded: a setting of a user without a row reads off.
+bool temlinha(const Dataset &linha);
+// A setting or right of the row is on when its text, trimmed and upper-cased, is "TRUE"; a
+// missing row or column reads off.
+bool ligado(const Dataset &linha, const QString &campo);
+
+// A number as the messages show it when they ask for no fixed decimals: as many as it has,
+// with the decimal comma ("10", "12,5", "33,3333").
+QString formatogeral(Money valor);
+
+// Keeps the edit at or below the maximum: a key that would take the value above it is not
+// taken, the text stays as it was.
+void limitavalor(TEvNumEdit &edit, Money maximo);
+
+// Whether a focus change leaves a field because the operator moved on (Tab, Enter, a click):
+// the exit checks of the fields run only then, not when a message box or another window
+// takes the focus for a while, nor when a check itself puts the focus somewhere.
+bool saidadocampo(const QEvent &evento);

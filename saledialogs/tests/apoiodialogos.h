@@ -1,0 +1,92 @@
+#pragma once
+
+// What the tests of the sale dialogs share: the sellers, customers and settings of the
+// fixture, a settings switch, and a window brought to the front so that the focus moves as
+// it does for the operator.
+#include "dataset.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "modal.h"
+#include "roteiro.h"
+#include "script.h"
+#include "sqltext.h"
+#include "u_valida.h"
+#include "ugeral.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+inline void rodafixtura(const QString &arquivo)
+{
+    QFile f(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/" + arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (QString sql : dividescript(QString::fromUtf8(f.readAll()))) {
+        QStringList linhas = sql.split('\n');
+        linhas.removeIf(
+            [](const QString &l) { return l.trimmed().startsWith(QLatin1String("--")); });
+        sql = linhas.join('\n').trimmed();
+        if (!sql.isEmpty()) {
+            ASSERT_TRUE(gravabanco(sql)) << sql.toStdString();
+        }
+    }
+}
+
+class DialogosVenda : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rodafixtura("dialogosvenda.sql");
+        geral->codigogeraldaloja = 1;
+        abreparametros();
+    }
+    void TearDown() override
+    {
+        definerespostamodal({});
+        delete fvalida;
+    }
+
+    // Turns a setting of the user's rows on ("TRUE") or to any other text, and reloads them.
+    void parametro(const QString &tabela, const QString &campo, const QString &valor)
+    {
+        ASSERT_TRUE(gravabanco("update " + tabela + " set " + campo + "=" + quoted(valor)));
+        abreparametros();
+    }
+    void abreparametros()
+    {
+        geral->clientparam.open("select * from PARAM");
+        geral->clientparam2.open("select * from PARAM2");
+    }
+
+    // The manager's authorisation answered by this seller (0: cancelled), under the name
+    // given. Counts the prompts.
+    void autoriza(int vendedor, const QString &nome = {})
+    {
+        definerespostamodal([this, vendedor, nome](QDialog &d) {
+            auto *valida = qobject_cast<Tfvalida *>(&d);
+            if (!valida) {
+                ADD_FAILURE() << "janela inesperada: " << d.objectName().toStdString();
+                return 0;
+            }
+            ++autorizacoes;
+            if (vendedor == 0) return 999;
+            valida->tvendedor = vendedor;
+            geral->autorizadopor = nome;
+            return vendedor;
+        });
+    }
+
+    static void ativa(QWidget &janela)
+    {
+        janela.show();
+        janela.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    }
+
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    int autorizacoes = 0;
+};

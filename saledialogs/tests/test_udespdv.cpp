@@ -1,0 +1,125 @@
+// The discount on one item.
+#include "apoiodialogos.h"
+#include "udespdv.h"
+#include "widgets/evnumedit.h"
+#include "widgets/speedbutton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+Money m(const char *texto)
+{
+    return Money::fromText(QString::fromLatin1(texto));
+}
+
+class Despdv : public DialogosVenda
+{
+protected:
+    std::unique_ptr<Tfdespdv> abre(Money preco, Money maximo = {})
+    {
+        auto f = std::make_unique<Tfdespdv>();
+        fdespdv = f.get();
+        f->precopdv = preco;
+        f->descontomaximopdv = maximo;
+        f->item = {true, QStringLiteral("  ARROZ TIPO 1 5KG "), QStringLiteral("789100"), preco};
+        ativa(*f);
+        // The focus comes to the percentage once the window is up.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->tdesconto->hasFocus(); }, 2000));
+        return f;
+    }
+    static void digita(Tfdespdv &f, const QString &texto)
+    {
+        f.tdesconto->selectAll();
+        QTest::keyClicks(f.tdesconto, texto);
+    }
+};
+
+TEST_F(Despdv, ThePriceFollowsThePercentageAndZeroGivesItBack)
+{
+    auto f = abre(m("19,99"), Money(5));
+    f->grab().save("/tmp/fdespdv.png");
+    EXPECT_EQ(f->Memo1->toPlainText(), "ARROZ TIPO 1 5KG\nCOD: 789100\nPREÇO: 19,99");
+    EXPECT_EQ(f->labeldesconto->text(), "Desconto Máximo: 5,00 %");
+    EXPECT_TRUE(f->Edit1->isHidden());
+    EXPECT_TRUE(f->labelcalculo->isHidden());
+
+    digita(*f, "5");
+    EXPECT_EQ(f->labelcalculo->text(), "Desconto de: 1,00 = 18,99");
+    EXPECT_EQ(f->precofinal, m("18,9905"));
+    digita(*f, "0");
+    EXPECT_EQ(f->labelcalculo->text(), "Sem Desconto: 19,99");
+    QTest::keyClick(f->tdesconto, Qt::Key_Return);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->precofinal, m("19,99"));
+    EXPECT_EQ(fdespdv, nullptr);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+TEST_F(Despdv, ZeroConfirmedAtOnceLeavesThePriceAlone)
+{
+    auto f = abre(m("8,50"));
+    EXPECT_TRUE(f->labeldesconto->isHidden());
+    QTest::keyClick(f->tdesconto, Qt::Key_Return);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->precofinal, Money()); // the sale screen keeps its price
+}
+
+TEST_F(Despdv, AboveTheMaximumWarnsOnceAndStaysOpen)
+{
+    auto f = abre(Money(100), m("7,5"));
+    digita(*f, "8");
+    QTest::keyClick(f->tdesconto, Qt::Key_Return);
+    EXPECT_EQ(roteiro.textos(), std::vector<QString>{"Desconto máximo deve ser de: 7,5%"});
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->zeratecla);
+    EXPECT_EQ(f->tdesconto->selectedText(), f->tdesconto->text());
+
+    // The Enter that closed the warning comes up in the percentage: nothing more.
+    QTest::keyRelease(f->tdesconto, Qt::Key_Return);
+    EXPECT_FALSE(f->zeratecla);
+    EXPECT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(f->isVisible());
+
+    // Esc is no way out.
+    QTest::keyClick(f->tdesconto, Qt::Key_Escape);
+    f->close();
+    EXPECT_TRUE(f->isVisible());
+
+    digita(*f, "7,5");
+    QTest::keyClick(f->tdesconto, Qt::Key_Return);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->precofinal, m("92,5"));
+}
+
+TEST_F(Despdv, BeforeTheProductThePercentageIsKeptForTheNextItem)
+{
+    geral->antesproduto = true;
+    auto f = std::make_unique<Tfdespdv>();
+    f->precopdv = m("3,20");
+    ativa(*f);
+    EXPECT_EQ(f->Memo1->toPlainText(),
+              "Digite o percentual do desconto que será aplicado ao produto");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->tdesconto->hasFocus(); }, 2000));
+    QTest::keyClicks(f->tdesconto, "12,5");
+    f->bconfirma->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->percentualdesconto, m("12,5"));
+    EXPECT_EQ(f->precofinal, m("2,80"));
+}
+
+TEST_F(Despdv, NoWholePriceOrMoreIsTaken)
+{
+    // Without a maximum for the product, 100 % would give the item away at its full price
+    // (a price of 0 reads as no discount) and more would make it negative.
+    auto f = abre(Money(10));
+    digita(*f, "100");
+    EXPECT_EQ(f->tdesconto->text(), "10");
+    digita(*f, "99,99");
+    EXPECT_EQ(f->tdesconto->value(), m("99,99"));
+    EXPECT_EQ(f->precofinal, m("0,001"));
+}
+
+} // namespace

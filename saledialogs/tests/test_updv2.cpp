@@ -1,0 +1,155 @@
+// The idle screen between two sales.
+#include "apoiodialogos.h"
+#include "paths.h"
+#include "updv2.h"
+#include "widgets/speedbutton.h"
+
+#include <QLineEdit>
+#include <stdexcept>
+
+namespace {
+
+class Pdv2 : public DialogosVenda
+{
+protected:
+    std::unique_ptr<Tfpdv2> abre(Money total = {})
+    {
+        auto f = std::make_unique<Tfpdv2>();
+        fpdv2 = f.get();
+        f->totalapagar = total;
+        f->imprimec = [this](const QString &origem) { impressoes << origem; };
+        f->abregaveta = [this] {
+            ++gavetas;
+            if (gavetaquebrada) throw std::runtime_error("porta fechada");
+        };
+        ativa(*f);
+        return f;
+    }
+    static void tecla(Tfpdv2 &f, Qt::Key k) { QTest::keyClick(f.tcodigo, k); }
+    QString arquivo() const { return inst.arquivo("pdv2.tmp"); }
+    QByteArray conteudo() const
+    {
+        QFile f(arquivo());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QStringList impressoes;
+    int gavetas = 0;
+    bool gavetaquebrada = false;
+};
+
+TEST_F(Pdv2, TheFirstEnterOnlyWakesTheCodeThenTheCodeGoesToTheNextSale)
+{
+    auto f = abre();
+    f->grab().save("/tmp/fpdv2.png");
+    EXPECT_TRUE(f->pvez);
+    EXPECT_TRUE(f->tcodigo->hasFocus());
+    tecla(*f, Qt::Key_Return); // the Enter that finished the sale
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->pvez);
+    EXPECT_FALSE(QFile::exists(arquivo()));
+
+    QTest::keyClicks(f->tcodigo, "7891000100103");
+    tecla(*f, Qt::Key_Enter);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(fpdv2, nullptr);
+    EXPECT_EQ(conteudo(), "7891000100103\r\n");
+    EXPECT_EQ(f->codigopdv2, "7891000100103");
+    EXPECT_EQ(f->acompanha, "");
+    EXPECT_TRUE(roteiro.mensagens().empty());
+
+    // A shorter code later replaces the file's line.
+    auto g = abre();
+    tecla(*g, Qt::Key_Return);
+    QTest::keyClicks(g->tcodigo, "12");
+    tecla(*g, Qt::Key_Return);
+    EXPECT_EQ(conteudo(), "12\r\n");
+}
+
+TEST_F(Pdv2, EnterOnAnEmptyCodeClosesWithoutTheFile)
+{
+    auto f = abre();
+    tecla(*f, Qt::Key_Return);
+    QTest::keyClicks(f->tcodigo, "   ");
+    tecla(*f, Qt::Key_Return);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(QFile::exists(arquivo()));
+    EXPECT_EQ(f->codigopdv2, "");
+}
+
+TEST_F(Pdv2, EscAsksToLeaveSelling)
+{
+    auto f = abre();
+    tecla(*f, Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->acompanha, "SAIUPDV2");
+    EXPECT_FALSE(QFile::exists(arquivo()));
+    // The window's own close is no way out.
+    auto g = abre();
+    g->close();
+    EXPECT_TRUE(g->isVisible());
+}
+
+TEST_F(Pdv2, F9OpensTheDrawerWithTheManagerWhenTheSettingAsks)
+{
+    auto f = abre();
+    tecla(*f, Qt::Key_F9);
+    EXPECT_EQ(gavetas, 1);
+    EXPECT_EQ(autorizacoes, 0);
+
+    parametro("PARAM2", "PARAM176", "TRUE");
+    autoriza(0); // cancelled
+    tecla(*f, Qt::Key_F9);
+    EXPECT_EQ(gavetas, 1);
+    autoriza(1); // ANA is no manager
+    tecla(*f, Qt::Key_F9);
+    EXPECT_EQ(gavetas, 1);
+    autoriza(3);
+    gavetaquebrada = true; // the drawer's own failure is not the idle screen's
+    tecla(*f, Qt::Key_F9);
+    EXPECT_EQ(gavetas, 2);
+    EXPECT_EQ(autorizacoes, 3);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+TEST_F(Pdv2, F10PrintsTheReceiptAgain)
+{
+    auto f = abre(Money(50));
+    tecla(*f, Qt::Key_F10);
+    tecla(*f, Qt::Key_F10);
+    EXPECT_EQ(impressoes, QStringList({"NORMAL", "NORMAL"}));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->pvez);
+}
+
+TEST_F(Pdv2, TheItemsArePrintedOnAskAfterASaleWithATotal)
+{
+    struct Caso
+    {
+        QString param129;
+        Money total;
+        bool linha, pergunta, resposta;
+    };
+    for (const Caso &c :
+         {Caso{"TRUE", Money(10), true, true, true}, Caso{"true", Money(10), true, true, false},
+          Caso{"TRUE", Money(), true, false, false}, Caso{"", Money(10), true, false, false},
+          Caso{"TRUE", Money(10), false, false, false}}) {
+        parametro("PARAM2", "PARAM129", c.param129);
+        if (!c.linha) geral->clientparam2.close();
+        impressoes.clear();
+        const size_t antes = roteiro.mensagens().size();
+        if (c.pergunta) roteiro.responde(c.resposta);
+        auto f = abre(c.total);
+        EXPECT_EQ(roteiro.mensagens().size() - antes, c.pergunta ? 1u : 0u)
+            << c.param129.toStdString();
+        if (c.pergunta) {
+            EXPECT_EQ(roteiro.textos().back(), "Deseja Imprimir ítens ?");
+        }
+        EXPECT_EQ(impressoes.size(), c.resposta ? 1 : 0);
+        EXPECT_TRUE(f->tcodigo->hasFocus());
+        EXPECT_TRUE(f->pvez);
+    }
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#include "udespdv.h"
+
+#include "dialogos.h"
+#include "dialogosvenda.h"
+#include "dispositivos.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "ugeral.h"
+#include "widgets/evnumedit.h"
+#include "widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+Tfdespdv *fdespdv = nullptr;
+
+namespace {
+
+// A discount of a whole price or more would give the item away for nothing (a price of 0
+// reads as "no discount typed") or for less than nothing.
+const Money percentualmaximo = Money::fromRaw(999900); // 99,99
+
+QFont fonte(int pixels, bool negrito = false)
+{
+    return fontetela("Segoe UI", pixels, negrito);
+}
+
+bool enter(int tecla)
+{
+    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
+bool antesproduto()
+{
+    return geral && geral->antesproduto;
+}
+
+} // namespace
+
+Tfdespdv::Tfdespdv(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fdespdv"));
+    setWindowTitle(QStringLiteral("Desconto do ítem"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    raiz->setContentsMargins(0, 0, 0, 8);
+    raiz->setSpacing(10);
+    raiz->addWidget(barratitulo(corpo, QStringLiteral("Desconto do ítem")));
+
+    auto *meio = new QVBoxLayout;
+    meio->setContentsMargins(24, 4, 24, 0);
+    meio->setSpacing(8);
+    // Only a place for the focus while the window comes up, so that the key that opened the
+    // dialog does not land in the percentage.
+    Edit1 = new QLineEdit(corpo);
+    Edit1->setFixedSize(1, 1);
+    meio->addWidget(Edit1);
+    Memo1 = new QPlainTextEdit(corpo);
+    Memo1->setReadOnly(true);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setFont(fonte(20, true));
+    Memo1->setFixedHeight(112);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    pintafundo(Memo1->viewport(), QColor(0xF1, 0xF3, 0xF4));
+    meio->addWidget(Memo1);
+
+    auto *linha = new QHBoxLayout;
+    auto *lpercentual = new QLabel(QStringLiteral("&Desconto (%)"), corpo);
+    lpercentual->setFont(fonte(20, true));
+    tdesconto = new TEvNumEdit(corpo);
+    tdesconto->setFont(fonte(30, true));
+    tdesconto->setMinimumHeight(58);
+    tdesconto->limpa();
+    lpercentual->setBuddy(tdesconto);
+    linha->addWidget(lpercentual);
+    linha->addWidget(tdesconto, 1);
+    meio->addLayout(linha);
+    labeldesconto = new QLabel(corpo);
+    labeldesconto->setFont(fonte(18, true));
+    labeldesconto->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    labeldesconto->hide();
+    meio->addWidget(labeldesconto);
+    labelcalculo = new QLabel(corpo);
+    labelcalculo->setFont(fonte(22, true));
+    labelcalculo->setStyleSheet(QStringLiteral("color: #0B3D91;"));
+    labelcalculo->hide();
+    meio->addWidget(labelcalculo);
+    raiz->addLayout(meio);
+    raiz->addStretch(1);
+
+    auto *botoes = new QHBoxLayout;
+    botoes->setContentsMargins(24, 0, 24, 0);
+    botoes->addWidget(painelbotao(corpo, visual::verde, bconfirma, QStringLiteral("&Confirma")), 1);
+    raiz->addLayout(botoes);
+    raiz->addWidget(dicateclas(corpo, QStringLiteral("Enter confirma")));
+    setTabOrder(Edit1, tdesconto);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &Tfdespdv::Timer1Timer);
+    limitavalor(*tdesconto, percentualmaximo);
+    connect(tdesconto, &QLineEdit::textChanged, this, &Tfdespdv::tdescontoChange);
+    connect(bconfirma, &QPushButton::clicked, this, &Tfdespdv::bconfirmaClick);
+    tdesconto->installEventFilter(this);
+
+    resize(560, 440);
+    ajustaescala(*this);
+    centralizaform(*this);
+}
+
+Tfdespdv::~Tfdespdv()
+{
+    if (fdespdv == this) fdespdv = nullptr;
+}
+
+void Tfdespdv::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void Tfdespdv::FormShow()
+{
+    // 1
+    const QString preco = "PREÇO: " + item.tprecovenda.toString();
+    Memo1->clear();
+    if (!antesproduto() && item.temproduto) {
+        Memo1->appendPlainText(item.descricao.trimmed());
+        Memo1->appendPlainText("COD: " + item.tcodigo);
+        Memo1->appendPlainText(preco);
+    } else if (antesproduto()) {
+        Memo1->appendPlainText(
+            QStringLiteral("Digite o percentual do desconto que será aplicado ao produto"));
+    }
+    labeldesconto->clear();
+    labeldesconto->hide();
+    if (!descontomaximopdv.isZero()) {
+        labeldesconto->setText("Desconto Máximo: " + descontomaximopdv.toString() + " %");
+        labeldesconto->show();
+    }
+    mensagemteclado(item.descricao.trimmed() + " " + preco, "Digite o percentual de desconto");
+    raise();
+    activateWindow();
+    Edit1->show();
+    Edit1->setFocus();
+    Timer1->start();
+}
+
+void Tfdespdv::Timer1Timer()
+{
+    Timer1->stop();
+    Edit1->hide();
+    tdesconto->setFocus();
+}
+
+void Tfdespdv::tdescontoChange()
+{
+    // 2
+    if (precopdv.isZero()) return;
+    const Money percentual = tdesconto->value();
+    if (!percentual.isZero()) {
+        const Money desconto = percentual * precopdv / Money(100);
+        precofinal = precopdv - desconto;
+        labelcalculo->setText("Desconto de: " + desconto.toString() + " = " +
+                              precofinal.toString());
+        labelcalculo->show();
+    } else if (precofinal != precopdv) {
+        precofinal = precopdv;
+        labelcalculo->setText("Sem Desconto: " + precofinal.toString());
+        labelcalculo->show();
+    }
+}
+
+void Tfdespdv::bconfirmaClick()
+{
+    // 3
+    const Money percentual = tdesconto->value();
+    if (descontomaximopdv > Money() && percentual > descontomaximopdv) {
+        aviso("Desconto máximo deve ser de: " + formatogeral(descontomaximopdv) + "%");
+        zeratecla = true;
+        tdesconto->setFocus();
+        tdesconto->selectAll();
+        return;
+    }
+    if (antesproduto()) percentualdesconto = percentual;
+    m_confirmado = true;
+    done(QDialog::Accepted);
+}
+
+void Tfdespdv::reject()
+{
+    // No way back: the item keeps its price only through a confirmed 0.
+}
+
+void Tfdespdv::closeEvent(QCloseEvent *e)
+{
+    if (!m_confirmado) e->ignore();
+}
+
+void Tfdespdv::done(int resultado)
+{
+    Timer1->stop();
+    if (fdespdv == this) fdespdv = nullptr;
+    QDialog::done(resultado);
+}
+
+void Tfdespdv::keyPressEvent(QKeyEvent *e)
+{
+    // Enter confirms when it comes up in the percentage; going down it must not reach the
+    // dialog's default handling.
+    if (enter(e->key()) || e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
+bool Tfdespdv::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == tdesconto && evento->type() == QEvent::KeyRelease &&
+        enter(static_cast<QKeyEvent *>(evento)->key())) {
+        if (zeratecla)
+            zeratecla = false;
+        else
+            bconfirmaClick();
+        return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}

@@ -1,0 +1,211 @@
+#include "updv2.h"
+
+#include "dialogos.h"
+#include "dialogosvenda.h"
+#include "dispositivos.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "paths.h"
+#include "u_valida.h"
+#include "ugeral.h"
+#include "widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+Tfpdv2 *fpdv2 = nullptr;
+
+namespace {
+
+// The next sale screen takes its first code from here.
+const QString arquivocodigo = QStringLiteral("\\duvela\\pdv2.tmp");
+
+QFont fonte(int pixels, bool negrito = false)
+{
+    return fontetela("Segoe UI", pixels, negrito);
+}
+
+bool enter(int tecla)
+{
+    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
+bool parametro(const QString &campo)
+{
+    return geral && ligado(geral->clientparam2, campo);
+}
+
+} // namespace
+
+Tfpdv2::Tfpdv2(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fpdv2"));
+    setWindowTitle(QStringLiteral("PDV"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    raiz->setContentsMargins(0, 0, 0, 8);
+    raiz->setSpacing(10);
+    titulo = barratitulo(corpo, QStringLiteral("Caixa livre"));
+    raiz->addWidget(titulo);
+
+    auto *linha = new QHBoxLayout;
+    linha->setContentsMargins(24, 4, 24, 0);
+    auto *rotulo = new QLabel(QStringLiteral("Código:"), corpo);
+    rotulo->setFont(fonte(22, true));
+    tcodigo = new QLineEdit(corpo);
+    tcodigo->setFont(fonte(30, true));
+    tcodigo->setMinimumHeight(58);
+    rotulo->setBuddy(tcodigo);
+    linha->addWidget(rotulo);
+    linha->addWidget(tcodigo, 1);
+    raiz->addLayout(linha);
+
+    auto *botoes = new QHBoxLayout;
+    botoes->setContentsMargins(24, 0, 24, 0);
+    botoes->addWidget(painelbotao(corpo, visual::verde, bsai, QStringLiteral("Nova venda")), 1);
+    raiz->addLayout(botoes);
+    raiz->addWidget(dicateclas(corpo, QStringLiteral("Enter nova venda  ·  Esc sai  ·  "
+                                                     "F9 abre gaveta  ·  F10 reimprime")));
+    connect(bsai, &QPushButton::clicked, this, &Tfpdv2::bsaiClick);
+    tcodigo->installEventFilter(this);
+
+    resize(620, 280);
+    ajustaescala(*this);
+    centralizaform(*this);
+}
+
+Tfpdv2::~Tfpdv2()
+{
+    if (fpdv2 == this) fpdv2 = nullptr;
+}
+
+void Tfpdv2::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void Tfpdv2::FormShow()
+{
+    // 1
+    tcodigo->setEnabled(true);
+    tcodigo->clear();
+    tcodigo->setFocus();
+    if (totalapagar > Money() && geral && temlinha(geral->clientparam2) && parametro("PARAM129")) {
+        QString resposta;
+        pergunta(QString(), "Deseja Imprimir ítens ?", 1, resposta);
+        if (resposta == "SIM") reimprime();
+    }
+    pvez = true;
+    tcodigo->setFocus();
+}
+
+bool Tfpdv2::event(QEvent *e)
+{
+    // 2: the screen keeps the keys but stays out of sight, so that the operator and the
+    // customer still see the total paid and the change on the sale screen. (A hidden
+    // window would end the modal wait, so it turns transparent instead.)
+    if (e->type() == QEvent::WindowActivate) setWindowOpacity(0.0);
+    return QDialog::event(e);
+}
+
+bool Tfpdv2::tecla(int tecla)
+{
+    // 3
+    if (enter(tecla) && pvez) {
+        pvez = false;
+        tcodigo->setEnabled(true);
+        tcodigo->setFocus();
+        return true;
+    }
+    switch (tecla) {
+    case Qt::Key_Escape:
+        acompanha = QStringLiteral("SAIUPDV2");
+        bsaiClick();
+        return true;
+    case Qt::Key_F9:
+        abregavetapdv();
+        return true;
+    case Qt::Key_F10:
+        reimprime();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!tcodigo->text().trimmed().isEmpty()) gravacodigo();
+        bsaiClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Tfpdv2::gravacodigo()
+{
+    QFile arquivo(caminho(arquivocodigo));
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        arquivo.write((tcodigo->text() + "\r\n").toUtf8()) < 0) {
+        // The next sale would start without the code the operator typed.
+        erro("Erro ao gravar o código para a próxima venda: " + arquivo.errorString());
+    }
+}
+
+void Tfpdv2::abregavetapdv()
+{
+    if (parametro("PARAM176") && !validagerente()) return;
+    try {
+        if (abregaveta) abregaveta();
+    } catch (...) {
+        // The drawer reports its own failures; the idle screen goes on waiting.
+    }
+}
+
+void Tfpdv2::reimprime()
+{
+    if (imprimec) imprimec(QStringLiteral("NORMAL"));
+}
+
+void Tfpdv2::bsaiClick()
+{
+    // 4
+    if (!tcodigo->text().trimmed().isEmpty()) codigopdv2 = tcodigo->text();
+    done(QDialog::Accepted);
+}
+
+void Tfpdv2::reject()
+{
+    // Esc is taken when it comes up, and the window's own close does nothing: the idle
+    // screen is left only through its keys.
+}
+
+void Tfpdv2::done(int resultado)
+{
+    if (fpdv2 == this) fpdv2 = nullptr;
+    QDialog::done(resultado);
+}
+
+void Tfpdv2::keyPressEvent(QKeyEvent *e)
+{
+    if (enter(e->key()) || e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
+void Tfpdv2::keyReleaseEvent(QKeyEvent *e)
+{
+    if (!e->isAutoRepeat() && tecla(e->key())) return;
+    QDialog::keyReleaseEvent(e);
+}
+
+bool Tfpdv2::eventFilter(QObject *objeto, QEvent *evento)
+{
+    // The keys coming up reach the screen first, also from inside the code field.
+    if (objeto == tcodigo && evento->type() == QEvent::KeyRelease) {
+        auto *e = static_cast<QKeyEvent *>(evento);
+        if (!e->isAutoRepeat() && tecla(e->key())) return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
