@@ -1,0 +1,104 @@
+#include "impostoaproximado.h"
+
+#include "dataset.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "mensagens.h"
+#include "money.h"
+#include "rotinas.h"
+#include "ugeral.h"
+
+namespace {
+
+struct Impostos
+{
+    Money federal;
+    Money estadual;
+    Money municipal;
+    Money totalpagar;
+};
+
+// The product codes of prodnota are numbers; Firebird compares them with the text codes of
+// produtos only through a cast, which MySQL does not write that way.
+QString juncaoprodutos()
+{
+    if (geral->tipodoservidor == QLatin1String("mysql") || geral->tipobancodedados == 2)
+        return QStringLiteral("left join produtos on produtos.codigo=prodnota.codigoprincipal ");
+    return QStringLiteral(
+        "left join produtos on produtos.codigo=cast(prodnota.codigoprincipal as varchar(15)) ");
+}
+
+Money percentual(Money valor, Money aliquota)
+{
+    return valor * aliquota / Money(100);
+}
+
+Impostos calcula(int numero)
+{
+    Impostos i;
+    const QString venda = QString::number(numero);
+    Dataset q(&geral->conexao);
+    // Each item at its own product's rates: a sale of rice and a perfume states what each
+    // carries, not the perfume's rate over the rice.
+    q.open(traduzsql("Select coalesce(prodnota.totalitem,0) as totalitem,"
+                     "coalesce(produtos.aliquotaibpt,0) as aliquotaibpt,"
+                     "coalesce(produtos.aliquotaibptestadual,0) as aliquotaibptestadual,"
+                     "coalesce(produtos.aliquotaibptmunicipal,0) as aliquotaibptmunicipal "
+                     "from prodnota " +
+                     juncaoprodutos() + "where prodnota.numero=" + venda));
+    for (q.first(); !q.eof(); q.next()) {
+        const Money total = q.fieldByName(QStringLiteral("totalitem")).asMoney();
+        i.federal += percentual(total, q.fieldByName(QStringLiteral("aliquotaibpt")).asMoney());
+        i.estadual +=
+            percentual(total, q.fieldByName(QStringLiteral("aliquotaibptestadual")).asMoney());
+        i.municipal +=
+            percentual(total, q.fieldByName(QStringLiteral("aliquotaibptmunicipal")).asMoney());
+    }
+    q.open(traduzsql("select coalesce(max(totalpagar),0) as totalpagar from fec_nota where "
+                     "numero=" +
+                     venda));
+    if (!q.isEmpty()) i.totalpagar = q.fieldByName(QStringLiteral("totalpagar")).asMoney();
+    return i;
+}
+
+QString loja(const char *campo)
+{
+    const Dataset &l = geral->clientlojas;
+    if (!l.active() || l.isEmpty() || !l.hasField(QLatin1String(campo))) return {};
+    return l.fieldByName(QLatin1String(campo)).asString();
+}
+
+// Two decimals to the nearest cent, with the thousands dots.
+QString reais(Money valor)
+{
+    return arredondamoeda(valor).format(2, true).trimmed();
+}
+
+} // namespace
+
+void textoibpt(int numero, QString &texto)
+{
+    texto.clear();
+    if (!geral) return;
+    Impostos i;
+    try {
+        i = calcula(numero);
+    } catch (const std::exception &e) {
+        aviso("1) Erro no cálculo IBPT: " + textoerro(e));
+        return;
+    }
+    // 4
+    if (i.totalpagar.isZero() || (i.federal + i.estadual + i.municipal).isZero()) return;
+    // 5
+    texto = "Trib aprox R$ " + reais(i.federal) + " Federal";
+    if (i.estadual > Money()) texto += " e R$ " + reais(i.estadual) + " Estadual";
+    if (i.municipal > Money()) texto += " e R$ " + reais(i.municipal) + " Municipal";
+    texto += " Fonte:IBPT/FECOMERCIO " + loja("uf") + " " + loja("chaveibpt");
+}
+
+QString textoibpt(int numero)
+{
+    QString texto;
+    textoibpt(numero, texto);
+    return texto;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The approximate taxes in the price, which a Brazilian consumer receipt must state, from the
+// IBPT rates (federal, state and municipal) the store loads into its products. The sale
+// recording stores the sentence in fec_nota.textoimposto; the NFC-e and the CF-e take it from
+// there.
+
+// The sentence of recorded sale numero: "Trib aprox R$ 1.234,57 Federal e R$ 12,50 Municipal
+// Fonte:IBPT/FECOMERCIO SP 24.2.A" (the state part likewise when above zero). Each level is
+// the sum over the sale's items (prodnota) of the item total times its product's rate. Empty
+// when the sale has no amount payable in fec_nota or its taxes add up to zero. A database
+// failure shows "1) Erro no cálculo IBPT: " and gives empty text. Never raises.
+void textoibpt(int numero, QString &texto);
+QString textoibpt(int numero);

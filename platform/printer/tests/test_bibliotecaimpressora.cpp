@@ -1,0 +1,72 @@
+#include "bibliotecaimpressora.h"
+#include "portaserial.h"
+#include "pseudoterminal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray conteudo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(Bibliotecaimpressora, AFileStaysOpenAndTakesEveryCallInOrder)
+{
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath("impressora.bin");
+    ConfiguraModeloImpressora(7);
+    ASSERT_EQ(IniciaPorta(arquivo), 1);
+    EXPECT_EQ(modeloimpressora(), 7);
+    EXPECT_EQ(portaimpressora(), arquivo);
+
+    EXPECT_EQ(FormataTX("Ação\r\n", 2, 0, 0, 0, 0), 1);
+    // Opening the same port again keeps what was printed.
+    ASSERT_EQ(IniciaPorta(arquivo), 1);
+    EXPECT_EQ(FormataTX("X", 1, 1, 1, 1, 1), 1);
+    EXPECT_EQ(ComandoTX(QByteArray("\x1bm\x1bv\x8c", 5), 2), 1);
+
+    const QByteArray esperado =
+        QByteArray("\x1b!\x00", 3) + "A\xe7\xe3o\r\n" + QByteArray("\x1b!\x00", 3) +
+        // condensed, emphasized, double width, underlined; no italic
+        QByteArray("\x1b!\xa9", 3) + "X" + QByteArray("\x1b!\x00", 3) + "\x1bm";
+    EXPECT_EQ(conteudo(arquivo), esperado);
+    EXPECT_EQ(FechaPorta(), 1);
+    EXPECT_EQ(FechaPorta(), 0);
+}
+
+TEST(Bibliotecaimpressora, WithoutAPortNothingIsSentAndNothingRaises)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(IniciaPorta(dir.filePath("nao/existe/impressora.bin")), 0);
+    EXPECT_EQ(IniciaPorta(""), 0);
+    EXPECT_EQ(portaimpressora(), "");
+    EXPECT_EQ(ComandoTX("\x1bm", 2), 0);
+    EXPECT_EQ(FormataTX("texto", 2, 0, 0, 0, 0), 0);
+}
+
+TEST(Bibliotecaimpressora, ASerialPrinterGetsEachCallAtOnce)
+{
+    PseudoTerminal pty;
+    ASSERT_EQ(IniciaPorta(pty.escravo() + ",9600,n,8,1"), 1);
+    EXPECT_EQ(ComandoTX(QByteArray("\x1bv\x8c"), 3), 1);
+    EXPECT_EQ(pty.le(3), QByteArray("\x1bv\x8c"));
+    EXPECT_EQ(FormataTX("ok", 2, 0, 0, 0, 0), 1);
+    EXPECT_EQ(pty.le(8), QByteArray("\x1b!\x00ok\x1b!\x00", 8));
+}
+
+TEST(Bibliotecaimpressora, ADeviceThatRefusesRaisesAndLetsThePortGo)
+{
+    // /dev/full takes the opening and refuses every byte, as a printer gone away does.
+    ASSERT_EQ(IniciaPorta("/dev/full"), 1);
+    EXPECT_THROW(ComandoTX("\x1bm", 2), ErroDispositivo);
+    EXPECT_EQ(portaimpressora(), "");
+    EXPECT_EQ(ComandoTX("\x1bm", 2), 0);
+    // The next job opens it afresh.
+    EXPECT_EQ(IniciaPorta("/dev/full"), 1);
+}
+
+} // namespace

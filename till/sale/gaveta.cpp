@@ -1,0 +1,183 @@
+#include "gaveta.h"
+
+#include "bibliotecaimpressora.h"
+#include "configuracao.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "filas.h"
+#include "formularioinicial.h"
+#include "mensagens.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ugeral.h"
+
+#include <QStringList>
+#include <QTime>
+#include <array>
+#include <utility>
+
+bool portagavetaaberta = false;
+
+namespace {
+
+// The printer models of the settings list and the library's code of each.
+constexpr std::array<std::pair<const char *, int>, 9> modelos = {{
+    {"MP 20 CI", 1},
+    {"MP 20 MI", 1},
+    {"MP 20 TH", 0},
+    {"MP 2000 CI", 0},
+    {"MP 2000 TH", 0},
+    {"MP 2100 TH", 0},
+    {"MP 4000 TH", 5},
+    {"MP 4200 TH", 7},
+    {"MP 2500 TH", 8},
+}};
+
+const std::pair<const char *, int> *modelo(const QString &nome)
+{
+    const QString n = nome.trimmed();
+    for (const auto &m : modelos)
+        if (n.compare(QLatin1String(m.first), Qt::CaseInsensitive) == 0) return &m;
+    return nullptr;
+}
+
+QString param(const char *campo)
+{
+    return geral ? parametro(geral->clientparam, QLatin1String(campo)) : QString();
+}
+
+QString param2(const char *campo)
+{
+    return geral ? parametro(geral->clientparam2, QLatin1String(campo)) : QString();
+}
+
+// The drawer pulse through the printer: Elgin's drawers want the short pulse on pin 2.
+QByteArray comandogaveta(const QString &modelogaveta)
+{
+    if (modelogaveta == QLatin1String("ELGIN")) return QByteArray("\x1bv2", 3);
+    return QByteArray("\x1bv\x8c", 3);
+}
+
+// The settings list's handshake names, by their first letter.
+QString fluxo(const QString &controle)
+{
+    const QString c = controle.trimmed().left(1).toUpper();
+    if (c == "X") return QStringLiteral(" xon=on");
+    if (c == "R") return QStringLiteral(" octs=on rts=hs");
+    if (c == "D") return QStringLiteral(" dtr=hs");
+    return {};
+}
+
+} // namespace
+
+bool modeloimpressoranaofiscal(const QString &nome)
+{
+    return modelo(nome) != nullptr;
+}
+
+int codigomodeloimpressora(const QString &nome)
+{
+    const auto *m = modelo(nome);
+    return m ? m->second : 8;
+}
+
+bool abreimpressoranaofiscal()
+{
+    // 1
+    const QString nome = param("caminhoredeorcamento").trimmed();
+    if (nome.isEmpty()) return false;
+    // 2: the settings rows are read without failing (a missing one reads empty)
+    const int codigo = codigomodeloimpressora(nome);
+    const QString porta = param("PORTAORCAMENTO").trimmed();
+    // 3
+    try {
+        ConfiguraModeloImpressora(codigo);
+        return IniciaPorta(portadispositivo(porta)) == 1;
+    } catch (const std::exception &e) {
+        erro("2) Erro ao abrir impressora: " + textoerro(e));
+        return false;
+    }
+}
+
+void guilhotina()
+{
+    try {
+        ComandoTX(QByteArray("\x1bm", 2), 2);
+    } catch (const std::exception &) {
+        // A printer without a knife, or gone away: the operator tears the paper.
+    }
+}
+
+void abregavetanaofiscal(const TelaGaveta &tela)
+{
+    // 1
+    const QString modelogaveta = param("gaveta").trimmed().toUpper();
+    bool abriu = false;
+    // 2
+    if (abreimpressoranaofiscal()) {
+        try {
+            ComandoTX(comandogaveta(modelogaveta), 3);
+            abriu = true;
+        } catch (const std::exception &e) {
+            erro("Erro ao abrir gaveta não fiscal: " + textoerro(e));
+            abriu = false;
+        }
+        registragaveta(tela);
+    }
+    // 3
+    if (!abriu) abreportagaveta();
+}
+
+void registragaveta(const TelaGaveta &tela)
+{
+    if (!geral) return;
+    const QString usuario = fbalcora ? geral->usua : QString();
+    const QString comando =
+        "insert into gaveta(usuario,data,hora,nrcupom,totalapagar,totalpago,troco) values(" +
+        quoted(usuario) + "," + quoted(databanco(geral->datahoje)) + "," +
+        quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + "," +
+        quoted(tela.nrcupom) + "," + valorsql(tela.totalapagar) + "," + valorsql(tela.totalpago) +
+        "," + valorsql(tela.totaltroco) + ")";
+    exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"), QString(), QString());
+}
+
+bool abreportagaveta()
+{
+    const QString porta = param2("portagaveta").trimmed();
+    if (porta.isEmpty() || porta.toUpper() == QLatin1String("NULO")) return false;
+    portagavetaaberta = fechaportaserial();
+    portagavetaaberta = abreportaserial(porta, parametrosgaveta());
+    return portagavetaaberta;
+}
+
+QString parametrosgaveta()
+{
+    // The settings keep the rate, data bits, parity name, stop bits ("1,5" among them) and
+    // handshake name, in an order of their own; in the keyed form a comma of the stop bits
+    // cannot shift them, and a setting left blank keeps the port's default.
+    QStringList partes;
+    const auto junta = [&partes](const char *chave, const QString &valor) {
+        if (!valor.isEmpty()) partes << QLatin1String(chave) + "=" + valor;
+    };
+    junta("baud", param2("velocidadegaveta").trimmed());
+    junta("parity", param2("paridadegaveta").trimmed().left(1).toUpper());
+    junta("data", param2("databitsgaveta").trimmed());
+    junta("stop", param2("stopbitsgaveta").trimmed());
+    return partes.join(' ') + fluxo(param2("controlegaveta"));
+}
+
+MostraForma mostraforma(bool modovalor)
+{
+    // 1
+    if (modovalor) return MostraForma::Esconde;
+    const bool temlinha = geral && geral->clientparam2.active() && !geral->clientparam2.isEmpty();
+    // 2
+    if (temlinha && !parametroligado(geral->clientparam2, QStringLiteral("PARAM138")))
+        return MostraForma::Mantem;
+    // 3
+    if (!temlinha) return MostraForma::Mostra;
+    // 4: the settings form writes its check boxes as "True"
+    if (parametroligado(geral->clientparam2, QStringLiteral("PARAM138_1")))
+        return MostraForma::Consulta;
+    return MostraForma::Mostra;
+}

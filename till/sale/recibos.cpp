@@ -1,0 +1,596 @@
+#include "recibos.h"
+
+#include "bibliotecaimpressora.h"
+#include "configuracao.h"
+#include "dataset.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "gaveta.h"
+#include "gravacao.h"
+#include "mensagens.h"
+#include "rotinas.h"
+#include "saidaimpressora.h"
+#include "sqltext.h"
+#include "ugeral.h"
+
+#include <QRegularExpression>
+#include <QTime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// ---- settings and rows ----
+
+QString param(const char *campo)
+{
+    return parametro(geral->clientparam, QLatin1String(campo));
+}
+
+QString param3(const char *campo)
+{
+    return parametro(geral->clientparam3, QLatin1String(campo));
+}
+
+QString loja(const char *campo)
+{
+    return parametro(geral->clientlojas, QLatin1String(campo));
+}
+
+bool temlinhas(const Dataset &d)
+{
+    return d.active() && !d.isEmpty();
+}
+
+// A recorded sale's header amount; zero without a header row.
+Money cabecalho(const char *campo)
+{
+    const Dataset &fec = geral->clientfecsaidas;
+    return temlinhas(fec) ? fec.fieldByName(QLatin1String(campo)).asMoney() : Money();
+}
+
+bool registrada(const QString &modo)
+{
+    return modo == QLatin1String("SAIDAS");
+}
+
+QString agora()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+// ---- columns ----
+
+QString tracos(int n)
+{
+    return replica(n, QStringLiteral("-"));
+}
+
+// Blanks appended, then cut to the width.
+QString pad(const QString &texto, int largura)
+{
+    return texto.leftJustified(largura, u' ', true);
+}
+
+// Leading blanks, keeping the last characters.
+QString alinhadireita(const QString &texto, int largura)
+{
+    return direita(espacos(largura) + texto, largura);
+}
+
+// A figure right-aligned in its columns. Cutting its front would print another amount: a
+// figure too long for them drops its thousands dots and, still too long, takes the columns
+// it needs.
+QString figura(Money valor, int casas, int largura)
+{
+    const Money v = casas == 2 ? arredondamoeda(valor) : valor;
+    QString texto = v.format(casas, true);
+    if (texto.size() > largura) texto = v.format(casas, false);
+    if (texto.size() >= largura) return texto;
+    return espacos(largura - int(texto.size())) + texto;
+}
+
+QString valor(Money v, int largura)
+{
+    return figura(v, 2, largura);
+}
+
+QString quantidade(Money v, int largura)
+{
+    return figura(v, 3, largura);
+}
+
+// The memo's text: every line ended by CR LF.
+QString textomemo(const QStringList &linhas)
+{
+    QString texto;
+    for (const QString &l : linhas)
+        texto += l + QStringLiteral("\r\n");
+    return texto;
+}
+
+// Wraps at blanks so that no line passes the width; a word longer than the width stands
+// alone on its line. The text's own line breaks stay.
+QStringList quebra(const QString &texto, int largura)
+{
+    static const QRegularExpression fimdelinha(QStringLiteral("\r\n|\r|\n"));
+    QStringList linhas;
+    for (const QString &paragrafo : texto.split(fimdelinha)) {
+        QString linha;
+        bool primeira = true;
+        for (const QString &palavra : paragrafo.split(u' ')) {
+            if (primeira) {
+                linha = palavra;
+                primeira = false;
+            } else if (linha.size() + 1 + palavra.size() <= largura) {
+                linha += u' ' + palavra;
+            } else {
+                linhas << linha;
+                linha = palavra;
+            }
+        }
+        linhas << linha;
+    }
+    return linhas;
+}
+
+// ---- pieces both layouts share ----
+
+// The header text of the settings and the service ticket.
+void cabecalhovenda(QStringList &l, const TelaRecibo &tela)
+{
+    const QString cabvenda = param("cabvenda");
+    if (!cabvenda.trimmed().isEmpty()) l << completaespacos(cabvenda, 40);
+    if (tela.senhaatendimento != 0)
+        l << QStringLiteral(" ") << "S E N H A:  " + QString::number(tela.senhaatendimento)
+          << QStringLiteral(" ");
+}
+
+// "123 Maria aparecida": the code, the name's first letter as stored and the next twenty in
+// lower case.
+QString vendedor(int codigo, const QString &nome)
+{
+    return QString::number(codigo) + " " + nome.left(1) + nome.mid(1, 20).toLower();
+}
+
+// The seller recorded with the sale replaces the screen's, when the sale is on record.
+void vendedorregistrado(int numero, int &codigo, QString &nome)
+{
+    try {
+        Dataset q(&geral->conexao);
+        q.open(traduzsql("select vendedor,vendedor.nome as nome from fec_saidas left join "
+                         "vendedor on vendedor.codigo=fec_saidas.vendedor  where "
+                         "fec_saidas.numero=" +
+                         QString::number(numero)));
+        if (q.isEmpty()) return;
+        codigo = q.fieldByName(QStringLiteral("vendedor")).asInteger();
+        nome = q.fieldByName(QStringLiteral("nome")).asString();
+    } catch (const std::exception &) {
+        // The screen's seller stands.
+    }
+}
+
+void cliente(QStringList &l, const TelaRecibo &tela)
+{
+    if (!tela.cpfgeral.trimmed().isEmpty() ||
+        (!tela.nomecliente.isEmpty() && tela.nomecliente != QLatin1String("CONSUMIDOR"))) {
+        l << "CPF/CNPJ: " + tela.cpfgeral;
+        if (!tela.nomecliente.trimmed().isEmpty()) l << tela.nomecliente;
+    } else {
+        l << QStringLiteral("Nome: CONSUMIDOR");
+    }
+    if (!tela.enderecocliente.trimmed().isEmpty()) l << tela.enderecocliente;
+    if (!(tela.cidadecliente + tela.bairrocliente).trimmed().isEmpty())
+        l << tela.cidadecliente + " - " + tela.bairrocliente;
+    if (!tela.telefonecliente.trimmed().isEmpty()) l << "Fone: " + tela.telefonecliente.trimmed();
+}
+
+struct Item
+{
+    QString codigo, referencia, descricao, marca, unidade;
+    Money quantidade, preco, total;
+};
+
+QString referenciaproduto(const Campo &codorigem)
+{
+    Dataset q(&geral->conexao);
+    q.open(traduzsql("select referencia from produtos where produtos.codigo=" +
+                     quoted(codorigem.asString())));
+    return q.isEmpty() ? QString() : q.fieldByName(QStringLiteral("referencia")).asString();
+}
+
+// The sale's items in order. An item of a recorded sale that cannot be read is told and
+// passed over, so that the others still print.
+void itens(bool saidas, bool comreferencia, const std::function<void(const Item &)> &linha)
+{
+    const auto campo = [](const Dataset &d, const char *nome) {
+        return d.fieldByName(QLatin1String(nome));
+    };
+    if (saidas) {
+        Dataset &s = geral->cliensaidas;
+        if (!s.active()) return;
+        for (s.first(); !s.eof(); s.next()) {
+            try {
+                Item i;
+                i.codigo = campo(s, "codigo_produto").asString();
+                if (s.hasField(QStringLiteral("referencia")))
+                    i.referencia = campo(s, "referencia").asString();
+                i.descricao = campo(s, "descricao").asString();
+                i.marca = campo(s, "marca").asString();
+                i.unidade = campo(s, "unidade").asString();
+                i.quantidade = campo(s, "quantidade").asMoney();
+                i.preco = campo(s, "preco_venda").asMoney();
+                i.total = campo(s, "totalitem").asMoney();
+                linha(i);
+            } catch (const std::exception &e) {
+                erro("Erro ao imprimir: " + textoerro(e));
+            }
+        }
+        return;
+    }
+    Dataset &p = geral->clipdv;
+    if (!p.active()) return;
+    for (p.first(); !p.eof(); p.next()) {
+        Item i;
+        i.codigo = campo(p, "codigoproduto").asString();
+        if (comreferencia) i.referencia = referenciaproduto(campo(p, "codorigem"));
+        i.descricao = campo(p, "descricao").asString();
+        i.marca = campo(p, "marca").asString();
+        i.unidade = campo(p, "unidade").asString();
+        i.quantidade = campo(p, "quantidade").asMoney();
+        i.preco = campo(p, "precovenda").asMoney();
+        i.total = campo(p, "totalitem").asMoney();
+        linha(i);
+    }
+}
+
+struct Pagamento
+{
+    QString nome;
+    Money valor;
+};
+
+// The payment lines: the open sale's with a payment method on file, by its kind; the
+// recorded sale's by the name recorded.
+std::vector<Pagamento> pagamentos(bool saidas)
+{
+    std::vector<Pagamento> lista;
+    if (saidas) {
+        Dataset &t = geral->clitipovend;
+        if (!t.active()) return lista;
+        for (t.first(); !t.eof(); t.next())
+            lista.push_back({t.fieldByName(QStringLiteral("nometipo")).asString().trimmed(),
+                             t.fieldByName(QStringLiteral("valorpago")).asMoney()});
+        return lista;
+    }
+    Dataset linhas(&geral->conexao);
+    linhas.open(traduzsql(QStringLiteral("select coalesce(valor,0) as valor,forma,nome,"
+                                         "confirmado,tef from formaspdv order by tef")));
+    Dataset forma(&geral->conexao);
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+        forma.open(
+            traduzsql("select * from formas where codigo=" +
+                      QString::number(linhas.fieldByName(QStringLiteral("forma")).asInteger())));
+        if (forma.isEmpty()) continue;
+        lista.push_back({forma.fieldByName(QStringLiteral("tipo")).asString().trimmed(),
+                         linhas.fieldByName(QStringLiteral("valor")).asMoney()});
+    }
+    return lista;
+}
+
+// A recorded sale's receipt shows its own discount, surcharge and change, whatever the
+// screen held before.
+void copiatotais(TelaRecibo &tela)
+{
+    tela.tdesconto = cabecalho("desconto");
+    tela.tacrescimo = cabecalho("acrescimo");
+    tela.totaltroco = cabecalho("troco");
+    tela.totalpago = tela.totaltroco + cabecalho("totalpagar");
+}
+
+Money acrescimo(const TelaRecibo &tela)
+{
+    return tela.tacrescimo + tela.tgeralfrete + tela.tgeralipi + tela.tgeralicms;
+}
+
+void observacao(QStringList &l, const TelaRecibo &tela)
+{
+    if (tela.observacao.isEmpty()) return;
+    l << quebra("OBSERVACAO: " + tela.observacao, 42) << tracos(42);
+}
+
+// ---- output ----
+
+// Where the receipt goes: a model of the library's printers, or text to a path or port.
+struct Alvo
+{
+    QString caminho;
+    QString modelo;
+    bool biblioteca() const { return modeloimpressoranaofiscal(modelo); }
+};
+
+Alvo alvoimpressao()
+{
+    const QString rede = param("caminhoredeorcamento");
+    if (!rede.trimmed().isEmpty()) return {rede, rede.trimmed()};
+    QString porta = param("PORTAORCAMENTO").trimmed();
+    if (porta.isEmpty()) porta = QStringLiteral("LPT1");
+    return {porta, {}};
+}
+
+std::unique_ptr<SaidaImpressora> abrecaminho(const Alvo &alvo)
+{
+    return abresaida(destinoimpressora(portadispositivo(alvo.caminho)));
+}
+
+void escreve(std::unique_ptr<SaidaImpressora> saida, const QString &texto)
+{
+    saida->escreve(textoimpressora(texto));
+    saida->fecha();
+}
+
+// The paper cut of a text printer, in the two command sets the stores' printers take.
+void cortatexto(const QString &caminho)
+{
+    try {
+        if (!cortapapel(QStringLiteral("DARUMA"), caminho))
+            cortapapel(QStringLiteral("BEMATECH"), caminho);
+    } catch (const std::exception &) {
+        // A printer without a knife: the operator tears the paper.
+    }
+}
+
+void imprimebiblioteca(const QStringList &linhas, int tipoletra)
+{
+    FormataTX(textomemo(linhas) + QStringLiteral("\r\n"), tipoletra, 0, 0, 0, 0);
+    guilhotina();
+}
+
+bool personalizado()
+{
+    return param3("modeloorcamentofrentecaixa").toUpper() == QLatin1String("02 - PERSONALIZADO") &&
+           param3("nrelfrentecaixa").toInt() > 0;
+}
+
+bool minimizado()
+{
+    const QString modelo = param("modeloorcamento").trimmed();
+    return !modelo.isEmpty() && modelo.left(2) == QLatin1String("12");
+}
+
+} // namespace
+
+QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
+{
+    const bool saidas = registrada(modo);
+    const Dataset &fec = geral->clientfecsaidas;
+    QDate data = geral->datahoje;
+    QString hora = agora();
+    int numero = tela.tnum;
+    if (saidas && temlinhas(fec) && fec.fieldByName(QStringLiteral("numero")).asInteger() > 0) {
+        data = fec.fieldByName(QStringLiteral("data")).asDate();
+        hora = fec.fieldByName(QStringLiteral("hora")).asString();
+        numero = fec.fieldByName(QStringLiteral("numero")).asInteger();
+    }
+
+    QStringList l;
+    // 1 to 9: the store and the moment
+    l << QStringLiteral(" ") << esquerda(loja("nome"), 39) << esquerda(loja("endereco"), 39)
+      << esquerda(loja("cidade"), 20) + "  Bairro: " + loja("bairro")
+      << "CEP: " + loja("cep") + " - " + loja("uf") + "  Fone: " + loja("fone") << tracos(42)
+      << dataextenso(data) << "Hora: " + hora << QStringLiteral("            SEM VALOR FISCAL");
+    // 10 and 11
+    cabecalhovenda(l, tela);
+    // 12 and 13
+    int codvendedor = tela.tvendedor;
+    QString nomevendedor = tela.tnomevendedor;
+    vendedorregistrado(numero, codvendedor, nomevendedor);
+    l << tracos(42)
+      << "Nr: " + QString::number(numero) + " Vend: " + vendedor(codvendedor, nomevendedor);
+    // 14
+    cliente(l, tela);
+    // 15 to 17
+    l << tracos(42) << QStringLiteral("Codigo    Descricao                Referen")
+      << QStringLiteral("Marca        Qtde  UN   Pr.Unit   Vr.Total") << tracos(42);
+    itens(saidas, true, [&l](const Item &i) {
+        l << pad(i.codigo, 9) + " " + pad(i.descricao, 20) + " " + esquerda(i.referencia, 11);
+        l << pad(i.marca, 7) + " " + quantidade(i.quantidade, 9) + "  " + pad(i.unidade, 3) + " " +
+                 valor(i.preco, 8) + " " + valor(i.total, 10);
+    });
+    l << tracos(42);
+    // 18
+    l << "                 SUB-TOTAL: " +
+             valor(saidas ? cabecalho("subtotal") : tela.tsubtotal, 14);
+    // 19
+    if (saidas) copiatotais(tela);
+    // 20 and 21
+    if (!tela.tacrescimo.isZero()) l << "             (+) Acrescimo: " + valor(acrescimo(tela), 14);
+    if (!tela.tdesconto.isZero()) l << "              (-) Desconto: " + valor(tela.tdesconto, 14);
+    // 22
+    if (!saidas) l << "             Total a pagar: " + valor(tela.totalapagar, 14);
+    Money pago;
+    const auto formas = pagamentos(saidas);
+    for (const Pagamento &p : formas) {
+        l << alinhadireita(p.nome, 26) + ": " + valor(p.valor, 14);
+        pago += p.valor;
+    }
+    // What the payment lines add up to, once there are several of them.
+    if (formas.size() > 1) l << "             Total Pago(=): " + valor(pago, 14);
+    // 23 and 24
+    if (tela.totaltroco > Money()) l << "                  Troco(=): " + valor(tela.totaltroco, 14);
+    l << tracos(42);
+    // 25
+    Dataset &receber = geral->clientreceber;
+    if (temlinhas(receber)) {
+        l << QStringLiteral(" ") << QStringLiteral("Demonstrativo de Títulos ");
+        Money financiado;
+        int n = 0;
+        for (receber.first(); !receber.eof(); receber.next()) {
+            const Money parcela = receber.fieldByName(QStringLiteral("valor_a_receber")).asMoney();
+            const QDate vencimento = receber.fieldByName(QStringLiteral("dt_vencimento")).asDate();
+            l << esquerda(QString::number(++n) + " ", 2) + "    " +
+                     esquerda(datadmy(vencimento) + "  ", 10) + valor(parcela, 12);
+            financiado += parcela;
+        }
+        l << QStringLiteral(" ") << "Valor Financiado: " + arredondamoeda(financiado).format(2)
+          << QStringLiteral(" ");
+    }
+    // 26 and 27
+    observacao(l, tela);
+    for (const char *campo :
+         {"procon", "informacoes1", "informacoes2", "informacoes3", "informacoes4"}) {
+        const QString texto = loja(campo);
+        if (!texto.trimmed().isEmpty()) l << esquerda(texto, 42);
+    }
+    // 28: the paper clears the printer's knife
+    for (int i = 0; i < 9; ++i)
+        l << QStringLiteral(" ");
+    return l;
+}
+
+QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
+{
+    const bool saidas = registrada(modo);
+    QStringList l;
+    // 1 to 6
+    l << QStringLiteral(" ") << esquerda(loja("nome"), 50) << "Fone: " + loja("fone") << tracos(66)
+      << dataextenso(geral->datahoje) + "    Hora: " + agora()
+      << QStringLiteral("                        SEM VALOR FISCAL");
+    // 7 to 10
+    cabecalhovenda(l, tela);
+    l << tracos(66)
+      << "Nr: " + QString::number(tela.tnum) +
+             " Vend: " + vendedor(tela.tvendedor, tela.tnomevendedor);
+    cliente(l, tela);
+    // 11 to 13
+    l << tracos(66)
+      << QStringLiteral("Codigo     Descricao                 Qtde  UN   Pr.Unit   Vr.Total")
+      << tracos(66);
+    itens(saidas, false, [&l](const Item &i) {
+        l << pad(i.codigo, 10) + " " + pad(i.descricao, 20) + " " + quantidade(i.quantidade, 9) +
+                 "  " + pad(i.unidade, 3) + " " + valor(i.preco, 8) + " " + valor(i.total, 10);
+    });
+    l << tracos(66);
+    // 14 and 15
+    if (saidas) {
+        l << "                                             Total: " +
+                 valor(cabecalho("subtotal"), 14);
+        copiatotais(tela);
+    } else if (tela.tsubtotal != tela.totalapagar) {
+        l << "                                          Subtotal: " + valor(tela.tsubtotal, 14);
+    }
+    // 16 and 17
+    if (!tela.tacrescimo.isZero())
+        l << "                                     (+) Acrescimo: " + valor(acrescimo(tela), 14);
+    if (!tela.tdesconto.isZero())
+        l << "                                      (-) Desconto: " + valor(tela.tdesconto, 14);
+    // 18: the recorded sale's lines end at column 42, as the stores know them
+    if (!saidas)
+        l << "                                     Total a pagar: " + valor(tela.totalapagar, 14);
+    Money pago;
+    const auto formas = pagamentos(saidas);
+    for (const Pagamento &p : formas) {
+        l << alinhadireita(p.nome, saidas ? 26 : 50) + ": " + valor(p.valor, 14);
+        pago += p.valor;
+    }
+    if (formas.size() > 1)
+        l << "                                     Total Pago(=): " + valor(pago, 14);
+    // 19 and 20
+    if (tela.totaltroco > Money())
+        l << "                                          Troco(=): " + valor(tela.totaltroco, 14);
+    l << tracos(66);
+    // 21 and 22
+    observacao(l, tela);
+    for (const char *campo : {"informacoes1", "informacoes2", "informacoes3", "informacoes4"}) {
+        const QString texto = loja(campo);
+        if (!texto.trimmed().isEmpty()) l << esquerda(texto, 42);
+    }
+    return l;
+}
+
+void imprimeminimizado(const QString &modo, TelaRecibo &tela)
+{
+    if (!geral) return;
+    // 1
+    const Alvo alvo = alvoimpressao();
+    std::unique_ptr<SaidaImpressora> saida;
+    if (alvo.biblioteca()) {
+        if (!abreimpressoranaofiscal())
+            mensagem(QStringLiteral("Erro!"),
+                     QStringLiteral("Erro de conexão com impressora não fiscal"), QString());
+    } else {
+        try {
+            saida = abrecaminho(alvo);
+        } catch (const std::exception &) {
+            erro(QStringLiteral("Impressora desligada ou fora da rede"));
+            return;
+        }
+    }
+    // 2
+    const QStringList linhas = linhasminimizado(modo, tela);
+    // 3
+    if (saida) {
+        escreve(std::move(saida), textomemo(linhas) + QStringLiteral("\r\n"));
+        return;
+    }
+    imprimebiblioteca(linhas, 1);
+    if (tela.memorecebernaofiscal.size() > 2) imprimebiblioteca(tela.memorecebernaofiscal, 2);
+    if (tela.imprimecontravale) tela.imprimecontravale(tela.memocontravale);
+    if (tela.memocontravale.size() > 2) imprimebiblioteca(tela.memocontravale, 2);
+}
+
+void imprimec(const QString &modo, TelaRecibo &tela)
+{
+    if (!geral) return;
+    try {
+        // 1
+        limpabufferconsole();
+        // 2
+        if (personalizado()) {
+            try {
+                if (tela.imprimepersonalizado) tela.imprimepersonalizado();
+            } catch (const std::exception &e) {
+                erro("Erro ao imprimir cupom personalizado: " + textoerro(e));
+            }
+            return;
+        }
+        // 3
+        const Alvo alvo = alvoimpressao();
+        // 4
+        if (minimizado()) {
+            try {
+                imprimeminimizado(modo, tela);
+            } catch (const std::exception &e) {
+                erro("Erro ao imprimir cupom minimizado: " + textoerro(e));
+            }
+            return;
+        }
+        // 5
+        std::unique_ptr<SaidaImpressora> saida;
+        if (alvo.biblioteca()) {
+            if (!abreimpressoranaofiscal())
+                erro(QStringLiteral("Erro de conexão com impressora não fiscal"));
+        } else {
+            try {
+                saida = abrecaminho(alvo);
+            } catch (const std::exception &e) {
+                erro("Impressora desligada ou fora da rede: " + textoerro(e));
+                return;
+            }
+        }
+        // 6
+        const QStringList linhas = linhasrecibo(modo, tela);
+        // 7
+        const QString texto = textomemo(linhas) + QStringLiteral("\r\n");
+        if (saida) {
+            escreve(std::move(saida), texto);
+            cortatexto(alvo.caminho);
+        } else {
+            FormataTX(texto, 2, 0, 0, 0, 0);
+            guilhotina();
+        }
+    } catch (const std::exception &e) {
+        erro("  Erro ao imprimir cupom (imprimec): " + textoerro(e));
+    }
+}
