@@ -1,0 +1,224 @@
+// Measures the recording of a sale: a 50-item sale paid in two lines, from the call of
+// gravasaidas to the end of its postings, against the bare INSERTs of the same rows run in
+// one transaction on the same database. Each run records a new sale; the two are taken in
+// turns so that both see the database grow alike.
+//
+//   desempenhogravacao [RUNS] [--escritaforcada]
+//
+// RUNS: sales of each kind (30 unless given). --escritaforcada: the database with forced
+// writes on, as a store's is; off by default, as the tests' copies are.
+#include "configuracao.h"
+#include "gravacao.h"
+#include "gravacaovenda.h"
+#include "instalacao.h"
+#include "mensagens.h"
+#include "modelos.h"
+#include "paths.h"
+#include "script.h"
+#include "ugeral.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The boxes of the run are printed: nothing waits for an answer.
+class MensageiroConsole : public Mensageiro
+{
+public:
+    bool mostra(const Mensagem &m) override
+    {
+        std::printf("  [%s] %s\n", qPrintable(m.tipo), qPrintable(m.texto));
+        return true;
+    }
+    void aguarde(const QString &, const QString &) override {}
+};
+
+void falha(const QString &texto)
+{
+    std::printf("%s\n", qPrintable(texto));
+    std::exit(1);
+}
+
+void grava(const QString &sql)
+{
+    if (!gravabanco(sql)) falha("not written: " + sql + ": " + ultimafalhagravacao());
+}
+
+// The demo store, its settings and cash, the columns the login adds, a card method.
+void loja()
+{
+    QFile demo(QStringLiteral(BALCORA_DEMO_SQL));
+    if (!demo.open(QIODevice::ReadOnly)) falha(QStringLiteral("demo.sql not found"));
+    for (const QString &sql : dividescript(QString::fromUtf8(demo.readAll())))
+        if (sql.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0) grava(sql);
+    for (const char *lista :
+         {"login-inicio", "login-colunas", "login-codigobarra", "login-formaspdv", "login-tabelas"})
+        rodalista(QLatin1String(lista));
+    // The keys and indexes on the sale number the repair run gives a store's database.
+    grava("alter table fec_saidas add constraint PK_FECSAIDAS primary key (numero)");
+    grava("create index SAIDAS_IDX1 on saidas (numero)");
+    grava("create index PRODNOTA_IDX5 on prodnota (numero)");
+    grava("create index FEC_NOTA_IDX3 on fec_nota (numero)");
+    grava("create index TIPOVEND_IDX1 on tipovend (numero)");
+    grava("insert into formas(codigo,tipo,nome_ecf) values(2,'CARTAO DEBITO','Cartao')");
+    grava("update produtos set aliquotaibpt=10, aliquotaibptestadual=5");
+    geral->codigogeraldaloja = 1;
+    geral->usua = QStringLiteral("G");
+    geral->datahoje = QDate::currentDate();
+    geral->clientparam.open("select * from param where codigo=1");
+    geral->clientparam2.open("select * from param2 where codigo=1");
+    geral->clientparam3.open("select * from param3 where codigo=1");
+    geral->clientlojas.open("select * from lojas where codigo=1");
+}
+
+// The open sale: 50 items of the six demo products, every tax column filled, paid half in
+// cash and half by card.
+TelaVenda vendaaberta()
+{
+    grava(QStringLiteral(
+        "execute block as declare variable i integer = 1; declare variable p integer; begin "
+        "while (i <= 50) do begin p = mod(i, 6) + 1; "
+        "insert into pdv(numero,nitem,codigoproduto,codorigem,codgrade,codigobarra,descricao,"
+        "marca,baixacomposicaonavenda,precovenda,prvendaoriginal,prcusto,quantidade,unidade,"
+        "unidade_convertida,totalitem,descontodoitem,ipi,ipi_item,base_calculo_ipi,"
+        "icms_substituicao,base_calculo_substituicao,mvasubstituicao,base_calculo_item,icm_item,"
+        "icms_saida,preducao,situacao_tributaria,situacao_tributariaipi,cfopdoproduto,"
+        "tributacao_ecf,nserie,tamanho0,tamanho1,tamanho2,tamanho3,conversao_estoque,"
+        "produto_servico,baixaestoque,situacao_tributariapis,base_calculo_pis,aliquotapis,"
+        "valorpis,situacao_tributariacofins,base_calculo_cofins,aliquotacofins,valorcofins,"
+        "ref_cst,ref_cclastrib,ref_bc,cbs_aliquota,cbs_valor,ibsestadual_aliquota,"
+        "ibsestadual_valor,ibsmunicipal_valor,ibs_valor,ref_cstregular,ref_cclastribregular) "
+        "values(500,:i,:p,:p,0,'789000001001' || :p,'PRODUTO DE TESTE ' || :i,'DEMONSTRACAO',"
+        "'NAO',10,10,6,2,'UN','',20,0,0,0,0,0,0,0,20,3.6,18,100,'000','','5102','18,00%','',0,"
+        "0,0,0,1,'P','SIM','01',20,1.65,0.33,'01',20,7.6,1.52,'000','000001',20,0.9,0.18,0.1,"
+        "0.02,0,0.02,'000','000001'); i = i + 1; end end"));
+    grava("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+          "values(1,1,'DINHEIRO',500,'SIM','NAO')");
+    grava("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef,bin,ultimosdigitoscartao) "
+          "values(2,2,'CARTAO DEBITO',500,'SIM','SIM','516292','4321')");
+    TelaVenda t;
+    t.tnumero = 500;
+    t.tsubtotal = Money(1000);
+    t.totalapagar = Money(1000);
+    t.tvendedor = 1;
+    t.tnomevendedor = QStringLiteral("VENDEDOR DEMONSTRACAO");
+    t.serialdisco = QStringLiteral("0A1B2C3D");
+    t.numerostransacaotef[2] = QStringLiteral("778899");
+    return t;
+}
+
+// The same rows as the recording's block, written bare: one transaction, nothing around it.
+qint64 bare(const TelaVenda &modelo)
+{
+    TelaVenda t = modelo;
+    if (!reservanumerovenda(t.tnum)) falha(QStringLiteral("no sale number"));
+    QStringList instrucoes = dividescript(blocovenda(t).join(u'\n'));
+    instrucoes.removeFirst(); // the till flag is not a row of the sale
+    TConexao &c = geral->conexao;
+    QElapsedTimer tempo;
+    tempo.start();
+    c.iniciaTransacao();
+    for (const QString &sql : instrucoes)
+        c.executa(sql);
+    c.commit();
+    return tempo.nsecsElapsed() / 1000;
+}
+
+qint64 gravacao(const TelaVenda &modelo)
+{
+    TelaVenda t = modelo;
+    QElapsedTimer tempo;
+    tempo.start();
+    if (!gravasaidas(t)) falha(QStringLiteral("sale not recorded"));
+    return tempo.nsecsElapsed() / 1000;
+}
+
+// The recording's steps one by one, as gravasaidas runs them: where its time goes.
+struct Passos
+{
+    std::vector<qint64> numero, montagem, bloco, depois;
+};
+
+void passos(const TelaVenda &modelo, Passos &p)
+{
+    TelaVenda t = modelo;
+    QElapsedTimer tempo;
+    const auto marca = [&](std::vector<qint64> &v) {
+        v.push_back(tempo.nsecsElapsed() / 1000);
+        tempo.restart();
+    };
+    tempo.start();
+    reservanumerovenda(t.tnum);
+    marca(p.numero);
+    const QStringList instrucoes = blocovenda(t);
+    marca(p.montagem);
+    if (!gravacaodebloco(instrucoes.join(u'\n'))) falha(QStringLiteral("block not written"));
+    marca(p.bloco);
+    atualizacoesposvenda(t);
+    marca(p.depois);
+}
+
+double mediana(std::vector<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? double(v[n / 2]) : (double(v[n / 2 - 1]) + double(v[n / 2])) / 2;
+}
+
+void linha(const char *o, const std::vector<qint64> &v)
+{
+    std::printf("%-46s median %7.1f ms   min %7.1f ms   max %7.1f ms\n", o, mediana(v) / 1000,
+                double(*std::min_element(v.begin(), v.end())) / 1000,
+                double(*std::max_element(v.begin(), v.end())) / 1000);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int vezes = 30;
+    bool forcada = false;
+    for (const QString &a : app.arguments().mid(1)) {
+        if (a == QLatin1String("--escritaforcada"))
+            forcada = true;
+        else if (a.toInt() > 0)
+            vezes = a.toInt();
+    }
+    MensageiroConsole console;
+    definemensageiro(&console);
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.trafego = true, .criaGeral = false});
+    if (forcada)
+        schema::defineescritaforcada(caminho(QStringLiteral("c:\\duvela\\duvel.fdb")), true);
+    criageral();
+    loja();
+    const TelaVenda modelo = vendaaberta();
+    // the first of each kind warms the caches and is not counted
+    gravacao(modelo);
+    bare(modelo);
+    std::vector<qint64> gravacoes, bares;
+    Passos p;
+    for (int i = 0; i < vezes; ++i) {
+        gravacoes.push_back(gravacao(modelo));
+        bares.push_back(bare(modelo));
+        passos(modelo, p);
+    }
+    std::printf("%d sales of 50 items and 2 payment lines, forced writes %s\n", vezes,
+                forcada ? "on" : "off");
+    linha("recording (gravasaidas, block and postings)", gravacoes);
+    linha("bare INSERTs of the same rows, one transaction", bares);
+    std::printf("%-46s %7.2f\n", "ratio of the medians", mediana(gravacoes) / mediana(bares));
+    std::printf("the recording step by step:\n");
+    linha("  the sale number", p.numero);
+    linha("  the block built (pdv and formaspdv read)", p.montagem);
+    linha("  the block written", p.bloco);
+    linha("  updates and postings after it", p.depois);
+    definemensageiro(nullptr);
+    return 0;
+}

@@ -1,0 +1,981 @@
+#include "gravacaovenda.h"
+
+#include "apis.h"
+#include "configuracao.h"
+#include "dataset.h"
+#include "erros.h"
+#include "filas.h"
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "impostoaproximado.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "numeracao.h"
+#include "plataformas.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ubalcora.h"
+#include "ugeral.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- how values go into the SQL text ----
+
+QString N(int n)
+{
+    return QString::number(n);
+}
+QString V(Money valor)
+{
+    return valorsql(valor);
+}
+QString Q(const QString &texto)
+{
+    return quoted(texto);
+}
+// The texts that were written between apostrophes as they stood (already free of quotes, or
+// the till's own dates and times) go through quoted() all the same: the same text for every
+// one of them, and an apostrophe that slips into a receipt number or a time cannot end the
+// literal and take the whole sale down with it.
+QString A(const QString &texto)
+{
+    return quoted(texto);
+}
+
+using Colunas = std::vector<std::pair<const char *, QString>>;
+
+QString insercao(const char *tabela, const Colunas &colunas)
+{
+    QString nomes;
+    QString valores;
+    for (const auto &[coluna, valor] : colunas) {
+        if (!nomes.isEmpty()) {
+            nomes += u',';
+            valores += u',';
+        }
+        nomes += QLatin1String(coluna);
+        valores += valor;
+    }
+    return QStringLiteral("insert into ") + QLatin1String(tabela) + u'(' + nomes +
+           QStringLiteral(") values(") + valores + QStringLiteral(");");
+}
+
+// ---- amounts ----
+
+// valor × p / 100 taken once to four decimals, half to even.
+Money percentual(Money valor, Money p)
+{
+    using Wide = __int128;
+    const Wide n = Wide(valor.raw()) * p.raw();
+    const Wide d = Wide(Money::Scale) * 100;
+    Wide q = n / d;
+    const Wide r = n % d;
+    const Wide dobro = r < 0 ? -2 * r : 2 * r;
+    if (dobro > d || (dobro == d && q % 2 != 0)) q += n < 0 ? -1 : 1;
+    return Money::fromRaw(int64_t(q));
+}
+
+// ---- texts ----
+
+QString agora()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// Descriptions and brands of the items: no quotes, and blanks where the receipt's layout
+// characters would be.
+QString textoitem(const QString &texto)
+{
+    return tiracaracteresespeciais2(removeaspas(texto));
+}
+
+// The buyer's texts: apostrophes made into quotes, then every quote gone, then no accents.
+QString textocliente(const QString &texto)
+{
+    return tiraacentos(removeaspas(limpaaspas(texto)));
+}
+
+// The customer column: the code as a number; no code, or one that is not a number, is the
+// consumer (code 1).
+QString clientesql(const QString &codigo)
+{
+    bool ok = false;
+    const int n = codigo.trimmed().toInt(&ok);
+    return ok ? N(n) : QStringLiteral("1");
+}
+
+// A customer that credit can be posted to. "0" is the screen's "nobody": a ledger row under
+// it would credit or debit a customer that does not exist.
+bool temcliente(const QString &codigo)
+{
+    bool ok = false;
+    const int n = codigo.trimmed().toInt(&ok);
+    return ok && n != 0;
+}
+
+// ---- the open sale as the work tables hold it ----
+
+// The columns of a dataset by lower-case name: an item row is read some hundred and fifty
+// times, and a name looked up along its hundred columns each time adds up over a long sale.
+class Colunasdados
+{
+public:
+    explicit Colunasdados(const Dataset &d)
+    {
+        const QStringList nomes = d.fieldNames();
+        for (int i = 0; i < nomes.size(); ++i)
+            m_indice.insert(nomes[i].toLower(), i);
+    }
+    // -1 when the row has no such column
+    int indice(const char *coluna) const
+    {
+        return m_indice.value(QString::fromLatin1(coluna).toLower(), -1);
+    }
+
+private:
+    QHash<QString, int> m_indice;
+};
+
+struct Linha
+{
+    const Dataset &d;
+    const Colunasdados *colunas = nullptr;
+
+    Campo c(const char *coluna) const
+    {
+        if (!colunas) return d.fieldByName(QLatin1String(coluna));
+        const int i = colunas->indice(coluna);
+        // the dataset's own message for a column it does not have
+        return i < 0 ? d.fieldByName(QLatin1String(coluna)) : d.field(i);
+    }
+    Money v(const char *coluna) const { return c(coluna).asMoney(); }
+    QString t(const char *coluna) const { return c(coluna).asString(); }
+    int i(const char *coluna) const { return c(coluna).asInteger(); }
+    bool nulo(const char *coluna) const { return c(coluna).isNull(); }
+};
+
+struct Pagamento
+{
+    int codigo = 0;
+    Money valor;
+    QString codtipo; // the method's code as written: its first three digits
+    QString nometipo;
+    QString idpix, statuspix, bin, ultimosdigitoscartao;
+    bool abate = false;
+    bool lancacreditodotroco = false;
+    bool contravale = false;
+};
+
+std::vector<Pagamento> lepagamentos()
+{
+    std::vector<Pagamento> lista;
+    Dataset q(&geral->conexao);
+    q.open(QStringLiteral("select codigo, coalesce(valor,0) as valor,forma,nome,confirmado,tef,"
+                          "idpix,statuspix,bin,ultimosdigitoscartao from formaspdv order by tef"));
+    QStringList codigos;
+    for (q.first(); !q.eof(); q.next()) {
+        const Linha l{q};
+        Pagamento p;
+        p.codigo = l.i("codigo");
+        p.valor = l.v("valor");
+        p.codtipo = esquerda(sonumeros(l.t("forma")), 3);
+        p.idpix = l.t("idpix");
+        p.statuspix = l.t("statuspix");
+        p.bin = l.t("bin");
+        p.ultimosdigitoscartao = l.t("ultimosdigitoscartao");
+        if (!p.codtipo.isEmpty() && !codigos.contains(p.codtipo)) codigos << p.codtipo;
+        lista.push_back(p);
+    }
+    if (codigos.isEmpty()) return lista;
+    // The methods of all the lines at once, and only what the recording needs: a method's row
+    // also carries its PIX certificates and keys, thousands of characters each, and every
+    // read is a transaction of its own that a store's disk writes through.
+    Dataset &forma = geral->clientformas;
+    forma.close();
+    forma.open("select codigo,tipo,abate,lancacreditodotroco,contravale from formas where "
+               "codigo in (" +
+               codigos.join(u',') + ")");
+    for (Pagamento &p : lista) {
+        if (p.codtipo.isEmpty() || !forma.locate(QStringLiteral("codigo"), p.codtipo.toInt()))
+            continue;
+        const Linha f{forma};
+        p.nometipo = f.t("tipo");
+        p.abate = f.t("abate").trimmed() == QLatin1String("SIM");
+        p.lancacreditodotroco = f.t("lancacreditodotroco").trimmed() == QLatin1String("SIM");
+        p.contravale = f.t("contravale").trimmed() == QLatin1String("SIM");
+    }
+    forma.close();
+    return lista;
+}
+
+void contravale(TelaVenda &tela, const std::vector<Pagamento> &pagamentos)
+{
+    tela.totalpagocontravale = Money();
+    tela.totalemissaocontravale = Money();
+    for (const Pagamento &p : pagamentos)
+        if (p.contravale) tela.totalpagocontravale += p.valor;
+    if (tela.totalpagocontravale > Money()) {
+        tela.totalemissaocontravale = tela.totalpagocontravale - tela.totalapagar;
+        if (tela.totalemissaocontravale > Money())
+            tela.totalcontravale = tela.totalemissaocontravale;
+    }
+}
+
+// What the sale's headers gather over its items.
+struct Totais
+{
+    Money baseicms, valoricms;
+    Money baseiss, valoriss;
+    Money custo;
+    Money desoneracao;
+    Money produtos;
+    Money basest, valorst;
+    Money baseipi, valoripi;
+    Money basepis, valorpis, basecofins, valorcofins;
+    Money refbc, cbs, ibsestadual, ibsmunicipal, ibs;
+    int transportadora = 0;
+};
+
+// One recording: the block of one sale, built in the order its statements run.
+class Bloco
+{
+public:
+    explicit Bloco(TelaVenda &tela)
+        : t(tela)
+    {}
+
+    QStringList monta()
+    {
+        // 1
+        usuario = esquerda(removeaspas(geral->usua), 10);
+        t.gbase_calculo_icms = Money();
+        t.gvalor_icms = Money();
+        // 3
+        nseriehd = esquerda(t.serialdisco.trimmed(), 20);
+        // 4: what an earlier attempt left under the number goes in the same transaction as
+        // the new rows, so that a block that fails, or a till that stops, never leaves that
+        // sale half deleted.
+        for (const char *tabela : {"saidas", "fec_saidas", "prodnota", "fec_nota", "tipovend"})
+            instrucoes << QStringLiteral("delete from ") + QLatin1String(tabela) +
+                              QStringLiteral(" where numero=") + N(t.tnum) + u';';
+        // 6.6, once: the number goes in with the rows, so that the flag names a recorded sale
+        // exactly when its rows are there, which is what the recovery after a stop relies on.
+        instrucoes << "update flags set numerovenda=" + Q(N(t.tnum)) + ";";
+        // 5
+        Dataset &pdv = geral->clipdv;
+        pdv.close();
+        pdv.open("select * from pdv where numero=" + N(t.tnumero) + " order by nitem");
+        t.memoitens.clear();
+        descontos(pdv.recordCount());
+        // 6.4, before the first item: every row and both headers carry the same date
+        if (t.tdatacupom.trimmed().isEmpty()) {
+            t.tdatacupom = datasql(geral->datahoje);
+            t.thoracupom = agora();
+        }
+        cliente = clientesql(t.codigocliente);
+        // 6
+        int contador = 1;
+        const Colunasdados colunas(pdv);
+        for (pdv.first(); !pdv.eof(); pdv.next()) {
+            const Linha l{pdv, &colunas};
+            if (l.nulo("codigoproduto")) continue;
+            item(l, contador++);
+        }
+        pdv.close();
+        // 7
+        const std::vector<Pagamento> pagamentos = lepagamentos();
+        contravale(t, pagamentos);
+        normalizacabecalho();
+        instrucoes << fec_saidas() << fec_nota();
+        for (const Pagamento &p : pagamentos)
+            instrucoes << tipovend(p);
+        creditos(pagamentos);
+        return instrucoes;
+    }
+
+private:
+    void descontos(int linhas)
+    {
+        if (t.tdesconto.isZero()) return;
+        percentualdesconto =
+            t.totalapagar.isZero() ? Money(100) : (t.tdesconto * 100) / t.tsubtotal;
+        // every row of the open sale shares it, also those that are not written
+        descontolinha = t.tdesconto / Money(linhas);
+    }
+
+    // ---- items ----
+
+    void item(const Linha &l, int contador)
+    {
+        // 6.1
+        Money base = l.v("base_calculo_item");
+        Money icms = l.v("icm_item");
+        if (descontolinha > Money()) {
+            base = base - percentual(base, percentualdesconto);
+            if (base < Money()) base = l.v("totalitem");
+            if (!l.nulo("icms_saida")) icms = percentual(base, l.v("icms_saida"));
+        }
+        // 6.2
+        t.memoitens << l.v("quantidade").format(3, true) + u' ' + l.t("unidade") + u' ' +
+                           l.t("descricao");
+        // 6.3, 6.5
+        soma(l, base, icms);
+        // 6.7
+        const int codgrade = l.i("codgrade");
+        const QString produto = N(codgrade != 0 ? codgrade : l.i("codorigem"));
+        instrucoes << saidas(l, contador, produto) << prodnota(l, contador, produto, base, icms);
+        // 6.8
+        t.gbase_calculo_icms += l.v("base_calculo_item");
+        t.gvalor_icms += l.v("icm_item");
+        if (!l.nulo("transportadora")) totais.transportadora = l.i("transportadora");
+    }
+
+    void soma(const Linha &l, Money base, Money icms)
+    {
+        Totais &s = totais;
+        if (!l.v("icms_saida").isZero()) {
+            s.baseicms += base;
+            s.valoricms += icms;
+        }
+        if (!l.nulo("iss") && l.v("iss") > Money()) {
+            s.baseiss += l.v("totalitem");
+            s.valoriss += percentual(l.v("totalitem"), l.v("iss"));
+        }
+        s.custo += l.v("prcusto") * l.v("quantidade");
+        if (l.v("valoricmdesoneracao") > Money()) s.desoneracao += l.v("valoricmdesoneracao");
+        s.produtos += l.v("totalitem");
+        s.basest += l.v("base_calculo_substituicao");
+        s.valorst += l.v("icms_substituicao");
+        s.baseipi += l.v("base_calculo_ipi");
+        s.valoripi += l.v("ipi_item");
+        s.basepis += l.v("base_calculo_pis");
+        s.valorpis += l.v("valorpis");
+        s.basecofins += l.v("base_calculo_cofins");
+        s.valorcofins += l.v("valorcofins");
+        s.refbc += l.v("ref_bc");
+        s.cbs += l.v("cbs_valor");
+        s.ibsestadual += l.v("ibsestadual_valor");
+        s.ibsmunicipal += l.v("ibsmunicipal_valor");
+        s.ibs += l.v("ibs_valor");
+    }
+
+    QString idunico(const char *tabela, const QString &contador) const
+    {
+        return geramd5(
+            nseriehd.trimmed() + QLatin1String(tabela) + contador +
+            QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) +
+            N(int(QRandomGenerator::global()->bounded(9999999))));
+    }
+
+    QString saidas(const Linha &l, int contador, const QString &produto) const
+    {
+        const QString servico = l.t("produto_servico");
+        const Colunas c{
+            {"numero", N(t.tnum)},
+            {"nitem", N(contador)},
+            {"idunico", Q(idunico("saidas", N(contador)))},
+            {"codigobarra", Q(l.t("codigobarra").trimmed())},
+            {"codigo_produto", A(produto)},
+            {"codigoprincipal", N(l.i("codorigem"))},
+            {"descricao", A(textoitem(l.t("descricao")))},
+            {"baixacomposicaonavenda", Q(l.t("baixacomposicaonavenda"))},
+            {"marca", A(textoitem(l.t("marca")))},
+            {"preco_venda", V(l.v("precovenda"))},
+            {"preco_tabela", V(l.v("prvendaoriginal"))},
+            {"preco_custo", V(l.v("prcusto"))},
+            {"quantidade", V(l.v("quantidade"))},
+            {"unidade", A(removeaspas(l.t("unidade")))},
+            {"unidade_convertida", A(removeaspas(l.t("unidade_convertida")))},
+            {"totalitem", V(l.v("totalitem"))},
+            {"datavenda", A(t.tdatacupom)},
+            {"percentual_desconto", V(percentualdesconto)},
+            {"desconto", V(descontolinha)},
+            {"cliente", cliente},
+            {"vendedor", N(t.tvendedor)},
+            {"estoque_anterior", V(Money())},
+            {"usuario", A(usuario)},
+            {"hora", A(t.thoracupom)},
+            {"texto_servico", A({})},
+            {"percentual_acrescimo", QStringLiteral("0")},
+            {"acrescimo", QStringLiteral("0")},
+            {"codigotabela", N(t.tabelafixavendedor >= 1 ? t.tabelafixavendedor : 0)},
+            {"percentual_frete", QStringLiteral("0")},
+            {"valor_frete", QStringLiteral("0")},
+            {"aliquota_ipi", V(l.v("ipi"))},
+            {"ipi_item", V(l.v("ipi_item"))},
+            {"icms_substituicao", V(l.v("icms_substituicao"))},
+            {"nserie", A(removeaspas(l.t("nserie")))},
+            {"tamanho0", V(l.v("tamanho0"))},
+            {"tamanho1", V(l.v("tamanho1"))},
+            {"tamanho2", V(l.v("tamanho2"))},
+            {"tamanho3", V(l.v("tamanho3"))},
+            {"conversao_estoque", V(l.v("conversao_estoque"))},
+            {"servico",
+             Q(servico.trimmed().isEmpty() ? QStringLiteral("NAO") : esquerda(servico, 3))},
+            {"baixaestoque", Q(l.t("baixaestoque"))},
+            {"codloja", N(geral->codigogeraldaloja)},
+        };
+        return insercao("saidas", c);
+    }
+
+    QString
+    prodnota(const Linha &l, int contador, const QString &produto, Money base, Money icms) const
+    {
+        Colunas c = {
+            {"numero", N(t.tnum)},
+            {"nitem", N(contador)},
+            {"idunico", Q(idunico("prodnota", N(contador)))},
+            {"ref_cst", Q(l.t("ref_cst").trimmed())},
+            {"ref_cclastrib", Q(l.t("ref_cclastrib").trimmed())},
+        };
+        for (const char *coluna :
+             {"ref_bc", "cbs_aliquota", "cbs_predaliq", "cbs_paliqefet", "cbs_valor",
+              "ibsestadual_aliquota", "ibsestadual_predaliq", "ibsestadual_paliqefet",
+              "ibsestadual_valor", "ibsmunicipal_aliquota", "ibsmunicipal_predaliq",
+              "ibsmunicipal_paliqefet", "ibsmunicipal_valor", "ibs_valor"})
+            c.emplace_back(coluna, V(l.v(coluna)));
+        c.emplace_back("ref_cstregular", Q(l.t("ref_cstregular")));
+        c.emplace_back("ref_cclastribregular", Q(l.t("ref_cclastribregular")));
+        for (const char *coluna : {"pAliqEfetRegIBSUF", "vTribRegIBSUF", "pAliqEfetRegIBSMun",
+                                   "vTribRegIBSMun", "pAliqEfetRegCBS", "vTribRegCBS", "pDifCBS",
+                                   "vDifCBS", "pDifIBSUF", "vDifIBSUF", "pDifIBSMun", "vDifIBSMun"})
+            c.emplace_back(coluna, V(l.v(coluna)));
+        const Colunas resto = {
+            {"codigobarra", Q(l.t("codigobarra").trimmed())},
+            {"codigo_produto", A(produto)},
+            {"codigoprincipal", N(l.i("codorigem"))},
+            {"descricao", A(textoitem(l.t("descricao")))},
+            {"marca", A(textoitem(l.t("marca")))},
+            {"preco_venda", V(l.v("precovenda"))},
+            {"preco_tabela", V(l.v("prvendaoriginal"))},
+            {"preco_custo", V(l.v("prcusto"))},
+            {"quantidade", V(l.v("quantidade"))},
+            {"unidade", A(removeaspas(l.t("unidade")))},
+            {"unidade_convertida", A({})},
+            {"totalitem", V(l.v("totalitem"))},
+            {"datavenda", A(t.tdatacupom)},
+            {"percentual_desconto", V(percentualdesconto)},
+            {"desconto", V(descontolinha)},
+            {"descontoexibidonoitem", V(l.v("descontodoitem"))},
+            {"cliente", cliente},
+            {"vendedor", N(t.tvendedor)},
+            {"estoque_anterior", V(Money())},
+            {"usuario", A(usuario)},
+            {"hora", A(agora())},
+            {"texto_servico", A({})},
+            {"percentual_acrescimo", QStringLiteral("0")},
+            {"acrescimo", QStringLiteral("0")},
+            {"percentual_frete", QStringLiteral("0")},
+            {"valor_frete", QStringLiteral("0")},
+            {"aliquota_ipi", V(l.v("ipi"))},
+            {"origemgravacao", QStringLiteral("1")},
+            {"base_calculo_item", V(base)},
+            {"icm_item", V(icms)},
+            {"preducao", V(l.v("preducao"))},
+            {"situacao_tributaria", A(removeaspas(l.t("situacao_tributaria")))},
+            {"cfopdoproduto", A(removeaspas(l.t("cfopdoproduto")))},
+            {"aliquota_icms", V(l.v("icms_saida"))},
+            {"aliquotaecf", A(removeaspas(l.t("tributacao_ecf")))},
+            {"nserie", A(removeaspas(l.t("nserie")))},
+            {"base_calculo_substituicao", V(l.v("base_calculo_substituicao"))},
+            {"icms_substituicao", V(l.v("icms_substituicao"))},
+            {"base_calculo_ipi", V(l.v("base_calculo_ipi"))},
+            {"ipi_item", V(l.v("ipi_item"))},
+            {"situacao_tributariaipi", A(removeaspas(l.t("situacao_tributariaipi")))},
+            {"mvasubstituicao", V(l.v("mvasubstituicao"))},
+            {"aliquota_iss", V(l.v("iss"))},
+            {"iss_item", V(l.v("iss_item"))},
+            {"nserie_ecf", A({})},
+            // the header pads it; the items keep it as the printer gave it
+            {"numcoo", A(t.nrcupom)},
+            {"numccf", A({})},
+            {"produtoouservico", Q(esquerda(l.t("produto_servico"), 1))},
+            {"situacao_tributariapis", Q(l.t("situacao_tributariapis"))},
+            {"base_calculo_pis", V(l.v("base_calculo_pis"))},
+            {"aliquotapis", V(l.v("aliquotapis"))},
+            {"valorpis", V(l.v("valorpis"))},
+            {"situacao_tributariacofins", Q(l.t("situacao_tributariacofins"))},
+            {"base_calculo_cofins", V(l.v("base_calculo_cofins"))},
+            {"aliquotacofins", V(l.v("aliquotacofins"))},
+            {"valorcofins", V(l.v("valorcofins"))},
+            {"aliquotaicmdesoneracao", V(l.v("aliquotaicmdesoneracao"))},
+            {"valoricmdesoneracao", V(l.v("valoricmdesoneracao"))},
+            {"codloja", N(geral->codigogeraldaloja)},
+        };
+        c.insert(c.end(), resto.begin(), resto.end());
+        return insercao("prodnota", c);
+    }
+
+    // ---- headers ----
+
+    void normalizacabecalho()
+    {
+        const QString cupom = t.nrcupom.trimmed();
+        t.nrcupom =
+            cupom.isEmpty() ? QString() : direita(QStringLiteral("000000") + N(cupom.toInt()), 6);
+        if (t.nomecliente.isEmpty()) t.nomecliente = QStringLiteral("CONSUMIDOR");
+        subtotal = t.totalapagar + t.tdesconto -
+                   (t.tacrescimo + t.tgeralfrete + t.tgeralipi + t.tgeralicms);
+    }
+
+    QString fec_saidas() const
+    {
+        const Totais &s = totais;
+        const Colunas c{
+            {"numero", N(t.tnum)},
+            {"scanntechenvia", Q(parametroligado(geral->clientparam3, QStringLiteral("PARAM216"))
+                                     ? QStringLiteral("SIM")
+                                     : QString())},
+            {"flagvenda", QStringLiteral("0")},
+            {"cnpj_cpf", Q(esquerda(t.cpfgeral, 18))},
+            {"ncupomdesconto", Q(esquerda(t.ncupomzulpa, 20))},
+            {"nome", Q(esquerda(textocliente(t.nomecliente), 60))},
+            {"endereco", A(esquerda(textocliente(t.enderecocliente), 60))},
+            {"cidade", A(esquerda(textocliente(t.cidadecliente), 30))},
+            {"bairro", A(esquerda(textocliente(t.bairrocliente), 40))},
+            {"telefone1", A(esquerda(textocliente(t.telefonecliente), 20))},
+            {"dt_entrega", A(t.tdatacupom)},
+            {"data", A(t.tdatacupom)},
+            {"subtotal", V(subtotal)},
+            {"totalpagar", V(t.totalapagar)},
+            {"cliente", cliente},
+            {"vendedor", N(t.tvendedor)},
+            {"codoperador", N(t.codoperador)},
+            {"troco", V(t.totaltroco)},
+            {"usuario", Q(usuario)},
+            {"lucrobruto", V(subtotal + t.tacrescimo - t.tdesconto - s.custo)},
+            {"nr_cupom", A(t.nrcupom)},
+            {"base_calculo_icms", V(s.baseicms)},
+            {"valor_icms", V(s.valoricms)},
+            {"base_calculo_iss", V(s.baseiss)},
+            {"valor_iss", V(s.valoriss)},
+            {"base_ipi", V(s.baseipi)},
+            {"ipi", V(s.valoripi)},
+            {"desconto", V(t.tdesconto)},
+            {"per_desconto", QStringLiteral("0")},
+            {"base_calculo_substituicao", V(s.basest)},
+            {"valor_icms_substituicao", V(s.valorst)},
+            {"hora", A(esquerda(t.thoracupom, 10))},
+            {"totalprodutos", V(s.produtos)},
+            {"entregue", A(QStringLiteral("SIM"))},
+            {"acrescimo", V(t.tacrescimo)},
+            {"frete", V(t.tgeralfrete)},
+            {"transportadora", N(s.transportadora)},
+            {"contravale", V(t.totalcontravale)},
+            {"valoraproximadoimposto", V(t.gvaloraproximadoimposto)},
+            {"nseriehd", Q(nseriehd)},
+            {"nvendaanterior", N(t.tnum)},
+            {"numeroorcamento", N(t.numerodoorcamentocarregado)},
+            {"codloja", N(geral->codigogeraldaloja)},
+            // the column's width: a longer observation would take the whole sale down
+            {"observacao", Q(esquerda(t.observacao, 500))},
+        };
+        return insercao("fec_saidas", c);
+    }
+
+    QString fec_nota() const
+    {
+        const Totais &s = totais;
+        const Colunas c{
+            {"numero", N(t.tnum)},
+            {"nseriehd", Q(nseriehd)},
+            {"ref_bc", V(s.refbc)},
+            {"cbs_total", V(s.cbs)},
+            {"ibsestadual_total", V(s.ibsestadual)},
+            {"ibsmunicipal_total", V(s.ibsmunicipal)},
+            {"ibs_total", V(s.ibs)},
+            {"cnpj_cpf", Q(esquerda(t.cpfgeral, 18))},
+            {"nome", Q(textocliente(esquerda(t.nomecliente, 60)))},
+            {"endereco", A(esquerda(textocliente(t.enderecocliente), 60))},
+            {"cidade", A(esquerda(textocliente(t.cidadecliente), 30))},
+            {"bairro", A(esquerda(textocliente(t.bairrocliente), 40))},
+            {"telefone1", A(esquerda(textocliente(t.telefonecliente), 20))},
+            {"dt_entrega", A(t.tdatacupom)},
+            {"data", A(t.tdatacupom)},
+            // The column holds a date: a date-and-time literal is refused by the
+            // database, and with it the whole sale.
+            {"data_emissao_nf", Q(datasql(QDate::currentDate()))},
+            {"data_saida_nf", A(t.tdatacupom)},
+            {"hora", A(esquerda(t.thoracupom, 10))},
+            {"tipoemissao", QStringLiteral("'NORMAL'")},
+            {"tipo_nota", QStringLiteral("'S'")},
+            {"subtotal", V(subtotal)},
+            {"totalpagar", V(t.totalapagar)},
+            {"cliente", cliente},
+            {"vendedor", N(t.tvendedor)},
+            {"codoperador", N(t.codoperador)},
+            {"troco", V(t.totaltroco)},
+            {"usuario", A(usuario)},
+            {"lucrobruto", V(t.totalapagar - s.custo)},
+            {"nr_cupom", A(t.nrcupom)},
+            {"base_calculo_icms", V(t.gbase_calculo_icms)},
+            {"valor_icms", V(t.gvalor_icms)},
+            {"base_calculo_iss", V(s.baseiss)},
+            {"valor_iss", V(s.valoriss)},
+            {"base_ipi", V(s.baseipi)},
+            {"valor_ipi", V(s.valoripi)},
+            {"base_calculo_substituicao", V(s.basest)},
+            {"valor_icms_substituicao", V(s.valorst)},
+            {"desconto", V(t.tdesconto)},
+            {"per_desconto", QStringLiteral("0")},
+            {"situacao", QStringLiteral("'NORMAL'")},
+            {"nserie_ecf", A({})},
+            {"numccf", A({})},
+            {"numgnf", A({})},
+            {"numgrg", A({})},
+            {"numcdc", A({})},
+            {"origemgravacao", QStringLiteral("1")},
+            {"totalprodutos", V(s.produtos)},
+            {"acrescimo", V(t.tacrescimo)},
+            {"ipi", V(t.tgeralipi)},
+            {"frete", V(t.tgeralfrete)},
+            {"transportadora", N(s.transportadora)},
+            {"totalacrescimosicmsecf", V(t.totalacrescimosicmsecf)},
+            {"totalacrescimosissqnecf", V(t.totalacrescimosissqnecf)},
+            {"totaldescontosicmsecf", V(t.totaldescontosicmsecf)},
+            {"totaldescontosissqnecf", V(t.totaldescontosissqnecf)},
+            {"dadosadicionaiscupom", Q(esquerda(t.tdadosadicionaiscupom, 100))},
+            {"informacoes_complementares", Q(esquerda(complementares(), 1000))},
+            {"modelo", t.duvelsat ? QStringLiteral("'59'") : QStringLiteral("'65'")},
+            {"numeroorcamento", N(t.numerodoorcamentocarregado)},
+            {"valoricmdesoneracao", V(s.desoneracao)},
+            {"base_calculo_pis", V(s.basepis)},
+            {"valorpis", V(s.valorpis)},
+            {"base_calculo_cofins", V(s.basecofins)},
+            {"valorcofins", V(s.valorcofins)},
+            {"codloja", N(geral->codigogeraldaloja)},
+            {"observacao", Q(esquerda(t.observacao, 200))},
+        };
+        return insercao("fec_nota", c);
+    }
+
+    QString complementares() const
+    {
+        const QChar lf = u'\n';
+        // 1
+        QString texto = t.tdadosadicionaiscupom.trimmed();
+        // 2: the attendance ticket heads the text, and the receipt's additional data keep
+        // their own column
+        if (geral->senhaatendimento > 0)
+            texto = QStringLiteral("S E N H A:  ") + N(geral->senhaatendimento) + lf + lf;
+        const Dataset &loja = geral->clientlojas;
+        const auto dealoja = [&](const char *campo) {
+            if (!loja.active() || loja.isEmpty() || !loja.hasField(QLatin1String(campo)))
+                return QString();
+            return loja.fieldByName(QLatin1String(campo)).asString();
+        };
+        // 3
+        if (!dealoja("procon").trimmed().isEmpty())
+            texto += QStringLiteral("PROCON: ") + dealoja("procon").trimmed() + lf;
+        // 4
+        texto += QStringLiteral("USUÁRIO: ") + geral->usua.trimmed() +
+                 QStringLiteral(" VENDEDOR: ") + N(t.tvendedor) + u' ' +
+                 esquerda(t.tnomevendedor, 20) + lf;
+        // 5
+        if (!t.duvelsat && !geral->linhaimposto.trimmed().isEmpty())
+            texto += geral->linhaimposto + lf;
+        // 6
+        for (const char *campo : {"informacoes1", "informacoes2", "informacoes3", "informacoes4"})
+            if (!dealoja(campo).trimmed().isEmpty()) texto += dealoja(campo).trimmed() + lf;
+        return texto;
+    }
+
+    // ---- payments and customer credit ----
+
+    QString tipovend(const Pagamento &p) const
+    {
+        const QString nautorizacao = p.codigo >= 1 && p.codigo <= 999
+                                         ? t.numerostransacaotef[std::size_t(p.codigo)]
+                                         : QString();
+        const Colunas c{
+            {"numero", N(t.tnum)},
+            {"idunico", Q(idunico("tipovend", p.codtipo))},
+            {"codtipo", p.codtipo.isEmpty() ? QStringLiteral("0") : p.codtipo},
+            {"nometipo", Q(p.nometipo)},
+            {"valorpago", V(p.valor)},
+            {"data", Q(datasql(QDate::currentDate()))},
+            {"operador", Q(usuario.trimmed())},
+            {"vendedor", N(t.tvendedor)},
+            {"codoperador", N(t.codoperador)},
+            {"nautorizacaotef", Q(esquerda(nautorizacao, 20))},
+            {"idpix", Q(p.idpix)},
+            {"statuspix", Q(p.statuspix)},
+            {"bin", Q(p.bin)},
+            {"ultimosdigitoscartao", Q(p.ultimosdigitoscartao)},
+            {"codloja", N(geral->codigogeraldaloja)},
+        };
+        return insercao("tipovend", c);
+    }
+
+    void creditos(const std::vector<Pagamento> &pagamentos)
+    {
+        // 3
+        Money uso;
+        Money troco;
+        const bool param93 = parametroligado(geral->clientparam2, QStringLiteral("PARAM93"));
+        if (param93)
+            for (const Pagamento &p : pagamentos) {
+                if (p.abate) uso += p.valor;
+                if (p.lancacreditodotroco) troco += p.valor;
+            }
+        const bool comcliente = temcliente(t.codigocliente);
+        // 4
+        if (uso > Money() && comcliente) {
+            instrucoes << saldocli("(FC) ABATIMENTO DE CREDITO NA VENDA NR: " + N(t.tnum) +
+                                       " usuario: " + geral->usua,
+                                   -uso);
+            geral->tvalorcreditocliente = Money();
+        }
+        // 5
+        if (param93 && troco > Money() && comcliente && troco > t.totalapagar) {
+            instrucoes << saldocli(QStringLiteral("(FC) LANCAMENTO DE CREDITO DE TROCO"),
+                                   troco - t.totalapagar);
+            t.imprimecredito = true;
+        }
+    }
+
+    QString saldocli(const QString &historico, Money valor) const
+    {
+        // The ledger's text is 60 characters wide; a longer one (a long user name, a large
+        // sale number) would refuse the row and the whole sale with it.
+        return QStringLiteral("insert into saldocli(codigo,historico,cliente,data,hora,valor,"
+                              "numerovenda) values(") +
+               N(Pgenerator(QStringLiteral("GEN_SALDOCLI_ID"))) + u',' +
+               Q(esquerda(historico, 60)) + u',' + clientesql(t.codigocliente) + u',' +
+               Q(datasql(geral->datahoje)) + u',' + Q(agora()) + u',' + V(valor) + u',' +
+               N(t.tnum) + QStringLiteral(");");
+    }
+
+    TelaVenda &t;
+    QStringList instrucoes;
+    QString usuario;
+    QString nseriehd;
+    QString cliente;
+    Money percentualdesconto;
+    Money descontolinha;
+    Money subtotal;
+    Totais totais;
+};
+
+// ---- after the block ----
+
+void pisecofins(const TelaVenda &t)
+{
+    if (t.tdesconto <= Money()) return;
+    // Each item's base loses its own share of the discount and the header takes the sums.
+    const QString n = N(t.tnum);
+    gravabanco("update prodnota set base_calculo_pis=(base_calculo_pis-desconto),valorpis=("
+               "base_calculo_pis-desconto)*aliquotapis/100 where numero=" +
+               n + " and coalesce(base_calculo_pis,0)>0");
+    gravabanco("update prodnota set base_calculo_cofins=(base_calculo_cofins-desconto),"
+               "valorcofins=(base_calculo_cofins-desconto)*aliquotacofins/100 where numero=" +
+               n + " and coalesce(base_calculo_cofins,0)>0");
+    gravabanco("update fec_nota set base_calculo_pis=(select sum(prodnota.base_calculo_pis) from "
+               "prodnota where numero=fec_nota.numero),valorpis=(select sum(prodnota.valorpis) "
+               "from prodnota where numero=fec_nota.numero) where fec_nota.numero=" +
+               n);
+    gravabanco("update fec_nota set base_calculo_cofins=(select sum(prodnota.base_calculo_cofins) "
+               "from prodnota where numero=fec_nota.numero),valorcofins=(select "
+               "sum(prodnota.valorcofins) from prodnota where numero=fec_nota.numero)  where "
+               "fec_nota.numero=" +
+               n);
+}
+
+void auditadesconto(const TelaVenda &t)
+{
+    if (geral->textodescontomaximo.trimmed().isEmpty()) return;
+    gravaauditoria(geral->textodescontomaximo + " nr.venda local: " + N(t.tnum) +
+                   " Vr.Venda: " + t.totalapagar.format(2, true));
+    geral->textodescontomaximo.clear();
+}
+
+void marcaestoque(const TelaVenda &t)
+{
+    if (!geral->semtrafego) return;
+    gravabanco("update fec_saidas set processouestoque=" + Q(QStringLiteral("NAO")) +
+               " where (coalesce(processouestoque," + Q({}) + ")=" + Q({}) +
+               ") and (numero=" + N(t.tnum) + ")");
+}
+
+bool plataformaconfigurada()
+{
+    // the row's code, last of the platform's data
+    const QStringList dados = dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja);
+    return dados.size() >= 6 && !dados.at(5).trimmed().isEmpty();
+}
+
+// One posting for the cashback platform's sender; the platform learns of the sale from it.
+bool postagem(const Colunas &campos)
+{
+    return gravabanco(insercao("pendplat", campos).chopped(1));
+}
+
+void cashback(TelaVenda &t)
+{
+    // 1
+    const bool configurada = plataformaconfigurada();
+    // 2
+    if (geral->aplicoudescontocashback) {
+        if (parametroligado(geral->clientparam3, QStringLiteral("param212")))
+            t.vrabatercashback = t.tdesconto;
+        geral->statuszulpa = QStringLiteral("sucessocashback");
+    }
+    const Colunas comuns = {
+        {"idpessoa", N(t.tidzulpa)},
+        {"codplataforma", N(geral->codplataformazulpa)},
+        {"nvenda", N(t.tnum)},
+    };
+    const auto com = [&](Colunas mais) {
+        Colunas c = comuns;
+        c.insert(c.end(), mais.begin(), mais.end());
+        return c;
+    };
+    // 3
+    if (configurada && t.vrabatercashback > Money() &&
+        geral->statuszulpa == QLatin1String("sucessocashback")) {
+        const Money subtotal = t.totalapagar + t.tdesconto -
+                               (t.tacrescimo + t.tgeralfrete + t.tgeralipi + t.tgeralicms);
+        if (!postagem(com({{"operacao", Q(QStringLiteral("cashback"))},
+                           {"debcred", Q(QStringLiteral("DEBITO"))},
+                           {"vrcompra", V(subtotal)},
+                           {"vrabatimento", V(t.vrabatercashback)}})))
+            erro("1) Erro ao gravar pendplat: " + ultimafalhagravacao());
+        geral->aplicoudescontocashback = true;
+    }
+    // 4
+    const bool ganha = !((geral->aplicoudescontocashback &&
+                          !parametroligado(geral->clientparam3, QStringLiteral("param211"))) ||
+                         (geral->aplicoudescontocupom &&
+                          !parametroligado(geral->clientparam3, QStringLiteral("param213"))));
+    // 5
+    if (configurada && ganha && t.tidzulpa > 0 &&
+        !postagem(com({{"operacao", Q(QStringLiteral("cashback"))},
+                       {"debcred", Q(QStringLiteral("CREDITO"))},
+                       {"vrcompra", V(t.totalapagar)}})))
+        erro("2) Erro ao gravar pendplat: " + ultimafalhagravacao());
+    // 6
+    if (configurada && geral->aplicoudescontocupom && !t.ncupomzulpa.isEmpty() &&
+        !postagem(com({{"operacao", Q(QStringLiteral("cupom"))},
+                       {"ncupom", Q(t.ncupomzulpa)},
+                       {"vrcompra", V(t.totalapagar + t.tdesconto)}})))
+        erro("2) Erro ao gravar pendplat: " + ultimafalhagravacao());
+    // 7
+    if (configurada)
+        if (auto *inicio = dynamic_cast<Tfbalcora *>(fbalcora);
+            inicio && !inicio->tempopendplat->isActive())
+            inicio->tempopendplat->start();
+    // 8
+    geral->aplicoudescontocashback = false;
+    geral->aplicoudescontocupom = false;
+    t.tidzulpa = 0;
+    t.vrabatercashback = Money();
+    t.ncupomzulpa.clear();
+    geral->statuszulpa.clear();
+}
+
+void orcamentonoservidor(const TelaVenda &t)
+{
+    if (t.numerodoorcamentocarregado <= 0) return;
+    const QString orcamento = N(t.numerodoorcamentocarregado);
+    const auto fila = [](const QString &sql) {
+        exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"), {}, {});
+    };
+    // 6.1
+    if (parametroligado(geral->clientparam2, QStringLiteral("PARAM160")) && t.ordemdeservico)
+        fila("delete from fecorca where (numero=" + orcamento + ") ");
+    // 6.2
+    fila("delete from reserva where norcamento=" + orcamento);
+    // 7: the card that opened the pre-sale may leave through the turnstile
+    if (parametroligado(geral->clientparam2, QStringLiteral("PARAM186")) &&
+        testaconexao(geral->pdv))
+        gravaservidor("update cartoescatraca set libera=" + Q(QStringLiteral("SIM")) +
+                      " where codigobarra=" + orcamento);
+}
+
+} // namespace
+
+void TelaVenda::doformularioinicial()
+{
+    if (!fbalcora) return;
+    serialdisco = fbalcora->serialdisco();
+    codoperador = fbalcora->codoperador;
+    duvelsat = fbalcora->duvelsat;
+}
+
+bool reservanumerovenda(int &tnum)
+{
+    if (tnum == 0) tnum = Pgenerator(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"));
+    return tnum != 0;
+}
+
+void calculacontravale(TelaVenda &tela)
+{
+    contravale(tela, lepagamentos());
+}
+
+QStringList blocovenda(TelaVenda &tela)
+{
+    return Bloco(tela).monta();
+}
+
+void atualizacoesposvenda(TelaVenda &tela)
+{
+    // 1
+    pisecofins(tela);
+    // 2
+    auditadesconto(tela);
+    // 3
+    gravabanco("update fec_nota set textoimposto=" + Q(textoibpt(tela.tnum)) +
+               " where numero=" + N(tela.tnum));
+    // 4
+    marcaestoque(tela);
+    // 5
+    cashback(tela);
+    // 6, 7
+    orcamentonoservidor(tela);
+}
+
+bool gravasaidas(TelaVenda &tela)
+{
+    tela.gravouvenda = false;
+    if (!geral) return false;
+    // 2
+    if (!reservanumerovenda(tela.tnum)) {
+        erro(QStringLiteral("Não foi possivel gerar úmero da venda"));
+        return false;
+    }
+    tela.numultvenda = tela.tnum;
+    // 1, 3 to 7
+    QStringList bloco;
+    QString falha;
+    try {
+        bloco = blocovenda(tela);
+    } catch (const std::exception &e) {
+        falha = textoerro(e);
+    }
+    // 8: one transaction; gravacaodebloco has shown what the database said
+    if (!falha.isEmpty() || !gravacaodebloco(bloco.join(u'\n'))) {
+        // The sale stays open: its payments are entered again under a new number, so the
+        // instalments already generated under this one must not stay behind.
+        gravabanco("delete from receber where nro_venda=" + N(tela.tnum) +
+                   " and coalesce(nro_venda,0)<>0");
+        erro(QStringLiteral("Não consegui gravar o fechamento! Informe o administrador do "
+                            "sistema ") +
+             falha);
+        QThread::msleep(2000);
+        return false;
+    }
+    // 9
+    atualizacoesposvenda(tela);
+    // 10
+    tela.gravouvenda = true;
+    return true;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "money.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// Recording the finished sale: the open sale of the work tables (items in pdv, payment lines
+// in formaspdv) becomes the recorded sale, a set of rows under one sale number: saidas and
+// prodnota for each item, the header fec_saidas, the fiscal header fec_nota, tipovend for each
+// payment line and, when customer credit is used or earned, saldocli. Those rows and the till
+// flag flags.numerovenda go to the database as one block in one transaction: either all of
+// them are there or none. Then come the updates and postings that follow a recorded sale
+// (PIS and COFINS of a discounted sale, the discount audit line, the approximate-tax text,
+// the stock marker, the cashback platform, the loaded pre-sale on the server).
+//
+// Nothing here touches a widget: the sale screen copies its fields into a TelaVenda, calls
+// gravasaidas and copies the results back. How the close of the sale screen (FormClose,
+// "FECHARTUDO") calls it:
+//
+//   geracontas: reservanumerovenda(tnum) before the instalments, so that they carry the
+//       number the recording then uses.
+//   TelaVenda v;  every field below from the screen's field of the same name, and
+//       v.doformularioinicial() for the start-up form's disk serial, operator and SAT flag;
+//   const bool gravou = gravasaidas(v);
+//   back into the screen: tnum, numultvenda, gravouvenda, imprimecredito, memoitens,
+//       nomecliente ("CONSUMIDOR" when it was empty), nrcupom (zero-padded), tdatacupom and
+//       thoracupom (taken now when they were blank), totalcontravale, gbase_calculo_icms,
+//       gvalor_icms, and the cashback state, cleared: tidzulpa, vrabatercashback, ncupomzulpa.
+//   gravou false: the operator has seen why; nothing of the sale was written, pdv and
+//       flags.fechoupdv ("NAO") are as they were, and the instalments of the reserved number
+//       are gone again. The close leaves through its error path ("FECHARERRO": no emission,
+//       no idle screen), so that the next sale screen takes the open sale back from pdv and
+//       the payments are entered again.
+//
+// After a stop of the till (power, crash) flags.numerovenda names the recorded sale whose
+// finishing was interrupted; the sale screen's recovery removes it (apagavendainterrompida)
+// and reloads the open sale from pdv. A stop before the block committed leaves neither rows
+// nor flag: the open sale is simply still open.
+
+// What the recording reads from the sale screen, under the screen's names, and what it hands
+// back.
+struct TelaVenda
+{
+    // ---- the sale ----
+    int tnum = 0;    // sale number; 0 until reserved
+    int tnumero = 0; // open-sale number of the pdv rows
+    Money tdesconto;
+    Money totalapagar;
+    Money tsubtotal; // sum of the items
+    Money tacrescimo;
+    Money tgeralfrete;
+    Money tgeralipi;
+    Money tgeralicms;
+    Money totaltroco;
+    Money totalcontravale; // recomputed here from the payment lines (calculacontravale)
+    Money gvaloraproximadoimposto;
+    Money totalacrescimosicmsecf, totalacrescimosissqnecf;
+    Money totaldescontosicmsecf, totaldescontosissqnecf;
+    QString tdatacupom; // SQL date text of the sale; taken from the business date when blank
+    QString thoracupom;
+    QString nrcupom; // fiscal-printer receipt number
+
+    // ---- seller and buyer ----
+    int tvendedor = 0;
+    QString tnomevendedor;
+    int tabelafixavendedor = 0;
+    QString codigocliente; // "0" or empty: no customer
+    QString cpfgeral;
+    QString nomecliente;
+    QString enderecocliente;
+    QString cidadecliente;
+    QString bairrocliente;
+    QString telefonecliente;
+    QString observacao; // of a loaded pre-sale
+    QString tdadosadicionaiscupom;
+    int numerodoorcamentocarregado = 0;
+    bool ordemdeservico = false;
+
+    // ---- cashback platform ----
+    int tidzulpa = 0; // the customer at the platform
+    Money vrabatercashback;
+    QString ncupomzulpa;
+
+    // ---- card transactions: slot of each payment line's code, 1 to 999 ----
+    std::array<QString, 1000> numerostransacaotef;
+
+    // ---- the start-up form ----
+    QString serialdisco; // fbalcora->serialdisco()
+    int codoperador = 0;
+    bool duvelsat = false;
+    // Takes the three from the start-up form when it exists.
+    void doformularioinicial();
+
+    // ---- results ----
+    int numultvenda = 0;
+    bool gravouvenda = false;
+    bool imprimecredito = false; // the sale created change credit: offer its receipt
+    QStringList memoitens;       // "quantity unit description", for the production ticket
+    Money gbase_calculo_icms;    // ICMS base and value of the items before the discount
+    Money gvalor_icms;
+    Money totalpagocontravale;
+    Money totalemissaocontravale;
+};
+
+// The sale number: a number already reserved stays; otherwise the next of "GEN_SAIDAS_ID".
+// False when none could be had (the generator has warned).
+bool reservanumerovenda(int &tnum);
+
+// The voucher totals from the payment lines whose method issues a credit voucher: what they
+// paid, what exceeds the amount to pay and, when that is above zero, totalcontravale.
+// Raises ErroBanco when the lines cannot be read.
+void calculacontravale(TelaVenda &tela);
+
+// The whole recording, in its order: the number, the block (what an earlier attempt left
+// under the number, items, headers, payments, credit), then the updates and postings. True when
+// the sale is recorded. False, after telling the operator, when no number could be had or the
+// block did not go in (nothing of the sale is written then).
+bool gravasaidas(TelaVenda &tela);
+
+// The statements of the block for tela.tnum, from pdv and formaspdv: the removal of what an
+// earlier attempt left under the number, the till flag, then saidas and prodnota of every
+// item, fec_saidas, fec_nota, tipovend of every payment line and the saldocli rows. Fills the
+// results of tela. Raises ErroBanco when the open sale cannot be read.
+QStringList blocovenda(TelaVenda &tela);
+
+// The updates and postings that follow the block of sale tela.tnum. Each goes out on its
+// own; a failing one is reported (platform postings) or passed over, and the next one runs.
+void atualizacoesposvenda(TelaVenda &tela);
