@@ -11,7 +11,7 @@ packages=(
   mariadb-server mariadb-client
   libcurl4-openssl-dev libxml2-dev libxmlsec1-dev libssl-dev
   nlohmann-json3-dev libcpp-httplib-dev libqrencode-dev libzint-dev
-  libgtest-dev libgmock-dev googletest
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fontconfig fonts-dejavu-core fonts-liberation
 )
 

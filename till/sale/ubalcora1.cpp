@@ -1,37 +1,99 @@
 #include "ubalcora1.h"
 
+#include "configuracao.h"
 #include "dialogos.h"
 #include "dispositivos.h"
+#include "erros.h"
+#include "flags.h"
 #include "formularioinicial.h"
+#include "gradecupom.h"
 #include "gravacao.h"
 #include "layout.h"
+#include "leitorcodigos.h"
 #include "mensagens.h"
+#include "modal.h"
+#include "paths.h"
+#include "rotinas.h"
 #include "sqltext.h"
+#include "u_valida.h"
+#include "ubalcora.h"
 #include "ugeral.h"
+#include "upaf4.h"
+#include "updv2.h"
+#include "vendainterrompida.h"
+#include "widgets/evgradient.h"
+#include "widgets/evlabel3d.h"
+#include "widgets/evnumedit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QTextStream>
+#include <QTime>
+#include <QTimer>
 
 Tfbalcora1 *fbalcora1 = nullptr;
 
+namespace {
+
+TConexao *principal()
+{
+    return geral ? &geral->conexao : nullptr;
+}
+
+QString letexto(const QString &recurso)
+{
+    QFile f(recurso);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).simplified();
+}
+
+QLabel *rotulo(QWidget *pai,
+               const QString &texto,
+               int pixels,
+               bool negrito,
+               Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *l = new QLabel(texto, pai);
+    l->setFont(fontetela("Tahoma", pixels, negrito));
+    l->setAlignment(alinhamento);
+    return l;
+}
+
+QFrame *painel(QWidget *pai, const char *nome)
+{
+    auto *p = new QFrame(pai);
+    p->setObjectName(QLatin1String(nome));
+    p->setAutoFillBackground(true);
+    return p;
+}
+
+const QString textoformas = QStringLiteral(":/till/sale/formaspagto.sql");
+const QString textoprodutos = QStringLiteral(":/till/sale/consultaprodutos.sql");
+
+} // namespace
+
 Tfbalcora1::Tfbalcora1(QWidget *parent)
     : QDialog(parent)
+    , clientprodutos(principal(), QStringLiteral("clientprodutos"))
+    , sqlpdv(principal(), QStringLiteral("sqlpdv"))
+    , sqldiversos(principal(), QStringLiteral("sqldiversos"))
+    , svendedor(principal(), QStringLiteral("svendedor"))
+    , sqlstatus(principal(), QStringLiteral("sqlstatus"))
+    , sqlestoque(geral ? &geral->pdv : nullptr, QStringLiteral("sqlestoque"))
+    , sqlpassoutef(principal(), QStringLiteral("sqlpassoutef"))
 {
     fbalcora1 = this;
     setObjectName(QStringLiteral("fbalcora1"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    resize(957, 710);
-    QFrame *corpo = corpodialogo(this);
-    auto *raiz = new QVBoxLayout(corpo);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    titulo = barratitulo(this, QStringLiteral("Frente de Caixa"));
-    raiz->addWidget(titulo);
-    mensagem = new QLabel(QStringLiteral("CAIXA LIVRE"), this);
-    mensagem->setAlignment(Qt::AlignCenter);
-    mensagem->setFont(fontetela("Segoe UI", 48, true));
-    raiz->addWidget(mensagem, 1);
-    rodape = dicateclas(this, QStringLiteral("Esc sai do módulo PDV"));
-    raiz->addWidget(rodape);
+    montatela();
+    FormCreate();
     abertura();
 }
 
@@ -40,6 +102,327 @@ Tfbalcora1::~Tfbalcora1()
     if (fbalcora1 == this) fbalcora1 = nullptr;
 }
 
+// ---- the screen ----
+
+void Tfbalcora1::montatela()
+{
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    pgeral = painel(this, "pgeral");
+    raiz->addWidget(pgeral);
+    auto *geral = new QVBoxLayout(pgeral);
+    geral->setContentsMargins(6, 6, 6, 6);
+    geral->setSpacing(6);
+    montatopo(pgeral);
+    geral->addWidget(topogeral);
+    geral->addWidget(pdescricao);
+
+    auto *meio = new QHBoxLayout;
+    meio->setSpacing(6);
+    montaesquerda(pgeral);
+    meio->addWidget(pnl_esquerdo);
+    pnl_cupom = painel(pgeral, "pnl_cupom");
+    auto *cupomlayout = new QVBoxLayout(pnl_cupom);
+    cupomlayout->setContentsMargins(4, 4, 4, 4);
+    cupom = new GradeCupom(pnl_cupom);
+    cupom->setObjectName(QStringLiteral("cupom"));
+    cupom->setPintor([this](QPainter &p, int c, int l, const QRect &r, const QString &t) {
+        return cupomDrawCell(p, c, l, r, t);
+    });
+    cupomlayout->addWidget(cupom);
+    meio->addWidget(pnl_cupom, 1);
+    geral->addLayout(meio, 1);
+
+    montarodape(pgeral);
+    geral->addWidget(pnl_rodape);
+    montaocultos();
+}
+
+void Tfbalcora1::montatopo(QWidget *pai)
+{
+    topogeral = painel(pai, "topogeral");
+    auto *t = new QVBoxLayout(topogeral);
+    t->setContentsMargins(2, 2, 2, 2);
+    paineltopo = new TEvGradient(topogeral);
+    paineltopo->setObjectName(QStringLiteral("paineltopo"));
+    paineltopo->setDirecao(TEvGradient::Direcao::Horizontal);
+    t->addWidget(paineltopo);
+    auto *linha = new QHBoxLayout(paineltopo);
+    linha->setContentsMargins(12, 4, 12, 4);
+    atendente = rotulo(paineltopo, QStringLiteral("Atendente:"), 18, true);
+    cab1 = rotulo(paineltopo, QStringLiteral("FRENTE DE CAIXA"), 18, true, Qt::AlignCenter);
+    status = rotulo(paineltopo, QStringLiteral("Status"), 16, true, Qt::AlignCenter);
+    status->setAutoFillBackground(true);
+    status->setMinimumWidth(110);
+    linha->addWidget(atendente, 2);
+    linha->addWidget(cab1, 2);
+    linha->addWidget(status);
+    topogeral->setFixedHeight(48);
+
+    pdescricao = painel(pai, "pdescricao");
+    auto *d = new QVBoxLayout(pdescricao);
+    d->setContentsMargins(2, 2, 2, 2);
+    topo = new TEvGradient(pdescricao);
+    topo->setObjectName(QStringLiteral("topo"));
+    d->addWidget(topo);
+    auto *linhas = new QVBoxLayout(topo);
+    linhas->setContentsMargins(14, 6, 14, 6);
+    linhas->setSpacing(2);
+    mensagem = rotulo(topo, QStringLiteral("CAIXA ABERTO"), 40, true);
+    MENSAGEM2 = rotulo(topo, {}, 24, true);
+    mensagem1 = rotulo(topo, QStringLiteral("0,00"), 24, true, Qt::AlignCenter);
+    mensagem3 = rotulo(topo, {}, 30, true, Qt::AlignRight | Qt::AlignVCenter);
+    MENSAGEM2->hide();
+    mensagem1->hide();
+    mensagem3->hide();
+    linhas->addWidget(mensagem);
+    auto *baixo = new QHBoxLayout;
+    baixo->addWidget(MENSAGEM2, 3);
+    baixo->addWidget(mensagem1, 1);
+    baixo->addWidget(mensagem3, 2);
+    linhas->addLayout(baixo);
+    pdescricao->setFixedHeight(118);
+}
+
+void Tfbalcora1::montaesquerda(QWidget *pai)
+{
+    pnl_esquerdo = painel(pai, "pnl_esquerdo");
+    // The grid's columns take 70 % of the screen; the boxes take what is left.
+    pnl_esquerdo->setFixedWidth(284);
+    auto *e = new QVBoxLayout(pnl_esquerdo);
+    e->setContentsMargins(2, 2, 2, 2);
+    painelesquerdo = painel(pnl_esquerdo, "painelesquerdo");
+    e->addWidget(painelesquerdo);
+    auto *caixas = new QVBoxLayout(painelesquerdo);
+    caixas->setContentsMargins(8, 8, 8, 8);
+    caixas->setSpacing(6);
+
+    auto caixa = [&](QFrame *&p, const char *nome, QLabel *&legenda, const QString &texto,
+                     TEvGradient *&fundo, const char *nomefundo, TEvLabel3D *&valor,
+                     const char *nomevalor) {
+        p = painel(painelesquerdo, nome);
+        auto *l = new QVBoxLayout(p);
+        l->setContentsMargins(6, 4, 6, 6);
+        l->setSpacing(2);
+        legenda = rotulo(p, texto, 18, true);
+        fundo = new TEvGradient(p);
+        fundo->setObjectName(QLatin1String(nomefundo));
+        auto *v = new QHBoxLayout(fundo);
+        v->setContentsMargins(10, 2, 10, 2);
+        valor = new TEvLabel3D(QStringLiteral("0,00"), fundo);
+        valor->setObjectName(QLatin1String(nomevalor));
+        valor->setFont(fontetela("Tahoma", 32, true));
+        valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        valor->setCorTexto(Qt::white);
+        valor->setProfundidade(2);
+        v->addWidget(valor);
+        l->addWidget(legenda);
+        l->addWidget(fundo, 1);
+        caixas->addWidget(p);
+    };
+    caixa(p1, "p1", lvolume, QStringLiteral("VOLUME"), pvolume, "pvolume", VOLUME, "VOLUME");
+    caixa(p2, "p2", ltotal, QStringLiteral("TOTAL"), ptotal, "ptotal", totalpagar, "totalpagar");
+    caixa(p3, "p3", lpagar, QStringLiteral("PAGO"), painelpago, "painelpago", PAGO, "PAGO");
+    caixa(p4, "p4", ltroco, QStringLiteral("TROCO"), paineltroco, "paineltroco", TROCO, "TROCO");
+    VOLUME->setText(QStringLiteral("0"));
+
+    pfoto = painel(painelesquerdo, "pfoto");
+    auto *f = new QVBoxLayout(pfoto);
+    f->setContentsMargins(4, 4, 4, 4);
+    pnl_foto = painel(pfoto, "pnl_foto");
+    auto *ff = new QVBoxLayout(pnl_foto);
+    ff->setContentsMargins(2, 2, 2, 2);
+    tfoto = new QLabel(pnl_foto);
+    tfoto->setObjectName(QStringLiteral("tfoto"));
+    tfoto->setAlignment(Qt::AlignCenter);
+    tfoto->setScaledContents(false);
+    ff->addWidget(tfoto);
+    f->addWidget(pnl_foto);
+    pfoto->hide();
+    caixas->addWidget(pfoto, 2);
+    caixas->addStretch(0);
+
+    auto *rotulocodigo = rotulo(painelesquerdo, QStringLiteral("CÓDIGO"), 16, true);
+    rotulocodigo->setObjectName(QStringLiteral("lcodigo"));
+    tcodigo = new QLineEdit(painelesquerdo);
+    tcodigo->setObjectName(QStringLiteral("tcodigo"));
+    tcodigo->setMaxLength(15);
+    tcodigo->setFont(fontetela("Tahoma", 30, true));
+    tcodigo->setMinimumHeight(48);
+    caixas->addWidget(rotulocodigo);
+    caixas->addWidget(tcodigo);
+
+    // The numeric fields laid over the volume value when they ask for something.
+    auto campo = [&](TEvNumEdit *&e, const char *nome) {
+        e = new TEvNumEdit(pvolume);
+        e->setObjectName(QLatin1String(nome));
+        e->setFont(fontetela("Tahoma", 36, true));
+        e->setFrame(false);
+        e->hide();
+        e->installEventFilter(this);
+    };
+    campo(tprecovenda, "tprecovenda");
+    campo(tcodigopagamento, "tcodigopagamento");
+    tcodigopagamento->setDecimais(0);
+
+    tcodigo->installEventFilter(this);
+    connect(tcodigo, &QLineEdit::textChanged, this, &Tfbalcora1::tcodigoChange);
+    connect(tcodigopagamento, &QLineEdit::textChanged, this, &Tfbalcora1::tcodigopagamentoChange);
+}
+
+void Tfbalcora1::montarodape(QWidget *pai)
+{
+    pnl_rodape = painel(pai, "pnl_rodape");
+    auto *r = new QHBoxLayout(pnl_rodape);
+    r->setContentsMargins(10, 2, 10, 2);
+    labelrodape1 = rotulo(pnl_rodape, QStringLiteral("F12 - Menu   "), 16, true);
+    labelrodape2 = rotulo(pnl_rodape, QStringLiteral("|"), 16, true);
+    r->addWidget(labelrodape1, 1);
+    r->addWidget(labelrodape2, 1);
+    pnl_rodape->setMinimumHeight(30);
+}
+
+void Tfbalcora1::montaocultos()
+{
+    listamostra = new QListWidget(pnl_cupom);
+    listamostra->setObjectName(QStringLiteral("listamostra"));
+    listamostra->setFont(fontetela("Courier New", 18, true));
+    listamostra->setFocusPolicy(Qt::NoFocus);
+    listamostra->hide();
+    listamenu = new QListWidget(pnl_cupom);
+    listamenu->setObjectName(QStringLiteral("listamenu"));
+    listamenu->setFont(fontetela("Courier New", 18, true));
+    listamenu->addItems({"<F1> - Consulta ítens ",
+                         "<F2> - Consulta Produtos",
+                         "<F3> - Informa CPF",
+                         "<F4> - Abre orçamento",
+                         "<F5> - Fecha venda",
+                         "<F6> ou * - Informa Quantidade",
+                         "<F7> - Cancela ítem",
+                         "<F8> - Continua",
+                         "<F9> - Abre gaveta",
+                         "<F10> - Consulta preço do produto",
+                         "<F11> - Cancela Venda",
+                         "Ctrl A - Abre acréscimo",
+                         "Ctrl B - Baixa títulos (Contas a receber)",
+                         "Ctrl C - Abre modo contigência ",
+                         "Ctrl D - Sangria",
+                         "Ctrl E - Suprimento",
+                         "Ctrl F - Desconto por ítem",
+                         "Ctrl G - Cadastra cliente",
+                         "Ctrl I - Cupom de desconto",
+                         "Ctrl P - Consulta vendas",
+                         "Ctrl Z - Mudança de cores",
+                         "Insert - Duplica ítem",
+                         "Esc - Sair"});
+    listamenu->setFocusPolicy(Qt::NoFocus);
+    listamenu->hide();
+
+    pula = new QLineEdit(this);
+    pula->setObjectName(QStringLiteral("pula"));
+    pula->setGeometry(0, 0, 1, 1);
+    pula->setFrame(false);
+    pula->setFocusPolicy(Qt::TabFocus);
+    pula->installEventFilter(this);
+
+    auto oculto = [this](TEvNumEdit *&e, const char *nome, int decimais) {
+        e = new TEvNumEdit(this);
+        e->setObjectName(QLatin1String(nome));
+        e->setDecimais(decimais);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->hide();
+    };
+    oculto(tquantidade, "tquantidade", 3);
+    oculto(totaldoitem, "totaldoitem", 4);
+    oculto(parredonda, "parredonda", 2);
+    tquantidade->setValue(Money(1));
+
+    combocores = new QComboBox(this);
+    combocores->setObjectName(QStringLiteral("combocores"));
+    combocores->addItems({"PADRAO", "AZUL", "CINZA", "AZUL CLARO", "VERDE", "LARANJA",
+                          "AZUL/LARANJA", "VERDE/AMARELO", "BANDEIRA", "TURQUESA", "", ""});
+    combocores->hide();
+
+    leitorserial = new LeitorCodigos(this);
+    connect(leitorserial, &LeitorCodigos::lecodigo, this, &Tfbalcora1::leitorserialLeCodigo);
+
+    auto temporizador = [this](QTimer *&t, int ms, bool ligado, void (Tfbalcora1::*h)()) {
+        t = new QTimer(this);
+        t->setInterval(ms);
+        connect(t, &QTimer::timeout, this, h);
+        if (ligado) t->start();
+    };
+    temporizador(timer1, 30000, true, &Tfbalcora1::timer1Timer);
+    temporizador(tempodatahora, 1000, true, &Tfbalcora1::tempodatahoraTimer);
+    temporizador(tempodatahora1, 5000, false, &Tfbalcora1::tempodatahora1Timer);
+    temporizador(tempoaberturaf4, 500, false, &Tfbalcora1::tempoaberturaf4Timer);
+    temporizador(tempokeydown, 3000, false, &Tfbalcora1::tempokeydownTimer);
+}
+
+// ---- creation ----
+
+void Tfbalcora1::FormCreate()
+{
+    // 1
+    imprimepix = false;
+    pixaprovado = false;
+    combocores->setCurrentIndex(0);
+    // 2
+    if (geral) {
+        geral->emaberto = geral->limitedocliente = geral->tvalorcreditocliente = Money();
+        geral->carregaorcamentopdv = false;
+    }
+    emaberto = limitedocliente = Money();
+    tabelafixavendedor = 0;
+    memoorcamentoscarregados.clear();
+    // 3
+    textocabecalho1 = fbalcora && fbalcora->duvelsat ? QStringLiteral("    SAT-CFe")
+                                                     : QStringLiteral("    NFC-e");
+    // 4
+    lnomesaldo = QStringLiteral("Falta pagar");
+    // 5
+    textocabecalhocompleto = QStringLiteral(
+        "<F1>Consulta ítens | <F2> Produtos | <F3> Informa CPF | <F6> ou * Informa Quantidade | "
+        "<F7> Cancela ítem | <F8> Continua | <F9> Abre gaveta | <F10> Consulta preço do produto | "
+        "<F11> Cancela Venda | Ctrl P Consulta vendas | Ctrl C Abre modo contigência | Ctrl B "
+        "Baixa contas a receber | Ctrl D Sangria | Ctrl E Suprimento | Ctrl Z Mudança de cores | "
+        "Ctrl F Abre desconto do ítem | Ctrl G Cadastra cliente | F12 - Menu ");
+    // 6
+    fechaerrotef.clear();
+    lisformatef.clear();
+    lisformatef1.clear();
+    cancelouavendatoda = jacarregouorcamentopdv = fechoutotal = false;
+    // 7
+    codigosmemoria = QStringList(30, QString());
+    indicememoria = 0;
+    // 8
+    if (fvalida) usuario_plugado = fvalida->LbUsuario->text();
+    // 9
+    if (geral) {
+        try {
+            Dataset &grupos = geral->clientgrupos;
+            grupos.open("select grupo as codigo,coalesce(numpecaspromocao,0) as "
+                        "numpecaspromocao,coalesce(valorpromocao,0) as valorpromocao from grupos");
+            for (grupos.first(); !grupos.eof(); grupos.next()) {
+                const int g = grupos.fieldByName("codigo").asInteger();
+                // A group code outside the promotion tables takes no promotion.
+                if (g < 1 || g > gruposmaximo) continue;
+                if (grupos.fieldByName("numpecaspromocao").asInteger() > 0)
+                    qtitensgrupo[size_t(g)] = grupos.fieldByName("numpecaspromocao").asInteger();
+                if (const Money v = grupos.fieldByName("valorpromocao").asMoney(); v > Money())
+                    valoritensgrupo[size_t(g)] = v;
+            }
+        } catch (const std::exception &e) {
+            erro("Erro ao carregar as promoções dos grupos: " + textoerro(e));
+        }
+    }
+    // 10
+    esconder(1);
+}
+
+// What every opening clears of the card and payment work tables: only the card operations
+// still awaiting their cancellation survive a new sale screen. The screen is shown right
+// after it is made, so the clean-up of the show happens here, before anything can read them.
 void Tfbalcora1::abertura()
 {
     if (!geral) return;
@@ -56,10 +439,630 @@ void Tfbalcora1::abertura()
     permiteabrirgaveta = QStringLiteral("NAO");
 }
 
+// ---- show ----
+
 void Tfbalcora1::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    centralizaform(*this);
+    if (m_mostrado) return;
+    m_mostrado = true;
+    FormShow();
+}
+
+void Tfbalcora1::FormShow()
+{
+    if (!geral) return;
+    // 1
+    mudacor = true;
+    mudancadecor();
+    // 2
+    geral->tefconcluido = false;
+    geral->nomedotef.clear();
+    // 3
+    if (QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen())
+        setGeometry(tela->geometry());
+    // 4
+    try {
+        QString pausa;
+        leflag(QStringLiteral("pausa"), pausa);
+        if (pausa.trimmed() == QLatin1String("SIM")) {
+            pausatudo = true;
+            mensagem->setText(QStringLiteral("Caixa em pausa"));
+            mensagemteclado(mensagem->text(), {});
+        }
+    } catch (const std::exception &) {
+    }
+    // 5
+    numerostransacaotef.fill(QString());
+    // 6
+    try {
+        configuraleitor();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao configurar o leitor de códigos de barras"));
+    }
+    // 7
+    if (geral->datahoje.isValid() && geral->datahoje.daysTo(QDate::currentDate()) == 1) {
+        erro("A data mudou para " + datadmy(QDate::currentDate()) + ", Avançou um dia!");
+        geral->datahoje = QDate::currentDate();
+    }
+    // 8
+    param206 = parametroligado(geral->clientparam3, QStringLiteral("PARAM206"));
+    // 9: by the precedence of AND over OR, a method hidden at the till is still listed when it
+    // is linked to this store, as the stores have it.
+    const QString restocondicao =
+        quoted({}) + ")<>" + quoted(QStringLiteral("True")) +
+        ") and (COALESCE(formas_lojas.codloja,0)=0) OR (COALESCE(formas_lojas.codloja,0)=" +
+        QString::number(geral->codigogeraldaloja) + ") ";
+    textoconsultaformas = letexto(textoformas) +
+                          " FROM formas LEFT JOIN formas_lojas ON formas_lojas.codforma = "
+                          "formas.codigo WHERE (coalesce(formas.ocultar_frentecaixa," +
+                          restocondicao;
+    gravabanco("create or alter view formaspagtoview as " + textoconsultaformas);
+    // 10
+    textoconsultadeprodutos = letexto(textoprodutos);
+    // 11
+    permiteabrirgaveta = QStringLiteral("NAO");
+    permitealterarvalorfrentecaixa.clear();
+    gravouvenda = false;
+    // 12, 13
+    const Campo ndecvalor = geral->clientparam2.active() && !geral->clientparam2.isEmpty() &&
+                                    geral->clientparam2.hasField("ndecvalorvenda")
+                                ? geral->clientparam2.fieldByName("ndecvalorvenda")
+                                : Campo();
+    numdecimais = ndecvalor.isNull() ? 2 : std::clamp(ndecvalor.asInteger(), 0, 4);
+    parredonda->setDecimais(numdecimais);
+    tprecovenda->setDecimais(numdecimais);
+    const Campo ndecqtde = geral->clientparam2.active() && !geral->clientparam2.isEmpty() &&
+                                   geral->clientparam2.hasField("ndecquantidade")
+                               ? geral->clientparam2.fieldByName("ndecquantidade")
+                               : Campo();
+    numdecimaisqtde = ndecqtde.isNull() ? 3 : std::clamp(ndecqtde.asInteger(), 0, 4);
+    tquantidade->setDecimais(numdecimaisqtde);
+    // 14
+    listamostra->clear();
+    try {
+        Dataset formas(&geral->conexao);
+        formas.open("select formas.codigo,formas.tipo from formas LEFT JOIN formas_lojas ON "
+                    "formas_lojas.codforma = formas.codigo where "
+                    "(coalesce(formas.ocultar_frentecaixa," +
+                    restocondicao + "order by formas.codigo");
+        for (formas.first(); !formas.eof(); formas.next())
+            listamostra->addItem(direita("000" + formas.fieldByName("codigo").asString(), 3) +
+                                 ") " + esquerda(formas.fieldByName("tipo").asString(), 30));
+    } catch (const std::exception &) {
+    }
+    // 15
+    lpagar->hide();
+    painelpago->hide();
+    ltroco->hide();
+    paineltroco->hide();
+    try {
+        if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
+    } catch (const std::exception &) {
+    }
+    // 16: the work rows were cleaned when the screen was made (abertura).
+    // 17
+    cpfgeral.clear();
+    nomecliente.clear();
+    enderecocliente.clear();
+    cidadecliente.clear();
+    bairrocliente.clear();
+    telefonecliente.clear();
+    japediucpfparam91 = fechando = false;
+    codigocliente = QStringLiteral("0");
+    inicioexportacao.clear();
+    // 18
+    if (fbalcora) {
+        tvendedor = fbalcora->codvendedor;
+        tnomevendedor = fbalcora->nomevendedor;
+    }
+    atendente->setText("Atendente: " + tnomevendedor);
+    // 19
+    mostrafoto(1);
+    // 20
+    if (!existe(QStringLiteral("\\duvela\\pdv1.tmp"))) {
+        QFile f(caminho(QStringLiteral("\\duvela\\pdv1.tmp")));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Text)) f.write("ECF\r\n");
+    }
+    // 21
+    tentativas = processoutef = contadortef = tnumero = nitem = 0;
+    tquantidade->setValue(Money(1));
+    tdesconto = tacrescimo = totalpago = totaltroco = totalapagar = totalpagotef = Money();
+    acompanha.clear();
+    // 22
+    AjustaForm();
+    ajustagrade();
+    // 23
+    const int serie = geral->clientlojas.active() && !geral->clientlojas.isEmpty() &&
+                              geral->clientlojas.hasField("nseriemod65")
+                          ? geral->clientlojas.fieldByName("nseriemod65").asInteger()
+                          : 0;
+    textocabecalho =
+        " Nº série: " + QString::number(serie) + "   Op: " + geral->usua + "      Versão 4.0";
+    // 24
+    try {
+        recuperavenda();
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar a venda em aberto: " + textoerro(e));
+    }
+    // 25
+    if (!geral->modocontigencianfce)
+        gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
+                   " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
+                   " and coalesce(fec_saidas.sinctrafego," + quoted({}) + ")<>" +
+                   quoted(QStringLiteral("SIM")));
+    // 26
+    passagempdv2();
+    // 27
+    FormResize();
+    // 28
+    if (abrevendedortecla) mensagem->setText(QStringLiteral("Identifique o vendedor"));
+    mensagemteclado(mensagem->text(), {});
+    // 29
+    tcodigo->show();
+    tcodigo->setEnabled(true);
+    try {
+        // Opened empty: the table answers, and no product is current until a code is entered.
+        clientprodutos.open(textoconsultadeprodutos + " where 1=2 group by produtos.codigo");
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao abrir tabela de produtos"));
+    }
+    tcodigo->setFocus();
+    // 30
+    if (parametroligado(geral->clientparam2, QStringLiteral("PARAM148"))) tempoaberturaf4->start();
+    // 31
+    if (listamostra->count() > 4) {
+        listamostra->setGeometry(cupom->x() + 2, cupom->y() + 2, cupom->width() - 4,
+                                 cupom->height() - 5);
+        listamostra->raise();
+    }
+    // 32
+    if (tamfontepadraomensagem == 0) tamfontepadraomensagem = mensagem->font().pixelSize();
+}
+
+void Tfbalcora1::recuperavenda()
+{
+    QString fechou;
+    try {
+        leflag(QStringLiteral("fechoupdv"), fechou);
+    } catch (const std::exception &) {
+        return;
+    }
+    if (fechou.trimmed() != QLatin1String("NAO")) return;
+    // 1
+    QString aberto;
+    QString venda;
+    try {
+        leflag(QStringLiteral("numeropdvaberto"), aberto);
+        leflag(QStringLiteral("numerovenda"), venda);
+    } catch (const std::exception &) {
+    }
+    if (!aberto.trimmed().isEmpty()) tnumero = aberto.trimmed().toInt();
+    // 2
+    if (!venda.trimmed().isEmpty()) apagavendainterrompida(venda.trimmed().toInt());
+    // 3
+    CARREGA();
+    // 4
+    mensagem->setText(QStringLiteral("Passe o Produto"));
+    mensagemteclado(mensagem->text(), {});
+    mensagem1->show();
+    mensagem1->setText(QStringLiteral("Continue"));
+    mensagem3->clear();
+    MENSAGEM2->clear();
+}
+
+void Tfbalcora1::passagempdv2()
+{
+    const QString arquivo = QStringLiteral("\\duvela\\pdv2.tmp");
+    if (!existe(arquivo)) return;
+    QString codigo;
+    {
+        QFile f(caminho(arquivo));
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+        codigo = QString::fromUtf8(f.readLine()).trimmed();
+    }
+    codigo.remove('.').remove(',');
+    tcodigo->setText(codigo);
+    QFile::remove(caminho(arquivo));
+    // The idle screen's key goes on with the field once the screen is up.
+    if (codigo == QLatin1String("*"))
+        QMetaObject::invokeMethod(this, &Tfbalcora1::teclaasterisco, Qt::QueuedConnection);
+    else
+        enterfila();
+}
+
+void Tfbalcora1::enterfila()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // The key reaches the code field only while no prompt covers the volume box.
+            if (tprecovenda->isHidden()) TCODIGOExit();
+        },
+        Qt::QueuedConnection);
+}
+
+bool Tfbalcora1::event(QEvent *e)
+{
+    // Back from another window, the keys go to the code field unless a box asks a value.
+    if (e->type() == QEvent::WindowActivate && tprecovenda->isHidden() &&
+        tcodigopagamento->isHidden())
+        tcodigo->setFocus();
+    return QDialog::event(e);
+}
+
+void Tfbalcora1::tcodigopagamentoChange()
+{
+    const QString texto = tcodigopagamento->text();
+    if (texto.contains('-')) {
+        tcodigopagamento->setText(substituicaractere(texto, QStringLiteral("-"), {}));
+        return;
+    }
+    mensagemteclado(texto, {});
+    if (tcodigopagamento->decimais() != 0) {
+        mensagem1->setText(tcodigopagamento->value().format(2, true));
+        mensagemteclado(mensagem->text() + "  " + mensagem1->text(), {});
+        fechando = true;
+    }
+}
+
+void Tfbalcora1::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    if (m_mostrado) FormResize();
+}
+
+// ---- timers and footer ----
+
+void Tfbalcora1::atualizarodape()
+{
+    const QDate hoje = geral ? geral->datahoje : QDate::currentDate();
+    labelrodape2->setText("| " + textocabecalho + " | " + hoje.toString("dd/MM/yyyy") + "  " +
+                          QTime::currentTime().toString("hh:mm") + "h");
+}
+
+void Tfbalcora1::timer1Timer()
+{
+    if (fpdv2) return;
+    auto pinta = [this](const QString &texto, const QColor &cor) {
+        status->setText(texto);
+        QPalette p = status->palette();
+        p.setColor(QPalette::Window, cor);
+        status->setPalette(p);
+    };
+    pinta(QStringLiteral("On Line"), cordesenho(15780518));
+    try {
+        sqlstatus.open(QStringLiteral("select statusredepdv from lojas"));
+        if (!sqlstatus.isEmpty() &&
+            sqlstatus.fieldByName("STATUSREDEPDV").asString().trimmed() == QLatin1String("NAO"))
+            pinta(QStringLiteral("Off Line"), cordesenho(255));
+    } catch (const std::exception &) {
+    }
+}
+
+void Tfbalcora1::tempodatahoraTimer()
+{
+    // 1
+    tempodatahora->stop();
+    tempodatahora1->start();
+    // 2
+    for (QLabel *l : {labelrodape1, labelrodape2}) {
+        QFont f = l->font();
+        f.setPixelSize(9 * 4 / 3);
+        l->setFont(f);
+        l->setWordWrap(false);
+    }
+    atualizarodape();
+    QString texto = QStringLiteral("|F12 - Menu  ");
+    // 3 (point sizes of the design, in pixels)
+    auto tamanhos = [this](int a, int b) {
+        QFont f1 = labelrodape1->font();
+        f1.setPixelSize(a * 4 / 3);
+        labelrodape1->setFont(f1);
+        QFont f2 = labelrodape2->font();
+        f2.setPixelSize(b * 4 / 3);
+        labelrodape2->setFont(f2);
+    };
+    if (!param206) {
+        tamanhos(12, 12);
+    } else {
+        labelrodape1->setWordWrap(true);
+        texto = textocabecalhocompleto;
+        if (width() > 1800) tamanhos(9, 10);
+        if (width() < 1800) tamanhos(8, 9);
+        if (width() < 1300) tamanhos(6, 8);
+    }
+    // 4
+    labelrodape1->setText(texto);
+    tempodatahora1->start();
+}
+
+void Tfbalcora1::tempodatahora1Timer()
+{
+    tempodatahora->stop();
+    if (QApplication::activeWindow() == this &&
+        mensagem->text().toUpper() == QLatin1String("CAIXA ABERTO"))
+        atualizarodape();
+}
+
+void Tfbalcora1::tempoaberturaf4Timer()
+{
+    if (jacarregouorcamentopdv) return;
+    tempoaberturaf4->stop();
+    try {
+        carregaorcamento();
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar orçamento: " + textoerro(e));
+    }
+}
+
+void Tfbalcora1::tempokeydownTimer()
+{
+    tempokeydown->stop();
+    zerakeydown = false;
+}
+
+// ---- supervisor ----
+
+bool Tfbalcora1::validasenha()
+{
+    // 1
+    mensagemteclado(QStringLiteral("Digite a senha"), {});
+    // 2
+    Tfvalida &validacao = criaform(fvalida);
+    // 3
+    if (mostramodal(validacao) == 999) return false;
+    // 4
+    try {
+        svendedor.open("select * from vendedor where codigo=" +
+                       QString::number(validacao.tvendedor));
+        if (svendedor.isEmpty()) return false;
+        toperadorquecancelouitem = esquerda(svendedor.fieldByName("nome").asString(), 20);
+        const QString titulo = svendedor.fieldByName("titulo").asString();
+        return titulo == QLatin1String("GERENTE") || titulo == QLatin1String("EXECUTIVO");
+    } catch (const std::exception &e) {
+        erro("Erro ao validar a senha: " + textoerro(e));
+        return false;
+    }
+}
+
+// ---- the rest of the sale ----
+
+void Tfbalcora1::fechaf5()
+{
+    // The subtotal: the sale's discount, surcharge and buyer, then its payments.
+}
+
+void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
+{
+    // The discount or surcharge of the whole sale, asked in its own dialog.
+    Q_UNUSED(tipo)
+    Q_UNUSED(percentual)
+    Q_UNUSED(base)
+}
+
+void Tfbalcora1::abrircpf()
+{
+    auto comprador = std::make_unique<Tfpaf4>();
+    comprador->comprador = {cpfgeral,
+                            codigocliente == QLatin1String("0") ? QString() : codigocliente,
+                            nomecliente,
+                            enderecocliente,
+                            cidadecliente,
+                            bairrocliente,
+                            telefonecliente,
+                            tidzulpa,
+                            FTipoContribuinteCatImposto,
+                            ufcliente,
+                            codcidade};
+    mostramodal(*comprador);
+    if (!comprador->devolveu) return;
+    const Tfpaf4::Comprador &c = comprador->comprador;
+    cpfgeral = c.cpfgeral;
+    codigocliente = c.codigocliente;
+    nomecliente = c.nomecliente;
+    enderecocliente = c.enderecocliente;
+    cidadecliente = c.cidadecliente;
+    bairrocliente = c.bairrocliente;
+    telefonecliente = c.telefonecliente;
+    tidzulpa = c.tidzulpa;
+    FTipoContribuinteCatImposto = c.FTipoContribuinteCatImposto;
+    ufcliente = c.ufcliente;
+    codcidade = c.codcidade;
+}
+
+void Tfbalcora1::carregaorcamento()
+{
+    // A pre-sale is loaded from the server's pre-sale window (F4).
+}
+
+void Tfbalcora1::esconder(int flag)
+{
+    // The taskbar belongs to the desktop session: the till's full-screen window covers it,
+    // and there is nothing of the desktop to hide or show.
+    Q_UNUSED(flag)
+}
+
+// ---- keys ----
+
+void Tfbalcora1::keyPressEvent(QKeyEvent *e)
+{
+    // Esc acts as it comes up (FormKeyUp): its going down must not close the dialog.
+    if (e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
+void Tfbalcora1::keyReleaseEvent(QKeyEvent *e)
+{
+    if (pausatudo && e->key() != Qt::Key_Escape) return;
+    FormKeyUp(e->key());
+}
+
+void Tfbalcora1::teclaasterisco()
+{
+    if (!tcodigo->text().trimmed().isEmpty()) return;
+    mensagem->clear();
+    mensagemteclado({}, {});
+    tcodigo->clear();
+    pegaquantidade();
+}
+
+bool Tfbalcora1::eventFilter(QObject *objeto, QEvent *evento)
+{
+    const auto tipo = evento->type();
+    if (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) {
+        auto *k = static_cast<QKeyEvent *>(evento);
+        // A paused till takes no key but Esc (and Ctrl+S, which ends the pause).
+        if (pausatudo && k->key() != Qt::Key_Escape &&
+            !(k->key() == Qt::Key_S && (k->modifiers() & Qt::ControlModifier)))
+            return true;
+        const bool enter =
+            k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Tab;
+        if (objeto == tcodigo) {
+            if (tipo == QEvent::KeyPress) {
+                if (paratudo) return true;
+                if (k->text() == QLatin1String("*")) {
+                    teclaasterisco();
+                    return true;
+                }
+                if (enter) {
+                    TCODIGOExit();
+                    return true;
+                }
+                return false;
+            }
+            if (!FormKeyUp(k->key())) tcodigoKeyUp(k->key());
+            return true;
+        }
+        if (objeto == tprecovenda) {
+            if (k->key() == Qt::Key_Escape) return true;
+            if (tipo == QEvent::KeyPress) {
+                if (enter) {
+                    tprecovendaExit();
+                    return true;
+                }
+                return false;
+            }
+            FormKeyUp(k->key());
+            return true;
+        }
+        if (objeto == pula && tipo == QEvent::KeyRelease) {
+            FormKeyUp(k->key());
+            return true;
+        }
+    }
+    // The focus leaving the skip field by the operator's hand, not by a window or a field
+    // that went away.
+    if (objeto == pula && tipo == QEvent::FocusOut) {
+        const auto razao = static_cast<QFocusEvent *>(evento)->reason();
+        if (razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason ||
+            razao == Qt::MouseFocusReason)
+            pulaExit();
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+bool Tfbalcora1::FormKeyUp(int tecla)
+{
+    // The error lock: every key shows it again, F8 releases it.
+    if (paratudo) {
+        if (tecla == Qt::Key_F8)
+            liberatravamento();
+        else
+            mostratravamento();
+        return true;
+    }
+    if (acompanha == QLatin1String("PAGAR")) return false;
+    switch (tecla) {
+    case Qt::Key_F12:
+        listamenu->setGeometry(cupom->geometry());
+        listamenu->show();
+        listamenu->raise();
+        return true;
+    case Qt::Key_F6:
+        pegaquantidade();
+        return true;
+    case Qt::Key_Escape:
+        if (listamenu->isVisible())
+            listamenu->hide();
+        else
+            reject();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Tfbalcora1::tcodigoKeyUp(int tecla)
+{
+    if (paratudo) return;
+    const auto &p2 = geral->clientparam2;
+    if (tecla == Qt::Key_D) {
+        if (p2.active() && !p2.isEmpty() && parametroligado(p2, QStringLiteral("PARAM75")) &&
+            parametroligado(p2, QStringLiteral("PARAM75_1"))) {
+            if (!abrevendedortecla) {
+                mensagem->setText(QStringLiteral("Desconto"));
+                MENSAGEM2->clear();
+                mensagemteclado(mensagem->text(), {});
+                pegadesconto(QStringLiteral("DESCONTO"), Money(), Money());
+            }
+            tcodigo->clear();
+        }
+        return;
+    }
+    const auto &p1 = geral->clientparam;
+    if (tecla == Qt::Key_A) {
+        if (p1.active() && !p1.isEmpty() && parametroligado(p1, QStringLiteral("PARAM5"))) {
+            tcodigo->clear();
+            mensagem->setText(QStringLiteral("Acréscimo"));
+            MENSAGEM2->clear();
+            mensagemteclado(mensagem->text(), {});
+            pegadesconto(QStringLiteral("ACRESCIMO"), Money(), Money());
+        }
+        return;
+    }
+    if (tecla == Qt::Key_F5) {
+        if (!fechando) fechaf5();
+        return;
+    }
+    if (tecla == Qt::Key_Backspace) {
+        MENSAGEM2->clear();
+        tcodigo->clear();
+    }
+}
+
+void Tfbalcora1::mostratravamento()
+{
+    tcodigo->clear();
+    tcodigo->setFocus();
+    mensagem1->clear();
+    mensagem3->clear();
+    // The way out stays on the screen, under the reason.
+    MENSAGEM2->setText(QStringLiteral("Tecle <F8> p/continuar"));
+    MENSAGEM2->show();
+    mensagemteclado(mensagem->text(), MENSAGEM2->text());
+    const QColor vermelho(0xFF, 0x00, 0x00);
+    for (QWidget *w : {static_cast<QWidget *>(pgeral), static_cast<QWidget *>(painelesquerdo)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, vermelho);
+        w->setPalette(p);
+    }
+    topo->setCores(vermelho, topo->corFinal());
+    QApplication::beep();
+}
+
+void Tfbalcora1::liberatravamento()
+{
+    paratudo = false;
+    mudancadecor();
+    mensagem1->clear();
+    mensagem3->clear();
+    MENSAGEM2->clear();
+    mensagem->setText(QStringLiteral("Continue..."));
+    mensagemteclado(mensagem->text(), {});
+    fechando = pegaqtde = false;
+    tcodigo->clear();
+    tcodigo->setFocus();
 }
 
 void Tfbalcora1::reject()
@@ -68,8 +1071,11 @@ void Tfbalcora1::reject()
                     QStringLiteral("1-SIM 2-NÃO"));
     if (!confirma(QStringLiteral("Confirma a Saída do módulo PDV ?"), 310)) {
         mensagemteclado(mensagem->text(), QString());
+        tcodigo->setFocus();
         return;
     }
+    acompanha = QStringLiteral("FECHARDUVEL");
+    leitorserial->desativar();
     mensagemteclado(QStringLiteral("F5 - Iniciar venda"), QString());
     if (fbalcora) fbalcora->fechartudopdv = 1;
     QDialog::reject();

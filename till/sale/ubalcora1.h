@@ -1,13 +1,38 @@
 #pragma once
 
+#include "dataset.h"
+#include "money.h"
+
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+#include <array>
 
+class GradeCupom;
+class LeitorCodigos;
+class QComboBox;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPainter;
+class QTime;
+class QTimer;
+class TEvGradient;
+class TEvLabel3D;
+class TEvNumEdit;
+struct ItemVenda;
+struct TelaItem;
 
 // The sale screen: one instance for each sale, created and shown modally by the start-up
-// form's sale loop and freed when it closes. Leaving it (Esc, confirmed) sets the start-up
-// form's fechartudopdv, which ends the loop.
+// form's sale loop and freed when it closes. Items enter through the code field (a code,
+// barcode, reference or scale label, typed or read by the serial reader), are written to the
+// work table pdv under the open-sale number and shown two lines each in the item grid, with
+// the totals in the boxes on the left. Everything the sale needs after a crash is in the work
+// tables pdv, formaspdv, tef and flags: a screen that opens while flags.fechoupdv is "NAO"
+// takes the open sale back from pdv.
+//
+// Leaving it (Esc, confirmed) sets the start-up form's fechartudopdv, which ends the loop.
 class Tfbalcora1 : public QDialog
 {
     Q_OBJECT
@@ -16,34 +41,330 @@ public:
     explicit Tfbalcora1(QWidget *parent = nullptr);
     ~Tfbalcora1() override;
 
-    // Set by the start-up form before showing.
-    bool abrevendedortecla = false;
-    QString corpadrao;
-
-    // The open sale's buyer; the start-up form's synchronisation gives an offline customer
-    // its server code here.
-    QString codigocliente;
-    QString nomecliente;
-    QString cpfgeral;
-
+    // ---- modes and flags ----
+    // Entry and close mode: empty (the next code), "DIGITAQTDE", "DIGITAPRECO", "PAGAR",
+    // "CONTINUA", "FECHARTUDO", "FECHARERRO", "FECHARDUVEL", "SAIUPDV2".
     QString acompanha;
+    // The lookup or dialog whose result the screen waits for.
+    QString movimentacao;
+    bool paratudo = false;  // error lock: the red screen until F8
+    bool pausatudo = false; // the till is paused
+    bool abrevendedortecla = false;
+    bool pegaqtde = false;
+    bool zerakeydown = false;
+    bool mudacor = false;
+    bool consultapreco = false;
+    int tentativas = 0; // weighings of the item; 3: the weight is typed by hand
     bool fechando = false;
-    QString permiteabrirgaveta = QStringLiteral("NAO");
+    bool fechoutotal = false;
+    bool cancelouavendatoda = false;
+    bool gravouvenda = false;
+    bool iniciofechamento = false;
+    bool jacarregouorcamentopdv = false;
+    bool ordemdeservico = false;
+    bool japediucpfparam91 = false;
+    bool param206 = false;
+    bool imprimepix = false;
+    bool pixaprovado = false;
 
-    QLabel *titulo;
+    // ---- the sale, its seller and its buyer ----
+    int tnumero = 0; // open-sale number (pdv.numero), 0 until the first item
+    int tnum = 0;    // number of the recorded sale
+    int nitem = 0;   // number of the last item line
+    QString item;
+    int ultimalinha = 0;
+    int numerodoorcamentocarregado = 0;
+    int tvendedor = 0;
+    QString tnomevendedor;
+    int tabelafixavendedor = 0;
+    QString usuario_plugado;
+    QString toperadorquecancelouitem;
+    QString codigocliente;
+    QString cpfgeral;
+    QString nomecliente;
+    QString enderecocliente;
+    QString cidadecliente;
+    QString bairrocliente;
+    QString telefonecliente;
+    QString observacao;
+    int FTipoContribuinteCatImposto = 0;
+    QString ufcliente;
+    QString codcidade;
+    int codigonaturezaoperacao = 0;
+    int tidzulpa = 0;
+    QString nrcupom;
+    QString tdatacupom;
+    QString thoracupom;
+
+    // ---- the item being entered ----
+    QString codorigem;
+    QString tcodgrade;
+    QString nomegrade;
+    QString codigobarra;
+    QString codigoquevemdopreco;
+    QString tnserieproduto;
+    QString UnidadeDeConversaoEscolhida;
+    Money tprecotabela;
+    Money tprecodigitado;
+    Money tprvendaoriginal;
+    Money precofinal;
+    Money percentualdesconto;
+    Money tdescontodoitem;
+    Money totalitempromocao;
+
+    // ---- totals ----
+    Money totalapagar;
+    Money tsubtotal;
+    Money totalpago;
+    Money totaltroco;
+    Money totaldovolume;
+    Money tdesconto;
+    Money tacrescimo;
+    Money tgeralacrescimo;
+    Money tgeralfrete;
+    Money tgeralipi;
+    Money tgeralicms;
+    Money totalpagotef;
+    Money totaldinheiro;
+    Money descontoacumulado;
+    Money transportadescontoacumulado;
+    Money gvaloraproximadoimposto;
+    Money gvaloraproximadoimpostoestadual;
+    Money gvaloraproximadoimpostomunicipal;
+    Money emaberto;
+    Money limitedocliente;
+
+    // ---- display and configuration ----
+    QString corpadrao;
+    int numdecimais = 2;
+    int numdecimaisqtde = 3;
+    QString textocabecalho;
+    QString textocabecalho1;
+    QString textocabecalhocompleto;
+    QString lnomesaldo;
+    int tamfontepadraomensagem = 0;
+    int tempodigitacaocodigo = 0;
+    QString textoconsultadeprodutos;
+    QString textoconsultaformas;
+    QString permiteabrirgaveta = QStringLiteral("NAO");
+    QString permitealterarvalorfrentecaixa;
+    QString inicioexportacao;
+
+    // ---- payment, TEF and printing ----
+    std::array<QString, 1000> numerostransacaotef; // 1 to 999
+    std::array<QString, 9> formapa;                // 1 to 8
+    QStringList codigosmemoria;
+    int indicememoria = 0;
+    int contadortef = 0;
+    int processoutef = 0;
+    QString fechaerrotef;
+    QString lisformatef;
+    QString lisformatef1;
+    QStringList memoorcamentoscarregados;
+
+    // ---- group promotions, by group code 1 to 900 ----
+    static constexpr int gruposmaximo = 900;
+    std::array<int, gruposmaximo + 1> qtitensgrupo{};
+    std::array<Money, gruposmaximo + 1> valoritensgrupo{};
+
+    // ---- components ----
+    QFrame *pgeral;
+    QFrame *topogeral;
+    TEvGradient *paineltopo;
+    QLabel *atendente;
+    QLabel *status;
+    QLabel *cab1;
+    QFrame *pdescricao;
+    TEvGradient *topo;
     QLabel *mensagem;
-    QLabel *rodape;
+    QLabel *MENSAGEM2;
+    QLabel *mensagem1;
+    QLabel *mensagem3;
+    QFrame *pnl_esquerdo;
+    QFrame *painelesquerdo;
+    QFrame *p1, *p2, *p3, *p4;
+    QLabel *lvolume, *ltotal, *lpagar, *ltroco;
+    TEvGradient *pvolume, *ptotal, *painelpago, *paineltroco;
+    TEvLabel3D *VOLUME, *totalpagar, *PAGO, *TROCO;
+    TEvNumEdit *tcodigopagamento;
+    TEvNumEdit *tprecovenda;
+    QFrame *pfoto;
+    QFrame *pnl_foto;
+    QLabel *tfoto;
+    QFrame *pnl_cupom;
+    GradeCupom *cupom;
+    QListWidget *listamostra;
+    QListWidget *listamenu;
+    QLineEdit *tcodigo;
+    QLineEdit *pula;
+    TEvNumEdit *tquantidade;
+    TEvNumEdit *totaldoitem;
+    TEvNumEdit *parredonda;
+    QComboBox *combocores;
+    QFrame *pnl_rodape;
+    QLabel *labelrodape1;
+    QLabel *labelrodape2;
+    LeitorCodigos *leitorserial;
+
+    Dataset clientprodutos;
+    Dataset sqlpdv;
+    Dataset sqldiversos;
+    Dataset svendedor;
+    Dataset sqlstatus;
+    Dataset sqlestoque; // on the server
+    Dataset sqlpassoutef;
+
+    QTimer *timer1;
+    QTimer *tempodatahora;
+    QTimer *tempodatahora1;
+    QTimer *tempoaberturaf4;
+    QTimer *tempokeydown;
+
+    // ---- creation, show and crash recovery ----
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    // Takes the open sale of the work tables back when flags says one is open.
+    void recuperavenda();
+    // The code the idle screen left in "\duvela\pdv2.tmp".
+    void passagempdv2();
+
+    // ---- themes, scaling, photo ----
+    void mudancadecor();
+    void AjustaForm();
+    void ajustagrade();
+    void mostrafoto(int modo);
+    // Column widths of the grid on a screen of that width.
+    static std::array<int, 4> largurascolunas(int larguratela);
+
+    // ---- grid and totals ----
+    // The grid, the sale's amounts, its buyer and its seller from the pdv rows of tnumero: the
+    // open sale taken back after a stop.
+    void CARREGA();
+    // The totals and the four boxes recomputed from the pdv rows of the open sale.
+    void calcula();
+    // totalpagotef: the tef values of that kind (every kind when empty), only those still to
+    // be cancelled with "SIM"; true when above 0.
+    bool passoutef(const QString &tipo = {}, const QString &somentecancelaveis = {});
+
+    // ---- item entry ----
+    // The code field's exit (Enter, the reader, the idle screen's code): the seller still
+    // owed, or the product the code names, prepared and recorded; or what it still lacks is
+    // asked in the volume box; or the screen locks on a code that names nothing.
+    void TCODIGOExit();
+    void tcodigoChange();
+    void leitorserialLeCodigo();
+    // The volume box's exit: the quantity of the next item, or the price or weight the kept
+    // code waited for, after which the code entry runs again.
+    void tprecovendaExit();
+    void alinhacampo();
+    void pegaquantidade();
+    void pulaExit();
+    // The payment field: a minus never stays; an amount shows on the message line.
+    void tcodigopagamentoChange();
+    void tquantidadeExit() {}
+    static bool ParImpar(int aNum) { return aNum % 2 == 0; }
+    // Whether a promotion's hours ("08:00", "12:00") hold at that time: from the first
+    // included to the second excluded; all day when either is empty.
+    static bool janelapromocao(const QString &inicio, const QString &fim, const QTime &agora);
+    // Draws a grid cell: the item numbers on dark blue, the tax column right-aligned.
+    bool cupomDrawCell(QPainter &p, int coluna, int linha, const QRect &r, const QString &texto);
+
+    // ---- item recording ----
+    // tipo 1 records the item the code entry prepared: its pdv row and the till flags in one
+    // transaction, then its two grid lines and the totals; a row that cannot be written leaves
+    // grid, totals and flags as they were. tipo 2 runs the checks and the open-sale number
+    // only. Never raises.
+    void gravapdv(int tipo);
+
+    // ---- devices, timers, footer ----
+    void configuraleitor();
+    void atualizarodape();
+    void timer1Timer();
+    void tempodatahoraTimer();
+    void tempodatahora1Timer();
+    void tempoaberturaf4Timer();
+    void tempokeydownTimer();
+
+    // ---- supervisor ----
+    bool validasenha();
+    static int MouseShowCursor(int mostra) { return mostra; }
+
+    // ---- the rest of the sale: subtotal, discount, buyer, pre-sale ----
+    void fechaf5();
+    void pegadesconto(const QString &tipo, Money percentual, Money base);
+    void abrircpf();
+    void carregaorcamento();
+    void esconder(int flag);
+
+    // ---- keys ----
+    // The keys as they come up: true when the key was taken.
+    bool FormKeyUp(int tecla);
+    void tcodigoKeyUp(int tecla);
+    // "*" in the code field: the quantity of the next item, when the field is empty.
+    void teclaasterisco();
+    // The error lock shown again (any key but F8) and released (F8).
+    void mostratravamento();
+    void liberatravamento();
 
     // Esc: leaves selling after the operator confirms.
     void reject() override;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool event(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
-    // What every opening clears of the card and payment work tables: only the card
-    // operations still awaiting their cancellation survive a new sale screen.
+    void montatela();
+    void montatopo(QWidget *pai);
+    void montaesquerda(QWidget *pai);
+    void montarodape(QWidget *pai);
+    void montaocultos();
     void abertura();
+
+    // Item entry steps.
+    void lecodigo();
+    enum class Resolucao { Achou, NaoAchou, Encerrada };
+    bool identificavendedor(const QString &codigo);
+    Resolucao resolvecodigo(QString &codigo);
+    bool consultacodigo(const QString &codigo);
+    bool consultaproduto(const QString &condicao);
+    bool escolhegrade(QString &codigo);
+    void tabeladepreco();
+    void unidadedevenda();
+    bool etiquetabalanca(const QString &etiqueta, QString &codigo);
+    void preparaitem();
+    bool pesagem();
+    bool limitedevalor();
+    void recusaproduto(const QString &codigo);
+    // The error lock of item entry: the reason on the red screen until F8.
+    void travatela(const QString &aviso);
+    // Opens the volume box for a price or weight: the message, the box's caption, decimals.
+    void abrepreco(const QString &aviso, const QString &legenda, int decimais);
+    bool promocaoativa() const;
+    // The code field's Enter, queued: it reaches the field after the handler that asked for it
+    // returned, as a key the operator pressed would.
+    void enterfila();
+
+    // Item recording steps.
+    TelaItem telaitem() const;
+    bool estoquedisponivel();
+    void compradordoorcamento();
+    void resetaentrada();
+    void consultadepreco();
+    void registraitem(ItemVenda &item);
+    QString linhapdv(const ItemVenda &item) const;
+
+    // Grid lines of an item.
+    void escrevelinhas(const QStringList &primeira, const QStringList &segunda);
+
+    bool m_numeropendente = false; // the open-sale number is not in flags yet
+    bool m_mostrado = false;
+    bool m_balanca = false; // the item came from a scale label
 };
 
 // The sale screen while one exists, else null.

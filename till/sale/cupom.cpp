@@ -1,0 +1,188 @@
+// The sale screen's item grid and totals: the open sale taken back from its work rows, and the
+// amounts recomputed from them after every change.
+#include "ubalcora1.h"
+
+#include "erros.h"
+#include "gradecupom.h"
+#include "linhascupom.h"
+#include "mensagens.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "widgets/evlabel3d.h"
+#include "widgets/evnumedit.h"
+
+#include <QLabel>
+
+void Tfbalcora1::escrevelinhas(const QStringList &primeira, const QStringList &segunda)
+{
+    int l = cupom->linha();
+    for (const QStringList *linha : {&primeira, &segunda}) {
+        for (int c = 0; c < linha->size() && c < 4; ++c)
+            cupom->setCelula(c, l, linha->at(c));
+        cupom->setLinha(++l);
+    }
+}
+
+void Tfbalcora1::CARREGA()
+{
+    // 1
+    Dataset &itens = sqlpdv;
+    itens.open("select * from pdv where numero=" + QString::number(tnumero) + " order by nitem");
+    // 2
+    tacrescimo = tgeralacrescimo = tgeralipi = tgeralfrete = Money();
+    for (itens.first(); !itens.eof(); itens.next()) {
+        // 3
+        if (!itens.fieldByName("codigoproduto").isNull()) {
+            if (const Money a = itens.fieldByName("acrescimo").asMoney(); a > Money())
+                tacrescimo = tgeralacrescimo = a;
+            if (const Money d = itens.fieldByName("desconto").asMoney(); d > Money()) tdesconto = d;
+            if (const Money f = itens.fieldByName("frete").asMoney(); f > Money()) tgeralfrete = f;
+            tgeralipi += itens.fieldByName("ipi_item").asMoney();
+            tgeralicms += itens.fieldByName("icms_substituicao").asMoney();
+            tnserieproduto = itens.fieldByName("nserie").asString();
+
+            const Campo icms = itens.fieldByName("icms_saida");
+            const QString tributo =
+                itens.fieldByName("tributacao_ecf").asString() + " " +
+                (icms.isNull() ? QString() : icms.asMoney().format(2, true) + "%");
+            escrevelinhas(
+                {itens.fieldByName("nitem").asString(),
+                 itens.fieldByName("codigoproduto").asString(),
+                 itens.fieldByName("descricao").asString() + " " + nomegrade,
+                 itens.fieldByName("marca").asString()},
+                {QString(),
+                 linhascupom::quantidadecarregada(itens.fieldByName("quantidade").asMoney()) +
+                     "  " + itens.fieldByName("unidade").asString(),
+                 " X " +
+                     linhascupom::preco(itens.fieldByName("precovenda").asMoney(), numdecimais) +
+                     " = " + itens.fieldByName("totalitem").asMoney().format(2, true),
+                 tributo});
+            if (!itens.fieldByName("nitem").isNull())
+                nitem = itens.fieldByName("nitem").asInteger();
+            ultimalinha = cupom->linha();
+        }
+        // 4
+        if (const QString cpf = itens.fieldByName("cpfcnpj").asString().trimmed(); !cpf.isEmpty())
+            cpfgeral = cpf;
+        if (!itens.fieldByName("cliente").isNull())
+            codigocliente = itens.fieldByName("cliente").asString();
+        if (!itens.fieldByName("vendedor").isNull()) {
+            tvendedor = itens.fieldByName("vendedor").asInteger();
+            sqldiversos.open("select nome from vendedor where codigo=" +
+                             QString::number(tvendedor));
+            if (!sqldiversos.isEmpty()) {
+                tnomevendedor = sqldiversos.fieldByName("nome").asString();
+                atendente->setText("Atendente: " + QString::number(tvendedor) + " - " +
+                                   tnomevendedor);
+                abrevendedortecla = false;
+            }
+        }
+    }
+    // 5
+    calcula();
+    tprecovenda->setValue(Money());
+    totalpago = Money();
+}
+
+bool Tfbalcora1::passoutef(const QString &tipo, const QString &somentecancelaveis)
+{
+    QString sql = QStringLiteral("select sum(coalesce(valor,0)) as valor from tef where 1=1");
+    if (!tipo.isEmpty()) sql += " and tipodotef=" + quoted(tipo);
+    if (somentecancelaveis == QLatin1String("SIM"))
+        sql += " and cancela=" + quoted(QStringLiteral("SIM"));
+    sqlpassoutef.open(sql);
+    totalpagotef = sqlpassoutef.fieldByName("valor").asMoney();
+    return totalpagotef > Money();
+}
+
+void Tfbalcora1::calcula()
+{
+    // 1, 6 and 12 in one reading: the sale's rows summed by group give both the sale's totals
+    // and its group promotions, and each group row carries the card payments' sum.
+    Dataset &q = geral->clipdv;
+    q.open("SELECT coalesce(max(grupo),0) as grupo,coalesce(sum(quantidade),0) as numitens,"
+           "sum(coalesce(totalitem,0)) as totalitem,"
+           "sum(coalesce(totalitempromocao,0)) as totalitempromocao,"
+           "sum(coalesce(volume,0)) as tvolume,"
+           "sum(coalesce(vraproximadoimposto,0)) as vraproximadoimposto,"
+           "sum(coalesce(vraproximadoimpostoestadual,0)) as vraproximadoimpostoestadual,"
+           "sum(coalesce(vraproximadoimpostomunicipal,0)) as vraproximadoimpostomunicipal,"
+           "coalesce(max(desconto),0) as tdesconto,"
+           "sum(coalesce(valoricmdesoneracao,0)) as valoricmdesoneracao,"
+           "(select sum(coalesce(valor,0)) from tef) as valortef from pdv where numero=" +
+           QString::number(tnumero) + " group by pdv.grupo");
+    Money total, volume, federal, estadual, municipal, maiordesconto, desoneracao;
+    for (q.first(); !q.eof(); q.next()) {
+        total += q.fieldByName("totalitem").asMoney();
+        volume += q.fieldByName("tvolume").asMoney();
+        federal += q.fieldByName("vraproximadoimposto").asMoney();
+        estadual += q.fieldByName("vraproximadoimpostoestadual").asMoney();
+        municipal += q.fieldByName("vraproximadoimpostomunicipal").asMoney();
+        desoneracao += q.fieldByName("valoricmdesoneracao").asMoney();
+        maiordesconto = std::max(maiordesconto, q.fieldByName("tdesconto").asMoney());
+    }
+    const bool temitens = !q.isEmpty();
+    // 2
+    totalpagotef = totaldovolume = Money();
+    // 9, before the total: a discount the rows carry (a sale taken back after a crash) counts
+    // in the amount due at once.
+    if (tdesconto.isZero() && maiordesconto > Money()) tdesconto = maiordesconto;
+    // 3
+    totalapagar = tacrescimo + tgeralfrete + tgeralipi + tgeralicms + total - tdesconto;
+    if (geral->clientlojas.active() && !geral->clientlojas.isEmpty() &&
+        geral->clientlojas.hasField("descontadesoneracaodototal") &&
+        geral->clientlojas.fieldByName("descontadesoneracaodototal").asString().trimmed() ==
+            QLatin1String("SIM"))
+        totalapagar -= desoneracao;
+    // 4
+    if (totalapagar < Money()) {
+        erro(QStringLiteral("O desconto aplicado é maior que o total da venda! Vou zerar o "
+                            "desconto, use-o de forma correta"));
+        totalapagar = tdesconto = Money();
+    }
+    // 5
+    tsubtotal = total;
+    // 6: the card payments came with the rows; a sale without rows asks for them alone.
+    try {
+        if (temitens)
+            totalpagotef = q.fieldByName("valortef").asMoney();
+        else
+            passoutef();
+    } catch (const std::exception &) {
+        totalpagotef = Money();
+    }
+    // 7
+    totalpagar->setText(totalapagar.format(2, true));
+    // 8, 10
+    if (temitens) {
+        totaldovolume = volume;
+        gvaloraproximadoimposto = federal;
+        gvaloraproximadoimpostoestadual = estadual;
+        gvaloraproximadoimpostomunicipal = municipal;
+    }
+    // 11
+    VOLUME->setText(totaldovolume.format(0, true));
+    // 12
+    descontoacumulado = Money();
+    for (q.first(); !q.eof(); q.next()) {
+        const int g = q.fieldByName("grupo").asInteger();
+        if (g <= 0 || g > gruposmaximo) continue;
+        const Money numitens = q.fieldByName("numitens").asMoney();
+        const Money totalitem = q.fieldByName("totalitem").asMoney();
+        const Money promocao = q.fieldByName("totalitempromocao").asMoney();
+        const auto i = size_t(g);
+        if ((qtitensgrupo[i] > 0 && numitens >= Money(qtitensgrupo[i])) ||
+            (valoritensgrupo[i] > Money() && totalitem >= valoritensgrupo[i]))
+            descontoacumulado += totalitem - promocao;
+    }
+    // 13
+    if (descontoacumulado > Money()) transportadescontoacumulado = descontoacumulado;
+    // 14
+    ltroco->setText(lnomesaldo);
+    TROCO->clear();
+    PAGO->setText(totalpago.format(2, true));
+    if (totalapagar > totalpago)
+        TROCO->setText((totalapagar - totalpago).format(2, true));
+    else if (totalapagar == totalpago)
+        TROCO->setText(QStringLiteral("0,00"));
+}

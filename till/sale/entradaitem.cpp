@@ -1,0 +1,814 @@
+// Item entry of the sale screen: the code field resolves what the operator typed or scanned
+// (a product code, reference, variant, barcode or scale label) to a product, asks what the
+// product needs, settles its price and hands the item to gravapdv; and the price, quantity
+// and weight typed in the volume box.
+#include "ubalcora1.h"
+
+#include "configuracao.h"
+#include "dialogos.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "inifile.h"
+#include "leitorcodigos.h"
+#include "linhascupom.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ubalanca.h"
+#include "ubalcora.h"
+#include "ucapunidadepdv.h"
+#include "uconsulta.h"
+#include "udespdv.h"
+#include "ugeral.h"
+#include "ugrade.h"
+#include "uoutrosp.h"
+#include "userie.h"
+#include "widgets/evfocuscolor.h"
+#include "widgets/evgradient.h"
+#include "widgets/evlabel3d.h"
+#include "widgets/evnumedit.h"
+#include "widgets/speedbutton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTime>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+const QString naoencontrado = QStringLiteral("PRODUTO NÃO ENCONTRADO");
+const QString naovalidada = QStringLiteral(
+    "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários com "
+    "títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de validação "
+    "foi cancelada");
+
+bool ligado(const Dataset &linha, const char *campo)
+{
+    return parametroligado(linha, QLatin1String(campo));
+}
+
+QString texto(const Dataset &d, const char *campo)
+{
+    return d.fieldByName(QLatin1String(campo)).asString();
+}
+
+Money valor(const Dataset &d, const char *campo)
+{
+    return d.fieldByName(QLatin1String(campo)).asMoney();
+}
+
+bool temlinha(const Dataset &d)
+{
+    return d.active() && !d.isEmpty();
+}
+
+// The value limit of one item: PARAM2.limitevalorecf, 10.000,00 when it is not set.
+Money limitevalor()
+{
+    Money limite;
+    const Dataset &p2 = geral->clientparam2;
+    if (temlinha(p2) && p2.hasField(QStringLiteral("limitevalorecf")) &&
+        !p2.fieldByName(QStringLiteral("limitevalorecf")).isNull())
+        limite = valor(p2, "limitevalorecf");
+    return limite.isZero() ? Money(10000) : limite;
+}
+
+} // namespace
+
+bool Tfbalcora1::janelapromocao(const QString &inicio, const QString &fim, const QTime &agora)
+{
+    const QString i = sonumeros(inicio);
+    const QString f = sonumeros(fim);
+    if (i.isEmpty() || f.isEmpty()) return true;
+    const int hhmm = sonumeros(agora.toString(QStringLiteral("hh:mm"))).toInt();
+    return ("0" + i).toInt() <= hhmm && hhmm < ("0" + f).toInt();
+}
+
+bool Tfbalcora1::promocaoativa() const
+{
+    const Campo inicio = clientprodutos.fieldByName(QStringLiteral("dtiniciopromocao"));
+    const Campo fim = clientprodutos.fieldByName(QStringLiteral("dtfimpromocao"));
+    if (inicio.isNull() || fim.isNull()) return false;
+    const QDate hoje = geral->datahoje;
+    return inicio.asDate() <= hoje && hoje <= fim.asDate() &&
+           janelapromocao(texto(clientprodutos, "horainicio"), texto(clientprodutos, "horafim"),
+                          QTime::currentTime());
+}
+
+// ---- the code field ----
+
+void Tfbalcora1::tcodigoChange()
+{
+    const QString t = tcodigo->text().trimmed();
+    // 1
+    if (!ligado(geral->clientparam, "PARAM60") && !ligado(geral->clientparam, "PARAM18") &&
+        !sonumerico(t)) {
+        tcodigo->clear();
+        tcodigo->setFocus();
+        return;
+    }
+    // 2
+    if (t.isEmpty()) return;
+    // 3
+    MENSAGEM2->setEnabled(true);
+    MENSAGEM2->show();
+    MENSAGEM2->setText(tcodigo->text());
+    // 4
+    const int ms = QTime::currentTime().msec() * 100;
+    if (t.size() == 1) tempodigitacaocodigo = ms;
+    const int diferenca = std::abs(ms - tempodigitacaocodigo);
+    if (diferenca == 0 || diferenca > 11000) mensagemteclado(MENSAGEM2->text(), {});
+    // 5
+    zerakeydown = true;
+    tempokeydown->start();
+}
+
+void Tfbalcora1::leitorserialLeCodigo()
+{
+    tcodigo->setText(leitorserial->ultimoCodigo());
+    TCODIGOExit();
+}
+
+void Tfbalcora1::TCODIGOExit()
+{
+    // The code field's exit is an event of the screen: whatever fails is told, the field is
+    // left empty for the next code and the sale goes on.
+    try {
+        lecodigo();
+    } catch (const std::exception &e) {
+        erro("Erro ao registrar o produto: " + textoerro(e));
+        tcodigo->clear();
+        tcodigo->setFocus();
+    }
+}
+
+void Tfbalcora1::lecodigo()
+{
+    // Start
+    UnidadeDeConversaoEscolhida.clear();
+    QString codigo = tcodigo->text().trimmed();
+    if (tcodigo->text() != codigo) tcodigo->setText(codigo);
+    zerakeydown = true;
+    tempokeydown->start();
+
+    // Seller identification
+    if (abrevendedortecla && !codigo.isEmpty()) {
+        identificavendedor(codigo);
+        return;
+    }
+
+    // Gate
+    const bool letras =
+        ligado(geral->clientparam, "PARAM60") || ligado(geral->clientparam, "PARAM18");
+    if (!letras && !codigo.isEmpty() && !sonumerico(codigo)) {
+        tcodigo->clear();
+        tcodigo->setFocus();
+        return;
+    }
+    if (codigo.isEmpty()) {
+        if (acompanha != QLatin1String("DIGITAQTDE") && acompanha != QLatin1String("PAGAR"))
+            tcodigo->setFocus();
+        return;
+    }
+
+    // Resolution
+    const auto achou = resolvecodigo(codigo);
+    if (achou == Resolucao::Encerrada) return;
+    // 9
+    tcodigo->setText(codigo);
+    // 10
+    if (achou == Resolucao::Achou)
+        preparaitem();
+    else
+        recusaproduto(codigo);
+}
+
+bool Tfbalcora1::identificavendedor(const QString &codigo)
+{
+    bool achou = false;
+    if (!sonumerico(codigo)) {
+        erro(QStringLiteral("Código tem que ser numérico"));
+    } else {
+        try {
+            sqldiversos.open("select nome from vendedor where codigo=" +
+                             QString::number(codigo.toLongLong()));
+            if (sqldiversos.isEmpty()) {
+                erro(QStringLiteral("Vendedor não encontrado, identifique-o corretamente"));
+            } else {
+                achou = true;
+                tvendedor = codigo.toInt();
+                tnomevendedor = sqldiversos.fieldByName("nome").asString();
+                atendente->setText("Atendente: " + codigo + " - " + tnomevendedor);
+                abrevendedortecla = false;
+                mensagem->setText(QStringLiteral("Passe o produto"));
+            }
+        } catch (const std::exception &e) {
+            erro("Vendedor não encontrado, identifique-o corretamente\r" + textoerro(e));
+        }
+    }
+    if (!achou) mensagem->setText(QStringLiteral("Identifique o vendedor"));
+    mensagemteclado(mensagem->text(), {});
+    MENSAGEM2->clear();
+    repaint();
+    tcodigo->clear();
+    tcodigo->setFocus();
+    return achou;
+}
+
+bool Tfbalcora1::consultaproduto(const QString &condicao)
+{
+    try {
+        clientprodutos.open(textoconsultadeprodutos + condicao);
+        return !clientprodutos.isEmpty();
+    } catch (const std::exception &) {
+        clientprodutos.close();
+        return false;
+    }
+}
+
+// The lookup by code, variant code and barcodes. The products it can find are read first by
+// the indexed columns alone, and the grouped lookup joins only those: it gives the row it
+// gives over the whole catalogue, without reading the catalogue. (Products reached through
+// barras are numbered with plain numbers, as barras.codigo is.)
+bool Tfbalcora1::consultacodigo(const QString &codigo)
+{
+    const QString digitos = quoted(sonumeros(codigo));
+    const QString barras = quoted(codigo);
+    const QString candidatos =
+        " from (select produtos.codigo from produtos where produtos.codigo=" + digitos +
+        " or produtos.codigo_barra=" + barras +
+        " union select grade.codigoproduto from grade where grade.codigo=" + digitos +
+        " or grade.codigobarra=" + barras +
+        " union select cast(barras.codigo as varchar(15)) from barras where barras.codigobarra=" +
+        barras + ") candidatos join produtos on produtos.codigo=candidatos.codigo ";
+    QString sql = textoconsultadeprodutos;
+    const qsizetype de = sql.indexOf(QLatin1String(" from produtos "), 0, Qt::CaseInsensitive);
+    if (de >= 0) sql.replace(de, 15, candidatos);
+    try {
+        clientprodutos.open(sql + " where (produtos.codigo=" + digitos +
+                            ") or (grade.codigo=" + digitos + ") or (grade.codigobarra=" + barras +
+                            ") or (barras.codigobarra=" + barras +
+                            ") or (produtos.codigo_barra=" + barras + ") group by produtos.codigo");
+        return !clientprodutos.isEmpty();
+    } catch (const std::exception &) {
+        // A lookup that cannot run finds nothing.
+        clientprodutos.close();
+        return false;
+    }
+}
+
+Tfbalcora1::Resolucao Tfbalcora1::resolvecodigo(QString &codigo)
+{
+    // 1
+    codorigem = codigo;
+    tcodgrade = QStringLiteral("0");
+    nomegrade.clear();
+    bool achou = false;
+    // 2
+    if (ligado(geral->clientparam, "PARAM60")) {
+        try {
+            sqldiversos.open("select codigo from produtos where referencia=" +
+                             quoted(codigo.toUpper()));
+            if (!sqldiversos.isEmpty()) {
+                codigo = sqldiversos.fieldByName("codigo").asString();
+                codorigem = codigo;
+                tcodigo->setText(codigo);
+            }
+        } catch (const std::exception &) {
+        }
+    }
+    // 3
+    codigobarra.clear();
+    if (consultacodigo(codigo)) {
+        clientprodutos.last();
+        const QString variante = texto(clientprodutos, "codigo_1").trimmed();
+        if (variante != QLatin1String("0") && !variante.isEmpty()) {
+            codigo = codigo == variante ? variante : texto(clientprodutos, "codigo");
+            const QString barragrade = texto(clientprodutos, "codbarragrade").trimmed();
+            if (codorigem == barragrade) {
+                codigo = variante;
+                codigobarra = barragrade;
+            }
+            const QString barrabarra = texto(clientprodutos, "codbarrabarra");
+            if (codorigem == barrabarra) {
+                codigo = variante;
+                codigobarra = barrabarra.trimmed();
+            }
+        } else {
+            codigo = texto(clientprodutos, "codigo");
+            const QString barra = texto(clientprodutos, "codigo_barra").trimmed();
+            if (codorigem == barra) codigobarra = barra;
+        }
+        achou = true;
+    }
+    // 4
+    if (achou && sonumerico(codigo)) {
+        const QString variante = texto(clientprodutos, "codigo_1").trimmed();
+        if (variante != QLatin1String("0") && !variante.isEmpty() && codigo != variante &&
+            !escolhegrade(codigo))
+            return Resolucao::Encerrada;
+    }
+    // 5
+    if (achou) {
+        const QString variante = texto(clientprodutos, "codigo_1").trimmed();
+        if (variante != QLatin1String("0") && !variante.isEmpty()) {
+            tcodgrade = variante;
+            nomegrade = texto(clientprodutos, "tipo1").trimmed();
+            if (const QString t2 = texto(clientprodutos, "tipo2").trimmed(); !t2.isEmpty())
+                nomegrade += "/ " + t2;
+        }
+    }
+    // 6
+    m_balanca = false;
+    if (achou && ligado(geral->clientparam2, "PARAM191")) tabeladepreco();
+    // 7
+    if (achou && ligado(geral->clientparam, "PARAM3") &&
+        !texto(clientprodutos, "unidade_conversao").trimmed().isEmpty())
+        unidadedevenda();
+    // 8
+    if (!achou && codigo.trimmed().size() > 10) achou = etiquetabalanca(codigo.trimmed(), codigo);
+    return achou ? Resolucao::Achou : Resolucao::NaoAchou;
+}
+
+bool Tfbalcora1::escolhegrade(QString &codigo)
+{
+    const QString loja = QString::number(geral->codigogeraldaloja);
+    const QString reservas = "coalesce((select sum(quantidade) from reserva where "
+                             "reserva.codigoproduto=grade.codigo and coalesce(codloja,1)=" +
+                             loja + "),0)";
+    movimentacao = QStringLiteral("CONSULTA_GRADE");
+    auto picker = std::make_unique<Tfgrade>();
+    picker->pesquisa =
+        "select PRODUTOS.descricao,PRODUTOS.marca,PRODUTOS.unidade,grade.codigo as "
+        "codigo_1,grade.tipo1,grade.tipo2,coalesce((select ESTOQUE from ESTOQUE where "
+        "ESTOQUE.codigo=grade.codigo and coalesce(codloja,1)=" +
+        loja + "),0)-" + reservas + " as quantidade," + reservas +
+        " as qtreserva,grade.validade,grade.codigobarra from grade left join PRODUTOS on "
+        "PRODUTOS.codigo=grade.codigoproduto where grade.codigoproduto=" +
+        quoted(texto(clientprodutos, "codigo"));
+    picker->binsere->parentWidget()->hide();
+    picker->bsai->parentWidget()->hide();
+    mensagemteclado(mensagem->text().trimmed() + " R$ " + mensagem3->text().trimmed(),
+                    QStringLiteral("Escolha a grade"));
+    retornoconsulta.clear();
+    mostramodal(*picker);
+    const QString escolhida = retornoconsulta.trimmed();
+    retornoconsulta.clear();
+    if (escolhida.isEmpty()) {
+        travatela(QStringLiteral("A GRADE NÃO FOI ESCOLHIDA"));
+        return false;
+    }
+    if (!consultaproduto(" where grade.codigo=" + quoted(escolhida) +
+                         " group by produtos.codigo")) {
+        travatela(naoencontrado);
+        return false;
+    }
+    codigo = escolhida;
+    codorigem = escolhida;
+    return true;
+}
+
+void Tfbalcora1::tabeladepreco()
+{
+    const QString produto = texto(clientprodutos, "codigo");
+    try {
+        descartateclas();
+        sqldiversos.open("select * from OUTROSP where codigoproduto=" + quoted(produto));
+        if (sqldiversos.isEmpty()) return;
+        if (!foutrosp) new Tfoutrosp(this);
+        foutrosp->codigotabela = 0;
+        foutrosp->pesquisa =
+            "select OUTROSP.codigo,OUTROSP.codigo,PRODUTOS.descricao,PRODUTOS.marca,"
+            "PRODUTOS.unidade,tprecos.tabela,OUTROSP.prvenda,OUTROSP.codigotabela from PRODUTOS "
+            "left outer join OUTROSP on PRODUTOS.codigo=OUTROSP.codigoproduto left outer join "
+            "tprecos on OUTROSP.codigotabela=tprecos.codigo where PRODUTOS.codigo=" +
+            quoted(produto);
+        mostramodal(*foutrosp);
+        const int tabela = foutrosp->codigotabela;
+        if (tabela <= 0) return;
+        delete foutrosp;
+        sqldiversos.open("Select coalesce(prvenda,0) as prvenda from outrosp where codigoproduto=" +
+                         quoted(produto) + " and codigotabela=" + QString::number(tabela));
+        if (!sqldiversos.isEmpty()) tprecotabela = valor(sqldiversos, "prvenda");
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar tabela de preços: " + textoerro(e));
+    }
+}
+
+void Tfbalcora1::unidadedevenda()
+{
+    std::unique_ptr<Tfcapunidadepdv> unidades;
+    try {
+        unidades = std::make_unique<Tfcapunidadepdv>();
+        unidades->grade->setItem(0, 0, new QTableWidgetItem(texto(clientprodutos, "unidade")));
+        unidades->grade->setItem(1, 0,
+                                 new QTableWidgetItem(texto(clientprodutos, "unidade_conversao")));
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao capturar unidade de transforma??o"));
+        return;
+    }
+    mostramodal(*unidades);
+    UnidadeDeConversaoEscolhida = unidades->UnidadeDeConversaoEscolhida;
+}
+
+bool Tfbalcora1::etiquetabalanca(const QString &etiqueta, QString &codigo)
+{
+    // 1
+    enterfila();
+    // 2
+    const Dataset &p2 = geral->clientparam2;
+    const auto parametro2 = [&](const char *campo) {
+        return temlinha(p2) && p2.hasField(QLatin1String(campo)) ? texto(p2, campo) : QString();
+    };
+    int posicao = parametro2("posicaobalanca").trimmed().toInt();
+    if (parametro2("posicaobalanca").trimmed().isEmpty()) posicao = 2;
+    int tamanho = parametro2("tamanhocodigobalanca").trimmed().toInt();
+    if (tamanho <= 0) tamanho = 6;
+    // 3: a label whose product number is not a number identifies no product.
+    bool numerico = false;
+    const qlonglong numero = etiqueta.mid(posicao - 1, tamanho).toLongLong(&numerico);
+    // 4
+    const QString prefixo = parametro2("prefixobalanca").trimmed();
+    if (!prefixo.isEmpty() && !etiqueta.startsWith(prefixo)) return false;
+    // 5
+    if (!numerico || numero == 0) return false;
+    if (!consultaproduto(" where codigobalanca=" + QString::number(numero)) ||
+        clientprodutos.fieldByName("codigo").isNull())
+        return false;
+    m_balanca = true;
+    // 6
+    Money quantidade;
+    const Money cinco = Money::fromText(etiqueta.mid(7, 5));
+    if (!ligado(geral->clientparam, "PARAM46")) {
+        quantidade = cinco / Money(1000);
+    } else {
+        const Money preco =
+            tamanho == 6 ? cinco / Money(100) : Money::fromText(etiqueta.mid(6, 6)) / Money(100);
+        if (const Money pdv = valor(clientprodutos, "prvendapdv"); pdv > Money())
+            quantidade = preco / pdv;
+        if (const Money promocao = valor(clientprodutos, "vrpromocao");
+            !promocao.isZero() && promocaoativa())
+            quantidade = preco / promocao;
+    }
+    if (texto(clientprodutos, "capturaquantidadebalanca") == QLatin1String("SIM"))
+        quantidade = Money::fromText(etiqueta.mid(7, 5));
+    tquantidade->setValue(quantidade > Money() ? quantidade : Money(1));
+    codigo = texto(clientprodutos, "codigo");
+    return true;
+}
+
+void Tfbalcora1::recusaproduto(const QString &codigo)
+{
+    if (geral->carregaorcamentopdv) {
+        erro("O Produto " + codigo +
+             " do orçamento que você está tentando carregar não existe no banco de dados local\r"
+             "talvez você tenha criado ele agora e o BD ainda não foi alinhado");
+        tcodigo->clear();
+        tcodigo->setFocus();
+        return;
+    }
+    travatela(naoencontrado);
+}
+
+void Tfbalcora1::travatela(const QString &aviso)
+{
+    paratudo = true;
+    mensagem->setText(aviso);
+    mensagemteclado(aviso, {});
+    MENSAGEM2->clear();
+    mensagem1->clear();
+    mensagem3->clear();
+    QPalette p = pgeral->palette();
+    p.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
+    pgeral->setPalette(p);
+    QApplication::beep();
+    tcodigo->clear();
+    tcodigo->setFocus();
+}
+
+void Tfbalcora1::abrepreco(const QString &aviso, const QString &legenda, int decimais)
+{
+    MENSAGEM2->setText(aviso);
+    mensagemteclado(aviso, {});
+    lvolume->setText(legenda);
+    tprecovenda->setDecimais(decimais);
+    tprecovenda->show();
+    codigoquevemdopreco = tcodigo->text();
+    alinhacampo();
+    pegaqtde = true;
+    tprecovenda->setFocus();
+}
+
+// ---- preparing a found item ----
+
+void Tfbalcora1::preparaitem()
+{
+    const bool orcamento = geral->carregaorcamentopdv;
+    // 1
+    if (texto(clientprodutos, "ativo").trimmed().toUpper() == QLatin1String("TRUE")) {
+        paratudo = true;
+        mensagem->setText(QStringLiteral("Produto Desativado"));
+        mensagemteclado(mensagem->text(), {});
+        MENSAGEM2->clear();
+        mensagem1->clear();
+        mensagem3->clear();
+        tcodigo->clear();
+        tcodigo->setFocus();
+        return;
+    }
+    // 2
+    for (QLabel *l : {mensagem1, MENSAGEM2, mensagem3})
+        l->show();
+    if (orcamento) {
+        mensagem->setText(QStringLiteral("Carregando..."));
+        mensagemteclado(mensagem->text(), {});
+        for (QLabel *l : {mensagem1, MENSAGEM2, mensagem3})
+            l->clear();
+    } else {
+        mensagem->setText(texto(clientprodutos, "descricao") + " " + nomegrade);
+        mensagemteclado(mensagem->text(), {});
+        const QString conversao = texto(clientprodutos, "unidade_conversao");
+        mensagem1->setText(conversao.trimmed().isEmpty() ? texto(clientprodutos, "unidade")
+                                                         : conversao);
+        MENSAGEM2->setText(texto(clientprodutos, "marca"));
+    }
+    // 3
+    if (const Money pdv = valor(clientprodutos, "prvendapdv"); !pdv.rounded(2).isZero())
+        tprecovenda->setValue(pdv);
+    // 4
+    if (!tprecotabela.isZero()) {
+        tprecovenda->setValue(tprecotabela);
+        tprecotabela = Money();
+    }
+    // 5
+    if (ligado(geral->clientparam3, "param209")) mostrafoto(1);
+    // 6
+    const QString produto = texto(clientprodutos, "codigo");
+    if (tvendedor > 0 && ligado(geral->clientparam2, "PARAM153")) {
+        try {
+            sqldiversos.open("select coalesce(codigotabela,0) as codigotabela from vendedor where "
+                             "codigo=" +
+                             QString::number(tvendedor));
+            const int tabela =
+                sqldiversos.isEmpty() ? 0 : sqldiversos.fieldByName("codigotabela").asInteger();
+            if (tabela > 0) {
+                tabelafixavendedor = tabela;
+                Dataset &outros = geral->clientoutrosp;
+                outros.open(
+                    "Select coalesce(prvenda,0) as prvenda from outrosp where codigoproduto=" +
+                    quoted(produto) + " and codigotabela=" + QString::number(tabela));
+                if (!outros.isEmpty() && valor(outros, "prvenda") > Money())
+                    tprecovenda->setValue(valor(outros, "prvenda"));
+                else
+                    tabelafixavendedor = 0;
+            }
+        } catch (const std::exception &e) {
+            erro("Erro ao carregar a tabela de preços do vendedor: " + textoerro(e));
+        }
+    }
+    // 7
+    if (const Money promocao = valor(clientprodutos, "vrpromocao"); !promocao.isZero()) {
+        const Money quantidadepromocao = valor(clientprodutos, "quantidadepromocao");
+        bool ativa = false;
+        if (promocaoativa()) {
+            ativa = true;
+            if (quantidadepromocao.isZero()) tprecovenda->setValue(promocao);
+        }
+        // A promotion by quantity holds whatever its dates say.
+        if (!ativa && quantidadepromocao > Money()) ativa = true;
+        if (ativa && quantidadepromocao > Money() && tquantidade->value() >= quantidadepromocao)
+            tprecovenda->setValue(promocao);
+    }
+    // 8
+    const bool precodigitado = ligado(geral->clientparam2, "PARAM201");
+    if (!tprecodigitado.isZero() && precodigitado) {
+        tprecovenda->setValue(tprecodigitado);
+        tprecodigitado = Money();
+    }
+    // 9
+    tprvendaoriginal = tprecovenda->value();
+    // 10
+    if (!geral->antesproduto && !orcamento &&
+        texto(clientprodutos, "abredesconto") == QLatin1String("SIM")) {
+        movimentacao = QStringLiteral("ABREDESCONTO");
+        auto desconto = std::make_unique<Tfdespdv>();
+        desconto->precopdv = tprecovenda->value();
+        desconto->descontomaximopdv = valor(clientprodutos, "descontomaximo");
+        desconto->item = {true, texto(clientprodutos, "descricao"), tcodigo->text(),
+                          tprecovenda->value()};
+        mostramodal(*desconto);
+        precofinal = desconto->precofinal;
+        if (!precofinal.isZero()) {
+            tprecovenda->setValue(precofinal);
+            precofinal = Money();
+        }
+    }
+    // 11: a product without a maximum discount takes no discount typed ahead.
+    if (geral->antesproduto) {
+        const Money maximo = valor(clientprodutos, "descontomaximo");
+        if (percentualdesconto > maximo) percentualdesconto = maximo;
+        if (percentualdesconto > Money()) {
+            const Money preco = tprecovenda->value();
+            precofinal = preco - preco * percentualdesconto / Money(100);
+            tprecovenda->setValue(precofinal);
+            precofinal = Money();
+        }
+        geral->antesproduto = false;
+    }
+    // 12
+    if (ligado(geral->clientparam2, "PARAM71") &&
+        texto(clientprodutos, "digitanserie").toUpper() == QLatin1String("SIM")) {
+        geral->nserieproduto.clear();
+        if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
+            inicio->TEVFOCUS->setCor(QColor(0xFF, 0xFF, 0x80));
+        try {
+            Tfserie serie(this);
+            mostramodal(serie);
+        } catch (const std::exception &) {
+            erro(QStringLiteral("Erro ao tentar exibir os nr. de serie!!"));
+        }
+        mudancadecor();
+        tnserieproduto = geral->nserieproduto;
+    }
+    // 13
+    if ((!orcamento && tprecovenda->value().isZero()) ||
+        (acompanha != QLatin1String("DIGITAPRECO") && precodigitado)) {
+        acompanha = QStringLiteral("DIGITAPRECO");
+        abrepreco(QStringLiteral("Digite o Preço"), QStringLiteral("Preço"), numdecimais);
+        return;
+    }
+    // 14
+    if (!orcamento) mensagem3->setText(tprecovenda->value().format(numdecimais, true));
+    // 15
+    if (!pesagem()) return;
+    // 16
+    if (!limitedevalor()) return;
+    // 17
+    gravapdv(1);
+}
+
+bool Tfbalcora1::pesagem()
+{
+    QString captura = texto(clientprodutos, "capturabalanca");
+    if (m_balanca && !ligado(geral->clientparam2, "PARAM184")) captura = QStringLiteral("NAO");
+    if (geral->carregaorcamentopdv || captura != QLatin1String("SIM") || tentativas != 0)
+        return true;
+    // 1
+    soltateclas();
+    MENSAGEM2->setText(QStringLiteral("Captura Peso"));
+    // 2
+    const int filizola = IniFile(QStringLiteral("\\DUVELA\\PESO.INI"))
+                             .readInteger(QStringLiteral("CFG"), QStringLiteral("Filizola"), 0);
+    if (filizola == 0) tentativas = 3;
+    // 3
+    if (tentativas == 0) {
+        try {
+            Tfbalanca &balanca = criaform(fbalanca);
+            for (int vez = 0; vez < 2; ++vez) {
+                balanca.tipo = 1;
+                mostramodal(balanca);
+                tquantidade->setValue(Money(1));
+                if (vez == 1) break;
+                if (const Money peso = balanca.tpesoliquido->value(); peso > Money()) {
+                    tquantidade->setValue(peso);
+                    MENSAGEM2->setText(texto(clientprodutos, "marca"));
+                    return true;
+                }
+                erro(QStringLiteral(
+                    "Esse produto está configurado para capturar peso, no entanto não foi "
+                    "possível realizar essa captura, verifique a configuração da balança ou tente "
+                    "novamente"));
+                tentativas += 2;
+            }
+        } catch (const std::exception &) {
+            erro(QStringLiteral("Erro ao CAPTURAR PESO"));
+            tentativas = 3;
+        }
+    }
+    // 4
+    if (tentativas > 1) {
+        tentativas = 3;
+        abrepreco(QStringLiteral("Digite o Peso"), QStringLiteral("Peso"), 3);
+        tprecovenda->setValue(Money());
+        // A weight in kilograms starts as "0," so that the operator types the grams.
+        if (texto(clientprodutos, "unidade").trimmed() == QLatin1String("KG"))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (tprecovenda->isHidden()) return;
+                    tprecovenda->setText(QStringLiteral("0,"));
+                    tprecovenda->deselect();
+                    tprecovenda->end(false);
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+    return true;
+}
+
+bool Tfbalcora1::limitedevalor()
+{
+    const Money limite = limitevalor();
+    const Money total = trunca(2, tprecovenda->value() * tquantidade->value());
+    if (total <= limite) return true;
+    erro("Valor muito alto! Ultrapassa o limite de " + limite.format(2, true) +
+         "\rVocê vai precisar de liberação do Gerente");
+    if (validasenha()) return true;
+    erro(naovalidada);
+    tquantidade->setValue(Money(1));
+    acompanha.clear();
+    pegaqtde = false;
+    tcodigo->clear();
+    tcodigo->setFocus();
+    return false;
+}
+
+// ---- the volume box: quantity, price and weight ----
+
+void Tfbalcora1::alinhacampo()
+{
+    for (TEvNumEdit *campo : {tcodigopagamento, tprecovenda}) {
+        campo->setGeometry(VOLUME->x(), VOLUME->y(), VOLUME->width(),
+                           std::max(campo->height(), VOLUME->height()));
+        campo->raise();
+    }
+}
+
+void Tfbalcora1::pegaquantidade()
+{
+    // 1
+    pegaqtde = true;
+    tcodigopagamento->hide();
+    // 2
+    acompanha = QStringLiteral("DIGITAQTDE");
+    lvolume->setText(QStringLiteral("Quantidade"));
+    // 3
+    tprecovenda->setDecimais(numdecimaisqtde);
+    tprecovenda->show();
+    alinhacampo();
+    tprecovenda->setFocus();
+}
+
+void Tfbalcora1::pulaExit()
+{
+    tcodigo->setText(pula->text());
+}
+
+void Tfbalcora1::tprecovendaExit()
+{
+    const Money digitado = tprecovenda->value();
+    // 1
+    if (digitado.isZero()) {
+        alinhacampo();
+        erro(QStringLiteral("Valor inválido"));
+        mensagemteclado(QStringLiteral("Valor inválido"), {});
+        tprecovenda->setFocus();
+        return;
+    }
+    // 2: the weight is the quantity; the field does not keep it as a price.
+    if (tentativas == 3) {
+        tquantidade->setValue(digitado);
+        tprecovenda->setDecimais(numdecimais);
+        tprecovenda->setValue(Money());
+    }
+    // 3: the code field takes the focus before the box goes, so that it lands nowhere else.
+    tcodigo->setFocus();
+    tprecovenda->hide();
+    tcodigo->setText(codigoquevemdopreco);
+    // 4
+    if (acompanha.trimmed() == QLatin1String("DIGITAQTDE")) {
+        tquantidade->setValue(digitado);
+        tprecovenda->setValue(Money());
+        lvolume->setText(QStringLiteral("VOLUME"));
+        acompanha.clear();
+        mensagem->setText(digitado.format(numdecimaisqtde, true) + " X Passe o Produto");
+        mensagemteclado(mensagem->text(), {});
+        tprecovenda->setDecimais(numdecimais);
+        tcodigo->setFocus();
+        return;
+    }
+    // 5.1, 5.2
+    const Money limite = limitevalor();
+    if (limite < digitado && acompanha == QLatin1String("DIGITAPRECO")) {
+        erro("Valor muito alto! Ultrapassa o limite de " + limite.format(2, true) +
+             "\rVocê vai precisar de liberação do Gerente");
+        if (!validasenha()) {
+            erro(naovalidada);
+            tprecovenda->setValue(Money());
+            acompanha = QStringLiteral("DIGITAPRECO");
+            abrepreco(QStringLiteral("Digite o Preço"), QStringLiteral("Preço"), numdecimais);
+            return;
+        }
+    }
+    // 5.3
+    if (acompanha == QLatin1String("DIGITAPRECO") && ligado(geral->clientparam2, "PARAM201"))
+        tprecodigitado = digitado;
+    // 5.4
+    lvolume->setText(QStringLiteral("VOLUME"));
+    tcodigo->setFocus();
+    enterfila();
+}

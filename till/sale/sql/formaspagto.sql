@@ -1,0 +1,13 @@
+select formas.codigo, formas.tipo, formas.acrescimo, formas.nparcelas, formas.primeira_parcela,
+  formas.intervalo, formas.chamatef, formas.nome_ecf, formas.consulta_cheque, formas.r0,
+  formas.r2, formas.r4, formas.r6, formas.r8, formas.r10, formas.r12, formas.r14, formas.r16,
+  formas.tac, formas.diafixo, formas.diautil, formas.hipercard, formas.abate, formas.transporta,
+  formas.descontomaximo, formas.gaveta, formas.recibo, formas.identifica, formas.lancacredito,
+  formas.tipotefdedicado, formas.tipojuros, formas.permitealterartef, formas.adm_cartao,
+  formas.datafixa, formas.contravale, formas.valortransporte, formas.transportadiretocaixa,
+  formas.gerenciadortef, formas.emitecupom, formas.usaacrescimo, formas.formanfe,
+  formas.lancacreditodotroco, formas.digitatransacao, formas.bandeira,
+  formas.permitealterarvalorfrentecaixa, formas.qtparcelastef, formas.psppix, formas.tipochavepix,
+  formas.chavepix, formas.versaopix, formas.clientid, formas.secretkey, formas.caminhocertificado1,
+  formas.caminhocertificado2, formas.accesskey, formas.chaveprivada, formas.arquivocertificado,
+  formas.caminhocertificado, formas.senhacertificado, formas.zulpa

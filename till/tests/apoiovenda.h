@@ -1,0 +1,151 @@
+#pragma once
+
+// What the tests of the sale screen share: the demo installation logged in as the start-up
+// form leaves it (settings rows, store, business date), a sale screen shown and active, and
+// the operator's keys on its fields.
+
+#include "apoio.h"
+#include "configuracao.h"
+#include "dataset.h"
+#include "gradecupom.h"
+#include "ubalcora1.h"
+#include "ugeral.h"
+#include "widgets/evgradient.h"
+#include "widgets/evlabel3d.h"
+#include "widgets/evnumedit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+#include <string>
+
+namespace apoiovenda {
+
+// Amounts in failure messages as the till writes them.
+inline std::string t(Money valor)
+{
+    return valor.format(4, false).toStdString();
+}
+
+inline Money m(const char *texto)
+{
+    return Money::fromText(QString::fromUtf8(texto));
+}
+
+// The rows of a query on the main database.
+inline int linhas(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.recordCount();
+}
+
+// The first column of the first row, as the test compares it ("" when there is no row).
+inline std::string valor(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
+}
+
+// What the login of user G leaves on the installation folder at hand: geral with the tables
+// brought up to date, the settings rows, the store and today's business date.
+inline void login()
+{
+    criageral();
+    for (const char *lista : {"login-inicio", "login-colunas", "login-formaspdv", "login-tabelas"})
+        rodalista(QLatin1String(lista));
+    geral->usua = QStringLiteral("G");
+    geral->datahoje = QDate::currentDate();
+    geral->clientparam.open("Select first 1 * from PARAM where USUARIO='G' order by codigo");
+    geral->clientparam2.open("Select first 1 * from param2 where USUARIO='G' order by codigo");
+    geral->clientparam3.open("Select first 1 * from PARAM3 where USUARIO='G' order by codigo");
+    geral->clientlojas.open(QStringLiteral("select * from lojas"));
+    geral->codigogeraldaloja = 1;
+    // The installation's own database answers for the server when there is no pdv.ini.
+    geral->pdv.conecta();
+}
+
+// The demo installation after the login of user G.
+class Loja
+{
+public:
+    explicit Loja(const QString &ajustes = {})
+    {
+        if (!ajustes.isEmpty()) caixa.local(ajustes);
+        login();
+    }
+
+    // Statements on the main database, then the rows read again as the next login would.
+    void ajusta(const QString &script)
+    {
+        apoio::roda(script, [](const QString &sql) { return gravabanco(sql); });
+        login();
+    }
+
+    apoio::Caixa caixa;
+};
+
+// A sale screen shown and active, the seller given as the start-up form hands it over.
+inline std::unique_ptr<Tfbalcora1>
+abretela(int vendedor = 1, const QString &nome = QStringLiteral("VENDEDOR DEMONSTRACAO"))
+{
+    auto tela = std::make_unique<Tfbalcora1>();
+    tela->corpadrao = QStringLiteral("PADRAO");
+    tela->tvendedor = vendedor;
+    tela->tnomevendedor = nome;
+    tela->show();
+    QApplication::setActiveWindow(tela.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(tela.get()));
+    QCoreApplication::processEvents();
+    return tela;
+}
+
+// Lets the screen's queued steps run (the Enter it sends itself, a prompt's first keys).
+inline void segue()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Types a code into the code field and presses Enter.
+inline void passa(Tfbalcora1 &tela, const QString &codigo)
+{
+    QTest::keyClicks(tela.tcodigo, codigo);
+    QTest::keyClick(tela.tcodigo, Qt::Key_Return);
+    segue();
+}
+
+// Types a value into the volume box (quantity, price, weight) and presses Enter.
+inline void digita(Tfbalcora1 &tela, const QString &texto)
+{
+    tela.tprecovenda->selectAll();
+    QTest::keyClicks(tela.tprecovenda, texto);
+    QTest::keyClick(tela.tprecovenda, Qt::Key_Return);
+    segue();
+}
+
+// A key as the operator presses it on the field that has it.
+inline void tecla(QWidget *campo, int k, Qt::KeyboardModifiers mod = Qt::NoModifier)
+{
+    QTest::keyClick(campo, Qt::Key(k), mod);
+    segue();
+}
+
+// The text of a grid row, its columns joined by " | ".
+inline std::string linhagrade(const Tfbalcora1 &tela, int linha)
+{
+    QStringList c;
+    for (int i = 0; i < 4; ++i)
+        c << tela.cupom->celula(i, linha);
+    return c.join(QStringLiteral(" | ")).toStdString();
+}
+
+inline std::string s(const QString &texto)
+{
+    return texto.toStdString();
+}
+
+} // namespace apoiovenda
