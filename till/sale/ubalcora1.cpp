@@ -828,19 +828,6 @@ bool Tfbalcora1::validasenha()
 
 // ---- the rest of the sale ----
 
-void Tfbalcora1::fechaf5()
-{
-    // The subtotal: the sale's discount, surcharge and buyer, then its payments.
-}
-
-void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
-{
-    // The discount or surcharge of the whole sale, asked in its own dialog.
-    Q_UNUSED(tipo)
-    Q_UNUSED(percentual)
-    Q_UNUSED(base)
-}
-
 void Tfbalcora1::abrircpf()
 {
     auto comprador = std::make_unique<Tfpaf4>();
@@ -981,6 +968,9 @@ bool Tfbalcora1::FormKeyUp(int tecla)
         return true;
     case Qt::Key_F6:
         pegaquantidade();
+        return true;
+    case Qt::Key_F11:
+        cancelavenda(QStringLiteral("SIM"));
         return true;
     case Qt::Key_Escape:
         if (listamenu->isVisible())

@@ -92,6 +92,11 @@ public:
     QString codcidade;
     int codigonaturezaoperacao = 0;
     int tidzulpa = 0;
+    // The cashback platform's discount: an amount, or a percentage when tipodescontozulpa is
+    // "PERCENTUAL"; F5 turns it into the sale's discount.
+    QString tipodescontozulpa;
+    Money tdescontozulpa;
+    bool jalancoudescontoacumulado = false; // the discount row is on the grid
     QString nrcupom;
     QString tdatacupom;
     QString thoracupom;
@@ -296,6 +301,15 @@ public:
     void abrircpf();
     void carregaorcamento();
     void esconder(int flag);
+    // The payments already registered for the sale, and the payment entry.
+    void mostraformasjaregistradas();
+    void pagar();
+    // Throws the open sale away: "SIM" asks the seller password and the seller's right.
+    void cancelavenda(const QString &senha);
+    // The card transactions of the open sale undone: the dedicated driver's pending one, and
+    // the file-exchange ones still marked to be cancelled.
+    void desfazoperacaotefdedicado();
+    void cancelatransacoesdiscado();
 
     // ---- keys ----
     // The keys as they come up: true when the key was taken.

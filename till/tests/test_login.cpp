@@ -12,6 +12,9 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace apoio;
 
@@ -206,15 +209,30 @@ void semoutrascopias()
         QThread::msleep(50);
 }
 
+// The companion programs a test starts, ended with it. The login finds them by name on the
+// whole machine, so the tests that start them take turns: each holds a lock shared by every
+// test process until its own stand-ins are gone.
 class Companheiros
 {
 public:
+    Companheiros()
+        : m_trava(::open("/tmp/balcora-testes-companheiros.lock", O_CREAT | O_RDWR, 0666))
+    {
+        if (m_trava >= 0) ::flock(m_trava, LOCK_EX);
+    }
     ~Companheiros()
     {
         for (qint64 pid : pids)
             if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+        semoutrascopias();
+        if (m_trava >= 0) ::close(m_trava);
     }
+    Companheiros(const Companheiros &) = delete;
+    Companheiros &operator=(const Companheiros &) = delete;
     std::vector<qint64> pids;
+
+private:
+    int m_trava;
 };
 
 TEST(Login, CompanionProgramsAreDownloadedFromTheBucketAndStarted)

@@ -482,6 +482,8 @@ TEST(TelaVenda, ThePriceEnquiryShowsAndRecordsNothing)
 TEST(TelaVenda, TheCodeFieldsKeys)
 {
     Loja loja("update param2 set param75='TRUE', param75_1='TRUE'");
+    // D opens the sale's discount dialog; left without an amount.
+    loja.caixa.respostas["Tfpdv3"] = [](QDialog &) { return 0; };
     auto tela = abretela();
     // Letters never stay in the field while codes must be numbers.
     QTest::keyClicks(tela->tcodigo, "12x");

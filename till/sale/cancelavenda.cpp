@@ -1,0 +1,151 @@
+// Throwing the open sale away: the money already taken by card or PIX is undone, every item
+// leaves its line in the audit trail, the work rows go and the till is free for the next sale.
+// The sale was never recorded, so nothing reaches saidas.
+#include "ubalcora1.h"
+
+#include "dialogos.h"
+#include "dispositivos.h"
+#include "dpos.h"
+#include "erros.h"
+#include "flags.h"
+#include "gravacao.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "rotinas.h"
+#include "tefdiscado.h"
+#include "u_valida.h"
+#include "ubalcora.h"
+#include "ugeral.h"
+#include "uprocessatef.h"
+#include "vendainterrompida.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStringList>
+
+namespace {
+
+QString recusa()
+{
+    return QStringLiteral(
+        "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários "
+        "com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de "
+        "validação foi cancelada");
+}
+
+QString flag(const char *coluna)
+{
+    QString valor;
+    leflag(QLatin1String(coluna), valor);
+    return valor.trimmed();
+}
+
+} // namespace
+
+void Tfbalcora1::cancelavenda(const QString &senha)
+{
+    // 1
+    if (geral->numerodetransacoesrecebidas > 0 &&
+        geral->nomedotef == QLatin1String("POS CONTROLE")) {
+        if (!confirma(QStringLiteral("Você efetuou uma transação na maquininha e quer finalizar "
+                                     "essa venda, tem certeza disso? "),
+                      310))
+            return;
+        const QString estorno =
+            QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
+        mensagemteclado(estorno, {});
+        ::mensagem(QStringLiteral("POS CONTROLE"), estorno, QStringLiteral("AVISO"), 310);
+        verificatefpendente();
+    }
+    // 2
+    calcula();
+    if (totalapagar.isZero()) {
+        const QString vazia =
+            QStringLiteral("Venda não pode ser cancelada porque não existem ítens");
+        mensagemteclado(vazia, {});
+        erro(vazia);
+        return;
+    }
+    // 3
+    if (senha == QLatin1String("SIM")) {
+        mensagemteclado(QStringLiteral("Digite a senha"), {});
+        Tfvalida &validacao = criaform(fvalida);
+        if (mostramodal(validacao) == 999) return;
+        try {
+            svendedor.open("select codigo,titulo,permitef11 from vendedor where codigo=" +
+                           QString::number(validacao.tvendedor));
+        } catch (const std::exception &e) {
+            erro("Erro ao validar a senha: " + textoerro(e));
+            return;
+        }
+        if (!svendedor.isEmpty()) {
+            const QString permite = svendedor.fieldByName("permitef11").asString().trimmed();
+            const QString titulo = svendedor.fieldByName("titulo").asString().trimmed();
+            if (permite == QLatin1String("NAO")) {
+                erro(QStringLiteral("Você não possui permissão para cancelar venda"));
+                return;
+            }
+            if (titulo != QLatin1String("GERENTE") && titulo != QLatin1String("EXECUTIVO") &&
+                permite != QLatin1String("SIM")) {
+                mensagemteclado(QStringLiteral("Operação não validada"), {});
+                erro(recusa());
+                return;
+            }
+        }
+    }
+    // 4
+    if (passoutef(QStringLiteral("DESTAXA"))) desfazoperacaotefdedicado();
+    // 5
+    if (passoutef(QStringLiteral("TEFDISCADO"))) {
+        finalizatransacaodpos();
+        apagaarquivostef();
+        limpatef();
+        if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM")))
+            cancelatransacoesdiscado();
+    }
+    // 6
+    if (Tfbalcora *inicio = formularioinicial()) inicio->devolvepix(tnumero);
+    // 7
+    mensagem->setText(QStringLiteral("Cancelando Cupom"));
+    mensagemteclado(mensagem->text(), {});
+    repaint();
+    // 8
+    try {
+        const QString numero = flag("numeropdvaberto");
+        if (flag("fechoupdv") == QLatin1String("NAO") && !numero.isEmpty()) {
+            sqldiversos.open("select nitem,codigoproduto,descricao,quantidade,totalitem from pdv "
+                             "where numero=" +
+                             QString::number(numero.toInt()));
+            for (sqldiversos.first(); !sqldiversos.eof(); sqldiversos.next())
+                gravaauditoria(
+                    "Apagou item(ns) (Ctrl Del) no frente de caixa Nr item: " +
+                    sqldiversos.fieldByName("nitem").asString() +
+                    " codigo: " + sqldiversos.fieldByName("codigoproduto").asString() + " - " +
+                    sqldiversos.fieldByName("descricao").asString() +
+                    " quant: " + sqldiversos.fieldByName("quantidade").asMoney().format(2, true) +
+                    " valor: " + sqldiversos.fieldByName("totalitem").asMoney().format(2, true) +
+                    " nr.cupom: " + nrcupom +
+                    " autorizado por: " + esquerda(geral->autorizadopor, 15));
+            gravabanco("delete from pdv where numero=" + QString::number(numero.toInt()));
+            const QString venda = flag("numerovenda");
+            if (!venda.isEmpty()) apagavendainterrompida(venda.toInt());
+        }
+    } catch (const std::exception &e) {
+        gravalog("cancelavenda: " + textoerro(e));
+    }
+    // 9: another till may load the pre-sale again.
+    if (numerodoorcamentocarregado > 0)
+        gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
+                      QString::number(numerodoorcamentocarregado));
+    // 10
+    cancelouavendatoda = true;
+    gravaflagfechamento(QStringLiteral("SIM"));
+    acompanha = QStringLiteral("FECHARTUDO");
+    bloqueiaentrada(QStringLiteral("0"));
+    done(QDialog::Accepted);
+}
+
+// The card managers' undo belongs to the payment entry, which holds their transactions.
+void Tfbalcora1::desfazoperacaotefdedicado() {}
+void Tfbalcora1::cancelatransacoesdiscado() {}

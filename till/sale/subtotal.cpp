@@ -1,0 +1,237 @@
+// F5: the end of the item entry. The subtotal block on the receipt grid, the sale's discount
+// (the platform's, a promotion's or the one asked here) and the hand-over to the payments.
+#include "ubalcora1.h"
+
+#include "dispositivos.h"
+#include "erros.h"
+#include "formularioinicial.h"
+#include "gradecupom.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ubalcora.h"
+#include "ugeral.h"
+#include "updv3.h"
+#include "widgets/evfocuscolor.h"
+#include "widgets/evlabel3d.h"
+#include "widgets/evnumedit.h"
+
+#include <QLabel>
+#include <memory>
+
+namespace {
+
+// From this sale value up the fiscal rules want the buyer named on the receipt.
+const Money limitecpf(10000);
+
+bool ligado(const Dataset &linha, const char *campo)
+{
+    return linha.active() && !linha.isEmpty() && linha.hasField(QLatin1String(campo)) &&
+           linha.fieldByName(QLatin1String(campo)).asString().trimmed().toUpper() ==
+               QLatin1String("TRUE");
+}
+
+// 50 or 50,5: no trailing zeros, as the operator would write the amount.
+QString numerogeral(Money valor)
+{
+    QString texto = valor.format(4, false);
+    while (texto.endsWith(QLatin1Char('0')))
+        texto.chop(1);
+    if (texto.endsWith(QLatin1Char(','))) texto.chop(1);
+    return texto;
+}
+
+QString coluna12(Money valor)
+{
+    return valor.format(2, true).rightJustified(12, QLatin1Char(' '));
+}
+
+} // namespace
+
+// The items of the open sale that admit no discount: a null permitedesconto counts as allowed.
+static Money semdesconto(Dataset &q, int numero)
+{
+    q.open("select coalesce(sum(totalitem),0) as total from pdv where numero=" +
+           QString::number(numero) + " and coalesce(permitedesconto,'')=" + quoted("NAO"));
+    return q.isEmpty() ? Money() : q.fieldByName("total").asMoney();
+}
+
+void Tfbalcora1::fechaf5()
+{
+    // 1
+    if (geral->aplicoudescontocupom && geral->descontozulpacomprasacimade > tsubtotal) {
+        if (!confirma("O valor mínimo de venda para usar o cupom de desconto é de: " +
+                          numerogeral(geral->descontozulpacomprasacimade) +
+                          " deseja cancelar o cupom de desconto ?",
+                      310)) {
+            limpabufferconsole();
+            return;
+        }
+        geral->aplicoudescontocupom = false;
+        tdesconto = Money();
+        tipodescontozulpa.clear();
+        tdescontozulpa = Money();
+    }
+    // 2
+    mostrafoto(0);
+    calcula();
+    // 3
+    if (totalapagar.isZero()) {
+        erro(QStringLiteral("Cupom NFC-e ainda não pode ser fechado\rporque não existem ítens"));
+        return;
+    }
+    // 4
+    Money acimade;
+    const auto &p2 = geral->clientparam2;
+    if (p2.active() && !p2.isEmpty() && p2.hasField(QStringLiteral("abrecpfacimade")))
+        acimade = p2.fieldByName(QStringLiteral("abrecpfacimade")).asMoney();
+    if (cpfgeral.trimmed().isEmpty() &&
+        ((acimade > Money() && acimade <= totalapagar) || totalapagar >= limitecpf)) {
+        mensagem->setText(QStringLiteral("CPF Obrigatório para esse valor"));
+        MENSAGEM2->clear();
+        fechando = false;
+        abrircpf();
+        mensagem->setText(QStringLiteral("Continue"));
+        mensagemteclado(mensagem->text(), {});
+        MENSAGEM2->clear();
+        return;
+    }
+    // 5
+    if (ultimalinha <= 20)
+        for (int linha = ultimalinha; linha <= 20; ++linha)
+            for (int c = 0; c < 4; ++c)
+                cupom->setCelula(c, linha, QStringLiteral(" "));
+    fechando = true;
+    cupom->setLinha(ultimalinha + 1);
+    calcula();
+    cupom->setCelula(2, cupom->linha(), QStringLiteral("SUB-TOTAL"));
+    cupom->setCelula(3, cupom->linha(), tsubtotal.format(2, true));
+    cupom->setLinha(cupom->linha() + 1);
+    const Money acrescimos = tacrescimo + tgeralfrete + tgeralipi + tgeralicms;
+    if (acrescimos > Money()) {
+        cupom->setLinha(cupom->linha() + 1);
+        cupom->setCelula(2, cupom->linha(), QStringLiteral("Acréscimos (+)"));
+        cupom->setCelula(3, cupom->linha(), coluna12(acrescimos));
+        cupom->setLinha(cupom->linha() + 1);
+    }
+    // 6
+    if (tipodescontozulpa == QLatin1String("PERCENTUAL")) {
+        Money base = tsubtotal;
+        if (geral->tiporegrazulpa == QLatin1String("ITENSPERMITEMDESCONTO")) {
+            try {
+                base -= semdesconto(sqldiversos, tnumero);
+            } catch (const std::exception &e) {
+                erro("Erro ao ler os ítens sem desconto: " + textoerro(e));
+            }
+        }
+        tdesconto = trunca(2, base * tdescontozulpa / Money(100));
+    } else if (tdescontozulpa > Money()) {
+        tdesconto = tdescontozulpa;
+    }
+    tipodescontozulpa.clear();
+    // 7
+    const auto linhadesconto = [this] {
+        cupom->setLinha(cupom->linha() + 1);
+        cupom->setCelula(2, cupom->linha(), QStringLiteral("Desconto (-)"));
+        cupom->setCelula(3, cupom->linha(), coluna12(tdesconto));
+        cupom->setLinha(cupom->linha() + 1);
+    };
+    const bool pede = (ligado(p2, "PARAM75") && !ligado(p2, "PARAM75_1") && tdesconto.isZero()) ||
+                      transportadescontoacumulado > Money();
+    if (pede) {
+        if (transportadescontoacumulado > Money())
+            tdesconto = transportadescontoacumulado;
+        else
+            pegadesconto(QStringLiteral("DESCONTO"), Money(), Money());
+        if (!jalancoudescontoacumulado && tdesconto > Money()) {
+            jalancoudescontoacumulado = true;
+            linhadesconto();
+        }
+    } else if (tdesconto > Money()) {
+        linhadesconto();
+    }
+    // calcula already took the discount off the amount due; taking it again here would charge
+    // the customer the discount twice less, so the amount is recomputed instead.
+    calcula();
+    // 8
+    totalpagar->setText(totalapagar.format(2, true));
+    tcodigopagamento->show();
+    mensagem->clear();
+    mensagem1->clear();
+    mensagemteclado(mensagem->text(), {});
+    if (acompanha != QLatin1String("PAGAR")) cupom->setLinha(cupom->linha() + 1);
+    acompanha = QStringLiteral("PAGAR");
+    tcodigopagamento->setDecimais(0);
+    mostraformasjaregistradas();
+    calcula();
+    pagar();
+}
+
+void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
+{
+    // 1
+    calcula();
+    // 2
+    Money semdescontos;
+    try {
+        semdescontos = semdesconto(sqldiversos, tnumero);
+    } catch (const std::exception &e) {
+        erro("Erro ao ler os ítens sem desconto: " + textoerro(e));
+        return;
+    }
+    // 3: a new dialog for each request; it empties fpdv3 when it closes.
+    auto dialogo = std::make_unique<Tfpdv3>();
+    fpdv3 = dialogo.get();
+    Tfpdv3 &d = *dialogo;
+    d.tipoacredes = tipo;
+    d.produtossemdesconto = semdescontos;
+    d.totalcalculo = base > Money() ? base : tsubtotal - semdescontos;
+    d.venda = {tsubtotal, tvendedor, tdesconto, tacrescimo};
+    const Money carregados = tgeralfrete + tgeralipi + tgeralicms;
+    // 4
+    if (tipo == QLatin1String("DESCONTO"))
+        d.tdesconto->setValue(tdesconto);
+    else
+        d.tdesconto->setValue(carregados > Money() ? carregados : tacrescimo);
+    // 5
+    if (percentual > Money()) {
+        d.tpercentual->setValue(percentual);
+        d.calculaper();
+        d.tpercentual->setEnabled(false);
+        d.tdesconto->setEnabled(false);
+    }
+    // 6
+    try {
+        if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
+            inicio->TEVFOCUS->setCor(QColor(Qt::white));
+        mostramodal(d);
+        mudancadecor();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário de desconto/Acréscimo!"));
+        return;
+    }
+    tdesconto = d.venda.tdesconto;
+    tacrescimo = d.venda.tacrescimo;
+    // 7
+    const Money acrescimos = tacrescimo + carregados;
+    if (percentual > Money() && acrescimos > Money()) {
+        tgeralacrescimo = tacrescimo;
+        cupom->setLinha(cupom->linha() + 1);
+        cupom->setCelula(2, cupom->linha(), QStringLiteral("Acréscimos (+)"));
+        cupom->setCelula(3, cupom->linha(), coluna12(acrescimos));
+        cupom->setLinha(cupom->linha() + 1);
+    }
+    // 8
+    calcula();
+}
+
+// The payments registered so far are listed by the payment entry itself.
+void Tfbalcora1::mostraformasjaregistradas() {}
+
+// The payment entry: the operator types the payment method's code into the payment field.
+void Tfbalcora1::pagar()
+{
+    tcodigopagamento->show();
+    tcodigopagamento->setFocus();
+}
