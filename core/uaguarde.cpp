@@ -104,7 +104,7 @@ void janeladeaguarde(QWidget &w)
 // ---- Taguarde ----
 
 Taguarde::Taguarde(QWidget *parent)
-    : QWidget(parent)
+    : AguardeBase(parent)
 {
     setObjectName(QStringLiteral("aguarde"));
     janeladeaguarde(*this);
@@ -117,6 +117,7 @@ Taguarde::Taguarde(QWidget *parent)
     auto *v = new QVBoxLayout;
     label1 = rotulo(this, fontetela("Arial", 19, true), QColor(0x20, 0x21, 0x24));
     label1->setText(QStringLiteral("Aguarde Processamento"));
+    principal = label1;
     Label2 = rotulo(this, fontetela("Arial", 13, true), QColor(0x00, 0x00, 0x80));
     barra = new QProgressBar(this);
     barra->setFixedHeight(29);
@@ -139,30 +140,31 @@ Taguarde::~Taguarde()
     mensageiro().aguarde(QStringLiteral("aguarde"), QString());
 }
 
-void Taguarde::setTexto(const QString &texto)
+void AguardeBase::setTexto(const QString &texto)
 {
-    label1->setText(texto);
+    principal->setText(texto);
     informa();
 }
 
-void Taguarde::setTexto2(const QString &texto)
+void AguardeBase::setTexto2(const QString &texto)
 {
     Label2->setText(texto);
     informa();
 }
 
-void Taguarde::setProgresso(int posicao, int maximo)
+void AguardeBase::setProgresso(int posicao, int maximo)
 {
     barra->setMaximum(std::max(1, maximo));
     barra->setValue(std::clamp(posicao, 0, barra->maximum()));
     if (isVisible()) barra->repaint();
 }
 
-void Taguarde::informa()
+// The window's object name ("aguarde", "aguarde1") tells the answerer which one speaks.
+void AguardeBase::informa()
 {
-    mensageiro().aguarde(QStringLiteral("aguarde"), Label2->text().isEmpty()
-                                                        ? label1->text()
-                                                        : label1->text() + " - " + Label2->text());
+    mensageiro().aguarde(objectName(), Label2->text().isEmpty()
+                                           ? principal->text()
+                                           : principal->text() + " - " + Label2->text());
     if (isVisible()) repaint();
 }
 
@@ -184,7 +186,7 @@ void Taguarde::paintEvent(QPaintEvent *)
 // ---- Taguarde1 ----
 
 Taguarde1::Taguarde1(QWidget *parent)
-    : QWidget(parent)
+    : AguardeBase(parent)
 {
     setObjectName(QStringLiteral("aguarde1"));
     janeladeaguarde(*this);
@@ -197,6 +199,7 @@ Taguarde1::Taguarde1(QWidget *parent)
     auto *v = new QVBoxLayout;
     v->setSpacing(2);
     Label1 = rotulo(this, fontetela("Arial", 27), QColor(0x80, 0x00, 0x00));
+    principal = Label1;
     Label2 = rotulo(this, fontetela("Arial", 13), QColor(0x00, 0x00, 0xFF));
     barra = new QProgressBar(this);
     barra->setRange(0, 100);
@@ -217,33 +220,6 @@ Taguarde1::Taguarde1(QWidget *parent)
 Taguarde1::~Taguarde1()
 {
     mensageiro().aguarde(QStringLiteral("aguarde1"), QString());
-}
-
-void Taguarde1::setTexto(const QString &texto)
-{
-    Label1->setText(texto);
-    informa();
-}
-
-void Taguarde1::setTexto2(const QString &texto)
-{
-    Label2->setText(texto);
-    informa();
-}
-
-void Taguarde1::setProgresso(int posicao, int maximo)
-{
-    barra->setMaximum(std::max(1, maximo));
-    barra->setValue(std::clamp(posicao, 0, barra->maximum()));
-    if (isVisible()) barra->repaint();
-}
-
-void Taguarde1::informa()
-{
-    mensageiro().aguarde(QStringLiteral("aguarde1"), Label2->text().isEmpty()
-                                                         ? Label1->text()
-                                                         : Label1->text() + " - " + Label2->text());
-    if (isVisible()) repaint();
 }
 
 void Taguarde1::showEvent(QShowEvent *e)

@@ -12,7 +12,25 @@ class QProgressBar;
 // changes the texts and the bar as it goes and frees it. The setters repaint at once (the
 // work runs on this thread, so the window would otherwise wait for the end of it) and tell
 // the answerer of messages what the window says, which is how tests see them.
-class Taguarde : public QWidget
+class AguardeBase : public QWidget
+{
+public:
+    QLabel *Label2 = nullptr;
+    QProgressBar *barra = nullptr;
+    QLabel *foto = nullptr;
+
+    void setTexto(const QString &texto);
+    void setTexto2(const QString &texto);
+    void setProgresso(int posicao, int maximo = 100);
+
+protected:
+    using QWidget::QWidget;
+    // Tells the answerer of messages what the window says, and repaints it.
+    void informa();
+    QLabel *principal = nullptr; // the main text label of the window
+};
+
+class Taguarde : public AguardeBase
 {
     Q_OBJECT
 
@@ -21,25 +39,15 @@ public:
     ~Taguarde() override;
 
     QLabel *label1; // the main text ("Aguarde Processamento")
-    QLabel *Label2;
-    QProgressBar *barra;
-    QLabel *foto;
-
-    void setTexto(const QString &texto);
-    void setTexto2(const QString &texto);
-    void setProgresso(int posicao, int maximo = 100);
 
 protected:
     void showEvent(QShowEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
-
-private:
-    void informa();
 };
 
 // The wait window of the repair run: a wide strip with a big text and a gauge that shows its
 // percentage.
-class Taguarde1 : public QWidget
+class Taguarde1 : public AguardeBase
 {
     Q_OBJECT
 
@@ -48,20 +56,10 @@ public:
     ~Taguarde1() override;
 
     QLabel *Label1;
-    QLabel *Label2;
-    QProgressBar *barra;
-    QLabel *foto;
-
-    void setTexto(const QString &texto);
-    void setTexto2(const QString &texto);
-    void setProgresso(int posicao, int maximo = 100);
 
 protected:
     void showEvent(QShowEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
-
-private:
-    void informa();
 };
 
 // The wait windows while they show, else null (each clears its own on closing).
