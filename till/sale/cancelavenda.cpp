@@ -143,7 +143,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     gravaflagfechamento(QStringLiteral("SIM"));
     acompanha = QStringLiteral("FECHARTUDO");
     bloqueiaentrada(QStringLiteral("0"));
-    done(QDialog::Accepted);
+    fechatela();
 }
 
 // The card managers' undo belongs to the payment entry, which holds their transactions.

@@ -225,13 +225,3 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
     // 8
     calcula();
 }
-
-// The payments registered so far are listed by the payment entry itself.
-void Tfbalcora1::mostraformasjaregistradas() {}
-
-// The payment entry: the operator types the payment method's code into the payment field.
-void Tfbalcora1::pagar()
-{
-    tcodigopagamento->show();
-    tcodigopagamento->setFocus();
-}

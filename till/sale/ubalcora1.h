@@ -12,6 +12,7 @@ class GradeCupom;
 class LeitorCodigos;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -299,11 +300,11 @@ public:
     void fechaf5();
     void pegadesconto(const QString &tipo, Money percentual, Money base);
     void abrircpf();
+    // A coupon ("cupom", or empty) or the cashback amount ("cashback") of the cashback
+    // platform taken into the sale: false when the platform refused it.
+    bool aplicacupomdesconto(const QString &tipo);
     void carregaorcamento();
     void esconder(int flag);
-    // The payments already registered for the sale, and the payment entry.
-    void mostraformasjaregistradas();
-    void pagar();
     // Throws the open sale away: "SIM" asks the seller password and the seller's right.
     void cancelavenda(const QString &senha);
     // The card transactions of the open sale undone: the dedicated driver's pending one, and
@@ -311,7 +312,21 @@ public:
     void desfazoperacaotefdedicado();
     void cancelatransacoesdiscado();
 
-    // ---- keys ----
+    // ---- payment entry (pagamento.cpp) ----
+    // The payments already registered for the sale, and the step between payment entries.
+    void mostraformasjaregistradas();
+    void pagar();
+    // A key going down in the payment field, after the form's own keys: true when taken.
+    bool tcodigopagamentoKeyDown(QKeyEvent *tecla);
+
+    // ---- finishing the sale (fechamento.cpp) ----
+    // Closes the screen: what the close does follows acompanha.
+    void fechatela();
+    // 1 keeps the message and shows "Abrindo gaveta"; any other puts the message back.
+    void mensagemgaveta(int tipo);
+    QString msgoriginal;
+
+    // ---- keys (teclas.cpp) ----
     // The keys as they come up: true when the key was taken.
     bool FormKeyUp(int tecla);
     void tcodigoKeyUp(int tecla);

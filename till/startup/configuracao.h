@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parametros.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -8,15 +10,6 @@
 class Dataset;
 class Taguarde;
 
-// The logged-in user's settings as the start-up form reads them. A settings row that is not
-// open, or that lacks the column, reads as empty: a setting is then off.
-
-// The setting's text, as stored.
-QString parametro(const Dataset &linha, const QString &campo);
-// On when the text, trimmed and upper-cased, is "TRUE".
-bool parametroligado(const Dataset &linha, const QString &campo);
-// On when the text, upper-cased as stored (blanks count), is "TRUE".
-bool parametroligadoexato(const Dataset &linha, const QString &campo);
 
 // The statement list of the start-up form by name (till/startup/listas/<nome>.lst), replayed
 // statement by statement with each failure passed over, as the repair run does.

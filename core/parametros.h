@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class Dataset;
+
+// The logged-in user's settings rows (PARAM, PARAM2, PARAM3). A settings row that is not
+// open, or that lacks the column, reads as empty: a setting is then off.
+
+// The setting's text, as stored.
+QString parametro(const Dataset &linha, const QString &campo);
+// On when the text, trimmed and upper-cased, is "TRUE".
+bool parametroligado(const Dataset &linha, const QString &campo);
+// On when the text, upper-cased as stored (blanks count), is "TRUE".
+bool parametroligadoexato(const Dataset &linha, const QString &campo);
