@@ -384,3 +384,11 @@ bool validagerente()
         return false;
     }
 }
+
+QString operacaonaovalidada()
+{
+    return QStringLiteral(
+        "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários "
+        "com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de "
+        "validação foi cancelada");
+}

@@ -69,3 +69,6 @@ extern Tfvalida *fvalida;
 // (as stored). The validated seller's row stays open in geral->sqldiversos (titulo, nome,
 // permitecancelamento, descontoautorizado) for the caller.
 bool validagerente();
+
+// What the operator reads when a supervisor's authorisation was refused or cancelled.
+QString operacaonaovalidada();

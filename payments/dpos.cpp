@@ -10,3 +10,18 @@ int finalizatransacaodpos()
 {
     return 11;
 }
+
+int confirmacartaocreditodpos(const char *)
+{
+    return 11;
+}
+
+int confirmacartaodebitodpos(const char *)
+{
+    return 11;
+}
+
+int confirmacartaovoucherdpos(const char *)
+{
+    return 11;
+}

@@ -6,3 +6,8 @@
 bool carregadpos();
 // Ends the pending transaction set; 11 when the entry point is not there.
 int finalizatransacaodpos();
+// Confirm a credit, debit or voucher transaction by its control number; 11 when the entry
+// point is not there.
+int confirmacartaocreditodpos(const char *controle);
+int confirmacartaodebitodpos(const char *controle);
+int confirmacartaovoucherdpos(const char *controle);

@@ -246,9 +246,7 @@ bool Tfpdv3::liberagerente(Money percentual, Money limite, QString &liberacao)
                   310))
         return false;
     if (!validagerente()) {
-        erro("Operação não validada.\r Causas prováveis: Esta operação é valida somente para "
-             "usuários com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou "
-             "a operação de validação foi cancelada");
+        erro(operacaonaovalidada());
         return false;
     }
     Money limitegerente;

@@ -20,8 +20,8 @@ insert into vendedor(codigo,nome,titulo,senha) values(1,'VENDEDOR DEMONSTRACAO',
 insert into vendedor(codigo,nome,titulo,senha) values(2,'GERENTE DEMONSTRACAO','GERENTE','2');
 
 -- cash
-insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,nome_ecf)
-  values(1,'DINHEIRO',0,1,0,0,'Dinheiro');
+insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,nome_ecf,gaveta,formanfe)
+  values(1,'DINHEIRO',0,0,0,0,'Dinheiro','SIM','01');
 
 -- products with their barcodes
 insert into grupos(grupo,codigo,nome_grupo) values(1,1,'MERCEARIA');

@@ -75,6 +75,9 @@ void TEvNumEdit::setValue(Money valor)
 {
     if (!m_negativo && valor < Money()) valor = -valor;
     setText(valor.rounded(m_decimais).format(m_decimais, true));
+    // A value the program puts into the field the operator is in is typed over, as the value
+    // a field shows when it takes the focus.
+    if (hasFocus()) selectAll();
 }
 
 void TEvNumEdit::limpa()

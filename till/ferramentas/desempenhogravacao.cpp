@@ -1,6 +1,7 @@
 // Measures the recording of a sale: a 50-item sale paid in two lines, from the call of
-// gravasaidas to the end of its postings, against the bare INSERTs of the same rows run in
-// one transaction on the same database. Each run records a new sale; the two are taken in
+// gravasaidas to the end of its postings, and the whole close of the paid sale screen up to the
+// till marked closed, against the bare INSERTs of the same rows run in one transaction on the
+// same database. Each run records a new sale; the two are taken in
 // turns so that both see the database grow alike.
 //
 //   desempenhogravacao [RUNS] [--escritaforcada]
@@ -8,13 +9,16 @@
 // RUNS: sales of each kind (30 unless given). --escritaforcada: the database with forced
 // writes on, as a store's is; off by default, as the tests' copies are.
 #include "configuracao.h"
+#include "flags.h"
 #include "gravacao.h"
 #include "gravacaovenda.h"
 #include "instalacao.h"
 #include "mensagens.h"
+#include "modal.h"
 #include "modelos.h"
 #include "paths.h"
 #include "script.h"
+#include "ubalcora1.h"
 #include "ugeral.h"
 
 #include <QApplication>
@@ -76,10 +80,12 @@ void loja()
     geral->clientlojas.open("select * from lojas where codigo=1");
 }
 
-// The open sale: 50 items of the six demo products, every tax column filled, paid half in
-// cash and half by card.
-TelaVenda vendaaberta()
+// The open sale's rows: 50 items of the six demo products, every tax column filled, paid half
+// in cash and half by card.
+void escrevevenda()
 {
+    grava(QStringLiteral("delete from pdv"));
+    grava(QStringLiteral("delete from formaspdv"));
     grava(QStringLiteral(
         "execute block as declare variable i integer = 1; declare variable p integer; begin "
         "while (i <= 50) do begin p = mod(i, 6) + 1; "
@@ -101,6 +107,12 @@ TelaVenda vendaaberta()
           "values(1,1,'DINHEIRO',500,'SIM','NAO')");
     grava("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef,bin,ultimosdigitoscartao) "
           "values(2,2,'CARTAO DEBITO',500,'SIM','SIM','516292','4321')");
+}
+
+// The open sale as the sale screen hands it to the recording.
+TelaVenda vendaaberta()
+{
+    escrevevenda();
     TelaVenda t;
     t.tnumero = 500;
     t.tsubtotal = Money(1000);
@@ -136,6 +148,40 @@ qint64 gravacao(const TelaVenda &modelo)
     tempo.start();
     if (!gravasaidas(t)) falha(QStringLiteral("sale not recorded"));
     return tempo.nsecsElapsed() / 1000;
+}
+
+// The whole close of the paid sale screen, from its close ("FECHARTUDO") to the till marked
+// closed by the emission form (flags.fechoupdv "SIM"): the recording and every step of the
+// close before the emission. The screen is made and the open sale written before the clock
+// starts; the idle screen after the emission is answered at once.
+qint64 fechamento()
+{
+    Tfbalcora1 tela;
+    tela.show();
+    escrevevenda();
+    tela.tnumero = 500;
+    tela.tsubtotal = tela.totalapagar = Money(1000);
+    tela.totalpago = Money(1000);
+    tela.tvendedor = 1;
+    tela.tnomevendedor = QStringLiteral("VENDEDOR DEMONSTRACAO");
+    tela.numerostransacaotef[2] = QStringLiteral("778899");
+    tela.acompanha = QStringLiteral("FECHARTUDO");
+    QElapsedTimer tempo;
+    qint64 ate = -1;
+    definerespostamodal([&](QDialog &d) {
+        if (d.inherits("Tfgeranfce")) {
+            d.done(QDialog::Accepted);
+            ate = tempo.nsecsElapsed() / 1000;
+        }
+        return 1;
+    });
+    tempo.start();
+    tela.fechatela();
+    definerespostamodal({});
+    QString fechou;
+    leflag(QStringLiteral("fechoupdv"), fechou);
+    if (ate < 0 || fechou != QLatin1String("SIM")) falha(QStringLiteral("sale not closed"));
+    return ate;
 }
 
 // The recording's steps one by one, as gravasaidas runs them: where its time goes.
@@ -202,18 +248,24 @@ int main(int argc, char **argv)
     // the first of each kind warms the caches and is not counted
     gravacao(modelo);
     bare(modelo);
-    std::vector<qint64> gravacoes, bares;
+    fechamento();
+    std::vector<qint64> gravacoes, bares, fechamentos;
     Passos p;
     for (int i = 0; i < vezes; ++i) {
+        vendaaberta();
         gravacoes.push_back(gravacao(modelo));
         bares.push_back(bare(modelo));
         passos(modelo, p);
+        fechamentos.push_back(fechamento());
     }
     std::printf("%d sales of 50 items and 2 payment lines, forced writes %s\n", vezes,
                 forcada ? "on" : "off");
     linha("recording (gravasaidas, block and postings)", gravacoes);
     linha("bare INSERTs of the same rows, one transaction", bares);
     std::printf("%-46s %7.2f\n", "ratio of the medians", mediana(gravacoes) / mediana(bares));
+    linha("the close, to flags.fechoupdv \"SIM\"", fechamentos);
+    std::printf("%-46s %7.2f\n", "ratio to the bare INSERTs",
+                mediana(fechamentos) / mediana(bares));
     std::printf("the recording step by step:\n");
     linha("  the sale number", p.numero);
     linha("  the block built (pdv and formaspdv read)", p.montagem);

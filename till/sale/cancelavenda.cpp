@@ -26,14 +26,6 @@
 
 namespace {
 
-QString recusa()
-{
-    return QStringLiteral(
-        "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários "
-        "com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de "
-        "validação foi cancelada");
-}
-
 QString flag(const char *coluna)
 {
     QString valor;
@@ -89,7 +81,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
             if (titulo != QLatin1String("GERENTE") && titulo != QLatin1String("EXECUTIVO") &&
                 permite != QLatin1String("SIM")) {
                 mensagemteclado(QStringLiteral("Operação não validada"), {});
-                erro(recusa());
+                erro(operacaonaovalidada());
                 return;
             }
         }

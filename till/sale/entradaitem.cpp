@@ -15,6 +15,7 @@
 #include "modal.h"
 #include "rotinas.h"
 #include "sqltext.h"
+#include "u_valida.h"
 #include "ubalanca.h"
 #include "ubalcora.h"
 #include "ucapunidadepdv.h"
@@ -41,11 +42,6 @@
 namespace {
 
 const QString naoencontrado = QStringLiteral("PRODUTO NÃO ENCONTRADO");
-const QString naovalidada = QStringLiteral(
-    "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários com "
-    "títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de validação "
-    "foi cancelada");
-
 bool ligado(const Dataset &linha, const char *campo)
 {
     return parametroligado(linha, QLatin1String(campo));
@@ -718,7 +714,7 @@ bool Tfbalcora1::limitedevalor()
     erro("Valor muito alto! Ultrapassa o limite de " + limite.format(2, true) +
          "\rVocê vai precisar de liberação do Gerente");
     if (validasenha()) return true;
-    erro(naovalidada);
+    erro(operacaonaovalidada());
     tquantidade->setValue(Money(1));
     acompanha.clear();
     pegaqtde = false;
@@ -797,7 +793,7 @@ void Tfbalcora1::tprecovendaExit()
         erro("Valor muito alto! Ultrapassa o limite de " + limite.format(2, true) +
              "\rVocê vai precisar de liberação do Gerente");
         if (!validasenha()) {
-            erro(naovalidada);
+            erro(operacaonaovalidada());
             tprecovenda->setValue(Money());
             acompanha = QStringLiteral("DIGITAPRECO");
             abrepreco(QStringLiteral("Digite o Preço"), QStringLiteral("Preço"), numdecimais);

@@ -1,36 +1,538 @@
+// The close of the sale screen. Every screen ends here, by its close mode: "FECHARTUDO"
+// finishes the sale (instalments, recording, emission, the optional receipts, the till flags
+// and the idle screen until the next sale); any other mode leaves the sale module.
+//
+// What a stop of the till may leave behind is decided by the order below. The recording puts
+// the sale's rows and flags.numerovenda in one transaction; the emission form marks the till
+// closed (flags.fechoupdv "SIM", numerovenda "0") when it closes. A stop between the two leaves
+// the recorded sale named in flags.numerovenda with the till still open: the next screen
+// removes that recording and takes the open sale back from pdv, to be finished again. After
+// the till is marked closed the sale is recorded once; its items still in pdv belong to no
+// open sale (every reader of pdv asks for the open-sale number) and go with the next close.
 #include "ubalcora1.h"
 
+#include "dialogos.h"
+#include "dialogosvenda.h"
 #include "dispositivos.h"
+#include "dpos.h"
+#include "erros.h"
+#include "filas.h"
+#include "flags.h"
 #include "formularioinicial.h"
+#include "gaveta.h"
+#include "gravacao.h"
+#include "gravacaovenda.h"
+#include "layout.h"
 #include "leitorcodigos.h"
 #include "mensagens.h"
+#include "modal.h"
+#include "parametros.h"
+#include "paths.h"
+#include "recibos.h"
+#include "rotinasecf.h"
+#include "sqltext.h"
+#include "tefdiscado.h"
+#include "u_valida.h"
 #include "ubalcora.h"
+#include "uconsulta.h"
+#include "uctroca.h"
+#include "uexpcampos.h"
+#include "ugeral.h"
+#include "ugeranfce.h"
+#include "updv2.h"
+#include "updvsat.h"
+#include "widgets/evfocuscolor.h"
+#include "widgets/evlabel3d.h"
+#include "widgets/evnumedit.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 
-void Tfbalcora1::reject()
+namespace {
+
+const QString sim = QStringLiteral("SIM");
+
+bool param2(const char *campo)
+{
+    return geral && parametroligado(geral->clientparam2, QLatin1String(campo));
+}
+
+// The class of a failure, as the messages of the optional receipts name it.
+QString classeerro(const std::exception &e)
+{
+    if (dynamic_cast<const ErroBanco *>(&e)) return QStringLiteral("ErroBanco");
+    int estado = 0;
+    std::unique_ptr<char, void (*)(void *)> nome(
+        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &estado), std::free);
+    return QString::fromLatin1(estado == 0 && nome ? nome.get() : typeid(e).name());
+}
+
+// Keyboard and mouse stay blocked while the sale is finished, and are released whatever
+// happens on the way: an operator locked out of the till is the worse failure.
+class BloqueioEntrada
+{
+public:
+    BloqueioEntrada() { bloqueiaentrada(QStringLiteral("1")); }
+    ~BloqueioEntrada() { solta(); }
+    BloqueioEntrada(const BloqueioEntrada &) = delete;
+    BloqueioEntrada &operator=(const BloqueioEntrada &) = delete;
+    void solta()
+    {
+        if (!m_bloqueado) return;
+        m_bloqueado = false;
+        bloqueiaentrada(QStringLiteral("0"));
+    }
+
+private:
+    bool m_bloqueado = true;
+};
+
+// The card-exchange files go once no card operation waits in tef.
+void limpaarquivostef(Dataset &d)
+{
+    try {
+        d.open(QStringLiteral("select * from tef"));
+        if (!d.isEmpty()) return;
+    } catch (const std::exception &) {
+        return;
+    }
+    apagaarquivostef();
+    limpatef();
+}
+
+// ---- leaving the module ----
+
+// L1: false when the operator stays.
+bool confirmasaida(Tfbalcora1 &t)
 {
     mensagemteclado(QStringLiteral("Confirma a Saída do módulo PDV"),
                     QStringLiteral("1-SIM 2-NÃO"));
     if (!confirma(QStringLiteral("Confirma a Saída do módulo PDV ?"), 310)) {
-        mensagemteclado(mensagem->text(), QString());
-        tcodigo->setFocus();
+        mensagemteclado(t.mensagem->text(), {});
+        t.tcodigo->setFocus();
+        return false;
+    }
+    try {
+        t.sqldiversos.open(QStringLiteral("select * from tef"));
+        if (!t.sqldiversos.isEmpty()) {
+            t.cancelatransacoesdiscado();
+            finalizatransacaodpos();
+        }
+    } catch (const std::exception &) {
+    }
+    if (fconsulta) fconsulta->close();
+    return true;
+}
+
+// L2 to L5.
+void saimodulo(Tfbalcora1 &t)
+{
+    t.leitorserial->desativar();
+    mensagemteclado(QStringLiteral("F5 - Iniciar venda"), {});
+    if (t.acompanha == QLatin1String("FECHARERRO")) gravaflagfechamento(QStringLiteral("NAO"));
+    if (fbalcora) fbalcora->fechartudopdv = 1;
+    t.esconder(2);
+    if (fbalcora1 == &t) fbalcora1 = nullptr;
+}
+
+// ---- finishing ----
+
+// F6 through gravasaidas: the screen's fields in, the results back.
+bool gravavenda(Tfbalcora1 &t)
+{
+    TelaVenda v;
+    v.tnum = t.tnum;
+    v.tnumero = t.tnumero;
+    v.tdesconto = t.tdesconto;
+    v.totalapagar = t.totalapagar;
+    v.tsubtotal = t.tsubtotal;
+    v.tacrescimo = t.tacrescimo;
+    v.tgeralfrete = t.tgeralfrete;
+    v.tgeralipi = t.tgeralipi;
+    v.tgeralicms = t.tgeralicms;
+    v.totaltroco = t.totaltroco;
+    v.totalcontravale = t.totalcontravale;
+    v.gvaloraproximadoimposto = t.gvaloraproximadoimposto;
+    v.tdatacupom = t.tdatacupom;
+    v.thoracupom = t.thoracupom;
+    v.nrcupom = t.nrcupom;
+    v.tvendedor = t.tvendedor;
+    v.tnomevendedor = t.tnomevendedor;
+    v.tabelafixavendedor = t.tabelafixavendedor;
+    v.codigocliente = t.codigocliente;
+    v.cpfgeral = t.cpfgeral;
+    v.nomecliente = t.nomecliente;
+    v.enderecocliente = t.enderecocliente;
+    v.cidadecliente = t.cidadecliente;
+    v.bairrocliente = t.bairrocliente;
+    v.telefonecliente = t.telefonecliente;
+    v.observacao = t.observacao;
+    v.tdadosadicionaiscupom = t.tdadosadicionaiscupom;
+    v.numerodoorcamentocarregado = t.numerodoorcamentocarregado;
+    v.ordemdeservico = t.ordemdeservico;
+    v.tidzulpa = t.tidzulpa;
+    v.vrabatercashback = t.vrabatercashback;
+    v.ncupomzulpa = t.ncupomzulpa;
+    v.numerostransacaotef = t.numerostransacaotef;
+    v.doformularioinicial();
+
+    const bool gravou = gravasaidas(v);
+
+    t.tnum = v.tnum;
+    t.numultvenda = v.numultvenda;
+    t.gravouvenda = v.gravouvenda;
+    t.imprimecredito = v.imprimecredito;
+    t.memoitens = v.memoitens;
+    t.nomecliente = v.nomecliente;
+    t.nrcupom = v.nrcupom;
+    t.tdatacupom = v.tdatacupom;
+    t.thoracupom = v.thoracupom;
+    t.totalcontravale = v.totalcontravale;
+    t.gbase_calculo_icms = v.gbase_calculo_icms;
+    t.gvalor_icms = v.gvalor_icms;
+    t.tidzulpa = v.tidzulpa;
+    t.vrabatercashback = v.vrabatercashback;
+    t.ncupomzulpa = v.ncupomzulpa;
+    return gravou;
+}
+
+// F8, the emission.
+void emite(Tfbalcora1 &t)
+{
+    mensagemteclado(t.totaltroco > Money() ? "Troco de " + t.TROCO->text() + "  -  Gerando Cupom"
+                                           : QStringLiteral("Gerando Cupom"),
+                    QStringLiteral("1-Gerar 4-Sair"));
+    if (!(fbalcora && fbalcora->duvelsat)) {
+        delete fgeranfce;
+        try {
+            Tfgeranfce nfce;
+            nfce.numven = t.tnum;
+            mostramodal(nfce);
+        } catch (const std::exception &e) {
+            erro("Erro ao exibir o formulário de emissão de NFC-e: " + textoerro(e));
+        }
+        mensagemteclado(t.mensagem->text() + " Total pago " + t.PAGO->text(), {});
+    } else {
+        delete fpdvsat;
+        try {
+            Tfpdvsat sat;
+            sat.numven = t.tnum;
+            mostramodal(sat);
+        } catch (const std::exception &e) {
+            erro("Erro ao exibir o formulário de emissão de CF-e SAT\r" + classeerro(e) +
+                 " error raised, with message : " + textoerro(e));
+        }
+    }
+    gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
+               " where numero=" + QString::number(t.tnum) + " and coalesce(sinctrafego," +
+               quoted({}) + ")<>" + quoted(sim));
+}
+
+// F8, the exchange receipt and the customer-credit receipt.
+void recibosopcionais(Tfbalcora1 &t)
+{
+    if (param2("param167") && confirma(QStringLiteral("Deseja imprimir o cupom de troca? "), 310)) {
+        try {
+            t.imprimecupomtroca(t.tnum);
+        } catch (const std::exception &e) {
+            erro("Erro ao imprimir cupom de troca: " + classeerro(e) + " Erro: " + textoerro(e));
+        }
+    }
+    const int relatorio =
+        geral ? parametro(geral->clientparam3, QStringLiteral("nrelatoriocredito")).toInt() : 0;
+    if (t.imprimecredito && geral &&
+        parametroligado(geral->clientparam3, QStringLiteral("PARAM93_1")) && relatorio > 0 &&
+        confirma(QStringLiteral("Deseja imprimir o comprovante de crédito do cliente? "), 310)) {
+        t.imprimecredito = false;
+        try {
+            Tfexpcampos &r = criaform(fexpcampos);
+            r.nrelatoriopersonalizado = relatorio;
+            r.valorparam1 = t.codigocliente;
+            r.simplesmentegerar = true;
+            mostramodal(r);
+        } catch (const std::exception &e) {
+            erro("Erro ao imprimir vale crédito: " + textoerro(e));
+        }
+    }
+}
+
+// F10.
+void comprovantespix(Tfbalcora1 &t)
+{
+    try {
+        Tfexpcampos &r = criaform(fexpcampos);
+        r.sqlrelatorio.open(
+            "select tipovend.numero,tipovend.data,coalesce(fec_saidas.usuario,'') as "
+            "usuario,(fec_saidas.vendedor || ' - ' || coalesce(vendedor.nome,'')) as "
+            "vendedor,right(coalesce(formas.formanfe,''),11) as "
+            "forma_pgto,coalesce(tipovend.valorpago,0) as "
+            "valor,right(coalesce(tipovend.idpix,''),10) as "
+            "idpix,coalesce(tipovend.statuspix,'') as statuspix,coalesce(lojas.nome,'') as "
+            "nome_estab,coalesce(lojas.fantasia,'') as fantasia,coalesce(lojas.cnpj,'') as "
+            "cnpj,coalesce(lojas.endereco,'') as ender,coalesce(lojas.numero,'') as "
+            "nro,coalesce(lojas.bairro,'') as bairro,coalesce(lojas.cidade,'') as "
+            "cidade,coalesce(lojas.uf,'') as uf,coalesce(lojas.fone,'') as telefone from "
+            "tipovend left join fec_saidas on fec_saidas.numero = tipovend.numero left join "
+            "vendedor on vendedor.codigo = fec_saidas.vendedor left join formas on "
+            "formas.codigo = tipovend.codtipo left join lojas on lojas.codigo = "
+            "tipovend.codloja where tipovend.numero=" +
+            QString::number(t.tnum) + " and upper(coalesce(formas.formanfe,'')) = upper(" +
+            quoted(QStringLiteral("17-PAGTO (PIX)")) + ")");
+        if (!r.sqlrelatorio.isEmpty()) {
+            r.imprimedesenho(caminho(QStringLiteral("c:\\duvela\\comprovante_pag_pix.fr3")));
+            r.imprimedesenho(caminho(QStringLiteral("c:\\duvela\\comprovante_rec_pix.fr3")));
+        }
+        r.hide();
+    } catch (const std::exception &e) {
+        erro("Erro ao imprimir comprovante pix: " + textoerro(e));
+    }
+}
+
+// F11: what the server must drop of each loaded pre-sale.
+void removeorcamentos(const QStringList &linhas)
+{
+    for (const QString &linha : linhas) {
+        const int numero = ("0" + linha.trimmed()).toInt();
+        if (numero == 0) continue;
+        const QString n = QString::number(numero);
+        const QString comandos[] = {
+            "delete from orcamento where (numero=" + n +
+                ") and ((select coalesce(count(*),0) as contador from andaos where "
+                "numero=orcamento.numero)=0)",
+            "delete from fecorca where (numero=" + n +
+                ") and ((select coalesce(count(*),0) as contador from andaos where "
+                "numero=fecorca.numero)=0)",
+            "delete from fecorca where ((numero=" + n + " and coalesce(mesaaberta," + quoted({}) +
+                ")=" + quoted(sim) + ") or " + "(coalesce(numeromesajunta,0)=" + n + "))"};
+        for (const QString &c : comandos)
+            exportapdv(QStringLiteral("9999999"), c, QStringLiteral("FIM"), {}, {});
+    }
+}
+
+// F14: the paid total and the change on the screen, and the till free.
+void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
+{
+    try {
+        // 1
+        t.MENSAGEM2->show();
+        t.mensagem1->show();
+        t.mensagem3->show();
+        t.mensagem->setText(QStringLiteral("TOTAL PAGO"));
+        if (t.totaltroco > Money()) t.MENSAGEM2->setText(QStringLiteral("TROCO "));
+        // 2
+        gravaflagfechamento(sim);
+        // 3
+        gravabanco("delete from formaspdv where statuspix=" +
+                   quoted(QStringLiteral("PIX RECEBIDO")));
+        // 4
+        if (!geral->modocontigencianfce)
+            gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
+                       " where numero=" + QString::number(t.tnum));
+        // 5
+        gravabanco("update flags set numerovenda=" + quoted(QStringLiteral("0")));
+        // 6
+        t.lvolume->setText(QStringLiteral("VOLUME"));
+        t.tprecovenda->hide();
+        t.VOLUME->setText(t.totaldovolume.format(0, true));
+        t.repaint();
+        // 7
+        bloqueio.solta();
+        // 8
+        QStringList linha;
+        for (const QLabel *l : {t.mensagem, t.mensagem1, t.MENSAGEM2, t.mensagem3})
+            linha << l->text().trimmed();
+        mensagemteclado(linha.join(u' '), QStringLiteral("Tecle Enter 2X"));
+    } catch (const std::exception &e) {
+        erro("Erro ao finalizar venda: " + textoerro(e));
+    }
+}
+
+// F15: the idle screen until the next sale.
+void caixalivre(Tfbalcora1 &t)
+{
+    limpaarquivostef(t.sqldiversos);
+    auto mostra = [&t] {
+        Tfpdv2 ocioso;
+        fpdv2 = &ocioso;
+        ocioso.totalapagar = t.totalapagar;
+        ocioso.imprimec = [&t](const QString &origem) { t.imprimec(origem); };
+        ocioso.abregaveta = [&t] {
+            t.mensagemgaveta(1);
+            abregaveta();
+            abregavetanaofiscal(TelaGaveta{t.nrcupom, t.totalapagar, t.totalpago, t.totaltroco});
+            t.mensagemgaveta(2);
+        };
+        mostramodal(ocioso);
+        if (!ocioso.acompanha.isEmpty()) t.acompanha = ocioso.acompanha;
+    };
+    try {
+        mostra();
+    } catch (const std::exception &) {
+        try {
+            mostra();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+// F16: with PARAM94 on and PARAM94_1 off every sale starts with its seller identified.
+void vendedordaproximavenda()
+{
+    if (!param2("PARAM94") || param2("PARAM94_1")) return;
+    for (;;) {
+        mensagemteclado(QStringLiteral("Digite a senha"), {});
+        Tfvalida &validacao = criaform(fvalida);
+        if (mostramodal(validacao) == 999) continue;
+        if (fbalcora) {
+            fbalcora->codvendedor = validacao.tvendedor;
+            fbalcora->nomevendedor = validacao.tnomevendedor;
+        }
         return;
     }
-    acompanha = QStringLiteral("FECHARDUVEL");
-    leitorserial->desativar();
-    mensagemteclado(QStringLiteral("F5 - Iniciar venda"), QString());
-    if (fbalcora) fbalcora->fechartudopdv = 1;
-    QDialog::reject();
 }
+
+// F1 to F19.
+void finaliza(Tfbalcora1 &t)
+{
+    // 1
+    if (t.leitorserial->ativo()) t.leitorserial->desativar();
+    // 2
+    BloqueioEntrada bloqueio;
+    // 3
+    t.MENSAGEM2->hide();
+    t.mensagem1->hide();
+    t.mensagem3->hide();
+    t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
+    t.repaint();
+    // 4
+    if (param2("param120")) t.geracontas();
+    // 5
+    t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
+    t.repaint();
+    // 6: a sale that did not go in stays open in pdv, its till flags as they were; nothing
+    // is emitted for it, and the screen leaves as after an error so that the next one takes
+    // it back.
+    if (!t.totalapagar.isZero() && !t.cancelouavendatoda) {
+        if (!gravavenda(t)) {
+            bloqueio.solta();
+            t.acompanha = QStringLiteral("FECHARERRO");
+            saimodulo(t);
+            return;
+        }
+    }
+    // 7
+    for (const char *tipo : {"POS CONTROLE", "DESTAXA"})
+        gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
+                   ")=" + quoted(QLatin1String(tipo)));
+    // 8
+    if (!t.cancelouavendatoda) {
+        emite(t);
+        recibosopcionais(t);
+    }
+    // 9
+    t.raise();
+    t.repaint();
+    // 10
+    if (t.gravouvenda && t.imprimepix) comprovantespix(t);
+    // 11
+    if (t.gravouvenda && geral && parametroligado(geral->clientparam, QStringLiteral("PARAM22")) &&
+        t.numerodoorcamentocarregado != 0)
+        removeorcamentos(t.memoorcamentoscarregados);
+    // 12
+    t.memoorcamentoscarregados.clear();
+    t.numerodoorcamentocarregado = 0;
+    t.atualizarodape();
+    // 13
+    if (param2("param112") && !t.cancelouavendatoda) {
+        try {
+            t.imprimecomprovanteproducao();
+        } catch (const std::exception &e) {
+            erro("1) Erro ao imprimir cupom: " + textoerro(e));
+        }
+    }
+    // 14
+    fimdevenda(t, bloqueio);
+    bloqueio.solta();
+    // 15
+    if (!t.cancelouavendatoda) caixalivre(t);
+    // 16
+    vendedordaproximavenda();
+    // 17
+    t.abrevendedortecla = false;
+    gravabanco(QStringLiteral("delete from pdv"));
+    if (existe(QStringLiteral("\\duvela\\pdv.tmp")))
+        QFile::remove(caminho(QStringLiteral("\\duvela\\pdv.tmp")));
+    // 18
+    if (t.acompanha == QLatin1String("SAIUPDV2")) {
+        mensagemteclado(QStringLiteral("Confirma a Saída"), {});
+        if (confirma(QStringLiteral("Confirma a Saída ? "), 310) && fbalcora)
+            fbalcora->fechartudopdv = 1;
+        limpaarquivostef(t.sqldiversos);
+        t.esconder(2);
+        if (Tfbalcora *inicio = formularioinicial()) inicio->TEVFOCUS->setCor(cordesenho(0x80FFFF));
+    }
+    // 19
+    if (fbalcora1 == &t) fbalcora1 = nullptr;
+}
+
+} // namespace
 
 void Tfbalcora1::fechatela()
 {
-    if (acompanha == QLatin1String("FECHARTUDO"))
-        done(QDialog::Accepted);
-    else
-        reject();
+    done(acompanha == QLatin1String("FECHARTUDO") ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void Tfbalcora1::reject()
+{
+    // The window's own close and Esc reach the close handler as any other close does.
+    QDialog::reject();
+}
+
+void Tfbalcora1::done(int resultado)
+{
+    // A close asked while the close runs (a card cancellation that closes the screen) is the
+    // same close.
+    static Tfbalcora1 *fechandoagora = nullptr;
+    if (fechandoagora == this) return;
+    fechandoagora = this;
+    bool fecha = false;
+    try {
+        fecha = FormClose();
+    } catch (const std::exception &e) {
+        // The screen must not stay over a sale in an unknown state: it leaves as after an
+        // error, and the next screen takes the open sale back.
+        erro("Erro ao finalizar venda: " + textoerro(e));
+        bloqueiaentrada(QStringLiteral("0"));
+        acompanha = QStringLiteral("FECHARERRO");
+        saimodulo(*this);
+        fecha = true;
+    }
+    fechandoagora = nullptr;
+    if (fecha) QDialog::done(resultado);
+}
+
+bool Tfbalcora1::FormClose()
+{
+    // 1
+    listamostra->hide();
+    // 2
+    if (fechaerrotef == QLatin1String("FECHAERROTEF")) {
+        fechaerrotef.clear();
+        acompanha = QStringLiteral("FECHARERRO");
+    }
+    // 3
+    if (acompanha == QLatin1String("FECHARTUDO")) {
+        finaliza(*this);
+        return true;
+    }
+    if (acompanha != QLatin1String("FECHARERRO") && !confirmasaida(*this)) return false;
+    saimodulo(*this);
+    return true;
 }
 
 void Tfbalcora1::mensagemgaveta(int tipo)
@@ -46,4 +548,104 @@ void Tfbalcora1::mensagemgaveta(int tipo)
     mensagem->repaint();
     mensagemteclado(mensagem->text(), {});
     msgoriginal.clear();
+}
+
+void Tfbalcora1::geracontas()
+{
+    if (!reservanumerovenda(tnum)) return;
+    try {
+        Dataset linhas(&geral->conexao);
+        linhas.open(QStringLiteral("select coalesce(valor,0) as valor,forma,nome,confirmado,tef "
+                                   "from formaspdv order by tef"));
+        Dataset forma(&geral->conexao);
+        for (linhas.first(); !linhas.eof(); linhas.next()) {
+            forma.open("select * from formas where codigo=" +
+                       QString::number(linhas.fieldByName("forma").asInteger()));
+            if (forma.isEmpty() || !forma.hasField("gaveta")) continue;
+            if (forma.fieldByName("gaveta").asString() == sim) permiteabrirgaveta = sim;
+            // The instalments on account come with the instalment form of the customer
+            // accounts; until then the sale is recorded without receivables.
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+void Tfbalcora1::imprimecupomtroca(int numero)
+{
+    // 1
+    const QString anterior = impressoraatual();
+    // 2
+    const QString nfce = parametro(geral->clientparam2, QStringLiteral("impressoranfce")).trimmed();
+    if (!nfce.isEmpty() && nfce != anterior) {
+        try {
+            selecionaimpressora(nfce);
+        } catch (const std::exception &e) {
+            erro("Erro ao mudar impressora de NFC-e: " + textoerro(e));
+        }
+    }
+    // 3
+    try {
+        Tfctroca layout(this);
+        const QString n = QString::number(numero);
+        geral->clientfecsaidas.open(
+            "SELECT fec_saidas.numero,fec_saidas.cliente,fec_saidas.nome,fec_saidas.CNPJ_CPF,"
+            "fec_saidas.vendedor,vendedor.nome as nomevendedor from fec_saidas left join "
+            "vendedor on vendedor.codigo=fec_saidas.vendedor where fec_saidas.numero=" +
+            n);
+        geral->cliensaidas.open(
+            "SELECT CODIGO_PRODUTO,descricao,marca,quantidade,unidade from saidas where numero=" +
+            n);
+        layout.imprimeRLReport1();
+    } catch (const std::exception &e) {
+        // 4
+        erro("Erro ao imprimir cupom de troca: " + textoerro(e));
+    }
+    selecionaimpressora(anterior);
+}
+
+void Tfbalcora1::imprimecomprovanteproducao()
+{
+    // The production ticket needs the service-ticket numbering of the payment entry; without
+    // a ticket number nothing is printed.
+}
+
+void Tfbalcora1::imprimec(const QString &origem)
+{
+    // The receipt of the sale just finished reads its items where they still are, in pdv
+    // until the close clears it; the shared query may hold the totals' sums by now.
+    if (origem != QLatin1String("SAIDAS") && geral) {
+        try {
+            geral->clipdv.open("select * from pdv where numero=" + QString::number(tnumero) +
+                               " order by nitem");
+        } catch (const std::exception &e) {
+            erro("Erro ao imprimir: " + textoerro(e));
+            return;
+        }
+    }
+    TelaRecibo r;
+    r.cpfgeral = cpfgeral;
+    r.nomecliente = nomecliente;
+    r.enderecocliente = enderecocliente;
+    r.cidadecliente = cidadecliente;
+    r.bairrocliente = bairrocliente;
+    r.telefonecliente = telefonecliente;
+    r.tnum = tnum;
+    r.tvendedor = tvendedor;
+    r.tnomevendedor = tnomevendedor;
+    r.senhaatendimento = geral ? geral->senhaatendimento : 0;
+    r.observacao = observacao;
+    r.tsubtotal = tsubtotal;
+    r.tdesconto = tdesconto;
+    r.tacrescimo = tacrescimo;
+    r.tgeralfrete = tgeralfrete;
+    r.tgeralipi = tgeralipi;
+    r.tgeralicms = tgeralicms;
+    r.totalapagar = totalapagar;
+    r.totalpago = totalpago;
+    r.totaltroco = totaltroco;
+    ::imprimec(origem, r);
+    tdesconto = r.tdesconto;
+    tacrescimo = r.tacrescimo;
+    totalpago = r.totalpago;
+    totaltroco = r.totaltroco;
 }

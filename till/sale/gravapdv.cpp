@@ -27,11 +27,6 @@
 
 namespace {
 
-const QString naovalidada = QStringLiteral(
-    "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários com "
-    "títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de validação "
-    "foi cancelada");
-
 bool ligado(const Dataset &linha, const char *campo)
 {
     return parametroligado(linha, QLatin1String(campo));
@@ -247,7 +242,7 @@ bool Tfbalcora1::estoquedisponivel()
                      " Não possui poder para liberar estoque insuficiente");
         } else {
             liberado = direito("SIM");
-            if (!liberado) erro(naovalidada);
+            if (!liberado) erro(operacaonaovalidada());
         }
         // 8
         if (liberado)

@@ -1,21 +1,865 @@
+// The payment phase of the sale screen: the payment field, in which the operator types a
+// method's code and then the amount paid with it, each amount a line of formaspdv; the keys of
+// that field; and the end of the payment phase, which opens the drawer, settles the card work
+// and closes the screen for the sale to be recorded.
 #include "ubalcora1.h"
 
+#include "dispositivos.h"
+#include "doctocartao.h"
+#include "dpos.h"
+#include "erros.h"
+#include "formularioinicial.h"
+#include "gaveta.h"
+#include "gradecupom.h"
+#include "gravacao.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "parametros.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "rotinasecf.h"
+#include "sqltext.h"
+#include "ubalcora.h"
+#include "uconsulta.h"
+#include "ugeral.h"
+#include "widgets/evfocuscolor.h"
+#include "widgets/evgradient.h"
+#include "widgets/evlabel3d.h"
 #include "widgets/evnumedit.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 
-// The payments already registered for the sale are listed by the payment entry itself.
-void Tfbalcora1::mostraformasjaregistradas() {}
+namespace {
 
-// The payment entry: the operator types the payment method's code into the payment field.
-void Tfbalcora1::pagar()
+// Whatever path leaves a payment handler, the operator gets the keyboard and the mouse back:
+// a refusal that kept them blocked would freeze the till in front of a customer.
+struct Desbloqueia
 {
-    tcodigopagamento->show();
-    tcodigopagamento->setFocus();
+    ~Desbloqueia() { bloqueiaentrada(QStringLiteral("0")); }
+};
+
+QString coluna(const Dataset &linha, const char *campo)
+{
+    if (!linha.active() || linha.isEmpty() || !linha.hasField(QLatin1String(campo))) return {};
+    return linha.fieldByName(QLatin1String(campo)).asString();
+}
+
+bool sim(const Dataset &linha, const char *campo)
+{
+    return coluna(linha, campo).trimmed().toUpper() == QLatin1String("SIM");
+}
+
+// No buyer: the code does not read as a whole number other than 0.
+bool semcomprador(const QString &codigocliente)
+{
+    bool ok = false;
+    const qlonglong codigo = codigocliente.trimmed().toLongLong(&ok);
+    return !ok || codigo == 0;
+}
+
+// Card methods (every manager, the POS terminal among them) and PIX methods run forms of
+// their own that this till does not have yet.
+bool naodisponivel(const Dataset &forma)
+{
+    const bool pix = coluna(forma, "formanfe").left(2) == QLatin1String("17") ||
+                     (coluna(forma, "psppix").trimmed().toUpper() == QLatin1String("SAFE2PAY") &&
+                      !coluna(forma, "clientid").trimmed().isEmpty());
+    return sim(forma, "chamatef") || pix;
+}
+
+QString duascasas(Money valor)
+{
+    return valor.format(2, false);
+}
+
+// The light yellow the start-up form's focus colour takes while another window asks.
+void corfoco(const QColor &cor)
+{
+    if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
+        inicio->TEVFOCUS->setCor(cor);
+}
+
+} // namespace
+
+// ---- the code prompt, the recurring end of the payment field ----
+
+static void promptcodigo(Tfbalcora1 &t)
+{
+    t.lvolume->setText(QStringLiteral("Cod.Pagto"));
+    t.tcodigopagamento->setDecimais(0);
+    t.tcodigopagamento->show();
+    t.tcodigopagamento->setValue(Money());
+    t.mostraforma();
+    mensagemteclado("Total: " + t.totalapagar.format(2, true) +
+                        "  Falta receber: " + (t.totalapagar - t.totalpago).format(2, true),
+                    QStringLiteral("Digite o Código do pagamento"));
+    t.tcodigopagamento->setFocus();
+}
+
+// The field back to code entry without the rest of the prompt.
+static void voltacodigo(Tfbalcora1 &t)
+{
+    t.tcodigopagamento->setValue(Money());
+    t.tcodigopagamento->setDecimais(0);
+    t.tcodigopagamento->setFocus();
+}
+
+void Tfbalcora1::mostraforma()
+{
+    switch (::mostraforma(tcodigopagamento->decimais() != 0)) {
+    case MostraForma::Esconde:
+        listamostra->hide();
+        break;
+    case MostraForma::Mantem:
+        break;
+    case MostraForma::Mostra:
+        listamostra->show();
+        listamostra->raise();
+        break;
+    case MostraForma::Consulta:
+        listamostra->hide();
+        // As the letter F typed in the field would: once the step that asked has returned,
+        // and only while the field still waits for a code.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (tcodigopagamento->isVisible() && tcodigopagamento->decimais() == 0 &&
+                    acompanha == QLatin1String("PAGAR"))
+                    consultaformas();
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+}
+
+// ---- code mode ----
+
+static void recusaidentificacao(Tfbalcora1 &t)
+{
+    mensagemteclado(QStringLiteral("Identificação não foi feita"),
+                    QStringLiteral("não poderei usar essa forma de pagamento"));
+    erro(QStringLiteral("Identificação não foi feita, não poderei usar essa forma de pagamento"));
+    promptcodigo(t);
+}
+
+// The buyer asked for before the method is used: false (and the method refused) on no.
+static bool pedeidentificacao(Tfbalcora1 &t, const QString &pergunta)
+{
+    mensagemteclado(QStringLiteral("Deseja identificar cliente? "), QStringLiteral("1-Sim 2-Não"));
+    if (!confirma(pergunta, 310)) {
+        recusaidentificacao(t);
+        return false;
+    }
+    t.abrircpf();
+    return true;
+}
+
+static void aceitacodigo(Tfbalcora1 &t, int codigo)
+{
+    // C1
+    if (semcomprador(t.codigocliente) &&
+        !t.verificalimite(codigo, QStringLiteral("IDENTIFICACAO"), Money())) {
+        bloqueiaentrada(QStringLiteral("0"));
+        recusaidentificacao(t);
+        return;
+    }
+    // C2
+    Dataset &forma = geral->clientformas;
+    forma.open("select * from formaspagtoview where codigo=" + QString::number(codigo));
+    if (forma.isEmpty()) {
+        mensagemteclado(QStringLiteral("Tipo de pagamento"), QStringLiteral("não encontrado"));
+        erro(QStringLiteral("Tipo de pagamento não encontrado"));
+        t.lvolume->setText(QStringLiteral("Cod.Pagamento"));
+        t.tcodigopagamento->setValue(Money());
+        t.mostraforma();
+        t.tcodigopagamento->setFocus();
+        return;
+    }
+    if (naodisponivel(forma)) {
+        erro(QStringLiteral("Forma de pagamento não disponível neste caixa: cartão, PIX e "
+                            "maquininha ainda não são aceitos aqui"));
+        promptcodigo(t);
+        return;
+    }
+    // C3
+    if (semcomprador(t.codigocliente) && sim(forma, "identifica") &&
+        !pedeidentificacao(t, QStringLiteral("Para usar essa forma de pagamento é preciso "
+                                             "identificar o cliente! \rDeseja identificá-lo "
+                                             "agora? ")))
+        return;
+    // C4
+    if (parametroligado(geral->clientparam2, QStringLiteral("PARAM93")) &&
+        semcomprador(t.codigocliente) && sim(forma, "abate") &&
+        !pedeidentificacao(t, QStringLiteral("Para abatimento do crédito é preciso identificar "
+                                             "o cliente! \rDeseja identificá-lo agora? ")))
+        return;
+    // C5
+    if (sim(forma, "gaveta")) t.permiteabrirgaveta = QStringLiteral("SIM");
+    if (sim(forma, "emitecupom")) geral->emissaoobrigatoria = true;
+    // C6
+    const bool cartao = sim(forma, "chamatef");
+    if (t.contadortef == 6 && cartao) {
+        erro(QStringLiteral("Forma de Pagamento inválida!\r\nSó aceito 6 Cartões no mesmo cupom"));
+        t.tcodigopagamento->setValue(Money());
+        t.mostraforma();
+        t.tcodigopagamento->setFocus();
+        return;
+    }
+    // C7
+    if (cartao) {
+        ++t.contadortef;
+        t.gerenciadordotef = coluna(forma, "gerenciadortef").trimmed();
+    }
+    // C8
+    t.mensagem->setText(coluna(forma, "TIPO"));
+    mensagemteclado(t.mensagem->text() + "  " + t.MENSAGEM2->text(), {});
+    t.MENSAGEM2->clear();
+    t.tcodigopagamento->setDecimais(2);
+    // C9
+    if (coluna(forma, "transporta").trimmed() == QLatin1String("SIM")) {
+        t.transportavalor = true;
+        if (forma.hasField(QStringLiteral("valortransporte")) &&
+            !forma.fieldByName(QStringLiteral("valortransporte")).isNull())
+            t.valordotransporte = forma.fieldByName(QStringLiteral("valortransporte")).asMoney();
+    }
+    t.permitealterarvalorfrentecaixa = coluna(forma, "permitealterarvalorfrentecaixa").trimmed();
+    t.pagar();
+}
+
+// ---- value mode ----
+
+// The method's surcharge, taken once in a payment phase; the amount grows by it.
+static Money acrescimodaforma(Tfbalcora1 &t, const Dataset &forma, Money valor)
+{
+    if (t.japegoudesconto || coluna(forma, "usaacrescimo").trimmed() != QLatin1String("SIM") ||
+        !forma.hasField(QStringLiteral("acrescimo")))
+        return valor;
+    const Campo acrescimo = forma.fieldByName(QStringLiteral("acrescimo"));
+    if (acrescimo.isNull() || acrescimo.asMoney() <= Money()) return valor;
+    if (!t.tacrescimo.isZero())
+        erro(QStringLiteral("Esta forma de pagamento tem um acréscimo, no entanto já foi dado "
+                            "acréscimo nesta venda"));
+    else
+        t.pegadesconto(QStringLiteral("ACRESCIMO"), acrescimo.asMoney(), valor);
+    t.calcula();
+    t.japegoudesconto = true;
+    t.tcodigopagamento->show();
+    t.ltroco->setText(t.lnomesaldo);
+    if (t.totalapagar > t.totalpago)
+        t.TROCO->setText((t.totalapagar - t.totalpago).format(2, true));
+    const Money novo = valor + t.tacrescimo;
+    t.tcodigopagamento->setValue(novo);
+    return novo;
+}
+
+// The buyer's account refused the amount: the sale's discount and surcharge go with it.
+static void recusaconta(Tfbalcora1 &t, const QString &texto)
+{
+    bloqueiaentrada(QStringLiteral("0"));
+    erro(texto);
+    if (t.tdesconto > Money()) t.tdesconto = Money();
+    if (t.tacrescimo > Money()) t.tacrescimo = Money();
+    t.calcula();
+    promptcodigo(t);
+}
+
+// The line written to formaspdv, then to the grid and the total paid: a line the database
+// did not take is not money the sale received.
+static bool gravalinha(Tfbalcora1 &t, const Dataset &forma, int codigo, Money valor, int &linha)
+{
+    Dataset numero(&geral->conexao);
+    numero.open(QStringLiteral("select coalesce(max(codigo),0)+1 as codigo from formaspdv"));
+    linha = numero.fieldByName(QStringLiteral("codigo")).asInteger();
+    const QString nome = coluna(forma, "tipo");
+    // Only a line the PIX form received carries its charge; no such line is taken here.
+    const QString idpix, statuspix;
+    const QString sql = "insert into formaspdv(codigo,forma,nome,valor,idpix,statuspix,confirmado) "
+                        "values(" +
+                        QString::number(linha) + "," + QString::number(codigo) + "," +
+                        quoted(esquerda(nome, 30)) + "," + valorsql(valor) + "," + quoted(idpix) +
+                        "," + quoted(statuspix) + "," + quoted(QStringLiteral("SIM")) + ")";
+    if (!gravabanco(sql)) {
+        const QString falha = ultimafalhagravacao();
+        gravalog("Erro ao registrar o pagamento: " + falha + " - " + sql);
+        erro("Erro ao registrar o pagamento, tente novamente: " + falha);
+        promptcodigo(t);
+        return false;
+    }
+    const int l = t.cupom->linha();
+    t.cupom->setCelula(2, l, QString::number(codigo) + " " + esquerda(nome, 16));
+    t.cupom->setCelula(3, l, valor.format(2, true));
+    t.cupom->setLinha(l + 1);
+    return true;
+}
+
+static void registravalor(Tfbalcora1 &t, Money valor)
+{
+    const Dataset &forma = geral->clientformas;
+    const int codigo = coluna(forma, "codigo").toInt();
+    // V1
+    t.permitealterarvalorfrentecaixa.clear();
+    // V2
+    valor = acrescimodaforma(t, forma, valor);
+    // V3
+    if (parametroligado(geral->clientparam2, QStringLiteral("PARAM93")) && sim(forma, "abate") &&
+        geral->tvalorcreditocliente < valor) {
+        const QString texto = "Esse cliente possui um crédito de R$ " +
+                              duascasas(geral->tvalorcreditocliente) +
+                              " não aceito um valor maior que esse";
+        mensagemteclado(texto, {});
+        erro(texto);
+        voltacodigo(t);
+        return;
+    }
+    // V4
+    if (!t.verificalimite(codigo, QStringLiteral("DEVEDOR"), valor)) {
+        recusaconta(t, QStringLiteral("Verificação de débitos não verificado, não poderei usar "
+                                      "essa forma de pagamento"));
+        return;
+    }
+    // V5
+    if (!t.verificalimite(codigo, QStringLiteral("LIMITE"), valor)) {
+        recusaconta(
+            t, QStringLiteral("Limite não verificado, não poderei usar essa forma de pagamento"));
+        return;
+    }
+    // V6
+    if (!forma.hasField(QStringLiteral("zulpa"))) {
+        gravalog(QStringLiteral("Não foi possível validar o uso do Zulpa na forma de pagamento"));
+    } else if (sim(forma, "zulpa") &&
+               !parametroligado(geral->clientparam3, QStringLiteral("param212"))) {
+        t.vrabatercashback += valor;
+        if (!t.aplicacupomdesconto(QStringLiteral("cashback"))) {
+            t.vrabatercashback -= valor;
+            t.lvolume->setText(QStringLiteral("Cod.Pagto"));
+            voltacodigo(t);
+            return;
+        }
+    }
+    // V7
+    t.totaltroco = valor + t.totalpago - t.totalapagar;
+    // V8
+    if (!parametroligado(geral->clientparam2, QStringLiteral("PARAM169")) &&
+        t.totaltroco > Money(200)) {
+        bloqueiaentrada(QStringLiteral("0"));
+        erro(QStringLiteral("Valor exagerado!\r\n talvez você tenha digitado um valor muito além "
+                            "da quantia a ser paga"));
+        mensagemteclado(QStringLiteral("Valor exagerado! "), {});
+        voltacodigo(t);
+        return;
+    }
+    // V11
+    const bool cartao = sim(forma, "chamatef");
+    const bool pos = coluna(forma, "gerenciadortef").trimmed() == QLatin1String("POS CONTROLE");
+    if (t.contadortef > 0 && cartao && !pos && t.totaltroco > Money()) {
+        bloqueiaentrada(QStringLiteral("0"));
+        erro(QStringLiteral("Atenção! \r\nNão aceito troco de cartões de débito/crédito"));
+        t.tcodigopagamento->setValue(Money());
+        t.mostraforma();
+        t.tcodigopagamento->setFocus();
+        return;
+    }
+    // V12: 1 to 3
+    int linha = 0;
+    if (!gravalinha(t, forma, codigo, valor, linha)) return;
+    // 4
+    t.totalpago += valor;
+    if (t.totalpago >= t.totalapagar) bloqueiaentrada(QStringLiteral("1"));
+    // 5
+    if (cartao && !pos) t.processatef(linha);
+    // 6
+    t.tcodigopagamento->setDecimais(0);
+    t.pagar();
+    t.tcodigopagamento->setDecimais(0);
+    // 7
+    if (t.desistiutef) {
+        t.desistiutef = false;
+        t.fechaf5();
+    }
+}
+
+// ---- the payment field left ----
+
+void Tfbalcora1::tcodigopagamentoExit()
+{
+    Desbloqueia desbloqueia;
+    try {
+        // 1
+        listamostra->hide();
+        const Money valor = tcodigopagamento->value();
+        if (valor == Money(2)) fechando = true;
+        // 2
+        if (acompanha == QLatin1String("CONTINUA")) {
+            for (QLabel *l : {mensagem, mensagem1}) {
+                QPalette p = l->palette();
+                p.setColor(QPalette::WindowText, Qt::white);
+                l->setPalette(p);
+            }
+            lvolume->setText(QStringLiteral("VOLUME"));
+            if (totalpago > Money()) {
+                cupom->setCelula(2, cupom->linha(),
+                                 "Total pago Cancelado: " + totalpago.format(2, true));
+                cupom->setLinha(cupom->linha() + 1);
+            }
+            for (QWidget *w : {static_cast<QWidget *>(lpagar), static_cast<QWidget *>(painelpago),
+                               static_cast<QWidget *>(ltroco), static_cast<QWidget *>(paineltroco)})
+                w->hide();
+            fechando = false;
+            calcula();
+            tcodigo->setFocus();
+            enterfila();
+            return;
+        }
+        // 3
+        if (valor.isZero()) {
+            erro(QStringLiteral("Valor inválido"));
+            mostraforma();
+            tcodigopagamento->setFocus();
+            return;
+        }
+        // 4
+        if (permitealterarvalorfrentecaixa == QLatin1String("NAO") &&
+            arredondamoeda(valor) > arredondamoeda(totalapagar - totalpago)) {
+            erro(QStringLiteral("Não é permitido um valor superior ao saldo a pagar"));
+            // The item field is hidden while payments are taken: the amount is asked again
+            // here, filled with what is still owed.
+            tcodigopagamento->setValue(totalapagar - totalpago);
+            tcodigopagamento->setFocus();
+            tcodigopagamento->selectAll();
+            return;
+        }
+        // 5
+        if (tcodigopagamento->decimais() == 0)
+            aceitacodigo(*this, int(valor.raw() / Money::Scale));
+        else
+            registravalor(*this, valor);
+    } catch (const std::exception &e) {
+        erro("Erro no pagamento: " + textoerro(e));
+        promptcodigo(*this);
+    }
+}
+
+// ---- the payment field's keys ----
+
+// Back to item entry refused: the money already taken belongs to this sale.
+static void recusacontinuar(Tfbalcora1 &t, const QString &linha2, const QString &texto)
+{
+    mensagemteclado(QStringLiteral("Não posso acrescentar + ítens"), linha2);
+    erro(texto);
+    t.tcodigopagamento->setDecimais(0);
+    t.tcodigopagamento->limpa();
+    t.mostraforma();
+    t.tcodigopagamento->setFocus();
 }
 
 bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
 {
-    Q_UNUSED(tecla)
+    const int k = tecla->key();
+    if (k == Qt::Key_F11) {
+        cancelavenda(QStringLiteral("SIM"));
+        return true;
+    }
+    if (k == Qt::Key_F8) {
+        Desbloqueia desbloqueia;
+        try {
+            // 1
+            geral->emissaoobrigatoria = false;
+            japegoudesconto = false;
+            // 2
+            if (passoutef(QStringLiteral("TEFDISCADO")) || passoutef(QStringLiteral("DESTAXA")) ||
+                (geral->tefconcluido && geral->nomedotef == QLatin1String("POS CONTROLE"))) {
+                recusacontinuar(*this, QStringLiteral("Já foi registrado um recebimento TEF"),
+                                QStringLiteral("Impossível continuar acrescentando ítens,\rJá foi "
+                                               "registrado operação TEF\rContinue recebendo"));
+                return true;
+            }
+            // 3
+            Dataset pix(&geral->conexao);
+            pix.open("select numero,idpix,statuspix from tipovorc where numero=" +
+                     QString::number(tnumero));
+            for (pix.first(); !pix.eof(); pix.next()) {
+                if (pix.fieldByName(QStringLiteral("statuspix")).asString().trimmed() ==
+                    QLatin1String("PIX RECEBIDO")) {
+                    recusacontinuar(*this, QStringLiteral("Já foi registrado um recebimento PIX"),
+                                    QStringLiteral("Impossível continuar acrescentando ítens,\rJá "
+                                                   "foi registrado operação PIX\rContinue "
+                                                   "recebendo"));
+                    return true;
+                }
+            }
+            // 4
+            if (tdesconto > Money()) tdesconto = Money();
+            if (tacrescimo > Money()) tacrescimo = Money();
+            continuacupom();
+        } catch (const std::exception &e) {
+            erro("Erro ao voltar para a venda: " + textoerro(e));
+        }
+        tcodigopagamentoExit();
+        tcodigo->setFocus();
+        return true;
+    }
+    if ((tecla->text() == QLatin1String("F") || tecla->text() == QLatin1String("f")) &&
+        tcodigopagamento->decimais() == 0) {
+        consultaformas();
+        return true;
+    }
+    if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab) {
+        tcodigopagamentoExit();
+        return true;
+    }
     return false;
 }
+
+void Tfbalcora1::consultaformas()
+{
+    try {
+        // 1
+        MouseShowCursor(1);
+        corfoco(QColor(0xFF, 0xFF, 0x80));
+        // 2
+        instrucaoconsulta = instrucaobase =
+            QStringLiteral("select codigo,tipo,abate,chamatef,gerenciadortef,tipotefdedicado "
+                           "FROM FORMASpagtoview order by codigo");
+        // 3
+        Tfconsulta &consulta = criaconsulta();
+        consulta.focanagrade = true;
+        consulta.emodal = true;
+        mostraconsulta();
+        mudancadecor();
+        // 4
+        const QString chave = retornoconsulta.trimmed();
+        if (!chave.isEmpty()) {
+            tcodigopagamento->setEnabled(true);
+            tcodigopagamento->setValue(Money::fromText(chave));
+            tcodigopagamentoExit();
+        }
+    } catch (const std::exception &e) {
+        // 5
+        erro("Erro ao tentar exibir o formulário: " + textoerro(e));
+    }
+}
+
+void Tfbalcora1::continuacupom()
+{
+    // 1
+    fechando = false;
+    jalancoudescontoacumulado = false;
+    // 2
+    if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM")) ||
+        (geral->nomedotef == QLatin1String("POS CONTROLE") &&
+         geral->numerodetransacoesrecebidas > 0)) {
+        erro(QStringLiteral("Já foi enviada transação TEF, então você não pode continuar "
+                            "acrescentando ítens neste cupom\ra única opção é finalizar o cupom"));
+        return;
+    }
+    // 3
+    if (pixaprovado) {
+        erro(QStringLiteral("Já foi enviada transação PIX, então você não pode continuar "
+                            "acrescentando ítens neste cupom\ra única opção é finalizar a venda"));
+        return;
+    }
+    // 4: payment lines left behind would come back as paid at the next F5.
+    if (!gravabanco(QStringLiteral("delete from formaspdv"))) {
+        erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
+             ultimafalhagravacao());
+        return;
+    }
+    contadortef = 0;
+    for (int l = ultimalinha; l <= 50; ++l)
+        for (int c = 0; c < 4; ++c)
+            cupom->setCelula(c, l, QStringLiteral(" "));
+    cupom->setLinha(ultimalinha);
+    permitealterarvalorfrentecaixa.clear();
+    acompanha = QStringLiteral("CONTINUA");
+    mensagem->setText(QStringLiteral("CONTINUE"));
+    mensagemteclado(mensagem->text(), {});
+    tcodigopagamento->setValue(Money(1));
+    tcodigopagamento->hide();
+}
+
+void Tfbalcora1::mostraformasjaregistradas()
+{
+    try {
+        // 1
+        totalpago = Money();
+        // 2
+        Dataset linhas(&geral->conexao);
+        linhas.open(QStringLiteral("select coalesce(valor,0) as valor,forma,nome,confirmado,tef "
+                                   "from formaspdv order by tef"));
+        Money soma;
+        for (linhas.first(); !linhas.eof(); linhas.next()) {
+            const Money valor = linhas.fieldByName(QStringLiteral("valor")).asMoney();
+            const int l = cupom->linha();
+            cupom->setCelula(
+                2, l,
+                linhas.fieldByName(QStringLiteral("forma")).asString() + " " +
+                    esquerda(linhas.fieldByName(QStringLiteral("nome")).asString(), 16));
+            cupom->setCelula(3, l, direita(espacos(17) + valor.format(2, true), 12));
+            cupom->setLinha(l + 1);
+            soma += valor;
+        }
+        // 3
+        totalpago = soma;
+    } catch (const std::exception &e) {
+        erro("Erro ao ler os pagamentos registrados: " + textoerro(e));
+    }
+}
+
+void Tfbalcora1::tprecovendaChange()
+{
+    const QString texto = tprecovenda->text();
+    if (texto.contains(QLatin1Char('-'))) {
+        tprecovenda->setText(QString(texto).remove(QLatin1Char('-')));
+        return;
+    }
+    if (acompanha == QLatin1String("DIGITAQTDE")) {
+        mensagem1->clear();
+        MENSAGEM2->clear();
+        mensagem3->clear();
+        mensagem->setText(tprecovenda->value().format(3, false) + " X ");
+        mensagemteclado(mensagem->text(), {});
+    } else if (acompanha == QLatin1String("DIGITAPRECO") && !tprecovenda->value().isZero()) {
+        mensagemteclado(texto, {});
+    }
+}
+
+// ---- the step between payment entries, and the end of the payment phase ----
+
+// The sale paid: sum and change on the grid, the drawer, the card work settled, and the
+// screen closed in the mode the close records the sale by.
+static void finalizapagamento(Tfbalcora1 &t)
+{
+    // 5
+    t.listamostra->hide();
+    t.lvolume->setText(QStringLiteral("VOLUME"));
+    int l = t.cupom->linha();
+    t.cupom->setCelula(3, l, QStringLiteral("------------"));
+    t.cupom->setLinha(++l);
+    t.cupom->setCelula(2, l, QStringLiteral("SOMA"));
+    t.cupom->setCelula(3, l, t.totalpago.format(2, true));
+    t.cupom->setLinha(++l);
+    t.mensagem->setText(QStringLiteral("TOTAL PAGO"));
+    mensagemteclado(t.mensagem->text() + "  " + t.mensagem1->text(), {});
+    t.mensagem1->setText(t.totalpago.format(2, true));
+    t.totaltroco = t.totalpago - t.totalapagar;
+    if (t.totaltroco > Money()) {
+        const QString troco = t.totaltroco.format(2, true);
+        t.cupom->setCelula(2, l, QStringLiteral("TROCO"));
+        t.cupom->setCelula(3, l, troco);
+        t.cupom->setLinha(++l);
+        t.MENSAGEM2->setText(QStringLiteral("TROCO"));
+        t.ltroco->setText(QStringLiteral("TROCO"));
+        t.mensagem3->setText(troco);
+        mensagemteclado("TROCO: " + troco, {});
+        t.TROCO->setText(troco);
+    }
+    // 6
+    const TelaGaveta gaveta{t.nrcupom, t.totalapagar, t.totalpago, t.totaltroco};
+    if (parametroligado(geral->clientparam, QStringLiteral("PARAM17")) &&
+        t.totalpago >= t.totalapagar && t.permiteabrirgaveta != QLatin1String("NAO")) {
+        t.mensagemgaveta(1);
+        abregaveta();
+        abregavetanaofiscal(gaveta);
+        t.mensagemgaveta(2);
+        registragaveta(gaveta);
+    }
+    // 7
+    const bool comtef =
+        t.passoutef(QStringLiteral("TEFDISCADO")) || t.passoutef(QStringLiteral("DESTAXA"));
+    Dataset linhas(&geral->conexao);
+    linhas.open(QStringLiteral("select forma from formaspdv order by ") +
+                (comtef ? QStringLiteral("tef,codigo") : QStringLiteral("codigo")));
+    bool linhacartao = false;
+    Dataset forma(&geral->conexao);
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+        forma.open("select * from formas where codigo=" +
+                   QString::number(linhas.fieldByName(QStringLiteral("forma")).asInteger()));
+        if (coluna(forma, "digitatransacao").toUpper() == QLatin1String("SIM"))
+            t.digitatransacao = true;
+        if (coluna(forma, "chamatef").trimmed() == QLatin1String("SIM")) linhacartao = true;
+    }
+    if (linhacartao) t.digitatransacao = false;
+    // 8
+    bloqueiaentrada(QStringLiteral("1"));
+    t.mensagem->setText(QStringLiteral("Fechando Cupom"));
+    mensagemteclado(t.mensagem->text(), {});
+    t.repaint();
+    if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
+    t.gerasenhaatendimento();
+    t.repaint();
+    try {
+        t.imprimecontravale();
+    } catch (const std::exception &) {
+        // A voucher that did not print is not a reason to hold the customer's sale.
+    }
+    t.repaint();
+    // 9
+    bloqueiaentrada(QStringLiteral("0"));
+    descartateclas();
+    // 10
+    bool naoconfirmada = false;
+    t.impressaoteferro = 0;
+    if (t.passoutef()) {
+        if (t.imprimetef() == 0) {
+            t.raise();
+            t.activateWindow();
+            QString resposta;
+            pergunta({}, {}, 3, resposta, 1);
+            t.mensagem->setText(QStringLiteral("Fechando operação TEF"));
+            mensagemteclado(t.mensagem->text(), {});
+            t.repaint();
+            if (t.passoutef(QStringLiteral("DESTAXA"))) {
+                Dataset tef(&geral->conexao);
+                tef.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")));
+                for (tef.first(); !tef.eof() && !naoconfirmada; tef.next()) {
+                    const QString tipo = direita(coluna(tef, "tipocartao").trimmed(), 7);
+                    const QByteArray controle = direita(coluna(tef, "nsu").trimmed(), 6).toLatin1();
+                    int resultado = 0;
+                    if (tipo == QLatin1String("CREDITO"))
+                        resultado = confirmacartaocreditodpos(controle.constData());
+                    else if (tipo == QLatin1String("DEBITO"))
+                        resultado = confirmacartaodebitodpos(controle.constData());
+                    else if (tipo == QLatin1String("TICKET"))
+                        resultado = confirmacartaovoucherdpos(controle.constData());
+                    else
+                        continue;
+                    if (resultado == 11) {
+                        bloqueiaentrada(QStringLiteral("0"));
+                        aviso("Status: " + QString::number(resultado) +
+                              " Transação não pode ser confirmada nº controle: " +
+                              QString::fromLatin1(controle));
+                        naoconfirmada = true;
+                    }
+                }
+                if (!naoconfirmada) {
+                    bloqueiaentrada(QStringLiteral("0"));
+                    finalizatransacaodpos();
+                    if (existe(QStringLiteral("c:\\duvela\\nftefd.tmp")))
+                        QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+                }
+            }
+        } else {
+            bloqueiaentrada(QStringLiteral("0"));
+            if (t.passoutef(QStringLiteral("DESTAXA"))) finalizatransacaodpos();
+            t.mensagem->setText(QStringLiteral("Cancelando Cupom"));
+            mensagemteclado(t.mensagem->text(), {});
+            t.repaint();
+            t.impressaoteferro = 1;
+            t.cancelatransacoesdiscado();
+            if (existe(QStringLiteral("\\duvela\\intpos.tmp")))
+                QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
+        }
+    }
+    // 11
+    bloqueiaentrada(QStringLiteral("0"));
+    t.mensagem->setText(QStringLiteral("Cupom impresso"));
+    mensagemteclado(t.mensagem->text(), {});
+    t.MENSAGEM2->setText(QStringLiteral(" "));
+    t.repaint();
+    if (t.digitatransacao) {
+        corfoco(QColor(Qt::white));
+        digitadoctocartao(t.tdadosadicionaiscupom);
+        t.mudancadecor();
+    }
+    // 12: a card the driver did not confirm is not money received; the open sale stays for
+    // the next screen instead of being recorded as paid.
+    t.acompanha = QStringLiteral("FECHARTUDO");
+    if (t.impressaoteferro == 1 || naoconfirmada) {
+        t.mensagem->setText(naoconfirmada ? QStringLiteral("Transação TEF não confirmada")
+                                          : QStringLiteral("Erro na impressão do TEF"));
+        mensagemteclado(t.mensagem->text(), {});
+        t.repaint();
+        t.acompanha = QStringLiteral("FECHARERRO");
+    }
+    // 13
+    gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
+               " and coalesce(cancela," + quoted({}) + ")=" + quoted(QStringLiteral("SIM")));
+    bloqueiaentrada(QStringLiteral("0"));
+    t.fechatela();
+}
+
+void Tfbalcora1::pagar()
+{
+    Desbloqueia desbloqueia;
+    try {
+        // 1
+        alinhacampo();
+        const Money saldo = totalapagar - totalpago;
+        if (tcodigopagamento->decimais() == 0) {
+            // 2
+            mensagem->setText(QStringLiteral("TOTAL PAGO"));
+            mensagem1->setText(totalpago.format(2, true));
+            mensagemteclado(mensagem1->text() + " - " + mensagem->text(), {});
+            MENSAGEM2->clear();
+            mensagem3->clear();
+            promptcodigo(*this);
+        } else {
+            // 3
+            lvolume->setText(QStringLiteral("Valor Pago"));
+            tcodigopagamento->show();
+            tcodigopagamento->setDecimais(2);
+            tcodigopagamento->setValue(Money());
+            if (permitealterarvalorfrentecaixa == QLatin1String("NAO")) transportavalor = true;
+            mensagemteclado("Total: " + totalapagar.format(2, true) +
+                                "  Falta receber: " + saldo.format(2, true),
+                            "Digite o valor " + mensagem->text());
+            if (transportavalor) {
+                if (saldo > Money()) tcodigopagamento->setValue(saldo);
+                if (valordotransporte > Money()) tcodigopagamento->setValue(valordotransporte);
+                transportavalor = false;
+                valordotransporte = Money();
+                tcodigopagamento->setFocus();
+                tcodigopagamento->selectAll();
+                return;
+            }
+            if (saldo > Money()) {
+                mostraforma();
+                tcodigopagamento->setFocus();
+            } else {
+                bloqueiaentrada(QStringLiteral("1"));
+            }
+        }
+        // 4
+        if (totalapagar > totalpago) {
+            MENSAGEM2->setText(QStringLiteral("Recebendo"));
+            repaint();
+        }
+        for (QWidget *w : {static_cast<QWidget *>(lpagar), static_cast<QWidget *>(painelpago),
+                           static_cast<QWidget *>(ltroco), static_cast<QWidget *>(paineltroco)})
+            w->show();
+        ltroco->setText(lnomesaldo);
+        TROCO->clear();
+        PAGO->setText(totalpago.format(2, true));
+        if (totalapagar > totalpago) {
+            TROCO->setText(saldo.format(2, true));
+            return;
+        }
+        if (totalapagar == totalpago) TROCO->setText(QStringLiteral("0,00"));
+        finalizapagamento(*this);
+    } catch (const std::exception &e) {
+        erro("Erro ao fechar o pagamento: " + textoerro(e));
+    }
+}
+
+// ---- card work still to come to this till ----
+
+int Tfbalcora1::imprimetef()
+{
+    // No card transaction is taken here, so there is no receipt to print.
+    return 0;
+}
+
+void Tfbalcora1::processatef(int linha)
+{
+    Q_UNUSED(linha)
+}
+
+void Tfbalcora1::gerasenhaatendimento() {}
+
+void Tfbalcora1::imprimecontravale() {}

@@ -268,6 +268,7 @@ void Tfbalcora1::montaesquerda(QWidget *pai)
     tcodigo->installEventFilter(this);
     connect(tcodigo, &QLineEdit::textChanged, this, &Tfbalcora1::tcodigoChange);
     connect(tcodigopagamento, &QLineEdit::textChanged, this, &Tfbalcora1::tcodigopagamentoChange);
+    connect(tprecovenda, &QLineEdit::textEdited, this, &Tfbalcora1::tprecovendaChange);
 }
 
 void Tfbalcora1::montarodape(QWidget *pai)

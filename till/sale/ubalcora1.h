@@ -313,18 +313,77 @@ public:
     void cancelatransacoesdiscado();
 
     // ---- payment entry (pagamento.cpp) ----
-    // The payments already registered for the sale, and the step between payment entries.
+    // The payments already registered for the sale (grid rows and totalpago rebuilt from
+    // formaspdv), and the step between payment entries: the next prompt, or the end of the
+    // payment phase once the sale is paid, which closes the screen.
     void mostraformasjaregistradas();
     void pagar();
     // A key going down in the payment field, after the form's own keys: true when taken.
     bool tcodigopagamentoKeyDown(QKeyEvent *tecla);
+    // The payment field left: a method code accepted (then its amount is asked) or an amount
+    // registered as a formaspdv line; or, with acompanha "CONTINUA", back to item entry.
+    void tcodigopagamentoExit();
+    // Leaves the payment phase for item entry, unless card or PIX money was already taken.
+    void continuacupom();
+    // The volume box typed in: the quantity or price echoed on the message line.
+    void tprecovendaChange();
+    // Whether the buyer may pay with the method: "IDENTIFICACAO" (a buyer is named),
+    // "DEVEDOR" (no overdue titles) or "LIMITE" (the credit limit takes the amount); a
+    // manager may release the last two. Methods without instalments always pass.
+    bool verificalimite(int codigo, const QString &tipo, Money valor);
+    // The payment-method list shown, kept, hidden, or the lookup opened, by the settings.
+    void mostraforma();
+    // The payment-method lookup ("F" in the payment field).
+    void consultaformas();
+    // Card work of the payment not done on this till yet: the receipts (0: printed), the
+    // transaction of a card line, the service ticket and the credit voucher.
+    int imprimetef();
+    void processatef(int linha);
+    void gerasenhaatendimento();
+    void imprimecontravale();
+
+    bool japegoudesconto = false;  // the method's surcharge was taken in this payment phase
+    bool transportavalor = false;  // the amount field comes filled
+    Money valordotransporte;       // fixed amount to fill it with
+    QString gerenciadordotef;      // card manager of the last card method
+    Money vrabatercashback;        // taken from the buyer's cashback balance
+    bool desistiutef = false;      // the card flow gave the line up
+    bool digitatransacao = false;  // the card document number is asked at the end
+    int impressaoteferro = 0;      // 1: the TEF receipts were not printed
+    QString tdadosadicionaiscupom; // the card document number, for the receipt
 
     // ---- finishing the sale (fechamento.cpp) ----
     // Closes the screen: what the close does follows acompanha.
     void fechatela();
+    // Every close of the screen (fechatela, Esc, the window's own close) runs FormClose
+    // first; the screen stays open when FormClose answers false.
+    void done(int resultado) override;
+    // "FECHARTUDO" finishes the sale (instalments, recording, emission, receipts, till flags,
+    // idle screen); any other mode leaves the sale module, after the operator confirms unless
+    // it is the error mode "FECHARERRO". A sale that cannot be recorded leaves through the
+    // error mode, open in pdv for the next screen. False only when the operator stays.
+    bool FormClose();
     // 1 keeps the message and shows "Abrindo gaveta"; any other puts the message back.
     void mensagemgaveta(int tipo);
     QString msgoriginal;
+    // The sale number reserved for the instalments, and the drawer allowed when a payment
+    // line's method opens it.
+    void geracontas();
+    // The exchange receipt of a recorded sale, on the NFC-e printer when one is set.
+    void imprimecupomtroca(int numero);
+    // The production ticket of the items just recorded (memoitens).
+    void imprimecomprovanteproducao();
+    // The receipt without fiscal value of the sale just finished ("NORMAL": the items left in
+    // geral->clipdv by the recording) or of the recorded sale left open ("SAIDAS").
+    void imprimec(const QString &origem);
+
+    int numultvenda = 0;         // the last recorded sale
+    bool imprimecredito = false; // the sale created change credit: offer its receipt
+    QStringList memoitens;       // "quantity unit description" of the recorded items
+    Money totalcontravale;
+    Money gbase_calculo_icms;
+    Money gvalor_icms;
+    QString ncupomzulpa;
 
     // ---- keys (teclas.cpp) ----
     // The keys as they come up: true when the key was taken.
@@ -335,6 +394,38 @@ public:
     // The error lock shown again (any key but F8) and released (F8).
     void mostratravamento();
     void liberatravamento();
+    // The Ctrl combinations and the left Windows key as they go down: true when taken.
+    bool FormKeyDown(int tecla, Qt::KeyboardModifiers estado);
+    // A key going down while the till is paused: true when swallowed (all but Esc).
+    bool FormKeyPress(int tecla);
+    // The small actions of the keys themselves.
+    void pausa();                          // Ctrl S
+    void mudatema();                       // Ctrl Z
+    void contingencia();                   // Ctrl C
+    void movimentacaocaixa(bool retirada); // Ctrl D (true), Ctrl E: setting and supervisor
+    void repeteitem();                     // Insert
+    void abregavetatecla();                // F9
+    void consultaprecotecla();             // F10
+    void saitela();                        // Esc
+    // The POS-terminal question of the error lock: false when the operator keeps the sale.
+    bool confirmamaquininha();
+    // The setting of a function key; off: the operator is told so. False when off.
+    bool acessofuncao(bool ligado);
+    // Windows the keys open (acoesteclas.cpp), called once the key's setting, right and
+    // supervisor have let them through. Each leaves the sale as it was when nothing is done.
+    void consultaitens();      // F1: the sale's items, registered and cancelled
+    void consultaprodutos();   // F2: the product lookup
+    void consultavendedores(); // F2 while the seller is still to be named
+    void cancelaitem();        // F7: the item number asked, or the item list
+    void consultakits();       // Ctrl K
+    void consultavendas();     // Ctrl P: the last sales and what to do with one
+    void sangria();            // Ctrl D: cash withdrawal
+    void suprimento();         // Ctrl E: cash supply
+    void baixatitulos();       // Ctrl B: receivables settlement
+    void descontoitem();       // Ctrl F: item discount for the next item
+    void cadastracliente();    // Ctrl G: customer registration
+    // A key going down in the code, volume or payment field after the form's keys.
+    bool teclacampo(QObject *objeto, QKeyEvent *k);
 
     // Esc: leaves selling after the operator confirms.
     void reject() override;

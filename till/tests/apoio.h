@@ -222,6 +222,8 @@ inline std::unique_ptr<Tfbalcora> abre()
 {
     auto f = std::make_unique<Tfbalcora>();
     f->show();
+    // On an X server the window manager (or, without one, the server) gives the focus.
+    f->activateWindow();
     QApplication::setActiveWindow(f.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
     return f;

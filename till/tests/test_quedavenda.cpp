@@ -1,7 +1,8 @@
 // A till killed in the middle of a sale: a child process registers two items and is killed
 // with SIGKILL at a chosen statement of the writers (before, during and after each item's
 // write); the sale screen opened again must bring the open sale back exactly, and the next
-// item must continue it.
+// item must continue it. The same for a paid sale killed while the screen finishes it: the
+// next screen finds it recorded once, or open again with nothing recorded.
 #include "apoiovenda.h"
 #include "gravacao.h"
 
@@ -54,15 +55,50 @@ TEST(QuedaVenda, ProcessoFilho)
     espera();
 }
 
-// Starts the child on the installation at hand and kills it at the cut.
-void morre(const QString &corte)
+const char *variavelfechamento = "BALCORA_QUEDA_FECHAMENTO";
+
+// The child of the close: two items paid in cash, the screen closed with "FECHARTUDO", the
+// emission and the idle screen answered at once; cut where it was told, or stopped once the
+// close is over.
+TEST(QuedaVenda, FechamentoFilho)
 {
-    qputenv(variavelcorte, corte.toUtf8());
+    const QString corte = QString::fromUtf8(qgetenv(variavelfechamento));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const QString padrao = corte.section('|', 0, 0);
+    const int vez = corte.section('|', 1, 1).toInt();
+    MensageiroRoteiro roteiro;
+    definerespostamodal([](QDialog &d) {
+        const QString classe = QString::fromLatin1(d.metaObject()->className());
+        if (classe != QLatin1String("Tfgeranfce") && classe != QLatin1String("Tfpdv2"))
+            ADD_FAILURE() << "unexpected form " << classe.toStdString();
+        return 1;
+    });
+    login();
+    auto tela = abretela();
+    passa(*tela, "1");
+    passa(*tela, "7890000010023");
+    gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                              "values(1,1,'DINHEIRO',46.40,'SIM','A')"));
+    tela->totalpago = m("46,40");
+    tela->acompanha = QStringLiteral("FECHARTUDO");
+    int vistos = 0;
+    defineganchogravacao([&](const QString &sql) {
+        if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) espera();
+    });
+    tela->fechatela();
+    espera();
+}
+
+// Starts the child on the installation at hand and kills it at the cut.
+void morre(const QString &corte,
+           const char *variavel = variavelcorte,
+           const QString &filtro = QStringLiteral("QuedaVenda.ProcessoFilho"))
+{
+    qputenv(variavel, corte.toUtf8());
     QProcess filho;
     filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=QuedaVenda.ProcessoFilho")});
-    qunsetenv(variavelcorte);
+    filho.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filtro});
+    qunsetenv(variavel);
     ASSERT_TRUE(filho.waitForStarted(10000));
     QByteArray saida;
     QElapsedTimer relogio;
@@ -129,6 +165,56 @@ TEST(QuedaVenda, AKillAtAnyStatementLosesNoItemAndDuplicatesNone)
                       std::to_string(c.itens + 1));
             EXPECT_EQ(valor("select numeropdvaberto from flags"), std::to_string(depois));
             EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+        }
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+TEST(QuedaVenda, AKillWhileTheSaleIsFinishedLeavesItRecordedOnceOrOpenNeverHalf)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        bool gravada; // false: the open sale is back on the screen
+    };
+    const Corte cortes[] = {
+        // inside the sale block: its first and its last statement
+        {"delete from saidas", 1, false},
+        {"insert into tipovend", 1, false},
+        // the block committed, the till not yet marked closed
+        {"update fec_nota set textoimposto", 1, false},
+        {"delete from tef", 1, false},
+        // the emission form marking the till closed (before its commit), after it, before the
+        // last clean-up, at the end
+        {"update flags set numerovenda", 2, false},
+        {"update fec_saidas set sinctrafego='SIM' where numero=", 2, true},
+        {"delete from pdv", 1, true},
+        {"", 0, true},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        apoio::Caixa caixa;
+        morre(QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez), variavelfechamento,
+              QStringLiteral("QuedaVenda.FechamentoFilho"));
+        if (HasFatalFailure()) return;
+
+        login();
+        {
+            auto tela = abretela();
+            EXPECT_EQ(linhas("select * from saidas"), c.gravada ? 2 : 0);
+            EXPECT_EQ(linhas("select distinct numero from saidas"), c.gravada ? 1 : 0);
+            EXPECT_EQ(linhas("select * from fec_saidas"), c.gravada ? 1 : 0);
+            EXPECT_EQ(linhas("select * from tipovend"), c.gravada ? 1 : 0);
+            // Items of a recorded sale left in pdv belong to no open sale: the screen opens
+            // empty, and they go with the next close.
+            if (!c.gravada) {
+                EXPECT_EQ(linhas("select * from pdv"), 2);
+            }
+            EXPECT_EQ(tela->nitem, c.gravada ? 0 : 2);
+            EXPECT_EQ(tela->totalapagar, c.gravada ? Money() : m("46,40"));
+            EXPECT_EQ(valor("select fechoupdv from flags"), c.gravada ? "SIM" : "NAO");
         }
         delete geral;
         geral = nullptr;

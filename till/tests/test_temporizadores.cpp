@@ -2,17 +2,12 @@
 // cashback sender's tick.
 #include "apoio.h"
 #include "servidorhttp.h"
+#include "ugeranfce.h"
 
 #include <QLabel>
 #include <QTimer>
 
 using namespace apoio;
-
-// The NFC-e form, as far as the date guard looks at it: while one shows, the guard waits.
-class Tfgeranfce : public QDialog
-{
-    Q_OBJECT
-};
 
 namespace {
 
@@ -163,5 +158,3 @@ TEST(Enviador, OfflineTheTickOnlyWaitsForTheNext)
 }
 
 } // namespace
-
-#include "test_temporizadores.moc"

@@ -1,0 +1,61 @@
+#include "formularioemissao.h"
+
+#include "dialogos.h"
+#include "gravacao.h"
+#include "layout.h"
+#include "sqltext.h"
+#include "widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+bool encerraemissao(int numven)
+{
+    const QString sim = quoted(QStringLiteral("SIM"));
+    return gravacaodebloco("update flags set numerovenda=" + quoted(QStringLiteral("0")) +
+                           ";\nupdate flags set fechoupdv=" + sim +
+                           ";\nupdate fec_saidas set sinctrafego=" + sim +
+                           " where numero=" + QString::number(numven) + ";");
+}
+
+FormularioEmissao::FormularioEmissao(const QString &nome, const QString &titulo, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(nome);
+    setWindowTitle(titulo);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    raiz->setContentsMargins(0, 0, 0, 8);
+    raiz->addWidget(barratitulo(corpo, "Emissão de " + titulo));
+    auto *botoes = new QHBoxLayout;
+    botoes->setContentsMargins(24, 0, 24, 0);
+    botoes->addWidget(painelbotao(corpo, visual::verde, bgerar, QStringLiteral("1 - Gerar")), 1);
+    raiz->addLayout(botoes);
+    connect(bgerar, &QPushButton::clicked, this, &FormularioEmissao::bgerarClick);
+    resize(520, 200);
+    centralizaform(*this);
+}
+
+FormularioEmissao::~FormularioEmissao()
+{
+    encerra();
+}
+
+void FormularioEmissao::bgerarClick()
+{
+    done(QDialog::Accepted);
+}
+
+void FormularioEmissao::done(int resultado)
+{
+    encerra();
+    QDialog::done(resultado);
+}
+
+void FormularioEmissao::encerra()
+{
+    if (m_encerrado) return;
+    m_encerrado = true;
+    encerraemissao(numven);
+}

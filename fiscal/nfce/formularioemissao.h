@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class TSpeedButton;
+
+// What the NFC-e form and the SAT form share: the sale they are created for, the mode their
+// caller may set before showing them, their one button, and what they leave in the till's
+// tables whenever they close (also when answered without being shown, or destroyed without a
+// close): flags.numerovenda "0", flags.fechoupdv "SIM" and the sale marked for the traffic
+// program, in one transaction (encerraemissao).
+class FormularioEmissao : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ~FormularioEmissao() override;
+
+    int numven = 0; // the sale number
+    bool enviasemclicarnobotao = false;
+    bool somenteimpressao = false;
+    bool fazercancelamento = false;
+
+    TSpeedButton *bgerar;
+
+    void bgerarClick();
+    void done(int resultado) override;
+
+protected:
+    // A form named nome, its title bar saying titulo.
+    FormularioEmissao(const QString &nome, const QString &titulo, QWidget *parent);
+    // The destructor of each form calls it first, while the form is still whole.
+    void encerra();
+
+private:
+    bool m_encerrado = false;
+};
+
+// What every closing emission form leaves in the till's tables for the sale: the till flags
+// free ("0", "SIM") and fec_saidas.sinctrafego "SIM". One transaction; false when it failed
+// (nothing changed then).
+bool encerraemissao(int numven);

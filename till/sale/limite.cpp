@@ -1,0 +1,134 @@
+// The buyer's account before an instalment method is used: a buyer named, no titles overdue
+// and the credit limit respected, unless a manager releases the sale.
+#include "ubalcora1.h"
+
+#include "dispositivos.h"
+#include "erros.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "parametros.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "u_valida.h"
+#include "ugeral.h"
+
+namespace {
+
+bool semcomprador(const QString &codigocliente, qlonglong &codigo)
+{
+    bool ok = false;
+    codigo = codigocliente.trimmed().toLongLong(&ok);
+    return !ok || codigo == 0;
+}
+
+void avisa(const QString &texto)
+{
+    QString resposta;
+    pergunta({}, texto, 2, resposta);
+}
+
+} // namespace
+
+bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
+{
+    try {
+        // 1
+        if (tipo == QLatin1String("DEVEDOR") &&
+            !parametroligado(geral->clientparam, QStringLiteral("param34")))
+            return true;
+        if (tipo == QLatin1String("LIMITE") &&
+            !parametroligado(geral->clientparam, QStringLiteral("param32")))
+            return true;
+        // 2
+        if (codigo == 0) {
+            avisa(QStringLiteral("Código do pagamento inválido"));
+            return true;
+        }
+        // 3
+        Dataset sqllimite(&geral->conexao);
+        sqllimite.open("select coalesce(nparcelas,0) as nparcelas from formas where codigo=" +
+                       QString::number(codigo));
+        if (!sqllimite.isEmpty() &&
+            sqllimite.fieldByName(QStringLiteral("nparcelas")).asInteger() == 0)
+            return true;
+        // 4
+        qlonglong cliente = 0;
+        if (semcomprador(codigocliente, cliente)) {
+            mensagemteclado(QStringLiteral("Deseja identificar cliente? "),
+                            QStringLiteral("1-Sim 2-Não"));
+            QString resposta;
+            pergunta({},
+                     QStringLiteral("Para usar essa forma de pagamento é preciso identificar o "
+                                    "cliente! \rDeseja identificá-lo agora? "),
+                     1, resposta);
+            if (resposta != QLatin1String("SIM")) return false;
+            abrircpf();
+            if (semcomprador(codigocliente, cliente)) return false;
+        }
+        // 5
+        if (tipo == QLatin1String("IDENTIFICACAO")) return true;
+        // 6
+        const QString comprador = QString::number(cliente);
+        const QString sql = "select coalesce(sum(receber.valor_a_receber),0) as valoremaberto,"
+                            "coalesce(count(receber.codigo),0) as tottitulos,"
+                            "(select coalesce(max(limite_credito),0) from clientes where codigo=" +
+                            comprador +
+                            ") as limite_credito,"
+                            "(select coalesce(max(limiteextra),0) from clientes where codigo=" +
+                            comprador +
+                            ") as limiteextra from receber  where (coalesce(receber.SITUACAO," +
+                            quoted({}) + ")=" + quoted(QStringLiteral("EM ABERTO")) +
+                            ") and (receber.cliente=" + comprador + ") ";
+        sqllimite.open(sql);
+        if (!sqllimite.isEmpty()) {
+            geral->emaberto = sqllimite.fieldByName(QStringLiteral("valoremaberto")).asMoney();
+            geral->limitedocliente =
+                sqllimite.fieldByName(QStringLiteral("limite_credito")).asMoney();
+        }
+        if (tipo == QLatin1String("DEVEDOR"))
+            sqllimite.open(sql + " and (receber.dt_vencimento<" +
+                           quoted(databanco(geral->datahoje)) + ")");
+        const auto libera = [&](const QString &historico) {
+            if (validasenha()) {
+                gravaauditoria(historico + comprador + " - " + nomecliente.trimmed() +
+                               " autorizado por: " + esquerda(geral->autorizadopor, 15));
+                return true;
+            }
+            avisa(operacaonaovalidada());
+            return false;
+        };
+        // 7
+        if (tipo == QLatin1String("LIMITE")) {
+            const Money limite =
+                sqllimite.isEmpty()
+                    ? Money()
+                    : sqllimite.fieldByName(QStringLiteral("limite_credito")).asMoney();
+            if (limite <= Money()) return true;
+            emaberto = geral->emaberto;
+            limitedocliente = limite;
+            if (limitedocliente >= emaberto + valor) return true;
+            avisa("O limite de crédito deste cliente é de: " + limitedocliente.format(2, false) +
+                  " ele possui " + emaberto.format(2, false) + " em aberto + esta venda de " +
+                  valor.format(2, false) + " o que excede o limite, você precisa de autorização");
+            return libera(
+                QStringLiteral("Autorizou venda com limite de crédito atingido - cliente: "));
+        }
+        // 8
+        if (tipo == QLatin1String("DEVEDOR")) {
+            emaberto = sqllimite.isEmpty()
+                           ? Money()
+                           : sqllimite.fieldByName(QStringLiteral("valoremaberto")).asMoney();
+            if (emaberto <= Money()) return true;
+            avisa("Este cliente possui " +
+                  sqllimite.fieldByName(QStringLiteral("tottitulos")).asString() +
+                  " título(s) vencidos no valor de: " + emaberto.format(2, false) +
+                  " Você precisa de autorização para continuar");
+            return libera(QStringLiteral("Autorizou venda de cliente devedor - cliente: "));
+        }
+        return true;
+    } catch (const std::exception &e) {
+        // An account that could not be read is not an account in order.
+        erro("Erro ao verificar o crédito do cliente: " + textoerro(e));
+        return false;
+    }
+}

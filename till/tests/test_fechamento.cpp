@@ -1,0 +1,327 @@
+// The close of the sale screen: a paid sale recorded, emitted and left for the idle screen; a
+// sale that cannot be recorded left open for the next screen; leaving the module with and
+// without the question; a sale cancelled as a whole; the seller of the next sale, the loaded
+// pre-sales and the exit from the idle screen.
+#include "apoiovenda.h"
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "paths.h"
+#include "u_valida.h"
+#include "ugeranfce.h"
+#include "updv2.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+using namespace apoiovenda;
+
+namespace {
+
+// The start-up form as the sale loop sees it: the seller of the sale and the close-all flag.
+struct Inicio : FormularioInicial
+{
+    Inicio()
+        : anterior(fbalcora)
+    {
+        fbalcora = this;
+        codvendedor = 1;
+        nomevendedor = QStringLiteral("VENDEDOR DEMONSTRACAO");
+    }
+    ~Inicio() override { fbalcora = anterior; }
+    QString serialdisco() const override { return QStringLiteral("SERIALTESTE"); }
+    FormularioInicial *anterior;
+};
+
+// Two items (46,40) paid with 50,00 in cash: what the payment entry leaves before it closes.
+void pagaemdinheiro(Tfbalcora1 &tela)
+{
+    passa(tela, "1");
+    passa(tela, "7890000010023");
+    ASSERT_EQ(tela.totalapagar, m("46,40"));
+    ASSERT_TRUE(
+        gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,"
+                                  "confirmado,tef) values(1,1,'DINHEIRO',46.40,'SIM','A')")));
+    tela.totalpago = m("50,00");
+    tela.totaltroco = m("3,60");
+    tela.acompanha = QStringLiteral("FECHARTUDO");
+}
+
+// The emission form answered as it closes, its sale noted.
+void emissao(Loja &loja, int &numven)
+{
+    loja.caixa.respostas["Tfgeranfce"] = [&numven](QDialog &d) {
+        numven = static_cast<Tfgeranfce &>(d).numven;
+        return 1;
+    };
+}
+
+// The idle screen answered with keys: the Enter that finished the sale, then what is typed.
+void ocioso(Loja &loja, const QString &codigo, Qt::Key fim = Qt::Key_Return)
+{
+    loja.caixa.respostas["Tfpdv2"] = [codigo, fim](QDialog &d) {
+        auto &f = static_cast<Tfpdv2 &>(d);
+        f.show();
+        QTest::keyClick(f.tcodigo, Qt::Key_Return);
+        QTest::keyClicks(f.tcodigo, codigo);
+        QTest::keyClick(f.tcodigo, fim);
+        EXPECT_FALSE(f.isVisible());
+        return f.result();
+    };
+}
+
+QByteArray conteudo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether the operator's keys reach the till's windows.
+bool entradalivre()
+{
+    QLineEdit campo;
+    campo.show();
+    QTest::keyClicks(&campo, "7");
+    return campo.text() == QLatin1String("7");
+}
+
+TEST(Fechamento, APaidSaleIsRecordedEmittedAndLeavesTheTillFreeForTheCodeOfTheNextOne)
+{
+    Loja loja;
+    Inicio inicio;
+    int numven = -1;
+    emissao(loja, numven);
+    ocioso(loja, QStringLiteral("4"));
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+    const int aberta = tela->tnumero;
+
+    tela->fechatela();
+
+    const int numero = tela->tnum;
+    ASSERT_GT(numero, 0);
+    const QString n = QString::number(numero);
+    EXPECT_EQ(linhas("select * from saidas where numero=" + n), 2);
+    EXPECT_EQ(linhas("select * from fec_saidas where numero=" + n), 1);
+    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")),
+              linhas("select * from fec_saidas where numero=" + n));
+    EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + n), "SIM");
+    EXPECT_EQ(numven, numero);
+    EXPECT_EQ(loja.caixa.mostrados, (std::vector<QString>{"Tfgeranfce", "Tfpdv2"}));
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    EXPECT_EQ(valor("select numerovenda from flags"), "0");
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join(" / "));
+    EXPECT_EQ(s(tela->mensagem->text()), "TOTAL PAGO");
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_EQ(fbalcora1, nullptr);
+    EXPECT_EQ(inicio.fechartudopdv, 0);
+    EXPECT_TRUE(entradalivre());
+    EXPECT_EQ(conteudo(loja.caixa.inst.arquivo("pdv2.tmp")), "4\r\n");
+    tela.reset();
+
+    // The next screen starts with the code typed on the idle screen, as a new open sale.
+    auto proxima = abretela();
+    segue();
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv where codigoproduto='4'")), 1);
+    EXPECT_NE(proxima->tnumero, aberta);
+    EXPECT_EQ(proxima->nitem, 1);
+}
+
+TEST(Fechamento, ASaleThatCannotBeRecordedIsNotEmittedAndStaysOpenForTheNextScreen)
+{
+    Loja loja;
+    loja.ajusta("create exception recusa 'venda recusada';\n"
+                "create trigger saidas_recusa for saidas before insert as begin "
+                "exception recusa; end;");
+    Inicio inicio;
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+    const int aberta = tela->tnumero;
+
+    tela->fechatela();
+
+    const QStringList textos = loja.caixa.textos();
+    ASSERT_EQ(textos.size(), 2) << s(textos.join(" / "));
+    EXPECT_TRUE(textos[0].startsWith("Erro na função gravação de bloco: ")) << s(textos[0]);
+    EXPECT_TRUE(textos[1].startsWith(
+        "Não consegui gravar o fechamento! Informe o administrador do sistema "))
+        << s(textos[1]);
+    EXPECT_TRUE(loja.caixa.mostrados.empty());
+    EXPECT_EQ(linhas(QStringLiteral("select * from saidas")), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 2);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_EQ(s(tela->acompanha), "FECHARERRO");
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_EQ(inicio.fechartudopdv, 1);
+    EXPECT_TRUE(entradalivre());
+    tela.reset();
+
+    auto proxima = abretela();
+    EXPECT_EQ(proxima->tnumero, aberta);
+    EXPECT_EQ(proxima->nitem, 2);
+    EXPECT_EQ(proxima->totalapagar, m("46,40"));
+}
+
+TEST(Fechamento, LeavingTheModuleAsksUnlessItIsTheErrorClose)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString acompanha;
+        QString fechaerrotef;
+        std::vector<bool> respostas;
+        bool fecha;
+        QStringList textos;
+    };
+    const QString pergunta = QStringLiteral("Confirma a Saída do módulo PDV ?");
+    const Caso casos[] = {
+        {"Esc, no", QStringLiteral("FECHARDUVEL"), {}, {false}, false, {pergunta}},
+        {"Esc, yes", QStringLiteral("FECHARDUVEL"), {}, {true}, true, {pergunta}},
+        {"card error", {}, QStringLiteral("FECHAERROTEF"), {}, true, {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja;
+        Inicio inicio;
+        auto tela = abretela();
+        passa(*tela, "1");
+        for (bool r : c.respostas)
+            loja.caixa.roteiro.responde(r);
+        tela->acompanha = c.acompanha;
+        tela->fechaerrotef = c.fechaerrotef;
+
+        tela->fechatela();
+
+        EXPECT_EQ(loja.caixa.textos(), c.textos);
+        EXPECT_EQ(tela->isVisible(), !c.fecha);
+        EXPECT_EQ(inicio.fechartudopdv, c.fecha ? 1 : 0);
+        EXPECT_EQ(fbalcora1 == tela.get(), !c.fecha);
+        EXPECT_TRUE(tela->fechaerrotef.isEmpty());
+        EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+        EXPECT_EQ(linhas(QStringLiteral("select * from saidas")), 0);
+        EXPECT_TRUE(loja.caixa.mostrados.empty());
+    }
+}
+
+TEST(Fechamento, ASaleCancelledAsAWholeIsNeitherRecordedNorEmittedAndFreesTheTill)
+{
+    Loja loja;
+    Inicio inicio;
+    auto tela = abretela();
+    passa(*tela, "1");
+    tela->cancelouavendatoda = true;
+    tela->acompanha = QStringLiteral("FECHARTUDO");
+
+    tela->fechatela();
+
+    EXPECT_TRUE(loja.caixa.mostrados.empty());
+    EXPECT_TRUE(loja.caixa.textos().isEmpty());
+    EXPECT_EQ(linhas(QStringLiteral("select * from saidas")), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    EXPECT_EQ(valor("select numerovenda from flags"), "0");
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_EQ(inicio.fechartudopdv, 0);
+    EXPECT_TRUE(entradalivre());
+}
+
+TEST(Fechamento, TheSellerOfTheNextSaleIsAskedUntilOneIsValidated)
+{
+    Loja loja(QStringLiteral("update param2 set param94='True', param94_1='False'"));
+    Inicio inicio;
+    int numven = 0;
+    emissao(loja, numven);
+    ocioso(loja, {});
+    int pedidos = 0;
+    loja.caixa.respostas["Tfvalida"] = [&pedidos](QDialog &d) {
+        auto &f = static_cast<Tfvalida &>(d);
+        if (++pedidos == 1) return 999;
+        f.tvendedor = 2;
+        f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
+        return 2;
+    };
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+
+    tela->fechatela();
+
+    EXPECT_EQ(pedidos, 2);
+    EXPECT_EQ(inicio.codvendedor, 2);
+    EXPECT_EQ(s(inicio.nomevendedor), "GERENTE DEMONSTRACAO");
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+}
+
+TEST(Fechamento, TwoLoadedPreSalesQueueSixRemovalsForTheServerInTheirOrder)
+{
+    Loja loja(QStringLiteral("update param set param22='True'"));
+    Inicio inicio;
+    int numven = 0;
+    emissao(loja, numven);
+    ocioso(loja, {});
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+    tela->numerodoorcamentocarregado = 12;
+    tela->memoorcamentoscarregados = {QStringLiteral(" 12 "), QString(), QStringLiteral("30")};
+
+    tela->fechatela();
+
+    QStringList fila;
+    Dataset e(&geral->trafego);
+    e.open(QStringLiteral("select numero,status,comandos from envrec order by codigo"));
+    for (e.first(); !e.eof(); e.next()) {
+        const QString comandos = e.fieldByName("comandos").asString();
+        if (!comandos.contains(QLatin1String("andaos")) &&
+            !comandos.contains(QLatin1String("mesaaberta")))
+            continue;
+        EXPECT_EQ(s(e.fieldByName("numero").asString()), "9999999");
+        EXPECT_EQ(s(e.fieldByName("status").asString()), "FIM");
+        fila << comandos;
+    }
+    auto tres = [](const QString &n) {
+        return QStringList{
+            "delete from orcamento where (numero=" + n +
+                ") and ((select coalesce(count(*),0) as contador from andaos where "
+                "numero=orcamento.numero)=0)",
+            "delete from fecorca where (numero=" + n +
+                ") and ((select coalesce(count(*),0) as contador from andaos where "
+                "numero=fecorca.numero)=0)",
+            "delete from fecorca where ((numero=" + n +
+                " and coalesce(mesaaberta,'')='SIM') or (coalesce(numeromesajunta,0)=" + n + "))"};
+    };
+    EXPECT_EQ(fila, tres("12") + tres("30"));
+    EXPECT_EQ(tela->numerodoorcamentocarregado, 0);
+    EXPECT_TRUE(tela->memoorcamentoscarregados.isEmpty());
+}
+
+TEST(Fechamento, EscOnTheIdleScreenEndsTheSaleLoopOnlyWhenConfirmed)
+{
+    for (const bool sai : {false, true}) {
+        SCOPED_TRACE(sai);
+        Loja loja;
+        Inicio inicio;
+        int numven = 0;
+        emissao(loja, numven);
+        ocioso(loja, {}, Qt::Key_Escape);
+        loja.caixa.roteiro.responde(sai);
+        auto tela = abretela();
+        pagaemdinheiro(*tela);
+        if (HasFatalFailure()) return;
+
+        tela->fechatela();
+
+        EXPECT_EQ(s(tela->acompanha), "SAIUPDV2");
+        EXPECT_EQ(loja.caixa.textos(), QStringList{QStringLiteral("Confirma a Saída ? ")});
+        EXPECT_EQ(inicio.fechartudopdv, sai ? 1 : 0);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+        EXPECT_FALSE(QFile::exists(loja.caixa.inst.arquivo("pdv2.tmp")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,382 @@
+// The payment phase of the sale screen: a method's code, its amount as a formaspdv line, the
+// change, the checks that refuse an amount, F8 back to item entry, the buyer's account, and
+// the end of the payment that closes the screen for the sale to be recorded.
+#include "apoiovenda.h"
+#include "gravacao.h"
+#include "rotinas.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+using namespace apoiovenda;
+
+namespace {
+
+// The demo installation with the payment methods of the tests; the forms the close of a paid
+// sale shows are answered, whatever the close does with the sale.
+class Pagamento : public Loja
+{
+public:
+    explicit Pagamento(const QString &ajustes = {})
+        : Loja(apoio::fixture("pagamento.sql") + ";\n" + ajustes)
+    {
+        for (const char *f : {"Tfgeranfce", "Tfpdvsat", "Tfpdv2", "Tfexpcampos", "Tfpaf4"})
+            caixa.respostas[f] = [](QDialog &) { return 0; };
+    }
+    bool disse(const QString &texto) const { return caixa.textos().contains(texto); }
+};
+
+// One item at that price and F5: the payment field waits for a method's code.
+std::unique_ptr<Tfbalcora1> venda(const char *preco)
+{
+    gravabanco("update produtos set prvendapdv=" + QString::fromLatin1(preco) +
+               " where codigo='1'");
+    auto tela = abretela();
+    passa(*tela, "1");
+    tecla(tela->tcodigo, Qt::Key_F5);
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    return tela;
+}
+
+// Types into the payment field, as a code or an amount, and presses Enter.
+void paga(Tfbalcora1 &tela, const QString &texto)
+{
+    tela.tcodigopagamento->selectAll();
+    QTest::keyClicks(tela.tcodigopagamento, texto);
+    QTest::keyClick(tela.tcodigopagamento, Qt::Key_Return);
+    segue();
+}
+
+// The grid row whose text column holds that text, -1 when none does.
+int linhacom(const Tfbalcora1 &tela, const QString &texto)
+{
+    for (int l = 0; l < 80; ++l)
+        if (tela.cupom->celula(2, l).trimmed() == texto) return l;
+    return -1;
+}
+
+bool fechou(const Tfbalcora1 &tela, const char *modo)
+{
+    return tela.acompanha == QLatin1String(modo) && !tela.isVisible();
+}
+
+TEST(Pagamento, CashAboveTheAmountDueWritesSumAndChangeAndClosesTheSale)
+{
+    Pagamento loja;
+    auto tela = venda("47.30");
+    paga(*tela, "1");
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 2);
+    EXPECT_EQ(s(tela->lvolume->text()), "Valor Pago");
+    EXPECT_EQ(s(tela->mensagem->text()), "DINHEIRO");
+    paga(*tela, "50");
+
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "1");
+    EXPECT_EQ(valor("select forma||' '||nome||' '||confirmado from formaspdv where codigo=1"),
+              "1 DINHEIRO SIM");
+    EXPECT_EQ(valor("select cast(valor*100 as integer) from formaspdv"), "5000");
+    const int pago = linhacom(*tela, QStringLiteral("1 DINHEIRO"));
+    ASSERT_GE(pago, 0);
+    const auto linha = [&](int l) {
+        return s(tela->cupom->celula(2, l).trimmed() + "|" + tela->cupom->celula(3, l));
+    };
+    EXPECT_EQ(linha(pago), "1 DINHEIRO|50,00");
+    EXPECT_EQ(linha(pago + 1), "|------------");
+    EXPECT_EQ(linha(pago + 2), "SOMA|50,00");
+    EXPECT_EQ(linha(pago + 3), "TROCO|2,70");
+    EXPECT_EQ(tela->totaltroco, m("2,70"));
+    EXPECT_EQ(s(tela->mensagem3->text()), "2,70");
+    EXPECT_EQ(s(tela->TROCO->text()), "2,70");
+    EXPECT_EQ(s(tela->ltroco->text()), "TROCO");
+    EXPECT_EQ(s(tela->permiteabrirgaveta), "SIM");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+TEST(Pagamento, TheExactAmountShowsNoChangeAndClosesTheSale)
+{
+    Pagamento loja;
+    auto tela = venda("18.90");
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_EQ(s(tela->TROCO->text()), "0,00");
+    EXPECT_EQ(linhacom(*tela, QStringLiteral("TROCO")), -1);
+    EXPECT_GE(linhacom(*tela, QStringLiteral("SOMA")), 0);
+    EXPECT_EQ(tela->totalpago, m("18,90"));
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+TEST(Pagamento, TwoLinesAddUpAndTheFirstLeavesTheBalanceOnScreen)
+{
+    Pagamento loja;
+    auto tela = venda("47.30");
+    paga(*tela, "1");
+    paga(*tela, "20");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+    EXPECT_EQ(s(tela->lvolume->text()), "Cod.Pagto");
+    EXPECT_EQ(s(tela->TROCO->text()), "27,30");
+    EXPECT_EQ(s(tela->PAGO->text()), "20,00");
+    paga(*tela, "1");
+    paga(*tela, "27,30");
+    EXPECT_EQ(valor("select list(codigo) from (select codigo from formaspdv order by codigo)"),
+              "1,2");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+TEST(Pagamento, AChangeAboveTwoHundredIsRefusedAndTwoHundredPasses)
+{
+    Pagamento loja;
+    auto tela = venda("99");
+    paga(*tela, "1");
+    paga(*tela, "300");
+    EXPECT_TRUE(loja.disse(QStringLiteral("Valor exagerado!\r\n talvez você tenha digitado um "
+                                          "valor muito além da quantia a ser paga")));
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_EQ(tela->totalpago, Money());
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+    // The keys still reach the field: the refusal left the input free.
+    paga(*tela, "1");
+    paga(*tela, "299");
+    EXPECT_EQ(tela->totaltroco, m("200"));
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+TEST(Pagamento, ZeroIsAnInvalidValueAsCodeAndAsAmount)
+{
+    Pagamento loja;
+    auto tela = venda("18.90");
+    paga(*tela, "0");
+    paga(*tela, "1");
+    paga(*tela, "0");
+    EXPECT_EQ(loja.caixa.textos(), (QStringList{"Valor inválido", "Valor inválido"}));
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 2);
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+TEST(Pagamento, AMethodThatMayNotExceedTheBalanceComesFilledAndRefusesMore)
+{
+    Pagamento loja;
+    auto tela = venda("18.90");
+    paga(*tela, "5");
+    EXPECT_EQ(tela->tcodigopagamento->value(), m("18,90"));
+    paga(*tela, "20");
+    EXPECT_TRUE(loja.disse(QStringLiteral("Não é permitido um valor superior ao saldo a pagar")));
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_TRUE(tela->tcodigopagamento->hasFocus() || !tela->isActiveWindow());
+    EXPECT_EQ(tela->tcodigopagamento->value(), m("18,90"));
+    paga(*tela, "18,90");
+    EXPECT_EQ(valor("select forma from formaspdv"), "5");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+TEST(Pagamento, CardAndPixMethodsAreRefusedAtTheCodeWithoutALine)
+{
+    for (const char *codigo : {"3", "4"}) {
+        SCOPED_TRACE(codigo);
+        Pagamento loja;
+        auto tela = venda("18.90");
+        paga(*tela, QLatin1String(codigo));
+        EXPECT_EQ(loja.caixa.textos(),
+                  QStringList{"Forma de pagamento não disponível neste caixa: cartão, PIX e "
+                              "maquininha ainda não são aceitos aqui"});
+        EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+        EXPECT_EQ(s(tela->lvolume->text()), "Cod.Pagto");
+        EXPECT_EQ(tela->contadortef, 0);
+        EXPECT_EQ(s(tela->permiteabrirgaveta), "NAO");
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        EXPECT_EQ(tela->totalpago, Money());
+        paga(*tela, "1");
+        paga(*tela, "18,90");
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    }
+}
+
+TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)
+{
+    Pagamento loja;
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
+                                          "insert as begin exception e_semformaspdv; end")));
+    auto tela = venda("18.90");
+    paga(*tela, "1");
+    paga(*tela, "10");
+    const QStringList textos = loja.caixa.textos();
+    ASSERT_EQ(textos.size(), 1);
+    EXPECT_TRUE(textos[0].startsWith("Erro ao registrar o pagamento, tente novamente: "))
+        << s(textos[0]);
+    EXPECT_EQ(tela->totalpago, Money());
+    EXPECT_EQ(linhacom(*tela, QStringLiteral("1 DINHEIRO")), -1);
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+    EXPECT_TRUE(tela->isVisible());
+    QFile log(loja.caixa.inst.arquivo(QStringLiteral("logerros.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("Erro ao registrar o pagamento: "));
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_semformaspdv")));
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_EQ(tela->totalpago, m("18,90"));
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+TEST(Pagamento, F8AfterACashLineGoesBackToItemEntryAndEmptiesThePayments)
+{
+    Pagamento loja;
+    auto tela = venda("47.30");
+    paga(*tela, "1");
+    paga(*tela, "10");
+    ASSERT_EQ(valor("select count(*) from formaspdv"), "1");
+    tecla(tela->tcodigopagamento, Qt::Key_F8);
+
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_GE(linhacom(*tela, QStringLiteral("Total pago Cancelado: 10,00")), 0);
+    EXPECT_EQ(s(tela->acompanha), "CONTINUA");
+    EXPECT_FALSE(tela->tcodigopagamento->isVisible());
+    EXPECT_FALSE(tela->paineltroco->isVisible());
+    EXPECT_FALSE(tela->fechando);
+    EXPECT_EQ(QApplication::focusWidget(), tela->tcodigo);
+    EXPECT_TRUE(tela->isVisible());
+
+    // The sale goes on: another item, F5 again, and the payment starts from nothing.
+    passa(*tela, "1");
+    tecla(tela->tcodigo, Qt::Key_F5);
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(tela->totalpago, Money());
+    EXPECT_EQ(tela->totalapagar, m("94,60"));
+}
+
+TEST(Pagamento, F8BeforeAnyPaymentWritesNoCancelledTotal)
+{
+    Pagamento loja;
+    auto tela = venda("18.90");
+    tecla(tela->tcodigopagamento, Qt::Key_F8);
+    EXPECT_EQ(s(tela->acompanha), "CONTINUA");
+    for (int l = 0; l < 80; ++l)
+        EXPECT_FALSE(tela->cupom->celula(2, l).startsWith("Total pago Cancelado")) << l;
+}
+
+TEST(Pagamento, F8AfterAReceivedPixIsRefusedAndKeepsThePayments)
+{
+    Pagamento loja;
+    auto tela = venda("47.30");
+    paga(*tela, "1");
+    paga(*tela, "10");
+    ASSERT_TRUE(gravabanco("insert into tipovorc(numero,idpix,statuspix) values(" +
+                           QString::number(tela->tnumero) + ",'TX1','PIX RECEBIDO')"));
+    tecla(tela->tcodigopagamento, Qt::Key_F8);
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Impossível continuar acrescentando ítens,\rJá foi registrado "
+                          "operação PIX\rContinue recebendo"});
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "1");
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_TRUE(tela->tcodigopagamento->isVisible());
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+}
+
+TEST(Pagamento, ADedicatedCardTheDriverDoesNotConfirmClosesInError)
+{
+    Pagamento loja;
+    auto tela = venda("18.90");
+    // A card taken by the dedicated driver in this sale (the screen's opening clears them).
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,nsu,tipocartao) "
+                                          "values('DESTAXA',5,'00123456','CREDITO')")));
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(loja.disse(
+        QStringLiteral("Status: 11 Transação não pode ser confirmada nº controle: 123456")));
+    EXPECT_TRUE(fechou(*tela, "FECHARERRO"));
+}
+
+TEST(Pagamento, TheBuyersAccountDecidesOnInstalmentMethods)
+{
+    const QString hoje = databanco(QDate::currentDate());
+    const QString ontem = databanco(QDate::currentDate().addDays(-1));
+    struct Caso
+    {
+        const char *nome;
+        QString ajustes;
+        const char *cliente, *tipo, *valor;
+        int forma;
+        int gerente; // -1: not asked; 0: refused; 2: the manager releases
+        bool resposta;
+    };
+    const QString aberto = "update param set param32='TRUE', param34='TRUE'; insert into "
+                           "receber(codigo,cliente,valor_a_receber,situacao,dt_vencimento) "
+                           "values(1,10,900,'EM ABERTO','" +
+                           databanco(QDate::currentDate().addDays(10)) + "')";
+    const Caso casos[] = {
+        {"within the limit", aberto, "10", "LIMITE", "100", 2, -1, true},
+        {"a cent above", aberto, "10", "LIMITE", "100,01", 2, 2, true},
+        {"a cent above, refused", aberto, "10", "LIMITE", "100,01", 2, 0, false},
+        {"limit 0", aberto + "; update clientes set limite_credito=0", "10", "LIMITE", "5000", 2,
+         -1, true},
+        {"limit off",
+         "insert into receber(codigo,cliente,valor_a_receber,situacao) "
+         "values(1,10,900,'EM ABERTO')",
+         "10", "LIMITE", "5000", 2, -1, true},
+        {"due today",
+         "update param set param34='TRUE'; insert into "
+         "receber(codigo,cliente,valor_a_receber,situacao,dt_vencimento) "
+         "values(1,10,50,'EM ABERTO','" +
+             hoje + "')",
+         "10", "DEVEDOR", "10", 2, -1, true},
+        {"due yesterday",
+         "update param set param34='TRUE'; insert into "
+         "receber(codigo,cliente,valor_a_receber,situacao,dt_vencimento) "
+         "values(1,10,50,'EM ABERTO','" +
+             ontem + "')",
+         "10", "DEVEDOR", "10", 2, 0, false},
+        {"no instalments, no buyer", aberto, "0", "IDENTIFICACAO", "0", 1, -1, true},
+        {"no instalments, no buyer, limit", aberto, "0", "LIMITE", "5000", 1, -1, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Pagamento loja(c.ajustes);
+        int pedidos = 0;
+        loja.caixa.respostas["Tfvalida"] = [&](QDialog &d) {
+            ++pedidos;
+            static_cast<Tfvalida &>(d).tvendedor = c.gerente ? 2 : 999;
+            return c.gerente ? 2 : 999;
+        };
+        auto tela = abretela();
+        tela->codigocliente = QLatin1String(c.cliente);
+        tela->nomecliente = QStringLiteral("CLIENTE A PRAZO");
+        EXPECT_EQ(tela->verificalimite(c.forma, QLatin1String(c.tipo), m(c.valor)), c.resposta);
+        EXPECT_EQ(pedidos, c.gerente < 0 ? 0 : 1);
+        EXPECT_EQ(loja.caixa.roteiro.respostasPendentes(), 0);
+    }
+}
+
+TEST(Pagamento, AnInstalmentMethodWithoutBuyerAsksToIdentifyAndNoRefusesIt)
+{
+    Pagamento loja;
+    auto tela = venda("18.90");
+    loja.caixa.roteiro.responde(false);
+    paga(*tela, "2");
+    const QStringList textos = loja.caixa.textos();
+    EXPECT_EQ(textos,
+              (QStringList{"Para usar essa forma de pagamento é preciso identificar o cliente! "
+                           "\rDeseja identificá-lo agora? ",
+                           "Identificação não foi feita, não poderei usar essa forma de "
+                           "pagamento"}));
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+TEST(Pagamento, TheQuantityTypedIsEchoedWithoutItsMinus)
+{
+    Pagamento loja;
+    auto tela = abretela();
+    tela->pegaquantidade();
+    ASSERT_EQ(s(tela->acompanha), "DIGITAQTDE");
+    tela->tprecovenda->selectAll();
+    QTest::keyClicks(tela->tprecovenda, QStringLiteral("-2"));
+    EXPECT_EQ(tela->tprecovenda->value(), m("2"));
+    EXPECT_EQ(s(tela->mensagem->text()), "2,000 X ");
+}
+
+} // namespace
