@@ -108,11 +108,12 @@ void guilhotina()
     }
 }
 
-void abregavetanaofiscal(const TelaGaveta &tela)
+bool abregavetanaofiscal(const TelaGaveta &tela)
 {
     // 1
     const QString modelogaveta = param("gaveta").trimmed().toUpper();
     bool abriu = false;
+    bool registrou = false;
     // 2
     if (abreimpressoranaofiscal()) {
         try {
@@ -123,9 +124,11 @@ void abregavetanaofiscal(const TelaGaveta &tela)
             abriu = false;
         }
         registragaveta(tela);
+        registrou = true;
     }
     // 3
     if (!abriu) abreportagaveta();
+    return registrou;
 }
 
 void registragaveta(const TelaGaveta &tela)

@@ -40,8 +40,8 @@ void guilhotina();
 
 // Opens the drawer: through the receipt printer (ESC v 2 for a drawer model ELGIN, ESC v 140
 // for the others), queuing the opening with registragaveta, and when that did not open it,
-// through the drawer's own serial port.
-void abregavetanaofiscal(const TelaGaveta &tela);
+// through the drawer's own serial port. True when the opening was queued here.
+bool abregavetanaofiscal(const TelaGaveta &tela);
 // Queues for the server, not for the local database, one gaveta row of this opening.
 void registragaveta(const TelaGaveta &tela);
 // Opens the drawer's serial port of PARAM2 (portagaveta, empty or "NULO": none) with its

@@ -665,9 +665,10 @@ static void finalizapagamento(Tfbalcora1 &t)
         t.totalpago >= t.totalapagar && t.permiteabrirgaveta != QLatin1String("NAO")) {
         t.mensagemgaveta(1);
         abregaveta();
-        abregavetanaofiscal(gaveta);
+        // One opening, one row for the back office: the printer path has queued it already.
+        const bool registrada = abregavetanaofiscal(gaveta);
         t.mensagemgaveta(2);
-        registragaveta(gaveta);
+        if (!registrada) registragaveta(gaveta);
     }
     // 7
     const bool comtef =

@@ -2,9 +2,11 @@
 // change, the checks that refuse an amount, F8 back to item entry, the buyer's account, and
 // the end of the payment that closes the screen for the sale to be recorded.
 #include "apoiovenda.h"
+#include "bibliotecaimpressora.h"
 #include "gravacao.h"
 #include "rotinas.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 
@@ -89,6 +91,29 @@ TEST(Pagamento, CashAboveTheAmountDueWritesSumAndChangeAndClosesTheSale)
     EXPECT_EQ(s(tela->ltroco->text()), "TROCO");
     EXPECT_EQ(s(tela->permiteabrirgaveta), "SIM");
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+// The drawer opened at the end of a paid sale (PARAM17) is one row of gaveta for the back office,
+// whether the receipt printer's library opened it (and queued it) or not.
+TEST(Pagamento, ThePaidSaleOpensTheDrawerAndQueuesItOnce)
+{
+    for (const char *impressora : {"MP 4200 TH", ""}) {
+        SCOPED_TRACE(impressora);
+        Pagamento loja(QStringLiteral("update param set param17='TRUE', PORTAORCAMENTO='COM1', "
+                                      "caminhoredeorcamento='") +
+                       QLatin1String(impressora) + "'");
+        loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nCOM1=c:\\duvela\\com1.bin\r\n");
+        auto tela = venda("47.30");
+        paga(*tela, "1");
+        paga(*tela, "50");
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        Dataset fila(&geral->trafego);
+        fila.open("select count(*) from envrec where comandos like 'insert into gaveta%'");
+        EXPECT_EQ(fila.field(0).asInteger(), 1);
+        QFile porta(loja.caixa.inst.arquivo(QStringLiteral("com1.bin")));
+        EXPECT_EQ(porta.exists(), *impressora != 0);
+        FechaPorta();
+    }
 }
 
 TEST(Pagamento, TheExactAmountShowsNoChangeAndClosesTheSale)
