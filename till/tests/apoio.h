@@ -169,7 +169,7 @@ public:
                                     cifra(QString::number(porta ? porta : s.porta)) + "#\r\n");
     }
 
-    // The seller prompt answered with this seller.
+    // The seller prompt answered with this seller, or cancelled (999).
     void vendedor(int codigo, const QString &nome = {})
     {
         respostas["Tfvalida"] = [codigo, nome](QDialog &d) {

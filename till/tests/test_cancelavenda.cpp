@@ -7,19 +7,10 @@ using namespace apoiovenda;
 
 namespace {
 
-// The seller password form answered with that seller, or cancelled (999).
-void senha(Loja &loja, int vendedor)
-{
-    loja.caixa.respostas["Tfvalida"] = [vendedor](QDialog &d) {
-        static_cast<Tfvalida &>(d).tvendedor = vendedor;
-        return vendedor;
-    };
-}
-
 TEST(CancelaVenda, F11ByAManagerAuditsEveryItemEmptiesPdvAndFreesTheTill)
 {
     Loja loja;
-    senha(loja, 2);
+    loja.caixa.vendedor(2);
     const int saidas = linhas(QStringLiteral("select * from saidas"));
     const int auditoria = linhas(QStringLiteral("select * from auditoria"));
     auto tela = abretela();
@@ -86,7 +77,7 @@ TEST(CancelaVenda, TheSellersRightDecidesAndARefusalLeavesTheSaleOpen)
         SCOPED_TRACE(std::to_string(c.vendedor) + " " + c.permitef11);
         Loja loja(
             QStringLiteral("update vendedor set permitef11='%1'").arg(QLatin1String(c.permitef11)));
-        senha(loja, c.vendedor);
+        loja.caixa.vendedor(c.vendedor);
         auto tela = abretela();
         passa(*tela, "1");
         tecla(tela->tcodigo, Qt::Key_F11);
@@ -101,7 +92,7 @@ TEST(CancelaVenda, TheSellersRightDecidesAndARefusalLeavesTheSaleOpen)
 TEST(CancelaVenda, AHalfRecordedSaleAndALoadedPreSaleAreReleasedToo)
 {
     Loja loja(QStringLiteral("insert into fecorca(numero,carregadonopdv) values(7,'SIM')"));
-    senha(loja, 2);
+    loja.caixa.vendedor(2);
     auto tela = abretela();
     passa(*tela, "1");
     gravabanco(QStringLiteral("update flags set numerovenda='500'"));

@@ -11,15 +11,6 @@ using namespace apoiovenda;
 
 namespace {
 
-// The seller password form answered with that seller, or cancelled (999).
-void senha(Loja &loja, int vendedor)
-{
-    loja.caixa.respostas["Tfvalida"] = [vendedor](QDialog &d) {
-        static_cast<Tfvalida &>(d).tvendedor = vendedor;
-        return vendedor;
-    };
-}
-
 void ctrl(QWidget *campo, Qt::Key k)
 {
     tecla(campo, k, Qt::ControlModifier);
@@ -49,7 +40,7 @@ TEST(Teclas, CtrlSPausesOnlyWhenAllowedAndAManagerSaysSo)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         Loja loja(QStringLiteral("update param2 set param161='%1'").arg(c.param161));
-        senha(loja, c.vendedor);
+        loja.caixa.vendedor(c.vendedor);
         auto tela = abretela();
         if (c.item) passa(*tela, "1");
         if (c.pergunta) loja.caixa.roteiro.responde(true);
@@ -70,7 +61,7 @@ TEST(Teclas, CtrlSPausesOnlyWhenAllowedAndAManagerSaysSo)
 TEST(Teclas, APausedTillTakesNoKeyButEscAndTheCtrlSThatResumes)
 {
     Loja loja(QStringLiteral("update param2 set param161='True'"));
-    senha(loja, 2);
+    loja.caixa.vendedor(2);
     auto tela = abretela();
     loja.caixa.roteiro.responde(true);
     ctrl(tela->tcodigo, Qt::Key_S);
@@ -202,7 +193,7 @@ TEST(Teclas, CtrlCSwitchesContingencyAndAlwaysRewritesTheCaptions)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         Loja loja;
-        senha(loja, c.vendedor);
+        loja.caixa.vendedor(c.vendedor);
         Tfbalcora inicio;
         inicio.duvelsat = c.sat;
         inicio.bcontigencia->setText(QStringLiteral("?"));
@@ -256,7 +247,7 @@ TEST(Teclas, F9OpensTheDrawerAndAuditsItUnlessTheSupervisorIsCancelled)
                                  "portagaveta='c:\\duvela\\gaveta.bin';\n"
                                  "update param2 set param176='%1'")
                       .arg(param176 ? "True" : "False"));
-        senha(loja, 999);
+        loja.caixa.vendedor(999);
         geral->autorizadopor = QStringLiteral("GERENTE DEMONSTRACAO");
         const int auditoria = linhas(QStringLiteral("select * from auditoria"));
         auto tela = abretela();
@@ -317,7 +308,7 @@ TEST(Teclas, F12ShowsTheKeyMenuAndEscHidesItBeforeLeaving)
 TEST(Teclas, EscWithALoadedPreSaleGivesItBackBeforeLeaving)
 {
     Loja loja(QStringLiteral("insert into fecorca(numero,carregadonopdv) values(7,'SIM')"));
-    senha(loja, 2);
+    loja.caixa.vendedor(2);
     auto tela = abretela();
     passa(*tela, "1");
     tela->numerodoorcamentocarregado = 7;
@@ -354,7 +345,7 @@ TEST(Teclas, RefusedRightsSayWhyAndOpenNothing)
         SCOPED_TRACE(QKeySequence(c.tecla).toString().toStdString());
         Loja loja(QStringLiteral("update param set acesso11='False';\n"
                                  "update param2 set param202='True'"));
-        senha(loja, 1);
+        loja.caixa.vendedor(1);
         auto tela = abretela();
         ctrl(tela->tcodigo, c.tecla);
         EXPECT_EQ(loja.caixa.textos(), c.textos);
