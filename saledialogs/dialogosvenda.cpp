@@ -13,16 +13,6 @@ bool temlinha(const Dataset &linha)
     return linha.active() && !linha.isEmpty();
 }
 
-bool ligado(const Dataset &linha, const QString &campo)
-{
-    try {
-        return temlinha(linha) && linha.hasField(campo) &&
-               linha.fieldByName(campo).asString().trimmed().toUpper() == "TRUE";
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 QString formatogeral(Money valor)
 {
     return valor.toSql().replace('.', ',');

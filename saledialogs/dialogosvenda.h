@@ -15,9 +15,6 @@ class TEvNumEdit;
 
 // Whether the settings row is loaded: a setting of a user without a row reads off.
 bool temlinha(const Dataset &linha);
-// A setting or right of the row is on when its text, trimmed and upper-cased, is "TRUE"; a
-// missing row or column reads off.
-bool ligado(const Dataset &linha, const QString &campo);
 
 // A number as the messages show it when they ask for no fixed decimals: as many as it has,
 // with the decimal comma ("10", "12,5", "33,3333").

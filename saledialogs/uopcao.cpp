@@ -5,6 +5,7 @@
 #include "dispositivos.h"
 #include "layout.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "ugeral.h"
 #include "widgets/speedbutton.h"
 
@@ -133,7 +134,7 @@ void Tfopcao::b4Click()
 void Tfopcao::bcancelaClick()
 {
     const bool barrado =
-        geral && temlinha(geral->clientparam2) && ligado(geral->clientparam2, "param185");
+        geral && temlinha(geral->clientparam2) && parametroligado(geral->clientparam2, "param185");
     if (barrado) {
         aviso("Você não tem permissão para Cancelar cupom");
         return;

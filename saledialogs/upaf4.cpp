@@ -7,6 +7,7 @@
 #include "erros.h"
 #include "layout.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "paths.h"
 #include "rotinas.h"
 #include "sqltext.h"
@@ -540,7 +541,7 @@ void Tfpaf4::FormActivate()
 
 void Tfpaf4::binsere1Click()
 {
-    if (!geral || !ligado(geral->clientparam, "ACESSO11")) {
+    if (!geral || !parametroligado(geral->clientparam, "ACESSO11")) {
         erro("Você não tem acesso a essa função");
         return;
     }

@@ -5,6 +5,7 @@
 #include "dispositivos.h"
 #include "layout.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "paths.h"
 #include "u_valida.h"
 #include "ugeral.h"
@@ -35,7 +36,7 @@ bool enter(int tecla)
 
 bool parametro(const QString &campo)
 {
-    return geral && ligado(geral->clientparam2, campo);
+    return geral && parametroligado(geral->clientparam2, campo);
 }
 
 } // namespace

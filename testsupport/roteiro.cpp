@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-MensageiroRoteiro::MensageiroRoteiro() : m_anterior(definemensageiro(this)) {}
+#include <cstdio>
+
+MensageiroRoteiro::MensageiroRoteiro()
+    : m_anterior(definemensageiro(this))
+{}
 
 MensageiroRoteiro::~MensageiroRoteiro()
 {
@@ -25,11 +29,30 @@ bool MensageiroRoteiro::mostra(const Mensagem &m)
     return r;
 }
 
-void MensageiroRoteiro::aguarde(const QString &, const QString &texto) { m_aguardes.push_back(texto); }
+void MensageiroRoteiro::aguarde(const QString &, const QString &texto)
+{
+    m_aguardes.push_back(texto);
+}
 
 std::vector<QString> MensageiroRoteiro::textos() const
 {
     std::vector<QString> t;
-    for (const auto &m : m_mensagens) t.push_back(m.texto);
+    for (const auto &m : m_mensagens)
+        t.push_back(m.texto);
     return t;
+}
+
+MensageiroConsole::MensageiroConsole()
+    : m_anterior(definemensageiro(this))
+{}
+
+MensageiroConsole::~MensageiroConsole()
+{
+    definemensageiro(m_anterior);
+}
+
+bool MensageiroConsole::mostra(const Mensagem &m)
+{
+    std::printf("  [%s] %s\n", qPrintable(m.tipo), qPrintable(m.texto));
+    return true;
 }

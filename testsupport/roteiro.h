@@ -34,3 +34,18 @@ private:
     std::vector<Mensagem> m_mensagens;
     std::vector<QString> m_aguardes;
 };
+
+// For the benchmarks: every message is printed and every question answered yes, so that a run
+// never waits. Installed for its lifetime.
+class MensageiroConsole : public Mensageiro
+{
+public:
+    MensageiroConsole();
+    ~MensageiroConsole() override;
+
+    bool mostra(const Mensagem &m) override;
+    void aguarde(const QString &, const QString &) override {}
+
+private:
+    Mensageiro *m_anterior;
+};

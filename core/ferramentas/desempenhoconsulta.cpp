@@ -5,6 +5,7 @@
 #include "instalacao.h"
 #include "mensagens.h"
 #include "modal.h"
+#include "roteiro.h"
 #include "uconsulta.h"
 #include "ugeral.h"
 #include "widgets/evdbgrid3d.h"
@@ -19,18 +20,6 @@
 #include <functional>
 
 namespace {
-
-// The boxes of the run are printed: nothing waits for an answer.
-class MensageiroConsole : public Mensageiro
-{
-public:
-    bool mostra(const Mensagem &m) override
-    {
-        std::printf("  [%s] %s\n", qPrintable(m.tipo), qPrintable(m.texto));
-        return true;
-    }
-    void aguarde(const QString &, const QString &) override {}
-};
 
 const QString produtos = QStringLiteral(
     "select codigo,descricao,prvenda,marca,referencia,(select coalesce(ESTOQUE,0) from ESTOQUE "
@@ -114,7 +103,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     MensageiroConsole console;
-    definemensageiro(&console);
     InstalacaoTeste inst;
     catalogo(n);
 
@@ -156,6 +144,5 @@ int main(int argc, char **argv)
         linha("beginning of DESCRICAO: ARROZ 01", ms, f.client_consulta.recordCount());
         contagem(f);
     });
-    definemensageiro(nullptr);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "modal.h"
 #include "modelos.h"
 #include "paths.h"
+#include "roteiro.h"
 #include "script.h"
 #include "ubalcora1.h"
 #include "ugeral.h"
@@ -29,18 +30,6 @@
 #include <vector>
 
 namespace {
-
-// The boxes of the run are printed: nothing waits for an answer.
-class MensageiroConsole : public Mensageiro
-{
-public:
-    bool mostra(const Mensagem &m) override
-    {
-        std::printf("  [%s] %s\n", qPrintable(m.tipo), qPrintable(m.texto));
-        return true;
-    }
-    void aguarde(const QString &, const QString &) override {}
-};
 
 void falha(const QString &texto)
 {
@@ -238,7 +227,6 @@ int main(int argc, char **argv)
             vezes = a.toInt();
     }
     MensageiroConsole console;
-    definemensageiro(&console);
     InstalacaoTeste inst(InstalacaoTeste::Opcoes{.trafego = true, .criaGeral = false});
     if (forcada)
         schema::defineescritaforcada(caminho(QStringLiteral("c:\\duvela\\duvel.fdb")), true);
@@ -271,6 +259,5 @@ int main(int argc, char **argv)
     linha("  the block built (pdv and formaspdv read)", p.montagem);
     linha("  the block written", p.bloco);
     linha("  updates and postings after it", p.depois);
-    definemensageiro(nullptr);
     return 0;
 }

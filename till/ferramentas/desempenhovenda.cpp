@@ -15,6 +15,7 @@
 #include "mensagens.h"
 #include "modal.h"
 #include "modelos.h"
+#include "roteiro.h"
 #include "script.h"
 #include "sqltext.h"
 #include "ubalcora1.h"
@@ -36,18 +37,6 @@ namespace {
 
 constexpr int itensporvenda = 50;
 int produtos = 100000;
-
-// The boxes of the run are printed: nothing waits for an answer.
-class MensageiroConsole : public Mensageiro
-{
-public:
-    bool mostra(const Mensagem &m) override
-    {
-        std::printf("  [%s] %s\n", qPrintable(m.tipo), qPrintable(m.texto));
-        return true;
-    }
-    void aguarde(const QString &, const QString &) override {}
-};
 
 void roda(const QString &script)
 {
@@ -201,7 +190,6 @@ int main(int argc, char **argv)
         ++argv;
     }
     MensageiroConsole console;
-    definemensageiro(&console);
     definerespostamodal([](QDialog &d) {
         std::printf("  (form %s not expected)\n", d.metaObject()->className());
         return 0;
@@ -237,6 +225,5 @@ int main(int argc, char **argv)
                 m1 < 10 ? "met" : "not met", p1 < 30 ? "met" : "not met",
                 m2 > 0 && m1 <= 3 * m2 ? "met" : "not met");
     definerespostamodal({});
-    definemensageiro(nullptr);
     return 0;
 }

@@ -46,8 +46,7 @@ struct Desbloqueia
 
 QString coluna(const Dataset &linha, const char *campo)
 {
-    if (!linha.active() || linha.isEmpty() || !linha.hasField(QLatin1String(campo))) return {};
-    return linha.fieldByName(QLatin1String(campo)).asString();
+    return parametro(linha, QLatin1String(campo));
 }
 
 bool sim(const Dataset &linha, const char *campo)

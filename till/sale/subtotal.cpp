@@ -8,6 +8,7 @@
 #include "gradecupom.h"
 #include "mensagens.h"
 #include "modal.h"
+#include "parametros.h"
 #include "rotinas.h"
 #include "sqltext.h"
 #include "ubalcora.h"
@@ -27,9 +28,7 @@ const Money limitecpf(10000);
 
 bool ligado(const Dataset &linha, const char *campo)
 {
-    return linha.active() && !linha.isEmpty() && linha.hasField(QLatin1String(campo)) &&
-           linha.fieldByName(QLatin1String(campo)).asString().trimmed().toUpper() ==
-               QLatin1String("TRUE");
+    return parametroligado(linha, QLatin1String(campo));
 }
 
 // 50 or 50,5: no trailing zeros, as the operator would write the amount.
