@@ -60,7 +60,8 @@ TfrmMensagem::TfrmMensagem(QWidget *parent)
     // The picture travels with the program, not with the installation folder.
     const QPixmap icone(pastaexe() + QStringLiteral("imagens/aviso.png"));
     m_icone = !icone.isNull();
-    if (m_icone) img_icone->setPixmap(icone.scaled(120, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (m_icone)
+        img_icone->setPixmap(icone.scaled(120, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     corpo->addWidget(img_icone, 0, Qt::AlignTop);
 
     auto *texto = new QVBoxLayout;

@@ -52,10 +52,16 @@ void consultacnpj(const QString &cnpj,
             const char *campo;
             QLineEdit *edit;
             int largura; // 0: as received
-        } mapa[] = {{"nome", nome, 60},       {"fantasia", fantasia, 60}, {"endereco", endereco, 60},
-                    {"municipio", cidade, 40}, {"bairro", bairro, 40},    {"cep", cep, 0},
-                    {"uf", uf, 0},             {"complemento", complemento, 0},
-                    {"numero", numero, 7},     {"telefone", fone, 20}};
+        } mapa[] = {{"nome", nome, 60},
+                    {"fantasia", fantasia, 60},
+                    {"endereco", endereco, 60},
+                    {"municipio", cidade, 40},
+                    {"bairro", bairro, 40},
+                    {"cep", cep, 0},
+                    {"uf", uf, 0},
+                    {"complemento", complemento, 0},
+                    {"numero", numero, 7},
+                    {"telefone", fone, 20}};
         for (const auto &m : mapa) {
             const QString valor = campo(m.campo);
             if (m.edit) m.edit->setText(m.largura > 0 ? esquerda(valor, m.largura) : valor);

@@ -20,9 +20,12 @@ Tdmintegracao::~Tdmintegracao()
 
 void Tdmintegracao::DataModuleCreate()
 {
-    urlcnpj1 = enderecoservico(QStringLiteral("urlcnpj1"), QStringLiteral("/default/consultacnpj1"));
-    urlcnpj2 = enderecoservico(QStringLiteral("urlcnpj2"), QStringLiteral("/default/consultacnpj2"));
-    urlcnpj3 = enderecoservico(QStringLiteral("urlcnpj3"), QStringLiteral("/default/consultacnpj3"));
+    urlcnpj1 =
+        enderecoservico(QStringLiteral("urlcnpj1"), QStringLiteral("/default/consultacnpj1"));
+    urlcnpj2 =
+        enderecoservico(QStringLiteral("urlcnpj2"), QStringLiteral("/default/consultacnpj2"));
+    urlcnpj3 =
+        enderecoservico(QStringLiteral("urlcnpj3"), QStringLiteral("/default/consultacnpj3"));
 }
 
 void criadmintegracao()

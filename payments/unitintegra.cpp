@@ -20,7 +20,10 @@ namespace {
 
 const QString seminternet = QStringLiteral("Você está sem internet nesse momento");
 
-QString textoerroexcecao(const std::exception &e) { return QString::fromUtf8(e.what()); }
+QString textoerroexcecao(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
 
 QString textocorpo(const Json &corpo)
 {
@@ -66,7 +69,8 @@ void jsonparatabela(Dataset &tabela, const Json &linhas, int tamanho)
         tabela.append();
         for (auto it = objeto.begin(); it != objeto.end(); ++it)
             tabela.setField(QString::fromStdString(it.key()),
-                            it->is_null() ? QVariant() : QVariant(esquerda(textojson(*it), tamanho)));
+                            it->is_null() ? QVariant()
+                                          : QVariant(esquerda(textojson(*it), tamanho)));
         tabela.post();
     };
     if (linhas.is_object()) {
@@ -164,8 +168,8 @@ QString chamarota(const QString &urlbase,
                 if (!json.is_discarded()) {
                     const Json *linhas = &json;
                     if (!raiz.trimmed().isEmpty()) {
-                        const auto it = json.is_object() ? json.find(raiz.trimmed().toStdString())
-                                                         : json.end();
+                        const auto it =
+                            json.is_object() ? json.find(raiz.trimmed().toStdString()) : json.end();
                         linhas = it == json.end() ? nullptr : &*it;
                     }
                     if (linhas && (linhas->is_object() || linhas->is_array()))
@@ -217,9 +221,11 @@ QString chamarotadados(Dataset &tabela,
     }
     if (eh("mktplace") || eh("zulpa") || eh("integreon") || eh("apitef"))
         r.cabecalhos.append({"token", token.toUtf8()});
-    if (eh("morzanpay")) r.cabecalhos.append({"Authorization", "Bearer " + token.trimmed().toUtf8()});
+    if (eh("morzanpay"))
+        r.cabecalhos.append({"Authorization", "Bearer " + token.trimmed().toUtf8()});
     if (eh("safe2pay")) r.cabecalhos.append({"X-API-KEY", token.trimmed().toUtf8()});
-    if (eh("integreon")) r.cabecalhos.append({"Authorization", "Bearer " + token.trimmed().toUtf8()});
+    if (eh("integreon"))
+        r.cabecalhos.append({"Authorization", "Bearer " + token.trimmed().toUtf8()});
     r.metodo = metodochamarotadados(metodo);
     if (r.metodo != QLatin1String("GET")) poecorpo(r, corpo);
 
@@ -316,7 +322,7 @@ QString gravadocumento(const QString &cnpj,
         QString erro;
         if (!lebytes(arquivo, bytes, erro)) return "1) Erro ao gravar a nota fiscal: " + erro;
         const ResultadoBucket r = bucketatual.grava(nomebucketxml, sonumeros(cnpj) + '/' + nome,
-                                                     bytes, tipo, ClasseArmazenamento::Padrao);
+                                                    bytes, tipo, ClasseArmazenamento::Padrao);
         if (!r.ok) {
             const QString falha = "2) Erro no upload da nota " + r.erro;
             gravalog(falha);
@@ -335,7 +341,8 @@ QString configurabucket()
     try {
         const IniFile ini(QStringLiteral("c:\\duvela\\servicos.ini"));
         const auto le = [&](const char *chave, const QString &padrao = {}) {
-            const QString v = ini.readString(QStringLiteral("BUCKET"), QLatin1String(chave)).trimmed();
+            const QString v =
+                ini.readString(QStringLiteral("BUCKET"), QLatin1String(chave)).trimmed();
             return v.isEmpty() ? padrao : v;
         };
         ConfiguracaoBucket c;
@@ -363,7 +370,8 @@ QString baixadobucket(const QString &bucket,
     const QString erroconfiguracao = configurabucket();
     if (!erroconfiguracao.isEmpty()) return erroconfiguracao;
     try {
-        const ResultadoBucket r = bucketatual.baixa(bucketreal(bucket), pasta + '/' + nome.toLower());
+        const ResultadoBucket r =
+            bucketatual.baixa(bucketreal(bucket), pasta + '/' + nome.toLower());
         if (r.naoexiste) return QStringLiteral("Não encontrei o arquivo no Bucket");
         if (!r.ok) return "Erro: Não achei o arquivo no Bucket " + r.erro;
         // A certificate comes this way: its bytes go to the file as they are.

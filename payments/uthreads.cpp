@@ -28,7 +28,10 @@ std::map<int, QStringList> aceitas;
 const QString semconfiguracao =
     QStringLiteral("não existe uma configuração de cashback ativa para essa empresa");
 
-std::string texto(const QString &t) { return t.toStdString(); }
+std::string texto(const QString &t)
+{
+    return t.toStdString();
+}
 
 // The platform's id of the posting, as the sale header keeps it: an integer or nothing.
 bool idvalido(const QString &id)
@@ -151,7 +154,8 @@ void TmensagemThread::lancapendenciaszulpa()
             QString cnpj, token;
             if (!plataforma.isEmpty()) {
                 cnpj = plataforma.fieldByName(QStringLiteral("cnpj")).asString();
-                token = m_cripto.CriptoHexToText(plataforma.fieldByName(QStringLiteral("chave1")).asString());
+                token = m_cripto.CriptoHexToText(
+                    plataforma.fieldByName(QStringLiteral("chave1")).asString());
             }
             // 3.2
             Json corpo;
@@ -197,18 +201,20 @@ void TmensagemThread::lancapendenciaszulpa()
                 // one transaction.
                 QStringList instrucoes{"delete from pendplat where id=" + chave};
                 QString idplataforma;
-                if (detalhe.active() && !detalhe.isEmpty() && detalhe.hasField(QStringLiteral("id"))) {
+                if (detalhe.active() && !detalhe.isEmpty() &&
+                    detalhe.hasField(QStringLiteral("id"))) {
                     detalhe.first();
                     idplataforma = detalhe.fieldByName(QStringLiteral("id")).asString().trimmed();
                 }
                 if (idvalido(idplataforma)) {
                     instrucoes << "update fec_saidas set ncupomdesconto=" +
-                                      quoted(operacao == QLatin1String("cashback") ? QString() : ncupom) +
-                                      ",nvendazulpa=" + idplataforma +
-                                      " where numero=" + QString::number(campo("nvenda").asInteger());
+                                      quoted(operacao == QLatin1String("cashback") ? QString()
+                                                                                   : ncupom) +
+                                      ",nvendazulpa=" + idplataforma + " where numero=" +
+                                      QString::number(campo("nvenda").asInteger());
                 } else if (!idplataforma.isEmpty()) {
-                    gravalog("Id inválido devolvido pela plataforma zulpa para a pendência " + chave +
-                             ": " + idplataforma);
+                    gravalog("Id inválido devolvido pela plataforma zulpa para a pendência " +
+                             chave + ": " + idplataforma);
                 }
                 if (!gravadiretothread(instrucoes)) {
                     std::lock_guard trava(travaaceitas);

@@ -5,8 +5,8 @@
 RetornoZulpa leretornozulpa(const QString &retorno)
 {
     RetornoZulpa r;
-    r.codmensagem = textoentre(retorno, QStringLiteral("\"codmensagem\":"), QStringLiteral(","))
-                        .trimmed();
+    r.codmensagem =
+        textoentre(retorno, QStringLiteral("\"codmensagem\":"), QStringLiteral(",")).trimmed();
     r.mensagem = textoentre(retorno, QStringLiteral("\"mensagem\":"), QStringLiteral("\","))
                      .trimmed()
                      .remove(u'"')

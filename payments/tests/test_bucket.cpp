@@ -12,15 +12,21 @@
 
 namespace {
 
-std::string s(const QString &t) { return t.toStdString(); }
+std::string s(const QString &t)
+{
+    return t.toStdString();
+}
 
-bool temarmazem() { return !qEnvironmentVariableIsEmpty("BALCORA_S3_ENDERECO"); }
+bool temarmazem()
+{
+    return !qEnvironmentVariableIsEmpty("BALCORA_S3_ENDERECO");
+}
 
 QString configuracao(const QString &chave = qEnvironmentVariable("BALCORA_S3_CHAVE"))
 {
     return "[BUCKET]\r\nendereco=" + qEnvironmentVariable("BALCORA_S3_ENDERECO") +
-           "\r\nchaveacesso=" + chave + "\r\nchavesecreta=" +
-           qEnvironmentVariable("BALCORA_S3_SEGREDO") + "\r\n";
+           "\r\nchaveacesso=" + chave +
+           "\r\nchavesecreta=" + qEnvironmentVariable("BALCORA_S3_SEGREDO") + "\r\n";
 }
 
 ClienteBucket armazem()
@@ -82,7 +88,8 @@ TEST(Bucket, UploadsUnderTheCnpjDigitsWithTheNamesCaseAsEachRoutineSays)
     EXPECT_TRUE(armazem().baixa("morzan-xml", "12345678000190/Foto-A.JPG").naoexiste);
 
     // A missing local file uploads nothing.
-    EXPECT_TRUE(gravanobucket(cnpj, "c:\\duvela\\nada.xml").startsWith("1) Erro ao gravar a nota fiscal: "));
+    EXPECT_TRUE(gravanobucket(cnpj, "c:\\duvela\\nada.xml")
+                    .startsWith("1) Erro ao gravar a nota fiscal: "));
     EXPECT_TRUE(gravanobucketarquivo(cnpj, "c:\\duvela\\nada.xml", "nada.xml")
                     .startsWith("1) Erro ao gravar a nota fiscal: "));
     EXPECT_TRUE(gravanobucketimagem(cnpj, "c:\\duvela\\nada.jpg", "nada.jpg")
@@ -151,17 +158,19 @@ TEST(Bucket, CertificatesComeBackByteForByteAndBlanksWriteNothing)
     InstalacaoTeste inst;
     inst.escreve("servicos.ini", configuracao() + "bucketapp=morzan-app\r\n");
     const QByteArray pfx("\x30\x82\x0a\x20 \r\n\x00\x01 ", 11);
-    ASSERT_TRUE(armazem()
-                    .grava("morzan-app", "certificados/loja.pfx", pfx, {},
-                           ClasseArmazenamento::Padrao)
-                    .ok);
-    ASSERT_TRUE(armazem()
-                    .grava("morzan-app", "certificados/vazio.pfx", "  \n ", {},
-                           ClasseArmazenamento::Padrao)
-                    .ok);
-    EXPECT_EQ(s(baixadobucket("morzan-app", "certificados", "LOJA.PFX", "c:\\duvela\\cert.pfx")), "OK");
+    ASSERT_TRUE(
+        armazem()
+            .grava("morzan-app", "certificados/loja.pfx", pfx, {}, ClasseArmazenamento::Padrao)
+            .ok);
+    ASSERT_TRUE(
+        armazem()
+            .grava("morzan-app", "certificados/vazio.pfx", "  \n ", {}, ClasseArmazenamento::Padrao)
+            .ok);
+    EXPECT_EQ(s(baixadobucket("morzan-app", "certificados", "LOJA.PFX", "c:\\duvela\\cert.pfx")),
+              "OK");
     EXPECT_EQ(le(inst.arquivo("cert.pfx")), pfx);
-    EXPECT_EQ(s(baixadobucket("morzan-app", "certificados", "vazio.pfx", "c:\\duvela\\vazio.pfx")), "");
+    EXPECT_EQ(s(baixadobucket("morzan-app", "certificados", "vazio.pfx", "c:\\duvela\\vazio.pfx")),
+              "");
     EXPECT_FALSE(QFile::exists(inst.arquivo("vazio.pfx")));
     EXPECT_EQ(s(baixadobucket("morzan-app", "certificados", "outra.pfx", "c:\\duvela\\outra.pfx")),
               "Não encontrei o arquivo no Bucket");
@@ -176,15 +185,16 @@ TEST(Bucket, WithoutAddressOrKeysNothingIsContacted)
         QString ini;
         const char *motivo;
     };
-    for (const Caso &c :
-         {Caso{QString(), "endereço do bucket não configurado"},
-          Caso{"[BUCKET]\r\nendereco=" + srv.url("/") + "\r\nchaveacesso=X\r\n",
-               "chaves de acesso do bucket não configuradas"}}) {
+    for (const Caso &c : {Caso{QString(), "endereço do bucket não configurado"},
+                          Caso{"[BUCKET]\r\nendereco=" + srv.url("/") + "\r\nchaveacesso=X\r\n",
+                               "chaves de acesso do bucket não configuradas"}}) {
         inst.escreve("servicos.ini", c.ini);
-        const QString erro = QStringLiteral("0) Erro na configuração do Bucket ") + QString::fromUtf8(c.motivo);
+        const QString erro =
+            QStringLiteral("0) Erro na configuração do Bucket ") + QString::fromUtf8(c.motivo);
         EXPECT_EQ(s(configurabucket()), s(erro));
         EXPECT_EQ(s(gravanobucket(cnpj, "c:\\duvela\\duvel.fdb")), s(erro));
-        EXPECT_EQ(s(baixadobucket("morzan-app", "certificados", "x.pfx", "c:\\duvela\\x.pfx")), s(erro));
+        EXPECT_EQ(s(baixadobucket("morzan-app", "certificados", "x.pfx", "c:\\duvela\\x.pfx")),
+                  s(erro));
         EXPECT_EQ(s(baixaxmldobucket(cnpj, "x")), s(erro));
         EXPECT_EQ(s(apagadobucket(cnpj, "x")), s(erro));
         // the picture upload goes on and says both

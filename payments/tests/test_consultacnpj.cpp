@@ -62,13 +62,13 @@ TEST(ConsultaCnpj, FillsTheEditsFromOneOfTheThreeEndpointsCutToTheirWidths)
     for (int i = 1; i <= 3; ++i)
         srv.responde("POST", QStringLiteral("/cnpj/default/consultacnpj%1").arg(i),
                      [&](const httplib::Request &, httplib::Response &res) {
-                         res.set_content(resposta(QString::fromStdString(nome),
-                                                  QString::fromStdString(cidade)),
-                                         "application/json");
+                         res.set_content(
+                             resposta(QString::fromStdString(nome), QString::fromStdString(cidade)),
+                             "application/json");
                      });
-    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") +
-                                     "\r\nurlcnpj1=" + srv.url("/cnpj") + "\r\nurlcnpj2=" +
-                                     srv.url("/cnpj") + "\r\nurlcnpj3=" + srv.url("/cnpj") + "\r\n");
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\nurlcnpj1=" +
+                                     srv.url("/cnpj") + "\r\nurlcnpj2=" + srv.url("/cnpj") +
+                                     "\r\nurlcnpj3=" + srv.url("/cnpj") + "\r\n");
     criageral();
     ASSERT_TRUE(gravabanco("insert into cidades(codigo,cidade,uf,codcidade) "
                            "values(1,'BRASILIA','DF','5300108')"));
@@ -79,10 +79,9 @@ TEST(ConsultaCnpj, FillsTheEditsFromOneOfTheThreeEndpointsCutToTheirWidths)
     const auto rec = srv.recebidas().back();
     EXPECT_EQ(rec.metodo, "POST");
     EXPECT_EQ(rec.corpo, R"({"cnpj":"12345678000190"})");
-    EXPECT_EQ(f.textos(),
-              QStringList({QString(60, 'N'), "MERCADO BOM PRECO", "QUADRA 3 CONJUNTO B", "BRASILIA",
-                           "5300108", "ASA SUL", "70.000-000", "DF", "LOJA 2", "1234567",
-                           "(61) 3333-4444 / (61"}));
+    EXPECT_EQ(f.textos(), QStringList({QString(60, 'N'), "MERCADO BOM PRECO", "QUADRA 3 CONJUNTO B",
+                                       "BRASILIA", "5300108", "ASA SUL", "70.000-000", "DF",
+                                       "LOJA 2", "1234567", "(61) 3333-4444 / (61"}));
 
     // A city the table does not know leaves the code as it was.
     cidade = "NOVA CIDADE";
@@ -116,10 +115,11 @@ TEST(ConsultaCnpj, AReplyWithoutNameAndStateOrAFailedCallChangesNothing)
     srv.responde("GET", "/", 200, "ok", "text/plain");
     std::string corpo;
     int status = 200;
-    srv.responde("POST", "/c/default/consultacnpj1", [&](const httplib::Request &, httplib::Response &res) {
-        res.status = status;
-        res.set_content(corpo, "application/json");
-    });
+    srv.responde("POST", "/c/default/consultacnpj1",
+                 [&](const httplib::Request &, httplib::Response &res) {
+                     res.status = status;
+                     res.set_content(corpo, "application/json");
+                 });
     QString ini = "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\n";
     for (int i = 1; i <= 3; ++i)
         ini += QStringLiteral("urlcnpj%1=%2\r\n").arg(i).arg(srv.url("/c"));

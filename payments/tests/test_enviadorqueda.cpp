@@ -2,6 +2,7 @@
 // test program again, told by the environment where to stop), which kills itself at the
 // chosen statement; this process then looks at what is left, runs the next pass as the next
 // tick would, and compares every table the sender touches with an uninterrupted run.
+#include "apoioenviador.h"
 #include "dataset.h"
 #include "gravacao.h"
 #include "instalacao.h"
@@ -64,7 +65,8 @@ void prepara(InstalacaoTeste &inst, const Plataforma &p)
     criageral();
     const QString token = geral->cripto.TextToCriptoHex(QStringLiteral("tok"));
     const QStringList instrucoes{
-        "insert into plataformas(codigo,nome,cnpj,chave1,codloja) values(3,'ZULPA','11222333000181'," +
+        "insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
+        "values(3,'ZULPA','11222333000181'," +
             quoted(token) + ",1)",
         "insert into fec_saidas(numero) values(10)",
         "insert into fec_saidas(numero) values(11)",
@@ -80,24 +82,10 @@ void prepara(InstalacaoTeste &inst, const Plataforma &p)
         ASSERT_TRUE(gravabanco(sql)) << sql.toStdString();
 }
 
-QStringList tabela(const QString &sql)
-{
-    Dataset d(&geral->conexao);
-    d.open(sql);
-    QStringList l;
-    for (d.first(); !d.eof(); d.next()) {
-        QStringList campos;
-        for (int i = 0; i < d.fieldCount(); ++i)
-            campos << d.field(i).asString();
-        l << campos.join('|');
-    }
-    return l;
-}
-
 QStringList estado()
 {
-    return tabela("select * from pendplat order by id") +
-           tabela("select numero,ncupomdesconto,nvendazulpa from fec_saidas order by numero");
+    return linhas("select * from pendplat order by id") +
+           linhas("select numero,ncupomdesconto,nvendazulpa from fec_saidas order by numero");
 }
 
 } // namespace
@@ -142,9 +130,9 @@ TEST(EnviadorQueda, AStopAtAnyStatementLeavesEachPostingGoneOrStillQueued)
         // was: never one without the other.
         for (const auto &[id, venda] : {std::pair{1, 10}, std::pair{2, 11}}) {
             const bool naFila =
-                !tabela("select id from pendplat where id=" + QString::number(id)).isEmpty();
+                !linhas("select id from pendplat where id=" + QString::number(id)).isEmpty();
             const QString nota =
-                tabela("select coalesce(nvendazulpa,0) from fec_saidas where numero=" +
+                linhas("select coalesce(nvendazulpa,0) from fec_saidas where numero=" +
                        QString::number(venda))
                     .value(0);
             EXPECT_EQ(naFila, nota == "0") << id;

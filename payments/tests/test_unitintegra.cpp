@@ -13,9 +13,15 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string s(const QString &t) { return t.toStdString(); }
+std::string s(const QString &t)
+{
+    return t.toStdString();
+}
 
-Json corpo() { return Json{{"cnpj", "11222333000181"}, {"vrcompra", "10.5"}}; }
+Json corpo()
+{
+    return Json{{"cnpj", "11222333000181"}, {"vrcompra", "10.5"}};
+}
 
 QString logerros(const InstalacaoTeste &inst)
 {
@@ -27,8 +33,9 @@ QString logerros(const InstalacaoTeste &inst)
 
 TEST(FormataJson, IndentsByTwoKeepingTheOrderAndLeavesOtherTextAlone)
 {
-    EXPECT_EQ(s(formatajson(R"({"z":1,"a":{"b":"ç"},"l":[1,2]})")),
-              "{\n  \"z\": 1,\n  \"a\": {\n    \"b\": \"ç\"\n  },\n  \"l\": [\n    1,\n    2\n  ]\n}");
+    EXPECT_EQ(
+        s(formatajson(R"({"z":1,"a":{"b":"ç"},"l":[1,2]})")),
+        "{\n  \"z\": 1,\n  \"a\": {\n    \"b\": \"ç\"\n  },\n  \"l\": [\n    1,\n    2\n  ]\n}");
     for (const char *t : {"<html>erro</html>", "", "{\"a\":"})
         EXPECT_EQ(s(formatajson(QString::fromUtf8(t))), t);
 }
@@ -116,12 +123,15 @@ TEST(ChamaRotaDados, TheRootFillsTheCallersTableAndOtherRepliesLeaveIt)
     }
 
     // What is not a JSON object, whatever the status.
-    EXPECT_EQ(s(chama(tabela, R"([{"a":"1"}])")),
-              "Erro: resposta inválida do servidor.\r\nCódigo HTTP: 200\r\nConteúdo: [{\"a\":\"1\"}]");
-    EXPECT_EQ(s(chama(tabela, "<html>fora</html>", 404)),
-              "Erro: resposta inválida do servidor.\r\nCódigo HTTP: 404\r\nConteúdo: <html>fora</html>");
+    EXPECT_EQ(
+        s(chama(tabela, R"([{"a":"1"}])")),
+        "Erro: resposta inválida do servidor.\r\nCódigo HTTP: 200\r\nConteúdo: [{\"a\":\"1\"}]");
+    EXPECT_EQ(
+        s(chama(tabela, "<html>fora</html>", 404)),
+        "Erro: resposta inválida do servidor.\r\nCódigo HTTP: 404\r\nConteúdo: <html>fora</html>");
     // A client error with a JSON body is a reply like any other.
-    EXPECT_EQ(s(chama(tabela, R"({"mensagem":"negado"})", 401)), "{\n  \"mensagem\": \"negado\"\n}");
+    EXPECT_EQ(s(chama(tabela, R"({"mensagem":"negado"})", 401)),
+              "{\n  \"mensagem\": \"negado\"\n}");
     EXPECT_EQ(tabela.recordCount(), 1);
 }
 
@@ -144,9 +154,10 @@ TEST(ChamaRotaDados, FailuresComeBackAsTheRequestErrorTextWithinTheTimeOuts)
         QString url;
         QString codigo;
     };
-    for (const Caso &c : {Caso{srv.url("/500"), "500"}, Caso{srv.url("/parado"), "0"},
-                          Caso{QStringLiteral("http://127.0.0.1:%1/r").arg(ServidorHttp::portaFechada()), "0"},
-                          Caso{QString(), "0"}}) {
+    for (const Caso &c :
+         {Caso{srv.url("/500"), "500"}, Caso{srv.url("/parado"), "0"},
+          Caso{QStringLiteral("http://127.0.0.1:%1/r").arg(ServidorHttp::portaFechada()), "0"},
+          Caso{QString(), "0"}}) {
         SCOPED_TRACE(s(c.url));
         Dataset tabela;
         QElapsedTimer relogio;

@@ -1,5 +1,6 @@
 // The background sender of the cashback postings, against a loopback platform, on the
 // embedded database and on the test MariaDB server.
+#include "apoioenviador.h"
 #include "conexao.h"
 #include "dataset.h"
 #include "evcriptografa.h"
@@ -25,7 +26,10 @@ namespace {
 
 const QString cnpjzulpa = QStringLiteral("11222333000181");
 
-std::string s(const QString &t) { return t.toStdString(); }
+std::string s(const QString &t)
+{
+    return t.toStdString();
+}
 
 // The platform on loopback: each posting is answered by its sale number ("nvenda").
 struct Plataforma
@@ -33,7 +37,8 @@ struct Plataforma
     ServidorHttp srv;
     std::mutex trava;
     std::map<std::string, std::pair<int, std::string>> respostas; // nvenda -> status, body
-    std::string padrao = R"({"codmensagem":2,"mensagem":"Lançamento efetuado","detalhe":{"id":77}})";
+    std::string padrao =
+        R"({"codmensagem":2,"mensagem":"Lançamento efetuado","detalhe":{"id":77}})";
     int esperams = 0;
 
     Plataforma()
@@ -69,8 +74,9 @@ void instala(InstalacaoTeste &inst, Plataforma &p)
                                      "\r\nurlapizulpa=" + p.srv.url("") + "\r\n");
     criageral();
     const QString token = geral->cripto.TextToCriptoHex(QStringLiteral("tok-123"));
-    ASSERT_TRUE(gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) values(3,'ZULPA'," +
-                           quoted(cnpjzulpa) + "," + quoted(token) + ",1)"));
+    ASSERT_TRUE(
+        gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) values(3,'ZULPA'," +
+                   quoted(cnpjzulpa) + "," + quoted(token) + ",1)"));
 }
 
 void venda(int numero)
@@ -102,20 +108,6 @@ QString valor(const QString &sql)
     Dataset d(&geral->conexao);
     d.open(sql);
     return d.isEmpty() ? QStringLiteral("<nenhuma>") : d.field(0).asString();
-}
-
-QStringList linhas(const QString &sql)
-{
-    Dataset d(&geral->conexao);
-    d.open(sql);
-    QStringList l;
-    for (d.first(); !d.eof(); d.next()) {
-        QStringList campos;
-        for (int i = 0; i < d.fieldCount(); ++i)
-            campos << d.field(i).asString().trimmed();
-        l << campos.join('|');
-    }
-    return l;
 }
 
 QString logerros(const InstalacaoTeste &inst)
@@ -157,19 +149,30 @@ TEST(EnviadorZulpa, PostsTheMarkedRowsInOrderAndNotesTheSaleOnItsOwnConnection)
     ASSERT_EQ(postagens.size(), 3u);
     const std::string base = R"({"prevenda":"NAO","idpessoa":")";
     EXPECT_EQ(postagens[0].caminho, "/trotas/lancupom");
-    EXPECT_EQ(postagens[0].corpo, base + R"(5","nvenda":"10","vrcompra":"150.5","cnpj":"11222333000181","ncupom":"CUPOM10"})");
+    EXPECT_EQ(
+        postagens[0].corpo,
+        base +
+            R"(5","nvenda":"10","vrcompra":"150.5","cnpj":"11222333000181","ncupom":"CUPOM10"})");
     EXPECT_EQ(postagens[1].caminho, "/trotas/lancupom");
-    EXPECT_EQ(postagens[1].corpo, base + R"(5","nvenda":"11","vrcompra":"99","cnpj":"11222333000181","ncupom":"CUPOM10","tiporota":"cancel"})");
+    EXPECT_EQ(
+        postagens[1].corpo,
+        base +
+            R"(5","nvenda":"11","vrcompra":"99","cnpj":"11222333000181","ncupom":"CUPOM10","tiporota":"cancel"})");
     EXPECT_EQ(postagens[2].caminho, "/trotas/lancash");
-    EXPECT_EQ(postagens[2].corpo, base + R"(6","nvenda":"12","vrcompra":"100","cnpj":"11222333000181","vrcashback":"12.3","debcred":"DEBITO"})");
+    EXPECT_EQ(
+        postagens[2].corpo,
+        base +
+            R"(6","nvenda":"12","vrcompra":"100","cnpj":"11222333000181","vrcashback":"12.3","debcred":"DEBITO"})");
     for (const auto &r : postagens) {
         EXPECT_EQ(r.cabecalho("token"), "tok-123");
         EXPECT_EQ(r.cabecalho("Content-Type"), "application/json");
     }
 
     EXPECT_EQ(linhas("select id,envia from pendplat order by id"), QStringList({"4|NAO"}));
-    EXPECT_EQ(linhas("select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
-              QStringList({"10|CUPOM10|77", "11|CUPOM10|77", "12||77", "13|antes|0"}));
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList({"10|CUPOM10|77", "11|CUPOM10|77", "12||77", "13|antes|0"}));
 }
 
 TEST(EnviadorZulpa, RefusalsStayQueuedWithTheirMessageAndOddRepliesAreHandledSafely)
@@ -181,9 +184,13 @@ TEST(EnviadorZulpa, RefusalsStayQueuedWithTheirMessageAndOddRepliesAreHandledSaf
         venda(n);
     const QString longa = QStringLiteral("SALDO INSUFICIENTE ") + QString(231, u'X');
     p.respostas = {
-        {"20", {200, R"({"codmensagem":5,"mensagem":"Não existe uma configuração de cashback ativa para essa empresa","detalhe":{}})"}},
+        {"20",
+         {200,
+          R"({"codmensagem":5,"mensagem":"Não existe uma configuração de cashback ativa para essa empresa","detalhe":{}})"}},
         {"21", {200, R"({"codmensagem":3,"mensagem":")" + s(longa) + R"(","detalhe":{}})"}},
-        {"24", {200, R"({"codmensagem":2,"mensagem":"ok","detalhe":{"id":"77; delete from fec_saidas"}})"}},
+        {"24",
+         {200,
+          R"({"codmensagem":2,"mensagem":"ok","detalhe":{"id":"77; delete from fec_saidas"}})"}},
         {"26", {500, "<html>erro</html>"}},
         {"27", {200, R"([{"codmensagem":2}])"}},
         {"0", {200, R"({"codmensagem":1,"mensagem":"Token inválido","detalhe":{}})"}},
@@ -200,17 +207,21 @@ TEST(EnviadorZulpa, RefusalsStayQueuedWithTheirMessageAndOddRepliesAreHandledSaf
     envia();
     const auto postagens = p.postagens();
     ASSERT_EQ(postagens.size(), 6u); // the unknown operation is not sent
-    EXPECT_EQ(postagens[2].corpo,
-              R"({"prevenda":"NAO","idpessoa":"0","nvenda":"0","vrcompra":"0","cnpj":"","vrcashback":"0","debcred":""})");
+    EXPECT_EQ(
+        postagens[2].corpo,
+        R"({"prevenda":"NAO","idpessoa":"0","nvenda":"0","vrcompra":"0","cnpj":"","vrcashback":"0","debcred":""})");
     EXPECT_EQ(postagens[2].cabecalho("token"), "");
     EXPECT_EQ(postagens[3].caminho, "/trotas/extornalancash");
 
-    EXPECT_EQ(linhas("select id,retorno from pendplat order by id"),
-              QStringList({"2|" + longa.left(200).toLower(), "3|", "4|token inválido", "6|", "7|"}));
+    EXPECT_EQ(
+        linhas("select id,retorno from pendplat order by id"),
+        QStringList({"2|" + longa.left(200).toLower(), "3|", "4|token inválido", "6|", "7|"}));
     // Accepted with an id that is not a number: the row goes, the sale is left alone.
-    EXPECT_EQ(linhas("select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
-              QStringList({"20|antes|0", "21|antes|0", "23|antes|0", "24|antes|0", "26|antes|0",
-                           "27|antes|0"}));
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList(
+            {"20|antes|0", "21|antes|0", "23|antes|0", "24|antes|0", "26|antes|0", "27|antes|0"}));
     EXPECT_TRUE(logerros(inst).contains("77; delete from fec_saidas"));
 
     // The next pass sends the refused ones again, and only them.
@@ -313,7 +324,8 @@ TEST(EnviadorZulpa, WorksOnTheServerDatabase)
     ServidorMysql::doAmbiente().aponta(geral->conexao, QStringLiteral("enviadorzulpa"));
     geral->tipobancodedados = 2;
     for (const char *ddl :
-         {"CREATE TABLE pendplat(id INT(11) NOT NULL AUTO_INCREMENT, idpessoa int(11), codplataforma "
+         {"CREATE TABLE pendplat(id INT(11) NOT NULL AUTO_INCREMENT, idpessoa int(11), "
+          "codplataforma "
           "INT(11), nvenda int(11), operacao varchar(20), ncupom varchar(30), debcred varchar(20), "
           "vrcompra DOUBLE(12, 4), vrabatimento double(12,4), retorno varchar(200), envia "
           "varchar(3), PRIMARY KEY (id))",
@@ -323,18 +335,23 @@ TEST(EnviadorZulpa, WorksOnTheServerDatabase)
           "CREATE TABLE fec_saidas(numero integer not null, ncupomdesconto varchar(25), "
           "nvendazulpa integer)"})
         ASSERT_TRUE(gravabanco(QString::fromLatin1(ddl))) << ultimafalhagravacao().toStdString();
-    ASSERT_TRUE(gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) values(3,'ZULPA'," +
-                           quoted(cnpjzulpa) + "," +
-                           quoted(geral->cripto.TextToCriptoHex(QStringLiteral("tok-123"))) + ",1)"));
+    ASSERT_TRUE(
+        gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) values(3,'ZULPA'," +
+                   quoted(cnpjzulpa) + "," +
+                   quoted(geral->cripto.TextToCriptoHex(QStringLiteral("tok-123"))) + ",1)"));
     venda(10);
     venda(11);
-    p.respostas = {{"11", {200, R"({"codmensagem":3,"mensagem":"Pasta c:\\loja não aceita","detalhe":{}})"}}};
+    p.respostas = {
+        {"11", {200, R"({"codmensagem":3,"mensagem":"Pasta c:\\loja não aceita","detalhe":{}})"}}};
     pendencia("null,5,3,10,'cupom','C1',null,10,null,null,'SIM'");
     pendencia("null,5,3,11,'cupom','C2',null,10,null,null,'SIM'");
     envia();
     ASSERT_EQ(p.postagens().size(), 2u);
     EXPECT_EQ(p.postagens()[0].cabecalho("token"), "tok-123");
-    EXPECT_EQ(linhas("select nvenda,retorno from pendplat"), QStringList({"11|pasta c:\\\\loja não aceita"}));
-    EXPECT_EQ(linhas("select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
-              QStringList({"10|C1|77", "11|antes|0"}));
+    EXPECT_EQ(linhas("select nvenda,retorno from pendplat"),
+              QStringList({"11|pasta c:\\\\loja não aceita"}));
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList({"10|C1|77", "11|antes|0"}));
 }

@@ -6,9 +6,7 @@
 
 QByteArray ResultadoBucket::cabecalho(const QByteArray &nome) const
 {
-    for (const auto &[chave, valor] : cabecalhos)
-        if (chave.compare(nome, Qt::CaseInsensitive) == 0) return valor;
-    return {};
+    return ::cabecalho(cabecalhos, nome);
 }
 
 namespace {
@@ -36,8 +34,7 @@ QString elementoxml(const QByteArray &xml, const QByteArray &nome)
 
 ClienteBucket::ClienteBucket(ConfiguracaoBucket configuracao)
     : m_configuracao(std::move(configuracao))
-{
-}
+{}
 
 QString ClienteBucket::problema() const
 {
@@ -90,9 +87,9 @@ ResultadoBucket ClienteBucket::executa(const QString &metodo,
         return resultado;
     }
     const QString codigo = elementoxml(resposta.corpo, "Code");
-    resultado.naoexiste = resposta.status == 404 &&
-                          (codigo.isEmpty() || codigo == QLatin1String("NoSuchKey") ||
-                           codigo == QLatin1String("NoSuchBucket"));
+    resultado.naoexiste =
+        resposta.status == 404 && (codigo.isEmpty() || codigo == QLatin1String("NoSuchKey") ||
+                                   codigo == QLatin1String("NoSuchBucket"));
     const QString mensagem = elementoxml(resposta.corpo, "Message");
     resultado.erro = QStringLiteral("O servidor respondeu com o código %1").arg(resposta.status);
     if (!codigo.isEmpty()) resultado.erro += " (" + codigo + ")";
@@ -106,10 +103,10 @@ ResultadoBucket ClienteBucket::grava(const QString &bucket,
                                      const QByteArray &metadadoTipo,
                                      ClasseArmazenamento classe) const
 {
-    CabecalhosHttp cabecalhos{
-        {"Content-Type", "application/octet-stream"},
-        {"x-amz-storage-class",
-         classe == ClasseArmazenamento::Padrao ? "STANDARD" : "REDUCED_REDUNDANCY"}};
+    CabecalhosHttp cabecalhos{{"Content-Type", "application/octet-stream"},
+                              {"x-amz-storage-class", classe == ClasseArmazenamento::Padrao
+                                                          ? "STANDARD"
+                                                          : "REDUCED_REDUNDANCY"}};
     if (!metadadoTipo.isEmpty()) cabecalhos.append({"x-amz-meta-content-type", metadadoTipo});
     return executa(QStringLiteral("PUT"), bucket, chave, conteudo, cabecalhos);
 }

@@ -7,11 +7,16 @@
 #include <memory>
 #include <mutex>
 
-QByteArray RespostaHttp::cabecalho(const QByteArray &nome) const
+QByteArray cabecalho(const CabecalhosHttp &cabecalhos, const QByteArray &nome)
 {
     for (const auto &[chave, valor] : cabecalhos)
         if (chave.compare(nome, Qt::CaseInsensitive) == 0) return valor;
     return {};
+}
+
+QByteArray RespostaHttp::cabecalho(const QByteArray &nome) const
+{
+    return ::cabecalho(cabecalhos, nome);
 }
 
 namespace {

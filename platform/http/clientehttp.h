@@ -14,6 +14,8 @@
 enum class FormatoCertificado { Pem, Pkcs12 };
 
 using CabecalhosHttp = QList<QPair<QByteArray, QByteArray>>;
+// The first header of that name, without regard to case; empty when there is none.
+QByteArray cabecalho(const CabecalhosHttp &cabecalhos, const QByteArray &nome);
 
 struct RequisicaoHttp
 {

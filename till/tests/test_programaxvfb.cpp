@@ -31,8 +31,9 @@ QStringList xdotool(const QStringList &argumentos)
 // The program's visible windows, oldest first.
 QStringList janelas(const QProcess &programa)
 {
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                    QString::number(programa.processId()), QStringLiteral(".*")});
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--pid"), QString::number(programa.processId()),
+                    QStringLiteral(".*")});
 }
 
 // Waits for a visible window the program did not show before; empty after 20 s.
@@ -101,14 +102,17 @@ struct Programa
 void prepara(Caixa &caixa, const ServidorHttp &plataforma)
 {
     const QString token = cifra(QStringLiteral("tok-demo"));
-    caixa.local("insert into plataformas(codigo,nome,cnpj,chave1,codloja) values(3,'ZULPA',"
-                "'11222333000181','" + token + "',1);"
-                "insert into fec_saidas(numero) values(501);"
-                "insert into fec_saidas(numero) values(502);"
-                "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,ncupom,vrcompra,envia) "
-                "values(1,5,3,501,'cupom','CUPOM10',80,'SIM');"
-                "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
-                "vrabatimento,envia) values(2,5,3,502,'cashback','DEBITO',50,7.5,'SIM')");
+    caixa.local(
+        "insert into plataformas(codigo,nome,cnpj,chave1,codloja) values(3,'ZULPA',"
+        "'11222333000181','" +
+        token +
+        "',1);"
+        "insert into fec_saidas(numero) values(501);"
+        "insert into fec_saidas(numero) values(502);"
+        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,ncupom,vrcompra,envia) "
+        "values(1,5,3,501,'cupom','CUPOM10',80,'SIM');"
+        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+        "vrabatimento,envia) values(2,5,3,502,'cashback','DEBITO',50,7.5,'SIM')");
     caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + plataforma.url("/") +
                                            "\r\nurlapizulpa=" + plataforma.url("") + "\r\n");
 }
@@ -174,7 +178,8 @@ TEST(ProgramaXvfb, LeavingByKeysEndsTheProcessWhileThePlatformIsSilent)
     for (const char *rota : {"/trotas/lancupom", "/trotas/lancash"})
         plataforma.responde("POST", rota, [&](const httplib::Request &, httplib::Response &res) {
             plataforma.espera(60000);
-            res.set_content(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})", "application/json");
+            res.set_content(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})",
+                            "application/json");
         });
     prepara(caixa, plataforma);
 

@@ -7,7 +7,10 @@
 namespace {
 
 // The object store the test script starts (s3rver); the tests that need it skip without it.
-bool temarmazem() { return !qEnvironmentVariableIsEmpty("BALCORA_S3_ENDERECO"); }
+bool temarmazem()
+{
+    return !qEnvironmentVariableIsEmpty("BALCORA_S3_ENDERECO");
+}
 
 ConfiguracaoBucket armazem()
 {
@@ -65,8 +68,8 @@ TEST(ClienteBucket, SignsEveryRequestWithThePayloadDigestAndPathStyleAddress)
     c.chaveacesso = QStringLiteral("AKIDTESTE");
     c.chavesecreta = QStringLiteral("segredo");
     const QByteArray corpo("\x30\x82\x00\x01", 4);
-    const ResultadoBucket r = ClienteBucket(c).grava(
-        "morzan-app", "certificados/Loja 1.pfx", corpo, {}, ClasseArmazenamento::RedundanciaReduzida);
+    const ResultadoBucket r = ClienteBucket(c).grava("morzan-app", "certificados/Loja 1.pfx", corpo,
+                                                     {}, ClasseArmazenamento::RedundanciaReduzida);
     ASSERT_TRUE(r.ok) << r.erro.toStdString();
     ASSERT_EQ(srv.recebidas().size(), 1u);
     const auto rec = srv.recebidas().front();
@@ -77,7 +80,8 @@ TEST(ClienteBucket, SignsEveryRequestWithThePayloadDigestAndPathStyleAddress)
     EXPECT_EQ(rec.cabecalho("x-amz-meta-content-type"), "");
     EXPECT_EQ(rec.cabecalho("Expect"), "");
     const QString assinatura = QString::fromStdString(rec.cabecalho("Authorization"));
-    EXPECT_TRUE(assinatura.startsWith("AWS4-HMAC-SHA256 Credential=AKIDTESTE/")) << assinatura.toStdString();
+    EXPECT_TRUE(assinatura.startsWith("AWS4-HMAC-SHA256 Credential=AKIDTESTE/"))
+        << assinatura.toStdString();
     EXPECT_TRUE(assinatura.contains("/sa-east-1/s3/aws4_request, SignedHeaders="));
     EXPECT_TRUE(assinatura.contains("x-amz-content-sha256;x-amz-date;x-amz-storage-class"));
 
