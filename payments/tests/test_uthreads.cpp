@@ -34,12 +34,13 @@ std::string s(const QString &t)
 // The platform on loopback: each posting is answered by its sale number ("nvenda").
 struct Plataforma
 {
-    ServidorHttp srv;
     std::mutex trava;
     std::map<std::string, std::pair<int, std::string>> respostas; // nvenda -> status, body
     std::string padrao =
         R"({"codmensagem":2,"mensagem":"Lançamento efetuado","detalhe":{"id":77}})";
     int esperams = 0;
+    // Last, so that it stops (waking a reply still waiting) before what its replies read goes.
+    ServidorHttp srv;
 
     Plataforma()
     {
