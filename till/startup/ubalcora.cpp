@@ -118,7 +118,17 @@ Tfbalcora::Tfbalcora(QWidget *parent)
 
 Tfbalcora::~Tfbalcora()
 {
+    paraenviador();
     if (fbalcora == this) fbalcora = nullptr;
+}
+
+void Tfbalcora::paraenviador()
+{
+    // The sender stops before its next posting and drops the call under way, so the program
+    // ends within seconds even when the platform does not answer.
+    if (!m_enviador) return;
+    m_enviador->para();
+    m_enviador->wait();
 }
 
 QString Tfbalcora::serialdisco() const
@@ -488,6 +498,7 @@ void Tfbalcora::closeEvent(QCloseEvent *e)
     mensagemteclado(QStringLiteral("Sistema fechado"), QString());
     for (QTimer *t : {tempomeianoite, tempoverificacao, Timerpiscapisca, tempopendplat})
         t->stop();
+    paraenviador();
     m_encerrando = true;
     m_fechado = true;
     QWidget::closeEvent(e);
