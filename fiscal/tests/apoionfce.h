@@ -66,7 +66,7 @@ inline QString log()
 
 // The demo store (Simples Nacional, production, series 1, last note 77) with its products, card
 // administrator and payment methods; its certificate in c:\duvela\certificado\loja.pfx; the
-// web-service list of SP; the logged-in user's settings rows; business date 03/05/2026.
+// web-service list of SP; the logged-in user's settings rows; business date today.
 struct Loja
 {
     InstalacaoTeste inst;
@@ -85,8 +85,14 @@ struct Loja
                      "[NFCe SP Homologacao]\r\n"
                      "URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\r\n"
                      "URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta\r\n");
+        preparageral();
+    }
+    // The shared data module of the store's emission (also in a child process on the same
+    // installation).
+    static void preparageral()
+    {
         geral->codigogeraldaloja = 1;
-        geral->datahoje = QDate(2026, 5, 3);
+        geral->datahoje = QDate::currentDate();
         geral->usua = QStringLiteral("G");
         abrelojas();
         geral->clientparam2.open(QStringLiteral("select * from param2 where codigo=1"));
