@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <mutex>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -142,4 +144,21 @@ QByteArray CertificadosTeste::autoridadePem() const
     QByteArray r(dados, int(n));
     BIO_free(b);
     return r;
+}
+
+QString verificaxmlsec1(const QByteArray &xml, const QByteArray &autoridade)
+{
+    QTemporaryDir dir;
+    for (const auto &[nome, dados] : {std::pair{"nota.xml", xml}, std::pair{"ac.pem", autoridade}}) {
+        QFile f(dir.filePath(QLatin1String(nome)));
+        if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write ") + nome;
+        f.write(dados);
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xmlsec1"), {"--verify", "--id-attr:Id", "infNFe", "--trusted-pem",
+                                        dir.filePath("ac.pem"), dir.filePath("nota.xml")});
+    if (!p.waitForFinished(30000)) return QStringLiteral("xmlsec1 did not finish");
+    const QString saida = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : saida;
 }

@@ -45,3 +45,7 @@ private:
     long m_serie = 0x1A2B00;
     QString m_ultimaserie;
 };
+
+// The xmlsec1 command's verdict on a signed fiscal document (the Id of infNFe as its reference),
+// trusting the authority's certificate (PEM): empty when it accepts, else what it said.
+QString verificaxmlsec1(const QByteArray &xml, const QByteArray &autoridade);

@@ -13,7 +13,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,22 +101,6 @@ inline void grava(const QString &arquivo, const QByteArray &dados)
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(dados);
-}
-
-// The xmlsec1 command's verdict on a signed document, trusting the test authority; the output
-// of the command, empty when it accepts.
-inline QString verificaxmlsec1(const QByteArray &xml, const QByteArray &autoridade)
-{
-    QTemporaryDir dir;
-    grava(dir.filePath("nota.xml"), xml);
-    grava(dir.filePath("ac.pem"), autoridade);
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("xmlsec1"), {"--verify", "--id-attr:Id", "infNFe", "--trusted-pem",
-                                        dir.filePath("ac.pem"), dir.filePath("nota.xml")});
-    if (!p.waitForFinished(30000)) return QStringLiteral("xmlsec1 did not finish");
-    const QString saida = QString::fromUtf8(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : saida;
 }
 
 // A store certificate of the test authority, to sign what the tests write (the schema takes
