@@ -255,3 +255,36 @@ TEST(GeraNFCe, BadStoreDataAndOddItemsGiveTheirCodes)
     EXPECT_TRUE(faltas.join(' ').contains(QLatin1String("qCom")));
     EXPECT_EQ(tag(em.xml(), QStringLiteral("xProd"), 1), "CAFE E &lt;CIA&gt; \"ESPECIAL\" MOIDO");
 }
+
+TEST(GeraNFCe, InContingencyTheNoteIsOfflineWithItsQrAndTheSaleIsMarked)
+{
+    Loja loja;
+    geral->modocontigencianfce = true;
+    const int numven = venda({{"1", {{"totalitem", "43.2"}}}}, {{1, "50"}});
+    Emissao em(numven);
+    EXPECT_EQ(em.faltas(), QStringList());
+    const QByteArray xml = em.xml();
+    EXPECT_EQ(tag(xml, QStringLiteral("tpEmis")), "9");
+    EXPECT_TRUE(tag(xml, QStringLiteral("dhCont")).contains(QLatin1String("T00:00:00")));
+    EXPECT_EQ(tag(xml, QStringLiteral("xJust")), "PROBLEMA DE COMUNICACAO NO COMPUTADOR DO EMISSOR");
+    EXPECT_EQ(valor("select tipoemissao from fec_nota where numero=" + N(numven)), "CONTIGENCIA");
+    const nfe::NotaFiscal &n = em.e.ACBrNFe1.notas[0];
+    const QString dia = QDate::currentDate().toString(QStringLiteral("dd"));
+    EXPECT_TRUE(n.qrCode.contains("?p=" + n.chave + "|2|1|" + dia + "|43.20|" +
+                                  QString::fromLatin1(n.digestValue.toLatin1().toHex().toUpper()) + "|12|"))
+        << s(n.qrCode);
+    EXPECT_EQ(em.e.mstatus,
+              QStringList({"Validade certificado: " +
+                               N(geral->datahoje.daysTo(em.e.ACBrNFe1.validadecertificado().date())) +
+                               " dia(s)",
+                           "Inicio", "Inicio 2", "Gerando Número", "Número Gerado com sucesso: 78",
+                           "Cabeçalho da NFe gerada", "Dados do Emitente gerado com sucesso",
+                           "Dados do destinatário gerado com sucesso", "ICMS/ISS OK", "PIS OK",
+                           "COFINS OK", "Ítem: 1 gerado, produto: 1 descricao: PRODUTO 1",
+                           "Preparando Totalizadores", "Totalizadores ok",
+                           "Informacoes complementares OK", "NFC-e Gerada em modo Contigência"}));
+    geral->modocontigencianfce = false;
+    Emissao normal(venda({{"1", {}}}));
+    EXPECT_EQ(tag(normal.xml(), QStringLiteral("tpEmis")), "1");
+    EXPECT_EQ(valor("select tipoemissao from fec_nota where numero=" + N(normal.e.numven)), "NORMAL");
+}
