@@ -8,8 +8,8 @@ const QString naoencontrado = QStringLiteral("Não encontrei o arquivo no Bucket
 
 } // namespace
 
-void baixadobucket(const QString &, const QString &, const QString &, QString &resultado,
-                   const QString &)
+void baixadobucket(
+    const QString &, const QString &, const QString &, QString &resultado, const QString &)
 {
     resultado = naoencontrado;
 }

@@ -97,8 +97,8 @@ QByteArray CertificadosTeste::pfx(const Pedido &p)
     X509_set_pubkey(x, m->chaveloja);
     X509_NAME *nome = X509_get_subject_name(x);
     const QByteArray cn = (p.nome + u':' + p.cnpj).toUtf8();
-    X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("BR"),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>("BR"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char *>("ICP-Brasil"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8,
@@ -113,8 +113,9 @@ QByteArray CertificadosTeste::pfx(const Pedido &p)
     const QByteArray senha = p.senha.toUtf8();
     const int nidchave = p.legado ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : 0;
     const int nidcert = p.legado ? NID_pbe_WithSHA1And40BitRC2_CBC : 0;
-    PKCS12 *p12 = PKCS12_create(senha.constData(), cn.constData(), p.semchave ? nullptr : m->chaveloja,
-                                x, nullptr, nidchave, nidcert, 0, 0, 0);
+    PKCS12 *p12 =
+        PKCS12_create(senha.constData(), cn.constData(), p.semchave ? nullptr : m->chaveloja, x,
+                      nullptr, nidchave, nidcert, 0, 0, 0);
     X509_free(x);
     confere(p12 != nullptr, "PKCS12_create");
     BIO *b = BIO_new(BIO_s_mem());
@@ -149,7 +150,8 @@ QByteArray CertificadosTeste::autoridadePem() const
 QString verificaxmlsec1(const QByteArray &xml, const QByteArray &autoridade)
 {
     QTemporaryDir dir;
-    for (const auto &[nome, dados] : {std::pair{"nota.xml", xml}, std::pair{"ac.pem", autoridade}}) {
+    for (const auto &[nome, dados] :
+         {std::pair{"nota.xml", xml}, std::pair{"ac.pem", autoridade}}) {
         QFile f(dir.filePath(QLatin1String(nome)));
         if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write ") + nome;
         f.write(dados);

@@ -44,7 +44,9 @@ QByteArray modeloxmlsec1(const QByteArray &xml, const QString &chave)
         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
         "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-        "<Reference URI=\"#NFe" + chave.toLatin1() + "\"><Transforms>"
+        "<Reference URI=\"#NFe" +
+        chave.toLatin1() +
+        "\"><Transforms>"
         "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
         "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
         "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/>"
@@ -64,8 +66,10 @@ int main(int argc, char **argv)
     QString saida;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--xml") && i + 1 < argc) saida = QString::fromLocal8Bit(argv[++i]);
-        else if (a.toInt() > 0) corridas = a.toInt();
+        if (a == QLatin1String("--xml") && i + 1 < argc)
+            saida = QString::fromLocal8Bit(argv[++i]);
+        else if (a.toInt() > 0)
+            corridas = a.toInt();
     }
     MensageiroConsole console;
     InstalacaoTeste inst;
@@ -81,10 +85,17 @@ int main(int argc, char **argv)
     std::vector<Item> itens;
     for (int i = 1; i <= 50; ++i)
         itens.push_back({i % 2 ? "1" : "2",
-                         {{"quantidade", "2"}, {"preco_venda", "5"}, {"totalitem", "10"},
-                          {"ref_cst", "'000'"}, {"ref_cclastrib", "'000001'"}, {"ref_bc", "10"},
-                          {"ibsestadual_aliquota", "0.1"}, {"ibsestadual_valor", "0.01"},
-                          {"ibs_valor", "0.01"}, {"cbs_aliquota", "0.9"}, {"cbs_valor", "0.09"}}});
+                         {{"quantidade", "2"},
+                          {"preco_venda", "5"},
+                          {"totalitem", "10"},
+                          {"ref_cst", "'000'"},
+                          {"ref_cclastrib", "'000001'"},
+                          {"ref_bc", "10"},
+                          {"ibsestadual_aliquota", "0.1"},
+                          {"ibsestadual_valor", "0.01"},
+                          {"ibs_valor", "0.01"},
+                          {"cbs_aliquota", "0.9"},
+                          {"cbs_valor", "0.09"}}});
     const int numven = venda(itens, {{1, "300"}, {2, "200"}});
 
     EmissaoNFCe e;
@@ -149,7 +160,8 @@ int main(int argc, char **argv)
     std::printf("  document to signed XML with infNFeSupl and QR  %8.2f ms\n", a);
     std::printf("  the xmlsec1 command signing the unsigned XML   %8.2f ms  (%.1f times ours)\n", b,
                 a > 0 ? b / a : 0);
-    std::printf("  geranfce1 of the sale from the database        %8.2f ms\n", construcao.mediana());
+    std::printf("  geranfce1 of the sale from the database        %8.2f ms\n",
+                construcao.mediana());
     std::printf("  signed note: %lld bytes%s\n", static_cast<long long>(nota.xml.size()),
                 saida.isEmpty() ? "" : qPrintable(", written to " + saida));
     return 0;

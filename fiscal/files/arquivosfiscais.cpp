@@ -42,25 +42,28 @@ bool gravatexto(const QString &arquivo, const QString &texto, QString &falha)
 
 void baixacertificado(QString &resultado)
 {
-    const QString armazenado = geral && geral->clientlojas.active() && !geral->clientlojas.isEmpty()
-                                   ? geral->clientlojas.fieldByName(QStringLiteral("localcertificado")).asString()
-                                   : QString();
+    const QString armazenado =
+        geral && geral->clientlojas.active() && !geral->clientlojas.isEmpty()
+            ? geral->clientlojas.fieldByName(QStringLiteral("localcertificado")).asString()
+            : QString();
     resultado = armazenado.trimmed();
     if (!resultado.isEmpty() && existe(resultado)) return;
     try {
         QDir().mkpath(caminho(pastacertificados));
         const QString local = pastacertificados + armazenado;
         if (!existe(local)) {
-            QString base = IniFile(QStringLiteral("c:\\duvela\\servicos.ini"))
-                               .readString(QStringLiteral("SERVICOS"), QStringLiteral("urlcertificados"))
-                               .trimmed();
-            while (base.endsWith(u'/')) base.chop(1);
+            QString base =
+                IniFile(QStringLiteral("c:\\duvela\\servicos.ini"))
+                    .readString(QStringLiteral("SERVICOS"), QStringLiteral("urlcertificados"))
+                    .trimmed();
+            while (base.endsWith(u'/'))
+                base.chop(1);
             if (!base.isEmpty()) baixaarquivourl(base + "/certificados/" + armazenado, local);
         }
         if (!existe(local)) {
             QString r;
-            baixadobucket(QStringLiteral("morzan-app"), QStringLiteral("certificados"), armazenado, r,
-                          local);
+            baixadobucket(QStringLiteral("morzan-app"), QStringLiteral("certificados"), armazenado,
+                          r, local);
         }
         if (existe(pastacertificados + resultado)) resultado = pastacertificados + resultado;
     } catch (...) {
@@ -74,11 +77,8 @@ QString baixacertificado()
     return c;
 }
 
-void extrainota(const QString &cnpj,
-                int nronota,
-                const QString &chave,
-                const QString &nserie,
-                QString &arquivo)
+void extrainota(
+    const QString &cnpj, int nronota, const QString &chave, const QString &nserie, QString &arquivo)
 {
     arquivo.clear();
     try {
@@ -94,13 +94,15 @@ void extrainota(const QString &cnpj,
         const QString modelo = chavedigitos.mid(20, 2);
         // 4, 5
         QString sql;
-        if ((modelo == QLatin1String("56") || modelo == QLatin1String("59")) && !chavedigitos.isEmpty())
+        if ((modelo == QLatin1String("56") || modelo == QLatin1String("59")) &&
+            !chavedigitos.isEmpty())
             sql = "select arquivo from notas where idnota=" + quoted(chavedigitos) +
                   " and nronota=" + QString::number(nronota);
         else
             sql = "select arquivo from notas where cnpj=" + quoted(emissor) +
-                  " and nronota=" + QString::number(nronota) + " and coalesce(cast(nserie as integer)," +
-                  serie + ")=" + serie + " and coalesce(modelo," + quoted(modelo) + ")=" + quoted(modelo);
+                  " and nronota=" + QString::number(nronota) +
+                  " and coalesce(cast(nserie as integer)," + serie + ")=" + serie +
+                  " and coalesce(modelo," + quoted(modelo) + ")=" + quoted(modelo);
         // 6, 7
         sql = traduzsql(sql);
         try {
@@ -137,10 +139,11 @@ bool atualizanotaservidor(int numero)
 {
     Dataset &q = geral->sqldiversos;
     q.close();
-    q.open("select coalesce(numeroservidor,0) as numeroservidor,caminhonfe,coalesce(nronotafe,0) as "
-           "nronotafe,idnotafe,coalesce(nserie,0) as nserie,situacaonfe,nrecibo,nprotocolo,"
-           "dtautorizacaonfe from fec_nota where numero=" +
-           QString::number(numero));
+    q.open(
+        "select coalesce(numeroservidor,0) as numeroservidor,caminhonfe,coalesce(nronotafe,0) as "
+        "nronotafe,idnotafe,coalesce(nserie,0) as nserie,situacaonfe,nrecibo,nprotocolo,"
+        "dtautorizacaonfe from fec_nota where numero=" +
+        QString::number(numero));
     if (q.isEmpty() || q.fieldByName(QStringLiteral("numeroservidor")).asInteger() <= 0) {
         q.close();
         return false;
@@ -149,18 +152,20 @@ bool atualizanotaservidor(int numero)
     QString arquivo = f("caminhonfe").asString();
     const Dataset &loja = geral->clientlojas;
     if (loja.active() && !loja.isEmpty() && loja.hasField(QStringLiteral("nfepastaremota")) &&
-        loja.fieldByName(QStringLiteral("nfepastaremota")).asString().trimmed() == QLatin1String("BANCO"))
+        loja.fieldByName(QStringLiteral("nfepastaremota")).asString().trimmed() ==
+            QLatin1String("BANCO"))
         arquivo = QStringLiteral("BANCO");
     const QDate autorizacao =
         f("dtautorizacaonfe").isNull() ? QDate::currentDate() : f("dtautorizacaonfe").asDate();
-    const QString sql =
-        "update fec_nota set caminhonfe=" + quoted(arquivo) + "," + "idnotafe=" +
-        quoted(f("idnotafe").asString()) + "," + "nronotafe=" + QString::number(f("nronotafe").asInteger()) +
-        "," + "situacaonfe=" + quoted(f("situacaonfe").asString()) + "," + "nserie=" +
-        QString::number(f("nserie").asInteger()) + "," + "nrecibo=" + quoted(f("nrecibo").asString()) +
-        "," + "nprotocolo=" + quoted(f("nprotocolo").asString()) + "," + "dtautorizacaonfe=" +
-        quoted(databanco(autorizacao)) + " where numeroservidor=" +
-        QString::number(f("numeroservidor").asInteger());
+    const QString sql = "update fec_nota set caminhonfe=" + quoted(arquivo) + "," +
+                        "idnotafe=" + quoted(f("idnotafe").asString()) + "," +
+                        "nronotafe=" + QString::number(f("nronotafe").asInteger()) + "," +
+                        "situacaonfe=" + quoted(f("situacaonfe").asString()) + "," +
+                        "nserie=" + QString::number(f("nserie").asInteger()) + "," +
+                        "nrecibo=" + quoted(f("nrecibo").asString()) + "," +
+                        "nprotocolo=" + quoted(f("nprotocolo").asString()) + "," +
+                        "dtautorizacaonfe=" + quoted(databanco(autorizacao)) +
+                        " where numeroservidor=" + QString::number(f("numeroservidor").asInteger());
     q.close();
     exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"));
     return true;

@@ -90,8 +90,10 @@ void EmissaoNFCe::lerconfiguracao()
     // 3
     cfg.webservices.uf = uf;
     const Campo ambiente = loja.fieldByName(QStringLiteral("nfetipoambiente"));
-    if (!ambiente.isNull() && ambiente.asInteger() == 2) cfg.webservices.ambiente = 2;
-    else if (!ambiente.isNull() && ambiente.asInteger() == 1) cfg.webservices.ambiente = 1;
+    if (!ambiente.isNull() && ambiente.asInteger() == 2)
+        cfg.webservices.ambiente = 2;
+    else if (!ambiente.isNull() && ambiente.asInteger() == 1)
+        cfg.webservices.ambiente = 1;
     cfg.webservices.timeout = 45000;
     // 4
     ACBrNFe1.liberacertificado();
@@ -103,17 +105,24 @@ void EmissaoNFCe::lerconfiguracao()
     g.httpLib = BibliotecaHttp::WinINet;
     g.xmlSignLib = BibliotecaXmlSign::LibXml2;
     const QString ssllib = texto(loja, QStringLiteral("sslib")).toUpper();
-    if (ssllib == QLatin1String("OPENSSL")) g.sslLib = BibliotecaSSL::OpenSSL;
-    else if (ssllib == QLatin1String("CUSTOM")) g.sslLib = BibliotecaSSL::Custom;
+    if (ssllib == QLatin1String("OPENSSL"))
+        g.sslLib = BibliotecaSSL::OpenSSL;
+    else if (ssllib == QLatin1String("CUSTOM"))
+        g.sslLib = BibliotecaSSL::Custom;
     if (texto(loja, QStringLiteral("CRYPTLIB")).toUpper() == QLatin1String("OPENSSL"))
         g.cryptLib = BibliotecaCrypt::OpenSSL;
     const QString http = texto(loja, QStringLiteral("HTTPLIB")).toUpper();
-    if (http == QLatin1String("WINHTTP")) g.httpLib = BibliotecaHttp::WinHTTP;
-    else if (http == QLatin1String("OPENSSL")) g.httpLib = BibliotecaHttp::OpenSSL;
-    else if (http == QLatin1String("INDY")) g.httpLib = BibliotecaHttp::Indy;
+    if (http == QLatin1String("WINHTTP"))
+        g.httpLib = BibliotecaHttp::WinHTTP;
+    else if (http == QLatin1String("OPENSSL"))
+        g.httpLib = BibliotecaHttp::OpenSSL;
+    else if (http == QLatin1String("INDY"))
+        g.httpLib = BibliotecaHttp::Indy;
     const QString assina = texto(loja, QStringLiteral("xmlsignlib")).toUpper();
-    if (assina == QLatin1String("XMLSEC")) g.xmlSignLib = BibliotecaXmlSign::XmlSec;
-    else if (assina == QLatin1String("MSXML")) g.xmlSignLib = BibliotecaXmlSign::MsXml;
+    if (assina == QLatin1String("XMLSEC"))
+        g.xmlSignLib = BibliotecaXmlSign::XmlSec;
+    else if (assina == QLatin1String("MSXML"))
+        g.xmlSignLib = BibliotecaXmlSign::MsXml;
     // 6: layout 3.10 is no longer taken by the authorities and has no reform groups; a store
     // still set to "310" issues 4.00.
     g.modelo = 65;
@@ -155,9 +164,9 @@ void EmissaoNFCe::ObtemFoto(const QString &campo, QImage &imagem)
             imagem = QImage();
             return;
         }
-        const QString arquivo = caminho("c:\\duvela\\logo" +
-                                        sonumeros(loja.fieldByName(QStringLiteral("cnpj")).asString()) +
-                                        ".bmp");
+        const QString arquivo =
+            caminho("c:\\duvela\\logo" +
+                    sonumeros(loja.fieldByName(QStringLiteral("cnpj")).asString()) + ".bmp");
         imagem.save(arquivo, "BMP");
     } catch (...) {
     }

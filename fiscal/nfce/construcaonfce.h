@@ -9,19 +9,33 @@
 #include "rotinas.h"
 
 #include <QString>
+#include <initializer_list>
 #include <stdexcept>
 
 struct ItemNFCe
 {
     Money quantidade;
     Money total;
-    QString T;         // ICMS CST, regime normal
-    QString S;         // CSOSN, Simples Nacional
+    QString T; // ICMS CST, regime normal
+    QString S; // CSOSN, Simples Nacional
     QString cstpis, cstcofins;
-    qint64 anp = 0;    // ANP code of a fuel, 0 for any other item
+    qint64 anp = 0; // ANP code of a fuel, 0 for any other item
 };
 
 namespace construcao {
+
+inline QString N(qint64 n)
+{
+    return QString::number(n);
+}
+
+// Whether the code is one of the list.
+inline bool em(const QString &valor, std::initializer_list<const char *> lista)
+{
+    for (const char *v : lista)
+        if (valor == QLatin1String(v)) return true;
+    return false;
+}
 
 inline nfe::Decimal dec(Money m)
 {

@@ -14,11 +14,6 @@ using namespace construcao;
 
 namespace {
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
 QString loja(const QString &coluna)
 {
     return geral->clientlojas.fieldByName(coluna).asString();
@@ -69,7 +64,8 @@ void EmissaoNFCe::geranfce1(const QString &numeronota)
     totaldosprodutos = totaldosservicos = totalvoutro = Money();
     m_somabase = m_somaibs = m_somaibsuf = m_somaibsmun = m_somacbs = Money();
     m_somadifuf = m_somadifmun = m_somadifcbs = m_somaibsmono = m_somacbsmono = Money();
-    m_somafcpstret = m_somadesoneracao = m_somaqtdmono = m_somavalormono = m_somaaproximado = Money();
+    m_somafcpstret = m_somadesoneracao = m_somaqtdmono = m_somavalormono = m_somaaproximado =
+        Money();
     m_textoconsumidor.clear();
     // 2
     ACBrNFe1.limpa();
@@ -101,7 +97,7 @@ void EmissaoNFCe::geranfce1(const QString &numeronota)
     informacoesadicionais(n);
     pagamentos(n);
     mstatus << (geral->modocontigencianfce ? QStringLiteral("NFC-e Gerada em modo Contigência")
-                                            : QStringLiteral("NFC-e Gerada"));
+                                           : QStringLiteral("NFC-e Gerada"));
 }
 
 void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
@@ -115,7 +111,8 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
         sqldiversos.close();
         sqldiversos.open("select descricao from cfop where cfop=" + quoted(cfop));
         if (!sqldiversos.isEmpty())
-            ide.natOp = esquerda(sqldiversos.fieldByName(QStringLiteral("descricao")).asString(), 60);
+            ide.natOp =
+                esquerda(sqldiversos.fieldByName(QStringLiteral("descricao")).asString(), 60);
     }
     // 3
     sqldiversos.close();
@@ -215,9 +212,11 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
     if (temcliente() && (!cliente(QStringLiteral("cnpj")).trimmed().isEmpty() ||
                          !cliente(QStringLiteral("cpf")).trimmed().isEmpty())) {
         const QString cnpj = cliente(QStringLiteral("cnpj")).trimmed();
-        documento = !cnpj.isEmpty() ? sonumeros(cnpj) : sonumeros(cliente(QStringLiteral("cpf")).trimmed());
+        documento =
+            !cnpj.isEmpty() ? sonumeros(cnpj) : sonumeros(cliente(QStringLiteral("cpf")).trimmed());
     }
-    const QString dafatura = sqlfecnota.fieldByName(QStringLiteral("cnpj_cpf")).asString().trimmed();
+    const QString dafatura =
+        sqlfecnota.fieldByName(QStringLiteral("cnpj_cpf")).asString().trimmed();
     if (documento.isEmpty() && !dafatura.isEmpty()) documento = dafatura;
     documento = sonumeros(documento);
     // 2
@@ -234,7 +233,8 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
         d.indIEDest = 9;
         d.ISUF.clear();
         nfe::Endereco &end = d.enderDest;
-        if (temcliente() && campo(geral->clientclientes, QStringLiteral("codigo")).asInteger() != 0) {
+        if (temcliente() &&
+            campo(geral->clientclientes, QStringLiteral("codigo")).asInteger() != 0) {
             d.xNome = ta(cliente(QStringLiteral("nome")));
             const std::pair<const char *, const char *> fones[] = {
                 {"dddfoneresidencial", "foneresidencial"},
@@ -268,14 +268,16 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
             end.xPais = QStringLiteral("BRASIL");
         } else {
             d.xNome = ta(sqlfecnota.fieldByName(QStringLiteral("nome")).asString());
-            const QString endereco = ta(sqlfecnota.fieldByName(QStringLiteral("endereco")).asString());
+            const QString endereco =
+                ta(sqlfecnota.fieldByName(QStringLiteral("endereco")).asString());
             if (!endereco.isEmpty()) {
                 auto maiuscula = [](const QString &t) { return ta(t).toUpper(); };
                 end.xLgr = endereco;
                 end.nro = QStringLiteral("S/N");
                 end.UF = maiuscula(sqlfecnota.fieldByName(QStringLiteral("uf")).asString());
                 if (end.UF.isEmpty()) end.UF = maiuscula(loja(QStringLiteral("uf")));
-                end.xBairro = maiuscula(sqlfecnota.fieldByName(QStringLiteral("bairro")).asString());
+                end.xBairro =
+                    maiuscula(sqlfecnota.fieldByName(QStringLiteral("bairro")).asString());
                 if (end.xBairro.isEmpty()) end.xBairro = QStringLiteral("NAO INFORMADO");
                 end.cMun = codigo0(loja(QStringLiteral("codcidade")));
                 end.xMun = maiuscula(sqlfecnota.fieldByName(QStringLiteral("cidade")).asString());

@@ -16,18 +16,6 @@ using namespace construcao;
 
 namespace {
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
-bool em(const QString &valor, std::initializer_list<const char *> lista)
-{
-    for (const char *v : lista)
-        if (valor == QLatin1String(v)) return true;
-    return false;
-}
-
 // The fuels whose ICMS was retained before by substitution (their CFOP becomes 5656).
 constexpr qint64 combustiveisst[] = {
     210203001, 220102001, 320101001, 320101002, 320102001, 320102002, 320102003, 320102005,
@@ -74,8 +62,10 @@ void EmissaoNFCe::impostos(nfe::Det &det, const ItemNFCe &v)
     }
     // 3
     const bool servico = i("produtoouservico").asString().trimmed() == QLatin1String("S");
-    if (servico) issqn(det);
-    else icms(det, v);
+    if (servico)
+        issqn(det);
+    else
+        icms(det, v);
     mstatus << QStringLiteral("ICMS/ISS OK");
     // 4, 5: PIS and COFINS; the PIS code of the item governs both ST groups
     const bool st = i("situacao_tributariapis").asString().trimmed() == QLatin1String("05");
@@ -94,8 +84,8 @@ void EmissaoNFCe::impostos(nfe::Det &det, const ItemNFCe &v)
         (servico ? somaservicos : somabens) += vtributo;
         if (st) cst_st = nfe::ContribuicaoST{c.vBC, c.pAliq, c.valor};
     };
-    contribuicao(v.cstpis, "base_calculo_pis", "aliquotapis", "valorpis", totalpisicms,
-                 totalpisiss, imp.pis, imp.pisst);
+    contribuicao(v.cstpis, "base_calculo_pis", "aliquotapis", "valorpis", totalpisicms, totalpisiss,
+                 imp.pis, imp.pisst);
     mstatus << QStringLiteral("PIS OK");
     contribuicao(v.cstcofins, "base_calculo_cofins", "aliquotacofins", "valorcofins",
                  totalcofinsicms, totalcofinsiss, imp.cofins, imp.cofinsst);
@@ -144,9 +134,9 @@ void EmissaoNFCe::reforma(nfe::Det &det, const ItemNFCe &v)
         // A monophasic item: the schema takes this group alone, and its values count in the
         // monophasic sums only.
         const Money municipal = i("ibsmunicipal_aliquota").asMoney();
-        r.gIBSCBSMono = nfe::MonoPadrao{dec(v.quantidade),
-                                        municipal > Money() ? dec(municipal) : d("ibsestadual_aliquota"),
-                                        d("cbs_aliquota"), d("ibs_valor"), d("cbs_valor")};
+        r.gIBSCBSMono = nfe::MonoPadrao{
+            dec(v.quantidade), municipal > Money() ? dec(municipal) : d("ibsestadual_aliquota"),
+            d("cbs_aliquota"), d("ibs_valor"), d("cbs_valor")};
         m_somaibsmono += i("ibs_valor").asMoney();
         m_somacbsmono += i("cbs_valor").asMoney();
     } else {
@@ -188,7 +178,8 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
     }
     // 3.4: monophasic fuel
     const Money adrem = p("adRemICMSRet").asMoney();
-    if ((em(T, {"02", "15", "53", "61"}) || em(S, {"002", "015", "053", "061"})) && adrem > Money()) {
+    if ((em(T, {"02", "15", "53", "61"}) || em(S, {"002", "015", "053", "061"})) &&
+        adrem > Money()) {
         if (T == QLatin1String("61") || S == QLatin1String("061")) {
             g.qBCMonoRet = dec(v.quantidade);
             m_somaqtdmono += v.quantidade;
@@ -235,8 +226,9 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
         g.vBCSTRet = dec(i("basecalculoretidoanteriormente").asMoney() > Money()
                              ? r(i("basecalculoretidoanteriormente"))
                              : r(p("vBCSTRet")));
-        g.vICMSSTRet = dec(i("icmsretidoanteriormente").asMoney() > Money() ? r(i("icmsretidoanteriormente"))
-                                                                           : r(p("vICMSSTRet")));
+        g.vICMSSTRet =
+            dec(i("icmsretidoanteriormente").asMoney() > Money() ? r(i("icmsretidoanteriormente"))
+                                                                 : r(p("vICMSSTRet")));
         if (p("vBCFCPSTRet").asMoney() > Money()) g.vBCFCPSTRet = dec(r(p("vBCFCPSTRet")));
         if (p("pFCPSTRet").asMoney() > Money()) {
             g.pFCPSTRet = dec(r(p("pFCPSTRet")));
@@ -266,7 +258,8 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
     totalbaseicm += Money::fromRaw(g.vBC.dezmilesimos());
     totalicms += vicms;
     // 3.14: fuel whose ICMS was retained before
-    const bool retido = bruto.right(2) == QLatin1String("60") || bruto.left(3) == QLatin1String("500");
+    const bool retido =
+        bruto.right(2) == QLatin1String("60") || bruto.left(3) == QLatin1String("500");
     if (retido && std::find(std::begin(combustiveisst), std::end(combustiveisst), v.anp) !=
                       std::end(combustiveisst)) {
         det.prod.CFOP = QStringLiteral("5656");
@@ -293,16 +286,21 @@ void EmissaoNFCe::issqn(nfe::Det &det)
     totalbasecalculoiss += base;
     totaldoiss += valor;
     // the municipality of the service: the buyer's, else the store's
-    const QString municipio = campo(geral->clientclientes, QStringLiteral("codcidader")).asString().trimmed();
+    const QString municipio =
+        campo(geral->clientclientes, QStringLiteral("codcidader")).asString().trimmed();
     bool ok = false;
-    const int cmun = (u'0' + sonumeros(municipio.isEmpty()
-                                           ? geral->clientlojas.fieldByName(QStringLiteral("codcidade")).asString().trimmed()
-                                           : municipio))
-                         .toInt(&ok);
+    const int cmun =
+        (u'0' +
+         sonumeros(
+             municipio.isEmpty()
+                 ? geral->clientlojas.fieldByName(QStringLiteral("codcidade")).asString().trimmed()
+                 : municipio))
+            .toInt(&ok);
     if (ok) s.cMunFG = cmun;
     s.cListServ = p("codigodalistadoservico").asString().trimmed();
     if (s.cListServ.isEmpty()) s.cListServ = QStringLiteral("14.02");
-    if (p("INDICADORINCENTIVOFISCALISS").asString().trimmed() == QLatin1String("SIM")) s.indIncentivo = 1;
+    if (p("INDICADORINCENTIVOFISCALISS").asString().trimmed() == QLatin1String("SIM"))
+        s.indIncentivo = 1;
     const QString exigibilidade = p("INDICADOREXIGIBILIDADEISS").asString().trimmed();
     s.indISS = em(exigibilidade, {"1", "2", "3", "4", "5", "6", "7"}) ? exigibilidade.toInt() : 2;
     if (!i("retencaoissqn").asMoney().isZero()) {

@@ -19,24 +19,12 @@ using namespace construcao;
 
 namespace {
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
 // A statement of the builder kept as data, on one line.
 QString textosql(const QString &nome)
 {
     QFile f(QStringLiteral(":/fiscal/nfce/sql/") + nome);
     f.open(QIODevice::ReadOnly);
     return QString::fromUtf8(f.readAll()).replace(u'\n', u' ').trimmed();
-}
-
-bool em(const QString &valor, std::initializer_list<const char *> lista)
-{
-    for (const char *v : lista)
-        if (valor == QLatin1String(v)) return true;
-    return false;
 }
 
 bool ligado(const char *parametro)
@@ -134,8 +122,9 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     prod.EXTIPI.clear();
 
     // 8: CFOP, CST and CSOSN
-    QString C = !i("cfopdoproduto").asString().trimmed().isEmpty() ? ta(i("cfopdoproduto").asString())
-                                                                   : ta(p("cfop").asString());
+    QString C = !i("cfopdoproduto").asString().trimmed().isEmpty()
+                    ? ta(i("cfopdoproduto").asString())
+                    : ta(p("cfop").asString());
     C = sonumeros(C);
     if (C.isEmpty()) C = sonumeros(sqlfecnota.fieldByName(QStringLiteral("cfop")).asString());
     if (C.isEmpty()) {
@@ -199,8 +188,8 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
         const int servidor = sqlfecnota.fieldByName(QStringLiteral("numeroservidor")).asInteger();
         if (servidor > 0)
             exportapdv(QStringLiteral("9999999"),
-                       "update prodnota set cfopdoproduto=" + quoted(C) +
-                           " where numeroservidor=" + N(servidor) + " and codigoprincipal=" + principal,
+                       "update prodnota set cfopdoproduto=" + quoted(C) + " where numeroservidor=" +
+                           N(servidor) + " and codigoprincipal=" + principal,
                        QStringLiteral("FIM"), QString(), QString());
     }
 
@@ -210,8 +199,8 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     if (v.quantidade < Money()) {
         QString resposta;
         pergunta(QString(),
-                 "O Produto: " + prod.xProd + "\r" + " Quantidade: " + v.quantidade.format(4, true) +
-                     "\r" + "A NF-e não aceita esta quantidade",
+                 "O Produto: " + prod.xProd + "\r" + " Quantidade: " +
+                     v.quantidade.format(4, true) + "\r" + "A NF-e não aceita esta quantidade",
                  2, resposta);
     }
     prod.qCom = dec(v.quantidade);
@@ -252,7 +241,8 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
         totalvoutro += arredondamoeda(i("ipi_item").asMoney());
     }
     prod.vOutro = dec(outro);
-    if (!i("valor_frete").asMoney().isZero()) prod.vFrete = dec(arredondamoeda(i("valor_frete").asMoney()));
+    if (!i("valor_frete").asMoney().isZero())
+        prod.vFrete = dec(arredondamoeda(i("valor_frete").asMoney()));
     prod.vSeg = prod.vDesc = nfe::Decimal();
     if (!desconto.isZero()) {
         prod.vDesc = dec(desconto);
@@ -269,7 +259,8 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
         prod.CEST = cest;
     }
     // 18
-    QString adicional = tiracaracteresespeciais(esquerda(i("texto_servico").asString(), 500)).trimmed();
+    QString adicional =
+        tiracaracteresespeciais(esquerda(i("texto_servico").asString(), 500)).trimmed();
     auto junta = [&adicional](bool ligada, const QString &rotulo, const QString &valor) {
         if (ligada && !valor.trimmed().isEmpty()) adicional += rotulo + valor.trimmed();
     };
@@ -303,9 +294,12 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
                          N(i("codigoprincipal").asLargeInt()));
             for (origens.first(); !origens.eof(); origens.next())
                 c.origComb.push_back(
-                    {origens.fieldByName(QStringLiteral("origem")).asString() == QLatin1String("1") ? 1 : 0,
+                    {origens.fieldByName(QStringLiteral("origem")).asString() == QLatin1String("1")
+                         ? 1
+                         : 0,
                      codigoufibge(origens.fieldByName(QStringLiteral("uf")).asString()).toInt(),
-                     dec(arredondamoeda(origens.fieldByName(QStringLiteral("percentual")).asMoney()))});
+                     dec(arredondamoeda(
+                         origens.fieldByName(QStringLiteral("percentual")).asMoney()))});
         } catch (const std::exception &) {
             // the fuel goes out without its origins
         }
@@ -316,7 +310,8 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     const Campo validade = p("dtvalidade");
     if (!p("lote").asString().trimmed().isEmpty() && fabricacao.asDate().isValid() &&
         validade.asDate().isValid())
-        prod.rastro.push_back({p("lote").asString(), dec(v.quantidade), fabricacao.asDate(), validade.asDate()});
+        prod.rastro.push_back(
+            {p("lote").asString(), dec(v.quantidade), fabricacao.asDate(), validade.asDate()});
     // 21: medicine
     try {
         const QString anvisa = p("cprodanvisa").asString();
@@ -335,6 +330,8 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     // 23
     mstatus << "Ítem: " + N(numeroitem) + " gerado, produto: " + codigo.trimmed() +
                    " descricao: " + i("descricao").asString().trimmed();
-    if (i("produtoouservico").asString().trimmed() == QLatin1String("S")) totaldosservicos += v.total;
-    else totaldosprodutos += v.total;
+    if (i("produtoouservico").asString().trimmed() == QLatin1String("S"))
+        totaldosservicos += v.total;
+    else
+        totaldosprodutos += v.total;
 }

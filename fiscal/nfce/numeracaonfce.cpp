@@ -1,4 +1,5 @@
 // Numbering and preparation of the sale's NFC-e (configura1).
+#include "construcaonfce.h"
 #include "emissaonfce.h"
 
 #include "erros.h"
@@ -8,12 +9,9 @@
 #include "sqltext.h"
 #include "ugeral.h"
 
-namespace {
+using namespace construcao;
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
+namespace {
 
 // The number and the sale's two rows, with the counter's own update, in one transaction: a
 // stop of the till leaves either all of them or none, so a number is never lost between the
@@ -24,7 +22,8 @@ void gravanumero(int numven, int numero, const QString &contador)
     bloco += "update fec_nota set nronotafe=" + N(numero) + " where numero=" + N(numven) + ";\n";
     bloco += "update fec_saidas set nronotafe=" + N(numero) + " where numero=" + N(numven) + ";";
     if (!gravacaodebloco(bloco))
-        throw ErroBanco(QStringLiteral("Erro ao gravar o número da NFC-e: ") + ultimafalhagravacao());
+        throw ErroBanco(QStringLiteral("Erro ao gravar o número da NFC-e: ") +
+                        ultimafalhagravacao());
 }
 
 // The next test number of the store, from the counter on the server that every station of the
@@ -41,7 +40,8 @@ int proximonumerohomologacao(Dataset &servidor, int loja)
         servidor.open("select coalesce(nnotateste,0) as nnotateste,coalesce(nnotatestenfce,0) as "
                       "nnotatestenfce from lojas where codigo=" +
                       N(loja));
-        const int numero = servidor.isEmpty() ? 0 : servidor.fieldByName("nnotatestenfce").asInteger();
+        const int numero =
+            servidor.isEmpty() ? 0 : servidor.fieldByName("nnotatestenfce").asInteger();
         servidor.close();
         if (numero <= 0) {
             c.rollback();
@@ -69,9 +69,12 @@ void EmissaoNFCe::configura1()
     crt = 1;
     const Dataset &loja = geral->clientlojas;
     const QString regime = loja.fieldByName("crt").asString().trimmed();
-    if (regime == QLatin1String("2")) crt = 2;
-    else if (regime == QLatin1String("3")) crt = 3;
-    else if (regime == QLatin1String("4")) crt = 4;
+    if (regime == QLatin1String("2"))
+        crt = 2;
+    else if (regime == QLatin1String("3"))
+        crt = 3;
+    else if (regime == QLatin1String("4"))
+        crt = 4;
 
     // 3
     mstatus << QStringLiteral("Inicio");
@@ -91,7 +94,8 @@ void EmissaoNFCe::configura1()
         } else if (qualpdv == 1) {
             sqldiversos.close();
             sqldiversos.open("select coalesce(ultimanotamod65,0) as ultimanotamod65 from lojas "
-                             "where codigo=" + N(loja_codigo));
+                             "where codigo=" +
+                             N(loja_codigo));
             numero = sqldiversos.fieldByName("ultimanotamod65").asInteger() + 1;
             sqldiversos.close();
             gravanumero(numven, numero,
@@ -122,7 +126,8 @@ void EmissaoNFCe::configura1()
     // 6, 7
     lnfce = nronota;
     mstatus << "Número Gerado com sucesso: " + nronota;
-    ufdestino = geral->clientclientes.active() && !geral->clientclientes.isEmpty()
-                    ? tiraacentos(geral->clientclientes.fieldByName("ufr").asString()).trimmed().toUpper()
-                    : QString();
+    ufdestino =
+        geral->clientclientes.active() && !geral->clientclientes.isEmpty()
+            ? tiraacentos(geral->clientclientes.fieldByName("ufr").asString()).trimmed().toUpper()
+            : QString();
 }

@@ -10,18 +10,6 @@ using namespace construcao;
 
 namespace {
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
-bool em(const QString &valor, std::initializer_list<const char *> lista)
-{
-    for (const char *v : lista)
-        if (valor == QLatin1String(v)) return true;
-    return false;
-}
-
 // The fiscal payment code of a method, from the first two characters of its formanfe.
 QString codigopagamento(const QString &formanfe)
 {
@@ -93,7 +81,8 @@ void EmissaoNFCe::informacoesadicionais(nfe::NFe &n)
     texto += ta(sqlfecnota.fieldByName(QStringLiteral("informacoes_complementares")).asString());
     texto.remove(u'-');
     // the approximate-tax sentence keeps its own hyphens
-    const QString imposto = sqlfecnota.fieldByName(QStringLiteral("textoimposto")).asString().trimmed();
+    const QString imposto =
+        sqlfecnota.fieldByName(QStringLiteral("textoimposto")).asString().trimmed();
     if (!imposto.isEmpty()) texto += "\r" + imposto;
     n.infAdic.infCpl = texto;
     n.infAdic.infAdFisco.clear();
@@ -104,10 +93,11 @@ void EmissaoNFCe::pagamentos(nfe::NFe &n)
 {
     const QString numero = N(sqlfecnota.fieldByName(QStringLiteral("numero")).asInteger());
     sqltipovend.close();
-    sqltipovend.open("select formas.adm_cartao,tipovend.nautorizacaotef,formas.bandeira,"
-                     "formas.formanfe,tipovend.nometipo,coalesce(tipovend.valorpago,0) as valorpago "
-                     "from tipovend left join formas on formas.codigo=tipovend.codtipo where numero=" +
-                     numero);
+    sqltipovend.open(
+        "select formas.adm_cartao,tipovend.nautorizacaotef,formas.bandeira,"
+        "formas.formanfe,tipovend.nometipo,coalesce(tipovend.valorpago,0) as valorpago "
+        "from tipovend left join formas on formas.codigo=tipovend.codtipo where numero=" +
+        numero);
     // 1, 2
     Money pago;
     for (sqltipovend.first(); !sqltipovend.eof(); sqltipovend.next())
@@ -122,7 +112,9 @@ void EmissaoNFCe::pagamentos(nfe::NFe &n)
     }
     // 4
     for (sqltipovend.first(); !sqltipovend.eof(); sqltipovend.next()) {
-        auto f = [this](const char *coluna) { return sqltipovend.fieldByName(QLatin1String(coluna)); };
+        auto f = [this](const char *coluna) {
+            return sqltipovend.fieldByName(QLatin1String(coluna));
+        };
         nfe::DetPag d;
         d.tPag = codigopagamento(f("formanfe").asString());
         d.vPag = dec(f("valorpago").asMoney());

@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QTableWidget>
 
-Tfselecionacertificado::Tfselecionacertificado(const std::vector<nfe::InfoCertificado> &certificados,
-                                               QWidget *parent)
+Tfselecionacertificado::Tfselecionacertificado(
+    const std::vector<nfe::InfoCertificado> &certificados, QWidget *parent)
     : QDialog(parent)
     , m_certificados(certificados)
 {
@@ -21,8 +21,9 @@ Tfselecionacertificado::Tfselecionacertificado(const std::vector<nfe::InfoCertif
     auto *raiz = new QVBoxLayout(corpo);
     raiz->addWidget(barratitulo(corpo, QStringLiteral("Selecione o certificado digital da loja")));
     grade = new QTableWidget(int(m_certificados.size()), 3, corpo);
-    grade->setHorizontalHeaderLabels(
-        {QStringLiteral("Certificado"), QStringLiteral("Número de série"), QStringLiteral("Validade")});
+    grade->setHorizontalHeaderLabels({QStringLiteral("Certificado"),
+                                      QStringLiteral("Número de série"),
+                                      QStringLiteral("Validade")});
     grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setSelectionMode(QAbstractItemView::SingleSelection);
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -33,13 +34,14 @@ Tfselecionacertificado::Tfselecionacertificado(const std::vector<nfe::InfoCertif
         const nfe::InfoCertificado &c = m_certificados[size_t(i)];
         grade->setItem(i, 0, new QTableWidgetItem(c.sujeito));
         grade->setItem(i, 1, new QTableWidgetItem(c.numeroSerie));
-        grade->setItem(i, 2, new QTableWidgetItem(c.validade.toString(QStringLiteral("dd/MM/yyyy"))));
+        grade->setItem(i, 2,
+                       new QTableWidgetItem(c.validade.toString(QStringLiteral("dd/MM/yyyy"))));
     }
     if (!m_certificados.empty()) grade->selectRow(0);
     raiz->addWidget(grade, 1);
     if (m_certificados.empty())
-        raiz->addWidget(new QLabel(QStringLiteral("Nenhum certificado da pasta abre com a senha da loja"),
-                                   corpo));
+        raiz->addWidget(new QLabel(
+            QStringLiteral("Nenhum certificado da pasta abre com a senha da loja"), corpo));
     raiz->addWidget(dicateclas(corpo, QStringLiteral("Enter seleciona · Esc cancela")));
     resize(760, 360);
     centralizaform(*this);

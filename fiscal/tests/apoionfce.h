@@ -48,8 +48,10 @@ inline void insere(const QString &tabela, const std::map<QString, QString> &colu
         nomes << nome;
         valores << v;
     }
-    const QString sql = "insert into " + tabela + "(" + nomes.join(',') + ") values(" + valores.join(',') + ")";
-    if (!gravabanco(sql)) throw std::runtime_error(s("insert failed: " + sql + ": " + ultimafalhagravacao()));
+    const QString sql =
+        "insert into " + tabela + "(" + nomes.join(',') + ") values(" + valores.join(',') + ")";
+    if (!gravabanco(sql))
+        throw std::runtime_error(s("insert failed: " + sql + ": " + ultimafalhagravacao()));
 }
 
 inline void sql(const QString &comando)
@@ -78,13 +80,14 @@ struct Loja
     {
         apoiofiscal::rodafixtura(QStringLiteral("nfce.sql"));
         certificados.gravapfx(inst.arquivo(QStringLiteral("certificado/loja.pfx")), {});
-        inst.escreve(QStringLiteral("ACBrNFeServicos.ini"),
-                     "[NFCe SP Producao]\r\n"
-                     "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\r\n"
-                     "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/consulta\r\n"
-                     "[NFCe SP Homologacao]\r\n"
-                     "URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\r\n"
-                     "URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta\r\n");
+        inst.escreve(
+            QStringLiteral("ACBrNFeServicos.ini"),
+            "[NFCe SP Producao]\r\n"
+            "URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\r\n"
+            "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/consulta\r\n"
+            "[NFCe SP Homologacao]\r\n"
+            "URL-QRCode=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\r\n"
+            "URL-ConsultaNFCe=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta\r\n");
         preparageral();
     }
     // The shared data module of the store's emission (also in a child process on the same
@@ -99,7 +102,10 @@ struct Loja
     }
     ~Loja() { definerespostamodal({}); }
 
-    static void abrelojas() { geral->clientlojas.open(QStringLiteral("select * from lojas where codigo=1")); }
+    static void abrelojas()
+    {
+        geral->clientlojas.open(QStringLiteral("select * from lojas where codigo=1"));
+    }
     // A change to the store's row, seen by the emission at once.
     static void loja(const QString &atribuicoes)
     {
@@ -108,7 +114,8 @@ struct Loja
     }
     static void parametro(const QString &nome, bool ligado)
     {
-        sql("update param2 set " + nome + "=" + (ligado ? "'TRUE'" : "'FALSE'") + " where codigo=1");
+        sql("update param2 set " + nome + "=" + (ligado ? "'TRUE'" : "'FALSE'") +
+            " where codigo=1");
         geral->clientparam2.open();
     }
 };
@@ -140,30 +147,42 @@ inline int venda(const std::vector<Item> &itens,
     int nitem = 0;
     for (const Item &i : itens) {
         std::map<QString, QString> c = {
-            {"numero", N(numero)},       {"nitem", N(++nitem)},
-            {"codigoprincipal", i.produto}, {"codigo_produto", quoted(i.produto)},
-            {"descricao", quoted("PRODUTO " + i.produto)}, {"quantidade", "1"},
-            {"unidade", "'UN'"},         {"preco_venda", "10"},
-            {"preco_tabela", "10"},      {"totalitem", "10"},
-            {"situacao_tributaria", "'102'"}, {"cfopdoproduto", "'5102'"},
-            {"produtoouservico", "'P'"}, {"idunico", quoted("I" + N(numero) + "-" + N(nitem))},
+            {"numero", N(numero)},
+            {"nitem", N(++nitem)},
+            {"codigoprincipal", i.produto},
+            {"codigo_produto", quoted(i.produto)},
+            {"descricao", quoted("PRODUTO " + i.produto)},
+            {"quantidade", "1"},
+            {"unidade", "'UN'"},
+            {"preco_venda", "10"},
+            {"preco_tabela", "10"},
+            {"totalitem", "10"},
+            {"situacao_tributaria", "'102'"},
+            {"cfopdoproduto", "'5102'"},
+            {"produtoouservico", "'P'"},
+            {"idunico", quoted("I" + N(numero) + "-" + N(nitem))},
         };
-        for (const auto &[k, v] : i.colunas) c[k] = v;
+        for (const auto &[k, v] : i.colunas)
+            c[k] = v;
         insere(QStringLiteral("prodnota"), c);
         total += Money::fromText(c["totalitem"]);
     }
-    std::map<QString, QString> f = {{"numero", N(numero)}, {"data", "'2026-05-03'"},
-                                    {"totalpagar", total.toSql()}, {"nome", "'CONSUMIDOR'"},
+    std::map<QString, QString> f = {{"numero", N(numero)},
+                                    {"data", "'2026-05-03'"},
+                                    {"totalpagar", total.toSql()},
+                                    {"nome", "'CONSUMIDOR'"},
                                     {"modelo", "'65'"}};
-    for (const auto &[k, v] : nota) f[k] = v;
+    for (const auto &[k, v] : nota)
+        f[k] = v;
     insere(QStringLiteral("fec_nota"), f);
     insere(QStringLiteral("fec_saidas"), {{"numero", N(numero)}, {"totalpagar", f["totalpagar"]}});
     for (const Pagamento &p : pagamentos)
-        insere(QStringLiteral("tipovend"), {{"numero", N(numero)},
-                                            {"codtipo", N(p.forma)},
-                                            {"valorpago", p.valor},
-                                            {"nautorizacaotef", p.autorizacao},
-                                            {"idunico", quoted("T" + N(numero) + "-" + N(++nitem))}});
+        insere(QStringLiteral("tipovend"),
+               {{"numero", N(numero)},
+                {"codtipo", N(p.forma)},
+                {"valorpago", p.valor},
+                {"nautorizacaotef", p.autorizacao},
+                {"idunico", quoted("T" + N(numero) + "-" + N(++nitem))}});
     return numero;
 }
 

@@ -6,9 +6,9 @@
 #include "uselecionacertificado.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTableWidget>
-#include <QFileInfo>
 
 using namespace apoionfce;
 using nfe::Configuracao;

@@ -173,7 +173,8 @@ TEST(NumeracaoNFCe, TwoStationsNeverTakeOneTestNumber)
             numeros.insert(n.toInt());
     }
     std::set<int> esperados;
-    for (int n = 1; n <= 30; ++n) esperados.insert(n);
+    for (int n = 1; n <= 30; ++n)
+        esperados.insert(n);
     EXPECT_EQ(std::set<int>(numeros.begin(), numeros.end()), esperados);
     EXPECT_EQ(numeros.size(), 30u);
     Dataset q(&geral->pdv);
@@ -202,7 +203,8 @@ TEST(NumeracaoNFCe, NumeracaoFilha)
     auto espera = [] {
         std::printf("%s\n", marca);
         std::fflush(stdout);
-        for (;;) QThread::sleep(10);
+        for (;;)
+            QThread::sleep(10);
     };
     defineganchogravacao([&](const QString &sql) {
         if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) espera();
@@ -248,7 +250,8 @@ TEST(NumeracaoNFCe, AKillAroundTheNumberingNeverLosesNorRepeatsANumber)
         QByteArray saida;
         QElapsedTimer relogio;
         relogio.start();
-        while (!saida.contains(marca) && relogio.elapsed() < 60000 && filho.state() == QProcess::Running) {
+        while (!saida.contains(marca) && relogio.elapsed() < 60000 &&
+               filho.state() == QProcess::Running) {
             filho.waitForReadyRead(200);
             saida += filho.readAll();
         }
@@ -272,7 +275,8 @@ TEST(NumeracaoNFCe, AKillAroundTheNumberingNeverLosesNorRepeatsANumber)
         EmissaoNFCe ea, eb;
         EXPECT_EQ(numera(ea, a).nronota, "78");
         EXPECT_EQ(numera(eb, b).nronota, "79");
-        const QString tabelas = nota(a) + " " + nota(b) + " " + valor("select ultimanotamod65 from lojas");
+        const QString tabelas =
+            nota(a) + " " + nota(b) + " " + valor("select ultimanotamod65 from lojas");
         EXPECT_EQ(tabelas, "78/78 79/79 79");
         if (esperado.isEmpty()) esperado = tabelas;
         EXPECT_EQ(tabelas, esperado);

@@ -28,10 +28,14 @@ void iniciaxmlsec()
     static QString falha;
     std::call_once(uma, [] {
         xmlInitParser();
-        if (xmlSecInit() < 0) falha = QStringLiteral("xmlSecInit");
-        else if (xmlSecCheckVersion() != 1) falha = QStringLiteral("versão do xmlsec");
-        else if (xmlSecCryptoAppInit(nullptr) < 0) falha = QStringLiteral("xmlSecCryptoAppInit");
-        else if (xmlSecCryptoInit() < 0) falha = QStringLiteral("xmlSecCryptoInit");
+        if (xmlSecInit() < 0)
+            falha = QStringLiteral("xmlSecInit");
+        else if (xmlSecCheckVersion() != 1)
+            falha = QStringLiteral("versão do xmlsec");
+        else if (xmlSecCryptoAppInit(nullptr) < 0)
+            falha = QStringLiteral("xmlSecCryptoAppInit");
+        else if (xmlSecCryptoInit() < 0)
+            falha = QStringLiteral("xmlSecCryptoInit");
         // Base64 on one line (the library takes no unlimited width), as the tax authorities
         // read signatures best.
         xmlSecBase64SetDefaultLineSize(1 << 20);

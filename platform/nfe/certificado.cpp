@@ -29,7 +29,9 @@ void carregaprovedores()
 
 QDateTime quando(const ASN1_TIME *t)
 {
-    struct tm tm {};
+    struct tm tm
+    {
+    };
     if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return {};
     return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
                      QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC)
@@ -63,7 +65,8 @@ QString nomecomum(const X509_NAME *nome)
     const int i = X509_NAME_get_index_by_NID(nome, NID_commonName, -1);
     if (i < 0) return {};
     unsigned char *utf8 = nullptr;
-    const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(nome, i)));
+    const int n =
+        ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(nome, i)));
     if (n < 0) return {};
     const QString s = QString::fromUtf8(reinterpret_cast<char *>(utf8), n);
     OPENSSL_free(utf8);
@@ -73,7 +76,8 @@ QString nomecomum(const X509_NAME *nome)
 QString semzeros(QString s)
 {
     s = s.trimmed().toUpper();
-    while (s.size() > 1 && s.startsWith(u'0')) s.remove(0, 1);
+    while (s.size() > 1 && s.startsWith(u'0'))
+        s.remove(0, 1);
     return s;
 }
 
@@ -142,8 +146,8 @@ std::vector<InfoCertificado> listacertificados(const QString &pasta, const QStri
 {
     std::vector<InfoCertificado> lista;
     const QFileInfoList arquivos =
-        QDir(pasta).entryInfoList({QStringLiteral("*.pfx"), QStringLiteral("*.p12")},
-                                  QDir::Files, QDir::Name | QDir::IgnoreCase);
+        QDir(pasta).entryInfoList({QStringLiteral("*.pfx"), QStringLiteral("*.p12")}, QDir::Files,
+                                  QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &a : arquivos) {
         try {
             const Certificado c = Certificado::carrega(a.absoluteFilePath(), senha);

@@ -17,7 +17,9 @@ class ErroNFe : public std::runtime_error
 {
 public:
     explicit ErroNFe(const QString &texto)
-        : std::runtime_error(texto.toStdString()), m_texto(texto) {}
+        : std::runtime_error(texto.toStdString())
+        , m_texto(texto)
+    {}
     QString texto() const { return m_texto; }
 
 private:

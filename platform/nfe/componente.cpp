@@ -61,7 +61,7 @@ void ComponenteNFe::assina(const QDateTime &agora)
         if (n.nfe.ide.mod == 65) {
             const Ide &ide = n.nfe.ide;
             const EnderecosNFCe e = enderecosnfce(configuracao.arquivos.arquivoServicos,
-                                                 configuracao.webservices.uf, ide.tpAmb);
+                                                  configuracao.webservices.uf, ide.tpAmb);
             const QString &id = configuracao.geral.idCSC;
             const QString &csc = configuracao.geral.csc;
             n.qrCode = ide.tpEmis == 9

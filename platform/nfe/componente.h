@@ -32,7 +32,7 @@ struct Configuracao
         QString numeroSerie; // a certificate of the folder, by serial number
         QString arquivo;     // or a file
         QString senha;
-        QString pasta;       // where serial numbers are looked up
+        QString pasta; // where serial numbers are looked up
     } certificado;
     struct WebServices
     {

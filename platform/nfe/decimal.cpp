@@ -24,15 +24,16 @@ QString Decimal::texto(int casas) const
 {
     casas = qBound(0, casas, 4);
     qint64 passo = 1;
-    for (int i = casas; i < 4; ++i) passo *= 10;
+    for (int i = casas; i < 4; ++i)
+        passo *= 10;
     const bool negativo = m_v < 0;
     qint64 a = negativo ? -m_v : m_v;
     a = (a + passo / 2) / passo; // half away from zero
     qint64 escala = 1;
-    for (int i = 0; i < casas; ++i) escala *= 10;
+    for (int i = 0; i < casas; ++i)
+        escala *= 10;
     QString s = QString::number(a / escala);
-    if (casas > 0)
-        s += u'.' + QString::number(a % escala).rightJustified(casas, u'0');
+    if (casas > 0) s += u'.' + QString::number(a % escala).rightJustified(casas, u'0');
     if (negativo && a != 0) s.prepend(u'-');
     return s;
 }

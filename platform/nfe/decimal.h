@@ -13,7 +13,9 @@ class Decimal
 {
 public:
     constexpr Decimal() = default;
-    constexpr Decimal(int unidades) : m_v(qint64(unidades) * 10000) {}
+    constexpr Decimal(int unidades)
+        : m_v(qint64(unidades) * 10000)
+    {}
     static constexpr Decimal dezmilesimos(qint64 v)
     {
         Decimal d;

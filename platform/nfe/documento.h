@@ -237,7 +237,7 @@ struct ICMSTot
 struct ISSQNtot
 {
     Decimal vServ, vBC, vISS, vPIS, vCOFINS; // written when not zero
-    QDate dCompet;                          // the group is written when this is set
+    QDate dCompet;                           // the group is written when this is set
 };
 
 struct IBSCBSTot

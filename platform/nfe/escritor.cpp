@@ -18,19 +18,36 @@ QString sodigitos(const QString &t)
 QString formasimples(char32_t c)
 {
     switch (c) {
-    case 0x2018: case 0x2019: case 0x201A: case 0x2032: return QStringLiteral("'");
-    case 0x201C: case 0x201D: case 0x201E: case 0x2033: return QStringLiteral("\"");
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212:
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x2032:
+        return QStringLiteral("'");
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2033:
+        return QStringLiteral("\"");
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2212:
         return QStringLiteral("-");
-    case 0x2026: return QStringLiteral("...");
-    case 0x2022: return QStringLiteral("*");
-    default: break;
+    case 0x2026:
+        return QStringLiteral("...");
+    case 0x2022:
+        return QStringLiteral("*");
+    default:
+        break;
     }
     // A letter with a mark the layout's set lacks: the letter alone, when it has one.
     QString d = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
     QString s;
     for (QChar x : d)
-        if (x.unicode() >= 0x20 && x.unicode() <= 0xFF && !(x.unicode() >= 0x7F && x.unicode() < 0xA0))
+        if (x.unicode() >= 0x20 && x.unicode() <= 0xFF &&
+            !(x.unicode() >= 0x7F && x.unicode() < 0xA0))
             s += x;
     return s;
 }
@@ -39,8 +56,9 @@ QString offset(const QDateTime &dt)
 {
     const int segundos = dt.offsetFromUtc();
     const int minutos = qAbs(segundos) / 60;
-    return QString(segundos < 0 ? u'-' : u'+') + QString::number(minutos / 60).rightJustified(2, u'0') +
-           u':' + QString::number(minutos % 60).rightJustified(2, u'0');
+    return QString(segundos < 0 ? u'-' : u'+') +
+           QString::number(minutos / 60).rightJustified(2, u'0') + u':' +
+           QString::number(minutos % 60).rightJustified(2, u'0');
 }
 
 QString datahora(const QDateTime &dt)
@@ -59,14 +77,23 @@ QByteArray escapa(const QString &t, bool atributo = false)
     s.reserve(t.size() + 8);
     for (QChar c : t) {
         switch (c.unicode()) {
-        case u'&': s += QLatin1String("&amp;"); break;
-        case u'<': s += QLatin1String("&lt;"); break;
-        case u'>': s += QLatin1String("&gt;"); break;
-        case u'"':
-            if (atributo) s += QLatin1String("&quot;");
-            else s += c;
+        case u'&':
+            s += QLatin1String("&amp;");
             break;
-        default: s += c;
+        case u'<':
+            s += QLatin1String("&lt;");
+            break;
+        case u'>':
+            s += QLatin1String("&gt;");
+            break;
+        case u'"':
+            if (atributo)
+                s += QLatin1String("&quot;");
+            else
+                s += c;
+            break;
+        default:
+            s += c;
         }
     }
     return s.toUtf8();
@@ -202,8 +229,9 @@ void emitente(Escritor &e, const Emit &m)
     e.abre("enderEmit");
     endereco(e, m.enderEmit, true);
     e.fecha("enderEmit");
-    const QString ie = m.IE.trimmed().toUpper() == QLatin1String("ISENTO") ? m.IE.trimmed().toUpper()
-                                                                          : sodigitos(m.IE);
+    const QString ie = m.IE.trimmed().toUpper() == QLatin1String("ISENTO")
+                           ? m.IE.trimmed().toUpper()
+                           : sodigitos(m.IE);
     e.bruto("IE", ie.left(14));
     if (!sodigitos(m.IEST).isEmpty()) e.digitos("IEST", m.IEST, 14);
     if (!textolayout(m.IM).isEmpty()) {
@@ -322,12 +350,26 @@ void stproprio(Escritor &e, const ICMS &i)
     e.d2("vICMSST", i.vICMSST);
 }
 
-void proprio(Escritor &e, const ICMS &i)
+// Where the groups put the reduction of the base: not at all, before the base (20, 70, where
+// it is required), or after it when there is one (90, SN900).
+enum class Reducao { Nenhuma, Antes, Depois };
+
+void proprio(Escritor &e, const ICMS &i, Reducao reducao = Reducao::Nenhuma)
 {
     e.inteiro("modBC", i.modBC);
+    if (reducao == Reducao::Antes) e.taxa("pRedBC", i.pRedBC);
     e.d2("vBC", i.vBC);
+    if (reducao == Reducao::Depois) e.taxanz("pRedBC", i.pRedBC);
     e.taxa("pICMS", i.pICMS);
     e.d2("vICMS", i.vICMS);
+}
+
+// The monophasic ICMS of the operation (02, 15).
+void monofasico(Escritor &e, const ICMS &i)
+{
+    if (i.qBCMono) e.d4("qBCMono", *i.qBCMono);
+    e.taxa("adRemICMS", i.adRemICMS);
+    e.d2("vICMSMono", i.vICMSMono);
 }
 
 void stretido(Escritor &e, const ICMS &i)
@@ -356,8 +398,8 @@ void icms(Escritor &e, const ICMS &i)
     };
     QString grupo;
     if (!cst.isEmpty()) {
-        static const QStringList conhecidos = {"00", "02", "10", "15", "20", "30", "51",
-                                               "53", "60", "61", "70", "90"};
+        static const QStringList conhecidos = {"00", "02", "10", "15", "20", "30",
+                                               "51", "53", "60", "61", "70", "90"};
         QString g = QStringLiteral("ICMS") + cst;
         if (cst == QLatin1String("40") || cst == QLatin1String("41") || cst == QLatin1String("50"))
             g = QStringLiteral("ICMS40");
@@ -368,24 +410,16 @@ void icms(Escritor &e, const ICMS &i)
         if (g == QLatin1String("ICMS00")) {
             proprio(e, i);
         } else if (g == QLatin1String("ICMS02")) {
-            if (i.qBCMono) e.d4("qBCMono", *i.qBCMono);
-            e.taxa("adRemICMS", i.adRemICMS);
-            e.d2("vICMSMono", i.vICMSMono);
+            monofasico(e, i);
         } else if (g == QLatin1String("ICMS10")) {
             proprio(e, i);
             stproprio(e, i);
         } else if (g == QLatin1String("ICMS15")) {
-            if (i.qBCMono) e.d4("qBCMono", *i.qBCMono);
-            e.taxa("adRemICMS", i.adRemICMS);
-            e.d2("vICMSMono", i.vICMSMono);
+            monofasico(e, i);
             e.taxa("adRemICMSReten", Decimal());
             e.d2("vICMSMonoReten", Decimal());
         } else if (g == QLatin1String("ICMS20")) {
-            e.inteiro("modBC", i.modBC);
-            e.taxa("pRedBC", i.pRedBC);
-            e.d2("vBC", i.vBC);
-            e.taxa("pICMS", i.pICMS);
-            e.d2("vICMS", i.vICMS);
+            proprio(e, i, Reducao::Antes);
             desoneracao(e, i);
         } else if (g == QLatin1String("ICMS30")) {
             stproprio(e, i);
@@ -399,34 +433,30 @@ void icms(Escritor &e, const ICMS &i)
             e.taxa("adRemICMSRet", i.adRemICMSRet);
             e.d2("vICMSMonoRet", i.vICMSMonoRet);
         } else if (g == QLatin1String("ICMS70")) {
-            e.inteiro("modBC", i.modBC);
-            e.taxa("pRedBC", i.pRedBC);
-            e.d2("vBC", i.vBC);
-            e.taxa("pICMS", i.pICMS);
-            e.d2("vICMS", i.vICMS);
+            proprio(e, i, Reducao::Antes);
             stproprio(e, i);
             desoneracao(e, i);
         } else if (g == QLatin1String("ICMS90")) {
-            e.inteiro("modBC", i.modBC);
-            e.d2("vBC", i.vBC);
-            e.taxanz("pRedBC", i.pRedBC);
-            e.taxa("pICMS", i.pICMS);
-            e.d2("vICMS", i.vICMS);
+            proprio(e, i, Reducao::Depois);
             if (!i.vBCST.zero() || !i.vICMSST.zero()) stproprio(e, i);
             desoneracao(e, i);
         }
         // ICMS51 and ICMS53 carry nothing more that this till fills.
     } else {
         QString g;
-        if (csosn == QLatin1String("101")) g = QStringLiteral("ICMSSN101");
+        if (csosn == QLatin1String("101"))
+            g = QStringLiteral("ICMSSN101");
         else if (csosn == QLatin1String("102") || csosn == QLatin1String("103") ||
                  csosn == QLatin1String("300") || csosn == QLatin1String("400"))
             g = QStringLiteral("ICMSSN102");
-        else if (csosn == QLatin1String("201")) g = QStringLiteral("ICMSSN201");
+        else if (csosn == QLatin1String("201"))
+            g = QStringLiteral("ICMSSN201");
         else if (csosn == QLatin1String("202") || csosn == QLatin1String("203"))
             g = QStringLiteral("ICMSSN202");
-        else if (csosn == QLatin1String("500")) g = QStringLiteral("ICMSSN500");
-        else g = QStringLiteral("ICMSSN900");
+        else if (csosn == QLatin1String("500"))
+            g = QStringLiteral("ICMSSN500");
+        else
+            g = QStringLiteral("ICMSSN900");
         grupo = abre(g);
         e.bruto("CSOSN", g == QLatin1String("ICMSSN900") ? QStringLiteral("900") : csosn);
         if (g == QLatin1String("ICMSSN101")) {
@@ -441,11 +471,7 @@ void icms(Escritor &e, const ICMS &i)
         } else if (g == QLatin1String("ICMSSN500")) {
             stretido(e, i);
         } else if (g == QLatin1String("ICMSSN900")) {
-            e.inteiro("modBC", i.modBC);
-            e.d2("vBC", i.vBC);
-            e.taxanz("pRedBC", i.pRedBC);
-            e.taxa("pICMS", i.pICMS);
-            e.d2("vICMS", i.vICMS);
+            proprio(e, i, Reducao::Depois);
             if (!i.vBCST.zero() || !i.vICMSST.zero()) stproprio(e, i);
             if (i.pCredSN.positivo()) {
                 e.taxa("pCredSN", i.pCredSN);
@@ -479,11 +505,14 @@ void contribuicao(Escritor &e, const Contribuicao &c, const char *sufixo)
     const QByteArray valor = "v" + s;
     const QString cst = c.CST.trimmed();
     QByteArray grupo;
-    if (cst == QLatin1String("01") || cst == QLatin1String("02")) grupo = s + "Aliq";
-    else if (cst == QLatin1String("03")) grupo = s + "Qtde";
+    if (cst == QLatin1String("01") || cst == QLatin1String("02"))
+        grupo = s + "Aliq";
+    else if (cst == QLatin1String("03"))
+        grupo = s + "Qtde";
     else if (cst >= QLatin1String("04") && cst <= QLatin1String("09") && cst.size() == 2)
         grupo = s + "NT";
-    else grupo = s + "Outr";
+    else
+        grupo = s + "Outr";
     e.abre(s.constData());
     e.abre(grupo.constData());
     e.bruto("CST", cst);
@@ -517,8 +546,8 @@ void contribuicaost(Escritor &e, const ContribuicaoST &c, const char *sufixo)
     e.fecha(grupo.constData());
 }
 
-void parteibscbs(Escritor &e, const char *grupo, const char *aliquota, const char *valor,
-                 const ParteIBSCBS &p)
+void parteibscbs(
+    Escritor &e, const char *grupo, const char *aliquota, const char *valor, const ParteIBSCBS &p)
 {
     e.abre(grupo);
     e.taxa(aliquota, p.aliquota);
@@ -587,8 +616,10 @@ void det(Escritor &e, const Det &d)
     prod(e, d.prod);
     e.abre("imposto");
     if (d.imposto.vTotTrib) e.d2("vTotTrib", *d.imposto.vTotTrib);
-    if (d.imposto.issqn) issqn(e, *d.imposto.issqn);
-    else icms(e, d.imposto.icms);
+    if (d.imposto.issqn)
+        issqn(e, *d.imposto.issqn);
+    else
+        icms(e, d.imposto.icms);
     contribuicao(e, d.imposto.pis, "PIS");
     if (d.imposto.pisst) contribuicaost(e, *d.imposto.pisst, "PIS");
     contribuicao(e, d.imposto.cofins, "COFINS");
@@ -597,6 +628,13 @@ void det(Escritor &e, const Det &d)
     e.fecha("imposto");
     e.textoopc("infAdProd", d.infAdProd, 500);
     e.fecha("det");
+}
+
+// The presumed credits of the reform totals, which this till does not grant.
+void credito(Escritor &e)
+{
+    e.d2("vCredPres", Decimal());
+    e.d2("vCredPresCondSus", Decimal());
 }
 
 void total(Escritor &e, const Total &t)
@@ -642,28 +680,22 @@ void total(Escritor &e, const Total &t)
     const IBSCBSTot &r = t.ibscbsTot;
     e.abre("IBSCBSTot");
     e.d2("vBCIBSCBS", r.vBCIBSCBS);
+    // a part of the totals: its deferral, the returns (none here) and its value
+    auto parte = [&e](const char *grupo, Decimal diferido, const char *tag, Decimal valor) {
+        e.abre(grupo);
+        e.d2("vDif", diferido);
+        e.d2("vDevTrib", Decimal());
+        e.d2(tag, valor);
+        if (QByteArray(grupo) == "gCBS") credito(e);
+        e.fecha(grupo);
+    };
     e.abre("gIBS");
-    e.abre("gIBSUF");
-    e.d2("vDif", r.vDifUF);
-    e.d2("vDevTrib", Decimal());
-    e.d2("vIBSUF", r.vIBSUF);
-    e.fecha("gIBSUF");
-    e.abre("gIBSMun");
-    e.d2("vDif", r.vDifMun);
-    e.d2("vDevTrib", Decimal());
-    e.d2("vIBSMun", r.vIBSMun);
-    e.fecha("gIBSMun");
+    parte("gIBSUF", r.vDifUF, "vIBSUF", r.vIBSUF);
+    parte("gIBSMun", r.vDifMun, "vIBSMun", r.vIBSMun);
     e.d2("vIBS", r.vIBS);
-    e.d2("vCredPres", Decimal());
-    e.d2("vCredPresCondSus", Decimal());
+    credito(e);
     e.fecha("gIBS");
-    e.abre("gCBS");
-    e.d2("vDif", r.vDifCBS);
-    e.d2("vDevTrib", Decimal());
-    e.d2("vCBS", r.vCBS);
-    e.d2("vCredPres", Decimal());
-    e.d2("vCredPresCondSus", Decimal());
-    e.fecha("gCBS");
+    parte("gCBS", r.vDifCBS, "vCBS", r.vCBS);
     e.abre("gMono");
     e.d2("vIBSMono", r.vIBSMono);
     e.d2("vCBSMono", r.vCBSMono);

@@ -25,7 +25,8 @@ QString leini(const QString &arquivo, const QString &secao, const QString &chave
     while (!f.atEnd()) {
         const QString linha = QString::fromUtf8(f.readLine()).trimmed();
         if (linha.startsWith(u'[') && linha.endsWith(u']')) {
-            nasecao = linha.mid(1, linha.size() - 2).trimmed().compare(secao, Qt::CaseInsensitive) == 0;
+            nasecao =
+                linha.mid(1, linha.size() - 2).trimmed().compare(secao, Qt::CaseInsensitive) == 0;
             continue;
         }
         if (!nasecao) continue;
@@ -40,10 +41,10 @@ QString leini(const QString &arquivo, const QString &secao, const QString &chave
 
 EnderecosNFCe enderecosnfce(const QString &arquivoservicos, const QString &uf, int tpAmb)
 {
-    const QString secao = QStringLiteral("NFCe %1 %2")
-                              .arg(uf.trimmed().toUpper(),
-                                   tpAmb == 1 ? QStringLiteral("Producao")
-                                              : QStringLiteral("Homologacao"));
+    const QString secao =
+        QStringLiteral("NFCe %1 %2")
+            .arg(uf.trimmed().toUpper(),
+                 tpAmb == 1 ? QStringLiteral("Producao") : QStringLiteral("Homologacao"));
     return {leini(arquivoservicos, secao, QStringLiteral("URL-QRCode")),
             leini(arquivoservicos, secao, QStringLiteral("URL-ConsultaNFCe"))};
 }
@@ -84,12 +85,12 @@ QString qrcodeoffline(const QString &endereco,
                       const QString &idCSC,
                       const QString &csc)
 {
-    const QString p = QStringLiteral("%1|2|%2|%3|%4|%5|%6")
-                          .arg(chave)
-                          .arg(tpAmb)
-                          .arg(QString::number(dia).rightJustified(2, u'0'), vNF.texto(2),
-                               QString::fromLatin1(digestValue.toLatin1().toHex().toUpper()),
-                               idcscqrcode(idCSC));
+    const QString p =
+        QStringLiteral("%1|2|%2|%3|%4|%5|%6")
+            .arg(chave)
+            .arg(tpAmb)
+            .arg(QString::number(dia).rightJustified(2, u'0'), vNF.texto(2),
+                 QString::fromLatin1(digestValue.toLatin1().toHex().toUpper()), idcscqrcode(idCSC));
     return urlp(endereco) + p + u'|' + hashqrcode(p, csc);
 }
 

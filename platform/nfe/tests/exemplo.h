@@ -73,9 +73,17 @@ inline nfe::NFe nota(int itens = 2)
     e.CNPJ = QStringLiteral("11.222.333/0001-81");
     e.xNome = QStringLiteral("LOJA DEMONSTRACAO LTDA");
     e.xFant = QStringLiteral("LOJA DEMONSTRACAO");
-    e.enderEmit = {QStringLiteral("RUA DAS FLORES"), QStringLiteral("100"), {}, QStringLiteral("CENTRO"),
-                   3550308, QStringLiteral("SAO PAULO"), QStringLiteral("SP"), 1001000, 1058,
-                   QStringLiteral("BRASIL"), QStringLiteral("1133334444")};
+    e.enderEmit = {QStringLiteral("RUA DAS FLORES"),
+                   QStringLiteral("100"),
+                   {},
+                   QStringLiteral("CENTRO"),
+                   3550308,
+                   QStringLiteral("SAO PAULO"),
+                   QStringLiteral("SP"),
+                   1001000,
+                   1058,
+                   QStringLiteral("BRASIL"),
+                   QStringLiteral("1133334444")};
     e.IE = QStringLiteral("111111111111");
     e.CRT = 1;
     Decimal total;
@@ -116,7 +124,10 @@ struct Assinador
         certificados.gravapfx(dir.filePath("loja.pfx"), {});
         certificado = nfe::Certificado::carrega(dir.filePath("loja.pfx"), QStringLiteral("1234"));
     }
-    QByteArray assina(const nfe::NFe &n) { return nfe::assinanfe(nfe::escrevenfe(n), certificado).xml; }
+    QByteArray assina(const nfe::NFe &n)
+    {
+        return nfe::assinanfe(nfe::escrevenfe(n), certificado).xml;
+    }
     QStringList faltas(const nfe::NFe &n, const char *pacote = "PL_010_V1.30")
     {
         return nfe::validaxml(assina(n), esquemas(pacote));

@@ -44,7 +44,8 @@ QString sha1(const QByteArray &dados)
 {
     unsigned char r[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char *>(dados.constData()), size_t(dados.size()), r);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<char *>(r), SHA_DIGEST_LENGTH).toHex().toUpper());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<char *>(r), SHA_DIGEST_LENGTH).toHex().toUpper());
 }
 
 QByteArray entre(const QByteArray &xml, const QByteArray &de, const QByteArray &ate)
@@ -73,13 +74,16 @@ TEST(Assinatura, TheCertificateSignsInfNFeAsXmlsec1VerifiesItAndTheQrGoesInAfter
         const QByteArray xml = n.xml;
         EXPECT_LT(xml.indexOf("</infNFe>"), xml.indexOf("<infNFeSupl>"));
         EXPECT_LT(xml.indexOf("</infNFeSupl>"), xml.indexOf("<Signature"));
-        EXPECT_TRUE(xml.contains("<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"));
+        EXPECT_TRUE(xml.contains(
+            "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"));
         EXPECT_TRUE(xml.contains("<X509Certificate>"));
         // The signed bytes are the ones kept: signing the same document again gives the same
         // infNFe, byte for byte, and the spliced group changed none of them.
         const nfe::Assinado outra = nfe::assinanfe(nfe::escrevenfe(n.nfe), k.c.certificado());
         EXPECT_EQ(entre(xml, "<infNFe", "</infNFe>"), entre(outra.xml, "<infNFe", "</infNFe>"));
-        EXPECT_EQ(nfe::insereantesdaassinatura(outra.xml, nfe::escreveinfnfesupl(n.qrCode, n.urlChave)), xml);
+        EXPECT_EQ(
+            nfe::insereantesdaassinatura(outra.xml, nfe::escreveinfnfesupl(n.qrCode, n.urlChave)),
+            xml);
     }
 }
 
@@ -109,7 +113,8 @@ TEST(Assinatura, TheOfflineQrCarriesDayTotalAndTheDigestValue)
     const nfe::NotaFiscal &n = k.c.notas[0];
     const QByteArray digest = entre(n.xml, "<DigestValue>", "</DigestValue>").mid(13).chopped(14);
     EXPECT_EQ(n.digestValue.toLatin1(), digest);
-    const QString p = n.chave + "|2|2|03|42.00|" + QString::fromLatin1(digest.toHex().toUpper()) + "|12";
+    const QString p =
+        n.chave + "|2|2|03|42.00|" + QString::fromLatin1(digest.toHex().toUpper()) + "|12";
     EXPECT_EQ(n.qrCode, "https://homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + p + "|" +
                             sha1((p + "CSC-DE-TESTE-0123").toUtf8()));
     EXPECT_EQ(n.chave.mid(34, 1), "9");
@@ -127,7 +132,8 @@ TEST(Assinatura, ABadCertificateFailsWithItsCause)
         const char *causa;
     };
     const Caso casos[] = {
-        {"missing", [](Componente &k) { k.c.configuracao.certificado.arquivo = k.dir.filePath("x.pfx"); },
+        {"missing",
+         [](Componente &k) { k.c.configuracao.certificado.arquivo = k.dir.filePath("x.pfx"); },
          "Certificado não encontrado"},
         {"wrong password", [](Componente &k) { k.c.configuracao.certificado.senha = "errada"; },
          "Senha do certificado incorreta"},
@@ -170,7 +176,8 @@ TEST(Assinatura, ABadCertificateFailsWithItsCause)
             k.c.assina();
             ADD_FAILURE() << "signed";
         } catch (const nfe::ErroNFe &e) {
-            EXPECT_TRUE(e.texto().contains(QString::fromUtf8(caso.causa))) << e.texto().toStdString();
+            EXPECT_TRUE(e.texto().contains(QString::fromUtf8(caso.causa)))
+                << e.texto().toStdString();
         }
         EXPECT_FALSE(k.c.notas[0].assinada);
     }
@@ -190,7 +197,8 @@ TEST(Assinatura, TheFolderListsTheCertificatesThePasswordOpens)
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0].numeroSerie, serie);
     EXPECT_TRUE(lista[0].sujeito.contains(QLatin1String("LOJA DEMONSTRACAO LTDA:11222333000181")));
-    EXPECT_EQ(nfe::arquivodoserie(dir.path(), "00" + serie.toLower(), "1234"), dir.filePath("a.pfx"));
+    EXPECT_EQ(nfe::arquivodoserie(dir.path(), "00" + serie.toLower(), "1234"),
+              dir.filePath("a.pfx"));
     const nfe::Certificado c = nfe::Certificado::carrega(dir.filePath("a.pfx"), "1234");
     EXPECT_EQ(c.cnpj(), "11222333000181");
     EXPECT_GT(c.validade(), QDateTime::currentDateTime().addDays(360));

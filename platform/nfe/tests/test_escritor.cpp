@@ -47,7 +47,9 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
         std::vector<const char *> contem;
     };
     const std::vector<Caso> casos = {
-        {"CSOSN 102", [](nfe::Det &) {}, {"<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>"}},
+        {"CSOSN 102",
+         [](nfe::Det &) {},
+         {"<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>"}},
         {"CSOSN 500 without a retained rate",
          [](nfe::Det &t) {
              t.imposto.icms.CSOSN = "500";
@@ -91,8 +93,11 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
              t.imposto.icms.vICMSDeson = d("1");
              t.imposto.icms.motDesICMS = 7;
          },
-         {"<ICMS40><orig>0</orig><CST>40</CST><vICMSDeson>1.00</vICMSDeson><motDesICMS>7</motDesICMS>"}},
-        {"CST 60", [](nfe::Det &t) { t.imposto.icms.CST = "60"; }, {"<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"}},
+         {"<ICMS40><orig>0</orig><CST>40</CST><vICMSDeson>1.00</vICMSDeson><motDesICMS>7</"
+          "motDesICMS>"}},
+        {"CST 60",
+         [](nfe::Det &t) { t.imposto.icms.CST = "60"; },
+         {"<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"}},
         {"CST 61 monophasic",
          [](nfe::Det &t) {
              t.imposto.icms.CST = "61";
@@ -124,7 +129,8 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
              t.imposto.cofins = {"01", d("21"), d("3"), d("0.63"), {}, {}};
          },
          {"<PISAliq><CST>01</CST><vBC>21.00</vBC><pPIS>0.65</pPIS><vPIS>0.14</vPIS></PISAliq>",
-          "<COFINSAliq><CST>01</CST><vBC>21.00</vBC><pCOFINS>3.00</pCOFINS><vCOFINS>0.63</vCOFINS>"}},
+          "<COFINSAliq><CST>01</CST><vBC>21.00</vBC><pCOFINS>3.00</pCOFINS><vCOFINS>0.63</"
+          "vCOFINS>"}},
         {"PIS and COFINS 03, 04",
          [](nfe::Det &t) {
              t.imposto.pis.CST = "03";
@@ -138,8 +144,10 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
              t.imposto.cofins.CST = "05";
              t.imposto.cofinsst = nfe::ContribuicaoST{};
          },
-         {"<PISNT><CST>05</CST></PISNT></PIS><PISST><vBC>21.00</vBC><pPIS>0.65</pPIS><vPIS>0.14</vPIS></PISST>",
-          "<COFINSST><qBCProd>0.0000</qBCProd><vAliqProd>0.0000</vAliqProd><vCOFINS>0.00</vCOFINS>"}},
+         {"<PISNT><CST>05</CST></PISNT></PIS><PISST><vBC>21.00</vBC><pPIS>0.65</pPIS><vPIS>0.14</"
+          "vPIS></PISST>",
+          "<COFINSST><qBCProd>0.0000</qBCProd><vAliqProd>0.0000</vAliqProd><vCOFINS>0.00</"
+          "vCOFINS>"}},
         {"reform 000",
          [](nfe::Det &t) {
              nfe::IBSCBS r;
@@ -156,17 +164,20 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
              t.imposto.ibscbs = r;
          },
          {"<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>21.00</vBC><gIBSUF>"
-          "<pIBSUF>0.10</pIBSUF><gDif><pDif>10.00</pDif><vDif>0.01</vDif></gDif><vIBSUF>0.02</vIBSUF>",
+          "<pIBSUF>0.10</pIBSUF><gDif><pDif>10.00</pDif><vDif>0.01</vDif></gDif><vIBSUF>0.02</"
+          "vIBSUF>",
           "<gRed><pRedAliq>60.00</pRedAliq><pAliqEfet>0.04</pAliqEfet></gRed>"}},
         {"reform 550",
          [](nfe::Det &t) {
              nfe::IBSCBS r;
              r.CST = 550;
              r.cClassTrib = "550001";
-             r.gTribRegular = nfe::TribRegular{0, "000001", d("0.1"), d("0.02"), {}, {}, d("0.9"), d("0.19")};
+             r.gTribRegular =
+                 nfe::TribRegular{0, "000001", d("0.1"), d("0.02"), {}, {}, d("0.9"), d("0.19")};
              t.imposto.ibscbs = r;
          },
-         {"<CST>550</CST>", "<gTribRegular><CSTReg>000</CSTReg><cClassTribReg>000001</cClassTribReg>"}},
+         {"<CST>550</CST>",
+          "<gTribRegular><CSTReg>000</CSTReg><cClassTribReg>000001</cClassTribReg>"}},
         {"reform 620",
          [](nfe::Det &t) {
              nfe::IBSCBS r;
@@ -176,8 +187,10 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
              t.imposto.ibscbs = r;
          },
          {"<gIBSCBSMono><gMonoPadrao><qBCMono>2.0000</qBCMono><adRemIBS>1.20</adRemIBS>"
-          "<adRemCBS>0.90</adRemCBS><vIBSMono>2.40</vIBSMono><vCBSMono>1.80</vCBSMono></gMonoPadrao>"
-          "<vTotIBSMonoItem>2.40</vTotIBSMonoItem><vTotCBSMonoItem>1.80</vTotCBSMonoItem></gIBSCBSMono>"}},
+          "<adRemCBS>0.90</adRemCBS><vIBSMono>2.40</vIBSMono><vCBSMono>1.80</vCBSMono></"
+          "gMonoPadrao>"
+          "<vTotIBSMonoItem>2.40</vTotIBSMonoItem><vTotCBSMonoItem>1.80</vTotCBSMonoItem></"
+          "gIBSCBSMono>"}},
         {"fuel with its origins",
          [](nfe::Det &t) {
              nfe::Comb c;
@@ -189,7 +202,8 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
              t.prod.comb = c;
              t.prod.med = nfe::Med{"ISENTO", "sem registro", d("10")}; // fuel wins
          },
-         {"<comb><cProdANP>320102001</cProdANP><descANP>GASOLINA C COMUM</descANP><UFCons>SP</UFCons>"
+         {"<comb><cProdANP>320102001</cProdANP><descANP>GASOLINA C "
+          "COMUM</descANP><UFCons>SP</UFCons>"
           "<pBio>12.00</pBio><origComb><indImport>0</indImport><cUFOrig>35</cUFOrig>"
           "<pOrig>100.00</pOrig></origComb></comb>"}},
         {"batch and medicine",
@@ -197,7 +211,8 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
              t.prod.rastro.push_back({"L123", d("0.5"), QDate(2026, 1, 10), QDate(2027, 1, 10)});
              t.prod.med = nfe::Med{"ISENTO", "sem registro", d("10")};
          },
-         {"<rastro><nLote>L123</nLote><qLote>0.500</qLote><dFab>2026-01-10</dFab><dVal>2027-01-10</dVal></rastro>",
+         {"<rastro><nLote>L123</nLote><qLote>0.500</qLote><dFab>2026-01-10</dFab><dVal>2027-01-10</"
+          "dVal></rastro>",
           "<med><cProdANVISA>ISENTO</cProdANVISA><xMotivoIsencao>sem registro</xMotivoIsencao>"
           "<vPMC>10.00</vPMC></med>"}},
     };
@@ -213,19 +228,25 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
     for (size_t k = 0; k < casos.size(); ++k) {
         SCOPED_TRACE(casos[k].descricao);
         for (const char *c : casos[k].contem)
-            EXPECT_TRUE(grupo(x, int(k + 1)).contains(QString::fromUtf8(c))) << grupo(x, int(k + 1)).toStdString();
+            EXPECT_TRUE(grupo(x, int(k + 1)).contains(QString::fromUtf8(c)))
+                << grupo(x, int(k + 1)).toStdString();
     }
     // The reform groups belong to the reform package only.
     const QStringList antigas = nfe::validaxml(xml, esquemas("PL_009_V4"));
     EXPECT_FALSE(antigas.isEmpty());
-    EXPECT_TRUE(antigas.join(' ').contains(QLatin1String("IBSCBS"))) << antigas.join('\n').toStdString();
+    EXPECT_TRUE(antigas.join(' ').contains(QLatin1String("IBSCBS")))
+        << antigas.join('\n').toStdString();
 }
 
 TEST(Escritor, TextsComeOutValidWhateverTheyHold)
 {
-    EXPECT_EQ(nfe::textolayout(QStringLiteral("  A&B <c> \"d\"\te\x01" "f  ")), QStringLiteral("A&B <c> \"d\" e f"));
-    EXPECT_EQ(nfe::textolayout(QStringLiteral("linha 1\r\nlinha 2\rlinha 3\n")), QStringLiteral("linha 1|linha 2|linha 3|"));
-    EXPECT_EQ(nfe::textolayout(QString::fromUtf8("Café — “bom” ŠÓDŹ… ☃")), QString::fromUtf8("Café - \"bom\" SÓDZ..."));
+    EXPECT_EQ(nfe::textolayout(QStringLiteral("  A&B <c> \"d\"\te\x01"
+                                              "f  ")),
+              QStringLiteral("A&B <c> \"d\" e f"));
+    EXPECT_EQ(nfe::textolayout(QStringLiteral("linha 1\r\nlinha 2\rlinha 3\n")),
+              QStringLiteral("linha 1|linha 2|linha 3|"));
+    EXPECT_EQ(nfe::textolayout(QString::fromUtf8("Café — “bom” ŠÓDŹ… ☃")),
+              QString::fromUtf8("Café - \"bom\" SÓDZ..."));
     EXPECT_EQ(nfe::textolayout(QStringLiteral("abcdef   ghi"), 8), QStringLiteral("abcdef"));
 
     nfe::NFe n = nota(1);
@@ -237,7 +258,8 @@ TEST(Escritor, TextsComeOutValidWhateverTheyHold)
     const QByteArray xml = a.assina(n);
     EXPECT_EQ(nfe::validaxml(xml, esquemas()), QStringList());
     const QString x = texto(xml);
-    EXPECT_TRUE(x.contains(QString::fromUtf8("<xNome>Zé &amp; Cia &lt;Ltda&gt; \"O'Brien\" xxxxx")));
+    EXPECT_TRUE(
+        x.contains(QString::fromUtf8("<xNome>Zé &amp; Cia &lt;Ltda&gt; \"O'Brien\" xxxxx")));
     EXPECT_EQ(valor(x, "xProd", 1).size(), 120);
     EXPECT_FALSE(x.contains(QLatin1String("<infAdProd>")));
     EXPECT_EQ(valor(x, "infCpl"), QString::fromUtf8("Nº DA VENDA: 7|FULANO|"));
@@ -261,7 +283,8 @@ TEST(Escritor, DocumentsDigitsAndDecimalsGoInTheirTypes)
     EXPECT_TRUE(x.contains(QLatin1String("<CNPJ>11222333000181</CNPJ>")));
     EXPECT_TRUE(x.contains(QLatin1String("<CEP>01001000</CEP>")));
     EXPECT_TRUE(x.contains(QLatin1String("<fone>1133334444</fone>")));
-    EXPECT_TRUE(x.contains(QLatin1String("<IE>111111111111</IE><IM>12345</IM><CNAE>4711302</CNAE><CRT>1</CRT>")));
+    EXPECT_TRUE(x.contains(
+        QLatin1String("<IE>111111111111</IE><IM>12345</IM><CNAE>4711302</CNAE><CRT>1</CRT>")));
     EXPECT_EQ(valor(x, "vUnCom", 1), QStringLiteral("20.00"));
     EXPECT_EQ(valor(x, "qCom", 1), QStringLiteral("2.0000"));
     EXPECT_EQ(valor(x, "vDesc", 1), QStringLiteral("5.00"));
@@ -283,13 +306,22 @@ TEST(Escritor, TheRecipientNeedsADocumentAndHomologationNamesIt)
 
     n.dest.CNPJCPF = QStringLiteral("529.982.247-25");
     n.dest.xNome = QStringLiteral("JOSE DA SILVA");
-    n.dest.enderDest = {QStringLiteral("RUA A"), QStringLiteral("S/N"), {}, QStringLiteral("CENTRO"),
-                        3550308, QStringLiteral("SAO PAULO"), QStringLiteral("SP"), 0, 1058,
-                        QStringLiteral("BRASIL"), QStringLiteral("11 98765-4321")};
+    n.dest.enderDest = {QStringLiteral("RUA A"),
+                        QStringLiteral("S/N"),
+                        {},
+                        QStringLiteral("CENTRO"),
+                        3550308,
+                        QStringLiteral("SAO PAULO"),
+                        QStringLiteral("SP"),
+                        0,
+                        1058,
+                        QStringLiteral("BRASIL"),
+                        QStringLiteral("11 98765-4321")};
     QString x = texto(a.assina(n));
     EXPECT_TRUE(x.contains(QLatin1String(
         "<dest><CPF>52998224725</CPF><xNome>JOSE DA SILVA</xNome><enderDest><xLgr>RUA A</xLgr>"
-        "<nro>S/N</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF>"
+        "<nro>S/N</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO "
+        "PAULO</xMun><UF>SP</UF>"
         "<cPais>1058</cPais><xPais>BRASIL</xPais><fone>11987654321</fone></enderDest>"
         "<indIEDest>9</indIEDest></dest>")));
     EXPECT_EQ(nfe::validaxml(x.toUtf8(), esquemas()), QStringList());
@@ -297,6 +329,6 @@ TEST(Escritor, TheRecipientNeedsADocumentAndHomologationNamesIt)
     n.ide.tpAmb = 2;
     x = texto(a.assina(n));
     EXPECT_EQ(valor(x, "xNome").isEmpty(), false);
-    EXPECT_TRUE(x.contains(QLatin1String(
-        "<CPF>52998224725</CPF><xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome>")));
+    EXPECT_TRUE(x.contains(QLatin1String("<CPF>52998224725</CPF><xNome>NF-E EMITIDA EM AMBIENTE DE "
+                                         "HOMOLOGACAO - SEM VALOR FISCAL</xNome>")));
 }
