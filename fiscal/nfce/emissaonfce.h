@@ -25,6 +25,7 @@
 class EmissaoNFCe
 {
 public:
+    // Its queries run on geral's connections: it is made after the shared data module exists.
     EmissaoNFCe();
 
     // ---- set by the form's caller and the form ----
