@@ -1,11 +1,16 @@
 // A whole sale on the demo installation, from the start-up form's F5 to the idle screen, driven
 // by the operator's keys: an item by its code, two of another by barcode, F5, cash, the amount
 // paid; then the recorded sale, the till flags, the receipt on the printer and the next sale
-// started from the idle screen, thrown away by the manager (F11) before the operator leaves. CTest
-// also runs it on an X server (Xvfb) when one can be had.
+// started from the idle screen, thrown away by the manager (F11) before the operator leaves. The
+// recorded sale becomes its NFC-e (the store in production with its A1 certificate): numbered,
+// built, signed. CTest also runs it on an X server (Xvfb) when one can be had.
 #include "apoio.h"
 #include "apoiovenda.h"
+#include "certificadosteste.h"
+#include "emissaonfce.h"
+#include "textoqt.h"
 #include "ugeranfce.h"
+#include "validacao.h"
 
 #include <QFile>
 
@@ -54,10 +59,31 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     caixa.local("update param2 set param129='TRUE'");
     caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
     caixa.vendedor(1, "VENDEDOR DEMONSTRACAO");
+    // the store issues its NFC-e in production with its A1 certificate
+    CertificadosTeste certificados;
+    certificados.gravapfx(caixa.inst.arquivo(QStringLiteral("certificado/loja.pfx")), {});
+    caixa.local(QStringLiteral(
+        "update lojas set nfetipoambiente=1, localcertificado='c:\\duvela\\certificado\\loja.pfx', "
+        "senhacertificado='1234', nfcenumerotoken='1', nfcecodigotoken='CSC-DEMONSTRACAO'"));
+    caixa.inst.escreve("ACBrNFeServicos.ini",
+                       "[NFCe SP Producao]\r\nURL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\r\n"
+                       "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/consulta\r\n");
+    QFile::remove(caixa.inst.arquivo(QStringLiteral("logerros.txt")));
     int telas = 0;
     int venda = 0;
+    QString ultimanota;
+    std::unique_ptr<EmissaoNFCe> nfce;
     caixa.respostas["Tfgeranfce"] = [&](QDialog &d) {
         venda = static_cast<Tfgeranfce &>(d).numven;
+        ultimanota = valor("select ultimanotamod65 from lojas").c_str();
+        nfce = std::make_unique<EmissaoNFCe>();
+        nfce->numven = venda;
+        nfce->lerconfiguracao();
+        nfce->abrenota();
+        nfce->configura1();
+        nfce->geranfce1(nfce->nronota);
+        EXPECT_EQ(nfce->coderro, 0);
+        EXPECT_NO_THROW(nfce->ACBrNFe1.assina());
         d.accept();
         return 1;
     };
@@ -127,6 +153,23 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     const QByteArray bytes = recibo.readAll();
     EXPECT_TRUE(bytes.contains("CAFE TORRADO 500G"));
     EXPECT_TRUE(bytes.contains("FEIJAO CARIOCA 1KG"));
+
+    // its NFC-e: valid, signed as the xmlsec1 command verifies, numbered once for good
+    ASSERT_TRUE(nfce && nfce->ACBrNFe1.notas.size() == 1u);
+    const QByteArray xml = nfce->ACBrNFe1.notas[0].xml;
+    EXPECT_EQ(nfe::validaxml(xml, QStringLiteral(BALCORA_ESQUEMAS_FISCAIS "/PL_010_V1.30")), QStringList());
+    EXPECT_EQ(verificaxmlsec1(xml, certificados.autoridadePem()), QString());
+    const std::string proxima = std::to_string(ultimanota.toInt() + 1);
+    EXPECT_TRUE(xml.contains("<nNF>" + QByteArray(proxima.c_str()) + "</nNF>"));
+    EXPECT_EQ(valor("select nronotafe from fec_nota"), proxima);
+    EXPECT_EQ(valor("select nronotafe from fec_saidas"), proxima);
+    EXPECT_FALSE(xml.contains("<dest>"));
+    EXPECT_TRUE(xml.contains("<infCpl>" + QString("Nº DA VENDA: " + QString::fromStdString(numero)).toUtf8()));
+    EXPECT_TRUE(xml.contains("<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>"));
+    QFile log(caixa.inst.arquivo(QStringLiteral("logerros.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(
+        QStringLiteral("Cst 060 não é aceito para NFC-e vou assumir o cst: 102")));
 }
 
 } // namespace
