@@ -12,7 +12,15 @@
 bool encerraemissao(int numven)
 {
     const QString sim = quoted(QStringLiteral("SIM"));
-    return gravacaodebloco("update flags set numerovenda=" + quoted(QStringLiteral("0")) +
+    // The sale's card rows go with it: until the till is marked free they are what the next
+    // start cancels or reverses; after it, the cards belong to the recorded sale.
+    QString cartoes;
+    for (const char *tipo : {"POS CONTROLE", "DESTAXA"})
+        cartoes += "delete from tef where coalesce(tipodotef," + quoted({}) +
+                   ")=" + quoted(QLatin1String(tipo)) + ";\n";
+    cartoes += "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
+               " and coalesce(cancela," + quoted({}) + ")=" + sim + ";\n";
+    return gravacaodebloco(cartoes + "update flags set numerovenda=" + quoted(QStringLiteral("0")) +
                            ";\nupdate flags set fechoupdv=" + sim +
                            ";\nupdate fec_saidas set sinctrafego=" + sim +
                            " where numero=" + QString::number(numven) + ";");

@@ -38,6 +38,6 @@ private:
 };
 
 // What every closing emission form leaves in the till's tables for the sale: the till flags
-// free ("0", "SIM") and fec_saidas.sinctrafego "SIM". One transaction; false when it failed
-// (nothing changed then).
+// free ("0", "SIM"), fec_saidas.sinctrafego "SIM" and the sale's card rows gone from tef. One
+// transaction; false when it failed (nothing changed then).
 bool encerraemissao(int numven);

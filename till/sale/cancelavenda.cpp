@@ -48,7 +48,8 @@ void Tfbalcora1::cancelavenda(const QString &senha)
             QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
         mensagemteclado(estorno, {});
         ::mensagem(QStringLiteral("POS CONTROLE"), estorno, QStringLiteral("AVISO"), 310);
-        verificatefpendente();
+        // A charge still on the terminal keeps the sale: cancelling it would drop its row.
+        if (!verificatefpendente()) return;
     }
     // 2
     calcula();
@@ -137,7 +138,3 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     bloqueiaentrada(QStringLiteral("0"));
     fechatela();
 }
-
-// The card managers' undo belongs to the payment entry, which holds their transactions.
-void Tfbalcora1::desfazoperacaotefdedicado() {}
-void Tfbalcora1::cancelatransacoesdiscado() {}

@@ -425,10 +425,12 @@ void finaliza(Tfbalcora1 &t)
             return;
         }
     }
-    // 7
-    for (const char *tipo : {"POS CONTROLE", "DESTAXA"})
-        gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
-                   ")=" + quoted(QLatin1String(tipo)));
+    // 7: a finished sale's card rows leave with the emission form's close, in the transaction
+    // that marks the till free; a sale cancelled as a whole took its cards back already.
+    if (t.cancelouavendatoda)
+        for (const char *tipo : {"POS CONTROLE", "DESTAXA"})
+            gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
+                       ")=" + quoted(QLatin1String(tipo)));
     // 8
     if (!t.cancelouavendatoda) {
         emite(t);
