@@ -166,11 +166,7 @@ void Tfprocessatef::showEvent(QShowEvent *e)
     centralizaform(*this);
     pnl_sai->show();
     lvalor->setText("R$ " + tvalor.format(2, true));
-    QString cartao = tipocartao;
-    if (idpagamento == QLatin1String("1")) cartao = QStringLiteral("CRÉDITO");
-    if (idpagamento == QLatin1String("2")) cartao = QStringLiteral("DÉBITO");
-    if (idpagamento == QLatin1String("3")) cartao = QStringLiteral("PIX");
-    titulo1->setText(cartao);
+    titulo1->setText(tipodocartao());
     if (ativatempo) tempo->start();
 }
 
@@ -198,6 +194,14 @@ void Tfprocessatef::done(int resultado)
 void Tfprocessatef::fecha(int resultado)
 {
     done(resultado);
+}
+
+QString Tfprocessatef::tipodocartao() const
+{
+    if (idpagamento == QLatin1String("1")) return QStringLiteral("CRÉDITO");
+    if (idpagamento == QLatin1String("2")) return QStringLiteral("DÉBITO");
+    if (idpagamento == QLatin1String("3")) return QStringLiteral("PIX");
+    return tipocartao;
 }
 
 QString Tfprocessatef::textoreply(const QString &chave) const
@@ -260,8 +264,9 @@ bool Tfprocessatef::transacao(const QString &tipo)
             m_aceito = false;
             mensagemfuncao = falha;
         }
-        // 4
-        if (mensagemfuncao.isEmpty() && geral->comandahdid.isEmpty()) mensagemfuncao = mensagem;
+        // 4: a reply without a message (garbage, a failed request) names no charge either.
+        if (mensagemfuncao.isEmpty() && geral->comandahdid.isEmpty())
+            mensagemfuncao = mensagem.isEmpty() ? m_resposta : mensagem;
     } catch (const std::exception &e) {
         mensagemfuncao += " - Erro ao solicitar envio do tef: " + textoerro(e);
     }
@@ -323,7 +328,7 @@ bool Tfprocessatef::gravapendente()
         QString::number(geral->codigogeraldaloja) + "," + quoted(tipotef) + "," +
         quoted(datasql(geral->datahoje)) + "," +
         quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + "," +
-        quoted(titulo1->text()) + "," + quoted({}) + "," + quoted(geral->comandahdid) + ")");
+        quoted(tipodocartao()) + "," + quoted({}) + "," + quoted(geral->comandahdid) + ")");
 }
 
 void Tfprocessatef::gravatransacao()
@@ -332,7 +337,7 @@ void Tfprocessatef::gravatransacao()
     const bool gravou = gravabanco(
         "update tef set data=" + quoted(datasql(geral->datahoje)) +
         ",hora=" + quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) +
-        ",valor=" + valorsql(tvalor) + ",tipocartao=" + quoted(titulo1->text()) +
+        ",valor=" + valorsql(tvalor) + ",tipocartao=" + quoted(tipodocartao()) +
         ",formapagamento=" + quoted({}) + " where tipodotef=" + quoted(tipotef) +
         " and texto=" + quoted(geral->comandahdid));
     if (!gravou) erro("Erro ao gravar transação: " + ultimafalhagravacao());

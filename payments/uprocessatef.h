@@ -72,6 +72,9 @@ public:
     void tempoconsultaTimer();
     // The operator's cancel.
     void bcancelarClick();
+    // The card kind the title shows and the row keeps: "CRÉDITO", "DÉBITO", "PIX" by
+    // idpagamento, else tipocartao.
+    QString tipodocartao() const;
     // Closed: the flow is over.
     bool encerrado() const { return m_encerrado; }
 

@@ -1,8 +1,11 @@
 #include "perifericostef.h"
 
+#include "portaserial.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTextDocument>
 #include <QThread>
 #include <csignal>
 #include <sys/types.h>
@@ -205,4 +208,23 @@ QString DriverTeste::estado(const QString &controle) const
 void DriverTeste::comprovante(const QString &nome, const QStringList &linhas) const
 {
     escreve(QDir(pasta).filePath(nome), linhas);
+}
+
+ImpressoraTeste::ImpressoraTeste()
+    : m_anterior(defineservicoimpressao(this))
+{
+}
+
+ImpressoraTeste::~ImpressoraTeste()
+{
+    defineservicoimpressao(m_anterior);
+}
+
+void ImpressoraTeste::imprime(const QString &, const QTextDocument &documento, const PapelRolo &)
+{
+    if (falhas > 0) {
+        --falhas;
+        throw ErroDispositivo(QStringLiteral("impressora sem papel"));
+    }
+    paginas << documento.toPlainText();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "servicoimpressao.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -66,3 +68,21 @@ public:
 
 // Lines of a text file, as the TEF files write them (CR, LF or CR LF); empty when missing.
 QStringList linhasarquivo(const QString &arquivo);
+
+// The system's printers in a test: one printer, "Recibo", that keeps the text of every page
+// printed on it, or refuses the next `falhas` pages. Installed for its lifetime.
+class ImpressoraTeste : public ServicoImpressao
+{
+public:
+    ImpressoraTeste();
+    ~ImpressoraTeste() override;
+    QStringList impressoras() const override { return {QStringLiteral("Recibo")}; }
+    QString padrao() const override { return QStringLiteral("Recibo"); }
+    void imprime(const QString &impressora, const QTextDocument &documento, const PapelRolo &) override;
+
+    QStringList paginas;
+    int falhas = 0;
+
+private:
+    ServicoImpressao *m_anterior;
+};

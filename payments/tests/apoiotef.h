@@ -3,6 +3,7 @@
 // What the card tests of payments share: an installation whose TEF folders stay inside it, the
 // till's clock made faster, and the operator's messages answered by a script.
 
+#include "gravacao.h"
 #include "instalacao.h"
 #include "pausa.h"
 #include "paths.h"
@@ -29,6 +30,13 @@ public:
             qputenv(QByteArray("DUVELA_") + p + "_DIR", local.toUtf8());
         }
         defineaceleracao(aceleracao);
+        gravabanco(QStringLiteral("update lojas set cnpj='11.222.333/0001-81'"));
+        gravabanco(QStringLiteral("update or insert into param (codigo, usuario) values (1, 'G') "
+                                  "matching (codigo)"));
+        gravabanco(QStringLiteral("update or insert into param2 (codigo, usuario, impressoranfce) "
+                                  "values (1, 'G', 'Recibo') matching (codigo)"));
+        geral->clientparam.open(QStringLiteral("select * from param where usuario='G'"));
+        geral->clientparam2.open(QStringLiteral("select * from param2 where usuario='G'"));
         geral->clientlojas.open(QStringLiteral("select * from lojas"));
         geral->codigogeraldaloja = 1;
         escolhegerenciador(0);
@@ -41,6 +49,7 @@ public:
 
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
+    ImpressoraTeste impressora;
 };
 
 inline std::string s(const QString &t)

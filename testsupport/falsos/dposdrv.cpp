@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,13 +53,18 @@ void grava(const fs::path &arquivo, const std::vector<std::string> &l)
     fs::rename(tmp, arquivo);
 }
 
+// The parts between separators; blanks between words are one separator, while every ';'
+// counts (a field may be empty).
 std::vector<std::string> divide(const std::string &s, char sep)
 {
     std::vector<std::string> r;
-    std::stringstream ss(s);
-    std::string p;
-    while (std::getline(ss, p, sep))
+    size_t inicio = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != sep) continue;
+        const std::string p = s.substr(inicio, i - inicio);
         if (!p.empty() || sep == ';') r.push_back(p);
+        inicio = i + 1;
+    }
     return r;
 }
 

@@ -5,6 +5,7 @@
 // the first line whose command matches (or "*") is taken and removed; without one, a request is
 // approved. Actions:
 //   aprova [rede=] [linhas=L1|L2|...] [corte=NN] [mensagem=] [parcelas=a,b,c;...]
+//                                (an empty "linhas=" approves without a receipt; "_" is a blank)
 //   nega                         009-000 = 5, "TRANSACAO NEGADA"
 //   cancela                      009-000 = FF, "Cancelada pelo Operador"
 //   outro | velho | naonumerico | vazio   a response that is not this request's
@@ -177,9 +178,10 @@ QStringList resposta(const QString &comando, const QString &id, const QStringLis
         r << QStringLiteral("009-000 = FF") << "010-000 = " + rede
           << QStringLiteral("030-000 = Cancelada pelo Operador");
     } else {
+        const QString pedidas = o.value(QStringLiteral("linhas"));
         const QStringList comprovante =
             o.contains(QStringLiteral("linhas"))
-                ? o.value(QStringLiteral("linhas")).split(u'|')
+                ? (pedidas.isEmpty() ? QStringList() : pedidas.split(u'|'))
                 : QStringList{comando + " " + rede, "NSU " + nsu, "VALOR " + valor, "VIA LOJA",
                               comando + " " + rede, "NSU " + nsu, "VIA CLIENTE"};
         r << QStringLiteral("009-000 = 0") << "010-000 = " + rede << "010-004 = 411111"
@@ -199,7 +201,8 @@ QStringList resposta(const QString &comando, const QString &id, const QStringLis
             }
         }
         r << "028-000 = " + QString::number(comprovante.size());
-        r << "028-001 = " + o.value(QStringLiteral("corte"), QStringLiteral("04"));
+        if (!comprovante.isEmpty())
+            r << "028-001 = " + o.value(QStringLiteral("corte"), QStringLiteral("04"));
         for (qsizetype i = 0; i < comprovante.size(); ++i)
             r << "029-" + QString::number(i + 1).rightJustified(3, u'0') + " = \"" + comprovante[i] +
                      "\"";

@@ -195,26 +195,23 @@ TEST(Pagamento, AMethodThatMayNotExceedTheBalanceComesFilledAndRefusesMore)
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
 }
 
-TEST(Pagamento, CardAndPixMethodsAreRefusedAtTheCodeWithoutALine)
+TEST(Pagamento, PixMethodsAreRefusedAtTheCodeWithoutALine)
 {
-    for (const char *codigo : {"3", "4"}) {
-        SCOPED_TRACE(codigo);
-        Pagamento loja;
-        auto tela = venda("18.90");
-        paga(*tela, QLatin1String(codigo));
-        EXPECT_EQ(loja.caixa.textos(),
-                  QStringList{"Forma de pagamento não disponível neste caixa: cartão, PIX e "
-                              "maquininha ainda não são aceitos aqui"});
-        EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
-        EXPECT_EQ(s(tela->lvolume->text()), "Cod.Pagto");
-        EXPECT_EQ(tela->contadortef, 0);
-        EXPECT_EQ(s(tela->permiteabrirgaveta), "NAO");
-        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
-        EXPECT_EQ(tela->totalpago, Money());
-        paga(*tela, "1");
-        paga(*tela, "18,90");
-        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
-    }
+    Pagamento loja;
+    auto tela = venda("18.90");
+    paga(*tela, QStringLiteral("4"));
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Forma de pagamento não disponível neste caixa: PIX ainda não é aceito "
+                          "aqui"});
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+    EXPECT_EQ(s(tela->lvolume->text()), "Cod.Pagto");
+    EXPECT_EQ(tela->contadortef, 0);
+    EXPECT_EQ(s(tela->permiteabrirgaveta), "NAO");
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_EQ(tela->totalpago, Money());
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
 }
 
 TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)
@@ -301,7 +298,7 @@ TEST(Pagamento, F8AfterAReceivedPixIsRefusedAndKeepsThePayments)
 
 TEST(Pagamento, ADedicatedCardTheDriverDoesNotConfirmClosesInError)
 {
-    Pagamento loja;
+    Pagamento loja("update param set caminhoredeorcamento='c:\\duvela\\tef.prn'");
     auto tela = venda("18.90");
     // A card taken by the dedicated driver in this sale (the screen's opening clears them).
     ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,nsu,tipocartao) "

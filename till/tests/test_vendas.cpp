@@ -1,5 +1,6 @@
 // F5: the checks before selling, the refund of an interrupted sale's PIX and the sale loop.
 #include "apoio.h"
+#include "pausa.h"
 #include "ubalcora1.h"
 #include "upix.h"
 
@@ -276,13 +277,21 @@ TEST(Vendas, AManagerThatNeverAnswersIsWaitedForOnlyAsLongAsTheOperatorWants)
     vendas(caixa, 1, vistas);
     caixa.roteiro.responde(true);  // keep waiting after 3 passes
     caixa.roteiro.responde(false); // give up after 6
+    defineaceleracao(50);
     auto f = abre();
     entra(*f);
     tecla(*f, Qt::Key_F5);
+    defineaceleracao(1);
     const QString pergunta = QStringLiteral(
         "Verificando TEF: o gerenciador do TEF não respondeu após %1 tentativas! Deseja tentar "
         "novamente? (Não: continua sem o TEF)");
-    EXPECT_EQ(caixa.textos(), QStringList({pergunta.arg(3), pergunta.arg(6), saida}));
+    // each pass starts the manager's program (there is none to start) and says so
+    const QString ativa =
+        QStringLiteral("Gerenciador Padrão não está ativo e será ativado automaticamente");
+    const QStringList tres{ativa, ativa, ativa};
+    const QStringList esperados =
+        tres + QStringList{pergunta.arg(3)} + tres + QStringList{pergunta.arg(6), saida};
+    EXPECT_EQ(caixa.textos(), esperados);
     EXPECT_EQ(vistas, 1);
 }
 
