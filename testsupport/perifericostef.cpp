@@ -50,6 +50,17 @@ QString estadode(const QString &arquivo, const QString &numero)
     return {};
 }
 
+// A process that runs: it exists and is not a zombie waiting for its parent.
+bool vivo(pid_t pid)
+{
+    if (pid <= 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray linha = stat.readAll();
+    const qsizetype fim = linha.lastIndexOf(')');
+    return fim >= 0 && linha.size() > fim + 2 && linha[fim + 2] != 'Z';
+}
+
 } // namespace
 
 QStringList linhasarquivo(const QString &arquivo)
@@ -107,11 +118,17 @@ void GerenciadorTeste::para()
 {
     // Copies the till started are not this object's children: each ends on "parar".
     escreve(QDir(pasta).filePath(QStringLiteral("parar")), {});
-    if (m_processo.state() != QProcess::NotRunning && !m_processo.waitForFinished(5000))
+    if (m_processo.state() != QProcess::NotRunning && !m_processo.waitForFinished(5000)) {
         m_processo.kill();
-    for (const QString &pid : linhasarquivo(QDir(pasta).filePath(QStringLiteral("inicios.txt"))))
-        for (int i = 0; i < 500 && ::kill(pid_t(pid.toInt()), 0) == 0; ++i)
+        m_processo.waitForFinished(5000);
+    }
+    for (const QString &texto :
+         linhasarquivo(QDir(pasta).filePath(QStringLiteral("inicios.txt")))) {
+        const pid_t pid = pid_t(texto.toInt());
+        for (int i = 0; i < 500 && vivo(pid); ++i)
             QThread::msleep(10);
+        if (vivo(pid)) ::kill(pid, SIGKILL);
+    }
     QFile::remove(QDir(pasta).filePath(QStringLiteral("parar")));
 }
 
