@@ -790,9 +790,12 @@ void cancelaultimatransacao()
             if (numero == QLatin1String("003-000")) valor = pegavalorcampo(linha, 11);
             if (numero == QLatin1String("010-000")) rede = pegavalorcampo(linha, 11);
         }
-        // 3: the row goes first; a stop before the NCN finds the response again next time.
+        // 3: the row goes first; a stop before the NCN finds the response again next time. A
+        // row marked for cancellation stays: its confirmation went (or was about to go), which
+        // the non-confirmation cannot undo, and only its cancellation settles it.
         gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
-                   " and nsu=" + quoted(nsu.trimmed()));
+                   " and nsu=" + quoted(nsu.trimmed()) + " and coalesce(cancela," + quoted({}) +
+                   ")<>" + quoted(QStringLiteral("SIM")));
         // 4
         QString texto = "Última transação TEF Cancelada\r\nRede: " + rede + "\r\n";
         if (!nsu.isEmpty()) texto += "Doc No: " + nsu + "\r\n";

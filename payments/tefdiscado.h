@@ -100,7 +100,8 @@ void cancelamentotef();
 // The confirmation (CNF) of the last transaction; the receipt file goes once it is sent.
 void confirmatef();
 // The non-confirmation (NCN) of the last transaction while its response is still there: its
-// tef row goes, and the operator is told "Última transação TEF Cancelada".
+// tef row goes (unless marked "SIM": a confirmed transaction is cancelled, not undone), and the
+// operator is told "Última transação TEF Cancelada".
 void cancelaultimatransacao();
 // Deletes the request and status files and the local copies; the response stays.
 void apagaarquivostef();

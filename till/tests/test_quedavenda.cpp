@@ -185,9 +185,9 @@ TEST(QuedaVenda, AKillWhileTheSaleIsFinishedLeavesItRecordedOnceOrOpenNeverHalf)
         {"insert into tipovend", 1, false},
         // the block committed, the till not yet marked closed
         {"update fec_nota set textoimposto", 1, false},
+        // the emission form marking the till closed (its first statement, the card rows, and
+        // before its commit), after it, before the last clean-up, at the end
         {"delete from tef", 1, false},
-        // the emission form marking the till closed (before its commit), after it, before the
-        // last clean-up, at the end
         {"update flags set numerovenda", 2, false},
         {"update fec_saidas set sinctrafego='SIM' where numero=", 2, true},
         {"delete from pdv", 1, true},
