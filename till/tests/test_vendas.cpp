@@ -2,7 +2,9 @@
 #include "apoio.h"
 #include "pausa.h"
 #include "ubalcora1.h"
+#include "servidorhttp.h"
 #include "upix.h"
+#include "uprocessatef.h"
 
 #include <QDir>
 #include <QLabel>
@@ -296,3 +298,72 @@ TEST(Vendas, AManagerThatNeverAnswersIsWaitedForOnlyAsLongAsTheOperatorWants)
 }
 
 } // namespace
+
+namespace {
+
+// The terminal's form as its timers would run it; `cancela` presses its cancel at the first
+// poll.
+void formularioterminal(Caixa &caixa, bool cancela, QString &titulo)
+{
+    caixa.respostas["Tfprocessatef"] = [cancela, &titulo](QDialog &d) {
+        auto &f = static_cast<Tfprocessatef &>(d);
+        f.tempoTimer();
+        for (int poll = 0; !f.encerrado() && poll < 5; ++poll) {
+            if (cancela) f.bcancelarClick();
+            if (!f.encerrado()) f.tempoconsultaTimer();
+        }
+        titulo = f.titulo->text();
+        return f.result();
+    };
+}
+
+} // namespace
+
+TEST(Vendas, AChargeLeftOnTheTerminalIsReversedBeforeSellingOrStopsF5)
+{
+    struct Caso
+    {
+        const char *consulta; // the service's answer to the reversal's poll
+        bool cancela;         // the operator cancels the reversal, and stops
+        bool vende;
+    };
+    const Caso casos[] = {
+        {R"({"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})",
+         false, true},
+        {R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})", true, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.consulta);
+        Caixa caixa;
+        ServidorHttp servico;
+        servico.responde("POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(req.body.find("\"consultar\"") != std::string::npos
+                                ? std::string(c.consulta)
+                                : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"),
+                            "application/json");
+        });
+        caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapitef=" + servico.url() + "\r\n");
+        caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
+                    "'POS CONTROLE','C1',10,'CRÉDITO')");
+        caixa.vendedor(1);
+        QString titulo;
+        formularioterminal(caixa, c.cancela, titulo);
+        int vistas = 0;
+        vendas(caixa, 1, vistas);
+        if (c.cancela) caixa.roteiro.responde(false);
+        auto f = abre();
+        entra(*f);
+        tecla(*f, Qt::Key_F5);
+        EXPECT_EQ(vistas, c.vende ? 1 : 0);
+        EXPECT_EQ(linhas("select * from tef"), c.vende ? 0 : 1);
+        const QStringList textos = caixa.textos();
+        ASSERT_FALSE(textos.isEmpty());
+        EXPECT_EQ(textos[0], "A última operação tef não foi finalizada, vou estornar a transação nº 1/1");
+        if (c.vende) {
+            EXPECT_EQ(titulo, "Registro de estorno apagado");
+        } else {
+            EXPECT_EQ(textos.last(), "Existe transação da maquininha que não foi estornada: as "
+                                     "vendas só podem começar depois do estorno");
+        }
+    }
+}
