@@ -61,8 +61,7 @@ constexpr std::array<const char *, totalentradas> nomes{
 void *biblioteca = nullptr;
 std::array<void *, totalentradas> entradas{};
 
-template <typename F>
-F entrada(Entrada e)
+template<typename F> F entrada(Entrada e)
 {
     return reinterpret_cast<F>(entradas[e]);
 }
@@ -186,8 +185,8 @@ int cartaodebitocompletadpos(char *valor,
     using F = int (*)(char *, char *, char *, char16_t *, char16_t *, char16_t *, char16_t *,
                       char16_t *, char16_t *, char16_t *, char16_t *);
     const auto f = entrada<F>(TransacaoCartaoDebitoCompleta);
-    return f ? f(valor, cupom, controle, operacao, parcelas, primeiraparcela, data, campo1,
-                 campo2, permitealterar, reservado)
+    return f ? f(valor, cupom, controle, operacao, parcelas, primeiraparcela, data, campo1, campo2,
+                 permitealterar, reservado)
              : 0;
 }
 

@@ -244,7 +244,8 @@ void mensagemresposta(const QString &comando, const QString &linhascomprovante)
     const QString status = campotef(QStringLiteral("009-000"));
     QString m = texto;
     QString rede = tefrede.isEmpty() ? QString() : "Rede: " + tefrede;
-    const QString documento = tefnsu.trimmed().isEmpty() ? QString() : "Docto No: " + tefnsu.trimmed();
+    const QString documento =
+        tefnsu.trimmed().isEmpty() ? QString() : "Docto No: " + tefnsu.trimmed();
     QString valor = tefvalor.isEmpty() ? QString() : "Valor: " + valorcentavos(tefvalor);
     if (status != zero) m = m + " - Status " + status;
     if (status.trimmed() == QLatin1String("104")) {
@@ -441,8 +442,7 @@ void enviarequisicao(const QString &comando)
         if (tefretorno != zero) return;
         const int id = idrequisicaotef;
         QStringList linhas{"000-000 = " + comando, "001-000 = " + QString::number(id)};
-        const bool comcampos =
-            comando != QLatin1String("ATV") && comando != QLatin1String("ADM");
+        const bool comcampos = comando != QLatin1String("ATV") && comando != QLatin1String("ADM");
         if (comcampos) linhas << camposrequisicao(comando);
         // Several 800 records go on one line, a bare CR between them, as the managers read them.
         const QString registro800 = geral ? geral->registro800tef : QString();
@@ -568,7 +568,8 @@ void leresposta(const QString &comando, int id)
             if (!geral) continue;
             if (numero == QLatin1String("010-004")) geral->sTEFbindocartao = valor;
             if (numero == QLatin1String("010-005")) geral->sTEFultimosdigitos = valor;
-            if (numero == QLatin1String("013-000")) geral->numtransacaotef = valor.left(20).trimmed();
+            if (numero == QLatin1String("013-000"))
+                geral->numtransacaotef = valor.left(20).trimmed();
         }
         // 5
         mensagemresposta(comando, linhascomprovante);
@@ -863,7 +864,8 @@ int gerenciadorpendente()
     // 2 to 5
     if (temtroca(pastagerenciadortef)) pendente = 0;
     if (temtroca(QStringLiteral("c:\\tef_disc\\"))) pendente = 1;
-    if (temtroca(QStringLiteral("\\hipertef\\")) || temtroca(QStringLiteral("\\hipertef\\hiperlink\\")))
+    if (temtroca(QStringLiteral("\\hipertef\\")) ||
+        temtroca(QStringLiteral("\\hipertef\\hiperlink\\")))
         pendente = 2;
     return pendente;
 }

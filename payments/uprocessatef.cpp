@@ -61,7 +61,8 @@ QString depoisdachave(const QString &texto, const QString &chave, const QString 
 // The code of a reply: what follows "codmensagem" and its colon up to the next comma.
 QString codigoresposta(const QString &resposta)
 {
-    QString codigo = depoisdachave(resposta, QStringLiteral("\"codmensagem\""), QStringLiteral(","));
+    QString codigo =
+        depoisdachave(resposta, QStringLiteral("\"codmensagem\""), QStringLiteral(","));
     // The last key of an object has no comma after it.
     if (const qsizetype quebra = codigo.indexOf(u'\n'); quebra >= 0) codigo = codigo.left(quebra);
     codigo.remove(u'}');
@@ -118,8 +119,8 @@ Tfprocessatef::Tfprocessatef(QWidget *parent)
     raiz->addWidget(lvalor);
     auto *dados = new QFormLayout;
     dados->setContentsMargins(24, 0, 24, 0);
-    for (auto [campo, legenda] : {std::pair{&l1, "Código"}, std::pair{&l2, "Nome:"},
-                                  std::pair{&l3, "CPF/CNPJ:"}}) {
+    for (auto [campo, legenda] :
+         {std::pair{&l1, "Código"}, std::pair{&l2, "Nome:"}, std::pair{&l3, "CPF/CNPJ:"}}) {
         *campo = new QLineEdit(corpo);
         (*campo)->setReadOnly(true);
         (*campo)->setFocusPolicy(Qt::NoFocus);
@@ -242,8 +243,8 @@ bool Tfprocessatef::transacao(const QString &tipo)
             corpo["valor"] = txt(valorsql(tvalor));
         }
         FDMemTable1.close();
-        m_resposta = chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo,
-                                    tokenapitef, QStringLiteral("post"), QStringLiteral("detalhe"),
+        m_resposta = chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo, tokenapitef,
+                                    QStringLiteral("post"), QStringLiteral("detalhe"),
                                     QStringLiteral("apitef"));
         // 3
         const QString codigo = codigoresposta(m_resposta);
@@ -256,8 +257,8 @@ bool Tfprocessatef::transacao(const QString &tipo)
         }
         // The charge exists at the service from here on: its row is written before anything
         // else can stop the till.
-        if (!cancela && !estorno && m_aceito && !geral->comandahdid.isEmpty() &&
-            !tvalor.isZero() && !gravapendente()) {
+        if (!cancela && !estorno && m_aceito && !geral->comandahdid.isEmpty() && !tvalor.isZero() &&
+            !gravapendente()) {
             const QString falha = "Erro ao gravar transação: " + ultimafalhagravacao();
             transacao(QStringLiteral("DELETE"));
             geral->comandahdid.clear();
@@ -275,9 +276,9 @@ bool Tfprocessatef::transacao(const QString &tipo)
         titulo->setText(QStringLiteral("Erro ao processar TEF"));
         return false;
     }
-    titulo->setText(estorno ? QStringLiteral(
-                                  "Pedido de estorno enviado para a maquinha, finalize-o!")
-                            : QStringLiteral("Pedido enviado para a maquinha, faça o pagamento"));
+    titulo->setText(estorno
+                        ? QStringLiteral("Pedido de estorno enviado para a maquinha, finalize-o!")
+                        : QStringLiteral("Pedido enviado para a maquinha, faça o pagamento"));
     return true;
 }
 
@@ -293,8 +294,8 @@ QString Tfprocessatef::consultar()
         corpo["cnpj"] = txt(cnpjloja());
         corpo["nometef"] = txt(poscontrole);
         FDMemTable1.close();
-        m_resposta = chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo,
-                                    tokenapitef, QStringLiteral("post"), QStringLiteral("detalhe"),
+        m_resposta = chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo, tokenapitef,
+                                    QStringLiteral("post"), QStringLiteral("detalhe"),
                                     QStringLiteral("apitef"));
         const QString codigo = codigoresposta(m_resposta);
         const QString mensagem = mensagemresposta(m_resposta);
@@ -334,12 +335,12 @@ bool Tfprocessatef::gravapendente()
 void Tfprocessatef::gravatransacao()
 {
     if (tvalor.isZero()) return;
-    const bool gravou = gravabanco(
-        "update tef set data=" + quoted(datasql(geral->datahoje)) +
-        ",hora=" + quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) +
-        ",valor=" + valorsql(tvalor) + ",tipocartao=" + quoted(tipodocartao()) +
-        ",formapagamento=" + quoted({}) + " where tipodotef=" + quoted(tipotef) +
-        " and texto=" + quoted(geral->comandahdid));
+    const bool gravou =
+        gravabanco("update tef set data=" + quoted(datasql(geral->datahoje)) +
+                   ",hora=" + quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) +
+                   ",valor=" + valorsql(tvalor) + ",tipocartao=" + quoted(tipodocartao()) +
+                   ",formapagamento=" + quoted({}) + " where tipodotef=" + quoted(tipotef) +
+                   " and texto=" + quoted(geral->comandahdid));
     if (!gravou) erro("Erro ao gravar transação: " + ultimafalhagravacao());
 }
 
@@ -446,8 +447,8 @@ bool verificatefpendente()
     try {
         // 1
         pendentes.open("select tipodotef,texto,valor,tipocartao from tef where tipodotef=" +
-                       quoted(poscontrole) + " and coalesce(codloja,1)=" +
-                       QString::number(geral->codigogeraldaloja));
+                       quoted(poscontrole) +
+                       " and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
     } catch (const std::exception &) {
         return true;
     }

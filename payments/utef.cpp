@@ -97,8 +97,8 @@ TFtef::TFtef(bool naofiscal, QWidget *parent)
     funcoes->addWidget(painelbotao(corpo, visual::azul, bverifica,
                                    QStringLiteral("&Verifica Gerenciador Padrão Ativo")),
                        0, 0);
-    funcoes->addWidget(painelbotao(corpo, visual::azul, badm, QStringLiteral("Modo administrativo")),
-                       0, 1);
+    funcoes->addWidget(
+        painelbotao(corpo, visual::azul, badm, QStringLiteral("Modo administrativo")), 0, 1);
     funcoes->addWidget(painelbotao(corpo, visual::azul, btnCancelaTransacao,
                                    QStringLiteral("Cancela a Transação")),
                        1, 0);
@@ -336,9 +336,9 @@ int TFtef::cancelatransacao(const QString &valor,
             // Called without the form shown, the number field is empty: the caller deletes
             // its own row.
             if (!edNSUTransacao->text().trimmed().isEmpty())
-                gravabanco("delete from tef where tipodotef=" +
-                           quoted(QStringLiteral("TEFDISCADO")) +
-                           " and nsu=" + quoted(edNSUTransacao->text().trimmed()));
+                gravabanco(
+                    "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
+                    " and nsu=" + quoted(edNSUTransacao->text().trimmed()));
             resultado = 0;
         }
     } else {

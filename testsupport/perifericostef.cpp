@@ -192,7 +192,8 @@ DriverTeste::DriverTeste(const QString &pastainstalacao, bool semconfirma)
     QDir().mkpath(pasta + "/CUPONS");
     const QString destino = QDir(pastainstalacao).filePath(QStringLiteral("dposdrv.so"));
     QFile::remove(destino);
-    QFile::copy(semconfirma ? QStringLiteral(BALCORA_DPOS_SEMCONFIRMA) : QStringLiteral(BALCORA_DPOS),
+    QFile::copy(semconfirma ? QStringLiteral(BALCORA_DPOS_SEMCONFIRMA)
+                            : QStringLiteral(BALCORA_DPOS),
                 destino);
 }
 
@@ -229,8 +230,7 @@ void DriverTeste::comprovante(const QString &nome, const QStringList &linhas) co
 
 ImpressoraTeste::ImpressoraTeste()
     : m_anterior(defineservicoimpressao(this))
-{
-}
+{}
 
 ImpressoraTeste::~ImpressoraTeste()
 {

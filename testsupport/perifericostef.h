@@ -78,7 +78,8 @@ public:
     ~ImpressoraTeste() override;
     QStringList impressoras() const override { return {QStringLiteral("Recibo")}; }
     QString padrao() const override { return QStringLiteral("Recibo"); }
-    void imprime(const QString &impressora, const QTextDocument &documento, const PapelRolo &) override;
+    void
+    imprime(const QString &impressora, const QTextDocument &documento, const PapelRolo &) override;
 
     QStringList paginas;
     int falhas = 0;

@@ -5,8 +5,8 @@
 
 #include "gravacao.h"
 #include "instalacao.h"
-#include "pausa.h"
 #include "paths.h"
+#include "pausa.h"
 #include "perifericostef.h"
 #include "roteiro.h"
 #include "tefdiscado.h"

@@ -106,7 +106,10 @@ TEST(Dpos, TheFormCancelsByTheLastSixDigitsPrintsTheReceiptAndConfirmsIt)
         {"12000123", false, 0, "CANCELADA", {}},
         {"123", true, 0, "CONFIRMADA", {"Transação não pode ser confirmada..."}},
         // the printer fails and the operator does not retry
-        {"123", false, 1, "CONFIRMADA",
+        {"123",
+         false,
+         1,
+         "CONFIRMADA",
          {"Impressora não responde. Tentar novamente ?",
           "Transação não pode ser confirmada porque o cupom não foi impresso corretamente"}},
     };

@@ -29,30 +29,33 @@ public:
     {
         cifra.setChave(geral->cripto.chave());
         geral->urlapitef = srv.url(QStringLiteral("/"));
-        srv.responde("POST", "/transacao", [this](const httplib::Request &req, httplib::Response &res) {
-            std::lock_guard trava(m);
-            const Json corpo = Json::parse(req.body, nullptr, false);
-            corpos.push_back(corpo);
-            tokens.push_back(cifra.CriptoHexToText(QString::fromStdString(req.get_header_value("token"))));
-            const std::string rota = corpo.value("tiporota", "");
-            std::string resposta;
-            if (rota == "gerar") {
-                resposta = gerar;
-            } else if (rota == "consultar") {
-                if (!status.empty()) {
-                    ultimo = status.front();
-                    status.pop_front();
+        srv.responde(
+            "POST", "/transacao", [this](const httplib::Request &req, httplib::Response &res) {
+                std::lock_guard trava(m);
+                const Json corpo = Json::parse(req.body, nullptr, false);
+                corpos.push_back(corpo);
+                tokens.push_back(
+                    cifra.CriptoHexToText(QString::fromStdString(req.get_header_value("token"))));
+                const std::string rota = corpo.value("tiporota", "");
+                std::string resposta;
+                if (rota == "gerar") {
+                    resposta = gerar;
+                } else if (rota == "consultar") {
+                    if (!status.empty()) {
+                        ultimo = status.front();
+                        status.pop_front();
+                    }
+                    resposta = ultimo.rfind('!', 0) == 0
+                                   ? ultimo.substr(1)
+                                   : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
+                                         ultimo + R"("}})";
+                } else {
+                    resposta =
+                        R"({"codmensagem":2,"mensagem":"aceito","detalhe":{"comandaconsulta":"C1"}})";
                 }
-                resposta = ultimo.rfind('!', 0) == 0
-                               ? ultimo.substr(1)
-                               : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
-                                     ultimo + R"("}})";
-            } else {
-                resposta = R"({"codmensagem":2,"mensagem":"aceito","detalhe":{"comandaconsulta":"C1"}})";
-            }
-            if (resposta.rfind('!', 0) == 0) resposta = resposta.substr(1);
-            res.set_content(resposta, "application/json");
-        });
+                if (resposta.rfind('!', 0) == 0) resposta = resposta.substr(1);
+                res.set_content(resposta, "application/json");
+            });
     }
     std::vector<std::string> rotas()
     {
@@ -136,9 +139,12 @@ TEST(ProcessaTef, AChargePaidOnTheTerminalIsRecordedAsSoonAsTheServiceNamesIt)
     EXPECT_EQ(d.fieldByName("valor").asMoney(), Money::fromText("10,5"));
     EXPECT_EQ(d.fieldByName("codloja").asInteger(), 1);
 
-    EXPECT_EQ(servico.rotas(), (std::vector<std::string>{"gerar", "consultar", "consultar", "consultar"}));
+    EXPECT_EQ(servico.rotas(),
+              (std::vector<std::string>{"gerar", "consultar", "consultar", "consultar"}));
     const Json &gerar = servico.corpos[0];
-    EXPECT_EQ(gerar.dump(), R"({"cnpj":"11.222.333/0001-81","cpfcpj":"12345678909","idcobranca":"77","idpagamento":"1","nome":"MARIA","nometef":"POS CONTROLE","tiporota":"gerar","valor":"10.5"})");
+    EXPECT_EQ(
+        gerar.dump(),
+        R"({"cnpj":"11.222.333/0001-81","cpfcpj":"12345678909","idcobranca":"77","idpagamento":"1","nome":"MARIA","nometef":"POS CONTROLE","tiporota":"gerar","valor":"10.5"})");
     EXPECT_EQ(servico.corpos[1]["comandaconsulta"], "C1");
     for (const QString &t : servico.tokens)
         EXPECT_EQ(s(t), "#11222333000181#");
@@ -240,8 +246,8 @@ TEST(ProcessaTef, PendingChargesAreReversedOneByOneAndTheOperatorMayStop)
     ASSERT_TRUE(gravabanco(QStringLiteral(
         "insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,'POS CONTROLE','C7',"
         "12,'DÉBITO')")));
-    ASSERT_TRUE(gravabanco(QStringLiteral(
-        "insert into tef(codloja,tipodotef,texto,tipocartao) values(1,'POS CONTROLE','C8','PIX')")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(codloja,tipodotef,texto,tipocartao) "
+                                          "values(1,'POS CONTROLE','C8','PIX')")));
     servico.status = {"PROC_PAG", "EST", "PROC_PAG"};
     int formas = 0;
     definerespostamodal([&](QDialog &d) {
@@ -276,7 +282,8 @@ TEST(ProcessaTef, AChargeTheTerminalDoesNotKnowIsTakenAsReversedAndItsRowDeleted
     ServicoTef servico;
     ASSERT_TRUE(gravabanco(QStringLiteral(
         "insert into tef(codloja,tipodotef,texto,valor) values(1,'POS CONTROLE','C9',5)")));
-    servico.status = {R"(!{"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})"};
+    servico.status = {
+        R"(!{"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})"};
     std::string titulo;
     definerespostamodal([&](QDialog &d) {
         auto &form = static_cast<Tfprocessatef &>(d);

@@ -44,8 +44,9 @@ TEST(TefDiscado, ACardRequestOnAFreshCounterAndItsReceiptCutWhereTheManagerSays)
     const QList<QStringList> pedidos = g.pedidos();
     ASSERT_EQ(pedidos.size(), 2);
     EXPECT_EQ(s(junta(pedidos[0])), "000-000 = ATV | 001-000 = 1 | 999-999 = 0");
-    EXPECT_EQ(s(junta(pedidos[1])), "000-000 = CRT | 001-000 = 2 | 002-000 = 123 | 003-000 = 1000 | "
-                                    "004-000 = 0 | 999-999 = 0");
+    EXPECT_EQ(s(junta(pedidos[1])),
+              "000-000 = CRT | 001-000 = 2 | 002-000 = 123 | 003-000 = 1000 | "
+              "004-000 = 0 | 999-999 = 0");
     EXPECT_EQ(s(junta(arquivolocal("\\duvela\\TEF.Imp"))), "L1 | L2 | L3 | CORTEDEPAPEL | L4 | L5");
     // the response stays until the confirmation; its copy is the till's
     EXPECT_TRUE(existe(dial + "RESP\\IntPos.001"));
@@ -62,8 +63,8 @@ TEST(TefDiscado, ACardRequestOnAFreshCounterAndItsReceiptCutWhereTheManagerSays)
     confirmatef();
     EXPECT_EQ(s(tefretorno), "0");
     EXPECT_EQ(s(junta(g.ultimo("CNF"))), "000-000 = CNF | 001-000 = 3 | 002-000 = 123 | "
-                                        "010-000 = REDECARD | 012-000 = 000001 | "
-                                        "027-000 = FIN000001 | 999-999 = 0");
+                                         "010-000 = REDECARD | 012-000 = 000001 | "
+                                         "027-000 = FIN000001 | 999-999 = 0");
     EXPECT_FALSE(existe(dial + "RESP\\IntPos.001"));
     EXPECT_FALSE(existe("\\duvela\\TEF.Imp"));
     EXPECT_EQ(g.estado("000001"), "CONFIRMADA");
@@ -122,8 +123,9 @@ TEST(TefDiscado, WithNoManagerAtAllTheStatusIsAwaitedFiveSecondsAndTheRequestFai
     // the activation goes on as if a manager had been started; nothing is there to start
     ativagerenciador();
     EXPECT_EQ(s(tefretorno), "0");
-    EXPECT_EQ(loja.roteiro.textos(),
-              std::vector<QString>{"Gerenciador Padrão não está ativo e será ativado automaticamente"});
+    EXPECT_EQ(
+        loja.roteiro.textos(),
+        std::vector<QString>{"Gerenciador Padrão não está ativo e será ativado automaticamente"});
 }
 
 TEST(TefDiscado, AnAnswerThatIsNotTheRequestsIsDroppedAndTheRequestFails)
@@ -174,9 +176,9 @@ TEST(TefDiscado, TheReceiptLosesTheQuotesOfItsLinesAndTheInstalmentsGoToTheirFil
     ASSERT_EQ(s(tefretorno), "0");
     // the manager writes each line quoted; a line quoted itself keeps its inner quotes
     EXPECT_EQ(arquivolocal("\\duvela\\TEF.Imp"), (QStringList{" A B ", "\"C\"", "D"}));
-    EXPECT_EQ(arquivolocal("c:\\duvela\\TEFParc.txt"),
-              (QStringList{"01202401151000        1000        ",
-                           "02202402152000        2000        "}));
+    EXPECT_EQ(
+        arquivolocal("c:\\duvela\\TEFParc.txt"),
+        (QStringList{"01202401151000        1000        ", "02202402152000        2000        "}));
     EXPECT_EQ(tiraaspas(QStringLiteral("\" dois  brancos \"")), QStringLiteral(" dois  brancos "));
 }
 
@@ -187,8 +189,8 @@ TEST(TefDiscado, TheCleanUpUndoesACompletedResponseAndDropsItsRow)
     g.inicia();
     cartao();
     ASSERT_EQ(s(tefretorno), "0");
-    ASSERT_TRUE(gravabanco(QStringLiteral(
-        "insert into tef(tipodotef,nsu,valor) values('TEFDISCADO','000001',10)")));
+    ASSERT_TRUE(gravabanco(
+        QStringLiteral("insert into tef(tipodotef,nsu,valor) values('TEFDISCADO','000001',10)")));
     limpatef();
     EXPECT_FALSE(existe("\\duvela\\TEF.Imp"));
     EXPECT_FALSE(existe("\\duvela\\intpos.tmp"));

@@ -52,8 +52,8 @@ TEST(TefAdministracao, ACancellationByItsDataReachesTheManagerPrintsAndDropsTheR
     GerenciadorTeste g(loja.local(dial));
     g.inicia();
     vendido();
-    ASSERT_TRUE(gravabanco(QStringLiteral(
-        "insert into tef(tipodotef,nsu,valor,cancela) values('TEFDISCADO','000001',1234.56,'SIM')")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,nsu,valor,cancela) "
+                                          "values('TEFDISCADO','000001',1234.56,'SIM')")));
     TFtef f;
     preenche(f, QStringLiteral("REDECARD"));
     f.btnCancelaTransacaoClick();

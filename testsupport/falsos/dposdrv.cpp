@@ -135,7 +135,9 @@ void comprovante(const std::string &nome, const std::vector<std::string> &l)
 
 void segura()
 {
-    { std::ofstream(pasta() / "travado") << "1\n"; }
+    {
+        std::ofstream(pasta() / "travado") << "1\n";
+    }
     while (!fs::exists(pasta() / "libera"))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     fs::remove(pasta() / "libera");
@@ -158,9 +160,8 @@ int transacao(const std::string &tipo, const char *valor, char *controle)
     const std::string seq = p.opcoes.count("seq") ? p.opcoes.at("seq") : "000";
     r.push_back({numero, tipo, valor ? valor : "", "APROVADA", ""});
     gravarazao(r);
-    comprovante(numero + "." + seq,
-                {"TEF DEDICADO " + tipo, "CONTROLE " + numero, std::string("VALOR ") + valor,
-                 "VIA CLIENTE"});
+    comprovante(numero + "." + seq, {"TEF DEDICADO " + tipo, "CONTROLE " + numero,
+                                     std::string("VALOR ") + valor, "VIA CLIENTE"});
     if (p.acao == "trava") segura();
     std::strcpy(controle, numero.c_str());
     return 0;
@@ -191,19 +192,55 @@ int confirma(const char *buffer, bool qualquer)
 
 #define DPOS extern "C" __attribute__((visibility("default")))
 
-DPOS int TransacaoCheque() { return 0; }
-DPOS int TransacaoCartaoCredito() { return 0; }
-DPOS int ConfirmaCartaoCredito(char *c) { return confirma(c, false); }
-DPOS int TransacaoCartaoDebito() { return 0; }
-DPOS int ConfirmaCartaoDebito(char *c) { return confirma(c, false); }
-DPOS int TransacaoCartaoVoucher() { return 0; }
-DPOS int ConfirmaCartaoVoucher(char *c) { return confirma(c, false); }
-DPOS int TransacaoPreAutorizacaoCartaoCredito() { return 0; }
-DPOS int TransacaoConsultaParcelas() { return 0; }
-DPOS int ObtemLogUltimaTransacao() { return 0; }
+DPOS int TransacaoCheque()
+{
+    return 0;
+}
+DPOS int TransacaoCartaoCredito()
+{
+    return 0;
+}
+DPOS int ConfirmaCartaoCredito(char *c)
+{
+    return confirma(c, false);
+}
+DPOS int TransacaoCartaoDebito()
+{
+    return 0;
+}
+DPOS int ConfirmaCartaoDebito(char *c)
+{
+    return confirma(c, false);
+}
+DPOS int TransacaoCartaoVoucher()
+{
+    return 0;
+}
+DPOS int ConfirmaCartaoVoucher(char *c)
+{
+    return confirma(c, false);
+}
+DPOS int TransacaoPreAutorizacaoCartaoCredito()
+{
+    return 0;
+}
+DPOS int TransacaoConsultaParcelas()
+{
+    return 0;
+}
+DPOS int ObtemLogUltimaTransacao()
+{
+    return 0;
+}
 DPOS void InicializaDPOS() {}
-DPOS int FinalizaDPOS() { return 0; }
-DPOS int TransacaoManualPOSCompleta() { return 0; }
+DPOS int FinalizaDPOS()
+{
+    return 0;
+}
+DPOS int TransacaoManualPOSCompleta()
+{
+    return 0;
+}
 
 DPOS int TransacaoCancelamentoPagamento(char *buffer)
 {
@@ -235,7 +272,10 @@ DPOS int TransacaoReimpressaoCupom()
 }
 
 #ifndef SEM_CONFIRMA_CARTAO
-DPOS int ConfirmaCartao(char *c) { return confirma(c, true); }
+DPOS int ConfirmaCartao(char *c)
+{
+    return confirma(c, true);
+}
 #endif
 
 DPOS int FinalizaTransacao()
@@ -247,15 +287,23 @@ DPOS int FinalizaTransacao()
     return 0;
 }
 
-DPOS int TransacaoCartaoCreditoCompleta(char *valor, char *, char *controle, char *, char *,
-                                        char *, char *, char *, char *)
+DPOS int TransacaoCartaoCreditoCompleta(
+    char *valor, char *, char *controle, char *, char *, char *, char *, char *, char *)
 {
     return transacao("CREDITO", valor, controle);
 }
 
-DPOS int TransacaoCartaoDebitoCompleta(char *valor, char *, char *controle, char16_t *,
-                                       char16_t *, char16_t *, char16_t *, char16_t *, char16_t *,
-                                       char16_t *, char16_t *)
+DPOS int TransacaoCartaoDebitoCompleta(char *valor,
+                                       char *,
+                                       char *controle,
+                                       char16_t *,
+                                       char16_t *,
+                                       char16_t *,
+                                       char16_t *,
+                                       char16_t *,
+                                       char16_t *,
+                                       char16_t *,
+                                       char16_t *)
 {
     return transacao("DEBITO", valor, controle);
 }

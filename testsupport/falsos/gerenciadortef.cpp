@@ -162,8 +162,12 @@ QString proximonsu()
 }
 
 // A transaction's response: approved (with its receipt), denied or cancelled by the operator.
-QStringList resposta(const QString &comando, const QString &id, const QStringList &pedido,
-                     const QString &acao, const QMap<QString, QString> &o, const QString &nsu)
+QStringList resposta(const QString &comando,
+                     const QString &id,
+                     const QStringList &pedido,
+                     const QString &acao,
+                     const QMap<QString, QString> &o,
+                     const QString &nsu)
 {
     QStringList r{"000-000 = " + comando, "001-000 = " + id};
     const QString documento = campo(pedido, QStringLiteral("002-000"));
@@ -172,8 +176,8 @@ QStringList resposta(const QString &comando, const QString &id, const QStringLis
     if (!valor.isEmpty()) r << "003-000 = " + valor;
     const QString rede = o.value(QStringLiteral("rede"), QStringLiteral("REDECARD"));
     if (acao == QLatin1String("nega")) {
-        r << QStringLiteral("009-000 = 5") << "010-000 = " + rede
-          << QStringLiteral("028-000 = 0") << QStringLiteral("030-000 = TRANSACAO NEGADA");
+        r << QStringLiteral("009-000 = 5") << "010-000 = " + rede << QStringLiteral("028-000 = 0")
+          << QStringLiteral("030-000 = TRANSACAO NEGADA");
     } else if (acao == QLatin1String("cancela")) {
         r << QStringLiteral("009-000 = FF") << "010-000 = " + rede
           << QStringLiteral("030-000 = Cancelada pelo Operador");
@@ -185,7 +189,8 @@ QStringList resposta(const QString &comando, const QString &id, const QStringLis
                 : QStringList{comando + " " + rede, "NSU " + nsu, "VALOR " + valor, "VIA LOJA",
                               comando + " " + rede, "NSU " + nsu, "VIA CLIENTE"};
         r << QStringLiteral("009-000 = 0") << "010-000 = " + rede << "010-004 = 411111"
-          << "010-005 = 1111" << "012-000 = " + nsu << "013-000 = AUT" + nsu
+          << "010-005 = 1111"
+          << "012-000 = " + nsu << "013-000 = AUT" + nsu
           << "022-000 = " + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))
           << "023-000 = " + QTime::currentTime().toString(QStringLiteral("hhmmss"))
           << "027-000 = FIN" + nsu;
@@ -204,9 +209,10 @@ QStringList resposta(const QString &comando, const QString &id, const QStringLis
         if (!comprovante.isEmpty())
             r << "028-001 = " + o.value(QStringLiteral("corte"), QStringLiteral("04"));
         for (qsizetype i = 0; i < comprovante.size(); ++i)
-            r << "029-" + QString::number(i + 1).rightJustified(3, u'0') + " = \"" + comprovante[i] +
-                     "\"";
-        r << "030-000 = " + o.value(QStringLiteral("mensagem"), QStringLiteral("Transacao aprovada"));
+            r << "029-" + QString::number(i + 1).rightJustified(3, u'0') + " = \"" +
+                     comprovante[i] + "\"";
+        r << "030-000 = " +
+                 o.value(QStringLiteral("mensagem"), QStringLiteral("Transacao aprovada"));
     }
     r << QStringLiteral("999-999 = 0");
     return r;
@@ -264,7 +270,8 @@ void atende(const QByteArray &bruto)
     if (acao == QLatin1String("outro") || acao == QLatin1String("velho") ||
         acao == QLatin1String("naonumerico") || acao == QLatin1String("vazio")) {
         QStringList lixo;
-        if (acao == QLatin1String("outro")) lixo << QStringLiteral("000-000 = ADM") << "001-000 = " + id;
+        if (acao == QLatin1String("outro"))
+            lixo << QStringLiteral("000-000 = ADM") << "001-000 = " + id;
         if (acao == QLatin1String("velho"))
             lixo << "000-000 = " + comando << "001-000 = " + QString::number(id.toInt() - 1);
         if (acao == QLatin1String("naonumerico")) lixo << "000-000 = " + comando << "001-000 = X";
@@ -309,7 +316,8 @@ int main(int argc, char **argv)
     // A manager that starts drops what was left for a manager that is gone.
     QFile::remove(arquivo(QStringLiteral("REQ/IntPos.001")));
     QFile::remove(arquivo(QStringLiteral("RESP/IntPos.Sts")));
-    acrescenta(QStringLiteral("inicios.txt"), QByteArray::number(QCoreApplication::applicationPid()) + "\n");
+    acrescenta(QStringLiteral("inicios.txt"),
+               QByteArray::number(QCoreApplication::applicationPid()) + "\n");
     for (;;) {
         if (!QDir(pasta).exists() || QFile::exists(arquivo(QStringLiteral("parar")))) return 0;
         const QString requisicao = arquivo(QStringLiteral("REQ/IntPos.001"));

@@ -78,9 +78,8 @@ void falhagravacao(const QString &sql)
 void aprova(Tfbalcora1 &t, int linha)
 {
     gravabanco("update formaspdv set tef=" + quoted(QStringLiteral("SIM")) +
-               ",bin=" + quoted(geral->sTEFbindocartao) +
-               ",ultimosdigitoscartao=" + quoted(geral->sTEFultimosdigitos) +
-               " where codigo=" + QString::number(linha));
+               ",bin=" + quoted(geral->sTEFbindocartao) + ",ultimosdigitoscartao=" +
+               quoted(geral->sTEFultimosdigitos) + " where codigo=" + QString::number(linha));
     t.MENSAGEM2->clear();
     t.mensagem3->clear();
     geral->sTEFbindocartao.clear();
@@ -111,8 +110,8 @@ void desiste(Tfbalcora1 &t, int linha)
     t.fechaf5();
 }
 
-void registralistas(Tfbalcora1 &t, int forma, Money valor, const QString &controle,
-                    const QString &tipo)
+void registralistas(
+    Tfbalcora1 &t, int forma, Money valor, const QString &controle, const QString &tipo)
 {
     const QString duas = valor.format(2, true);
     t.listapagamentosecf << QString::number(forma) + espacos(13) + duas;
@@ -150,7 +149,8 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
     }
     for (;;) {
         // D3
-        Buffer bvalor, bcupom, bcontrole, boperacao, bparcelas, btexto1, bzero, bpermite, breservado;
+        Buffer bvalor, bcupom, bcontrole, boperacao, bparcelas, btexto1, bzero, bpermite,
+            breservado;
         c_str(bvalor, digitos);
         c_str(bcupom, t.nrcupom);
         c_str(bcontrole, QStringLiteral("0"));
@@ -170,8 +170,8 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
             copiacampodpos(doperacao, QStringLiteral("AV"), 2);
             copiacampodpos(dparcelas, QStringLiteral("01"), 2);
             copiacampodpos(dprimeira, QStringLiteral("01"), 2);
-            const QString data = t.tdatacupom.trimmed().isEmpty() ? datasql(geral->datahoje)
-                                                                  : t.tdatacupom;
+            const QString data =
+                t.tdatacupom.trimmed().isEmpty() ? datasql(geral->datahoje) : t.tdatacupom;
             copiacampodpos(ddata, sonumeros(data), 8);
             copiacampodpos(dpermite, permite, 1);
         }
@@ -189,16 +189,14 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
         // D6
         int resultado = 0;
         if (tipo == QLatin1String("CREDITO"))
-            resultado = cartaocreditocompletadpos(bvalor.data(), bcupom.data(), bcontrole.data(),
-                                                  boperacao.data(), bparcelas.data(),
-                                                  btexto1.data(), bzero.data(), bpermite.data(),
-                                                  breservado.data());
+            resultado = cartaocreditocompletadpos(
+                bvalor.data(), bcupom.data(), bcontrole.data(), boperacao.data(), bparcelas.data(),
+                btexto1.data(), bzero.data(), bpermite.data(), breservado.data());
         else if (tipo == QLatin1String("DEBITO"))
-            resultado = cartaodebitocompletadpos(bvalor.data(), bcupom.data(), bcontrole.data(),
-                                                 doperacao.data(), dparcelas.data(),
-                                                 dprimeira.data(), ddata.data(), dcampo1.data(),
-                                                 dcampo2.data(), dpermite.data(),
-                                                 dreservado.data());
+            resultado = cartaodebitocompletadpos(
+                bvalor.data(), bcupom.data(), bcontrole.data(), doperacao.data(), dparcelas.data(),
+                dprimeira.data(), ddata.data(), dcampo1.data(), dcampo2.data(), dpermite.data(),
+                dreservado.data());
         else
             resultado = cartaovouchercompletadpos(bvalor.data(), bcupom.data(), bcontrole.data(),
                                                   breservado.data());
@@ -309,10 +307,9 @@ void Tfbalcora1::processatef(int linha)
                "tipotefdedicado from formas where codigo=" +
                QString::number(codigoforma));
     // 3
-    const bool aprovado =
-        coluna(forma, "gerenciadortef").trimmed() == QLatin1String("DESTAXA")
-            ? dedicado(*this, forma, valor, codigoforma)
-            : discado(*this, linha, codigoforma, valor);
+    const bool aprovado = coluna(forma, "gerenciadortef").trimmed() == QLatin1String("DESTAXA")
+                              ? dedicado(*this, forma, valor, codigoforma)
+                              : discado(*this, linha, codigoforma, valor);
     if (aprovado)
         aprova(*this, linha);
     else
@@ -344,8 +341,9 @@ int Tfbalcora1::buscatef(const QString &valor, int controle)
     mensagem->setText(QStringLiteral("Passe o cartão no valor de "));
     mensagemteclado(mensagem->text(), {});
     const QString digitos = sonumeros(valor);
-    mensagem1->setText(digitos.size() > 2 ? digitos.left(digitos.size() - 2) + "," + digitos.right(2)
-                                          : "0," + digitos.rightJustified(2, u'0'));
+    mensagem1->setText(digitos.size() > 2
+                           ? digitos.left(digitos.size() - 2) + "," + digitos.right(2)
+                           : "0," + digitos.rightJustified(2, u'0'));
     repaint();
     bloqueiaentrada(QStringLiteral("0"));
     // 6
@@ -435,8 +433,8 @@ void Tfbalcora1::cancelatransacoesdiscado()
                 escolhegerenciador(indice);
             // 3.5
             ::mensagem(QStringLiteral("Confirmação"),
-                       "Vou cancelar a transação " + rede + " no valor de: " +
-                           valor.format(2, true),
+                       "Vou cancelar a transação " + rede +
+                           " no valor de: " + valor.format(2, true),
                        {}, 310);
             // 3.6
             mensagem->setText("Cancelando " + rede);

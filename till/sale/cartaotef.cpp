@@ -27,7 +27,7 @@ QString registro800tef(const QString &tipotefdedicado, const QString &tipojuros,
         return texto;
     }
     static const std::pair<const char *, const char *> outros[] = {
-        {"DEBITO", "1"}, {"PRIVATE", "2"}, {"DEBITO A VISTA", "3"},
+        {"DEBITO", "1"},        {"PRIVATE", "2"}, {"DEBITO A VISTA", "3"},
         {"LINK DE PAGTO", "4"}, {"PIX", "5"},
     };
     for (const auto &[nome, codigo] : outros)

@@ -130,7 +130,8 @@ int Tfbalcora1::imprimetef()
         if (!valor.isZero()) mensagem3->setText(valor.format(2, true));
         repaint();
         // 3.5
-        QString destino = parametro(geral->clientparam, QStringLiteral("caminhoredeorcamento")).trimmed();
+        QString destino =
+            parametro(geral->clientparam, QStringLiteral("caminhoredeorcamento")).trimmed();
         if (destino.isEmpty())
             destino = parametro(geral->clientparam, QStringLiteral("PORTAorcamento")).trimmed();
         // 3.6
@@ -149,7 +150,8 @@ int Tfbalcora1::imprimetef()
             mensagemteclado(mensagem->text(), {});
             repaint();
             mensagemteclado(mensagem->text() + "  Deseja tentar novamente?", {});
-            pergunta({}, QStringLiteral("Impressora não responde. Tentar novamente ?"), 1, resposta);
+            pergunta({}, QStringLiteral("Impressora não responde. Tentar novamente ?"), 1,
+                     resposta);
             if (resposta != QLatin1String("SIM")) {
                 resultado = 0;
                 jaimprimiu = 1;

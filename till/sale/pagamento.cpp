@@ -4,10 +4,10 @@
 // and closes the screen for the sale to be recorded.
 #include "ubalcora1.h"
 
-#include "dispositivos.h"
-#include "doctocartao.h"
 #include "cartaotef.h"
 #include "configuracao.h"
+#include "dispositivos.h"
+#include "doctocartao.h"
 #include "dpos.h"
 #include "erros.h"
 #include "formularioinicial.h"
@@ -25,8 +25,8 @@
 #include "sqltext.h"
 #include "ubalcora.h"
 #include "uconsulta.h"
-#include "uprocessatef.h"
 #include "ugeral.h"
+#include "uprocessatef.h"
 #include "widgets/evfocuscolor.h"
 #include "widgets/evgradient.h"
 #include "widgets/evlabel3d.h"

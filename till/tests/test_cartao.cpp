@@ -227,10 +227,12 @@ TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
         servico.responde(
             "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
                 const bool gerar = req.body.find("\"gerar\"") != std::string::npos;
-                res.set_content(gerar ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
-                                      : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")") +
-                                            c.status + "\"}}",
-                                "application/json");
+                res.set_content(
+                    gerar
+                        ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
+                        : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")") +
+                              c.status + "\"}}",
+                    "application/json");
             });
         loja.caixa.inst.escreve("servicos.ini",
                                 "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
@@ -257,13 +259,16 @@ TEST(Cartao, TheTerminalsLineKeepsItsChargeInTefUntilTheSaleIsFinished)
     Cartao loja;
     ServidorHttp servico;
     servico.responde("GET", "/", 200, "ok", "text/plain");
-    servico.responde("POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
-        const bool gerar = req.body.find("\"gerar\"") != std::string::npos;
-        res.set_content(gerar ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
-                              : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"CNC"}})",
-                        "application/json");
-    });
-    loja.caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
+    servico.responde(
+        "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+            const bool gerar = req.body.find("\"gerar\"") != std::string::npos;
+            res.set_content(
+                gerar ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
+                      : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"CNC"}})",
+                "application/json");
+        });
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
     geral->urlapitef = servico.url("/");
     auto tela = venda("18.90");
     paga(*tela, "7");
@@ -284,7 +289,8 @@ TEST(Cartao, TheReceiptsPrintInTheirPartsAndCopiesAndAFailedPrintCanBeGivenUp)
     const Caso casos[] = {
         // no cut: one part, two blank lines after it
         {"A\r\nB", 1, parte({"A", "B", " ", " "})},
-        {"L1\r\nCORTEDEPAPEL\r\nL2\r\n\r\nL3", 1, parte({"L1", " "}) + parte({"L2", "L3", " ", " ", " "})},
+        {"L1\r\nCORTEDEPAPEL\r\nL2\r\n\r\nL3", 1,
+         parte({"L1", " "}) + parte({"L2", "L3", " ", " ", " "})},
         {"L1\r\nCORTEDEPAPEL\r\nL2", 2,
          parte({"L1", " "}) + parte({"L2", " ", " ", " "}) + parte({"L1", " "}) +
              parte({"L2", " ", " ", " "})},
@@ -306,8 +312,8 @@ TEST(Cartao, TheReceiptsPrintInTheirPartsAndCopiesAndAFailedPrintCanBeGivenUp)
     Cartao loja;
     loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=/dev/full\r\n");
     auto tela = abretela();
-    ASSERT_TRUE(gravabanco(QStringLiteral(
-        "insert into tef(tipodotef,valor,texto) values('DESTAXA',5,'A')")));
+    ASSERT_TRUE(gravabanco(
+        QStringLiteral("insert into tef(tipodotef,valor,texto) values('DESTAXA',5,'A')")));
     loja.caixa.roteiro.responde(false);
     EXPECT_EQ(tela->imprimetef(), 1);
     EXPECT_EQ(tela->jaimprimiu, 1);

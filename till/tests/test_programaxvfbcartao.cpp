@@ -29,9 +29,9 @@ TEST(ProgramaXvfb, ADialUpCardSaleByKeysIsApprovedPrintedAndRecordedOnce)
     ASSERT_FALSE(janela.isEmpty());
     const auto proxima = [&](const char *oque) {
         const QString nova = janelaativa(programa.processo, janela);
-        EXPECT_FALSE(nova.isEmpty()) << oque << " never showed; requests: "
-                                     << g.pedidos().size() << ", logtef: "
-                                     << linhasarquivo(caixa.inst.arquivo("logtef.txt")).join('|').toStdString();
+        EXPECT_FALSE(nova.isEmpty())
+            << oque << " never showed; requests: " << g.pedidos().size() << ", logtef: "
+            << linhasarquivo(caixa.inst.arquivo("logtef.txt")).join('|').toStdString();
         janela = nova;
         return !nova.isEmpty();
     };
@@ -44,7 +44,15 @@ TEST(ProgramaXvfb, ADialUpCardSaleByKeysIsApprovedPrintedAndRecordedOnce)
     QStringList chaves{"1", "Return"};
     for (const QChar c : QStringLiteral("7890000010023"))
         chaves << QString(c);
-    chaves << "Return" << "F5" << "3" << "Return" << "4" << "6" << "comma" << "4" << "0"
+    chaves << "Return"
+           << "F5"
+           << "3"
+           << "Return"
+           << "4"
+           << "6"
+           << "comma"
+           << "4"
+           << "0"
            << "Return";
     teclas(janela, chaves);
     // the card approved, its receipt printed, the sale closed: the emission form
@@ -58,7 +66,8 @@ TEST(ProgramaXvfb, ADialUpCardSaleByKeysIsApprovedPrintedAndRecordedOnce)
 
     const QStringList crt = g.ultimo(QStringLiteral("CRT"));
     for (const char *linha : {"800-001 = 0", "800-003 = 1", "800-004 = 3", "003-000 = 4640"})
-        EXPECT_TRUE(crt.contains(QLatin1String(linha))) << linha << ": " << crt.join('|').toStdString();
+        EXPECT_TRUE(crt.contains(QLatin1String(linha)))
+            << linha << ": " << crt.join('|').toStdString();
     EXPECT_TRUE(apoio::letexto(caixa.inst.arquivo("logtef.txt")).contains("Transação Aprovada "));
     const QByteArray impresso = impressora.letudo(1000);
     EXPECT_TRUE(impresso.startsWith("VIA LOJA\r\nREDECARD CREDITO\r\n\r\n\r\n \r\n\x1bm\r\n"
@@ -70,8 +79,9 @@ TEST(ProgramaXvfb, ADialUpCardSaleByKeysIsApprovedPrintedAndRecordedOnce)
     EXPECT_TRUE(programa.processo.waitForFinished(15000));
     criageral();
     EXPECT_EQ(apoiovenda::valor("select count(distinct numero) from saidas"), "1");
-    EXPECT_EQ(apoiovenda::valor("select codtipo||' '||cast(valorpago*100 as integer) from tipovend"),
-              "3 4640");
+    EXPECT_EQ(
+        apoiovenda::valor("select codtipo||' '||cast(valorpago*100 as integer) from tipovend"),
+        "3 4640");
     EXPECT_EQ(apoiovenda::valor("select count(*) from tef"), "0");
     geral->conexao.desconecta();
 }

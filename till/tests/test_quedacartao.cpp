@@ -96,18 +96,20 @@ struct Corte
     const char *descricao;
     const char *padrao; // a statement; empty: a peer holds the till
     int vez;
-    QStringList razao;  // the peer's ledger afterwards
-    bool gravada;       // the sale recorded (once); otherwise open again on the next screen
+    QStringList razao; // the peer's ledger afterwards
+    bool gravada;      // the sale recorded (once); otherwise open again on the next screen
 };
 
 // Runs the child on the installation at hand and kills it at the cut, or once `preso` says a
 // peer holds it.
 void morre(const QString &metodo, const Corte &c, const std::function<bool()> &preso = {})
 {
-    qputenv(variavel, (metodo + "|" + QLatin1String(c.padrao) + "|" + QString::number(c.vez)).toUtf8());
+    qputenv(variavel,
+            (metodo + "|" + QLatin1String(c.padrao) + "|" + QString::number(c.vez)).toUtf8());
     QProcess filho;
     filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=QuedaCartao.ProcessoFilho"});
+    filho.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=QuedaCartao.ProcessoFilho"});
     qunsetenv(variavel);
     ASSERT_TRUE(filho.waitForStarted(10000));
     QByteArray saida;
@@ -165,12 +167,21 @@ TEST(QuedaCartao, ADialUpCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies)
     const Corte cortes[] = {
         {"approved, before the row", "insert into tef", 1, {"000001 CRT DESFEITA"}, false},
         {"before the mark", "update tef set cancela", 1, {"000001 CRT DESFEITA"}, false},
-        {"the confirmation lost with the till", "", 0,
-         {"000001 CRT DESFEITA", "000002 CNC CONFIRMADA"}, false},
-        {"confirmed", "update formaspdv set tef", 1,
-         {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"}, false},
-        {"receipts printed, sale being recorded", "delete from saidas", 1,
-         {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"}, false},
+        {"the confirmation lost with the till",
+         "",
+         0,
+         {"000001 CRT DESFEITA", "000002 CNC CONFIRMADA"},
+         false},
+        {"confirmed",
+         "update formaspdv set tef",
+         1,
+         {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"},
+         false},
+        {"receipts printed, sale being recorded",
+         "delete from saidas",
+         1,
+         {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"},
+         false},
         {"sale finished", "delete from pdv", 1, {"000001 CRT CONFIRMADA"}, true},
     };
     for (const Corte &c : cortes) {
@@ -195,10 +206,16 @@ TEST(QuedaCartao, ADedicatedCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies
 {
     const Corte cortes[] = {
         {"inside the driver's call", "", 0, {"123456 CREDITO DESFEITA"}, false},
-        {"before the confirmation", "update tef set cancela", 1, {"123456 CREDITO DESFEITA"},
+        {"before the confirmation",
+         "update tef set cancela",
+         1,
+         {"123456 CREDITO DESFEITA"},
          false},
-        {"confirmed, sale being recorded", "delete from saidas", 1,
-         {"123456 CREDITO CANCELADA", "123456C CANCELAMENTO CONFIRMADA"}, false},
+        {"confirmed, sale being recorded",
+         "delete from saidas",
+         1,
+         {"123456 CREDITO CANCELADA", "123456C CANCELAMENTO CONFIRMADA"},
+         false},
         {"sale finished", "delete from pdv", 1, {"123456 CREDITO CONFIRMADA"}, true},
     };
     for (const Corte &c : cortes) {
@@ -208,8 +225,10 @@ TEST(QuedaCartao, ADedicatedCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies
         ImpressoraTeste impressora;
         DriverTeste driver(caixa.inst.pasta());
         const bool trava = QLatin1String(c.padrao).isEmpty();
-        driver.roteiro({trava ? "CREDITO trava controle=123456" : "CREDITO aprova controle=123456"});
-        morre(QStringLiteral("6"), c, [&] { return trava && QFile::exists(driver.pasta + "/travado"); });
+        driver.roteiro(
+            {trava ? "CREDITO trava controle=123456" : "CREDITO aprova controle=123456"});
+        morre(QStringLiteral("6"), c,
+              [&] { return trava && QFile::exists(driver.pasta + "/travado"); });
         if (HasFatalFailure()) return;
         reinicia(caixa, c.gravada);
         EXPECT_EQ(driver.razao(), c.razao);
@@ -241,16 +260,20 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
         std::atomic<int> consultas = 0;
         std::atomic<bool> estorno = false;
         servico.responde("GET", "/", 200, "ok", "text/plain");
-        servico.responde("POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
-            std::string status = c.pago ? "CNC" : "PROC_PAG";
-            if (req.body.find("\"estornar\"") != std::string::npos) estorno = true;
-            if (estorno) status = "EST";
-            if (req.body.find("\"consultar\"") != std::string::npos) ++consultas;
-            res.set_content(req.body.find("\"consultar\"") != std::string::npos
-                                ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" + status + "\"}}"
-                                : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"),
-                            "application/json");
-        });
+        servico.responde(
+            "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+                std::string status = c.pago ? "CNC" : "PROC_PAG";
+                if (req.body.find("\"estornar\"") != std::string::npos) estorno = true;
+                if (estorno) status = "EST";
+                if (req.body.find("\"consultar\"") != std::string::npos) ++consultas;
+                res.set_content(
+                    req.body.find("\"consultar\"") != std::string::npos
+                        ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" + status +
+                              "\"}}"
+                        : std::string(
+                              R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"),
+                    "application/json");
+            });
         caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + servico.url("/") +
                                                "\r\nurlapitef=" + servico.url() + "\r\n");
         const bool preso = QLatin1String(c.corte.padrao).isEmpty();

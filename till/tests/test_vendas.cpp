@@ -1,8 +1,8 @@
 // F5: the checks before selling, the refund of an interrupted sale's PIX and the sale loop.
 #include "apoio.h"
 #include "pausa.h"
-#include "ubalcora1.h"
 #include "servidorhttp.h"
+#include "ubalcora1.h"
 #include "upix.h"
 #include "uprocessatef.h"
 
@@ -336,12 +336,14 @@ TEST(Vendas, AChargeLeftOnTheTerminalIsReversedBeforeSellingOrStopsF5)
         SCOPED_TRACE(c.consulta);
         Caixa caixa;
         ServidorHttp servico;
-        servico.responde("POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
-            res.set_content(req.body.find("\"consultar\"") != std::string::npos
-                                ? std::string(c.consulta)
-                                : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"),
-                            "application/json");
-        });
+        servico.responde(
+            "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+                res.set_content(
+                    req.body.find("\"consultar\"") != std::string::npos
+                        ? std::string(c.consulta)
+                        : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"),
+                    "application/json");
+            });
         caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapitef=" + servico.url() + "\r\n");
         caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
                     "'POS CONTROLE','C1',10,'CRÉDITO')");
@@ -358,7 +360,8 @@ TEST(Vendas, AChargeLeftOnTheTerminalIsReversedBeforeSellingOrStopsF5)
         EXPECT_EQ(linhas("select * from tef"), c.vende ? 0 : 1);
         const QStringList textos = caixa.textos();
         ASSERT_FALSE(textos.isEmpty());
-        EXPECT_EQ(textos[0], "A última operação tef não foi finalizada, vou estornar a transação nº 1/1");
+        EXPECT_EQ(textos[0],
+                  "A última operação tef não foi finalizada, vou estornar a transação nº 1/1");
         if (c.vende) {
             EXPECT_EQ(titulo, "Registro de estorno apagado");
         } else {
