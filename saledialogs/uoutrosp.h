@@ -4,12 +4,16 @@
 
 #include <QDialog>
 
+class QFrame;
 class QLabel;
 class TEvDBGrid3D;
+class TSpeedButton;
 
 // "Múltiplos preços": the price tables of one product. The caller sets `pesquisa` (the SQL
-// that lists them, with the table code as codigotabela). Enter on a line sets codigotabela
-// and hides the dialog; Esc closes it with codigotabela still 0.
+// that lists them: CODIGO, DESCRICAO, MARCA, UNIDADE, tabela, prvenda, codigotabela). Enter
+// on a line sets codigotabela and hides the dialog; Esc or "Voltar" close it with codigotabela
+// as it was (0: no table). Opened from the product lookup in the till program with PARAM222,
+// the list can only be viewed. The caller reads codigotabela and discards the dialog.
 class Tfoutrosp : public QDialog
 {
     Q_OBJECT
@@ -18,17 +22,40 @@ public:
     explicit Tfoutrosp(QWidget *parent = nullptr);
     ~Tfoutrosp() override;
 
+    bool OrigemConsultaProdutos() const { return FOrigemConsultaProdutos; }
+    void setOrigemConsultaProdutos(bool origem) { FOrigemConsultaProdutos = origem; }
+
+    bool FOrigemConsultaProdutos = false;
+    bool FParamDesativarInsercaoItemConsulta = false;
+    QString valormostra;
     QString pesquisa;
     int codigotabela = 0;
+    QString controle_achou;
 
     QLabel *titulo;
+    QLabel *lcodigo;
+    QLabel *ldescricao;
+    QLabel *lmarca;
+    QLabel *lunidade;
+    QLabel *lcodigotabela;
     TEvDBGrid3D *grade;
+    QFrame *pnl_sai;
+    TSpeedButton *bsai;
     Dataset sqloutrosp;
 
     void escolhe();
+    // The decimals the prices show (valormostra).
+    int decimais() const;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void mostrarcabecalho();
+    bool m_saindo = false;
 };
 
 // The price-table picker while one exists, else null.
