@@ -144,26 +144,18 @@ void Tfconsulta::montatela()
     raiz->setSpacing(0);
 
     // Top bar: back, insert, title.
-    auto *topo = new QFrame(corpo);
-    pintafundo(topo, visual::azul);
-    auto *ht = new QHBoxLayout(topo);
-    ht->setContentsMargins(8, 6, 8, 6);
-    pnl_sai = painelbotao(topo, visual::cinza, bsai, QStringLiteral("Voltar (Esc)"));
-    pnl_botaoinsere = painelbotao(topo, visual::verde, binsere, QString());
+    const BarraConsulta barra = barraconsulta(corpo, QString(), QStringLiteral("Consulta "));
+    pnl_sai = barra.pnl_sai;
+    bsai = barra.bsai;
+    pnl_botaoinsere = barra.pnl_insere;
+    binsere = barra.binsere;
+    titulo = barra.titulo;
     blabelinsere = new QLabel(QStringLiteral("+"), pnl_botaoinsere);
     blabelinsere->setFont(fonte(26, true));
     blabelinsere->setStyleSheet(QStringLiteral("color: white;"));
     static_cast<QHBoxLayout *>(pnl_botaoinsere->layout())->insertWidget(0, blabelinsere);
     blabelinsere->installEventFilter(this);
-    pnl_botaoinsere->hide();
-    titulo = new QLabel(QStringLiteral("Consulta "), topo);
-    titulo->setFont(fonte(24, true));
-    titulo->setStyleSheet(QStringLiteral("color: white;"));
-    titulo->setAlignment(Qt::AlignCenter);
-    ht->addWidget(pnl_sai);
-    ht->addWidget(pnl_botaoinsere);
-    ht->addWidget(titulo, 1);
-    raiz->addWidget(topo);
+    raiz->addWidget(barra.barra);
 
     // Search bar.
     Panel1 = new QWidget(corpo);
@@ -838,24 +830,12 @@ void Tfconsulta::FormClose()
 
 void Tfconsulta::keyPressEvent(QKeyEvent *e)
 {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // The grid chose the row itself; anywhere else Enter goes on to the next field.
-        if (focusWidget() != grade) focusNextChild();
-        return;
-    case Qt::Key_Escape:
-        return; // acted on when the key comes up
-    case Qt::Key_Insert:
+    if (e->key() == Qt::Key_Insert) {
         if (pnl_botaoinsere->isVisible()) binsereClick();
         return;
-    case Qt::Key_F4:
-        if (e->modifiers() & Qt::AltModifier) return;
-        break;
-    default:
-        break;
     }
-    QDialog::keyPressEvent(e);
+    // The grid chose the row itself; anywhere else Enter goes on to the next field.
+    if (!teclaconsulta(*this, e, {grade})) QDialog::keyPressEvent(e);
 }
 
 void Tfconsulta::keyReleaseEvent(QKeyEvent *e)
@@ -866,14 +846,7 @@ void Tfconsulta::keyReleaseEvent(QKeyEvent *e)
 bool Tfconsulta::escsolto(QKeyEvent *e)
 {
     if (e->key() != Qt::Key_Escape || e->isAutoRepeat() || m_saindo) return false;
-    QWidget *foco = focusWidget();
-    if (foco == listadecampos) {
-        descartateclas();
-        controle_achou = "NAO";
-        retornoconsulta.clear();
-    } else if (foco == grade) {
-        controle_achou.clear();
-    }
+    escconsulta(focusWidget(), listadecampos, grade, controle_achou);
     sai();
     return true;
 }
@@ -926,6 +899,18 @@ bool abreconsulta(const QString &inicial,
         mensagem("ERRO", "Erro ao tentar exibir o formulário de consulta: " + textoerro(e), "ERRO",
                  310);
         return false;
+    }
+}
+
+void escconsulta(const QWidget *foco, const QWidget *lista, const QWidget *grade,
+                 QString &controle_achou)
+{
+    if (foco == lista) {
+        descartateclas();
+        controle_achou = QStringLiteral("NAO");
+        retornoconsulta.clear();
+    } else if (foco == grade) {
+        controle_achou.clear();
     }
 }
 

@@ -175,6 +175,11 @@ bool abreconsulta(const QString &inicial,
                   const QString &tabela,
                   const QString &titulo);
 
+// What Esc coming up means in a lookup before it leaves: from the field list, nothing chosen
+// and the keys typed ahead dropped; from the grid, the row chosen before forgotten.
+void escconsulta(const QWidget *foco, const QWidget *lista, const QWidget *grade,
+                 QString &controle_achou);
+
 // ---- lists read in row sets (this lookup and the product lookup) ----
 
 // The grid shows the rows again (more were read, or in another order) with the widths the

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextStream>
 
@@ -162,25 +163,18 @@ void Tfcproduto::montatela()
     raiz->setSpacing(4);
 
     // Title bar: back, insert, title and the caption.
-    auto *topo = new QFrame(corpo);
-    pintafundo(topo, visual::azul);
-    auto *ht = new QHBoxLayout(topo);
-    ht->setContentsMargins(8, 6, 8, 6);
-    pnl_sai = painelbotao(topo, visual::cinza, bsai, QStringLiteral("Voltar (Esc)"));
-    pnl_botaoinsere =
-        painelbotao(topo, visual::verde, binsere, QStringLiteral("Inserir um produto/serviço"));
-    titulo = new QLabel(QStringLiteral("Consulta de produtos/serviços"), topo);
-    titulo->setFont(fonte(22, true));
-    titulo->setStyleSheet(QStringLiteral("color: white;"));
-    titulo->setAlignment(Qt::AlignCenter);
-    legenda = new QLabel(topo);
+    const BarraConsulta topo = barraconsulta(corpo, QStringLiteral("Inserir um produto/serviço"),
+                                             QStringLiteral("Consulta de produtos/serviços"));
+    pnl_sai = topo.pnl_sai;
+    bsai = topo.bsai;
+    pnl_botaoinsere = topo.pnl_insere;
+    binsere = topo.binsere;
+    titulo = topo.titulo;
+    legenda = new QLabel(topo.barra);
     legenda->setFont(fonte(15, true));
     legenda->setStyleSheet(QStringLiteral("color: white;"));
-    ht->addWidget(pnl_sai);
-    ht->addWidget(pnl_botaoinsere);
-    ht->addWidget(titulo, 1);
-    ht->addWidget(legenda);
-    raiz->addWidget(topo);
+    topo.linha->addWidget(legenda);
+    raiz->addWidget(topo.barra);
 
     // The search bar.
     auto *barra = new QWidget(corpo);
@@ -624,12 +618,7 @@ void Tfcproduto::poetexto(const QString &texto)
 void Tfcproduto::consult()
 {
     if (m_pesquisando || !geral) return;
-    m_pesquisando = true;
-    struct Fim
-    {
-        bool &b;
-        ~Fim() { b = false; }
-    } fim{m_pesquisando};
+    const QScopedValueRollback<bool> pesquisando(m_pesquisando, true);
 
     const QString f = listadecampos->currentText();
     const bool lembra = param(1, "param63");
@@ -761,12 +750,7 @@ void Tfcproduto::campoChange()
 void Tfcproduto::campoExit()
 {
     if (m_saindocampo) return;
-    m_saindocampo = true;
-    struct Fim
-    {
-        bool &b;
-        ~Fim() { b = false; }
-    } fim{m_saindocampo};
+    const QScopedValueRollback<bool> saindo(m_saindocampo, true);
     const bool lembra = param(1, "param63");
     if (!ligadinamica && lembra && !param63(2).trimmed().isEmpty()) {
         try {
@@ -930,22 +914,8 @@ void Tfcproduto::ultimoClick()
 
 void Tfcproduto::keyPressEvent(QKeyEvent *e)
 {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // The grid chooses by itself and the search text acts as the key comes up; anywhere
-        // else Enter goes on to the next field.
-        if (focusWidget() != grade && focusWidget() != campo) focusNextChild();
-        return;
-    case Qt::Key_Escape:
-        return; // acted on when the key comes up
-    case Qt::Key_F4:
-        if (e->modifiers() & Qt::AltModifier) return;
-        break;
-    default:
-        break;
-    }
-    QDialog::keyPressEvent(e);
+    // The grid chooses by itself and the search text acts as the key comes up.
+    if (!teclaconsulta(*this, e, {grade, campo})) QDialog::keyPressEvent(e);
 }
 
 void Tfcproduto::keyReleaseEvent(QKeyEvent *e)
@@ -958,14 +928,7 @@ void Tfcproduto::keyReleaseEvent(QKeyEvent *e)
 bool Tfcproduto::escsolto(int tecla)
 {
     if (tecla != Qt::Key_Escape || m_saindo) return false;
-    QWidget *foco = focusWidget();
-    if (foco == listadecampos) {
-        descartateclas();
-        controle_achou = QStringLiteral("NAO");
-        retornoconsulta.clear();
-    } else if (foco == grade) {
-        controle_achou.clear();
-    }
+    escconsulta(focusWidget(), listadecampos, grade, controle_achou);
     bsaiClick();
     return true;
 }

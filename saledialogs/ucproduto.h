@@ -186,6 +186,7 @@ private:
     void vaiparalinha(int numero);
     void limpadetalhe();
     void obtemfoto();
+    bool abreparavisao(Dataset &d, const QString &sql, const QString &semlinhas);
     void baixafoto(int numero, const QString &link, QLabel *imagem);
 
     std::map<QString, QMetaType> m_tipos; // the columns of the result, by upper-case name

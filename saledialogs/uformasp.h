@@ -1,19 +1,12 @@
 #pragma once
 
-#include "dataset.h"
-
-#include <QDialog>
-
-class QFrame;
-class QLabel;
-class TEvDBGrid3D;
-class TSpeedButton;
+#include "listaproduto.h"
 
 // "Formas de Pagamento": the price of one product in each payment method (its surcharge
 // included). The caller sets `pesquisa` (CODIGO, DESCRICAO, MARCA, UNIDADE, prvenda, nparcelas,
 // codigoforma, tipo). The title shows the instalments of the current method ("3 X de: 33,33");
 // Enter sets codigoforma and closes; Esc closes. The caller discards the dialog.
-class Tfformasp : public QDialog
+class Tfformasp : public ListaProduto
 {
     Q_OBJECT
 
@@ -25,15 +18,6 @@ public:
     int codigoforma = 0;
     QString controle_achou;
 
-    QLabel *titulo;
-    QLabel *lcodigo;
-    QLabel *ldescricao;
-    QLabel *lmarca;
-    QLabel *lunidade;
-    QLabel *lcodigoforma;
-    TEvDBGrid3D *grade;
-    QFrame *pnl_sai;
-    TSpeedButton *bsai;
     Dataset sqlformas;
 
     void escolhe();
@@ -42,12 +26,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
-
-private:
-    bool m_saindo = false;
 };
 
 // The payment-method price picker while one exists, else null.

@@ -27,24 +27,6 @@ Tfgrade *fgrade = nullptr;
 
 namespace {
 
-const QColor corselecao = cordesenho(0xB95C00);
-
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
-QLabel *cabecalho(QWidget *pai, QGridLayout *g, int linha, int coluna, const QString &rotulo)
-{
-    auto *r = new QLabel(rotulo, pai);
-    r->setFont(fonte(14));
-    auto *valor = new QLabel(pai);
-    valor->setFont(fonte(16, true));
-    g->addWidget(r, linha, coluna);
-    g->addWidget(valor, linha, coluna + 1);
-    return valor;
-}
-
 bool ligado(const Dataset &linha, const char *campo)
 {
     return parametroligado(linha, QLatin1String(campo));
@@ -53,93 +35,53 @@ bool ligado(const Dataset &linha, const char *campo)
 } // namespace
 
 Tfgrade::Tfgrade(QWidget *parent)
-    : QDialog(parent)
+    : ListaProduto(parent,
+                   {QStringLiteral("fgrade"),
+                    QStringLiteral("Consulta de Grade de Produtos"),
+                    QStringLiteral("Grades de produtos"),
+                    QStringLiteral("Cód. Barras:"),
+                    {{"TIPO1", "Grade 1", 160},
+                     {"TIPO2", "Grade 2", 160},
+                     {"QUANTIDADE", "Estoque Disponível", 150},
+                     {"QTRESERVA", "Qtd.Reservada", 130},
+                     {"VALIDADE", "Validade", 110},
+                     {"nlote", "Nº do Lote", 120}},
+                    QStringLiteral("Tecle <E> para ver estoque das lojas · Enter escolhe · Esc "
+                                   "volta sem escolher")})
+    , lcodigobarra(lextra)
+    , pnl_cima(pnl_sai)
     , sqlgrade(geral ? &geral->conexao : nullptr, QStringLiteral("sqlgrade"))
 {
     fgrade = this;
-    setObjectName(QStringLiteral("fgrade"));
-    setWindowTitle(QStringLiteral("Consulta de Grade de Produtos"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    QFrame *corpo = corpodialogo(this);
-    auto *raiz = new QVBoxLayout(corpo);
-    raiz->setContentsMargins(0, 0, 0, 8);
-    raiz->setSpacing(6);
-
-    auto *topo = new QHBoxLayout;
-    pnl_cima = painelbotao(corpo, visual::cinza, bsai, QStringLiteral("Voltar"));
-    titulo = barratitulo(corpo, QStringLiteral("Grades de produtos"));
-    topo->addWidget(titulo, 1);
-    raiz->addLayout(topo);
-
-    auto *g = new QGridLayout;
-    g->setContentsMargins(14, 0, 14, 0);
-    lcodigo = cabecalho(corpo, g, 0, 0, QStringLiteral("Código:"));
-    lunidade = cabecalho(corpo, g, 0, 2, QStringLiteral("Und:"));
-    lcodigobarra = cabecalho(corpo, g, 0, 4, QStringLiteral("Cód. Barras:"));
-    ldescricao = cabecalho(corpo, g, 1, 0, QStringLiteral("Descrição:"));
-    lmarca = cabecalho(corpo, g, 1, 2, QStringLiteral("Marca:"));
-    g->setColumnStretch(1, 1);
-    raiz->addLayout(g);
-
     auto *busca = new QHBoxLayout;
-    busca->setContentsMargins(14, 0, 14, 0);
     auto caixa = [&](QLineEdit *&e, TSpeedButton *&b, const QString &rotulo) {
-        auto *l = new QLabel(rotulo, corpo);
-        l->setFont(fonte(14, true));
-        e = new QLineEdit(corpo);
+        auto *l = new QLabel(rotulo, this);
+        l->setFont(fontetela("Segoe UI", 14, true));
+        e = new QLineEdit(this);
         e->setMaxLength(30);
-        e->setFont(fonte(16, true));
+        e->setFont(fontetela("Segoe UI", 16, true));
         busca->addWidget(l);
         busca->addWidget(e, 1);
-        busca->addWidget(painelbotao(corpo, visual::azul, b, QStringLiteral("Pesquisar")));
+        busca->addWidget(painelbotao(this, visual::azul, b, QStringLiteral("Pesquisar")));
     };
     caixa(tgrade1, bpesquisa1, QStringLiteral("Tipo 1"));
     caixa(tgrade2, bpesquisa2, QStringLiteral("Tipo 2"));
-    raiz->addLayout(busca);
-
-    grade = new TEvDBGrid3D(corpo);
-    grade->setFont(fonte(16));
-    grade->setAlturaLinha(30);
-    grade->setColunas({{"TIPO1", "Grade 1", 160},
-                       {"TIPO2", "Grade 2", 160},
-                       {"QUANTIDADE", "Estoque Disponível", 150},
-                       {"QTRESERVA", "Qtd.Reservada", 130},
-                       {"VALIDADE", "Validade", 110},
-                       {"nlote", "Nº do Lote", 120}});
-    grade->setColorir([this](const TEvLinhaGrade &linha, const QString &coluna, TEvCorCelula &cor) {
-        if (linha.indice() == grade->linhaAtual()) {
-            cor.fundo = corselecao;
-            cor.texto = Qt::white;
-            cor.negrito = true;
-        }
-        if (coluna.compare(QLatin1String("VALIDADE"), Qt::CaseInsensitive) == 0 && geral) {
-            const Campo validade = linha.campo(QStringLiteral("validade"));
-            if (!validade.isNull() && validade.asDate() <= geral->datahoje) {
-                cor.fundo = cordesenho(0x0000FF);
-                cor.texto = Qt::white;
-                cor.negrito = true;
-            }
-        }
-    });
-    auto *meio = new QHBoxLayout;
-    meio->setContentsMargins(12, 0, 12, 0);
-    meio->addWidget(grade);
-    raiz->addLayout(meio, 1);
-
-    auto *botoes = new QHBoxLayout;
-    botoes->setContentsMargins(12, 0, 12, 0);
-    pnl_insere = painelbotao(corpo, visual::verde, binsere, QStringLiteral("&Inserir nova Grade"));
-    botoes->addWidget(pnl_insere);
-    botoes->addStretch(1);
-    botoes->addWidget(pnl_cima);
-    raiz->addLayout(botoes);
-    raiz->addWidget(dicateclas(corpo, QStringLiteral("Tecle <E> para ver estoque das lojas · "
-                                                     "Enter escolhe · Esc volta sem escolher")));
-    pteclado = new QFrame(corpo);
+    acima->addLayout(busca);
+    // A validity on or before the business date shows red.
+    colorirextra = [](const TEvLinhaGrade &linha, const QString &coluna, TEvCorCelula &cor) {
+        if (coluna.compare(QLatin1String("VALIDADE"), Qt::CaseInsensitive) != 0 || !geral) return;
+        const Campo validade = linha.campo(QStringLiteral("validade"));
+        if (validade.isNull() || validade.asDate() > geral->datahoje) return;
+        cor.fundo = cordesenho(0x0000FF);
+        cor.texto = Qt::white;
+        cor.negrito = true;
+    };
+    pnl_insere = painelbotao(this, visual::verde, binsere, QStringLiteral("&Inserir nova Grade"));
+    botoes->insertWidget(0, pnl_insere);
+    pteclado = new QFrame(this);
     pteclado->hide();
 
     connect(grade, &TEvDBGrid3D::enter, this, &Tfgrade::escolhe);
-    connect(bsai, &QPushButton::clicked, this, &Tfgrade::bsaiClick);
     connect(binsere, &QPushButton::clicked, this, &Tfgrade::binsereClick);
     connect(bpesquisa1, &QPushButton::clicked, this, [this] { procura(1, tgrade1->text()); });
     connect(bpesquisa2, &QPushButton::clicked, this, [this] { procura(2, tgrade2->text()); });
@@ -148,8 +90,9 @@ Tfgrade::Tfgrade(QWidget *parent)
     connect(tgrade2, &QLineEdit::textEdited, this,
             [this](const QString &t) { tgrade2->setText(t.toUpper()); });
     connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { mostrarcabecalho(); });
-    for (QWidget *w : findChildren<QWidget *>())
+            [this] { mostracabecalho(sqlgrade, "CODIGO_1", "CODIGObarra"); });
+    for (QWidget *w : {static_cast<QWidget *>(grade), static_cast<QWidget *>(tgrade1),
+                       static_cast<QWidget *>(tgrade2)})
         w->installEventFilter(this);
 
     // Creation.
@@ -174,7 +117,7 @@ Tfgrade::~Tfgrade()
 
 void Tfgrade::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
+    ListaProduto::showEvent(e);
     if (!e->spontaneous()) FormShow();
 }
 
@@ -217,23 +160,8 @@ void Tfgrade::FormShow()
     }
     // 6.
     if (pteclado->isHidden()) resize(width(), 500);
-    mostrarcabecalho();
+    mostracabecalho(sqlgrade, "CODIGO_1", "CODIGObarra");
     grade->setFocus();
-}
-
-void Tfgrade::mostrarcabecalho()
-{
-    const auto campo = [this](const char *nome) {
-        const QString n = QLatin1String(nome);
-        return sqlgrade.active() && !sqlgrade.isEmpty() && sqlgrade.hasField(n)
-                   ? sqlgrade.fieldByName(n).asString()
-                   : QString();
-    };
-    lcodigo->setText(campo("CODIGO_1"));
-    ldescricao->setText(campo("DESCRICAO"));
-    lmarca->setText(campo("MARCA"));
-    lunidade->setText(campo("UNIDADE"));
-    lcodigobarra->setText(campo("CODIGObarra"));
 }
 
 bool Tfgrade::event(QEvent *e)
@@ -374,42 +302,6 @@ void Tfgrade::binsereClick()
 
 // ---- keys ----
 
-void Tfgrade::keyPressEvent(QKeyEvent *e)
-{
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (focusWidget() != grade) focusNextChild();
-        return;
-    case Qt::Key_Escape:
-        return; // acted on when the key comes up
-    case Qt::Key_F4:
-        if (e->modifiers() & Qt::AltModifier) return;
-        break;
-    default:
-        break;
-    }
-    QDialog::keyPressEvent(e);
-}
-
-void Tfgrade::keyReleaseEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape && !e->isAutoRepeat()) {
-        bsaiClick();
-        return;
-    }
-    QDialog::keyReleaseEvent(e);
-}
-
-void Tfgrade::closeEvent(QCloseEvent *e)
-{
-    if (!m_saindo) {
-        e->ignore(); // Alt+F4
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
 bool Tfgrade::eventFilter(QObject *objeto, QEvent *evento)
 {
     const auto tipo = evento->type();
@@ -417,13 +309,6 @@ bool Tfgrade::eventFilter(QObject *objeto, QEvent *evento)
         auto *k = static_cast<QKeyEvent *>(evento);
         if (k->key() == Qt::Key_E && k->modifiers() == Qt::NoModifier) {
             mostraestoque();
-            return true;
-        }
-    }
-    if (tipo == QEvent::KeyRelease) {
-        auto *k = static_cast<QKeyEvent *>(evento);
-        if (k->key() == Qt::Key_Escape && !k->isAutoRepeat()) {
-            bsaiClick();
             return true;
         }
     }

@@ -1,14 +1,8 @@
 #pragma once
 
-#include "dataset.h"
+#include "listaproduto.h"
 
-#include <QDialog>
-
-class QFrame;
-class QLabel;
 class QLineEdit;
-class TEvDBGrid3D;
-class TSpeedButton;
 
 // "Consulta de Grade de Produtos": the variants (grades) of one product with the stock
 // available in this store and the quantity reserved. The caller sets `pesquisa` (the SQL that
@@ -16,7 +10,7 @@ class TSpeedButton;
 // Enter on a line leaves its variant code in retornoconsulta (uconsulta.h) and closes; Esc
 // closes without a choice. E shows the variant's stock per store; "Tipo 1" and "Tipo 2" move
 // to the first variant of that name. The caller creates a dialog for each choice and owns it.
-class Tfgrade : public QDialog
+class Tfgrade : public ListaProduto
 {
     Q_OBJECT
 
@@ -31,21 +25,14 @@ public:
     QString pesquisa;
     bool ligouinclusaograde = false;
 
-    QLabel *titulo;
-    QLabel *lcodigo;
-    QLabel *ldescricao;
-    QLabel *lmarca;
-    QLabel *lunidade;
-    QLabel *lcodigobarra;
+    QLabel *lcodigobarra; // the header's third field
     QLineEdit *tgrade1;
     QLineEdit *tgrade2;
     TSpeedButton *bpesquisa1;
     TSpeedButton *bpesquisa2;
-    TEvDBGrid3D *grade;
     QFrame *pnl_insere;
     TSpeedButton *binsere;
-    QFrame *pnl_cima;
-    TSpeedButton *bsai;
+    QFrame *pnl_cima; // the panel of "Voltar"
     QFrame *pteclado;
     Dataset sqlgrade;
 
@@ -59,18 +46,14 @@ public:
     void done(int resultado) override;
 
 protected:
+    void sai() override { bsaiClick(); }
     void showEvent(QShowEvent *e) override;
     bool event(QEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void FormShow();
     void FormClose();
-    void mostrarcabecalho();
-    bool m_saindo = false;
     bool m_fechado = false;
 };
 

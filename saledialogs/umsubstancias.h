@@ -1,18 +1,11 @@
 #pragma once
 
-#include "dataset.h"
-
-#include <QDialog>
-
-class QFrame;
-class QLabel;
-class TEvDBGrid3D;
-class TSpeedButton;
+#include "listaproduto.h"
 
 // "Substâncias": the substances (complements) a product is made of, for reading only. The
 // caller sets `pesquisa` (codigosubstancia, nome) and the product's texts. Enter or Esc
 // closes; the dialog frees itself.
-class Tfmsubstancias : public QDialog
+class Tfmsubstancias : public ListaProduto
 {
     Q_OBJECT
 
@@ -27,26 +20,15 @@ public:
     QString unidade;
     QString controle_achou;
 
-    QLabel *titulo;
-    QLabel *lcodigo;
-    QLabel *ldescricao;
-    QLabel *lmarca;
-    QLabel *lunidade;
-    TEvDBGrid3D *grade;
-    QFrame *pnl_sai;
-    TSpeedButton *bsai;
     Dataset clientsubstancias;
 
     void done(int resultado) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
 
 private:
-    bool m_saindo = false;
+    bool m_fechado = false;
 };
 
 // The substances view while it exists, else null.

@@ -1,6 +1,5 @@
 #include "uoutrosp.h"
 
-#include "dialogos.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "layout.h"
@@ -9,95 +8,27 @@
 #include "rotinas.h"
 #include "ucproduto.h"
 #include "ugeral.h"
-#include "widgets/evdbgrid3d.h"
-#include "widgets/speedbutton.h"
 
-#include <QBoxLayout>
-#include <QCloseEvent>
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QLabel>
+#include <QShowEvent>
 
 Tfoutrosp *foutrosp = nullptr;
 
-namespace {
-
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
-QLabel *cabecalho(QWidget *pai, QGridLayout *g, int linha, int coluna, const QString &rotulo)
-{
-    auto *r = new QLabel(rotulo, pai);
-    r->setFont(fonte(14));
-    auto *valor = new QLabel(pai);
-    valor->setFont(fonte(16, true));
-    g->addWidget(r, linha, coluna);
-    g->addWidget(valor, linha, coluna + 1);
-    return valor;
-}
-
-} // namespace
-
 Tfoutrosp::Tfoutrosp(QWidget *parent)
-    : QDialog(parent)
+    : ListaProduto(parent,
+                   {QStringLiteral("foutrosp"),
+                    QStringLiteral("Múltiplos preços"),
+                    QStringLiteral("Outros preços de venda"),
+                    QStringLiteral("Cod.Tabela:"),
+                    {{"TABELA", "Tabela", 360}, {"PRVENDA", "Preço", 160}},
+                    QStringLiteral("Enter escolhe · Esc volta sem escolher")})
     , sqloutrosp(geral ? &geral->conexao : nullptr, QStringLiteral("sqloutrosp"))
 {
     foutrosp = this;
-    setObjectName(QStringLiteral("foutrosp"));
-    setWindowTitle(QStringLiteral("Múltiplos preços"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    QFrame *corpo = corpodialogo(this);
-    auto *raiz = new QVBoxLayout(corpo);
-    raiz->setContentsMargins(0, 0, 0, 8);
-    raiz->setSpacing(6);
-    titulo = barratitulo(corpo, QStringLiteral("Outros preços de venda"));
-    raiz->addWidget(titulo);
-    auto *g = new QGridLayout;
-    g->setContentsMargins(14, 0, 14, 0);
-    lcodigo = cabecalho(corpo, g, 0, 0, QStringLiteral("Código:"));
-    lunidade = cabecalho(corpo, g, 0, 2, QStringLiteral("Und:"));
-    lcodigotabela = cabecalho(corpo, g, 0, 4, QStringLiteral("Cod.Tabela:"));
-    ldescricao = cabecalho(corpo, g, 1, 0, QStringLiteral("Descrição:"));
-    lmarca = cabecalho(corpo, g, 1, 2, QStringLiteral("Marca:"));
-    g->setColumnStretch(1, 1);
-    raiz->addLayout(g);
-    grade = new TEvDBGrid3D(corpo);
-    grade->setFont(fonte(16));
-    grade->setAlturaLinha(30);
-    grade->setColunas({{"TABELA", "Tabela", 360}, {"PRVENDA", "Preço", 160}});
-    grade->setColorir([this](const TEvLinhaGrade &linha, const QString &, TEvCorCelula &cor) {
-        if (linha.indice() != grade->linhaAtual()) return;
-        cor.fundo = cordesenho(0xB95C00);
-        cor.texto = Qt::white;
-        cor.negrito = true;
-    });
-    auto *meio = new QHBoxLayout;
-    meio->setContentsMargins(12, 0, 12, 0);
-    meio->addWidget(grade);
-    raiz->addLayout(meio, 1);
-    auto *botoes = new QHBoxLayout;
-    botoes->setContentsMargins(12, 0, 12, 0);
-    botoes->addStretch(1);
-    pnl_sai = painelbotao(corpo, visual::cinza, bsai, QStringLiteral("Voltar"));
-    botoes->addWidget(pnl_sai);
-    raiz->addLayout(botoes);
-    raiz->addWidget(dicateclas(corpo, QStringLiteral("Enter escolhe · Esc volta sem escolher")));
     connect(grade, &TEvDBGrid3D::enter, this, &Tfoutrosp::escolhe);
-    connect(bsai, &QPushButton::clicked, this, [this] {
-        m_saindo = true;
-        reject();
-    });
     connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { mostrarcabecalho(); });
+            [this] { mostracabecalho(sqloutrosp, "CODIGO", "codigotabela"); });
     // Creation.
     FParamDesativarInsercaoItemConsulta = insercaodesativada();
-    try {
-        arredondacantos(*pnl_sai, 6);
-    } catch (...) {
-    }
-    resize(640, 420);
     centralizaform(*this);
 }
 
@@ -114,9 +45,8 @@ int Tfoutrosp::decimais() const
 
 void Tfoutrosp::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
+    ListaProduto::showEvent(e);
     if (e->spontaneous()) return;
-    m_saindo = false;
     const int n =
         geral ? parametro(geral->clientparam2, QStringLiteral("ndecvalorvenda")).trimmed().toInt()
               : 0;
@@ -132,30 +62,14 @@ void Tfoutrosp::showEvent(QShowEvent *e)
         grade->coluna(c).decimais = std::min(decimais(), 4);
         grade->setColunas(grade->colunas());
     }
-    mostrarcabecalho();
+    mostracabecalho(sqloutrosp, "CODIGO", "codigotabela");
     grade->setFocus();
-}
-
-void Tfoutrosp::mostrarcabecalho()
-{
-    const auto campo = [this](const char *nome) {
-        const QString n = QLatin1String(nome);
-        return sqloutrosp.active() && !sqloutrosp.isEmpty() && sqloutrosp.hasField(n)
-                   ? sqloutrosp.fieldByName(n).asString()
-                   : QString();
-    };
-    lcodigo->setText(campo("CODIGO"));
-    ldescricao->setText(campo("DESCRICAO"));
-    lmarca->setText(campo("MARCA"));
-    lunidade->setText(campo("UNIDADE"));
-    lcodigotabela->setText(campo("codigotabela"));
 }
 
 void Tfoutrosp::escolhe()
 {
     if (!sqloutrosp.active() || sqloutrosp.isEmpty()) {
-        m_saindo = true;
-        reject();
+        sai();
         return;
     }
     // Opened from the lookup where the list may only be viewed, a table is not taken.
@@ -164,32 +78,4 @@ void Tfoutrosp::escolhe()
     m_saindo = true;
     hide();
     accept();
-}
-
-void Tfoutrosp::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape) return; // acted on when the key comes up
-    if ((e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) ||
-        e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        return;
-    QDialog::keyPressEvent(e);
-}
-
-void Tfoutrosp::keyReleaseEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape && !e->isAutoRepeat()) {
-        m_saindo = true;
-        reject();
-        return;
-    }
-    QDialog::keyReleaseEvent(e);
-}
-
-void Tfoutrosp::closeEvent(QCloseEvent *e)
-{
-    if (!m_saindo) {
-        e->ignore(); // Alt+F4
-        return;
-    }
-    QDialog::closeEvent(e);
 }

@@ -1,20 +1,13 @@
 #pragma once
 
-#include "dataset.h"
-
-#include <QDialog>
-
-class QFrame;
-class QLabel;
-class TEvDBGrid3D;
-class TSpeedButton;
+#include "listaproduto.h"
 
 // "Múltiplos preços": the price tables of one product. The caller sets `pesquisa` (the SQL
 // that lists them: CODIGO, DESCRICAO, MARCA, UNIDADE, tabela, prvenda, codigotabela). Enter
 // on a line sets codigotabela and hides the dialog; Esc or "Voltar" close it with codigotabela
 // as it was (0: no table). Opened from the product lookup in the till program with PARAM222,
 // the list can only be viewed. The caller reads codigotabela and discards the dialog.
-class Tfoutrosp : public QDialog
+class Tfoutrosp : public ListaProduto
 {
     Q_OBJECT
 
@@ -32,15 +25,6 @@ public:
     int codigotabela = 0;
     QString controle_achou;
 
-    QLabel *titulo;
-    QLabel *lcodigo;
-    QLabel *ldescricao;
-    QLabel *lmarca;
-    QLabel *lunidade;
-    QLabel *lcodigotabela;
-    TEvDBGrid3D *grade;
-    QFrame *pnl_sai;
-    TSpeedButton *bsai;
     Dataset sqloutrosp;
 
     void escolhe();
@@ -49,13 +33,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
-
-private:
-    void mostrarcabecalho();
-    bool m_saindo = false;
 };
 
 // The price-table picker while one exists, else null.

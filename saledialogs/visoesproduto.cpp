@@ -319,6 +319,22 @@ void Tfcproduto::DATASDataChange()
             w->hide();
 }
 
+// Opens a side view's statement: false, with the operator told why and the grid given the
+// focus back, when it fails or finds no row.
+bool Tfcproduto::abreparavisao(Dataset &d, const QString &sql, const QString &semlinhas)
+{
+    try {
+        d.close();
+        d.open(sql);
+        if (!d.isEmpty()) return true;
+        erro(semlinhas);
+    } catch (const std::exception &e) {
+        erro("Erro ao consultar: " + textoerro(e));
+    }
+    grade->setFocus();
+    return false;
+}
+
 // ---- stock per store (E) ----
 
 void Tfcproduto::mostraestoque()
@@ -331,19 +347,9 @@ void Tfcproduto::mostraestoque()
     }
     const QString c = literalcodigo(cliproduto.fieldByName(QStringLiteral("codigo")).asString());
     // 2.
-    try {
-        geral->cliestoque.close();
-        geral->cliestoque.open(traduzsql("select * from ESTOQUE where codigo=" + c));
-        if (geral->cliestoque.isEmpty()) {
-            erro(QStringLiteral("Este produto não possui ESTOQUE"));
-            grade->setFocus();
-            return;
-        }
-    } catch (const std::exception &e) {
-        erro("Erro ao consultar o estoque: " + textoerro(e));
-        grade->setFocus();
+    if (!abreparavisao(geral->cliestoque, traduzsql("select * from ESTOQUE where codigo=" + c),
+                       QStringLiteral("Este produto não possui ESTOQUE")))
         return;
-    }
     // 3.
     auto *estoque = new Tfestoque(this);
     festoque = estoque;
@@ -380,19 +386,9 @@ void Tfcproduto::mostragrade()
     const QString c = quoted(codigo.trimmed());
     const QString s = QString::number(geral->codigogeraldaloja);
     // 2.
-    try {
-        geral->clientgrade.close();
-        geral->clientgrade.open(traduzsql("select * from grade where codigoproduto=" + c));
-        if (geral->clientgrade.isEmpty()) {
-            erro(QStringLiteral("Este produto não possui grade"));
-            grade->setFocus();
-            return;
-        }
-    } catch (const std::exception &e) {
-        erro("Erro ao consultar a grade: " + textoerro(e));
-        grade->setFocus();
+    if (!abreparavisao(geral->clientgrade, traduzsql("select * from grade where codigoproduto=" + c),
+                       QStringLiteral("Este produto não possui grade")))
         return;
-    }
     // 3.
     const QString reserva = "coalesce((select sum(quantidade) from reserva where "
                             "reserva.codigoproduto=grade.codigo and coalesce(codloja,1)=" +
@@ -521,19 +517,10 @@ void Tfcproduto::mostraprecos()
     const QString codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
     const QString c = quoted(codigo);
     // 1.
-    try {
-        geral->clientoutrosp.close();
-        geral->clientoutrosp.open(traduzsql("select * from OUTROSP where codigoproduto=" + c));
-        if (geral->clientoutrosp.isEmpty()) {
-            erro(QStringLiteral("Este produto não possui múltiplos preços"));
-            grade->setFocus();
-            return;
-        }
-    } catch (const std::exception &e) {
-        erro("Erro ao consultar os preços: " + textoerro(e));
-        grade->setFocus();
+    if (!abreparavisao(geral->clientoutrosp,
+                       traduzsql("select * from OUTROSP where codigoproduto=" + c),
+                       QStringLiteral("Este produto não possui múltiplos preços")))
         return;
-    }
     // 2.
     QPointer<Tfoutrosp> precos = new Tfoutrosp(this);
     precos->setOrigemConsultaProdutos(true);
@@ -563,19 +550,9 @@ void Tfcproduto::mostraformas()
     if (!geral || !cliproduto.active() || cliproduto.isEmpty()) return;
     const QString codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
     // 1.
-    try {
-        geral->clientformas.close();
-        geral->clientformas.open(QStringLiteral("select codigo from formas order by codigo"));
-        if (geral->clientformas.isEmpty()) {
-            erro(QStringLiteral("O Sistema Não possui formas de pagamento cadastradas"));
-            grade->setFocus();
-            return;
-        }
-    } catch (const std::exception &e) {
-        erro("Erro ao consultar as formas de pagamento: " + textoerro(e));
-        grade->setFocus();
+    if (!abreparavisao(geral->clientformas, QStringLiteral("select codigo from formas order by codigo"),
+                       QStringLiteral("O Sistema Não possui formas de pagamento cadastradas")))
         return;
-    }
     // 2. Double precision: a single-precision price loses its cents above 100.000,00.
     QPointer<Tfformasp> formas = new Tfformasp(this);
     formas->pesquisa = traduzsql(
@@ -601,19 +578,9 @@ void Tfcproduto::mostrasubstancias()
         "prodsubstancias.codigoproduto=" +
         literalcodigo(cliproduto.fieldByName(QStringLiteral("codigo")).asString());
     // 1.
-    try {
-        sqsubstancias.close();
-        sqsubstancias.open(traduzsql(pesquisa));
-        if (sqsubstancias.isEmpty()) {
-            erro(QStringLiteral("Este produto não possui substâncias"));
-            grade->setFocus();
-            return;
-        }
-    } catch (const std::exception &e) {
-        erro("Erro ao consultar as substâncias: " + textoerro(e));
-        grade->setFocus();
+    if (!abreparavisao(sqsubstancias, traduzsql(pesquisa),
+                       QStringLiteral("Este produto não possui substâncias")))
         return;
-    }
     // 2.
     auto *substancias = new Tfmsubstancias(this);
     substancias->codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();

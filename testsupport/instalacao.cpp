@@ -79,6 +79,11 @@ ServidorMysql ServidorMysql::doAmbiente()
 void ServidorMysql::aponta(TConexao &conexao, const QString &banco) const
 {
     criabanco(banco);
+    conecta(conexao, banco);
+}
+
+void ServidorMysql::conecta(TConexao &conexao, const QString &banco) const
+{
     conexao.desconecta();
     conexao.beforeConnect = [s = *this, banco](TConexao &c) {
         c.limpaParams();

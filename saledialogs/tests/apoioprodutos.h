@@ -5,6 +5,7 @@
 // as the operator finds it, and the modal side views answered by class.
 #include "apoiodialogos.h"
 #include "formularioinicial.h"
+#include "respostas.h"
 #include "ucproduto.h"
 #include "widgets/evdbgrid3d.h"
 
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <functional>
-#include <map>
 
 class Produtos : public ::testing::Test
 {
@@ -23,16 +23,7 @@ protected:
         geral->codigogeraldaloja = 1;
         geral->datahoje = QDate::currentDate();
         abreparametros();
-        definerespostamodal([this](QDialog &d) {
-            const QString classe = QString::fromLatin1(d.metaObject()->className());
-            mostrados.push_back(classe);
-            const auto it = respostas.find(classe);
-            if (it == respostas.end()) {
-                ADD_FAILURE() << "unexpected form " << classe.toStdString();
-                return 0;
-            }
-            return it->second(d);
-        });
+        definerespostamodal(respondepelaclasse(respostas, mostrados));
     }
     void TearDown() override
     {
@@ -105,7 +96,7 @@ protected:
 
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
-    std::map<QString, std::function<int(QDialog &)>> respostas;
+    RespostasPorClasse respostas;
     std::vector<QString> mostrados;
 };
 

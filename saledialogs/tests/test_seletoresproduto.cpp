@@ -111,7 +111,7 @@ TEST_F(Produtos, ThePriceTablePickerShowsTheSettingsDecimalsAndMayOnlyBeViewed)
         ativa(o);
         EXPECT_EQ(s(o.valormostra), ",0.000;-,0.000");
         EXPECT_EQ(s(o.grade->model()->index(0, 1).data().toString()), "15,000");
-        EXPECT_EQ(s(o.lcodigotabela->text()), "2");
+        EXPECT_EQ(s(o.lextra->text()), "2");
         QTest::keyClick(o.grade, Qt::Key_Return);
         EXPECT_EQ(o.codigotabela, 2);
         EXPECT_TRUE(o.isHidden());

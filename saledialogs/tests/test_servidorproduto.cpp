@@ -113,17 +113,8 @@ TEST_F(Produtos, OnAMySqlServerTheLookupSpeaksItsDialectAndTheTillKeepsItsOwn)
     criageral();
     abreparametros();
     geral->codigogeraldaloja = 1;
-    const ServidorMysql servidor = ServidorMysql::doAmbiente();
-    geral->pdv.beforeConnect = [servidor, banco](TConexao &c) {
-        c.limpaParams();
-        c.setParam("DriverID", "MySQL");
-        c.setParam("Server", servidor.host);
-        c.setParam("Port", QString::number(servidor.porta));
-        c.setParam("User_name", servidor.usuario);
-        c.setParam("Password", servidor.senha);
-        c.setParam("Database", banco);
-        geral->tipodoservidor = QStringLiteral("mysql");
-    };
+    ServidorMysql::doAmbiente().conecta(geral->pdv, banco);
+    geral->tipodoservidor = QStringLiteral("mysql");
     parametro("PARAM2", "PARAM197", "TRUE");
     MensageiroRoteiro mensagens;
     auto f = abre([](Tfcproduto &p) {
