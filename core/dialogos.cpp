@@ -4,12 +4,12 @@
 #include "widgets/speedbutton.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QLabel *barratitulo(QWidget *pai, const QString &texto)
 {

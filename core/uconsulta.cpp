@@ -902,7 +902,9 @@ bool abreconsulta(const QString &inicial,
     }
 }
 
-void escconsulta(const QWidget *foco, const QWidget *lista, const QWidget *grade,
+void escconsulta(const QWidget *foco,
+                 const QWidget *lista,
+                 const QWidget *grade,
                  QString &controle_achou)
 {
     if (foco == lista) {
@@ -951,8 +953,7 @@ void lesobdemanda(TEvDBGrid3D &grade, Dataset &dados, std::function<bool()> livr
                      });
     QObject::connect(grade.selectionModel(), &QItemSelectionModel::currentRowChanged, &grade,
                      [&dados, buscamais](const QModelIndex &atual) {
-                         if (atual.isValid() && atual.row() + 1 >= dados.recordCount())
-                             buscamais();
+                         if (atual.isValid() && atual.row() + 1 >= dados.recordCount()) buscamais();
                      });
 }
 

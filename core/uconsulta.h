@@ -177,7 +177,9 @@ bool abreconsulta(const QString &inicial,
 
 // What Esc coming up means in a lookup before it leaves: from the field list, nothing chosen
 // and the keys typed ahead dropped; from the grid, the row chosen before forgotten.
-void escconsulta(const QWidget *foco, const QWidget *lista, const QWidget *grade,
+void escconsulta(const QWidget *foco,
+                 const QWidget *lista,
+                 const QWidget *grade,
                  QString &controle_achou);
 
 // ---- lists read in row sets (this lookup and the product lookup) ----

@@ -55,7 +55,10 @@ struct Partes
         return (aplicacao ? QStringLiteral("PRODUTOS.APLICACAO,") : QString()) +
                QStringLiteral("PRODUTOS.REFERENCIA,PRODUTOS.codigo_barra,");
     }
-    static QString item8() { return QStringLiteral("grupos.grupo,grupos.nome_grupo as nome_grupo,"); }
+    static QString item8()
+    {
+        return QStringLiteral("grupos.grupo,grupos.nome_grupo as nome_grupo,");
+    }
     static QString item9()
     {
         return QStringLiteral(
@@ -122,8 +125,7 @@ InstrucaoProduto condicao(const PesquisaProduto &p, const QString &f, InstrucaoP
     const QString v = texto.mid(1, 60).trimmed();
     const bool estoque = f.compare(QLatin1String("ESTOQUE"), Qt::CaseInsensitive) == 0;
     // Only a number compared with a numeric column goes in bare.
-    const QString numero =
-        estoque && p.tipoestoque != TipoColuna::Outro ? numerosql(v) : QString();
+    const QString numero = estoque && p.tipoestoque != TipoColuna::Outro ? numerosql(v) : QString();
     const QString valor = numero.isEmpty() ? quoted(v) : numero;
     const QString tabela = estoque ? QStringLiteral("ESTOQUE.") : QStringLiteral("PRODUTOS.");
     const QString situacao = (p.desativados ? QStringLiteral(" and (coalesce(produtos.ativo,") +
@@ -131,8 +133,8 @@ InstrucaoProduto condicao(const PesquisaProduto &p, const QString &f, InstrucaoP
                                             : ativo(false));
     const QString ordem = " ORDER BY " + f;
     r.sql = p.inst2 + " where " + tabela + f + " " + o + " " + valor + situacao + ordem;
-    r.filtroinstru = " where " + (estoque ? tabela : QString()) + f + " " + o + " " + valor +
-                     situacao + ordem;
+    r.filtroinstru =
+        " where " + (estoque ? tabela : QString()) + f + " " + o + " " + valor + situacao + ordem;
     return r;
 }
 
@@ -152,7 +154,8 @@ InstrucoesProduto montainstrucoes(const ConsultaProduto &c)
     if (c.revenda == 4) {
         r.inst1 = p.item1() + preco(c.firebird) + p.item3("MAX", true) + p.itens4a6() +
                   Partes::item7(false) + Partes::item8() + Partes::item9() +
-                  "PRODUTOS.nr_fabricante," + "PRODUTOS.qtpedido,PRODUTOS.unidade_conversao FROM "
+                  "PRODUTOS.nr_fabricante," +
+                  "PRODUTOS.qtpedido,PRODUTOS.unidade_conversao FROM "
                   "PRODUTOS left join OUTROSP on" +
                   juncao + p.itens12e13();
         if (!c.full) r.inst1 += QStringLiteral("where PRODUTOS.codigo=1231232131");
@@ -256,9 +259,9 @@ InstrucaoProduto montapesquisaproduto(const PesquisaProduto &p)
     } else {
         // 8., 9.
         const QString coluna = (prefixo + f).trimmed();
-        const QString ordem = " ORDER BY " + coluna +
-                              (nome == QLatin1String("DESCRICAO") ? QString()
-                                                                  : QStringLiteral(",descricao"));
+        const QString ordem =
+            " ORDER BY " + coluna +
+            (nome == QLatin1String("DESCRICAO") ? QString() : QStringLiteral(",descricao"));
         const QString ordemcompleta = " ORDER BY " + coluna + ",descricao";
         QString c;
         if (tipo == TipoPesquisa::Exata) {
@@ -286,15 +289,14 @@ InstrucaoProduto montapesquisaproduto(const PesquisaProduto &p)
         const QString existe = " or EXISTS (select 1\tFROM grade WHERE grade.codigoproduto = "
                                "PRODUTOS.codigo\tAND grade.codigobarra LIKE" +
                                l;
-        const QString alternativas = " and ((produtos.codigo like " + l + ") " +
-                                     " or (produtos.referencia like " + l + ") " +
-                                     " or (produtos.codigo_barra like " + l + ")" +
-                                     " or (produtos.descricao like " + l + ")" + existe + ")" +
-                                     " or (" + prefixo + f + " like " + l + "))";
+        const QString alternativas =
+            " and ((produtos.codigo like " + l + ") " + " or (produtos.referencia like " + l +
+            ") " + " or (produtos.codigo_barra like " + l + ")" + " or (produtos.descricao like " +
+            l + ")" + existe + ")" + " or (" + prefixo + f + " like " + l + "))";
         const QString coluna = (prefixo + f).trimmed();
-        const QString ordem = " ORDER BY " + coluna +
-                              (nome == QLatin1String("DESCRICAO") ? QString()
-                                                                  : QStringLiteral(",descricao"));
+        const QString ordem =
+            " ORDER BY " + coluna +
+            (nome == QLatin1String("DESCRICAO") ? QString() : QStringLiteral(",descricao"));
         r.sql = p.inst2 + juncao + " where " + a2 + alternativas + ordem;
     }
     return r;
@@ -336,8 +338,8 @@ DetalheProduto calculadetalhe(const LinhaProduto &l, const Reservas &r, const QD
         d.conversao = true;
         static const QStringList tresdecimais{"KG", "M2", "M3", "ML", "MT"};
         d.decimaisconversao = tresdecimais.contains(unidade) ? 3 : 2;
-        d.estoqueconversao = l.conversaoestoque.isZero() ? d.disponivel
-                                                         : d.disponivel / l.conversaoestoque;
+        d.estoqueconversao =
+            l.conversaoestoque.isZero() ? d.disponivel : d.disponivel / l.conversaoestoque;
         if (!l.conversaopreco.isZero()) {
             d.precoconversao = true;
             d.valorconversao = l.conversaopreco * l.prvenda;
@@ -360,8 +362,8 @@ QString sqlreservasmysql(const QString &codigo, int codloja)
     return "select coalesce(sum(quantidade),0) as quantidade,coalesce((select sum(quantidade) "
            "from RESERVA where " +
            produto + " and (coalesce(codloja,0)<>" + s +
-           ")),0) as qtRESERVAoutras from RESERVA where " + produto + " and (coalesce(codloja,0)=" +
-           s + ")";
+           ")),0) as qtRESERVAoutras from RESERVA where " + produto +
+           " and (coalesce(codloja,0)=" + s + ")";
 }
 
 QString sqlreservasfirebird(const QString &codigo, int codloja)

@@ -114,18 +114,18 @@ struct DetalheProduto
 {
     Money reservada;
     Money pedida;
-    QString previsao;        // "Previsão de Chegada:dd/mm/yyyy", or empty
-    Money outras;            // stock of the other stores less what they reserved
-    Money disponivel;        // stock here less what is reserved here
-    bool negativo = false;   // the available stock shows red
-    QString custo, margem;   // "11,34", "66,67%"
-    QString descontomaximo;  // "5,00 %", or empty when there is none
-    Money promocao;          // the promotional price in force today, else 0
-    bool conversao = false;  // the product has a packaging unit
-    Money estoqueconversao;  // the available stock in that unit
+    QString previsao;       // "Previsão de Chegada:dd/mm/yyyy", or empty
+    Money outras;           // stock of the other stores less what they reserved
+    Money disponivel;       // stock here less what is reserved here
+    bool negativo = false;  // the available stock shows red
+    QString custo, margem;  // "11,34", "66,67%"
+    QString descontomaximo; // "5,00 %", or empty when there is none
+    Money promocao;         // the promotional price in force today, else 0
+    bool conversao = false; // the product has a packaging unit
+    Money estoqueconversao; // the available stock in that unit
     int decimaisconversao = 2;
     bool precoconversao = false;
-    Money valorconversao;    // the price of one package
+    Money valorconversao; // the price of one package
 };
 
 DetalheProduto calculadetalhe(const LinhaProduto &linha, const Reservas &r, const QDate &hoje);

@@ -24,12 +24,12 @@ class ListaProduto : public QDialog
 public:
     struct Desenho
     {
-        QString nome;         // the object's name
-        QString legenda;      // the window's caption
-        QString titulo;       // the title bar
-        QString campoextra;   // the caption of the header's third field ("Cod.Tabela:")
+        QString nome;       // the object's name
+        QString legenda;    // the window's caption
+        QString titulo;     // the title bar
+        QString campoextra; // the caption of the header's third field ("Cod.Tabela:")
         std::vector<TEvColuna> colunas;
-        QString dica;         // the keys' hint
+        QString dica; // the keys' hint
     };
     ListaProduto(QWidget *parent, const Desenho &desenho);
 
@@ -56,8 +56,8 @@ protected:
     void keyReleaseEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
-    QVBoxLayout *acima;      // rows a list adds between the header and the grid
-    QHBoxLayout *botoes;     // the row of "Voltar"
+    QVBoxLayout *acima;                // rows a list adds between the header and the grid
+    QHBoxLayout *botoes;               // the row of "Voltar"
     TEvDBGrid3D::Colorir colorirextra; // colours of a cell after the current row's
     bool m_saindo = false;
 };

@@ -94,7 +94,8 @@ bool Tfcapunidadepdv::eventFilter(QObject *objeto, QEvent *evento)
 
 void Tfcapunidadepdv::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)))
+    if (e->key() == Qt::Key_Escape ||
+        (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)))
         return;
     QDialog::keyPressEvent(e);
 }

@@ -216,8 +216,7 @@ void Tfcproduto::montatela()
     busca->addWidget(campo, 1);
     pnl_primeiro = painelbotao(barra, visual::azul, primeiro, QStringLiteral("Primeiro"));
     pnl_ultimo = painelbotao(barra, visual::azul, ultimo, QStringLiteral("Último"));
-    pnl_filtrar =
-        painelbotao(barra, visual::verde, BFILTRAR, QStringLiteral("Filtrar &Registros"));
+    pnl_filtrar = painelbotao(barra, visual::verde, BFILTRAR, QStringLiteral("Filtrar &Registros"));
     for (QFrame *p : {pnl_primeiro, pnl_ultimo, pnl_filtrar}) {
         p->setMinimumSize(100, 40);
         busca->addWidget(p);
@@ -311,8 +310,7 @@ void Tfcproduto::montatela()
                 cor.texto = Qt::white;
                 cor.negrito = true;
             }
-            if (coluna.compare(QLatin1String("DATA_VALIDADE"), Qt::CaseInsensitive) == 0 &&
-                geral) {
+            if (coluna.compare(QLatin1String("DATA_VALIDADE"), Qt::CaseInsensitive) == 0 && geral) {
                 const Campo validade = linha.campo(QStringLiteral("data_validade"));
                 if (!validade.isNull() && validade.asDate() <= geral->datahoje) {
                     cor.fundo = corvencido;
@@ -391,9 +389,9 @@ void Tfcproduto::mudaconexao(const QString &tipo)
         geral->tipobancodedados = geral->tipodoservidor.toLower() == QLatin1String("mysql") ? 2 : 1;
     };
     dialeto();
-    std::vector<Dataset *> conjuntos{&cliproduto,           &sqsubstancias,        &consultareservas,
-                                     &geral->clientgrade,   &geral->clientoutrosp, &geral->clientformas,
-                                     &geral->sqldiversos,   &geral->cliestoque};
+    std::vector<Dataset *> conjuntos{
+        &cliproduto,           &sqsubstancias,       &consultareservas,   &geral->clientgrade,
+        &geral->clientoutrosp, &geral->clientformas, &geral->sqldiversos, &geral->cliestoque};
     QString kind = tipo;
     // 2.
     if (kind == QLatin1String("normal")) {
@@ -431,7 +429,7 @@ void Tfcproduto::showEvent(QShowEvent *e)
 bool Tfcproduto::param(int linha, const char *nome) const
 {
     if (!geral) return false;
-    const Dataset &d = linha == 1 ? geral->clientparam
+    const Dataset &d = linha == 1   ? geral->clientparam
                        : linha == 2 ? geral->clientparam2
                                     : geral->clientparam3;
     return parametroligado(d, QLatin1String(nome));
@@ -504,12 +502,10 @@ void Tfcproduto::FormShow()
     grade->setColunas(grade->colunas());
     // 16.
     if (param(2, "PARAM99"))
-        for (QWidget *w : {static_cast<QWidget *>(qestoqueoutras),
-                           static_cast<QWidget *>(estoquedisponivel),
-                           static_cast<QWidget *>(estoqueconversao),
-                           static_cast<QWidget *>(precoconversao),
-                           static_cast<QWidget *>(lprecoconversao),
-                           static_cast<QWidget *>(unidadeconversao)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(qestoqueoutras), static_cast<QWidget *>(estoquedisponivel),
+              static_cast<QWidget *>(estoqueconversao), static_cast<QWidget *>(precoconversao),
+              static_cast<QWidget *>(lprecoconversao), static_cast<QWidget *>(unidadeconversao)})
             w->hide();
     // 17.
     if (param(1, "param63")) {
@@ -649,8 +645,8 @@ void Tfcproduto::consult()
     if (const auto t = m_tipos.find(QStringLiteral("ESTOQUE")); t != m_tipos.end()) {
         const int id = t->second.id();
         p.tipoestoque = id == QMetaType::Double || id == QMetaType::Float ? TipoColuna::Flutuante
-                        : id == QMetaType::QDateTime                       ? TipoColuna::Timestamp
-                                                                           : TipoColuna::Outro;
+                        : id == QMetaType::QDateTime                      ? TipoColuna::Timestamp
+                                                                          : TipoColuna::Outro;
     }
     // 7.
     if (pesquisabarra(f)) {
@@ -855,7 +851,8 @@ void Tfcproduto::binsereClick()
         retornoconsulta.clear();
         geral->resultadoconsulta.clear();
     } catch (const std::exception &e) {
-        mensagem(QStringLiteral("Erro"), "1) Erro ao exibir formulário de produtos: " + textoerro(e),
+        mensagem(QStringLiteral("Erro"),
+                 "1) Erro ao exibir formulário de produtos: " + textoerro(e),
                  QStringLiteral("ERRO"), 310);
     }
 }
@@ -987,8 +984,7 @@ bool Tfcproduto::eventFilter(QObject *objeto, QEvent *evento)
             return true;
         }
     }
-    if (tipo == QEvent::FocusOut && objeto == campo && !m_saindo && !m_pesquisando &&
-        isVisible()) {
+    if (tipo == QEvent::FocusOut && objeto == campo && !m_saindo && !m_pesquisando && isVisible()) {
         // Leaving the field for another window (a message box) is not leaving it.
         const auto razao = static_cast<QFocusEvent *>(evento)->reason();
         if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) campoExit();

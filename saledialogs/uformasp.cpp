@@ -60,9 +60,9 @@ void Tfformasp::mostraparcelas()
     const Campo parcelas = sqlformas.fieldByName(QStringLiteral("nparcelas"));
     if (parcelas.isNull() || parcelas.asInteger() <= 0) return;
     const int n = parcelas.asInteger();
-    titulo->setText(QString::number(n) + " X de: " +
-                    (sqlformas.fieldByName(QStringLiteral("prvenda")).asMoney() / Money(n))
-                        .format(2, true));
+    titulo->setText(
+        QString::number(n) + " X de: " +
+        (sqlformas.fieldByName(QStringLiteral("prvenda")).asMoney() / Money(n)).format(2, true));
 }
 
 void Tfformasp::escolhe()

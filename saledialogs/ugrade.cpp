@@ -130,8 +130,7 @@ void Tfgrade::FormShow()
     sqlgrade.close();
     sqlgrade.setConexao(geral ? &geral->conexao : nullptr);
     if (geral && ligado(geral->clientparam2, "PARAM197")) {
-        geral->tipobancodedados =
-            geral->tipodoservidor.toLower() == QLatin1String("mysql") ? 2 : 1;
+        geral->tipobancodedados = geral->tipodoservidor.toLower() == QLatin1String("mysql") ? 2 : 1;
         sqlgrade.setConexao(&geral->pdv);
     }
     // 3.

@@ -82,7 +82,8 @@ void Tfserie::done(int resultado)
 
 void Tfserie::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)))
+    if (e->key() == Qt::Key_Escape ||
+        (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)))
         return;
     QDialog::keyPressEvent(e);
 }

@@ -211,8 +211,8 @@ void Tfcproduto::montafoto(QWidget *pai)
 void Tfcproduto::limpadetalhe()
 {
     vrpromocao = Money();
-    for (TEvNumEdit *e : {estoqueconversao, qtreservada, estoquedisponivel, qtpedida, precoconversao,
-                          qestoqueoutras})
+    for (TEvNumEdit *e : {estoqueconversao, qtreservada, estoquedisponivel, qtpedida,
+                          precoconversao, qestoqueoutras})
         e->setValue(Money());
 }
 
@@ -256,13 +256,14 @@ void Tfcproduto::DATASDataChange()
     if (geral) {
         try {
             const bool firebird = geral->tipobancodedados == 1;
-            const QString sql = firebird ? sqlreservasfirebird(l.codigo, geral->codigogeraldaloja)
-                                         : traduzsql(sqlreservasmysql(l.codigo,
-                                                                      geral->codigogeraldaloja));
+            const QString sql =
+                firebird ? sqlreservasfirebird(l.codigo, geral->codigogeraldaloja)
+                         : traduzsql(sqlreservasmysql(l.codigo, geral->codigogeraldaloja));
             consultareservas.open(sql);
             if (!consultareservas.isEmpty()) {
                 r.aqui = consultareservas.fieldByName(QStringLiteral("quantidade")).asMoney();
-                r.outras = consultareservas.fieldByName(QStringLiteral("qtRESERVAoutras")).asMoney();
+                r.outras =
+                    consultareservas.fieldByName(QStringLiteral("qtRESERVAoutras")).asMoney();
             }
         } catch (const std::exception &) {
             // nothing reserved as far as the panel can tell
@@ -299,10 +300,9 @@ void Tfcproduto::DATASDataChange()
     }
     // 8.
     const bool esconde = param(2, "PARAM99");
-    for (QWidget *w : {static_cast<QWidget *>(unidadeconversao),
-                       static_cast<QWidget *>(estoqueconversao),
-                       static_cast<QWidget *>(precoconversao),
-                       static_cast<QWidget *>(lprecoconversao)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(unidadeconversao), static_cast<QWidget *>(estoqueconversao),
+          static_cast<QWidget *>(precoconversao), static_cast<QWidget *>(lprecoconversao)})
         w->setVisible(det.conversao);
     if (det.conversao) {
         Embalagem->show();
@@ -313,9 +313,9 @@ void Tfcproduto::DATASDataChange()
     }
     // 9.
     if (esconde)
-        for (QWidget *w : {static_cast<QWidget *>(estoquedisponivel),
-                           static_cast<QWidget *>(estoqueconversao),
-                           static_cast<QWidget *>(unidadeconversao)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(estoquedisponivel), static_cast<QWidget *>(estoqueconversao),
+              static_cast<QWidget *>(unidadeconversao)})
             w->hide();
 }
 
@@ -386,7 +386,8 @@ void Tfcproduto::mostragrade()
     const QString c = quoted(codigo.trimmed());
     const QString s = QString::number(geral->codigogeraldaloja);
     // 2.
-    if (!abreparavisao(geral->clientgrade, traduzsql("select * from grade where codigoproduto=" + c),
+    if (!abreparavisao(geral->clientgrade,
+                       traduzsql("select * from grade where codigoproduto=" + c),
                        QStringLiteral("Este produto não possui grade")))
         return;
     // 3.
@@ -424,7 +425,7 @@ void Tfcproduto::obtemfoto()
     if (imagem.loadFromData(foto.valor().toByteArray(), "JPG") ||
         imagem.loadFromData(foto.valor().toByteArray()))
         tfoto1->setPixmap(QPixmap::fromImage(imagem).scaled(tfoto1->size(), Qt::KeepAspectRatio,
-                                                             Qt::SmoothTransformation));
+                                                            Qt::SmoothTransformation));
 }
 
 // One photo link: the file kept under the photo folder, fetched from the image bucket when
@@ -550,7 +551,8 @@ void Tfcproduto::mostraformas()
     if (!geral || !cliproduto.active() || cliproduto.isEmpty()) return;
     const QString codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
     // 1.
-    if (!abreparavisao(geral->clientformas, QStringLiteral("select codigo from formas order by codigo"),
+    if (!abreparavisao(geral->clientformas,
+                       QStringLiteral("select codigo from formas order by codigo"),
                        QStringLiteral("O Sistema Não possui formas de pagamento cadastradas")))
         return;
     // 2. Double precision: a single-precision price loses its cents above 100.000,00.

@@ -118,7 +118,8 @@ public:
             if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().format(casas, true);
             // A server may give a decimal column as its text ("20.0000").
             if (decimais >= 0 && v.typeId() == QMetaType::QString)
-                if (const auto valor = Money::parse(v.toString())) return valor->format(casas, true);
+                if (const auto valor = Money::parse(v.toString()))
+                    return valor->format(casas, true);
             return Campo(QString(), v).asString();
         }
     }

@@ -54,25 +54,24 @@ void catalogo(int n)
         std::exit(1);
     }
     // The indexes the repair run gives a store's database on these tables.
-    for (const char *indice :
-         {"create index ESTOQUE_IDX1 on estoque (codigo)",
-          "create index ESTOQUE_IDX2 on estoque (codloja)",
-          "create unique index ESTOQUE_IDX3 on estoque (codigo, codloja)",
-          "create index PRODUTOS_IDX1 on produtos (descricao)",
-          "create index PRODUTOS_IDX3 on produtos (codigo_barra)",
-          "create index PRODUTOS_IDX4 on produtos (referencia)",
-          "create index PRODUTOS_IDX5 on produtos (grupo)",
-          "create index PEDIDOS_IDX2 on pedidos (codigoproduto)",
-          "create index PEDIDOS_IDX3 on pedidos (codloja)",
-          "create index PEDIDOS_IDX4 on pedidos (codigoprincipal)",
-          "create index OUTROSP_IDX1 on outrosp (codigoproduto)",
-          "create index OUTROSP_IDX2 on outrosp (codigotabela)",
-          "create index GRADE_IDX1 on grade (codigoproduto)",
-          "create index GRADE_IDX2 on grade (codigobarra)",
-          "create index GRADE_IDX3 on grade (codigo)",
-          "create index RESERVA_IDX4 on reserva (codigoproduto)",
-          "create index RESERVA_IDX5 on reserva (codigoprincipal)",
-          "create index RESERVA_IDX6 on reserva (codloja)"})
+    for (const char *indice : {"create index ESTOQUE_IDX1 on estoque (codigo)",
+                               "create index ESTOQUE_IDX2 on estoque (codloja)",
+                               "create unique index ESTOQUE_IDX3 on estoque (codigo, codloja)",
+                               "create index PRODUTOS_IDX1 on produtos (descricao)",
+                               "create index PRODUTOS_IDX3 on produtos (codigo_barra)",
+                               "create index PRODUTOS_IDX4 on produtos (referencia)",
+                               "create index PRODUTOS_IDX5 on produtos (grupo)",
+                               "create index PEDIDOS_IDX2 on pedidos (codigoproduto)",
+                               "create index PEDIDOS_IDX3 on pedidos (codloja)",
+                               "create index PEDIDOS_IDX4 on pedidos (codigoprincipal)",
+                               "create index OUTROSP_IDX1 on outrosp (codigoproduto)",
+                               "create index OUTROSP_IDX2 on outrosp (codigotabela)",
+                               "create index GRADE_IDX1 on grade (codigoproduto)",
+                               "create index GRADE_IDX2 on grade (codigobarra)",
+                               "create index GRADE_IDX3 on grade (codigo)",
+                               "create index RESERVA_IDX4 on reserva (codigoproduto)",
+                               "create index RESERVA_IDX5 on reserva (codigoprincipal)",
+                               "create index RESERVA_IDX6 on reserva (codloja)"})
         gravabanco(QLatin1String(indice));
     gravabanco(QStringLiteral("set statistics index PRODUTOS_IDX1"));
     std::printf("catalogue of %d products, stock in two stores, orders: %lld ms\n", n,
@@ -108,8 +107,8 @@ double cronometra(const std::function<void()> &f)
 // The same rows by the plain SELECT: the lookup's WHERE and ordering over produtos alone.
 QString basica(const QString &sql)
 {
-    const qsizetype onde = sql.indexOf(QLatin1String(" where "), sql.indexOf(" FROM PRODUTOS "),
-                                       Qt::CaseInsensitive);
+    const qsizetype onde =
+        sql.indexOf(QLatin1String(" where "), sql.indexOf(" FROM PRODUTOS "), Qt::CaseInsensitive);
     return "select first 200 PRODUTOS.codigo,PRODUTOS.descricao,PRODUTOS.prvenda from PRODUTOS" +
            (onde < 0 ? QString() : sql.mid(onde));
 }

@@ -104,7 +104,11 @@ protected:
 // is the till's server.
 struct InicioTeste : FormularioInicial
 {
-    InicioTeste() : anterior(fbalcora) { fbalcora = this; }
+    InicioTeste()
+        : anterior(fbalcora)
+    {
+        fbalcora = this;
+    }
     ~InicioTeste() override { fbalcora = anterior; }
     QString serialdisco() const override { return {}; }
     FormularioInicial *anterior;

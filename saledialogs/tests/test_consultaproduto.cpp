@@ -36,9 +36,9 @@ const QString fim = QStringLiteral(
     "join OUTROSP on PRODUTOS.codigo=OUTROSP.codigoproduto and OUTROSP.codigotabela=1232123 "
     "left join ESTOQUE on ESTOQUE.codigo=PRODUTOS.codigo and coalesce(ESTOQUE.codloja,1)=1 "
     "left join grupos on grupos.grupo=produtos.grupo ");
-const QString estoque = QStringLiteral(
-    "coalesce((select max(ESTOQUE) from ESTOQUE where codigo=PRODUTOS.codigo and "
-    "coalesce(codloja,1)=1),0) as ESTOQUE,");
+const QString estoque =
+    QStringLiteral("coalesce((select max(ESTOQUE) from ESTOQUE where codigo=PRODUTOS.codigo and "
+                   "coalesce(codloja,1)=1),0) as ESTOQUE,");
 
 TEST(ConsultaProduto, TheOpeningQueryAndTheSearchBaseOfEachMode)
 {
@@ -49,8 +49,9 @@ TEST(ConsultaProduto, TheOpeningQueryAndTheSearchBaseOfEachMode)
     // The search base has the application beside the stock, and never the empty WHERE.
     EXPECT_EQ(s(plana.inst2), s(inicio + estoque + "PRODUTOS.APLICACAO," + meio +
                                 "PRODUTOS.REFERENCIA,PRODUTOS.codigo_barra," + fim));
-    EXPECT_EQ(s(montainstrucoes({1, true, 0, {}, true}).inst1),
-              s(plana.inst1.chopped(QStringLiteral("where PRODUTOS.codigo='1223231232131'").size())));
+    EXPECT_EQ(
+        s(montainstrucoes({1, true, 0, {}, true}).inst1),
+        s(plana.inst1.chopped(QStringLiteral("where PRODUTOS.codigo='1223231232131'").size())));
 
     struct Caso
     {
@@ -97,8 +98,8 @@ TEST(ConsultaProduto, TheOpeningQueryAndTheSearchBaseOfEachMode)
               s("select count(*)" + fim.mid(fim.indexOf(" FROM PRODUTOS ")) + " where x=1"));
 }
 
-const QStringList campos{"DESCRICAO", "CODIGO", "PRVENDA", "ESTOQUE", "CODIGO_BARRA",
-                         "NOME_GRUPO", "QTPEDIDA", "TIPO1", "TIPO2", "CODIGOGRADE"};
+const QStringList campos{"DESCRICAO",  "CODIGO",   "PRVENDA", "ESTOQUE", "CODIGO_BARRA",
+                         "NOME_GRUPO", "QTPEDIDA", "TIPO1",   "TIPO2",   "CODIGOGRADE"};
 
 InstrucaoProduto pesquisa(const QString &campo,
                           const QString &texto,
@@ -118,7 +119,8 @@ InstrucaoProduto pesquisa(const QString &campo,
 TEST(ConsultaProduto, EachKindOfSearchBuildsItsStatementAndItsFilter)
 {
     const QString ativo = QStringLiteral(" and (coalesce(produtos.ativo,'')<>'True')");
-    const QString grade = QStringLiteral(" left join grade on grade.codigoproduto=PRODUTOS.codigo ");
+    const QString grade =
+        QStringLiteral(" left join grade on grade.codigoproduto=PRODUTOS.codigo ");
     struct Caso
     {
         const char *nome;
@@ -135,7 +137,8 @@ TEST(ConsultaProduto, EachKindOfSearchBuildsItsStatementAndItsFilter)
          pesquisa("DESCRICAO", "CAFE", TipoPesquisa::Qualquer,
                   [](PesquisaProduto &p) { p.firebird = false; }),
          "B where PRODUTOS.DESCRICAO like '%CAFE%'" + ativo + " ORDER BY PRODUTOS.DESCRICAO",
-         " where PRODUTOS.DESCRICAO like '%CAFE%'" + ativo + " ORDER BY PRODUTOS.DESCRICAO,descricao"},
+         " where PRODUTOS.DESCRICAO like '%CAFE%'" + ativo +
+             " ORDER BY PRODUTOS.DESCRICAO,descricao"},
         {"the beginning, an apostrophe stands for itself",
          pesquisa("DESCRICAO", "PAO D'AGUA", TipoPesquisa::Inicio),
          "B where PRODUTOS.DESCRICAO like 'PAO D''AGUA%'" + ativo + " ORDER BY PRODUTOS.DESCRICAO",
@@ -170,9 +173,9 @@ TEST(ConsultaProduto, EachKindOfSearchBuildsItsStatementAndItsFilter)
              " or (grade.codigobarra  like '789%') ORDER BY PRODUTOS.CODIGO_BARRA,descricao",
          " where PRODUTOS.CODIGO_BARRA like '789%'" + ativo +
              " or (grade.codigobarra  like '789%') ORDER BY PRODUTOS.CODIGO_BARRA,descricao"},
-        {"a barcode no variant carries",
-         pesquisa("CODIGO_BARRA", "789", TipoPesquisa::Exata),
-         "B where PRODUTOS.CODIGO_BARRA = '789'" + ativo + " ORDER BY PRODUTOS.CODIGO_BARRA,descricao",
+        {"a barcode no variant carries", pesquisa("CODIGO_BARRA", "789", TipoPesquisa::Exata),
+         "B where PRODUTOS.CODIGO_BARRA = '789'" + ativo +
+             " ORDER BY PRODUTOS.CODIGO_BARRA,descricao",
          " where PRODUTOS.CODIGO_BARRA = '789'" + ativo},
         {"a condition compares with the value quoted and orders by the column",
          pesquisa("PRVENDA", ">10", TipoPesquisa::Condicao),
@@ -224,10 +227,9 @@ TEST(ConsultaProduto, EachKindOfSearchBuildsItsStatementAndItsFilter)
 TEST(ConsultaProduto, WhatIsNotSearchedAndWhatIsRefused)
 {
     // Nothing typed: nothing to run, the stock condition still taken.
-    const InstrucaoProduto vazio = pesquisa("DESCRICAO", "  ", TipoPesquisa::Qualquer,
-                                            [](PesquisaProduto &p) {
-                                                p.estoque = EstoqueProduto::Zerado;
-                                            });
+    const InstrucaoProduto vazio =
+        pesquisa("DESCRICAO", "  ", TipoPesquisa::Qualquer,
+                 [](PesquisaProduto &p) { p.estoque = EstoqueProduto::Zerado; });
     EXPECT_TRUE(vazio.sql.isEmpty());
     EXPECT_EQ(s(vazio.textoestoque), " and (estoque.estoque=0) ");
     EXPECT_EQ(s(pesquisa("PRVENDA", "10", TipoPesquisa::Condicao).recusa),
@@ -235,8 +237,9 @@ TEST(ConsultaProduto, WhatIsNotSearchedAndWhatIsRefused)
     // Only a column of the list, and only a name.
     for (const char *campo : {"SENHA", "DESCRICAO) or (1=1", ""}) {
         SCOPED_TRACE(campo);
-        const InstrucaoProduto r = pesquisa(QString::fromLatin1(campo), "X", TipoPesquisa::Qualquer,
-                                            [](PesquisaProduto &p) { p.campos << "DESCRICAO) or (1=1"; });
+        const InstrucaoProduto r =
+            pesquisa(QString::fromLatin1(campo), "X", TipoPesquisa::Qualquer,
+                     [](PesquisaProduto &p) { p.campos << "DESCRICAO) or (1=1"; });
         EXPECT_TRUE(r.sql.isEmpty());
         EXPECT_TRUE(r.recusa.startsWith("Não é possível pesquisar pelo campo")) << s(r.recusa);
     }

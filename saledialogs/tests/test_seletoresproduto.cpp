@@ -197,14 +197,23 @@ TEST_F(Produtos, ThePlatformCredentialsOfAStoreOrOfAnyStore)
         {"a platform of store 1 asked for store 2",
          "insert into plataformas(codigo,nome,cnpj,chave1,chave2,chave3,idlojaplataforma,codloja) "
          "values(7,'ZULPA','11','A','B','C','L1',1)",
-         "zulpa", 2, {"11", "A", "B", "C", "L1", "7"}, 7},
+         "zulpa",
+         2,
+         {"11", "A", "B", "C", "L1", "7"},
+         7},
         {"a name in lower case finds the row in upper case",
-         "insert into plataformas(codigo,nome,cnpj,codloja) values(8,'ZULPA','22',1)", "zulpa", 1,
-         {"22", "", "", "", "", "8"}, 8},
+         "insert into plataformas(codigo,nome,cnpj,codloja) values(8,'ZULPA','22',1)",
+         "zulpa",
+         1,
+         {"22", "", "", "", "", "8"},
+         8},
         {"two stores, each its own",
          "insert into plataformas(codigo,nome,cnpj,codloja) values(1,'ZULPA','1',1);\n"
          "insert into plataformas(codigo,nome,cnpj,codloja) values(2,'ZULPA','2',2)",
-         "ZULPA", 2, {"2", "", "", "", "", "2"}, 2},
+         "ZULPA",
+         2,
+         {"2", "", "", "", "", "2"},
+         2},
         {"no row", "", "zulpa", 1, vazia, 0},
     };
     for (const Caso &c : casos) {

@@ -6,8 +6,8 @@
 #include "widgets/evnumedit.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QLabel>
+#include <QRegularExpression>
 
 namespace {
 
@@ -19,7 +19,8 @@ std::string s(const QString &t)
 bool nosservidor()
 {
     return geral->clientgrade.conexao() == &geral->pdv &&
-           geral->cliestoque.conexao() == &geral->pdv && geral->sqldiversos.conexao() == &geral->pdv;
+           geral->cliestoque.conexao() == &geral->pdv &&
+           geral->sqldiversos.conexao() == &geral->pdv;
 }
 
 bool nolocal()

@@ -162,10 +162,11 @@ TEST_F(Produtos, PhotosComeFromTheImageBucketIntoThePhotoFolderAndNowhereElse)
     for (const char *nome : {"foto2.jpg", "x.jpg"})
         servidor.responde("GET", pasta + QLatin1String(nome), 200, foto, "image/jpeg");
     servidor.responde("GET", pasta + "texto.jpg", 200, "nada de foto", "image/jpeg");
-    servidor.responde("GET", pasta + "lenta.jpg", [&](const httplib::Request &, httplib::Response &r) {
-        servidor.espera(3000);
-        r.set_content(foto.toStdString(), "image/jpeg");
-    });
+    servidor.responde("GET", pasta + "lenta.jpg",
+                      [&](const httplib::Request &, httplib::Response &r) {
+                          servidor.espera(3000);
+                          r.set_content(foto.toStdString(), "image/jpeg");
+                      });
     geral->urlimagens = servidor.url();
     ASSERT_TRUE(gravabanco("update produtos set foto=x'" + QString::fromLatin1(foto.toHex()) +
                            "', linkfoto2=" + quoted(servidor.url(pasta + "foto2.jpg")) +

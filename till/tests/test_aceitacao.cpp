@@ -5,8 +5,8 @@
 // also runs it on an X server (Xvfb) when one can be had.
 #include "apoio.h"
 #include "apoiovenda.h"
-#include "ucproduto.h"
 #include "uconsulta.h"
+#include "ucproduto.h"
 #include "ugeranfce.h"
 #include "widgets/evdbgrid3d.h"
 
@@ -156,10 +156,11 @@ TEST(Aceitacao, F2FindsAProductByKeysAndEnterSellsIt)
         EXPECT_EQ(s(f->windowTitle()), "Consulta de Produtos");
         EXPECT_EQ(f->cliproduto.recordCount(), 0);
         const int n = f->listadecampos->count();
-        EXPECT_EQ(s(QStringList{f->listadecampos->itemText(n - 3), f->listadecampos->itemText(n - 2),
-                                f->listadecampos->itemText(n - 1)}
-                        .join(',')),
-                  "TIPO1,TIPO2,CODIGOGRADE");
+        EXPECT_EQ(
+            s(QStringList{f->listadecampos->itemText(n - 3), f->listadecampos->itemText(n - 2),
+                          f->listadecampos->itemText(n - 1)}
+                  .join(',')),
+            "TIPO1,TIPO2,CODIGOGRADE");
         digitafoco(QStringLiteral("CAFE"));
         EXPECT_EQ(f->cliproduto.recordCount(), 1);
         const auto celula = [&](const char *campo) {
