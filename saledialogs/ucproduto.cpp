@@ -969,6 +969,10 @@ void Tfcproduto::closeEvent(QCloseEvent *e)
 bool Tfcproduto::eventFilter(QObject *objeto, QEvent *evento)
 {
     const auto tipo = evento->type();
+    if (objeto == Label2 && tipo == QEvent::MouseButtonRelease) {
+        listadecampos->setFocus();
+        return true;
+    }
     if (tipo == QEvent::KeyPress && objeto == grade) {
         auto *k = static_cast<QKeyEvent *>(evento);
         if (k->modifiers() == Qt::NoModifier && teclagrade(k->key())) return true;

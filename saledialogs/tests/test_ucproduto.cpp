@@ -55,6 +55,11 @@ TEST_F(Produtos, OpensEmptyWithItsFieldsThenASearchListsAndEnterChooses)
     EXPECT_EQ(s(f->ldescontomaximo->text()), "5,00 %");
     EXPECT_EQ(s(f->tnr_fabricante->text()), "F-1");
 
+    // Sold in boxes of 12: 30 in stock are 2,50 boxes.
+    digita(*f, QStringLiteral("LEITE"));
+    EXPECT_EQ(s(f->unidadeconversao->text() + " " + f->estoqueconversao->text()), "CX 2,50");
+    digita(*f, QStringLiteral("CAFE"));
+
     retornoconsulta.clear();
     QTest::keyClick(f->grade, Qt::Key_Return);
     EXPECT_TRUE(f.isNull() || f->isHidden());
