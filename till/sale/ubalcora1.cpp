@@ -689,7 +689,9 @@ bool Tfbalcora1::event(QEvent *e)
     if (e->type() == QEvent::WindowActivate && tprecovenda->isHidden() &&
         tcodigopagamento->isHidden())
         tcodigo->setFocus();
-    return QDialog::event(e);
+    const bool resultado = QDialog::event(e);
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return resultado;
 }
 
 void Tfbalcora1::tcodigopagamentoChange()

@@ -9,6 +9,7 @@
 #include <array>
 
 class GradeCupom;
+class QColor;
 class LeitorCodigos;
 class QComboBox;
 class QFrame;
@@ -426,6 +427,13 @@ public:
     void cadastracliente();    // Ctrl G: customer registration
     // A key going down in the code, volume or payment field after the form's keys.
     bool teclacampo(QObject *objeto, QKeyEvent *k);
+    // The focused edit's colour (the start-up form's focus colour) while a window opened from
+    // a key is up, and other moments.
+    static void corfoco(const QColor &cor);
+    // Each activation of the screen: the footer, the dialect, the theme, and the result of the
+    // lookup the pending action (movimentacao) waits for: a kit, a product, a seller.
+    void FormActivate();
+    void registrakit(const QString &kit);
 
     // Esc: leaves selling after the operator confirms.
     void reject() override;

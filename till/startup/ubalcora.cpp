@@ -9,6 +9,7 @@
 #include "mensagens.h"
 #include "paths.h"
 #include "sistema.h"
+#include "ucproduto.h"
 #include "ugeral.h"
 #include "uthreads.h"
 #include "widgets/evfocuscolor.h"
@@ -112,6 +113,8 @@ Tfbalcora::Tfbalcora(QWidget *parent)
     , sqltrafego(nullptr, "sqltrafego")
 {
     fbalcora = this;
+    // "produtos" in a code field's lookup opens the product lookup.
+    registraconsultaprodutos();
     montatela();
     FormCreate();
 }
