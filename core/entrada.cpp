@@ -105,11 +105,12 @@ public:
             if (!k->isAutoRepeat() && k->key() != 0) {
                 if (tipo == QEvent::KeyPress) {
                     pressionadas.insert_or_assign(
-                        k->key(), TeclaPressionada{k->modifiers(), k->nativeScanCode(),
-                                                   k->nativeVirtualKey(), k->nativeModifiers(),
-                                                   k->text(), janela});
+                        k->key(),
+                        TeclaPressionada{k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
+                                         k->nativeModifiers(), k->text(), janela});
                 } else if (auto it = pressionadas.find(k->key()); it != pressionadas.end()) {
-                    const bool outra = it->second.janela && it->second.janela != janela;
+                    // The window it went down in may be gone already: that is another window too.
+                    const bool outra = it->second.janela.data() != janela;
                     pressionadas.erase(it);
                     if (outra && e->spontaneous()) return true;
                 }

@@ -329,7 +329,9 @@ void Tfbalcora::showEvent(QShowEvent *e)
 
 void Tfbalcora::FormShow()
 {
-    // 1
+    // 1: the till takes the keyboard at start, also on a display without a window manager
+    // to give it.
+    activateWindow();
     if (usuario->isEnabled()) usuario->setFocus();
     // 2
     if (duvelsat) {
