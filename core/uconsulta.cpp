@@ -2,6 +2,7 @@
 
 #include "buttonhoverutils.h"
 #include "dialogos.h"
+#include "conexao.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "layout.h"
@@ -30,6 +31,10 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 QString instrucaoconsulta;
@@ -438,19 +443,49 @@ void Tfconsulta::mostraregistros()
         registros->setText("Nº de registros: " + lidas);
         return;
     }
-    // A list still being read shows its first rows at once; the database counts the rest, in a
-    // statement of its own, right after.
+    // A list still being read shows its first rows at once; the database counts the rest on a
+    // connection of its own, in a thread of its own, so that the operator's keys never wait
+    // for the count of a large table.
     registros->setText("Nº de registros: mais de " + lidas);
-    const QString sql = client_consulta.sql();
-    QTimer::singleShot(0, this, [this, sql] {
-        if (!client_consulta.active() || client_consulta.sql() != sql) return;
-        try {
-            Dataset conta(client_consulta.conexao());
-            conta.open("select count(*) from (" + sql + ") contagem");
-            registros->setText("Nº de registros: " + QString::number(conta.field(0).asLargeInt()));
-        } catch (...) {
-            // the count stays "more than" what was read
+    contaemparalelo(client_consulta.sql());
+}
+
+void Tfconsulta::contaemparalelo(const QString &sql)
+{
+    TConexao *conexao = client_consulta.conexao();
+    if (!conexao) return;
+    QString origem;
+    try {
+        origem = conexao->banco().connectionName();
+    } catch (...) {
+        return;
+    }
+    const QPointer<Tfconsulta> form(this);
+    QThreadPool::globalInstance()->start([form, origem, sql] {
+        const QString nome = origem + QStringLiteral("-contagem-") +
+                             QString::number(quintptr(QThread::currentThreadId()));
+        qint64 total = -1;
+        {
+            QSqlDatabase banco = QSqlDatabase::cloneDatabase(origem, nome);
+            if (banco.open()) {
+                QSqlQuery q(banco);
+                q.setForwardOnly(true);
+                if (q.exec("select count(*) from (" + sql + ") contagem") && q.next())
+                    total = q.value(0).toLongLong();
+                q.finish();
+                banco.close();
+            }
         }
+        QSqlDatabase::removeDatabase(nome);
+        if (total < 0) return; // the count stays "more than" what was read
+        QMetaObject::invokeMethod(
+            qApp,
+            [form, sql, total] {
+                if (!form || !form->client_consulta.active() || form->client_consulta.sql() != sql)
+                    return;
+                form->registros->setText("Nº de registros: " + QString::number(total));
+            },
+            Qt::QueuedConnection);
     });
 }
 

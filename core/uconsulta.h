@@ -149,6 +149,9 @@ private:
     void larguras();
     void releituramantendolarguras();
     void mostraregistros();
+    // The rows of the statement counted away from the screen; the footer shows the count when
+    // it comes, if the list still shows that statement.
+    void contaemparalelo(const QString &sql);
     void poetexto(const QString &texto);
     bool parametroligado(const QString &campo) const;
 

@@ -51,8 +51,6 @@ TEST(Login, OpensTheTillForTheUserAndArmsTheTimers)
     EXPECT_TRUE(f->tempopendplat->isActive());
     EXPECT_EQ(f->tempopendplat->interval(), 30000);
     EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
-    QApplication::processEvents();
-    f->grab().save(QDir::temp().filePath("balcora-login.png"));
 }
 
 TEST(Login, ARefusedUserOrPasswordDisablesSellingAndTheTypedNameCannotBreakTheQuery)
