@@ -347,6 +347,11 @@ TEST(Programa, ASaleByKeysAtTheOperatorsPaceOn1366x768)
     rodavenda(1366, 768, Ritmo::Operador);
 }
 
+TEST(Programa, ASaleByKeysAtTheOperatorsPaceOn1024x768)
+{
+    rodavenda(1024, 768, Ritmo::Operador);
+}
+
 TEST(Programa, ASaleByKeysTypedAheadAtScannerSpeedOn1024x768)
 {
     rodavenda(1024, 768, Ritmo::Leitor);
