@@ -2,6 +2,7 @@
 
 #include "buttonhoverutils.h"
 #include "dialogos.h"
+#include "conexao.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "layout.h"
@@ -30,6 +31,10 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 QString instrucaoconsulta;
@@ -965,20 +970,46 @@ void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem)
         rotulo.setText("Nº de registros: " + lidas);
         return;
     }
-    // A list still being read shows its first rows at once; the database counts the rest, in a
-    // statement of its own, right after.
+    // A list still being read shows its first rows at once; the database counts the rest on a
+    // connection of its own, in a thread of its own, so that the operator's keys never wait
+    // for the count of a large table.
     rotulo.setText("Nº de registros: mais de " + lidas);
+    TConexao *conexao = dados.conexao();
+    if (!conexao) return;
+    QString origem;
+    try {
+        origem = conexao->banco().connectionName();
+    } catch (...) {
+        return;
+    }
     const QString sql = dados.sql();
     const QString conta =
         contagem.isEmpty() ? "select count(*) from (" + sql + ") contagem" : contagem;
-    QTimer::singleShot(0, &rotulo, [&dados, &rotulo, sql, conta] {
-        if (!dados.active() || dados.sql() != sql) return;
-        try {
-            Dataset d(dados.conexao());
-            d.open(conta);
-            rotulo.setText("Nº de registros: " + QString::number(d.field(0).asLargeInt()));
-        } catch (...) {
-            // the count stays "more than" what was read
+    const QPointer<QLabel> alvo(&rotulo);
+    Dataset *lista = &dados;
+    QThreadPool::globalInstance()->start([alvo, lista, origem, sql, conta] {
+        const QString nome = origem + QStringLiteral("-contagem-") +
+                             QString::number(quintptr(QThread::currentThreadId()));
+        qint64 total = -1;
+        {
+            QSqlDatabase banco = QSqlDatabase::cloneDatabase(origem, nome);
+            if (banco.open()) {
+                QSqlQuery q(banco);
+                q.setForwardOnly(true);
+                if (q.exec(conta) && q.next()) total = q.value(0).toLongLong();
+                q.finish();
+                banco.close();
+            }
         }
+        QSqlDatabase::removeDatabase(nome);
+        if (total < 0) return; // the count stays "more than" what was read
+        // The label lives in the same form as the list: while it stands, so does the list.
+        QMetaObject::invokeMethod(
+            qApp,
+            [alvo, lista, sql, total] {
+                if (!alvo || !lista->active() || lista->sql() != sql) return;
+                alvo->setText("Nº de registros: " + QString::number(total));
+            },
+            Qt::QueuedConnection);
     });
 }

@@ -149,6 +149,8 @@ private:
     void ordena(const QString &campo);
     void larguras();
     void mostraregistros();
+    // The rows of the statement counted away from the screen; the footer shows the count when
+    // it comes, if the list still shows that statement.
     void poetexto(const QString &texto);
     bool parametroligado(const QString &campo) const;
 

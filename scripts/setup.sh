@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6serialport6
   libqt6sql6-ibase libqt6sql6-mysql
+  libxcb1-dev libxtst-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev
   mariadb-server mariadb-client
   libcurl4-openssl-dev libxml2-dev libxmlsec1-dev libssl-dev

@@ -342,7 +342,11 @@ void Tfbalcora::showEvent(QShowEvent *e)
 
 void Tfbalcora::FormShow()
 {
-    // 1
+    // 1: the till takes the keyboard at start, also on a display without a window manager
+    // to give it, unless another of its windows has it by then.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !QApplication::activeWindow()) activateWindow();
+    });
     if (usuario->isEnabled()) usuario->setFocus();
     // 2
     if (duvelsat) {
