@@ -9,6 +9,7 @@
 #include "mensagens.h"
 #include "paths.h"
 #include "sistema.h"
+#include "ucproduto.h"
 #include "ugeral.h"
 #include "uthreads.h"
 #include "widgets/evfocuscolor.h"
@@ -112,6 +113,8 @@ Tfbalcora::Tfbalcora(QWidget *parent)
     , sqltrafego(nullptr, "sqltrafego")
 {
     fbalcora = this;
+    // "produtos" in a code field's lookup opens the product lookup.
+    registraconsultaprodutos();
     montatela();
     FormCreate();
 }
@@ -339,7 +342,11 @@ void Tfbalcora::showEvent(QShowEvent *e)
 
 void Tfbalcora::FormShow()
 {
-    // 1
+    // 1: the till takes the keyboard at start, also on a display without a window manager
+    // to give it, unless another of its windows has it by then.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !QApplication::activeWindow()) activateWindow();
+    });
     if (usuario->isEnabled()) usuario->setFocus();
     // 2
     if (duvelsat) {

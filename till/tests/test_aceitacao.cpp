@@ -9,10 +9,15 @@
 #include "certificadosteste.h"
 #include "emissaonfce.h"
 #include "textoqt.h"
+#include "uconsulta.h"
+#include "ucproduto.h"
 #include "ugeranfce.h"
 #include "validacao.h"
+#include "widgets/evdbgrid3d.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 
 using namespace apoiovenda;
 
@@ -170,6 +175,62 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(
         QStringLiteral("Cst 060 não é aceito para NFC-e vou assumir o cst: 102")));
+}
+
+// F2 on the demo installation: the product lookup beside the sale screen, a search typed and
+// Enter, Enter on the product found; back on the screen the product is the sale's first item.
+TEST(Aceitacao, F2FindsAProductByKeysAndEnterSellsIt)
+{
+    apoio::Caixa caixa;
+    caixa.vendedor(1, "VENDEDOR DEMONSTRACAO");
+    int telas = 0;
+    caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+        auto &tela = static_cast<Tfbalcora1 &>(d);
+        ativa(tela);
+        if (++telas > 1) return 0;
+        teclafoco(Qt::Key_F2);
+        QPointer<Tfcproduto> f = fcproduto;
+        if (!f) {
+            ADD_FAILURE() << "no product lookup";
+            return 0;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+        segue();
+        EXPECT_EQ(s(f->windowTitle()), "Consulta de Produtos");
+        EXPECT_EQ(f->cliproduto.recordCount(), 0);
+        const int n = f->listadecampos->count();
+        EXPECT_EQ(
+            s(QStringList{f->listadecampos->itemText(n - 3), f->listadecampos->itemText(n - 2),
+                          f->listadecampos->itemText(n - 1)}
+                  .join(',')),
+            "TIPO1,TIPO2,CODIGOGRADE");
+        digitafoco(QStringLiteral("CAFE"));
+        EXPECT_EQ(f->cliproduto.recordCount(), 1);
+        const auto celula = [&](const char *campo) {
+            return s(f->grade->model()->index(0, f->grade->indiceColuna(campo)).data().toString());
+        };
+        EXPECT_EQ(celula("DESCRICAO") + " " + celula("PRVENDA"), "CAFE TORRADO 500G 18,90");
+        EXPECT_EQ(s(f->REGISTROS->text()), "Nº de registros: 1");
+        teclafoco(Qt::Key_Return);
+        // The lookup hands the keys back to the screen, which takes the product.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &tela; }, 2000));
+        segue();
+        EXPECT_TRUE(f.isNull() || f->isHidden());
+        EXPECT_EQ(valor("select list(codigoproduto) from pdv"), "1");
+        EXPECT_EQ(s(tela.cupom->celula(2, 0).trimmed()), "CAFE TORRADO 500G");
+        EXPECT_GE(linhacom(tela, QStringLiteral("CAFE TORRADO 500G")), 0);
+        EXPECT_TRUE(retornoconsulta.isEmpty());
+        EXPECT_EQ(tela.totalapagar, m("18,90"));
+        // The operator leaves; the open sale waits in pdv for the next screen.
+        caixa.roteiro.responde(true);
+        teclafoco(Qt::Key_Escape);
+        return 0;
+    };
+    auto f = apoio::abre();
+    apoio::entra(*f);
+    apoio::tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(telas, 1);
+    EXPECT_EQ(valor("select count(*) from pdv"), "1");
 }
 
 } // namespace
