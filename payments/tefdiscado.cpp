@@ -156,6 +156,9 @@ QByteArray int32(int valor)
 
 // How many times the request is handed over before the till gives up on the folder.
 constexpr int copiasrequisicao = 10;
+// Whether the last activation request was answered (the flag is "0" also right after the
+// manager was started).
+bool atvrespondido = false;
 // Passes of the activation before the operator is asked whether to keep waiting for a
 // manager that does not answer.
 constexpr int passosporpergunta = 3;
@@ -678,7 +681,8 @@ void ativagerenciador()
     Ampulheta ampulheta;
     // 1
     enviarequisicao(QStringLiteral("ATV"));
-    if (tefretorno == zero) return;
+    atvrespondido = tefretorno == zero;
+    if (atvrespondido) return;
     // 2
     QPointer<Taguarde> espera;
     try {
@@ -719,7 +723,7 @@ bool ativagerenciadorinsistente(const QString &legenda,
     for (int passo = 1;; ++passo) {
         if (comPasta) pastagerenciador();
         ativagerenciador();
-        if (tefretorno == zero) return true;
+        if (atvrespondido) return true;
         if (passo % passosporpergunta != 0) continue;
         if (janela) janela(false);
         const bool denovo = confirma(legenda + ": o gerenciador do TEF não respondeu após " +

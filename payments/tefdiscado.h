@@ -82,7 +82,8 @@ void pastagerenciador();
 // The activation request (ATV); a manager that does not answer is started. "0" also right
 // after a start, before the manager answers: callers that need an answer ask again.
 void ativagerenciador();
-// Repeats the activation (after pastagerenciador when comPasta) until the manager answers.
+// Repeats the activation (after pastagerenciador when comPasta) until the manager answers the
+// activation request itself.
 // Every few passes without an answer the operator may stop: false then. `janela` hides the
 // caller's wait window (false) around the question and shows it again (true).
 bool ativagerenciadorinsistente(const QString &legenda,

@@ -197,6 +197,15 @@ void Tfprocessatef::fecha(int resultado)
     done(resultado);
 }
 
+void Tfprocessatef::envia(const nlohmann::ordered_json &corpo)
+{
+    // The reply's rows replace those of the last request, or none are left.
+    FDMemTable1.close();
+    m_resposta = chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo, tokenapitef,
+                                QStringLiteral("post"), QStringLiteral("detalhe"),
+                                QStringLiteral("apitef"));
+}
+
 QString Tfprocessatef::tipodocartao() const
 {
     if (idpagamento == QLatin1String("1")) return QStringLiteral("CRÉDITO");
@@ -242,10 +251,7 @@ bool Tfprocessatef::transacao(const QString &tipo)
             corpo["nome"] = txt(nome);
             corpo["valor"] = txt(valorsql(tvalor));
         }
-        FDMemTable1.close();
-        m_resposta = chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo, tokenapitef,
-                                    QStringLiteral("post"), QStringLiteral("detalhe"),
-                                    QStringLiteral("apitef"));
+        envia(corpo);
         // 3
         const QString codigo = codigoresposta(m_resposta);
         const QString mensagem = mensagemresposta(m_resposta);
@@ -293,10 +299,7 @@ QString Tfprocessatef::consultar()
         corpo["comandaconsulta"] = txt(geral->comandahdid);
         corpo["cnpj"] = txt(cnpjloja());
         corpo["nometef"] = txt(poscontrole);
-        FDMemTable1.close();
-        m_resposta = chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo, tokenapitef,
-                                    QStringLiteral("post"), QStringLiteral("detalhe"),
-                                    QStringLiteral("apitef"));
+        envia(corpo);
         const QString codigo = codigoresposta(m_resposta);
         const QString mensagem = mensagemresposta(m_resposta);
         if (codigo == QLatin1String("2")) {

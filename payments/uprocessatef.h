@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <nlohmann/json.hpp>
 
 class QFrame;
 class QLabel;
@@ -86,6 +87,8 @@ protected:
 
 private:
     QString textoreply(const QString &chave) const;
+    // One request to the route "transacao": the reply in m_resposta, its rows in FDMemTable1.
+    void envia(const nlohmann::ordered_json &corpo);
     void fecha(int resultado);
     void pago();
     // The charge's row as the service names it, and its removal when the charge is over.

@@ -44,35 +44,33 @@ public:
 
     QString local(const QString &windows) const { return caminho(windows); }
     QStringList textos() const { return caixa.textos(); }
+    // The TEF web service on loopback, online: it names the charge C1 and answers its polls
+    // with the status given.
+    std::unique_ptr<ServidorHttp> terminal(const char *status)
+    {
+        auto servico = std::make_unique<ServidorHttp>();
+        servico->responde("GET", "/", 200, "ok", "text/plain");
+        const std::string consulta =
+            std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")") + status +
+            "\"}}";
+        servico->responde("POST", "/transacao", [consulta](const httplib::Request &req,
+                                                           httplib::Response &res) {
+            const bool gerar = req.body.find("\"gerar\"") != std::string::npos;
+            res.set_content(
+                gerar ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
+                      : consulta,
+                "application/json");
+        });
+        caixa.inst.escreve("servicos.ini",
+                           "[SERVICOS]\r\ntesteinternet=" + servico->url("/") + "\r\n");
+        geral->urlapitef = servico->url("/");
+        return servico;
+    }
     bool disse(const QString &texto) const { return textos().contains(texto); }
 
     PseudoTerminal impressora;
     ImpressoraTeste sistema;
 };
-
-std::unique_ptr<Tfbalcora1> venda(const char *preco)
-{
-    gravabanco("update produtos set prvendapdv=" + QString::fromLatin1(preco) +
-               " where codigo='1'");
-    auto tela = abretela();
-    passa(*tela, "1");
-    tecla(tela->tcodigo, Qt::Key_F5);
-    EXPECT_EQ(s(tela->acompanha), "PAGAR");
-    return tela;
-}
-
-void paga(Tfbalcora1 &tela, const QString &texto)
-{
-    tela.tcodigopagamento->selectAll();
-    QTest::keyClicks(tela.tcodigopagamento, texto);
-    QTest::keyClick(tela.tcodigopagamento, Qt::Key_Return);
-    segue();
-}
-
-bool fechou(const Tfbalcora1 &tela, const char *modo)
-{
-    return tela.acompanha == QLatin1String(modo) && !tela.isVisible();
-}
 
 QByteArray parte(const QStringList &linhas)
 {
@@ -222,21 +220,7 @@ TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
     for (const Caso &c : {Caso{"CNC", true}, Caso{"REJ_PAG", false}}) {
         SCOPED_TRACE(c.status);
         Cartao loja;
-        ServidorHttp servico;
-        servico.responde("GET", "/", 200, "ok", "text/plain");
-        servico.responde(
-            "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
-                const bool gerar = req.body.find("\"gerar\"") != std::string::npos;
-                res.set_content(
-                    gerar
-                        ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
-                        : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")") +
-                              c.status + "\"}}",
-                    "application/json");
-            });
-        loja.caixa.inst.escreve("servicos.ini",
-                                "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
-        geral->urlapitef = servico.url("/");
+        const auto servico = loja.terminal(c.status);
         auto tela = venda("18.90");
         paga(*tela, "7");
         paga(*tela, "18,90");
@@ -257,19 +241,7 @@ TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
 TEST(Cartao, TheTerminalsLineKeepsItsChargeInTefUntilTheSaleIsFinished)
 {
     Cartao loja;
-    ServidorHttp servico;
-    servico.responde("GET", "/", 200, "ok", "text/plain");
-    servico.responde(
-        "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
-            const bool gerar = req.body.find("\"gerar\"") != std::string::npos;
-            res.set_content(
-                gerar ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
-                      : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"CNC"}})",
-                "application/json");
-        });
-    loja.caixa.inst.escreve("servicos.ini",
-                            "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
-    geral->urlapitef = servico.url("/");
+    const auto servico = loja.terminal("CNC");
     auto tela = venda("18.90");
     paga(*tela, "7");
     paga(*tela, "10");

@@ -28,27 +28,6 @@ public:
     bool disse(const QString &texto) const { return caixa.textos().contains(texto); }
 };
 
-// One item at that price and F5: the payment field waits for a method's code.
-std::unique_ptr<Tfbalcora1> venda(const char *preco)
-{
-    gravabanco("update produtos set prvendapdv=" + QString::fromLatin1(preco) +
-               " where codigo='1'");
-    auto tela = abretela();
-    passa(*tela, "1");
-    tecla(tela->tcodigo, Qt::Key_F5);
-    EXPECT_EQ(s(tela->acompanha), "PAGAR");
-    return tela;
-}
-
-// Types into the payment field, as a code or an amount, and presses Enter.
-void paga(Tfbalcora1 &tela, const QString &texto)
-{
-    tela.tcodigopagamento->selectAll();
-    QTest::keyClicks(tela.tcodigopagamento, texto);
-    QTest::keyClick(tela.tcodigopagamento, Qt::Key_Return);
-    segue();
-}
-
 // The grid row whose text column holds that text, -1 when none does.
 int linhacom(const Tfbalcora1 &tela, const QString &texto)
 {
@@ -57,10 +36,6 @@ int linhacom(const Tfbalcora1 &tela, const QString &texto)
     return -1;
 }
 
-bool fechou(const Tfbalcora1 &tela, const char *modo)
-{
-    return tela.acompanha == QLatin1String(modo) && !tela.isVisible();
-}
 
 TEST(Pagamento, CashAboveTheAmountDueWritesSumAndChangeAndClosesTheSale)
 {

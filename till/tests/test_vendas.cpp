@@ -258,13 +258,29 @@ TEST(Vendas, DialUpTransactionsMarkedForCancellationAreTriedTwiceAndKept)
                 QDate::currentDate().toString("yyyy-MM-dd") + "','14:35:10')");
     caixa.vendedor(1);
     int vistas = 0;
-    vendas(caixa, 1, vistas);
+    caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+        ++vistas;
+        // leaving the sale screen tries the row again; the operator stops
+        caixa.roteiro.responde(true);
+        caixa.roteiro.responde(false);
+        static_cast<Tfbalcora1 &>(d).reject();
+        return 0;
+    };
+    defineaceleracao(50);
     auto f = abre();
     entra(*f);
     tecla(*f, Qt::Key_F5);
+    defineaceleracao(1);
     const QString aviso =
         QStringLiteral("Vou cancelar a transação REDECARD\rno valor de: 1.234,56\rTentativa: ");
-    EXPECT_EQ(caixa.textos(), QStringList({aviso + "1", aviso + "2", saida}));
+    // no manager answers: each attempt starts one (there is none to start)
+    const QString ativa =
+        QStringLiteral("Gerenciador Padrão não está ativo e será ativado automaticamente");
+    const QStringList esperados{
+        aviso + "1", ativa, aviso + "2", ativa, saida,
+        "Vou cancelar a transação REDECARD no valor de: 1.234,56", ativa,
+        "A transação REDECARD no valor de: 1.234,56 não foi cancelada. Deseja tentar novamente? "};
+    EXPECT_EQ(caixa.textos(), esperados);
     EXPECT_EQ(linhas("select * from tef where nsu='000123'"), 1);
     EXPECT_EQ(vistas, 1);
 }
