@@ -93,9 +93,13 @@ ColunasDasListas colunasdaslistas(const std::vector<Lista> &listas)
 }
 
 // Whether a failure of the first replay over the template is one the lists mean: a drop of a
-// column the template never had, a column added a second time, or a retype of a dropped one.
+// column the template never had, a column added a second time, a retype of a dropped one, or
+// an index the index repair asks for on a column no table of this schema has.
 bool esperadanomysql(const Falha &f, const ColunasDasListas &c)
 {
+    if (f.texto.startsWith(QLatin1String("CREATE INDEX")) &&
+        f.erro.contains(QLatin1String("doesn't exist in table")))
+        return true;
     static const QRegularExpression coluna(
         R"(^\s*ALTER\s+TABLE\s+(\w+)\s+(\w+)\s+(?:COLUMN\s+)?(\w+))",
         QRegularExpression::CaseInsensitiveOption);
