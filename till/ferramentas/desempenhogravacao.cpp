@@ -52,12 +52,6 @@ void loja()
     for (const char *lista :
          {"login-inicio", "login-colunas", "login-codigobarra", "login-formaspdv", "login-tabelas"})
         rodalista(QLatin1String(lista));
-    // The keys and indexes on the sale number the repair run gives a store's database.
-    grava("alter table fec_saidas add constraint PK_FECSAIDAS primary key (numero)");
-    grava("create index SAIDAS_IDX1 on saidas (numero)");
-    grava("create index PRODNOTA_IDX5 on prodnota (numero)");
-    grava("create index FEC_NOTA_IDX3 on fec_nota (numero)");
-    grava("create index TIPOVEND_IDX1 on tipovend (numero)");
     grava("insert into formas(codigo,tipo,nome_ecf) values(2,'CARTAO DEBITO','Cartao')");
     grava("update produtos set aliquotaibpt=10, aliquotaibptestadual=5");
     geral->codigogeraldaloja = 1;
