@@ -4,6 +4,7 @@
 #include "erros.h"
 #include "filas.h"
 #include "gravacao.h"
+#include "sqltext.h"
 #include "ugeral.h"
 
 #include <QElapsedTimer>
@@ -72,6 +73,19 @@ QString mudatipo(const QString &sql)
     const auto m = re.match(sql);
     if (!m.hasMatch()) return sql;
     return "ALTER TABLE " + m.captured(1) + " MODIFY " + m.captured(2) + " " + m.captured(3);
+}
+
+// Whether the main database has an index of that name (an index the lists ask for on a column
+// the table lacks is never there to rebuild).
+bool existeindice(const QString &indice)
+{
+    try {
+        Dataset d(&geral->conexao);
+        d.open("select 1 from rdb$indices where rdb$index_name=" + quoted(indice.toUpper()));
+        return !d.isEmpty();
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -188,7 +202,7 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
     // just made never (a rebuild costs seconds on a store's large tables).
     QSet<QString> indices;
     auto reconstroi = [&](const QString &indice, const QString &origem) {
-        if (dialeto == 2 || indices.contains(indice.toUpper())) return;
+        if (dialeto == 2 || indices.contains(indice.toUpper()) || !existeindice(indice)) return;
         indices.insert(indice.toUpper());
         for (const QString &sql : reconstrucao(indice)) {
             ++r.executadas;

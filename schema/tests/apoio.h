@@ -1,10 +1,15 @@
 #pragma once
 
+#include "dataset.h"
+#include "gravacao.h"
+#include "money.h"
 #include "reparacao.h"
+#include "ugeral.h"
 
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 // What the tests of the statement lists share.
 
@@ -34,4 +39,54 @@ inline QStringList inesperadas(const schema::Resultado &r)
         if (!falhaesperada(f))
             l << f.origem + ": " + f.texto.left(120) + " -> " + f.erro.simplified();
     return l;
+}
+
+// A statement the test needs: its failure fails the test with what the database said.
+inline void grava(const QString &sql)
+{
+    if (!gravabanco(sql))
+        ADD_FAILURE() << qPrintable(sql) << " -> " << qPrintable(ultimafalhagravacao());
+}
+
+// An amount written as the operator reads it ("1.234,56").
+inline Money m(const char *texto)
+{
+    return Money::fromText(QString::fromUtf8(texto));
+}
+
+// The first column of the first row of a query on the main database (null when no row).
+inline QVariant valor(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.isEmpty() ? QVariant() : d.field(0).valor();
+}
+inline int inteiro(const QString &sql)
+{
+    return valor(sql).toInt();
+}
+inline std::string texto(const QString &sql)
+{
+    return valor(sql).toString().trimmed().toStdString();
+}
+inline Money dinheiro(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.isEmpty() ? Money() : d.field(0).asMoney();
+}
+// The rows of a query, each as its fields between blanks, the rows between " | ": a whole
+// table compared at once, and shown readably when it differs.
+inline std::string linhas(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    QStringList l;
+    for (d.first(); !d.eof(); d.next()) {
+        QStringList campos;
+        for (int i = 0; i < d.fieldCount(); ++i)
+            campos << d.field(i).asString();
+        l << campos.join(' ');
+    }
+    return l.join(QLatin1String(" | ")).toStdString();
 }

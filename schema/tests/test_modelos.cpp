@@ -24,11 +24,6 @@ QVariant valor(TConexao &c, const QString &sql)
     return d.isEmpty() ? QVariant() : d.field(0).valor();
 }
 
-int inteiro(const QString &sql)
-{
-    return valor(geral->conexao, sql).toInt();
-}
-
 QString golden(const QString &nome)
 {
     QFile f(QStringLiteral(BALCORA_CATALOGO_DIR) + "/" + nome);
