@@ -84,10 +84,10 @@ void defineganchogravacao(GanchoGravacao g) { gancho = std::move(g); }
 
 QString ultimafalhagravacao() { return ultimaFalha; }
 
-void traduzsql(const QString &entrada, QString &saida)
+namespace {
+
+QString paramysql(QString saida)
 {
-    saida = entrada;
-    if (!geral || geral->tipobancodedados != 2) return;
     // Plain, case-sensitive replacements in this order: the Firebird texts are written in
     // lower case, and an upper-case spelling is meant to reach MySQL as it stands.
     static const std::pair<const char *, const char *> trocas[] = {
@@ -102,6 +102,16 @@ void traduzsql(const QString &entrada, QString &saida)
         {"\\", "\\\\"},
     };
     for (const auto &[de, para] : trocas) saida.replace(QLatin1String(de), QLatin1String(para));
+    return saida;
+}
+
+} // namespace
+
+void traduzsql(const QString &entrada, QString &saida)
+{
+    saida = entrada;
+    if (!geral || geral->tipobancodedados != 2) return;
+    saida = paramysql(entrada);
 }
 
 QString traduzsql(const QString &sql)
@@ -124,6 +134,17 @@ bool gravabanco(const QString &sql)
     const QString falha = direto(geral->conexao, texto);
     if (falha.isEmpty()) return anota({}, true);
     return anota(falha, pelocomando(geral->sqlgrava, texto).isEmpty());
+}
+
+QString gravanaconexao(TConexao &conexao, const QStringList &instrucoes)
+{
+    return natransacao(conexao, [&] {
+        for (const QString &instrucao : instrucoes) {
+            const QString texto = conexao.ehMySql() ? paramysql(instrucao) : instrucao;
+            avisa(texto);
+            conexao.executa(texto);
+        }
+    });
 }
 
 bool gravacaodebloco(const QString &bloco)

@@ -79,6 +79,11 @@ ServidorMysql ServidorMysql::doAmbiente()
 void ServidorMysql::aponta(TConexao &conexao, const QString &banco) const
 {
     criabanco(banco);
+    usa(conexao, banco);
+}
+
+void ServidorMysql::usa(TConexao &conexao, const QString &banco) const
+{
     conexao.desconecta();
     conexao.beforeConnect = [s = *this, banco](TConexao &c) {
         c.limpaParams();

@@ -51,4 +51,6 @@ struct ServidorMysql
     QString criabanco(const QString &nome) const;
     // Points a connection at a fresh database of this server (created or emptied now).
     void aponta(TConexao &conexao, const QString &banco) const;
+    // Points a connection at a database of this server as it stands (another process's).
+    void usa(TConexao &conexao, const QString &banco) const;
 };

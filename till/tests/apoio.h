@@ -8,6 +8,7 @@
 #include "gravacao.h"
 #include "instalacao.h"
 #include "modal.h"
+#include "respostas.h"
 #include "roteiro.h"
 #include "script.h"
 #include "u_valida.h"
@@ -94,16 +95,7 @@ public:
             local(letexto(QStringLiteral(BALCORA_DEMO_SQL)));
             local(fixture("caixa.sql"));
         }
-        definerespostamodal([this](QDialog &d) {
-            const QString classe = QString::fromLatin1(d.metaObject()->className());
-            mostrados.push_back(classe);
-            const auto it = respostas.find(classe);
-            if (it == respostas.end()) {
-                ADD_FAILURE() << "unexpected form " << classe.toStdString();
-                return 0;
-            }
-            return it->second(d);
-        });
+        definerespostamodal(respondepelaclasse(respostas, mostrados));
     }
     ~Caixa()
     {
@@ -196,7 +188,7 @@ public:
 
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
-    std::map<QString, std::function<int(QDialog &)>> respostas;
+    RespostasPorClasse respostas;
     std::vector<QString> mostrados;
 
 private:
