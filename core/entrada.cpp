@@ -184,7 +184,12 @@ public:
             return;
         }
         if (m_fila.empty() || m_emvoo > 0 || m_passou) return;
-        QWindow *w = alvo(XCB_NONE);
+        // With no window focused (no window manager, or the focus went back to the root when
+        // a window closed), the X server gives the keys to the window under the pointer: the
+        // key that waits goes there too, or it would wait for a focus that may never come.
+        EventoX ev = m_fila.front();
+        auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev.data());
+        QWindow *w = alvo(k->event);
         if (!entregavel(w)) return;
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         if (!x11) {
@@ -193,9 +198,7 @@ public:
         }
         xcb_connection_t *c = x11->connection();
         const auto janela = xcb_window_t(w->winId());
-        EventoX ev = m_fila.front();
         m_fila.pop_front();
-        auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev.data());
         k->response_type &= 0x7f;
         k->event = janela;
         k->child = XCB_NONE;

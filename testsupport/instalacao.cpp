@@ -2,6 +2,7 @@
 
 #include "conexao.h"
 #include "criabanco.h"
+#include "evcriptografa.h"
 #include "modelos.h"
 #include "paths.h"
 #include "ugeral.h"
@@ -34,6 +35,16 @@ void banco(const QString &arquivo, const QString &modelo, bool vazio)
 QString InstalacaoTeste::modelo(const QString &nome)
 {
     return QDir(QStringLiteral(BALCORA_MODELOS_DIR)).filePath(nome);
+}
+
+QString cifra(const QString &texto)
+{
+    TEvCriptografa c;
+    {
+        Tgeral modelo;
+        c.setChave(modelo.cripto.chave());
+    }
+    return c.TextToCriptoHex(texto);
 }
 
 InstalacaoTeste::InstalacaoTeste() : InstalacaoTeste(Opcoes{}) {}

@@ -40,6 +40,9 @@ private:
     bool m_tinhaAnterior;
 };
 
+// A text in the till's cipher, as its connection lines and platform keys are stored.
+QString cifra(const QString &texto);
+
 // The private MariaDB server the test script starts; tests that need it skip without it.
 struct ServidorMysql
 {

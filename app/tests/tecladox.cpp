@@ -28,3 +28,12 @@ bool TecladoX::tecla(unsigned long simbolo, int segura)
     XFlush(d);
     return true;
 }
+
+void TecladoX::semfoco(int x, int y)
+{
+    auto *d = static_cast<Display *>(m_display);
+    if (!d) return;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+}

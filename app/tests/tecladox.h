@@ -1,7 +1,7 @@
 #pragma once
 
-// The operator's keyboard on an X display: key events the X server takes as typed (XTest).
-// Kept apart from the tests, whose headers Xlib's macros would break.
+// The operator's keyboard and mouse on an X display: events the X server takes as typed
+// (XTest). Kept apart from the tests, whose headers Xlib's macros would break.
 class TecladoX
 {
 public:
@@ -13,6 +13,10 @@ public:
     // Presses the key of the X key symbol and releases it segura milliseconds later; false
     // when the display has no such key.
     bool tecla(unsigned long simbolo, int segura = 0);
+    // Takes the focus from every window, as on a display without a window manager once the
+    // focused window has gone: the X server gives the keys to the window under the pointer,
+    // which moves to x, y of the screen.
+    void semfoco(int x, int y);
 
 private:
     void *m_display = nullptr;

@@ -4,7 +4,6 @@
 // answers to the modal forms by class, the start-up form shown and active, and a server
 // database on the MariaDB server of the test run.
 
-#include "evcriptografa.h"
 #include "gravacao.h"
 #include "instalacao.h"
 #include "modal.h"
@@ -62,17 +61,6 @@ inline void roda(const QString &script, const std::function<bool(const QString &
             throw std::runtime_error("statement failed: " + sql.toStdString() + ": " +
                                      ultimafalhagravacao().toStdString());
     }
-}
-
-// The key the till's cipher components use, for writing connection lines.
-inline QString cifra(const QString &texto)
-{
-    TEvCriptografa c;
-    {
-        Tgeral modelo;
-        c.setChave(modelo.cripto.chave());
-    }
-    return c.TextToCriptoHex(texto);
 }
 
 // A till installation: the main and traffic databases from the templates, the demo data,
