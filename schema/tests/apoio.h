@@ -1,5 +1,6 @@
 #pragma once
 
+#include "consultas.h"
 #include "dataset.h"
 #include "gravacao.h"
 #include "money.h"
@@ -79,14 +80,5 @@ inline Money dinheiro(const QString &sql)
 // table compared at once, and shown readably when it differs.
 inline std::string linhas(const QString &sql)
 {
-    Dataset d(&geral->conexao);
-    d.open(sql);
-    QStringList l;
-    for (d.first(); !d.eof(); d.next()) {
-        QStringList campos;
-        for (int i = 0; i < d.fieldCount(); ++i)
-            campos << d.field(i).asString();
-        l << campos.join(' ');
-    }
-    return l.join(QLatin1String(" | ")).toStdString();
+    return linhasdaconsulta(sql, QStringLiteral(" ")).join(QLatin1String(" | ")).toStdString();
 }
