@@ -1,6 +1,7 @@
 // Measures the lookup on a large catalogue: a database with N products (100,000 unless given)
-// and their stock (written by the products' own triggers), the lookup opened on all of them, searches typed by the operator, reading
-// on towards the end, and, for comparison, reading the whole list at once.
+// and their stock (written by the products' own triggers), the lookup opened on all of them,
+// searches typed by the operator, reading on towards the end, and, for comparison, reading the
+// whole list at once.
 #include "gravacao.h"
 #include "instalacao.h"
 #include "mensagens.h"

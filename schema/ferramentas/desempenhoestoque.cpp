@@ -61,14 +61,15 @@ std::unique_ptr<TConexao> abre(const QString &nome, const QString &arquivo)
 // own triggers) and the sale, header not yet marked.
 void loja(TConexao &c)
 {
-    roda(c, QStringLiteral("execute block as declare variable i integer = 1; begin "
-                           "while (i <= %1) do begin "
-                           "insert into produtos (codigo, descricao, estoque, baixaestoque, prcusto, "
-                           "prvenda) values (800000 + :i, 'PRODUTO ' || :i, 1000000, 'SIM', 5, 9); "
-                           "insert into saidas (numero, nitem, codigo_produto, codigoprincipal, "
-                           "quantidade, totalitem, codloja) values (1, :i, 800000 + :i, 800000 + :i, "
-                           "1, 9, 1); i = i + 1; end end")
-                .arg(produtos));
+    roda(c,
+         QStringLiteral("execute block as declare variable i integer = 1; begin "
+                        "while (i <= %1) do begin "
+                        "insert into produtos (codigo, descricao, estoque, baixaestoque, prcusto, "
+                        "prvenda) values (800000 + :i, 'PRODUTO ' || :i, 1000000, 'SIM', 5, 9); "
+                        "insert into saidas (numero, nitem, codigo_produto, codigoprincipal, "
+                        "quantidade, totalitem, codloja) values (1, :i, 800000 + :i, 800000 + :i, "
+                        "1, 9, 1); i = i + 1; end end")
+             .arg(produtos));
     roda(c, QStringLiteral("insert into fec_saidas (numero, data, codloja, processouestoque) "
                            "values (1, current_date, 1, '')"));
 }

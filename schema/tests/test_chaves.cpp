@@ -25,21 +25,20 @@ TEST(Chaves, KeysStandAfterTheirCleanUpsAndStationsAndUserSettingsKeepNone)
 {
     InstalacaoTeste inst;
     const QString foto = fotocatalogo(geral->conexao);
-    for (const char *linha : {"restricao ESTOQUE PK_ESTOQUE PRIMARY KEY (CODIGO,CODLOJA)\n",
-                              "restricao PARAM PK_PARAM PRIMARY KEY (USUARIO,CODIGO)\n",
-                              "restricao GRUPOS PK_GRUPOS1 PRIMARY KEY (GRUPO)\n",
-                              "restricao CST PK_CST PRIMARY KEY (CST)\n",
-                              "indice CST PK_CST1 (CST) UNIQUE\n",
-                              "indice MAQUINAS IDXMAQUINAS (CODIGO)\n",
-                              "indice MAQUINAS MAQUINAS_IDXESTACAO (NSERIE,NOMECOMPUTADOR,CODLOJA)\n",
-                              "coluna MAQUINAS.NSERIE VARCHAR(15) CHARSET 53\n",
-                              "coluna PARAM2.CODIGO INTEGER\n",
-                              "coluna PARAM2.USUARIO VARCHAR(15) CHARSET 53\n",
-                              "indice SAIDAS SAIDAS_IDXCODLOJA (CODLOJA)\n",
-                              "indice CFOP CFOP_IDX3 (CFOPCORRESPONDENTEENTRADA)\n",
-                              "indice CFOP CFOP_IDX4 (DESCRICAO)\n",
-                              "indice MDFE_MUNDESCARREGAMENTO MDFE_MUNDESCARREGAMENTO_IDX1 (ID) "
-                              "UNIQUE\n"})
+    for (const char *linha :
+         {"restricao ESTOQUE PK_ESTOQUE PRIMARY KEY (CODIGO,CODLOJA)\n",
+          "restricao PARAM PK_PARAM PRIMARY KEY (USUARIO,CODIGO)\n",
+          "restricao GRUPOS PK_GRUPOS1 PRIMARY KEY (GRUPO)\n",
+          "restricao CST PK_CST PRIMARY KEY (CST)\n", "indice CST PK_CST1 (CST) UNIQUE\n",
+          "indice MAQUINAS IDXMAQUINAS (CODIGO)\n",
+          "indice MAQUINAS MAQUINAS_IDXESTACAO (NSERIE,NOMECOMPUTADOR,CODLOJA)\n",
+          "coluna MAQUINAS.NSERIE VARCHAR(15) CHARSET 53\n", "coluna PARAM2.CODIGO INTEGER\n",
+          "coluna PARAM2.USUARIO VARCHAR(15) CHARSET 53\n",
+          "indice SAIDAS SAIDAS_IDXCODLOJA (CODLOJA)\n",
+          "indice CFOP CFOP_IDX3 (CFOPCORRESPONDENTEENTRADA)\n",
+          "indice CFOP CFOP_IDX4 (DESCRICAO)\n",
+          "indice MDFE_MUNDESCARREGAMENTO MDFE_MUNDESCARREGAMENTO_IDX1 (ID) "
+          "UNIQUE\n"})
         EXPECT_TRUE(foto.contains(QLatin1String(linha))) << linha;
     EXPECT_FALSE(foto.contains("restricao MAQUINAS "));
     EXPECT_FALSE(foto.contains("restricao PARAM2 "));
@@ -70,7 +69,8 @@ TEST(Chaves, TheIndexRepairRebuildsEachExistingIndexOnceAndANewOneNever)
     defineganchogravacao([&](const QString &sql) {
         static const QRegularExpression par(R"(^alter index (\w+) (inactive|active)$)");
         const auto m = par.match(sql);
-        if (m.hasMatch()) ++(m.captured(2) == "inactive" ? inativos : ativos)[m.captured(1).toUpper()];
+        if (m.hasMatch())
+            ++(m.captured(2) == "inactive" ? inativos : ativos)[m.captured(1).toUpper()];
     });
     replay(lista("indices"));
     defineganchogravacao({});

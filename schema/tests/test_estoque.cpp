@@ -37,7 +37,8 @@ void vende(int numero, std::initializer_list<Item> itens, const QString &cabecal
 {
     int n = 0;
     for (const Item &i : itens) {
-        QString colunas = "numero,nitem,codigo_produto,codigoprincipal,quantidade,totalitem,codloja";
+        QString colunas =
+            "numero,nitem,codigo_produto,codigoprincipal,quantidade,totalitem,codloja";
         QString valores = QStringLiteral("%1,%2,'%3',%4,%5,%6,1")
                               .arg(numero)
                               .arg(++n)
@@ -56,7 +57,8 @@ void vende(int numero, std::initializer_list<Item> itens, const QString &cabecal
               .arg(cabecalho.isEmpty() ? QString() : "," + cabecalho.section('=', 0, 0))
               .arg(numero)
               .arg(cabecalho.isEmpty() ? QString() : "," + cabecalho.section('=', 1)));
-    grava(QStringLiteral("update fec_saidas set processouestoque='NAO' where numero=%1").arg(numero));
+    grava(
+        QStringLiteral("update fec_saidas set processouestoque='NAO' where numero=%1").arg(numero));
 }
 
 class Estoque : public ::testing::Test
@@ -75,8 +77,7 @@ protected:
 TEST_F(Estoque, ANewProductHasItsStockInEveryStoreWithItsOpeningMovement)
 {
     EXPECT_EQ(estoque("990001"), Money(10));
-    EXPECT_EQ(movimentos("codigo_produto='990001'"),
-              "990001 E ESTOQUE INICIAL 10 SIM 10");
+    EXPECT_EQ(movimentos("codigo_produto='990001'"), "990001 E ESTOQUE INICIAL 10 SIM 10");
     EXPECT_EQ(texto("select cast(saldo as integer)||' '||cast(precocusto as integer) from "
                     "inventario where codigoproduto=990001 and data=current_date"),
               "10 5");
@@ -96,7 +97,8 @@ TEST_F(Estoque, ANewProductHasItsStockInEveryStoreWithItsOpeningMovement)
 
     // a product without a code takes the next one
     grava("insert into produtos(codigo,descricao) values('0','SEM CODIGO')");
-    EXPECT_GT(inteiro("select cast(codigo as integer) from produtos where descricao='SEM CODIGO'"), 0);
+    EXPECT_GT(inteiro("select cast(codigo as integer) from produtos where descricao='SEM CODIGO'"),
+              0);
 
     // a stock count: the old quantity out, the counted one in
     grava("update estoque set estoque=20, balanco='SIM' where codigo=990001 and codloja=1");
@@ -140,9 +142,17 @@ TEST_F(Estoque, EachKindOfItemMovesWhatItShould)
         std::string movimentos;
     };
     const Caso casos[] = {
-        {"devolucao", {{"990001", 990001, 3}}, "saidadedevolucao='SIM'", "990001", 13,
+        {"devolucao",
+         {{"990001", 990001, 3}},
+         "saidadedevolucao='SIM'",
+         "990001",
+         13,
          {"990001 E ENTRADA DE DEVOLUCAO 3 SIM 13"}},
-        {"cfop que nao movimenta", {{"990001", 990001, 3}}, "cfop='5.929'", "990001", 10,
+        {"cfop que nao movimenta",
+         {{"990001", 990001, 3}},
+         "cfop='5.929'",
+         "990001",
+         10,
          {"990001 S CFOP=NAO ATUALIZA ESTOQUE 3 NAO 0"}},
         {"unidade convertida",
          {{"990001", 990001, 1, ", conversao_estoque=4, unidade_convertida='CX'"}},
@@ -150,9 +160,17 @@ TEST_F(Estoque, EachKindOfItemMovesWhatItShould)
          "990001",
          6,
          {"990001 S SAIDA C/ESTOQUE CONVERTIDO P/CX 4 SIM 6"}},
-        {"sem baixa", {{"990001", 990001, 3, ", baixaestoque='NAO'"}}, "", "990001", 10,
+        {"sem baixa",
+         {{"990001", 990001, 3, ", baixaestoque='NAO'"}},
+         "",
+         "990001",
+         10,
          {"990001 S SAIDA BAIXA ESTOQUE=NAO 3 NAO 0"}},
-        {"servico", {{"990001", 990001, 3, ", servico='SIM'"}}, "", "990001", 10,
+        {"servico",
+         {{"990001", 990001, 3, ", servico='SIM'"}},
+         "",
+         "990001",
+         10,
          {"990001 S SERVICO NAO BAIXA ESTOQUE 3 NAO 0"}},
         {"composicao",
          {{"990003", 990003, 2, ", baixacomposicaonavenda='SIM'"}},

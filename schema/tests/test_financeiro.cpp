@@ -37,7 +37,8 @@ TEST(Financeiro, TheCustomerStatementFollowsInstalmentsAndPayments)
     grava("execute procedure consertaextcliente(7)");
     EXPECT_EQ(linhas("select historico, cast(vrdebito*100 as integer), cast(vrcredito*100 as "
                      "integer), cast(saldo*100 as integer) from extcliente order by registro"),
-              "DEBITOCARNE Nr. 123-1 10000 0 -10000 | LANCTO JUROS/MULTA N.DOC: 123-1 200 0 -10200 | CREDITO RECEBIMENTO PARCIAL N.DOC: 123-1 0 5000 -5200");
+              "DEBITOCARNE Nr. 123-1 10000 0 -10000 | LANCTO JUROS/MULTA N.DOC: 123-1 200 0 -10200 "
+              "| CREDITO RECEBIMENTO PARCIAL N.DOC: 123-1 0 5000 -5200");
     // the instalment's line follows it while nothing was paid on it (the payments' lines stay),
     // and all go with it
     grava("update receber set vr_parcela=120 where codigo=1");
@@ -84,9 +85,10 @@ TEST(Financeiro, BankBalancesFollowTheirEntries)
 TEST(Financeiro, TheChartOfAccountsTotalsAPeriodOfAStore)
 {
     InstalacaoTeste inst;
-    const char *const lancamentos[][3] = {
-        {"1.1.1.001", "10", "1"}, {"1.1.2.001", "20", "1"}, {"1.2.1.001", "40", "1"},
-        {"1.1.1.001", "80", "2"}};
+    const char *const lancamentos[][3] = {{"1.1.1.001", "10", "1"},
+                                          {"1.1.2.001", "20", "1"},
+                                          {"1.2.1.001", "40", "1"},
+                                          {"1.1.1.001", "80", "2"}};
     int codigo = 0;
     for (const auto &l : lancamentos)
         grava(QStringLiteral("insert into lanbanco(codigo,banco,dt_lancamento,debito_credito,"
@@ -99,15 +101,18 @@ TEST(Financeiro, TheChartOfAccountsTotalsAPeriodOfAStore)
         const char *sequencia, *categoria;
         int loja, valor;
     };
-    const Caso casos[] = {{"1.1.0.000", "S", 1, 30}, {"1.1.0.000", "s", 2, 80},
-                          {"1.0.0.000", "S", 1, 70}, {"1.1.1.001", "A", 1, 10},
+    const Caso casos[] = {{"1.1.0.000", "S", 1, 30},
+                          {"1.1.0.000", "s", 2, 80},
+                          {"1.0.0.000", "S", 1, 70},
+                          {"1.1.1.001", "A", 1, 10},
                           {"0.0.0.000", "S", 1, 0}};
     for (const Caso &c : casos)
-        EXPECT_EQ(inteiro(QStringLiteral("select cast(valor as integer) from consultaplanocontas(%1,"
-                                         "'2025-03-01','2025-03-31','%2','%3')")
-                              .arg(c.loja)
-                              .arg(QLatin1String(c.sequencia), QLatin1String(c.categoria))),
-                  c.valor)
+        EXPECT_EQ(
+            inteiro(QStringLiteral("select cast(valor as integer) from consultaplanocontas(%1,"
+                                   "'2025-03-01','2025-03-31','%2','%3')")
+                        .arg(c.loja)
+                        .arg(QLatin1String(c.sequencia), QLatin1String(c.categoria))),
+            c.valor)
             << c.sequencia << c.categoria << c.loja;
 }
 

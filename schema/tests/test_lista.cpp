@@ -98,7 +98,7 @@ TEST(Lista, EveryListOfTheProgramReads)
 {
     for (const char *banco : {"principal"})
         EXPECT_FALSE(listasdobanco(banco).empty());
-    for (const char *nome : {"trafego", "notas", "criacamposincronismo", "ifood",
-                             "consertatriggermysql"})
+    for (const char *nome :
+         {"trafego", "notas", "criacamposincronismo", "ifood", "consertatriggermysql"})
         EXPECT_FALSE(lista(nome).instrucoes.empty());
 }

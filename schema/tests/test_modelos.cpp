@@ -143,13 +143,12 @@ TEST(Modelos, TheNotesDatabaseKeepsOneNotePerNumberAndSeries)
 {
     InstalacaoTeste inst({.notas = true});
     apontanotas();
-    for (const char *sql :
-         {"insert into notas(cnpj,nronota,nserie,arquivo) values('1',5,'1','A')",
-          "insert into notas(cnpj,nronota,nserie,arquivo) values('1',5,'2','B')",
-          "insert into notas(cnpj,nronota,nserie,arquivo) values('1',5,'1','C')",
-          "execute procedure gravanotas('1','2025-03-01',6,'D')"})
-        EXPECT_TRUE(executascript(QLatin1String(sql))) << sql << " -> "
-                                                       << qPrintable(ultimafalhagravacao());
+    for (const char *sql : {"insert into notas(cnpj,nronota,nserie,arquivo) values('1',5,'1','A')",
+                            "insert into notas(cnpj,nronota,nserie,arquivo) values('1',5,'2','B')",
+                            "insert into notas(cnpj,nronota,nserie,arquivo) values('1',5,'1','C')",
+                            "execute procedure gravanotas('1','2025-03-01',6,'D')"})
+        EXPECT_TRUE(executascript(QLatin1String(sql)))
+            << sql << " -> " << qPrintable(ultimafalhagravacao());
     EXPECT_EQ(valor(geral->notas, "select list(nserie||'='||arquivo) from (select * from notas "
                                   "where nronota=5 order by nserie)")
                   .toString(),

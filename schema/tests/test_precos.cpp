@@ -42,9 +42,10 @@ TEST(Precos, APurchasePricesItsProductsByMarginOrDesiredProfit)
     int numero = 0;
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.margem) + "/" + c.lucro);
-        grava(QStringLiteral("insert into produtos(codigo,descricao,prcusto,iss,pis_cofins,"
-                             "margemlucro,lucro_desejado,prvenda) values('900','X',100,4,6,%1,%2,1)")
-                  .arg(QLatin1String(c.margem), QLatin1String(c.lucro)));
+        grava(
+            QStringLiteral("insert into produtos(codigo,descricao,prcusto,iss,pis_cofins,"
+                           "margemlucro,lucro_desejado,prvenda) values('900','X',100,4,6,%1,%2,1)")
+                .arg(QLatin1String(c.margem), QLatin1String(c.lucro)));
         compra(++numero, "900");
         EXPECT_EQ(preco("prvenda", "900"), m(c.preco));
     }
