@@ -245,7 +245,8 @@ void sementes(TConexao &c, const QStringList &tabelas, QStringList &l)
 
 QStringList tabelassemente()
 {
-    return {QStringLiteral("flags")};
+    return {QStringLiteral("flags"), QStringLiteral("estados"), QStringLiteral("aliqestados"),
+            QStringLiteral("cst"), QStringLiteral("planoc")};
 }
 
 QString fotocatalogo(TConexao &conexao, const QStringList &tabelas)

@@ -12,7 +12,8 @@ class TConexao;
 // and MySQL connections. Raises ErroBanco when the catalogue cannot be read.
 namespace schema {
 
-// The tables whose rows belong to the schema (the one-row till state and the like).
+// The tables whose rows belong to the schema: the one-row till state and the reference data
+// the program carries (states, interstate rates, tax-situation codes, chart of accounts).
 QStringList tabelassemente();
 
 QString fotocatalogo(TConexao &conexao, const QStringList &sementes = tabelassemente());

@@ -89,6 +89,20 @@ QStringList contadoresloja(int loja)
             "create table IF NOT EXISTS gen_lojas_nfce" + QString::number(loja) + corpo};
 }
 
+QStringList reconstrucao(const QString &indice)
+{
+    return {"alter index " + indice + " inactive", "alter index " + indice + " active"};
+}
+
+QString indicecriado(const QString &sql)
+{
+    static const QRegularExpression re(
+        R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:(?:ASC|ASCENDING|DESC|DESCENDING)\s+)?INDEX\s+([A-Za-z0-9_$]+)\s)",
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 Lista lelista(const QString &nome, const QString &texto)
 {
     Lista l;
@@ -117,12 +131,14 @@ Lista lelista(const QString &nome, const QString &texto)
 
         if (limpa.startsWith('[') && limpa.endsWith(']')) {
             const QStringList p = limpa.mid(1, limpa.size() - 2).split(espacos, Qt::SkipEmptyParts);
-            if (p.size() < 2 || p.size() > 3 || (p.size() == 3 && p[2] != "modelo"))
+            if (p.size() < 2 || p.size() > 3 ||
+                (p.size() == 3 && p[2] != "modelo" && p[2] != "reconstroi"))
                 falha(origem, "seção inválida: " + limpa);
             modeloDaSecao = {};
             modeloDaSecao.classe = leclasse(p[0], origem);
             modeloDaSecao.dialeto = ledialeto(p[1], origem);
-            modeloDaSecao.modelo = p.size() == 3;
+            modeloDaSecao.modelo = p.size() == 3 && p[2] == "modelo";
+            modeloDaSecao.reconstroi = p.size() == 3 && p[2] == "reconstroi";
             temSecao = true;
             continue;
         }
@@ -153,6 +169,9 @@ Lista lelista(const QString &nome, const QString &texto)
                 acrescenta(gatilhonumeranulo(p[1], p[2], p[3], p[4]), n + 1);
             } else if (d == "contadoresloja" && p.size() == 1) {
                 acrescenta({}, n + 1, Tipo::ContadoresLoja);
+            } else if (d == "reconstroi" && p.size() >= 2) {
+                for (int k = 1; k < p.size(); ++k)
+                    acrescenta(p[k], n + 1, Tipo::Reconstroi);
             } else {
                 falha(origem, "diretiva inválida: " + limpa);
             }

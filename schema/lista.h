@@ -13,6 +13,9 @@
 //   [classe dialeto]               class and dialect of the statements that follow;
 //   [classe dialeto modelo]        "modelo": the statement belongs to the template database
 //                                  a new installation starts from, not to the repair run
+//   [classe dialeto reconstroi]    "reconstroi": an index that exists already when its CREATE
+//                                  INDEX comes is rebuilt (set inactive and active again), once
+//                                  in a replay; one the replay has just made is not
 //   any other line                 one statement, taken as it stands
 //   <<<  ...  >>>                  a statement of several lines (procedure and trigger bodies,
 //                                  blocks), taken whole and never split on ";"
@@ -23,6 +26,8 @@
 //   @numeranulo GATILHO TABELA CHAVE GERADOR
 //                                  a trigger that numbers only a null key, before insert
 //   @contadoresloja                the two note counters of each store (MySQL), read at run time
+//   @reconstroi NOME ...           rebuilds each index named, unless the replay has made or
+//                                  rebuilt it already (Firebird)
 namespace schema {
 
 enum class Classe {
@@ -40,6 +45,7 @@ enum class Dialeto { Ambos, Firebird, MySql };
 enum class Tipo {
     Sql,            // the text is sent as it stands
     ContadoresLoja, // expanded at run time into one pair of counter tables per store
+    Reconstroi,     // the index named in texto is rebuilt unless the replay made or rebuilt it
 };
 
 struct Instrucao
@@ -48,6 +54,7 @@ struct Instrucao
     Classe classe = Classe::Local;
     Dialeto dialeto = Dialeto::Ambos;
     bool modelo = false;
+    bool reconstroi = false; // a CREATE INDEX that rebuilds the index when it exists already
     Tipo tipo = Tipo::Sql;
     QString origem; // "lista:linha", for the failure report
 
@@ -80,5 +87,9 @@ QString gatilhonumeranulo(const QString &gatilho,
                           const QString &gerador);
 // The two note counters of one store (MySQL).
 QStringList contadoresloja(int loja);
+// The pair of statements that makes the server rebuild an index.
+QStringList reconstrucao(const QString &indice);
+// The index a CREATE INDEX statement makes, as written; empty for any other statement.
+QString indicecriado(const QString &sql);
 
 } // namespace schema

@@ -4,6 +4,7 @@
 #include "erros.h"
 #include "filas.h"
 #include "gravacao.h"
+#include "sqltext.h"
 #include "ugeral.h"
 
 #include <QElapsedTimer>
@@ -52,6 +53,17 @@ QString colunaalvo(const QString &sql)
     return m.captured(1).toUpper() + "." + coluna;
 }
 
+// Whether a statement makes or widens a table or column; constraints, NOT NULL flags and
+// everything that is no table (indexes, triggers, procedures, data) are not.
+bool fazcoluna(const QString &sql)
+{
+    if (tabelaalvo(sql).isEmpty()) return false;
+    static const QRegularExpression outra(
+        R"(^\s*ALTER\s+TABLE\s+\S+\s+(?:ADD\s+CONSTRAINT|DROP\s+CONSTRAINT|ALTER\s+(?:COLUMN\s+)?\S+\s+(?:SET|DROP)\s+NOT\s+NULL))",
+        QRegularExpression::CaseInsensitiveOption);
+    return !outra.match(sql).hasMatch();
+}
+
 // A Firebird column change in the MySQL dialect, for the MySQL template.
 QString mudatipo(const QString &sql)
 {
@@ -61,6 +73,19 @@ QString mudatipo(const QString &sql)
     const auto m = re.match(sql);
     if (!m.hasMatch()) return sql;
     return "ALTER TABLE " + m.captured(1) + " MODIFY " + m.captured(2) + " " + m.captured(3);
+}
+
+// Whether the main database has an index of that name (an index the lists ask for on a column
+// the table lacks is never there to rebuild).
+bool existeindice(const QString &indice)
+{
+    try {
+        Dataset d(&geral->conexao);
+        d.open("select 1 from rdb$indices where rdb$index_name=" + quoted(indice.toUpper()));
+        return !d.isEmpty();
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -74,9 +99,10 @@ bool Reparacao::entra(const Instrucao &i, Passo passo, int tipobancodedados)
     if (passo == Passo::Reparo) return !i.modelo && i.valePara(tipobancodedados);
     if (i.modelo) return i.valePara(tipobancodedados);
     // The MySQL template takes what the run sends only to Firebird, in the MySQL dialect: the
-    // tables and columns the run there assumes to exist.
+    // tables and columns the run there assumes to exist (not the Firebird keys, indexes and
+    // stored logic).
     return tipobancodedados == 2 && i.dialeto == Dialeto::Firebird && i.tipo == Tipo::Sql &&
-           (i.classe == Classe::Local || difunde(i.classe));
+           (i.classe == Classe::Local || difunde(i.classe)) && fazcoluna(i.texto);
 }
 
 bool Reparacao::roda(const Instrucao &i, Passo passo, QString &erro)
@@ -172,16 +198,38 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
         for (const Instrucao &i : l.instrucoes)
             total += vai(i) ? 1 : 0;
 
+    // Indexes made or rebuilt in this replay: each existing index is rebuilt once, and one
+    // just made never (a rebuild costs seconds on a store's large tables).
+    QSet<QString> indices;
+    auto reconstroi = [&](const QString &indice, const QString &origem) {
+        if (dialeto == 2 || indices.contains(indice.toUpper()) || !existeindice(indice)) return;
+        indices.insert(indice.toUpper());
+        for (const QString &sql : reconstrucao(indice)) {
+            ++r.executadas;
+            if (!gravabanco(sql)) r.falhas.push_back({origem, sql, ultimafalhagravacao()});
+        }
+    };
+
     int feitas = 0;
     for (const Lista &l : listas) {
         for (const Instrucao &i : l.instrucoes) {
             if (!vai(i)) continue;
             if (i.tipo == Tipo::ContadoresLoja) {
                 rodacontadores(i, r);
+            } else if (i.tipo == Tipo::Reconstroi) {
+                reconstroi(i.texto, i.origem);
             } else {
                 ++r.executadas;
                 QString erro;
-                if (!roda(i, passo, erro)) r.falhas.push_back({i.origem, i.texto, erro});
+                const bool ok = roda(i, passo, erro);
+                if (!ok) r.falhas.push_back({i.origem, i.texto, erro});
+                if (const QString indice = indicecriado(i.texto);
+                    i.reconstroi && !indice.isEmpty()) {
+                    if (ok)
+                        indices.insert(indice.toUpper());
+                    else
+                        reconstroi(indice, i.origem);
+                }
             }
             if (m_progresso) m_progresso(++feitas, total, l.nome);
         }

@@ -19,14 +19,14 @@ namespace {
 
 void banco(const QString &arquivo, const QString &modelo, bool vazio)
 {
+    const QString destino = caminho(arquivo);
     if (vazio) {
         criabancofirebird(arquivo);
-        return;
+    } else {
+        if (!QFile::copy(InstalacaoTeste::modelo(modelo), destino))
+            throw std::runtime_error("cannot copy the template " + modelo.toStdString());
+        QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
     }
-    const QString destino = caminho(arquivo);
-    if (!QFile::copy(InstalacaoTeste::modelo(modelo), destino))
-        throw std::runtime_error("cannot copy the template " + modelo.toStdString());
-    QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
     schema::defineescritaforcada(destino, false);
 }
 

@@ -1,6 +1,7 @@
 // Measures the lookup on a large catalogue: a database with N products (100,000 unless given)
-// and their stock, the lookup opened on all of them, searches typed by the operator, reading
-// on towards the end, and, for comparison, reading the whole list at once.
+// and their stock (written by the products' own triggers), the lookup opened on all of them,
+// searches typed by the operator, reading on towards the end, and, for comparison, reading the
+// whole list at once.
 #include "gravacao.h"
 #include "instalacao.h"
 #include "mensagens.h"
@@ -33,11 +34,11 @@ void catalogo(int n)
     const QString bloco = QStringLiteral(
         "execute block as declare variable i integer = 1; begin "
         "while (i <= %1) do begin "
-        "insert into produtos (codigo, descricao, prvenda, marca, referencia, codigo_barra) values "
+        "insert into produtos (codigo, descricao, prvenda, marca, referencia, codigo_barra, "
+        "estoque) values "
         "(:i, decode(mod(:i, 5), 0, 'ARROZ ', 1, 'FEIJAO ', 2, 'CAFE ', 3, 'ACUCAR ', 'OLEO ') || "
         "lpad(:i, 6, '0'), mod(:i, 97) + 0.99, 'MARCA ' || mod(:i, 40), 'R' || :i, "
-        "'789' || lpad(:i, 10, '0')); "
-        "insert into estoque (codigo, codloja, estoque) values (:i, 1, mod(:i, 50)); "
+        "'789' || lpad(:i, 10, '0'), mod(:i, 50)); "
         "i = i + 1; end end");
     QElapsedTimer t;
     t.start();
@@ -45,9 +46,7 @@ void catalogo(int n)
         std::printf("catalogue not written: %s\n", qPrintable(ultimafalhagravacao()));
         std::exit(1);
     }
-    // The indexes the repair run gives a store's database.
-    gravabanco("create index ESTOQUE_IDX1 on estoque (codigo)");
-    gravabanco("create index PRODUTOS_IDX1 on produtos (descricao)");
+    // Each product's stock row comes from its own trigger; the indexes are the template's.
     std::printf("%-44s %8.0f ms\n", qPrintable(QString("catalogue of %1 products written").arg(n)),
                 double(t.elapsed()));
 }

@@ -61,7 +61,8 @@ TEST(Capturaaliquotasreforma, DatabaseFailureIsToldAndLeavesZeroRates)
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
     apoiofiscal::rodafixtura("reforma.sql");
-    geral->conexao.executa("drop table estados");
+    // the state rates can no longer be read
+    ASSERT_TRUE(gravabanco("alter table estados drop cbs_aliquota"));
     taxasantigas();
     capturaaliquotasreforma("9000001");
     EXPECT_TRUE(geral->cbs_aliquota.isZero());

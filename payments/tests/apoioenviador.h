@@ -2,6 +2,7 @@
 
 // What the sender's tests share.
 
+#include "consultas.h"
 #include "dataset.h"
 #include "ugeral.h"
 
@@ -11,14 +12,5 @@
 // "|".
 inline QStringList linhas(const QString &sql)
 {
-    Dataset d(&geral->conexao);
-    d.open(sql);
-    QStringList l;
-    for (d.first(); !d.eof(); d.next()) {
-        QStringList campos;
-        for (int i = 0; i < d.fieldCount(); ++i)
-            campos << d.field(i).asString().trimmed();
-        l << campos.join('|');
-    }
-    return l;
+    return linhasdaconsulta(sql, QStringLiteral("|"), true);
 }

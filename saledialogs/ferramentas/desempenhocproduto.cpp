@@ -35,11 +35,10 @@ void catalogo(int n)
         "execute block as declare variable i integer = 1; begin "
         "while (i <= %1) do begin "
         "insert into produtos (codigo, descricao, unidade, marca, prvenda, prcusto, referencia, "
-        "codigo_barra, grupo, ativo) values "
+        "codigo_barra, grupo, ativo, estoque) values "
         "(:i, decode(mod(:i, 5), 0, 'ARROZ ', 1, 'FEIJAO ', 2, 'CAFE ', 3, 'ACUCAR ', 'OLEO ') || "
         "lpad(:i, 6, '0'), 'UN', 'MARCA ' || mod(:i, 40), mod(:i, 97) + 0.99, mod(:i, 97) * 0.6, "
-        "'R' || :i, '789' || lpad(:i, 10, '0'), mod(:i, 20) + 1, 'SIM'); "
-        "insert into estoque (codigo, codloja, estoque) values (:i, 1, mod(:i, 50)); "
+        "'R' || :i, '789' || lpad(:i, 10, '0'), mod(:i, 20) + 1, 'SIM', mod(:i, 50)); "
         "insert into estoque (codigo, codloja, estoque) values (:i, 2, mod(:i, 30)); "
         "if (mod(:i, 10) = 0) then insert into pedidos (npedido, codigoprincipal, codigoproduto, "
         "quantidade, codloja, previsao_de_chegada) values (:i, :i, :i, 12, 1, current_date + 30); "
@@ -53,27 +52,8 @@ void catalogo(int n)
         std::printf("catalogue not written: %s\n", qPrintable(ultimafalhagravacao()));
         std::exit(1);
     }
-    // The indexes the repair run gives a store's database on these tables.
-    for (const char *indice : {"create index ESTOQUE_IDX1 on estoque (codigo)",
-                               "create index ESTOQUE_IDX2 on estoque (codloja)",
-                               "create unique index ESTOQUE_IDX3 on estoque (codigo, codloja)",
-                               "create index PRODUTOS_IDX1 on produtos (descricao)",
-                               "create index PRODUTOS_IDX3 on produtos (codigo_barra)",
-                               "create index PRODUTOS_IDX4 on produtos (referencia)",
-                               "create index PRODUTOS_IDX5 on produtos (grupo)",
-                               "create index PEDIDOS_IDX2 on pedidos (codigoproduto)",
-                               "create index PEDIDOS_IDX3 on pedidos (codloja)",
-                               "create index PEDIDOS_IDX4 on pedidos (codigoprincipal)",
-                               "create index OUTROSP_IDX1 on outrosp (codigoproduto)",
-                               "create index OUTROSP_IDX2 on outrosp (codigotabela)",
-                               "create index GRADE_IDX1 on grade (codigoproduto)",
-                               "create index GRADE_IDX2 on grade (codigobarra)",
-                               "create index GRADE_IDX3 on grade (codigo)",
-                               "create index RESERVA_IDX4 on reserva (codigoproduto)",
-                               "create index RESERVA_IDX5 on reserva (codigoprincipal)",
-                               "create index RESERVA_IDX6 on reserva (codloja)"})
-        gravabanco(QLatin1String(indice));
-    gravabanco(QStringLiteral("set statistics index PRODUTOS_IDX1"));
+    // The template's indexes; the statistics as the repair run leaves them (ATIVAINDICES).
+    gravabanco(QStringLiteral("execute procedure ativaindices"));
     std::printf("catalogue of %d products, stock in two stores, orders: %lld ms\n", n,
                 static_cast<long long>(t.elapsed()));
 }

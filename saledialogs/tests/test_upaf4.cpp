@@ -314,6 +314,8 @@ TEST_F(Paf4, RegisteringACustomerNeedsTheRight)
 
 TEST_F(Paf4, AFailingBalanceIsReportedAndTheDialogGoesOn)
 {
+    // the customer statement's trigger reads the column: it goes first
+    ASSERT_TRUE(gravabanco("drop trigger extcliente3"));
     ASSERT_TRUE(gravabanco("alter table saldocli drop valor"));
     auto f = abre();
     documento(*f, "52998224725");

@@ -66,11 +66,31 @@ TEST(Lista, NumberingDirectivesStandForTheirStatements)
               "PRIMARY KEY (CODIGO)) ");
 }
 
+TEST(Lista, IndexesOfTheRepairAreRebuiltWhenTheyExist)
+{
+    const Lista l = lelista("i", "[local firebird reconstroi]\n"
+                                 "CREATE UNIQUE INDEX CST_X ON cst (cst)\n"
+                                 "CREATE DESCENDING INDEX EXTPROD_Y ON extprod (codigo)\n"
+                                 "[local firebird]\n"
+                                 "@reconstroi A_IDX1 B_IDX2\n");
+    ASSERT_EQ(l.instrucoes.size(), 4u);
+    EXPECT_TRUE(l.instrucoes[0].reconstroi);
+    EXPECT_FALSE(l.instrucoes[0].modelo);
+    EXPECT_EQ(indicecriado(l.instrucoes[0].texto), "CST_X");
+    EXPECT_EQ(indicecriado(l.instrucoes[1].texto), "EXTPROD_Y");
+    EXPECT_EQ(indicecriado(QStringLiteral("DROP INDEX CST_X")), QString());
+    EXPECT_EQ(l.instrucoes[3].tipo, Tipo::Reconstroi);
+    EXPECT_EQ(l.instrucoes[3].texto, "B_IDX2");
+    EXPECT_FALSE(l.instrucoes[3].reconstroi);
+    EXPECT_EQ(reconstrucao("A_IDX1"),
+              QStringList({"alter index A_IDX1 inactive", "alter index A_IDX1 active"}));
+}
+
 TEST(Lista, RefusesMalformedEntries)
 {
     for (const char *texto : {"ALTER TABLE x ADD y integer\n", "[local]\nx\n", "[copia ambos]\nx\n",
                               "[local ambos]\n<<<\nsem fim\n", "[local ambos]\n@gerador\n",
-                              "[local ambos talvez]\nx\n"})
+                              "[local ambos talvez]\nx\n", "[local ambos]\n@reconstroi\n"})
         EXPECT_THROW(lelista("m", texto), std::runtime_error) << texto;
 }
 
@@ -78,6 +98,7 @@ TEST(Lista, EveryListOfTheProgramReads)
 {
     for (const char *banco : {"principal"})
         EXPECT_FALSE(listasdobanco(banco).empty());
-    for (const char *nome : {"trafego", "notas", "criacamposincronismo"})
+    for (const char *nome :
+         {"trafego", "notas", "criacamposincronismo", "ifood", "consertatriggermysql"})
         EXPECT_FALSE(lista(nome).instrucoes.empty());
 }

@@ -24,9 +24,15 @@ QVariant valor(TConexao &c, const QString &sql)
     return d.isEmpty() ? QVariant() : d.field(0).valor();
 }
 
-int inteiro(const QString &sql)
+// The fiscal-XML connection on the installation's own notes database.
+void apontanotas()
 {
-    return valor(geral->conexao, sql).toInt();
+    geral->notas.beforeConnect = [](TConexao &c) {
+        c.setParam("DriverID", "FB");
+        c.setParam("User_name", "SYSDBA");
+        c.setParam("Password", senhaadministrador());
+        c.setParam("Database", "c:\\duvela\\notas.fdb");
+    };
 }
 
 QString golden(const QString &nome)
@@ -106,6 +112,48 @@ TEST(Modelos, GeneratorsAndTriggersNumberTheRows)
         gravabanco("insert into mensagemdosistema(codigo,cnpj,titulo) values(7,'1','nova')"));
     EXPECT_EQ(inteiro("select count(*) from mensagemdosistema"), 1);
     EXPECT_EQ(valor(geral->conexao, "select titulo from mensagemdosistema").toString(), "nova");
+
+    // a manifest without its number gets the next one, one with its own keeps it
+    grava("insert into mdfe(id,nome) values(0,'A')");
+    grava("insert into mdfe(id,nome) values(25,'B')");
+    grava("insert into mdfe(id,nome) values(null,'C')");
+    EXPECT_EQ(linhas("select id from mdfe order by nome"), "1 | 25 | 2");
+    // correction letters, purchase items and suppliers' codes are numbered whatever they carry
+    grava("insert into cce(numero,nronotafe) values(500,1)");
+    grava("insert into entradas(numero,nregistro) values(1,500)");
+    grava("insert into prodfor(nroassociacao,fornecedor) values(500,1)");
+    EXPECT_EQ(inteiro("select count(*) from cce where numero=500") +
+                  inteiro("select count(*) from entradas where nregistro=500") +
+                  inteiro("select count(*) from prodfor where nroassociacao=500"),
+              0);
+    // the newer tables' sequences; a fiscal printer gets its code right after its insert
+    grava("insert into naturezas(nome) values('VENDA')");
+    grava("insert into ecf(nserie) values('X1')");
+    EXPECT_GT(inteiro("select codigo from naturezas"), 0);
+    EXPECT_GT(inteiro("select codigo from ecf"), 0);
+    // a cost centre is numbered only at a position of the chart no other one has
+    grava("insert into ccusto(sequencia,historico) values('1.1.1.001','LOJA')");
+    EXPECT_GT(inteiro("select codigo from ccusto where sequencia='1.1.1.001'"), 0);
+    EXPECT_FALSE(gravabanco("insert into ccusto(sequencia,historico) values('1.1.1.001','OUTRA')"));
+}
+
+// A note stored again replaces the stored one of its number and series; another series' note
+// with the same number stays.
+TEST(Modelos, TheNotesDatabaseKeepsOneNotePerNumberAndSeries)
+{
+    InstalacaoTeste inst({.notas = true});
+    apontanotas();
+    for (const char *sql : {"insert into notas(cnpj,nronota,nserie,arquivo) values('1',5,'1','A')",
+                            "insert into notas(cnpj,nronota,nserie,arquivo) values('1',5,'2','B')",
+                            "insert into notas(cnpj,nronota,nserie,arquivo) values('1',5,'1','C')",
+                            "execute procedure gravanotas('1','2025-03-01',6,'D')"})
+        EXPECT_TRUE(executascript(QLatin1String(sql)))
+            << sql << " -> " << qPrintable(ultimafalhagravacao());
+    EXPECT_EQ(valor(geral->notas, "select list(nserie||'='||arquivo) from (select * from notas "
+                                  "where nronota=5 order by nserie)")
+                  .toString(),
+              "1=C,2=B");
+    EXPECT_EQ(valor(geral->notas, "select arquivo from notas where nronota=6").toString(), "D");
 }
 
 TEST(Modelos, TrafficTemplateNumbersItsQueue)
@@ -125,12 +173,7 @@ TEST(Modelos, TrafficTemplateNumbersItsQueue)
 TEST(Modelos, CatalogueMatchesTheReviewedSnapshotsAndAReplayChangesNothing)
 {
     InstalacaoTeste inst({.notas = true});
-    geral->notas.beforeConnect = [&](TConexao &c) {
-        c.setParam("DriverID", "FB");
-        c.setParam("User_name", "SYSDBA");
-        c.setParam("Password", senhaadministrador());
-        c.setParam("Database", "c:\\duvela\\notas.fdb");
-    };
+    apontanotas();
     const QString antes = fotocatalogo(geral->conexao);
     EXPECT_EQ(antes, golden("s.txt"));
     EXPECT_EQ(fotocatalogo(geral->notas), golden("snotas.txt"));

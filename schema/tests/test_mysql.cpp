@@ -93,9 +93,13 @@ ColunasDasListas colunasdaslistas(const std::vector<Lista> &listas)
 }
 
 // Whether a failure of the first replay over the template is one the lists mean: a drop of a
-// column the template never had, a column added a second time, or a retype of a dropped one.
+// column the template never had, a column added a second time, a retype of a dropped one, or
+// an index the index repair asks for on a column no table of this schema has.
 bool esperadanomysql(const Falha &f, const ColunasDasListas &c)
 {
+    if (f.texto.startsWith(QLatin1String("CREATE INDEX")) &&
+        f.erro.contains(QLatin1String("doesn't exist in table")))
+        return true;
     static const QRegularExpression coluna(
         R"(^\s*ALTER\s+TABLE\s+(\w+)\s+(\w+)\s+(?:COLUMN\s+)?(\w+))",
         QRegularExpression::CaseInsensitiveOption);
@@ -162,6 +166,52 @@ const char *const colunasmysql[] = {
     "coluna instrucoesexporta.comandos longtext ",
     "coluna detexport.qtexport double(12,4) ",
 };
+
+// The stock of a sale and of a return on the database the lists built (the header triggers
+// made on request, as the repair form's option makes them), the balance its movements carry,
+// a bank entry's balance and a text's digits.
+void estoquenomysql()
+{
+    Reparacao r;
+    r.definedifusao({});
+    const Resultado gatilhos = r.executa(lista("consertatriggermysql"), Reparacao::Passo::Reparo);
+    ASSERT_TRUE(gatilhos.falhas.empty()) << qPrintable(gatilhos.falhas.front().erro);
+
+    grava("insert into produtos(codigo,descricao,baixaestoque) values('990001','CAFE','SIM')");
+    grava("insert into estoque(codigo,codloja,estoque) values(990001,1,10)");
+    int numero = 0;
+    for (const char *devolucao : {"NAO", "SIM"}) {
+        ++numero;
+        grava(QStringLiteral("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,"
+                             "quantidade,codloja) values(%1,1,'990001',990001,3,1)")
+                  .arg(numero + 100));
+        grava(QStringLiteral("insert into fec_saidas(numero,data,codloja,processouestoque,"
+                             "saidadedevolucao) values(%1,'2025-03-01',1,'','%2')")
+                  .arg(numero + 100)
+                  .arg(QLatin1String(devolucao)));
+        grava(QStringLiteral("update fec_saidas set processouestoque='NAO' where numero=%1")
+                  .arg(numero + 100));
+        grava(QStringLiteral("update fec_saidas set processouestoque='SIM' where numero=%1")
+                  .arg(numero + 100));
+    }
+    EXPECT_EQ(texto("select cast(estoque as signed) from estoque where codigo=990001"), "10");
+    EXPECT_EQ(texto("select group_concat(concat(tipomovimento,' ',historico,' ',"
+                    "cast(quantidade as signed),' ',atualizouestoque,' ',cast(saldo as signed)) "
+                    "order by codigo separator ', ') from extprod"),
+              "E ESTOQUE INICIAL 10 SIM 10, S SAIDA 3 SIM 7, E ENTRADA DE DEVOLUCAO 3 SIM 10");
+    EXPECT_EQ(texto("select group_concat(processouestoque) from fec_saidas where numero>100"),
+              "SIM,SIM");
+    EXPECT_EQ(texto("select somentenumeros('11.222.333/0001-81')"), "11222333000181");
+
+    // a bank entry takes the bank's balance and leaves the new one
+    grava("insert into bancos(codigo,banco,saldo) values(9,1,100)");
+    grava("insert into lanbanco(banco,dt_lancamento,debito_credito,valor) "
+          "values(9,'2025-03-01','DEBITO',30)");
+    EXPECT_EQ(texto("select concat(cast(saldo_anterior as signed),' ',cast(saldo_atual as signed)) "
+                    "from lanbanco where banco=9"),
+              "100 70");
+    EXPECT_EQ(texto("select cast(saldo as signed) from bancos where codigo=9"), "70");
+}
 
 } // namespace
 
@@ -251,4 +301,6 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
     EXPECT_EQ(d.field(0).asString(), "SIM");
     d.open("select count(*) from orcamento where id>0");
     EXPECT_EQ(d.field(0).asInteger(), 1);
+
+    estoquenomysql();
 }

@@ -58,7 +58,7 @@ const char *const colunas[] = {
     "coluna GRADE.CODIGOBARRA VARCHAR(20) CHARSET 53",
     "coluna KIT.UNIDADE VARCHAR(6) CHARSET 53",
     "coluna FUNCOES.ST VARCHAR(3) CHARSET 53",
-    "coluna PRODFOR.NROASSOCIACAO BIGINT",
+    "coluna PRODFOR.NROASSOCIACAO BIGINT NOT NULL",
     // stock and purchasing
     "coluna ESTOQUE.ESTOQUE DOUBLE PRECISION",
     "coluna ENTRADAS.CODIGO_PRODUTO VARCHAR(20) CHARSET 53",
@@ -163,4 +163,22 @@ TEST(Tabelas, DeliveryPlatformTablesComeOnlyWhenAskedFor)
     EXPECT_TRUE(gravabanco(
         "insert into IFOODITENS(CODIGO,\"INDEX\",NAME,QUANTITY) values(1,0,'X-BURGUER',2)"))
         << qPrintable(ultimafalhagravacao());
+
+    // each row is numbered by its table's trigger; an order takes its items with it, an item
+    // its options
+    for (const char *sql : {"insert into IFOODPEDIDO(ID) values('P1')",
+                            "insert into IFOODITENS(CODIGOIFOODPEDIDO) values(1)",
+                            "insert into IFOODITENSOPTIONS(CODIGOIFOODITENS) values(1)"})
+        EXPECT_TRUE(gravabanco(sql)) << sql << " -> " << qPrintable(ultimafalhagravacao());
+    Dataset d(&geral->conexao);
+    d.open("select (select codigo from ifoodpedido), (select codigo from ifooditens where "
+           "codigoifoodpedido=1), (select codigo from ifooditensoptions) from rdb$database");
+    EXPECT_EQ(d.field(0).asInteger() * 100 + d.field(1).asInteger() * 10 + d.field(2).asInteger(),
+              111);
+    EXPECT_TRUE(fotocatalogo(geral->conexao)
+                    .contains("restricao IFOODPEDIDO PK_IFOODPEDIDO PRIMARY KEY (CODIGO)\n"));
+    EXPECT_TRUE(gravabanco("delete from ifoodpedido"));
+    d.open("select (select count(*) from ifooditens), (select count(*) from ifooditensoptions) "
+           "from rdb$database");
+    EXPECT_EQ(d.field(0).asInteger() + d.field(1).asInteger(), 1); // the item of no order stays
 }

@@ -13,6 +13,7 @@
 #include "gravacao.h"
 #include "gravacaovenda.h"
 #include "instalacao.h"
+#include "medidas.h"
 #include "mensagens.h"
 #include "modal.h"
 #include "modelos.h"
@@ -52,12 +53,6 @@ void loja()
     for (const char *lista :
          {"login-inicio", "login-colunas", "login-codigobarra", "login-formaspdv", "login-tabelas"})
         rodalista(QLatin1String(lista));
-    // The keys and indexes on the sale number the repair run gives a store's database.
-    grava("alter table fec_saidas add constraint PK_FECSAIDAS primary key (numero)");
-    grava("create index SAIDAS_IDX1 on saidas (numero)");
-    grava("create index PRODNOTA_IDX5 on prodnota (numero)");
-    grava("create index FEC_NOTA_IDX3 on fec_nota (numero)");
-    grava("create index TIPOVEND_IDX1 on tipovend (numero)");
     grava("insert into formas(codigo,tipo,nome_ecf) values(2,'CARTAO DEBITO','Cartao')");
     grava("update produtos set aliquotaibpt=10, aliquotaibptestadual=5");
     geral->codigogeraldaloja = 1;
@@ -198,20 +193,6 @@ void passos(const TelaVenda &modelo, Passos &p)
     marca(p.depois);
 }
 
-double mediana(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? double(v[n / 2]) : (double(v[n / 2 - 1]) + double(v[n / 2])) / 2;
-}
-
-void linha(const char *o, const std::vector<qint64> &v)
-{
-    std::printf("%-46s median %7.1f ms   min %7.1f ms   max %7.1f ms\n", o, mediana(v) / 1000,
-                double(*std::min_element(v.begin(), v.end())) / 1000,
-                double(*std::max_element(v.begin(), v.end())) / 1000);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -248,16 +229,16 @@ int main(int argc, char **argv)
     }
     std::printf("%d sales of 50 items and 2 payment lines, forced writes %s\n", vezes,
                 forcada ? "on" : "off");
-    linha("recording (gravasaidas, block and postings)", gravacoes);
-    linha("bare INSERTs of the same rows, one transaction", bares);
+    linhamedida("recording (gravasaidas, block and postings)", gravacoes);
+    linhamedida("bare INSERTs of the same rows, one transaction", bares);
     std::printf("%-46s %7.2f\n", "ratio of the medians", mediana(gravacoes) / mediana(bares));
-    linha("the close, to flags.fechoupdv \"SIM\"", fechamentos);
+    linhamedida("the close, to flags.fechoupdv \"SIM\"", fechamentos);
     std::printf("%-46s %7.2f\n", "ratio to the bare INSERTs",
                 mediana(fechamentos) / mediana(bares));
     std::printf("the recording step by step:\n");
-    linha("  the sale number", p.numero);
-    linha("  the block built (pdv and formaspdv read)", p.montagem);
-    linha("  the block written", p.bloco);
-    linha("  updates and postings after it", p.depois);
+    linhamedida("  the sale number", p.numero);
+    linhamedida("  the block built (pdv and formaspdv read)", p.montagem);
+    linhamedida("  the block written", p.bloco);
+    linhamedida("  updates and postings after it", p.depois);
     return 0;
 }

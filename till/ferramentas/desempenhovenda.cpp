@@ -59,7 +59,8 @@ QString letexto(const QString &arquivo)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The store's database: the demo rows, the login's columns, the catalogue and its indexes.
+// The store's database: the demo rows, the login's columns and the catalogue (with the
+// template's indexes).
 void loja(int n)
 {
     roda(letexto(QStringLiteral(BALCORA_DEMO_SQL)));
@@ -77,14 +78,6 @@ void loja(int n)
         std::printf("catalogue not written: %s\n", qPrintable(ultimafalhagravacao()));
         std::exit(1);
     }
-    for (const char *indice : {"create index PRODUTOS_IDX3 on produtos (codigo_barra)",
-                               "create index PRODUTOS_IDX4 on produtos (referencia)",
-                               "create index GRADE_IDX1 on grade (codigoproduto)",
-                               "create index GRADE_IDX2 on grade (codigobarra)",
-                               "create index GRADE_IDX3 on grade (codigo)",
-                               "create index BARRAS_IDX1 on barras (codigo)",
-                               "create unique index BARRAS_IDX2 on barras (codigobarra)"})
-        gravabanco(QLatin1String(indice));
 }
 
 void login()

@@ -1,9 +1,10 @@
 // A whole sale on the demo installation, from the start-up form's F5 to the idle screen, driven
-// by the operator's keys: an item by its code, two of another by barcode, F5, cash, the amount
-// paid; then the recorded sale, the till flags, the receipt on the printer and the next sale
-// started from the idle screen, thrown away by the manager (F11) before the operator leaves. The
-// recorded sale becomes its NFC-e (the store in production with its A1 certificate): numbered,
-// built, signed. CTest also runs it on an X server (Xvfb) when one can be had.
+// by the operator's keys: two of an item by barcode, another by its code, F5, cash, the amount
+// paid; then the recorded sale, the stock it moved, the till flags, the receipt on the printer
+// and the next sale started from the idle screen, thrown away by the manager (F11) before the
+// operator leaves. The recorded sale becomes its NFC-e (the store in production with its A1
+// certificate): numbered, built, signed. CTest also runs it on an X server (Xvfb) when one can
+// be had.
 #include "apoio.h"
 #include "apoiovenda.h"
 #include "certificadosteste.h"
@@ -116,11 +117,11 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
             teclafoco(Qt::Key_Escape);
             return 0;
         }
-        digitafoco(QStringLiteral("1"));
         teclafoco('*');
         digitafoco(QStringLiteral("2"));
-        digitafoco(QStringLiteral("7890000010030"));
-        EXPECT_EQ(tela.totalapagar, m("36,88"));
+        digitafoco(QStringLiteral("7890000010016"));
+        digitafoco(QStringLiteral("3"));
+        EXPECT_EQ(tela.totalapagar, m("46,79"));
         teclafoco(Qt::Key_F5);
         EXPECT_EQ(s(tela.acompanha), "PAGAR");
         EXPECT_GE(linhacom(tela, QStringLiteral("SUB-TOTAL")), 0);
@@ -130,7 +131,7 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
         digitafoco(QStringLiteral("50"));
         const int troco = linhacom(tela, QStringLiteral("TROCO"));
         EXPECT_GE(troco, 0);
-        EXPECT_EQ(s(tela.cupom->celula(3, troco).trimmed()), "13,12");
+        EXPECT_EQ(s(tela.cupom->celula(3, troco).trimmed()), "3,21");
         return 1;
     };
     auto f = apoio::abre();
@@ -144,14 +145,24 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     EXPECT_EQ(valor("select min(numero) from saidas"), numero);
     EXPECT_EQ(valor("select list(codigo_produto||'x'||cast(quantidade as integer), ' ') from "
                     "(select codigo_produto,quantidade from saidas order by codigo_produto)"),
-              "1x1 3x2");
+              "1x2 3x1");
     EXPECT_EQ(valor("select count(*) from prodnota where numero=" + QString::fromStdString(numero)),
               "2");
     EXPECT_EQ(valor("select cast(totalpagar*100 as integer)||' '||cast(troco*100 as integer)||' '||"
                     "trim(nome) from fec_saidas"),
-              "3688 1312 CONSUMIDOR");
+              "4679 321 CONSUMIDOR");
     EXPECT_EQ(valor("select codtipo||' '||cast(valorpago*100 as integer) from tipovend"), "1 5000");
     EXPECT_EQ(valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
+    // the stock the sale took, moved once by the database, with its movements
+    EXPECT_EQ(valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select codigo,"
+                    "estoque from estoque where codigo in (1,3) and codloja=1 order by codigo)"),
+              "1=98 3=99");
+    EXPECT_EQ(valor("select list(codigo_produto||' '||historico||' '||cast(quantidade as integer)"
+                    "||' '||cast(saldo as integer), ', ') from (select * from extprod where "
+                    "numerovenda=" +
+                    QString::fromStdString(numero) + " order by codigo)"),
+              "1 SAIDA 2 98, 3 SAIDA 1 99");
+    EXPECT_EQ(valor("select processouestoque from fec_saidas"), "SIM");
     EXPECT_EQ(valor("select count(*) from pdv"), "0");
     QFile recibo(caixa.inst.arquivo(QStringLiteral("lpt1.txt")));
     ASSERT_TRUE(recibo.open(QIODevice::ReadOnly));

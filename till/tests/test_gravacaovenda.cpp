@@ -215,21 +215,27 @@ TEST_F(GravacaoVenda, ItemsHeadersAndPaymentsOfASaleWithoutDiscount)
                                         "1,000 SV INSTALACAO"}));
 }
 
-// A discount shared by every line of the open sale, written line by line, then taken off
-// each item's PIS and COFINS base; the ICMS base follows the discount percentage.
+// A discount shared by the items: the block writes each line's share, and the headers'
+// triggers spread it again in proportion to the items' totals (the note's items cut to the
+// cent, the missing cent on the last one); each item's PIS and COFINS base then loses its share.
+// The ICMS base follows the discount percentage.
 TEST_F(GravacaoVenda, DiscountSharesIcmsPisAndCofins)
 {
     struct Caso
     {
         const char *apagar, *percentual, *base1, *icms1, *base2, *icms2, *base3, *icms3, *baseicms,
             *valoricms;
+        const char *saidas[3], *prodnota[3];
+        const char *pis1, *valorpis1, *valorcofins1, *cofins2, *pis, *valorpis, *valorcofins;
     };
     const Caso casos[] = {
-        // 10,00 over four lines (one not written): 2,50 each; 10 / 85,30 = 11,7233 %
+        // 10,00 over 85,30: 11,7233 % of each item
         {"75,3", "11,7233", "33,3686", "6,0063", "24,2761", "4,3697", "17,6553", "0", "57,6447",
-         "10,376"},
+         "10,376", {"4,4314", "3,2239", "2,3447"}, {"4,43", "3,22", "2,35"}, "33,37", "0,6674",
+         "2,5361", "24,28", "57,65", "1,153", "4,3814"},
         // nothing left to pay: everything was discount
-        {"0", "100", "0", "0", "0", "0", "0", "0", "0", "0"},
+        {"0", "100", "0", "0", "0", "0", "0", "0", "0", "0", {"37,8", "27,5", "20"},
+         {"37,8", "27,5", "20"}, "0", "0", "0", "0", "0", "0", "0"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.apagar);
@@ -241,12 +247,12 @@ TEST_F(GravacaoVenda, DiscountSharesIcmsPisAndCofins)
         Dataset prodnota = linhas("prodnota", t.tnum);
         const char *const esperado[][2] = {
             {c.base1, c.icms1}, {c.base2, c.icms2}, {c.base3, c.icms3}};
-        for (const auto &e : esperado) {
-            EXPECT_EQ(v(saidas, "desconto"), m("2,5"));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(v(saidas, "desconto"), m(c.saidas[i])) << i;
             EXPECT_EQ(v(saidas, "percentual_desconto"), m(c.percentual));
-            EXPECT_EQ(v(prodnota, "desconto"), m("2,5"));
-            EXPECT_EQ(v(prodnota, "base_calculo_item"), m(e[0]));
-            EXPECT_EQ(v(prodnota, "icm_item"), m(e[1]));
+            EXPECT_EQ(v(prodnota, "desconto"), m(c.prodnota[i])) << i;
+            EXPECT_EQ(v(prodnota, "base_calculo_item"), m(esperado[i][0]));
+            EXPECT_EQ(v(prodnota, "icm_item"), m(esperado[i][1]));
             saidas.next();
             prodnota.next();
         }
@@ -258,24 +264,25 @@ TEST_F(GravacaoVenda, DiscountSharesIcmsPisAndCofins)
 
         // each item's PIS and COFINS base less its share, the header the sums
         prodnota.first();
-        EXPECT_EQ(v(prodnota, "base_calculo_pis"), m("35,3"));
-        EXPECT_EQ(v(prodnota, "valorpis"), m("0,706"));
-        EXPECT_EQ(v(prodnota, "valorcofins"), m("2,6828"));
+        EXPECT_EQ(v(prodnota, "base_calculo_pis"), m(c.pis1));
+        EXPECT_EQ(v(prodnota, "valorpis"), m(c.valorpis1));
+        EXPECT_EQ(v(prodnota, "valorcofins"), m(c.valorcofins1));
         prodnota.next();
-        EXPECT_EQ(v(prodnota, "base_calculo_cofins"), m("25"));
+        EXPECT_EQ(v(prodnota, "base_calculo_cofins"), m(c.cofins2));
         prodnota.next();
         EXPECT_EQ(v(prodnota, "base_calculo_pis"), Money()); // a service without PIS stays
         const Dataset fn = cabecalho("fec_nota", t.tnum);
         EXPECT_EQ(v(fn, "base_calculo_icms"), m("85,3")); // before the discount
-        EXPECT_EQ(v(fn, "base_calculo_pis"), m("60,3"));
-        EXPECT_EQ(v(fn, "valorpis"), m("1,206"));
-        EXPECT_EQ(v(fn, "base_calculo_cofins"), m("60,3"));
-        EXPECT_EQ(v(fn, "valorcofins"), m("4,5828"));
+        EXPECT_EQ(v(fn, "base_calculo_pis"), m(c.pis));
+        EXPECT_EQ(v(fn, "valorpis"), m(c.valorpis));
+        EXPECT_EQ(v(fn, "base_calculo_cofins"), m(c.pis));
+        EXPECT_EQ(v(fn, "valorcofins"), m(c.valorcofins));
     }
 }
 
 // What follows the block on a till without the traffic program, after a discount a manager
-// authorised: the audit line and the stock marker.
+// authorised: the audit line, and the stock marker, with which the header's trigger moves the
+// sale's stock once (the service moves none).
 TEST_F(GravacaoVenda, AuditLineAndStockMarkerAfterTheBlock)
 {
     geral->semtrafego = true;
@@ -284,7 +291,17 @@ TEST_F(GravacaoVenda, AuditLineAndStockMarkerAfterTheBlock)
     t.tdesconto = m("10");
     t.totalapagar = m("75,3");
     grava(t);
-    EXPECT_EQ(s(cabecalho("fec_saidas", t.tnum), "processouestoque"), "NAO");
+    EXPECT_EQ(s(cabecalho("fec_saidas", t.tnum), "processouestoque"), "SIM");
+    EXPECT_EQ(v(le("select estoque from estoque where codigo=1 and codloja=1"), "estoque"), m("98"));
+    const Dataset mov = le("select * from extprod where numerovenda=" + QString::number(t.tnum) +
+                           " order by codigo");
+    ASSERT_EQ(mov.recordCount(), 3);
+    EXPECT_EQ(s(mov, "historico"), "SAIDA");
+    EXPECT_EQ(v(mov, "saldo"), m("98"));
+    const Dataset servico = le("select * from extprod where numerovenda=" +
+                               QString::number(t.tnum) + " and codigo_produto='6'");
+    EXPECT_EQ(s(servico, "historico"), "SERVICO NAO BAIXA ESTOQUE");
+    EXPECT_EQ(s(servico, "atualizouestoque"), "NAO");
     const Dataset a = le("select * from auditoria");
     ASSERT_EQ(a.recordCount(), 1);
     EXPECT_EQ(s(a, "historico"),

@@ -350,7 +350,7 @@ TEST(TelaVenda, AnOpenSaleWithoutNumberStartsEmptyAndAHalfRecordedSaleIsRemoved)
 TEST(TelaVenda, TheStockCheckCountsWhatTheSaleHoldsUnderTheCodeItsRowsHave)
 {
     Loja loja("update param2 set param171='TRUE';\n"
-              "insert into estoque(codigo,codloja,estoque) values(2,1,5)");
+              "update estoque set estoque=5 where codigo=2 and codloja=1");
     loja.caixa.respostas["Tfvalida"] = [](QDialog &) { return 999; };
     auto tela = abretela();
     tecla(tela->tcodigo, '*');

@@ -1,0 +1,170 @@
+// Finance and housekeeping kept by the store database itself: the note items' share of the
+// note's discount, the customer statement, bank balances, the chart of accounts' totals, the
+// rows that follow a row, and the stored questions.
+#include "apoio.h"
+#include "instalacao.h"
+
+#include <gtest/gtest.h>
+
+// 10,00 off a note of 100,00 over items of 33,33, 33,33 and 33,34: each share cut to the cent
+// (3,33) and the missing cent on the last item, so the items add up to the note.
+TEST(Financeiro, TheNotesDiscountSharesAddUpToTheNoteAndAReturnKeepsItsOwn)
+{
+    InstalacaoTeste inst;
+    for (int numero : {1, 2})
+        for (const char *total : {"33.33", "33.33", "33.34"})
+            grava(QStringLiteral("insert into prodnota(numero,totalitem,desconto) values(%1,%2,7)")
+                      .arg(numero)
+                      .arg(QLatin1String(total)));
+    grava("insert into fec_nota(numero,subtotal,desconto) values(1,100,10)");
+    EXPECT_EQ(linhas("select cast(desconto*100 as integer) from prodnota where numero=1 order by "
+                     "codigo"),
+              "333 | 333 | 334");
+    grava("insert into fec_nota(numero,subtotal,desconto,notadedevolucao) values(2,100,10,'SIM')");
+    EXPECT_EQ(inteiro("select count(*) from prodnota where numero=2 and desconto=7"), 3);
+}
+
+// An instalment of 100,00 is a debit line; 50,00 paid on it with 2,00 of interest writes the
+// interest as a debit and the payment as a partial credit; the balance runs line by line.
+TEST(Financeiro, TheCustomerStatementFollowsInstalmentsAndPayments)
+{
+    InstalacaoTeste inst;
+    grava("insert into receber(codigo,cliente,nro_documento,tipo_doc,situacao,dt_lancamento,"
+          "vr_parcela,valor_a_receber) values(1,7,'123-1','CARNE','EM ABERTO','2025-03-01',100,"
+          "100)");
+    grava("insert into recparcial(codigo,valorrecebido,juros,dtrecebimento) "
+          "values(1,50,2,'2025-03-10')");
+    grava("execute procedure consertaextcliente(7)");
+    EXPECT_EQ(linhas("select historico, cast(vrdebito*100 as integer), cast(vrcredito*100 as "
+                     "integer), cast(saldo*100 as integer) from extcliente order by registro"),
+              "DEBITOCARNE Nr. 123-1 10000 0 -10000 | LANCTO JUROS/MULTA N.DOC: 123-1 200 0 -10200 "
+              "| CREDITO RECEBIMENTO PARCIAL N.DOC: 123-1 0 5000 -5200");
+    // the instalment's line follows it while nothing was paid on it (the payments' lines stay),
+    // and all go with it
+    grava("update receber set vr_parcela=120 where codigo=1");
+    EXPECT_EQ(linhas("select cast(vrdebito as integer) from extcliente order by registro"),
+              "120 | 2 | 0");
+    grava("delete from receber where codigo=1");
+    EXPECT_EQ(inteiro("select count(*) from extcliente"), 0);
+
+    // a customer credit is a line of its own, a negative one a debit
+    grava("insert into saldocli(codigo,cliente,data,historico,valor) "
+          "values(1,7,'2025-03-11','TROCO',-5)");
+    EXPECT_EQ(texto("select historico||' '||cast(vrdebito as integer) from extcliente where "
+                    "codigosaldocliente=1"),
+              "TROCO 5");
+    grava("delete from saldocli where codigo=1");
+    EXPECT_EQ(inteiro("select count(*) from extcliente"), 0);
+}
+
+// Entries of one bank, each opening with the last one's balance; an entry dated before the
+// others recomputes every later one and the bank's balance, to the cent of a million.
+TEST(Financeiro, BankBalancesFollowTheirEntries)
+{
+    InstalacaoTeste inst;
+    grava("insert into bancos(codigo,banco,nome,saldo) values(1,1,'CAIXA',0)");
+    grava("insert into lanbanco(codigo,banco,dt_lancamento,debito_credito,valor) "
+          "values(1,1,'2025-03-10','CREDITO',1234567.89)");
+    grava("insert into lanbanco(codigo,banco,dt_lancamento,debito_credito,valor) "
+          "values(2,1,'2025-03-11','DEBITO',30)");
+    EXPECT_EQ(linhas("select codigo, cast(saldo_anterior*100 as bigint), cast(saldo_atual*100 as "
+                     "bigint) from lanbanco order by codigo"),
+              "1 0 123456789 | 2 123456789 123453789");
+    grava("insert into lanbanco(codigo,banco,dt_lancamento,debito_credito,valor) "
+          "values(3,1,'2025-03-01','CREDITO',100)");
+    EXPECT_EQ(linhas("select codigo, cast(saldo_anterior*100 as bigint), cast(saldo_atual*100 as "
+                     "bigint) from lanbanco order by dt_lancamento"),
+              "3 0 10000 | 1 10000 123466789 | 2 123466789 123463789");
+    EXPECT_EQ(texto("select cast(saldo*100 as bigint) from bancos"), "123463789");
+    grava("delete from lanbanco where codigo=2");
+    EXPECT_EQ(texto("select cast(saldo*100 as bigint) from bancos"), "123466789");
+}
+
+// A synthetic account totals every account under it: "1.1.0.000" takes 1.1.1.001 and
+// 1.1.2.001, not 1.2.1.001; an account of its own only itself.
+TEST(Financeiro, TheChartOfAccountsTotalsAPeriodOfAStore)
+{
+    InstalacaoTeste inst;
+    const char *const lancamentos[][3] = {{"1.1.1.001", "10", "1"},
+                                          {"1.1.2.001", "20", "1"},
+                                          {"1.2.1.001", "40", "1"},
+                                          {"1.1.1.001", "80", "2"}};
+    int codigo = 0;
+    for (const auto &l : lancamentos)
+        grava(QStringLiteral("insert into lanbanco(codigo,banco,dt_lancamento,debito_credito,"
+                             "valor,codloja,planoconta) values(%1,9,'2025-03-05','CREDITO',%2,%3,"
+                             "(select codigo from planoc where sequencia='%4'))")
+                  .arg(++codigo)
+                  .arg(QLatin1String(l[1]), QLatin1String(l[2]), QLatin1String(l[0])));
+    struct Caso
+    {
+        const char *sequencia, *categoria;
+        int loja, valor;
+    };
+    const Caso casos[] = {{"1.1.0.000", "S", 1, 30},
+                          {"1.1.0.000", "s", 2, 80},
+                          {"1.0.0.000", "S", 1, 70},
+                          {"1.1.1.001", "A", 1, 10},
+                          {"0.0.0.000", "S", 1, 0}};
+    for (const Caso &c : casos)
+        EXPECT_EQ(
+            inteiro(QStringLiteral("select cast(valor as integer) from consultaplanocontas(%1,"
+                                   "'2025-03-01','2025-03-31','%2','%3')")
+                        .arg(c.loja)
+                        .arg(QLatin1String(c.sequencia), QLatin1String(c.categoria))),
+            c.valor)
+            << c.sequencia << c.categoria << c.loja;
+}
+
+TEST(Financeiro, RowsThatBelongToARowFollowIt)
+{
+    InstalacaoTeste inst;
+    // a new tax function has a row for every state
+    grava("insert into funcoes(codigo,descricao) values(1,'ST')");
+    EXPECT_EQ(inteiro("select count(*) from funcestados where codfuncao=1"), 28);
+    // a user's settings row without code nor user: both the same new number
+    grava("insert into param(senha) values('X')");
+    const int codigo = inteiro("select codigo from param");
+    EXPECT_GT(codigo, 0);
+    EXPECT_EQ(texto("select codigo||'='||usuario from param"),
+              std::to_string(codigo) + "=" + std::to_string(codigo));
+    // a pre-sale takes its items and payments with it
+    grava("insert into fecorca(numero) values(5)");
+    grava("insert into orcamento(numero,nitem) values(5,1)");
+    grava("insert into tipovorc(numero) values(5)");
+    grava("delete from fecorca where numero=5");
+    EXPECT_EQ(inteiro("select (select count(*) from orcamento)+(select count(*) from tipovorc) "
+                      "from rdb$database"),
+              0);
+    // a register total received again replaces the stored one
+    for (const char *total : {"10", "12"})
+        grava(QStringLiteral("insert into movecfparcial(nserie,dtmovimento,numcrz,indice,tipo,"
+                             "aliquota,total) values('A','2025-03-01','1','01','T',18,%1)")
+                  .arg(QLatin1String(total)));
+    EXPECT_EQ(texto("select list(cast(total as integer)) from movecfparcial"), "12");
+}
+
+TEST(Financeiro, StoredQuestionsAnswer)
+{
+    InstalacaoTeste inst;
+    EXPECT_EQ(texto("select retorno from somentenumeros('11.222.333/0001-81')"), "11222333000181");
+    EXPECT_EQ(texto("select retorno from somentenumeros(null)"), "");
+    EXPECT_EQ(inteiro("select dia from ultimo_dia_mes('2024-02-10')"), 29);
+    EXPECT_EQ(inteiro("select dia from ultimo_dia_mes('2024-12-31')"), 31);
+    grava("insert into saidas(numero,codigo_produto,quantidade,datavenda,codloja,cliente) "
+          "values(1,'7',2,'2024-02-29',1,3)");
+    grava("insert into saidas(numero,codigo_produto,quantidade,datavenda,codloja) "
+          "values(2,'7',5,'2024-03-01',1)");
+    EXPECT_EQ(inteiro("select cast(tquantidade as integer) from consultaentradasesaidas(1,1,7,2,"
+                      "2024)"),
+              2);
+    EXPECT_EQ(texto("select tdata from consultaultimadatavenda(7,3)"), "2024-02-29");
+    grava("insert into reserva(codigoproduto,quantidade,codloja) values(7,3,1)");
+    grava("insert into reserva(codigoproduto,quantidade,codloja) values(7,4,2)");
+    EXPECT_EQ(texto("select cast(quantidade as integer)||' '||cast(qtreservaoutras as integer) "
+                    "from consultareserva(1,7)"),
+              "3 4");
+    grava("insert into inventario(codigoproduto,codloja,data,saldo) values(7,1,'2025-01-10',6)");
+    EXPECT_EQ(inteiro("select cast(tsaldo as integer) from consultainventario(7,1,'2025-02-01')"),
+              6);
+}
