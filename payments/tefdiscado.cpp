@@ -1,6 +1,7 @@
 #include "tefdiscado.h"
 
 #include "gravacao.h"
+#include "linhastexto.h"
 #include "mensagens.h"
 #include "money.h"
 #include "paths.h"
@@ -354,18 +355,7 @@ QStringList lelinhastef(const QString &arquivo)
     if (!f.open(QIODevice::ReadOnly)) return {};
     QStringDecoder cp1252("windows-1252");
     const QByteArray bytes = f.readAll();
-    const QString texto = cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes);
-    QStringList linhas;
-    qsizetype inicio = 0;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto[i];
-        if (c != u'\r' && c != u'\n') continue;
-        linhas << texto.mid(inicio, i - inicio);
-        if (c == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n') ++i;
-        inicio = i + 1;
-    }
-    if (inicio < texto.size()) linhas << texto.mid(inicio);
-    return linhas;
+    return dividelinhas(cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes));
 }
 
 bool gravalinhastef(const QString &arquivo, const QStringList &linhas, bool acrescenta)

@@ -1,5 +1,6 @@
 #include "perifericostef.h"
 
+#include "linhastexto.h"
 #include "portaserial.h"
 
 #include <QDir>
@@ -67,17 +68,7 @@ QStringList linhasarquivo(const QString &arquivo)
 {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString texto = QString::fromLatin1(f.readAll());
-    QStringList l;
-    qsizetype inicio = 0;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        if (texto[i] != u'\r' && texto[i] != u'\n') continue;
-        l << texto.mid(inicio, i - inicio);
-        if (texto[i] == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n') ++i;
-        inicio = i + 1;
-    }
-    if (inicio < texto.size()) l << texto.mid(inicio);
-    return l;
+    return dividelinhas(QString::fromLatin1(f.readAll()));
 }
 
 GerenciadorTeste::GerenciadorTeste(QString p)

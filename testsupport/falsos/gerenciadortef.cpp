@@ -19,6 +19,8 @@
 // transaction is undone when the next transaction (ADM, CHQ, CRT, CNC) comes. Every request is
 // appended to "pedidos.txt" as it came, followed by a line "----". "travado" appears while a
 // request is held or was lost. The manager ends when "parar" appears or its folder goes.
+#include "linhastexto.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -63,17 +65,7 @@ void acrescenta(const QString &nome, const QByteArray &bytes)
 
 QStringList linhas(const QByteArray &bytes)
 {
-    QStringList l;
-    const QString texto = QString::fromLatin1(bytes);
-    qsizetype inicio = 0;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        if (texto[i] != u'\r' && texto[i] != u'\n') continue;
-        l << texto.mid(inicio, i - inicio);
-        if (texto[i] == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n') ++i;
-        inicio = i + 1;
-    }
-    if (inicio < texto.size()) l << texto.mid(inicio);
-    return l;
+    return dividelinhas(QString::fromLatin1(bytes));
 }
 
 QByteArray texto(const QStringList &l)
