@@ -20,12 +20,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QWidget>
-#include <array>
+#include <optional>
 
 QString tefretorno = QStringLiteral("0");
 int gerenciadortef = 0;
@@ -106,21 +105,6 @@ struct Ampulheta
 {
     Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-};
-
-// The shared wait window for as long as the object lives.
-class Espera
-{
-public:
-    explicit Espera(const QString &texto)
-        : m_janela(new Taguarde)
-    {
-        m_janela->setTexto(texto);
-    }
-    ~Espera() { delete m_janela.data(); }
-
-private:
-    QPointer<Taguarde> m_janela;
 };
 
 // The till's window to the front, over the manager's own windows.
@@ -472,7 +456,7 @@ void aguardastatus(const QString &comando, int id)
         const QString status = troca(QStringLiteral("RESP\\IntPos.Sts"));
         // 1, 2
         {
-            Espera espera(QStringLiteral("Verificando TEF"));
+            JanelaAguarde espera(QStringLiteral("Verificando TEF"));
             const qint64 inicio = relogiotill();
             for (;;) {
                 pausa(1000);
@@ -674,14 +658,13 @@ void ativagerenciador()
     atvrespondido = tefretorno == zero;
     if (atvrespondido) return;
     // 2
-    QPointer<Taguarde> espera;
+    std::optional<JanelaAguarde> espera;
     try {
         bloqueiateclado(QStringLiteral("0"));
         trazatill();
         pausa(1000);
         avisa(QStringLiteral("Gerenciador Padrão não está ativo e será ativado automaticamente"));
-        espera = new Taguarde;
-        espera->setTexto(QStringLiteral("Ativando gerenciador padrão"));
+        espera.emplace(QStringLiteral("Ativando gerenciador padrão"));
         switch (gerenciadortef) {
         case 1:
             pausa(2000);
@@ -697,10 +680,10 @@ void ativagerenciador()
             break;
         }
         pausa(3000);
-        delete espera.data();
+        espera.reset();
         tefretorno = zero;
     } catch (const std::exception &) {
-        delete espera.data();
+        espera.reset();
         avisa(QStringLiteral("Gerenciador Padrão NÃO foi ativado..."));
         tefretorno = um;
     }

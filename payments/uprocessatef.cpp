@@ -20,9 +20,7 @@
 #include <QLineEdit>
 #include <QTime>
 #include <QTimer>
-#include <cxxabi.h>
 #include <memory>
-#include <typeinfo>
 
 Tfprocessatef *fprocessatef = nullptr;
 
@@ -76,14 +74,6 @@ QString mensagemresposta(const QString &resposta)
     QString m = depoisdachave(resposta, QStringLiteral("\"mensagem\""), QStringLiteral("\","));
     m.remove(u'"');
     return m.trimmed();
-}
-
-QString nomeclasseerro(const std::exception &e)
-{
-    int estado = 0;
-    std::unique_ptr<char, void (*)(void *)> nome(
-        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &estado), std::free);
-    return QString::fromLatin1(estado == 0 && nome ? nome.get() : typeid(e).name());
 }
 
 } // namespace
@@ -201,9 +191,9 @@ void Tfprocessatef::envia(const nlohmann::ordered_json &corpo)
 {
     // The reply's rows replace those of the last request, or none are left.
     FDMemTable1.close();
-    m_resposta = chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo, tokenapitef,
-                                QStringLiteral("post"), QStringLiteral("detalhe"),
-                                QStringLiteral("apitef"));
+    m_resposta =
+        chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo, tokenapitef,
+                       QStringLiteral("post"), QStringLiteral("detalhe"), QStringLiteral("apitef"));
 }
 
 QString Tfprocessatef::tipodocartao() const
@@ -477,7 +467,7 @@ bool verificatefpendente()
                 gravabanco("delete from tef where texto=" + quoted(geral->comandahdid));
         } catch (const std::exception &e) {
             mensagem(poscontrole,
-                     "Erro ao cancelar Veduz ORU POS CONTROLE: " + nomeclasseerro(e) +
+                     "Erro ao cancelar Veduz ORU POS CONTROLE: " + nomeclasse(e) +
                          " Erro: " + textoerro(e),
                      QStringLiteral("AVISO"), 310);
         }
