@@ -9,6 +9,8 @@
 
 namespace {
 
+TConexao::Gancho gancho;
+
 QString chaveParam(const QString &chave) { return chave.trimmed().toLower(); }
 
 QString erroTexto(const QSqlError &e)
@@ -110,10 +112,18 @@ QSqlDatabase TConexao::banco()
     return QSqlDatabase::database(m_qtNome, false);
 }
 
+void TConexao::defineGancho(Gancho g)
+{
+    gancho = std::move(g);
+}
+
 void TConexao::iniciaTransacao()
 {
     QSqlDatabase db = banco();
-    if (m_transacao) return;
+    if (m_transacao)
+        throw ErroBanco(QStringLiteral("Transação já aberta na conexão %1: outra não começa "
+                                       "dentro dela")
+                            .arg(m_nome));
     if (!db.transaction()) throw ErroBanco(erroTexto(db.lastError()));
     m_transacao = true;
 }
@@ -143,6 +153,7 @@ void TConexao::rollback()
 void TConexao::executa(const QString &sql)
 {
     QSqlDatabase db = banco();
+    if (gancho) gancho(sql);
     QSqlQuery q(db);
     if (!q.exec(sql)) throw ErroBanco(erroTexto(q.lastError()));
 }

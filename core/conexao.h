@@ -39,14 +39,23 @@ public:
     QSqlDatabase banco();
     bool ehMySql() const { return m_mysql; }
 
-    // Transactions. A statement run outside an explicit transaction commits by itself.
+    // Transactions. A statement run outside an explicit transaction commits by itself. One
+    // transaction at a time, ended by whoever began it: opening one while another is open
+    // raises ErroBanco and leaves the open one as it was, so that no routine ever commits or
+    // rolls back work it did not begin.
     void iniciaTransacao();
     void commit();
     void rollback();
     bool emTransacao() const { return m_transacao; }
 
-    // Runs one statement that returns no rows, in the current transaction if any.
+    // Runs one statement that returns no rows, in the current transaction if any. Every write
+    // of the system reaches a database here (the writers, dataset posts and deletes), and the
+    // statement hook sees each one just before it runs.
     void executa(const QString &sql);
+
+    // The hook every connection calls with each statement it is about to run (see executa).
+    using Gancho = std::function<void(const QString &sql)>;
+    static void defineGancho(Gancho gancho);
 
 private:
     QString m_nome;

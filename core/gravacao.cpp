@@ -1,13 +1,13 @@
 #include "gravacao.h"
 
 #include "erros.h"
+#include "logs.h"
 #include "mensagens.h"
 #include "script.h"
 #include "ugeral.h"
 
 namespace {
 
-GanchoGravacao gancho;
 QString ultimaFalha;
 
 // Keeps the first attempt's failure of a writer call and hands back whether it succeeded.
@@ -17,18 +17,28 @@ bool anota(const QString &primeira, bool sucesso)
     return sucesso;
 }
 
-void avisa(const QString &sql)
+QString textofalha(const std::exception &e)
 {
-    if (gancho) gancho(sql);
+    const QString t = textoerro(e);
+    return t.isEmpty() ? QStringLiteral("erro desconhecido") : t;
 }
 
-// Runs `trabalho` inside a transaction of `c` and commits; on any failure rolls back and
-// gives the failure text. An empty text means success.
+// Runs `trabalho` inside a transaction of its own on `c` and commits; on any failure rolls
+// that transaction back and gives the failure text. An empty text means success. A writer
+// called while somebody else's transaction is open on the connection runs nothing: its
+// commit would be theirs to give. The refusal goes to the error log, since only a mistake in
+// the program gets there.
 template<class F>
 QString natransacao(TConexao &c, F &&trabalho)
 {
     try {
         c.iniciaTransacao();
+    } catch (const std::exception &e) {
+        const QString t = textofalha(e);
+        if (c.emTransacao()) gravalog(QStringLiteral("Gravação recusada: ") + t);
+        return t;
+    }
+    try {
         trabalho();
         c.commit();
         return {};
@@ -37,8 +47,7 @@ QString natransacao(TConexao &c, F &&trabalho)
             c.rollback();
         } catch (...) {
         }
-        QString t = textoerro(e);
-        return t.isEmpty() ? QStringLiteral("erro desconhecido") : t;
+        return textofalha(e);
     } catch (...) {
         try {
             c.rollback();
@@ -50,10 +59,7 @@ QString natransacao(TConexao &c, F &&trabalho)
 
 QString direto(TConexao &c, const QString &sql)
 {
-    return natransacao(c, [&] {
-        avisa(sql);
-        c.executa(sql);
-    });
+    return natransacao(c, [&] { c.executa(sql); });
 }
 
 QString pelocomando(Dataset &comando, const QString &sql)
@@ -62,7 +68,6 @@ QString pelocomando(Dataset &comando, const QString &sql)
     return natransacao(c, [&] {
         comando.close();
         comando.setSql(sql);
-        avisa(sql);
         comando.execSql();
         comando.close();
     });
@@ -71,16 +76,17 @@ QString pelocomando(Dataset &comando, const QString &sql)
 QString porscript(TConexao &c, const QString &script)
 {
     return natransacao(c, [&] {
-        for (const QString &instrucao : dividescript(script)) {
-            avisa(instrucao);
+        for (const QString &instrucao : dividescript(script))
             c.executa(instrucao);
-        }
     });
 }
 
 } // namespace
 
-void defineganchogravacao(GanchoGravacao g) { gancho = std::move(g); }
+void defineganchogravacao(GanchoGravacao g)
+{
+    TConexao::defineGancho(std::move(g));
+}
 
 QString ultimafalhagravacao() { return ultimaFalha; }
 

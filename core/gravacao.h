@@ -6,8 +6,10 @@
 // The SQL writers. Every statement that changes data or schema reaches a database through one
 // of these, as finished SQL text in the Firebird dialect. Each runs its statement in a
 // transaction of its own and commits it; a failed attempt is rolled back before the next, so
-// nothing half-done waits for somebody else's commit. None raises; only the block writer
-// speaks to the operator, the others leave reporting to their callers.
+// nothing half-done waits for somebody else's commit. A writer never joins a transaction its
+// caller left open on the connection: it runs nothing, fails, and the error log says why. None
+// raises; only the block writer speaks to the operator, the others leave reporting to their
+// callers.
 
 // The Firebird text in the MySQL dialect when geral->tipobancodedados is 2; unchanged otherwise.
 void traduzsql(const QString &entrada, QString &saida);
@@ -29,7 +31,8 @@ bool executatrafego(const QString &sql);
 // succeeds. The repair run reports every statement it passed over with it.
 QString ultimafalhagravacao();
 
-// Called with every statement just before a writer runs it. Tests use it to stop the process
-// at a chosen statement and see what a crash leaves behind.
+// Called with every statement that changes data just before a connection runs it: the
+// writers' statements one by one (a block's too), dataset posts and deletes. Tests use it to
+// stop the process at a chosen statement and see what a crash leaves behind.
 using GanchoGravacao = std::function<void(const QString &sql)>;
 void defineganchogravacao(GanchoGravacao gancho);
