@@ -385,13 +385,9 @@ void Dataset::setTabelaAtualizacao(const QString &tabela, const QStringList &cha
 
 namespace {
 
-// MySQL reads a backslash in a literal as an escape, so a text such as "c:\duvela" would reach
-// it without its backslash.
 QString literaltexto(const QString &texto, bool mysql)
 {
-    if (!mysql) return quoted(texto);
-    QString t = texto;
-    return quoted(t.replace('\\', QStringLiteral("\\\\")));
+    return mysql ? textomysql(quoted(texto)) : quoted(texto);
 }
 
 QString literal(const QVariant &v, bool mysql)

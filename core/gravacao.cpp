@@ -4,6 +4,7 @@
 #include "logs.h"
 #include "mensagens.h"
 #include "script.h"
+#include "sqltext.h"
 #include "ugeral.h"
 
 namespace {
@@ -73,6 +74,14 @@ QString pelocomando(Dataset &comando, const QString &sql)
     });
 }
 
+// The text as the connection's engine takes it: a MySQL server needs its literals' backslashes
+// doubled. Connects first (the engine is known then); raises when it cannot.
+QString paraaconexao(TConexao &c, const QString &sql)
+{
+    c.conecta();
+    return c.ehMySql() ? textomysql(sql) : sql;
+}
+
 QString porscript(TConexao &c, const QString &script)
 {
     return natransacao(c, [&] {
@@ -90,10 +99,10 @@ void defineganchogravacao(GanchoGravacao g)
 
 QString ultimafalhagravacao() { return ultimaFalha; }
 
-void traduzsql(const QString &entrada, QString &saida)
+QString traduzdialeto(const QString &sql)
 {
-    saida = entrada;
-    if (!geral || geral->tipobancodedados != 2) return;
+    QString saida = sql;
+    if (!geral || geral->tipobancodedados != 2) return saida;
     // Plain, case-sensitive replacements in this order: the Firebird texts are written in
     // lower case, and an upper-case spelling is meant to reach MySQL as it stands.
     static const std::pair<const char *, const char *> trocas[] = {
@@ -105,9 +114,15 @@ void traduzsql(const QString &entrada, QString &saida)
         {"descending", "desc"},
         {"ascending", "asc"},
         {"trunc(", "truncate("},
-        {"\\", "\\\\"},
     };
     for (const auto &[de, para] : trocas) saida.replace(QLatin1String(de), QLatin1String(para));
+    return saida;
+}
+
+void traduzsql(const QString &entrada, QString &saida)
+{
+    // the ninth replacement: every backslash doubled
+    saida = geral && geral->tipobancodedados == 2 ? textomysql(traduzdialeto(entrada)) : entrada;
 }
 
 QString traduzsql(const QString &sql)
@@ -132,35 +147,59 @@ bool gravabanco(const QString &sql)
     return anota(falha, pelocomando(geral->sqlgrava, texto).isEmpty());
 }
 
+bool gravacaodeblocosemaviso(const QString &bloco)
+{
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
+    QString texto;
+    try {
+        texto = paraaconexao(geral->conexao, bloco);
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    QString falha = porscript(*geral->gravabloco, texto);
+    if (falha.isEmpty()) return anota({}, true);
+    falha = direto(geral->conexao, texto);
+    if (falha.isEmpty()) return anota({}, true);
+    falha = pelocomando(geral->sqlgrava, texto);
+    // the failure of the last attempt is the one the operator is told
+    return anota(falha, falha.isEmpty());
+}
+
 bool gravacaodebloco(const QString &bloco)
 {
-    if (!geral) return false;
-    QString falha = porscript(*geral->gravabloco, bloco);
-    if (falha.isEmpty()) return anota({}, true);
-    falha = direto(geral->conexao, bloco);
-    if (falha.isEmpty()) return anota({}, true);
-    falha = pelocomando(geral->sqlgrava, bloco);
-    if (falha.isEmpty()) return anota({}, true);
-    aviso(QStringLiteral("Erro na função gravação de bloco: ") + falha);
-    return anota(falha, false);
+    if (gravacaodeblocosemaviso(bloco)) return true;
+    if (geral) aviso(QStringLiteral("Erro na função gravação de bloco: ") + ultimaFalha);
+    return false;
 }
 
 bool gravaservidor(const QString &sql)
 {
     if (!geral) return false;
-    const QString falha = direto(geral->pdv, sql);
+    QString texto;
+    try {
+        texto = paraaconexao(geral->pdv, sql);
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    const QString falha = direto(geral->pdv, texto);
     if (falha.isEmpty()) return anota({}, true);
-    return anota(falha, pelocomando(geral->sqlgrava3, sql).isEmpty());
+    return anota(falha, pelocomando(geral->sqlgrava3, texto).isEmpty());
 }
 
 bool executascript(const QString &sql)
 {
     if (!geral) return false;
     TConexao &alvo = geral->tipobancodedados == 1 ? geral->notas : geral->conexao;
-    const QString falha = direto(alvo, sql);
+    QString texto;
+    try {
+        texto = paraaconexao(alvo, sql);
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    const QString falha = direto(alvo, texto);
     if (falha.isEmpty()) return anota({}, true);
-    if (porscript(*geral->gravabloconotas, sql + ";").isEmpty()) return anota({}, true);
-    return anota(falha, pelocomando(geral->sqlgravanotas, sql).isEmpty());
+    if (porscript(*geral->gravabloconotas, texto + ";").isEmpty()) return anota({}, true);
+    return anota(falha, pelocomando(geral->sqlgravanotas, texto).isEmpty());
 }
 
 bool executatrafego(const QString &sql)

@@ -12,23 +12,37 @@
 // callers.
 
 // The Firebird text in the MySQL dialect when geral->tipobancodedados is 2; unchanged otherwise.
+// Its words (iif, descending, as integer ...) and, last, its literals: every backslash doubled
+// (textomysql).
 void traduzsql(const QString &entrada, QString &saida);
 QString traduzsql(const QString &sql);
+// The same words translated, the literals left alone: for text that a writer takes on to MySQL
+// (each writer doubles the backslashes of what it sends there itself).
+QString traduzdialeto(const QString &sql);
+
+// Texts reach MySQL with the backslashes of their literals doubled whichever writer sends
+// them, so a caller always writes standard literals (quoted()); the dialect's words are
+// translated by gravabanco only.
 
 // One statement on the main connection. Translated only when that connection is MySQL.
 bool gravabanco(const QString &sql);
-// A block of statements (a recorded sale, a trigger) on the main connection, all or nothing.
-// On failure the operator sees "Erro na função gravação de bloco: " and the failure.
+// A block of statements (a recorded sale, a trigger) on the main connection, all or nothing,
+// its words untranslated. On failure the operator sees "Erro na função gravação de bloco: "
+// and the failure.
 bool gravacaodebloco(const QString &bloco);
-// One statement on the server connection, untranslated: callers write text both engines take.
+// The same block, telling nobody: for callers whose own message says what failed (the item
+// of a sale, the removal of an interrupted sale). ultimafalhagravacao() gives the failure.
+bool gravacaodeblocosemaviso(const QString &bloco);
+// One statement on the server connection, its words untranslated: callers write text both
+// engines take.
 bool gravaservidor(const QString &sql);
 // One statement for the fiscal-XML database (the main database when the dialect is MySQL).
 bool executascript(const QString &sql);
 // One statement on the traffic database.
 bool executatrafego(const QString &sql);
 
-// The error text of the last writer call that failed (its first attempt); empty once a call
-// succeeds. The repair run reports every statement it passed over with it.
+// The error text of the last writer call that failed (its first attempt; a block's last);
+// empty once a call succeeds. The repair run reports every statement it passed over with it.
 QString ultimafalhagravacao();
 
 // Called with every statement that changes data just before a connection runs it: the
