@@ -328,7 +328,8 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         const QString linha = linhapdv(item);
         QString flags = "update flags set fechoupdv=" + quoted(QStringLiteral("NAO"));
         if (m_numeropendente) flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
-        if (gravacaodebloco(linha + ";\n" + flags + ";")) {
+        // A refused row is told once, by the item's own message below.
+        if (gravacaodeblocosemaviso(linha + ";\n" + flags + ";")) {
             m_numeropendente = false;
             escrevelinhas(primeira, segunda);
             ultimalinha = cupom->linha();
