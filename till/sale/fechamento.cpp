@@ -3,12 +3,15 @@
 // and the idle screen until the next sale); any other mode leaves the sale module.
 //
 // What a stop of the till may leave behind is decided by the order below. The recording puts
-// the sale's rows and flags.numerovenda in one transaction; the emission form marks the till
-// closed (flags.fechoupdv "SIM", numerovenda "0") when it closes. A stop between the two leaves
-// the recorded sale named in flags.numerovenda with the till still open: the next screen
-// removes that recording and takes the open sale back from pdv, to be finished again. After
-// the till is marked closed the sale is recorded once; its items still in pdv belong to no
-// open sale (every reader of pdv asks for the open-sale number) and go with the next close.
+// the sale's rows, its customer credit and flags.numerovenda in one transaction, then its
+// approximate taxes and cashback postings; the emission form marks the till closed
+// (flags.fechoupdv "SIM", numerovenda "0") in one transaction with the stock marker when it
+// closes. A stop between the two leaves the recorded sale named in flags.numerovenda with the
+// till still open: the next screen removes everything that recording wrote, in one
+// transaction, and takes the open sale back from pdv, to be finished again; its stock never
+// moved. After the till is marked closed the sale is recorded once and its stock moved once;
+// its items still in pdv belong to no open sale (every reader of pdv asks for the open-sale
+// number) and go with the next close.
 #include "ubalcora1.h"
 
 #include "dialogos.h"
@@ -324,8 +327,9 @@ void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
         t.mensagem3->show();
         t.mensagem->setText(QStringLiteral("TOTAL PAGO"));
         if (t.totaltroco > Money()) t.MENSAGEM2->setText(QStringLiteral("TROCO "));
-        // 2
-        gravaflagfechamento(sim);
+        // 2: with the stock marker, in case the emission form could not close the till itself
+        if (!gravacaodeblocosemaviso(instrucoesfechamento(t.tnum).join(u'\n')))
+            gravaflagfechamento(sim);
         // 3
         gravabanco("delete from formaspdv where statuspix=" +
                    quoted(QStringLiteral("PIX RECEBIDO")));

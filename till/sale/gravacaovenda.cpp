@@ -16,6 +16,7 @@
 #include "sqltext.h"
 #include "ubalcora.h"
 #include "ugeral.h"
+#include "vendainterrompida.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -260,12 +261,10 @@ public:
         t.gvalor_icms = Money();
         // 3
         nseriehd = esquerda(t.serialdisco.trimmed(), 20);
-        // 4: what an earlier attempt left under the number goes in the same transaction as
-        // the new rows, so that a block that fails, or a till that stops, never leaves that
-        // sale half deleted.
-        for (const char *tabela : {"saidas", "fec_saidas", "prodnota", "fec_nota", "tipovend"})
-            instrucoes << QStringLiteral("delete from ") + QLatin1String(tabela) +
-                              QStringLiteral(" where numero=") + N(t.tnum) + u';';
+        // 4: what an earlier attempt left under the number (its credit and cashback rows too)
+        // goes in the same transaction as the new rows, so that a block that fails, or a till
+        // that stops, never leaves that sale half deleted nor a row of it twice.
+        instrucoes << instrucoesapagavenda(t.tnum);
         // 6.6, once: the number goes in with the rows, so that the flag names a recorded sale
         // exactly when its rows are there, which is what the recovery after a stop relies on.
         instrucoes << "update flags set numerovenda=" + Q(N(t.tnum)) + ";";
@@ -298,6 +297,9 @@ public:
         for (const Pagamento &p : pagamentos)
             instrucoes << tipovend(p);
         creditos(pagamentos);
+        // Part of the block, not after it: each recomputes its base from itself, so that a
+        // second run would take the discount off twice.
+        pisecofins();
         return instrucoes;
     }
 
@@ -742,6 +744,30 @@ private:
         }
     }
 
+    // PIS and COFINS of a discounted sale: each item's base loses its own share of the
+    // discount and the header takes the sums.
+    void pisecofins()
+    {
+        if (t.tdesconto <= Money()) return;
+        const QString n = N(t.tnum);
+        instrucoes << "update prodnota set base_calculo_pis=(base_calculo_pis-desconto),valorpis=("
+                      "base_calculo_pis-desconto)*aliquotapis/100 where numero=" +
+                          n + " and coalesce(base_calculo_pis,0)>0;";
+        instrucoes << "update prodnota set base_calculo_cofins=(base_calculo_cofins-desconto),"
+                      "valorcofins=(base_calculo_cofins-desconto)*aliquotacofins/100 where numero=" +
+                          n + " and coalesce(base_calculo_cofins,0)>0;";
+        instrucoes << "update fec_nota set base_calculo_pis=(select sum(prodnota.base_calculo_pis) "
+                      "from prodnota where numero=fec_nota.numero),valorpis=(select "
+                      "sum(prodnota.valorpis) from prodnota where numero=fec_nota.numero) where "
+                      "fec_nota.numero=" +
+                          n + ";";
+        instrucoes << "update fec_nota set base_calculo_cofins=(select "
+                      "sum(prodnota.base_calculo_cofins) from prodnota where "
+                      "numero=fec_nota.numero),valorcofins=(select sum(prodnota.valorcofins) from "
+                      "prodnota where numero=fec_nota.numero)  where fec_nota.numero=" +
+                          n + ";";
+    }
+
     QString saldocli(const QString &historico, Money valor) const
     {
         // The ledger's text is 60 characters wide; a longer one (a long user name, a large
@@ -767,42 +793,12 @@ private:
 
 // ---- after the block ----
 
-void pisecofins(const TelaVenda &t)
-{
-    if (t.tdesconto <= Money()) return;
-    // Each item's base loses its own share of the discount and the header takes the sums.
-    const QString n = N(t.tnum);
-    gravabanco("update prodnota set base_calculo_pis=(base_calculo_pis-desconto),valorpis=("
-               "base_calculo_pis-desconto)*aliquotapis/100 where numero=" +
-               n + " and coalesce(base_calculo_pis,0)>0");
-    gravabanco("update prodnota set base_calculo_cofins=(base_calculo_cofins-desconto),"
-               "valorcofins=(base_calculo_cofins-desconto)*aliquotacofins/100 where numero=" +
-               n + " and coalesce(base_calculo_cofins,0)>0");
-    gravabanco("update fec_nota set base_calculo_pis=(select sum(prodnota.base_calculo_pis) from "
-               "prodnota where numero=fec_nota.numero),valorpis=(select sum(prodnota.valorpis) "
-               "from prodnota where numero=fec_nota.numero) where fec_nota.numero=" +
-               n);
-    gravabanco("update fec_nota set base_calculo_cofins=(select sum(prodnota.base_calculo_cofins) "
-               "from prodnota where numero=fec_nota.numero),valorcofins=(select "
-               "sum(prodnota.valorcofins) from prodnota where numero=fec_nota.numero)  where "
-               "fec_nota.numero=" +
-               n);
-}
-
 void auditadesconto(const TelaVenda &t)
 {
     if (geral->textodescontomaximo.trimmed().isEmpty()) return;
     gravaauditoria(geral->textodescontomaximo + " nr.venda local: " + N(t.tnum) +
                    " Vr.Venda: " + t.totalapagar.format(2, true));
     geral->textodescontomaximo.clear();
-}
-
-void marcaestoque(const TelaVenda &t)
-{
-    if (!geral->semtrafego) return;
-    gravabanco("update fec_saidas set processouestoque=" + Q(QStringLiteral("NAO")) +
-               " where (coalesce(processouestoque," + Q({}) + ")=" + Q({}) +
-               ") and (numero=" + N(t.tnum) + ")");
 }
 
 bool plataformaconfigurada()
@@ -928,15 +924,13 @@ QStringList blocovenda(TelaVenda &tela)
 
 void atualizacoesposvenda(TelaVenda &tela)
 {
-    // 1
-    pisecofins(tela);
+    // 1 went in the block; 4, the stock marker, goes with the close of the till over the sale
+    // (instrucoesfechamento), so that the stock of a sale the next start removes never moved.
     // 2
     auditadesconto(tela);
     // 3
     gravabanco("update fec_nota set textoimposto=" + Q(textoibpt(tela.tnum)) +
                " where numero=" + N(tela.tnum));
-    // 4
-    marcaestoque(tela);
     // 5
     cashback(tela);
     // 6, 7

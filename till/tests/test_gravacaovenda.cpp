@@ -1,4 +1,5 @@
 #include "apoiogravacao.h"
+#include "flags.h"
 #include "roteiro.h"
 
 #include <QRegularExpression>
@@ -276,7 +277,9 @@ TEST_F(GravacaoVenda, DiscountSharesIcmsPisAndCofins)
 
 // What follows the block on a till without the traffic program, after a discount a manager
 // authorised: the audit line and the stock marker.
-TEST_F(GravacaoVenda, AuditLineAndStockMarkerAfterTheBlock)
+// The audit line follows the block; the stock marker waits for the till to close over the
+// sale, and only a till without the traffic program sets it.
+TEST_F(GravacaoVenda, AuditLineAfterTheBlockAndTheStockMarkerWithTheClose)
 {
     geral->semtrafego = true;
     geral->textodescontomaximo = QStringLiteral("DESCONTO DE 11,72% AUTORIZADO POR GERENTE");
@@ -284,7 +287,25 @@ TEST_F(GravacaoVenda, AuditLineAndStockMarkerAfterTheBlock)
     t.tdesconto = m("10");
     t.totalapagar = m("75,3");
     grava(t);
+    EXPECT_EQ(s(cabecalho("fec_saidas", t.tnum), "processouestoque"), "");
+    const auto fecha = [](int numero) {
+        ASSERT_TRUE(gravacaodebloco(instrucoesfechamento(numero).join(u'\n')));
+    };
+    fecha(t.tnum);
     EXPECT_EQ(s(cabecalho("fec_saidas", t.tnum), "processouestoque"), "NAO");
+    const Dataset flags = le("select * from flags");
+    EXPECT_EQ(s(flags, "numerovenda"), "0");
+    EXPECT_EQ(s(flags, "fechoupdv"), "SIM");
+    // a marker already there stays; with the traffic program there is none
+    altera("update fec_saidas set processouestoque='SIM'");
+    fecha(t.tnum);
+    EXPECT_EQ(s(cabecalho("fec_saidas", t.tnum), "processouestoque"), "SIM");
+    geral->semtrafego = false;
+    TelaVenda outra = tela();
+    grava(outra);
+    fecha(outra.tnum);
+    EXPECT_EQ(s(cabecalho("fec_saidas", outra.tnum), "processouestoque"), "");
+
     const Dataset a = le("select * from auditoria");
     ASSERT_EQ(a.recordCount(), 1);
     EXPECT_EQ(s(a, "historico"),
@@ -375,6 +396,9 @@ TEST_F(GravacaoVenda, ReservedNumberAndARepeatedRecording)
 {
     altera("insert into saidas(numero,nitem,descricao) values(500,9,'SOBRA')");
     altera("insert into fec_saidas(numero,nome) values(500,'SOBRA')");
+    // what it had posted to a customer's account and to the cashback platform
+    altera("insert into saldocli(codigo,cliente,valor,numerovenda) values(900,15,-5,500)");
+    altera("insert into pendplat(id,nvenda,operacao) values(900,500,'cashback')");
     int numero = 500;
     ASSERT_TRUE(reservanumerovenda(numero));
     EXPECT_EQ(numero, 500);
@@ -389,6 +413,8 @@ TEST_F(GravacaoVenda, ReservedNumberAndARepeatedRecording)
     EXPECT_EQ(conta("fec_saidas where numero=500"), 1);
     EXPECT_EQ(conta("fec_nota where numero=500"), 1);
     EXPECT_EQ(conta("tipovend where numero=500"), 2);
+    EXPECT_EQ(conta("saldocli"), 0);
+    EXPECT_EQ(conta("pendplat"), 0);
 
     // No number reserved: the generator gives the next one to each sale.
     TelaVenda a = tela();
