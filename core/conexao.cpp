@@ -3,13 +3,37 @@
 #include "erros.h"
 #include "paths.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <atomic>
 
 namespace {
 
 TConexao::Gancho gancho;
+
+// Bumped by every statement that changes the schema: the columns a connection remembers are
+// from before it.
+std::atomic<quint64> geracaoesquema{1};
+
+bool mudaesquema(const QString &sql)
+{
+    static const QRegularExpression ddl(QStringLiteral(R"(^\s*(create|alter|drop|recreate|update\s+rdb\$)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
+// The statement without the values it compares against ("numero=77", "codigo='1'"): they
+// change from one run to the next and never change the columns.
+QString formadaconsulta(const QString &sql)
+{
+    static const QRegularExpression valor(
+        QStringLiteral(R"(([=<>]\s*)(-?\d+(?:\.\d+)?|'(?:[^']|'')*'))"));
+    QString forma = sql;
+    return forma.replace(valor, QStringLiteral("\\1?"));
+}
 
 QString chaveParam(const QString &chave) { return chave.trimmed().toLower(); }
 
@@ -91,6 +115,7 @@ void TConexao::conecta()
         q.exec("SET NAMES utf8mb4");
     }
     m_transacao = false;
+    m_colunas.clear();
 }
 
 void TConexao::desconecta()
@@ -150,10 +175,34 @@ void TConexao::rollback()
     banco().rollback();
 }
 
+TConexao::Colunas TConexao::colunas(const QString &sql, const QSqlQuery &q)
+{
+    const auto lista = [&q] {
+        Colunas c;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            c.nomes << rec.fieldName(i);
+            c.tipos.push_back(rec.field(i).metaType());
+        }
+        return c;
+    };
+    // MySQL gives them at no cost.
+    if (m_mysql) return lista();
+    if (m_geracaocolunas != geracaoesquema || m_colunas.size() > 500) {
+        m_colunas.clear();
+        m_geracaocolunas = geracaoesquema;
+    }
+    const QString forma = formadaconsulta(sql);
+    const auto it = m_colunas.constFind(forma);
+    if (it != m_colunas.constEnd()) return *it;
+    return *m_colunas.insert(forma, lista());
+}
+
 void TConexao::executa(const QString &sql)
 {
     QSqlDatabase db = banco();
     if (gancho) gancho(sql);
+    if (mudaesquema(sql)) ++geracaoesquema;
     QSqlQuery q(db);
     if (!q.exec(sql)) throw ErroBanco(erroTexto(q.lastError()));
 }

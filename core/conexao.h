@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
+#include <QMetaType>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <vector>
+
+class QSqlQuery;
 
 // One database connection of the shared data module. It opens on first use: its
 // BeforeConnect handler fills the parameters (the same names the connection files and
@@ -57,10 +63,25 @@ public:
     using Gancho = std::function<void(const QString &sql)>;
     static void defineGancho(Gancho gancho);
 
+    // The names and types of the columns of `q`, the SELECT of `sql` just run. The Firebird
+    // driver asks the catalogue for each scaled column (DECIMAL, NUMERIC) every time it lists
+    // a statement's columns, half a millisecond each, and an item row of pdv has two dozen:
+    // a statement already listed on this connection (the values compared in it aside) takes
+    // them from memory. A statement that changes the schema, on any connection, and every new
+    // connection make them be asked again.
+    struct Colunas
+    {
+        QStringList nomes;
+        std::vector<QMetaType> tipos;
+    };
+    Colunas colunas(const QString &sql, const QSqlQuery &q);
+
 private:
     QString m_nome;
     QString m_qtNome;
     QMap<QString, QString> m_params;
     bool m_mysql = false;
     bool m_transacao = false;
+    QHash<QString, Colunas> m_colunas;
+    quint64 m_geracaocolunas = 0;
 };

@@ -26,14 +26,16 @@ QDate ultimoacesso()
 
 } // namespace
 
-QStringList instrucoesapagavenda(int numero)
+QStringList instrucoesapagavenda(int numero, int cliente)
 {
     const QString n = QString::number(numero);
     QStringList l;
     for (const char *tabela : {"saidas", "fec_saidas", "prodnota", "fec_nota", "tipovend"})
         l << QStringLiteral("delete from ") + QLatin1String(tabela) + " where numero=" + n + ";";
     // what the sale posted to the customer's account and to the cashback platform
-    l << "delete from saldocli where numerovenda=" + n + ";";
+    l << "delete from saldocli where " +
+             (cliente < 0 ? QString() : "cliente=" + QString::number(cliente) + " and ") +
+             "numerovenda=" + n + ";";
     l << "delete from pendplat where nvenda=" + n + ";";
     return l;
 }

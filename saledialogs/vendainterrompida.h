@@ -21,7 +21,10 @@ void apagavenda(int numero);
 
 // The statements that clear a sale number's rows, each ending in ";": the recording runs them
 // at the head of its own block, so that an earlier attempt's rows go with the same commit.
-QStringList instrucoesapagavenda(int numero);
+// The customer's ledger is indexed by customer, not by sale, and a store's is long: a caller
+// that knows the sale's customer column (`cliente`) has the credit rows looked for among that
+// customer's only; -1 looks through the whole ledger.
+QStringList instrucoesapagavenda(int numero, int cliente = -1);
 
 // The system-date guard: when the store's last access (lojas.ultimadata, or `padrao` when
 // empty) lies after the business date or a week or more before it, only a manager or an

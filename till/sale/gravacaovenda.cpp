@@ -264,7 +264,8 @@ public:
         // 4: what an earlier attempt left under the number (its credit and cashback rows too)
         // goes in the same transaction as the new rows, so that a block that fails, or a till
         // that stops, never leaves that sale half deleted nor a row of it twice.
-        instrucoes << instrucoesapagavenda(t.tnum);
+        cliente = clientesql(t.codigocliente);
+        instrucoes << instrucoesapagavenda(t.tnum, cliente.toInt());
         // 6.6, once: the number goes in with the rows, so that the flag names a recorded sale
         // exactly when its rows are there, which is what the recovery after a stop relies on.
         instrucoes << "update flags set numerovenda=" + Q(N(t.tnum)) + ";";
@@ -279,7 +280,6 @@ public:
             t.tdatacupom = datasql(geral->datahoje);
             t.thoracupom = agora();
         }
-        cliente = clientesql(t.codigocliente);
         // 6
         int contador = 1;
         const Colunasdados colunas(pdv);

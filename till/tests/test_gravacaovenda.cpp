@@ -397,7 +397,7 @@ TEST_F(GravacaoVenda, ReservedNumberAndARepeatedRecording)
     altera("insert into saidas(numero,nitem,descricao) values(500,9,'SOBRA')");
     altera("insert into fec_saidas(numero,nome) values(500,'SOBRA')");
     // what it had posted to a customer's account and to the cashback platform
-    altera("insert into saldocli(codigo,cliente,valor,numerovenda) values(900,15,-5,500)");
+    altera("insert into saldocli(codigo,cliente,valor,numerovenda) values(900,1,-5,500)");
     altera("insert into pendplat(id,nvenda,operacao) values(900,500,'cashback')");
     int numero = 500;
     ASSERT_TRUE(reservanumerovenda(numero));
