@@ -67,8 +67,9 @@ public:
     // driver asks the catalogue for each scaled column (DECIMAL, NUMERIC) every time it lists
     // a statement's columns, half a millisecond each, and an item row of pdv has two dozen:
     // a statement already listed on this connection (the values compared in it aside) takes
-    // them from memory. A statement that changes the schema, on any connection, and every new
-    // connection make them be asked again.
+    // them from memory. A change of the schema on any connection makes those of the
+    // statements that name the changed table, view or procedure be asked again (a change it
+    // cannot place, all of them), and so does a new connection.
     struct Colunas
     {
         QStringList nomes;
@@ -77,6 +78,10 @@ public:
     Colunas colunas(const QString &sql, const QSqlQuery &q);
 
 private:
+    // Forgets the columns of the statements that read what the schema changes since the last
+    // look touched.
+    void esquecemudados();
+
     QString m_nome;
     QString m_qtNome;
     QMap<QString, QString> m_params;

@@ -172,6 +172,28 @@ bool gravacaodebloco(const QString &bloco)
     return false;
 }
 
+bool gravacaodeblocolido(const std::function<QString()> &monta,
+                         const std::function<QString()> &depois)
+{
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
+    TConexao &c = geral->conexao;
+    const auto tentativa = [&] {
+        return natransacao(c, [&] {
+            const auto roda = [&c](const QString &texto) {
+                for (const QString &instrucao : dividescript(paraaconexao(c, texto)))
+                    c.executa(instrucao);
+            };
+            roda(monta());
+            if (depois) roda(depois());
+        });
+    };
+    QString falha = tentativa();
+    if (!falha.isEmpty()) falha = tentativa();
+    if (falha.isEmpty()) return anota({}, true);
+    aviso(QStringLiteral("Erro na função gravação de bloco: ") + falha);
+    return anota(falha, false);
+}
+
 bool gravaservidor(const QString &sql)
 {
     if (!geral) return false;

@@ -33,6 +33,16 @@ bool gravacaodebloco(const QString &bloco);
 // The same block, telling nobody: for callers whose own message says what failed (the item
 // of a sale, the removal of an interrupted sale). ultimafalhagravacao() gives the failure.
 bool gravacaodeblocosemaviso(const QString &bloco);
+// A block that reads before it writes (a recorded sale): `monta` runs inside the block's own
+// transaction on the main connection and gives the block, which runs there too; `depois`,
+// when given, then runs in the same transaction and gives statements that read what the block
+// wrote. So reading the open sale, writing its rows and reading them back is one transaction:
+// on a store's disk every transaction, a read too, is a write taken through. All or nothing,
+// tried a second time when the first fails; then the operator sees "Erro na função gravação
+// de bloco: " and the failure, as from gravacaodebloco. What monta or depois raise fails the
+// block with its text.
+bool gravacaodeblocolido(const std::function<QString()> &monta,
+                         const std::function<QString()> &depois = {});
 // One statement on the server connection, its words untranslated: callers write text both
 // engines take.
 bool gravaservidor(const QString &sql);

@@ -429,10 +429,10 @@ void finaliza(Tfbalcora1 &t)
             return;
         }
     }
-    // 7
-    for (const char *tipo : {"POS CONTROLE", "DESTAXA"})
-        gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
-                   ")=" + quoted(QLatin1String(tipo)));
+    // 7, in one statement: each commit of the close is a write the disk takes through
+    gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) + ") in (" +
+               quoted(QStringLiteral("POS CONTROLE")) + "," + quoted(QStringLiteral("DESTAXA")) +
+               ")");
     // 8
     if (!t.cancelouavendatoda) {
         emite(t);

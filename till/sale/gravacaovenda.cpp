@@ -924,17 +924,25 @@ QStringList blocovenda(TelaVenda &tela)
 
 void atualizacoesposvenda(TelaVenda &tela)
 {
-    // 1 went in the block; 4, the stock marker, goes with the close of the till over the sale
-    // (instrucoesfechamento), so that the stock of a sale the next start removes never moved.
+    // 1 and 3 went with the block; 4, the stock marker, goes with the close of the till over
+    // the sale (instrucoesfechamento), so that the stock of a sale the next start removes
+    // never moved.
     // 2
     auditadesconto(tela);
-    // 3
-    gravabanco("update fec_nota set textoimposto=" + Q(textoibpt(tela.tnum)) +
-               " where numero=" + N(tela.tnum));
     // 5
     cashback(tela);
     // 6, 7
     orcamentonoservidor(tela);
+}
+
+bool gravablocovenda(TelaVenda &tela)
+{
+    return gravacaodeblocolido([&] { return blocovenda(tela).join(u'\n'); },
+                               [&] {
+                                   return "update fec_nota set textoimposto=" +
+                                          Q(textoibpt(tela.tnum)) + " where numero=" +
+                                          N(tela.tnum) + ";";
+                               });
 }
 
 bool gravasaidas(TelaVenda &tela)
@@ -947,23 +955,14 @@ bool gravasaidas(TelaVenda &tela)
         return false;
     }
     tela.numultvenda = tela.tnum;
-    // 1, 3 to 7
-    QStringList bloco;
-    QString falha;
-    try {
-        bloco = blocovenda(tela);
-    } catch (const std::exception &e) {
-        falha = textoerro(e);
-    }
-    // 8: one transaction; gravacaodebloco has shown what the database said
-    if (!falha.isEmpty() || !gravacaodebloco(bloco.join(u'\n'))) {
+    // 1, 3 to 8, and 9.3; the block writer has shown what the database said when it failed
+    if (!gravablocovenda(tela)) {
         // The sale stays open: its payments are entered again under a new number, so the
         // instalments already generated under this one must not stay behind.
         gravabanco("delete from receber where nro_venda=" + N(tela.tnum) +
                    " and coalesce(nro_venda,0)<>0");
         erro(QStringLiteral("Não consegui gravar o fechamento! Informe o administrador do "
-                            "sistema ") +
-             falha);
+                            "sistema "));
         QThread::msleep(2000);
         return false;
     }

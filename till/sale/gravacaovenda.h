@@ -10,12 +10,12 @@
 // in formaspdv) becomes the recorded sale, a set of rows under one sale number: saidas and
 // prodnota for each item, the header fec_saidas, the fiscal header fec_nota, tipovend for each
 // payment line and, when customer credit is used or earned, saldocli. Those rows, PIS and
-// COFINS of a discounted sale and the till flag flags.numerovenda go to the database as one
-// block in one transaction: either all of them are there or none. Then come the updates and
-// postings that follow a recorded sale, each of which the recovery below removes or a new
-// recording writes again (the discount audit line, the approximate-tax text, the cashback
-// platform, the loaded pre-sale on the server). The stock marker waits for the close of the
-// till over the sale (instrucoesfechamento, core/flags.h).
+// COFINS of a discounted sale, the approximate-tax text and the till flag flags.numerovenda go
+// to the database as one block in one transaction, together with the reads they are made
+// from: either all of them are there or none. Then come the postings that follow a recorded
+// sale, each of which the recovery below removes or a new recording writes again (the
+// discount audit line, the cashback platform, the loaded pre-sale on the server). The stock
+// marker waits for the close of the till over the sale (instrucoesfechamento, core/flags.h).
 //
 // Nothing here touches a widget: the sale screen copies its fields into a TelaVenda, calls
 // gravasaidas and copies the results back. How the close of the sale screen (FormClose,
@@ -116,9 +116,9 @@ bool reservanumerovenda(int &tnum);
 void calculacontravale(TelaVenda &tela);
 
 // The whole recording, in its order: the number, the block (what an earlier attempt left
-// under the number, items, headers, payments, credit), then the updates and postings. True when
-// the sale is recorded. False, after telling the operator, when no number could be had or the
-// block did not go in (nothing of the sale is written then).
+// under the number, items, headers, payments, credit, taxes), then the postings. True when the
+// sale is recorded. False, after telling the operator, when no number could be had or the block
+// did not go in (nothing of the sale is written then).
 bool gravasaidas(TelaVenda &tela);
 
 // The statements of the block for tela.tnum, from pdv and formaspdv: the removal of what an
@@ -128,6 +128,11 @@ bool gravasaidas(TelaVenda &tela);
 // when the open sale cannot be read.
 QStringList blocovenda(TelaVenda &tela);
 
-// The updates and postings that follow the block of sale tela.tnum. Each goes out on its
-// own; a failing one is reported (platform postings) or passed over, and the next one runs.
+// The block of sale tela.tnum written (blocovenda) and its approximate-tax text read back
+// from the rows just written into fec_nota, in one transaction with the reads they are made
+// from. False when it did not go in (the operator has seen the database's words).
+bool gravablocovenda(TelaVenda &tela);
+
+// The postings that follow the block of sale tela.tnum. Each goes out on its own; a failing
+// one is reported (platform postings) or passed over, and the next one runs.
 void atualizacoesposvenda(TelaVenda &tela);
