@@ -60,11 +60,6 @@ namespace {
 
 const QString sim = QStringLiteral("SIM");
 
-bool param2(const char *campo)
-{
-    return geral && parametroligado(geral->clientparam2, QLatin1String(campo));
-}
-
 // The class of a failure, as the messages of the optional receipts name it.
 QString classeerro(const std::exception &e)
 {
@@ -239,7 +234,7 @@ void emite(Tfbalcora1 &t)
 // F8, the exchange receipt and the customer-credit receipt.
 void recibosopcionais(Tfbalcora1 &t)
 {
-    if (param2("param167") && confirma(QStringLiteral("Deseja imprimir o cupom de troca? "), 310)) {
+    if (ligadoparam2("param167") && confirma(QStringLiteral("Deseja imprimir o cupom de troca? "), 310)) {
         try {
             t.imprimecupomtroca(t.tnum);
         } catch (const std::exception &e) {
@@ -387,7 +382,7 @@ void caixalivre(Tfbalcora1 &t)
 // F16: with PARAM94 on and PARAM94_1 off every sale starts with its seller identified.
 void vendedordaproximavenda()
 {
-    if (!param2("PARAM94") || param2("PARAM94_1")) return;
+    if (!ligadoparam2("PARAM94") || ligadoparam2("PARAM94_1")) return;
     for (;;) {
         mensagemteclado(QStringLiteral("Digite a senha"), {});
         Tfvalida &validacao = criaform(fvalida);
@@ -414,7 +409,7 @@ void finaliza(Tfbalcora1 &t)
     t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
     t.repaint();
     // 4
-    if (param2("param120")) t.geracontas();
+    if (ligadoparam2("param120")) t.geracontas();
     // 5
     t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
     t.repaint();
@@ -452,7 +447,7 @@ void finaliza(Tfbalcora1 &t)
     t.numerodoorcamentocarregado = 0;
     t.atualizarodape();
     // 13
-    if (param2("param112") && !t.cancelouavendatoda) {
+    if (ligadoparam2("param112") && !t.cancelouavendatoda) {
         try {
             t.imprimecomprovanteproducao();
         } catch (const std::exception &e) {

@@ -113,15 +113,6 @@ QString clientesql(const QString &codigo)
     return ok ? N(n) : QStringLiteral("1");
 }
 
-// A customer that credit can be posted to. "0" is the screen's "nobody": a ledger row under
-// it would credit or debit a customer that does not exist.
-bool temcliente(const QString &codigo)
-{
-    bool ok = false;
-    const int n = codigo.trimmed().toInt(&ok);
-    return ok && n != 0;
-}
-
 // ---- the open sale as the work tables hold it ----
 
 // The columns of a dataset by lower-case name: an item row is read some hundred and fifty
@@ -728,7 +719,9 @@ private:
                 if (p.abate) uso += p.valor;
                 if (p.lancacreditodotroco) troco += p.valor;
             }
-        const bool comcliente = temcliente(t.codigocliente);
+        // "0" is the screen's nobody: a ledger row under it would credit or debit a customer
+        // that does not exist
+        const bool comcliente = !semcomprador(t.codigocliente);
         // 4
         if (uso > Money() && comcliente) {
             instrucoes << saldocli("(FC) ABATIMENTO DE CREDITO NA VENDA NR: " + N(t.tnum) +
@@ -904,6 +897,14 @@ void TelaVenda::doformularioinicial()
     serialdisco = fbalcora->serialdisco();
     codoperador = fbalcora->codoperador;
     duvelsat = fbalcora->duvelsat;
+}
+
+bool semcomprador(const QString &codigocliente, qlonglong *codigo)
+{
+    bool ok = false;
+    const qlonglong n = codigocliente.trimmed().toLongLong(&ok);
+    if (codigo) *codigo = n;
+    return !ok || n == 0;
 }
 
 bool reservanumerovenda(int &tnum)

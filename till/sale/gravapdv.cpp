@@ -27,11 +27,6 @@
 
 namespace {
 
-bool ligado(const Dataset &linha, const char *campo)
-{
-    return parametroligado(linha, QLatin1String(campo));
-}
-
 QString texto(const Dataset &d, const char *campo)
 {
     return d.fieldByName(QLatin1String(campo)).asString();
@@ -141,7 +136,7 @@ void Tfbalcora1::gravapdv(int tipo)
     if (tipo == 1) registraitem(item);
     // 8
     if (!japediucpfparam91 && cpfgeral.trimmed().isEmpty() &&
-        ligado(geral->clientparam2, "PARAM91")) {
+        parametroligado(geral->clientparam2, "PARAM91")) {
         abrircpf();
         japediucpfparam91 = true;
     }
@@ -306,7 +301,7 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         const QString q = linhascupom::quantidade(item.quantidade);
         QString valores = " X " + linhascupom::preco(item.precovenda, numdecimais) + " = " +
                           item.totalitem.format(2, true);
-        if (ligado(geral->clientparam2, "PARAM203") && tprvendaoriginal > item.precovenda)
+        if (parametroligado(geral->clientparam2, "PARAM203") && tprvendaoriginal > item.precovenda)
             valores = " X " + linhascupom::preco(tprvendaoriginal, numdecimais) + " = " +
                       (item.quantidade * tprvendaoriginal).format(2, true) + "      Desc " +
                       (-tdescontodoitem).format(2, true) + " = " +
