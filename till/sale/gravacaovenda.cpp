@@ -126,14 +126,20 @@ public:
         for (int i = 0; i < nomes.size(); ++i)
             m_indice.insert(nomes[i].toLower(), i);
     }
-    // -1 when the row has no such column
+    // -1 when the row has no such column. The names are the literals of this file: each is
+    // looked up by its text once, then by where it lies.
     int indice(const char *coluna) const
     {
-        return m_indice.value(QString::fromLatin1(coluna).toLower(), -1);
+        const auto it = m_literal.constFind(coluna);
+        if (it != m_literal.constEnd()) return *it;
+        const int i = m_indice.value(QString::fromLatin1(coluna).toLower(), -1);
+        m_literal.insert(coluna, i);
+        return i;
     }
 
 private:
     QHash<QString, int> m_indice;
+    mutable QHash<const char *, int> m_literal;
 };
 
 struct Linha
