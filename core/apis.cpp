@@ -34,21 +34,28 @@ RequisicaoHttp requisicaoapi(const QString &metodo,
     r.senha = senha;
     r.corpo = corpo.toUtf8();
     r.tipoConteudo = "application/json";
-    r.cabecalhos = {{"Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,"},
-                    {"Accept-Charset", "utf-8, *;q=0.8"}};
+    r.cabecalhos = cabecalhosrest();
     r.tempoConexaoMs = 120000;
     r.tempoLeituraMs = 120000;
     return r;
 }
 
-// A JSON value as the text the replies are read as: a string without its quotes, anything
-// else as written.
+} // namespace
+
+CabecalhosHttp cabecalhosrest()
+{
+    return {{"Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,"},
+            {"Accept-Charset", "utf-8, *;q=0.8"}};
+}
+
 QString textojson(const Json &v)
 {
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     if (v.is_null()) return {};
-    return QString::fromStdString(v.dump());
+    return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
+
+namespace {
 
 // ---- JSON into fields ----
 

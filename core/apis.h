@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clientehttp.h"
 #include "dataset.h"
 
 #include <QList>
@@ -9,6 +10,14 @@
 // The suite's web-API clients and the routines that turn their JSON replies into table rows.
 // The traffic-API call, its reply splitter and the JSON import are methods of Tgeral
 // (getapitrafego, trataretorno, gravajsonnobanco). None of these routines raises.
+
+// The headers of the REST client the suite's services were written against: JSON preferred,
+// UTF-8.
+CabecalhosHttp cabecalhosrest();
+
+// A JSON value as the text the replies are read as: a string without its quotes, null as
+// nothing, anything else as written.
+QString textojson(const nlohmann::ordered_json &valor);
 
 // What a JSON value becomes in a field.
 enum class TipoCampo {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QLabel *barratitulo(QWidget *pai, const QString &texto)
 {
@@ -50,6 +51,58 @@ QFrame *corpodialogo(QWidget *dialogo)
     pintafundo(corpo, visual::fundo);
     l->addWidget(corpo);
     return corpo;
+}
+
+QLabel *campocabecalho(QWidget *pai, QGridLayout *g, int linha, int coluna, const QString &rotulo)
+{
+    auto *r = new QLabel(rotulo, pai);
+    r->setFont(fontetela("Segoe UI", 15));
+    auto *valor = new QLabel(pai);
+    valor->setFont(fontetela("Segoe UI", 18, true));
+    valor->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    g->addWidget(r, linha, coluna);
+    g->addWidget(valor, linha, coluna + 1);
+    return valor;
+}
+
+BarraConsulta barraconsulta(QWidget *pai, const QString &insere, const QString &titulo)
+{
+    BarraConsulta b;
+    b.barra = new QFrame(pai);
+    pintafundo(b.barra, visual::azul);
+    b.linha = new QHBoxLayout(b.barra);
+    b.linha->setContentsMargins(8, 6, 8, 6);
+    b.pnl_sai = painelbotao(b.barra, visual::cinza, b.bsai, QStringLiteral("Voltar (Esc)"));
+    b.pnl_insere = painelbotao(b.barra, visual::verde, b.binsere, insere);
+    b.pnl_insere->hide();
+    b.titulo = new QLabel(titulo, b.barra);
+    b.titulo->setFont(fontetela("Segoe UI", 24, true));
+    b.titulo->setStyleSheet(QStringLiteral("color: white;"));
+    b.titulo->setAlignment(Qt::AlignCenter);
+    b.linha->addWidget(b.pnl_sai);
+    b.linha->addWidget(b.pnl_insere);
+    b.linha->addWidget(b.titulo, 1);
+    return b;
+}
+
+bool teclaconsulta(QWidget &form, QKeyEvent *e, std::initializer_list<const QWidget *> proprios)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (std::find(proprios.begin(), proprios.end(), form.focusWidget()) == proprios.end()) {
+            // As Tab would: the form moves the focus on by its own chain.
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(&form, &tab);
+        }
+        return true;
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_F4:
+        return (e->modifiers() & Qt::AltModifier) != 0;
+    default:
+        return false;
+    }
 }
 
 QFrame *painelbotao(QWidget *pai, const QColor &cor, TSpeedButton *&botao, const QString &texto)

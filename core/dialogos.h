@@ -4,7 +4,11 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QString>
+#include <initializer_list>
 
+class QGridLayout;
+class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class TSpeedButton;
 
@@ -31,6 +35,28 @@ QFrame *painelbotao(QWidget *pai, const QColor &cor, TSpeedButton *&botao, const
 QFrame *corpodialogo(QWidget *dialogo);
 // Paints a widget's background.
 void pintafundo(QWidget *w, const QColor &cor);
+// A caption and, beside it, the label of its value, on a row of a form's header grid; the value
+// label.
+QLabel *campocabecalho(QWidget *pai, QGridLayout *g, int linha, int coluna, const QString &rotulo);
+
+// The top bar of the lookups: "Voltar (Esc)", the insert button (hidden until a lookup offers
+// it) and the title, white on the dark blue.
+struct BarraConsulta
+{
+    QFrame *barra;
+    QHBoxLayout *linha;
+    QFrame *pnl_sai;
+    TSpeedButton *bsai;
+    QFrame *pnl_insere;
+    TSpeedButton *binsere;
+    QLabel *titulo;
+};
+BarraConsulta barraconsulta(QWidget *pai, const QString &insere, const QString &titulo);
+
+// The keys the lookups take alike as they go down: Enter moves on to the next field, but for
+// the fields that act on it themselves (the grid chooses, a search text searches); Esc acts as
+// it comes up; Alt+F4 does nothing. True when the key was taken.
+bool teclaconsulta(QWidget &form, QKeyEvent *e, std::initializer_list<const QWidget *> proprios);
 
 // The on-screen keypad: its keys type into the widget that has the focus, as the physical
 // keyboard would, without taking the focus themselves. "NumPad" shows digits, comma and

@@ -2,6 +2,7 @@
 
 #include "clientehttp.h"
 #include "dataset.h"
+#include "entrada.h"
 #include "erros.h"
 #include "escpos.h"
 #include "formularioinicial.h"
@@ -70,77 +71,6 @@ std::optional<QString> caminhoimpressora(const Campo &codigo)
                      QString::number(codigo.asInteger())));
     if (q.isEmpty()) return std::nullopt;
     return q.fieldByName("caminho").asString();
-}
-
-// ---- keyboard and mouse ----
-
-bool ehentrada(QEvent::Type t)
-{
-    switch (t) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Watches the operator's input for the whole application: remembers the keys held down and,
-// while blocked, swallows what the operator types or clicks. The operator's input arrives
-// as spontaneous events; what the till posts to itself (the Enter that continues the sale
-// screen's flow) is not, and goes through, as the former desktop lock let the till's own
-// synthetic keys through.
-class FiltroEntrada : public QObject
-{
-public:
-    struct Tecla
-    {
-        Qt::KeyboardModifiers modificadores;
-        quint32 scan, virtual_, nativos;
-        QString texto;
-    };
-    bool bloqueado = false;
-    std::map<int, Tecla> pressionadas;
-
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-            const auto *k = static_cast<QKeyEvent *>(e);
-            if (!k->isAutoRepeat() && k->key() != 0) {
-                if (e->type() == QEvent::KeyPress)
-                    pressionadas.insert_or_assign(
-                        k->key(), Tecla{k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
-                                        k->nativeModifiers(), k->text()});
-                else
-                    pressionadas.erase(k->key());
-            }
-        }
-        return bloqueado && e->spontaneous() && ehentrada(e->type());
-    }
-};
-
-FiltroEntrada *filtroentrada()
-{
-    static QPointer<FiltroEntrada> filtro;
-    if (!filtro && qApp) {
-        filtro = new FiltroEntrada;
-        filtro->setParent(qApp);
-        qApp->installEventFilter(filtro);
-    }
-    return filtro;
 }
 
 // ---- serial port ----
@@ -295,7 +225,7 @@ int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora
 
 void ativateclado()
 {
-    filtroentrada();
+    vigiaentrada();
     if (!geral) return;
     const QString modelo = parametro2("modeloteclado").trimmed().toUpper();
     if (modelo.isEmpty() || !fbalcora) return;
@@ -336,22 +266,18 @@ void mensagemteclado(const QString &linha1, const QString &linha2)
 
 void bloqueiaentrada(const QString &flag)
 {
-    if (FiltroEntrada *f = filtroentrada()) f->bloqueado = flag == "1";
+    bloqueiajanelas(flag == "1");
 }
 
 void soltateclas()
 {
-    FiltroEntrada *f = filtroentrada();
-    if (f) {
-        const auto pressionadas = std::exchange(f->pressionadas, {});
-        for (const auto &[tecla, t] : pressionadas) {
-            QObject *alvo = QApplication::focusWidget();
-            if (!alvo) alvo = QApplication::activeWindow();
-            if (!alvo) continue;
-            QKeyEvent solta(QEvent::KeyRelease, tecla, t.modificadores, t.scan, t.virtual_,
-                            t.nativos, t.texto);
-            QCoreApplication::sendEvent(alvo, &solta);
-        }
+    for (const auto &[tecla, t] : tomateclaspressionadas()) {
+        QObject *alvo = QApplication::focusWidget();
+        if (!alvo) alvo = QApplication::activeWindow();
+        if (!alvo) continue;
+        QKeyEvent solta(QEvent::KeyRelease, tecla, t.modificadores, t.scan, t.virtual_, t.nativos,
+                        t.texto);
+        QCoreApplication::sendEvent(alvo, &solta);
     }
     descartateclas();
 }

@@ -58,9 +58,11 @@ void mensagemteclado(const QString &linha1, const QString &linha2);
 
 // ---- keyboard and mouse ----
 
-// "1" blocks the operator's keyboard and mouse input to the till's windows; any other text
-// unblocks. Events the till sends itself still go through. (A desktop-wide lock belongs to
-// the desktop; the till's windows are what the operator reaches.)
+// "1" blocks the operator's keyboard and mouse input to the till's windows showing now; any
+// other text unblocks. The keys typed meanwhile wait for the next window (or for the unblock:
+// entrada.h); clicks are dropped. Events the till sends itself still go through, and a form
+// shown while the block stands takes the operator's input. (A desktop-wide lock belongs to the
+// desktop; the till's windows are what the operator reaches.)
 void bloqueiaentrada(const QString &flag);
 // Releases every key the till saw pressed and not released (a key-up goes to the focused
 // widget) and drops the keyboard input still queued. The till watches the keys from the first

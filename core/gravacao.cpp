@@ -99,10 +99,11 @@ void defineganchogravacao(GanchoGravacao g)
 
 QString ultimafalhagravacao() { return ultimaFalha; }
 
-QString traduzdialeto(const QString &sql)
+namespace {
+
+// The words of a Firebird text in the MySQL dialect.
+QString palavrasmysql(QString saida)
 {
-    QString saida = sql;
-    if (!geral || geral->tipobancodedados != 2) return saida;
     // Plain, case-sensitive replacements in this order: the Firebird texts are written in
     // lower case, and an upper-case spelling is meant to reach MySQL as it stands.
     static const std::pair<const char *, const char *> trocas[] = {
@@ -119,10 +120,18 @@ QString traduzdialeto(const QString &sql)
     return saida;
 }
 
+} // namespace
+
+QString traduzdialeto(const QString &sql)
+{
+    if (!geral || geral->tipobancodedados != 2) return sql;
+    return palavrasmysql(sql);
+}
+
 void traduzsql(const QString &entrada, QString &saida)
 {
     // the ninth replacement: every backslash doubled
-    saida = geral && geral->tipobancodedados == 2 ? textomysql(traduzdialeto(entrada)) : entrada;
+    saida = geral && geral->tipobancodedados == 2 ? textomysql(palavrasmysql(entrada)) : entrada;
 }
 
 QString traduzsql(const QString &sql)
@@ -163,6 +172,14 @@ bool gravacaodeblocosemaviso(const QString &bloco)
     falha = pelocomando(geral->sqlgrava, texto);
     // the failure of the last attempt is the one the operator is told
     return anota(falha, falha.isEmpty());
+}
+
+QString gravanaconexao(TConexao &conexao, const QStringList &instrucoes)
+{
+    return natransacao(conexao, [&] {
+        for (const QString &instrucao : instrucoes)
+            conexao.executa(conexao.ehMySql() ? textomysql(palavrasmysql(instrucao)) : instrucao);
+    });
 }
 
 bool gravacaodebloco(const QString &bloco)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+class TConexao;
 
 // The SQL writers. Every statement that changes data or schema reaches a database through one
 // of these, as finished SQL text in the Firebird dialect. Each runs its statement in a
@@ -50,6 +53,11 @@ bool gravaservidor(const QString &sql);
 bool executascript(const QString &sql);
 // One statement on the traffic database.
 bool executatrafego(const QString &sql);
+
+// Statements on a connection of its own (a worker thread's), all in one transaction: translated
+// when the connection is MySQL, each shown to the hook. The failure text, empty on success.
+// It reads and writes nothing of the shared data module, so any thread may call it.
+QString gravanaconexao(TConexao &conexao, const QStringList &instrucoes);
 
 // The error text of the last writer call that failed (its first attempt; a block's last);
 // empty once a call succeeds. The repair run reports every statement it passed over with it.

@@ -3,8 +3,10 @@
 #include "erros.h"
 #include "gravacao.h"
 #include "mensagens.h"
+#include "uaguarde.h"
 #include "ugeral.h"
 
+#include <QApplication>
 #include <QStringList>
 
 namespace {
@@ -119,17 +121,38 @@ int valormysql(const Campo &campo)
     return ok ? v : 0;
 }
 
-// Hides the wait message when the read ends, whichever way it ends.
-struct Aguardando
+// The wait window while the number is read, gone when the read ends, whichever way it ends.
+// It takes no focus, so the keys typed meanwhile stay where the operator types; a wait window
+// already up (the caller's) is the shared one again afterwards.
+class Aguardando
 {
-    Aguardando() { mensageiro().aguarde(QStringLiteral("Aguarde"), buscando); }
+public:
+    Aguardando()
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            mensageiro().aguarde(QStringLiteral("aguarde"), buscando);
+            return;
+        }
+        m_janela = new Taguarde;
+        m_janela->setTexto(buscando);
+    }
     ~Aguardando()
     {
         try {
-            mensageiro().aguarde({}, {});
+            if (m_janela)
+                delete m_janela.data();
+            else
+                mensageiro().aguarde(QStringLiteral("aguarde"), {});
         } catch (...) {
         }
+        aguarde = m_anterior;
     }
+    Aguardando(const Aguardando &) = delete;
+    Aguardando &operator=(const Aguardando &) = delete;
+
+private:
+    QPointer<Taguarde> m_anterior = aguarde;
+    QPointer<Taguarde> m_janela;
 };
 
 QString lojasincronizada()

@@ -9,17 +9,6 @@
 
 namespace {
 
-// A number as it may stand bare in SQL: digits as typed, or a figure in either decimal form
-// written with a point. Empty when the text is no number.
-QString numerosql(const QString &texto)
-{
-    static const QRegularExpression inteiro(QStringLiteral("^-?\\d{1,18}$"));
-    const QString t = texto.trimmed();
-    if (inteiro.match(t).hasMatch()) return t;
-    if (const auto valor = Money::parse(t); valor && !t.contains(u'R')) return valorsql(*valor);
-    return {};
-}
-
 // A value the operator typed: bare when it is a number, else a literal.
 QString valordigitado(const QString &texto)
 {
@@ -95,6 +84,15 @@ InstrucaoPesquisa pesquisatelefone(const Pesquisa &p)
 }
 
 } // namespace
+
+QString numerosql(const QString &texto)
+{
+    static const QRegularExpression inteiro(QStringLiteral("^-?\\d{1,18}$"));
+    const QString t = texto.trimmed();
+    if (inteiro.match(t).hasMatch()) return t;
+    if (const auto valor = Money::parse(t); valor && !t.contains(u'R')) return valorsql(*valor);
+    return {};
+}
 
 QString normalizapesquisa(const QString &nomecampo, const QString &texto, bool digitando)
 {

@@ -62,6 +62,10 @@ QString intervalodatas(const QDate &inicial, const QDate &final);
 // Whether the text may stand in SQL as a column: a name, optionally behind one table prefix.
 bool nomecolunavalido(const QString &coluna);
 
+// A number the operator typed as it may stand bare in SQL: digits as typed, or a figure in
+// either decimal form written with a point. Empty when the text is no number.
+QString numerosql(const QString &texto);
+
 // Builds the search. A refused search (bad operator, a column that is not a name) comes back
 // with `recusa` and no SQL.
 InstrucaoPesquisa montapesquisa(const Pesquisa &p);

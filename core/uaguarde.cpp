@@ -91,9 +91,11 @@ void carregafoto(QLabel &foto)
             px.scaled(foto.width(), foto.height(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+// A wait window never takes the keyboard: what the operator types while the till works
+// belongs to the window under it, or to the one that comes next.
 void janeladeaguarde(QWidget &w)
 {
-    w.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w.setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     w.setAttribute(Qt::WA_DeleteOnClose);
     w.setAttribute(Qt::WA_ShowWithoutActivating);
     fundobranco(w);

@@ -2,6 +2,7 @@
 
 #include "buttonhoverutils.h"
 #include "dialogos.h"
+#include "conexao.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "layout.h"
@@ -30,6 +31,10 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 QString instrucaoconsulta;
@@ -42,6 +47,7 @@ QString vendedorconsulta;
 QString retornoconsulta;
 QString filtroconsulta;
 QString filtroconsultasemorder;
+QString tabelaprecoescolhida;
 
 Tfconsulta *fconsulta = nullptr;
 
@@ -143,26 +149,18 @@ void Tfconsulta::montatela()
     raiz->setSpacing(0);
 
     // Top bar: back, insert, title.
-    auto *topo = new QFrame(corpo);
-    pintafundo(topo, visual::azul);
-    auto *ht = new QHBoxLayout(topo);
-    ht->setContentsMargins(8, 6, 8, 6);
-    pnl_sai = painelbotao(topo, visual::cinza, bsai, QStringLiteral("Voltar (Esc)"));
-    pnl_botaoinsere = painelbotao(topo, visual::verde, binsere, QString());
+    const BarraConsulta barra = barraconsulta(corpo, QString(), QStringLiteral("Consulta "));
+    pnl_sai = barra.pnl_sai;
+    bsai = barra.bsai;
+    pnl_botaoinsere = barra.pnl_insere;
+    binsere = barra.binsere;
+    titulo = barra.titulo;
     blabelinsere = new QLabel(QStringLiteral("+"), pnl_botaoinsere);
     blabelinsere->setFont(fonte(26, true));
     blabelinsere->setStyleSheet(QStringLiteral("color: white;"));
     static_cast<QHBoxLayout *>(pnl_botaoinsere->layout())->insertWidget(0, blabelinsere);
     blabelinsere->installEventFilter(this);
-    pnl_botaoinsere->hide();
-    titulo = new QLabel(QStringLiteral("Consulta "), topo);
-    titulo->setFont(fonte(24, true));
-    titulo->setStyleSheet(QStringLiteral("color: white;"));
-    titulo->setAlignment(Qt::AlignCenter);
-    ht->addWidget(pnl_sai);
-    ht->addWidget(pnl_botaoinsere);
-    ht->addWidget(titulo, 1);
-    raiz->addWidget(topo);
+    raiz->addWidget(barra.barra);
 
     // Search bar.
     Panel1 = new QWidget(corpo);
@@ -300,14 +298,7 @@ void Tfconsulta::montatela()
     connect(telefone, &QLineEdit::textChanged, this, &Tfconsulta::telefoneChange);
     connect(grade, &TEvDBGrid3D::enter, this, &Tfconsulta::gradeEnter);
     connect(grade, &TEvDBGrid3D::tituloClicado, this, &Tfconsulta::ordena);
-    connect(grade->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valor) {
-        if (valor >= grade->verticalScrollBar()->maximum()) buscamais();
-    });
-    connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &atual) {
-                if (atual.isValid() && atual.row() + 1 >= client_consulta.recordCount())
-                    buscamais();
-            });
+    lesobdemanda(*grade, client_consulta, [this] { return !m_pesquisando; });
     // The form sees the keys of its fields first: an edit keeps the release of Esc to itself.
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
@@ -432,26 +423,7 @@ bool Tfconsulta::abreinicial()
 
 void Tfconsulta::mostraregistros()
 {
-    if (!client_consulta.active() || client_consulta.isEmpty()) return;
-    const QString lidas = QString::number(client_consulta.recordCount());
-    if (client_consulta.sourceEof()) {
-        registros->setText("Nº de registros: " + lidas);
-        return;
-    }
-    // A list still being read shows its first rows at once; the database counts the rest, in a
-    // statement of its own, right after.
-    registros->setText("Nº de registros: mais de " + lidas);
-    const QString sql = client_consulta.sql();
-    QTimer::singleShot(0, this, [this, sql] {
-        if (!client_consulta.active() || client_consulta.sql() != sql) return;
-        try {
-            Dataset conta(client_consulta.conexao());
-            conta.open("select count(*) from (" + sql + ") contagem");
-            registros->setText("Nº de registros: " + QString::number(conta.field(0).asLargeInt()));
-        } catch (...) {
-            // the count stays "more than" what was read
-        }
-    });
+    mostracontagem(client_consulta, *registros);
 }
 
 // ---- choices of the search bar ----
@@ -722,36 +694,6 @@ void Tfconsulta::larguras()
         grade->setLargura(i, std::clamp(grade->columnWidth(i) + 12, 60, 360));
 }
 
-// The grid shows the rows again (more were read, or in another order) with the widths the
-// operator sees.
-void Tfconsulta::releituramantendolarguras()
-{
-    std::vector<int> antes;
-    for (int i = 0; i < grade->colunaCount(); ++i)
-        antes.push_back(grade->largura(i));
-    grade->atualiza();
-    for (int i = 0; i < grade->colunaCount() && i < int(antes.size()); ++i)
-        grade->setLargura(i, antes[size_t(i)]);
-}
-
-// Reads on when the operator reaches the last rows read.
-void Tfconsulta::buscamais()
-{
-    if (m_pesquisando || !client_consulta.active() || client_consulta.sourceEof()) return;
-    QScrollBar *barra = grade->verticalScrollBar();
-    const int posicao = barra->value();
-    try {
-        if (client_consulta.fetchNext() == 0) return;
-    } catch (const std::exception &e) {
-        erro("Erro ao abrir a consulta: " + textoerro(e));
-        return;
-    }
-    m_pesquisando = true; // the grid moving its selection must not read again
-    releituramantendolarguras();
-    barra->setValue(posicao);
-    m_pesquisando = false;
-}
-
 // A click on a column title lists the rows in that column's order, read again from the
 // database since the rows not read yet must come in the same order.
 void Tfconsulta::ordena(const QString &coluna)
@@ -768,7 +710,7 @@ void Tfconsulta::ordena(const QString &coluna)
     } catch (...) {
         return;
     }
-    releituramantendolarguras();
+    releituramantendolarguras(*grade);
 }
 
 // ---- leaving ----
@@ -830,7 +772,7 @@ void Tfconsulta::ultimoClick()
         erro("Erro ao abrir a consulta: " + textoerro(e));
     }
     m_pesquisando = true;
-    releituramantendolarguras();
+    releituramantendolarguras(*grade);
     m_pesquisando = false;
     client_consulta.last();
     grade->setLinhaAtual(client_consulta.recordCount() - 1);
@@ -893,24 +835,12 @@ void Tfconsulta::FormClose()
 
 void Tfconsulta::keyPressEvent(QKeyEvent *e)
 {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // The grid chose the row itself; anywhere else Enter goes on to the next field.
-        if (focusWidget() != grade) focusNextChild();
-        return;
-    case Qt::Key_Escape:
-        return; // acted on when the key comes up
-    case Qt::Key_Insert:
+    if (e->key() == Qt::Key_Insert) {
         if (pnl_botaoinsere->isVisible()) binsereClick();
         return;
-    case Qt::Key_F4:
-        if (e->modifiers() & Qt::AltModifier) return;
-        break;
-    default:
-        break;
     }
-    QDialog::keyPressEvent(e);
+    // The grid chose the row itself; anywhere else Enter goes on to the next field.
+    if (!teclaconsulta(*this, e, {grade})) QDialog::keyPressEvent(e);
 }
 
 void Tfconsulta::keyReleaseEvent(QKeyEvent *e)
@@ -921,14 +851,7 @@ void Tfconsulta::keyReleaseEvent(QKeyEvent *e)
 bool Tfconsulta::escsolto(QKeyEvent *e)
 {
     if (e->key() != Qt::Key_Escape || e->isAutoRepeat() || m_saindo) return false;
-    QWidget *foco = focusWidget();
-    if (foco == listadecampos) {
-        descartateclas();
-        controle_achou = "NAO";
-        retornoconsulta.clear();
-    } else if (foco == grade) {
-        controle_achou.clear();
-    }
+    escconsulta(focusWidget(), listadecampos, grade, controle_achou);
     sai();
     return true;
 }
@@ -982,4 +905,111 @@ bool abreconsulta(const QString &inicial,
                  310);
         return false;
     }
+}
+
+void escconsulta(const QWidget *foco,
+                 const QWidget *lista,
+                 const QWidget *grade,
+                 QString &controle_achou)
+{
+    if (foco == lista) {
+        descartateclas();
+        controle_achou = QStringLiteral("NAO");
+        retornoconsulta.clear();
+    } else if (foco == grade) {
+        controle_achou.clear();
+    }
+}
+
+// ---- lists read in row sets ----
+
+void releituramantendolarguras(TEvDBGrid3D &grade)
+{
+    std::vector<int> antes;
+    for (int i = 0; i < grade.colunaCount(); ++i)
+        antes.push_back(grade.largura(i));
+    grade.atualiza();
+    for (int i = 0; i < grade.colunaCount() && i < int(antes.size()); ++i)
+        grade.setLargura(i, antes[size_t(i)]);
+}
+
+void lesobdemanda(TEvDBGrid3D &grade, Dataset &dados, std::function<bool()> livre)
+{
+    // The grid moving its selection while it shows the new rows must not read again.
+    auto lendo = std::make_shared<bool>(false);
+    auto buscamais = [&grade, &dados, livre = std::move(livre), lendo] {
+        if (*lendo || (livre && !livre()) || !dados.active() || dados.sourceEof()) return;
+        QScrollBar *barra = grade.verticalScrollBar();
+        const int posicao = barra->value();
+        try {
+            if (dados.fetchNext() == 0) return;
+        } catch (const std::exception &e) {
+            erro("Erro ao abrir a consulta: " + textoerro(e));
+            return;
+        }
+        *lendo = true;
+        releituramantendolarguras(grade);
+        barra->setValue(posicao);
+        *lendo = false;
+    };
+    QObject::connect(grade.verticalScrollBar(), &QScrollBar::valueChanged, &grade,
+                     [&grade, buscamais](int valor) {
+                         if (valor >= grade.verticalScrollBar()->maximum()) buscamais();
+                     });
+    QObject::connect(grade.selectionModel(), &QItemSelectionModel::currentRowChanged, &grade,
+                     [&dados, buscamais](const QModelIndex &atual) {
+                         if (atual.isValid() && atual.row() + 1 >= dados.recordCount()) buscamais();
+                     });
+}
+
+void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem)
+{
+    if (!dados.active() || dados.isEmpty()) return;
+    const QString lidas = QString::number(dados.recordCount());
+    if (dados.sourceEof()) {
+        rotulo.setText("Nº de registros: " + lidas);
+        return;
+    }
+    // A list still being read shows its first rows at once; the database counts the rest on a
+    // connection of its own, in a thread of its own, so that the operator's keys never wait
+    // for the count of a large table.
+    rotulo.setText("Nº de registros: mais de " + lidas);
+    TConexao *conexao = dados.conexao();
+    if (!conexao) return;
+    QString origem;
+    try {
+        origem = conexao->banco().connectionName();
+    } catch (...) {
+        return;
+    }
+    const QString sql = dados.sql();
+    const QString conta =
+        contagem.isEmpty() ? "select count(*) from (" + sql + ") contagem" : contagem;
+    const QPointer<QLabel> alvo(&rotulo);
+    Dataset *lista = &dados;
+    QThreadPool::globalInstance()->start([alvo, lista, origem, sql, conta] {
+        const QString nome = origem + QStringLiteral("-contagem-") +
+                             QString::number(quintptr(QThread::currentThreadId()));
+        qint64 total = -1;
+        {
+            QSqlDatabase banco = QSqlDatabase::cloneDatabase(origem, nome);
+            if (banco.open()) {
+                QSqlQuery q(banco);
+                q.setForwardOnly(true);
+                if (q.exec(conta) && q.next()) total = q.value(0).toLongLong();
+                q.finish();
+                banco.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(nome);
+        if (total < 0) return; // the count stays "more than" what was read
+        // The label lives in the same form as the list: while it stands, so does the list.
+        QMetaObject::invokeMethod(
+            qApp,
+            [alvo, lista, sql, total] {
+                if (!alvo || !lista->active() || lista->sql() != sql) return;
+                alvo->setText("Nº de registros: " + QString::number(total));
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -33,6 +34,7 @@ extern QString vendedorconsulta;       // only this seller's rows
 extern QString retornoconsulta;        // the key chosen (first column), empty when none
 extern QString filtroconsulta;         // after the filter button: WHERE and ordering
 extern QString filtroconsultasemorder; // after the filter button: WHERE only
+extern QString tabelaprecoescolhida;   // the price table chosen in the product lookup
 
 // The one lookup window of the till: it lists the rows of a start query, lets the operator
 // search any column of it (kind of match, operator, dates, phone) and returns the first
@@ -145,10 +147,10 @@ private:
     // Esc coming up leaves the lookup; true when it did.
     bool escsolto(QKeyEvent *e);
     void ordena(const QString &campo);
-    void buscamais();
     void larguras();
-    void releituramantendolarguras();
     void mostraregistros();
+    // The rows of the statement counted away from the screen; the footer shows the count when
+    // it comes, if the list still shows that statement.
     void poetexto(const QString &texto);
     bool parametroligado(const QString &campo) const;
 
@@ -174,3 +176,24 @@ bool abreconsulta(const QString &inicial,
                   const QString &base,
                   const QString &tabela,
                   const QString &titulo);
+
+// What Esc coming up means in a lookup before it leaves: from the field list, nothing chosen
+// and the keys typed ahead dropped; from the grid, the row chosen before forgotten.
+void escconsulta(const QWidget *foco,
+                 const QWidget *lista,
+                 const QWidget *grade,
+                 QString &controle_achou);
+
+// ---- lists read in row sets (this lookup and the product lookup) ----
+
+// The grid shows the rows again (more were read, or in another order) with the widths the
+// operator sees.
+void releituramantendolarguras(TEvDBGrid3D &grade);
+// The grid reads the next row set of the dataset whenever the operator reaches the last row
+// read (scrolling down or moving the selection), keeping its place; `livre` tells when the
+// form is not in the middle of a search of its own.
+void lesobdemanda(TEvDBGrid3D &grade, Dataset &dados, std::function<bool()> livre);
+// "Nº de registros: " under a list: the rows read when the statement has no more, else
+// "mais de" them at once and the database's count right after, in a statement of its own
+// (`contagem`, or a count over the list's own statement when it is empty).
+void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem = {});

@@ -44,18 +44,6 @@ protected:
     }
 };
 
-QLabel *cabecalho(QWidget *pai, QGridLayout *g, int linha, int coluna, const QString &rotulo)
-{
-    auto *r = new QLabel(rotulo, pai);
-    r->setFont(fonte(15));
-    auto *valor = new QLabel(pai);
-    valor->setFont(fonte(18, true));
-    valor->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    g->addWidget(r, linha, coluna);
-    g->addWidget(valor, linha, coluna + 1);
-    return valor;
-}
-
 } // namespace
 
 Tfestoque::Tfestoque(QWidget *parent)
@@ -74,10 +62,10 @@ Tfestoque::Tfestoque(QWidget *parent)
     auto *g = new QGridLayout;
     g->setContentsMargins(16, 4, 16, 4);
     g->setHorizontalSpacing(10);
-    lcodigo = cabecalho(corpo, g, 0, 0, QStringLiteral("Código:"));
-    lunidade = cabecalho(corpo, g, 0, 2, QStringLiteral("Unidade:"));
-    ldescricao = cabecalho(corpo, g, 1, 0, QStringLiteral("Descrição:"));
-    lmarca = cabecalho(corpo, g, 1, 2, QStringLiteral("Marca:"));
+    lcodigo = campocabecalho(corpo, g, 0, 0, QStringLiteral("Código:"));
+    lunidade = campocabecalho(corpo, g, 0, 2, QStringLiteral("Unidade:"));
+    ldescricao = campocabecalho(corpo, g, 1, 0, QStringLiteral("Descrição:"));
+    lmarca = campocabecalho(corpo, g, 1, 2, QStringLiteral("Marca:"));
     g->setColumnStretch(1, 1);
     lunidade->setMinimumWidth(160);
     lmarca->setMinimumWidth(160);

@@ -26,9 +26,6 @@ namespace {
 const QString chaveCripto = QStringLiteral("TORVEN481923");
 const QString chaveEntrada = QStringLiteral("Senhadeaberturadoturnoxpto");
 
-// Service addresses are configuration of the machine: "c:\duvela\servicos.ini", section
-// SERVICOS, one base address per service. Nothing is set by default, so a till never calls
-// out to an address nobody configured.
 QString servico(const IniFile &ini, const QString &chave, const QString &sufixo)
 {
     const QString base = ini.readString("SERVICOS", chave).trimmed();
@@ -37,6 +34,11 @@ QString servico(const IniFile &ini, const QString &chave, const QString &sufixo)
 }
 
 } // namespace
+
+QString enderecoservico(const QString &chave, const QString &sufixo)
+{
+    return servico(IniFile(QStringLiteral("c:\\duvela\\servicos.ini")), chave, sufixo);
+}
 
 Tgeral::Tgeral()
 {

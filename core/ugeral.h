@@ -247,6 +247,11 @@ extern Tgeral *geral;
 // Creates geral when it does not exist yet.
 void criageral();
 
+// The address of a suite service from "c:\duvela\servicos.ini", section SERVICOS, key `chave`,
+// followed by `sufixo` (its route); empty when the machine has none configured, so that the
+// till never calls out to an address nobody set.
+QString enderecoservico(const QString &chave, const QString &sufixo = {});
+
 // Folder of the file-exchange TEF ("c:\TEF_DIAL\" unless "\duvela\pastatef.txt" names
 // an existing folder).
 extern QString pastatef;

@@ -127,6 +127,9 @@ void Tpergunta::showEvent(QShowEvent *e)
     if (const QScreen *tela = screen()) move(tela->geometry().center() - rect().center());
     QDialog::showEvent(e);
     raise();
+    // The momentary window takes no focus, so that the keys typed meanwhile stay for the
+    // window that comes after it.
+    if (saideumavez) return;
     activateWindow();
     setFocus();
 }
@@ -189,8 +192,9 @@ QString perguntaformulario(const QString &tituloPergunta,
                            unsigned char temporizador)
 {
     // 1. and 2. Each form lives on this routine's stack, so none lingers; a question still
-    // showing (asked from inside another) is closed with no.
-    descartateclas();
+    // showing (asked from inside another) is closed with no. The momentary window asks
+    // nothing, and the keys typed ahead belong to what comes after it.
+    if (tipo != 3) descartateclas();
     if (Tpergunta *anterior = Tpergunta::instancia()) anterior->done(2);
     // 3.
     for (;;) {
@@ -220,6 +224,8 @@ QString perguntaformulario(const QString &tituloPergunta,
                 form.resize(form.width(), 10);
                 form.Timer1->setInterval(1);
                 form.saideumavez = true;
+                form.setAttribute(Qt::WA_ShowWithoutActivating);
+                form.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
             }
             if (temporizador == 1) form.Timer1->start();
         } catch (...) {

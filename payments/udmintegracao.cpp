@@ -1,5 +1,7 @@
 #include "udmintegracao.h"
 
+#include "ugeral.h"
+
 #include <QCoreApplication>
 
 Tdmintegracao *dmintegracao = nullptr;
@@ -8,11 +10,22 @@ Tdmintegracao::Tdmintegracao(QObject *parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("dmintegracao"));
+    DataModuleCreate();
 }
 
 Tdmintegracao::~Tdmintegracao()
 {
     if (dmintegracao == this) dmintegracao = nullptr;
+}
+
+void Tdmintegracao::DataModuleCreate()
+{
+    urlcnpj1 =
+        enderecoservico(QStringLiteral("urlcnpj1"), QStringLiteral("/default/consultacnpj1"));
+    urlcnpj2 =
+        enderecoservico(QStringLiteral("urlcnpj2"), QStringLiteral("/default/consultacnpj2"));
+    urlcnpj3 =
+        enderecoservico(QStringLiteral("urlcnpj3"), QStringLiteral("/default/consultacnpj3"));
 }
 
 void criadmintegracao()

@@ -5,7 +5,8 @@
 -- the store (the CNPJ is a valid one, so the till does not ask for it at the first login)
 update lojas set cnpj='11.222.333/0001-81', nome='LOJA DEMONSTRACAO LTDA', fantasia='LOJA DEMONSTRACAO',
   apelido='MATRIZ', endereco='RUA DAS FLORES', numero='100', bairro='CENTRO', cidade='SAO PAULO',
-  codcidade='3550308', uf='SP', cep='01001-000', fone='(11) 3333-4444', inscricao='111.111.111.111'
+  codcidade='3550308', uf='SP', cep='01001-000', fone='(11) 3333-4444', inscricao='111.111.111.111',
+  codigopais='1058'
   where codigo=1;
 
 -- the default account of the start-up form: user G, password S. PARAM190 keeps the fiscal-note

@@ -7,10 +7,11 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6serialport6
   libqt6sql6-ibase libqt6sql6-mysql
+  libxcb1-dev libxtst-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev
   mariadb-server mariadb-client
   libcurl4-openssl-dev libxml2-dev libxmlsec1-dev libssl-dev
-  nlohmann-json3-dev libcpp-httplib-dev libqrencode-dev libzint-dev
+  nlohmann-json3-dev libcpp-httplib-dev libqrencode-dev libzint-dev xmlsec1
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fontconfig fonts-dejavu-core fonts-liberation
 )
@@ -34,4 +35,22 @@ fbconf=/etc/firebird/3.0/firebird.conf
 if ! grep -qE '^\s*ServerMode\s*=\s*SuperClassic' "$fbconf"; then
   sudo_if_needed sed -i -E '/^\s*ServerMode\s*=/d' "$fbconf"
   echo 'ServerMode = SuperClassic' | sudo_if_needed tee -a "$fbconf" >/dev/null
+fi
+
+# The S3-compatible object store the bucket tests run against (npm package s3rver), kept in
+# the project's cache folder outside the clone so that every fresh clone finds it installed.
+s3rver_version=3.7.1
+cache=${BALCORA_CACHE:-/var/cache/balcora}
+mkdir -p "$cache" 2>/dev/null || cache=$HOME/.cache/balcora
+s3rver_dir=$cache/s3rver-$s3rver_version
+if [ ! -x "$s3rver_dir/node_modules/.bin/s3rver" ]; then
+  if ! command -v npm >/dev/null 2>&1; then
+    export DEBIAN_FRONTEND=noninteractive
+    sudo_if_needed apt-get update -q
+    sudo_if_needed apt-get install -y -q --no-install-recommends nodejs npm
+  fi
+  mkdir -p "$s3rver_dir"
+  npm install --prefix "$s3rver_dir" --no-audit --no-fund --loglevel=error \
+    "s3rver@$s3rver_version" >/dev/null ||
+    echo "s3rver could not be installed: the bucket tests will skip" >&2
 fi

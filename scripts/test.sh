@@ -7,8 +7,43 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
 
 work=$(mktemp -d /tmp/balcora-test.XXXXXX)
-trap '"$root/scripts/mariadb.sh" stop "$work/mariadb"; rm -rf "$work"' EXIT
+s3rver_pid=
+para() {
+  "$root/scripts/mariadb.sh" stop "$work/mariadb"
+  if [ -n "$s3rver_pid" ]; then kill "$s3rver_pid" 2>/dev/null || true; wait "$s3rver_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap para EXIT
 eval "$("$root/scripts/mariadb.sh" start "$work/mariadb")"
+
+# The object store of the bucket tests (s3rver, installed by setup.sh into the project's cache
+# folder); without it those tests skip. It takes a free port and says which one.
+s3rver=
+for cache in "${BALCORA_CACHE:-/var/cache/balcora}" "$HOME/.cache/balcora"; do
+  if [ -x "$cache/s3rver-3.7.1/node_modules/.bin/s3rver" ]; then
+    s3rver=$cache/s3rver-3.7.1/node_modules/.bin/s3rver
+    break
+  fi
+done
+if [ -n "$s3rver" ]; then
+  mkdir -p "$work/s3rver"
+  "$s3rver" -a 127.0.0.1 -p 0 -d "$work/s3rver" --silent \
+    --configure-bucket morzan-xml --configure-bucket morzan-app >"$work/s3rver.log" 2>&1 &
+  s3rver_pid=$!
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/.*listening on [0-9.]*:\([0-9][0-9]*\).*/\1/p' "$work/s3rver.log" | head -1)
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  if [ -n "$port" ]; then
+    export BALCORA_S3_ENDERECO=http://127.0.0.1:$port
+    export BALCORA_S3_CHAVE=S3RVER
+    export BALCORA_S3_SEGREDO=S3RVER
+  else
+    echo "s3rver did not start; the bucket tests will skip:" >&2
+    cat "$work/s3rver.log" >&2 || true
+  fi
+fi
 export BALCORA_TEST_TMP=$work
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$work/xdg

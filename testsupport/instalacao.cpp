@@ -2,6 +2,7 @@
 
 #include "conexao.h"
 #include "criabanco.h"
+#include "evcriptografa.h"
 #include "modelos.h"
 #include "paths.h"
 #include "reparacao.h"
@@ -35,6 +36,16 @@ void banco(const QString &arquivo, const QString &modelo, bool vazio)
 QString InstalacaoTeste::modelo(const QString &nome)
 {
     return QDir(QStringLiteral(BALCORA_MODELOS_DIR)).filePath(nome);
+}
+
+QString cifra(const QString &texto)
+{
+    TEvCriptografa c;
+    {
+        Tgeral modelo;
+        c.setChave(modelo.cripto.chave());
+    }
+    return c.TextToCriptoHex(texto);
 }
 
 InstalacaoTeste::InstalacaoTeste() : InstalacaoTeste(Opcoes{}) {}
@@ -80,6 +91,11 @@ ServidorMysql ServidorMysql::doAmbiente()
 void ServidorMysql::aponta(TConexao &conexao, const QString &banco) const
 {
     criabanco(banco);
+    usa(conexao, banco);
+}
+
+void ServidorMysql::usa(TConexao &conexao, const QString &banco) const
+{
     conexao.desconecta();
     conexao.beforeConnect = [s = *this, banco](TConexao &c) {
         c.limpaParams();

@@ -40,6 +40,9 @@ private:
     bool m_tinhaAnterior;
 };
 
+// A text in the till's cipher, as its connection lines and platform keys are stored.
+QString cifra(const QString &texto);
+
 // The private MariaDB server the test script starts; tests that need it skip without it.
 struct ServidorMysql
 {
@@ -51,6 +54,8 @@ struct ServidorMysql
     QString criabanco(const QString &nome) const;
     // Points a connection at a fresh database of this server (created or emptied now).
     void aponta(TConexao &conexao, const QString &banco) const;
+    // Points a connection at a database of this server as it stands (another process's).
+    void usa(TConexao &conexao, const QString &banco) const;
     // Points the main connection and the server's at a fresh database of this server that
     // holds the till's tables as the repair run leaves a store's MySQL database (the lists'
     // template part, then the run itself: some ten seconds), the dialect switched to MySQL.

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -55,16 +57,26 @@ void linha(const char *o, qint64 ms, int linhas)
     std::printf("%-44s %8lld ms %8d rows read\n", o, static_cast<long long>(ms), linhas);
 }
 
-// The count of the rows that follows the first rows on screen.
+// The count of the rows that follows the first rows on screen, and the longest a key typed
+// meanwhile waits for the screen (the goal: 50 ms).
 void contagem(Tfconsulta &f)
 {
     if (!f.registros->text().contains("mais de")) return; // counted with the rows
     QElapsedTimer t;
     t.start();
-    if (!QTest::qWaitFor([&] { return !f.registros->text().contains("mais de"); }, 10000))
-        std::printf("  (not counted)\n");
+    qint64 espera = 0;
+    while (f.registros->text().contains("mais de") && t.elapsed() < 10000) {
+        QElapsedTimer tecla;
+        tecla.start();
+        QCoreApplication::processEvents();
+        espera = std::max(espera, tecla.elapsed());
+        QThread::msleep(1);
+    }
+    if (f.registros->text().contains("mais de")) std::printf("  (not counted)\n");
     std::printf("  then %-39s %8lld ms\n", qPrintable(f.registros->text()),
                 static_cast<long long>(t.elapsed()));
+    std::printf("  longest a key waited meanwhile %19lld ms (goal 50 ms: %s)\n",
+                static_cast<long long>(espera), espera <= 50 ? "met" : "not met");
 }
 
 // Shows the lookup and hands it to `passos` while it is open.

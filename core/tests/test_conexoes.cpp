@@ -19,13 +19,6 @@ struct FormularioFalso : FormularioInicial
     QString serialdisco() const override { return "0A1B2C3D"; }
 };
 
-QString cifra(const QString &texto)
-{
-    TEvCriptografa c;
-    c.setChave(geral->cripto.chave());
-    return c.TextToCriptoHex(texto);
-}
-
 } // namespace
 
 TEST(Tgeral, Creation)

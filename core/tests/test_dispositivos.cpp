@@ -357,6 +357,28 @@ TEST(Bloqueiaentrada, SwallowsTheOperatorsInputButNotTheTillsOwn)
     EXPECT_EQ(clicado.count(), 1);
 }
 
+TEST(Bloqueiaentrada, AWindowShownWhileBlockedTakesTheOperatorsInput)
+{
+    // The close of a sale blocks the sale screen, and the forms it shows meanwhile (the
+    // emission, the idle screen) wait for the operator's keys and clicks.
+    QLineEdit atras;
+    atras.show();
+    bloqueiaentrada("1");
+    QWidget depois;
+    QLineEdit edit(&depois);
+    QPushButton botao("1 - Gerar", &depois);
+    botao.move(0, 40);
+    depois.show();
+    QSignalSpy clicado(&botao, &QPushButton::clicked);
+    QTest::keyClicks(&edit, "12");
+    QTest::mouseClick(&botao, Qt::LeftButton);
+    QTest::keyClicks(&atras, "9");
+    EXPECT_EQ(edit.text(), "12");
+    EXPECT_EQ(clicado.count(), 1);
+    EXPECT_EQ(atras.text(), "");
+    bloqueiaentrada("0");
+}
+
 class Registro : public QLineEdit
 {
 public:
@@ -393,6 +415,21 @@ TEST(Soltateclas, ReleasesHeldKeysAndDropsQueuedOnes)
     edit.soltas.clear();
     soltateclas();
     EXPECT_TRUE(edit.soltas.empty());
+}
+
+TEST(Soltateclas, AKeyComesUpOnlyInTheWindowItWentDownIn)
+{
+    // An Esc that closed one window comes up in the next: that window never sees it, while
+    // its own keys come up as usual.
+    soltateclas();
+    Registro primeira, segunda;
+    primeira.show();
+    segunda.show();
+    QTest::keyPress(&primeira, Qt::Key_Escape);
+    QTest::keyRelease(&segunda, Qt::Key_Escape);
+    EXPECT_TRUE(segunda.soltas.empty());
+    QTest::keyClick(&segunda, Qt::Key_Escape);
+    EXPECT_EQ(segunda.soltas, std::vector<int>{Qt::Key_Escape});
 }
 
 // ---- serial port ----

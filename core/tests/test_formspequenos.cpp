@@ -65,7 +65,6 @@ TEST(Tftela, EnterAlonePrintsOneCopyOnThePrinter)
     const int r = d.escolhe([](Tftela &f) {
         EXPECT_EQ(f.impressorap->text(), "Caixa 1");
         EXPECT_TRUE(f.pnl_configurar->isHidden());
-        f.grab().save("/tmp/ftela.png");
         QTest::keyClick(f.imprime, Qt::Key_Return);
     });
     EXPECT_EQ(r, 1);
@@ -133,7 +132,6 @@ TEST(Tfestoque, ListsTheStoresAndClosesWithEscape)
         EXPECT_EQ(e.grade->model()->rowCount(), 3);
         EXPECT_FALSE(e.grade->isColumnHidden(e.grade->indiceColuna("ESTOQUE")));
         e.grade->setLinhaAtual(1);
-        e.grab().save("/tmp/festoque.png");
         QTest::keyClick(e.grade, Qt::Key_Escape);
         return e.result();
     });

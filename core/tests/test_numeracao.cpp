@@ -3,8 +3,10 @@
 #include "instalacao.h"
 #include "numeracao.h"
 #include "roteiro.h"
+#include "uaguarde.h"
 #include "ugeral.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,9 +33,14 @@ TEST(Pgenerator, FirebirdGivesConsecutiveValuesBehindAWaitMessage)
     geral->tipobancodedados = 2;
     EXPECT_EQ(Pgenerator("GEN_PDV_ID", "numero"), primeiro + 2);
     EXPECT_TRUE(roteiro.mensagens().empty());
-    ASSERT_GE(roteiro.aguardes().size(), 2u);
-    EXPECT_EQ(roteiro.aguardes()[0], "Buscando numeração no servidor");
-    EXPECT_EQ(roteiro.aguardes()[1], "");
+    // The wait window said it while the number was read, and went away.
+    const QStringList aguardes(roteiro.aguardes().begin(), roteiro.aguardes().end());
+    const qsizetype dito = aguardes.indexOf("Buscando numeração no servidor");
+    ASSERT_GE(dito, 0) << aguardes.join(" | ").toStdString();
+    EXPECT_GT(aguardes.indexOf("", dito), dito) << aguardes.join(" | ").toStdString();
+    EXPECT_TRUE(aguarde.isNull());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == "aguarde");
     EXPECT_FALSE(geral->sqlgenerator.active());
 }
 

@@ -69,7 +69,6 @@ TEST(Tfvalida, ListsTheActiveSellersOfTheStoreAndAddsTheDeactivationColumn)
     EXPECT_EQ(f.tusuario->currentIndex(), 0);
     EXPECT_FALSE(f.tusuario->isHidden());
     EXPECT_TRUE(loja.roteiro.mensagens().empty());
-    f.grab().save("/tmp/fvalida.png");
 }
 
 TEST(Tfvalida, TheRightPasswordGivesTheSellersCodeAndName)

@@ -102,7 +102,6 @@ TEST(Tfconsulta, BeginningWithTheSellerRestrictionAndEnterChooses)
         EXPECT_EQ(f.instru, colunas + " where NOME like '%A%' and vendedor=12 ORDER BY NOME");
         EXPECT_EQ(f.client_consulta.recordCount(), 3);
         QApplication::processEvents(); // the layout takes the new texts
-        f.grab().save("/tmp/fconsulta.png");
         QTest::keyClick(f.grade, Qt::Key_Down);
         QTest::keyClick(f.grade, Qt::Key_Return);
     });

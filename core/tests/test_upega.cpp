@@ -124,7 +124,6 @@ TEST(Digitavalor, TheOnScreenKeypadTypesIntoTheField)
                 if (b->text() == tecla) b->click();
         }
         f.bsim->click();
-        f.grab().save("/tmp/fpega-teclado.png");
     });
     QString saida;
     digitavalor("Digite o Nº do ítem a ser cancelado", "INTEIRO", true, saida);
@@ -154,7 +153,6 @@ TEST(Tfpega, PaymentMethodListChoosesByEnterAndLeavesByEscape)
         f.show();
         ASSERT_EQ(f.paginas->currentWidget(), f.tabformadepagamento);
         f.grade->setLinhaAtual(1);
-        f.grab().save("/tmp/fpega-formas.png");
         QTest::keyClick(f.grade, Qt::Key_Return);
         EXPECT_TRUE(f.isHidden());
         EXPECT_EQ(f.tcodforma, 2);
@@ -183,7 +181,6 @@ TEST(Tfpega, ShorterWithoutTheKeypadAndCompactWhenAsked)
     sem.ttexto->show();
     sem.show();
     EXPECT_EQ(sem.height(), alto - 250);
-    sem.grab().save("/tmp/fpega.png");
 
     Tfpega minima;
     minima.telaminima = true;

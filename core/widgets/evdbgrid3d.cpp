@@ -72,7 +72,7 @@ public:
         const QVariant v = bruto(i.row(), col.campo);
         switch (papel) {
         case Qt::DisplayRole:
-            return exibe(v);
+            return exibe(v, col.decimais);
         case Qt::EditRole:
             return v;
         case Qt::TextAlignmentRole:
@@ -106,15 +106,20 @@ public:
         return QAbstractTableModel::headerData(secao, o, papel);
     }
 
-    static QString exibe(const QVariant &v)
+    static QString exibe(const QVariant &v, int decimais)
     {
         if (v.isNull()) return {};
+        const int casas = decimais < 0 ? 2 : decimais;
         switch (v.typeId()) {
         case QMetaType::Double:
         case QMetaType::Float:
-            return Money::fromDouble(v.toDouble()).toString();
+            return Money::fromDouble(v.toDouble()).format(casas, true);
         default:
-            if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().toString();
+            if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().format(casas, true);
+            // A server may give a decimal column as its text ("20.0000").
+            if (decimais >= 0 && v.typeId() == QMetaType::QString)
+                if (const auto valor = Money::parse(v.toString()))
+                    return valor->format(casas, true);
             return Campo(QString(), v).asString();
         }
     }
@@ -205,9 +210,11 @@ void TEvDBGrid3D::atualiza()
     m_modelo->carrega(m_dados);
     const QStringList campos = m_modelo->campos();
     if (m_colunasDoChamador) {
-        std::erase_if(m_colunas, [&](const TEvColuna &c) {
-            return !campos.contains(c.campo, Qt::CaseInsensitive);
-        });
+        // A closed dataset has no fields to judge by: the caller's columns wait for the next.
+        if (!campos.isEmpty())
+            std::erase_if(m_colunas, [&](const TEvColuna &c) {
+                return !campos.contains(c.campo, Qt::CaseInsensitive);
+            });
     } else {
         m_colunas.clear();
         for (const QString &campo : campos)

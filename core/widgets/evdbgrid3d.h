@@ -16,6 +16,8 @@ struct TEvColuna
     int largura = 64;
     Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter;
     bool visivel = true;
+    // Decimals an amount of this column shows (thousands separated); -1 keeps two.
+    int decimais = -1;
 };
 
 // What the colouring hook may change for one cell; it starts from the grid's colours.

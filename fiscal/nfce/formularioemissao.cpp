@@ -8,6 +8,7 @@
 #include "widgets/speedbutton.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 
 bool encerraemissao(int numven)
@@ -40,6 +41,32 @@ FormularioEmissao::FormularioEmissao(const QString &nome, const QString &titulo,
 FormularioEmissao::~FormularioEmissao()
 {
     encerra();
+}
+
+void FormularioEmissao::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    raise();
+    activateWindow();
+    bgerar->setFocus();
+}
+
+void FormularioEmissao::keyPressEvent(QKeyEvent *e)
+{
+    // The keys the POS keyboard display offers while the form waits: "1-Gerar 4-Sair".
+    switch (e->key()) {
+    case Qt::Key_1:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        bgerarClick();
+        return;
+    case Qt::Key_4:
+    case Qt::Key_Escape:
+        done(QDialog::Rejected);
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
 }
 
 void FormularioEmissao::bgerarClick()

@@ -6,10 +6,11 @@
 class TSpeedButton;
 
 // What the NFC-e form and the SAT form share: the sale they are created for, the mode their
-// caller may set before showing them, their one button, and what they leave in the till's
-// tables whenever they close (also when answered without being shown, or destroyed without a
-// close): flags.numerovenda "0", flags.fechoupdv "SIM", the stock marker and the sale marked
-// for the traffic program, in one transaction (encerraemissao).
+// caller may set before showing them, their one button (1 or Enter; 4 or Esc leaves), and
+// what they leave in the till's tables whenever they close (also when answered without being
+// shown, or destroyed without a close): flags.numerovenda "0", flags.fechoupdv "SIM", the
+// stock marker and the sale marked for the traffic program, in one transaction
+// (encerraemissao).
 class FormularioEmissao : public QDialog
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     void done(int resultado) override;
 
 protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     // A form named nome, its title bar saying titulo.
     FormularioEmissao(const QString &nome, const QString &titulo, QWidget *parent);
     // The destructor of each form calls it first, while the form is still whole.

@@ -7,11 +7,16 @@
 #include <memory>
 #include <mutex>
 
-QByteArray RespostaHttp::cabecalho(const QByteArray &nome) const
+QByteArray cabecalho(const CabecalhosHttp &cabecalhos, const QByteArray &nome)
 {
     for (const auto &[chave, valor] : cabecalhos)
         if (chave.compare(nome, Qt::CaseInsensitive) == 0) return valor;
     return {};
+}
+
+QByteArray RespostaHttp::cabecalho(const QByteArray &nome) const
+{
+    return ::cabecalho(cabecalhos, nome);
 }
 
 namespace {
@@ -42,6 +47,8 @@ struct Transferencia
     RespostaHttp *resposta = nullptr;
     QSaveFile *arquivo = nullptr;
     int tempoLeituraMs = 0;
+    const std::atomic<bool> *interrompe = nullptr;
+    bool interrompida = false;
     bool conectado = false;
     curl_off_t recebidos = 0;
     curl_off_t enviados = 0;
@@ -91,6 +98,10 @@ size_t recebecabecalho(char *dados, size_t tamanho, size_t n, void *contexto)
 int progresso(void *contexto, curl_off_t, curl_off_t recebidos, curl_off_t, curl_off_t enviados)
 {
     auto *t = static_cast<Transferencia *>(contexto);
+    if (t->interrompe && t->interrompe->load()) {
+        t->interrompida = true;
+        return 1;
+    }
     const auto agora = Relogio::now();
     if (!t->conectado) {
         curl_off_t conexao = 0;
@@ -199,6 +210,10 @@ RespostaHttp executa(const RequisicaoHttp &r)
         resposta.erro = QStringLiteral("Endereço do serviço não configurado");
         return resposta;
     }
+    if (r.interrompe && r.interrompe->load()) {
+        resposta.erro = QStringLiteral("Transferência interrompida");
+        return resposta;
+    }
     iniciacurl();
     Curl curl(curl_easy_init());
     if (!curl) {
@@ -226,15 +241,21 @@ RespostaHttp executa(const RequisicaoHttp &r)
     configurametodo(c, r, metodo);
     configuratls(c, r);
 
-    if (!usuario.isEmpty()) {
+    const bool assinada = !r.assinaturaAws.isEmpty();
+    if (assinada) {
+        curl_easy_setopt(c, CURLOPT_AWS_SIGV4, r.assinaturaAws.constData());
+        curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
+    } else if (!usuario.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
         curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
     }
 
     curl_slist *cabecalhos = nullptr;
-    // A till's requests are small; waiting for "100 Continue" only adds a round trip.
-    cabecalhos = curl_slist_append(cabecalhos, "Expect:");
+    // A till's requests are small; waiting for "100 Continue" only adds a round trip. A signed
+    // request leaves it be: the signature would cover the empty header, which is never sent.
+    if (!assinada) cabecalhos = curl_slist_append(cabecalhos, "Expect:");
     if (!r.tipoConteudo.isEmpty())
         cabecalhos = curl_slist_append(cabecalhos, ("Content-Type: " + r.tipoConteudo).constData());
     for (const auto &[nome, valor] : r.cabecalhos)
@@ -257,6 +278,7 @@ RespostaHttp executa(const RequisicaoHttp &r)
     t.resposta = &resposta;
     t.arquivo = arquivo.get();
     t.tempoLeituraMs = r.tempoLeituraMs;
+    t.interrompe = r.interrompe;
     t.ultimaAtividade = Relogio::now();
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recebe);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
@@ -272,7 +294,9 @@ RespostaHttp executa(const RequisicaoHttp &r)
     resposta.status = int(status);
 
     if (codigo != CURLE_OK) {
-        if (t.leituraEsgotada)
+        if (t.interrompida)
+            resposta.erro = QStringLiteral("Transferência interrompida");
+        else if (t.leituraEsgotada)
             resposta.erro = QStringLiteral("Tempo de espera da resposta esgotado (%1 ms)")
                                 .arg(r.tempoLeituraMs);
         else if (t.falhaArquivo)

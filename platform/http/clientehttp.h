@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <atomic>
 
 // The one HTTP client of the till: every web service, download and connectivity check goes
 // through executahttp. Certificate checks are always on; a service with a private authority
@@ -13,6 +14,8 @@
 enum class FormatoCertificado { Pem, Pkcs12 };
 
 using CabecalhosHttp = QList<QPair<QByteArray, QByteArray>>;
+// The first header of that name, without regard to case; empty when there is none.
+QByteArray cabecalho(const CabecalhosHttp &cabecalhos, const QByteArray &nome);
 
 struct RequisicaoHttp
 {
@@ -28,10 +31,18 @@ struct RequisicaoHttp
     // Basic authentication, sent with the first request, when `usuario` is not empty.
     QString usuario;
     QString senha;
+    // When set, the request is signed with AWS Signature Version 4 instead ("aws:amz:<region>:
+    // <service>"), with `usuario` and `senha` as the access key id and the secret key. Every
+    // header of `cabecalhos` is signed; the caller sends the payload's SHA-256 itself
+    // ("x-amz-content-sha256"), which object stores demand.
+    QByteArray assinaturaAws;
 
     // Time to open the connection, and the longest wait with nothing arriving once it is open.
     int tempoConexaoMs = 120000;
     int tempoLeituraMs = 120000;
+    // When set, the transfer stops as soon as the flag turns true (within a second), from
+    // whatever thread sets it: a program that ends does not wait for a silent server.
+    const std::atomic<bool> *interrompe = nullptr;
 
     // PEM certificates to trust instead of the system's store.
     QByteArray autoridades;

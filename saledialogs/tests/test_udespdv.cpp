@@ -40,7 +40,6 @@ protected:
 TEST_F(Despdv, ThePriceFollowsThePercentageAndZeroGivesItBack)
 {
     auto f = abre(m("19,99"), Money(5));
-    f->grab().save("/tmp/fdespdv.png");
     EXPECT_EQ(f->Memo1->toPlainText(), "ARROZ TIPO 1 5KG\nCOD: 789100\nPREÇO: 19,99");
     EXPECT_EQ(f->labeldesconto->text(), "Desconto Máximo: 5,00 %");
     EXPECT_TRUE(f->Edit1->isHidden());

@@ -55,7 +55,6 @@ TEST_F(Opcao, ADisabledOptionIgnoresItsKeyButLeavingAlwaysWorks)
     f.b5->setEnabled(false);
     f.b4->setEnabled(false);
     ativa(f);
-    f.grab().save("/tmp/fopcao.png");
     teclado(f, Qt::Key_4);                 // b3 enabled does not stand in
     teclado(f, Qt::Key_4, Qt::NoModifier); // nor the digit row
     EXPECT_TRUE(f.isVisible());

@@ -54,7 +54,6 @@ TEST_F(Paf4, ATypedCpfFindsTheCustomerAndHandsEverythingBack)
     EXPECT_EQ(f->lvalorcredito->text(), "10,25");
     EXPECT_EQ(geral->tvalorcreditocliente, Money::fromText("10,25"));
     EXPECT_TRUE(f->bconfirma->hasFocus());
-    f->grab().save("/tmp/fpaf4.png");
 
     roteiro.responde(true);
     QTest::keyClick(f->bconfirma, Qt::Key_Return);

@@ -41,7 +41,6 @@ protected:
 TEST_F(Pdv2, TheFirstEnterOnlyWakesTheCodeThenTheCodeGoesToTheNextSale)
 {
     auto f = abre();
-    f->grab().save("/tmp/fpdv2.png");
     EXPECT_TRUE(f->pvez);
     EXPECT_TRUE(f->tcodigo->hasFocus());
     tecla(*f, Qt::Key_Return); // the Enter that finished the sale

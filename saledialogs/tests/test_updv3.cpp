@@ -264,7 +264,6 @@ TEST_F(Pdv3, AFixedPercentageIsWrittenWithoutAQuestion)
 TEST_F(Pdv3, LeavingTheAmountConfirmsAndTheWindowIsLarge)
 {
     auto f = abre("DESCONTO", Money(100), 2);
-    f->grab().save("/tmp/fpdv3.png");
     EXPECT_GE(f->tdesconto->font().pixelSize(), 24);
     f->tdesconto->setFocus();
     QTest::keyClicks(f->tdesconto, "3");

@@ -142,7 +142,8 @@ void RegistraItem(benchmark::State &state)
         tela->tcodigo->setText(barras(sorteio));
         const auto inicio = std::chrono::steady_clock::now();
         tela->TCODIGOExit();
-        tela->cupom->viewport()->repaint();
+        // What the item changed is painted, as the screen does before the next key.
+        QCoreApplication::processEvents();
         const double s = segundos(inicio);
         if (tela->nitem != antes + 1) state.SkipWithError("the item was not registered");
         state.SetIterationTime(s);

@@ -4,6 +4,7 @@
 
 #include "erros.h"
 #include "gradecupom.h"
+#include "itemvenda.h"
 #include "linhascupom.h"
 #include "mensagens.h"
 #include "sqltext.h"
@@ -111,17 +112,62 @@ void Tfbalcora1::calcula()
            "sum(coalesce(valoricmdesoneracao,0)) as valoricmdesoneracao,"
            "(select sum(coalesce(valor,0)) from tef) as valortef from pdv where numero=" +
            QString::number(tnumero) + " group by pdv.grupo");
-    Money total, volume, federal, estadual, municipal, maiordesconto, desoneracao;
+    m_somas.clear();
     for (q.first(); !q.eof(); q.next()) {
-        total += q.fieldByName("totalitem").asMoney();
-        volume += q.fieldByName("tvolume").asMoney();
-        federal += q.fieldByName("vraproximadoimposto").asMoney();
-        estadual += q.fieldByName("vraproximadoimpostoestadual").asMoney();
-        municipal += q.fieldByName("vraproximadoimpostomunicipal").asMoney();
-        desoneracao += q.fieldByName("valoricmdesoneracao").asMoney();
-        maiordesconto = std::max(maiordesconto, q.fieldByName("tdesconto").asMoney());
+        SomaGrupo &g = m_somas[q.fieldByName("grupo").asInteger()];
+        g.numitens = q.fieldByName("numitens").asMoney();
+        g.totalitem = q.fieldByName("totalitem").asMoney();
+        g.totalitempromocao = q.fieldByName("totalitempromocao").asMoney();
+        g.volume = q.fieldByName("tvolume").asMoney();
+        g.federal = q.fieldByName("vraproximadoimposto").asMoney();
+        g.estadual = q.fieldByName("vraproximadoimpostoestadual").asMoney();
+        g.municipal = q.fieldByName("vraproximadoimpostomunicipal").asMoney();
+        g.maiordesconto = q.fieldByName("tdesconto").asMoney();
+        g.desoneracao = q.fieldByName("valoricmdesoneracao").asMoney();
     }
-    const bool temitens = !q.isEmpty();
+    m_valortef = Money();
+    if (!q.isEmpty()) {
+        q.first();
+        m_valortef = q.fieldByName("valortef").asMoney();
+    }
+    m_somasde = tnumero;
+    aplicasomas();
+}
+
+void Tfbalcora1::somaitem(const ItemVenda &item, int grupo)
+{
+    // The sale's sums as the rows just written left them: the screen holds what it wrote, so
+    // an item needs no reading back. Any other change of the rows reads them again.
+    if (m_somasde != tnumero || tnumero == 0) {
+        calcula();
+        return;
+    }
+    SomaGrupo &g = m_somas[grupo];
+    g.numitens += item.quantidade;
+    g.totalitem += item.totalitem;
+    g.totalitempromocao += item.totalitempromocao;
+    g.volume += item.volume;
+    g.federal += item.vraproximadoimposto;
+    g.estadual += item.vraproximadoimpostoestadual;
+    g.municipal += item.vraproximadoimpostomunicipal;
+    g.maiordesconto = std::max(g.maiordesconto, tdesconto);
+    g.desoneracao += item.valoricmdesoneracao;
+    aplicasomas();
+}
+
+void Tfbalcora1::aplicasomas()
+{
+    Money total, volume, federal, estadual, municipal, maiordesconto, desoneracao;
+    for (const auto &[grupo, g] : m_somas) {
+        total += g.totalitem;
+        volume += g.volume;
+        federal += g.federal;
+        estadual += g.estadual;
+        municipal += g.municipal;
+        desoneracao += g.desoneracao;
+        maiordesconto = std::max(maiordesconto, g.maiordesconto);
+    }
+    const bool temitens = !m_somas.empty();
     // 2
     totalpagotef = totaldovolume = Money();
     // 9, before the total: a discount the rows carry (a sale taken back after a crash) counts
@@ -145,7 +191,7 @@ void Tfbalcora1::calcula()
     // 6: the card payments came with the rows; a sale without rows asks for them alone.
     try {
         if (temitens)
-            totalpagotef = q.fieldByName("valortef").asMoney();
+            totalpagotef = m_valortef;
         else
             passoutef();
     } catch (const std::exception &) {
@@ -164,16 +210,12 @@ void Tfbalcora1::calcula()
     VOLUME->setText(totaldovolume.format(0, true));
     // 12
     descontoacumulado = Money();
-    for (q.first(); !q.eof(); q.next()) {
-        const int g = q.fieldByName("grupo").asInteger();
-        if (g <= 0 || g > gruposmaximo) continue;
-        const Money numitens = q.fieldByName("numitens").asMoney();
-        const Money totalitem = q.fieldByName("totalitem").asMoney();
-        const Money promocao = q.fieldByName("totalitempromocao").asMoney();
-        const auto i = size_t(g);
-        if ((qtitensgrupo[i] > 0 && numitens >= Money(qtitensgrupo[i])) ||
-            (valoritensgrupo[i] > Money() && totalitem >= valoritensgrupo[i]))
-            descontoacumulado += totalitem - promocao;
+    for (const auto &[grupo, g] : m_somas) {
+        if (grupo <= 0 || grupo > gruposmaximo) continue;
+        const auto i = size_t(grupo);
+        if ((qtitensgrupo[i] > 0 && g.numitens >= Money(qtitensgrupo[i])) ||
+            (valoritensgrupo[i] > Money() && g.totalitem >= valoritensgrupo[i]))
+            descontoacumulado += g.totalitem - g.totalitempromocao;
     }
     // 13
     if (descontoacumulado > Money()) transportadescontoacumulado = descontoacumulado;

@@ -337,6 +337,8 @@ void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
         // 6
         t.lvolume->setText(QStringLiteral("VOLUME"));
         t.tprecovenda->hide();
+        // The payment code field lies over the box; the sale's volume shows again.
+        t.tcodigopagamento->hide();
         t.VOLUME->setText(t.totaldovolume.format(0, true));
         t.repaint();
         // 7

@@ -123,10 +123,8 @@ void Tfbalcora1::gravapdv(int tipo)
     }
     // 6
     const TelaItem tela = telaitem();
-    const bool orcamento = geral->carregaorcamentopdv && geral->sqlorcamentopdv.active() &&
-                           !geral->sqlorcamentopdv.isEmpty();
-    ItemVenda item = dadositem(clientprodutos, orcamento ? &geral->sqlorcamentopdv : nullptr, tela,
-                               geral->clientparam);
+    const Dataset *orcamento = orcamentocarregado();
+    ItemVenda item = dadositem(clientprodutos, orcamento, tela, geral->clientparam);
     if (orcamento) {
         tquantidade->setValue(item.quantidade);
         tprecovenda->setValue(item.precovenda);
@@ -255,10 +253,11 @@ bool Tfbalcora1::estoquedisponivel()
 
 void Tfbalcora1::compradordoorcamento()
 {
-    if (!geral->carregaorcamentopdv) return;
-    const Dataset &o = geral->sqlorcamentopdv;
+    const Dataset *carregado = orcamentocarregado();
+    if (!carregado) return;
+    const Dataset &o = *carregado;
     try {
-        if (o.active() && !o.isEmpty() && !texto(o, "cnpj_cpf").trimmed().isEmpty()) {
+        if (!texto(o, "cnpj_cpf").trimmed().isEmpty()) {
             cpfgeral = texto(o, "cnpj_cpf").trimmed();
             if (o.fieldByName("cliente").asInteger() != 0) codigocliente = texto(o, "cliente");
             nomecliente = texto(o, "nome").trimmed();
@@ -271,8 +270,7 @@ void Tfbalcora1::compradordoorcamento()
         erro("3) Erro ao carregar orçamento: " + textoerro(e));
     }
     try {
-        if (numerodoorcamentocarregado > 0 && o.active() && !o.isEmpty() &&
-            !o.fieldByName("observacao").isNull())
+        if (numerodoorcamentocarregado > 0 && !o.fieldByName("observacao").isNull())
             observacao = texto(o, "observacao");
     } catch (const std::exception &) {
     }
@@ -288,11 +286,8 @@ void Tfbalcora1::registraitem(ItemVenda &item)
             throw std::runtime_error("Grid index out of range");
         // 2: the lines are made now and shown once the row is written.
         const QStringList primeira{QString::number(nitem), codorigem, item.descricao, item.marca};
-        const bool orcamento = geral->carregaorcamentopdv && geral->sqlorcamentopdv.active() &&
-                               !geral->sqlorcamentopdv.isEmpty();
         const TelaItem tela = telaitem();
-        valoresitem(item, clientprodutos, orcamento ? &geral->sqlorcamentopdv : nullptr, tela,
-                    geral->clientparam2);
+        valoresitem(item, clientprodutos, orcamentocarregado(), tela, geral->clientparam2);
         tprecovenda->setValue(item.precovenda);
         totaldoitem->setValue(item.totalitem);
         totalitempromocao = item.totalitempromocao;
@@ -340,7 +335,10 @@ void Tfbalcora1::registraitem(ItemVenda &item)
             gravalog("não consegui gravar pdv: \r" + linha);
         }
         // 5
-        calcula();
+        if (nitem == anterior)
+            calcula();
+        else
+            somaitem(item, clientprodutos.fieldByName("grupo").asInteger());
         bloqueiaentrada(QStringLiteral("0"));
         tnserieproduto.clear();
         geral->nserieproduto.clear();
@@ -354,12 +352,10 @@ void Tfbalcora1::registraitem(ItemVenda &item)
 
 QString Tfbalcora1::linhapdv(const ItemVenda &item) const
 {
-    const bool orcamento = geral->carregaorcamentopdv && geral->sqlorcamentopdv.active() &&
-                           !geral->sqlorcamentopdv.isEmpty();
-    const Dataset &o = geral->sqlorcamentopdv;
+    const Dataset *orcamento = orcamentocarregado();
     const auto doorcamento = [&](const char *campo) {
-        if (!orcamento || !o.hasField(QLatin1String(campo))) return Money();
-        const Money v = o.fieldByName(QLatin1String(campo)).asMoney();
+        if (!orcamento || !orcamento->hasField(QLatin1String(campo))) return Money();
+        const Money v = orcamento->fieldByName(QLatin1String(campo)).asMoney();
         return v > Money() ? v : Money();
     };
     const QString produtoservico = texto(clientprodutos, "produto_servico");
@@ -411,8 +407,8 @@ QString Tfbalcora1::linhapdv(const ItemVenda &item) const
         {"mvasubstituicao", numero(item.mvasubstituicao)},
         {"iss_item", QStringLiteral("0")},
         {"transportadora",
-         QString::number(orcamento && o.hasField(QStringLiteral("transportadora"))
-                             ? std::max(0, o.fieldByName("transportadora").asInteger())
+         QString::number(orcamento && orcamento->hasField(QStringLiteral("transportadora"))
+                             ? std::max(0, orcamento->fieldByName("transportadora").asInteger())
                              : 0)},
         {"observacao", textosql(observacao, 200)},
         {"acrescimo", numero(tacrescimo)},

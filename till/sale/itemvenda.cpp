@@ -50,10 +50,6 @@ void senaonulo(const Dataset &d, const char *campo, Money &destino)
     if (!c.isNull()) destino = c.asMoney();
 }
 
-bool temorcamento(const Dataset *orcamento)
-{
-    return orcamento && orcamento->active() && !orcamento->isEmpty();
-}
 
 // The pre-sale rows join the header (fecorca) with its items (orcamento), and both have a
 // "desconto": the item's own comes second, named desconto_1 where the rows get their names
@@ -462,4 +458,15 @@ void tributositem(ItemVenda &item,
     } catch (const std::exception &e) {
         erro("Erro ao calcular tributos: " + textoerro(e));
     }
+}
+
+bool temorcamento(const Dataset *orcamento)
+{
+    return orcamento && orcamento->active() && !orcamento->isEmpty();
+}
+
+const Dataset *orcamentocarregado()
+{
+    if (!geral || !geral->carregaorcamentopdv) return nullptr;
+    return temorcamento(&geral->sqlorcamentopdv) ? &geral->sqlorcamentopdv : nullptr;
 }

@@ -116,6 +116,13 @@ struct ItemVenda
     Money pDifCBS, vDifCBS, pDifIBSUF, vDifIBSUF, pDifIBSMun, vDifIBSMun;
 };
 
+// The pre-sale being loaded into the screen, while one with rows is (geral's
+// carregaorcamentopdv and sqlorcamentopdv); else null. What every item reads its pre-sale
+// values from.
+const Dataset *orcamentocarregado();
+// The dataset holds a pre-sale: open and with a row.
+bool temorcamento(const Dataset *orcamento);
+
 // The item's data: description, brand, units and conversions from the product, replaced by a
 // loaded pre-sale's (orcamento null or empty: none), then the tax rates and codes. A failure
 // is shown as "1) Erro ao gravarpdv: " (product), "2) ..." (pre-sale) or "3) ..." (rates and

@@ -43,13 +43,6 @@ void naovalidada()
     erro(operacaonaovalidada());
 }
 
-// The focused edit's colour while a window opened from a key is up, and other moments.
-void corfoco(const QColor &cor)
-{
-    if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
-        inicio->TEVFOCUS->setCor(cor);
-}
-
 const QColor amareloclaro(0xFF, 0xFF, 0x80);
 const QColor azulfoco(0x11, 0x11, 0xFF);
 
@@ -68,6 +61,12 @@ void pinta(QWidget *w, const QColor &cor)
 }
 
 } // namespace
+
+void Tfbalcora1::corfoco(const QColor &cor)
+{
+    if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
+        inicio->TEVFOCUS->setCor(cor);
+}
 
 // ---- the Qt events ----
 

@@ -411,8 +411,10 @@ void Tfbalcora1::ajustagrade()
         cupom->setColumnWidth(c, colunas[size_t(c)]);
     cupom->setColumnWidth(4, 0);
     if (largura != 1024) return;
+    // As high as that when the screen has room for them; the four of the payment share what
+    // the display has.
     for (QFrame *p : {p1, p2, p3, p4})
-        p->setFixedHeight(140);
+        p->setMaximumHeight(140);
     for (TEvLabel3D *v : {VOLUME, totalpagar, PAGO, TROCO}) {
         QFont f = v->font();
         f.setPixelSize(32 * 4 / 3);
@@ -425,7 +427,7 @@ void Tfbalcora1::ajustagrade()
         e->setFixedHeight(e->sizeHint().height() + 10);
     }
     for (TEvGradient *g : {pvolume, ptotal, painelpago, paineltroco})
-        g->setFixedHeight(70);
+        g->setMaximumHeight(70);
 }
 
 void Tfbalcora1::FormResize()

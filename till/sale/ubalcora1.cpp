@@ -216,6 +216,10 @@ void Tfbalcora1::montaesquerda(QWidget *pai)
         valor->setCorTexto(Qt::white);
         valor->setProfundidade(2);
         v->addWidget(valor);
+        // With the payment's four boxes showing the values give way before the screen does:
+        // the sale screen never grows past the display.
+        valor->setMinimumHeight(1);
+        fundo->setMinimumHeight(1);
         l->addWidget(legenda);
         l->addWidget(fundo, 1);
         caixas->addWidget(p);
@@ -689,7 +693,9 @@ bool Tfbalcora1::event(QEvent *e)
     if (e->type() == QEvent::WindowActivate && tprecovenda->isHidden() &&
         tcodigopagamento->isHidden())
         tcodigo->setFocus();
-    return QDialog::event(e);
+    const bool resultado = QDialog::event(e);
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return resultado;
 }
 
 void Tfbalcora1::tcodigopagamentoChange()

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 
 class GradeCupom;
+class QColor;
 class LeitorCodigos;
 class QComboBox;
 class QFrame;
@@ -249,6 +251,9 @@ public:
     void CARREGA();
     // The totals and the four boxes recomputed from the pdv rows of the open sale.
     void calcula();
+    // The same after one more item written with the group given: from the sums the screen
+    // keeps, without reading the rows back (calcula when it keeps none for this sale).
+    void somaitem(const ItemVenda &item, int grupo);
     // totalpagotef: the tef values of that kind (every kind when empty), only those still to
     // be cancelled with "SIM"; true when above 0.
     bool passoutef(const QString &tipo = {}, const QString &somentecancelaveis = {});
@@ -426,6 +431,13 @@ public:
     void cadastracliente();    // Ctrl G: customer registration
     // A key going down in the code, volume or payment field after the form's keys.
     bool teclacampo(QObject *objeto, QKeyEvent *k);
+    // The focused edit's colour (the start-up form's focus colour) while a window opened from
+    // a key is up, and other moments.
+    static void corfoco(const QColor &cor);
+    // Each activation of the screen: the footer, the dialect, the theme, and the result of the
+    // lookup the pending action (movimentacao) waits for: a kit, a product, a seller.
+    void FormActivate();
+    void registrakit(const QString &kit);
 
     // Esc: leaves selling after the operator confirms.
     void reject() override;
@@ -439,6 +451,18 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    // The sale's rows summed by product group, as the totals read them.
+    struct SomaGrupo
+    {
+        Money numitens, totalitem, totalitempromocao, volume, federal, estadual, municipal,
+            maiordesconto, desoneracao;
+    };
+    std::map<int, SomaGrupo> m_somas;
+    int m_somasde = 0; // the sale the sums are of (0: none kept)
+    Money m_valortef;
+    // Steps 2 to 14 of the totals, from the sums.
+    void aplicasomas();
+
     void montatela();
     void montatopo(QWidget *pai);
     void montaesquerda(QWidget *pai);

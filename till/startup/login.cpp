@@ -32,7 +32,7 @@ namespace {
 const QString textobancocomproblema =
     QStringLiteral("Banco de dados está com problema\r1) Verifique se o banco corrompeu") +
     QChar(0x0082) +
-    QStringLiteral("2) Se for o 1Â° acesso, reinicie o computador para registrar as DLLs\r3) Este "
+    QStringLiteral("2) Se for o 1° acesso, reinicie o computador para registrar as DLLs\r3) Este "
                    "módulo precisa do firebird instaldo\rSe o erro persistir entre em contato "
                    "com o suporte");
 
@@ -291,7 +291,7 @@ void Tfbalcora::numeromaquina()
         sqldiversos.open("select coalesce(codigo,0) as codigo from maquinas where nserie=" +
                          quoted(serie));
         if (!sqldiversos.isEmpty())
-            lmaquina->setText("NÂ° Máquina " + sqldiversos.fieldByName("codigo").asString());
+            lmaquina->setText("N° Máquina " + sqldiversos.fieldByName("codigo").asString());
     } catch (const std::exception &) {
         // a station not yet registered shows no number
     }

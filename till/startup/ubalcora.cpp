@@ -9,6 +9,7 @@
 #include "mensagens.h"
 #include "paths.h"
 #include "sistema.h"
+#include "ucproduto.h"
 #include "ugeral.h"
 #include "uthreads.h"
 #include "widgets/evfocuscolor.h"
@@ -112,13 +113,25 @@ Tfbalcora::Tfbalcora(QWidget *parent)
     , sqltrafego(nullptr, "sqltrafego")
 {
     fbalcora = this;
+    // "produtos" in a code field's lookup opens the product lookup.
+    registraconsultaprodutos();
     montatela();
     FormCreate();
 }
 
 Tfbalcora::~Tfbalcora()
 {
+    paraenviador();
     if (fbalcora == this) fbalcora = nullptr;
+}
+
+void Tfbalcora::paraenviador()
+{
+    // The sender stops before its next posting and drops the call under way, so the program
+    // ends within seconds even when the platform does not answer.
+    if (!m_enviador) return;
+    m_enviador->para();
+    m_enviador->wait();
 }
 
 QString Tfbalcora::serialdisco() const
@@ -329,7 +342,11 @@ void Tfbalcora::showEvent(QShowEvent *e)
 
 void Tfbalcora::FormShow()
 {
-    // 1
+    // 1: the till takes the keyboard at start, also on a display without a window manager
+    // to give it, unless another of its windows has it by then.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !QApplication::activeWindow()) activateWindow();
+    });
     if (usuario->isEnabled()) usuario->setFocus();
     // 2
     if (duvelsat) {
@@ -488,6 +505,7 @@ void Tfbalcora::closeEvent(QCloseEvent *e)
     mensagemteclado(QStringLiteral("Sistema fechado"), QString());
     for (QTimer *t : {tempomeianoite, tempoverificacao, Timerpiscapisca, tempopendplat})
         t->stop();
+    paraenviador();
     m_encerrando = true;
     m_fechado = true;
     QWidget::closeEvent(e);

@@ -171,6 +171,7 @@ private:
 
     // Timers.
     bool formulariofiscalaberto() const;
+    void paraenviador();
 
     std::unique_ptr<InstanciaUnica> m_instancia;
     QPointer<TmensagemThread> m_enviador;

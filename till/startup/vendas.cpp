@@ -3,6 +3,7 @@
 #include "dialogos.h"
 #include "dispositivos.h"
 #include "dpos.h"
+#include "entrada.h"
 #include "erros.h"
 #include "flags.h"
 #include "gravacao.h"
@@ -73,6 +74,9 @@ void Tfbalcora::babreClick()
             "Você ainda não logou no sistema! Digite o usuário e a senha e tecle Entrar"));
         return;
     }
+    // The keys typed from here on belong to the seller's dialog and the sale screens, however
+    // long they take to show: none is left to this form while they come and go.
+    RetemTeclas retem(this);
     // 2
     if (geral->conexaofrentecaixaemrede) geral->sqlorcamentopdv.setConexao(&geral->conexao);
     if (parametroligado(geral->clientparam, QStringLiteral("param63"))) {

@@ -104,11 +104,11 @@ bool Tfbalcora::verificaloja()
     }
     // 9
     try {
-        painelloja->setText("NÂ° LJ: " + QString::number(geral->codigogeraldaloja) +
+        painelloja->setText("N° LJ: " + QString::number(geral->codigogeraldaloja) +
                             " CNPJ: " + campodaloja(lojas, QStringLiteral("cnpj")) + " - " +
                             campodaloja(lojas, QStringLiteral("nome")).left(40));
     } catch (const std::exception &) {
-        painelloja->setText("NÂ° LJ: " + QString::number(geral->codigogeraldaloja) + " CNPJ:  - ");
+        painelloja->setText("N° LJ: " + QString::number(geral->codigogeraldaloja) + " CNPJ:  - ");
     }
     return !recusada;
 }

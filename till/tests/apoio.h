@@ -4,10 +4,10 @@
 // answers to the modal forms by class, the start-up form shown and active, and a server
 // database on the MariaDB server of the test run.
 
-#include "evcriptografa.h"
 #include "gravacao.h"
 #include "instalacao.h"
 #include "modal.h"
+#include "respostas.h"
 #include "roteiro.h"
 #include "script.h"
 #include "u_valida.h"
@@ -63,17 +63,6 @@ inline void roda(const QString &script, const std::function<bool(const QString &
     }
 }
 
-// The key the till's cipher components use, for writing connection lines.
-inline QString cifra(const QString &texto)
-{
-    TEvCriptografa c;
-    {
-        Tgeral modelo;
-        c.setChave(modelo.cripto.chave());
-    }
-    return c.TextToCriptoHex(texto);
-}
-
 // A till installation: the main and traffic databases from the templates, the demo data,
 // this machine's station serial, and nothing created yet (the login creates the shared data
 // module). Each test process takes its own single-instance lock name.
@@ -94,16 +83,7 @@ public:
             local(letexto(QStringLiteral(BALCORA_DEMO_SQL)));
             local(fixture("caixa.sql"));
         }
-        definerespostamodal([this](QDialog &d) {
-            const QString classe = QString::fromLatin1(d.metaObject()->className());
-            mostrados.push_back(classe);
-            const auto it = respostas.find(classe);
-            if (it == respostas.end()) {
-                ADD_FAILURE() << "unexpected form " << classe.toStdString();
-                return 0;
-            }
-            return it->second(d);
-        });
+        definerespostamodal(respondepelaclasse(respostas, mostrados));
     }
     ~Caixa()
     {
@@ -196,7 +176,7 @@ public:
 
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
-    std::map<QString, std::function<int(QDialog &)>> respostas;
+    RespostasPorClasse respostas;
     std::vector<QString> mostrados;
 
 private:

@@ -1,13 +1,23 @@
 // A whole sale on the demo installation, from the start-up form's F5 to the idle screen, driven
 // by the operator's keys: an item by its code, two of another by barcode, F5, cash, the amount
 // paid; then the recorded sale, the till flags, the receipt on the printer and the next sale
-// started from the idle screen, thrown away by the manager (F11) before the operator leaves. CTest
-// also runs it on an X server (Xvfb) when one can be had.
+// started from the idle screen, thrown away by the manager (F11) before the operator leaves. The
+// recorded sale becomes its NFC-e (the store in production with its A1 certificate): numbered,
+// built, signed. CTest also runs it on an X server (Xvfb) when one can be had.
 #include "apoio.h"
 #include "apoiovenda.h"
+#include "certificadosteste.h"
+#include "emissaonfce.h"
+#include "textoqt.h"
+#include "uconsulta.h"
+#include "ucproduto.h"
 #include "ugeranfce.h"
+#include "validacao.h"
+#include "widgets/evdbgrid3d.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 
 using namespace apoiovenda;
 
@@ -54,10 +64,31 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     caixa.local("update param2 set param129='TRUE'");
     caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
     caixa.vendedor(1, "VENDEDOR DEMONSTRACAO");
+    // the store issues its NFC-e in production with its A1 certificate
+    CertificadosTeste certificados;
+    certificados.gravapfx(caixa.inst.arquivo(QStringLiteral("certificado/loja.pfx")), {});
+    caixa.local(QStringLiteral(
+        "update lojas set nfetipoambiente=1, localcertificado='c:\\duvela\\certificado\\loja.pfx', "
+        "senhacertificado='1234', nfcenumerotoken='1', nfcecodigotoken='CSC-DEMONSTRACAO'"));
+    caixa.inst.escreve("ACBrNFeServicos.ini",
+                       "[NFCe SP Producao]\r\nURL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\r\n"
+                       "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/consulta\r\n");
+    QFile::remove(caixa.inst.arquivo(QStringLiteral("logerros.txt")));
     int telas = 0;
     int venda = 0;
+    QString ultimanota;
+    std::unique_ptr<EmissaoNFCe> nfce;
     caixa.respostas["Tfgeranfce"] = [&](QDialog &d) {
         venda = static_cast<Tfgeranfce &>(d).numven;
+        ultimanota = valor("select ultimanotamod65 from lojas").c_str();
+        nfce = std::make_unique<EmissaoNFCe>();
+        nfce->numven = venda;
+        nfce->lerconfiguracao();
+        nfce->abrenota();
+        nfce->configura1();
+        nfce->geranfce1(nfce->nronota);
+        EXPECT_EQ(nfce->coderro, 0);
+        EXPECT_NO_THROW(nfce->ACBrNFe1.assina());
         d.accept();
         return 1;
     };
@@ -127,6 +158,79 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     const QByteArray bytes = recibo.readAll();
     EXPECT_TRUE(bytes.contains("CAFE TORRADO 500G"));
     EXPECT_TRUE(bytes.contains("FEIJAO CARIOCA 1KG"));
+
+    // its NFC-e: valid, signed as the xmlsec1 command verifies, numbered once for good
+    ASSERT_TRUE(nfce && nfce->ACBrNFe1.notas.size() == 1u);
+    const QByteArray xml = nfce->ACBrNFe1.notas[0].xml;
+    EXPECT_EQ(nfe::validaxml(xml, QStringLiteral(BALCORA_ESQUEMAS_FISCAIS "/PL_010_V1.30")), QStringList());
+    EXPECT_EQ(verificaxmlsec1(xml, certificados.autoridadePem()), QString());
+    const std::string proxima = std::to_string(ultimanota.toInt() + 1);
+    EXPECT_TRUE(xml.contains("<nNF>" + QByteArray(proxima.c_str()) + "</nNF>"));
+    EXPECT_EQ(valor("select nronotafe from fec_nota"), proxima);
+    EXPECT_EQ(valor("select nronotafe from fec_saidas"), proxima);
+    EXPECT_FALSE(xml.contains("<dest>"));
+    EXPECT_TRUE(xml.contains("<infCpl>" + QString("Nº DA VENDA: " + QString::fromStdString(numero)).toUtf8()));
+    EXPECT_TRUE(xml.contains("<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>"));
+    QFile log(caixa.inst.arquivo(QStringLiteral("logerros.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(
+        QStringLiteral("Cst 060 não é aceito para NFC-e vou assumir o cst: 102")));
+}
+
+// F2 on the demo installation: the product lookup beside the sale screen, a search typed and
+// Enter, Enter on the product found; back on the screen the product is the sale's first item.
+TEST(Aceitacao, F2FindsAProductByKeysAndEnterSellsIt)
+{
+    apoio::Caixa caixa;
+    caixa.vendedor(1, "VENDEDOR DEMONSTRACAO");
+    int telas = 0;
+    caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+        auto &tela = static_cast<Tfbalcora1 &>(d);
+        ativa(tela);
+        if (++telas > 1) return 0;
+        teclafoco(Qt::Key_F2);
+        QPointer<Tfcproduto> f = fcproduto;
+        if (!f) {
+            ADD_FAILURE() << "no product lookup";
+            return 0;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+        segue();
+        EXPECT_EQ(s(f->windowTitle()), "Consulta de Produtos");
+        EXPECT_EQ(f->cliproduto.recordCount(), 0);
+        const int n = f->listadecampos->count();
+        EXPECT_EQ(
+            s(QStringList{f->listadecampos->itemText(n - 3), f->listadecampos->itemText(n - 2),
+                          f->listadecampos->itemText(n - 1)}
+                  .join(',')),
+            "TIPO1,TIPO2,CODIGOGRADE");
+        digitafoco(QStringLiteral("CAFE"));
+        EXPECT_EQ(f->cliproduto.recordCount(), 1);
+        const auto celula = [&](const char *campo) {
+            return s(f->grade->model()->index(0, f->grade->indiceColuna(campo)).data().toString());
+        };
+        EXPECT_EQ(celula("DESCRICAO") + " " + celula("PRVENDA"), "CAFE TORRADO 500G 18,90");
+        EXPECT_EQ(s(f->REGISTROS->text()), "Nº de registros: 1");
+        teclafoco(Qt::Key_Return);
+        // The lookup hands the keys back to the screen, which takes the product.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &tela; }, 2000));
+        segue();
+        EXPECT_TRUE(f.isNull() || f->isHidden());
+        EXPECT_EQ(valor("select list(codigoproduto) from pdv"), "1");
+        EXPECT_EQ(s(tela.cupom->celula(2, 0).trimmed()), "CAFE TORRADO 500G");
+        EXPECT_GE(linhacom(tela, QStringLiteral("CAFE TORRADO 500G")), 0);
+        EXPECT_TRUE(retornoconsulta.isEmpty());
+        EXPECT_EQ(tela.totalapagar, m("18,90"));
+        // The operator leaves; the open sale waits in pdv for the next screen.
+        caixa.roteiro.responde(true);
+        teclafoco(Qt::Key_Escape);
+        return 0;
+    };
+    auto f = apoio::abre();
+    apoio::entra(*f);
+    apoio::tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(telas, 1);
+    EXPECT_EQ(valor("select count(*) from pdv"), "1");
 }
 
 } // namespace

@@ -23,7 +23,7 @@ namespace {
 const QString bancocomproblema =
     QStringLiteral("Banco de dados está com problema\r1) Verifique se o banco corrompeu") +
     QChar(0x0082) +
-    QStringLiteral("2) Se for o 1Â° acesso, reinicie o computador para registrar as DLLs\r3) Este "
+    QStringLiteral("2) Se for o 1° acesso, reinicie o computador para registrar as DLLs\r3) Este "
                    "módulo precisa do firebird instaldo\rSe o erro persistir entre em contato "
                    "com o suporte");
 
@@ -44,15 +44,13 @@ TEST(Login, OpensTheTillForTheUserAndArmsTheTimers)
     EXPECT_EQ(geral->codigogeraldaloja, 1);
     EXPECT_EQ(geral->clientparam.fieldByName("usuario").asString(), "G");
     EXPECT_EQ(geral->clientparam2.fieldByName("usuario").asString(), "G");
-    EXPECT_EQ(f->lmaquina->text(), "NÂ° Máquina 7");
-    EXPECT_EQ(f->painelloja->text(), "NÂ° LJ: 1 CNPJ: 11.222.333/0001-81 - LOJA DEMONSTRACAO LTDA");
+    EXPECT_EQ(f->lmaquina->text(), "N° Máquina 7");
+    EXPECT_EQ(f->painelloja->text(), "N° LJ: 1 CNPJ: 11.222.333/0001-81 - LOJA DEMONSTRACAO LTDA");
     EXPECT_TRUE(f->tempoverificacao->isActive());
     EXPECT_EQ(f->tempoverificacao->interval(), 2000);
     EXPECT_TRUE(f->tempopendplat->isActive());
     EXPECT_EQ(f->tempopendplat->interval(), 30000);
     EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
-    QApplication::processEvents();
-    f->grab().save(QDir::temp().filePath("balcora-login.png"));
 }
 
 TEST(Login, ARefusedUserOrPasswordDisablesSellingAndTheTypedNameCannotBreakTheQuery)

@@ -58,7 +58,7 @@ TEST(Loja, TheTypedCnpjIsCheckedFoundOnTheServerConfirmedAndCopied)
     EXPECT_EQ(loja("cnpj"), "11.222.333/0001-81");
     EXPECT_EQ(loja("cidade"), "CAMPINAS");
     EXPECT_EQ(loja("inscricao"), "244.555.666.777");
-    EXPECT_EQ(f->painelloja->text(), "NÂ° LJ: 5 CNPJ: 11.222.333/0001-81 - LOJA CENTRAL");
+    EXPECT_EQ(f->painelloja->text(), "N° LJ: 5 CNPJ: 11.222.333/0001-81 - LOJA CENTRAL");
 }
 
 TEST(Loja, ElevenDigitsAreLookedUpAsACpf)
@@ -121,7 +121,7 @@ TEST(Loja, AnUnreachableServerLeavesTheStoreAsItIsForTheNextTime)
     ASSERT_EQ(l.caixa.textos().size(), 2);
     EXPECT_TRUE(l.caixa.textos()[1].startsWith("2) Erro ao verificarloja: "));
     EXPECT_EQ(loja("cnpj"), "00.000.000/0000-00");
-    EXPECT_EQ(f.painelloja->text(), "NÂ° LJ: 1 CNPJ: 00.000.000/0000-00 - LOJA MODELO");
+    EXPECT_EQ(f.painelloja->text(), "N° LJ: 1 CNPJ: 00.000.000/0000-00 - LOJA MODELO");
 }
 
 TEST(Loja, AnEmptyStoreTableIsStoreOne)
@@ -132,7 +132,7 @@ TEST(Loja, AnEmptyStoreTableIsStoreOne)
     Tfbalcora f;
     EXPECT_TRUE(f.verificaloja());
     EXPECT_EQ(geral->codigogeraldaloja, 1);
-    EXPECT_EQ(f.painelloja->text(), "NÂ° LJ: 1 CNPJ:  - ");
+    EXPECT_EQ(f.painelloja->text(), "N° LJ: 1 CNPJ:  - ");
     EXPECT_TRUE(caixa.textos().isEmpty());
 }
 

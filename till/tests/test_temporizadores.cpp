@@ -4,6 +4,7 @@
 #include "servidorhttp.h"
 #include "ugeranfce.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 
@@ -123,26 +124,53 @@ TEST(Enviador, AStoreWithoutThePlatformSwitchesTheSenderOff)
     EXPECT_FALSE(f->tempopendplat->isActive());
 }
 
-TEST(Enviador, ATickNeverStartsASecondSenderWhileOneIsStillThere)
+TEST(Enviador, ATickNeverStartsASecondSenderAndLeavingStopsTheOneStillSending)
 {
     Caixa caixa;
     caixa.local("insert into plataformas(codigo,nome,cnpj,codloja) "
-                "values(3,'ZULPA','11.222.333/0001-81',1)");
+                "values(3,'ZULPA','11.222.333/0001-81',1);"
+                "insert into pendplat(id,codplataforma,nvenda,operacao,vrcompra,envia) "
+                "values(1,3,10,'extornalancash',10,'SIM')");
     ServidorHttp internet;
     internet.responde("GET", "/", 200, "ok", "text/plain");
-    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    // The platform takes a minute to answer.
+    internet.responde("POST", "/trotas/extornalancash",
+                      [&](const httplib::Request &, httplib::Response &res) {
+                          internet.espera(60000);
+                          res.set_content(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})",
+                                          "application/json");
+                      });
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
+                                           "\r\nurlapizulpa=" + internet.url("") + "\r\n");
     auto f = abre();
     entra(*f);
+    const auto postagens = [&] {
+        int n = 0;
+        for (const auto &r : internet.recebidas())
+            n += r.metodo == "POST";
+        return n;
+    };
     f->tempopendplatTimer();
-    EXPECT_EQ(internet.recebidas().size(), 1u);
     EXPECT_TRUE(f->tempopendplat->isActive());
-    // The sender of the last tick has not gone yet: this tick leaves the postings to it.
+    QElapsedTimer relogio;
+    relogio.start();
+    while (postagens() == 0 && relogio.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_EQ(postagens(), 1);
+    // The sender of the last tick is still waiting: this tick leaves the postings to it.
+    const auto pedidos = internet.recebidas().size();
     f->tempopendplatTimer();
-    EXPECT_EQ(internet.recebidas().size(), 1u);
     QTest::qWait(300);
-    f->tempopendplatTimer();
-    EXPECT_EQ(internet.recebidas().size(), 2u);
-    QTest::qWait(300);
+    EXPECT_EQ(internet.recebidas().size(), pedidos);
+
+    // Leaving the program does not wait for the platform.
+    relogio.restart();
+    f->close();
+    EXPECT_LT(relogio.elapsed(), 3000);
+    EXPECT_EQ(postagens(), 1);
+    Dataset fila(&geral->conexao);
+    fila.open(QStringLiteral("select count(*) from pendplat"));
+    EXPECT_EQ(fila.field(0).asInteger(), 1);
 }
 
 TEST(Enviador, OfflineTheTickOnlyWaitsForTheNext)

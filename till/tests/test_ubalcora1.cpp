@@ -77,8 +77,6 @@ TEST(TelaVenda, F5TheSellerACodeAndABarcodeTimesTwoRegisterTheSaleUnderItsOpenSa
         EXPECT_EQ(valor("select gen_id(GEN_PDV_ID,0) from rdb$database"),
                   QString::number(tela.tnumero).toStdString());
 
-        QDir().mkpath("/tmp");
-        tela.grab().save("/tmp/salescreen-duasitens.png");
         viu = true;
         caixa.roteiro.responde(true);
         tecla(tela.tcodigo, Qt::Key_Escape);

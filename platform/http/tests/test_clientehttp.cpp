@@ -1,11 +1,14 @@
 #include "clientehttp.h"
 #include "servidorhttp.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -142,6 +145,63 @@ TEST(ClienteHttp, SlowReplyPastTheReadTimeOutFails)
     const RespostaHttp aTempo = executahttp(r);
     ASSERT_TRUE(aTempo.ok()) << aTempo.erro.toStdString();
     EXPECT_EQ(aTempo.corpo, "a tempo");
+}
+
+TEST(ClienteHttp, TheStopFlagEndsATransferInFlightAndKeepsANewOneFromStarting)
+{
+    ServidorHttp srv;
+    srv.responde("POST", "/parado", [&](const httplib::Request &, httplib::Response &res) {
+        srv.espera(30000);
+        res.set_content("{}", "application/json");
+    });
+    std::atomic<bool> parar{false};
+    RequisicaoHttp r = requisicao("POST", srv.url("/parado"));
+    r.tempoLeituraMs = 30000;
+    r.interrompe = &parar;
+    std::thread quem([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        parar = true;
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    const RespostaHttp resp = executahttp(r);
+    quem.join();
+    EXPECT_EQ(resp.erro, "Transferência interrompida");
+    EXPECT_LT(relogio.elapsed(), 2500);
+    EXPECT_EQ(srv.recebidas().size(), 1u);
+
+    // Already set: nothing is contacted.
+    EXPECT_EQ(executahttp(r).erro, "Transferência interrompida");
+    EXPECT_EQ(srv.recebidas().size(), 1u);
+}
+
+// The published example of the object store's signature (a GET of examplebucket/test.txt with
+// a range, on 24 May 2013, us-east-1): the same request sent under that host name carries the
+// published signature, so the signing is the store's own and not an approximation.
+TEST(ClienteHttp, AwsSignatureMatchesThePublishedExample)
+{
+    ServidorHttp srv;
+    srv.responde("GET", "/test.txt", 206, "0123456789", "text/plain");
+    RequisicaoHttp r = requisicao("GET", srv.url("/test.txt"));
+    r.assinaturaAws = "aws:amz:us-east-1:s3";
+    r.usuario = "AKIAIOSFODNN7EXAMPLE";
+    r.senha = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+    r.cabecalhos = {
+        {"Host", "examplebucket.s3.amazonaws.com"},
+        {"Range", "bytes=0-9"},
+        {"x-amz-date", "20130524T000000Z"},
+        {"x-amz-content-sha256",
+         QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()},
+    };
+    const RespostaHttp resp = executahttp(r);
+    ASSERT_TRUE(resp.ok()) << resp.erro.toStdString();
+    ASSERT_EQ(srv.recebidas().size(), 1u);
+    const auto recebida = srv.recebidas().front();
+    EXPECT_EQ(recebida.cabecalho("Authorization"),
+              "AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/"
+              "aws4_request, SignedHeaders=host;range;x-amz-content-sha256;x-amz-date, "
+              "Signature=f0e8bdb87c964420e857bd35b5d6ed310bd44f0170aba48dd91039c6036bdb41");
+    EXPECT_EQ(recebida.cabecalho("Host"), "examplebucket.s3.amazonaws.com");
 }
 
 TEST(ClienteHttp, RefusedBadAndForeignAddressesFailWithAText)

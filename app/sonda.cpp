@@ -1,0 +1,79 @@
+#include "sonda.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QScreen>
+#include <QTextStream>
+
+namespace {
+
+QString nome(const QObject *o)
+{
+    if (!o) return QStringLiteral("-");
+    return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className())
+                                     : o->objectName();
+}
+
+QString linha(QString texto)
+{
+    return texto.replace(u'\n', u' ').replace(u'\r', u' ');
+}
+
+QByteArray estado()
+{
+    QString saida;
+    QTextStream s(&saida);
+    if (const QScreen *tela = QGuiApplication::primaryScreen())
+        s << "tela " << tela->size().width() << ' ' << tela->size().height() << '\n';
+    s << "ativa " << nome(QApplication::activeWindow()) << '\n';
+    s << "modal " << nome(QApplication::activeModalWidget()) << '\n';
+    const QWidget *foco = QApplication::focusWidget();
+    s << "foco " << nome(foco) << ' ' << nome(foco ? foco->window() : nullptr) << '\n';
+    for (QWidget *janela : QApplication::topLevelWidgets()) {
+        if (!janela->isVisible()) continue;
+        const QRect r = janela->frameGeometry();
+        s << "janela " << nome(janela) << ' ' << r.x() << ' ' << r.y() << ' ' << r.width() << ' '
+          << r.height() << '\n';
+        for (QWidget *w : janela->findChildren<QWidget *>()) {
+            if (!w->isVisible()) continue;
+            QString texto;
+            if (auto *l = qobject_cast<QLabel *>(w))
+                texto = l->text();
+            else if (auto *e = qobject_cast<QLineEdit *>(w))
+                texto = e->echoMode() == QLineEdit::Normal ? e->text() : QString();
+            else if (auto *b = qobject_cast<QAbstractButton *>(w))
+                texto = b->text();
+            if (!texto.isEmpty())
+                s << "texto " << nome(janela) << ' ' << nome(w) << ' ' << linha(texto) << '\n';
+        }
+    }
+    s << '\n';
+    s.flush();
+    return saida.toUtf8();
+}
+
+} // namespace
+
+void iniciasonda()
+{
+    const QString endereco = qEnvironmentVariable("BALCORA_SONDA");
+    if (endereco.isEmpty()) return;
+    auto *servidor = new QLocalServer(qApp);
+    QLocalServer::removeServer(endereco);
+    if (!servidor->listen(endereco)) return;
+    QObject::connect(servidor, &QLocalServer::newConnection, servidor, [servidor] {
+        while (QLocalSocket *s = servidor->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
+                while (s->canReadLine()) {
+                    s->readLine();
+                    s->write(estado());
+                }
+            });
+        }
+    });
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// What a test that runs the real program sees of its screen. With BALCORA_SONDA naming a
+// local socket, the program listens there and answers each line it receives with the state of
+// its windows, one fact a line, and an empty line at the end:
+//   tela W H                     the screen's size
+//   ativa NAME / modal NAME      the active window, the modal window on top ("-" for none)
+//   foco NAME WINDOW             the widget with the keyboard focus and its window
+//   janela NAME X Y W H          each visible window and its frame on the screen
+//   texto WINDOW NAME TEXT       each visible label, edit and button that shows a text
+// Without the variable nothing listens. Nothing of the till's own behaviour depends on it.
+void iniciasonda();

@@ -1,0 +1,250 @@
+#include "programa.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <X11/keysym.h>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+bool temxvfb()
+{
+    return !QStandardPaths::findExecutable("Xvfb").isEmpty();
+}
+
+ServidorX::ServidorX(int largura, int altura)
+{
+    int canal[2];
+    if (pipe(canal) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+        ::close(canal[0]);
+        const std::string fd = std::to_string(canal[1]);
+        const std::string tela = std::to_string(largura) + "x" + std::to_string(altura) + "x24";
+        const int nulo = open("/dev/null", O_WRONLY);
+        dup2(nulo, STDOUT_FILENO);
+        dup2(nulo, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", tela.c_str(), "-nolisten",
+               "tcp", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ::close(canal[1]);
+    // The server writes the number and its newline apart, and ends when it cannot write the
+    // newline: the pipe stays open until the whole line is in.
+    std::string numero;
+    char c = 0;
+    while (m_pid > 0 && numero.size() < 16 && read(canal[0], &c, 1) == 1 && c != '\n')
+        numero += c;
+    ::close(canal[0]);
+    if (c == '\n' && !numero.empty()) m_display = ":" + QString::fromStdString(numero);
+}
+
+ServidorX::~ServidorX()
+{
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+}
+
+QString Tela::linha(const QString &chave) const
+{
+    for (const QString &l : texto.split('\n'))
+        if (l.startsWith(chave + ' ')) return l.mid(chave.size() + 1);
+    return {};
+}
+
+QList<int> Tela::janela(const QString &nome) const
+{
+    const QStringList p = linha("janela " + nome).split(' ');
+    if (p.size() < 4) return {};
+    return {p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt()};
+}
+
+Programa::Programa(const QString &pasta, const QString &display)
+    : m_pasta(pasta)
+    , m_sonda(QDir(pasta).filePath("sonda"))
+    , m_x(display.toLatin1().constData())
+{
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("DISPLAY", display);
+    ambiente.insert("QT_QPA_PLATFORM", "xcb");
+    ambiente.insert("DUVELA_DIR", pasta);
+    ambiente.insert("BALCORA_INSTANCIA", "programa-" + QString::number(getpid()));
+    ambiente.insert("BALCORA_SONDA", m_sonda);
+    m_processo.setProcessEnvironment(ambiente);
+    m_processo.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_processo.start(QStringLiteral(BALCORA_PROGRAMA), {});
+}
+
+Programa::~Programa()
+{
+    if (m_processo.state() != QProcess::NotRunning) {
+        m_processo.kill();
+        m_processo.waitForFinished();
+    }
+}
+
+bool Programa::iniciou()
+{
+    EXPECT_TRUE(m_x.aberto()) << "cannot open the display";
+    EXPECT_TRUE(m_processo.waitForStarted()) << m_processo.errorString().toStdString();
+    return m_x.aberto() && m_processo.state() == QProcess::Running;
+}
+
+Tela Programa::tela()
+{
+    QLocalSocket s;
+    s.connectToServer(m_sonda);
+    if (!s.waitForConnected(2000)) return {};
+    s.write("estado\n");
+    QByteArray resposta;
+    while (!resposta.endsWith("\n\n") && s.waitForReadyRead(5000))
+        resposta += s.readAll();
+    Tela t{QString::fromUtf8(resposta)};
+    confere(t);
+    return t;
+}
+
+bool Programa::espera(const std::function<bool(const Tela &)> &condicao, const char *oque)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    Tela t;
+    while (relogio.elapsed() < 30000) {
+        t = tela();
+        if (condicao(t)) return true;
+        if (m_processo.state() == QProcess::NotRunning) break;
+        QThread::msleep(40);
+    }
+    ADD_FAILURE() << "waited for " << oque << "; the screen shows:\n" << t.texto.toStdString();
+    return false;
+}
+
+bool Programa::esperafoco(const QString &campo, const QString &janela)
+{
+    return espera([&](const Tela &t) { return t.foco() == campo + ' ' + janela; },
+                  qPrintable("the focus in " + campo + " of " + janela));
+}
+
+void Programa::tecla(unsigned long simbolo, int pausa, int segura)
+{
+    ASSERT_TRUE(m_x.tecla(simbolo, segura)) << "no key for " << simbolo;
+    QThread::msleep(pausa);
+}
+
+void Programa::digita(const QString &texto, int pausa)
+{
+    for (const QChar c : texto)
+        tecla(c.unicode(), pausa);
+}
+
+void Programa::enter()
+{
+    tecla(XK_Return);
+}
+
+void Programa::semfoco(const QString &janela)
+{
+    const QList<int> r = tela().janela(janela);
+    ASSERT_EQ(r.size(), 4) << qPrintable(janela) << " is not shown";
+    m_x.semfoco(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    ASSERT_TRUE(espera([](const Tela &t) { return t.ativa() == "-"; }, "no active window"));
+}
+
+void Programa::confere(const Tela &t)
+{
+    const QStringList tamanho = t.linha("tela").split(' ');
+    if (tamanho.size() != 2) return;
+    const int largura = tamanho[0].toInt(), altura = tamanho[1].toInt();
+    for (const QString &l : t.texto.split('\n')) {
+        if (!l.startsWith("janela ")) continue;
+        const QStringList p = l.split(' ');
+        if (p.size() < 6) continue;
+        const int x = p[2].toInt(), y = p[3].toInt(), w = p[4].toInt(), h = p[5].toInt();
+        if (x < 0 || y < 0 || x + w > largura || y + h > altura) foradatela << l;
+    }
+}
+
+void instalademo(const InstalacaoTeste &inst)
+{
+    for (const char *modelo : {"s4.fdb", "snotas.fdb"})
+        QFile::copy(InstalacaoTeste::modelo(modelo), inst.arquivo(modelo));
+    QProcess isql;
+    isql.start("isql-fb",
+               {"-q", "-bail", "-ch", "UTF8", "-user", "SYSDBA", "-password", "masterkey",
+                inst.arquivo("duvel.fdb"), "-i", QStringLiteral(BALCORA_DEMO_SQL)});
+    ASSERT_TRUE(isql.waitForFinished(60000));
+    ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
+    inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
+}
+
+BancoPrincipal::BancoPrincipal(const InstalacaoTeste &inst)
+{
+    static int conexoes = 0;
+    m_nome = "programa-" + QString::number(++conexoes);
+    QSqlDatabase banco = QSqlDatabase::addDatabase("QIBASE", m_nome);
+    banco.setDatabaseName(inst.arquivo("duvel.fdb"));
+    banco.setUserName("SYSDBA");
+    banco.setPassword("masterkey");
+    EXPECT_TRUE(banco.open()) << banco.lastError().text().toStdString();
+}
+
+BancoPrincipal::~BancoPrincipal()
+{
+    QSqlDatabase::database(m_nome, false).close();
+    QSqlDatabase::removeDatabase(m_nome);
+}
+
+QString BancoPrincipal::valor(const QString &sql)
+{
+    QSqlQuery q(QSqlDatabase::database(m_nome, false));
+    if (!q.exec(sql) || !q.next()) return "(" + q.lastError().text() + ")";
+    return q.value(0).toString().trimmed();
+}
+
+QString BancoPrincipal::executa(const QStringList &comandos)
+{
+    QSqlDatabase banco = QSqlDatabase::database(m_nome, false);
+    if (!banco.transaction()) return banco.lastError().text();
+    for (const QString &sql : comandos) {
+        QSqlQuery q(banco);
+        if (!q.exec(sql)) {
+            const QString erro = q.lastError().text();
+            banco.rollback();
+            return erro;
+        }
+    }
+    return banco.commit() ? QString() : banco.lastError().text();
+}
+
+void entra(Programa &p)
+{
+    ASSERT_TRUE(p.esperafoco("usuario", "fbalcora"));
+    p.tecla(XK_BackSpace);
+    p.digita("G");
+    p.enter();
+    ASSERT_TRUE(p.esperafoco("senha", "fbalcora"));
+    p.tecla(XK_BackSpace);
+    p.digita("S");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.logado(); }, "the store in the status bar"));
+}
+
+void sai(Programa &p)
+{
+    p.tecla(XK_Escape);
+    ASSERT_TRUE(p.espera(
+        [](const Tela &t) {
+            return t.modal() != "-" && t.mostra("Confirma a Saída do módulo PDV");
+        },
+        "the question to leave"));
+    p.enter();
+}

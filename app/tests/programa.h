@@ -1,0 +1,112 @@
+#pragma once
+
+// What the tests that run the built till share: an X server of their own (Xvfb), the program
+// started on an installation folder with its probe (app/sonda.h) and the operator's keyboard
+// (XTest), the demo installation and a reader of its main database.
+#include "instalacao.h"
+#include "tecladox.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Xvfb is installed: without it these tests skip.
+bool temxvfb();
+
+// An X server on a display nobody else uses: it names the display it took.
+class ServidorX
+{
+public:
+    ServidorX(int largura, int altura);
+    ~ServidorX();
+    ServidorX(const ServidorX &) = delete;
+    ServidorX &operator=(const ServidorX &) = delete;
+    QString display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_display;
+};
+
+// What the program's probe told of the screen at one moment.
+struct Tela
+{
+    QString texto;
+    QString linha(const QString &chave) const;
+    bool mostra(const QString &t) const { return texto.contains(t); }
+    QString ativa() const { return linha("ativa"); }
+    QString modal() const { return linha("modal"); }
+    QString foco() const { return linha("foco"); }
+    // Logged in: the demo store shows in the start-up form's status bar.
+    bool logado() const { return mostra("texto fbalcora QLabel N° LJ: 1 "); }
+    // The frame of a visible window: x, y, width, height (empty when it is not shown).
+    QList<int> janela(const QString &nome) const;
+};
+
+// The till running on its installation, and the operator's keyboard.
+class Programa
+{
+public:
+    Programa(const QString &pasta, const QString &display);
+    ~Programa();
+    Programa(const Programa &) = delete;
+    Programa &operator=(const Programa &) = delete;
+
+    // The program started and the test reaches its display.
+    bool iniciou();
+    QProcess &processo() { return m_processo; }
+    // Every window the program showed fitted its screen.
+    QStringList foradatela;
+
+    Tela tela();
+    // Waits until the screen shows what the test expects, as the operator looks before
+    // typing; false (and the screen's last state in the failure) when it never does.
+    bool espera(const std::function<bool(const Tela &)> &condicao, const char *oque);
+    bool esperafoco(const QString &campo, const QString &janela);
+
+    // Each key goes down and up as a keyboard sends it; pausa is the time after it (a scanner
+    // sends a whole code in well under a tenth of a second).
+    // segura: how long the key stays down.
+    void tecla(unsigned long simbolo, int pausa = 2, int segura = 0);
+    void digita(const QString &texto, int pausa = 2);
+    void enter();
+    // No window keeps the focus; the pointer rests on the window named.
+    void semfoco(const QString &janela);
+
+private:
+    void confere(const Tela &t);
+
+    QString m_pasta;
+    QString m_sonda;
+    TecladoX m_x;
+    QProcess m_processo;
+};
+
+// The demo installation scripts/run.sh makes, in a folder of the test's own.
+void instalademo(const InstalacaoTeste &inst);
+
+// The installation's main database, opened for a few reads or statements while the program
+// runs or after it ended; each object sees what was committed when it opened.
+class BancoPrincipal
+{
+public:
+    explicit BancoPrincipal(const InstalacaoTeste &inst);
+    ~BancoPrincipal();
+    BancoPrincipal(const BancoPrincipal &) = delete;
+    BancoPrincipal &operator=(const BancoPrincipal &) = delete;
+    // The first column of the first row, trimmed ("(the error)" when it fails).
+    QString valor(const QString &sql);
+    // The statements, in one transaction; the error's text, empty when they ran.
+    QString executa(const QStringList &comandos);
+
+private:
+    QString m_nome;
+};
+
+// The login as user G with password S, each field cleared first, each key for the field that
+// shows. Ends when the store shows in the status bar.
+void entra(Programa &p);
+// Leaving the till by keys: Esc on the start-up form and Enter (yes) to the question.
+void sai(Programa &p);

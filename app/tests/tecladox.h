@@ -1,0 +1,23 @@
+#pragma once
+
+// The operator's keyboard and mouse on an X display: events the X server takes as typed
+// (XTest). Kept apart from the tests, whose headers Xlib's macros would break.
+class TecladoX
+{
+public:
+    explicit TecladoX(const char *display);
+    ~TecladoX();
+    TecladoX(const TecladoX &) = delete;
+    TecladoX &operator=(const TecladoX &) = delete;
+    bool aberto() const { return m_display != nullptr; }
+    // Presses the key of the X key symbol and releases it segura milliseconds later; false
+    // when the display has no such key.
+    bool tecla(unsigned long simbolo, int segura = 0);
+    // Takes the focus from every window, as on a display without a window manager once the
+    // focused window has gone: the X server gives the keys to the window under the pointer,
+    // which moves to x, y of the screen.
+    void semfoco(int x, int y);
+
+private:
+    void *m_display = nullptr;
+};

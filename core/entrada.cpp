@@ -1,0 +1,284 @@
+#include "entrada.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace {
+
+bool ehentrada(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QWidget *janelade(QObject *o)
+{
+    auto *w = qobject_cast<QWidget *>(o);
+    return w ? w->window() : nullptr;
+}
+
+// One X key event as the server sent it.
+using EventoX = std::array<char, 32>;
+
+// The watch. At the widgets it pairs each key's release with its press and swallows what the
+// operator sends to a blocked window (what the till sends itself is not spontaneous, and goes
+// through). On the X display it keeps the keys aimed at a window that cannot take them (Qt
+// would drop them) and sends them again, in order, to the next window that takes the focus.
+class Vigia : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    std::map<int, TeclaPressionada> pressionadas;
+    std::vector<QPointer<QWidget>> bloqueadas;
+    std::vector<QPointer<QWidget>> retidas;
+
+    Vigia()
+    {
+        m_tenta.setInterval(5);
+        connect(&m_tenta, &QTimer::timeout, this, &Vigia::libera);
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            qApp->installNativeEventFilter(this);
+            connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                    [this] { QTimer::singleShot(0, this, &Vigia::libera); });
+        }
+    }
+
+    bool retida(const QWidget *janela) const
+    {
+        for (const auto &lista : {&bloqueadas, &retidas})
+            for (const QPointer<QWidget> &w : *lista)
+                if (w && w == janela) return true;
+        return false;
+    }
+
+    // The window can take the operator's keys now.
+    bool entregavel(QWindow *w) const
+    {
+        if (!w || !w->isVisible() || (w->flags() & Qt::WindowDoesNotAcceptFocus)) return false;
+        if (QApplication::activePopupWidget()) return true;
+        if (QWindow *modal = QGuiApplication::modalWindow()) {
+            bool acima = false;
+            for (QWindow *p = w; p && !acima; p = p->transientParent())
+                acima = p == modal;
+            if (!acima) return false;
+        }
+        for (const auto &lista : {&bloqueadas, &retidas})
+            for (const QPointer<QWidget> &j : *lista)
+                if (j && j->windowHandle() == w) return false;
+        return true;
+    }
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        const QEvent::Type tipo = e->type();
+        if ((tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) && e->spontaneous())
+            entregue();
+        QWidget *janela = janelade(o);
+        if ((tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) && janela) {
+            const auto *k = static_cast<QKeyEvent *>(e);
+            if (!k->isAutoRepeat() && k->key() != 0) {
+                if (tipo == QEvent::KeyPress) {
+                    pressionadas.insert_or_assign(
+                        k->key(),
+                        TeclaPressionada{k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
+                                         k->nativeModifiers(), k->text(), janela});
+                } else if (auto it = pressionadas.find(k->key()); it != pressionadas.end()) {
+                    // The window it went down in may be gone already: that is another window too.
+                    const bool outra = it->second.janela.data() != janela;
+                    pressionadas.erase(it);
+                    if (outra && e->spontaneous()) return true;
+                }
+            }
+        }
+        return janela && e->spontaneous() && ehentrada(tipo) && retida(janela);
+    }
+
+    // Where the keys go now: the window with the focus or, while none has it (no window
+    // manager gave it), the window the key was typed in, as the X server chose it.
+    static QWindow *alvo(xcb_window_t origem)
+    {
+        if (QWindow *w = QGuiApplication::focusWindow()) return w;
+        if (QWidget *m = QApplication::activeModalWidget()) return m->windowHandle();
+        for (QWindow *w : QGuiApplication::allWindows())
+            if (xcb_window_t(w->winId()) == origem) return w;
+        return nullptr;
+    }
+
+    bool nativeEventFilter(const QByteArray &tipo, void *mensagem, qintptr *) override
+    {
+        if (tipo != "xcb_generic_event_t") return false;
+        auto *ev = static_cast<xcb_generic_event_t *>(mensagem);
+        const uint8_t t = ev->response_type & 0x7f;
+        if (t != XCB_KEY_PRESS && t != XCB_KEY_RELEASE) return false;
+        EventoX copia;
+        std::memcpy(copia.data(), ev, copia.size());
+        // One of ours, back from the server, is older than every key still waiting.
+        const bool nosso = (ev->response_type & 0x80) && m_emvoo > 0;
+        if (nosso) m_emvoo = 0;
+        QWindow *destino = alvo(reinterpret_cast<xcb_key_press_event_t *>(ev)->event);
+        if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && entregavel(destino)) {
+            m_passou = true;
+            m_passouem.start();
+            if (!m_fila.empty()) agenda();
+            return false;
+        }
+        if (nosso)
+            m_fila.push_front(copia);
+        else
+            m_fila.push_back(copia);
+        agenda();
+        return true;
+    }
+
+    // A key let through has reached the window: the next may follow, judged by what this one
+    // did (it may have closed the window or opened another).
+    void entregue()
+    {
+        if (!m_passou) return;
+        m_passou = false;
+        if (!m_fila.empty()) QTimer::singleShot(0, this, &Vigia::libera);
+    }
+
+    void agenda()
+    {
+        if (!m_tenta.isActive()) m_tenta.start();
+    }
+
+    // The keys that wait go one at a time, each after the one before it has been handled:
+    // the X server hands the program many keys at once, and each must find the window that
+    // the ones before it left in front.
+    void libera()
+    {
+        // A key dropped on its way, or sent to a window that went away, never shows up: the
+        // rest must not wait for it.
+        if (m_passou && m_passouem.elapsed() > 100) m_passou = false;
+        if (m_emvoo > 0 && m_enviadas.elapsed() > 1000) m_emvoo = 0;
+        if (m_fila.empty() && m_emvoo == 0 && !m_passou) {
+            m_tenta.stop();
+            return;
+        }
+        if (m_fila.empty() || m_emvoo > 0 || m_passou) return;
+        // With no window focused (no window manager, or the focus went back to the root when
+        // a window closed), the X server gives the keys to the window under the pointer: the
+        // key that waits goes there too, or it would wait for a focus that may never come.
+        EventoX ev = m_fila.front();
+        auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev.data());
+        QWindow *w = alvo(k->event);
+        if (!entregavel(w)) return;
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11) {
+            m_fila.clear();
+            return;
+        }
+        xcb_connection_t *c = x11->connection();
+        const auto janela = xcb_window_t(w->winId());
+        m_fila.pop_front();
+        k->response_type &= 0x7f;
+        k->event = janela;
+        k->child = XCB_NONE;
+        xcb_send_event(c, false, janela, XCB_EVENT_MASK_NO_EVENT, ev.data());
+        xcb_flush(c);
+        m_emvoo = 1;
+        m_enviadas.start();
+    }
+
+private:
+    std::deque<EventoX> m_fila;
+    int m_emvoo = 0;
+    bool m_passou = false;
+    QElapsedTimer m_passouem;
+    QElapsedTimer m_enviadas;
+    QTimer m_tenta;
+};
+
+Vigia *vigia()
+{
+    static QPointer<Vigia> v;
+    if (!v && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        v = new Vigia;
+        v->setParent(qApp);
+        qApp->installEventFilter(v);
+    }
+    return v;
+}
+
+void liberadepois()
+{
+    if (Vigia *v = vigia()) QTimer::singleShot(0, v, &Vigia::libera);
+}
+
+} // namespace
+
+void vigiaentrada()
+{
+    vigia();
+}
+
+void bloqueiajanelas(bool bloqueia)
+{
+    Vigia *v = vigia();
+    if (!v) return;
+    v->bloqueadas.clear();
+    if (bloqueia) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible()) v->bloqueadas.emplace_back(w);
+    }
+    liberadepois();
+}
+
+bool janelasbloqueadas()
+{
+    Vigia *v = vigia();
+    return v && !v->bloqueadas.empty();
+}
+
+std::map<int, TeclaPressionada> tomateclaspressionadas()
+{
+    Vigia *v = vigia();
+    return v ? std::exchange(v->pressionadas, {}) : std::map<int, TeclaPressionada>{};
+}
+
+RetemTeclas::RetemTeclas(QWidget *janela)
+    : m_janela(janela)
+{
+    if (Vigia *v = vigia()) v->retidas.emplace_back(janela);
+}
+
+RetemTeclas::~RetemTeclas()
+{
+    Vigia *v = vigia();
+    if (!v) return;
+    for (auto it = v->retidas.begin(); it != v->retidas.end(); ++it) {
+        if (*it == m_janela) {
+            v->retidas.erase(it);
+            break;
+        }
+    }
+    liberadepois();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+
+// The operator's keyboard and mouse, watched for the whole application.
+//
+// An operator (and a barcode scanner, which sends a whole code in well under a tenth of a
+// second) types ahead: the keys that follow an Enter belong to the field or dialog that Enter
+// opens, however long it takes to show. So a key is never dropped nor given to a window the
+// operator no longer sees: while the window with the keyboard focus is blocked (by
+// bloqueiaentrada, by a window that keeps its keys for the next one, or by a modal window that
+// has not taken the focus yet), the keys wait, in order, and go to the next window that takes
+// the focus. And a key goes up where it went down: a key that closed one window (or opened
+// it) never acts, on its release, on the window that comes next.
+
+// Starts the watch; the program calls it once at start, the routines below call it as well.
+void vigiaentrada();
+
+// Blocks (true) or frees (false) the operator's input to the windows showing now: their keys
+// wait for the next window, their clicks go nowhere. Windows shown later are not blocked.
+void bloqueiajanelas(bool bloqueia);
+bool janelasbloqueadas();
+
+// The keys held down and not yet released, with the window each went down in.
+struct TeclaPressionada
+{
+    Qt::KeyboardModifiers modificadores;
+    quint32 scan = 0, virtual_ = 0, nativos = 0;
+    QString texto;
+    QPointer<QWidget> janela;
+};
+std::map<int, TeclaPressionada> tomateclaspressionadas();
+
+// While it lives, the keys aimed at the window wait for the next window that takes the focus
+// (the start-up form while its sale loop runs: the keys typed after F5 or after the seller's
+// Enter are the next screen's).
+class RetemTeclas
+{
+public:
+    explicit RetemTeclas(QWidget *janela);
+    ~RetemTeclas();
+    RetemTeclas(const RetemTeclas &) = delete;
+    RetemTeclas &operator=(const RetemTeclas &) = delete;
+
+private:
+    QPointer<QWidget> m_janela;
+};

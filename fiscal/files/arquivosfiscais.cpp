@@ -1,0 +1,171 @@
+#include "arquivosfiscais.h"
+
+#include "dataset.h"
+#include "documentos.h"
+#include "erros.h"
+#include "filas.h"
+#include "gravacao.h"
+#include "inifile.h"
+#include "mensagens.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "unitintegra.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+const QString pastacertificados = QStringLiteral("c:\\duvela\\certificado\\");
+
+bool gravatexto(const QString &arquivo, const QString &texto, QString &falha)
+{
+    QFile f(caminho(arquivo));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        falha = f.errorString();
+        return false;
+    }
+    const QByteArray dados = texto.toUtf8();
+    if (f.write(dados) != dados.size()) {
+        falha = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void baixacertificado(QString &resultado)
+{
+    const QString armazenado =
+        geral && geral->clientlojas.active() && !geral->clientlojas.isEmpty()
+            ? geral->clientlojas.fieldByName(QStringLiteral("localcertificado")).asString()
+            : QString();
+    resultado = armazenado.trimmed();
+    if (!resultado.isEmpty() && existe(resultado)) return;
+    try {
+        QDir().mkpath(caminho(pastacertificados));
+        const QString local = pastacertificados + armazenado;
+        if (!existe(local)) {
+            QString base =
+                IniFile(QStringLiteral("c:\\duvela\\servicos.ini"))
+                    .readString(QStringLiteral("SERVICOS"), QStringLiteral("urlcertificados"))
+                    .trimmed();
+            while (base.endsWith(u'/'))
+                base.chop(1);
+            if (!base.isEmpty()) baixaarquivourl(base + "/certificados/" + armazenado, local);
+        }
+        if (!existe(local)) {
+            baixadobucket(QStringLiteral("morzan-app"), QStringLiteral("certificados"), armazenado,
+                          local);
+        }
+        if (existe(pastacertificados + resultado)) resultado = pastacertificados + resultado;
+    } catch (...) {
+    }
+}
+
+QString baixacertificado()
+{
+    QString c;
+    baixacertificado(c);
+    return c;
+}
+
+void extrainota(
+    const QString &cnpj, int nronota, const QString &chave, const QString &nserie, QString &arquivo)
+{
+    arquivo.clear();
+    try {
+        // 1
+        const QString digitos = sonumeros(cnpj);
+        const QString emissor = digitos.size() == 11 ? formatacpf(digitos) : formatacnpj(digitos);
+        // 2
+        Dataset &q = geral->sqldiversosnotas;
+        q.setConexao(geral->tipobancodedados == 1 ? &geral->notas : &geral->conexao);
+        // 3: a CF-e key is kept with its "CFe" prefix; the model and the lookup take its digits
+        const QString serie = QString::number(("0" + nserie.trimmed()).toInt());
+        const QString chavedigitos = sonumeros(chave);
+        const QString modelo = chavedigitos.mid(20, 2);
+        // 4, 5
+        QString sql;
+        if ((modelo == QLatin1String("56") || modelo == QLatin1String("59")) &&
+            !chavedigitos.isEmpty())
+            sql = "select arquivo from notas where idnota=" + quoted(chavedigitos) +
+                  " and nronota=" + QString::number(nronota);
+        else
+            sql = "select arquivo from notas where cnpj=" + quoted(emissor) +
+                  " and nronota=" + QString::number(nronota) +
+                  " and coalesce(cast(nserie as integer)," + serie + ")=" + serie +
+                  " and coalesce(modelo," + quoted(modelo) + ")=" + quoted(modelo);
+        // 6, 7
+        sql = traduzsql(sql);
+        try {
+            q.close();
+            q.open(sql);
+        } catch (const std::exception &e) {
+            aviso("Erro na consulta do banco de notas " + textoerro(e));
+            aviso(sql);
+            return;
+        }
+        if (q.isEmpty()) {
+            q.close();
+            return;
+        }
+        const QString texto = q.fieldByName(QStringLiteral("arquivo")).asString();
+        q.close();
+        // 8, 9
+        QDir().mkpath(caminho(QStringLiteral("c:\\duvela\\nfe")));
+        arquivo = "c:\\duvela\\nfe\\" + chave.trimmed() +
+                  (modelo == QLatin1String("56") ? "-nfse.xml" : "-procnfe.xml");
+        QFile::remove(caminho(arquivo));
+        QString falha;
+        if (!gravatexto(arquivo, texto, falha)) {
+            QFile::remove(caminho(arquivo));
+            QThread::msleep(1000);
+            if (!gravatexto(arquivo, texto, falha)) aviso("Erro ao extrair nota " + falha);
+        }
+    } catch (const std::exception &e) {
+        aviso("Erro ao extrair nota " + textoerro(e));
+    }
+}
+
+bool atualizanotaservidor(int numero)
+{
+    Dataset &q = geral->sqldiversos;
+    q.close();
+    q.open(
+        "select coalesce(numeroservidor,0) as numeroservidor,caminhonfe,coalesce(nronotafe,0) as "
+        "nronotafe,idnotafe,coalesce(nserie,0) as nserie,situacaonfe,nrecibo,nprotocolo,"
+        "dtautorizacaonfe from fec_nota where numero=" +
+        QString::number(numero));
+    if (q.isEmpty() || q.fieldByName(QStringLiteral("numeroservidor")).asInteger() <= 0) {
+        q.close();
+        return false;
+    }
+    auto f = [&q](const char *coluna) { return q.fieldByName(QLatin1String(coluna)); };
+    QString arquivo = f("caminhonfe").asString();
+    const Dataset &loja = geral->clientlojas;
+    if (loja.active() && !loja.isEmpty() && loja.hasField(QStringLiteral("nfepastaremota")) &&
+        loja.fieldByName(QStringLiteral("nfepastaremota")).asString().trimmed() ==
+            QLatin1String("BANCO"))
+        arquivo = QStringLiteral("BANCO");
+    const QDate autorizacao =
+        f("dtautorizacaonfe").isNull() ? QDate::currentDate() : f("dtautorizacaonfe").asDate();
+    const QString sql = "update fec_nota set caminhonfe=" + quoted(arquivo) + "," +
+                        "idnotafe=" + quoted(f("idnotafe").asString()) + "," +
+                        "nronotafe=" + QString::number(f("nronotafe").asInteger()) + "," +
+                        "situacaonfe=" + quoted(f("situacaonfe").asString()) + "," +
+                        "nserie=" + QString::number(f("nserie").asInteger()) + "," +
+                        "nrecibo=" + quoted(f("nrecibo").asString()) + "," +
+                        "nprotocolo=" + quoted(f("nprotocolo").asString()) + "," +
+                        "dtautorizacaonfe=" + quoted(databanco(autorizacao)) +
+                        " where numeroservidor=" + QString::number(f("numeroservidor").asInteger());
+    q.close();
+    exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"));
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Fiscal XML and certificate files: the store's A1 certificate made present on this machine,
+// a note of the fiscal-XML database written to a file, and a note's result queued for the
+// server's copy of the sale.
+
+// The file to give the NF-e engine as the store's certificate (lojas.localcertificado): the
+// stored name when that file exists; else the copy in the certificate folder of the
+// installation, fetched first, when missing, from the certificate area of the bucket's public
+// address (servicos.ini, section SERVICOS, key urlcertificados; none by default) and then from
+// the bucket itself. The stored name, unchanged, when nothing could be had; never reports.
+void baixacertificado(QString &caminho);
+QString baixacertificado();
+
+// Writes the XML of a note kept in the notes table to c:\duvela\nfe\<key>-procnfe.xml
+// (-nfse.xml for a service invoice). A CF-e (model 59) or service invoice (56) is looked up by
+// its access key, any other note by issuer, number, series and model. The file name, or empty
+// text when the note was not found (a failing query is shown to the operator). Never raises.
+void extrainota(const QString &cnpj,
+                int nronota,
+                const QString &chave,
+                const QString &nserie,
+                QString &arquivo);
+
+// Queues for the server the update that copies the note's result (file, key, number, state,
+// series, receipt, protocol, authorisation date) of sale `numero` to the server's copy of the
+// sale. False when the sale has no server number: nothing is queued. Database failures of the
+// reading raise to the caller.
+bool atualizanotaservidor(int numero);

@@ -1,0 +1,173 @@
+// The NF-e engine configured from the store's row (lerconfiguracao) and the store's logo
+// (ObtemFoto).
+#include "emissaonfce.h"
+
+#include "arquivosfiscais.h"
+#include "gravacao.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "uselecionacertificado.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace nfe;
+
+namespace {
+
+QString texto(const Dataset &loja, const QString &coluna)
+{
+    return loja.fieldByName(coluna).asString().trimmed();
+}
+
+TipoSSL tipossl(const QString &t)
+{
+    // The stored spellings say TSL.
+    if (t == QLatin1String("LT_SSLV2")) return TipoSSL::SSL2;
+    if (t == QLatin1String("LT_SSLV3")) return TipoSSL::SSL3;
+    if (t == QLatin1String("LT_TSLV1")) return TipoSSL::TLS1_0;
+    if (t == QLatin1String("LT_TSLV1_1")) return TipoSSL::TLS1_1;
+    if (t == QLatin1String("LT_TSLV1_2")) return TipoSSL::TLS1_2;
+    if (t == QLatin1String("LT_SSHV2")) return TipoSSL::SSH2;
+    return TipoSSL::Todos;
+}
+
+// The operator picks one of the certificates of the folder that the store's password opens.
+QString escolhecertificado(const QString &pasta, const QString &senha)
+{
+    Tfselecionacertificado f(listacertificados(pasta, senha));
+    if (mostramodal(f) != QDialog::Accepted) return {};
+    return f.numeroserie;
+}
+
+} // namespace
+
+QString pastaesquemasnfe()
+{
+    const QString daloja = caminho(QStringLiteral("c:\\duvela\\schemas\\nfe\\"));
+    if (QFileInfo::exists(QDir(daloja).filePath(QStringLiteral("nfe_v4.00.xsd")))) return daloja;
+    return pastaexe() + QStringLiteral("schemas/nfe/");
+}
+
+void EmissaoNFCe::lerconfiguracao()
+{
+    const Dataset &loja = geral->clientlojas;
+    Configuracao &cfg = ACBrNFe1.configuracao;
+    // 1
+    const QString uf = texto(loja, QStringLiteral("uf"));
+    if (uf.isEmpty()) {
+        mensagem(QString(),
+                 QStringLiteral("UF do seu estabelecimento está em branco, impossibilitando a "
+                                "emissão de NF-e"),
+                 QString());
+        return;
+    }
+    // 2: the certificate. The certificate store of the desktop is the folder of certificates,
+    // whose files open with the store's password.
+    const QString pasta = caminho(QStringLiteral("c:\\duvela\\certificado\\"));
+    cfg.certificado.pasta = pasta;
+    cfg.certificado.senha = loja.fieldByName(QStringLiteral("senhacertificado")).asString();
+    if (!texto(loja, QStringLiteral("localcertificado")).isEmpty()) {
+        cfg.certificado.numeroSerie.clear();
+        cfg.certificado.arquivo = caminho(baixacertificado());
+    } else {
+        cfg.certificado.arquivo.clear();
+        QString serie = texto(loja, QStringLiteral("nseriecertificado"));
+        if (serie.isEmpty()) {
+            serie = escolhecertificado(pasta, cfg.certificado.senha);
+            if (!serie.isEmpty())
+                gravabanco("update lojas set nseriecertificado=" + quoted(serie) +
+                           " where codigo=" + QString::number(geral->codigogeraldaloja));
+        }
+        cfg.certificado.numeroSerie = serie;
+    }
+    // 3
+    cfg.webservices.uf = uf;
+    const Campo ambiente = loja.fieldByName(QStringLiteral("nfetipoambiente"));
+    if (!ambiente.isNull() && ambiente.asInteger() == 2)
+        cfg.webservices.ambiente = 2;
+    else if (!ambiente.isNull() && ambiente.asInteger() == 1)
+        cfg.webservices.ambiente = 1;
+    cfg.webservices.timeout = 45000;
+    // 4
+    ACBrNFe1.liberacertificado();
+    cfg.webservices.ssl = tipossl(texto(loja, QStringLiteral("ssltype")));
+    // 5: the store's library choices are kept; this engine serves them all.
+    Configuracao::Geral &g = cfg.geral;
+    g.sslLib = BibliotecaSSL::WinCrypt;
+    g.cryptLib = BibliotecaCrypt::WinCrypt;
+    g.httpLib = BibliotecaHttp::WinINet;
+    g.xmlSignLib = BibliotecaXmlSign::LibXml2;
+    const QString ssllib = texto(loja, QStringLiteral("sslib")).toUpper();
+    if (ssllib == QLatin1String("OPENSSL"))
+        g.sslLib = BibliotecaSSL::OpenSSL;
+    else if (ssllib == QLatin1String("CUSTOM"))
+        g.sslLib = BibliotecaSSL::Custom;
+    if (texto(loja, QStringLiteral("CRYPTLIB")).toUpper() == QLatin1String("OPENSSL"))
+        g.cryptLib = BibliotecaCrypt::OpenSSL;
+    const QString http = texto(loja, QStringLiteral("HTTPLIB")).toUpper();
+    if (http == QLatin1String("WINHTTP"))
+        g.httpLib = BibliotecaHttp::WinHTTP;
+    else if (http == QLatin1String("OPENSSL"))
+        g.httpLib = BibliotecaHttp::OpenSSL;
+    else if (http == QLatin1String("INDY"))
+        g.httpLib = BibliotecaHttp::Indy;
+    const QString assina = texto(loja, QStringLiteral("xmlsignlib")).toUpper();
+    if (assina == QLatin1String("XMLSEC"))
+        g.xmlSignLib = BibliotecaXmlSign::XmlSec;
+    else if (assina == QLatin1String("MSXML"))
+        g.xmlSignLib = BibliotecaXmlSign::MsXml;
+    // 6: layout 3.10 is no longer taken by the authorities and has no reform groups; a store
+    // still set to "310" issues 4.00.
+    g.modelo = 65;
+    g.versao = QStringLiteral("4.00");
+    // 7: the CSC identifier with six digits
+    bool ok = false;
+    const qlonglong id = (u'0' + texto(loja, QStringLiteral("Nfcenumerotoken"))).toLongLong(&ok);
+    if (!ok)
+        throw std::runtime_error(("'" + texto(loja, QStringLiteral("Nfcenumerotoken")) +
+                                  "' não é um identificador de CSC válido")
+                                     .toStdString());
+    g.idCSC = direita(QStringLiteral("000000") + QString::number(id), 6);
+    g.csc = loja.fieldByName(QStringLiteral("Nfcecodigotoken")).asString();
+    // 8
+    Configuracao::Arquivos &a = cfg.arquivos;
+    a.separaPorMes = true;
+    a.pastaSalvar = caminho(QStringLiteral("c:\\duvela\\nfe\\temp\\"));
+    a.pastaSchemas = pastaesquemasnfe();
+    a.pastaNotas = caminho(QStringLiteral("c:\\duvela\\nfe\\validas\\"));
+    a.pastaEventos = caminho(QStringLiteral("c:\\duvela\\nfe\\eventos\\"));
+    a.pastaInutilizadas = caminho(QStringLiteral("c:\\duvela\\nfe\\inutilizadas\\"));
+    a.arquivoServicos = caminho(QStringLiteral("C:\\duvela\\ACBrNFeServicos.ini"));
+    // 9: a certificate that cannot be read, or has expired, shows no line; signing will say why.
+    try {
+        const int dias = int(geral->datahoje.daysTo(ACBrNFe1.validadecertificado().date()));
+        if (dias >= 0) mstatus << "Validade certificado: " + QString::number(dias) + " dia(s)";
+    } catch (...) {
+    }
+}
+
+void EmissaoNFCe::ObtemFoto(const QString &campo, QImage &imagem)
+{
+    try {
+        const Dataset &loja = geral->clientlojas;
+        const QByteArray dados = loja.active() && !loja.isEmpty() && loja.hasField(campo)
+                                     ? loja.fieldByName(campo).valor().toByteArray()
+                                     : QByteArray();
+        if (dados.isEmpty() || !imagem.loadFromData(dados)) {
+            imagem = QImage();
+            return;
+        }
+        const QString arquivo =
+            caminho("c:\\duvela\\logo" +
+                    sonumeros(loja.fieldByName(QStringLiteral("cnpj")).asString()) + ".bmp");
+        imagem.save(arquivo, "BMP");
+    } catch (...) {
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "componente.h"
+#include "dataset.h"
+#include "money.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// The NFC-e of one recorded sale, without widgets: the fields the emission form keeps while it
+// configures its NF-e engine, numbers the sale and builds the note, and the operations on them.
+// The form (Tfgeranfce) owns one, sets numven, and shows what it leaves: the status lines
+// (mstatus), the note number (lnfce) and the error code (coderro). How the emission uses it:
+//
+//   lerconfiguracao()         when the form is shown (and for the store's status check)
+//   abrenota()                the sale's fec_nota row into sqlfecnota
+//   configura1()              the number (kept for good) and the buyer
+//   geranfce1(nronota)        the note, in ACBrNFe1, with the running totals
+//   ACBrNFe1.assina()         signature, QR text and infNFeSupl (raises nfe::ErroNFe)
+//
+// coderro: 0 no fault; 2 no test number from the server; 3 the store's city code is no
+// number; 4 identification, 5 emitter, 7 recipient or item failed; 51 the items could not be
+// read (nothing was built: the note must not be signed).
+class EmissaoNFCe
+{
+public:
+    // Its queries run on geral's connections: it is made after the shared data module exists.
+    EmissaoNFCe();
+
+    // ---- set by the form's caller and the form ----
+    int numven = 0;  // the recorded sale
+    int qualpdv = 1; // 1: inside the till (numbered from the station's counter)
+
+    // ---- fields of the emission ----
+    int coderro = 0;
+    QString nronota; // the NFC-e number, kept in fec_nota and fec_saidas
+    int nserienf = 0;
+    QString codigoid;
+    int crt = 1;
+    QString ufdestino;
+    QString retornoerro;
+    QString tsql;
+    QStringList mstatus; // the status memo, one line each
+    QString lnfce;       // the header's note number
+    QImage tfoto;        // the store's logo
+
+    // running totals of the build
+    Money totaldesconto, totalbaseicm, totalicms, totalvoutro, totaldosprodutos, totaldosservicos;
+    Money totaldoiss, totalbasecalculoiss, gbase_calculo_substituicao, gvalor_icms_substituicao;
+    Money totalpisicms, totalpisiss, totalcofinsicms, totalcofinsiss;
+
+    Dataset sqlfecnota;
+    Dataset sqlitens;
+    Dataset sqlprodutos;
+    Dataset sqltipovend;
+    Dataset sqldiversos;
+    Dataset sqldiversosretaguarda; // on the server connection
+
+    nfe::ComponenteNFe ACBrNFe1;
+
+    // Configures ACBrNFe1 from the store's row: certificate (the file of localcertificado,
+    // fetched when missing; the serial number of nseriecertificado; or the operator's choice
+    // among the certificates of c:\duvela\certificado\, kept in the store's row), state,
+    // environment, security and libraries, model and layout, CSC, folders; then appends the
+    // certificate's days to expiry. An empty state stops it with the operator's message.
+    // Raises when the CSC identifier is no number (nothing after it is applied).
+    void lerconfiguracao();
+    // The store row's picture field into the image, and the logo file
+    // "c:\duvela\logo" + CNPJ digits + ".bmp"; an empty field clears the image. Never raises.
+    void ObtemFoto(const QString &campo, QImage &imagem);
+
+    // Opens sqlfecnota on the sale's row.
+    void abrenota();
+    // Numbering and preparation: running totals zeroed, the store's regime, the buyer in
+    // geral->clientclientes, the note number (the one the sale holds, else the next of the
+    // production counter or of the server's homologation counter, written to the sale with
+    // the counter in one transaction) and the buyer's state. Raises on a database failure.
+    void configura1();
+    // Builds the note of the sale into ACBrNFe1 (its one note).
+    void geranfce1(const QString &numeronota);
+
+private:
+    void identificacao(nfe::NFe &n, const QString &numeronota);
+    void responsaveltecnico(nfe::NFe &n);
+    void emitente(nfe::NFe &n);
+    void destinatario(nfe::NFe &n);
+    bool itens(nfe::NFe &n);
+    void item(nfe::NFe &n, int numeroitem);
+    void impostos(nfe::Det &det, const struct ItemNFCe &item);
+    void icms(nfe::Det &det, const struct ItemNFCe &item);
+    void issqn(nfe::Det &det);
+    void reforma(nfe::Det &det, const struct ItemNFCe &item);
+    void totais(nfe::NFe &n);
+    void informacoesadicionais(nfe::NFe &n);
+    void pagamentos(nfe::NFe &n);
+
+    QString m_textoconsumidor;
+    // reform sums, retained FCP, relief, monophasic, approximate tax
+    Money m_somabase, m_somaibs, m_somaibsuf, m_somaibsmun, m_somacbs;
+    Money m_somadifuf, m_somadifmun, m_somadifcbs, m_somaibsmono, m_somacbsmono;
+    Money m_somafcpstret, m_somadesoneracao, m_somaqtdmono, m_somavalormono, m_somaaproximado;
+};
+
+// The installation's schema folder of the notes (a local path): c:\duvela\schemas\nfe\ when
+// it holds the schemas, else the copy shipped beside the program.
+QString pastaesquemasnfe();

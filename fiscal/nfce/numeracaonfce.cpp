@@ -1,0 +1,138 @@
+// Numbering and preparation of the sale's NFC-e (configura1).
+#include "construcaonfce.h"
+#include "emissaonfce.h"
+
+#include "erros.h"
+#include "gravacao.h"
+#include "numeracao.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ugeral.h"
+
+using namespace construcao;
+
+namespace {
+
+// The number and the sale's two rows, with the counter's own update, in one transaction: a
+// stop of the till leaves either all of them or none, so a number is never lost between the
+// counter and the sale, nor given twice.
+void gravanumero(int numven, int numero, const QString &contador)
+{
+    QString bloco = contador.isEmpty() ? QString() : contador + ";\n";
+    bloco += "update fec_nota set nronotafe=" + N(numero) + " where numero=" + N(numven) + ";\n";
+    bloco += "update fec_saidas set nronotafe=" + N(numero) + " where numero=" + N(numven) + ";";
+    if (!gravacaodebloco(bloco))
+        throw ErroBanco(QStringLiteral("Erro ao gravar o número da NFC-e: ") +
+                        ultimafalhagravacao());
+}
+
+// The next test number of the store, from the counter on the server that every station of the
+// store shares: raised and read back in one transaction of the server, so that two stations
+// never take one number. 0 when the server cannot give it.
+int proximonumerohomologacao(Dataset &servidor, int loja)
+{
+    TConexao &c = *servidor.conexao();
+    // A transaction somebody else left open is theirs: nothing here may roll it back.
+    try {
+        c.iniciaTransacao();
+    } catch (const std::exception &) {
+        return 0;
+    }
+    try {
+        c.executa("update lojas set nnotatestenfce=coalesce(nnotatestenfce,0)+1 where codigo=" +
+                  N(loja));
+        servidor.close();
+        servidor.open("select coalesce(nnotateste,0) as nnotateste,coalesce(nnotatestenfce,0) as "
+                      "nnotatestenfce from lojas where codigo=" +
+                      N(loja));
+        const int numero =
+            servidor.isEmpty() ? 0 : servidor.fieldByName("nnotatestenfce").asInteger();
+        servidor.close();
+        if (numero <= 0) {
+            c.rollback();
+            return 0;
+        }
+        c.commit();
+        return numero;
+    } catch (const std::exception &) {
+        try {
+            c.rollback();
+        } catch (...) {
+        }
+        return 0;
+    }
+}
+
+} // namespace
+
+void EmissaoNFCe::configura1()
+{
+    // 1, 2
+    coderro = 0;
+    totaldesconto = totalbaseicm = totalicms = totalvoutro = Money();
+    totaldosprodutos = totaldosservicos = totaldoiss = totalbasecalculoiss = Money();
+    crt = 1;
+    const Dataset &loja = geral->clientlojas;
+    const QString regime = loja.fieldByName("crt").asString().trimmed();
+    if (regime == QLatin1String("2"))
+        crt = 2;
+    else if (regime == QLatin1String("3"))
+        crt = 3;
+    else if (regime == QLatin1String("4"))
+        crt = 4;
+
+    // 3
+    mstatus << QStringLiteral("Inicio");
+    geral->clientclientes.close();
+    geral->clientclientes.open("select * from clientes where codigo=" +
+                               N(sqlfecnota.fieldByName("cliente").asInteger()));
+    mstatus << QStringLiteral("Inicio 2") << QStringLiteral("Gerando Número");
+
+    const int loja_codigo = geral->codigogeraldaloja;
+    const int jatem = sqlfecnota.fieldByName("nronotafe").asInteger();
+    const Campo ambiente = loja.fieldByName("nfetipoambiente");
+    int numero = 0;
+    if (!ambiente.isNull() && ambiente.asInteger() == 1) {
+        // 4: production, the station's own counter
+        if (jatem != 0) {
+            numero = jatem;
+        } else if (qualpdv == 1) {
+            sqldiversos.close();
+            sqldiversos.open("select coalesce(ultimanotamod65,0) as ultimanotamod65 from lojas "
+                             "where codigo=" +
+                             N(loja_codigo));
+            numero = sqldiversos.fieldByName("ultimanotamod65").asInteger() + 1;
+            sqldiversos.close();
+            gravanumero(numven, numero,
+                        "update lojas set ultimanotamod65=" + N(numero) +
+                            " where codigo=" + N(loja_codigo));
+            if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
+        } else if (qualpdv == 2) {
+            numero = Pgenerator("GEN_LOJAS_NFCE" + N(loja_codigo), QStringLiteral("codigo"));
+            gravanumero(numven, numero, {});
+        }
+    } else {
+        // 5: homologation, the store's counter on the server
+        gravabanco(QStringLiteral("alter table lojas add nnotatestenfce integer"));
+        if (jatem != 0) {
+            numero = jatem;
+        } else {
+            numero = proximonumerohomologacao(sqldiversosretaguarda, loja_codigo);
+            if (numero == 0) {
+                coderro = 2;
+                return;
+            }
+            gravanumero(numven, numero,
+                        "update lojas set nnotatestenfce=" + N(numero) +
+                            " where codigo=" + N(loja_codigo));
+        }
+    }
+    nronota = N(numero);
+    // 6, 7
+    lnfce = nronota;
+    mstatus << "Número Gerado com sucesso: " + nronota;
+    ufdestino =
+        geral->clientclientes.active() && !geral->clientclientes.isEmpty()
+            ? tiraacentos(geral->clientclientes.fieldByName("ufr").asString()).trimmed().toUpper()
+            : QString();
+}

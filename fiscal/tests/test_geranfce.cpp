@@ -1,0 +1,370 @@
+// The NFC-e builder on recorded sales: the CFOP, CST and CSOSN rules with their log lines and
+// write-backs, the item fields, the taxes of the reform, the recipient, the payments and the
+// additional information; every note signed and valid against the reform package.
+#include "apoionfce.h"
+
+using namespace apoionfce;
+
+namespace {
+
+int linhas(const QString &texto, const QString &trecho)
+{
+    return int(texto.count(trecho));
+}
+
+} // namespace
+
+TEST(GeraNFCe, TheItemRulesOfTheBuilderEachInAValidNote)
+{
+    Loja loja;
+    Loja::parametro(QStringLiteral("PARAM203"), true);
+    struct Caso
+    {
+        const char *descricao;
+        Item item;
+        std::map<QString, QString> esperado; // tag -> text in the item
+        const char *log;                     // one line of the error log, or none
+    };
+    const std::vector<Caso> casos = {
+        {"CFOP 6102 with CSOSN 102",
+         {"1", {{"cfopdoproduto", "'6102'"}}},
+         {{"CFOP", "5102"}},
+         "CFOP 6102 não é aceito para NFC-e vou assumir o CFOP: 5102"},
+        {"a service",
+         {"3", {{"produtoouservico", "'S'"}, {"cfopdoproduto", "'5102'"}}},
+         {{"NCM", "00"}, {"CFOP", "5933"}},
+         nullptr},
+        {"a barcode with a wrong check digit",
+         {"2", {}},
+         {{"cEAN", "SEM GTIN"}, {"cEANTrib", "SEM GTIN"}},
+         nullptr},
+        {"a right barcode", {"1", {}}, {{"cEAN", "7890000010016"}, {"NCM", "09012100"}}, nullptr},
+        {"a shown discount",
+         {"1",
+          {{"preco_venda", "15"},
+           {"preco_tabela", "20"},
+           {"totalitem", "15"},
+           {"descontoexibidonoitem", "5"}}},
+         {{"vUnCom", "20.00"}, {"vProd", "20.00"}, {"vDesc", "5.00"}},
+         nullptr},
+        {"PIS CST 70", {"1", {{"situacao_tributariapis", "'70'"}}}, {{"CST", "08"}}, nullptr},
+        {"CSOSN 060",
+         {"1", {{"situacao_tributaria", "'060'"}}},
+         {{"CSOSN", "102"}},
+         "Cst 060 não é aceito para NFC-e vou assumir o cst: 102"},
+    };
+    std::vector<Item> itens;
+    for (const Caso &c : casos)
+        itens.push_back(c.item);
+    const int numven = venda(itens, {{1, "70"}});
+    QFile::remove(caminho(QStringLiteral("c:\\duvela\\logerros.txt")));
+    Emissao em(numven);
+    EXPECT_EQ(em.e.coderro, 0);
+    EXPECT_EQ(loja.roteiro.textos(), std::vector<QString>());
+    EXPECT_EQ(em.faltas(), QStringList());
+    const QByteArray xml = em.xml();
+    for (size_t k = 0; k < casos.size(); ++k) {
+        SCOPED_TRACE(casos[k].descricao);
+        for (const auto &[t, v] : casos[k].esperado)
+            EXPECT_EQ(tag(xml, t, int(k + 1)), v) << t.toStdString();
+        if (casos[k].log) {
+            EXPECT_EQ(linhas(log(), QString::fromUtf8(casos[k].log)), 1);
+        }
+    }
+    // the PIS code outside the NFC-e list goes out as 08
+    EXPECT_TRUE(grupo(xml, QStringLiteral("PIS"), 6)
+                    .contains(QLatin1String("<PISNT><CST>08</CST></PISNT>")));
+    EXPECT_TRUE(grupo(xml, QStringLiteral("ISSQN"), 2)
+                    .contains(QLatin1String("<cListServ>14.02</cListServ>")));
+    // the corrected CFOP stays with the item; the next build starts from it and logs nothing
+    EXPECT_EQ(
+        valor("select cfopdoproduto from prodnota where numero=" + N(numven) + " and nitem=1"),
+        "5102");
+    QFile::remove(caminho(QStringLiteral("c:\\duvela\\logerros.txt")));
+    Emissao outra(numven);
+    EXPECT_EQ(outra.e.nronota, em.e.nronota);
+    EXPECT_EQ(linhas(log(), QStringLiteral("CFOP 6102")), 0);
+    EXPECT_EQ(tag(outra.xml(), QStringLiteral("CFOP"), 1), "5102");
+}
+
+TEST(GeraNFCe, RegimeNormalFuelWithRetainedStGoesOutWith5656)
+{
+    Loja loja;
+    Loja::loja(QStringLiteral("crt='3'"));
+    const int numven = venda({{"4",
+                               {{"situacao_tributaria", "'060'"},
+                                {"cfopdoproduto", "'5102'"},
+                                {"basecalculoretidoanteriormente", "50"},
+                                {"icmsretidoanteriormente", "9"}}},
+                              {"1",
+                               {{"situacao_tributaria", "'000'"},
+                                {"cfopdoproduto", "'5405'"},
+                                {"aliquota_icms", "18"},
+                                {"icm_item", "1.8"},
+                                {"base_calculo_item", "10"}}}});
+    QFile::remove(caminho(QStringLiteral("c:\\duvela\\logerros.txt")));
+    Emissao em(numven);
+    EXPECT_EQ(em.faltas(), QStringList());
+    const QByteArray xml = em.xml();
+    EXPECT_EQ(tag(xml, QStringLiteral("CFOP"), 1), "5656");
+    EXPECT_EQ(tag(xml, QStringLiteral("cProdANP"), 1), "320102001");
+    EXPECT_TRUE(grupo(xml, QStringLiteral("ICMS"), 1)
+                    .contains(QLatin1String("<ICMS60><orig>0</orig><CST>60</CST></ICMS60>")));
+    // the next item, without fuel, keeps its own rules: CST 00 with 5405 becomes 5102
+    EXPECT_EQ(tag(xml, QStringLiteral("CFOP"), 2), "5102");
+    EXPECT_EQ(
+        grupo(xml, QStringLiteral("ICMS00"), 2),
+        "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>10.00</vBC><pICMS>18.00</pICMS>"
+        "<vICMS>1.80</vICMS></ICMS00>");
+    EXPECT_TRUE(grupo(xml, QStringLiteral("ICMSTot"))
+                    .startsWith(QLatin1String("<ICMSTot><vBC>10.00</vBC><vICMS>1.80</vICMS>")));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("cfop 5102 imcompatível com cst 60 vou assumiar o cst cfop 5405")));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("cfop 5405 imcompatível com cst 00 vou assumiar o cst cfop 5102")));
+}
+
+TEST(GeraNFCe, ReformGroupsAndTheirTotals)
+{
+    Loja loja;
+    const std::map<QString, QString> comum = {{"ref_bc", "10"},
+                                              {"ibsestadual_aliquota", "0.1"},
+                                              {"ibsestadual_valor", "0.01"},
+                                              {"ibsmunicipal_aliquota", "0"},
+                                              {"ibsmunicipal_valor", "0"},
+                                              {"ibs_valor", "0.01"},
+                                              {"cbs_aliquota", "0.9"},
+                                              {"cbs_valor", "0.09"}};
+    auto com = [&](std::map<QString, QString> extra) {
+        std::map<QString, QString> c = comum;
+        for (const auto &[k, v] : extra)
+            c[k] = v;
+        return c;
+    };
+    const int numven = venda({
+        {"1", com({{"ref_cst", "'000'"}, {"ref_cclastrib", "'000001'"}})},
+        {"1", com({{"ref_cst", "'550'"},
+                   {"ref_cclastrib", "'550001'"},
+                   {"ref_cstregular", "'000'"},
+                   {"ref_cclastribregular", "'000001'"},
+                   {"paliqefetregcbs", "0.9"},
+                   {"vtribregcbs", "0.09"},
+                   {"pdifcbs", "10"},
+                   {"vdifcbs", "0.01"}})},
+        {"1", com({{"ref_cst", "'620'"},
+                   {"ref_cclastrib", "'620001'"},
+                   {"quantidade", "2"},
+                   {"totalitem", "10"},
+                   {"ibs_valor", "2.4"},
+                   {"cbs_valor", "1.8"}})},
+        {"1", {}},
+    });
+    Emissao em(numven);
+    EXPECT_EQ(em.faltas(), QStringList());
+    const QByteArray xml = em.xml();
+    EXPECT_TRUE(grupo(xml, QStringLiteral("IBSCBS"), 1)
+                    .contains(QLatin1String(
+                        "<CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>10.00</vBC>")));
+    EXPECT_TRUE(
+        grupo(xml, QStringLiteral("IBSCBS"), 2)
+            .contains(QLatin1String(
+                "<gTribRegular><CSTReg>000</CSTReg><cClassTribReg>000001</cClassTribReg>")));
+    EXPECT_TRUE(
+        grupo(xml, QStringLiteral("IBSCBS"), 2)
+            .contains(QLatin1String("<gCBS><pCBS>0.90</pCBS><gDif><pDif>10.00</pDif><vDif>0.01</"
+                                    "vDif></gDif><vCBS>0.09</vCBS></gCBS>")));
+    const QString mono = grupo(xml, QStringLiteral("IBSCBS"), 3);
+    EXPECT_FALSE(mono.contains(QLatin1String("<gIBSCBS>")));
+    EXPECT_TRUE(mono.contains(QLatin1String("<gIBSCBSMono><gMonoPadrao><qBCMono>2.0000</qBCMono>"
+                                            "<adRemIBS>0.10</adRemIBS><adRemCBS>0.90</adRemCBS>"
+                                            "<vIBSMono>2.40</vIBSMono><vCBSMono>1.80</vCBSMono>")));
+    EXPECT_EQ(grupo(xml, QStringLiteral("IBSCBS"), 4), QString());
+    // the totals: the monophasic item counts only in the monophasic sums
+    const QString tot = grupo(xml, QStringLiteral("IBSCBSTot"));
+    EXPECT_TRUE(tot.startsWith(
+        QLatin1String("<IBSCBSTot><vBCIBSCBS>20.00</vBCIBSCBS><gIBS><gIBSUF>"
+                      "<vDif>0.00</vDif><vDevTrib>0.00</vDevTrib><vIBSUF>0.02</vIBSUF>")))
+        << s(tot);
+    EXPECT_TRUE(tot.contains(QLatin1String("<vIBS>0.02</vIBS>")));
+    EXPECT_TRUE(tot.contains(
+        QLatin1String("<gCBS><vDif>0.01</vDif><vDevTrib>0.00</vDevTrib><vCBS>0.18</vCBS>")));
+    EXPECT_TRUE(
+        tot.contains(QLatin1String("<gMono><vIBSMono>2.40</vIBSMono><vCBSMono>1.80</vCBSMono>")));
+    // the reform groups belong to the reform package
+    EXPECT_FALSE(em.faltas("PL_009_V4").isEmpty());
+}
+
+TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
+{
+    Loja loja;
+    struct Caso
+    {
+        const char *descricao;
+        QDate hoje;
+        std::map<QString, QString> nota;
+        const char *documento; // "<none>" for no recipient
+        const char *infcpl;
+    };
+    const Caso casos[] = {
+        {"a CPF with a wrong check digit",
+         QDate(2026, 5, 3),
+         {{"cnpj_cpf", "'529.982.247-26'"},
+          {"nome", "'JOSÉ DA SILVA'"},
+          {"endereco", "'RUA A-1'"},
+          {"cidade", "'SAO PAULO'"},
+          {"bairro", "'CENTRO'"},
+          {"telefone1", "'11 9876-5432'"}},
+         "<none>",
+         "Nº DA VENDA: %1|JOSÉ DA SILVA|RUA A1    SAO PAULO  CENTRO|11 98765432|"},
+        {"a valid CNPJ on 03/05/2026",
+         QDate(2026, 5, 3),
+         {{"cnpj_cpf", "'11.444.777/0001-61'"}, {"nome", "'EMPRESA COMPRADORA'"}},
+         "11444777000161",
+         "Nº DA VENDA: %1|"},
+        {"the same CNPJ on 04/05/2026",
+         QDate(2026, 5, 4),
+         {{"cnpj_cpf", "'11.444.777/0001-61'"}, {"nome", "'EMPRESA COMPRADORA'"}},
+         "<none>",
+         "Nº DA VENDA: %1|EMPRESA COMPRADORA"},
+        {"the store's own CNPJ",
+         QDate(2026, 5, 3),
+         {{"cnpj_cpf", "'11.222.333/0001-81'"}},
+         "<none>",
+         "Nº DA VENDA: %1|CONSUMIDOR"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        geral->datahoje = c.hoje;
+        std::map<QString, QString> nota = c.nota;
+        nota["textoimposto"] = "'Trib aprox R$ 1,00 Federal - Fonte:IBPT'";
+        const int numven = venda({{"1", {}}}, {{1, "10"}}, nota);
+        Emissao em(numven);
+        EXPECT_EQ(em.faltas(), QStringList());
+        const QByteArray xml = em.xml();
+        const QString dest = grupo(xml, QStringLiteral("dest"));
+        const QString documento =
+            QRegularExpression(QStringLiteral("<(CNPJ|CPF)>(\\d+)</")).match(dest).captured(2);
+        EXPECT_EQ(dest.isEmpty() ? QStringLiteral("<none>") : documento,
+                  QString::fromLatin1(c.documento));
+        EXPECT_EQ(tag(xml, QStringLiteral("infCpl")),
+                  QString::fromUtf8(c.infcpl).arg(numven) +
+                      "|Trib aprox R$ 1,00 Federal - Fonte:IBPT");
+    }
+}
+
+TEST(GeraNFCe, PaymentsWithChangeAndTheCardGroup)
+{
+    Loja loja;
+    const int dinheiro =
+        venda({{"1", {{"totalitem", "43.2"}, {"preco_venda", "43.2"}}}}, {{1, "50"}});
+    Emissao a(dinheiro);
+    EXPECT_EQ(a.faltas(), QStringList());
+    EXPECT_EQ(grupo(a.xml(), QStringLiteral("pag")),
+              "<pag><detPag><tPag>01</tPag><vPag>50.00</vPag></detPag><vTroco>6.80</vTroco></pag>");
+
+    const int cartoes =
+        venda({{"1", {{"totalitem", "30"}}}}, {{2, "10"}, {3, "10"}, {4, "10", "'AUT123'"}});
+    Emissao b(cartoes);
+    EXPECT_EQ(b.faltas(), QStringList());
+    EXPECT_EQ(
+        grupo(b.xml(), QStringLiteral("pag")),
+        "<pag><detPag><tPag>03</tPag><vPag>10.00</vPag><card><tpIntegra>1</tpIntegra>"
+        "<CNPJ>01027058000191</CNPJ><tBand>99</tBand><cAut>00000000000000000000</cAut></card></"
+        "detPag>"
+        "<detPag><tPag>04</tPag><vPag>10.00</vPag><card><tpIntegra>2</tpIntegra></card></detPag>"
+        "<detPag><tPag>01</tPag><vPag>10.00</vPag></detPag></pag>");
+
+    const int semlinhas = venda({{"1", {}}});
+    Emissao c(semlinhas);
+    EXPECT_EQ(grupo(c.xml(), QStringLiteral("pag")),
+              "<pag><detPag><tPag>01</tPag><vPag>10.00</vPag><card><tpIntegra>2</tpIntegra></card>"
+              "</detPag></pag>");
+}
+
+TEST(GeraNFCe, WithoutItsItemsNothingIsBuiltToSign)
+{
+    Loja loja;
+    const int numven = venda({{"1", {}}});
+    EmissaoNFCe e;
+    e.numven = numven;
+    e.lerconfiguracao();
+    e.abrenota();
+    e.configura1();
+    ASSERT_EQ(e.coderro, 0);
+    sql(QStringLiteral("alter table prodnota drop ref_cst"));
+    e.geranfce1(e.nronota);
+    EXPECT_EQ(e.coderro, 51);
+    ASSERT_FALSE(loja.roteiro.textos().empty());
+    EXPECT_TRUE(loja.roteiro.textos().back().startsWith(QLatin1String("Erro ao abrir prodnota: ")));
+    EXPECT_TRUE(e.ACBrNFe1.notas[0].nfe.det.empty());
+    EXPECT_FALSE(e.mstatus.contains(QStringLiteral("NFC-e Gerada")));
+}
+
+TEST(GeraNFCe, BadStoreDataAndOddItemsGiveTheirCodes)
+{
+    Loja loja;
+    const int numven = venda({{"1",
+                               {{"quantidade", "-1"},
+                                {"descricao", "'CAFÉ & <CIA> \"ESPECIAL\"\t"
+                                              "MOIDO'"}}}});
+    {
+        Loja::loja(QStringLiteral("codcidade='SP-X'"));
+        Emissao em(numven);
+        EXPECT_EQ(em.e.coderro, 5); // the city code fails the identification (3), then the emitter
+        EXPECT_TRUE(loja.roteiro.textos().back().contains(
+            QStringLiteral("A NF-e não aceita esta quantidade")))
+            << s(loja.roteiro.textos().back());
+        EXPECT_TRUE(loja.roteiro.textos().back().contains(QLatin1String(" Quantidade: -1,0000")))
+            << s(loja.roteiro.textos().back());
+    }
+    {
+        Loja::loja(QStringLiteral("codcidade='3550308', cep='ABC'"));
+        Emissao em(numven);
+        EXPECT_EQ(em.e.coderro, 5);
+    }
+    Loja::loja(QStringLiteral("cep='01001-000'"));
+    Emissao em(numven);
+    EXPECT_EQ(em.e.coderro, 0);
+    // the negative quantity is built for the authority to refuse; everything else is valid
+    const QStringList faltas = em.faltas();
+    ASSERT_EQ(faltas.size(), 2) << s(faltas.join('\n'));
+    EXPECT_TRUE(faltas.join(' ').contains(QLatin1String("qCom")));
+    EXPECT_EQ(tag(em.xml(), QStringLiteral("xProd"), 1), "CAFE E &lt;CIA&gt; \"ESPECIAL\" MOIDO");
+}
+
+TEST(GeraNFCe, InContingencyTheNoteIsOfflineWithItsQrAndTheSaleIsMarked)
+{
+    Loja loja;
+    geral->modocontigencianfce = true;
+    const int numven = venda({{"1", {{"totalitem", "43.2"}}}}, {{1, "50"}});
+    Emissao em(numven);
+    EXPECT_EQ(em.faltas(), QStringList());
+    const QByteArray xml = em.xml();
+    EXPECT_EQ(tag(xml, QStringLiteral("tpEmis")), "9");
+    EXPECT_TRUE(tag(xml, QStringLiteral("dhCont")).contains(QLatin1String("T00:00:00")));
+    EXPECT_EQ(tag(xml, QStringLiteral("xJust")),
+              "PROBLEMA DE COMUNICACAO NO COMPUTADOR DO EMISSOR");
+    EXPECT_EQ(valor("select tipoemissao from fec_nota where numero=" + N(numven)), "CONTIGENCIA");
+    const nfe::NotaFiscal &n = em.e.ACBrNFe1.notas[0];
+    const QString dia = QDate::currentDate().toString(QStringLiteral("dd"));
+    EXPECT_TRUE(n.qrCode.contains("?p=" + n.chave + "|2|1|" + dia + "|43.20|" +
+                                  QString::fromLatin1(n.digestValue.toLatin1().toHex().toUpper()) +
+                                  "|12|"))
+        << s(n.qrCode);
+    EXPECT_EQ(
+        em.e.mstatus,
+        QStringList({"Validade certificado: " +
+                         N(geral->datahoje.daysTo(em.e.ACBrNFe1.validadecertificado().date())) +
+                         " dia(s)",
+                     "Inicio", "Inicio 2", "Gerando Número", "Número Gerado com sucesso: 78",
+                     "Cabeçalho da NFe gerada", "Dados do Emitente gerado com sucesso",
+                     "Dados do destinatário gerado com sucesso", "ICMS/ISS OK", "PIS OK",
+                     "COFINS OK", "Ítem: 1 gerado, produto: 1 descricao: PRODUTO 1",
+                     "Preparando Totalizadores", "Totalizadores ok",
+                     "Informacoes complementares OK", "NFC-e Gerada em modo Contigência"}));
+    geral->modocontigencianfce = false;
+    Emissao normal(venda({{"1", {}}}));
+    EXPECT_EQ(tag(normal.xml(), QStringLiteral("tpEmis")), "1");
+    EXPECT_EQ(valor("select tipoemissao from fec_nota where numero=" + N(normal.e.numven)),
+              "NORMAL");
+}

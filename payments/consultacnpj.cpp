@@ -1,0 +1,86 @@
+#include "consultacnpj.h"
+
+#include "evnumedit.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "udmintegracao.h"
+#include "ugeral.h"
+#include "unitintegra.h"
+
+#include <QLineEdit>
+#include <QRandomGenerator>
+
+void consultacnpj(const QString &cnpj,
+                  QLineEdit *nome,
+                  QLineEdit *fantasia,
+                  QLineEdit *endereco,
+                  QLineEdit *cidade,
+                  QLineEdit *codcidade,
+                  QLineEdit *bairro,
+                  QLineEdit *cep,
+                  QLineEdit *uf,
+                  QLineEdit *complemento,
+                  QLineEdit *numero,
+                  QLineEdit *fone)
+{
+    try {
+        criadmintegracao();
+        // 1
+        nlohmann::ordered_json corpo;
+        corpo["cnpj"] = sonumeros(cnpj).toStdString();
+        // 2
+        const QString enderecos[] = {dmintegracao->urlcnpj1, dmintegracao->urlcnpj2,
+                                     dmintegracao->urlcnpj3};
+        const QString url = enderecos[QRandomGenerator::global()->bounded(3)];
+        // 3: the reply's row is what counts. Offline nothing was asked, and the rows of an
+        // earlier lookup are still there: they must not fill this one.
+        const QString resultado = chamarota(url, std::move(corpo), QStringLiteral("cnpj"), {},
+                                            QStringLiteral("post"), {});
+        if (resultado == QLatin1String("Você está sem internet nesse momento")) return;
+        const Tdmintegracao &dm = *dmintegracao;
+        if (dm.RESTResponse1.status < 200 || dm.RESTResponse1.status >= 300) return;
+        Dataset &linha = *dm.datas1;
+        if (!linha.active() || linha.isEmpty()) return;
+        const auto campo = [&](const char *nomecampo) {
+            const QString n = QLatin1String(nomecampo);
+            return linha.hasField(n) ? linha.fieldByName(n).asString() : QString();
+        };
+        // 4
+        if (campo("nome").isEmpty() || campo("uf").isEmpty()) return;
+        const struct
+        {
+            const char *campo;
+            QLineEdit *edit;
+            int largura; // 0: as received
+        } mapa[] = {{"nome", nome, 60},
+                    {"fantasia", fantasia, 60},
+                    {"endereco", endereco, 60},
+                    {"municipio", cidade, 40},
+                    {"bairro", bairro, 40},
+                    {"cep", cep, 0},
+                    {"uf", uf, 0},
+                    {"complemento", complemento, 0},
+                    {"numero", numero, 7},
+                    {"telefone", fone, 20}};
+        for (const auto &m : mapa) {
+            const QString valor = campo(m.campo);
+            if (m.edit) m.edit->setText(m.largura > 0 ? esquerda(valor, m.largura) : valor);
+        }
+        // 5
+        if (!geral || !cidade || !uf || !codcidade) return;
+        Dataset &cidades = geral->clientcidades;
+        cidades.close();
+        cidades.open("select codcidade from cidades where cidade=" + quoted(cidade->text()) +
+                     " and uf=" + quoted(uf->text()));
+        if (!cidades.isEmpty()) {
+            const Campo codigo = cidades.fieldByName(QStringLiteral("codcidade"));
+            if (auto *numerico = qobject_cast<TEvNumEdit *>(codcidade))
+                numerico->setValue(Money(codigo.asInteger()));
+            else
+                codcidade->setText(codigo.asString());
+        }
+        cidades.close();
+    } catch (const std::exception &) {
+        // 6: what was set stays
+    }
+}

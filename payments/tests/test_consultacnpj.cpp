@@ -1,0 +1,147 @@
+// The company lookup by CNPJ filling a form's address edits.
+#include "consultacnpj.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "servidorhttp.h"
+#include "udmintegracao.h"
+#include "ugeral.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QLineEdit>
+#include <array>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+struct Formulario
+{
+    std::array<QLineEdit, 11> edits;
+    QLineEdit &nome = edits[0], &fantasia = edits[1], &endereco = edits[2], &cidade = edits[3],
+              &codcidade = edits[4], &bairro = edits[5], &cep = edits[6], &uf = edits[7],
+              &complemento = edits[8], &numero = edits[9], &fone = edits[10];
+    void consulta(const QString &cnpj)
+    {
+        consultacnpj(cnpj, &nome, &fantasia, &endereco, &cidade, &codcidade, &bairro, &cep, &uf,
+                     &complemento, &numero, &fone);
+    }
+    QStringList textos() const
+    {
+        QStringList t;
+        for (const QLineEdit &e : edits)
+            t << e.text();
+        return t;
+    }
+};
+
+std::string resposta(const QString &nome, const QString &cidade)
+{
+    nlohmann::ordered_json j{{"nome", nome.toStdString()},
+                             {"fantasia", "MERCADO BOM PRECO"},
+                             {"endereco", "QUADRA 3 CONJUNTO B"},
+                             {"municipio", cidade.toStdString()},
+                             {"bairro", "ASA SUL"},
+                             {"cep", "70.000-000"},
+                             {"uf", "DF"},
+                             {"complemento", "LOJA 2"},
+                             {"numero", "1234567890"},
+                             {"telefone", "(61) 3333-4444 / (61) 99999-8888"}};
+    return j.dump();
+}
+
+} // namespace
+
+TEST(ConsultaCnpj, FillsTheEditsFromOneOfTheThreeEndpointsCutToTheirWidths)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    ServidorHttp srv;
+    srv.responde("GET", "/", 200, "ok", "text/plain");
+    std::string cidade = "BRASILIA";
+    std::string nome = std::string(75, 'N');
+    for (int i = 1; i <= 3; ++i)
+        srv.responde("POST", QStringLiteral("/cnpj/default/consultacnpj%1").arg(i),
+                     [&](const httplib::Request &, httplib::Response &res) {
+                         res.set_content(
+                             resposta(QString::fromStdString(nome), QString::fromStdString(cidade)),
+                             "application/json");
+                     });
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\nurlcnpj1=" +
+                                     srv.url("/cnpj") + "\r\nurlcnpj2=" + srv.url("/cnpj") +
+                                     "\r\nurlcnpj3=" + srv.url("/cnpj") + "\r\n");
+    criageral();
+    ASSERT_TRUE(gravabanco("insert into cidades(codigo,cidade,uf,codcidade) "
+                           "values(1,'BRASILIA','DF','5300108')"));
+
+    Formulario f;
+    f.codcidade.setText("1");
+    f.consulta("12.345.678/0001-90");
+    const auto rec = srv.recebidas().back();
+    EXPECT_EQ(rec.metodo, "POST");
+    EXPECT_EQ(rec.corpo, R"({"cnpj":"12345678000190"})");
+    EXPECT_EQ(f.textos(), QStringList({QString(60, 'N'), "MERCADO BOM PRECO", "QUADRA 3 CONJUNTO B",
+                                       "BRASILIA", "5300108", "ASA SUL", "70.000-000", "DF",
+                                       "LOJA 2", "1234567", "(61) 3333-4444 / (61"}));
+
+    // A city the table does not know leaves the code as it was.
+    cidade = "NOVA CIDADE";
+    f.consulta("12345678000190");
+    EXPECT_EQ(f.cidade.text(), "NOVA CIDADE");
+    EXPECT_EQ(f.codcidade.text(), "5300108");
+
+    // Offline, nothing changes, also after the lookups above.
+    inst.escreve("servicos.ini", "[SERVICOS]\r\n");
+    const QStringList antes = f.textos();
+    const auto pedidos = srv.recebidas().size();
+    cidade = "OUTRA";
+    f.consulta("12345678000190");
+    EXPECT_EQ(f.textos(), antes);
+    EXPECT_EQ(srv.recebidas().size(), pedidos);
+
+    // Every endpoint gets its turn.
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\n");
+    std::set<std::string> caminhos;
+    for (int i = 0; i < 40 && caminhos.size() < 3; ++i) {
+        f.consulta("12345678000190");
+        caminhos.insert(srv.recebidas().back().caminho);
+    }
+    EXPECT_EQ(caminhos.size(), 3u);
+}
+
+TEST(ConsultaCnpj, AReplyWithoutNameAndStateOrAFailedCallChangesNothing)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    ServidorHttp srv;
+    srv.responde("GET", "/", 200, "ok", "text/plain");
+    std::string corpo;
+    int status = 200;
+    srv.responde("POST", "/c/default/consultacnpj1",
+                 [&](const httplib::Request &, httplib::Response &res) {
+                     res.status = status;
+                     res.set_content(corpo, "application/json");
+                 });
+    QString ini = "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\n";
+    for (int i = 1; i <= 3; ++i)
+        ini += QStringLiteral("urlcnpj%1=%2\r\n").arg(i).arg(srv.url("/c"));
+    inst.escreve("servicos.ini", ini);
+    criageral();
+    // every endpoint but the first answers 404: a failed call too
+    Formulario f;
+    for (QLineEdit &e : f.edits)
+        e.setText("antes");
+    struct Caso
+    {
+        std::string corpo;
+        int status;
+    };
+    for (const Caso &c : {Caso{R"({"nome":"","uf":"DF","bairro":"X"})", 200},
+                          Caso{R"({"nome":"LOJA","bairro":"X"})", 200},
+                          Caso{R"({"nome":"LOJA","uf":"DF"})", 500}, Caso{"<html/>", 200}}) {
+        corpo = c.corpo;
+        status = c.status;
+        for (int i = 0; i < 6; ++i)
+            f.consulta("12345678000190");
+        for (const QLineEdit &e : f.edits)
+            EXPECT_EQ(e.text(), "antes") << c.corpo;
+    }
+}

@@ -1,0 +1,144 @@
+// The sender stopping dead at each of its statements. The pass runs in a child process (this
+// test program again, told by the environment where to stop), which kills itself at the
+// chosen statement; this process then looks at what is left, runs the next pass as the next
+// tick would, and compares every table the sender touches with an uninterrupted run.
+#include "apoioenviador.h"
+#include "dataset.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "servidorhttp.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "uthreads.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char variavel[] = "BALCORA_QUEDA_ENVIADOR";
+
+struct Plataforma
+{
+    ServidorHttp srv;
+    Plataforma()
+    {
+        srv.responde("GET", "/", 200, "ok", "text/plain");
+        srv.responde("POST", "/trotas/lancupom", 200,
+                     R"({"codmensagem":2,"mensagem":"ok","detalhe":{"id":77}})");
+        srv.responde("POST", "/trotas/lancash", 200,
+                     R"({"codmensagem":2,"mensagem":"ok","detalhe":{"id":78}})");
+        srv.responde("POST", "/trotas/extornalancash", 200,
+                     R"({"codmensagem":4,"mensagem":"Venda não encontrada"})");
+    }
+};
+
+void envia()
+{
+    auto *t = new TmensagemThread(QStringLiteral("zulpa"), QDate::currentDate(),
+                                  QStringLiteral("11222333000181"));
+    t->wait();
+    delete t;
+}
+
+// The child: one pass, dying at the statement of that number.
+[[noreturn]] void filho(int corte)
+{
+    criageral();
+    int vistas = 0;
+    defineganchogravacao([&](const QString &) {
+        if (++vistas == corte) ::raise(SIGKILL);
+    });
+    envia();
+    std::fflush(nullptr);
+    std::_Exit(3);
+}
+
+void prepara(InstalacaoTeste &inst, const Plataforma &p)
+{
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + p.srv.url("/") +
+                                     "\r\nurlapizulpa=" + p.srv.url("") + "\r\n");
+    criageral();
+    const QString token = geral->cripto.TextToCriptoHex(QStringLiteral("tok"));
+    const QStringList instrucoes{
+        "insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
+        "values(3,'ZULPA','11222333000181'," +
+            quoted(token) + ",1)",
+        "insert into fec_saidas(numero) values(10)",
+        "insert into fec_saidas(numero) values(11)",
+        "insert into fec_saidas(numero) values(12)",
+        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,ncupom,vrcompra,envia) "
+        "values(1,5,3,10,'cupom','C1',10,'SIM')",
+        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+        "vrabatimento,envia) values(2,5,3,11,'cashback','DEBITO',10,2,'SIM')",
+        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,vrcompra,envia) "
+        "values(3,5,3,12,'extornalancash',10,'SIM')",
+    };
+    for (const QString &sql : instrucoes)
+        ASSERT_TRUE(gravabanco(sql)) << sql.toStdString();
+}
+
+QStringList estado()
+{
+    return linhas("select * from pendplat order by id") +
+           linhas("select numero,ncupomdesconto,nvendazulpa from fec_saidas order by numero");
+}
+
+} // namespace
+
+TEST(EnviadorQueda, AStopAtAnyStatementLeavesEachPostingGoneOrStillQueued)
+{
+    if (qEnvironmentVariableIsSet(variavel)) filho(qEnvironmentVariableIntValue(variavel));
+
+    QStringList esperado;
+    {
+        InstalacaoTeste inst({.criaGeral = false});
+        Plataforma p;
+        prepara(inst, p);
+        envia();
+        esperado = estado();
+    }
+    ASSERT_EQ(esperado.size(), 1 + 3);
+
+    // Two postings accepted (a delete and the sale's note each) and one refused: five
+    // statements.
+    for (int corte = 1; corte <= 5; ++corte) {
+        SCOPED_TRACE(corte);
+        InstalacaoTeste inst({.criaGeral = false});
+        Plataforma p;
+        prepara(inst, p);
+        delete geral;
+        geral = nullptr;
+
+        QProcess filhoprocesso;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QLatin1String(variavel), QString::number(corte));
+        filhoprocesso.setProcessEnvironment(ambiente);
+        filhoprocesso.setProcessChannelMode(QProcess::MergedChannels);
+        filhoprocesso.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--gtest_filter=EnviadorQueda.*")});
+        ASSERT_TRUE(filhoprocesso.waitForFinished(60000));
+        ASSERT_EQ(filhoprocesso.exitStatus(), QProcess::CrashExit)
+            << "the pass never reached the statement: " << filhoprocesso.readAll().toStdString();
+
+        criageral();
+        // Each posting is either gone with its sale noted, or still queued with its sale as it
+        // was: never one without the other.
+        for (const auto &[id, venda] : {std::pair{1, 10}, std::pair{2, 11}}) {
+            const bool naFila =
+                !linhas("select id from pendplat where id=" + QString::number(id)).isEmpty();
+            const QString nota =
+                linhas("select coalesce(nvendazulpa,0) from fec_saidas where numero=" +
+                       QString::number(venda))
+                    .value(0);
+            EXPECT_EQ(naFila, nota == "0") << id;
+        }
+        // The next pass finishes the work: the same tables as without the stop.
+        envia();
+        EXPECT_EQ(estado(), esperado);
+    }
+}

@@ -1,0 +1,358 @@
+// The background sender of the cashback postings, against a loopback platform, on the
+// embedded database and on the test MariaDB server.
+#include "apoioenviador.h"
+#include "conexao.h"
+#include "dataset.h"
+#include "evcriptografa.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "servidorhttp.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "uthreads.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString cnpjzulpa = QStringLiteral("11222333000181");
+
+std::string s(const QString &t)
+{
+    return t.toStdString();
+}
+
+// The platform on loopback: each posting is answered by its sale number ("nvenda").
+struct Plataforma
+{
+    std::mutex trava;
+    std::map<std::string, std::pair<int, std::string>> respostas; // nvenda -> status, body
+    std::string padrao =
+        R"({"codmensagem":2,"mensagem":"Lançamento efetuado","detalhe":{"id":77}})";
+    int esperams = 0;
+    // Last, so that it stops (waking a reply still waiting) before what its replies read goes.
+    ServidorHttp srv;
+
+    Plataforma()
+    {
+        srv.responde("GET", "/", 200, "ok", "text/plain");
+        for (const char *rota : {"/trotas/lancash", "/trotas/lancupom", "/trotas/extornalancash"})
+            srv.responde("POST", rota, [this](const httplib::Request &req, httplib::Response &res) {
+                if (esperams) srv.espera(esperams);
+                const Json corpo = Json::parse(req.body, nullptr, false);
+                const std::string venda =
+                    corpo.is_object() ? corpo.value("nvenda", std::string()) : std::string();
+                std::lock_guard t(trava);
+                const auto it = respostas.find(venda);
+                res.status = it == respostas.end() ? 200 : it->second.first;
+                res.set_content(it == respostas.end() ? padrao : it->second.second,
+                                "application/json");
+            });
+    }
+    std::vector<ServidorHttp::Recebida> postagens() const
+    {
+        std::vector<ServidorHttp::Recebida> p;
+        for (const auto &r : srv.recebidas())
+            if (r.metodo == "POST") p.push_back(r);
+        return p;
+    }
+};
+
+// The installation with the platform's address and the store's platform row (token
+// enciphered as the store keeps it).
+void instala(InstalacaoTeste &inst, Plataforma &p)
+{
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + p.srv.url("/") +
+                                     "\r\nurlapizulpa=" + p.srv.url("") + "\r\n");
+    criageral();
+    const QString token = geral->cripto.TextToCriptoHex(QStringLiteral("tok-123"));
+    ASSERT_TRUE(
+        gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) values(3,'ZULPA'," +
+                   quoted(cnpjzulpa) + "," + quoted(token) + ",1)"));
+}
+
+void venda(int numero)
+{
+    ASSERT_TRUE(gravabanco("insert into fec_saidas(numero,ncupomdesconto) values(" +
+                           QString::number(numero) + ",'antes')"));
+}
+
+void pendencia(const QString &valores)
+{
+    ASSERT_TRUE(gravabanco("insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,ncupom,"
+                           "debcred,vrcompra,vrabatimento,retorno,envia) values(" +
+                           valores + ")"));
+}
+
+// One pass of the sender, as a tick of the start-up form starts it, to its end.
+void envia()
+{
+    QPointer<TmensagemThread> t =
+        new TmensagemThread(QStringLiteral("zulpa"), QDate::currentDate(), cnpjzulpa);
+    ASSERT_TRUE(t->wait(60000));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(t.isNull());
+}
+
+QString valor(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.isEmpty() ? QStringLiteral("<nenhuma>") : d.field(0).asString();
+}
+
+QString logerros(const InstalacaoTeste &inst)
+{
+    QFile f(inst.arquivo("logerros.txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(EnviadorZulpa, PostsTheMarkedRowsInOrderAndNotesTheSaleOnItsOwnConnection)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    instala(inst, p);
+    for (int n : {10, 11, 12, 13})
+        venda(n);
+    pendencia("1,5,3,10,'cupom','CUPOM10',null,150.5,null,null,'SIM'");
+    pendencia("2,5,3,11,'extornalancupom','CUPOM10',null,99,null,null,'sim'");
+    pendencia("3,6,3,12,'cashback',null,'debito',100,12.3,null,'SIM'");
+    pendencia("4,6,3,13,'cupom','C2',null,10,null,null,'NAO'");
+
+    // Every statement of the pass goes through the sender's connection, on its thread.
+    std::vector<QThread *> threads;
+    std::mutex travathreads;
+    defineganchogravacao([&](const QString &) {
+        std::lock_guard t(travathreads);
+        threads.push_back(QThread::currentThread());
+    });
+    geral->conexao.desconecta();
+    envia();
+    EXPECT_FALSE(geral->conexao.conectado());
+    defineganchogravacao({});
+    ASSERT_FALSE(threads.empty());
+    for (QThread *t : threads)
+        EXPECT_NE(t, QCoreApplication::instance()->thread());
+
+    const auto postagens = p.postagens();
+    ASSERT_EQ(postagens.size(), 3u);
+    const std::string base = R"({"prevenda":"NAO","idpessoa":")";
+    EXPECT_EQ(postagens[0].caminho, "/trotas/lancupom");
+    EXPECT_EQ(
+        postagens[0].corpo,
+        base +
+            R"(5","nvenda":"10","vrcompra":"150.5","cnpj":"11222333000181","ncupom":"CUPOM10"})");
+    EXPECT_EQ(postagens[1].caminho, "/trotas/lancupom");
+    EXPECT_EQ(
+        postagens[1].corpo,
+        base +
+            R"(5","nvenda":"11","vrcompra":"99","cnpj":"11222333000181","ncupom":"CUPOM10","tiporota":"cancel"})");
+    EXPECT_EQ(postagens[2].caminho, "/trotas/lancash");
+    EXPECT_EQ(
+        postagens[2].corpo,
+        base +
+            R"(6","nvenda":"12","vrcompra":"100","cnpj":"11222333000181","vrcashback":"12.3","debcred":"DEBITO"})");
+    for (const auto &r : postagens) {
+        EXPECT_EQ(r.cabecalho("token"), "tok-123");
+        EXPECT_EQ(r.cabecalho("Content-Type"), "application/json");
+    }
+
+    EXPECT_EQ(linhas("select id,envia from pendplat order by id"), QStringList({"4|NAO"}));
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList({"10|CUPOM10|77", "11|CUPOM10|77", "12||77", "13|antes|0"}));
+}
+
+TEST(EnviadorZulpa, RefusalsStayQueuedWithTheirMessageAndOddRepliesAreHandledSafely)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    instala(inst, p);
+    for (int n : {20, 21, 23, 24, 26, 27})
+        venda(n);
+    const QString longa = QStringLiteral("SALDO INSUFICIENTE ") + QString(231, u'X');
+    p.respostas = {
+        {"20",
+         {200,
+          R"({"codmensagem":5,"mensagem":"Não existe uma configuração de cashback ativa para essa empresa","detalhe":{}})"}},
+        {"21", {200, R"({"codmensagem":3,"mensagem":")" + s(longa) + R"(","detalhe":{}})"}},
+        {"24",
+         {200,
+          R"({"codmensagem":2,"mensagem":"ok","detalhe":{"id":"77; delete from fec_saidas"}})"}},
+        {"26", {500, "<html>erro</html>"}},
+        {"27", {200, R"([{"codmensagem":2}])"}},
+        {"0", {200, R"({"codmensagem":1,"mensagem":"Token inválido","detalhe":{}})"}},
+    };
+    pendencia("1,5,3,20,'cupom','C1',null,10,null,null,'SIM'");
+    pendencia("2,5,3,21,'cashback',null,'DEBITO',10,5,null,'SIM'");
+    pendencia("3,5,3,23,'bonus',null,null,10,null,'antes','SIM'");
+    // a posting of a platform row that is gone, with every value null
+    pendencia("4,null,99,null,'cashback',null,null,null,null,null,'SIM'");
+    pendencia("5,5,3,24,'extornalancash',null,null,10,null,null,'SIM'");
+    pendencia("6,5,3,26,'cupom','C6',null,10,null,null,'SIM'");
+    pendencia("7,5,3,27,'cupom','C7',null,10,null,null,'SIM'");
+
+    envia();
+    const auto postagens = p.postagens();
+    ASSERT_EQ(postagens.size(), 6u); // the unknown operation is not sent
+    EXPECT_EQ(
+        postagens[2].corpo,
+        R"({"prevenda":"NAO","idpessoa":"0","nvenda":"0","vrcompra":"0","cnpj":"","vrcashback":"0","debcred":""})");
+    EXPECT_EQ(postagens[2].cabecalho("token"), "");
+    EXPECT_EQ(postagens[3].caminho, "/trotas/extornalancash");
+
+    EXPECT_EQ(
+        linhas("select id,retorno from pendplat order by id"),
+        QStringList({"2|" + longa.left(200).toLower(), "3|", "4|token inválido", "6|", "7|"}));
+    // Accepted with an id that is not a number: the row goes, the sale is left alone.
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList(
+            {"20|antes|0", "21|antes|0", "23|antes|0", "24|antes|0", "26|antes|0", "27|antes|0"}));
+    EXPECT_TRUE(logerros(inst).contains("77; delete from fec_saidas"));
+
+    // The next pass sends the refused ones again, and only them.
+    envia();
+    EXPECT_EQ(p.postagens().size(), 6u + 4u);
+}
+
+TEST(EnviadorZulpa, AnAcceptedPostingWhoseRemovalFailsIsNeverSentAgain)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    instala(inst, p);
+    venda(10);
+    pendencia("1,5,3,10,'cupom','C1',null,10,null,null,'SIM'");
+    ASSERT_TRUE(gravabanco("create exception trava_pendplat 'remoção bloqueada'"));
+    ASSERT_TRUE(gravabanco("create table trava_pendplat(x integer)"));
+    ASSERT_TRUE(gravabanco("create trigger pendplat_trava for pendplat active before delete "
+                           "position 0 as begin if (exists(select 1 from trava_pendplat)) then "
+                           "exception trava_pendplat; end"));
+    ASSERT_TRUE(gravabanco("insert into trava_pendplat values(1)"));
+
+    envia();
+    envia();
+    EXPECT_EQ(p.postagens().size(), 1u);
+    EXPECT_EQ(valor("select count(*) from pendplat"), "1");
+    // The removal and the note on the sale are one: neither happened.
+    EXPECT_EQ(valor("select coalesce(nvendazulpa,0) from fec_saidas"), "0");
+    EXPECT_TRUE(logerros(inst).contains("Erro gravadiretothread: "));
+
+    ASSERT_TRUE(gravabanco("delete from trava_pendplat"));
+    envia();
+    EXPECT_EQ(p.postagens().size(), 1u);
+    EXPECT_EQ(valor("select count(*) from pendplat"), "0");
+    EXPECT_EQ(valor("select ncupomdesconto||'|'||nvendazulpa from fec_saidas"), "C1|77");
+}
+
+TEST(EnviadorZulpa, AskedToStopItDropsTheSilentCallAndLeavesThePostingQueued)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    p.esperams = 60000;
+    instala(inst, p);
+    venda(10);
+    pendencia("1,5,3,10,'cupom','C1',null,10,null,null,'SIM'");
+    pendencia("2,5,3,10,'cupom','C2',null,10,null,null,'SIM'");
+    QPointer<TmensagemThread> t =
+        new TmensagemThread(QStringLiteral("zulpa"), QDate::currentDate(), cnpjzulpa);
+    QElapsedTimer relogio;
+    relogio.start();
+    while (p.postagens().empty() && relogio.elapsed() < 20000)
+        QThread::msleep(20);
+    ASSERT_EQ(p.postagens().size(), 1u);
+    relogio.restart();
+    t->para();
+    ASSERT_TRUE(t->wait(5000));
+    EXPECT_LT(relogio.elapsed(), 3000);
+    EXPECT_EQ(p.postagens().size(), 1u);
+    EXPECT_EQ(linhas("select id,coalesce(retorno,'nulo') from pendplat order by id"),
+              QStringList({"1|nulo", "2|nulo"}));
+}
+
+TEST(EnviadorZulpa, RowsQueuedWhileItSendsAreNeitherLostNorSentTwice)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    p.padrao = R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})";
+    instala(inst, p);
+    constexpr int total = 40;
+    QPointer<TmensagemThread> atual;
+    for (int i = 1; i <= total; ++i) {
+        pendencia(QStringLiteral("null,5,3,%1,'cupom','C',null,10,null,null,'SIM'").arg(i));
+        // as the timer does: a new sender only when the last one is gone
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!atual)
+            atual = new TmensagemThread(QStringLiteral("zulpa"), QDate::currentDate(), cnpjzulpa);
+        QThread::msleep(5);
+    }
+    if (atual) {
+        ASSERT_TRUE(atual->wait(60000));
+    }
+    envia();
+    EXPECT_EQ(valor("select count(*) from pendplat"), "0");
+    std::map<std::string, int> vezes;
+    for (const auto &r : p.postagens())
+        ++vezes[Json::parse(r.corpo).value("nvenda", std::string())];
+    EXPECT_EQ(int(vezes.size()), total);
+    for (const auto &[venda, n] : vezes)
+        EXPECT_EQ(n, 1) << venda;
+}
+
+TEST(EnviadorZulpa, WorksOnTheServerDatabase)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + p.srv.url("/") +
+                                     "\r\nurlapizulpa=" + p.srv.url("") + "\r\n");
+    criageral();
+    ServidorMysql::doAmbiente().aponta(geral->conexao, QStringLiteral("enviadorzulpa"));
+    geral->tipobancodedados = 2;
+    for (const char *ddl :
+         {"CREATE TABLE pendplat(id INT(11) NOT NULL AUTO_INCREMENT, idpessoa int(11), "
+          "codplataforma "
+          "INT(11), nvenda int(11), operacao varchar(20), ncupom varchar(30), debcred varchar(20), "
+          "vrcompra DOUBLE(12, 4), vrabatimento double(12,4), retorno varchar(200), envia "
+          "varchar(3), PRIMARY KEY (id))",
+          "CREATE TABLE plataformas(codigo INTEGER AUTO_INCREMENT PRIMARY KEY, cnpj varchar(18), "
+          "nome varchar(50), chave1 varchar(2000), chave2 varchar(2000), chave3 varchar(2000), "
+          "idlojaplataforma varchar(50), codloja integer)",
+          "CREATE TABLE fec_saidas(numero integer not null, ncupomdesconto varchar(25), "
+          "nvendazulpa integer)"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(ddl))) << ultimafalhagravacao().toStdString();
+    ASSERT_TRUE(
+        gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) values(3,'ZULPA'," +
+                   quoted(cnpjzulpa) + "," +
+                   quoted(geral->cripto.TextToCriptoHex(QStringLiteral("tok-123"))) + ",1)"));
+    venda(10);
+    venda(11);
+    p.respostas = {
+        {"11", {200, R"({"codmensagem":3,"mensagem":"Pasta c:\\loja não aceita","detalhe":{}})"}}};
+    pendencia("null,5,3,10,'cupom','C1',null,10,null,null,'SIM'");
+    pendencia("null,5,3,11,'cupom','C2',null,10,null,null,'SIM'");
+    envia();
+    ASSERT_EQ(p.postagens().size(), 2u);
+    EXPECT_EQ(p.postagens()[0].cabecalho("token"), "tok-123");
+    EXPECT_EQ(linhas("select nvenda,retorno from pendplat"),
+              QStringList({"11|pasta c:\\\\loja não aceita"}));
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList({"10|C1|77", "11|antes|0"}));
+}

@@ -1,0 +1,474 @@
+#include "unitintegra.h"
+
+#include "apis.h"
+#include "clientebucket.h"
+#include "clientehttp.h"
+#include "inifile.h"
+#include "logs.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "sistema.h"
+#include "udmintegracao.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString seminternet = QStringLiteral("Você está sem internet nesse momento");
+
+QString textoerroexcecao(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QString textocorpo(const Json &corpo)
+{
+    return QString::fromStdString(corpo.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+// chamarota compares the lower-cased name; an unknown one keeps the request's GET.
+QString metodochamarota(const QString &metodo)
+{
+    const QString m = metodo.toLower();
+    for (const char *conhecido : {"get", "delete", "patch", "post"})
+        if (m == QLatin1String(conhecido)) return m.toUpper();
+    return QStringLiteral("GET");
+}
+
+// chamarotadados compares without regard to case; an unknown one is a POST.
+QString metodochamarotadados(const QString &metodo)
+{
+    for (const char *conhecido : {"get", "delete", "patch", "post"})
+        if (metodo.compare(QLatin1String(conhecido), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(conhecido).toUpper();
+    return QStringLiteral("POST");
+}
+
+void poecorpo(RequisicaoHttp &r, const Json &corpo)
+{
+    r.corpo = textocorpo(corpo).toUtf8();
+    r.tipoConteudo = "application/json";
+}
+
+// Rows of a reply into a memory table: one text field per name met, in the order met, and
+// one row per object; values cut to the field's size.
+void jsonparatabela(Dataset &tabela, const Json &linhas, int tamanho)
+{
+    QStringList campos;
+    const auto nomes = [&](const Json &objeto) {
+        for (auto it = objeto.begin(); it != objeto.end(); ++it) {
+            const QString nome = QString::fromStdString(it.key());
+            if (!campos.contains(nome)) campos << nome;
+        }
+    };
+    const auto linha = [&](const Json &objeto) {
+        tabela.append();
+        for (auto it = objeto.begin(); it != objeto.end(); ++it)
+            tabela.setField(QString::fromStdString(it.key()),
+                            it->is_null() ? QVariant()
+                                          : QVariant(esquerda(textojson(*it), tamanho)));
+        tabela.post();
+    };
+    if (linhas.is_object()) {
+        nomes(linhas);
+    } else {
+        for (const Json &e : linhas)
+            if (e.is_object()) nomes(e);
+    }
+    tabela.createDataSet(campos);
+    if (linhas.is_object()) {
+        linha(linhas);
+    } else {
+        for (const Json &e : linhas)
+            if (e.is_object()) linha(e);
+    }
+    tabela.first();
+}
+
+// The REST client raises on a server error (5xx) and on a failed exchange; other statuses
+// are replies like any other.
+QString falhaexecucao(const RespostaHttp &r)
+{
+    if (!r.ok()) return r.erro;
+    if (r.status >= 500 && r.status < 600)
+        return QStringLiteral("O servidor respondeu com o código %1").arg(r.status);
+    return {};
+}
+
+} // namespace
+
+QString formatajson(const QString &texto)
+{
+    try {
+        const Json json = Json::parse(texto.toStdString());
+        return QString::fromStdString(json.dump(2, ' ', false, Json::error_handler_t::replace));
+    } catch (const std::exception &) {
+        return texto;
+    }
+}
+
+QString chamarota(const QString &urlbase,
+                  Json corpo,
+                  const QString &plataforma,
+                  const QString &token,
+                  const QString &metodo,
+                  const QString &raiz)
+{
+    // 1
+    QString resultado;
+    criadmintegracao();
+    // 2
+    if (!temconexaointernet()) return seminternet;
+    Tdmintegracao &dm = *dmintegracao;
+    try {
+        // 3
+        dm.RESTRequest1 = RequisicaoHttp();
+        dm.RESTResponse1 = RespostaHttp();
+        dm.FDMemTable1.close();
+        RequisicaoHttp &r = dm.RESTRequest1;
+        r.cabecalhos = cabecalhosrest();
+        r.tempoConexaoMs = 30000;
+        r.tempoLeituraMs = 30000;
+        // 4
+        r.url = urlbase;
+        const QString nome = plataforma.toLower();
+        if (nome == QLatin1String("catalogo")) {
+            dm.tusername = Tdmintegracao::tusernamecatalogo;
+            dm.tPassword = Tdmintegracao::tpasswordcatalogo;
+        } else if (nome == QLatin1String("zulpa") || nome == QLatin1String("mktplace")) {
+            r.cabecalhos.append({"token", token.toUtf8()});
+        } else if (nome == QLatin1String("safe2pay")) {
+            r.cabecalhos.append({"X-API-KEY", token.toUtf8()});
+        } else if (nome == QLatin1String("morzanpay")) {
+            r.cabecalhos.append({"Authorization", "Bearer " + token.toUtf8()});
+        } else if (nome == QLatin1String("integreon")) {
+            r.cabecalhos.append({"Authorization", "Bearer " + token.trimmed().toUtf8()});
+        }
+        if (!dm.tusername.trimmed().isEmpty()) {
+            r.usuario = dm.tusername;
+            r.senha = dm.tPassword;
+        }
+        // 5, 6
+        r.metodo = metodochamarota(metodo);
+        if (metodo.toLower() != QLatin1String("get")) poecorpo(r, corpo);
+        // 7
+        dm.RESTResponse1 = executahttp(r);
+        const RespostaHttp &resposta = dm.RESTResponse1;
+        const QString falha = falhaexecucao(resposta);
+        if (falha.isEmpty()) {
+            const QString conteudo = QString::fromUtf8(resposta.corpo);
+            resultado = formatajson(conteudo);
+            // Only a reply that succeeded leaves rows for its readers.
+            if (resposta.status >= 200 && resposta.status < 300) {
+                const Json json = Json::parse(resposta.corpo.toStdString(), nullptr, false);
+                if (!json.is_discarded()) {
+                    const Json *linhas = &json;
+                    if (!raiz.trimmed().isEmpty()) {
+                        const auto it =
+                            json.is_object() ? json.find(raiz.trimmed().toStdString()) : json.end();
+                        linhas = it == json.end() ? nullptr : &*it;
+                    }
+                    if (linhas && (linhas->is_object() || linhas->is_array()))
+                        jsonparatabela(dm.FDMemTable1, *linhas, 10000);
+                }
+            }
+        } else {
+            // 8
+            resultado = "(unitintegra) Erro na requisição do " + nome +
+                        " - Código do erro HTTP: " + QString::number(resposta.status) + "\n" +
+                        "Erro: " + falha;
+            gravalog(resultado);
+        }
+        // 9
+        dm.tusername.clear();
+        dm.tPassword.clear();
+    } catch (const std::exception &e) {
+        // 10
+        dm.tusername.clear();
+        dm.tPassword.clear();
+        resultado += "2) Erro ao chamar rota: " + textoerroexcecao(e);
+    }
+    return resultado;
+}
+
+QString chamarotadados(Dataset &tabela,
+                       const QString &urlbase,
+                       Json corpo,
+                       const QString &token,
+                       const QString &metodo,
+                       const QString &raiz,
+                       const QString &plataforma,
+                       const OpcoesChamada &opcoes)
+{
+    // 1
+    RequisicaoHttp r;
+    r.url = urlbase;
+    r.cabecalhos = cabecalhosrest();
+    r.tempoConexaoMs = opcoes.tempoConexaoMs;
+    r.tempoLeituraMs = opcoes.tempoLeituraMs;
+    r.interrompe = opcoes.interrompe;
+    // 2
+    const auto eh = [&](const char *nome) {
+        return plataforma.compare(QLatin1String(nome), Qt::CaseInsensitive) == 0;
+    };
+    if (eh("catalogo")) {
+        r.usuario = Tdmintegracao::tusernamecatalogo;
+        r.senha = Tdmintegracao::tpasswordcatalogo;
+    }
+    if (eh("mktplace") || eh("zulpa") || eh("integreon") || eh("apitef"))
+        r.cabecalhos.append({"token", token.toUtf8()});
+    if (eh("morzanpay"))
+        r.cabecalhos.append({"Authorization", "Bearer " + token.trimmed().toUtf8()});
+    if (eh("safe2pay")) r.cabecalhos.append({"X-API-KEY", token.trimmed().toUtf8()});
+    if (eh("integreon"))
+        r.cabecalhos.append({"Authorization", "Bearer " + token.trimmed().toUtf8()});
+    r.metodo = metodochamarotadados(metodo);
+    if (r.metodo != QLatin1String("GET")) poecorpo(r, corpo);
+
+    // 3
+    const RespostaHttp resposta = executahttp(r);
+    const QString falha = falhaexecucao(resposta);
+    if (!falha.isEmpty()) {
+        // 6
+        return "Erro na requisição do " + plataforma.toLower() +
+               ", sua internet pode estar instável ou pode haver problema no integrador, tente "
+               "novamente!" +
+               "\r\n" + "Código do erro HTTP: " + QString::number(resposta.status) + "\r\n" +
+               "Erro: " + falha;
+    }
+    const QString conteudo = QString::fromUtf8(resposta.corpo);
+    const Json json = Json::parse(resposta.corpo.toStdString(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        // 5
+        return "Erro: resposta inválida do servidor.\r\nCódigo HTTP: " +
+               QString::number(resposta.status) + "\r\n" + "Conteúdo: " + conteudo;
+    }
+    // 4
+    const auto valor = json.find(raiz.toStdString());
+    if (valor != json.end()) {
+        try {
+            if (valor->is_array()) {
+                jsonparatabela(tabela, *valor, 10000);
+            } else if (valor->is_object()) {
+                jsonparatabela(tabela, *valor, 200);
+            }
+        } catch (const std::exception &) {
+            // the rows that could not be read are simply not there
+        }
+    }
+    return formatajson(conteudo);
+}
+
+void acordasyncestoque(QObject *) {}
+
+// ---- the cloud bucket ----
+
+namespace {
+
+// The storage of the last configurabucket, which the next one replaces.
+ClienteBucket bucketatual;
+QString nomebucketxml = QStringLiteral("morzan-xml");
+QString nomebucketapp = QStringLiteral("morzan-app");
+
+// The program names the two buckets by their usual names; the machine may keep them under
+// others.
+QString bucketreal(const QString &nome)
+{
+    if (nome.compare(QLatin1String("morzan-xml"), Qt::CaseInsensitive) == 0) return nomebucketxml;
+    if (nome.compare(QLatin1String("morzan-app"), Qt::CaseInsensitive) == 0) return nomebucketapp;
+    return nome;
+}
+
+// The file's name without its folder, whichever way the folder is written.
+QString nomesempasta(const QString &arquivo)
+{
+    const qsizetype barra = qMax(arquivo.lastIndexOf('/'), arquivo.lastIndexOf('\\'));
+    return arquivo.mid(barra + 1);
+}
+
+bool lebytes(const QString &arquivo, QByteArray &bytes, QString &erro)
+{
+    QFile f(caminho(arquivo));
+    if (!f.open(QIODevice::ReadOnly)) {
+        erro = f.errorString();
+        return false;
+    }
+    bytes = f.readAll();
+    return true;
+}
+
+bool gravabytes(const QString &arquivo, const QByteArray &bytes, QString &erro)
+{
+    QSaveFile f(caminho(arquivo));
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
+    erro = f.errorString();
+    return false;
+}
+
+// The upload of gravanobucket and gravanobucketarquivo.
+QString gravadocumento(const QString &cnpj,
+                       const QString &arquivo,
+                       const QString &nome,
+                       const QByteArray &tipo)
+{
+    const QString erroconfiguracao = configurabucket();
+    if (!erroconfiguracao.isEmpty()) return erroconfiguracao;
+    try {
+        QByteArray bytes;
+        QString erro;
+        if (!lebytes(arquivo, bytes, erro)) return "1) Erro ao gravar a nota fiscal: " + erro;
+        const ResultadoBucket r = bucketatual.grava(nomebucketxml, sonumeros(cnpj) + '/' + nome,
+                                                    bytes, tipo, ClasseArmazenamento::Padrao);
+        if (!r.ok) {
+            const QString falha = "2) Erro no upload da nota " + r.erro;
+            gravalog(falha);
+            return falha;
+        }
+        return QStringLiteral("OK");
+    } catch (const std::exception &e) {
+        return "3) Erro ao gravar a nota fiscal: " + textoerroexcecao(e);
+    }
+}
+
+} // namespace
+
+QString configurabucket()
+{
+    try {
+        const IniFile ini(QStringLiteral("c:\\duvela\\servicos.ini"));
+        const auto le = [&](const char *chave, const QString &padrao = {}) {
+            const QString v =
+                ini.readString(QStringLiteral("BUCKET"), QLatin1String(chave)).trimmed();
+            return v.isEmpty() ? padrao : v;
+        };
+        ConfiguracaoBucket c;
+        c.endereco = le("endereco");
+        c.regiao = le("regiao", QStringLiteral("sa-east-1"));
+        c.chaveacesso = le("chaveacesso");
+        c.chavesecreta = le("chavesecreta");
+        nomebucketxml = le("bucketxml", QStringLiteral("morzan-xml"));
+        nomebucketapp = le("bucketapp", QStringLiteral("morzan-app"));
+        bucketatual = ClienteBucket(c);
+        const QString problema = bucketatual.problema();
+        if (!problema.isEmpty()) return "0) Erro na configuração do Bucket " + problema;
+        return {};
+    } catch (const std::exception &e) {
+        bucketatual = ClienteBucket();
+        return "0) Erro na configuração do Bucket " + textoerroexcecao(e);
+    }
+}
+
+QString baixadobucket(const QString &bucket,
+                      const QString &pasta,
+                      const QString &nome,
+                      const QString &arquivolocal)
+{
+    const QString erroconfiguracao = configurabucket();
+    if (!erroconfiguracao.isEmpty()) return erroconfiguracao;
+    try {
+        const ResultadoBucket r =
+            bucketatual.baixa(bucketreal(bucket), pasta + '/' + nome.toLower());
+        if (r.naoexiste) return QStringLiteral("Não encontrei o arquivo no Bucket");
+        if (!r.ok) return "Erro: Não achei o arquivo no Bucket " + r.erro;
+        // A certificate comes this way: its bytes go to the file as they are.
+        if (r.conteudo.trimmed().isEmpty()) return {};
+        QString erro;
+        if (!gravabytes(arquivolocal, r.conteudo, erro))
+            return "Erro: Não achei o arquivo no Bucket " + erro;
+        return QStringLiteral("OK");
+    } catch (const std::exception &e) {
+        return "Erro: Não achei o arquivo no Bucket " + textoerroexcecao(e);
+    }
+}
+
+QString baixaxmldobucket(const QString &cnpj, const QString &identificador)
+{
+    const QString erroconfiguracao = configurabucket();
+    if (!erroconfiguracao.isEmpty()) return erroconfiguracao;
+    try {
+        const QString chave = identificador.trimmed();
+        const QString digitos = sonumeros(chave);
+        QString primeiro, segundo, local;
+        if (chave.endsWith(QLatin1String("procinutnfe.xml"), Qt::CaseInsensitive)) {
+            // a number-voiding document: the identifier is the object's own name
+            primeiro = local = chave;
+        } else if (identificador.startsWith(QLatin1String("110110")) ||
+                   identificador.startsWith(QLatin1String("110111"))) {
+            primeiro = local = identificador + "-proceventonfe.xml";
+        } else if (chave.mid(20, 2) == QLatin1String("59")) {
+            primeiro = "ad" + digitos + ".xml";
+            segundo = chave + "-nfe.xml";
+            local = chave + ".xml";
+        } else if (chave.mid(20, 2) == QLatin1String("56")) {
+            primeiro = segundo = local = chave + "-nfse.xml";
+        } else if (digitos.size() == 50 && digitos.mid(7, 2) == QLatin1String("22")) {
+            primeiro = digitos + "-nfse.xml";
+            segundo = chave + "-nfe.xml";
+            local = chave + "-nfse.xml";
+        } else {
+            primeiro = chave + "-procnfe.xml";
+            segundo = chave + "-nfe.xml";
+            local = chave + "-procnfe.xml";
+        }
+
+        const QString pasta = QStringLiteral("c:\\duvela\\nfe\\");
+        if (!QDir().mkpath(caminho(pasta)))
+            return QStringLiteral("Erro: Ao criar pasta c:\\duvela\\nfe ") +
+                   QStringLiteral("não foi possível criar a pasta");
+
+        const QString prefixo = sonumeros(cnpj) + '/';
+        ResultadoBucket r = bucketatual.baixa(nomebucketxml, prefixo + primeiro.toLower());
+        if (r.naoexiste && !segundo.isEmpty())
+            r = bucketatual.baixa(nomebucketxml, prefixo + segundo.toLower());
+        if (r.naoexiste) return QStringLiteral("Não encontrei o arquivo no Bucket");
+        if (!r.ok) return "Erro: Não achei o arquivo no Bucket " + r.erro;
+        const QByteArray texto = r.conteudo.trimmed();
+        if (texto.isEmpty()) return {};
+        const QString arquivo = pasta + local;
+        QString erro;
+        if (!gravabytes(arquivo, texto + "\r\n", erro))
+            return "Erro: Não achei o arquivo no Bucket " + erro;
+        return arquivo;
+    } catch (const std::exception &e) {
+        return "Erro: Não achei o arquivo no Bucket " + textoerroexcecao(e);
+    }
+}
+
+QString gravanobucket(const QString &cnpj, const QString &arquivo)
+{
+    return gravadocumento(cnpj, arquivo, nomesempasta(arquivo).toLower(), "*.xml");
+}
+
+QString gravanobucketarquivo(const QString &cnpj, const QString &arquivo, const QString &nome)
+{
+    return gravadocumento(cnpj, arquivo, nome.toLower(), "*.*");
+}
+
+QString gravanobucketimagem(const QString &cnpj, const QString &arquivo, const QString &nome)
+{
+    // Unlike the others it goes on after a configuration error, and says both.
+    QString resultado = configurabucket();
+    QByteArray bytes;
+    QString erro;
+    if (!lebytes(arquivo, bytes, erro))
+        return resultado + "gravanobucketimagem 1) Erro no upload do arquivo: " + erro;
+    const ResultadoBucket r = bucketatual.grava(nomebucketxml, sonumeros(cnpj) + '/' + nome, bytes,
+                                                {}, ClasseArmazenamento::RedundanciaReduzida);
+    if (r.ok) return QStringLiteral("OK");
+    return resultado + "gravanobucketimagem 2) Erro no upload do arquivo: " + r.erro;
+}
+
+QString apagadobucket(const QString &cnpj, const QString &nome)
+{
+    const QString erroconfiguracao = configurabucket();
+    if (!erroconfiguracao.isEmpty()) return erroconfiguracao;
+    const ResultadoBucket r = bucketatual.apaga(nomebucketxml, sonumeros(cnpj) + '/' + nome);
+    if (r.ok) return QStringLiteral("OK");
+    const QString falha = "Erro ao apagar arquivo do bucket: " + r.erro;
+    gravalog(falha);
+    return falha;
+}

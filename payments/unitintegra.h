@@ -1,0 +1,86 @@
+#pragma once
+
+#include "dataset.h"
+
+#include <QString>
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+class QObject;
+
+// The calls to the suite's web platforms and to the cloud bucket. Every routine answers with a
+// text (the reply or a numbered error text, in the platform callers' words) and none raises.
+
+// ---- REST routes ----
+
+// Time-outs and a stop flag for a call made away from the operator's screen; the defaults are
+// those of the REST client the platforms were written against.
+struct OpcoesChamada
+{
+    int tempoConexaoMs = 30000;
+    int tempoLeituraMs = 30000;
+    const std::atomic<bool> *interrompe = nullptr;
+};
+
+// The text parsed as JSON and written back indented by 2 ("key": value), keys in their order;
+// the text unchanged when it is not JSON.
+QString formatajson(const QString &texto);
+
+// One route through the integration data module's shared components (user-interface thread
+// only): the reply indented, or an error text. Offline it answers "Você está sem internet
+// nesse momento" and contacts nothing. The reply's rows (under `raiz`, or its top-level
+// object) are left in dmintegracao->FDMemTable1. `plataforma` picks the authentication;
+// every method but "get" carries the body.
+QString chamarota(const QString &urlbase,
+                  nlohmann::ordered_json corpo,
+                  const QString &plataforma,
+                  const QString &token,
+                  const QString &metodo,
+                  const QString &raiz);
+
+// One route on objects of its own, so any thread may call it: the reply indented, or an error
+// text. When the reply is an object, the value under `raiz` fills `tabela`: an array gives a
+// row per element, an object one row of text fields of 200 characters; otherwise `tabela` is
+// left as it was. A reply that is not a JSON object is "Erro: resposta inválida do servidor."
+// with its status and content.
+QString chamarotadados(Dataset &tabela,
+                       const QString &urlbase,
+                       nlohmann::ordered_json corpo,
+                       const QString &token,
+                       const QString &metodo,
+                       const QString &raiz,
+                       const QString &plataforma,
+                       const OpcoesChamada &opcoes = {});
+
+// Would wake the marketplace stock-synchronisation worker; the till starts none (the queue is
+// drained outside it), so there is nothing to wake.
+void acordasyncestoque(QObject *worker);
+
+// ---- the cloud bucket ----
+// servicos.ini, section BUCKET: endereco (the store's address), regiao (default "sa-east-1"),
+// chaveacesso, chavesecreta, and the real names of the two buckets, bucketxml (default
+// "morzan-xml": fiscal XML, photos, pictures) and bucketapp (default "morzan-app": the
+// certificates). Objects of a store are kept under its CNPJ's 14 digits and a slash.
+
+// Reads the configuration for the next call: empty when usable, else "0) Erro na configuração
+// do Bucket " and the reason (and nothing is contacted).
+QString configurabucket();
+// Fetches folder/name (the name lower-cased) from the bucket into the local file, byte for
+// byte: "OK", "Não encontrei o arquivo no Bucket", "Erro: Não achei o arquivo no Bucket " and
+// the failure, or empty when the object holds only blanks (no file is written then).
+QString baixadobucket(const QString &bucket,
+                      const QString &pasta,
+                      const QString &nome,
+                      const QString &arquivolocal);
+// Fetches a fiscal document of the store (access key, event id, SAT or service invoice key)
+// into "c:\duvela\nfe\": the local file's name, or an error text.
+QString baixaxmldobucket(const QString &cnpj, const QString &identificador);
+// Keeps a fiscal XML file as <cnpj digits>/<its name in lower case>: "OK" or a "1)", "2)"
+// (also logged) or "3)" error text.
+QString gravanobucket(const QString &cnpj, const QString &arquivo);
+// The same for any file under the given name, lower-cased.
+QString gravanobucketarquivo(const QString &cnpj, const QString &arquivo, const QString &nome);
+// A picture under the given name as it is written, with reduced redundancy.
+QString gravanobucketimagem(const QString &cnpj, const QString &arquivo, const QString &nome);
+// Removes <cnpj digits>/<name>: "OK" or "Erro ao apagar arquivo do bucket: " (also logged).
+QString apagadobucket(const QString &cnpj, const QString &nome);
