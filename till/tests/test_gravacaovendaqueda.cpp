@@ -9,11 +9,10 @@
 #include "apoioqueda.h"
 #include "flags.h"
 #include "formularioemissao.h"
+#include "processofilho.h"
 #include "roteiro.h"
 #include "vendainterrompida.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -83,22 +82,15 @@ int rodafilho(int corte)
 {
     delete geral; // the till is the child now
     geral = nullptr;
-    QProcess p;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QLatin1String(variavel), QString::number(corte));
-    p.setProcessEnvironment(ambiente);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=GravacaoVendaQueda.*")});
-    if (!p.waitForFinished(60000)) return -2;
-    const QByteArray saida = p.readAll();
-    if (p.exitStatus() == QProcess::CrashExit) return -1;
-    const qsizetype i = saida.indexOf(marca);
-    if (p.exitCode() != 0 || i < 0) {
-        ADD_FAILURE() << "the sale was not finished: " << saida.toStdString();
+    const ProcessoFilho p = ::rodafilho(variavel, QString::number(corte),
+                                        QStringLiteral("GravacaoVendaQueda.*"));
+    if (p.morto()) return -1;
+    const qsizetype i = p.impresso.indexOf(marca);
+    if (!p.terminou || p.codigo != 0 || i < 0) {
+        ADD_FAILURE() << "the sale was not finished: " << p.impresso.toStdString();
         return -2;
     }
-    return saida.mid(i + qsizetype(sizeof marca) - 1).trimmed().toInt();
+    return p.impresso.mid(i + qsizetype(sizeof marca) - 1).trimmed().toInt();
 }
 
 // The next start: the sale screen's recovery, and the sale finished again when it is open.
