@@ -35,7 +35,8 @@ quint64 geracaoesquema = 1;
 QString objetomudado(const QString &sql)
 {
     static const QRegularExpression ddl(
-        QStringLiteral(R"(^\s*(?:create\s+or\s+alter|recreate|create|alter|drop)\s+(?:global\s+temporary\s+)?(\w+)\s+(?:if\s+(?:not\s+)?exists\s+)?"?([\w$]+))"),
+        QStringLiteral(
+            R"(^\s*(?:create\s+or\s+alter|recreate|create|alter|drop)\s+(?:global\s+temporary\s+)?(\w+)\s+(?:if\s+(?:not\s+)?exists\s+)?"?([\w$]+))"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression catalogo(QStringLiteral(R"(^\s*update\s+rdb\$)"),
                                              QRegularExpression::CaseInsensitiveOption);
@@ -46,8 +47,8 @@ QString objetomudado(const QString &sql)
     if (tipo == QLatin1String("table") || tipo == QLatin1String("view") ||
         tipo == QLatin1String("procedure"))
         return m.captured(2).toLower();
-    static const QStringList semcolunas = {"index",     "unique",    "trigger", "generator",
-                                           "sequence",  "exception", "user",    "role",
+    static const QStringList semcolunas = {"index",      "unique",    "trigger", "generator",
+                                           "sequence",   "exception", "user",    "role",
                                            "descending", "ascending", "asc",     "desc"};
     return semcolunas.contains(tipo) ? QString() : QStringLiteral("");
 }

@@ -168,7 +168,8 @@ void Dataset::le(int pular, int limite)
     int lidas = 0;
     while ((limite <= 0 || lidas < limite) && q.next()) {
         std::vector<QVariant> linha(static_cast<size_t>(ncolunas));
-        for (int i = 0; i < ncolunas; ++i) linha[size_t(i)] = q.value(i);
+        for (int i = 0; i < ncolunas; ++i)
+            linha[size_t(i)] = q.value(i);
         m_linhas.push_back(std::move(linha));
         ++lidas;
     }

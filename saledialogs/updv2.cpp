@@ -92,7 +92,8 @@ void Tfpdv2::FormShow()
     tcodigo->setEnabled(true);
     tcodigo->clear();
     tcodigo->setFocus();
-    if (totalapagar > Money() && geral && temlinha(geral->clientparam2) && ligadoparam2("PARAM129")) {
+    if (totalapagar > Money() && geral && temlinha(geral->clientparam2) &&
+        ligadoparam2("PARAM129")) {
         QString resposta;
         pergunta(QString(), "Deseja Imprimir ítens ?", 1, resposta);
         if (resposta == "SIM") reimprime();

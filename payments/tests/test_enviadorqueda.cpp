@@ -113,8 +113,8 @@ TEST(EnviadorQueda, AStopAtAnyStatementLeavesEachPostingGoneOrStillQueued)
         delete geral;
         geral = nullptr;
 
-        const ProcessoFilho filhoprocesso = rodafilho(variavel, QString::number(corte),
-                                                      QStringLiteral("EnviadorQueda.*"));
+        const ProcessoFilho filhoprocesso =
+            rodafilho(variavel, QString::number(corte), QStringLiteral("EnviadorQueda.*"));
         ASSERT_TRUE(filhoprocesso.morto())
             << "the pass never reached the statement: " << filhoprocesso.impresso.toStdString();
 

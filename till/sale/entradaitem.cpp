@@ -96,8 +96,8 @@ void Tfbalcora1::tcodigoChange()
 {
     const QString t = tcodigo->text().trimmed();
     // 1
-    if (!parametroligado(geral->clientparam, "PARAM60") && !parametroligado(geral->clientparam, "PARAM18") &&
-        !sonumerico(t)) {
+    if (!parametroligado(geral->clientparam, "PARAM60") &&
+        !parametroligado(geral->clientparam, "PARAM18") && !sonumerico(t)) {
         tcodigo->clear();
         tcodigo->setFocus();
         return;
@@ -153,8 +153,8 @@ void Tfbalcora1::lecodigo()
     }
 
     // Gate
-    const bool letras =
-        parametroligado(geral->clientparam, "PARAM60") || parametroligado(geral->clientparam, "PARAM18");
+    const bool letras = parametroligado(geral->clientparam, "PARAM60") ||
+                        parametroligado(geral->clientparam, "PARAM18");
     if (!letras && !codigo.isEmpty() && !sonumerico(codigo)) {
         tcodigo->clear();
         tcodigo->setFocus();
@@ -645,7 +645,8 @@ void Tfbalcora1::preparaitem()
 bool Tfbalcora1::pesagem()
 {
     QString captura = texto(clientprodutos, "capturabalanca");
-    if (m_balanca && !parametroligado(geral->clientparam2, "PARAM184")) captura = QStringLiteral("NAO");
+    if (m_balanca && !parametroligado(geral->clientparam2, "PARAM184"))
+        captura = QStringLiteral("NAO");
     if (geral->carregaorcamentopdv || captura != QLatin1String("SIM") || tentativas != 0)
         return true;
     // 1
@@ -796,7 +797,8 @@ void Tfbalcora1::tprecovendaExit()
         }
     }
     // 5.3
-    if (acompanha == QLatin1String("DIGITAPRECO") && parametroligado(geral->clientparam2, "PARAM201"))
+    if (acompanha == QLatin1String("DIGITAPRECO") &&
+        parametroligado(geral->clientparam2, "PARAM201"))
         tprecodigitado = digitado;
     // 5.4
     lvolume->setText(QStringLiteral("VOLUME"));

@@ -234,7 +234,8 @@ void emite(Tfbalcora1 &t)
 // F8, the exchange receipt and the customer-credit receipt.
 void recibosopcionais(Tfbalcora1 &t)
 {
-    if (ligadoparam2("param167") && confirma(QStringLiteral("Deseja imprimir o cupom de troca? "), 310)) {
+    if (ligadoparam2("param167") &&
+        confirma(QStringLiteral("Deseja imprimir o cupom de troca? "), 310)) {
         try {
             t.imprimecupomtroca(t.tnum);
         } catch (const std::exception &e) {

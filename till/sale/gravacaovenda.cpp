@@ -752,9 +752,10 @@ private:
         instrucoes << "update prodnota set base_calculo_pis=(base_calculo_pis-desconto),valorpis=("
                       "base_calculo_pis-desconto)*aliquotapis/100 where numero=" +
                           n + " and coalesce(base_calculo_pis,0)>0;";
-        instrucoes << "update prodnota set base_calculo_cofins=(base_calculo_cofins-desconto),"
-                      "valorcofins=(base_calculo_cofins-desconto)*aliquotacofins/100 where numero=" +
-                          n + " and coalesce(base_calculo_cofins,0)>0;";
+        instrucoes
+            << "update prodnota set base_calculo_cofins=(base_calculo_cofins-desconto),"
+               "valorcofins=(base_calculo_cofins-desconto)*aliquotacofins/100 where numero=" +
+                   n + " and coalesce(base_calculo_cofins,0)>0;";
         instrucoes << "update fec_nota set base_calculo_pis=(select sum(prodnota.base_calculo_pis) "
                       "from prodnota where numero=fec_nota.numero),valorpis=(select "
                       "sum(prodnota.valorpis) from prodnota where numero=fec_nota.numero) where "
@@ -947,8 +948,8 @@ bool gravablocovenda(TelaVenda &tela)
     return gravacaodeblocolido([&] { return blocovenda(tela).join(u'\n'); },
                                [&] {
                                    return "update fec_nota set textoimposto=" +
-                                          Q(textoibpt(tela.tnum)) + " where numero=" +
-                                          N(tela.tnum) + ";";
+                                          Q(textoibpt(tela.tnum)) +
+                                          " where numero=" + N(tela.tnum) + ";";
                                });
 }
 

@@ -363,8 +363,9 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
     // 1 to 9: the store and the moment
     l << QStringLiteral(" ") << esquerda(dadoloja("nome"), 39) << esquerda(dadoloja("endereco"), 39)
       << esquerda(dadoloja("cidade"), 20) + "  Bairro: " + dadoloja("bairro")
-      << "CEP: " + dadoloja("cep") + " - " + dadoloja("uf") + "  Fone: " + dadoloja("fone") << tracos(42)
-      << dataextenso(data) << "Hora: " + hora << QStringLiteral("            SEM VALOR FISCAL");
+      << "CEP: " + dadoloja("cep") + " - " + dadoloja("uf") + "  Fone: " + dadoloja("fone")
+      << tracos(42) << dataextenso(data) << "Hora: " + hora
+      << QStringLiteral("            SEM VALOR FISCAL");
     // 10 and 11
     cabecalhovenda(l, tela);
     // 12 and 13
@@ -439,8 +440,8 @@ QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
     const bool saidas = registrada(modo);
     QStringList l;
     // 1 to 6
-    l << QStringLiteral(" ") << esquerda(dadoloja("nome"), 50) << "Fone: " + dadoloja("fone") << tracos(66)
-      << dataextenso(geral->datahoje) + "    Hora: " + agora()
+    l << QStringLiteral(" ") << esquerda(dadoloja("nome"), 50) << "Fone: " + dadoloja("fone")
+      << tracos(66) << dataextenso(geral->datahoje) + "    Hora: " + agora()
       << QStringLiteral("                        SEM VALOR FISCAL");
     // 7 to 10
     cabecalhovenda(l, tela);

@@ -131,7 +131,8 @@ void Tfbalcora1::fechaf5()
         cupom->setCelula(3, cupom->linha(), coluna12(tdesconto));
         cupom->setLinha(cupom->linha() + 1);
     };
-    const bool pede = (parametroligado(p2, "PARAM75") && !parametroligado(p2, "PARAM75_1") && tdesconto.isZero()) ||
+    const bool pede = (parametroligado(p2, "PARAM75") && !parametroligado(p2, "PARAM75_1") &&
+                       tdesconto.isZero()) ||
                       transportadescontoacumulado > Money();
     if (pede) {
         if (transportadescontoacumulado > Money())

@@ -37,7 +37,6 @@ bool desligamaquina()
     return QProcess::startDetached(QStringLiteral("systemctl"), {QStringLiteral("poweroff")});
 }
 
-
 } // namespace
 
 Desligamento definedesligamento(Desligamento d)

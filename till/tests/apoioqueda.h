@@ -30,18 +30,20 @@ inline void estoque()
 
 // The tables a sale touches: its rows under the sale number, the customer's account, the
 // cashback postings, the receivables, the stock and its movements, the till flags.
-inline const char *const tabelas[] = {"saidas", "prodnota", "fec_saidas", "fec_nota",
-                                      "tipovend", "saldocli", "pendplat", "receber",
-                                      "estoque", "extprod", "flags"};
+inline const char *const tabelas[] = {"saidas",   "prodnota", "fec_saidas", "fec_nota",
+                                      "tipovend", "saldocli", "pendplat",   "receber",
+                                      "estoque",  "extprod",  "flags"};
 
 // Columns whose values change from run to run without meaning anything: row identities,
 // clock times, keys drawn from generators that a stopped attempt may have advanced.
 inline bool volatil(const QString &tabela, const QString &coluna)
 {
     static const QStringList sempre = {"idunico", "hora", "datacaixa"};
-    static const std::map<QString, QStringList> porTabela = {
-        {"saldocli", {"codigo"}}, {"pendplat", {"id"}}, {"extprod", {"codigo"}},
-        {"tipovend", {"controle"}}, {"receber", {"codigo"}}};
+    static const std::map<QString, QStringList> porTabela = {{"saldocli", {"codigo"}},
+                                                             {"pendplat", {"id"}},
+                                                             {"extprod", {"codigo"}},
+                                                             {"tipovend", {"controle"}},
+                                                             {"receber", {"codigo"}}};
     const QString c = coluna.toLower();
     if (sempre.contains(c)) return true;
     const auto it = porTabela.find(tabela);

@@ -82,8 +82,8 @@ int rodafilho(int corte)
 {
     delete geral; // the till is the child now
     geral = nullptr;
-    const ProcessoFilho p = ::rodafilho(variavel, QString::number(corte),
-                                        QStringLiteral("GravacaoVendaQueda.*"));
+    const ProcessoFilho p =
+        ::rodafilho(variavel, QString::number(corte), QStringLiteral("GravacaoVendaQueda.*"));
     if (p.morto()) return -1;
     const qsizetype i = p.impresso.indexOf(marca);
     if (!p.terminou || p.codigo != 0 || i < 0) {

@@ -25,8 +25,8 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
     QString linha;
     {
         apoiovenda::Loja loja;
-        ASSERT_TRUE(gravabanco("update produtos set descricao=" + quoted(descricao) +
-                               " where codigo='1'"));
+        ASSERT_TRUE(
+            gravabanco("update produtos set descricao=" + quoted(descricao) + " where codigo='1'"));
         auto tela = apoiovenda::abretela();
         defineganchogravacao([&](const QString &sql) {
             if (sql.startsWith(QLatin1String("insert into pdv"))) linha = sql;
@@ -50,7 +50,8 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
         << ultimafalhagravacao().toStdString() << linha.toStdString();
     EXPECT_EQ(texto("select descricao from pdv"), "BISCOITO DAGUA \\ 50% ");
 
-    ASSERT_TRUE(gravabanco("insert into formas(codigo,tipo,nome_ecf) values(1,'DINHEIRO','Dinheiro')"));
+    ASSERT_TRUE(
+        gravabanco("insert into formas(codigo,tipo,nome_ecf) values(1,'DINHEIRO','Dinheiro')"));
     ASSERT_TRUE(gravabanco("insert into formaspdv(codigo,forma,nome,valor,tef) "
                            "values(1,1,'DINHEIRO',18.9,'A')"));
     TelaVenda t;
@@ -59,7 +60,8 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
     t.tvendedor = 1;
     t.observacao = QStringLiteral("RUA D'AGUA \\ 50% — 2€");
     t.cpfgeral = QStringLiteral("C:\\DUVELA\\");
-    ASSERT_TRUE(gravasaidas(t)) << QStringList(roteiro.textos().begin(), roteiro.textos().end()).join(" | ").toStdString();
+    ASSERT_TRUE(gravasaidas(t))
+        << QStringList(roteiro.textos().begin(), roteiro.textos().end()).join(" | ").toStdString();
     const QString n = QString::number(t.tnum);
     // the sale's item rows blank the "%" the receipt's layout uses
     EXPECT_EQ(texto("select descricao from saidas where numero=" + n), "BISCOITO DAGUA \\ 50  ");
@@ -67,5 +69,6 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
     EXPECT_EQ(texto("select observacao from fec_saidas where numero=" + n), t.observacao);
     EXPECT_EQ(texto("select cnpj_cpf from fec_saidas where numero=" + n), t.cpfgeral);
     EXPECT_EQ(texto("select observacao from fec_nota where numero=" + n), t.observacao);
-    EXPECT_TRUE(roteiro.mensagens().empty()) << QStringList(roteiro.textos().begin(), roteiro.textos().end()).join(" | ").toStdString();
+    EXPECT_TRUE(roteiro.mensagens().empty())
+        << QStringList(roteiro.textos().begin(), roteiro.textos().end()).join(" | ").toStdString();
 }

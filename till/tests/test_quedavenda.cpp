@@ -250,8 +250,8 @@ TEST(QuedaVenda, AKillAtAnyStatementOfTheCloseLeavesTheSaleRecordedOnceOrOpenNev
         apoio::Caixa caixa;
         preparafechamento();
         QByteArray saida;
-        morre(QStringLiteral("0"), variavelfechamento,
-              QStringLiteral("QuedaVenda.FechamentoFilho"), &saida);
+        morre(QStringLiteral("0"), variavelfechamento, QStringLiteral("QuedaVenda.FechamentoFilho"),
+              &saida);
         if (HasFatalFailure()) return;
         const qsizetype i = saida.indexOf(marcainstrucoes);
         ASSERT_GE(i, 0) << saida.toStdString();
