@@ -154,12 +154,11 @@ void Dataset::le(int pular, int limite)
         QString t = e.databaseText().trimmed();
         throw ErroBanco(t.isEmpty() ? e.text() : t);
     }
-    const QSqlRecord rec = q.record();
+    const TConexao::Colunas colunas = m_conexao->colunas(m_sql, q);
+    const int ncolunas = int(colunas.nomes.size());
     if (m_campos.isEmpty()) {
-        for (int i = 0; i < rec.count(); ++i) {
-            m_campos << rec.fieldName(i);
-            m_tipos.push_back(rec.field(i).metaType());
-        }
+        m_campos = colunas.nomes;
+        m_tipos = colunas.tipos;
     }
     for (int i = 0; i < pular; ++i)
         if (!q.next()) {
@@ -168,8 +167,9 @@ void Dataset::le(int pular, int limite)
         }
     int lidas = 0;
     while ((limite <= 0 || lidas < limite) && q.next()) {
-        std::vector<QVariant> linha(size_t(rec.count()));
-        for (int i = 0; i < rec.count(); ++i) linha[size_t(i)] = q.value(i);
+        std::vector<QVariant> linha(static_cast<size_t>(ncolunas));
+        for (int i = 0; i < ncolunas; ++i)
+            linha[size_t(i)] = q.value(i);
         m_linhas.push_back(std::move(linha));
         ++lidas;
     }
@@ -385,13 +385,9 @@ void Dataset::setTabelaAtualizacao(const QString &tabela, const QStringList &cha
 
 namespace {
 
-// MySQL reads a backslash in a literal as an escape, so a text such as "c:\duvela" would reach
-// it without its backslash.
 QString literaltexto(const QString &texto, bool mysql)
 {
-    if (!mysql) return quoted(texto);
-    QString t = texto;
-    return quoted(t.replace('\\', QStringLiteral("\\\\")));
+    return mysql ? textomysql(quoted(texto)) : quoted(texto);
 }
 
 QString literal(const QVariant &v, bool mysql)

@@ -46,6 +46,17 @@ void gravaflagfechamento(const QString &valor)
         if (gravabanco(sql)) return;
 }
 
+QStringList instrucoesfechamento(int numero)
+{
+    QStringList l = {"update flags set numerovenda=" + quoted(QStringLiteral("0")) + ";",
+                     "update flags set fechoupdv=" + quoted(QStringLiteral("SIM")) + ";"};
+    if (geral && geral->semtrafego)
+        l << "update fec_saidas set processouestoque=" + quoted(QStringLiteral("NAO")) +
+                 " where (coalesce(processouestoque," + quoted({}) + ")=" + quoted({}) +
+                 ") and (numero=" + QString::number(numero) + ");";
+    return l;
+}
+
 void leflag(const QString &coluna, QString &valor)
 {
     if (!geral) throw ErroBanco(QStringLiteral("leflag: sem módulo de dados"));

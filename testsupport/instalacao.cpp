@@ -5,6 +5,7 @@
 #include "evcriptografa.h"
 #include "modelos.h"
 #include "paths.h"
+#include "reparacao.h"
 #include "ugeral.h"
 
 #include <QDir>
@@ -105,6 +106,19 @@ void ServidorMysql::usa(TConexao &conexao, const QString &banco) const
         c.setParam("Password", s.senha);
         c.setParam("Database", banco);
     };
+}
+
+void ServidorMysql::apontaprincipal(const QString &banco) const
+{
+    aponta(geral->conexao, banco);
+    geral->pdv.desconecta();
+    geral->pdv.beforeConnect = geral->conexao.beforeConnect;
+    geral->tipobancodedados = 2;
+    schema::Reparacao r;
+    r.definedifusao({});
+    const auto listas = schema::listasdobanco(QStringLiteral("principal"));
+    r.executa(listas, schema::Reparacao::Passo::Base);
+    r.executa(listas, schema::Reparacao::Passo::Reparo);
 }
 
 QString ServidorMysql::criabanco(const QString &nome) const

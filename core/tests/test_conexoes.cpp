@@ -215,8 +215,9 @@ TEST(Conexoes, MySqlServerThroughPdvIni)
                                 cifra(s.senha) + "}#" + cifra(QString::number(s.porta)) + "#\r\n");
     ASSERT_TRUE(gravaservidor("create table ENVREC (numero integer auto_increment primary key, p varchar(40))"));
     geral->tipobancodedados = 2;
-    // Never translated: the backslash reaches the server as written, and MySQL reads it as an escape.
-    ASSERT_TRUE(gravaservidor("insert into envrec (numero, p) values (null, 'a\\\\b')"));
+    // The words are never translated, but the literal arrives as written: the writer doubles
+    // its backslash for MySQL, which reads one as an escape.
+    ASSERT_TRUE(gravaservidor("insert into envrec (numero, p) values (null, 'a\\b')"));
     Dataset d(&geral->pdv);
     d.open("select numero, p from envrec");
     EXPECT_EQ(d["numero"].asInteger(), 1);

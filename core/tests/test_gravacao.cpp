@@ -1,3 +1,5 @@
+#include "conexao.h"
+#include "erros.h"
 #include "gravacao.h"
 #include "instalacao.h"
 #include "roteiro.h"
@@ -98,12 +100,58 @@ TEST(Gravacaodebloco, TriggerBodiesAreNotSplit)
 TEST(Gravacao, HookSeesEveryStatementBeforeItRuns)
 {
     InstalacaoTeste inst;
-    ASSERT_TRUE(gravabanco("create table t (x integer)"));
+    ASSERT_TRUE(gravabanco("create table t (x integer not null primary key, y varchar(5))"));
     QStringList vistos;
     defineganchogravacao([&](const QString &sql) { vistos << sql; });
-    gravacaodebloco("insert into t values (1);insert into t values (2)");
+    gravacaodebloco("insert into t values (1, 'a');insert into t values (2, 'b')");
+    // a dataset's posts and deletes write too
+    Dataset d(&geral->conexao);
+    d.open("select x, y from t order by x");
+    d.append();
+    d.setField("x", 3);
+    d.post();
+    d.first();
+    d.edit();
+    d.setField("y", "c");
+    d.post();
+    d.deleteRow();
     defineganchogravacao({});
-    EXPECT_EQ(vistos, QStringList({"insert into t values (1)", "insert into t values (2)"}));
+    EXPECT_EQ(vistos, QStringList({"insert into t values (1, 'a')", "insert into t values (2, 'b')",
+                                   "insert into t (X) values (3)", "update t set Y='c' where X=1",
+                                   "delete from t where X=1"}));
+}
+
+// A writer is a unit of work of its own: called while its caller holds a transaction open on
+// the connection, it refuses instead of joining it (its commit would be the caller's), runs
+// nothing and says why in the error log; the caller's transaction goes on untouched.
+TEST(Gravacao, AWriterNeverRunsInsideItsCallersTransaction)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ASSERT_TRUE(gravabanco("create table t (x integer)"));
+    TConexao &c = geral->conexao;
+    c.iniciaTransacao();
+    c.executa("insert into t values (1)");
+    EXPECT_THROW(c.iniciaTransacao(), ErroBanco);
+
+    EXPECT_FALSE(gravabanco("insert into t values (2)"));
+    EXPECT_TRUE(ultimafalhagravacao().startsWith("Transação já aberta na conexão conexao"))
+        << ultimafalhagravacao().toStdString();
+    EXPECT_FALSE(gravacaodebloco("insert into t values (3);insert into t values (4);"));
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Erro na função gravação de bloco: Transação já"));
+    // a line for each attempt of each writer
+    QFile log(inst.arquivo("logerros.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("Gravação recusada: Transação já aberta"), 5);
+
+    // still the caller's: what it wrote is there until it says otherwise, and nothing else is
+    ASSERT_TRUE(c.emTransacao());
+    EXPECT_EQ(conta("select count(*) from t"), 1);
+    c.rollback();
+    EXPECT_EQ(conta("select count(*) from t"), 0);
+    EXPECT_TRUE(gravabanco("insert into t values (5)"));
+    EXPECT_EQ(conta("select count(*) from t"), 1);
 }
 
 TEST(Executascript, WritesToTheFiscalDatabaseNeverTheMainOne)

@@ -1,6 +1,7 @@
 #include "formularioemissao.h"
 
 #include "dialogos.h"
+#include "flags.h"
 #include "gravacao.h"
 #include "layout.h"
 #include "sqltext.h"
@@ -12,11 +13,10 @@
 
 bool encerraemissao(int numven)
 {
-    const QString sim = quoted(QStringLiteral("SIM"));
-    return gravacaodebloco("update flags set numerovenda=" + quoted(QStringLiteral("0")) +
-                           ";\nupdate flags set fechoupdv=" + sim +
-                           ";\nupdate fec_saidas set sinctrafego=" + sim +
-                           " where numero=" + QString::number(numven) + ";");
+    QStringList bloco = instrucoesfechamento(numven);
+    bloco << "update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
+                 " where numero=" + QString::number(numven) + ";";
+    return gravacaodebloco(bloco.join(u'\n'));
 }
 
 FormularioEmissao::FormularioEmissao(const QString &nome, const QString &titulo, QWidget *parent)
