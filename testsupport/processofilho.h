@@ -14,6 +14,14 @@ struct ProcessoFilho
     int codigo = 0;
     QByteArray impresso; // what it printed, both channels
 
+    bool marcou = false; // it printed the mark it was waiting at
     bool morto() const { return terminou && saida == QProcess::CrashExit; }
 };
 ProcessoFilho rodafilho(const char *variavel, const QString &valor, const QString &filtro);
+// The same child, which prints `marca` where it was told to stop and waits there: it is killed
+// (SIGKILL) as soon as the mark shows, as the till dies at that point. Waits a minute at most
+// for the mark.
+ProcessoFilho matanamarca(const char *variavel,
+                          const QString &valor,
+                          const QString &filtro,
+                          const QByteArray &marca);

@@ -7,8 +7,8 @@
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "gravacao.h"
+#include "processofilho.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -136,25 +136,10 @@ void morre(const QString &corte,
            const QString &filtro = QStringLiteral("QuedaVenda.ProcessoFilho"),
            QByteArray *impresso = nullptr)
 {
-    qputenv(variavel, corte.toUtf8());
-    QProcess filho;
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filtro});
-    qunsetenv(variavel);
-    ASSERT_TRUE(filho.waitForStarted(10000));
-    QByteArray saida;
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!saida.contains(marca) && relogio.elapsed() < 60000 &&
-           filho.state() == QProcess::Running) {
-        filho.waitForReadyRead(200);
-        saida += filho.readAll();
-    }
-    ASSERT_TRUE(saida.contains(marca)) << saida.toStdString();
-    ::kill(pid_t(filho.processId()), SIGKILL);
-    filho.waitForFinished(10000);
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
-    if (impresso) *impresso = saida;
+    const ProcessoFilho filho = matanamarca(variavel, corte, filtro, marca);
+    ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+    EXPECT_TRUE(filho.morto());
+    if (impresso) *impresso = filho.impresso;
 }
 
 TEST(QuedaVenda, AKillAtAnyStatementLosesNoItemAndDuplicatesNone)
