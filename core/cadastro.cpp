@@ -86,6 +86,17 @@ QString textomemo(QWidget *w)
     return static_cast<QTextEdit *>(w)->toPlainText();
 }
 
+// A check box's True or False. Firebird keeps the word in a text column as TRUE or FALSE;
+// MySQL reads it as 1 or 0, which no reader of the setting takes for checked. Where a MySQL
+// database takes the command (the main one, or the server of a form written there first) the
+// word goes as the text Firebird would have kept.
+QString marcasql(const QString &valor)
+{
+    const bool mysql = geral && (geral->tipobancodedados == 2 || geral->conexao.ehMySql() ||
+                                 geral->tipoconexaopdv == 2 || geral->pdv.ehMySql());
+    return mysql ? quoted(valor.toUpper()) : valor;
+}
+
 // The value a control saves, as SQL text; empty for the controls that save nothing.
 QString valorsalvo(const Controle &c, int modo)
 {
@@ -97,7 +108,7 @@ QString valorsalvo(const Controle &c, int modo)
         return quoted(modo == 1 ? t.trimmed() : t);
     }
     case Tipo::Marca:
-        return static_cast<TEvCheckBox *>(c.w)->valorTexto();
+        return marcasql(static_cast<TEvCheckBox *>(c.w)->valorTexto());
     case Tipo::Lista:
         return quoted(static_cast<QComboBox *>(c.w)->currentText());
     case Tipo::Data: {

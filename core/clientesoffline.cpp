@@ -77,16 +77,10 @@ int codigoservidor()
     return q.isEmpty() ? 0 : int(("0" + q.field(0).asString().trimmed()).toLongLong());
 }
 
-// The server's INSERT of the customer row under its new code. MySQL reads backslashes in
-// literals as escapes, so the text meant for a MySQL server has them doubled; the stations
-// run the plain text on their own Firebird databases.
-QString insertservidor(const Dataset &d, int novo, bool mysql)
+// The server's INSERT of the customer row under its new code; the stations run the same text.
+QString insertservidor(const Dataset &d, int novo)
 {
-    auto texto = [mysql](const Campo &c) {
-        QString t = c.asString();
-        if (mysql) t.replace('\\', QStringLiteral("\\\\"));
-        return quoted(t);
-    };
+    auto texto = [](const Campo &c) { return quoted(c.asString()); };
     auto inteiro = [](const Campo &c) { return QString::number(c.asInteger()); };
     const QDate hoje = geral->datahoje.isValid() ? geral->datahoje : QDate::currentDate();
     const QDate nascimento = coluna(d, "dtnascimento").asDate();
@@ -123,8 +117,8 @@ bool movecliente(const Dataset &d)
         return false;
     }
     // b.
-    const bool mysql = !servidorfirebird();
-    if (!gravaservidor(insertservidor(d, novo, mysql))) {
+    const QString comando = insertservidor(d, novo);
+    if (!gravaservidor(comando)) {
         gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
         return false;
     }
@@ -143,7 +137,6 @@ bool movecliente(const Dataset &d)
     for (const QString &t : referenciasservidor)
         gravaservidor(renumera(t, "cliente", novo, antigo));
     // e.
-    const QString comando = insertservidor(d, novo, false);
     if (fbalcora)
         fbalcora->exportaestacoes_servidor(comando);
     else

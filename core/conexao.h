@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
+#include <QMetaType>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <vector>
+
+class QSqlQuery;
 
 // One database connection of the shared data module. It opens on first use: its
 // BeforeConnect handler fills the parameters (the same names the connection files and
@@ -39,19 +45,48 @@ public:
     QSqlDatabase banco();
     bool ehMySql() const { return m_mysql; }
 
-    // Transactions. A statement run outside an explicit transaction commits by itself.
+    // Transactions. A statement run outside an explicit transaction commits by itself. One
+    // transaction at a time, ended by whoever began it: opening one while another is open
+    // raises ErroBanco and leaves the open one as it was, so that no routine ever commits or
+    // rolls back work it did not begin.
     void iniciaTransacao();
     void commit();
     void rollback();
     bool emTransacao() const { return m_transacao; }
 
-    // Runs one statement that returns no rows, in the current transaction if any.
+    // Runs one statement that returns no rows, in the current transaction if any. Every write
+    // of the system reaches a database here (the writers, dataset posts and deletes), and the
+    // statement hook sees each one just before it runs.
     void executa(const QString &sql);
 
+    // The hook every connection calls with each statement it is about to run (see executa).
+    using Gancho = std::function<void(const QString &sql)>;
+    static void defineGancho(Gancho gancho);
+
+    // The names and types of the columns of `q`, the SELECT of `sql` just run. The Firebird
+    // driver asks the catalogue for each scaled column (DECIMAL, NUMERIC) every time it lists
+    // a statement's columns, half a millisecond each, and an item row of pdv has two dozen:
+    // a statement already listed on this connection (the values compared in it aside) takes
+    // them from memory. A change of the schema on any connection makes those of the
+    // statements that name the changed table, view or procedure be asked again (a change it
+    // cannot place, all of them), and so does a new connection.
+    struct Colunas
+    {
+        QStringList nomes;
+        std::vector<QMetaType> tipos;
+    };
+    Colunas colunas(const QString &sql, const QSqlQuery &q);
+
 private:
+    // Forgets the columns of the statements that read what the schema changes since the last
+    // look touched.
+    void esquecemudados();
+
     QString m_nome;
     QString m_qtNome;
     QMap<QString, QString> m_params;
     bool m_mysql = false;
     bool m_transacao = false;
+    QHash<QString, Colunas> m_colunas;
+    quint64 m_geracaocolunas = 0;
 };

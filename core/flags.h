@@ -1,12 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The till's state table `flags` (one row), the hand-over file for outside programs and the
 // transform of the stored login passwords.
 
 // Sets flags.fechoupdv to "SIM" or "NAO"; up to three attempts, nothing reported.
 void gravaflagfechamento(const QString &valor);
+
+// The statements that close the till over recorded sale `numero`, each ending in ";", for one
+// block: the sale's card rows gone from tef (those of the POS terminal and the dedicated
+// driver, and the dial-up ones confirmed), flags.numerovenda "0", flags.fechoupdv "SIM" and, on
+// a till without the traffic program (geral->semtrafego), the sale's stock marker:
+// fec_saidas.processouestoque "NAO" while it is empty, which the database's stock trigger turns
+// into the sale's stock movement (and into "SIM"). Until they commit, the next start removes
+// the sale and reopens it, and cancels or reverses its cards; once they have, the sale stays,
+// its stock moved once, its cards its own. Run again they change nothing.
+QStringList instrucoesfechamento(int numero);
 
 // The column's value (as text) in the first row of flags; `valor` stays as it was when the
 // table has no row. Raises ErroBanco on a database failure (a column flags does not have).

@@ -22,10 +22,9 @@ bool FormularioInicial::exportaestacoes_servidor(const QString &comando)
     } catch (const std::exception &) {
         return false;
     }
-    // MySQL reads a backslash in a literal as an escape; the dialect translation doubles them
-    // itself when it runs.
-    QString texto = comando;
-    if (geral->pdv.ehMySql() && geral->tipobancodedados != 2) texto.replace('\\', "\\\\");
+    // The command is data the stations run as it stands: neither translated nor escaped here
+    // (gravaservidor escapes what it sends to a MySQL server).
+    const QString &texto = comando;
     for (maquinas.first(); !maquinas.eof(); maquinas.next()) {
         try {
             const QString serie = maquinas.fieldByName("nserie").asString();
@@ -43,7 +42,7 @@ bool FormularioInicial::exportaestacoes_servidor(const QString &comando)
                         "REGPDV(NUMERO,NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) "
                         "values(GEN_ID(gen_regpdv_id,1)," +
                             valores;
-            if (!gravaservidor(traduzsql(sql)))
+            if (!gravaservidor(sql))
                 gravalog("Erro na Função exportaestacoes_servidor: " + ultimafalhagravacao());
         } catch (const std::exception &e) {
             gravalog("Erro na Função exportaestacoes_servidor: " + textoerro(e));

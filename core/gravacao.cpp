@@ -1,13 +1,14 @@
 #include "gravacao.h"
 
 #include "erros.h"
+#include "logs.h"
 #include "mensagens.h"
 #include "script.h"
+#include "sqltext.h"
 #include "ugeral.h"
 
 namespace {
 
-GanchoGravacao gancho;
 QString ultimaFalha;
 
 // Keeps the first attempt's failure of a writer call and hands back whether it succeeded.
@@ -17,18 +18,27 @@ bool anota(const QString &primeira, bool sucesso)
     return sucesso;
 }
 
-void avisa(const QString &sql)
+QString textofalha(const std::exception &e)
 {
-    if (gancho) gancho(sql);
+    const QString t = textoerro(e);
+    return t.isEmpty() ? QStringLiteral("erro desconhecido") : t;
 }
 
-// Runs `trabalho` inside a transaction of `c` and commits; on any failure rolls back and
-// gives the failure text. An empty text means success.
-template<class F>
-QString natransacao(TConexao &c, F &&trabalho)
+// Runs `trabalho` inside a transaction of its own on `c` and commits; on any failure rolls
+// that transaction back and gives the failure text. An empty text means success. A writer
+// called while somebody else's transaction is open on the connection runs nothing: its
+// commit would be theirs to give. The refusal goes to the error log, since only a mistake in
+// the program gets there.
+template<class F> QString natransacao(TConexao &c, F &&trabalho)
 {
     try {
         c.iniciaTransacao();
+    } catch (const std::exception &e) {
+        const QString t = textofalha(e);
+        if (c.emTransacao()) gravalog(QStringLiteral("Gravação recusada: ") + t);
+        return t;
+    }
+    try {
         trabalho();
         c.commit();
         return {};
@@ -37,8 +47,7 @@ QString natransacao(TConexao &c, F &&trabalho)
             c.rollback();
         } catch (...) {
         }
-        QString t = textoerro(e);
-        return t.isEmpty() ? QStringLiteral("erro desconhecido") : t;
+        return textofalha(e);
     } catch (...) {
         try {
             c.rollback();
@@ -50,10 +59,7 @@ QString natransacao(TConexao &c, F &&trabalho)
 
 QString direto(TConexao &c, const QString &sql)
 {
-    return natransacao(c, [&] {
-        avisa(sql);
-        c.executa(sql);
-    });
+    return natransacao(c, [&] { c.executa(sql); });
 }
 
 QString pelocomando(Dataset &comando, const QString &sql)
@@ -62,31 +68,43 @@ QString pelocomando(Dataset &comando, const QString &sql)
     return natransacao(c, [&] {
         comando.close();
         comando.setSql(sql);
-        avisa(sql);
         comando.execSql();
         comando.close();
     });
 }
 
+// The text as the connection's engine takes it: a MySQL server needs its literals' backslashes
+// doubled. Connects first (the engine is known then); raises when it cannot.
+QString paraaconexao(TConexao &c, const QString &sql)
+{
+    c.conecta();
+    return c.ehMySql() ? textomysql(sql) : sql;
+}
+
 QString porscript(TConexao &c, const QString &script)
 {
     return natransacao(c, [&] {
-        for (const QString &instrucao : dividescript(script)) {
-            avisa(instrucao);
+        for (const QString &instrucao : dividescript(script))
             c.executa(instrucao);
-        }
     });
 }
 
 } // namespace
 
-void defineganchogravacao(GanchoGravacao g) { gancho = std::move(g); }
+void defineganchogravacao(GanchoGravacao g)
+{
+    TConexao::defineGancho(std::move(g));
+}
 
-QString ultimafalhagravacao() { return ultimaFalha; }
+QString ultimafalhagravacao()
+{
+    return ultimaFalha;
+}
 
 namespace {
 
-QString paramysql(QString saida)
+// The words of a Firebird text in the MySQL dialect.
+QString palavrasmysql(QString saida)
 {
     // Plain, case-sensitive replacements in this order: the Firebird texts are written in
     // lower case, and an upper-case spelling is meant to reach MySQL as it stands.
@@ -99,19 +117,24 @@ QString paramysql(QString saida)
         {"descending", "desc"},
         {"ascending", "asc"},
         {"trunc(", "truncate("},
-        {"\\", "\\\\"},
     };
-    for (const auto &[de, para] : trocas) saida.replace(QLatin1String(de), QLatin1String(para));
+    for (const auto &[de, para] : trocas)
+        saida.replace(QLatin1String(de), QLatin1String(para));
     return saida;
 }
 
 } // namespace
 
+QString traduzdialeto(const QString &sql)
+{
+    if (!geral || geral->tipobancodedados != 2) return sql;
+    return palavrasmysql(sql);
+}
+
 void traduzsql(const QString &entrada, QString &saida)
 {
-    saida = entrada;
-    if (!geral || geral->tipobancodedados != 2) return;
-    saida = paramysql(entrada);
+    // the ninth replacement: every backslash doubled
+    saida = geral && geral->tipobancodedados == 2 ? textomysql(palavrasmysql(entrada)) : entrada;
 }
 
 QString traduzsql(const QString &sql)
@@ -136,25 +159,56 @@ bool gravabanco(const QString &sql)
     return anota(falha, pelocomando(geral->sqlgrava, texto).isEmpty());
 }
 
+bool gravacaodeblocosemaviso(const QString &bloco)
+{
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
+    QString texto;
+    try {
+        texto = paraaconexao(geral->conexao, bloco);
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    QString falha = porscript(*geral->gravabloco, texto);
+    if (falha.isEmpty()) return anota({}, true);
+    falha = direto(geral->conexao, texto);
+    if (falha.isEmpty()) return anota({}, true);
+    falha = pelocomando(geral->sqlgrava, texto);
+    // the failure of the last attempt is the one the operator is told
+    return anota(falha, falha.isEmpty());
+}
+
 QString gravanaconexao(TConexao &conexao, const QStringList &instrucoes)
 {
     return natransacao(conexao, [&] {
-        for (const QString &instrucao : instrucoes) {
-            const QString texto = conexao.ehMySql() ? paramysql(instrucao) : instrucao;
-            avisa(texto);
-            conexao.executa(texto);
-        }
+        for (const QString &instrucao : instrucoes)
+            conexao.executa(conexao.ehMySql() ? textomysql(palavrasmysql(instrucao)) : instrucao);
     });
 }
 
 bool gravacaodebloco(const QString &bloco)
 {
-    if (!geral) return false;
-    QString falha = porscript(*geral->gravabloco, bloco);
-    if (falha.isEmpty()) return anota({}, true);
-    falha = direto(geral->conexao, bloco);
-    if (falha.isEmpty()) return anota({}, true);
-    falha = pelocomando(geral->sqlgrava, bloco);
+    if (gravacaodeblocosemaviso(bloco)) return true;
+    if (geral) aviso(QStringLiteral("Erro na função gravação de bloco: ") + ultimaFalha);
+    return false;
+}
+
+bool gravacaodeblocolido(const std::function<QString()> &monta,
+                         const std::function<QString()> &depois)
+{
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
+    TConexao &c = geral->conexao;
+    const auto tentativa = [&] {
+        return natransacao(c, [&] {
+            const auto roda = [&c](const QString &texto) {
+                for (const QString &instrucao : dividescript(paraaconexao(c, texto)))
+                    c.executa(instrucao);
+            };
+            roda(monta());
+            if (depois) roda(depois());
+        });
+    };
+    QString falha = tentativa();
+    if (!falha.isEmpty()) falha = tentativa();
     if (falha.isEmpty()) return anota({}, true);
     aviso(QStringLiteral("Erro na função gravação de bloco: ") + falha);
     return anota(falha, false);
@@ -163,19 +217,31 @@ bool gravacaodebloco(const QString &bloco)
 bool gravaservidor(const QString &sql)
 {
     if (!geral) return false;
-    const QString falha = direto(geral->pdv, sql);
+    QString texto;
+    try {
+        texto = paraaconexao(geral->pdv, sql);
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    const QString falha = direto(geral->pdv, texto);
     if (falha.isEmpty()) return anota({}, true);
-    return anota(falha, pelocomando(geral->sqlgrava3, sql).isEmpty());
+    return anota(falha, pelocomando(geral->sqlgrava3, texto).isEmpty());
 }
 
 bool executascript(const QString &sql)
 {
     if (!geral) return false;
     TConexao &alvo = geral->tipobancodedados == 1 ? geral->notas : geral->conexao;
-    const QString falha = direto(alvo, sql);
+    QString texto;
+    try {
+        texto = paraaconexao(alvo, sql);
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    const QString falha = direto(alvo, texto);
     if (falha.isEmpty()) return anota({}, true);
-    if (porscript(*geral->gravabloconotas, sql + ";").isEmpty()) return anota({}, true);
-    return anota(falha, pelocomando(geral->sqlgravanotas, sql).isEmpty());
+    if (porscript(*geral->gravabloconotas, texto + ";").isEmpty()) return anota({}, true);
+    return anota(falha, pelocomando(geral->sqlgravanotas, texto).isEmpty());
 }
 
 bool executatrafego(const QString &sql)

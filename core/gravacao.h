@@ -9,19 +9,45 @@ class TConexao;
 // The SQL writers. Every statement that changes data or schema reaches a database through one
 // of these, as finished SQL text in the Firebird dialect. Each runs its statement in a
 // transaction of its own and commits it; a failed attempt is rolled back before the next, so
-// nothing half-done waits for somebody else's commit. None raises; only the block writer
-// speaks to the operator, the others leave reporting to their callers.
+// nothing half-done waits for somebody else's commit. A writer never joins a transaction its
+// caller left open on the connection: it runs nothing, fails, and the error log says why. None
+// raises; only the block writer speaks to the operator, the others leave reporting to their
+// callers.
 
 // The Firebird text in the MySQL dialect when geral->tipobancodedados is 2; unchanged otherwise.
+// Its words (iif, descending, as integer ...) and, last, its literals: every backslash doubled
+// (textomysql).
 void traduzsql(const QString &entrada, QString &saida);
 QString traduzsql(const QString &sql);
+// The same words translated, the literals left alone: for text that a writer takes on to MySQL
+// (each writer doubles the backslashes of what it sends there itself).
+QString traduzdialeto(const QString &sql);
+
+// Texts reach MySQL with the backslashes of their literals doubled whichever writer sends
+// them, so a caller always writes standard literals (quoted()); the dialect's words are
+// translated by gravabanco only.
 
 // One statement on the main connection. Translated only when that connection is MySQL.
 bool gravabanco(const QString &sql);
-// A block of statements (a recorded sale, a trigger) on the main connection, all or nothing.
-// On failure the operator sees "Erro na função gravação de bloco: " and the failure.
+// A block of statements (a recorded sale, a trigger) on the main connection, all or nothing,
+// its words untranslated. On failure the operator sees "Erro na função gravação de bloco: "
+// and the failure.
 bool gravacaodebloco(const QString &bloco);
-// One statement on the server connection, untranslated: callers write text both engines take.
+// The same block, telling nobody: for callers whose own message says what failed (the item
+// of a sale, the removal of an interrupted sale). ultimafalhagravacao() gives the failure.
+bool gravacaodeblocosemaviso(const QString &bloco);
+// A block that reads before it writes (a recorded sale): `monta` runs inside the block's own
+// transaction on the main connection and gives the block, which runs there too; `depois`,
+// when given, then runs in the same transaction and gives statements that read what the block
+// wrote. So reading the open sale, writing its rows and reading them back is one transaction:
+// on a store's disk every transaction, a read too, is a write taken through. All or nothing,
+// tried a second time when the first fails; then the operator sees "Erro na função gravação
+// de bloco: " and the failure, as from gravacaodebloco. What monta or depois raise fails the
+// block with its text.
+bool gravacaodeblocolido(const std::function<QString()> &monta,
+                         const std::function<QString()> &depois = {});
+// One statement on the server connection, its words untranslated: callers write text both
+// engines take.
 bool gravaservidor(const QString &sql);
 // One statement for the fiscal-XML database (the main database when the dialect is MySQL).
 bool executascript(const QString &sql);
@@ -33,11 +59,12 @@ bool executatrafego(const QString &sql);
 // It reads and writes nothing of the shared data module, so any thread may call it.
 QString gravanaconexao(TConexao &conexao, const QStringList &instrucoes);
 
-// The error text of the last writer call that failed (its first attempt); empty once a call
-// succeeds. The repair run reports every statement it passed over with it.
+// The error text of the last writer call that failed (its first attempt; a block's last);
+// empty once a call succeeds. The repair run reports every statement it passed over with it.
 QString ultimafalhagravacao();
 
-// Called with every statement just before a writer runs it. Tests use it to stop the process
-// at a chosen statement and see what a crash leaves behind.
+// Called with every statement that changes data just before a connection runs it: the
+// writers' statements one by one (a block's too), dataset posts and deletes. Tests use it to
+// stop the process at a chosen statement and see what a crash leaves behind.
 using GanchoGravacao = std::function<void(const QString &sql)>;
 void defineganchogravacao(GanchoGravacao gancho);

@@ -1,6 +1,7 @@
 #include "parametros.h"
 
 #include "dataset.h"
+#include "ugeral.h"
 
 QString parametro(const Dataset &linha, const QString &campo)
 {
@@ -20,4 +21,34 @@ bool parametroligado(const Dataset &linha, const QString &campo)
 bool parametroligadoexato(const Dataset &linha, const QString &campo)
 {
     return parametro(linha, campo).toUpper() == QLatin1String("TRUE");
+}
+
+QString param(const QString &campo)
+{
+    return geral ? parametro(geral->clientparam, campo) : QString();
+}
+
+QString param2(const QString &campo)
+{
+    return geral ? parametro(geral->clientparam2, campo) : QString();
+}
+
+QString param3(const QString &campo)
+{
+    return geral ? parametro(geral->clientparam3, campo) : QString();
+}
+
+bool ligadoparam(const QString &campo)
+{
+    return geral && parametroligado(geral->clientparam, campo);
+}
+
+bool ligadoparam2(const QString &campo)
+{
+    return geral && parametroligado(geral->clientparam2, campo);
+}
+
+QString dadoloja(const QString &campo)
+{
+    return geral ? parametro(geral->clientlojas, campo) : QString();
 }

@@ -13,3 +13,12 @@ QString parametro(const Dataset &linha, const QString &campo);
 bool parametroligado(const Dataset &linha, const QString &campo);
 // On when the text, upper-cased as stored (blanks count), is "TRUE".
 bool parametroligadoexato(const Dataset &linha, const QString &campo);
+
+// The same on the logged-in user's rows of geral (clientparam, clientparam2, clientparam3)
+// and on the current store's row (clientlojas): empty, or off, while there is none.
+QString param(const QString &campo);
+QString param2(const QString &campo);
+QString param3(const QString &campo);
+bool ligadoparam(const QString &campo);
+bool ligadoparam2(const QString &campo);
+QString dadoloja(const QString &campo);

@@ -6,3 +6,9 @@ QString quoted(const QString &text)
     inner.replace(aspas, aspas + aspas);
     return aspas + inner + aspas;
 }
+
+QString textomysql(const QString &sql)
+{
+    QString t = sql;
+    return t.replace(u'\\', QStringLiteral("\\\\"));
+}

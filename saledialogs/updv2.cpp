@@ -34,11 +34,6 @@ bool enter(int tecla)
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
 }
 
-bool parametro(const QString &campo)
-{
-    return geral && parametroligado(geral->clientparam2, campo);
-}
-
 } // namespace
 
 Tfpdv2::Tfpdv2(QWidget *parent)
@@ -97,7 +92,8 @@ void Tfpdv2::FormShow()
     tcodigo->setEnabled(true);
     tcodigo->clear();
     tcodigo->setFocus();
-    if (totalapagar > Money() && geral && temlinha(geral->clientparam2) && parametro("PARAM129")) {
+    if (totalapagar > Money() && geral && temlinha(geral->clientparam2) &&
+        ligadoparam2("PARAM129")) {
         QString resposta;
         pergunta(QString(), "Deseja Imprimir ítens ?", 1, resposta);
         if (resposta == "SIM") reimprime();
@@ -157,7 +153,7 @@ void Tfpdv2::gravacodigo()
 
 void Tfpdv2::abregavetapdv()
 {
-    if (parametro("PARAM176") && !validagerente()) return;
+    if (ligadoparam2("PARAM176") && !validagerente()) return;
     try {
         if (abregaveta) abregaveta();
     } catch (...) {

@@ -9,16 +9,6 @@
 
 namespace {
 
-const QStringList tabelasdavenda = {QStringLiteral("saidas"), QStringLiteral("fec_saidas"),
-                                    QStringLiteral("prodnota"), QStringLiteral("fec_nota"),
-                                    QStringLiteral("tipovend")};
-
-void apagalinhas(int numero)
-{
-    for (const QString &tabela : tabelasdavenda)
-        gravabanco("delete from " + tabela + " where numero=" + QString::number(numero));
-}
-
 void avisa(const QString &texto)
 {
     QString resposta;
@@ -36,6 +26,20 @@ QDate ultimoacesso()
 
 } // namespace
 
+QStringList instrucoesapagavenda(int numero, int cliente)
+{
+    const QString n = QString::number(numero);
+    QStringList l;
+    for (const char *tabela : {"saidas", "fec_saidas", "prodnota", "fec_nota", "tipovend"})
+        l << QStringLiteral("delete from ") + QLatin1String(tabela) + " where numero=" + n + ";";
+    // what the sale posted to the customer's account and to the cashback platform
+    l << "delete from saldocli where " +
+             (cliente < 0 ? QString() : "cliente=" + QString::number(cliente) + " and ") +
+             "numerovenda=" + n + ";";
+    l << "delete from pendplat where nvenda=" + n + ";";
+    return l;
+}
+
 void apagavendainterrompida(int numero)
 {
     if (!geral) return;
@@ -47,20 +51,25 @@ void apagavendainterrompida(int numero)
                QString::number(numero) + " and coalesce(sinctrafego," + quoted({}) +
                ")=" + quoted({}));
         if (numero == 0 || q.isEmpty()) return;
-        // 2
-        apagalinhas(numero);
-        gravabanco("delete from receber where nro_venda=" + QString::number(numero) +
-                   " and coalesce(nro_venda,0)<>0");
     } catch (const std::exception &) {
-        // 3
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
+        return;
     }
+    // 2, all or nothing: a sale half deleted would be recorded again beside its remains
+    const QString n = QString::number(numero);
+    QStringList bloco = instrucoesapagavenda(numero);
+    bloco << "delete from receber where nro_venda=" + n + " and coalesce(nro_venda,0)<>0;";
+    bloco << "update flags set numerovenda=" + quoted(QStringLiteral("0")) +
+                 " where numerovenda=" + quoted(n) + ";";
+    // 3
+    if (!gravacaodeblocosemaviso(bloco.join(u'\n')))
+        avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
 }
 
 void apagavenda(int numero)
 {
     if (numero == 0 || !geral) return;
-    apagalinhas(numero);
+    gravacaodeblocosemaviso(instrucoesapagavenda(numero).join(u'\n'));
 }
 
 bool verificadatasistema(const QDate &padrao)

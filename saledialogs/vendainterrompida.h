@@ -1,17 +1,30 @@
 #pragma once
 
 #include <QDate>
+#include <QStringList>
 
 // The sale records around an interruption, and the system-date guard of the login. The
 // restricted actions around them ask for a manager through validagerente (u_valida.h).
 
-// Deletes the rows of a sale that was being recorded when the till stopped (saidas,
-// fec_saidas, prodnota, fec_nota, tipovend and its receivables), unless the traffic program
-// has already taken it (fec_saidas.sinctrafego not empty). A sale number 0 does nothing.
+// Deletes every row the recording wrote for a sale that was being finished when the till
+// stopped (saidas, fec_saidas, prodnota, fec_nota, tipovend, the customer's credit rows in
+// saldocli, the cashback postings in pendplat) and its receivables, in one transaction, and
+// frees flags.numerovenda when it names the sale; the open sale in pdv stays, to be finished
+// again. Nothing is done for a sale the traffic program has taken (fec_saidas.sinctrafego not
+// empty) nor for number 0. A failure deletes nothing and shows "Erro ao apagar vendas
+// interrompidas".
 void apagavendainterrompida(int numero);
 
-// Clears every row under a sale number before the number is written (receivables stay).
+// Clears every row under a sale number before the number is written (receivables stay), in
+// one transaction; nothing is reported.
 void apagavenda(int numero);
+
+// The statements that clear a sale number's rows, each ending in ";": the recording runs them
+// at the head of its own block, so that an earlier attempt's rows go with the same commit.
+// The customer's ledger is indexed by customer, not by sale, and a store's is long: a caller
+// that knows the sale's customer column (`cliente`) has the credit rows looked for among that
+// customer's only; -1 looks through the whole ledger.
+QStringList instrucoesapagavenda(int numero, int cliente = -1);
 
 // The system-date guard: when the store's last access (lojas.ultimadata, or `padrao` when
 // empty) lies after the business date or a week or more before it, only a manager or an

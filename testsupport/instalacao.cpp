@@ -5,6 +5,7 @@
 #include "evcriptografa.h"
 #include "modelos.h"
 #include "paths.h"
+#include "reparacao.h"
 #include "ugeral.h"
 
 #include <QDir>
@@ -47,10 +48,13 @@ QString cifra(const QString &texto)
     return c.TextToCriptoHex(texto);
 }
 
-InstalacaoTeste::InstalacaoTeste() : InstalacaoTeste(Opcoes{}) {}
+InstalacaoTeste::InstalacaoTeste()
+    : InstalacaoTeste(Opcoes{})
+{}
 
 InstalacaoTeste::InstalacaoTeste(Opcoes opcoes)
-    : m_anterior(qgetenv("DUVELA_DIR")), m_tinhaAnterior(qEnvironmentVariableIsSet("DUVELA_DIR"))
+    : m_anterior(qgetenv("DUVELA_DIR"))
+    , m_tinhaAnterior(qEnvironmentVariableIsSet("DUVELA_DIR"))
 {
     if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
     qputenv("DUVELA_DIR", m_dir.path().toUtf8());
@@ -64,18 +68,24 @@ InstalacaoTeste::~InstalacaoTeste()
 {
     delete geral;
     geral = nullptr;
-    if (m_tinhaAnterior) qputenv("DUVELA_DIR", m_anterior);
-    else qunsetenv("DUVELA_DIR");
+    if (m_tinhaAnterior)
+        qputenv("DUVELA_DIR", m_anterior);
+    else
+        qunsetenv("DUVELA_DIR");
 }
 
 void InstalacaoTeste::escreve(const QString &nome, const QString &conteudo) const
 {
     QFile f(arquivo(nome));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write");
     f.write(conteudo.toUtf8());
 }
 
-bool ServidorMysql::disponivel() { return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT"); }
+bool ServidorMysql::disponivel()
+{
+    return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT");
+}
 
 ServidorMysql ServidorMysql::doAmbiente()
 {
@@ -105,6 +115,19 @@ void ServidorMysql::usa(TConexao &conexao, const QString &banco) const
         c.setParam("Password", s.senha);
         c.setParam("Database", banco);
     };
+}
+
+void ServidorMysql::apontaprincipal(const QString &banco) const
+{
+    aponta(geral->conexao, banco);
+    geral->pdv.desconecta();
+    geral->pdv.beforeConnect = geral->conexao.beforeConnect;
+    geral->tipobancodedados = 2;
+    schema::Reparacao r;
+    r.definedifusao({});
+    const auto listas = schema::listasdobanco(QStringLiteral("principal"));
+    r.executa(listas, schema::Reparacao::Passo::Base);
+    r.executa(listas, schema::Reparacao::Passo::Reparo);
 }
 
 QString ServidorMysql::criabanco(const QString &nome) const

@@ -56,4 +56,9 @@ struct ServidorMysql
     void aponta(TConexao &conexao, const QString &banco) const;
     // Points a connection at a database of this server as it stands (another process's).
     void usa(TConexao &conexao, const QString &banco) const;
+    // Points the main connection and the server's at a fresh database of this server that
+    // holds the till's tables as the repair run leaves a store's MySQL database (the lists'
+    // template part, then the run itself: some ten seconds), the dialect switched to MySQL.
+    // The texts stay in the four-byte set, so that any character can be stored.
+    void apontaprincipal(const QString &banco) const;
 };

@@ -116,6 +116,51 @@ TEST(Gravaregistro, InsertsWithTheStoreAndUpdatesWithoutIt)
     EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
+// On a MySQL database a row saved from a form loads back as it was typed: an apostrophe, a
+// backslash (an escape to MySQL), a "%" and characters outside Latin-1, and a check box, which
+// MySQL would keep as 1 or 0 from a bare True or False.
+TEST(Gravaregistro, AFormSavedOnMySqlLoadsBackAsTyped)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ServidorMysql::doAmbiente().aponta(geral->conexao, "cadastro");
+    geral->tipobancodedados = 2;
+    ASSERT_TRUE(gravabanco("create table OLEO (codigo integer not null primary key, "
+                           "nome varchar(40), ativo varchar(5), valor double precision, data date, "
+                           "obs varchar(100), codloja integer)"));
+    const QString nome = QStringLiteral("D'AGUA \\ 50% € — ÇÃO");
+    Formulario f;
+    f.tcodigo->setText("7");
+    f.tnome->setText(nome);
+    f.tativo->setChecked(true);
+    ASSERT_TRUE(
+        gravaregistro("oleo", f.form, "CODIGO", false, false, false, "", false, false, "7"));
+
+    Dataset d(&geral->conexao);
+    const auto carrega = [&] {
+        Formulario lido;
+        d.open("select * from oleo where codigo=7");
+        carregacampos(d, lido.form);
+        return std::pair{lido.tnome->text(), lido.tativo->isChecked()};
+    };
+    EXPECT_EQ(carrega(), std::pair(nome, true));
+    EXPECT_EQ(d["ativo"].asString(), "TRUE");
+
+    // an update, and a box left unchecked
+    f.tnome->setText(nome + "\\'");
+    f.tativo->setChecked(false);
+    ASSERT_TRUE(
+        gravaregistro("oleo", f.form, "CODIGO", false, false, false, "", false, false, "7"));
+    EXPECT_EQ(carrega(), std::pair(nome + "\\'", false));
+    EXPECT_EQ(d["ativo"].asString(), "FALSE");
+    EXPECT_TRUE(roteiro.mensagens().empty());
+
+    // a box a MySQL database kept as 1 loads checked
+    ASSERT_TRUE(gravabanco("update oleo set ativo='1'"));
+    EXPECT_TRUE(carrega().second);
+}
+
 TEST(Gravaregistro, ConfirmsBroadcastsAndAudits)
 {
     InstalacaoTeste inst({.trafego = true});

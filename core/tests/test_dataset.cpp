@@ -10,7 +10,8 @@
 TEST(Dataset, AmountsReadBackExactly)
 {
     InstalacaoTeste inst;
-    ASSERT_TRUE(gravabanco("create table v (n numeric(18,4), a double precision, b double precision)"));
+    ASSERT_TRUE(
+        gravabanco("create table v (n numeric(18,4), a double precision, b double precision)"));
     ASSERT_TRUE(gravabanco("insert into v values (987654321.1234, 0.1, 0.2)"));
     ASSERT_TRUE(gravabanco("insert into v values (-0.0001, 0, 0)"));
     Dataset d(&geral->conexao);
@@ -21,6 +22,30 @@ TEST(Dataset, AmountsReadBackExactly)
     EXPECT_EQ(d["A"].asMoney(), Money::fromRaw(1000)); // names without regard to case
     d.next();
     EXPECT_EQ(d["n"].asMoney(), Money::fromRaw(-1)); // the driver writes tiny values as "-1e-04"
+}
+
+// The columns of a statement run again come from memory (the driver asks the catalogue for
+// each scaled column): the values it compares may change, a change of the schema on any
+// connection brings the new columns.
+TEST(Dataset, ColumnsOfAStatementRunAgainFollowTheSchema)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table v (n numeric(18,4), t varchar(5))"));
+    ASSERT_TRUE(gravabanco("insert into v values (1.5, 'A')"));
+    ASSERT_TRUE(gravabanco("insert into v values (2.5, 'B')"));
+    Dataset d(&geral->conexao);
+    d.open("select * from v where t='A'");
+    EXPECT_EQ(d.fieldNames(), QStringList({"N", "T"}));
+    d.open("select * from v where t='B' and n>2");
+    EXPECT_EQ(d["n"].asMoney(), Money::fromRaw(25000));
+    ASSERT_TRUE(gravabanco("alter table v add m numeric(15,2)"));
+    d.open("select * from v where t='A'");
+    EXPECT_EQ(d.fieldNames(), QStringList({"N", "T", "M"}));
+    // the server connection is this very database while there is no pdv.ini
+    ASSERT_TRUE(gravaservidor("alter table v drop t"));
+    d.open("select * from v where n=1.5");
+    EXPECT_EQ(d.fieldNames(), QStringList({"N", "M"}));
+    EXPECT_EQ(d["n"].asMoney(), Money::fromRaw(15000));
 }
 
 TEST(Dataset, NavigationFieldsAndNulls)
@@ -136,7 +161,8 @@ TEST(Dataset, RowSetsReadOnDemandWithoutHoldingTheStatement)
     InstalacaoTeste inst;
     ASSERT_TRUE(gravabanco("create table t (x integer)"));
     QString bloco;
-    for (int i = 1; i <= 25; ++i) bloco += QStringLiteral("insert into t values (%1);").arg(i);
+    for (int i = 1; i <= 25; ++i)
+        bloco += QStringLiteral("insert into t values (%1);").arg(i);
     ASSERT_TRUE(gravacaodebloco(bloco));
     Dataset d(&geral->conexao);
     d.setRowsetSize(10);

@@ -1,3 +1,5 @@
+#include "conexao.h"
+#include "erros.h"
 #include "gravacao.h"
 #include "instalacao.h"
 #include "roteiro.h"
@@ -20,16 +22,18 @@ int conta(const QString &sql)
 TEST(Traducao, MySqlDialectRewritesOnlyTheLowerCaseFirebirdSpellings)
 {
     InstalacaoTeste inst;
-    const QString firebird = "select iif(x>0,1,0) as n, cast(v as numeric(15,2)), cast(w as integer), "
-                             "cast(f as float), IIF(y,1,0) from t where p='c:\\duvela\\a' "
-                             "order by trunc(z) descending";
+    const QString firebird =
+        "select iif(x>0,1,0) as n, cast(v as numeric(15,2)), cast(w as integer), "
+        "cast(f as float), IIF(y,1,0) from t where p='c:\\duvela\\a' "
+        "order by trunc(z) descending";
     geral->tipobancodedados = 2;
     EXPECT_EQ(traduzsql(firebird).toStdString(),
               "select if(x>0,1,0) as n, cast(v as decimal(15,2)), cast(w as unsigned), "
               "cast(f as decimal(15,4)), IIF(y,1,0) from t where p='c:\\\\duvela\\\\a' "
               "order by truncate(z) desc");
-    EXPECT_EQ(traduzsql("alter table t add v double precision, add w DOUBLE PRECISION").toStdString(),
-              "alter table t add v decimal(15,4), add w DOUBLE PRECISION");
+    EXPECT_EQ(
+        traduzsql("alter table t add v double precision, add w DOUBLE PRECISION").toStdString(),
+        "alter table t add v decimal(15,4), add w DOUBLE PRECISION");
     EXPECT_EQ(traduzsql("order by a ascending").toStdString(), "order by a asc");
     geral->tipobancodedados = 1;
     EXPECT_EQ(traduzsql(firebird), firebird);
@@ -41,7 +45,7 @@ TEST(Gravabanco, CommitsAndFailsQuietly)
     MensageiroRoteiro roteiro;
     ASSERT_TRUE(gravabanco("create table t (x integer primary key)"));
     ASSERT_TRUE(gravabanco("insert into t values (1)"));
-    EXPECT_FALSE(gravabanco("insert into t values (1)"));  // duplicate key
+    EXPECT_FALSE(gravabanco("insert into t values (1)")); // duplicate key
     EXPECT_FALSE(gravabanco("insert into nada values (1)"));
     EXPECT_EQ(conta("select count(*) from t"), 1);
     EXPECT_TRUE(roteiro.mensagens().empty());
@@ -72,7 +76,8 @@ TEST(Gravacaodebloco, AllOrNothingWithOneWarning)
     EXPECT_EQ(conta("select count(*) from t"), 0);
     ASSERT_EQ(roteiro.mensagens().size(), 1u);
     EXPECT_TRUE(roteiro.mensagens()[0].texto.startsWith("Erro na função gravação de bloco: "));
-    EXPECT_GT(roteiro.mensagens()[0].texto.size(), QString("Erro na função gravação de bloco: ").size());
+    EXPECT_GT(roteiro.mensagens()[0].texto.size(),
+              QString("Erro na função gravação de bloco: ").size());
 
     EXPECT_TRUE(gravacaodebloco("insert into t values (1);\ninsert into t values (2);"));
     EXPECT_EQ(conta("select count(*) from t"), 2);
@@ -98,12 +103,58 @@ TEST(Gravacaodebloco, TriggerBodiesAreNotSplit)
 TEST(Gravacao, HookSeesEveryStatementBeforeItRuns)
 {
     InstalacaoTeste inst;
-    ASSERT_TRUE(gravabanco("create table t (x integer)"));
+    ASSERT_TRUE(gravabanco("create table t (x integer not null primary key, y varchar(5))"));
     QStringList vistos;
     defineganchogravacao([&](const QString &sql) { vistos << sql; });
-    gravacaodebloco("insert into t values (1);insert into t values (2)");
+    gravacaodebloco("insert into t values (1, 'a');insert into t values (2, 'b')");
+    // a dataset's posts and deletes write too
+    Dataset d(&geral->conexao);
+    d.open("select x, y from t order by x");
+    d.append();
+    d.setField("x", 3);
+    d.post();
+    d.first();
+    d.edit();
+    d.setField("y", "c");
+    d.post();
+    d.deleteRow();
     defineganchogravacao({});
-    EXPECT_EQ(vistos, QStringList({"insert into t values (1)", "insert into t values (2)"}));
+    EXPECT_EQ(vistos, QStringList({"insert into t values (1, 'a')", "insert into t values (2, 'b')",
+                                   "insert into t (X) values (3)", "update t set Y='c' where X=1",
+                                   "delete from t where X=1"}));
+}
+
+// A writer is a unit of work of its own: called while its caller holds a transaction open on
+// the connection, it refuses instead of joining it (its commit would be the caller's), runs
+// nothing and says why in the error log; the caller's transaction goes on untouched.
+TEST(Gravacao, AWriterNeverRunsInsideItsCallersTransaction)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ASSERT_TRUE(gravabanco("create table t (x integer)"));
+    TConexao &c = geral->conexao;
+    c.iniciaTransacao();
+    c.executa("insert into t values (1)");
+    EXPECT_THROW(c.iniciaTransacao(), ErroBanco);
+
+    EXPECT_FALSE(gravabanco("insert into t values (2)"));
+    EXPECT_TRUE(ultimafalhagravacao().startsWith("Transação já aberta na conexão conexao"))
+        << ultimafalhagravacao().toStdString();
+    EXPECT_FALSE(gravacaodebloco("insert into t values (3);insert into t values (4);"));
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Erro na função gravação de bloco: Transação já"));
+    // a line for each attempt of each writer
+    QFile log(inst.arquivo("logerros.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("Gravação recusada: Transação já aberta"), 5);
+
+    // still the caller's: what it wrote is there until it says otherwise, and nothing else is
+    ASSERT_TRUE(c.emTransacao());
+    EXPECT_EQ(conta("select count(*) from t"), 1);
+    c.rollback();
+    EXPECT_EQ(conta("select count(*) from t"), 0);
+    EXPECT_TRUE(gravabanco("insert into t values (5)"));
+    EXPECT_EQ(conta("select count(*) from t"), 1);
 }
 
 TEST(Executascript, WritesToTheFiscalDatabaseNeverTheMainOne)
@@ -143,7 +194,11 @@ TEST(Executatrafego, WritesToTheTrafficDatabase)
 
 TEST(Dividescript, StatementBoundaries)
 {
-    struct Caso { QString script; QStringList esperado; };
+    struct Caso
+    {
+        QString script;
+        QStringList esperado;
+    };
     const Caso casos[] = {
         {"a;b; ;c", {"a", "b", "c"}},
         {"insert into t values ('x;y');b", {"insert into t values ('x;y')", "b"}},
@@ -152,10 +207,12 @@ TEST(Dividescript, StatementBoundaries)
          {"create procedure p as begin x=1; begin y=2; end end", "z"}},
         {"select case when a then 1 end from t;b", {"select case when a then 1 end from t", "b"}},
         {"create trigger t before insert on x for each row begin if a then set b=1; end if; end;c",
-         {"create trigger t before insert on x for each row begin if a then set b=1; end if; end", "c"}},
+         {"create trigger t before insert on x for each row begin if a then set b=1; end if; end",
+          "c"}},
         {"SET TERM ^ ;\ncreate procedure p as begin x=1; end^\nSET TERM ; ^\nz;w",
          {"create procedure p as begin x=1; end", "z", "w"}},
         {"a -- c;d\n;b /* e;f */", {"a -- c;d", "b /* e;f */"}},
     };
-    for (const auto &c : casos) EXPECT_EQ(dividescript(c.script), c.esperado) << c.script.toStdString();
+    for (const auto &c : casos)
+        EXPECT_EQ(dividescript(c.script), c.esperado) << c.script.toStdString();
 }

@@ -167,6 +167,9 @@ TEST(TEvCheckBox, TrueAndFalseTexts)
     EXPECT_FALSE(c.isChecked());
     c.setValorTexto("TRUE");
     EXPECT_TRUE(c.isChecked());
+    c.setValorTexto("False");
+    c.carregaValor("1"); // the True a MySQL database kept
+    EXPECT_TRUE(c.isChecked());
 }
 
 TEST(TEvLabel3D, ShadowLeavesRoomAndPaints)

@@ -15,7 +15,9 @@ QString TEvCheckBox::valorTexto() const
 
 void TEvCheckBox::carregaValor(const QString &valor)
 {
-    if (valor.trimmed().toUpper() == QLatin1String("TRUE")) setChecked(true);
+    const QString v = valor.trimmed().toUpper();
+    // 1: what a MySQL database made of an unquoted True
+    if (v == QLatin1String("TRUE") || v == QLatin1String("1")) setChecked(true);
 }
 
 void TEvCheckBox::setValorTexto(const QString &valor)

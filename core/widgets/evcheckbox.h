@@ -14,8 +14,8 @@ public:
 
     // "True" or "False": what goes into the column, unquoted.
     QString valorTexto() const;
-    // Checks the box when the value, trimmed and upper-cased, is "TRUE"; any other value
-    // leaves it as it is, as loading a row does.
+    // Checks the box when the value, trimmed and upper-cased, is "TRUE" (or "1", the True a
+    // MySQL database kept); any other value leaves it as it is, as loading a row does.
     void carregaValor(const QString &valor);
     // Checks the box exactly when the value reads "TRUE".
     void setValorTexto(const QString &valor);

@@ -1,6 +1,7 @@
 #include "formularioemissao.h"
 
 #include "dialogos.h"
+#include "flags.h"
 #include "gravacao.h"
 #include "layout.h"
 #include "sqltext.h"
@@ -12,19 +13,10 @@
 
 bool encerraemissao(int numven)
 {
-    const QString sim = quoted(QStringLiteral("SIM"));
-    // The sale's card rows go with it: until the till is marked free they are what the next
-    // start cancels or reverses; after it, the cards belong to the recorded sale.
-    QString cartoes;
-    for (const char *tipo : {"POS CONTROLE", "DESTAXA"})
-        cartoes += "delete from tef where coalesce(tipodotef," + quoted({}) +
-                   ")=" + quoted(QLatin1String(tipo)) + ";\n";
-    cartoes += "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
-               " and coalesce(cancela," + quoted({}) + ")=" + sim + ";\n";
-    return gravacaodebloco(cartoes + "update flags set numerovenda=" + quoted(QStringLiteral("0")) +
-                           ";\nupdate flags set fechoupdv=" + sim +
-                           ";\nupdate fec_saidas set sinctrafego=" + sim +
-                           " where numero=" + QString::number(numven) + ";");
+    QStringList bloco = instrucoesfechamento(numven);
+    bloco << "update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
+                 " where numero=" + QString::number(numven) + ";";
+    return gravacaodebloco(bloco.join(u'\n'));
 }
 
 FormularioEmissao::FormularioEmissao(const QString &nome, const QString &titulo, QWidget *parent)

@@ -8,8 +8,9 @@ class TSpeedButton;
 // What the NFC-e form and the SAT form share: the sale they are created for, the mode their
 // caller may set before showing them, their one button (1 or Enter; 4 or Esc leaves), and
 // what they leave in the till's tables whenever they close (also when answered without being
-// shown, or destroyed without a close): flags.numerovenda "0", flags.fechoupdv "SIM" and the
-// sale marked for the traffic program, in one transaction (encerraemissao).
+// shown, or destroyed without a close): flags.numerovenda "0", flags.fechoupdv "SIM", the
+// stock marker and the sale marked for the traffic program, in one transaction
+// (encerraemissao).
 class FormularioEmissao : public QDialog
 {
     Q_OBJECT
@@ -39,7 +40,7 @@ private:
     bool m_encerrado = false;
 };
 
-// What every closing emission form leaves in the till's tables for the sale: the till flags
-// free ("0", "SIM"), fec_saidas.sinctrafego "SIM" and the sale's card rows gone from tef. One
-// transaction; false when it failed (nothing changed then).
+// What every closing emission form leaves in the till's tables for the sale: the till closed
+// over it (instrucoesfechamento: the flags free, "0" and "SIM", and the stock marker) and
+// fec_saidas.sinctrafego "SIM". One transaction; false when it failed (nothing changed then).
 bool encerraemissao(int numven);

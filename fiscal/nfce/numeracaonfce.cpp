@@ -32,8 +32,13 @@ void gravanumero(int numven, int numero, const QString &contador)
 int proximonumerohomologacao(Dataset &servidor, int loja)
 {
     TConexao &c = *servidor.conexao();
+    // A transaction somebody else left open is theirs: nothing here may roll it back.
     try {
         c.iniciaTransacao();
+    } catch (const std::exception &) {
+        return 0;
+    }
+    try {
         c.executa("update lojas set nnotatestenfce=coalesce(nnotatestenfce,0)+1 where codigo=" +
                   N(loja));
         servidor.close();

@@ -5,6 +5,7 @@
 #include "gravacao.h"
 #include "mensagens.h"
 #include "money.h"
+#include "parametros.h"
 #include "rotinas.h"
 #include "ugeral.h"
 
@@ -61,13 +62,6 @@ Impostos calcula(int numero)
     return i;
 }
 
-QString loja(const char *campo)
-{
-    const Dataset &l = geral->clientlojas;
-    if (!l.active() || l.isEmpty() || !l.hasField(QLatin1String(campo))) return {};
-    return l.fieldByName(QLatin1String(campo)).asString();
-}
-
 // Two decimals to the nearest cent, with the thousands dots.
 QString reais(Money valor)
 {
@@ -93,7 +87,7 @@ void textoibpt(int numero, QString &texto)
     texto = "Trib aprox R$ " + reais(i.federal) + " Federal";
     if (i.estadual > Money()) texto += " e R$ " + reais(i.estadual) + " Estadual";
     if (i.municipal > Money()) texto += " e R$ " + reais(i.municipal) + " Municipal";
-    texto += " Fonte:IBPT/FECOMERCIO " + loja("uf") + " " + loja("chaveibpt");
+    texto += " Fonte:IBPT/FECOMERCIO " + dadoloja("uf") + " " + dadoloja("chaveibpt");
 }
 
 QString textoibpt(int numero)

@@ -5,6 +5,7 @@
 #include "apoionfce.h"
 
 #include "gravacao.h"
+#include "processofilho.h"
 #include "servidorhttp.h"
 
 #include <QCoreApplication>
@@ -237,27 +238,13 @@ TEST(NumeracaoNFCe, AKillAroundTheNumberingNeverLosesNorRepeatsANumber)
         Loja loja;
         const int a = venda({{"1", {}}});
         const int b = venda({{"1", {}}});
-        qputenv(variavelcorte, (QString::fromLatin1(c.padrao) + "|" + N(c.vez)).toUtf8());
         qputenv("BALCORA_NFCE_VENDAS", (N(a) + "," + N(b)).toUtf8());
         // the child opens the same files: the parent lets go of them meanwhile
         geral->conexao.desconecta();
-        QProcess filho;
-        filho.setProcessChannelMode(QProcess::MergedChannels);
-        filho.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=NumeracaoNFCe.NumeracaoFilha")});
-        qunsetenv(variavelcorte);
-        ASSERT_TRUE(filho.waitForStarted(10000));
-        QByteArray saida;
-        QElapsedTimer relogio;
-        relogio.start();
-        while (!saida.contains(marca) && relogio.elapsed() < 60000 &&
-               filho.state() == QProcess::Running) {
-            filho.waitForReadyRead(200);
-            saida += filho.readAll();
-        }
-        ASSERT_TRUE(saida.contains(marca)) << saida.toStdString();
-        ::kill(pid_t(filho.processId()), SIGKILL);
-        filho.waitForFinished(10000);
+        const ProcessoFilho filho =
+            matanamarca(variavelcorte, QString::fromLatin1(c.padrao) + "|" + N(c.vez),
+                        QStringLiteral("NumeracaoNFCe.NumeracaoFilha"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
 
         // after the crash: each sale has one number or none, the counter moved once per number
         const int contador = valor("select ultimanotamod65 from lojas").toInt();

@@ -6,13 +6,12 @@
 #include "dataset.h"
 #include "gravacao.h"
 #include "instalacao.h"
+#include "processofilho.h"
 #include "servidorhttp.h"
 #include "sqltext.h"
 #include "ugeral.h"
 #include "uthreads.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -114,16 +113,10 @@ TEST(EnviadorQueda, AStopAtAnyStatementLeavesEachPostingGoneOrStillQueued)
         delete geral;
         geral = nullptr;
 
-        QProcess filhoprocesso;
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(QLatin1String(variavel), QString::number(corte));
-        filhoprocesso.setProcessEnvironment(ambiente);
-        filhoprocesso.setProcessChannelMode(QProcess::MergedChannels);
-        filhoprocesso.start(QCoreApplication::applicationFilePath(),
-                            {QStringLiteral("--gtest_filter=EnviadorQueda.*")});
-        ASSERT_TRUE(filhoprocesso.waitForFinished(60000));
-        ASSERT_EQ(filhoprocesso.exitStatus(), QProcess::CrashExit)
-            << "the pass never reached the statement: " << filhoprocesso.readAll().toStdString();
+        const ProcessoFilho filhoprocesso =
+            rodafilho(variavel, QString::number(corte), QStringLiteral("EnviadorQueda.*"));
+        ASSERT_TRUE(filhoprocesso.morto())
+            << "the pass never reached the statement: " << filhoprocesso.impresso.toStdString();
 
         criageral();
         // Each posting is either gone with its sale noted, or still queued with its sale as it

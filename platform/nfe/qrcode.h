@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// The QR text of an NFC-e, version 2 of the published NFC-e QR specification, and the addresses
-// of each state's NFC-e services from the web-service list.
+// The QR text of an NFC-e, version 2 of the tax authorities' published NFC-e QR code manual,
+// and the addresses of each state's NFC-e services from the web-service list.
 namespace nfe {
 
 // The NFC-e addresses of one state and environment in the web-service list: an ini file whose

@@ -48,7 +48,7 @@ protected:
     MensageiroRoteiro roteiro;
 };
 
-TEST_F(VendaInterrompida, AnInterruptedSaleGoesWithItsReceivablesUnlessTheTrafficProgramTookIt)
+TEST_F(VendaInterrompida, AnInterruptedSaleGoesWholeUnlessTheTrafficProgramTookIt)
 {
     apagavendainterrompida(10);
     apagavendainterrompida(12); // already taken
@@ -59,6 +59,10 @@ TEST_F(VendaInterrompida, AnInterruptedSaleGoesWithItsReceivablesUnlessTheTraffi
     EXPECT_EQ(numeros("fec_nota"), QStringList{"12"});
     EXPECT_EQ(numeros("tipovend"), QStringList{"12"});
     EXPECT_EQ(numeros("receber", "nro_venda"), QStringList({"0", "12"}));
+    EXPECT_EQ(numeros("saldocli", "numerovenda"), QStringList{"12"});
+    EXPECT_EQ(numeros("pendplat", "nvenda"), QStringList{"12"});
+    // the till no longer names a sale being finished
+    EXPECT_EQ(numeros("flags", "numerovenda"), QStringList{"0"});
     EXPECT_TRUE(roteiro.mensagens().empty());
 
     // An empty sinctrafego counts as not taken.
@@ -73,7 +77,26 @@ TEST_F(VendaInterrompida, ClearingANumberDeletesEverythingButItsReceivables)
     EXPECT_EQ(numeros("fec_saidas"), QStringList({"10", "11"}));
     EXPECT_EQ(numeros("prodnota"), QStringList{"10"});
     EXPECT_EQ(numeros("tipovend"), QStringList{"10"});
+    EXPECT_EQ(numeros("saldocli", "numerovenda"), QStringList{"10"});
+    EXPECT_EQ(numeros("pendplat", "nvenda"), QStringList{"10"});
     EXPECT_EQ(numeros("receber", "nro_venda"), QStringList({"0", "10", "12"}));
+    EXPECT_EQ(numeros("flags", "numerovenda"), QStringList{"10"});
+}
+
+// One transaction: a deletion the database refuses half-way deletes nothing, and the operator
+// hears of it once.
+TEST_F(VendaInterrompida, ARefusedDeletionLeavesTheSaleWholeAndIsReported)
+{
+    ASSERT_TRUE(gravabanco("create exception recusa 'recusado'"));
+    ASSERT_TRUE(gravacaodebloco("create trigger recusa_pendplat for pendplat before delete as "
+                                "begin exception recusa; end"));
+    apagavendainterrompida(10);
+    EXPECT_EQ(numeros("saidas"), QStringList({"10", "11", "12"}));
+    EXPECT_EQ(numeros("saldocli", "numerovenda"), QStringList({"10", "12"}));
+    EXPECT_EQ(numeros("receber", "nro_venda"), QStringList({"0", "10", "12"}));
+    EXPECT_EQ(numeros("flags", "numerovenda"), QStringList{"10"});
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_EQ(roteiro.textos()[0], "Erro ao apagar vendas interrompidas");
 }
 
 TEST_F(VendaInterrompida, AFailingLookupIsReportedAndDeletesNothing)

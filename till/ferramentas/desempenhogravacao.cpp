@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -91,6 +92,10 @@ void escrevevenda()
           "values(1,1,'DINHEIRO',500,'SIM','NAO')");
     grava("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef,bin,ultimosdigitoscartao) "
           "values(2,2,'CARTAO DEBITO',500,'SIM','SIM','516292','4321')");
+    // The sale screen reads its totals from pdv after every item, which also sweeps away the
+    // rows the last close deleted; a sale is never recorded on rows nobody has read.
+    Dataset totais(&geral->conexao);
+    totais.open(QStringLiteral("select sum(coalesce(totalitem,0)) from pdv where numero=500"));
 }
 
 // The open sale as the sale screen hands it to the recording.
@@ -113,8 +118,9 @@ qint64 bare(const TelaVenda &modelo)
 {
     TelaVenda t = modelo;
     if (!reservanumerovenda(t.tnum)) falha(QStringLiteral("no sale number"));
-    QStringList instrucoes = dividescript(blocovenda(t).join(u'\n'));
-    instrucoes.removeFirst(); // the till flag is not a row of the sale
+    // only the rows: neither the clearing of an earlier attempt nor the till flag
+    QStringList instrucoes = dividescript(blocovenda(t).join(u'\n'))
+                                 .filter(QRegularExpression(QStringLiteral("^insert into ")));
     TConexao &c = geral->conexao;
     QElapsedTimer tempo;
     tempo.start();
@@ -168,7 +174,9 @@ qint64 fechamento()
     return ate;
 }
 
-// The recording's steps one by one, as gravasaidas runs them: where its time goes.
+// The recording's steps one by one, as gravasaidas runs them: where its time goes. The block
+// is built once more on its own first, to show what reading the open sale and building the
+// block take (the recording does that inside the block's transaction).
 struct Passos
 {
     std::vector<qint64> numero, montagem, bloco, depois;
@@ -185,9 +193,10 @@ void passos(const TelaVenda &modelo, Passos &p)
     tempo.start();
     reservanumerovenda(t.tnum);
     marca(p.numero);
-    const QStringList instrucoes = blocovenda(t);
+    TelaVenda copia = t;
+    blocovenda(copia);
     marca(p.montagem);
-    if (!gravacaodebloco(instrucoes.join(u'\n'))) falha(QStringLiteral("block not written"));
+    if (!gravablocovenda(t)) falha(QStringLiteral("block not written"));
     marca(p.bloco);
     atualizacoesposvenda(t);
     marca(p.depois);

@@ -37,6 +37,8 @@ QString flag(const char *coluna)
 
 void Tfbalcora1::cancelavenda(const QString &senha)
 {
+    // A screen already closed (its cards' cancellation closed it in error) cancels nothing more.
+    if (m_mostrado && !isVisible()) return;
     // 1
     if (geral->numerodetransacoesrecebidas > 0 &&
         geral->nomedotef == QLatin1String("POS CONTROLE")) {
@@ -94,8 +96,12 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         finalizatransacaodpos();
         apagaarquivostef();
         limpatef();
-        if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM")))
+        if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM"))) {
             cancelatransacoesdiscado();
+            // A card the manager would not cancel keeps the sale open for the next start to
+            // cancel it: the sale's close would drop its row.
+            if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM"))) return;
+        }
     }
     // 6
     if (Tfbalcora *inicio = formularioinicial()) inicio->devolvepix(tnumero);

@@ -42,11 +42,6 @@
 namespace {
 
 const QString naoencontrado = QStringLiteral("PRODUTO NÃO ENCONTRADO");
-bool ligado(const Dataset &linha, const char *campo)
-{
-    return parametroligado(linha, QLatin1String(campo));
-}
-
 QString texto(const Dataset &d, const char *campo)
 {
     return d.fieldByName(QLatin1String(campo)).asString();
@@ -101,8 +96,8 @@ void Tfbalcora1::tcodigoChange()
 {
     const QString t = tcodigo->text().trimmed();
     // 1
-    if (!ligado(geral->clientparam, "PARAM60") && !ligado(geral->clientparam, "PARAM18") &&
-        !sonumerico(t)) {
+    if (!parametroligado(geral->clientparam, "PARAM60") &&
+        !parametroligado(geral->clientparam, "PARAM18") && !sonumerico(t)) {
         tcodigo->clear();
         tcodigo->setFocus();
         return;
@@ -158,8 +153,8 @@ void Tfbalcora1::lecodigo()
     }
 
     // Gate
-    const bool letras =
-        ligado(geral->clientparam, "PARAM60") || ligado(geral->clientparam, "PARAM18");
+    const bool letras = parametroligado(geral->clientparam, "PARAM60") ||
+                        parametroligado(geral->clientparam, "PARAM18");
     if (!letras && !codigo.isEmpty() && !sonumerico(codigo)) {
         tcodigo->clear();
         tcodigo->setFocus();
@@ -265,7 +260,7 @@ Tfbalcora1::Resolucao Tfbalcora1::resolvecodigo(QString &codigo)
     nomegrade.clear();
     bool achou = false;
     // 2
-    if (ligado(geral->clientparam, "PARAM60")) {
+    if (parametroligado(geral->clientparam, "PARAM60")) {
         try {
             sqldiversos.open("select codigo from produtos where referencia=" +
                              quoted(codigo.toUpper()));
@@ -320,9 +315,9 @@ Tfbalcora1::Resolucao Tfbalcora1::resolvecodigo(QString &codigo)
     }
     // 6
     m_balanca = false;
-    if (achou && ligado(geral->clientparam2, "PARAM191")) tabeladepreco();
+    if (achou && parametroligado(geral->clientparam2, "PARAM191")) tabeladepreco();
     // 7
-    if (achou && ligado(geral->clientparam, "PARAM3") &&
+    if (achou && parametroligado(geral->clientparam, "PARAM3") &&
         !texto(clientprodutos, "unidade_conversao").trimmed().isEmpty())
         unidadedevenda();
     // 8
@@ -439,7 +434,7 @@ bool Tfbalcora1::etiquetabalanca(const QString &etiqueta, QString &codigo)
     // 6
     Money quantidade;
     const Money cinco = Money::fromText(etiqueta.mid(7, 5));
-    if (!ligado(geral->clientparam, "PARAM46")) {
+    if (!parametroligado(geral->clientparam, "PARAM46")) {
         quantidade = cinco / Money(1000);
     } else {
         const Money preco =
@@ -541,10 +536,10 @@ void Tfbalcora1::preparaitem()
         tprecotabela = Money();
     }
     // 5
-    if (ligado(geral->clientparam3, "param209")) mostrafoto(1);
+    if (parametroligado(geral->clientparam3, "param209")) mostrafoto(1);
     // 6
     const QString produto = texto(clientprodutos, "codigo");
-    if (tvendedor > 0 && ligado(geral->clientparam2, "PARAM153")) {
+    if (tvendedor > 0 && parametroligado(geral->clientparam2, "PARAM153")) {
         try {
             sqldiversos.open("select coalesce(codigotabela,0) as codigotabela from vendedor where "
                              "codigo=" +
@@ -580,7 +575,7 @@ void Tfbalcora1::preparaitem()
             tprecovenda->setValue(promocao);
     }
     // 8
-    const bool precodigitado = ligado(geral->clientparam2, "PARAM201");
+    const bool precodigitado = parametroligado(geral->clientparam2, "PARAM201");
     if (!tprecodigitado.isZero() && precodigitado) {
         tprecovenda->setValue(tprecodigitado);
         tprecodigitado = Money();
@@ -616,7 +611,7 @@ void Tfbalcora1::preparaitem()
         geral->antesproduto = false;
     }
     // 12
-    if (ligado(geral->clientparam2, "PARAM71") &&
+    if (parametroligado(geral->clientparam2, "PARAM71") &&
         texto(clientprodutos, "digitanserie").toUpper() == QLatin1String("SIM")) {
         geral->nserieproduto.clear();
         if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
@@ -650,7 +645,8 @@ void Tfbalcora1::preparaitem()
 bool Tfbalcora1::pesagem()
 {
     QString captura = texto(clientprodutos, "capturabalanca");
-    if (m_balanca && !ligado(geral->clientparam2, "PARAM184")) captura = QStringLiteral("NAO");
+    if (m_balanca && !parametroligado(geral->clientparam2, "PARAM184"))
+        captura = QStringLiteral("NAO");
     if (geral->carregaorcamentopdv || captura != QLatin1String("SIM") || tentativas != 0)
         return true;
     // 1
@@ -801,7 +797,8 @@ void Tfbalcora1::tprecovendaExit()
         }
     }
     // 5.3
-    if (acompanha == QLatin1String("DIGITAPRECO") && ligado(geral->clientparam2, "PARAM201"))
+    if (acompanha == QLatin1String("DIGITAPRECO") &&
+        parametroligado(geral->clientparam2, "PARAM201"))
         tprecodigitado = digitado;
     // 5.4
     lvolume->setText(QStringLiteral("VOLUME"));

@@ -3,12 +3,15 @@
 // and the idle screen until the next sale); any other mode leaves the sale module.
 //
 // What a stop of the till may leave behind is decided by the order below. The recording puts
-// the sale's rows and flags.numerovenda in one transaction; the emission form marks the till
-// closed (flags.fechoupdv "SIM", numerovenda "0") when it closes. A stop between the two leaves
-// the recorded sale named in flags.numerovenda with the till still open: the next screen
-// removes that recording and takes the open sale back from pdv, to be finished again. After
-// the till is marked closed the sale is recorded once; its items still in pdv belong to no
-// open sale (every reader of pdv asks for the open-sale number) and go with the next close.
+// the sale's rows, its customer credit and flags.numerovenda in one transaction, then its
+// approximate taxes and cashback postings; the emission form marks the till closed
+// (flags.fechoupdv "SIM", numerovenda "0") in one transaction with the stock marker when it
+// closes. A stop between the two leaves the recorded sale named in flags.numerovenda with the
+// till still open: the next screen removes everything that recording wrote, in one
+// transaction, and takes the open sale back from pdv, to be finished again; its stock never
+// moved. After the till is marked closed the sale is recorded once and its stock moved once;
+// its items still in pdv belong to no open sale (every reader of pdv asks for the open-sale
+// number) and go with the next close.
 #include "ubalcora1.h"
 
 #include "dialogos.h"
@@ -56,11 +59,6 @@
 namespace {
 
 const QString sim = QStringLiteral("SIM");
-
-bool param2(const char *campo)
-{
-    return geral && parametroligado(geral->clientparam2, QLatin1String(campo));
-}
 
 // The class of a failure, as the messages of the optional receipts name it.
 QString classeerro(const std::exception &e)
@@ -236,7 +234,8 @@ void emite(Tfbalcora1 &t)
 // F8, the exchange receipt and the customer-credit receipt.
 void recibosopcionais(Tfbalcora1 &t)
 {
-    if (param2("param167") && confirma(QStringLiteral("Deseja imprimir o cupom de troca? "), 310)) {
+    if (ligadoparam2("param167") &&
+        confirma(QStringLiteral("Deseja imprimir o cupom de troca? "), 310)) {
         try {
             t.imprimecupomtroca(t.tnum);
         } catch (const std::exception &e) {
@@ -324,8 +323,9 @@ void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
         t.mensagem3->show();
         t.mensagem->setText(QStringLiteral("TOTAL PAGO"));
         if (t.totaltroco > Money()) t.MENSAGEM2->setText(QStringLiteral("TROCO "));
-        // 2
-        gravaflagfechamento(sim);
+        // 2: with the stock marker, in case the emission form could not close the till itself
+        if (!gravacaodeblocosemaviso(instrucoesfechamento(t.tnum).join(u'\n')))
+            gravaflagfechamento(sim);
         // 3
         gravabanco("delete from formaspdv where statuspix=" +
                    quoted(QStringLiteral("PIX RECEBIDO")));
@@ -385,7 +385,7 @@ void caixalivre(Tfbalcora1 &t)
 // F16: with PARAM94 on and PARAM94_1 off every sale starts with its seller identified.
 void vendedordaproximavenda()
 {
-    if (!param2("PARAM94") || param2("PARAM94_1")) return;
+    if (!ligadoparam2("PARAM94") || ligadoparam2("PARAM94_1")) return;
     for (;;) {
         mensagemteclado(QStringLiteral("Digite a senha"), {});
         Tfvalida &validacao = criaform(fvalida);
@@ -412,7 +412,7 @@ void finaliza(Tfbalcora1 &t)
     t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
     t.repaint();
     // 4
-    if (param2("param120")) t.geracontas();
+    if (ligadoparam2("param120")) t.geracontas();
     // 5
     t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
     t.repaint();
@@ -427,12 +427,14 @@ void finaliza(Tfbalcora1 &t)
             return;
         }
     }
-    // 7: a finished sale's card rows leave with the emission form's close, in the transaction
-    // that marks the till free; a sale cancelled as a whole took its cards back already.
+    // 7: a finished sale's card rows leave with the till's close over it
+    // (instrucoesfechamento), in the transaction that marks the till free; a sale cancelled as
+    // a whole took its cards back already. One statement: each commit of the close is a write
+    // the disk takes through.
     if (t.cancelouavendatoda)
-        for (const char *tipo : {"POS CONTROLE", "DESTAXA"})
-            gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
-                       ")=" + quoted(QLatin1String(tipo)));
+        gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) + ") in (" +
+                   quoted(QStringLiteral("POS CONTROLE")) + "," +
+                   quoted(QStringLiteral("DESTAXA")) + ")");
     // 8
     if (!t.cancelouavendatoda) {
         emite(t);
@@ -452,7 +454,7 @@ void finaliza(Tfbalcora1 &t)
     t.numerodoorcamentocarregado = 0;
     t.atualizarodape();
     // 13
-    if (param2("param112") && !t.cancelouavendatoda) {
+    if (ligadoparam2("param112") && !t.cancelouavendatoda) {
         try {
             t.imprimecomprovanteproducao();
         } catch (const std::exception &e) {

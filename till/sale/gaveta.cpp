@@ -41,16 +41,6 @@ const std::pair<const char *, int> *modelo(const QString &nome)
     return nullptr;
 }
 
-QString param(const char *campo)
-{
-    return geral ? parametro(geral->clientparam, QLatin1String(campo)) : QString();
-}
-
-QString param2(const char *campo)
-{
-    return geral ? parametro(geral->clientparam2, QLatin1String(campo)) : QString();
-}
-
 // The drawer pulse through the printer: Elgin's drawers want the short pulse on pin 2.
 QByteArray comandogaveta(const QString &modelogaveta)
 {

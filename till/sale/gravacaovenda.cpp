@@ -16,6 +16,7 @@
 #include "sqltext.h"
 #include "ubalcora.h"
 #include "ugeral.h"
+#include "vendainterrompida.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -85,6 +86,13 @@ Money percentual(Money valor, Money p)
 
 // ---- texts ----
 
+// The fiscal printer's receipt number as the headers keep it: six digits.
+QString cupomnocabecalho(const QString &nrcupom)
+{
+    const QString cupom = nrcupom.trimmed();
+    return cupom.isEmpty() ? QString() : direita(QStringLiteral("000000") + N(cupom.toInt()), 6);
+}
+
 QString agora()
 {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -112,15 +120,6 @@ QString clientesql(const QString &codigo)
     return ok ? N(n) : QStringLiteral("1");
 }
 
-// A customer that credit can be posted to. "0" is the screen's "nobody": a ledger row under
-// it would credit or debit a customer that does not exist.
-bool temcliente(const QString &codigo)
-{
-    bool ok = false;
-    const int n = codigo.trimmed().toInt(&ok);
-    return ok && n != 0;
-}
-
 // ---- the open sale as the work tables hold it ----
 
 // The columns of a dataset by lower-case name: an item row is read some hundred and fifty
@@ -134,14 +133,20 @@ public:
         for (int i = 0; i < nomes.size(); ++i)
             m_indice.insert(nomes[i].toLower(), i);
     }
-    // -1 when the row has no such column
+    // -1 when the row has no such column. The names are the literals of this file: each is
+    // looked up by its text once, then by where it lies.
     int indice(const char *coluna) const
     {
-        return m_indice.value(QString::fromLatin1(coluna).toLower(), -1);
+        const auto it = m_literal.constFind(coluna);
+        if (it != m_literal.constEnd()) return *it;
+        const int i = m_indice.value(QString::fromLatin1(coluna).toLower(), -1);
+        m_literal.insert(coluna, i);
+        return i;
     }
 
 private:
     QHash<QString, int> m_indice;
+    mutable QHash<const char *, int> m_literal;
 };
 
 struct Linha
@@ -260,12 +265,11 @@ public:
         t.gvalor_icms = Money();
         // 3
         nseriehd = esquerda(t.serialdisco.trimmed(), 20);
-        // 4: what an earlier attempt left under the number goes in the same transaction as
-        // the new rows, so that a block that fails, or a till that stops, never leaves that
-        // sale half deleted.
-        for (const char *tabela : {"saidas", "fec_saidas", "prodnota", "fec_nota", "tipovend"})
-            instrucoes << QStringLiteral("delete from ") + QLatin1String(tabela) +
-                              QStringLiteral(" where numero=") + N(t.tnum) + u';';
+        // 4: what an earlier attempt left under the number (its credit and cashback rows too)
+        // goes in the same transaction as the new rows, so that a block that fails, or a till
+        // that stops, never leaves that sale half deleted nor a row of it twice.
+        cliente = clientesql(t.codigocliente);
+        instrucoes << instrucoesapagavenda(t.tnum, cliente.toInt());
         // 6.6, once: the number goes in with the rows, so that the flag names a recorded sale
         // exactly when its rows are there, which is what the recovery after a stop relies on.
         instrucoes << "update flags set numerovenda=" + Q(N(t.tnum)) + ";";
@@ -280,7 +284,6 @@ public:
             t.tdatacupom = datasql(geral->datahoje);
             t.thoracupom = agora();
         }
-        cliente = clientesql(t.codigocliente);
         // 6
         int contador = 1;
         const Colunasdados colunas(pdv);
@@ -298,6 +301,9 @@ public:
         for (const Pagamento &p : pagamentos)
             instrucoes << tipovend(p);
         creditos(pagamentos);
+        // Part of the block, not after it: each recomputes its base from itself, so that a
+        // second run would take the discount off twice.
+        pisecofins();
         return instrucoes;
     }
 
@@ -518,9 +524,9 @@ private:
 
     void normalizacabecalho()
     {
-        const QString cupom = t.nrcupom.trimmed();
-        t.nrcupom =
-            cupom.isEmpty() ? QString() : direita(QStringLiteral("000000") + N(cupom.toInt()), 6);
+        // The screen's number stays as the printer gave it until the block is written: a block
+        // built a second time gives its items the same number as the first.
+        cupomcabecalho = cupomnocabecalho(t.nrcupom);
         if (t.nomecliente.isEmpty()) t.nomecliente = QStringLiteral("CONSUMIDOR");
         subtotal = t.totalapagar + t.tdesconto -
                    (t.tacrescimo + t.tgeralfrete + t.tgeralipi + t.tgeralicms);
@@ -552,7 +558,7 @@ private:
             {"troco", V(t.totaltroco)},
             {"usuario", Q(usuario)},
             {"lucrobruto", V(subtotal + t.tacrescimo - t.tdesconto - s.custo)},
-            {"nr_cupom", A(t.nrcupom)},
+            {"nr_cupom", A(cupomcabecalho)},
             {"base_calculo_icms", V(s.baseicms)},
             {"valor_icms", V(s.valoricms)},
             {"base_calculo_iss", V(s.baseiss)},
@@ -615,7 +621,7 @@ private:
             {"troco", V(t.totaltroco)},
             {"usuario", A(usuario)},
             {"lucrobruto", V(t.totalapagar - s.custo)},
-            {"nr_cupom", A(t.nrcupom)},
+            {"nr_cupom", A(cupomcabecalho)},
             {"base_calculo_icms", V(t.gbase_calculo_icms)},
             {"valor_icms", V(t.gvalor_icms)},
             {"base_calculo_iss", V(s.baseiss)},
@@ -726,7 +732,9 @@ private:
                 if (p.abate) uso += p.valor;
                 if (p.lancacreditodotroco) troco += p.valor;
             }
-        const bool comcliente = temcliente(t.codigocliente);
+        // "0" is the screen's nobody: a ledger row under it would credit or debit a customer
+        // that does not exist
+        const bool comcliente = !semcomprador(t.codigocliente);
         // 4
         if (uso > Money() && comcliente) {
             instrucoes << saldocli("(FC) ABATIMENTO DE CREDITO NA VENDA NR: " + N(t.tnum) +
@@ -740,6 +748,31 @@ private:
                                    troco - t.totalapagar);
             t.imprimecredito = true;
         }
+    }
+
+    // PIS and COFINS of a discounted sale: each item's base loses its own share of the
+    // discount and the header takes the sums.
+    void pisecofins()
+    {
+        if (t.tdesconto <= Money()) return;
+        const QString n = N(t.tnum);
+        instrucoes << "update prodnota set base_calculo_pis=(base_calculo_pis-desconto),valorpis=("
+                      "base_calculo_pis-desconto)*aliquotapis/100 where numero=" +
+                          n + " and coalesce(base_calculo_pis,0)>0;";
+        instrucoes
+            << "update prodnota set base_calculo_cofins=(base_calculo_cofins-desconto),"
+               "valorcofins=(base_calculo_cofins-desconto)*aliquotacofins/100 where numero=" +
+                   n + " and coalesce(base_calculo_cofins,0)>0;";
+        instrucoes << "update fec_nota set base_calculo_pis=(select sum(prodnota.base_calculo_pis) "
+                      "from prodnota where numero=fec_nota.numero),valorpis=(select "
+                      "sum(prodnota.valorpis) from prodnota where numero=fec_nota.numero) where "
+                      "fec_nota.numero=" +
+                          n + ";";
+        instrucoes << "update fec_nota set base_calculo_cofins=(select "
+                      "sum(prodnota.base_calculo_cofins) from prodnota where "
+                      "numero=fec_nota.numero),valorcofins=(select sum(prodnota.valorcofins) from "
+                      "prodnota where numero=fec_nota.numero)  where fec_nota.numero=" +
+                          n + ";";
     }
 
     QString saldocli(const QString &historico, Money valor) const
@@ -763,31 +796,10 @@ private:
     Money descontolinha;
     Money subtotal;
     Totais totais;
+    QString cupomcabecalho;
 };
 
 // ---- after the block ----
-
-void pisecofins(const TelaVenda &t)
-{
-    if (t.tdesconto <= Money()) return;
-    // Each item's base loses its own share of the discount and the header takes the sums.
-    const QString n = N(t.tnum);
-    gravabanco("update prodnota set base_calculo_pis=(base_calculo_pis-desconto),valorpis=("
-               "base_calculo_pis-desconto)*aliquotapis/100 where numero=" +
-               n + " and coalesce(base_calculo_pis,0)>0");
-    gravabanco("update prodnota set base_calculo_cofins=(base_calculo_cofins-desconto),"
-               "valorcofins=(base_calculo_cofins-desconto)*aliquotacofins/100 where numero=" +
-               n + " and coalesce(base_calculo_cofins,0)>0");
-    gravabanco("update fec_nota set base_calculo_pis=(select sum(prodnota.base_calculo_pis) from "
-               "prodnota where numero=fec_nota.numero),valorpis=(select sum(prodnota.valorpis) "
-               "from prodnota where numero=fec_nota.numero) where fec_nota.numero=" +
-               n);
-    gravabanco("update fec_nota set base_calculo_cofins=(select sum(prodnota.base_calculo_cofins) "
-               "from prodnota where numero=fec_nota.numero),valorcofins=(select "
-               "sum(prodnota.valorcofins) from prodnota where numero=fec_nota.numero)  where "
-               "fec_nota.numero=" +
-               n);
-}
 
 void auditadesconto(const TelaVenda &t)
 {
@@ -795,14 +807,6 @@ void auditadesconto(const TelaVenda &t)
     gravaauditoria(geral->textodescontomaximo + " nr.venda local: " + N(t.tnum) +
                    " Vr.Venda: " + t.totalapagar.format(2, true));
     geral->textodescontomaximo.clear();
-}
-
-void marcaestoque(const TelaVenda &t)
-{
-    if (!geral->semtrafego) return;
-    gravabanco("update fec_saidas set processouestoque=" + Q(QStringLiteral("NAO")) +
-               " where (coalesce(processouestoque," + Q({}) + ")=" + Q({}) +
-               ") and (numero=" + N(t.tnum) + ")");
 }
 
 bool plataformaconfigurada()
@@ -910,6 +914,14 @@ void TelaVenda::doformularioinicial()
     duvelsat = fbalcora->duvelsat;
 }
 
+bool semcomprador(const QString &codigocliente, qlonglong *codigo)
+{
+    bool ok = false;
+    const qlonglong n = codigocliente.trimmed().toLongLong(&ok);
+    if (codigo) *codigo = n;
+    return !ok || n == 0;
+}
+
 bool reservanumerovenda(int &tnum)
 {
     if (tnum == 0) tnum = Pgenerator(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"));
@@ -928,19 +940,25 @@ QStringList blocovenda(TelaVenda &tela)
 
 void atualizacoesposvenda(TelaVenda &tela)
 {
-    // 1
-    pisecofins(tela);
+    // 1 and 3 went with the block; 4, the stock marker, goes with the close of the till over
+    // the sale (instrucoesfechamento), so that the stock of a sale the next start removes
+    // never moved.
     // 2
     auditadesconto(tela);
-    // 3
-    gravabanco("update fec_nota set textoimposto=" + Q(textoibpt(tela.tnum)) +
-               " where numero=" + N(tela.tnum));
-    // 4
-    marcaestoque(tela);
     // 5
     cashback(tela);
     // 6, 7
     orcamentonoservidor(tela);
+}
+
+bool gravablocovenda(TelaVenda &tela)
+{
+    return gravacaodeblocolido([&] { return blocovenda(tela).join(u'\n'); },
+                               [&] {
+                                   return "update fec_nota set textoimposto=" +
+                                          Q(textoibpt(tela.tnum)) +
+                                          " where numero=" + N(tela.tnum) + ";";
+                               });
 }
 
 bool gravasaidas(TelaVenda &tela)
@@ -953,26 +971,18 @@ bool gravasaidas(TelaVenda &tela)
         return false;
     }
     tela.numultvenda = tela.tnum;
-    // 1, 3 to 7
-    QStringList bloco;
-    QString falha;
-    try {
-        bloco = blocovenda(tela);
-    } catch (const std::exception &e) {
-        falha = textoerro(e);
-    }
-    // 8: one transaction; gravacaodebloco has shown what the database said
-    if (!falha.isEmpty() || !gravacaodebloco(bloco.join(u'\n'))) {
+    // 1, 3 to 8, and 9.3; the block writer has shown what the database said when it failed
+    if (!gravablocovenda(tela)) {
         // The sale stays open: its payments are entered again under a new number, so the
         // instalments already generated under this one must not stay behind.
         gravabanco("delete from receber where nro_venda=" + N(tela.tnum) +
                    " and coalesce(nro_venda,0)<>0");
         erro(QStringLiteral("Não consegui gravar o fechamento! Informe o administrador do "
-                            "sistema ") +
-             falha);
+                            "sistema "));
         QThread::msleep(2000);
         return false;
     }
+    tela.nrcupom = cupomnocabecalho(tela.nrcupom);
     // 9
     atualizacoesposvenda(tela);
     // 10

@@ -9,11 +9,13 @@
 // Recording the finished sale: the open sale of the work tables (items in pdv, payment lines
 // in formaspdv) becomes the recorded sale, a set of rows under one sale number: saidas and
 // prodnota for each item, the header fec_saidas, the fiscal header fec_nota, tipovend for each
-// payment line and, when customer credit is used or earned, saldocli. Those rows and the till
-// flag flags.numerovenda go to the database as one block in one transaction: either all of
-// them are there or none. Then come the updates and postings that follow a recorded sale
-// (PIS and COFINS of a discounted sale, the discount audit line, the approximate-tax text,
-// the stock marker, the cashback platform, the loaded pre-sale on the server).
+// payment line and, when customer credit is used or earned, saldocli. Those rows, PIS and
+// COFINS of a discounted sale, the approximate-tax text and the till flag flags.numerovenda go
+// to the database as one block in one transaction, together with the reads they are made
+// from: either all of them are there or none. Then come the postings that follow a recorded
+// sale, each of which the recovery below removes or a new recording writes again (the
+// discount audit line, the cashback platform, the loaded pre-sale on the server). The stock
+// marker waits for the close of the till over the sale (instrucoesfechamento, core/flags.h).
 //
 // Nothing here touches a widget: the sale screen copies its fields into a TelaVenda, calls
 // gravasaidas and copies the results back. How the close of the sale screen (FormClose,
@@ -35,9 +37,9 @@
 //       the payments are entered again.
 //
 // After a stop of the till (power, crash) flags.numerovenda names the recorded sale whose
-// finishing was interrupted; the sale screen's recovery removes it (apagavendainterrompida)
-// and reloads the open sale from pdv. A stop before the block committed leaves neither rows
-// nor flag: the open sale is simply still open.
+// finishing was interrupted; the sale screen's recovery removes everything it wrote, in one
+// transaction (apagavendainterrompida), and reloads the open sale from pdv. A stop before the
+// block committed leaves neither rows nor flag: the open sale is simply still open.
 
 // What the recording reads from the sale screen, under the screen's names, and what it hands
 // back.
@@ -104,6 +106,10 @@ struct TelaVenda
     Money totalemissaocontravale;
 };
 
+// No buyer: the sale's customer code (codigocliente) does not read as a whole number other
+// than 0 ("0" is the screen's nobody). `codigo`, when given, gets the number read.
+bool semcomprador(const QString &codigocliente, qlonglong *codigo = nullptr);
+
 // The sale number: a number already reserved stays; otherwise the next of "GEN_SAIDAS_ID".
 // False when none could be had (the generator has warned).
 bool reservanumerovenda(int &tnum);
@@ -114,17 +120,23 @@ bool reservanumerovenda(int &tnum);
 void calculacontravale(TelaVenda &tela);
 
 // The whole recording, in its order: the number, the block (what an earlier attempt left
-// under the number, items, headers, payments, credit), then the updates and postings. True when
-// the sale is recorded. False, after telling the operator, when no number could be had or the
-// block did not go in (nothing of the sale is written then).
+// under the number, items, headers, payments, credit, taxes), then the postings. True when the
+// sale is recorded. False, after telling the operator, when no number could be had or the block
+// did not go in (nothing of the sale is written then).
 bool gravasaidas(TelaVenda &tela);
 
 // The statements of the block for tela.tnum, from pdv and formaspdv: the removal of what an
 // earlier attempt left under the number, the till flag, then saidas and prodnota of every
-// item, fec_saidas, fec_nota, tipovend of every payment line and the saldocli rows. Fills the
-// results of tela. Raises ErroBanco when the open sale cannot be read.
+// item, fec_saidas, fec_nota, tipovend of every payment line, the saldocli rows and, for a
+// discounted sale, the PIS and COFINS updates. Fills the results of tela. Raises ErroBanco
+// when the open sale cannot be read.
 QStringList blocovenda(TelaVenda &tela);
 
-// The updates and postings that follow the block of sale tela.tnum. Each goes out on its
-// own; a failing one is reported (platform postings) or passed over, and the next one runs.
+// The block of sale tela.tnum written (blocovenda) and its approximate-tax text read back
+// from the rows just written into fec_nota, in one transaction with the reads they are made
+// from. False when it did not go in (the operator has seen the database's words).
+bool gravablocovenda(TelaVenda &tela);
+
+// The postings that follow the block of sale tela.tnum. Each goes out on its own; a failing
+// one is reported (platform postings) or passed over, and the next one runs.
 void atualizacoesposvenda(TelaVenda &tela);

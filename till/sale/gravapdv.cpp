@@ -27,11 +27,6 @@
 
 namespace {
 
-bool ligado(const Dataset &linha, const char *campo)
-{
-    return parametroligado(linha, QLatin1String(campo));
-}
-
 QString texto(const Dataset &d, const char *campo)
 {
     return d.fieldByName(QLatin1String(campo)).asString();
@@ -139,7 +134,7 @@ void Tfbalcora1::gravapdv(int tipo)
     if (tipo == 1) registraitem(item);
     // 8
     if (!japediucpfparam91 && cpfgeral.trimmed().isEmpty() &&
-        ligado(geral->clientparam2, "PARAM91")) {
+        parametroligado(geral->clientparam2, "PARAM91")) {
         abrircpf();
         japediucpfparam91 = true;
     }
@@ -301,7 +296,7 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         const QString q = linhascupom::quantidade(item.quantidade);
         QString valores = " X " + linhascupom::preco(item.precovenda, numdecimais) + " = " +
                           item.totalitem.format(2, true);
-        if (ligado(geral->clientparam2, "PARAM203") && tprvendaoriginal > item.precovenda)
+        if (parametroligado(geral->clientparam2, "PARAM203") && tprvendaoriginal > item.precovenda)
             valores = " X " + linhascupom::preco(tprvendaoriginal, numdecimais) + " = " +
                       (item.quantidade * tprvendaoriginal).format(2, true) + "      Desc " +
                       (-tdescontodoitem).format(2, true) + " = " +
@@ -323,7 +318,8 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         const QString linha = linhapdv(item);
         QString flags = "update flags set fechoupdv=" + quoted(QStringLiteral("NAO"));
         if (m_numeropendente) flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
-        if (gravacaodebloco(linha + ";\n" + flags + ";")) {
+        // A refused row is told once, by the item's own message below.
+        if (gravacaodeblocosemaviso(linha + ";\n" + flags + ";")) {
             m_numeropendente = false;
             escrevelinhas(primeira, segunda);
             ultimalinha = cupom->linha();

@@ -4,6 +4,7 @@
 
 #include "dispositivos.h"
 #include "erros.h"
+#include "gravacaovenda.h"
 #include "logs.h"
 #include "mensagens.h"
 #include "parametros.h"
@@ -13,13 +14,6 @@
 #include "ugeral.h"
 
 namespace {
-
-bool semcomprador(const QString &codigocliente, qlonglong &codigo)
-{
-    bool ok = false;
-    codigo = codigocliente.trimmed().toLongLong(&ok);
-    return !ok || codigo == 0;
-}
 
 void avisa(const QString &texto)
 {
@@ -53,7 +47,7 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
             return true;
         // 4
         qlonglong cliente = 0;
-        if (semcomprador(codigocliente, cliente)) {
+        if (semcomprador(codigocliente, &cliente)) {
             mensagemteclado(QStringLiteral("Deseja identificar cliente? "),
                             QStringLiteral("1-Sim 2-Não"));
             QString resposta;
@@ -63,7 +57,7 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
                      1, resposta);
             if (resposta != QLatin1String("SIM")) return false;
             abrircpf();
-            if (semcomprador(codigocliente, cliente)) return false;
+            if (semcomprador(codigocliente, &cliente)) return false;
         }
         // 5
         if (tipo == QLatin1String("IDENTIFICACAO")) return true;

@@ -14,6 +14,7 @@
 #include "gaveta.h"
 #include "gradecupom.h"
 #include "gravacao.h"
+#include "gravacaovenda.h"
 #include "logs.h"
 #include "mensagens.h"
 #include "modal.h"
@@ -56,14 +57,6 @@ QString coluna(const Dataset &linha, const char *campo)
 bool sim(const Dataset &linha, const char *campo)
 {
     return coluna(linha, campo).trimmed().toUpper() == QLatin1String("SIM");
-}
-
-// No buyer: the code does not read as a whole number other than 0.
-bool semcomprador(const QString &codigocliente)
-{
-    bool ok = false;
-    const qlonglong codigo = codigocliente.trimmed().toLongLong(&ok);
-    return !ok || codigo == 0;
 }
 
 // PIX methods run a form of their own that this till does not have yet.

@@ -23,21 +23,6 @@ namespace {
 
 // ---- settings and rows ----
 
-QString param(const char *campo)
-{
-    return parametro(geral->clientparam, QLatin1String(campo));
-}
-
-QString param3(const char *campo)
-{
-    return parametro(geral->clientparam3, QLatin1String(campo));
-}
-
-QString loja(const char *campo)
-{
-    return parametro(geral->clientlojas, QLatin1String(campo));
-}
-
 bool temlinhas(const Dataset &d)
 {
     return d.active() && !d.isEmpty();
@@ -376,10 +361,11 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
 
     QStringList l;
     // 1 to 9: the store and the moment
-    l << QStringLiteral(" ") << esquerda(loja("nome"), 39) << esquerda(loja("endereco"), 39)
-      << esquerda(loja("cidade"), 20) + "  Bairro: " + loja("bairro")
-      << "CEP: " + loja("cep") + " - " + loja("uf") + "  Fone: " + loja("fone") << tracos(42)
-      << dataextenso(data) << "Hora: " + hora << QStringLiteral("            SEM VALOR FISCAL");
+    l << QStringLiteral(" ") << esquerda(dadoloja("nome"), 39) << esquerda(dadoloja("endereco"), 39)
+      << esquerda(dadoloja("cidade"), 20) + "  Bairro: " + dadoloja("bairro")
+      << "CEP: " + dadoloja("cep") + " - " + dadoloja("uf") + "  Fone: " + dadoloja("fone")
+      << tracos(42) << dataextenso(data) << "Hora: " + hora
+      << QStringLiteral("            SEM VALOR FISCAL");
     // 10 and 11
     cabecalhovenda(l, tela);
     // 12 and 13
@@ -440,7 +426,7 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
     observacao(l, tela);
     for (const char *campo :
          {"procon", "informacoes1", "informacoes2", "informacoes3", "informacoes4"}) {
-        const QString texto = loja(campo);
+        const QString texto = dadoloja(campo);
         if (!texto.trimmed().isEmpty()) l << esquerda(texto, 42);
     }
     // 28: the paper clears the printer's knife
@@ -454,8 +440,8 @@ QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
     const bool saidas = registrada(modo);
     QStringList l;
     // 1 to 6
-    l << QStringLiteral(" ") << esquerda(loja("nome"), 50) << "Fone: " + loja("fone") << tracos(66)
-      << dataextenso(geral->datahoje) + "    Hora: " + agora()
+    l << QStringLiteral(" ") << esquerda(dadoloja("nome"), 50) << "Fone: " + dadoloja("fone")
+      << tracos(66) << dataextenso(geral->datahoje) + "    Hora: " + agora()
       << QStringLiteral("                        SEM VALOR FISCAL");
     // 7 to 10
     cabecalhovenda(l, tela);
@@ -503,7 +489,7 @@ QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
     // 21 and 22
     observacao(l, tela);
     for (const char *campo : {"informacoes1", "informacoes2", "informacoes3", "informacoes4"}) {
-        const QString texto = loja(campo);
+        const QString texto = dadoloja(campo);
         if (!texto.trimmed().isEmpty()) l << esquerda(texto, 42);
     }
     return l;

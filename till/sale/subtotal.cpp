@@ -26,11 +26,6 @@ namespace {
 // From this sale value up the fiscal rules want the buyer named on the receipt.
 const Money limitecpf(10000);
 
-bool ligado(const Dataset &linha, const char *campo)
-{
-    return parametroligado(linha, QLatin1String(campo));
-}
-
 // 50 or 50,5: no trailing zeros, as the operator would write the amount.
 QString numerogeral(Money valor)
 {
@@ -136,7 +131,8 @@ void Tfbalcora1::fechaf5()
         cupom->setCelula(3, cupom->linha(), coluna12(tdesconto));
         cupom->setLinha(cupom->linha() + 1);
     };
-    const bool pede = (ligado(p2, "PARAM75") && !ligado(p2, "PARAM75_1") && tdesconto.isZero()) ||
+    const bool pede = (parametroligado(p2, "PARAM75") && !parametroligado(p2, "PARAM75_1") &&
+                       tdesconto.isZero()) ||
                       transportadescontoacumulado > Money();
     if (pede) {
         if (transportadescontoacumulado > Money())

@@ -53,16 +53,6 @@ bool linhaparam()
     return geral->clientparam.active() && geral->clientparam.recordCount() > 0;
 }
 
-bool param(const char *campo)
-{
-    return parametroligado(geral->clientparam, QLatin1String(campo));
-}
-
-bool param2(const char *campo)
-{
-    return parametroligado(geral->clientparam2, QLatin1String(campo));
-}
-
 void pinta(QWidget *w, const QColor &cor)
 {
     QPalette p = w->palette();
@@ -166,7 +156,7 @@ bool Tfbalcora1::FormKeyDown(int tecla, Qt::KeyboardModifiers estado)
     // 3
     switch (tecla) {
     case Qt::Key_S:
-        if (param2("PARAM161") && totalapagar.isZero()) pausa();
+        if (ligadoparam2("PARAM161") && totalapagar.isZero()) pausa();
         return true;
     case Qt::Key_I:
         aplicacupomdesconto({});
@@ -179,7 +169,7 @@ bool Tfbalcora1::FormKeyDown(int tecla, Qt::KeyboardModifiers estado)
         movimentacaocaixa(tecla == Qt::Key_D);
         return true;
     case Qt::Key_B:
-        if (linhaparam() && !param2("PARAM199")) {
+        if (linhaparam() && !ligadoparam2("PARAM199")) {
             erro(QStringLiteral("Você não tem permissão para baixar títulos no frente de caixa"));
             return true;
         }
@@ -193,20 +183,20 @@ bool Tfbalcora1::FormKeyDown(int tecla, Qt::KeyboardModifiers estado)
         contingencia();
         return true;
     case Qt::Key_F:
-        if (acessofuncao(param2("PARAM204"))) descontoitem();
+        if (acessofuncao(ligadoparam2("PARAM204"))) descontoitem();
         return true;
     case Qt::Key_G:
-        if (acessofuncao(param("ACESSO11"))) cadastracliente();
+        if (acessofuncao(ligadoparam("ACESSO11"))) cadastracliente();
         return true;
     case Qt::Key_P:
-        if (param2("PARAM202") && !validasenha()) {
+        if (ligadoparam2("PARAM202") && !validasenha()) {
             erro(operacaonaovalidada());
             return true;
         }
         consultavendas();
         return true;
     case Qt::Key_K:
-        if (acessofuncao(param2("PARAM195"))) consultakits();
+        if (acessofuncao(ligadoparam2("PARAM195"))) consultakits();
         return true;
     default:
         return false;
@@ -225,7 +215,7 @@ bool Tfbalcora1::acessofuncao(bool ligado)
 void Tfbalcora1::movimentacaocaixa(bool retirada)
 {
     // 1
-    if (linhaparam() && !param2("PARAM198")) {
+    if (linhaparam() && !ligadoparam2("PARAM198")) {
         erro(retirada
                  ? QStringLiteral("Você não tem permissão para fazer sangria por aqui")
                  : QStringLiteral("Você não tem permissão para adicionar fundo de caixa por aqui"));
@@ -420,7 +410,7 @@ void Tfbalcora1::repeteitem()
 void Tfbalcora1::abregavetatecla()
 {
     // A refused supervisor ends the key without a word: the operator only wanted the drawer.
-    if (param2("PARAM176") && !validasenha()) return;
+    if (ligadoparam2("PARAM176") && !validasenha()) return;
     mensagemgaveta(1);
     abregaveta();
     abregavetanaofiscal(TelaGaveta{nrcupom, totalapagar, totalpago, totaltroco});

@@ -37,15 +37,6 @@ bool desligamaquina()
     return QProcess::startDetached(QStringLiteral("systemctl"), {QStringLiteral("poweroff")});
 }
 
-// A MySQL server reads a backslash in a literal as an escape; the text goes there as the
-// Firebird dialect means it.
-QString paraoservidor(const QString &sql)
-{
-    if (geral->tipobancodedados == 2) return traduzsql(sql);
-    if (geral->tipoconexaopdv == 2) return QString(sql).replace('\\', QStringLiteral("\\\\"));
-    return sql;
-}
-
 } // namespace
 
 Desligamento definedesligamento(Desligamento d)
@@ -114,8 +105,9 @@ void Tfbalcora::bdesligaClick()
 bool Tfbalcora::gravadiretoretaguarda(const QString &sql)
 {
     if (!geral) return false;
-    // gravaservidor already tries a second time through the server's command object.
-    return gravaservidor(paraoservidor(sql));
+    // gravaservidor already tries a second time through the server's command object, and
+    // doubles the backslashes of what it sends to a MySQL server.
+    return gravaservidor(geral->tipobancodedados == 2 ? traduzdialeto(sql) : sql);
 }
 
 bool Tfbalcora::exportaestacoes_servidor(const QString &comando)

@@ -53,14 +53,15 @@ public:
         const std::string consulta =
             std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")") + status +
             "\"}}";
-        servico->responde("POST", "/transacao", [consulta](const httplib::Request &req,
-                                                           httplib::Response &res) {
-            const bool gerar = req.body.find("\"gerar\"") != std::string::npos;
-            res.set_content(
-                gerar ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
-                      : consulta,
-                "application/json");
-        });
+        servico->responde(
+            "POST", "/transacao", [consulta](const httplib::Request &req, httplib::Response &res) {
+                const bool gerar = req.body.find("\"gerar\"") != std::string::npos;
+                res.set_content(
+                    gerar
+                        ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
+                        : consulta,
+                    "application/json");
+            });
         caixa.inst.escreve("servicos.ini",
                            "[SERVICOS]\r\ntesteinternet=" + servico->url("/") + "\r\n");
         geral->urlapitef = servico->url("/");
@@ -172,6 +173,28 @@ TEST(Cartao, ACancelledSaleCancelsEachConfirmedCardAndLeavesInError)
     EXPECT_EQ(valor("select count(*) from tef"), "0");
     EXPECT_FALSE(tela->isVisible());
     EXPECT_EQ(valor("select count(*) from saidas"), "0");
+}
+
+TEST(Cartao, ACardTheManagerWillNotCancelKeepsTheCancelledSaleOpenForTheNextStart)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova", "CNC nega"});
+    g.inicia();
+    loja.caixa.vendedor(2);
+    auto tela = venda("47.30");
+    paga(*tela, "3");
+    paga(*tela, "10");
+    loja.caixa.roteiro.responde(false); // no retry of the refused cancellation
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    EXPECT_TRUE(loja.disse(QStringLiteral(
+        "A transação REDECARD no valor de: 10,00 não foi cancelada. Deseja tentar novamente? ")));
+    EXPECT_EQ(g.estado("000001"), "CONFIRMADA");
+    EXPECT_EQ(valor("select count(*) from tef where cancela='SIM'"), "1");
+    EXPECT_EQ(valor("select count(*) from pdv"), "1");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_FALSE(tela->isVisible());
 }
 
 TEST(Cartao, ADedicatedCardKeepsItsReceiptAndIsConfirmedWhenTheSaleIsPaid)

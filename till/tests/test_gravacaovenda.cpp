@@ -1,4 +1,5 @@
 #include "apoiogravacao.h"
+#include "flags.h"
 #include "roteiro.h"
 
 #include <QRegularExpression>
@@ -230,12 +231,45 @@ TEST_F(GravacaoVenda, DiscountSharesIcmsPisAndCofins)
     };
     const Caso casos[] = {
         // 10,00 over 85,30: 11,7233 % of each item
-        {"75,3", "11,7233", "33,3686", "6,0063", "24,2761", "4,3697", "17,6553", "0", "57,6447",
-         "10,376", {"4,4314", "3,2239", "2,3447"}, {"4,43", "3,22", "2,35"}, "33,37", "0,6674",
-         "2,5361", "24,28", "57,65", "1,153", "4,3814"},
+        {"75,3",
+         "11,7233",
+         "33,3686",
+         "6,0063",
+         "24,2761",
+         "4,3697",
+         "17,6553",
+         "0",
+         "57,6447",
+         "10,376",
+         {"4,4314", "3,2239", "2,3447"},
+         {"4,43", "3,22", "2,35"},
+         "33,37",
+         "0,6674",
+         "2,5361",
+         "24,28",
+         "57,65",
+         "1,153",
+         "4,3814"},
         // nothing left to pay: everything was discount
-        {"0", "100", "0", "0", "0", "0", "0", "0", "0", "0", {"37,8", "27,5", "20"},
-         {"37,8", "27,5", "20"}, "0", "0", "0", "0", "0", "0", "0"},
+        {"0",
+         "100",
+         "0",
+         "0",
+         "0",
+         "0",
+         "0",
+         "0",
+         "0",
+         "0",
+         {"37,8", "27,5", "20"},
+         {"37,8", "27,5", "20"},
+         "0",
+         "0",
+         "0",
+         "0",
+         "0",
+         "0",
+         "0"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.apagar);
@@ -281,9 +315,11 @@ TEST_F(GravacaoVenda, DiscountSharesIcmsPisAndCofins)
 }
 
 // What follows the block on a till without the traffic program, after a discount a manager
-// authorised: the audit line, and the stock marker, with which the header's trigger moves the
-// sale's stock once (the service moves none).
-TEST_F(GravacaoVenda, AuditLineAndStockMarkerAfterTheBlock)
+// authorised: the audit line and the stock marker.
+// The audit line follows the block; the stock marker waits for the till to close over the
+// sale, and only a till without the traffic program sets it: with it the header's trigger
+// moves the sale's stock once (the service moves none).
+TEST_F(GravacaoVenda, AuditLineAfterTheBlockAndTheStockMarkerWithTheClose)
 {
     geral->semtrafego = true;
     geral->textodescontomaximo = QStringLiteral("DESCONTO DE 11,72% AUTORIZADO POR GERENTE");
@@ -291,17 +327,39 @@ TEST_F(GravacaoVenda, AuditLineAndStockMarkerAfterTheBlock)
     t.tdesconto = m("10");
     t.totalapagar = m("75,3");
     grava(t);
+    EXPECT_EQ(s(cabecalho("fec_saidas", t.tnum), "processouestoque"), "");
+    const QString estoque1 = "select estoque from estoque where codigo=1 and codloja=1";
+    const Money antes = v(le(estoque1), "estoque");
+    const auto fecha = [](int numero) {
+        ASSERT_TRUE(gravacaodebloco(instrucoesfechamento(numero).join(u'\n')));
+    };
+    fecha(t.tnum);
     EXPECT_EQ(s(cabecalho("fec_saidas", t.tnum), "processouestoque"), "SIM");
-    EXPECT_EQ(v(le("select estoque from estoque where codigo=1 and codloja=1"), "estoque"), m("98"));
-    const Dataset mov = le("select * from extprod where numerovenda=" + QString::number(t.tnum) +
-                           " order by codigo");
+    EXPECT_EQ(v(le(estoque1), "estoque"), antes - m("2"));
+    const QString movimentos =
+        "select * from extprod where numerovenda=" + QString::number(t.tnum) + " order by codigo";
+    const Dataset mov = le(movimentos);
     ASSERT_EQ(mov.recordCount(), 3);
     EXPECT_EQ(s(mov, "historico"), "SAIDA");
-    EXPECT_EQ(v(mov, "saldo"), m("98"));
-    const Dataset servico = le("select * from extprod where numerovenda=" +
-                               QString::number(t.tnum) + " and codigo_produto='6'");
+    EXPECT_EQ(v(mov, "saldo"), antes - m("2"));
+    const Dataset servico =
+        le("select * from extprod where numerovenda=" + QString::number(t.tnum) +
+           " and codigo_produto='6'");
     EXPECT_EQ(s(servico, "historico"), "SERVICO NAO BAIXA ESTOQUE");
     EXPECT_EQ(s(servico, "atualizouestoque"), "NAO");
+    const Dataset flags = le("select * from flags");
+    EXPECT_EQ(s(flags, "numerovenda"), "0");
+    EXPECT_EQ(s(flags, "fechoupdv"), "SIM");
+    // a second close moves nothing; with the traffic program there is no marker
+    fecha(t.tnum);
+    EXPECT_EQ(v(le(estoque1), "estoque"), antes - m("2"));
+    EXPECT_EQ(le(movimentos).recordCount(), 3);
+    geral->semtrafego = false;
+    TelaVenda outra = tela();
+    grava(outra);
+    fecha(outra.tnum);
+    EXPECT_EQ(s(cabecalho("fec_saidas", outra.tnum), "processouestoque"), "");
+
     const Dataset a = le("select * from auditoria");
     ASSERT_EQ(a.recordCount(), 1);
     EXPECT_EQ(s(a, "historico"),
@@ -392,6 +450,9 @@ TEST_F(GravacaoVenda, ReservedNumberAndARepeatedRecording)
 {
     altera("insert into saidas(numero,nitem,descricao) values(500,9,'SOBRA')");
     altera("insert into fec_saidas(numero,nome) values(500,'SOBRA')");
+    // what it had posted to a customer's account and to the cashback platform
+    altera("insert into saldocli(codigo,cliente,valor,numerovenda) values(900,1,-5,500)");
+    altera("insert into pendplat(id,nvenda,operacao) values(900,500,'cashback')");
     int numero = 500;
     ASSERT_TRUE(reservanumerovenda(numero));
     EXPECT_EQ(numero, 500);
@@ -406,6 +467,8 @@ TEST_F(GravacaoVenda, ReservedNumberAndARepeatedRecording)
     EXPECT_EQ(conta("fec_saidas where numero=500"), 1);
     EXPECT_EQ(conta("fec_nota where numero=500"), 1);
     EXPECT_EQ(conta("tipovend where numero=500"), 2);
+    EXPECT_EQ(conta("saldocli"), 0);
+    EXPECT_EQ(conta("pendplat"), 0);
 
     // No number reserved: the generator gives the next one to each sale.
     TelaVenda a = tela();

@@ -1,15 +1,18 @@
-// The till stopping dead while it records a sale. The recording runs in a child process (this
-// test program again, told by the environment where to stop), which kills itself at the
-// chosen statement; this process then opens the installation as the next start would, runs
-// the sale screen's recovery and looks at what is left.
+// The till stopping dead while it records a sale and closes over it. The recording runs in a
+// child process (this test program again, told by the environment where to stop), which kills
+// itself at the chosen statement; this process then opens the installation as the next start
+// would, runs the sale screen's recovery, finishes the sale again when it is still open, and
+// compares every table the sale touches with the same sale finished without a stop.
 
+#include "apoio.h"
 #include "apoiogravacao.h"
+#include "apoioqueda.h"
 #include "flags.h"
+#include "formularioemissao.h"
+#include "processofilho.h"
 #include "roteiro.h"
 #include "vendainterrompida.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,16 +22,24 @@ using namespace apoiogravacao;
 namespace {
 
 const char variavel[] = "BALCORA_QUEDA_GRAVACAO";
+const char marca[] = "INSTRUCOES ";
 
-// A sale with something in every step after the block: a discount (PIS and COFINS), no
-// traffic program (the stock marker) and a customer of the cashback platform.
-TelaVenda telaqueda()
+// A sale with something in every part of its recording: a discount (PIS and COFINS), cash, the
+// customer's credit and a card, a customer of the cashback platform (a posting after the
+// block), no traffic program (the stock marker with the close), the customer's account with a
+// balance before.
+void preparaqueda()
 {
-    TelaVenda t = tela();
-    t.tdesconto = m("10");
-    t.totalapagar = m("75,3");
-    t.tidzulpa = 42;
-    return t;
+    prepara();
+    altera("set generator GEN_SAIDAS_ID to 7000");
+    ajusta("update param2 set param93='True'");
+    altera("delete from formaspdv");
+    altera("insert into formaspdv(codigo,forma,nome,valor,tef) values(1,1,'DINHEIRO',40,'A')");
+    altera("insert into formaspdv(codigo,forma,nome,valor,tef) values(2,3,'CREDITO',5.3,'B')");
+    altera("insert into formaspdv(codigo,forma,nome,valor,tef) values(3,2,'CARTAO',30,'C')");
+    altera("insert into saldocli(codigo,historico,cliente,data,valor) "
+           "values(gen_id(gen_saldocli_id,1),'CREDITO INICIAL',15,'2025-06-01',20)");
+    altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
 }
 
 void logado()
@@ -37,118 +48,102 @@ void logado()
     geral->semtrafego = true;
 }
 
-// The child: records the sale and dies at the statement named "beginning|occurrence".
-[[noreturn]] void filho(const QString &corte)
+// The sale recorded, and the till closed over it as the emission form closes it.
+bool finaliza()
 {
-    const QString inicio = corte.section(u'|', 0, 0);
-    const int vez = corte.section(u'|', 1, 1).toInt();
+    TelaVenda t = tela();
+    t.tdesconto = m("10");
+    t.totalapagar = m("75,3");
+    t.codigocliente = QStringLiteral("15");
+    t.tidzulpa = 42;
+    return gravasaidas(t) && encerraemissao(t.tnum);
+}
+
+// The child: finishes the sale and dies at its statement number `corte` (none when 0), or
+// tells how many statements it ran.
+[[noreturn]] void filho(int corte)
+{
     criageral();
     logado();
     MensageiroRoteiro roteiro;
     int vistas = 0;
-    defineganchogravacao([&](const QString &sql) {
-        if (sql.startsWith(inicio, Qt::CaseInsensitive) && ++vistas == vez) ::raise(SIGKILL);
+    defineganchogravacao([&](const QString &) {
+        if (++vistas == corte) ::raise(SIGKILL);
     });
-    TelaVenda t = telaqueda();
-    const bool gravou = gravasaidas(t);
+    const bool fechou = finaliza();
+    std::printf("%s%d\n", marca, vistas);
     std::fflush(nullptr);
-    std::_Exit(gravou ? 0 : 3);
+    std::_Exit(fechou ? 0 : 3);
 }
 
-int linhasdavenda(int numero)
+// Runs the child on the installation at hand; the statements it ran, or -1 when it was killed.
+int rodafilho(int corte)
 {
-    int total = 0;
-    for (const char *tabela : {"saidas", "prodnota", "fec_saidas", "fec_nota", "tipovend"})
-        total += conta(QLatin1String(tabela) + " where numero=" + QString::number(numero));
-    return total;
+    delete geral; // the till is the child now
+    geral = nullptr;
+    const ProcessoFilho p =
+        ::rodafilho(variavel, QString::number(corte), QStringLiteral("GravacaoVendaQueda.*"));
+    if (p.morto()) return -1;
+    const qsizetype i = p.impresso.indexOf(marca);
+    if (!p.terminou || p.codigo != 0 || i < 0) {
+        ADD_FAILURE() << "the sale was not finished: " << p.impresso.toStdString();
+        return -2;
+    }
+    return p.impresso.mid(i + qsizetype(sizeof marca) - 1).trimmed().toInt();
 }
 
-QString flag(const char *coluna)
+// The next start: the sale screen's recovery, and the sale finished again when it is open.
+void reinicia()
 {
-    QString valor;
-    leflag(QLatin1String(coluna), valor);
-    return valor.trimmed();
+    criageral();
+    logado();
+    QString fechou;
+    QString venda;
+    leflag(QStringLiteral("fechoupdv"), fechou);
+    leflag(QStringLiteral("numerovenda"), venda);
+    if (fechou.trimmed() != QLatin1String("NAO")) return;
+    apagavendainterrompida(venda.trimmed().toInt());
+    // the open sale is there to be finished again
+    EXPECT_EQ(conta("pdv where numero=77"), 4);
+    EXPECT_EQ(conta("formaspdv"), 3);
+    ASSERT_TRUE(finaliza());
 }
 
 } // namespace
 
-TEST(GravacaoVendaQueda, AStopAtAnyStatementLeavesTheSaleWholeOrOpen)
+TEST(GravacaoVendaQueda, AStopAtAnyStatementNeverPostsTwiceNorLosesAnything)
 {
-    if (qEnvironmentVariableIsSet(variavel)) filho(qEnvironmentVariable(variavel));
+    if (qEnvironmentVariableIsSet(variavel)) filho(qEnvironmentVariableIntValue(variavel));
 
-    struct Corte
+    // the sale finished without a stop
+    QStringList esperado;
+    std::string saldo;
+    int instrucoes = 0;
     {
-        const char *inicio;
-        int vez;
-        bool gravada; // the block had gone in
-    };
-    const Corte cortes[] = {
-        // inside the block: its first statement (what an earlier attempt left), the till
-        // flag, the middle of the items, the fiscal header, its last statement
-        {"delete from saidas", 1, false},
-        {"update flags set numerovenda", 1, false},
-        {"insert into prodnota", 2, false},
-        {"insert into fec_nota", 1, false},
-        {"insert into tipovend", 2, false},
-        // after the block, during the updates and postings
-        {"update prodnota set base_calculo_pis", 1, true},
-        {"update fec_nota set base_calculo_cofins", 1, true},
-        {"update fec_nota set textoimposto", 1, true},
-        {"update fec_saidas set processouestoque", 1, true},
-        {"insert into pendplat", 1, true},
-    };
-    for (const Corte &c : cortes) {
-        const QString corte = QLatin1String(c.inicio) + u'|' + QString::number(c.vez);
-        SCOPED_TRACE(corte.toStdString());
         InstalacaoTeste inst;
         MensageiroRoteiro roteiro;
-        prepara();
-        altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
-        // the till is the child now
-        delete geral;
-        geral = nullptr;
-
-        QProcess p;
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(QLatin1String(variavel), corte);
-        p.setProcessEnvironment(ambiente);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=GravacaoVendaQueda.*")});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit)
-            << "the recording never reached the statement: " << p.readAll().toStdString();
-
-        // the next start
-        criageral();
-        logado();
-        ASSERT_EQ(flag("fechoupdv"), "NAO");
-        const int numero = flag("numerovenda").toInt();
-        if (c.gravada) {
-            // the whole sale is there, and the flag names it
-            ASSERT_GT(numero, 0);
-            EXPECT_EQ(linhasdavenda(numero), 3 + 3 + 1 + 1 + 2);
-        } else {
-            // nothing of it: neither rows nor the flag
-            EXPECT_EQ(numero, 0);
-            EXPECT_EQ(conta("fec_saidas"), 0);
-            EXPECT_EQ(conta("saidas"), 0);
-        }
-
-        // the sale screen opens with the sale still open: the half-finished one goes
-        apagavendainterrompida(numero);
-        for (const char *tabela : {"saidas", "prodnota", "fec_saidas", "fec_nota", "tipovend"})
-            EXPECT_EQ(conta(QLatin1String(tabela)), 0) << tabela;
-        EXPECT_EQ(conta("pdv where numero=77"), 4);
-        EXPECT_EQ(conta("formaspdv"), 2);
-
-        // and the sale finished again is recorded once
-        TelaVenda t = telaqueda();
-        ASSERT_TRUE(gravasaidas(t));
-        EXPECT_EQ(conta("fec_saidas"), 1);
-        EXPECT_EQ(conta("saidas where numero=" + QString::number(t.tnum)), 3);
-        EXPECT_EQ(conta("saidas"), 3);
-        EXPECT_EQ(conta("tipovend"), 2);
-        EXPECT_EQ(flag("numerovenda"), QString::number(t.tnum));
+        preparaqueda();
+        instrucoes = rodafilho(0);
+        ASSERT_GT(instrucoes, 20);
+        reinicia();
+        esperado = apoioqueda::foto();
+        saldo = apoioqueda::saldo(15);
+        // stock moved once, the balance used once, one posting
+        ASSERT_EQ(saldo, "14,70");
+        ASSERT_EQ(conta("extprod where historico<>'ESTOQUE INICIAL'"), 3);
+        ASSERT_EQ(conta("pendplat"), 1);
+        ASSERT_TRUE(roteiro.mensagens().empty());
+    }
+    for (int corte = 1; corte <= instrucoes; ++corte) {
+        SCOPED_TRACE("stopped at statement " + std::to_string(corte));
+        InstalacaoTeste inst;
+        MensageiroRoteiro roteiro;
+        preparaqueda();
+        ASSERT_EQ(rodafilho(corte), -1);
+        reinicia();
+        EXPECT_EQ(apoioqueda::diferencas(esperado, apoioqueda::foto()), "");
+        EXPECT_EQ(apoioqueda::saldo(15), saldo);
+        EXPECT_TRUE(roteiro.mensagens().empty());
+        if (HasFailure()) return;
     }
 }

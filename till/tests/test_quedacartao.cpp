@@ -7,16 +7,12 @@
 #include "paths.h"
 #include "pausa.h"
 #include "perifericostef.h"
+#include "processofilho.h"
 #include "servidorhttp.h"
 #include "uprocessatef.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 #include <atomic>
-#include <csignal>
-#include <cstdio>
-#include <sys/types.h>
 
 using namespace apoiovenda;
 
@@ -24,14 +20,6 @@ namespace {
 
 const char *variavel = "BALCORA_QUEDA_CARTAO";
 const char *marca = "CORTE-AQUI";
-
-[[noreturn]] void espera()
-{
-    std::printf("%s\n", marca);
-    std::fflush(stdout);
-    for (;;)
-        QThread::sleep(10);
-}
 
 // The terminal's form as its timers run it, polls a moment apart, until it closes.
 int rodapos(QDialog &d)
@@ -73,7 +61,7 @@ TEST(QuedaCartao, ProcessoFilho)
     login();
     int vistos = 0;
     defineganchogravacao([&](const QString &sql) {
-        if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) espera();
+        if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) esperanamarca(marca);
     });
     auto tela = abretela();
     passa(*tela, "1");
@@ -85,7 +73,7 @@ TEST(QuedaCartao, ProcessoFilho)
         QTest::keyClick(tela->tcodigopagamento, Qt::Key_Return);
         segue();
     }
-    espera();
+    esperanamarca(marca);
 }
 
 namespace {
@@ -104,26 +92,11 @@ struct Corte
 // peer holds it.
 void morre(const QString &metodo, const Corte &c, const std::function<bool()> &preso = {})
 {
-    qputenv(variavel,
-            (metodo + "|" + QLatin1String(c.padrao) + "|" + QString::number(c.vez)).toUtf8());
-    QProcess filho;
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=QuedaCartao.ProcessoFilho"});
-    qunsetenv(variavel);
-    ASSERT_TRUE(filho.waitForStarted(10000));
-    QByteArray saida;
-    QElapsedTimer relogio;
-    relogio.start();
-    const auto pronto = [&] { return saida.contains(marca) || (preso && preso()); };
-    while (!pronto() && relogio.elapsed() < 60000 && filho.state() == QProcess::Running) {
-        filho.waitForReadyRead(100);
-        saida += filho.readAll();
-    }
-    ASSERT_TRUE(pronto()) << saida.toStdString();
-    ::kill(pid_t(filho.processId()), SIGKILL);
-    filho.waitForFinished(10000);
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+    const ProcessoFilho filho =
+        matanamarca(variavel, metodo + "|" + QLatin1String(c.padrao) + "|" + QString::number(c.vez),
+                    QStringLiteral("QuedaCartao.ProcessoFilho"), marca, preso);
+    ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+    EXPECT_TRUE(filho.morto());
 }
 
 // F5 after the stop: the checks, then the next sale screen, looked at and left.

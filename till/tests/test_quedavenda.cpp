@@ -1,12 +1,14 @@
 // A till killed in the middle of a sale: a child process registers two items and is killed
 // with SIGKILL at a chosen statement of the writers (before, during and after each item's
 // write); the sale screen opened again must bring the open sale back exactly, and the next
-// item must continue it. The same for a paid sale killed while the screen finishes it: the
-// next screen finds it recorded once, or open again with nothing recorded.
+// item must continue it. The same for a paid sale killed at each statement of its close: the
+// next screen finds it recorded once, or open again with nothing of it recorded, and once
+// finished again every table it touches is as if it had never stopped.
+#include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "gravacao.h"
+#include "processofilho.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -23,10 +25,7 @@ const char *marca = "CORTE-AQUI";
 // Tells the parent where it stands and waits to be killed.
 [[noreturn]] void espera()
 {
-    std::printf("%s\n", marca);
-    std::fflush(stdout);
-    for (;;)
-        QThread::sleep(10);
+    esperanamarca(marca);
 }
 
 // The child: the sale of the demo installation the parent prepared, cut where it was told
@@ -56,62 +55,88 @@ TEST(QuedaVenda, ProcessoFilho)
 }
 
 const char *variavelfechamento = "BALCORA_QUEDA_FECHAMENTO";
+const char *marcainstrucoes = "INSTRUCOES ";
 
-// The child of the close: two items paid in cash, the screen closed with "FECHARTUDO", the
-// emission and the idle screen answered at once; cut where it was told, or stopped once the
-// close is over.
-TEST(QuedaVenda, FechamentoFilho)
+// What the close of the sale needs beyond the demo installation: sale numbers that stand out,
+// the customer's credit as a payment method (PARAM93), the customer's account with a balance,
+// the cashback platform, and the stock with the stand-in for its trigger.
+void preparafechamento()
 {
-    const QString corte = QString::fromUtf8(qgetenv(variavelfechamento));
-    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
-    const QString padrao = corte.section('|', 0, 0);
-    const int vez = corte.section('|', 1, 1).toInt();
-    MensageiroRoteiro roteiro;
+    criageral();
+    apoio::roda(QStringLiteral(
+                    "set generator GEN_SAIDAS_ID to 7000;"
+                    "update param2 set param93='True';"
+                    "insert into formas(codigo,tipo,nome_ecf,abate) "
+                    "values(3,'CREDITO DO CLIENTE','Credito','SIM');"
+                    "insert into saldocli(codigo,historico,cliente,data,valor) "
+                    "values(1,'CREDITO INICIAL',15,'2025-06-01',20);"
+                    "insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1');"),
+                [](const QString &sql) { return gravabanco(sql); });
+    delete geral;
+    geral = nullptr;
+}
+
+// The forms of the close answered at once: the emission and the idle screen.
+void respondefechamento()
+{
     definerespostamodal([](QDialog &d) {
         const QString classe = QString::fromLatin1(d.metaObject()->className());
         if (classe != QLatin1String("Tfgeranfce") && classe != QLatin1String("Tfpdv2"))
             ADD_FAILURE() << "unexpected form " << classe.toStdString();
         return 1;
     });
+}
+
+// The screen's open sale paid and closed: cash and the customer's credit, a customer of the
+// cashback platform, no traffic program.
+void fecha(Tfbalcora1 &tela)
+{
+    geral->semtrafego = true;
+    gravabanco(QStringLiteral("delete from formaspdv"));
+    gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                              "values(1,1,'DINHEIRO',30,'SIM','A')"));
+    gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                              "values(2,3,'CREDITO DO CLIENTE',16.40,'SIM','B')"));
+    tela.codigocliente = QStringLiteral("15");
+    tela.tidzulpa = 42;
+    tela.totalpago = m("46,40");
+    tela.acompanha = QStringLiteral("FECHARTUDO");
+    tela.fechatela();
+}
+
+// The child of the close: two items, then the close, cut at its statement number `vez`, or
+// stopped once the close is over after telling how many statements it ran.
+TEST(QuedaVenda, FechamentoFilho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelfechamento));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const int vez = corte.toInt();
+    MensageiroRoteiro roteiro;
+    respondefechamento();
     login();
     auto tela = abretela();
     passa(*tela, "1");
     passa(*tela, "7890000010023");
-    gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                              "values(1,1,'DINHEIRO',46.40,'SIM','A')"));
-    tela->totalpago = m("46,40");
-    tela->acompanha = QStringLiteral("FECHARTUDO");
     int vistos = 0;
-    defineganchogravacao([&](const QString &sql) {
-        if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) espera();
+    defineganchogravacao([&](const QString &) {
+        if (++vistos == vez) espera();
     });
-    tela->fechatela();
+    fecha(*tela);
+    std::printf("%s%d\n", marcainstrucoes, vistos);
     espera();
 }
 
-// Starts the child on the installation at hand and kills it at the cut.
+// Starts the child on the installation at hand and kills it at the cut; what it printed goes
+// to `impresso` when asked for.
 void morre(const QString &corte,
            const char *variavel = variavelcorte,
-           const QString &filtro = QStringLiteral("QuedaVenda.ProcessoFilho"))
+           const QString &filtro = QStringLiteral("QuedaVenda.ProcessoFilho"),
+           QByteArray *impresso = nullptr)
 {
-    qputenv(variavel, corte.toUtf8());
-    QProcess filho;
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filtro});
-    qunsetenv(variavel);
-    ASSERT_TRUE(filho.waitForStarted(10000));
-    QByteArray saida;
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!saida.contains(marca) && relogio.elapsed() < 60000 &&
-           filho.state() == QProcess::Running) {
-        filho.waitForReadyRead(200);
-        saida += filho.readAll();
-    }
-    ASSERT_TRUE(saida.contains(marca)) << saida.toStdString();
-    ::kill(pid_t(filho.processId()), SIGKILL);
-    filho.waitForFinished(10000);
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+    const ProcessoFilho filho = matanamarca(variavel, corte, filtro, marca);
+    ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+    EXPECT_TRUE(filho.morto());
+    if (impresso) *impresso = filho.impresso;
 }
 
 TEST(QuedaVenda, AKillAtAnyStatementLosesNoItemAndDuplicatesNone)
@@ -171,54 +196,74 @@ TEST(QuedaVenda, AKillAtAnyStatementLosesNoItemAndDuplicatesNone)
     }
 }
 
-TEST(QuedaVenda, AKillWhileTheSaleIsFinishedLeavesItRecordedOnceOrOpenNeverHalf)
+// The next start after the close stopped: the sale screen opened as the till opens it, and a
+// sale it finds open again finished again as the operator would. The picture of every table
+// the sale touches then.
+QStringList recomeca(bool &reaberta)
 {
-    struct Corte
+    login();
+    respondefechamento();
     {
-        const char *padrao;
-        int vez;
-        bool gravada; // false: the open sale is back on the screen
-    };
-    const Corte cortes[] = {
-        // inside the sale block: its first and its last statement
-        {"delete from saidas", 1, false},
-        {"insert into tipovend", 1, false},
-        // the block committed, the till not yet marked closed
-        {"update fec_nota set textoimposto", 1, false},
-        // the emission form marking the till closed (its first statement, the card rows, and
-        // before its commit), after it, before the last clean-up, at the end
-        {"delete from tef", 1, false},
-        {"update flags set numerovenda", 2, false},
-        {"update fec_saidas set sinctrafego='SIM' where numero=", 2, true},
-        {"delete from pdv", 1, true},
-        {"", 0, true},
-    };
-    for (const Corte &c : cortes) {
-        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        auto tela = abretela();
+        reaberta = tela->nitem > 0;
+        if (reaberta) {
+            // the whole open sale is back, nothing of it recorded
+            EXPECT_EQ(tela->nitem, 2);
+            EXPECT_EQ(tela->totalapagar, m("46,40"));
+            EXPECT_EQ(linhas("select * from fec_saidas"), 0);
+            EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+            fecha(*tela);
+        }
+    }
+    definerespostamodal({});
+    QStringList foto = apoioqueda::foto();
+    delete geral;
+    geral = nullptr;
+    return foto;
+}
+
+TEST(QuedaVenda, AKillAtAnyStatementOfTheCloseLeavesTheSaleRecordedOnceOrOpenNeverHalf)
+{
+    // the close without a stop
+    QStringList esperado;
+    int instrucoes = 0;
+    {
         apoio::Caixa caixa;
-        morre(QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez), variavelfechamento,
+        preparafechamento();
+        QByteArray saida;
+        morre(QStringLiteral("0"), variavelfechamento, QStringLiteral("QuedaVenda.FechamentoFilho"),
+              &saida);
+        if (HasFatalFailure()) return;
+        const qsizetype i = saida.indexOf(marcainstrucoes);
+        ASSERT_GE(i, 0) << saida.toStdString();
+        instrucoes = saida.mid(i + qsizetype(strlen(marcainstrucoes))).split('\n').value(0).toInt();
+        ASSERT_GT(instrucoes, 25) << saida.toStdString();
+        bool reaberta = true;
+        esperado = recomeca(reaberta);
+        ASSERT_FALSE(reaberta);
+        // one sale, its credit used once, one posting, the stock moved once
+        ASSERT_EQ(esperado.filter(QRegularExpression("^fec_saidas: numero=N ")).size(), 1);
+        ASSERT_EQ(esperado.filter(QRegularExpression("^saldocli: .*valor=-16,4 ")).size(), 1);
+        ASSERT_EQ(esperado.filter(QRegularExpression("^pendplat: ")).size(), 1);
+        ASSERT_TRUE(esperado.contains("estoque: codigo=1 codloja=1 estoque=99 balanco=NAO"));
+        ASSERT_TRUE(esperado.contains("estoque: codigo=5 codloja=1 estoque=100 balanco=NAO"));
+    }
+    int reabertas = 0;
+    for (int vez = 1; vez <= instrucoes; ++vez) {
+        SCOPED_TRACE("killed at statement " + std::to_string(vez));
+        apoio::Caixa caixa;
+        preparafechamento();
+        morre(QString::number(vez), variavelfechamento,
               QStringLiteral("QuedaVenda.FechamentoFilho"));
         if (HasFatalFailure()) return;
-
-        login();
-        {
-            auto tela = abretela();
-            EXPECT_EQ(linhas("select * from saidas"), c.gravada ? 2 : 0);
-            EXPECT_EQ(linhas("select distinct numero from saidas"), c.gravada ? 1 : 0);
-            EXPECT_EQ(linhas("select * from fec_saidas"), c.gravada ? 1 : 0);
-            EXPECT_EQ(linhas("select * from tipovend"), c.gravada ? 1 : 0);
-            // Items of a recorded sale left in pdv belong to no open sale: the screen opens
-            // empty, and they go with the next close.
-            if (!c.gravada) {
-                EXPECT_EQ(linhas("select * from pdv"), 2);
-            }
-            EXPECT_EQ(tela->nitem, c.gravada ? 0 : 2);
-            EXPECT_EQ(tela->totalapagar, c.gravada ? Money() : m("46,40"));
-            EXPECT_EQ(valor("select fechoupdv from flags"), c.gravada ? "SIM" : "NAO");
-        }
-        delete geral;
-        geral = nullptr;
+        bool reaberta = false;
+        EXPECT_EQ(apoioqueda::diferencas(esperado, recomeca(reaberta)), "");
+        reabertas += reaberta;
+        if (HasFailure()) return;
     }
+    // the cuts fell both before the till was closed over the sale and after
+    EXPECT_GT(reabertas, 0);
+    EXPECT_LT(reabertas, instrucoes);
 }
 
 } // namespace

@@ -275,8 +275,11 @@ TEST(TelaVenda, AFailedWriteLeavesGridTotalsAndFlagsAsTheyWere)
     EXPECT_EQ(valor("select observacao from pdv"), "entregar na d'Ávila");
 
     const std::string grade = linhagrade(*tela, 2);
+    const qsizetype antes = loja.caixa.textos().size();
     passa(*tela, "3");
+    // one message, the item's
     const QStringList textos = loja.caixa.textos();
+    ASSERT_EQ(textos.size(), antes + 1);
     EXPECT_TRUE(textos.last().startsWith("Não conseguiu gravar:  insert into pdv("))
         << s(textos.last());
     EXPECT_EQ(linhas("select * from pdv"), 1);

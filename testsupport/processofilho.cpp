@@ -1,0 +1,67 @@
+#include "processofilho.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+void inicia(QProcess &p, const char *variavel, const QString &valor, const QString &filtro)
+{
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QLatin1String(variavel), valor);
+    p.setProcessEnvironment(ambiente);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filtro});
+}
+
+} // namespace
+
+ProcessoFilho rodafilho(const char *variavel, const QString &valor, const QString &filtro)
+{
+    QProcess p;
+    inicia(p, variavel, valor, filtro);
+    ProcessoFilho r;
+    r.terminou = p.waitForFinished(60000);
+    r.saida = p.exitStatus();
+    r.codigo = p.exitCode();
+    r.impresso = p.readAll();
+    return r;
+}
+
+ProcessoFilho matanamarca(const char *variavel,
+                          const QString &valor,
+                          const QString &filtro,
+                          const QByteArray &marca,
+                          const std::function<bool()> &preso)
+{
+    QProcess p;
+    inicia(p, variavel, valor, filtro);
+    ProcessoFilho r;
+    if (!p.waitForStarted(10000)) return r;
+    QElapsedTimer relogio;
+    relogio.start();
+    const auto pronto = [&] { return r.impresso.contains(marca) || (preso && preso()); };
+    while (!pronto() && relogio.elapsed() < 60000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        r.impresso += p.readAll();
+    }
+    r.marcou = pronto();
+    ::kill(pid_t(p.processId()), SIGKILL);
+    r.terminou = p.waitForFinished(10000);
+    r.impresso += p.readAll();
+    r.saida = p.exitStatus();
+    r.codigo = p.exitCode();
+    return r;
+}
+
+void esperanamarca(const char *marca)
+{
+    std::printf("%s\n", marca);
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(10);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// What the kill tests of a sale share: a picture of every table a recorded sale touches (the
+// demo products' stock and its movements among them, which the database's triggers move), to
+// compare a sale finished after a stop with the same sale finished without one.
+
+#include "apoio.h"
+#include "dataset.h"
+#include "gravacao.h"
+#include "ugeral.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <map>
+#include <string>
+
+namespace apoioqueda {
+
+// The tables a sale touches: its rows under the sale number, the customer's account, the
+// cashback postings, the receivables, the stock and its movements, the till flags.
+inline const char *const tabelas[] = {"saidas",   "prodnota", "fec_saidas", "fec_nota",
+                                      "tipovend", "saldocli", "pendplat",   "receber",
+                                      "estoque",  "extprod",  "flags"};
+
+// Columns whose values change from run to run without meaning anything: row identities,
+// clock times, keys drawn from generators that a stopped attempt may have advanced.
+inline bool volatil(const QString &tabela, const QString &coluna)
+{
+    static const QStringList sempre = {"idunico", "hora", "datacaixa"};
+    static const std::map<QString, QStringList> porTabela = {
+        {"saldocli", {"codigo"}}, {"pendplat", {"id"}},       {"extprod", {"codigo"}},
+        {"prodnota", {"codigo"}}, {"tipovend", {"controle"}}, {"receber", {"codigo"}}};
+    const QString c = coluna.toLower();
+    if (sempre.contains(c)) return true;
+    const auto it = porTabela.find(tabela);
+    return it != porTabela.end() && it->second.contains(c);
+}
+
+// Every row of those tables as text, sorted, table by table, the sale numbers of the headers
+// written as "N" wherever they appear: a row left behind by a stopped attempt keeps its own
+// number and shows.
+inline QStringList foto()
+{
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select numero from fec_saidas"));
+    QString numero;
+    if (d.recordCount() == 1) numero = d.field(0).asString();
+    const QRegularExpression venda(numero.isEmpty() ? QStringLiteral("(?!)")
+                                                    : "\\b" + numero + "\\b");
+    QStringList tudo;
+    for (const char *tabela : tabelas) {
+        d.open(QStringLiteral("select * from ") + QLatin1String(tabela));
+        QStringList linhas;
+        for (d.first(); !d.eof(); d.next()) {
+            QStringList campos;
+            for (int i = 0; i < d.fieldCount(); ++i) {
+                const QString coluna = d.fieldNames()[i].toLower();
+                if (volatil(QLatin1String(tabela), coluna)) continue;
+                QString valor = d.field(i).asString();
+                valor.replace(venda, QStringLiteral("N"));
+                if (!valor.isEmpty()) campos << coluna + "=" + valor;
+            }
+            linhas << campos.join(u' ');
+        }
+        linhas.sort();
+        for (const QString &l : linhas)
+            tudo << QLatin1String(tabela) + ": " + l;
+    }
+    return tudo;
+}
+
+// What one picture has that the other has not ("-" expected, "+" found); empty when they are
+// the same.
+inline std::string diferencas(const QStringList &esperado, const QStringList &obtido)
+{
+    std::string d;
+    for (const QString &l : esperado)
+        if (esperado.count(l) > obtido.count(l)) d += "- " + l.toStdString() + "\n";
+    for (const QString &l : obtido)
+        if (obtido.count(l) > esperado.count(l)) d += "+ " + l.toStdString() + "\n";
+    return d;
+}
+
+// The customer's balance: the sum of the account's movements.
+inline std::string saldo(int cliente)
+{
+    Dataset d(&geral->conexao);
+    d.open("select sum(valor) from saldocli where cliente=" + QString::number(cliente));
+    return d.field(0).asMoney().format(2, false).toStdString();
+}
+
+} // namespace apoioqueda

@@ -1,0 +1,74 @@
+// The sale's texts on a MySQL main database. The item row is taken as the sale screen writes it
+// on the demo installation, and written to MySQL through the same writer; the sale is then
+// recorded there from that row. Each carries an apostrophe, a backslash (an escape to MySQL),
+// a "%" and characters outside Latin-1.
+#include "apoiogravacao.h"
+#include "apoiovenda.h"
+#include "roteiro.h"
+
+namespace {
+
+QString texto(const QString &sql)
+{
+    const Dataset d = apoiogravacao::le(sql);
+    return d.isEmpty() ? QStringLiteral("(nenhuma linha)") : d.field(0).asString();
+}
+
+} // namespace
+
+TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    const QString descricao = QStringLiteral("BISCOITO D'AGUA \\ 50%");
+
+    // The item row the sale screen writes for a product of that description.
+    QString linha;
+    {
+        apoiovenda::Loja loja;
+        ASSERT_TRUE(
+            gravabanco("update produtos set descricao=" + quoted(descricao) + " where codigo='1'"));
+        auto tela = apoiovenda::abretela();
+        defineganchogravacao([&](const QString &sql) {
+            if (sql.startsWith(QLatin1String("insert into pdv"))) linha = sql;
+        });
+        apoiovenda::passa(*tela, "1");
+        defineganchogravacao({});
+        // without its apostrophe, and a blank where a variant's name would follow
+        ASSERT_EQ(apoiovenda::valor("select descricao from pdv"), "BISCOITO DAGUA \\ 50% ");
+    }
+    ASSERT_FALSE(linha.isEmpty());
+
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("mysqlvenda"));
+    // and the columns the login adds
+    for (const char *lista :
+         {"login-inicio", "login-colunas", "login-codigobarra", "login-formaspdv", "login-tabelas"})
+        rodalista(QLatin1String(lista));
+    apoiogravacao::entra();
+    ASSERT_TRUE(gravacaodebloco(linha + ";\nupdate flags set fechoupdv='NAO';"))
+        << ultimafalhagravacao().toStdString() << linha.toStdString();
+    EXPECT_EQ(texto("select descricao from pdv"), "BISCOITO DAGUA \\ 50% ");
+
+    ASSERT_TRUE(
+        gravabanco("insert into formas(codigo,tipo,nome_ecf) values(1,'DINHEIRO','Dinheiro')"));
+    ASSERT_TRUE(gravabanco("insert into formaspdv(codigo,forma,nome,valor,tef) "
+                           "values(1,1,'DINHEIRO',18.9,'A')"));
+    TelaVenda t;
+    t.tnumero = apoiogravacao::le("select numero from pdv").field(0).asInteger();
+    t.tsubtotal = t.totalapagar = apoiogravacao::m("18,9");
+    t.tvendedor = 1;
+    t.observacao = QStringLiteral("RUA D'AGUA \\ 50% — 2€");
+    t.cpfgeral = QStringLiteral("C:\\DUVELA\\");
+    ASSERT_TRUE(gravasaidas(t))
+        << QStringList(roteiro.textos().begin(), roteiro.textos().end()).join(" | ").toStdString();
+    const QString n = QString::number(t.tnum);
+    // the sale's item rows blank the "%" the receipt's layout uses
+    EXPECT_EQ(texto("select descricao from saidas where numero=" + n), "BISCOITO DAGUA \\ 50  ");
+    EXPECT_EQ(texto("select descricao from prodnota where numero=" + n), "BISCOITO DAGUA \\ 50  ");
+    EXPECT_EQ(texto("select observacao from fec_saidas where numero=" + n), t.observacao);
+    EXPECT_EQ(texto("select cnpj_cpf from fec_saidas where numero=" + n), t.cpfgeral);
+    EXPECT_EQ(texto("select observacao from fec_nota where numero=" + n), t.observacao);
+    EXPECT_TRUE(roteiro.mensagens().empty())
+        << QStringList(roteiro.textos().begin(), roteiro.textos().end()).join(" | ").toStdString();
+}
