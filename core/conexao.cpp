@@ -72,10 +72,7 @@ QString formadaconsulta(const QString &sql)
     return forma.replace(valor, QStringLiteral("\\1?"));
 }
 
-QString chaveParam(const QString &chave)
-{
-    return chave.trimmed().toLower();
-}
+QString chaveParam(const QString &chave) { return chave.trimmed().toLower(); }
 
 QString erroTexto(const QSqlError &e)
 {
@@ -95,8 +92,7 @@ QString nomeBancoFirebird(const QString &database)
 
 } // namespace
 
-TConexao::TConexao(const QString &nome)
-    : m_nome(nome)
+TConexao::TConexao(const QString &nome) : m_nome(nome)
 {
     static std::atomic<int> seq{0};
     m_qtNome = QStringLiteral("%1#%2").arg(nome).arg(++seq);
@@ -108,10 +104,7 @@ TConexao::~TConexao()
     QSqlDatabase::removeDatabase(m_qtNome);
 }
 
-QString TConexao::param(const QString &chave) const
-{
-    return m_params.value(chaveParam(chave));
-}
+QString TConexao::param(const QString &chave) const { return m_params.value(chaveParam(chave)); }
 
 void TConexao::setParam(const QString &chave, const QString &valor)
 {
@@ -133,8 +126,7 @@ void TConexao::conecta()
     if (QSqlDatabase::contains(m_qtNome)) QSqlDatabase::removeDatabase(m_qtNome);
     QSqlDatabase db = QSqlDatabase::addDatabase(m_mysql ? "QMYSQL" : "QIBASE", m_qtNome);
     if (!db.isValid())
-        throw ErroBanco(QStringLiteral("Driver de banco indisponível: ") +
-                        (m_mysql ? "MySQL" : "Firebird"));
+        throw ErroBanco(QStringLiteral("Driver de banco indisponível: ") + (m_mysql ? "MySQL" : "Firebird"));
 
     db.setUserName(param("User_name"));
     db.setPassword(param("Password"));

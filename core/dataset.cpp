@@ -18,19 +18,15 @@ QString Campo::asString() const
 {
     if (m_valor.isNull()) return {};
     switch (m_valor.typeId()) {
-    case QMetaType::QDate:
-        return m_valor.toDate().toString("dd/MM/yyyy");
-    case QMetaType::QDateTime:
-        return m_valor.toDateTime().toString("dd/MM/yyyy hh:mm:ss");
-    case QMetaType::QTime:
-        return m_valor.toTime().toString("hh:mm:ss");
+    case QMetaType::QDate: return m_valor.toDate().toString("dd/MM/yyyy");
+    case QMetaType::QDateTime: return m_valor.toDateTime().toString("dd/MM/yyyy hh:mm:ss");
+    case QMetaType::QTime: return m_valor.toTime().toString("hh:mm:ss");
     case QMetaType::Double:
     case QMetaType::Float: {
         QString t = QString::number(m_valor.toDouble(), 'g', 15);
         return t.replace('.', ',');
     }
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(m_valor.toByteArray());
+    case QMetaType::QByteArray: return QString::fromUtf8(m_valor.toByteArray());
     default:
         if (m_valor.canConvert<Money>() && m_valor.typeId() == qMetaTypeId<Money>())
             return m_valor.value<Money>().format(4, false);
@@ -38,18 +34,14 @@ QString Campo::asString() const
     }
 }
 
-int Campo::asInteger() const
-{
-    return int(asLargeInt());
-}
+int Campo::asInteger() const { return int(asLargeInt()); }
 
 qint64 Campo::asLargeInt() const
 {
     if (m_valor.isNull()) return 0;
     switch (m_valor.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return qint64(std::trunc(m_valor.toDouble()));
+    case QMetaType::Float: return qint64(std::trunc(m_valor.toDouble()));
     case QMetaType::QString: {
         bool ok = false;
         const qint64 v = m_valor.toString().trimmed().toLongLong(&ok);
@@ -57,8 +49,7 @@ qint64 Campo::asLargeInt() const
         return asMoney().truncated(0).raw() / Money::Scale;
     }
     default:
-        if (m_valor.typeId() == qMetaTypeId<Money>())
-            return m_valor.value<Money>().raw() / Money::Scale;
+        if (m_valor.typeId() == qMetaTypeId<Money>()) return m_valor.value<Money>().raw() / Money::Scale;
         return m_valor.toLongLong();
     }
 }
@@ -68,15 +59,13 @@ Money Campo::asMoney() const
     if (m_valor.isNull()) return {};
     switch (m_valor.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return Money::fromDouble(m_valor.toDouble());
+    case QMetaType::Float: return Money::fromDouble(m_valor.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return Money::fromUnits(m_valor.toLongLong());
+    case QMetaType::UShort: return Money::fromUnits(m_valor.toLongLong());
     case QMetaType::QString:
     case QMetaType::QByteArray: {
         // The Firebird driver gives exact NUMERIC text, but in exponent form for tiny values
@@ -133,10 +122,7 @@ bool Campo::asBoolean() const
 
 // ---- Dataset ----
 
-Dataset::Dataset(TConexao *conexao, QString nome)
-    : m_nome(std::move(nome))
-    , m_conexao(conexao)
-{}
+Dataset::Dataset(TConexao *conexao, QString nome) : m_nome(std::move(nome)), m_conexao(conexao) {}
 
 void Dataset::open(const QString &sql)
 {
@@ -247,10 +233,7 @@ void Dataset::createDataSet(const QStringList &campos)
     m_estado = Estado::Navegando;
 }
 
-bool Dataset::eof() const
-{
-    return m_linhas.empty() || m_eofApos;
-}
+bool Dataset::eof() const { return m_linhas.empty() || m_eofApos; }
 
 void Dataset::first()
 {
@@ -272,10 +255,8 @@ void Dataset::next()
 void Dataset::prior()
 {
     m_eofApos = false;
-    if (m_atual > 0)
-        --m_atual;
-    else
-        m_bof = true;
+    if (m_atual > 0) --m_atual;
+    else m_bof = true;
 }
 
 void Dataset::last()
@@ -318,8 +299,7 @@ int Dataset::indiceCampo(const QString &campo) const
 void Dataset::exigeAtivo() const
 {
     if (m_estado == Estado::Fechado)
-        throw ErroBanco(
-            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(m_nome));
+        throw ErroBanco(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(m_nome));
 }
 
 Campo Dataset::field(int indice) const
@@ -358,8 +338,7 @@ void Dataset::edit()
 {
     exigeAtivo();
     if (m_estado != Estado::Navegando) return;
-    if (m_linhas.empty())
-        throw ErroBanco(QStringLiteral("%1: Cannot modify an empty dataset").arg(m_nome));
+    if (m_linhas.empty()) throw ErroBanco(QStringLiteral("%1: Cannot modify an empty dataset").arg(m_nome));
     m_buffer = m_linhas[size_t(m_atual)];
     m_estado = Estado::Editando;
 }
@@ -416,26 +395,19 @@ QString literal(const QVariant &v, bool mysql)
     if (v.isNull()) return QStringLiteral("null");
     if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().toSql();
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? "1" : "0";
+    case QMetaType::Bool: return v.toBool() ? "1" : "0";
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return v.toString();
+    case QMetaType::UShort: return v.toString();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return Money::fromDouble(v.toDouble()).toSql();
-    case QMetaType::QDate:
-        return quoted(v.toDate().toString("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return quoted(v.toDateTime().toString("yyyy-MM-dd hh:mm:ss"));
-    case QMetaType::QTime:
-        return quoted(v.toTime().toString("hh:mm:ss"));
-    default:
-        return literaltexto(v.toString(), mysql);
+    case QMetaType::Float: return Money::fromDouble(v.toDouble()).toSql();
+    case QMetaType::QDate: return quoted(v.toDate().toString("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return quoted(v.toDateTime().toString("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::QTime: return quoted(v.toTime().toString("hh:mm:ss"));
+    default: return literaltexto(v.toString(), mysql);
     }
 }
 
@@ -458,12 +430,10 @@ void Dataset::gravaLinha(const std::vector<QVariant> &linha, const std::vector<Q
     }
     if (m_chaves.isEmpty()) {
         const QSqlIndex pk = m_conexao->banco().primaryIndex(m_tabela);
-        for (int i = 0; i < pk.count(); ++i)
-            m_chaves << pk.fieldName(i);
+        for (int i = 0; i < pk.count(); ++i) m_chaves << pk.fieldName(i);
     }
     if (m_chaves.isEmpty())
-        throw ErroBanco(
-            QStringLiteral("%1: a tabela %2 não tem chave para alteração").arg(m_nome, m_tabela));
+        throw ErroBanco(QStringLiteral("%1: a tabela %2 não tem chave para alteração").arg(m_nome, m_tabela));
     QStringList sets, onde;
     for (int i = 0; i < m_campos.size(); ++i)
         if (linha[size_t(i)] != (*antiga)[size_t(i)])
@@ -487,12 +457,10 @@ void Dataset::deleteRow()
     if (!m_tabela.isEmpty() && m_conexao) {
         if (m_chaves.isEmpty()) {
             const QSqlIndex pk = m_conexao->banco().primaryIndex(m_tabela);
-            for (int i = 0; i < pk.count(); ++i)
-                m_chaves << pk.fieldName(i);
+            for (int i = 0; i < pk.count(); ++i) m_chaves << pk.fieldName(i);
         }
         if (m_chaves.isEmpty())
-            throw ErroBanco(QStringLiteral("%1: a tabela %2 não tem chave para exclusão")
-                                .arg(m_nome, m_tabela));
+            throw ErroBanco(QStringLiteral("%1: a tabela %2 não tem chave para exclusão").arg(m_nome, m_tabela));
         QStringList onde;
         for (const QString &k : m_chaves) {
             const int c = indiceCampo(k);
@@ -500,8 +468,7 @@ void Dataset::deleteRow()
             const QVariant &v = m_linhas[size_t(m_atual)][size_t(c)];
             onde << (v.isNull() ? k + " is null" : k + "=" + literal(v, m_conexao->ehMySql()));
         }
-        m_conexao->executa(
-            QStringLiteral("delete from %1 where %2").arg(m_tabela, onde.join(" and ")));
+        m_conexao->executa(QStringLiteral("delete from %1 where %2").arg(m_tabela, onde.join(" and ")));
     }
     m_linhas.erase(m_linhas.begin() + m_atual);
     if (m_atual >= int(m_linhas.size())) m_atual = std::max(0, int(m_linhas.size()) - 1);
@@ -515,8 +482,7 @@ QString tabeladasql(const QString &sql)
     const auto m = re.match(sql);
     if (!m.hasMatch()) return {};
     // A join or a sub-select names more than one table: such a dataset writes nowhere.
-    static const QRegularExpression join(R"(\bjoin\b|\(\s*select\b)",
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression join(R"(\bjoin\b|\(\s*select\b)", QRegularExpression::CaseInsensitiveOption);
     if (join.match(sql).hasMatch()) return {};
     return m.captured(1).toLower();
 }

@@ -29,7 +29,8 @@ QString textofalha(const std::exception &e)
 // called while somebody else's transaction is open on the connection runs nothing: its
 // commit would be theirs to give. The refusal goes to the error log, since only a mistake in
 // the program gets there.
-template<class F> QString natransacao(TConexao &c, F &&trabalho)
+template<class F>
+QString natransacao(TConexao &c, F &&trabalho)
 {
     try {
         c.iniciaTransacao();
@@ -96,10 +97,7 @@ void defineganchogravacao(GanchoGravacao g)
     TConexao::defineGancho(std::move(g));
 }
 
-QString ultimafalhagravacao()
-{
-    return ultimaFalha;
-}
+QString ultimafalhagravacao() { return ultimaFalha; }
 
 namespace {
 
@@ -118,8 +116,7 @@ QString palavrasmysql(QString saida)
         {"ascending", "asc"},
         {"trunc(", "truncate("},
     };
-    for (const auto &[de, para] : trocas)
-        saida.replace(QLatin1String(de), QLatin1String(para));
+    for (const auto &[de, para] : trocas) saida.replace(QLatin1String(de), QLatin1String(para));
     return saida;
 }
 

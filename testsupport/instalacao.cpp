@@ -48,13 +48,10 @@ QString cifra(const QString &texto)
     return c.TextToCriptoHex(texto);
 }
 
-InstalacaoTeste::InstalacaoTeste()
-    : InstalacaoTeste(Opcoes{})
-{}
+InstalacaoTeste::InstalacaoTeste() : InstalacaoTeste(Opcoes{}) {}
 
 InstalacaoTeste::InstalacaoTeste(Opcoes opcoes)
-    : m_anterior(qgetenv("DUVELA_DIR"))
-    , m_tinhaAnterior(qEnvironmentVariableIsSet("DUVELA_DIR"))
+    : m_anterior(qgetenv("DUVELA_DIR")), m_tinhaAnterior(qEnvironmentVariableIsSet("DUVELA_DIR"))
 {
     if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
     qputenv("DUVELA_DIR", m_dir.path().toUtf8());
@@ -68,24 +65,18 @@ InstalacaoTeste::~InstalacaoTeste()
 {
     delete geral;
     geral = nullptr;
-    if (m_tinhaAnterior)
-        qputenv("DUVELA_DIR", m_anterior);
-    else
-        qunsetenv("DUVELA_DIR");
+    if (m_tinhaAnterior) qputenv("DUVELA_DIR", m_anterior);
+    else qunsetenv("DUVELA_DIR");
 }
 
 void InstalacaoTeste::escreve(const QString &nome, const QString &conteudo) const
 {
     QFile f(arquivo(nome));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
     f.write(conteudo.toUtf8());
 }
 
-bool ServidorMysql::disponivel()
-{
-    return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT");
-}
+bool ServidorMysql::disponivel() { return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT"); }
 
 ServidorMysql ServidorMysql::doAmbiente()
 {

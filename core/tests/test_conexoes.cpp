@@ -41,12 +41,7 @@ TEST(Tgeral, Creation)
 
 TEST(Tgeral, CreationReadsTheMachineFiles)
 {
-    struct Caso
-    {
-        QString pdvini;
-        int tipoconexaopdv;
-        QString urlapitvenda;
-    };
+    struct Caso { QString pdvini; int tipoconexaopdv; QString urlapitvenda; };
     const Caso casos[] = {
         {"servidor:/dados/duvel.fdb", 1, ""},
         {"( )[x]\r\nhttp://127.0.0.1:8080", 1, "http://127.0.0.1:8080/TVendas"},
@@ -77,37 +72,24 @@ TEST(Conexoes, ServerConnectionFromEachFormOfPdvIni)
     };
     const QString adm = senhaadministrador();
     const std::vector<Caso> casos = {
-        {"plain firebird path",
-         [] { return QString("srv:/dados/duvel.fdb"); },
-         {{"DriverID", "FB"},
-          {"Database", "srv:/dados/duvel.fdb"},
-          {"Password", adm},
-          {"User_name", "SYSDBA"}},
+        {"plain firebird path", [] { return QString("srv:/dados/duvel.fdb"); },
+         {{"DriverID", "FB"}, {"Database", "srv:/dados/duvel.fdb"}, {"Password", adm}, {"User_name", "SYSDBA"}},
          "firebird"},
         {"enciphered firebird path",
          [] { return cifra("srv:/dados/duvel.fdb") + " {" + cifra("segredo") + "}"; },
          {{"DriverID", "FB"}, {"Database", "srv:/dados/duvel.fdb"}, {"Password", "segredo"}},
          "firebird"},
-        {"mysql",
-         [] {
-             return "|" + cifra("loja") + "|(" + cifra(" 127.0.0.1 ") + ")[" + cifra("central") +
-                    "]{" + cifra("pw") + "}#" + cifra("3399") + "#";
+        {"mysql", [] {
+             return "|" + cifra("loja") + "|(" + cifra(" 127.0.0.1 ") + ")[" + cifra("central") + "]{" +
+                    cifra("pw") + "}#" + cifra("3399") + "#";
          },
-         {{"DriverID", "MySQL"},
-          {"Server", "127.0.0.1"},
-          {"Database", "central"},
-          {"User_name", "loja"},
-          {"Password", "pw"},
-          {"Port", "3399"}},
+         {{"DriverID", "MySQL"}, {"Server", "127.0.0.1"}, {"Database", "central"}, {"User_name", "loja"},
+          {"Password", "pw"}, {"Port", "3399"}},
          "mysql"},
-        {"mysql without port",
-         [] { return "(" + cifra("h") + ")[" + cifra("d") + "]##"; },
-         {{"DriverID", "MySQL"}, {"Port", "3306"}, {"Server", "h"}},
-         "mysql"},
-        {"blank server marks",
-         [] { return QString("( ) c:\\duvela\\duvel.fdb"); },
-         {{"DriverID", "FB"}, {"Database", "( ) c:\\duvela\\duvel.fdb"}},
-         "firebird"},
+        {"mysql without port", [] { return "(" + cifra("h") + ")[" + cifra("d") + "]##"; },
+         {{"DriverID", "MySQL"}, {"Port", "3306"}, {"Server", "h"}}, "mysql"},
+        {"blank server marks", [] { return QString("( ) c:\\duvela\\duvel.fdb"); },
+         {{"DriverID", "FB"}, {"Database", "( ) c:\\duvela\\duvel.fdb"}}, "firebird"},
     };
     for (const auto &c : casos) {
         InstalacaoTeste inst;
@@ -116,8 +98,7 @@ TEST(Conexoes, ServerConnectionFromEachFormOfPdvIni)
         TConexao alvo("pdv");
         geral->pdvBeforeConnect(alvo);
         for (auto it = c.esperado.cbegin(); it != c.esperado.cend(); ++it)
-            EXPECT_EQ(alvo.param(it.key()), it.value())
-                << c.nome.toStdString() << " " << it.key().toStdString();
+            EXPECT_EQ(alvo.param(it.key()), it.value()) << c.nome.toStdString() << " " << it.key().toStdString();
         EXPECT_EQ(geral->tipodoservidor, c.tipodoservidor) << c.nome.toStdString();
         if (c.tipodoservidor == "firebird")
             EXPECT_EQ(geral->cripto.CriptoHexToText(geral->apontamento), linha);
@@ -173,12 +154,7 @@ TEST(Conexoes, MainConnection)
 
 TEST(Conexoes, FiscalXmlDatabase)
 {
-    struct Caso
-    {
-        QString nfepastaremota;
-        QString banco;
-        QString senha;
-    };
+    struct Caso { QString nfepastaremota; QString banco; QString senha; };
     const Caso casos[] = {
         {"banco", "c:\\duvela\\notas.fdb", senhaadministrador()},
         {"S3", "c:\\duvela\\notas.fdb", senhaadministrador()},
@@ -235,11 +211,9 @@ TEST(Conexoes, MySqlServerThroughPdvIni)
     s.criabanco("pdvini");
     FormularioFalso inicio;
     InstalacaoTeste inst;
-    inst.escreve("pdv.ini", "(" + cifra(s.host) + ")[" + cifra("pdvini") + "]|" + cifra(s.usuario) +
-                                "|{" + cifra(s.senha) + "}#" + cifra(QString::number(s.porta)) +
-                                "#\r\n");
-    ASSERT_TRUE(gravaservidor(
-        "create table ENVREC (numero integer auto_increment primary key, p varchar(40))"));
+    inst.escreve("pdv.ini", "(" + cifra(s.host) + ")[" + cifra("pdvini") + "]|" + cifra(s.usuario) + "|{" +
+                                cifra(s.senha) + "}#" + cifra(QString::number(s.porta)) + "#\r\n");
+    ASSERT_TRUE(gravaservidor("create table ENVREC (numero integer auto_increment primary key, p varchar(40))"));
     geral->tipobancodedados = 2;
     // The words are never translated, but the literal arrives as written: the writer doubles
     // its backslash for MySQL, which reads one as an escape.
@@ -257,19 +231,16 @@ TEST(Conexoes, MySqlMainConnectionGetsTranslatedText)
     InstalacaoTeste inst;
     ServidorMysql::doAmbiente().aponta(geral->conexao, "principal");
     geral->tipobancodedados = 2;
-    ASSERT_TRUE(gravabanco(
-        "create table t (x integer, v double precision, w DOUBLE PRECISION, p varchar(30))"));
+    ASSERT_TRUE(gravabanco("create table t (x integer, v double precision, w DOUBLE PRECISION, p varchar(30))"));
     ASSERT_TRUE(gravabanco("insert into t values (iif(1>0,5,0), 1.5, 2.5, 'c:\\duvela')"));
     Dataset d(&geral->conexao);
     d.open("select x, v, p from t");
     EXPECT_EQ(d["x"].asInteger(), 5);
     EXPECT_EQ(d["v"].asMoney(), Money::fromRaw(15000));
     EXPECT_EQ(d["p"].asString(), "c:\\duvela");
-    d.open(
-        "select lower(column_name) as c, lower(column_type) as t from information_schema.columns "
-        "where table_schema='principal' and table_name='t' order by ordinal_position");
+    d.open("select lower(column_name) as c, lower(column_type) as t from information_schema.columns "
+           "where table_schema='principal' and table_name='t' order by ordinal_position");
     QStringList tipos;
-    for (d.first(); !d.eof(); d.next())
-        tipos << d["c"].asString() + " " + d["t"].asString();
+    for (d.first(); !d.eof(); d.next()) tipos << d["c"].asString() + " " + d["t"].asString();
     EXPECT_EQ(tipos, QStringList({"x int(11)", "v decimal(15,4)", "w double", "p varchar(30)"}));
 }

@@ -10,8 +10,7 @@
 TEST(Dataset, AmountsReadBackExactly)
 {
     InstalacaoTeste inst;
-    ASSERT_TRUE(
-        gravabanco("create table v (n numeric(18,4), a double precision, b double precision)"));
+    ASSERT_TRUE(gravabanco("create table v (n numeric(18,4), a double precision, b double precision)"));
     ASSERT_TRUE(gravabanco("insert into v values (987654321.1234, 0.1, 0.2)"));
     ASSERT_TRUE(gravabanco("insert into v values (-0.0001, 0, 0)"));
     Dataset d(&geral->conexao);
@@ -161,8 +160,7 @@ TEST(Dataset, RowSetsReadOnDemandWithoutHoldingTheStatement)
     InstalacaoTeste inst;
     ASSERT_TRUE(gravabanco("create table t (x integer)"));
     QString bloco;
-    for (int i = 1; i <= 25; ++i)
-        bloco += QStringLiteral("insert into t values (%1);").arg(i);
+    for (int i = 1; i <= 25; ++i) bloco += QStringLiteral("insert into t values (%1);").arg(i);
     ASSERT_TRUE(gravacaodebloco(bloco));
     Dataset d(&geral->conexao);
     d.setRowsetSize(10);

@@ -22,18 +22,16 @@ int conta(const QString &sql)
 TEST(Traducao, MySqlDialectRewritesOnlyTheLowerCaseFirebirdSpellings)
 {
     InstalacaoTeste inst;
-    const QString firebird =
-        "select iif(x>0,1,0) as n, cast(v as numeric(15,2)), cast(w as integer), "
-        "cast(f as float), IIF(y,1,0) from t where p='c:\\duvela\\a' "
-        "order by trunc(z) descending";
+    const QString firebird = "select iif(x>0,1,0) as n, cast(v as numeric(15,2)), cast(w as integer), "
+                             "cast(f as float), IIF(y,1,0) from t where p='c:\\duvela\\a' "
+                             "order by trunc(z) descending";
     geral->tipobancodedados = 2;
     EXPECT_EQ(traduzsql(firebird).toStdString(),
               "select if(x>0,1,0) as n, cast(v as decimal(15,2)), cast(w as unsigned), "
               "cast(f as decimal(15,4)), IIF(y,1,0) from t where p='c:\\\\duvela\\\\a' "
               "order by truncate(z) desc");
-    EXPECT_EQ(
-        traduzsql("alter table t add v double precision, add w DOUBLE PRECISION").toStdString(),
-        "alter table t add v decimal(15,4), add w DOUBLE PRECISION");
+    EXPECT_EQ(traduzsql("alter table t add v double precision, add w DOUBLE PRECISION").toStdString(),
+              "alter table t add v decimal(15,4), add w DOUBLE PRECISION");
     EXPECT_EQ(traduzsql("order by a ascending").toStdString(), "order by a asc");
     geral->tipobancodedados = 1;
     EXPECT_EQ(traduzsql(firebird), firebird);
@@ -45,7 +43,7 @@ TEST(Gravabanco, CommitsAndFailsQuietly)
     MensageiroRoteiro roteiro;
     ASSERT_TRUE(gravabanco("create table t (x integer primary key)"));
     ASSERT_TRUE(gravabanco("insert into t values (1)"));
-    EXPECT_FALSE(gravabanco("insert into t values (1)")); // duplicate key
+    EXPECT_FALSE(gravabanco("insert into t values (1)"));  // duplicate key
     EXPECT_FALSE(gravabanco("insert into nada values (1)"));
     EXPECT_EQ(conta("select count(*) from t"), 1);
     EXPECT_TRUE(roteiro.mensagens().empty());
@@ -76,8 +74,7 @@ TEST(Gravacaodebloco, AllOrNothingWithOneWarning)
     EXPECT_EQ(conta("select count(*) from t"), 0);
     ASSERT_EQ(roteiro.mensagens().size(), 1u);
     EXPECT_TRUE(roteiro.mensagens()[0].texto.startsWith("Erro na função gravação de bloco: "));
-    EXPECT_GT(roteiro.mensagens()[0].texto.size(),
-              QString("Erro na função gravação de bloco: ").size());
+    EXPECT_GT(roteiro.mensagens()[0].texto.size(), QString("Erro na função gravação de bloco: ").size());
 
     EXPECT_TRUE(gravacaodebloco("insert into t values (1);\ninsert into t values (2);"));
     EXPECT_EQ(conta("select count(*) from t"), 2);
@@ -194,11 +191,7 @@ TEST(Executatrafego, WritesToTheTrafficDatabase)
 
 TEST(Dividescript, StatementBoundaries)
 {
-    struct Caso
-    {
-        QString script;
-        QStringList esperado;
-    };
+    struct Caso { QString script; QStringList esperado; };
     const Caso casos[] = {
         {"a;b; ;c", {"a", "b", "c"}},
         {"insert into t values ('x;y');b", {"insert into t values ('x;y')", "b"}},
@@ -207,12 +200,10 @@ TEST(Dividescript, StatementBoundaries)
          {"create procedure p as begin x=1; begin y=2; end end", "z"}},
         {"select case when a then 1 end from t;b", {"select case when a then 1 end from t", "b"}},
         {"create trigger t before insert on x for each row begin if a then set b=1; end if; end;c",
-         {"create trigger t before insert on x for each row begin if a then set b=1; end if; end",
-          "c"}},
+         {"create trigger t before insert on x for each row begin if a then set b=1; end if; end", "c"}},
         {"SET TERM ^ ;\ncreate procedure p as begin x=1; end^\nSET TERM ; ^\nz;w",
          {"create procedure p as begin x=1; end", "z", "w"}},
         {"a -- c;d\n;b /* e;f */", {"a -- c;d", "b /* e;f */"}},
     };
-    for (const auto &c : casos)
-        EXPECT_EQ(dividescript(c.script), c.esperado) << c.script.toStdString();
+    for (const auto &c : casos) EXPECT_EQ(dividescript(c.script), c.esperado) << c.script.toStdString();
 }

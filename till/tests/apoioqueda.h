@@ -27,9 +27,12 @@ inline const char *const tabelas[] = {"saidas",   "prodnota", "fec_saidas", "fec
 inline bool volatil(const QString &tabela, const QString &coluna)
 {
     static const QStringList sempre = {"idunico", "hora", "datacaixa"};
-    static const std::map<QString, QStringList> porTabela = {
-        {"saldocli", {"codigo"}}, {"pendplat", {"id"}},       {"extprod", {"codigo"}},
-        {"prodnota", {"codigo"}}, {"tipovend", {"controle"}}, {"receber", {"codigo"}}};
+    static const std::map<QString, QStringList> porTabela = {{"saldocli", {"codigo"}},
+                                                             {"pendplat", {"id"}},
+                                                             {"extprod", {"codigo"}},
+                                                             {"prodnota", {"codigo"}},
+                                                             {"tipovend", {"controle"}},
+                                                             {"receber", {"codigo"}}};
     const QString c = coluna.toLower();
     if (sempre.contains(c)) return true;
     const auto it = porTabela.find(tabela);

@@ -231,45 +231,12 @@ TEST_F(GravacaoVenda, DiscountSharesIcmsPisAndCofins)
     };
     const Caso casos[] = {
         // 10,00 over 85,30: 11,7233 % of each item
-        {"75,3",
-         "11,7233",
-         "33,3686",
-         "6,0063",
-         "24,2761",
-         "4,3697",
-         "17,6553",
-         "0",
-         "57,6447",
-         "10,376",
-         {"4,4314", "3,2239", "2,3447"},
-         {"4,43", "3,22", "2,35"},
-         "33,37",
-         "0,6674",
-         "2,5361",
-         "24,28",
-         "57,65",
-         "1,153",
-         "4,3814"},
+        {"75,3", "11,7233", "33,3686", "6,0063", "24,2761", "4,3697", "17,6553", "0", "57,6447",
+         "10,376", {"4,4314", "3,2239", "2,3447"}, {"4,43", "3,22", "2,35"}, "33,37", "0,6674",
+         "2,5361", "24,28", "57,65", "1,153", "4,3814"},
         // nothing left to pay: everything was discount
-        {"0",
-         "100",
-         "0",
-         "0",
-         "0",
-         "0",
-         "0",
-         "0",
-         "0",
-         "0",
-         {"37,8", "27,5", "20"},
-         {"37,8", "27,5", "20"},
-         "0",
-         "0",
-         "0",
-         "0",
-         "0",
-         "0",
-         "0"},
+        {"0", "100", "0", "0", "0", "0", "0", "0", "0", "0", {"37,8", "27,5", "20"},
+         {"37,8", "27,5", "20"}, "0", "0", "0", "0", "0", "0", "0"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.apagar);
@@ -336,15 +303,14 @@ TEST_F(GravacaoVenda, AuditLineAfterTheBlockAndTheStockMarkerWithTheClose)
     fecha(t.tnum);
     EXPECT_EQ(s(cabecalho("fec_saidas", t.tnum), "processouestoque"), "SIM");
     EXPECT_EQ(v(le(estoque1), "estoque"), antes - m("2"));
-    const QString movimentos =
-        "select * from extprod where numerovenda=" + QString::number(t.tnum) + " order by codigo";
+    const QString movimentos = "select * from extprod where numerovenda=" +
+                               QString::number(t.tnum) + " order by codigo";
     const Dataset mov = le(movimentos);
     ASSERT_EQ(mov.recordCount(), 3);
     EXPECT_EQ(s(mov, "historico"), "SAIDA");
     EXPECT_EQ(v(mov, "saldo"), antes - m("2"));
-    const Dataset servico =
-        le("select * from extprod where numerovenda=" + QString::number(t.tnum) +
-           " and codigo_produto='6'");
+    const Dataset servico = le("select * from extprod where numerovenda=" +
+                               QString::number(t.tnum) + " and codigo_produto='6'");
     EXPECT_EQ(s(servico, "historico"), "SERVICO NAO BAIXA ESTOQUE");
     EXPECT_EQ(s(servico, "atualizouestoque"), "NAO");
     const Dataset flags = le("select * from flags");

@@ -36,7 +36,6 @@ int linhacom(const Tfbalcora1 &tela, const QString &texto)
     return -1;
 }
 
-
 TEST(Pagamento, CashAboveTheAmountDueWritesSumAndChangeAndClosesTheSale)
 {
     Pagamento loja;
