@@ -10,11 +10,13 @@
 void gravaflagfechamento(const QString &valor);
 
 // The statements that close the till over recorded sale `numero`, each ending in ";", for one
-// block: flags.numerovenda "0", flags.fechoupdv "SIM" and, on a till without the traffic
-// program (geral->semtrafego), the sale's stock marker: fec_saidas.processouestoque "NAO"
-// while it is empty, which the database's stock trigger turns into the sale's stock movement
-// (and into "SIM"). Until they commit, the next start removes the sale and reopens it; once
-// they have, the sale stays, its stock moved once. Run again they change nothing.
+// block: the sale's card rows gone from tef (those of the POS terminal and the dedicated
+// driver, and the dial-up ones confirmed), flags.numerovenda "0", flags.fechoupdv "SIM" and, on
+// a till without the traffic program (geral->semtrafego), the sale's stock marker:
+// fec_saidas.processouestoque "NAO" while it is empty, which the database's stock trigger turns
+// into the sale's stock movement (and into "SIM"). Until they commit, the next start removes
+// the sale and reopens it, and cancels or reverses its cards; once they have, the sale stays,
+// its stock moved once, its cards its own. Run again they change nothing.
 QStringList instrucoesfechamento(int numero);
 
 // The column's value (as text) in the first row of flags; `valor` stays as it was when the

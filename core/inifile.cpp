@@ -1,5 +1,7 @@
 #include "inifile.h"
 
+#include "linhastexto.h"
+
 #include "paths.h"
 
 #include <QFile>
@@ -66,22 +68,6 @@ Decoded decode(const QByteArray &bytes)
     return d;
 }
 
-// Lines ended by CRLF, LF or a lone CR; a final line end opens no empty line.
-QStringList splitLines(const QString &text, int maxLines = -1)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size() && (maxLines < 0 || lines.size() < maxLines); ++i) {
-        const QChar c = text[i];
-        if (c != u'\n' && c != u'\r') continue;
-        lines << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size() && (maxLines < 0 || lines.size() < maxLines)) lines << text.mid(start);
-    return lines;
-}
-
 std::optional<QByteArray> readAll(const QString &path)
 {
     QFile file(caminho(path));
@@ -141,7 +127,7 @@ void IniFile::load() const
     const Decoded d = decode(*bytes);
     m_cp1252 = d.cp1252;
     m_bom = d.bom;
-    for (const QString &line : splitLines(d.text)) {
+    for (const QString &line : dividelinhas(d.text)) {
         if (auto name = sectionName(line)) {
             m_sections.push_back({*name, {}});
             continue;
@@ -316,7 +302,7 @@ bool IniFile::deleteKey(const QString &section, const QString &key)
 QStringList lelinhas(const QString &path, int maxLines)
 {
     const auto bytes = readAll(path);
-    return bytes ? splitLines(decode(*bytes).text, maxLines) : QStringList();
+    return bytes ? dividelinhas(decode(*bytes).text, maxLines) : QStringList();
 }
 
 QString primeiralinha(const QString &path)

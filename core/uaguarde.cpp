@@ -311,3 +311,26 @@ void executacomaguarde(const QString &titulo,
 }
 
 void mostraaguarde(const QString &, const QString &, int) {}
+
+// ---- JanelaAguarde ----
+
+JanelaAguarde::JanelaAguarde(const QString &texto)
+    : m_janela(new Taguarde)
+{
+    m_janela->setTexto(texto);
+}
+
+JanelaAguarde::~JanelaAguarde()
+{
+    delete m_janela.data();
+}
+
+void JanelaAguarde::esconde()
+{
+    if (m_janela) m_janela->hide();
+}
+
+void JanelaAguarde::mostra()
+{
+    if (m_janela) m_janela->show();
+}

@@ -66,6 +66,23 @@ protected:
 extern QPointer<Taguarde> aguarde;
 extern QPointer<Taguarde1> aguarde1;
 
+// A shared wait window for the length of a block; the window goes away with the block, or
+// before when somebody else closes it.
+class JanelaAguarde
+{
+public:
+    explicit JanelaAguarde(const QString &texto);
+    ~JanelaAguarde();
+    JanelaAguarde(const JanelaAguarde &) = delete;
+    JanelaAguarde &operator=(const JanelaAguarde &) = delete;
+    // Out of the way of a question, and back.
+    void esconde();
+    void mostra();
+
+private:
+    QPointer<Taguarde> m_janela;
+};
+
 // Runs the action (may be empty) while a small wait box shows the title, the text and, for a
 // progress value from 0 to 100, a progress bar. The box goes away whatever the action does;
 // an exception of the action goes on to the caller.

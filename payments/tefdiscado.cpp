@@ -1,31 +1,78 @@
 #include "tefdiscado.h"
 
+#include "gravacao.h"
+#include "linhastexto.h"
+#include "mensagens.h"
+#include "money.h"
 #include "paths.h"
+#include "pausa.h"
+#include "rotinas.h"
+#include "rotinasecf.h"
+#include "saidaimpressora.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "uaguarde.h"
+#include "ugeral.h"
 
+#include <QApplication>
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QWidget>
+#include <optional>
 
-QString tefretorno;
+QString tefretorno = QStringLiteral("0");
 int gerenciadortef = 0;
 QString pastagerenciadortef = QStringLiteral("c:\\tef_dial\\");
+int idrequisicaotef = 0;
+QString tefdocumento;
+QString tefvalor;
+QString tefmoeda;
+QString tefrede;
+QString tefnsu;
 
 namespace {
 
-QString pastadogerenciador(int indice)
+const QString zero = QStringLiteral("0");
+const QString um = QStringLiteral("1");
+
+// The fields of the record kept by number; the five named ones live in their variables.
+QMap<QString, QString> registro;
+
+QString *campodoregistro(const QString &numero)
 {
-    switch (indice) {
-    case 1:
-        return QStringLiteral("c:\\tef_disc\\");
-    case 2:
-        return QStringLiteral("c:\\hipertef\\");
-    default:
-        return QStringLiteral("c:\\tef_dial\\");
-    }
+    if (numero == QLatin1String("002-000")) return &tefdocumento;
+    if (numero == QLatin1String("003-000")) return &tefvalor;
+    if (numero == QLatin1String("004-000")) return &tefmoeda;
+    if (numero == QLatin1String("010-000")) return &tefrede;
+    if (numero == QLatin1String("012-000")) return &tefnsu;
+    const auto grupo = [&](int de, int ate) {
+        if (numero.size() != 7 || !numero.endsWith(QLatin1String("-000"))) return false;
+        bool ok = false;
+        const int n = numero.left(3).toInt(&ok);
+        return ok && n >= de && n <= ate;
+    };
+    const bool guardado = grupo(2, 10) || grupo(11, 11) || grupo(12, 17) || grupo(22, 27) ||
+                          grupo(30, 40) || numero == QLatin1String("010-004") ||
+                          numero == QLatin1String("010-005");
+    return guardado ? &registro[numero] : nullptr;
 }
 
-bool temtroca(int indice)
+// "\duvela\TEFDelphi.dat" and "\duvela\TEFParc.txt": the till's own files of the exchange
+// live in the installation folder.
+const QString arquivocontador = QStringLiteral("c:\\duvela\\TEFDelphi.dat");
+const QString arquivoparcelas = QStringLiteral("c:\\duvela\\TEFParc.txt");
+const QString copiaresposta = QStringLiteral("\\duvela\\intpos.tmp");
+const QString comprovante = QStringLiteral("\\duvela\\TEF.Imp");
+
+QString troca(const QString &relativo)
 {
-    const QString pasta = pastadogerenciador(indice);
-    return existe(pasta + "REQ\\IntPos.001") || existe(pasta + "RESP\\IntPos.001");
+    return pastagerenciadortef + relativo;
 }
 
 void apaga(const QString &arquivo)
@@ -33,56 +80,769 @@ void apaga(const QString &arquivo)
     if (existe(arquivo)) QFile::remove(caminho(arquivo));
 }
 
+// The number of a line: its first 7 characters, or 3 for the instalment and receipt groups.
+QString numerocampo(const QString &linha)
+{
+    const QString grupo = linha.left(3);
+    if (grupo == QLatin1String("019") || grupo == QLatin1String("020") ||
+        grupo == QLatin1String("021") || grupo == QLatin1String("029"))
+        return grupo;
+    return linha.left(7).trimmed();
+}
+
+// The cents of 003-000 as the operator reads them ("10,00"); raises on a value that is not a
+// number.
+QString valorcentavos(const QString &centavos)
+{
+    bool ok = false;
+    const qlonglong n = centavos.trimmed().toLongLong(&ok);
+    if (!ok) throw std::runtime_error("valor inválido no campo 003-000");
+    return Money::fromRaw(n * (Money::Scale / 100)).format(2, true);
+}
+
+// The hourglass while the till waits for the manager.
+struct Ampulheta
+{
+    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
+};
+
+// The till's window to the front, over the manager's own windows.
+void trazatill()
+{
+    QWidget *janela = QApplication::activeModalWidget();
+    if (!janela) janela = QApplication::activeWindow();
+    trazparafrente(janela);
+}
+
+void avisa(const QString &texto)
+{
+    QString resposta;
+    pergunta({}, texto, 2, resposta);
+}
+
+int leint32(const QByteArray &bytes)
+{
+    QDataStream d(bytes);
+    d.setByteOrder(QDataStream::LittleEndian);
+    qint32 v = 0;
+    d >> v;
+    return v;
+}
+
+QByteArray int32(int valor)
+{
+    QByteArray bytes;
+    QDataStream d(&bytes, QIODevice::WriteOnly);
+    d.setByteOrder(QDataStream::LittleEndian);
+    d << qint32(valor);
+    return bytes;
+}
+
+// How many times the request is handed over before the till gives up on the folder.
+constexpr int copiasrequisicao = 10;
+// Whether the last activation request was answered (the flag is "0" also right after the
+// manager was started).
+bool atvrespondido = false;
+// Passes of the activation before the operator is asked whether to keep waiting for a
+// manager that does not answer.
+constexpr int passosporpergunta = 3;
+// Silence of the manager after which the operator decides whether to keep waiting.
+constexpr int silenciomaximo = 120000;
+
+// Hands "REQ\IntPos.tmp" over as "REQ\IntPos.001", whole: the manager never sees half of it.
+bool entregarequisicao()
+{
+    QFile origem(caminho(troca(QStringLiteral("REQ\\IntPos.tmp"))));
+    if (!origem.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = origem.readAll();
+    origem.close();
+    for (int tentativa = 0; tentativa < copiasrequisicao; ++tentativa) {
+        QSaveFile destino(caminho(troca(QStringLiteral("REQ\\IntPos.001"))));
+        if (destino.open(QIODevice::WriteOnly) && destino.write(bytes) == bytes.size() &&
+            destino.commit())
+            return true;
+        pausa(100);
+    }
+    return false;
+}
+
+// 002-000, 010-000, 012-000 and 027-000 of the response still there, taken into the record
+// and the response deleted: what a confirmation or non-confirmation answers to.
+void tomaresposta()
+{
+    for (const QString &linha : lelinhastef(troca(QStringLiteral("RESP\\IntPos.001")))) {
+        const QString numero = numerocampo(linha);
+        if (numero == QLatin1String("002-000") || numero == QLatin1String("010-000") ||
+            numero == QLatin1String("012-000") || numero == QLatin1String("027-000"))
+            definecampotef(numero, pegavalorcampo(linha, 11));
+    }
+    apaga(troca(QStringLiteral("RESP\\IntPos.001")));
+}
+
+// The request's lines after its header.
+QStringList camposrequisicao(const QString &comando)
+{
+    const auto para = [&](std::initializer_list<const char *> comandos) {
+        for (const char *c : comandos)
+            if (comando == QLatin1String(c)) return true;
+        return false;
+    };
+    struct Campo
+    {
+        const char *numero;
+        std::initializer_list<const char *> comandos;
+    };
+    static const Campo campos[] = {
+        {"002-000", {"CHQ", "CRT", "CNC", "CNF", "NCN"}},
+        {"003-000", {"CHQ", "CRT", "CNC"}},
+        {"004-000", {"CRT"}},
+        {"005-000", {"CHQ", "CNC"}},
+        {"006-000", {"CHQ", "CNC"}},
+        {"007-000", {"CHQ", "CNC"}},
+        {"008-000", {"CHQ", "CNC"}},
+        {"010-000", {"CNC", "CNF", "NCN"}},
+        {"012-000", {"CNC", "CNF", "NCN"}},
+        {"022-000", {"CNC"}},
+        {"023-000", {"CNC"}},
+        {"027-000", {"CNF", "NCN"}},
+        {"033-000", {"CHQ", "CNC"}},
+        {"034-000", {"CHQ", "CNC"}},
+        {"035-000", {"CHQ", "CNC"}},
+        {"036-000", {"CHQ", "CNC"}},
+        {"037-000", {"CHQ", "CNC"}},
+        {"038-000", {"CHQ", "CNC"}},
+        {"039-000", {"CHQ", "CNC"}},
+    };
+    QStringList linhas;
+    for (const Campo &c : campos) {
+        if (!para(c.comandos)) continue;
+        const QString valor = campotef(QLatin1String(c.numero));
+        if (!valor.trimmed().isEmpty()) linhas << QLatin1String(c.numero) + " = " + valor;
+    }
+    return linhas;
+}
+
+// The operator's message of a response (step 5 of the reading): shown only when the manager
+// said something, and for an approved transaction with a receipt not at all.
+void mensagemresposta(const QString &comando, const QString &linhascomprovante)
+{
+    const QString texto = campotef(QStringLiteral("030-000"));
+    if (texto.trimmed().isEmpty()) return;
+    const QString status = campotef(QStringLiteral("009-000"));
+    QString m = texto;
+    QString rede = tefrede.isEmpty() ? QString() : "Rede: " + tefrede;
+    const QString documento =
+        tefnsu.trimmed().isEmpty() ? QString() : "Docto No: " + tefnsu.trimmed();
+    QString valor = tefvalor.isEmpty() ? QString() : "Valor: " + valorcentavos(tefvalor);
+    if (status != zero) m = m + " - Status " + status;
+    if (status.trimmed() == QLatin1String("104")) {
+        m = texto;
+        rede.clear();
+    }
+    if (texto.toUpper() == QLatin1String("CANCELADA PELO OPERADOR")) {
+        m = texto;
+        valor.clear();
+    }
+    if (status == zero && linhascomprovante != zero) return;
+    trazatill();
+    if (comando == QLatin1String("CHQ")) {
+        if (!documento.isEmpty()) avisa(m);
+        return;
+    }
+    if (status.trimmed() == QLatin1String("101") || status.trimmed() == QLatin1String("6")) {
+        avisa(m);
+        return;
+    }
+    avisa(m + "\r\n" + rede + "\r\n" + documento + "\r\n" + valor + "\r\n");
+}
+
+// The instalments of the response (018-000 = n and n groups of three lines) into
+// "TEFParc.txt"; `i` stands on the 018-000 line and ends on the last line read.
+void gravaparcelas(const QStringList &linhas, qsizetype &i)
+{
+    bool ok = false;
+    const int n = pegavalorcampo(linhas[i], 11).toInt(&ok);
+    if (!ok) throw std::runtime_error("número de parcelas inválido");
+    QStringList parcelas;
+    for (int p = 1; p <= n; ++p) {
+        QString a, b, c;
+        for (int k = 0; k < 3 && i + 1 < linhas.size(); ++k) {
+            const QString linha = linhas[++i];
+            const QString valor = pegavalorcampo(linha, 11);
+            if (linha.startsWith(QLatin1String("019"))) a = valor;
+            if (linha.startsWith(QLatin1String("020"))) b = valor;
+            if (linha.startsWith(QLatin1String("021"))) c = valor;
+        }
+        b = b.leftJustified(12, u' ');
+        c = c.leftJustified(12, u' ');
+        const QString indice = QString::number(p).rightJustified(2, u'0');
+        if (!a.isEmpty() && !b.isEmpty() && !c.isEmpty()) parcelas << indice + a + b + c;
+    }
+    if (!gravalinhastef(arquivoparcelas, parcelas))
+        throw std::runtime_error("TEFParc.txt não pode ser gravado");
+}
+
+// The program the manager's folder holds under the base name of its Windows executable.
+QString programalocal(const QString &executavel)
+{
+    QString nome = executavel;
+    if (nome.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) nome.chop(4);
+    return nome;
+}
+
+// Starts the manager's program when it is there; it keeps running after the till ends.
+void iniciaprograma(const QString &executavel)
+{
+    const QString programa = programalocal(executavel);
+    if (!existe(programa)) return;
+    const QString local = caminho(programa);
+    QProcess p;
+    p.setProgram(local);
+    p.setWorkingDirectory(QFileInfo(local).absolutePath());
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (!p.startDetached()) throw std::runtime_error(p.errorString().toStdString());
+}
+
 } // namespace
+
+// ---- the record ----
+
+QString campotef(const QString &numero)
+{
+    const QString *c = campodoregistro(numero);
+    return c ? *c : QString();
+}
+
+void definecampotef(const QString &numero, const QString &valor)
+{
+    if (QString *c = campodoregistro(numero)) *c = valor;
+}
+
+void limparegistrotef()
+{
+    tefdocumento.clear();
+    tefvalor.clear();
+    tefmoeda.clear();
+    tefrede.clear();
+    tefnsu.clear();
+    registro.clear();
+}
+
+// ---- files ----
+
+QStringList lelinhastef(const QString &arquivo)
+{
+    QFile f(caminho(arquivo));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringDecoder cp1252("windows-1252");
+    const QByteArray bytes = f.readAll();
+    return dividelinhas(cp1252.isValid() ? cp1252.decode(bytes) : QString::fromLatin1(bytes));
+}
+
+bool gravalinhastef(const QString &arquivo, const QStringList &linhas, bool acrescenta)
+{
+    QFile f(caminho(arquivo));
+    const auto modo = acrescenta ? QIODevice::WriteOnly | QIODevice::Append
+                                 : QIODevice::WriteOnly | QIODevice::Truncate;
+    if (!f.open(modo)) return false;
+    QByteArray bytes;
+    for (const QString &linha : linhas)
+        bytes += textoimpressora(linha) + "\r\n";
+    return f.write(bytes) == bytes.size();
+}
+
+QString pegavalorcampo(const QString &linha, int coluna)
+{
+    return linha.mid(coluna - 1).trimmed();
+}
+
+QString tiraaspas(const QString &texto)
+{
+    QString t = texto;
+    if (t.startsWith(u'"')) t.remove(0, 1);
+    if (t.endsWith(u'"')) t.chop(1);
+    return t;
+}
+
+bool criarequisicaotemp()
+{
+    QDir().mkpath(caminho(troca(QStringLiteral("REQ\\"))));
+    QFile f(caminho(troca(QStringLiteral("REQ\\IntPos.tmp"))));
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+void criacontadortef()
+{
+    if (existe(arquivocontador)) return;
+    QFile f(caminho(arquivocontador));
+    if (!f.open(QIODevice::WriteOnly) || f.write(int32(0)) != 4) tefretorno = um;
+}
+
+void incrementacontadortef()
+{
+    criacontadortef();
+    QFile f(caminho(arquivocontador));
+    if (!f.open(QIODevice::ReadWrite)) {
+        tefretorno = um;
+        return;
+    }
+    const int id = leint32(f.read(4)) + 1;
+    if (!f.seek(0) || f.write(int32(id)) != 4) {
+        tefretorno = um;
+        return;
+    }
+    idrequisicaotef = id;
+}
+
+// ---- the exchange ----
+
+void enviarequisicao(const QString &comando)
+{
+    tefretorno = zero;
+    try {
+        // 1
+        if (!criarequisicaotemp()) {
+            tefretorno = um;
+            return;
+        }
+        // 2
+        if (comando == QLatin1String("CNF") || comando == QLatin1String("NCN")) {
+            verificaresposta();
+            if (tefretorno == zero) tomaresposta();
+            tefretorno = zero;
+        }
+        // 3, 4
+        incrementacontadortef();
+        if (tefretorno != zero) return;
+        const int id = idrequisicaotef;
+        QStringList linhas{"000-000 = " + comando, "001-000 = " + QString::number(id)};
+        const bool comcampos = comando != QLatin1String("ATV") && comando != QLatin1String("ADM");
+        if (comcampos) linhas << camposrequisicao(comando);
+        // Several 800 records go on one line, a bare CR between them, as the managers read them.
+        const QString registro800 = geral ? geral->registro800tef : QString();
+        if (!registro800.trimmed().isEmpty()) linhas << registro800;
+        linhas << QStringLiteral("999-999 = 0");
+        if (!gravalinhastef(troca(QStringLiteral("REQ\\IntPos.tmp")), linhas, true)) {
+            tefretorno = um;
+            return;
+        }
+        // 5
+        if (!entregarequisicao()) {
+            tefretorno = um;
+            return;
+        }
+        apaga(troca(QStringLiteral("REQ\\IntPos.tmp")));
+        // 6
+        aguardastatus(comando, id);
+        if (tefretorno != zero) return;
+        // 7
+        if (comando == QLatin1String("ADM") || comando == QLatin1String("CHQ") ||
+            comando == QLatin1String("CRT") || comando == QLatin1String("CNC"))
+            leresposta(comando, id);
+    } catch (const std::exception &) {
+        // 8
+        tefretorno = um;
+    }
+}
+
+void aguardastatus(const QString &comando, int id)
+{
+    tefretorno = zero;
+    try {
+        Ampulheta ampulheta;
+        const QString status = troca(QStringLiteral("RESP\\IntPos.Sts"));
+        // 1, 2
+        {
+            JanelaAguarde espera(QStringLiteral("Verificando TEF"));
+            const qint64 inicio = relogiotill();
+            for (;;) {
+                pausa(1000);
+                if (existe(status) || relogiotill() - inicio > 5000) break;
+            }
+        }
+        // 3
+        if (!existe(status)) {
+            tefretorno = um;
+            return;
+        }
+        const QStringList linhas = lelinhastef(status);
+        if (linhas.isEmpty() || linhas[0].trimmed() != "000-000 = " + comando)
+            tefretorno = um;
+        else if (linhas.size() > 1 && numerocampo(linhas[1]) == QLatin1String("001-000") &&
+                 pegavalorcampo(linhas[1], 11) != QString::number(id))
+            tefretorno = um;
+        QFile::remove(caminho(status));
+        if (existe(status)) QFile::remove(caminho(status));
+    } catch (const std::exception &) {
+        // 4
+        tefretorno = um;
+    }
+}
+
+void leresposta(const QString &comando, int id)
+{
+    tefretorno = zero;
+    try {
+        const QString resposta = troca(QStringLiteral("RESP\\IntPos.001"));
+        // 1
+        if (existe(troca(QStringLiteral("RESP\\IntPos.tmp"))))
+            gravalinhastef(resposta, lelinhastef(troca(QStringLiteral("RESP\\IntPos.tmp"))));
+        Ampulheta ampulheta;
+        // 2: the manager answers at worst with a cancellation; one that vanished is waited for
+        // only as long as the operator wants.
+        qint64 inicio = relogiotill();
+        for (;;) {
+            pausa(1000);
+            // Manager 1 raises its own window while it waits ("Valeshop"); the till does not
+            // reach other programs' windows.
+            if (existe(resposta)) {
+                const QStringList linhas = lelinhastef(resposta);
+                if (linhas.isEmpty() || linhas[0] != "000-000 = " + comando) {
+                    QFile::remove(caminho(resposta));
+                    tefretorno = um;
+                    return;
+                }
+                bool ok = false;
+                const int lido = linhas.size() > 1 ? pegavalorcampo(linhas[1], 11).toInt(&ok) : 0;
+                if (!ok) {
+                    QFile::remove(caminho(resposta));
+                    tefretorno = um;
+                    return;
+                }
+                if (lido == id) break;
+                QFile::remove(caminho(resposta));
+            }
+            if (relogiotill() - inicio > silenciomaximo) {
+                if (!confirma(QStringLiteral("O gerenciador do TEF não responde há 2 minutos. "
+                                             "Deseja continuar aguardando? "),
+                              310)) {
+                    tefretorno = um;
+                    return;
+                }
+                inicio = relogiotill();
+            }
+        }
+        // 3
+        const QStringList linhas = lelinhastef(resposta);
+        if (linhas.isEmpty() || linhas[0] != "000-000 = " + comando) {
+            tefretorno = um;
+            return;
+        }
+        QString linhascomprovante;
+        for (qsizetype i = 1; i < linhas.size(); ++i) {
+            const QString numero = numerocampo(linhas[i]);
+            const QString valor = pegavalorcampo(linhas[i], 11);
+            if (numero == QLatin1String("028-000")) linhascomprovante = valor;
+            if (numero == QLatin1String("018-000")) {
+                // 4
+                gravaparcelas(linhas, i);
+                continue;
+            }
+            definecampotef(numero, valor);
+            if (!geral) continue;
+            if (numero == QLatin1String("010-004")) geral->sTEFbindocartao = valor;
+            if (numero == QLatin1String("010-005")) geral->sTEFultimosdigitos = valor;
+            if (numero == QLatin1String("013-000"))
+                geral->numtransacaotef = valor.left(20).trimmed();
+        }
+        // 5
+        mensagemresposta(comando, linhascomprovante);
+        // 6
+        if (campotef(QStringLiteral("009-000")) != zero) {
+            tefretorno = um;
+            apaga(resposta);
+        }
+    } catch (const std::exception &) {
+        // 7
+        tefretorno = um;
+    }
+}
+
+void verificaresposta()
+{
+    tefretorno = zero;
+    const QString resposta = troca(QStringLiteral("RESP\\IntPos.001"));
+    const QStringList linhas = lelinhastef(resposta);
+    if (linhas.isEmpty()) {
+        tefretorno = um;
+        return;
+    }
+    const QString primeira = linhas[0];
+    if (primeira == QLatin1String("009-000 = FF") || primeira == QLatin1String("028-000 = 000") ||
+        primeira == QLatin1String("028-000=000")) {
+        QFile::remove(caminho(resposta));
+        tefretorno = um;
+    }
+}
+
+void gravacomprovantetef()
+{
+    tefretorno = zero;
+    try {
+        // 1
+        verificaresposta();
+        if (tefretorno != zero) return;
+        // 2
+        const QStringList linhas = lelinhastef(troca(QStringLiteral("RESP\\IntPos.001")));
+        if (!gravalinhastef(copiaresposta, linhas))
+            throw std::runtime_error("cópia da resposta não gravada");
+        // 3
+        QStringList impressao;
+        int n = 0;
+        for (const QString &linha : linhas) {
+            const QString numero = numerocampo(linha);
+            if (numero == QLatin1String("028-001")) {
+                const QString digitos = sonumeros(linha.right(2));
+                n = digitos.isEmpty() ? 0 : digitos.toInt();
+            }
+            if (n > 0 && impressao.size() > n) {
+                impressao << QStringLiteral("CORTEDEPAPEL");
+                n = 0;
+            }
+            if (numero == QLatin1String("029")) impressao << tiraaspas(pegavalorcampo(linha, 11));
+        }
+        // 4
+        if (impressao.isEmpty())
+            apaga(comprovante);
+        else if (!gravalinhastef(comprovante, impressao))
+            throw std::runtime_error("TEF.Imp não gravado");
+    } catch (const std::exception &) {
+        tefretorno = um;
+    }
+}
+
+// ---- the operations ----
 
 void escolhegerenciador(int indice)
 {
-    gerenciadortef = (indice >= 0 && indice <= 2) ? indice : 0;
+    gerenciadortef = indice;
+    switch (indice) {
+    case 1:
+        pastagerenciadortef = QStringLiteral("\\tef_disc\\");
+        break;
+    case 2:
+        pastagerenciadortef = QStringLiteral("\\hipertef\\hiperlink\\");
+        break;
+    default:
+        pastagerenciadortef = pastatef.isEmpty() ? QStringLiteral("c:\\TEF_DIAL\\") : pastatef;
+        break;
+    }
+    gravalinhastef(QStringLiteral("\\duvela\\ultimo.txt"), {QString::number(indice)});
 }
 
 void pastagerenciador()
 {
-    pastagerenciadortef = pastadogerenciador(gerenciadortef);
+    limparegistrotef();
+    switch (gerenciadortef) {
+    case 1:
+        pastagerenciadortef = QStringLiteral("\\TEF_DISC\\");
+        break;
+    case 2:
+        pastagerenciadortef = QStringLiteral("\\Hipertef\\hiperlink\\");
+        break;
+    default:
+        pastagerenciadortef = QStringLiteral("\\TEF_DIAL\\");
+        break;
+    }
 }
 
 void ativagerenciador()
 {
-    // No manager program answers on this machine.
-    tefretorno = QStringLiteral("1");
+    tefretorno = zero;
+    Ampulheta ampulheta;
+    // 1
+    enviarequisicao(QStringLiteral("ATV"));
+    atvrespondido = tefretorno == zero;
+    if (atvrespondido) return;
+    // 2
+    std::optional<JanelaAguarde> espera;
+    try {
+        bloqueiateclado(QStringLiteral("0"));
+        trazatill();
+        pausa(1000);
+        avisa(QStringLiteral("Gerenciador Padrão não está ativo e será ativado automaticamente"));
+        espera.emplace(QStringLiteral("Ativando gerenciador padrão"));
+        switch (gerenciadortef) {
+        case 1:
+            pausa(2000);
+            iniciaprograma(QStringLiteral("c:\\tef_disc\\tef_disc.exe"));
+            break;
+        case 2:
+            iniciaprograma(QStringLiteral("\\hipertef\\hiperlink\\hiperlink.EXE"));
+            iniciaprograma(QStringLiteral("\\hipertef\\hiperlink.EXE"));
+            break;
+        default:
+            pausa(2000);
+            iniciaprograma(QStringLiteral("c:\\tef_dial\\tef_dial.exe"));
+            break;
+        }
+        pausa(3000);
+        espera.reset();
+        tefretorno = zero;
+    } catch (const std::exception &) {
+        espera.reset();
+        avisa(QStringLiteral("Gerenciador Padrão NÃO foi ativado..."));
+        tefretorno = um;
+    }
 }
 
-void apagarespostacancelada() {}
+bool ativagerenciadorinsistente(const QString &legenda,
+                                bool comPasta,
+                                const std::function<void(bool)> &janela)
+{
+    for (int passo = 1;; ++passo) {
+        if (comPasta) pastagerenciador();
+        ativagerenciador();
+        if (atvrespondido) return true;
+        if (passo % passosporpergunta != 0) continue;
+        if (janela) janela(false);
+        const bool denovo = confirma(legenda + ": o gerenciador do TEF não respondeu após " +
+                                         QString::number(passo) +
+                                         " tentativas! Deseja tentar novamente? "
+                                         "(Não: continua sem o TEF)",
+                                     310);
+        if (janela) janela(true);
+        if (!denovo) return false;
+    }
+}
+
+void transacaocartao()
+{
+    ativagerenciador();
+    if (tefretorno == zero) enviarequisicao(QStringLiteral("CRT"));
+}
+
+void transacaocheque()
+{
+    ativagerenciador();
+    if (tefretorno == zero) enviarequisicao(QStringLiteral("CHQ"));
+}
+
+void cartaotef()
+{
+    transacaocartao();
+    if (tefretorno == zero) gravacomprovantetef();
+}
+
+void chequetef()
+{
+    transacaocheque();
+    if (tefretorno == zero) gravacomprovantetef();
+}
+
+void administrativotef()
+{
+    ativagerenciador();
+    if (tefretorno == zero) enviarequisicao(QStringLiteral("ADM"));
+    if (tefretorno == zero) gravacomprovantetef();
+}
+
+void cancelamentotef()
+{
+    ativagerenciador();
+    if (tefretorno == zero) enviarequisicao(QStringLiteral("CNC"));
+    if (tefretorno == zero) gravacomprovantetef();
+}
+
+void confirmatef()
+{
+    enviarequisicao(QStringLiteral("CNF"));
+    if (tefretorno == zero) apaga(comprovante);
+}
 
 void cancelaultimatransacao()
 {
-    tefretorno = QStringLiteral("0");
-}
-
-int gerenciadorpendente()
-{
-    int achado = 999;
-    for (int i = 0; i <= 2; ++i) {
-        if (!temtroca(i)) continue;
-        if (achado != 999) return 5;
-        achado = i;
+    tefretorno = zero;
+    try {
+        // 1
+        verificaresposta();
+        if (tefretorno != zero) return;
+        // 2
+        QString nsu, valor, rede;
+        for (const QString &linha : lelinhastef(troca(QStringLiteral("RESP\\IntPos.001")))) {
+            const QString numero = numerocampo(linha);
+            if (numero == QLatin1String("012-000")) nsu = pegavalorcampo(linha, 11);
+            if (numero == QLatin1String("003-000")) valor = pegavalorcampo(linha, 11);
+            if (numero == QLatin1String("010-000")) rede = pegavalorcampo(linha, 11);
+        }
+        // 3: the row goes first; a stop before the NCN finds the response again next time. A
+        // row marked for cancellation stays: its confirmation went (or was about to go), which
+        // the non-confirmation cannot undo, and only its cancellation settles it.
+        gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
+                   " and nsu=" + quoted(nsu.trimmed()) + " and coalesce(cancela," + quoted({}) +
+                   ")<>" + quoted(QStringLiteral("SIM")));
+        // 4
+        QString texto = "Última transação TEF Cancelada\r\nRede: " + rede + "\r\n";
+        if (!nsu.isEmpty()) texto += "Doc No: " + nsu + "\r\n";
+        if (!valor.isEmpty()) texto += "Valor: " + valorcentavos(valor) + "\r\n";
+        // 5
+        enviarequisicao(QStringLiteral("NCN"));
+        // 6
+        avisa(texto);
+    } catch (const std::exception &) {
+        tefretorno = um;
     }
-    return achado;
 }
 
 void apagaarquivostef()
 {
-    for (const char *arquivo : {"REQ\\IntPos.tmp", "REQ\\IntPos.001", "RESP\\IntPos.Sts",
-                                "RESP\\IntPos.tmp", "RESP\\IntPos.001"})
-        apaga(pastagerenciadortef + QLatin1String(arquivo));
-    apaga(QStringLiteral("c:\\duvela\\intpos.tmp"));
+    tefretorno = zero;
+    try {
+        for (const char *arquivo : {"REQ\\IntPos.Tmp", "REQ\\IntPos.001", "RESP\\IntPos.Sts"})
+            apaga(troca(QLatin1String(arquivo)));
+        apaga(copiaresposta);
+        apaga(comprovante);
+        apaga(arquivoparcelas);
+    } catch (const std::exception &) {
+        tefretorno = um;
+    }
 }
 
 void limpatef()
 {
-    for (const char *arquivo : {"REQ\\IntPos.tmp", "REQ\\IntPos.001", "RESP\\IntPos.Sts",
-                                "RESP\\IntPos.tmp", "RESP\\IntPos.001"})
-        apaga(pastagerenciadortef + QLatin1String(arquivo));
-    tefretorno = QStringLiteral("0");
+    apagaarquivostef();
+    if (tefretorno != zero) return;
+    verificaresposta();
+    if (tefretorno == zero)
+        cancelaultimatransacao();
+    else
+        tefretorno = zero;
 }
 
-void gravacomprovantetef() {}
+void apagarespostacancelada()
+{
+    const QString resposta = troca(QStringLiteral("RESP\\IntPos.001"));
+    if (!existe(resposta)) return;
+    const QStringList linhas = lelinhastef(resposta);
+    QString final;
+    for (int i = 3; i <= 5; ++i)
+        final += (i < linhas.size() ? linhas[i] : QString()) + u'\r';
+    if (final.trimmed() ==
+        QStringLiteral("009-000 = FF\r030-000 = Cancelada pelo Operador\r999-999 = 0\r").trimmed())
+        QFile::remove(caminho(resposta));
+}
+
+int gerenciadorpendente()
+{
+    const auto temtroca = [](const QString &pasta) {
+        for (const char *arquivo :
+             {"req\\IntPos.Tmp", "req\\IntPos.001", "resp\\IntPos.001", "resp\\IntPos.tmp"})
+            if (existe(pasta + QLatin1String(arquivo))) return true;
+        return false;
+    };
+    // 1
+    int pendente = 999;
+    const QString ultimo = lelinhastef(QStringLiteral("\\duvela\\ultimo.txt")).value(0).trimmed();
+    if (ultimo == QLatin1String("0")) pendente = 0;
+    if (ultimo == QLatin1String("2")) pendente = 2;
+    // 2 to 5
+    if (temtroca(pastagerenciadortef)) pendente = 0;
+    if (temtroca(QStringLiteral("c:\\tef_disc\\"))) pendente = 1;
+    if (temtroca(QStringLiteral("\\hipertef\\")) ||
+        temtroca(QStringLiteral("\\hipertef\\hiperlink\\")))
+        pendente = 2;
+    return pendente;
+}

@@ -1,4 +1,486 @@
 #include "uprocessatef.h"
 
-// No POS-terminal service is configured on this till: nothing can be pending.
-void verificatefpendente() {}
+#include "dialogos.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "pausa.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "unitintegra.h"
+#include "widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTime>
+#include <QTimer>
+#include <memory>
+
+Tfprocessatef *fprocessatef = nullptr;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString poscontrole = QStringLiteral("POS CONTROLE");
+
+std::string txt(const QString &s)
+{
+    return s.toStdString();
+}
+
+QString cnpjloja()
+{
+    if (!geral || !geral->clientlojas.active() || geral->clientlojas.isEmpty() ||
+        !geral->clientlojas.hasField(QStringLiteral("cnpj")))
+        return {};
+    return geral->clientlojas.fieldByName(QStringLiteral("cnpj")).asString();
+}
+
+// The value after "chave": up to the end given, trimmed; empty when the key is not there.
+QString depoisdachave(const QString &texto, const QString &chave, const QString &fim)
+{
+    const qsizetype k = texto.indexOf(chave);
+    if (k < 0) return {};
+    const qsizetype doispontos = texto.indexOf(u':', k + chave.size());
+    if (doispontos < 0) return {};
+    const qsizetype inicio = doispontos + 1;
+    qsizetype f = texto.indexOf(fim, inicio);
+    if (f < 0) f = texto.size();
+    return texto.mid(inicio, f - inicio).trimmed();
+}
+
+// The code of a reply: what follows "codmensagem" and its colon up to the next comma.
+QString codigoresposta(const QString &resposta)
+{
+    QString codigo =
+        depoisdachave(resposta, QStringLiteral("\"codmensagem\""), QStringLiteral(","));
+    // The last key of an object has no comma after it.
+    if (const qsizetype quebra = codigo.indexOf(u'\n'); quebra >= 0) codigo = codigo.left(quebra);
+    codigo.remove(u'}');
+    return codigo.trimmed();
+}
+
+// The message of a reply: what follows "mensagem" and its colon up to the next quote and
+// comma, without quotes.
+QString mensagemresposta(const QString &resposta)
+{
+    QString m = depoisdachave(resposta, QStringLiteral("\"mensagem\""), QStringLiteral("\","));
+    m.remove(u'"');
+    return m.trimmed();
+}
+
+} // namespace
+
+QString tokenapitefloja()
+{
+    if (!geral) return {};
+    // The markers the service looks for around the CNPJ before it accepts the token.
+    return geral->cripto.TextToCriptoHex("#" + soletrasenumeros(cnpjloja()) + "#");
+}
+
+Tfprocessatef::Tfprocessatef(QWidget *parent)
+    : QDialog(parent)
+    , FDMemTable1(nullptr, QStringLiteral("FDMemTable1"))
+{
+    setObjectName(QStringLiteral("fprocessatef"));
+    setWindowTitle(QStringLiteral("Transação TEF"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(620, 380);
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    raiz->setContentsMargins(0, 0, 0, 12);
+    titulo1 = barratitulo(corpo, QString());
+    raiz->addWidget(titulo1);
+    titulo = new QLabel(QStringLiteral("Recebimento via maquininha"), corpo);
+    titulo->setAlignment(Qt::AlignCenter);
+    titulo->setWordWrap(true);
+    titulo->setFont(fontetela("Segoe UI", 20, true));
+    raiz->addWidget(titulo);
+    lvalor = new QLabel(corpo);
+    lvalor->setAlignment(Qt::AlignCenter);
+    lvalor->setFont(fontetela("Segoe UI", 28, true));
+    raiz->addWidget(lvalor);
+    auto *dados = new QFormLayout;
+    dados->setContentsMargins(24, 0, 24, 0);
+    for (auto [campo, legenda] :
+         {std::pair{&l1, "Código"}, std::pair{&l2, "Nome:"}, std::pair{&l3, "CPF/CNPJ:"}}) {
+        *campo = new QLineEdit(corpo);
+        (*campo)->setReadOnly(true);
+        (*campo)->setFocusPolicy(Qt::NoFocus);
+        dados->addRow(QString::fromUtf8(legenda), *campo);
+    }
+    raiz->addLayout(dados);
+    mensagem2 = new QLabel(corpo);
+    mensagem2->setAlignment(Qt::AlignCenter);
+    mensagem2->setFont(fontetela("Segoe UI", 16, true));
+    raiz->addWidget(mensagem2);
+    pnl_sai = new QFrame(corpo);
+    auto *sai = new QHBoxLayout(pnl_sai);
+    sai->setContentsMargins(24, 0, 24, 0);
+    sai->addStretch(1);
+    sai->addWidget(painelbotao(pnl_sai, visual::cinza, bcancelar, QStringLiteral("<Esc> Cancelar")),
+                   1);
+    sai->addStretch(1);
+    raiz->addWidget(pnl_sai);
+    connect(bcancelar, &QPushButton::clicked, this, &Tfprocessatef::bcancelarClick);
+
+    tempo = new QTimer(this);
+    tempo->setInterval(intervalotill(100));
+    tempo->setSingleShot(true);
+    connect(tempo, &QTimer::timeout, this, &Tfprocessatef::tempoTimer);
+    tempoconsulta = new QTimer(this);
+    tempoconsulta->setInterval(intervalotill(2000));
+    tempoconsulta->setSingleShot(true);
+    connect(tempoconsulta, &QTimer::timeout, this, &Tfprocessatef::tempoconsultaTimer);
+
+    tokenapitef = tokenapitefloja();
+    comandastatus.clear();
+    ajustaescala(*this);
+    fprocessatef = this;
+}
+
+Tfprocessatef::~Tfprocessatef()
+{
+    if (fprocessatef == this) fprocessatef = nullptr;
+}
+
+void Tfprocessatef::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    centralizaform(*this);
+    pnl_sai->show();
+    lvalor->setText("R$ " + tvalor.format(2, true));
+    titulo1->setText(tipodocartao());
+    if (ativatempo) tempo->start();
+}
+
+void Tfprocessatef::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        if (tipotef == poscontrole &&
+            confirma(QStringLiteral("Tem certeza que deseja cancelar a operação com a "
+                                    "maquininha ? "),
+                     310))
+            bcancelarClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void Tfprocessatef::done(int resultado)
+{
+    m_encerrado = true;
+    tempo->stop();
+    tempoconsulta->stop();
+    QDialog::done(resultado);
+}
+
+void Tfprocessatef::fecha(int resultado)
+{
+    done(resultado);
+}
+
+void Tfprocessatef::envia(const nlohmann::ordered_json &corpo)
+{
+    // The reply's rows replace those of the last request, or none are left.
+    FDMemTable1.close();
+    m_resposta =
+        chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo, tokenapitef,
+                       QStringLiteral("post"), QStringLiteral("detalhe"), QStringLiteral("apitef"));
+}
+
+QString Tfprocessatef::tipodocartao() const
+{
+    if (idpagamento == QLatin1String("1")) return QStringLiteral("CRÉDITO");
+    if (idpagamento == QLatin1String("2")) return QStringLiteral("DÉBITO");
+    if (idpagamento == QLatin1String("3")) return QStringLiteral("PIX");
+    return tipocartao;
+}
+
+QString Tfprocessatef::textoreply(const QString &chave) const
+{
+    if (!FDMemTable1.active() || FDMemTable1.isEmpty() || !FDMemTable1.hasField(chave)) return {};
+    return FDMemTable1.fieldByName(chave).asString().trimmed();
+}
+
+bool Tfprocessatef::transacao(const QString &tipo)
+{
+    // 1
+    mensagemfuncao.clear();
+    titulo->setText(QStringLiteral("Processando TEF"));
+    l1->setText(idcobranca);
+    l2->setText(nome);
+    l3->setText(cpf);
+    const QString tipoop = tipo.trimmed().toUpper();
+    const bool estorno = tipoop == QLatin1String("ESTORNAR");
+    const bool cancela = tipoop == QLatin1String("DELETE");
+    try {
+        // 2
+        const QString cnpj = cnpjloja();
+        Json corpo;
+        if (cancela || estorno) {
+            corpo["tiporota"] = cancela ? "cancelar" : "estornar";
+            corpo["cnpj"] = txt(cnpj);
+            corpo["nometef"] = txt(poscontrole);
+            corpo["comandaconsulta"] = txt(geral->comandahdid);
+        } else {
+            geral->comandahdid.clear();
+            corpo["tiporota"] = "gerar";
+            corpo["cnpj"] = txt(cnpj);
+            corpo["nometef"] = txt(poscontrole);
+            corpo["idcobranca"] = txt(idcobranca);
+            corpo["idpagamento"] = txt(idpagamento);
+            corpo["cpfcpj"] = txt(cpf);
+            corpo["nome"] = txt(nome);
+            corpo["valor"] = txt(valorsql(tvalor));
+        }
+        envia(corpo);
+        // 3
+        const QString codigo = codigoresposta(m_resposta);
+        const QString mensagem = mensagemresposta(m_resposta);
+        m_aceito = codigo == QLatin1String("2");
+        if (m_aceito) {
+            if (!estorno) geral->comandahdid = textoreply(QStringLiteral("comandaconsulta"));
+        } else if (!estorno) {
+            erro(mensagem.isEmpty() ? m_resposta : mensagem);
+        }
+        // The charge exists at the service from here on: its row is written before anything
+        // else can stop the till.
+        if (!cancela && !estorno && m_aceito && !geral->comandahdid.isEmpty() && !tvalor.isZero() &&
+            !gravapendente()) {
+            const QString falha = "Erro ao gravar transação: " + ultimafalhagravacao();
+            transacao(QStringLiteral("DELETE"));
+            geral->comandahdid.clear();
+            m_aceito = false;
+            mensagemfuncao = falha;
+        }
+        // 4: a reply without a message (garbage, a failed request) names no charge either.
+        if (mensagemfuncao.isEmpty() && geral->comandahdid.isEmpty())
+            mensagemfuncao = mensagem.isEmpty() ? m_resposta : mensagem;
+    } catch (const std::exception &e) {
+        mensagemfuncao += " - Erro ao solicitar envio do tef: " + textoerro(e);
+    }
+    // 5
+    if (!mensagemfuncao.isEmpty()) {
+        titulo->setText(QStringLiteral("Erro ao processar TEF"));
+        return false;
+    }
+    titulo->setText(estorno
+                        ? QStringLiteral("Pedido de estorno enviado para a maquinha, finalize-o!")
+                        : QStringLiteral("Pedido enviado para a maquinha, faça o pagamento"));
+    return true;
+}
+
+QString Tfprocessatef::consultar()
+{
+    // 1
+    comandastatus.clear();
+    mensagemfuncao.clear();
+    try {
+        Json corpo;
+        corpo["tiporota"] = "consultar";
+        corpo["comandaconsulta"] = txt(geral->comandahdid);
+        corpo["cnpj"] = txt(cnpjloja());
+        corpo["nometef"] = txt(poscontrole);
+        envia(corpo);
+        const QString codigo = codigoresposta(m_resposta);
+        const QString mensagem = mensagemresposta(m_resposta);
+        if (codigo == QLatin1String("2")) {
+            // 2
+            comandastatus = textoreply(QStringLiteral("status"));
+        } else if (mensagem.isEmpty()) {
+            // 3
+            erro(m_resposta);
+        } else if (estornar && mensagem.toLower().contains(
+                                   QStringLiteral("400 - pedido não encontrado na maquininha"))) {
+            erro("A transação: " + geral->comandahdid +
+                 " não foi encontrada na maquininha, portanto não pode ser estornada");
+            comandastatus = QStringLiteral("400");
+        } else {
+            erro(mensagem);
+        }
+    } catch (const std::exception &e) {
+        // 4
+        mensagemfuncao += " - Erro ao solicitar envio do tef: " + textoerro(e);
+    }
+    // 5
+    if (comandastatus.isEmpty()) titulo->setText(mensagemfuncao);
+    return comandastatus;
+}
+
+bool Tfprocessatef::gravapendente()
+{
+    return gravabanco(
+        "insert into tef(codloja,tipodotef,data,hora,tipocartao,formapagamento,texto) values(" +
+        QString::number(geral->codigogeraldaloja) + "," + quoted(tipotef) + "," +
+        quoted(datasql(geral->datahoje)) + "," +
+        quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + "," +
+        quoted(tipodocartao()) + "," + quoted({}) + "," + quoted(geral->comandahdid) + ")");
+}
+
+void Tfprocessatef::gravatransacao()
+{
+    if (tvalor.isZero()) return;
+    const bool gravou =
+        gravabanco("update tef set data=" + quoted(datasql(geral->datahoje)) +
+                   ",hora=" + quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) +
+                   ",valor=" + valorsql(tvalor) + ",tipocartao=" + quoted(tipodocartao()) +
+                   ",formapagamento=" + quoted({}) + " where tipodotef=" + quoted(tipotef) +
+                   " and texto=" + quoted(geral->comandahdid));
+    if (!gravou) erro("Erro ao gravar transação: " + ultimafalhagravacao());
+}
+
+// The charge paid: the payment's outcome, its row completed, and the form closes.
+void Tfprocessatef::pago()
+{
+    pnl_sai->hide();
+    geral->tefconcluido = true;
+    geral->nomedotef = tipotef;
+    titulo->setText(QStringLiteral("Pagamento recebido"));
+    gravatransacao();
+    pausa(1000);
+    fecha(QDialog::Accepted);
+}
+
+void Tfprocessatef::tempoTimer()
+{
+    tempo->stop();
+    if (tipotef == poscontrole) {
+        if (!transacao(estornar ? QStringLiteral("estornar") : QString())) {
+            erro(mensagemfuncao);
+            if (!estornar) {
+                geral->tefconcluido = false;
+                fecha(QDialog::Rejected);
+                return;
+            }
+        }
+    }
+    if (!geral->comandahdid.isEmpty() && !m_encerrado) tempoconsulta->start();
+}
+
+void Tfprocessatef::tempoconsultaTimer()
+{
+    tempoconsulta->stop();
+    const QString status = consultar();
+    if (!estornar) {
+        if (status == QLatin1String("PROC_PAG")) {
+            pnl_sai->hide();
+        } else if (status == QLatin1String("REJ_PAG")) {
+            pnl_sai->show();
+            geral->tefconcluido = false;
+            geral->nomedotef = tipotef;
+            titulo->setText(QStringLiteral("Pagamento rejeitado"));
+            apagapendente();
+            pausa(1000);
+            fecha(QDialog::Rejected);
+        } else if (status == QLatin1String("CNC")) {
+            pago();
+        } else {
+            geral->tefconcluido = false;
+        }
+    } else {
+        const auto concluido = [&](const QString &texto) {
+            pnl_sai->hide();
+            geral->tefconcluido = true;
+            titulo->setText(texto);
+            pausa(1000);
+            fecha(QDialog::Accepted);
+        };
+        if (status == QLatin1String("EST"))
+            concluido(QStringLiteral("Estorno efetuado com sucesso"));
+        else if (status == QLatin1String("400"))
+            concluido(QStringLiteral("Registro de estorno apagado"));
+    }
+    if (m_encerrado) return;
+    tempoconsulta->start();
+    mensagem2->setText("Status: " + status);
+    if (estornar) titulo->setText(QStringLiteral("O Estorno já está na maquininha"));
+}
+
+void Tfprocessatef::bcancelarClick()
+{
+    const bool consultando = tempoconsulta->isActive();
+    tempoconsulta->stop();
+    // A charge the customer already paid is not cancelled behind the operator's back: it is
+    // taken as paid.
+    const QString status = consultar();
+    if (!estornar && status == QLatin1String("CNC")) {
+        pago();
+        return;
+    }
+    transacao(QStringLiteral("delete"));
+    if (estornar || m_aceito) {
+        if (!estornar) apagapendente();
+        fecha(QDialog::Rejected);
+        return;
+    }
+    // The service did not take the cancellation: the charge may still be paid, so the form
+    // stays on it; Esc tries again.
+    if (consultando || !geral->comandahdid.isEmpty()) tempoconsulta->start();
+}
+
+void Tfprocessatef::apagapendente()
+{
+    if (geral->comandahdid.isEmpty()) return;
+    gravabanco("delete from tef where tipodotef=" + quoted(tipotef) +
+               " and texto=" + quoted(geral->comandahdid));
+}
+
+bool verificatefpendente()
+{
+    if (!geral) return true;
+    Dataset pendentes(&geral->conexao);
+    try {
+        // 1
+        pendentes.open("select tipodotef,texto,valor,tipocartao from tef where tipodotef=" +
+                       quoted(poscontrole) +
+                       " and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
+    } catch (const std::exception &) {
+        return true;
+    }
+    if (pendentes.isEmpty()) return true;
+    // 2
+    const int n = pendentes.recordCount();
+    int tentativa = 1;
+    pendentes.first();
+    while (!pendentes.eof()) {
+        aviso("A última operação tef não foi finalizada, vou estornar a transação nº " +
+              QString::number(tentativa) + "/" + QString::number(n));
+        geral->tefconcluido = false;
+        try {
+            Tfprocessatef form;
+            form.ativatempo = true;
+            form.tvalor = pendentes.fieldByName(QStringLiteral("valor")).asMoney();
+            form.tipotef = poscontrole;
+            form.tipocartao = pendentes.fieldByName(QStringLiteral("tipocartao")).asString();
+            geral->comandahdid = pendentes.fieldByName(QStringLiteral("texto")).asString();
+            form.estornar = true;
+            mostramodal(form);
+            if (geral->tefconcluido)
+                gravabanco("delete from tef where texto=" + quoted(geral->comandahdid));
+        } catch (const std::exception &e) {
+            mensagem(poscontrole,
+                     "Erro ao cancelar Veduz ORU POS CONTROLE: " + nomeclasse(e) +
+                         " Erro: " + textoerro(e),
+                     QStringLiteral("AVISO"), 310);
+        }
+        ++tentativa;
+        if (geral->tefconcluido) {
+            pendentes.next();
+            continue;
+        }
+        // The service cannot reverse it now: the operator may stop and try at the next start.
+        if (!confirma(QStringLiteral("O estorno da transação não foi concluído. Deseja tentar "
+                                     "novamente? "),
+                      310))
+            return false;
+    }
+    return true;
+}

@@ -1,5 +1,111 @@
 #pragma once
 
-// Reverses the store's POS-terminal transactions left pending (rows of tef of kind
-// "POS CONTROLE"), one by one, before selling starts.
-void verificatefpendente();
+#include "dataset.h"
+#include "money.h"
+
+#include <QDialog>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class TSpeedButton;
+
+// A card or PIX payment on a POS terminal ("maquininha") driven by the suite's TEF web service
+// (geral->urlapitef, route "transacao"): the till asks the service for a charge of the amount,
+// the customer pays on the terminal, and the form polls the service until the charge is paid,
+// rejected or cancelled. With `estornar` the same form reverses the charge named by
+// geral->comandahdid. The caller creates it, sets the public fields, shows it modally and reads
+// geral->tefconcluido (true: paid, or reversed) afterwards.
+//
+// The charge is never only in memory: its tef row ("POS CONTROLE", texto = the charge id) is
+// written as soon as the service names the charge, completed when the charge is paid and
+// deleted when it is rejected or cancelled, so that the start-up checks reverse a charge the
+// till stopped on (verificatefpendente).
+class Tfprocessatef : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tfprocessatef(QWidget *parent = nullptr);
+    ~Tfprocessatef() override;
+
+    // ---- set by the caller ----
+    bool estornar = false;   // reverse geral->comandahdid instead of charging
+    bool ativatempo = false; // start as soon as shown
+    Money tvalor;
+    QString tipotef;     // "POS CONTROLE"
+    QString tipocartao;  // shown in the title; a reversal passes the row's
+    QString idpagamento; // "1" credit, "2" debit, "3" PIX
+    QString idcobranca;  // the open sale's number
+    QString cpf;
+    QString nome;
+    QString qtparcelas; // not sent
+    // ---- the form's own ----
+    QString tokenapitef;   // the service's token, made at creation
+    QString comandastatus; // the last status read
+    QString mensagemfuncao;
+
+    QLabel *titulo1;
+    QLabel *titulo;
+    QLabel *lvalor;
+    QLineEdit *l1;
+    QLineEdit *l2;
+    QLineEdit *l3;
+    QLabel *mensagem2;
+    QFrame *pnl_sai;
+    TSpeedButton *bcancelar;
+    Dataset FDMemTable1;
+    QTimer *tempo;
+    QTimer *tempoconsulta;
+
+    // One request to the service: "" (a new charge), "ESTORNAR" or "DELETE". True when sent and
+    // accepted.
+    bool transacao(const QString &tipo);
+    // The charge's status as the service tells it; empty on failure.
+    QString consultar();
+    // Completes the charge's tef row as paid (writes it whole when it is not there yet).
+    void gravatransacao();
+    // The timers' work, one step each: the start, and one poll.
+    void tempoTimer();
+    void tempoconsultaTimer();
+    // The operator's cancel.
+    void bcancelarClick();
+    // The card kind the title shows and the row keeps: "CRÉDITO", "DÉBITO", "PIX" by
+    // idpagamento, else tipocartao.
+    QString tipodocartao() const;
+    // Closed: the flow is over.
+    bool encerrado() const { return m_encerrado; }
+
+    void done(int resultado) override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    QString textoreply(const QString &chave) const;
+    // One request to the route "transacao": the reply in m_resposta, its rows in FDMemTable1.
+    void envia(const nlohmann::ordered_json &corpo);
+    void fecha(int resultado);
+    void pago();
+    // The charge's row as the service names it, and its removal when the charge is over.
+    bool gravapendente();
+    void apagapendente();
+    bool m_encerrado = false;
+    bool m_aceito = false; // the last request was accepted (code "2")
+    QString m_resposta;
+};
+
+extern Tfprocessatef *fprocessatef;
+
+// Reverses, one by one, the store's pending POS-terminal charges (tef rows "POS CONTROLE") before
+// selling starts. False when the operator stopped with a row still pending: selling must not
+// start then, since the next sale screen would delete the row.
+bool verificatefpendente();
+
+// The service's token: the store's CNPJ (letters and digits) between the two markers the
+// service expects, enciphered by the shared cipher.
+QString tokenapitefloja();

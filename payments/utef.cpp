@@ -1,13 +1,124 @@
 #include "utef.h"
 
+#include "dialogos.h"
+#include "dispositivos.h"
+#include "flags.h"
+#include "gravacao.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "parametros.h"
+#include "paths.h"
+#include "pausa.h"
+#include "rotinas.h"
+#include "rotinasecf.h"
+#include "sqltext.h"
 #include "tefdiscado.h"
+#include "ugeral.h"
+#include "widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 
 TFtef *ftef = nullptr;
 
-TFtef::TFtef(QWidget *parent)
-    : QWidget(parent)
+namespace {
+
+const QString zero = QStringLiteral("0");
+
+void gravamarcador(const QString &texto)
 {
-    setObjectName(QStringLiteral("ftef"));
+    try {
+        gravafecha(texto);
+    } catch (const std::exception &) {
+        // The closing marker only tells the back office where the till stood.
+    }
+}
+
+QString removeseparadores(QString texto)
+{
+    return texto.remove(u',').remove(u'.');
+}
+
+} // namespace
+
+TFtef::TFtef(bool naofiscal, QWidget *parent)
+    : QDialog(parent)
+    , impnaofiscal(naofiscal)
+{
+    setObjectName(QStringLiteral("Ftef"));
+    setWindowTitle(QStringLiteral("TEF - Transferência Eletrônica de Fundos"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(640, 560);
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    raiz->setContentsMargins(0, 0, 0, 12);
+    titulo = barratitulo(corpo, windowTitle());
+    raiz->addWidget(titulo);
+
+    auto *gerenciadores = new QHBoxLayout;
+    gerenciadores->setContentsMargins(24, 8, 24, 8);
+    tgeral = new QRadioButton(QStringLiteral("Redecard/Visanet/American Express"), corpo);
+    tecban = new QRadioButton(QStringLiteral("Tecban"), corpo);
+    hipercard = new QRadioButton(QStringLiteral("Hipercard"), corpo);
+    tgeral->setChecked(true);
+    for (QRadioButton *r : {tgeral, tecban, hipercard})
+        gerenciadores->addWidget(r);
+    raiz->addLayout(gerenciadores);
+
+    auto *dados = new QFormLayout;
+    dados->setContentsMargins(24, 0, 24, 0);
+    edValorTotalC = new QLineEdit(corpo);
+    cbNomeDaRede = new QComboBox(corpo);
+    cbNomeDaRede->setEditable(true);
+    cbNomeDaRede->addItems({"AMEX", "HIPERCARD", "REDECARD", "VISANET"});
+    cbNomeDaRede->setCurrentIndex(-1);
+    cbNomeDaRede->setToolTip(QStringLiteral("Nome da rede"));
+    edNSUTransacao = new QLineEdit(corpo);
+    edNSUTransacao->setToolTip(QStringLiteral("Nº da transação impresso no comprovante"));
+    edDataTransacao = new QLineEdit(corpo);
+    edDataTransacao->setPlaceholderText(QStringLiteral("00/00/0000"));
+    edHoraTransacao = new QLineEdit(corpo);
+    edHoraTransacao->setInputMask(QStringLiteral("##:##"));
+    dados->addRow(QStringLiteral("Valor total:"), edValorTotalC);
+    dados->addRow(QStringLiteral("Rede:"), cbNomeDaRede);
+    dados->addRow(QStringLiteral("Nº da transação:"), edNSUTransacao);
+    dados->addRow(QStringLiteral("Data:"), edDataTransacao);
+    dados->addRow(QStringLiteral("Hora:"), edHoraTransacao);
+    raiz->addLayout(dados);
+
+    auto *funcoes = new QGridLayout;
+    funcoes->setContentsMargins(24, 8, 24, 8);
+    funcoes->addWidget(painelbotao(corpo, visual::azul, bverifica,
+                                   QStringLiteral("&Verifica Gerenciador Padrão Ativo")),
+                       0, 0);
+    funcoes->addWidget(
+        painelbotao(corpo, visual::azul, badm, QStringLiteral("Modo administrativo")), 0, 1);
+    funcoes->addWidget(painelbotao(corpo, visual::azul, btnCancelaTransacao,
+                                   QStringLiteral("Cancela a Transação")),
+                       1, 0);
+    funcoes->addWidget(painelbotao(corpo, visual::azul, limpa, QStringLiteral("Limpa TEF")), 1, 1);
+    raiz->addLayout(funcoes);
+    raiz->addStretch(1);
+    auto *sai = new QHBoxLayout;
+    sai->addStretch(1);
+    sai->addWidget(painelbotao(corpo, visual::cinza, bsai, QStringLiteral("Voltar")), 1);
+    sai->addStretch(1);
+    raiz->addLayout(sai);
+
+    connect(bverifica, &QPushButton::clicked, this, &TFtef::bverificaClick);
+    connect(badm, &QPushButton::clicked, this, &TFtef::badmClick);
+    connect(btnCancelaTransacao, &QPushButton::clicked, this, &TFtef::btnCancelaTransacaoClick);
+    connect(limpa, &QPushButton::clicked, this, &TFtef::limpaClick);
+    connect(bsai, &QPushButton::clicked, this, &QDialog::reject);
+    ajustaescala(*this);
+    centralizaform(*this);
+    ftef = this;
 }
 
 TFtef::~TFtef()
@@ -15,10 +126,226 @@ TFtef::~TFtef()
     if (ftef == this) ftef = nullptr;
 }
 
-int TFtef::cancelatransacao(
-    const QString &, const QString &, const QString &, const QString &, const QString &)
+void TFtef::showEvent(QShowEvent *e)
 {
-    // Without a manager that answers, nothing can be cancelled.
-    tefretorno = QStringLiteral("1");
-    return 1;
+    QDialog::showEvent(e);
+    ativa();
+}
+
+void TFtef::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    // Alt+F4 closes nothing here: the form is left by its own button.
+    if (e->key() == Qt::Key_F4 && e->modifiers() & Qt::AltModifier) return;
+    QDialog::keyPressEvent(e);
+}
+
+void TFtef::escolhe()
+{
+    escolhegerenciador(tecban->isChecked() ? 1 : hipercard->isChecked() ? 2 : 0);
+}
+
+void TFtef::ativa()
+{
+    escolhe();
+    apagaarquivostef();
+    limpatef();
+}
+
+bool TFtef::ativaate()
+{
+    return ativagerenciadorinsistente(QStringLiteral("TEF"), false);
+}
+
+bool TFtef::imprime(bool linhafinal)
+{
+    if (impnaofiscal) {
+        QStringList linhas = Memo1;
+        if (linhafinal) linhas << espacos(39) + ".";
+        const QString texto = linhas.join(QStringLiteral("\r\n"));
+        const QString impressora =
+            geral ? parametro(geral->clientparam2, QStringLiteral("impressoranfce")).trimmed()
+                  : QString();
+        imprimetexto(false, texto, impressora);
+        return imprimetexto(false, texto, impressora) == 1;
+    }
+    fecharelatorio();
+    return imprimegerencial(Memo1, {}, 2) == 1;
+}
+
+void TFtef::bverificaClick()
+{
+    escolhe();
+    pastagerenciador();
+    ativagerenciador();
+    aviso(tefretorno == zero ? QStringLiteral("Gerenciador Padrão está ativo")
+                             : QStringLiteral("Gerenciador Padrão não está ativo"));
+}
+
+void TFtef::limpaClick()
+{
+    escolhe();
+    for (const char *arquivo : {"REQ\\IntPos.001", "RESP\\IntPos.001"}) {
+        const QString nome = pastagerenciadortef + QLatin1String(arquivo);
+        if (existe(nome)) QFile::remove(caminho(nome));
+    }
+    if (existe(QStringLiteral("\\duvela\\CANCELA.TXT")))
+        QFile::remove(caminho(QStringLiteral("\\duvela\\CANCELA.TXT")));
+}
+
+void TFtef::badmClick()
+{
+    // 1
+    escolhe();
+    apagaarquivostef();
+    limpatef();
+    if (!ativaate()) return;
+    pastagerenciador();
+    administrativotef();
+    // 2
+    titulo->clear();
+    if (tefretorno != zero) {
+        cancelaultimatransacao();
+        return;
+    }
+    // 3
+    if (!existe(QStringLiteral("\\duvela\\tef.imp"))) {
+        aviso(QStringLiteral("Arquivo de impressão do cupom tef não foi encontrado"));
+        cancelaultimatransacao();
+        return;
+    }
+    // 4
+    Memo1 = lelinhastef(QStringLiteral("c:\\duvela\\tef.imp"));
+    titulo->setText(QStringLiteral("Imprimindo comprovante TEF"));
+    gravamarcador(QStringLiteral("LEITURAX"));
+    bloqueiateclado(QStringLiteral("1"));
+    // 5, 6
+    bool impresso = imprime(true);
+    while (!impresso) {
+        bloqueiateclado(QStringLiteral("0"));
+        titulo->setText(QStringLiteral("Erro na Impressão do cupom"));
+        QString resposta;
+        pergunta({}, QStringLiteral("Impressora não responde. Tentar novamente ?"), 1, resposta);
+        if (resposta != QLatin1String("SIM")) {
+            pausa(5000);
+            break;
+        }
+        bloqueiateclado(QStringLiteral("1"));
+        titulo->setText(QStringLiteral("Imprimindo Leitura x"));
+        pausa(5000);
+        impresso = imprime(true);
+    }
+    // 7
+    if (!impnaofiscal) fecharelatorio();
+    escolhe();
+    ativaate();
+    // 8
+    if (impresso) {
+        confirmatef();
+        gravamarcador(QStringLiteral("SIM"));
+        if (existe(QStringLiteral("\\duvela\\intpos.tmp")))
+            QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
+        titulo->setText(QStringLiteral("Impressão ok"));
+    } else {
+        cancelaultimatransacao();
+        titulo->setText(QStringLiteral("Impressão Falhou"));
+    }
+    // 9
+    bloqueiateclado(QStringLiteral("0"));
+}
+
+void TFtef::btnCancelaTransacaoClick()
+{
+    // 1
+    escolhe();
+    apagaarquivostef();
+    limpatef();
+    // 2
+    if (edNSUTransacao->text().isEmpty()) {
+        aviso(QStringLiteral("Informe o número da transação"));
+        edNSUTransacao->setFocus();
+        return;
+    }
+    if (cbNomeDaRede->currentText().trimmed().isEmpty()) {
+        aviso(QStringLiteral("Informe o Rede"));
+        cbNomeDaRede->setFocus();
+        return;
+    }
+    // 3
+    const QString valor = removeseparadores(edValorTotalC->text());
+    const QString rede = cbNomeDaRede->currentText().trimmed();
+    const QString data = edDataTransacao->text().trimmed().remove(u'/');
+    const QString hora = sonumeros(edHoraTransacao->text()) + "00";
+    // 4
+    pastagerenciador();
+    escolhe();
+    if (rede == QLatin1String("HIPERCARD")) escolhegerenciador(2);
+    cancelatransacao(valor, rede, edNSUTransacao->text(), data, hora);
+    titulo->clear();
+}
+
+int TFtef::cancelatransacao(const QString &valor,
+                            const QString &rede,
+                            const QString &nsu,
+                            const QString &data,
+                            const QString &hora)
+{
+    // 1
+    tefvalor = valor;
+    tefrede = rede;
+    tefnsu = nsu;
+    definecampotef(QStringLiteral("022-000"), data);
+    definecampotef(QStringLiteral("023-000"), hora);
+    cancelamentotef();
+    if (tefretorno != zero) return 1;
+    // 2
+    bloqueiateclado(QStringLiteral("1"));
+    titulo->setText(QStringLiteral("Imprimindo comprovante TEF"));
+    gravamarcador(QStringLiteral("LEITURAX"));
+    if (!impnaofiscal) fecharelatorio();
+    Memo1 = lelinhastef(QStringLiteral("c:\\duvela\\tef.imp"));
+    // 3
+    bool impresso = imprime(false);
+    while (!impresso) {
+        bloqueiateclado(QStringLiteral("0"));
+        titulo->setText(QStringLiteral("Erro na impressão do comprovante TEF"));
+        QString resposta;
+        pergunta({}, QStringLiteral("Impressora não responde. Tentar novamente ?"), 1, resposta);
+        if (resposta != QLatin1String("SIM")) break;
+        bloqueiateclado(QStringLiteral("1"));
+        titulo->setText(QStringLiteral("Imprimindo Gerencial do comprovante TEF"));
+        pausa(5000);
+        impresso = imprime(false);
+    }
+    // 4
+    if (!impnaofiscal) fecharelatorio();
+    ativaate();
+    int resultado = 1;
+    if (impresso) {
+        // 5: a cancellation the manager did not confirm is not done, whatever was printed.
+        if (cbNomeDaRede->currentText().trimmed() == QLatin1String("HIPERCARD"))
+            escolhegerenciador(2);
+        confirmatef();
+        if (tefretorno == zero) {
+            gravamarcador(QStringLiteral("SIM"));
+            if (existe(QStringLiteral("\\duvela\\intpos.tmp")))
+                QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
+            // Called without the form shown, the number field is empty: the caller deletes
+            // its own row.
+            if (!edNSUTransacao->text().trimmed().isEmpty())
+                gravabanco(
+                    "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
+                    " and nsu=" + quoted(edNSUTransacao->text().trimmed()));
+            resultado = 0;
+        }
+    } else {
+        // 6
+        cancelaultimatransacao();
+    }
+    // 7
+    bloqueiateclado(QStringLiteral("0"));
+    return resultado;
 }

@@ -1,26 +1,74 @@
 #pragma once
 
+#include <QDialog>
 #include <QString>
-#include <QWidget>
+#include <QStringList>
 
-// The file-exchange TEF form: the administrative functions of the managers and the
-// cancellation of a transaction already confirmed. One instance, created by its caller.
-class TFtef : public QWidget
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class TSpeedButton;
+
+// The operator's window on the file-exchange TEF: checks that the chosen manager runs, runs the
+// manager's administrative mode and prints its receipt, cancels a past transaction by its data
+// and cleans the exchange folder. Its cancelatransacao is also what the sale screen and the
+// start-up checks call for the dial-up card rows still to be cancelled: they create the form
+// without showing it. One instance, in ftef.
+class TFtef : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFtef(QWidget *parent = nullptr);
+    // impnaofiscal: receipts go to the receipt printer (the sale screen exists), not to the
+    // fiscal printer as a management report.
+    explicit TFtef(bool impnaofiscal = false, QWidget *parent = nullptr);
     ~TFtef() override;
 
-    // Cancels (CNC) the transaction of that amount in cents, network, number, date
-    // (ddmmyyyy) and time (hhmmss) with the chosen manager, prints its receipt and confirms it:
-    // 0 when done, 1 when it was not.
+    bool impnaofiscal = false;
+
+    QRadioButton *tgeral;
+    QRadioButton *tecban;
+    QRadioButton *hipercard;
+    QLineEdit *edValorTotalC;
+    QComboBox *cbNomeDaRede;
+    QLineEdit *edNSUTransacao;
+    QLineEdit *edDataTransacao;
+    QLineEdit *edHoraTransacao;
+    TSpeedButton *bverifica;
+    TSpeedButton *badm;
+    TSpeedButton *btnCancelaTransacao;
+    TSpeedButton *limpa;
+    TSpeedButton *bsai;
+    QLabel *titulo;
+    QStringList Memo1; // the receipt lines to print
+
+    // Cancels (CNC) the transaction of that amount in cents, network, number, date (ddmmyyyy)
+    // and time (hhmmss) with the chosen manager, prints its receipt and confirms it: 0 when
+    // done, 1 when it was not (refused, not printed, or not confirmed).
     int cancelatransacao(const QString &valor,
                          const QString &rede,
                          const QString &nsu,
                          const QString &data,
                          const QString &hora);
+    // The manager of the radio buttons, its leftovers cleaned.
+    void ativa();
+
+    void bverificaClick();
+    void limpaClick();
+    void badmClick();
+    void btnCancelaTransacaoClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void escolhe();
+    // Prints Memo1 as step 5 of the administrative mode: true when printed.
+    bool imprime(bool linhafinal);
+    // Repeats the activation until the manager answers: false when the operator stopped.
+    bool ativaate();
 };
 
 extern TFtef *ftef;

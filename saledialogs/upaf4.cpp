@@ -80,16 +80,6 @@ QLabel *rotulo(QWidget *pai, const QString &texto, QWidget *campo)
     return l;
 }
 
-// The class of what went wrong, as the operator's message names it.
-QString nomeclasse(const std::exception &e)
-{
-    int estado = 0;
-    std::unique_ptr<char, void (*)(void *)> nome(
-        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &estado), std::free);
-    return estado == 0 && nome ? QString::fromLatin1(nome.get())
-                               : QString::fromLatin1(typeid(e).name());
-}
-
 // A key that would take the field past what may be typed into it.
 bool passadolimite(QObject *objeto, const QKeyEvent &e)
 {

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -33,7 +35,8 @@ ProcessoFilho rodafilho(const char *variavel, const QString &valor, const QStrin
 ProcessoFilho matanamarca(const char *variavel,
                           const QString &valor,
                           const QString &filtro,
-                          const QByteArray &marca)
+                          const QByteArray &marca,
+                          const std::function<bool()> &preso)
 {
     QProcess p;
     inicia(p, variavel, valor, filtro);
@@ -41,16 +44,24 @@ ProcessoFilho matanamarca(const char *variavel,
     if (!p.waitForStarted(10000)) return r;
     QElapsedTimer relogio;
     relogio.start();
-    while (!r.impresso.contains(marca) && relogio.elapsed() < 60000 &&
-           p.state() == QProcess::Running) {
-        p.waitForReadyRead(200);
+    const auto pronto = [&] { return r.impresso.contains(marca) || (preso && preso()); };
+    while (!pronto() && relogio.elapsed() < 60000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
         r.impresso += p.readAll();
     }
-    r.marcou = r.impresso.contains(marca);
+    r.marcou = pronto();
     ::kill(pid_t(p.processId()), SIGKILL);
     r.terminou = p.waitForFinished(10000);
     r.impresso += p.readAll();
     r.saida = p.exitStatus();
     r.codigo = p.exitCode();
     return r;
+}
+
+void esperanamarca(const char *marca)
+{
+    std::printf("%s\n", marca);
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(10);
 }

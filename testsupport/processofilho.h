@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <functional>
 
 // The crash tests run this test program again as a child that stops itself at a chosen
 // statement: only the tests `filtro` names, with `variavel` set to `valor` in its environment.
@@ -19,9 +20,12 @@ struct ProcessoFilho
 };
 ProcessoFilho rodafilho(const char *variavel, const QString &valor, const QString &filtro);
 // The same child, which prints `marca` where it was told to stop and waits there: it is killed
-// (SIGKILL) as soon as the mark shows, as the till dies at that point. Waits a minute at most
-// for the mark.
+// (SIGKILL) as soon as the mark shows, as the till dies at that point, or as soon as `preso`
+// says a peer of the child holds it in a call. Waits a minute at most.
 ProcessoFilho matanamarca(const char *variavel,
                           const QString &valor,
                           const QString &filtro,
-                          const QByteArray &marca);
+                          const QByteArray &marca,
+                          const std::function<bool()> &preso = {});
+// In the child: prints the mark for its parent and waits to be killed.
+[[noreturn]] void esperanamarca(const char *marca);

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QThread>
+#include <algorithm>
 
 int retornoecf = 0;
 
@@ -66,4 +67,36 @@ void abregaveta()
         else
             gravalog("abregaveta: " + textoerro(e));
     }
+}
+
+void bloqueiateclado(const QString &flag)
+{
+    bloqueiaentrada(flag);
+}
+
+int imprimegerencial(const QStringList &linhas, const QString &, int copias)
+{
+    int resultado = 1;
+    try {
+        const QString impressora =
+            geral ? parametro(geral->clientparam2, QStringLiteral("impressoranfce")).trimmed()
+                  : QString();
+        const QString texto = linhas.join(QStringLiteral("\r\n"));
+        for (int i = 0; i < std::max(1, copias) && resultado == 1; ++i)
+            if (imprimetexto(false, texto, impressora) != 1) resultado = 0;
+    } catch (const std::exception &) {
+        resultado = 0;
+    }
+    bloqueiateclado(QStringLiteral("0"));
+    return resultado;
+}
+
+void fecharelatorio()
+{
+    retornoecf = 1;
+}
+
+QString indiceformaecf(int, const QString &)
+{
+    return {};
 }

@@ -37,6 +37,8 @@ QString flag(const char *coluna)
 
 void Tfbalcora1::cancelavenda(const QString &senha)
 {
+    // A screen already closed (its cards' cancellation closed it in error) cancels nothing more.
+    if (m_mostrado && !isVisible()) return;
     // 1
     if (geral->numerodetransacoesrecebidas > 0 &&
         geral->nomedotef == QLatin1String("POS CONTROLE")) {
@@ -48,7 +50,8 @@ void Tfbalcora1::cancelavenda(const QString &senha)
             QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
         mensagemteclado(estorno, {});
         ::mensagem(QStringLiteral("POS CONTROLE"), estorno, QStringLiteral("AVISO"), 310);
-        verificatefpendente();
+        // A charge still on the terminal keeps the sale: cancelling it would drop its row.
+        if (!verificatefpendente()) return;
     }
     // 2
     calcula();
@@ -93,8 +96,12 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         finalizatransacaodpos();
         apagaarquivostef();
         limpatef();
-        if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM")))
+        if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM"))) {
             cancelatransacoesdiscado();
+            // A card the manager would not cancel keeps the sale open for the next start to
+            // cancel it: the sale's close would drop its row.
+            if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM"))) return;
+        }
     }
     // 6
     if (Tfbalcora *inicio = formularioinicial()) inicio->devolvepix(tnumero);
@@ -137,7 +144,3 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     bloqueiaentrada(QStringLiteral("0"));
     fechatela();
 }
-
-// The card managers' undo belongs to the payment entry, which holds their transactions.
-void Tfbalcora1::desfazoperacaotefdedicado() {}
-void Tfbalcora1::cancelatransacoesdiscado() {}

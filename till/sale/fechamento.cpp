@@ -427,10 +427,14 @@ void finaliza(Tfbalcora1 &t)
             return;
         }
     }
-    // 7, in one statement: each commit of the close is a write the disk takes through
-    gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) + ") in (" +
-               quoted(QStringLiteral("POS CONTROLE")) + "," + quoted(QStringLiteral("DESTAXA")) +
-               ")");
+    // 7: a finished sale's card rows leave with the till's close over it
+    // (instrucoesfechamento), in the transaction that marks the till free; a sale cancelled as
+    // a whole took its cards back already. One statement: each commit of the close is a write
+    // the disk takes through.
+    if (t.cancelouavendatoda)
+        gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) + ") in (" +
+                   quoted(QStringLiteral("POS CONTROLE")) + "," +
+                   quoted(QStringLiteral("DESTAXA")) + ")");
     // 8
     if (!t.cancelouavendatoda) {
         emite(t);

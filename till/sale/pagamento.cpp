@@ -4,6 +4,8 @@
 // and closes the screen for the sale to be recorded.
 #include "ubalcora1.h"
 
+#include "cartaotef.h"
+#include "configuracao.h"
 #include "dispositivos.h"
 #include "doctocartao.h"
 #include "dpos.h"
@@ -20,10 +22,12 @@
 #include "paths.h"
 #include "rotinas.h"
 #include "rotinasecf.h"
+#include "sistema.h"
 #include "sqltext.h"
 #include "ubalcora.h"
 #include "uconsulta.h"
 #include "ugeral.h"
+#include "uprocessatef.h"
 #include "widgets/evfocuscolor.h"
 #include "widgets/evgradient.h"
 #include "widgets/evlabel3d.h"
@@ -55,14 +59,20 @@ bool sim(const Dataset &linha, const char *campo)
     return coluna(linha, campo).trimmed().toUpper() == QLatin1String("SIM");
 }
 
-// Card methods (every manager, the POS terminal among them) and PIX methods run forms of
-// their own that this till does not have yet.
+// PIX methods run a form of their own that this till does not have yet.
 bool naodisponivel(const Dataset &forma)
 {
-    const bool pix = coluna(forma, "formanfe").left(2) == QLatin1String("17") ||
-                     (coluna(forma, "psppix").trimmed().toUpper() == QLatin1String("SAFE2PAY") &&
-                      !coluna(forma, "clientid").trimmed().isEmpty());
-    return sim(forma, "chamatef") || pix;
+    return coluna(forma, "formanfe").left(2) == QLatin1String("17") ||
+           (coluna(forma, "psppix").trimmed().toUpper() == QLatin1String("SAFE2PAY") &&
+            !coluna(forma, "clientid").trimmed().isEmpty());
+}
+
+// A card method of the POS terminal: its payment runs in the terminal's form before the line
+// is written.
+bool maquininha(const Dataset &forma)
+{
+    return sim(forma, "chamatef") &&
+           coluna(forma, "gerenciadortef").trimmed() == QLatin1String("POS CONTROLE");
 }
 
 QString duascasas(Money valor)
@@ -174,8 +184,8 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
         return;
     }
     if (naodisponivel(forma)) {
-        erro(QStringLiteral("Forma de pagamento não disponível neste caixa: cartão, PIX e "
-                            "maquininha ainda não são aceitos aqui"));
+        erro(QStringLiteral("Forma de pagamento não disponível neste caixa: PIX ainda não é "
+                            "aceito aqui"));
         promptcodigo(t);
         return;
     }
@@ -290,6 +300,67 @@ static bool gravalinha(Tfbalcora1 &t, const Dataset &forma, int codigo, Money va
     return true;
 }
 
+// The POS terminal's branch of a payment line: true when the terminal's charge was paid.
+static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
+{
+    // 1
+    if (!temconexaointernet()) {
+        ::mensagem(QStringLiteral("POS CONTROLE"),
+                   QStringLiteral("Para usar esse TEF, você precisa de internet! Como você está "
+                                  "offline nesse momento, escolha outra forma de pagamento"),
+                   QStringLiteral("AVISO"), 310);
+        return false;
+    }
+    const auto volta = [&t] {
+        t.tcodigopagamento->setValue(Money());
+        t.mostraforma();
+        t.tcodigopagamento->setFocus();
+    };
+    try {
+        // 2
+        Tfprocessatef pos;
+        corfoco(QColor(0xFF, 0xFF, 0x80));
+        Tfbalcora1::MouseShowCursor(1);
+        pos.ativatempo = true;
+        pos.tipotef = QStringLiteral("POS CONTROLE");
+        pos.tvalor = valor;
+        pos.qtparcelas.clear();
+        const QString tipo = coluna(forma, "tipotefdedicado").toUpper();
+        if (tipo == QLatin1String("CREDITO")) pos.idpagamento = QStringLiteral("1");
+        if (tipo == QLatin1String("DEBITO")) pos.idpagamento = QStringLiteral("2");
+        if (tipo == QLatin1String("PIX")) pos.idpagamento = QStringLiteral("3");
+        if (!t.cpfgeral.isEmpty()) pos.cpf = t.cpfgeral;
+        if (!t.nomecliente.isEmpty()) pos.nome = t.nomecliente;
+        pos.idcobranca = QString::number(t.tnumero);
+        mostramodal(pos);
+    } catch (const std::exception &e) {
+        // 3
+        erro("Erro ao gerar pagamento na maquininha: " + nomeclasse(e) + " Erro: " + textoerro(e));
+        volta();
+        return false;
+    }
+    // 4
+    Tfbalcora1::MouseShowCursor(0);
+    t.mudancadecor();
+    // 5
+    if (!geral->tefconcluido) {
+        ::mensagem(QStringLiteral("ATENÇÃO!"), QStringLiteral("OPERAÇÃO COM TEF CANCELADA"),
+                   QStringLiteral("AVISO"), 310);
+        t.mensagem->setText(QStringLiteral("Forma de pagamento"));
+        t.lvolume->setText(QStringLiteral("Cod.Pagto"));
+        mensagemteclado(t.mensagem->text(), {});
+        t.tcodigopagamento->setDecimais(0);
+        volta();
+        return false;
+    }
+    // 6
+    t.mensagem->setText(QStringLiteral("Pagamento recebido com sucesso"));
+    ++geral->numerodetransacoesrecebidas;
+    geral->tefconcluido = false;
+    mensagemteclado(t.mensagem->text(), {});
+    return true;
+}
+
 static void registravalor(Tfbalcora1 &t, Money valor)
 {
     const Dataset &forma = geral->clientformas;
@@ -346,6 +417,8 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         voltacodigo(t);
         return;
     }
+    // V10
+    if (maquininha(forma) && !pagamaquininha(t, forma, valor)) return;
     // V11
     const bool cartao = sim(forma, "chamatef");
     const bool pos = coluna(forma, "gerenciadortef").trimmed() == QLatin1String("POS CONTROLE");
@@ -712,21 +785,24 @@ static void finalizapagamento(Tfbalcora1 &t)
                 tef.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")));
                 for (tef.first(); !tef.eof() && !naoconfirmada; tef.next()) {
                     const QString tipo = direita(coluna(tef, "tipocartao").trimmed(), 7);
-                    const QByteArray controle = direita(coluna(tef, "nsu").trimmed(), 6).toLatin1();
-                    int resultado = 0;
-                    if (tipo == QLatin1String("CREDITO"))
-                        resultado = confirmacartaocreditodpos(controle.constData());
-                    else if (tipo == QLatin1String("DEBITO"))
-                        resultado = confirmacartaodebitodpos(controle.constData());
-                    else if (tipo == QLatin1String("TICKET"))
-                        resultado = confirmacartaovoucherdpos(controle.constData());
-                    else
-                        continue;
+                    const QString nsu = coluna(tef, "nsu").trimmed();
+                    const QString controle = direita(nsu, 6);
+                    std::array<char, 1025> buffer;
+                    c_str(buffer, controle);
+                    int (*confirma)(char *) = nullptr;
+                    if (tipo == QLatin1String("CREDITO")) confirma = confirmacartaocreditodpos;
+                    if (tipo == QLatin1String("DEBITO")) confirma = confirmacartaodebitodpos;
+                    if (tipo == QLatin1String("TICKET")) confirma = confirmacartaovoucherdpos;
+                    if (!confirma) continue;
+                    // Marked before it is confirmed: from here on a stop of the till leaves a
+                    // row to be cancelled, never a confirmed card without one.
+                    int resultado = gravabanco(marcatef(QStringLiteral("DESTAXA"), nsu))
+                                        ? confirma(buffer.data())
+                                        : 11;
                     if (resultado == 11) {
                         bloqueiaentrada(QStringLiteral("0"));
                         aviso("Status: " + QString::number(resultado) +
-                              " Transação não pode ser confirmada nº controle: " +
-                              QString::fromLatin1(controle));
+                              " Transação não pode ser confirmada nº controle: " + controle);
                         naoconfirmada = true;
                     }
                 }
@@ -770,9 +846,9 @@ static void finalizapagamento(Tfbalcora1 &t)
         t.repaint();
         t.acompanha = QStringLiteral("FECHARERRO");
     }
-    // 13
-    gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
-               " and coalesce(cancela," + quoted({}) + ")=" + quoted(QStringLiteral("SIM")));
+    // 13: the confirmed card rows leave tef with the sale's finish, in the transaction that
+    // marks the till free (encerraemissao): until then they are what a stop of the till
+    // cancels.
     bloqueiaentrada(QStringLiteral("0"));
     t.fechatela();
 }
@@ -840,18 +916,7 @@ void Tfbalcora1::pagar()
     }
 }
 
-// ---- card work still to come to this till ----
-
-int Tfbalcora1::imprimetef()
-{
-    // No card transaction is taken here, so there is no receipt to print.
-    return 0;
-}
-
-void Tfbalcora1::processatef(int linha)
-{
-    Q_UNUSED(linha)
-}
+// ---- work still to come to this till ----
 
 void Tfbalcora1::gerasenhaatendimento() {}
 

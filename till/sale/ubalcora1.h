@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <map>
+#include <vector>
 
 class GradeCupom;
 class QColor;
@@ -313,9 +314,13 @@ public:
     // Throws the open sale away: "SIM" asks the seller password and the seller's right.
     void cancelavenda(const QString &senha);
     // The card transactions of the open sale undone: the dedicated driver's pending one, and
-    // the file-exchange ones still marked to be cancelled.
+    // the file-exchange ones still marked to be cancelled (cartao.cpp).
     void desfazoperacaotefdedicado();
     void cancelatransacoesdiscado();
+    // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
+    // set ended (what was not confirmed is undone) when the marker is there.
+    void crianftefd();
+    void desfaztefd();
 
     // ---- payment entry (pagamento.cpp) ----
     // The payments already registered for the sale (grid rows and totalpago rebuilt from
@@ -340,10 +345,18 @@ public:
     void mostraforma();
     // The payment-method lookup ("F" in the payment field).
     void consultaformas();
-    // Card work of the payment not done on this till yet: the receipts (0: printed), the
-    // transaction of a card line, the service ticket and the credit voucher.
-    int imprimetef();
+    // The card transaction of the formaspdv line `linha` (cartao.cpp): through the dedicated
+    // driver ("DESTAXA") or a file-exchange manager; approved, it is in tef and the line is
+    // marked; given up, the line is gone and the payment goes back a step.
     void processatef(int linha);
+    // The file-exchange card request of a card line: 0 approved, 1 not.
+    int buscatef(const QString &valor, int controle);
+    // The TEF receipts of the sale printed on the receipt printer (comprovantestef.cpp): 0 when
+    // every one printed, 1 otherwise; and the receipt texts stored with each tef row.
+    int imprimetef();
+    QString capturacupomdiscado();
+    QString capturacupom(const QString &controle);
+    // Work of the payment not done on this till yet: the service ticket and the credit voucher.
     void gerasenhaatendimento();
     void imprimecontravale();
 
@@ -356,6 +369,19 @@ public:
     bool digitatransacao = false;  // the card document number is asked at the end
     int impressaoteferro = 0;      // 1: the TEF receipts were not printed
     QString tdadosadicionaiscupom; // the card document number, for the receipt
+    QString lispagtef;             // the card line's amount ("1.234,56")
+    int tparcelas = 0;             // instalments of a dedicated request
+    QString consultacheque;        // "SIM": cheque requests (nothing sets it)
+    QString mensagemretornotef;    // shown after a dial-up request (nothing fills it)
+    int jaimprimiu = 0;            // 1: the operator gave up a failed receipt print
+    QStringList memoimpressao;     // the receipt part being printed
+    QStringList memoimpressao1;    // its second part, after the paper cut
+    // The approved card lines of the sale, for the fiscal printer's payment programming and
+    // the receivables: method and amount; "TEF DISCADO" or the driver's control number and
+    // kind; the printer's payment index, amount, control and kind.
+    QStringList listapagamentosecf;
+    QStringList listapagamentostef;
+    std::vector<std::array<QString, 4>> pagamentostef;
 
     // ---- finishing the sale (fechamento.cpp) ----
     // Closes the screen: what the close does follows acompanha.

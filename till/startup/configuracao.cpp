@@ -7,9 +7,6 @@
 #include "uaguarde.h"
 
 #include <QFile>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <typeinfo>
 
 namespace {
 
@@ -43,35 +40,4 @@ QStringList instrucoes(const QString &nome)
 void avisodialogo(const QString &texto)
 {
     mensagem(QStringLiteral("aviso"), texto, QStringLiteral("aviso"), 310);
-}
-
-QString nomeclasse(const std::exception &e)
-{
-    int estado = 0;
-    char *nome = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &estado);
-    const QString texto =
-        estado == 0 && nome ? QString::fromLatin1(nome) : QString::fromLatin1(typeid(e).name());
-    std::free(nome);
-    return texto;
-}
-
-JanelaAguarde::JanelaAguarde(const QString &texto)
-    : m_janela(new Taguarde)
-{
-    m_janela->setTexto(texto);
-}
-
-JanelaAguarde::~JanelaAguarde()
-{
-    delete m_janela.data();
-}
-
-void JanelaAguarde::esconde()
-{
-    if (m_janela) m_janela->hide();
-}
-
-void JanelaAguarde::mostra()
-{
-    if (m_janela) m_janela->show();
 }

@@ -114,6 +114,10 @@ public:
     bool verifica();
     void verificatefdiscado();
     void verificatefdedicado();
+    // The dedicated cards marked as confirmed of a sale that was not finished, cancelled
+    // through the driver and their rows deleted. False when the operator stopped with one
+    // left: selling must not start, since the next sale screen would delete its row.
+    bool verificatefdedicadomarcado();
     // False when a received PIX of the interrupted sale is still there (not authorised or not
     // given back): selling must not start over it.
     bool verificapix();
@@ -164,7 +168,6 @@ private:
 
     // Before selling.
     void gerenciadorestef();
-    bool ativagerenciadorpaciente(const QString &legenda, JanelaAguarde &espera);
     bool fundodecaixa();
     void janelamomentanea();
     void ciclodevenda();

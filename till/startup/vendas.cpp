@@ -22,6 +22,7 @@
 #include "ugeral.h"
 #include "uprocessatef.h"
 #include "utef.h"
+#include "uuntefd.h"
 #include "widgets/evfocuscolor.h"
 #include "widgets/speedbutton.h"
 
@@ -34,10 +35,6 @@
 #include <memory>
 
 namespace {
-
-// Passes of the activation request before the operator is asked whether to keep waiting for
-// a manager that does not answer.
-constexpr int passosporpergunta = 3;
 
 QString titulonfce(bool sat, const QString &nfce)
 {
@@ -88,10 +85,19 @@ void Tfbalcora::babreClick()
     if (!verifica()) return;
     // 4
     verificatefdiscado();
+    if (!verificatefdedicadomarcado()) {
+        erro(QStringLiteral("Existe transação do TEF dedicado que não foi cancelada: as vendas só "
+                            "podem começar depois do cancelamento"));
+        return;
+    }
     // 5
     if (!verificapix()) return;
     // 6
-    verificatefpendente();
+    if (!verificatefpendente()) {
+        erro(QStringLiteral("Existe transação da maquininha que não foi estornada: as vendas só "
+                            "podem começar depois do estorno"));
+        return;
+    }
     // 7
     trazparafrente(this);
     janelamomentanea();
@@ -170,13 +176,19 @@ void Tfbalcora::gerenciadorestef()
 {
     auto espera =
         std::make_unique<JanelaAguarde>(QStringLiteral("Ativando Gerenciador padrão do TEF"));
-    if (!ftef) ftef = new TFtef(this);
+    if (!ftef) new TFtef(false, this);
     trazparafrente(this);
     janelamomentanea();
     const auto ativa = [&](int gerenciador, const QString &legenda, bool cancela) {
         escolhegerenciador(gerenciador);
         titulo->setText(legenda);
-        if (ativagerenciadorpaciente(legenda, *espera) && cancela) cancelaultimatransacao();
+        const bool ativo = ativagerenciadorinsistente(legenda, true, [&](bool mostra) {
+            if (mostra)
+                espera->mostra();
+            else
+                espera->esconde();
+        });
+        if (ativo && cancela) cancelaultimatransacao();
     };
     if (existe(QStringLiteral("\\tef_dial"))) {
         pastagerenciador();
@@ -191,7 +203,7 @@ void Tfbalcora::gerenciadorestef()
     // The settings screen stores this one as "True", and only that form selects it.
     if (parametro(geral->clientparam, QStringLiteral("PARAM67")).trimmed() ==
         QLatin1String("True")) {
-        if (!ftef) ftef = new TFtef(this);
+        if (!ftef) new TFtef(false, this);
         pastagerenciador();
         ativa(2, QStringLiteral("Verificando TEF Hipercard"), false);
     }
@@ -210,26 +222,6 @@ void Tfbalcora::gerenciadorestef()
     }
     escolhegerenciador(2);
     QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
-}
-
-// A manager that never answers must not hold the till: after a few passes the operator may
-// keep waiting or go on without it (the card payments through it then fail on their own).
-bool Tfbalcora::ativagerenciadorpaciente(const QString &legenda, JanelaAguarde &espera)
-{
-    for (int passo = 1;; ++passo) {
-        pastagerenciador();
-        ativagerenciador();
-        if (tefretorno == QLatin1String("0")) return true;
-        if (passo % passosporpergunta != 0) continue;
-        espera.esconde();
-        const bool denovo = confirma(legenda + ": o gerenciador do TEF não respondeu após " +
-                                         QString::number(passo) +
-                                         " tentativas! Deseja tentar novamente? "
-                                         "(Não: continua sem o TEF)",
-                                     310);
-        espera.mostra();
-        if (!denovo) return false;
-    }
 }
 
 void Tfbalcora::verificatefdiscado()
@@ -252,7 +244,7 @@ void Tfbalcora::verificatefdiscado()
         const QString valor = pendentes.fieldByName("valor").asMoney().toString();
         const QString nsu = pendentes.fieldByName("nsu").asString().trimmed();
         for (int tentativa = 1; tentativa <= 2; ++tentativa) {
-            if (!ftef) ftef = new TFtef(this);
+            if (!ftef) new TFtef(false, this);
             trazparafrente(this);
             janelamomentanea();
             avisodialogo("Vou cancelar a transação " + rede + "\r" + "no valor de: " + valor +
@@ -299,6 +291,55 @@ void Tfbalcora::verificatefdedicado()
         QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
         gravaflagfechamento(QStringLiteral("NAO"));
     }
+}
+
+bool Tfbalcora::verificatefdedicadomarcado()
+{
+    Dataset marcados(&geral->conexao);
+    try {
+        marcados.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")) +
+                      " and coalesce(cancela," + quoted({}) + ")=" + quoted(QStringLiteral("SIM")));
+    } catch (const std::exception &) {
+        return true;
+    }
+    const QString marcador = QStringLiteral("c:\\duvela\\nftefd.tmp");
+    if (marcados.isEmpty() && !existe(marcador)) return true;
+    if (!carregadpos()) {
+        if (marcados.isEmpty()) return true;
+        erro(QStringLiteral("Módulo TEF dedicado não foi carregado"));
+        return false;
+    }
+    // A set the till stopped in is ended first: what it had not confirmed is undone.
+    if (existe(marcador)) {
+        finalizatransacaodpos();
+        QFile::remove(caminho(marcador));
+    }
+    descarregadpos();
+    for (marcados.first(); !marcados.eof(); marcados.next()) {
+        const QString cartao = marcados.fieldByName("tipocartao").asString().trimmed();
+        const QString valor = marcados.fieldByName("valor").asMoney().toString();
+        const QString nsu = marcados.fieldByName("nsu").asString().trimmed();
+        for (int tentativa = 1;; ++tentativa) {
+            trazparafrente(this);
+            janelamomentanea();
+            avisodialogo("Vou cancelar a transação " + cartao + "\r" + "no valor de: " + valor +
+                         "\r" + "Tentativa: " + QString::number(tentativa));
+            const auto imprime = [](const QString &arquivo) {
+                QStringList linhas;
+                return imprimecomprovantededicado(arquivo, linhas, {});
+            };
+            if (cancelatransacaodpos(direita(nsu, 6), imprime) == CancelamentoDpos::Cancelada) {
+                gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")) +
+                           " and nsu=" + quoted(nsu));
+                break;
+            }
+            if (!confirma("A transação " + cartao + " no valor de: " + valor +
+                              " não foi cancelada. Deseja tentar novamente? ",
+                          310))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool Tfbalcora::fundodecaixa()

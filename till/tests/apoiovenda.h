@@ -8,6 +8,7 @@
 #include "configuracao.h"
 #include "dataset.h"
 #include "gradecupom.h"
+#include "gravacao.h"
 #include "ubalcora1.h"
 #include "ugeral.h"
 #include "widgets/evgradient.h"
@@ -132,6 +133,33 @@ inline void tecla(QWidget *campo, int k, Qt::KeyboardModifiers mod = Qt::NoModif
 {
     QTest::keyClick(campo, Qt::Key(k), mod);
     segue();
+}
+
+// One item (code 1) at that price and F5: the payment field waits for a method's code.
+inline std::unique_ptr<Tfbalcora1> venda(const char *preco)
+{
+    gravabanco("update produtos set prvendapdv=" + QString::fromLatin1(preco) +
+               " where codigo='1'");
+    auto tela = abretela();
+    passa(*tela, "1");
+    tecla(tela->tcodigo, Qt::Key_F5);
+    EXPECT_EQ(tela->acompanha.toStdString(), "PAGAR");
+    return tela;
+}
+
+// Types into the payment field, as a code or an amount, and presses Enter.
+inline void paga(Tfbalcora1 &tela, const QString &texto)
+{
+    tela.tcodigopagamento->selectAll();
+    QTest::keyClicks(tela.tcodigopagamento, texto);
+    QTest::keyClick(tela.tcodigopagamento, Qt::Key_Return);
+    segue();
+}
+
+// The screen closed in that close mode.
+inline bool fechou(const Tfbalcora1 &tela, const char *modo)
+{
+    return tela.acompanha == QLatin1String(modo) && !tela.isVisible();
 }
 
 // The text of a grid row, its columns joined by " | ".

@@ -28,38 +28,12 @@ public:
     bool disse(const QString &texto) const { return caixa.textos().contains(texto); }
 };
 
-// One item at that price and F5: the payment field waits for a method's code.
-std::unique_ptr<Tfbalcora1> venda(const char *preco)
-{
-    gravabanco("update produtos set prvendapdv=" + QString::fromLatin1(preco) +
-               " where codigo='1'");
-    auto tela = abretela();
-    passa(*tela, "1");
-    tecla(tela->tcodigo, Qt::Key_F5);
-    EXPECT_EQ(s(tela->acompanha), "PAGAR");
-    return tela;
-}
-
-// Types into the payment field, as a code or an amount, and presses Enter.
-void paga(Tfbalcora1 &tela, const QString &texto)
-{
-    tela.tcodigopagamento->selectAll();
-    QTest::keyClicks(tela.tcodigopagamento, texto);
-    QTest::keyClick(tela.tcodigopagamento, Qt::Key_Return);
-    segue();
-}
-
 // The grid row whose text column holds that text, -1 when none does.
 int linhacom(const Tfbalcora1 &tela, const QString &texto)
 {
     for (int l = 0; l < 80; ++l)
         if (tela.cupom->celula(2, l).trimmed() == texto) return l;
     return -1;
-}
-
-bool fechou(const Tfbalcora1 &tela, const char *modo)
-{
-    return tela.acompanha == QLatin1String(modo) && !tela.isVisible();
 }
 
 TEST(Pagamento, CashAboveTheAmountDueWritesSumAndChangeAndClosesTheSale)
@@ -195,26 +169,23 @@ TEST(Pagamento, AMethodThatMayNotExceedTheBalanceComesFilledAndRefusesMore)
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
 }
 
-TEST(Pagamento, CardAndPixMethodsAreRefusedAtTheCodeWithoutALine)
+TEST(Pagamento, PixMethodsAreRefusedAtTheCodeWithoutALine)
 {
-    for (const char *codigo : {"3", "4"}) {
-        SCOPED_TRACE(codigo);
-        Pagamento loja;
-        auto tela = venda("18.90");
-        paga(*tela, QLatin1String(codigo));
-        EXPECT_EQ(loja.caixa.textos(),
-                  QStringList{"Forma de pagamento não disponível neste caixa: cartão, PIX e "
-                              "maquininha ainda não são aceitos aqui"});
-        EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
-        EXPECT_EQ(s(tela->lvolume->text()), "Cod.Pagto");
-        EXPECT_EQ(tela->contadortef, 0);
-        EXPECT_EQ(s(tela->permiteabrirgaveta), "NAO");
-        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
-        EXPECT_EQ(tela->totalpago, Money());
-        paga(*tela, "1");
-        paga(*tela, "18,90");
-        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
-    }
+    Pagamento loja;
+    auto tela = venda("18.90");
+    paga(*tela, QStringLiteral("4"));
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Forma de pagamento não disponível neste caixa: PIX ainda não é aceito "
+                          "aqui"});
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+    EXPECT_EQ(s(tela->lvolume->text()), "Cod.Pagto");
+    EXPECT_EQ(tela->contadortef, 0);
+    EXPECT_EQ(s(tela->permiteabrirgaveta), "NAO");
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_EQ(tela->totalpago, Money());
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
 }
 
 TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)
@@ -301,7 +272,7 @@ TEST(Pagamento, F8AfterAReceivedPixIsRefusedAndKeepsThePayments)
 
 TEST(Pagamento, ADedicatedCardTheDriverDoesNotConfirmClosesInError)
 {
-    Pagamento loja;
+    Pagamento loja("update param set caminhoredeorcamento='c:\\duvela\\tef.prn'");
     auto tela = venda("18.90");
     // A card taken by the dedicated driver in this sale (the screen's opening clears them).
     ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,nsu,tipocartao) "

@@ -25,10 +25,7 @@ const char *marca = "CORTE-AQUI";
 // Tells the parent where it stands and waits to be killed.
 [[noreturn]] void espera()
 {
-    std::printf("%s\n", marca);
-    std::fflush(stdout);
-    for (;;)
-        QThread::sleep(10);
+    esperanamarca(marca);
 }
 
 // The child: the sale of the demo installation the parent prepared, cut where it was told

@@ -1,7 +1,10 @@
 // F5: the checks before selling, the refund of an interrupted sale's PIX and the sale loop.
 #include "apoio.h"
+#include "pausa.h"
+#include "servidorhttp.h"
 #include "ubalcora1.h"
 #include "upix.h"
+#include "uprocessatef.h"
 
 #include <QDir>
 #include <QLabel>
@@ -255,13 +258,29 @@ TEST(Vendas, DialUpTransactionsMarkedForCancellationAreTriedTwiceAndKept)
                 QDate::currentDate().toString("yyyy-MM-dd") + "','14:35:10')");
     caixa.vendedor(1);
     int vistas = 0;
-    vendas(caixa, 1, vistas);
+    caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+        ++vistas;
+        // leaving the sale screen tries the row again; the operator stops
+        caixa.roteiro.responde(true);
+        caixa.roteiro.responde(false);
+        static_cast<Tfbalcora1 &>(d).reject();
+        return 0;
+    };
+    defineaceleracao(50);
     auto f = abre();
     entra(*f);
     tecla(*f, Qt::Key_F5);
+    defineaceleracao(1);
     const QString aviso =
         QStringLiteral("Vou cancelar a transação REDECARD\rno valor de: 1.234,56\rTentativa: ");
-    EXPECT_EQ(caixa.textos(), QStringList({aviso + "1", aviso + "2", saida}));
+    // no manager answers: each attempt starts one (there is none to start)
+    const QString ativa =
+        QStringLiteral("Gerenciador Padrão não está ativo e será ativado automaticamente");
+    const QStringList esperados{
+        aviso + "1", ativa, aviso + "2", ativa, saida,
+        "Vou cancelar a transação REDECARD no valor de: 1.234,56", ativa,
+        "A transação REDECARD no valor de: 1.234,56 não foi cancelada. Deseja tentar novamente? "};
+    EXPECT_EQ(caixa.textos(), esperados);
     EXPECT_EQ(linhas("select * from tef where nsu='000123'"), 1);
     EXPECT_EQ(vistas, 1);
 }
@@ -276,14 +295,94 @@ TEST(Vendas, AManagerThatNeverAnswersIsWaitedForOnlyAsLongAsTheOperatorWants)
     vendas(caixa, 1, vistas);
     caixa.roteiro.responde(true);  // keep waiting after 3 passes
     caixa.roteiro.responde(false); // give up after 6
+    defineaceleracao(50);
     auto f = abre();
     entra(*f);
     tecla(*f, Qt::Key_F5);
+    defineaceleracao(1);
     const QString pergunta = QStringLiteral(
         "Verificando TEF: o gerenciador do TEF não respondeu após %1 tentativas! Deseja tentar "
         "novamente? (Não: continua sem o TEF)");
-    EXPECT_EQ(caixa.textos(), QStringList({pergunta.arg(3), pergunta.arg(6), saida}));
+    // each pass starts the manager's program (there is none to start) and says so
+    const QString ativa =
+        QStringLiteral("Gerenciador Padrão não está ativo e será ativado automaticamente");
+    const QStringList tres{ativa, ativa, ativa};
+    const QStringList esperados =
+        tres + QStringList{pergunta.arg(3)} + tres + QStringList{pergunta.arg(6), saida};
+    EXPECT_EQ(caixa.textos(), esperados);
     EXPECT_EQ(vistas, 1);
 }
 
 } // namespace
+
+namespace {
+
+// The terminal's form as its timers would run it; `cancela` presses its cancel at the first
+// poll.
+void formularioterminal(Caixa &caixa, bool cancela, QString &titulo)
+{
+    caixa.respostas["Tfprocessatef"] = [cancela, &titulo](QDialog &d) {
+        auto &f = static_cast<Tfprocessatef &>(d);
+        f.tempoTimer();
+        for (int poll = 0; !f.encerrado() && poll < 5; ++poll) {
+            if (cancela) f.bcancelarClick();
+            if (!f.encerrado()) f.tempoconsultaTimer();
+        }
+        titulo = f.titulo->text();
+        return f.result();
+    };
+}
+
+} // namespace
+
+TEST(Vendas, AChargeLeftOnTheTerminalIsReversedBeforeSellingOrStopsF5)
+{
+    struct Caso
+    {
+        const char *consulta; // the service's answer to the reversal's poll
+        bool cancela;         // the operator cancels the reversal, and stops
+        bool vende;
+    };
+    const Caso casos[] = {
+        {R"({"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})",
+         false, true},
+        {R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})", true, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.consulta);
+        Caixa caixa;
+        ServidorHttp servico;
+        servico.responde(
+            "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+                res.set_content(
+                    req.body.find("\"consultar\"") != std::string::npos
+                        ? std::string(c.consulta)
+                        : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"),
+                    "application/json");
+            });
+        caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapitef=" + servico.url() + "\r\n");
+        caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
+                    "'POS CONTROLE','C1',10,'CRÉDITO')");
+        caixa.vendedor(1);
+        QString titulo;
+        formularioterminal(caixa, c.cancela, titulo);
+        int vistas = 0;
+        vendas(caixa, 1, vistas);
+        if (c.cancela) caixa.roteiro.responde(false);
+        auto f = abre();
+        entra(*f);
+        tecla(*f, Qt::Key_F5);
+        EXPECT_EQ(vistas, c.vende ? 1 : 0);
+        EXPECT_EQ(linhas("select * from tef"), c.vende ? 0 : 1);
+        const QStringList textos = caixa.textos();
+        ASSERT_FALSE(textos.isEmpty());
+        EXPECT_EQ(textos[0],
+                  "A última operação tef não foi finalizada, vou estornar a transação nº 1/1");
+        if (c.vende) {
+            EXPECT_EQ(titulo, "Registro de estorno apagado");
+        } else {
+            EXPECT_EQ(textos.last(), "Existe transação da maquininha que não foi estornada: as "
+                                     "vendas só podem começar depois do estorno");
+        }
+    }
+}

@@ -1,0 +1,305 @@
+// The POS-terminal form against the TEF web service on loopback: a charge polled until it is
+// paid or rejected, the operator's cancel, a service that fails or answers garbage, and the
+// reversal of the charges an interrupted sale left in tef.
+#include "apoiotef.h"
+#include "dataset.h"
+#include "evcriptografa.h"
+#include "gravacao.h"
+#include "modal.h"
+#include "servidorhttp.h"
+#include "uprocessatef.h"
+
+#include <QLabel>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+using namespace apoiotef;
+using Json = nlohmann::json;
+
+namespace {
+
+// The TEF service: "gerar" names the charge C1, "consultar" answers the next status of its
+// queue (the last one again when the queue is empty), "estornar" and "cancelar" accept. Every
+// body and the deciphered token are kept. A reply text starting with "!" goes out as it is.
+class ServicoTef
+{
+public:
+    ServicoTef()
+    {
+        cifra.setChave(geral->cripto.chave());
+        geral->urlapitef = srv.url(QStringLiteral("/"));
+        srv.responde(
+            "POST", "/transacao", [this](const httplib::Request &req, httplib::Response &res) {
+                std::lock_guard trava(m);
+                const Json corpo = Json::parse(req.body, nullptr, false);
+                corpos.push_back(corpo);
+                tokens.push_back(
+                    cifra.CriptoHexToText(QString::fromStdString(req.get_header_value("token"))));
+                const std::string rota = corpo.value("tiporota", "");
+                std::string resposta;
+                if (rota == "gerar") {
+                    resposta = gerar;
+                } else if (rota == "consultar") {
+                    if (!status.empty()) {
+                        ultimo = status.front();
+                        status.pop_front();
+                    }
+                    resposta = ultimo.rfind('!', 0) == 0
+                                   ? ultimo.substr(1)
+                                   : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
+                                         ultimo + R"("}})";
+                } else {
+                    resposta =
+                        R"({"codmensagem":2,"mensagem":"aceito","detalhe":{"comandaconsulta":"C1"}})";
+                }
+                if (resposta.rfind('!', 0) == 0) resposta = resposta.substr(1);
+                res.set_content(resposta, "application/json");
+            });
+    }
+    std::vector<std::string> rotas()
+    {
+        std::lock_guard trava(m);
+        std::vector<std::string> r;
+        for (const Json &c : corpos)
+            r.push_back(c.value("tiporota", "?"));
+        return r;
+    }
+
+    ServidorHttp srv;
+    TEvCriptografa cifra;
+    std::mutex m;
+    std::string gerar = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+    std::deque<std::string> status;
+    std::string ultimo = "PROC_PAG";
+    std::vector<Json> corpos;
+    std::vector<QString> tokens;
+};
+
+int conta(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.field(0).asInteger();
+}
+
+// The form as the modal loop would run it: its start, then its polls until it closes; `antes`
+// runs before each poll (the operator's cancel, a look at the tables).
+void roda(Tfprocessatef &f, const std::function<void(Tfprocessatef &, int)> &antes = {})
+{
+    definerespostamodal([&](QDialog &d) {
+        auto &form = static_cast<Tfprocessatef &>(d);
+        form.tempoTimer();
+        for (int poll = 0; !form.encerrado() && poll < 30; ++poll) {
+            if (antes) antes(form, poll);
+            if (!form.encerrado()) form.tempoconsultaTimer();
+        }
+        return form.result();
+    });
+    mostramodal(f);
+    definerespostamodal({});
+}
+
+void pagamento(Tfprocessatef &f, const char *valor = "10")
+{
+    f.ativatempo = true;
+    f.tipotef = QStringLiteral("POS CONTROLE");
+    f.tvalor = Money::fromText(QString::fromLatin1(valor));
+    f.idpagamento = QStringLiteral("1");
+    f.idcobranca = QStringLiteral("77");
+    f.cpf = QStringLiteral("12345678909");
+    f.nome = QStringLiteral("MARIA");
+}
+
+} // namespace
+
+TEST(ProcessaTef, AChargePaidOnTheTerminalIsRecordedAsSoonAsTheServiceNamesIt)
+{
+    Loja loja(100);
+    ServicoTef servico;
+    servico.status = {"PROC_PAG", "EST", "CNC"};
+    geral->tefconcluido = false;
+    Tfprocessatef f;
+    pagamento(f, "10,5");
+    int semvalor = -1;
+    roda(f, [&](Tfprocessatef &, int poll) {
+        if (poll == 0)
+            semvalor = conta("select count(*) from tef where texto='C1' and valor is null and "
+                             "tipodotef='POS CONTROLE'");
+    });
+    EXPECT_EQ(semvalor, 1);
+    EXPECT_TRUE(geral->tefconcluido);
+    EXPECT_EQ(s(geral->nomedotef), "POS CONTROLE");
+    EXPECT_EQ(s(geral->comandahdid), "C1");
+    EXPECT_EQ(s(f.titulo->text()), "Pagamento recebido");
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select tipodotef,texto,valor,tipocartao,codloja from tef"));
+    ASSERT_EQ(d.recordCount(), 1);
+    EXPECT_EQ(s(d.fieldByName("tipocartao").asString()), "CRÉDITO");
+    EXPECT_EQ(d.fieldByName("valor").asMoney(), Money::fromText("10,5"));
+    EXPECT_EQ(d.fieldByName("codloja").asInteger(), 1);
+
+    EXPECT_EQ(servico.rotas(),
+              (std::vector<std::string>{"gerar", "consultar", "consultar", "consultar"}));
+    const Json &gerar = servico.corpos[0];
+    EXPECT_EQ(
+        gerar.dump(),
+        R"({"cnpj":"11.222.333/0001-81","cpfcpj":"12345678909","idcobranca":"77","idpagamento":"1","nome":"MARIA","nometef":"POS CONTROLE","tiporota":"gerar","valor":"10.5"})");
+    EXPECT_EQ(servico.corpos[1]["comandaconsulta"], "C1");
+    for (const QString &t : servico.tokens)
+        EXPECT_EQ(s(t), "#11222333000181#");
+}
+
+TEST(ProcessaTef, ARejectedChargeLeavesNoRowAndAZeroAmountWritesNone)
+{
+    {
+        Loja loja(100);
+        ServicoTef servico;
+        servico.status = {"PROC_PAG", "REJ_PAG"};
+        geral->tefconcluido = true;
+        Tfprocessatef f;
+        pagamento(f);
+        roda(f);
+        EXPECT_FALSE(geral->tefconcluido);
+        EXPECT_EQ(s(f.titulo->text()), "Pagamento rejeitado");
+        EXPECT_EQ(conta("select count(*) from tef"), 0);
+    }
+    {
+        Loja loja(100);
+        ServicoTef servico;
+        servico.status = {"CNC"};
+        Tfprocessatef f;
+        pagamento(f, "0");
+        roda(f);
+        EXPECT_TRUE(geral->tefconcluido);
+        EXPECT_EQ(conta("select count(*) from tef"), 0);
+    }
+}
+
+TEST(ProcessaTef, TheOperatorsCancelTakesAChargeAlreadyPaidAsPaid)
+{
+    struct Caso
+    {
+        const char *statusnocancelamento;
+        bool pago;
+        std::vector<std::string> rotas;
+    };
+    const Caso casos[] = {
+        {"CNC", true, {"gerar", "consultar", "consultar"}},
+        {"PROC_PAG", false, {"gerar", "consultar", "consultar", "cancelar"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.statusnocancelamento);
+        Loja loja(100);
+        ServicoTef servico;
+        servico.status = {"PROC_PAG", c.statusnocancelamento};
+        geral->tefconcluido = false;
+        Tfprocessatef f;
+        pagamento(f);
+        roda(f, [](Tfprocessatef &form, int poll) {
+            if (poll == 1) form.bcancelarClick();
+        });
+        EXPECT_EQ(geral->tefconcluido, c.pago);
+        EXPECT_EQ(servico.rotas(), c.rotas);
+        EXPECT_EQ(conta("select count(*) from tef where texto='C1' and valor=10"), c.pago ? 1 : 0);
+        EXPECT_EQ(conta("select count(*) from tef"), c.pago ? 1 : 0);
+    }
+}
+
+TEST(ProcessaTef, AServiceThatFailsTheStartClosesTheFormUnpaidWithItsReason)
+{
+    struct Caso
+    {
+        const char *gerar;
+        const char *erro; // the start of the error shown
+    };
+    const Caso casos[] = {
+        // accepted, but no charge named
+        {R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})", "ok"},
+        {R"({"codmensagem":3,"mensagem":"Maquininha desligada","detalhe":{}})",
+         "Maquininha desligada"},
+        {"nada disso", "Erro: resposta inválida do servidor."},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.gerar);
+        Loja loja(100);
+        ServicoTef servico;
+        servico.gerar = std::string("!") + c.gerar;
+        geral->tefconcluido = true;
+        Tfprocessatef f;
+        pagamento(f);
+        roda(f);
+        EXPECT_FALSE(geral->tefconcluido);
+        EXPECT_TRUE(f.encerrado());
+        EXPECT_EQ(s(f.titulo->text()), "Erro ao processar TEF");
+        ASSERT_FALSE(loja.roteiro.textos().empty());
+        EXPECT_TRUE(loja.roteiro.textos()[0].startsWith(QString::fromUtf8(c.erro)))
+            << s(loja.roteiro.textos()[0]);
+        EXPECT_EQ(conta("select count(*) from tef"), 0);
+    }
+}
+
+TEST(ProcessaTef, PendingChargesAreReversedOneByOneAndTheOperatorMayStop)
+{
+    Loja loja(100);
+    ServicoTef servico;
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,'POS CONTROLE','C7',"
+        "12,'DÉBITO')")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(codloja,tipodotef,texto,tipocartao) "
+                                          "values(1,'POS CONTROLE','C8','PIX')")));
+    servico.status = {"PROC_PAG", "EST", "PROC_PAG"};
+    int formas = 0;
+    definerespostamodal([&](QDialog &d) {
+        auto &form = static_cast<Tfprocessatef &>(d);
+        ++formas;
+        form.tempoTimer();
+        for (int poll = 0; !form.encerrado() && poll < 5; ++poll) {
+            // the second charge is cancelled by the operator while it is on the terminal
+            if (formas == 2) form.bcancelarClick();
+            if (!form.encerrado()) form.tempoconsultaTimer();
+        }
+        return form.result();
+    });
+    loja.roteiro.responde(false);
+    EXPECT_FALSE(verificatefpendente());
+    definerespostamodal({});
+    EXPECT_EQ(formas, 2);
+    EXPECT_EQ(conta("select count(*) from tef where texto='C7'"), 0);
+    EXPECT_EQ(conta("select count(*) from tef where texto='C8'"), 1);
+    EXPECT_EQ(loja.roteiro.textos(),
+              (std::vector<QString>{
+                  "A última operação tef não foi finalizada, vou estornar a transação nº 1/2",
+                  "A última operação tef não foi finalizada, vou estornar a transação nº 2/2",
+                  "O estorno da transação não foi concluído. Deseja tentar novamente? "}));
+    EXPECT_EQ(servico.corpos[0]["tiporota"], "estornar");
+    EXPECT_EQ(servico.corpos[0]["comandaconsulta"], "C7");
+}
+
+TEST(ProcessaTef, AChargeTheTerminalDoesNotKnowIsTakenAsReversedAndItsRowDeleted)
+{
+    Loja loja(100);
+    ServicoTef servico;
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into tef(codloja,tipodotef,texto,valor) values(1,'POS CONTROLE','C9',5)")));
+    servico.status = {
+        R"(!{"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})"};
+    std::string titulo;
+    definerespostamodal([&](QDialog &d) {
+        auto &form = static_cast<Tfprocessatef &>(d);
+        form.tempoTimer();
+        for (int poll = 0; !form.encerrado() && poll < 5; ++poll)
+            form.tempoconsultaTimer();
+        titulo = s(form.titulo->text());
+        return form.result();
+    });
+    EXPECT_TRUE(verificatefpendente());
+    definerespostamodal({});
+    EXPECT_EQ(titulo, "Registro de estorno apagado");
+    EXPECT_EQ(conta("select count(*) from tef"), 0);
+    EXPECT_EQ(loja.roteiro.textos(),
+              (std::vector<QString>{
+                  "A última operação tef não foi finalizada, vou estornar a transação nº 1/1",
+                  "A transação: C9 não foi encontrada na maquininha, portanto não pode ser "
+                  "estornada"}));
+}

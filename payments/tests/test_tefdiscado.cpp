@@ -1,0 +1,260 @@
+// The file-exchange TEF against a manager program polling its folder: the requests as the
+// manager receives them, the responses read into the record, the receipt file, the operator's
+// messages, a manager that is not running or misbehaves, and the clean-up routines.
+#include "apoiotef.h"
+#include "dataset.h"
+#include "gravacao.h"
+#include "pausa.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+using namespace apoiotef;
+
+namespace {
+
+const QString dial = QStringLiteral("c:\\tef_dial\\");
+
+QStringList arquivolocal(const QString &windows)
+{
+    return linhasarquivo(caminho(windows));
+}
+
+// The card request the sale screen makes: 10,00 on document 123.
+void cartao()
+{
+    pastagerenciador();
+    tefdocumento = QStringLiteral("123");
+    tefvalor = QStringLiteral("1000");
+    tefmoeda = QStringLiteral("0");
+    cartaotef();
+}
+
+} // namespace
+
+TEST(TefDiscado, ACardRequestOnAFreshCounterAndItsReceiptCutWhereTheManagerSays)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova corte=02 linhas=L1|L2|L3|L4|L5 mensagem=Aprovada"});
+    g.inicia();
+    cartao();
+    EXPECT_EQ(s(tefretorno), "0");
+
+    const QList<QStringList> pedidos = g.pedidos();
+    ASSERT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(s(junta(pedidos[0])), "000-000 = ATV | 001-000 = 1 | 999-999 = 0");
+    EXPECT_EQ(s(junta(pedidos[1])),
+              "000-000 = CRT | 001-000 = 2 | 002-000 = 123 | 003-000 = 1000 | "
+              "004-000 = 0 | 999-999 = 0");
+    EXPECT_EQ(s(junta(arquivolocal("\\duvela\\TEF.Imp"))), "L1 | L2 | L3 | CORTEDEPAPEL | L4 | L5");
+    // the response stays until the confirmation; its copy is the till's
+    EXPECT_TRUE(existe(dial + "RESP\\IntPos.001"));
+    EXPECT_EQ(arquivolocal("\\duvela\\intpos.tmp"), arquivolocal(dial + "RESP\\IntPos.001"));
+    EXPECT_EQ(s(tefnsu), "000001");
+    EXPECT_EQ(s(tefrede), "REDECARD");
+    EXPECT_EQ(s(geral->numtransacaotef), "AUT000001");
+    EXPECT_EQ(s(geral->sTEFbindocartao), "411111");
+    EXPECT_EQ(s(geral->sTEFultimosdigitos), "1111");
+    // an approved transaction with its receipt says nothing
+    EXPECT_TRUE(loja.roteiro.textos().empty());
+    EXPECT_EQ(g.estado("000001"), "APROVADA");
+
+    confirmatef();
+    EXPECT_EQ(s(tefretorno), "0");
+    EXPECT_EQ(s(junta(g.ultimo("CNF"))), "000-000 = CNF | 001-000 = 3 | 002-000 = 123 | "
+                                         "010-000 = REDECARD | 012-000 = 000001 | "
+                                         "027-000 = FIN000001 | 999-999 = 0");
+    EXPECT_FALSE(existe(dial + "RESP\\IntPos.001"));
+    EXPECT_FALSE(existe("\\duvela\\TEF.Imp"));
+    EXPECT_EQ(g.estado("000001"), "CONFIRMADA");
+}
+
+TEST(TefDiscado, TheOperatorsCancelAndADenialAreShownAndLeaveNoReceipt)
+{
+    struct Caso
+    {
+        const char *roteiro;
+        const char *texto;
+    };
+    const Caso casos[] = {
+        {"CRT cancela", "Cancelada pelo Operador\r\nRede: REDECARD\r\n\r\n\r\n"},
+        {"CRT nega", "TRANSACAO NEGADA - Status 5\r\nRede: REDECARD\r\n\r\nValor: 10,00\r\n"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.roteiro);
+        Loja loja;
+        GerenciadorTeste g(loja.local(dial));
+        g.roteiro({QString::fromLatin1(c.roteiro)});
+        g.inicia();
+        cartao();
+        EXPECT_EQ(s(tefretorno), "1");
+        EXPECT_FALSE(existe(dial + "RESP\\IntPos.001"));
+        EXPECT_FALSE(existe("\\duvela\\TEF.Imp"));
+        EXPECT_EQ(loja.roteiro.textos(), std::vector<QString>{QString::fromUtf8(c.texto)});
+    }
+}
+
+TEST(TefDiscado, AManagerNotRunningIsStartedFromItsFolderAndTheRequestGoesOn)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.instala(QStringLiteral("tef_dial"));
+    cartao();
+    EXPECT_EQ(s(tefretorno), "0");
+    ASSERT_FALSE(loja.roteiro.textos().empty());
+    EXPECT_EQ(s(loja.roteiro.textos()[0]),
+              "Gerenciador Padrão não está ativo e será ativado automaticamente");
+    EXPECT_EQ(g.inicios(), 1);
+    EXPECT_EQ(s(junta(g.ultimo("CRT"))), "000-000 = CRT | 001-000 = 2 | 002-000 = 123 | "
+                                         "003-000 = 1000 | 004-000 = 0 | 999-999 = 0");
+}
+
+TEST(TefDiscado, WithNoManagerAtAllTheStatusIsAwaitedFiveSecondsAndTheRequestFails)
+{
+    Loja loja;
+    pastagerenciador();
+    const qint64 inicio = relogiotill();
+    enviarequisicao(QStringLiteral("ATV"));
+    const qint64 decorrido = relogiotill() - inicio;
+    EXPECT_EQ(s(tefretorno), "1");
+    EXPECT_GE(decorrido, 5000);
+    EXPECT_LT(decorrido, 9000);
+    // the activation goes on as if a manager had been started; nothing is there to start
+    ativagerenciador();
+    EXPECT_EQ(s(tefretorno), "0");
+    EXPECT_EQ(
+        loja.roteiro.textos(),
+        std::vector<QString>{"Gerenciador Padrão não está ativo e será ativado automaticamente"});
+}
+
+TEST(TefDiscado, AnAnswerThatIsNotTheRequestsIsDroppedAndTheRequestFails)
+{
+    for (const char *lixo : {"outro", "naonumerico", "vazio", "statuserrado"}) {
+        SCOPED_TRACE(lixo);
+        Loja loja;
+        GerenciadorTeste g(loja.local(dial));
+        g.roteiro({"CRT " + QString::fromLatin1(lixo)});
+        g.inicia();
+        cartao();
+        EXPECT_EQ(s(tefretorno), "1");
+        EXPECT_FALSE(existe(dial + "RESP\\IntPos.001"));
+        EXPECT_FALSE(existe(dial + "RESP\\IntPos.Sts"));
+        EXPECT_FALSE(existe("\\duvela\\TEF.Imp"));
+    }
+}
+
+TEST(TefDiscado, AManagerSilentForTwoMinutesIsWaitedForOnlyAsLongAsTheOperatorWants)
+{
+    // an old response, then nothing; a manager that ends after its status
+    for (const char *silencio : {"velho", "some"}) {
+        SCOPED_TRACE(silencio);
+        Loja loja(50);
+        GerenciadorTeste g(loja.local(dial));
+        g.roteiro({"CRT " + QString::fromLatin1(silencio)});
+        g.inicia();
+        loja.roteiro.responde(true);
+        loja.roteiro.responde(false);
+        const qint64 inicio = relogiotill();
+        cartao();
+        EXPECT_EQ(s(tefretorno), "1");
+        EXPECT_GE(relogiotill() - inicio, 240000);
+        const QString pergunta = QStringLiteral(
+            "O gerenciador do TEF não responde há 2 minutos. Deseja continuar aguardando? ");
+        EXPECT_EQ(loja.roteiro.textos(), (std::vector<QString>{pergunta, pergunta}));
+        EXPECT_FALSE(existe(dial + "RESP\\IntPos.001"));
+    }
+}
+
+TEST(TefDiscado, TheReceiptLosesTheQuotesOfItsLinesAndTheInstalmentsGoToTheirFile)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova linhas=_A_B_|\"C\"|D parcelas=20240115,1000,1000;20240215,2000,2000"});
+    g.inicia();
+    cartao();
+    ASSERT_EQ(s(tefretorno), "0");
+    // the manager writes each line quoted; a line quoted itself keeps its inner quotes
+    EXPECT_EQ(arquivolocal("\\duvela\\TEF.Imp"), (QStringList{" A B ", "\"C\"", "D"}));
+    EXPECT_EQ(
+        arquivolocal("c:\\duvela\\TEFParc.txt"),
+        (QStringList{"01202401151000        1000        ", "02202402152000        2000        "}));
+    EXPECT_EQ(tiraaspas(QStringLiteral("\" dois  brancos \"")), QStringLiteral(" dois  brancos "));
+}
+
+TEST(TefDiscado, TheCleanUpUndoesACompletedResponseAndDropsItsRow)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    cartao();
+    ASSERT_EQ(s(tefretorno), "0");
+    ASSERT_TRUE(gravabanco(
+        QStringLiteral("insert into tef(tipodotef,nsu,valor) values('TEFDISCADO','000001',10)")));
+    limpatef();
+    EXPECT_FALSE(existe("\\duvela\\TEF.Imp"));
+    EXPECT_FALSE(existe("\\duvela\\intpos.tmp"));
+    EXPECT_FALSE(existe(dial + "RESP\\IntPos.001"));
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select count(*) from tef"));
+    EXPECT_EQ(d.field(0).asInteger(), 0);
+    EXPECT_EQ(s(junta(g.ultimo("NCN"))), "000-000 = NCN | 001-000 = 3 | 002-000 = 123 | "
+                                         "010-000 = REDECARD | 012-000 = 000001 | "
+                                         "027-000 = FIN000001 | 999-999 = 0");
+    EXPECT_EQ(g.estado("000001"), "DESFEITA");
+    EXPECT_EQ(loja.roteiro.textos(),
+              std::vector<QString>{"Última transação TEF Cancelada\r\nRede: REDECARD\r\nDoc No: "
+                                   "000001\r\nValor: 10,00\r\n"});
+}
+
+TEST(TefDiscado, AConfirmationThatFailsKeepsTheReceiptFile)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    cartao();
+    ASSERT_EQ(s(tefretorno), "0");
+    g.para();
+    confirmatef();
+    EXPECT_EQ(s(tefretorno), "1");
+    EXPECT_TRUE(existe("\\duvela\\TEF.Imp"));
+}
+
+TEST(TefDiscado, AResponseThatOnlySaysTheOperatorCancelledIsDeleted)
+{
+    Loja loja;
+    QDir().mkpath(loja.local(dial + "RESP"));
+    const QString resposta = loja.local(dial + "RESP\\IntPos.001");
+    for (bool cancelada : {false, true}) {
+        QFile f(resposta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("000-000 = CRT\r\n001-000 = 4\r\n003-000 = 1000\r\n");
+        f.write(cancelada ? "009-000 = FF\r\n" : "009-000 = 0\r\n");
+        f.write("030-000 = Cancelada pelo Operador\r\n999-999 = 0\r\n");
+        f.close();
+        apagarespostacancelada();
+        EXPECT_EQ(QFile::exists(resposta), !cancelada);
+    }
+}
+
+TEST(TefDiscado, ThePendingManagerIsTheOneWhoseFolderStillHoldsExchangeFiles)
+{
+    Loja loja;
+    const auto ultimo = [](const char *indice) {
+        gravalinhastef(QStringLiteral("\\duvela\\ultimo.txt"), {QString::fromLatin1(indice)});
+    };
+    pastagerenciador();
+    ultimo("1");
+    EXPECT_EQ(gerenciadorpendente(), 999);
+    ultimo("0");
+    EXPECT_EQ(gerenciadorpendente(), 0);
+    ultimo("1");
+    QDir().mkpath(loja.local("c:\\tef_disc\\resp"));
+    gravalinhastef(QStringLiteral("c:\\tef_disc\\resp\\IntPos.001"), {QStringLiteral("x")});
+    EXPECT_EQ(gerenciadorpendente(), 1);
+
+    escolhegerenciador(1);
+    pastagerenciador();
+    EXPECT_EQ(s(pastagerenciadortef), "\\TEF_DISC\\");
+    EXPECT_EQ(s(lelinhastef(QStringLiteral("\\duvela\\ultimo.txt")).value(0)), "1");
+}

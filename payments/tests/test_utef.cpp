@@ -1,0 +1,132 @@
+// The file-exchange TEF administration form: the cancellation of a past transaction by its
+// data (also what the sale screen and the start-up checks call), the administrative mode and
+// the check of the manager.
+#include "apoiotef.h"
+#include "dataset.h"
+#include "gravacao.h"
+#include "utef.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace apoiotef;
+
+namespace {
+
+const QString dial = QStringLiteral("c:\\tef_dial\\");
+
+// A card sale of 1.234,56 approved and confirmed by the manager: its number is 000001.
+void vendido()
+{
+    pastagerenciador();
+    tefvalor = QStringLiteral("123456");
+    cartaotef();
+    ASSERT_EQ(s(tefretorno), "0");
+    confirmatef();
+    ASSERT_EQ(s(tefretorno), "0");
+}
+
+void preenche(TFtef &f, const QString &rede)
+{
+    f.edValorTotalC->setText(QStringLiteral("1.234,56"));
+    f.cbNomeDaRede->setCurrentText(rede);
+    f.edNSUTransacao->setText(QStringLiteral("000001"));
+    f.edDataTransacao->setText(QStringLiteral("15/03/2024"));
+    f.edHoraTransacao->setText(QStringLiteral("10:30"));
+}
+
+int linhastef()
+{
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select count(*) from tef"));
+    return d.field(0).asInteger();
+}
+
+} // namespace
+
+TEST(TefAdministracao, ACancellationByItsDataReachesTheManagerPrintsAndDropsTheRow)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    vendido();
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,nsu,valor,cancela) "
+                                          "values('TEFDISCADO','000001',1234.56,'SIM')")));
+    TFtef f;
+    preenche(f, QStringLiteral("REDECARD"));
+    f.btnCancelaTransacaoClick();
+
+    const QStringList cnc = g.ultimo(QStringLiteral("CNC"));
+    EXPECT_TRUE(cnc.contains("003-000 = 123456"));
+    EXPECT_TRUE(cnc.contains("010-000 = REDECARD"));
+    EXPECT_TRUE(cnc.contains("012-000 = 000001"));
+    EXPECT_TRUE(cnc.contains("022-000 = 15032024"));
+    EXPECT_TRUE(cnc.contains("023-000 = 103000"));
+    EXPECT_EQ(g.estado("000001"), "CANCELADA");
+    EXPECT_EQ(g.estado("000002"), "CONFIRMADA");
+    // the management report in two copies on the receipt printer
+    EXPECT_EQ(loja.impressora.paginas.size(), 2);
+    EXPECT_EQ(linhastef(), 0);
+    EXPECT_EQ(s(lelinhastef(QStringLiteral("\\duvela\\fecha.txt")).value(0)), "SIM");
+}
+
+TEST(TefAdministracao, HipercardGoesToItsOwnManagerWhateverIsChecked)
+{
+    Loja loja;
+    GerenciadorTeste hiper(loja.local(QStringLiteral("\\hipertef\\hiperlink\\")));
+    hiper.roteiro({"CNC nega"});
+    hiper.inicia();
+    TFtef f;
+    f.tecban->setChecked(true);
+    preenche(f, QStringLiteral("HIPERCARD"));
+    f.btnCancelaTransacaoClick();
+    EXPECT_FALSE(hiper.ultimo(QStringLiteral("CNC")).isEmpty());
+    EXPECT_TRUE(loja.impressora.paginas.empty());
+}
+
+TEST(TefAdministracao, ARefusedOrUnprintedCancellationIsNotDone)
+{
+    // refused by the manager: nothing printed
+    {
+        Loja loja;
+        GerenciadorTeste g(loja.local(dial));
+        g.roteiro({"CRT aprova", "CNC nega"});
+        g.inicia();
+        vendido();
+        TFtef f;
+        EXPECT_EQ(f.cancelatransacao("123456", "REDECARD", "000001", "15032024", "103000"), 1);
+        EXPECT_TRUE(loja.impressora.paginas.empty());
+        EXPECT_EQ(g.estado("000001"), "CONFIRMADA");
+    }
+    // the printer fails and the operator gives up: the cancellation is undone
+    {
+        Loja loja;
+        GerenciadorTeste g(loja.local(dial));
+        g.inicia();
+        vendido();
+        loja.impressora.falhas = 2;
+        loja.roteiro.responde(false);
+        TFtef f;
+        EXPECT_EQ(f.cancelatransacao("123456", "REDECARD", "000001", "15032024", "103000"), 1);
+        EXPECT_EQ(g.estado("000001"), "CONFIRMADA");
+        EXPECT_EQ(g.estado("000002"), "DESFEITA");
+        EXPECT_FALSE(g.ultimo(QStringLiteral("NCN")).isEmpty());
+    }
+}
+
+TEST(TefAdministracao, TheAdministrativeModeWithoutAReceiptIsUndone)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"ADM aprova linhas= mensagem=Consulta_feita"});
+    g.inicia();
+    TFtef f;
+    f.badmClick();
+    EXPECT_EQ(g.estado("000001"), "DESFEITA");
+    const std::vector<QString> textos = loja.roteiro.textos();
+    ASSERT_GE(textos.size(), 2u);
+    EXPECT_EQ(s(textos[textos.size() - 2]), "Arquivo de impressão do cupom tef não foi encontrado");
+    EXPECT_TRUE(textos.back().startsWith("Última transação TEF Cancelada")) << s(textos.back());
+}

@@ -1,0 +1,477 @@
+// The card transaction of a payment line, through the dedicated driver or a file-exchange
+// manager, and its undoing when the sale will not be finished.
+//
+// A card is never charged without a row that proves it, nor twice: the dedicated set's marker
+// is written before the driver is called; an approved transaction's tef row is written before
+// it is confirmed, and marked "SIM" before the confirmation goes, so that whatever stops the
+// till, the start-up checks find it (undone while not confirmed, cancelled once it may be);
+// a row that cannot be written leaves the transaction unconfirmed and the line given up.
+#include "ubalcora1.h"
+
+#include "cartaotef.h"
+#include "dispositivos.h"
+#include "dpos.h"
+#include "gradecupom.h"
+#include "gravacao.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "rotinasecf.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "tefdiscado.h"
+#include "ubalcora.h"
+#include "ugeral.h"
+#include "utef.h"
+#include "widgets/evnumedit.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTime>
+#include <array>
+
+namespace {
+
+const QString marcador = QStringLiteral("c:\\duvela\\nftefd.tmp");
+
+QString agora()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString coluna(const Dataset &d, const char *campo)
+{
+    return d.hasField(QLatin1String(campo)) ? d.fieldByName(QLatin1String(campo)).asString()
+                                            : QString();
+}
+
+// The sale screen over the manager's and the driver's windows, the focus back on it.
+void retomafoco(Tfbalcora1 &t, bool primeiroplano = false)
+{
+    try {
+        if (primeiroplano) trazparafrente(&t);
+        t.raise();
+        t.activateWindow();
+        QString resposta;
+        pergunta({}, {}, 3, resposta, 1);
+    } catch (const std::exception &) {
+    }
+}
+
+void limpamensagens(Tfbalcora1 &t)
+{
+    t.mensagem1->clear();
+    t.mensagem3->clear();
+    t.MENSAGEM2->clear();
+}
+
+// A tef row the database did not take: the transaction goes unconfirmed.
+void falhagravacao(const QString &sql)
+{
+    erro(QStringLiteral("Não consegui gravar os dados do TEF para impressão"));
+    gravalog(sql);
+}
+
+// The approved line (step S).
+void aprova(Tfbalcora1 &t, int linha)
+{
+    gravabanco("update formaspdv set tef=" + quoted(QStringLiteral("SIM")) +
+               ",bin=" + quoted(geral->sTEFbindocartao) + ",ultimosdigitoscartao=" +
+               quoted(geral->sTEFultimosdigitos) + " where codigo=" + QString::number(linha));
+    t.MENSAGEM2->clear();
+    t.mensagem3->clear();
+    geral->sTEFbindocartao.clear();
+    geral->sTEFultimosdigitos.clear();
+    t.repaint();
+}
+
+// The line given up (step G): gone from formaspdv, and the payment a step back.
+void desiste(Tfbalcora1 &t, int linha)
+{
+    limpamensagens(t);
+    t.mensagem->setText(QStringLiteral("Digite o novo Pagamento"));
+    mensagemteclado(t.mensagem->text(), {});
+    t.lispagtef.clear();
+    gravabanco("delete from formaspdv where codigo=" + QString::number(linha));
+    if (t.passoutef(QStringLiteral("DESTAXA")) || t.passoutef(QStringLiteral("TEFDISCADO"))) {
+        for (int l = t.ultimalinha; l <= 20; ++l)
+            for (int c = 0; c < 4; ++c)
+                t.cupom->setCelula(c, l, QStringLiteral(" "));
+        t.mostraformasjaregistradas();
+        t.tcodigopagamento->setDecimais(0);
+        t.tcodigopagamento->setFocus();
+        t.desistiutef = true;
+        return;
+    }
+    t.continuacupom();
+    t.contadortef = 0;
+    t.fechaf5();
+}
+
+void registralistas(
+    Tfbalcora1 &t, int forma, Money valor, const QString &controle, const QString &tipo)
+{
+    const QString duas = valor.format(2, true);
+    t.listapagamentosecf << QString::number(forma) + espacos(13) + duas;
+    t.listapagamentostef << (controle.isEmpty() ? QStringLiteral("TEF DISCADO              ")
+                                                : controle + espacos(14) + tipo);
+    t.pagamentostef.push_back({indiceformaecf(forma, geral->numerodeseriedaecf), duas,
+                               controle.isEmpty() ? QStringLiteral("TEF DISCADO") : controle,
+                               controle.isEmpty() ? QStringLiteral(" ") : tipo});
+}
+
+// ---- the dedicated driver (D1 to D8) ----
+
+constexpr size_t tamanhobuffer = 1025;
+using Buffer = std::array<char, tamanhobuffer>;
+
+bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
+{
+    // D1
+    if (!carregadpos()) {
+        erro(QStringLiteral("Módulo TEF dedicado não foi carregado"));
+        return false;
+    }
+    // D2
+    const QString digitos = digitosvalor(valor);
+    QString permite = coluna(forma, "permitealterartef").trimmed();
+    if (permite.isEmpty()) permite = QStringLiteral("S");
+    QString tipo = coluna(forma, "tipotefdedicado").trimmed();
+    if (tipo.isEmpty() || tipo == QLatin1String("CHEQUE")) tipo = QStringLiteral("CREDITO");
+    t.tparcelas = 0;
+    // A kind the driver has no operation for would be recorded as paid without a charge.
+    if (tipo != QLatin1String("CREDITO") && tipo != QLatin1String("DEBITO") &&
+        tipo != QLatin1String("TICKET")) {
+        erro("Tipo de cartão não aceito pelo TEF dedicado: " + tipo);
+        return false;
+    }
+    for (;;) {
+        // D3
+        Buffer bvalor, bcupom, bcontrole, boperacao, bparcelas, btexto1, bzero, bpermite,
+            breservado;
+        c_str(bvalor, digitos);
+        c_str(bcupom, t.nrcupom);
+        c_str(bcontrole, QStringLiteral("0"));
+        c_str(boperacao, QStringLiteral("AV"));
+        c_str(bparcelas, QStringLiteral("00"));
+        c_str(btexto1, {});
+        c_str(bzero, digitosvalor(Money()));
+        c_str(bpermite, permite);
+        c_str(breservado, {});
+        // D4
+        std::array<char16_t, 2> doperacao{}, dparcelas{}, dprimeira{};
+        std::array<char16_t, 8> ddata{};
+        std::array<char16_t, 12> dcampo1{}, dcampo2{};
+        std::array<char16_t, 1> dpermite{};
+        std::array<char16_t, 148> dreservado{};
+        if (tipo == QLatin1String("DEBITO")) {
+            copiacampodpos(doperacao, QStringLiteral("AV"), 2);
+            copiacampodpos(dparcelas, QStringLiteral("01"), 2);
+            copiacampodpos(dprimeira, QStringLiteral("01"), 2);
+            const QString data =
+                t.tdatacupom.trimmed().isEmpty() ? datasql(geral->datahoje) : t.tdatacupom;
+            copiacampodpos(ddata, sonumeros(data), 8);
+            copiacampodpos(dpermite, permite, 1);
+        }
+        // D5
+        retomafoco(t);
+        t.mensagem->setText(QStringLiteral("Passe o cartão no valor de "));
+        mensagemteclado(t.mensagem->text(), {});
+        t.mensagem1->setText(valor.format(2, true));
+        t.MENSAGEM2->clear();
+        t.mensagem3->clear();
+        t.repaint();
+        // The marker goes first: a till that stops inside the driver's call leaves the set to
+        // be ended at the next start.
+        t.crianftefd();
+        // D6
+        int resultado = 0;
+        if (tipo == QLatin1String("CREDITO"))
+            resultado = cartaocreditocompletadpos(
+                bvalor.data(), bcupom.data(), bcontrole.data(), boperacao.data(), bparcelas.data(),
+                btexto1.data(), bzero.data(), bpermite.data(), breservado.data());
+        else if (tipo == QLatin1String("DEBITO"))
+            resultado = cartaodebitocompletadpos(
+                bvalor.data(), bcupom.data(), bcontrole.data(), doperacao.data(), dparcelas.data(),
+                dprimeira.data(), ddata.data(), dcampo1.data(), dcampo2.data(), dpermite.data(),
+                dreservado.data());
+        else
+            resultado = cartaovouchercompletadpos(bvalor.data(), bcupom.data(), bcontrole.data(),
+                                                  breservado.data());
+        if (resultado == 0) {
+            // D7
+            const QString controle = QString::fromLatin1(bcontrole.data()).trimmed();
+            const QString sql = inseretefdedicado(geral->datahoje, agora(), valor, controle, tipo,
+                                                  t.capturacupom(controle));
+            if (!gravabanco(sql)) {
+                // Not confirmed: the set's end undoes it, now when no other card of the
+                // dedicated set waits in this sale, else with the others at the end.
+                falhagravacao(sql);
+                if (!t.passoutef(QStringLiteral("DESTAXA"))) t.desfaztefd();
+                return false;
+            }
+            registralistas(t, codigoforma, valor, controle, tipo);
+            return true;
+        }
+        // D8
+        limpamensagens(t);
+        t.mensagem->setText(QStringLiteral("Erro ao processar TEF..."));
+        mensagemteclado(QStringLiteral("Erro ao processar TEF, Deseja tentar novamente?"), {});
+        if (!confirma(QStringLiteral("Deseja Tentar novamente ?"), 310)) return false;
+    }
+}
+
+// ---- the file-exchange managers (T1 to T5) ----
+
+bool discado(Tfbalcora1 &t, int linha, int codigoforma, Money valor)
+{
+    for (;;) {
+        // T1
+        Dataset forma(&geral->conexao);
+        forma.open("select codigo,chamatef,gerenciadortef,permitealterartef,tipojuros,"
+                   "coalesce(nparcelas,0) as nparcelas,coalesce(acrescimo,0) as acrescimo,"
+                   "tipotefdedicado,tipojuros,qtparcelastef from formas where codigo=" +
+                   QString::number(codigoforma));
+        const QString digitos = digitosvalor(valor);
+        const QString gerenciador = coluna(forma, "gerenciadortef").trimmed();
+        t.gerenciadordotef = gerenciador;
+        // T2
+        geral->registro800tef.clear();
+        geral->registro800tef = registro800tef(
+            coluna(forma, "tipotefdedicado"), coluna(forma, "tipojuros"),
+            forma.isEmpty() ? 0 : forma.fieldByName(QStringLiteral("qtparcelastef")).asInteger());
+        // T3
+        t.repaint();
+        t.raise();
+        const int resultado = t.buscatef(digitos, linha);
+        geral->registro800tef.clear();
+        if (resultado == 0) {
+            // T4
+            retomafoco(t);
+            const QString sql = inseretefdiscado(gerenciador, geral->datahoje, agora(), valor,
+                                                 tefrede, tefnsu, t.capturacupomdiscado());
+            // The row, then its mark, then the confirmation: a stop before the mark leaves the
+            // response to be undone; after it, a row to be cancelled.
+            if (!gravabanco(sql) || !gravabanco(marcatef(QStringLiteral("TEFDISCADO"), tefnsu))) {
+                falhagravacao(sql);
+                cancelaultimatransacao();
+                apagaarquivostef();
+                return false;
+            }
+            registralistas(t, codigoforma, valor, {}, {});
+            confirmatef();
+            while (tefretorno != QLatin1String("0") &&
+                   confirma(QStringLiteral("O gerenciador do TEF não respondeu à confirmação da "
+                                           "transação. Deseja tentar novamente? "),
+                            310))
+                confirmatef();
+            retomafoco(t, true);
+            t.setFocus();
+            return true;
+        }
+        // T5
+        ::mensagem(QStringLiteral("aviso"), QStringLiteral("Tecle enter"), QStringLiteral("aviso"),
+                   310);
+        mensagemteclado(QStringLiteral("Deseja tentar novamente?"), {});
+        if (confirma(QStringLiteral("Deseja Tentar novamente ?"), 310)) continue;
+        retomafoco(t, true);
+        t.acompanha.clear();
+        t.contadortef = 0;
+        cancelaultimatransacao();
+        apagaarquivostef();
+        limpatef();
+        return false;
+    }
+}
+
+} // namespace
+
+void Tfbalcora1::processatef(int linha)
+{
+    // 1
+    bloqueiaentrada(QStringLiteral("0"));
+    // 2
+    Dataset pagamento(&geral->conexao);
+    pagamento.open("select coalesce(valor,0) as valor,forma,nome,confirmado,tef from formaspdv "
+                   "where codigo=" +
+                   QString::number(linha));
+    if (pagamento.isEmpty()) return;
+    const Money valor = pagamento.fieldByName(QStringLiteral("valor")).asMoney();
+    lispagtef = valor.format(2, true);
+    const int codigoforma = pagamento.fieldByName(QStringLiteral("forma")).asInteger();
+    Dataset forma(&geral->conexao);
+    forma.open("select codigo,chamatef,gerenciadortef,permitealterartef,tipojuros,"
+               "coalesce(nparcelas,0) as nparcelas,coalesce(acrescimo,0) as acrescimo,"
+               "tipotefdedicado from formas where codigo=" +
+               QString::number(codigoforma));
+    // 3
+    const bool aprovado = coluna(forma, "gerenciadortef").trimmed() == QLatin1String("DESTAXA")
+                              ? dedicado(*this, forma, valor, codigoforma)
+                              : discado(*this, linha, codigoforma, valor);
+    if (aprovado)
+        aprova(*this, linha);
+    else
+        desiste(*this, linha);
+}
+
+int Tfbalcora1::buscatef(const QString &valor, int controle)
+{
+    // 1
+    retomafoco(*this, true);
+    if (fbalcora) static_cast<Tfbalcora *>(fbalcora)->hide();
+    repaint();
+    esconder(1);
+    // 2
+    if (const int indice = indicegerenciadortef(gerenciadordotef); indice >= 0)
+        escolhegerenciador(indice);
+    // 3
+    esconder(1);
+    retomafoco(*this, true);
+    repaint();
+    pastagerenciador();
+    // 4
+    tefdocumento = nrcupom;
+    tefvalor = valor;
+    tefmoeda = QStringLiteral("0");
+    // 5
+    MENSAGEM2->clear();
+    mensagem3->clear();
+    mensagem->setText(QStringLiteral("Passe o cartão no valor de "));
+    mensagemteclado(mensagem->text(), {});
+    const QString digitos = sonumeros(valor);
+    mensagem1->setText(digitos.size() > 2
+                           ? digitos.left(digitos.size() - 2) + "," + digitos.right(2)
+                           : "0," + digitos.rightJustified(2, u'0'));
+    repaint();
+    bloqueiaentrada(QStringLiteral("0"));
+    // 6
+    if (consultacheque == QLatin1String("SIM"))
+        chequetef();
+    else
+        cartaotef();
+    // 7
+    retomafoco(*this);
+    repaint();
+    mensagem->setText(mensagemretornotef);
+    // 8
+    const bool aprovado = tefretorno == QLatin1String("0");
+    mensagem->setText(aprovado ? QStringLiteral("Transação Aprovada ")
+                               : QStringLiteral("Erro na Transação do Tef "));
+    // 9
+    gravalogarquivo("retorno buscatef = " + tefretorno + "   mensagem tef: " + mensagemretornotef +
+                        "  mensagem mórzan: " + mensagem->text(),
+                    QStringLiteral("c:\\duvela\\logtef.txt"));
+    mensagemteclado(mensagem->text(), {});
+    // 10
+    retomafoco(*this, true);
+    setFocus();
+    repaint();
+    // 11
+    if (!aprovado) return 1;
+    if (controle >= 1 && controle < int(numerostransacaotef.size()))
+        numerostransacaotef[size_t(controle)] = geral->numtransacaotef;
+    return 0;
+}
+
+// ---- undoing ----
+
+void Tfbalcora1::crianftefd()
+{
+    if (existe(marcador)) return;
+    QFile f(caminho(marcador));
+    if (f.open(QIODevice::WriteOnly)) f.write("NAO\r\n");
+}
+
+void Tfbalcora1::desfaztefd()
+{
+    if (!existe(marcador)) return;
+    bloqueiaentrada(QStringLiteral("0"));
+    if (!dposcarregado()) carregadpos();
+    finalizatransacaodpos();
+    QFile::remove(caminho(marcador));
+}
+
+void Tfbalcora1::desfazoperacaotefdedicado()
+{
+    if (!dposcarregado()) carregadpos();
+    finalizatransacaodpos();
+    desfaztefd();
+}
+
+void Tfbalcora1::cancelatransacoesdiscado()
+{
+    // 1
+    apagaarquivostef();
+    limpatef();
+    pastagerenciador();
+    cancelaultimatransacao();
+    apagaarquivostef();
+    // 2
+    bool achou = false;
+    bool restou = false;
+    sqldiversos.open("select * from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
+                     " and coalesce(cancela," + quoted({}) + ")=" + quoted(QStringLiteral("SIM")));
+    // 3
+    for (sqldiversos.first(); !sqldiversos.eof(); sqldiversos.next()) {
+        achou = true;
+        const Money valor = sqldiversos.fieldByName(QStringLiteral("valor")).asMoney();
+        const QString rede = coluna(sqldiversos, "nomedarede").trimmed();
+        const QString nsu = coluna(sqldiversos, "nsu").trimmed();
+        const QString data =
+            sonumeros(datadmy(sqldiversos.fieldByName(QStringLiteral("data")).asDate()));
+        const QString hora = sonumeros(coluna(sqldiversos, "hora").trimmed());
+        for (;;) {
+            // 3.1
+            if (!ftef) new TFtef(true);
+            // 3.2
+            retomafoco(*this);
+            // 3.3
+            gerenciadordotef = coluna(sqldiversos, "gerenciadortef").trimmed();
+            if (const int indice = indicegerenciadortef(gerenciadordotef); indice >= 0)
+                escolhegerenciador(indice);
+            // 3.5
+            ::mensagem(QStringLiteral("Confirmação"),
+                       "Vou cancelar a transação " + rede +
+                           " no valor de: " + valor.format(2, true),
+                       {}, 310);
+            // 3.6
+            mensagem->setText("Cancelando " + rede);
+            mensagemteclado(mensagem->text(), {});
+            mensagem1->setText(valor.format(2, true));
+            MENSAGEM2->clear();
+            mensagem3->clear();
+            repaint();
+            // 3.7
+            if (ftef->cancelatransacao(digitosvalor(valor), rede, nsu, data, hora) == 0) {
+                // 3.8
+                gravacomprovantetef();
+                gravabanco("delete from tef where tipodotef=" +
+                           quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu));
+                break;
+            }
+            cancelaultimatransacao();
+            // A manager that keeps refusing must not hold the till: the operator may stop, and
+            // the row waits for the checks of the next start of selling.
+            if (!confirma("A transação " + rede + " no valor de: " + valor.format(2, true) +
+                              " não foi cancelada. Deseja tentar novamente? ",
+                          310)) {
+                restou = true;
+                break;
+            }
+        }
+    }
+    // 4
+    retomafoco(*this);
+    mensagem->setText(QStringLiteral("Operações canceladas"));
+    mensagemteclado(QStringLiteral("Frente de caixa"), QStringLiteral("F5-Venda"));
+    repaint();
+    // 5: the rows of the other kinds stay (a terminal charge is reversed by the start-up
+    // checks); a dial-up row not cancelled stays for them too.
+    if (!achou) return;
+    if (!restou)
+        gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")));
+    fechaerrotef = QStringLiteral("FECHAERROTEF");
+    fechatela();
+}

@@ -1,0 +1,194 @@
+// The TEF receipts: captured into each tef row when the transaction is approved, and printed
+// on the receipt printer once the sale is paid, with the paper cut between the establishment's
+// and the customer's copies.
+#include "ubalcora1.h"
+
+#include "dispositivos.h"
+#include "flags.h"
+#include "gaveta.h"
+#include "mensagens.h"
+#include "parametros.h"
+#include "paths.h"
+#include "pausa.h"
+#include "rotinas.h"
+#include "tefdiscado.h"
+#include "ubalcora.h"
+#include "ugeral.h"
+#include "uuntefd.h"
+
+#include <QLabel>
+
+namespace {
+
+const QString corte = QStringLiteral("CORTEDEPAPEL");
+
+// One print of a part of the receipt: 1 printed, 2 not.
+int imprimeparte(const QStringList &linhas, const QString &destino)
+{
+    const QString texto = linhas.join(QStringLiteral("\r\n"));
+    if (!destino.isEmpty()) return imprimecupomtef(texto, destino);
+    return imprimetexto(false, texto,
+                        parametro(geral->clientparam2, QStringLiteral("impressoranfce")).trimmed());
+}
+
+void cortapapeldestino(const QString &destino)
+{
+    try {
+        if (!cortapapel(QStringLiteral("DARUMA"), destino))
+            cortapapel(QStringLiteral("BEMATECH"), destino);
+    } catch (const std::exception &) {
+        guilhotina();
+    }
+}
+
+} // namespace
+
+QString Tfbalcora1::capturacupomdiscado()
+{
+    // 1
+    memoimpressao.clear();
+    if (!existe(QStringLiteral("C:\\duvela\\tef.imp"))) return {};
+    // 2
+    for (const QString &linha : lelinhastef(QStringLiteral("C:\\duvela\\tef.imp"))) {
+        if (linha.trimmed() == corte) memoimpressao << QString() << QString();
+        memoimpressao << linha;
+    }
+    // 3
+    memoimpressao << QString() << QString();
+    return memoimpressao.join(QStringLiteral("\r\n"));
+}
+
+QString Tfbalcora1::capturacupom(const QString &controle)
+{
+    // 1
+    memoimpressao.clear();
+    if (controle.trimmed().isEmpty()) return {};
+    // 2, 3
+    const QString arquivo = comprovantedpos(controle.trimmed());
+    if (arquivo.isEmpty()) return {};
+    memoimpressao << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ")
+                  << QStringLiteral(" ");
+    memoimpressao << lelinhastef(arquivo);
+    return memoimpressao.join(QStringLiteral("\r\n"));
+}
+
+int Tfbalcora1::imprimetef()
+{
+    // 1: the open-sale flag stays "NAO" until the emission form marks the sale finished; the
+    // receipts printing says nothing about the sale being recorded.
+    crianftefd();
+    gravaflagfechamento(QStringLiteral("NAO"));
+    if (Tfbalcora *inicio = formularioinicial()) inicio->hide();
+    raise();
+    activateWindow();
+    QString resposta;
+    pergunta({}, {}, 3, resposta, 1);
+    mensagem->setText(QStringLiteral("Transação Aprovada"));
+    mensagemteclado(mensagem->text(), {});
+    MENSAGEM2->setText(QStringLiteral("Imprimindo Cupom TEF"));
+    repaint();
+    setFocus();
+    bloqueiaentrada(QStringLiteral("1"));
+    // 2
+    int resultado = 0;
+    Dataset tef(&geral->conexao);
+    tef.open(QStringLiteral("select * from tef"));
+    const int linhas = tef.recordCount();
+    // 3
+    for (tef.first(); !tef.eof(); tef.next()) {
+        // 3.1
+        int copias = 1;
+        if (const int n = parametro(geral->clientparam2, QStringLiteral("nviastef")).toInt(); n > 0)
+            copias = n;
+        // 3.2
+        memoimpressao.clear();
+        memoimpressao1.clear();
+        try {
+            const QStringList texto =
+                tef.fieldByName(QStringLiteral("texto")).asString().split(QStringLiteral("\r\n"));
+            bool segunda = false;
+            for (const QString &l : texto) {
+                if (!segunda && l.trimmed() == corte) {
+                    memoimpressao << QStringLiteral(" ");
+                    segunda = true;
+                } else if (!segunda) {
+                    memoimpressao << l;
+                } else if (!l.trimmed().isEmpty()) {
+                    memoimpressao1 << l;
+                }
+            }
+            if (segunda)
+                memoimpressao1 << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ");
+        } catch (const std::exception &e) {
+            erro("Erro ao carregar impressão: " + QString::fromUtf8(e.what()));
+        }
+        // 3.3
+        if (memoimpressao1.isEmpty()) memoimpressao << QStringLiteral(" ") << QStringLiteral(" ");
+        // 3.4
+        MENSAGEM2->setText(QStringLiteral("Imprimindo cupom TEF"));
+        const Money valor = tef.fieldByName(QStringLiteral("valor")).asMoney();
+        if (!valor.isZero()) mensagem3->setText(valor.format(2, true));
+        repaint();
+        // 3.5
+        QString destino =
+            parametro(geral->clientparam, QStringLiteral("caminhoredeorcamento")).trimmed();
+        if (destino.isEmpty())
+            destino = parametro(geral->clientparam, QStringLiteral("PORTAorcamento")).trimmed();
+        // 3.6
+        for (int c = 0; c < copias; ++c) {
+            resultado = imprimeparte(memoimpressao, destino);
+            cortapapeldestino(destino);
+            if (!memoimpressao1.isEmpty()) {
+                resultado = imprimeparte(memoimpressao1, destino);
+                cortapapeldestino(destino);
+            }
+        }
+        // 3.7
+        while (resultado == 2 && !memoimpressao.isEmpty()) {
+            bloqueiaentrada(QStringLiteral("0"));
+            mensagem->setText(QStringLiteral("Impressão Falhou"));
+            mensagemteclado(mensagem->text(), {});
+            repaint();
+            mensagemteclado(mensagem->text() + "  Deseja tentar novamente?", {});
+            pergunta({}, QStringLiteral("Impressora não responde. Tentar novamente ?"), 1,
+                     resposta);
+            if (resposta != QLatin1String("SIM")) {
+                resultado = 0;
+                jaimprimiu = 1;
+                break;
+            }
+            bloqueiaentrada(QStringLiteral("1"));
+            mensagem->setText(QStringLiteral("Transação Aprovada"));
+            mensagemteclado(mensagem->text(), {});
+            MENSAGEM2->setText(QStringLiteral("Imprimindo Gerencial"));
+            repaint();
+            ::pausa(1000);
+            for (int c = 0; c < copias; ++c) {
+                resultado = imprimeparte(memoimpressao, destino);
+                cortapapeldestino(destino);
+            }
+        }
+        // 3.8
+        if (resultado == 0) break;
+        // 3.9
+        if (linhas >= 2 && tef.recNo() < linhas) {
+            tef.next();
+            MENSAGEM2->setText(QStringLiteral("Imprimindo cupom TEF"));
+            mensagem3->setText(tef.fieldByName(QStringLiteral("valor")).asMoney().format(2, true));
+            tef.prior();
+            repaint();
+            ::pausa(2000);
+        }
+    }
+    // 4
+    if (resultado == 1) {
+        mensagem3->clear();
+        mensagem->setText(QStringLiteral("Transação Aprovada"));
+        mensagemteclado(mensagem->text(), {});
+        MENSAGEM2->setText(QStringLiteral("Impressão OK"));
+        if (passoutef(QStringLiteral("TEFDISCADO"))) repaint();
+        return 0;
+    }
+    if (passoutef(QStringLiteral("TEFDISCADO"))) cancelatransacoesdiscado();
+    return 1;
+}

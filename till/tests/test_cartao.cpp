@@ -1,0 +1,316 @@
+// Card payments on the sale screen, by the operator's keys: a dial-up card through the manager
+// program, the dedicated driver, the POS terminal, their receipts on the receipt printer, the
+// line given up, and the cards of a cancelled sale taken back.
+#include "apoiovenda.h"
+#include "modal.h"
+#include "paths.h"
+#include "pausa.h"
+#include "perifericostef.h"
+#include "pseudoterminal.h"
+#include "servidorhttp.h"
+#include "uprocessatef.h"
+
+#include <QFile>
+#include <QLabel>
+
+using namespace apoiovenda;
+
+namespace {
+
+const QString dial = QStringLiteral("c:\\tef_dial\\");
+
+// The demo installation with the card methods, its receipt printer on a pseudo-terminal, the
+// manager's and the driver's folders inside it, and the till's clock ten times faster.
+class Cartao : public Loja
+{
+public:
+    Cartao()
+        : Loja(apoio::fixture("pagamento.sql") + ";\n" + apoio::fixture("cartao.sql"))
+    {
+        caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=" + impressora.escravo() + "\r\n");
+        for (const char *f : {"Tfgeranfce", "Tfpdvsat", "Tfpdv2", "Tfexpcampos", "Tfpaf4"})
+            caixa.respostas[f] = [](QDialog &) { return 0; };
+        // The terminal's form as its timers would run it.
+        caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
+            auto &f = static_cast<Tfprocessatef &>(d);
+            f.tempoTimer();
+            for (int poll = 0; !f.encerrado() && poll < 20; ++poll)
+                f.tempoconsultaTimer();
+            return f.result();
+        };
+        defineaceleracao(10);
+    }
+    ~Cartao() { defineaceleracao(1); }
+
+    QString local(const QString &windows) const { return caminho(windows); }
+    QStringList textos() const { return caixa.textos(); }
+    // The TEF web service on loopback, online: it names the charge C1 and answers its polls
+    // with the status given.
+    std::unique_ptr<ServidorHttp> terminal(const char *status)
+    {
+        auto servico = std::make_unique<ServidorHttp>();
+        servico->responde("GET", "/", 200, "ok", "text/plain");
+        const std::string consulta =
+            std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")") + status +
+            "\"}}";
+        servico->responde(
+            "POST", "/transacao", [consulta](const httplib::Request &req, httplib::Response &res) {
+                const bool gerar = req.body.find("\"gerar\"") != std::string::npos;
+                res.set_content(
+                    gerar
+                        ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
+                        : consulta,
+                    "application/json");
+            });
+        caixa.inst.escreve("servicos.ini",
+                           "[SERVICOS]\r\ntesteinternet=" + servico->url("/") + "\r\n");
+        geral->urlapitef = servico->url("/");
+        return servico;
+    }
+    bool disse(const QString &texto) const { return textos().contains(texto); }
+
+    PseudoTerminal impressora;
+    ImpressoraTeste sistema;
+};
+
+QByteArray parte(const QStringList &linhas)
+{
+    return linhas.join(QStringLiteral("\r\n")).toLatin1() + "\r\n\x1bm\r\n";
+}
+
+} // namespace
+
+TEST(Cartao, ADialUpCreditCardIsApprovedConfirmedPrintedAndRecordedOnce)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova linhas=VIA_LOJA|NSU_1|VIA_CLIENTE corte=01"});
+    g.inicia();
+    auto tela = venda("18.90");
+    paga(*tela, "3");
+    paga(*tela, "18,90");
+
+    const QStringList crt = g.ultimo(QStringLiteral("CRT"));
+    EXPECT_EQ(s(crt.join(u'|')), "000-000 = CRT|001-000 = 2|003-000 = 1890|004-000 = 0|"
+                                 "800-001 = 0|800-003 = 1|800-004 = 3|999-999 = 0");
+    EXPECT_TRUE(apoio::letexto(loja.caixa.inst.arquivo("logtef.txt"))
+                    .contains("retorno buscatef = 0   mensagem tef:   mensagem mórzan: "
+                              "Transação Aprovada "));
+    // the receipt in its two parts, each followed by the cut
+    EXPECT_EQ(loja.impressora.letudo(),
+              parte({"VIA LOJA", "NSU 1", "", "", " "}) + parte({"VIA CLIENTE", " ", " ", " "}));
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(g.razao(), QStringList{"000001 CRT CONFIRMADA"});
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_EQ(valor("select count(distinct numero) from saidas"), "1");
+    EXPECT_EQ(valor("select count(*) from tipovend where codtipo=3"), "1");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+}
+
+TEST(Cartao, ADeniedCardGivenUpLeavesNoLineAndStartsThePaymentAgain)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT nega"});
+    g.inicia();
+    auto tela = venda("18.90");
+    paga(*tela, "3");
+    loja.caixa.roteiro.responde(false);
+    paga(*tela, "18,90");
+    const QStringList textos = loja.textos();
+    ASSERT_GE(textos.size(), 3);
+    EXPECT_TRUE(textos[0].startsWith("TRANSACAO NEGADA - Status 5")) << s(textos[0]);
+    EXPECT_EQ(s(textos[1]), "Tecle enter");
+    EXPECT_EQ(s(textos[2]), "Deseja Tentar novamente ?");
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_EQ(tela->totalpago, Money());
+    EXPECT_EQ(tela->contadortef, 0);
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_TRUE(tela->isVisible());
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(g.razao(), QStringList());
+}
+
+TEST(Cartao, ACardRowTheDatabaseRefusesIsNeverConfirmed)
+{
+    Cartao loja;
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semtef 'tef fechada'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_semtef for tef before insert as begin exception e_semtef; end")));
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    auto tela = venda("18.90");
+    paga(*tela, "3");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(loja.disse(QStringLiteral("Não consegui gravar os dados do TEF para impressão")));
+    EXPECT_EQ(g.razao(), QStringList{"000001 CRT DESFEITA"});
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_TRUE(tela->isVisible());
+}
+
+TEST(Cartao, ACancelledSaleCancelsEachConfirmedCardAndLeavesInError)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    loja.caixa.vendedor(2);
+    auto tela = venda("47.30");
+    paga(*tela, "3");
+    paga(*tela, "10");
+    paga(*tela, "3");
+    paga(*tela, "20");
+    ASSERT_EQ(valor("select count(*) from tef where cancela='SIM'"), "2");
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    int caixas = 0;
+    for (const QString &t : loja.textos())
+        caixas += t.startsWith("Vou cancelar a transação REDECARD no valor de: ");
+    EXPECT_EQ(caixas, 2);
+    EXPECT_EQ(g.razao(), (QStringList{"000001 CRT CANCELADA", "000002 CRT CANCELADA",
+                                      "000003 CNC CONFIRMADA", "000004 CNC CONFIRMADA"}));
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_EQ(valor("select count(*) from saidas"), "0");
+}
+
+TEST(Cartao, ACardTheManagerWillNotCancelKeepsTheCancelledSaleOpenForTheNextStart)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova", "CNC nega"});
+    g.inicia();
+    loja.caixa.vendedor(2);
+    auto tela = venda("47.30");
+    paga(*tela, "3");
+    paga(*tela, "10");
+    loja.caixa.roteiro.responde(false); // no retry of the refused cancellation
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    EXPECT_TRUE(loja.disse(QStringLiteral(
+        "A transação REDECARD no valor de: 10,00 não foi cancelada. Deseja tentar novamente? ")));
+    EXPECT_EQ(g.estado("000001"), "CONFIRMADA");
+    EXPECT_EQ(valor("select count(*) from tef where cancela='SIM'"), "1");
+    EXPECT_EQ(valor("select count(*) from pdv"), "1");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_FALSE(tela->isVisible());
+}
+
+TEST(Cartao, ADedicatedCardKeepsItsReceiptAndIsConfirmedWhenTheSaleIsPaid)
+{
+    Cartao loja;
+    DriverTeste driver(loja.caixa.inst.pasta());
+    driver.roteiro({"CREDITO aprova controle=123456 seq=003"});
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    paga(*tela, "10");
+    EXPECT_EQ(valor("select tipodotef||' '||nsu||' '||tipocartao from tef"),
+              "DESTAXA 123456 CREDITO");
+    EXPECT_EQ(valor("select texto from tef"),
+              " \r\n \r\n \r\n \r\nTEF DEDICADO CREDITO\r\nCONTROLE 123456\r\nVALOR 1000\r\n"
+              "VIA CLIENTE");
+    EXPECT_TRUE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+    EXPECT_EQ(driver.estado("123456"), "APROVADA");
+    paga(*tela, "1");
+    paga(*tela, "8,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(driver.estado("123456"), "CONFIRMADA");
+    EXPECT_FALSE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_FALSE(loja.impressora.letudo().isEmpty());
+}
+
+TEST(Cartao, WithoutTheDriverLibraryTheDedicatedLineIsGivenUp)
+{
+    Cartao loja;
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    paga(*tela, "18,90");
+    EXPECT_EQ(loja.textos(), QStringList{"Módulo TEF dedicado não foi carregado"});
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_TRUE(tela->isVisible());
+}
+
+TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
+{
+    struct Caso
+    {
+        const char *status;
+        bool pago;
+    };
+    for (const Caso &c : {Caso{"CNC", true}, Caso{"REJ_PAG", false}}) {
+        SCOPED_TRACE(c.status);
+        Cartao loja;
+        const auto servico = loja.terminal(c.status);
+        auto tela = venda("18.90");
+        paga(*tela, "7");
+        paga(*tela, "18,90");
+        if (c.pago) {
+            EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+            EXPECT_EQ(valor("select count(*) from tipovend where codtipo=7"), "1");
+            EXPECT_EQ(geral->numerodetransacoesrecebidas, 1);
+        } else {
+            EXPECT_EQ(loja.textos(), QStringList{"OPERAÇÃO COM TEF CANCELADA"});
+            EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+            EXPECT_EQ(valor("select count(*) from tef"), "0");
+            EXPECT_EQ(s(tela->mensagem->text()), "Forma de pagamento");
+            EXPECT_EQ(tela->totalpago, Money());
+        }
+    }
+}
+
+TEST(Cartao, TheTerminalsLineKeepsItsChargeInTefUntilTheSaleIsFinished)
+{
+    Cartao loja;
+    const auto servico = loja.terminal("CNC");
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "10");
+    EXPECT_EQ(valor("select tipodotef||' '||texto||' '||tipocartao from tef"),
+              "POS CONTROLE C1 CRÉDITO");
+    EXPECT_EQ(valor("select count(*) from formaspdv where forma=7"), "1");
+}
+
+TEST(Cartao, TheReceiptsPrintInTheirPartsAndCopiesAndAFailedPrintCanBeGivenUp)
+{
+    struct Caso
+    {
+        const char *texto;
+        int copias;
+        QByteArray impresso;
+    };
+    const Caso casos[] = {
+        // no cut: one part, two blank lines after it
+        {"A\r\nB", 1, parte({"A", "B", " ", " "})},
+        {"L1\r\nCORTEDEPAPEL\r\nL2\r\n\r\nL3", 1,
+         parte({"L1", " "}) + parte({"L2", "L3", " ", " ", " "})},
+        {"L1\r\nCORTEDEPAPEL\r\nL2", 2,
+         parte({"L1", " "}) + parte({"L2", " ", " ", " "}) + parte({"L1", " "}) +
+             parte({"L2", " ", " ", " "})},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        Cartao loja;
+        gravabanco(QStringLiteral("update param2 set nviastef=") + QString::number(c.copias));
+        login();
+        auto tela = abretela();
+        ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,texto) "
+                                              "values('DESTAXA',5,'%1')")
+                                   .arg(QString::fromLatin1(c.texto))));
+        EXPECT_EQ(tela->imprimetef(), 0);
+        EXPECT_EQ(loja.impressora.letudo(), c.impresso);
+        EXPECT_EQ(s(tela->MENSAGEM2->text()), "Impressão OK");
+    }
+    // a printer that does not answer, and the operator who stops: not printed
+    Cartao loja;
+    loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=/dev/full\r\n");
+    auto tela = abretela();
+    ASSERT_TRUE(gravabanco(
+        QStringLiteral("insert into tef(tipodotef,valor,texto) values('DESTAXA',5,'A')")));
+    loja.caixa.roteiro.responde(false);
+    EXPECT_EQ(tela->imprimetef(), 1);
+    EXPECT_EQ(tela->jaimprimiu, 1);
+    EXPECT_TRUE(loja.disse(QStringLiteral("Impressora não responde. Tentar novamente ?")));
+}

@@ -1,0 +1,260 @@
+// A till killed while it sells by card: a child process sells two items by a dial-up card, the
+// dedicated driver or the POS terminal and is killed with SIGKILL at a cut (a statement of the
+// writers, or while a peer holds it in a call); then F5 runs its checks (PARAM27 on) and the next
+// sale screen opens. No card stays charged without a row, none is charged twice: the peers'
+// ledgers and the tables are compared with what the uninterrupted sale leaves.
+#include "apoiovenda.h"
+#include "paths.h"
+#include "pausa.h"
+#include "perifericostef.h"
+#include "processofilho.h"
+#include "servidorhttp.h"
+#include "uprocessatef.h"
+
+#include <QThread>
+#include <atomic>
+
+using namespace apoiovenda;
+
+namespace {
+
+const char *variavel = "BALCORA_QUEDA_CARTAO";
+const char *marca = "CORTE-AQUI";
+
+// The terminal's form as its timers run it, polls a moment apart, until it closes.
+int rodapos(QDialog &d)
+{
+    auto &f = static_cast<Tfprocessatef &>(d);
+    f.tempoTimer();
+    while (!f.encerrado()) {
+        QThread::msleep(20);
+        f.tempoconsultaTimer();
+    }
+    return f.result();
+}
+
+// The installation of the test: the demo data, the card methods, the receipt printer a file.
+void prepara(apoio::Caixa &caixa)
+{
+    caixa.local(apoio::fixture("pagamento.sql"));
+    caixa.local(apoio::fixture("cartao.sql"));
+    caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.prn\r\n");
+}
+
+} // namespace
+
+// The child: the sale of two items (46,40) paid with the method given, cut at the statement
+// given ("method|statement|occurrence"), or waiting once the sale is over.
+TEST(QuedaCartao, ProcessoFilho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavel));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const QString metodo = corte.section('|', 0, 0);
+    const QString padrao = corte.section('|', 1, 1);
+    const int vez = corte.section('|', 2, 2).toInt();
+    MensageiroRoteiro roteiro;
+    definerespostamodal([](QDialog &d) {
+        if (d.inherits("Tfprocessatef")) return rodapos(d);
+        return 1;
+    });
+    defineaceleracao(10);
+    login();
+    int vistos = 0;
+    defineganchogravacao([&](const QString &sql) {
+        if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) esperanamarca(marca);
+    });
+    auto tela = abretela();
+    passa(*tela, "1");
+    passa(*tela, "7890000010023");
+    tecla(tela->tcodigo, Qt::Key_F5);
+    for (const QString &texto : {metodo, QStringLiteral("46,40")}) {
+        tela->tcodigopagamento->selectAll();
+        QTest::keyClicks(tela->tcodigopagamento, texto);
+        QTest::keyClick(tela->tcodigopagamento, Qt::Key_Return);
+        segue();
+    }
+    esperanamarca(marca);
+}
+
+namespace {
+
+// A cut and what F5 and the next screen leave after it.
+struct Corte
+{
+    const char *descricao;
+    const char *padrao; // a statement; empty: a peer holds the till
+    int vez;
+    QStringList razao; // the peer's ledger afterwards
+    bool gravada;      // the sale recorded (once); otherwise open again on the next screen
+};
+
+// Runs the child on the installation at hand and kills it at the cut, or once `preso` says a
+// peer holds it.
+void morre(const QString &metodo, const Corte &c, const std::function<bool()> &preso = {})
+{
+    const ProcessoFilho filho =
+        matanamarca(variavel, metodo + "|" + QLatin1String(c.padrao) + "|" + QString::number(c.vez),
+                    QStringLiteral("QuedaCartao.ProcessoFilho"), marca, preso);
+    ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+    EXPECT_TRUE(filho.morto());
+}
+
+// F5 after the stop: the checks, then the next sale screen, looked at and left.
+void reinicia(apoio::Caixa &caixa, bool gravada)
+{
+    caixa.vendedor(1);
+    for (const char *f : {"Tfgeranfce", "Tfpdv2"})
+        caixa.respostas[f] = [](QDialog &) { return 1; };
+    caixa.respostas["Tfprocessatef"] = rodapos;
+    int telas = 0;
+    caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+        ++telas;
+        caixa.roteiro.responde(true);
+        static_cast<Tfbalcora1 &>(d).reject();
+        return 0;
+    };
+    defineaceleracao(10);
+    {
+        auto f = apoio::abre();
+        apoio::entra(*f);
+        apoio::tecla(*f, Qt::Key_F5);
+        EXPECT_EQ(telas, 1);
+        // the next sale screen as the operator sees it: the open sale back, or a new one
+        Tfbalcora1 tela;
+        tela.corpadrao = QStringLiteral("PADRAO");
+        tela.show();
+        segue();
+        EXPECT_EQ(tela.nitem, gravada ? 0 : 2);
+        EXPECT_EQ(tela.totalapagar, gravada ? Money() : m("46,40"));
+    }
+    defineaceleracao(1);
+    EXPECT_EQ(linhas(QStringLiteral("select * from tef")), 0);
+    EXPECT_EQ(valor("select count(distinct numero) from saidas"), gravada ? "1" : "0");
+    EXPECT_EQ(valor("select count(*) from saidas"), gravada ? "2" : "0");
+}
+
+} // namespace
+
+TEST(QuedaCartao, ADialUpCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies)
+{
+    const Corte cortes[] = {
+        {"approved, before the row", "insert into tef", 1, {"000001 CRT DESFEITA"}, false},
+        {"before the mark", "update tef set cancela", 1, {"000001 CRT DESFEITA"}, false},
+        {"the confirmation lost with the till",
+         "",
+         0,
+         {"000001 CRT DESFEITA", "000002 CNC CONFIRMADA"},
+         false},
+        {"confirmed",
+         "update formaspdv set tef",
+         1,
+         {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"},
+         false},
+        {"receipts printed, sale being recorded",
+         "delete from saidas",
+         1,
+         {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"},
+         false},
+        {"sale finished", "delete from pdv", 1, {"000001 CRT CONFIRMADA"}, true},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(c.descricao);
+        apoio::Caixa caixa;
+        prepara(caixa);
+        ImpressoraTeste impressora;
+        GerenciadorTeste g(caminho(QStringLiteral("c:\\tef_dial\\")));
+        const bool perde = QLatin1String(c.padrao).isEmpty();
+        if (perde) g.roteiro({"CNF perde"});
+        g.inicia();
+        morre(QStringLiteral("3"), c, [&] { return perde && QFile::exists(g.pasta + "/travado"); });
+        if (HasFatalFailure()) return;
+        reinicia(caixa, c.gravada);
+        EXPECT_EQ(g.razao(), c.razao);
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+TEST(QuedaCartao, ADedicatedCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies)
+{
+    const Corte cortes[] = {
+        {"inside the driver's call", "", 0, {"123456 CREDITO DESFEITA"}, false},
+        {"before the confirmation",
+         "update tef set cancela",
+         1,
+         {"123456 CREDITO DESFEITA"},
+         false},
+        {"confirmed, sale being recorded",
+         "delete from saidas",
+         1,
+         {"123456 CREDITO CANCELADA", "123456C CANCELAMENTO CONFIRMADA"},
+         false},
+        {"sale finished", "delete from pdv", 1, {"123456 CREDITO CONFIRMADA"}, true},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(c.descricao);
+        apoio::Caixa caixa;
+        prepara(caixa);
+        ImpressoraTeste impressora;
+        DriverTeste driver(caixa.inst.pasta());
+        const bool trava = QLatin1String(c.padrao).isEmpty();
+        driver.roteiro(
+            {trava ? "CREDITO trava controle=123456" : "CREDITO aprova controle=123456"});
+        morre(QStringLiteral("6"), c,
+              [&] { return trava && QFile::exists(driver.pasta + "/travado"); });
+        if (HasFatalFailure()) return;
+        reinicia(caixa, c.gravada);
+        EXPECT_EQ(driver.razao(), c.razao);
+        EXPECT_FALSE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
+{
+    struct CortePos
+    {
+        Corte corte;
+        bool pago;      // the terminal pays the charge
+        bool estornada; // F5 reverses it
+    };
+    const CortePos cortes[] = {
+        {{"charge on the terminal", "", 0, {}, false}, false, true},
+        {{"paid, before its line", "insert into formaspdv", 1, {}, false}, true, true},
+        {{"sale finished", "delete from pdv", 1, {}, true}, true, false},
+    };
+    for (const CortePos &c : cortes) {
+        SCOPED_TRACE(c.corte.descricao);
+        apoio::Caixa caixa;
+        prepara(caixa);
+        ImpressoraTeste impressora;
+        ServidorHttp servico;
+        std::atomic<int> consultas = 0;
+        std::atomic<bool> estorno = false;
+        servico.responde("GET", "/", 200, "ok", "text/plain");
+        servico.responde(
+            "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+                std::string status = c.pago ? "CNC" : "PROC_PAG";
+                if (req.body.find("\"estornar\"") != std::string::npos) estorno = true;
+                if (estorno) status = "EST";
+                if (req.body.find("\"consultar\"") != std::string::npos) ++consultas;
+                res.set_content(
+                    req.body.find("\"consultar\"") != std::string::npos
+                        ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" + status +
+                              "\"}}"
+                        : std::string(
+                              R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"),
+                    "application/json");
+            });
+        caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + servico.url("/") +
+                                               "\r\nurlapitef=" + servico.url() + "\r\n");
+        const bool preso = QLatin1String(c.corte.padrao).isEmpty();
+        morre(QStringLiteral("7"), c.corte, [&] { return preso && consultas >= 2; });
+        if (HasFatalFailure()) return;
+        reinicia(caixa, c.corte.gravada);
+        EXPECT_EQ(estorno.load(), c.estornada);
+        delete geral;
+        geral = nullptr;
+    }
+}
