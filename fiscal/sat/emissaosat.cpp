@@ -494,7 +494,8 @@ bool EmissaoSAT::emite()
                 aceita();
                 return true;
             }
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            m_sat.gravalog(N(tentativa) + "ª tentativa: " + QString::fromUtf8(e.what()));
             mLog.clear();
             mLog << N(tentativa) + "ª Tentantiva de envio";
         }
@@ -515,14 +516,20 @@ void EmissaoSAT::aceita()
     mRecebido = cfe.geraxml();
     // both rows in one transaction: the journal still holds the session until they stand
     const QString v = N(numven);
-    if (!gravacaodebloco("update fec_nota set tipoemissao=" + quoted(QStringLiteral("NORMAL")) +
-                         ",nronotafe=" + numero + ",caminhonfe=" + quoted(arquivo) +
-                         ",modelo=" + quoted(QStringLiteral("59")) + ",dtautorizacaonfe=" +
-                         quoted(datahorasql(QDateTime::currentDateTime())) + ",situacaonfe=" +
-                         quoted(QStringLiteral("NFe Aceita")) + ",idnotafe=" + quoted(chave) +
-                         " where numero=" + v + ";\nupdate fec_saidas set nronotafe=" + numero +
-                         " where numero=" + v + ";"))
-        throw sat::ErroSAT(QStringLiteral("Não foi possível gravar o CF-e na venda"));
+    // the column is a date on the Firebird database and a timestamp on MySQL
+    const QString autorizacao = geral->tipobancodedados == 2
+                                    ? datahorasql(QDateTime::currentDateTime())
+                                    : datasql(QDate::currentDate());
+    const QString falha = gravanaconexao(
+        geral->conexao,
+        {"update fec_nota set tipoemissao=" + quoted(QStringLiteral("NORMAL")) + ",nronotafe=" +
+             numero + ",caminhonfe=" + quoted(arquivo) + ",modelo=" + quoted(QStringLiteral("59")) +
+             ",dtautorizacaonfe=" + quoted(autorizacao) +
+             ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) + ",idnotafe=" + quoted(chave) +
+             " where numero=" + v,
+         "update fec_saidas set nronotafe=" + numero + " where numero=" + v});
+    if (!falha.isEmpty())
+        throw sat::ErroSAT("Não foi possível gravar o CF-e na venda: " + falha);
     QFile::remove(jornal(numven));
     try {
         atualizanotaservidor(numven);

@@ -137,7 +137,7 @@ TEST(EmissaoSAT, TheAcceptedCFeIsRecordedWithItsKeyNumberAndFile)
     FalsoSAT falso;
     const int v = duasitens();
     EmissaoTeste t(v);
-    ASSERT_TRUE(t.e.emite());
+    ASSERT_TRUE(t.e.emite()) << s(t.e.mLog.join('|')) << s(log(loja.inst.arquivo("logsat.log")));
     EXPECT_EQ(falso.emitidos(), 1);
     EXPECT_EQ(fec(v, "modelo"), "59");
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
