@@ -49,7 +49,7 @@ struct LojaSAT : Loja
         if (f.exists()) return;
         f.open(QIODevice::WriteOnly);
         f.write("[SAT]\r\nNomeDLL=" BALCORA_FALSOSAT "\r\n[Emit]\r\nCNPJ=11222333000181\r\n"
-                "IE=111111111111\r\n");
+                "IE=111111111111\r\nRegTributario=1\r\n");
     }
     static void param3(const QString &nome, const QString &valor)
     {

@@ -105,7 +105,7 @@ TEST(RegistrosECF, TheDaysTotalsTakeTheLargestCancellationTruncateAndKeepATamper
     // the day recorded and found tampered: not deleted nor written again, its totalisers are
     sql("insert into movecf(nserie,data,dtmovimento,numcro,numcrz,numcoo,gt_final,md5) values(" +
         quoted(S) + ",'2026-05-03','2026-05-03','1','2','3',0,'VIOLADO')");
-    sql("delete from envrec");
+    executatrafego(QStringLiteral("delete from envrec"));
     gravamovecf(S, e.dataHora);
     f = fila();
     EXPECT_FALSE(tem("delete from movecf"));
@@ -114,7 +114,7 @@ TEST(RegistrosECF, TheDaysTotalsTakeTheLargestCancellationTruncateAndKeepATamper
 
     // counters the printer cannot give: said, and the record goes on
     sql("delete from movecf");
-    sql("delete from envrec");
+    executatrafego(QStringLiteral("delete from envrec"));
     e.falhas["NumCRO"] = 1;
     gravamovecf(S, e.dataHora);
     EXPECT_EQ(loja.roteiro.textos().back(), "Falha ao ler numerações ECF");

@@ -172,7 +172,7 @@ TEST(EmissaoSAT, ALostAnswerIsAskedForNeverSentAgainAndRefusalsRecordNothing)
     // a late answer: the same
     const int b = duasitens();
     falso.roteiro("EnviarDadosVenda=demora 1500");
-    EmissaoTeste tb(b, 400);
+    EmissaoTeste tb(b, 1000);
     ASSERT_TRUE(tb.e.emite());
     EXPECT_EQ(falso.emitidos(), 2);
     EXPECT_NE(fec(b, "idnotafe"), fec(a, "idnotafe"));
@@ -254,11 +254,9 @@ TEST(CancelamentoSAT, ACFeKeptInTheNotesDatabaseIsExtractedAndCancelled)
     QFile f(caminho(fec(v, "caminhonfe")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     sql("update fec_nota set caminhonfe='BANCO' where numero=" + N(v));
-    EXPECT_EQ(gravanaconexao(geral->notas,
-                             {"insert into notas(cnpj,nronota,nserie,modelo,idnota,arquivo) values(" +
+    ASSERT_TRUE(executascript("insert into notas(cnpj,nronota,nserie,modelo,idnota,arquivo) values(" +
                               quoted("11.222.333/0001-81") + ",1,'1','59'," + quoted(id) + "," +
-                              quoted(QString::fromUtf8(f.readAll())) + ")"}),
-              QString());
+                              quoted(QString::fromUtf8(f.readAll())) + ")"));
     t.e.cancelacfe();
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
     // nothing where the file should be

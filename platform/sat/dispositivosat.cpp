@@ -37,19 +37,24 @@ RespostaSAT RespostaSAT::le(const QByteArray &texto)
 // command at a time, and a call the caller stopped waiting for still ends before the next.
 struct DispositivoSAT::Trabalhador
 {
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<std::function<void()>> fila;
-    bool fim = false;
-    std::thread t{[this] {
+    struct Estado
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> fila;
+        bool fim = false;
+    };
+    // shared with the thread, which may outlive the device while a call never returns
+    std::shared_ptr<Estado> e = std::make_shared<Estado>();
+    std::thread t{[e = e] {
         for (;;) {
             std::function<void()> tarefa;
             {
-                std::unique_lock l(m);
-                cv.wait(l, [this] { return fim || !fila.empty(); });
-                if (fila.empty()) return;
-                tarefa = std::move(fila.front());
-                fila.pop_front();
+                std::unique_lock l(e->m);
+                e->cv.wait(l, [&] { return e->fim || !e->fila.empty(); });
+                if (e->fila.empty()) return;
+                tarefa = std::move(e->fila.front());
+                e->fila.pop_front();
             }
             tarefa();
         }
@@ -57,20 +62,20 @@ struct DispositivoSAT::Trabalhador
     ~Trabalhador()
     {
         {
-            std::lock_guard l(m);
-            fim = true;
+            std::lock_guard l(e->m);
+            e->fim = true;
         }
-        cv.notify_all();
+        e->cv.notify_all();
         // A library call that never returns must not hold the till at exit.
         t.detach();
     }
     void poe(std::function<void()> f)
     {
         {
-            std::lock_guard l(m);
-            fila.push_back(std::move(f));
+            std::lock_guard l(e->m);
+            e->fila.push_back(std::move(f));
         }
-        cv.notify_one();
+        e->cv.notify_one();
     }
 };
 
