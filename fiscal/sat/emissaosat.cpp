@@ -56,6 +56,13 @@ const char *const produtossql =
 
 } // namespace
 
+QString chavesemprefixo(const QString &idnotafe)
+{
+    // the sale keeps the CF-e's Id ("CFe" + key); the notes database, the 44 digits
+    const QString t = idnotafe.trimmed();
+    return t.startsWith(QLatin1String("CFe"), Qt::CaseInsensitive) ? t.mid(3) : t;
+}
+
 QString codigopagamentosat(const QString &indice)
 {
     static const char *codigos[] = {"01", "02", "03", "04", "05", "10", "11", "12",
@@ -563,8 +570,8 @@ void EmissaoSAT::cancelacfe()
     QString arquivo = nota.fieldByName("caminhonfe").asString().trimmed();
     if (arquivo == QLatin1String("BANCO"))
         extrainota(cnpj, nota.fieldByName("nronotafe").asInteger(),
-                   nota.fieldByName("idnotafe").asString(), nota.fieldByName("nserie").asString(),
-                   arquivo);
+                   chavesemprefixo(nota.fieldByName("idnotafe").asString()),
+                   nota.fieldByName("nserie").asString(), arquivo);
     else if (arquivo == QLatin1String("S3"))
         arquivo = baixaxmldobucket(cnpj, nota.fieldByName("idnotafe").asString());
     if (arquivo.isEmpty() || !QFileInfo::exists(caminho(arquivo))) {

@@ -62,3 +62,6 @@ private:
 // The payment code of the CF-e for an override index of fpagsat.ini: the list 01 02 03 04 05 10
 // 11 12 13 15 16 17 18 19 90 99; an index that is no integer or is outside it gives 99.
 QString codigopagamentosat(const QString &indice);
+
+// The access key of a sale's idnotafe without the "CFe" the CF-e's Id starts with.
+QString chavesemprefixo(const QString &idnotafe);

@@ -252,7 +252,8 @@ void Tfpdvsat::imprime(bool completo)
     if (!q.isEmpty() && !q.fieldByName("caminhonfe").asString().trimmed().isEmpty()) {
         QString arquivo = q.fieldByName("caminhonfe").asString().trimmed();
         if (arquivo == QLatin1String("BANCO"))
-            extrainota(cnpj, q.fieldByName("nronotafe").asInteger(), q.fieldByName("idnotafe").asString(),
+            extrainota(cnpj, q.fieldByName("nronotafe").asInteger(),
+                       chavesemprefixo(q.fieldByName("idnotafe").asString()),
                        q.fieldByName("nserie").asString(), arquivo);
         else if (arquivo == QLatin1String("S3"))
             arquivo = baixaxmldobucket(cnpj, q.fieldByName("idnotafe").asString());

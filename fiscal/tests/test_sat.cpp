@@ -109,7 +109,7 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
     // the layout's structure: one det per item in order, every group where the layout has it
     for (const char *grupo : {"<CFe>", "<infCFe versaoDadosEnt=\"0.07\">", "<ide>", "<signAC>",
                               "<emit>", "<dest>", "<det nItem=\"1\">", "<det nItem=\"3\">", "<prod>",
-                              "<imposto>", "<ICMSSN102>", "<PISSN>", "<COFINSSN>", "<total>",
+                              "<imposto>", "<ICMSSN102>", "<PISNT>", "<COFINSNT>", "<total>",
                               "<DescAcrEntr>", "<vCFeLei12741>", "<pgto>", "<MP>", "<infAdic>"})
         EXPECT_TRUE(xml.contains(grupo)) << grupo;
     EXPECT_LT(xml.indexOf("<ide>"), xml.indexOf("<emit>"));
@@ -254,9 +254,11 @@ TEST(CancelamentoSAT, ACFeKeptInTheNotesDatabaseIsExtractedAndCancelled)
     QFile f(caminho(fec(v, "caminhonfe")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     sql("update fec_nota set caminhonfe='BANCO' where numero=" + N(v));
+    Loja::loja(QStringLiteral("nfepastaremota='BANCO'"));
     ASSERT_TRUE(executascript("insert into notas(cnpj,nronota,nserie,modelo,idnota,arquivo) values(" +
-                              quoted("11.222.333/0001-81") + ",1,'1','59'," + quoted(id) + "," +
-                              quoted(QString::fromUtf8(f.readAll())) + ")"));
+                              quoted("11.222.333/0001-81") + ",1,'1','59'," + quoted(id.mid(3)) + "," +
+                              quoted(QString::fromUtf8(f.readAll())) + ")"))
+        << s(ultimafalhagravacao());
     t.e.cancelacfe();
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
     // nothing where the file should be
