@@ -65,17 +65,16 @@ void gravamovecfoutros(const QString &tipo,
     const QString coo = e.NumCupom(), ccf = e.NumCCF(), grg = e.NumGRG(), cdc = e.NumCDC(),
                   gnf = e.NumGNF();
     // GNF before GRG and CDC in the seal, as the files already sealed have it
-    const QString md5 = geramd5(nserie + dataecf(data) + coo + ccf + gnf + grg + cdc +
-                                valormd5(valor));
-    const QString codigo = codigoproduto.trimmed().isEmpty() ? QStringLiteral("0")
-                                                             : codigoproduto.trimmed();
+    const QString md5 =
+        geramd5(nserie + dataecf(data) + coo + ccf + gnf + grg + cdc + valormd5(valor));
+    const QString codigo =
+        codigoproduto.trimmed().isEmpty() ? QStringLiteral("0") : codigoproduto.trimmed();
     fila("insert into movecfoutros(nserie,data,hora,numcoo,numccf,numgrg,numcdc,numgnf,tipo,"
          "valor,valoriss,valoritemcancelado,codigoproduto,md5,codloja) values(" +
          quoted(nserie) + "," + quoted(datasql(data)) + "," + quoted(horaatual()) + "," +
          quoted(coo) + "," + quoted(ccf) + "," + quoted(grg) + "," + quoted(cdc) + "," +
-         quoted(gnf) + "," + quoted(tipo) + "," + valorsql(valor) + "," + valorsql(valoriss) +
-         "," + valorsql(valoritemcancelado) + "," + codigo + "," + quoted(md5) + "," + loja() +
-         ")");
+         quoted(gnf) + "," + quoted(tipo) + "," + valorsql(valor) + "," + valorsql(valoriss) + "," +
+         valorsql(valoritemcancelado) + "," + codigo + "," + quoted(md5) + "," + loja() + ")");
 }
 
 void gravaitenscanceladosecf(const QString &nvenda,
@@ -102,11 +101,11 @@ void gravaitenscanceladosecf(const QString &nvenda,
         quoted(quando.time().toString(QStringLiteral("hh:mm:ss")).left(10)) + "," +
         quoted(e.NumCupom()) + "," + quoted(e.NumCCF()) + "," + quoted(e.NumGRG()) + "," +
         quoted(e.NumCDC()) + "," + quoted(e.NumGNF()) + "," + quoted(operador) + "," +
-        quoted(codigo_produto) + "," + QString::number(codigoprincipal) + "," +
-        quoted(descricao) + "," + quoted(unidade) + "," + valorsql(quantidade) + "," +
-        valorsql(preco_venda) + "," + valorsql(totalitem) + "," + quoted(aliquotaecf) + "," +
-        quoted(QStringLiteral("CANCELADO")) + "," + quoted(md5) + "," + nvenda + "," + nitem +
-        "," + loja() + ")";
+        quoted(codigo_produto) + "," + QString::number(codigoprincipal) + "," + quoted(descricao) +
+        "," + quoted(unidade) + "," + valorsql(quantidade) + "," + valorsql(preco_venda) + "," +
+        valorsql(totalitem) + "," + quoted(aliquotaecf) + "," +
+        quoted(QStringLiteral("CANCELADO")) + "," + quoted(md5) + "," + nvenda + "," + nitem + "," +
+        loja() + ")";
     gravabanco(sql);
     fila(sql);
 }
@@ -143,7 +142,8 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
     {
         Dataset q(&geral->conexao);
         q.open("select numcro,numcrz,numcoo,coalesce(gt_final,0) as gt_final,md5 from movecf "
-               "where nserie=" + s + " and dtmovimento=" + d);
+               "where nserie=" +
+               s + " and dtmovimento=" + d);
         if (!q.isEmpty()) {
             temdia = true;
             cro = q.fieldByName("numcro").asString();
@@ -165,8 +165,8 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
     const Money DS = valorconsulta("select max(totaldescontosissqnecf)" + notas);
     const Money AI = valorconsulta("select max(totalacrescimosicmsecf)" + notas);
     const Money AS = valorconsulta("select max(totalacrescimosissqnecf)" + notas);
-    const QString outros = " from movecfoutros where data=" + d + " and nserie=" + s +
-                           " and tipo in ('NC','IC')";
+    const QString outros =
+        " from movecfoutros where data=" + d + " and nserie=" + s + " and tipo in ('NC','IC')";
     const Money CI = valorconsulta("select max(valor)" + outros);
     const Money CS = valorconsulta("select max(valoriss)" + outros);
     // 9: the day written again, unless found tampered
@@ -183,8 +183,8 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
     // 10: the fixed totalisers, each item's share of its sale's discount or surcharge
     const QString itens =
         " from prodnota inner join fec_nota on fec_nota.numero=prodnota.numero where "
-        "prodnota.datavenda=" + d + " and fec_nota.nserie_ecf=" + s +
-        " and coalesce(fec_nota.situacao,'')<>'CANCELADA'";
+        "prodnota.datavenda=" +
+        d + " and fec_nota.nserie_ecf=" + s + " and coalesce(fec_nota.situacao,'')<>'CANCELADA'";
     const QString parte = "coalesce(prodnota.totalitem,0)*(coalesce(fec_nota.totalpagar,1)/"
                           "coalesce(fec_nota.subtotal,1))";
     auto totalcodigo = [&](const char *codigo) {
@@ -198,16 +198,16 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
     const Money F1 = totalcodigo("F1");
     // 11
     const std::pair<const char *, Money> fixos[] = {
-        {"I1", I1}, {"IS1", IS1}, {"N1", N1}, {"NS1", NS1}, {"F1", F1}, {"AT", AI},
+        {"I1", I1}, {"IS1", IS1}, {"N1", N1}, {"NS1", NS1},  {"F1", F1},   {"AT", AI},
         {"AS", AS}, {"DT", DI},   {"DS", DS}, {"Can-T", CI}, {"Can-S", CS}};
     for (const auto &[tipo, valor] : fixos) {
         if (valor <= Money()) continue;
-        const QString md5 = geramd5(S + dataecf(D) + crz + QLatin1String(tipo) + "0,00" +
-                                    valormd5(valor));
+        const QString md5 =
+            geramd5(S + dataecf(D) + crz + QLatin1String(tipo) + "0,00" + valormd5(valor));
         fila("insert into movecfparcial(nserie,dtmovimento,tipo,total,numcrz,indice,aliquota,"
-             "md5,codloja) values(" + s + "," + d + "," + quoted(QLatin1String(tipo)) + "," +
-             valorsql(valor) + "," + quoted(crz) + "," + quoted({}) + ",0," + quoted(md5) +
-             "," + loja() + ")");
+             "md5,codloja) values(" +
+             s + "," + d + "," + quoted(QLatin1String(tipo)) + "," + valorsql(valor) + "," +
+             quoted(crz) + "," + quoted({}) + ",0," + quoted(md5) + "," + loja() + ")");
     }
     // 12: the rates
     Money TI, TS;
@@ -215,7 +215,8 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
         Dataset q(&geral->conexao);
         q.open("select prodnota.aliquotaecf as codigo,coalesce(sum(" + parte +
                "),0) as total,max(coalesce(prodnota.aliquota_icms,0)) as aliquotaicms,"
-               "max(prodnota.aliquota_iss) as aliquotaiss" + itens +
+               "max(prodnota.aliquota_iss) as aliquotaiss" +
+               itens +
                " and (prodnota.aliquotaecf like 'T%' or prodnota.aliquotaecf like '%S')"
                " group by prodnota.aliquotaecf");
         for (q.first(); !q.eof(); q.next()) {
@@ -236,9 +237,10 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
             const QString md5 =
                 geramd5(S + dataecf(D) + crz + letra + valormd5(aliquota) + valormd5(total));
             fila("insert into movecfparcial(nserie,dtmovimento,numcrz,indice,tipo,aliquota,"
-                 "total,md5,codloja) values(" + s + "," + d + "," + quoted(crz) + "," +
-                 quoted(indice) + "," + quoted(letra) + "," + valorsql(aliquota) + "," +
-                 valorsql(total) + "," + quoted(md5) + "," + loja() + ")");
+                 "total,md5,codloja) values(" +
+                 s + "," + d + "," + quoted(crz) + "," + quoted(indice) + "," + quoted(letra) +
+                 "," + valorsql(aliquota) + "," + valorsql(total) + "," + quoted(md5) + "," +
+                 loja() + ")");
         }
     }
     // 13
@@ -251,8 +253,8 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
                                 valormd5(gt) + valormd5(G) + valormd5(L));
     if (violado) return;
     fila("insert into movecf(nserie,data,numcro,numcrz,numcoo,gt_final,vl_bruto,vl_liquido,"
-         "dtmovimento,hora,md5,codloja) values(" + s + "," + quoted(datasql(data.date())) + "," +
-         quoted(cro) + "," + quoted(crz) + "," + quoted(coo) + "," + valorsql(gt) + "," +
-         valorsql(G) + "," + valorsql(L) + "," + d + "," + quoted(hora) + "," + quoted(md5) +
-         "," + loja() + ")");
+         "dtmovimento,hora,md5,codloja) values(" +
+         s + "," + quoted(datasql(data.date())) + "," + quoted(cro) + "," + quoted(crz) + "," +
+         quoted(coo) + "," + valorsql(gt) + "," + valorsql(G) + "," + valorsql(L) + "," + d + "," +
+         quoted(hora) + "," + quoted(md5) + "," + loja() + ")");
 }

@@ -78,7 +78,7 @@ void gavetaecf()
 
 QString nomeestadoecf(int estado)
 {
-    static const char *nomes[] = {"Não Inicializada", "Desconhecido", "Livre",  "Venda",
+    static const char *nomes[] = {"Não Inicializada", "Desconhecido", "Livre",     "Venda",
                                   "Pagamento",        "Relatório",    "Bloqueada", "Requer Z",
                                   "Requer X",         "Nao Fiscal"};
     return estado >= 0 && estado < 10 ? QString::fromUtf8(nomes[estado]) : QString();
@@ -132,8 +132,9 @@ void verificaestadoecf(QString &estado)
     if (estado != QLatin1String("LIVRE") && estado != QLatin1String("VENDA")) retornoecf = 0;
     if (estado == QLatin1String("REQUER Z")) {
         QString r;
-        pergunta({}, QStringLiteral("Atenção! você não emitiu a redução Z do dia anterior\r"
-                                    "deseja emitir agora para que a ECF funcione?"),
+        pergunta({},
+                 QStringLiteral("Atenção! você não emitiu a redução Z do dia anterior\r"
+                                "deseja emitir agora para que a ECF funcione?"),
                  1, r);
         if (r == QLatin1String("SIM"))
             reducaozpaf();
@@ -141,8 +142,9 @@ void verificaestadoecf(QString &estado)
             retornoecf = 0;
     } else if (estado == QLatin1String("REQUER X")) {
         QString r;
-        pergunta({}, QStringLiteral("Atenção! você não emitiu a Leitura X para começar o dia\r"
-                                    "deseja emitir agora para que a ECF funcione?"),
+        pergunta({},
+                 QStringLiteral("Atenção! você não emitiu a Leitura X para começar o dia\r"
+                                "deseja emitir agora para que a ECF funcione?"),
                  1, r);
         if (r == QLatin1String("SIM"))
             e.LeituraX();
@@ -213,13 +215,14 @@ void cancelaultimocupom()
         H = serialvolume(QStringLiteral("C")).trimmed().left(20);
     } catch (const std::exception &) {
     }
-    gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: " + N + "  valor: " +
-                   total.format(2, true) + " autorizado por: " + esquerda(geral->autorizadopor, 15));
+    gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: " + N +
+                   "  valor: " + total.format(2, true) +
+                   " autorizado por: " + esquerda(geral->autorizadopor, 15));
     const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
                       parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
     exportapdv(QStringLiteral("9999999"),
-               "cancelamentodevenda(tnvendaanterior=" + N + ",nseriehd=" + H + ",datavenda=" +
-                   datavenda.toString(QStringLiteral("dd/MM/yyyy")) +
+               "cancelamentodevenda(tnvendaanterior=" + N + ",nseriehd=" + H +
+                   ",datavenda=" + datavenda.toString(QStringLiteral("dd/MM/yyyy")) +
                    (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")")),
                QStringLiteral("FIM"));
     bloqueiateclado(QStringLiteral("0"));
@@ -265,8 +268,7 @@ int imprimegerencial(const QStringList &linhas, const QString &indice, int copia
     if (geral && geral->ecf->fiscal()) {
         try {
             geral->ecf->RelatorioGerencial(linhas, copias, indice.trimmed().toInt());
-            gravamovecfoutros(QStringLiteral("RG"), {}, geral->datahoje, Money(), Money(),
-                              Money());
+            gravamovecfoutros(QStringLiteral("RG"), {}, geral->datahoje, Money(), Money(), Money());
         } catch (const std::exception &) {
             resultado = 0;
         }

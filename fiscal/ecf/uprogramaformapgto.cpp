@@ -79,8 +79,8 @@ void TFProgramaFormaPgto::BtOkClick()
 {
     QString r;
     pergunta({},
-             "Tem Certeza que Deseja Programar a nova forma de pagamento: " +
-                 EDescricao->text() + " ?",
+             "Tem Certeza que Deseja Programar a nova forma de pagamento: " + EDescricao->text() +
+                 " ?",
              1, r);
     if (r != QLatin1String("SIM")) return;
     QString descricao = EDescricao->text(), posicao;

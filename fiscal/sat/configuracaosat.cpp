@@ -46,7 +46,8 @@ void ConfiguracaoSAT::le(const QString &arquivo)
     posParams = ini.readString(pos, QStringLiteral("ParamsString"), posParams);
     colunas = ini.readInteger(pos, QStringLiteral("Colunas"), colunas);
     espacoLinhas = ini.readInteger(pos, QStringLiteral("EspacoLinhas"), espacoLinhas);
-    linhasEntreCupons = ini.readInteger(pos, QStringLiteral("LinhasEntreCupons"), linhasEntreCupons);
+    linhasEntreCupons =
+        ini.readInteger(pos, QStringLiteral("LinhasEntreCupons"), linhasEntreCupons);
 
     const QString emit_ = QStringLiteral("Emit");
     emitCNPJ = ini.readString(emit_, QStringLiteral("CNPJ"));
@@ -57,7 +58,8 @@ void ConfiguracaoSAT::le(const QString &arquivo)
     indRatISSQN = ini.readInteger(emit_, QStringLiteral("IndRatISSQN"), 0);
 
     swhCNPJ = ini.readString(QStringLiteral("SwH"), QStringLiteral("CNPJ"), swhCNPJ);
-    swhAssinatura = ini.readString(QStringLiteral("SwH"), QStringLiteral("Assinatura"), swhAssinatura);
+    swhAssinatura =
+        ini.readString(QStringLiteral("SwH"), QStringLiteral("Assinatura"), swhAssinatura);
 
     const QString f = QStringLiteral("Fortes");
     usarFortes = ini.readBool(f, QStringLiteral("UsarFortes"), true);

@@ -293,8 +293,8 @@ void EmissaoSAT::gerasat()
         // block 3: ICMS, by the emitter's regime of the settings
         try {
             const QString situacao = limpo(itens.fieldByName("situacao_tributaria").asString());
-            const bool servico = itens.fieldByName("produtoouservico").asString().trimmed() ==
-                                 QLatin1String("S");
+            const bool servico =
+                itens.fieldByName("produtoouservico").asString().trimmed() == QLatin1String("S");
             const bool normal = m_config.regTributario == 0;
             if (servico) {
                 if (normal)
@@ -310,17 +310,17 @@ void EmissaoSAT::gerasat()
                                    ? c
                                    : QStringLiteral("00");
                     const auto aliquota = itens.fieldByName("aliquota_icms");
-                    item.pICMS = dec(!aliquota.isNull()
-                                         ? aliquota.asMoney()
-                                         : (produto.isEmpty() ? Money() : pm("icms_saida")),
-                                     2);
+                    item.pICMS =
+                        dec(!aliquota.isNull() ? aliquota.asMoney()
+                                               : (produto.isEmpty() ? Money() : pm("icms_saida")),
+                            2);
                 } else {
                     QString c = itens.fieldByName("situacao_tributaria").asString().trimmed();
                     if (c.isEmpty()) {
                         c = QStringLiteral("102");
                         gravabanco("update prodnota set situacao_tributaria=" +
-                                   quoted(QStringLiteral("102")) + " where numero=" +
-                                   itens.fieldByName("numero").asString() +
+                                   quoted(QStringLiteral("102")) +
+                                   " where numero=" + itens.fieldByName("numero").asString() +
                                    " and codigoprincipal=" +
                                    itens.fieldByName("codigoprincipal").asString());
                     }
@@ -337,7 +337,8 @@ void EmissaoSAT::gerasat()
             const QString cp = itens.fieldByName("situacao_tributariapis").asString().trimmed();
             if (em(cp, valido)) item.cstPIS = cp;
             if (!itens.fieldByName("base_calculo_pis").isNull())
-                item.vBCPIS = dec(arredondamoeda(itens.fieldByName("base_calculo_pis").asMoney()), 2);
+                item.vBCPIS =
+                    dec(arredondamoeda(itens.fieldByName("base_calculo_pis").asMoney()), 2);
             if (!itens.fieldByName("aliquotapis").isNull())
                 item.pPIS = dec(itens.fieldByName("aliquotapis").asMoney(), 4);
             if (!itens.fieldByName("valorpis").isNull())
@@ -358,10 +359,9 @@ void EmissaoSAT::gerasat()
         }
         // block 5: the item's text and its approximate tax
         try {
-            const QString texto =
-                removeaspas(limpaaspas(tiraacentos(esquerda(
-                    tiracaracteresespeciais(itens.fieldByName("texto_servico").asString()).trimmed(),
-                    500))));
+            const QString texto = removeaspas(limpaaspas(tiraacentos(esquerda(
+                tiracaracteresespeciais(itens.fieldByName("texto_servico").asString()).trimmed(),
+                500))));
             if (!texto.trimmed().isEmpty()) item.infAdProd = texto.trimmed();
             const Money base = itens.fieldByName("quantidade").asMoney() * precoanterior;
             const Money federal = pm("aliquotaibpt"), estadual = pm("aliquotaibptestadual");
@@ -393,7 +393,8 @@ void EmissaoSAT::gerasat()
         tipovend.open("select formas.adm_cartao,tipovend.nautorizacaotef,formas.bandeira,"
                       "formas.formanfe,tipovend.nometipo,coalesce(tipovend.valorpago,0) as "
                       "valorpago from tipovend left join formas on "
-                      "formas.codigo=tipovend.codtipo where numero=" + N(numven));
+                      "formas.codigo=tipovend.codtipo where numero=" +
+                      N(numven));
         for (tipovend.first(); !tipovend.eof(); tipovend.next()) {
             sat::PagamentoCFe mp;
             const QString forma = tipovend.fieldByName("formanfe").asString().trimmed().left(2);
@@ -528,15 +529,14 @@ void EmissaoSAT::aceita()
                                     ? datahorasql(QDateTime::currentDateTime())
                                     : datasql(QDate::currentDate());
     const QString falha = gravanaconexao(
-        geral->conexao,
-        {"update fec_nota set tipoemissao=" + quoted(QStringLiteral("NORMAL")) + ",nronotafe=" +
-             numero + ",caminhonfe=" + quoted(arquivo) + ",modelo=" + quoted(QStringLiteral("59")) +
-             ",dtautorizacaonfe=" + quoted(autorizacao) +
-             ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) + ",idnotafe=" + quoted(chave) +
-             " where numero=" + v,
-         "update fec_saidas set nronotafe=" + numero + " where numero=" + v});
-    if (!falha.isEmpty())
-        throw sat::ErroSAT("Não foi possível gravar o CF-e na venda: " + falha);
+        geral->conexao, {"update fec_nota set tipoemissao=" + quoted(QStringLiteral("NORMAL")) +
+                             ",nronotafe=" + numero + ",caminhonfe=" + quoted(arquivo) +
+                             ",modelo=" + quoted(QStringLiteral("59")) +
+                             ",dtautorizacaonfe=" + quoted(autorizacao) +
+                             ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
+                             ",idnotafe=" + quoted(chave) + " where numero=" + v,
+                         "update fec_saidas set nronotafe=" + numero + " where numero=" + v});
+    if (!falha.isEmpty()) throw sat::ErroSAT("Não foi possível gravar o CF-e na venda: " + falha);
     QFile::remove(jornal(numven));
     try {
         atualizanotaservidor(numven);
@@ -601,7 +601,8 @@ void EmissaoSAT::cancelacfe()
         ajusta();
         if (edChaveCancelamento.isEmpty())
             edChaveCancelamento = sat::CancelamentoCFe::lexml(mCancelamentoEnviar).chCanc;
-        const sat::RespostaSAT r = m_sat.cancelarUltimaVenda(edChaveCancelamento, mCancelamentoEnviar);
+        const sat::RespostaSAT r =
+            m_sat.cancelarUltimaVenda(edChaveCancelamento, mCancelamentoEnviar);
         if (r.codigo != 7000) {
             erro("Erro ao cancelar esta nota! Código retorno: " + N(r.codigo));
         } else {
@@ -610,8 +611,8 @@ void EmissaoSAT::cancelacfe()
                        ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) +
                        " where numero=" + v);
             gravaauditoria("CANCELOU O CF-E: " + nota.fieldByName("nronotafe").asString() +
-                           " nr.venda: " + v + "  valor: " +
-                           nota.fieldByName("totalpagar").asMoney().format(2, true) +
+                           " nr.venda: " + v +
+                           "  valor: " + nota.fieldByName("totalpagar").asMoney().format(2, true) +
                            " autorizado por: " + esquerda(geral->autorizadopor, 15));
             const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
                               parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));

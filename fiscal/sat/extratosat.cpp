@@ -58,15 +58,16 @@ QByteArray raster(const QImage &img, int escala)
     return r;
 }
 
-QStringList linhas(const sat::DocumentoCFe &cfe, Tipo tipo, int colunas,
-                   const sat::CancelamentoCFe *canc)
+QStringList
+linhas(const sat::DocumentoCFe &cfe, Tipo tipo, int colunas, const sat::CancelamentoCFe *canc)
 {
     QStringList l;
     const QString traco(colunas, u'-');
     l << cfe.emitNome << "CNPJ " + cnpjformatado(cfe.emitCNPJ) + " IE " + cfe.emitIE << traco;
     const QString numero = tipo == Tipo::Cancelamento && canc ? canc->nCFe : cfe.nCFe;
-    l << (tipo == Tipo::Cancelamento ? "Extrato No. " + numero + " do CUPOM FISCAL ELETRONICO - SAT CANCELAMENTO"
-                                     : "Extrato No. " + numero + " do CUPOM FISCAL ELETRONICO - SAT");
+    l << (tipo == Tipo::Cancelamento
+              ? "Extrato No. " + numero + " do CUPOM FISCAL ELETRONICO - SAT CANCELAMENTO"
+              : "Extrato No. " + numero + " do CUPOM FISCAL ELETRONICO - SAT");
     l << traco;
     if (!cfe.destDocumento.isEmpty()) l << "CPF/CNPJ do Consumidor: " + cfe.destDocumento;
     if (tipo == Tipo::Completo) {
@@ -75,8 +76,8 @@ QStringList linhas(const sat::DocumentoCFe &cfe, Tipo tipo, int colunas,
         for (const sat::ItemCFe &i : cfe.itens) {
             const double total = i.qCom.toDouble() * i.vUnCom.toDouble();
             l << QString::number(++n).rightJustified(3, u'0') + " " + i.cProd + " " + i.xProd;
-            l << linha("   " + QString::number(i.qCom.toDouble(), 'f', 2).replace(u'.', u',') + " " +
-                           i.uCom + " X " + QString(i.vUnCom).replace(u'.', u','),
+            l << linha("   " + QString::number(i.qCom.toDouble(), 'f', 2).replace(u'.', u',') +
+                           " " + i.uCom + " X " + QString(i.vUnCom).replace(u'.', u','),
                        QString::number(total, 'f', 2).replace(u'.', u','), colunas);
         }
         l << traco;
@@ -86,7 +87,8 @@ QStringList linhas(const sat::DocumentoCFe &cfe, Tipo tipo, int colunas,
         for (const sat::PagamentoCFe &p : cfe.pagamentos)
             l << linha("Meio de pagamento " + p.cMP, QString(p.vMP).replace(u'.', u','), colunas);
     if (!cfe.infCpl.isEmpty() && tipo != Tipo::Cancelamento)
-        for (const QString &t : cfe.infCpl.split(u'\r')) l << t;
+        for (const QString &t : cfe.infCpl.split(u'\r'))
+            l << t;
     l << traco << "SAT No. " + cfe.nserieSAT
       << cfe.dEmi.mid(6, 2) + "/" + cfe.dEmi.mid(4, 2) + "/" + cfe.dEmi.left(4) + " - " +
              cfe.hEmi.left(2) + ":" + cfe.hEmi.mid(2, 2) + ":" + cfe.hEmi.mid(4, 2)
@@ -107,8 +109,8 @@ QString textoqrcode(const sat::DocumentoCFe &cfe)
 
 QString textoqrcode(const sat::CancelamentoCFe &canc)
 {
-    return sat::textoqrcodecfe(canc.Id.mid(3), canc.dEmi, canc.hEmi, canc.vCFe,
-                               canc.destDocumento, canc.assinaturaQRCODE);
+    return sat::textoqrcodecfe(canc.Id.mid(3), canc.dEmi, canc.hEmi, canc.vCFe, canc.destDocumento,
+                               canc.assinaturaQRCODE);
 }
 
 QImage qrcode(const QString &t)
@@ -147,8 +149,8 @@ QImage codigobarras(const QString &chave)
     return img;
 }
 
-QByteArray escpos(const sat::DocumentoCFe &cfe, Tipo tipo, const Opcoes &o,
-                  const sat::CancelamentoCFe *canc)
+QByteArray
+escpos(const sat::DocumentoCFe &cfe, Tipo tipo, const Opcoes &o, const sat::CancelamentoCFe *canc)
 {
     QByteArray r("\x1b@", 2);
     for (const QString &l : linhas(cfe, tipo, o.colunas, canc))
@@ -167,7 +169,10 @@ QByteArray escpos(const sat::DocumentoCFe &cfe, Tipo tipo, const Opcoes &o,
     return r;
 }
 
-void pagina(const sat::DocumentoCFe &cfe, Tipo tipo, int largura, const QString &pdf,
+void pagina(const sat::DocumentoCFe &cfe,
+            Tipo tipo,
+            int largura,
+            const QString &pdf,
             const sat::CancelamentoCFe *canc)
 {
     const QStringList l = linhas(cfe, tipo, largura == 58 ? 32 : 48, canc);
@@ -193,7 +198,8 @@ void pagina(const sat::DocumentoCFe &cfe, Tipo tipo, int largura, const QString 
         p.drawImage(QRect(0, y, larg, alt * 3), barras);
         y += alt * 4;
     }
-    const QImage qr = qrcode(tipo == Tipo::Cancelamento && canc ? textoqrcode(*canc) : textoqrcode(cfe));
+    const QImage qr =
+        qrcode(tipo == Tipo::Cancelamento && canc ? textoqrcode(*canc) : textoqrcode(cfe));
     const int lado = larg * 2 / 3;
     p.drawImage(QRect((larg - lado) / 2, y, lado, lado), qr);
 }

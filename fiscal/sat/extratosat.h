@@ -30,12 +30,17 @@ QImage qrcode(const QString &texto);
 // The CODE-128 bar code of the key (libzint).
 QImage codigobarras(const QString &chave);
 
-QByteArray escpos(const sat::DocumentoCFe &cfe, Tipo tipo, const Opcoes &opcoes,
+QByteArray escpos(const sat::DocumentoCFe &cfe,
+                  Tipo tipo,
+                  const Opcoes &opcoes,
                   const sat::CancelamentoCFe *canc = nullptr);
 
 // The extract painted on pages: into a PDF file (the tests, the "PDF" printers) or onto the
 // named printer; `largura` 58 or 80 mm.
-void pagina(const sat::DocumentoCFe &cfe, Tipo tipo, int largura, const QString &pdf,
+void pagina(const sat::DocumentoCFe &cfe,
+            Tipo tipo,
+            int largura,
+            const QString &pdf,
             const sat::CancelamentoCFe *canc = nullptr);
 
 // The raster image of an ESC/POS "GS v 0" command back as an image (for the tests).

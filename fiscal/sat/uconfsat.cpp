@@ -50,7 +50,8 @@ Tfconfsat::Tfconfsat(QWidget *parent)
     for (const auto &[titulo, acao] : comandos) {
         auto *b = new QPushButton(QString::fromUtf8(titulo), this);
         botoes->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, a = acao] { executa([this, a] { (this->*a)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, a = acao] { executa([this, a] { (this->*a)(); }); });
     }
     raiz->addLayout(botoes);
     mLog = new QPlainTextEdit(this);
@@ -66,7 +67,8 @@ Tfconfsat::Tfconfsat(QWidget *parent)
     pede = [this](const QString &titulo, const QString &texto,
                   const QString &padrao) -> std::optional<QString> {
         bool ok = false;
-        const QString r = QInputDialog::getText(this, titulo, texto, QLineEdit::Normal, padrao, &ok);
+        const QString r =
+            QInputDialog::getText(this, titulo, texto, QLineEdit::Normal, padrao, &ok);
         if (!ok) return std::nullopt;
         return r;
     };
@@ -248,7 +250,8 @@ void Tfconfsat::enviarCancelamento()
     AjustaACBrSAT();
     if (edChaveCancelamento.isEmpty() && !mCancelamentoEnviar.isEmpty())
         edChaveCancelamento = sat::CancelamentoCFe::lexml(mCancelamentoEnviar).chCanc;
-    const sat::RespostaSAT r = ACBrSAT1.cancelarUltimaVenda(edChaveCancelamento, mCancelamentoEnviar);
+    const sat::RespostaSAT r =
+        ACBrSAT1.cancelarUltimaVenda(edChaveCancelamento, mCancelamentoEnviar);
     if (r.codigo == 7000) mRecebido = ACBrSAT1.xmlCFeCanc;
 }
 
@@ -257,12 +260,12 @@ void Tfconfsat::consultarStatusOperacional()
     AjustaACBrSAT();
     const sat::RespostaSAT r = ACBrSAT1.consultarStatusOperacional();
     if (r.codigo != 10000) return;
-    static const char *rotulos[] = {"NSERIE.........: ", "LAN_MAC........: ", "STATUS_LAN.....: ",
-                                    "NIVEL_BATERIA..: ", "MT_TOTAL.......: ", "MT_USADA.......: ",
-                                    "DH_ATUAL.......: ", "VER_SB.........: ", "VER_LAYOUT.....: ",
-                                    "ULTIMO_CFe.....: ", "LISTA_INICIAL..: ", "LISTA_FINAL....: ",
-                                    "DH_CFe.........: ", "DH_ULTIMA......: ", "CERT_EMISSAO...: ",
-                                    "CERT_VENCIMENTO: ", "ESTADO_OPERACAO: "};
+    static const char *rotulos[] = {
+        "NSERIE.........: ", "LAN_MAC........: ", "STATUS_LAN.....: ", "NIVEL_BATERIA..: ",
+        "MT_TOTAL.......: ", "MT_USADA.......: ", "DH_ATUAL.......: ", "VER_SB.........: ",
+        "VER_LAYOUT.....: ", "ULTIMO_CFe.....: ", "LISTA_INICIAL..: ", "LISTA_FINAL....: ",
+        "DH_CFe.........: ", "DH_ULTIMA......: ", "CERT_EMISSAO...: ", "CERT_VENCIMENTO: ",
+        "ESTADO_OPERACAO: "};
     // the answer's fields after the message: serial, then the network's kind and address,
     // which the labels skip to the MAC
     const int campos[] = {6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
@@ -283,8 +286,7 @@ void Tfconfsat::consultarNumeroSessao()
     if (!t) return;
     bool ok = false;
     const int n = t->trimmed().toInt(&ok);
-    if (!ok || n < 1)
-        throw sat::ErroSAT(QStringLiteral("Numero de sessão informado é inválido"));
+    if (!ok || n < 1) throw sat::ErroSAT(QStringLiteral("Numero de sessão informado é inválido"));
     AjustaACBrSAT();
     ACBrSAT1.consultarNumeroSessao(n);
 }

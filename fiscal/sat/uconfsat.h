@@ -24,7 +24,7 @@ public:
     explicit Tfconfsat(QWidget *parent = nullptr);
     ~Tfconfsat() override;
 
-    ConfiguracaoSAT config;   // the controls
+    ConfiguracaoSAT config; // the controls
     sat::DispositivoSAT ACBrSAT1;
     QPlainTextEdit *mLog;
     QByteArray mVendaEnviar, mRecebido, mCancelamentoEnviar;

@@ -10,8 +10,8 @@
 #include "parametros.h"
 #include "paths.h"
 #include "saidaimpressora.h"
-#include "ugeral.h"
 #include "uconfsat.h"
+#include "ugeral.h"
 #include "unitintegra.h"
 #include "widgets/speedbutton.h"
 
@@ -30,8 +30,7 @@ Tfpdvsat *fpdvsat = nullptr;
 namespace {
 
 // A handler of the form: its failure goes to the SAT log, never to the operator's face.
-template<typename F>
-void protegido(F &&f)
+template<typename F> void protegido(F &&f)
 {
     try {
         f();
@@ -57,27 +56,33 @@ Tfpdvsat::Tfpdvsat(QWidget *parent)
     auto *raiz = qobject_cast<QBoxLayout *>(corpo->layout());
     auto *botoes = new QHBoxLayout;
     botoes->setContentsMargins(24, 0, 24, 0);
-    botoes->addWidget(painelbotao(corpo, visual::azul, bimprime,
-                                  QStringLiteral("2) Impressão Completa")), 1);
-    botoes->addWidget(painelbotao(corpo, visual::azul, bimprime1,
-                                  QStringLiteral("3) Impressão Resumida")), 1);
+    botoes->addWidget(
+        painelbotao(corpo, visual::azul, bimprime, QStringLiteral("2) Impressão Completa")), 1);
+    botoes->addWidget(
+        painelbotao(corpo, visual::azul, bimprime1, QStringLiteral("3) Impressão Resumida")), 1);
     botoes->addWidget(painelbotao(corpo, visual::cinza, bsair, QStringLiteral("4) Sair")), 1);
     bimprime->setEnabled(false);
     bimprime1->setEnabled(false);
     auto *cabecalho = new QGridLayout;
     int linha = 0;
-    for (auto [rotulo, campo] : {std::pair{"Venda:", &lnumvenda}, {"Nº NFC-e:", &lnfce},
-                                 {"Data:", &ldata}, {"Nome:", &lnome}, {"CPF/CNPJ:", &lcpf},
+    for (auto [rotulo, campo] : {std::pair{"Venda:", &lnumvenda},
+                                 {"Nº NFC-e:", &lnfce},
+                                 {"Data:", &ldata},
+                                 {"Nome:", &lnome},
+                                 {"CPF/CNPJ:", &lcpf},
                                  {"Valor:", &lvalor}}) {
-        cabecalho->addWidget(new QLabel(QString::fromUtf8(rotulo), corpo), linha / 2, (linha % 2) * 2);
+        cabecalho->addWidget(new QLabel(QString::fromUtf8(rotulo), corpo), linha / 2,
+                             (linha % 2) * 2);
         *campo = new QLabel(corpo);
         cabecalho->addWidget(*campo, linha / 2, (linha % 2) * 2 + 1);
         ++linha;
     }
     mstatus = new QLabel(corpo);
     auto *paginas = new QTabWidget(corpo);
-    for (auto [titulo, memo] : {std::pair{"Log de Comandos", &mLog}, {"XML Gerado", &mVendaEnviar},
-                                {"XML Recebido", &mRecebido}, {"XML Cancelamento", &mCancelamentoEnviar}}) {
+    for (auto [titulo, memo] : {std::pair{"Log de Comandos", &mLog},
+                                {"XML Gerado", &mVendaEnviar},
+                                {"XML Recebido", &mRecebido},
+                                {"XML Cancelamento", &mCancelamentoEnviar}}) {
         *memo = new QPlainTextEdit(paginas);
         (*memo)->setReadOnly(true);
         paginas->addTab(*memo, QString::fromUtf8(titulo));
@@ -88,8 +93,10 @@ Tfpdvsat::Tfpdvsat(QWidget *parent)
         raiz->addWidget(mstatus);
         raiz->addWidget(paginas, 1);
     }
-    connect(bimprime, &QPushButton::clicked, this, [this] { protegido([this] { bimprimeClick(); }); });
-    connect(bimprime1, &QPushButton::clicked, this, [this] { protegido([this] { bimprime1Click(); }); });
+    connect(bimprime, &QPushButton::clicked, this,
+            [this] { protegido([this] { bimprimeClick(); }); });
+    connect(bimprime1, &QPushButton::clicked, this,
+            [this] { protegido([this] { bimprime1Click(); }); });
     connect(bsair, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     resize(760, 560);
     centralizaform(*this);
@@ -111,8 +118,9 @@ EmissaoSAT &Tfpdvsat::emissao()
         };
         m_emissao->imprimecancelamento = [this] {
             PrepararImpressao();
-            ultimoextrato = extratosat::escpos(fconfsat->ACBrSAT1.cfe, extratosat::Tipo::Cancelamento,
-                                               {}, &fconfsat->ACBrSAT1.cfeCanc);
+            ultimoextrato =
+                extratosat::escpos(fconfsat->ACBrSAT1.cfe, extratosat::Tipo::Cancelamento, {},
+                                   &fconfsat->ACBrSAT1.cfeCanc);
         };
         fconfsat->ACBrSAT1.aguardando = [this](const QString &t) {
             mstatus->setText(t);
@@ -155,10 +163,12 @@ void Tfpdvsat::mostra()
             lnome->setText(q.fieldByName("nome").asString());
             lcpf->setText(q.fieldByName("cnpj_cpf").asString());
             if (!q.fieldByName("data").isNull())
-                ldata->setText(q.fieldByName("data").asDate().toString(QStringLiteral("dd/MM/yyyy")));
+                ldata->setText(
+                    q.fieldByName("data").asDate().toString(QStringLiteral("dd/MM/yyyy")));
             if (!q.fieldByName("totalpagar").isNull())
                 lvalor->setText(q.fieldByName("totalpagar").asMoney().format(2, true));
-            if (!q.fieldByName("nronotafe").isNull()) lnfce->setText(q.fieldByName("nronotafe").asString());
+            if (!q.fieldByName("nronotafe").isNull())
+                lnfce->setText(q.fieldByName("nronotafe").asString());
             caminhonfe = q.fieldByName("caminhonfe").asString();
         }
     } catch (const std::exception &ex) {
@@ -247,7 +257,8 @@ void Tfpdvsat::imprime(bool completo)
     Dataset q(&geral->conexao);
     q.open("select caminhonfe,nronotafe,idnotafe,nserie,situacaonfe from fec_nota where numero=" +
            N(numven));
-    const QString situacao = q.isEmpty() ? QString() : q.fieldByName("situacaonfe").asString().trimmed().toUpper();
+    const QString situacao =
+        q.isEmpty() ? QString() : q.fieldByName("situacaonfe").asString().trimmed().toUpper();
     const QString cnpj = geral->clientlojas.fieldByName("cnpj").asString().trimmed();
     if (!q.isEmpty() && !q.fieldByName("caminhonfe").asString().trimmed().isEmpty()) {
         QString arquivo = q.fieldByName("caminhonfe").asString().trimmed();
@@ -302,7 +313,8 @@ void Tfpdvsat::imprime(bool completo)
         saida->escreve(ultimoextrato);
         saida->fecha();
     } else {
-        const int largura = parametroligado(geral->clientparam3, QStringLiteral("PARAM208")) ? 58 : 80;
+        const int largura =
+            parametroligado(geral->clientparam3, QStringLiteral("PARAM208")) ? 58 : 80;
         const QString pdf = caminho(QStringLiteral("c:\\duvela\\sat\\extrato.pdf"));
         extratosat::pagina(d.cfe, tipo, largura, pdf, canc);
         ultimoextrato = pdf.toUtf8();

@@ -34,7 +34,8 @@ QStringList fila()
 
 QString md5(const QString &t)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(t.toLatin1(), QCryptographicHash::Md5).toHex().toUpper());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(t.toLatin1(), QCryptographicHash::Md5).toHex().toUpper());
 }
 
 struct LojaECF : Loja
@@ -65,8 +66,8 @@ TEST(RegistrosECF, TheRecordsAreSealedAndQueuedForTheServer)
                                 "codigoproduto,md5,codloja) values('BE091010100011223344',"));
     EXPECT_TRUE(f[0].contains(",'NC',1234.5,0,0,0,'" + selo + "',1)")) << s(f[0]);
     // an item cancelled in a sale: here and queued
-    gravaitenscanceladosecf("12", "3", "7", 7, "CAFE", "UN", apoiofiscal::m("2"), apoiofiscal::m("5"),
-                            apoiofiscal::m("10"), "G", "T18");
+    gravaitenscanceladosecf("12", "3", "7", 7, "CAFE", "UN", apoiofiscal::m("2"),
+                            apoiofiscal::m("5"), apoiofiscal::m("10"), "G", "T18");
     EXPECT_EQ(valor("select md5 from itenscanceladosecf where nvenda=12"), md5("77CANCELADO"));
     EXPECT_EQ(fila().size(), 2);
 }
@@ -80,10 +81,15 @@ TEST(RegistrosECF, TheDaysTotalsTakeTheLargestCancellationTruncateAndKeepATamper
     e.dataHora = QDateTime(D, QTime(23, 0));
     // two coupons of the day: 10,019 exempt and 10,019 ISS-exempt, and two cancellations
     for (auto [n, codigo] : {std::pair{1, "I1"}, {2, "SI"}}) {
-        const int v = venda({{"1", {{"totalitem", "10.019"}, {"aliquotaecf", quoted(QLatin1String(codigo))},
-                                     {"datavenda", "'2026-05-03'"}}}},
-                            {}, {{"nserie_ecf", quoted(S)}, {"nr_cupom", quoted(N(n))},
-                                 {"totalpagar", "10.019"}, {"subtotal", "10.019"}});
+        const int v = venda({{"1",
+                              {{"totalitem", "10.019"},
+                               {"aliquotaecf", quoted(QLatin1String(codigo))},
+                               {"datavenda", "'2026-05-03'"}}}},
+                            {},
+                            {{"nserie_ecf", quoted(S)},
+                             {"nr_cupom", quoted(N(n))},
+                             {"totalpagar", "10.019"},
+                             {"subtotal", "10.019"}});
         (void)v;
     }
     for (const char *valor : {"3", "7.5"})
@@ -156,7 +162,8 @@ TEST(RotinasECF, StateDrawerCancellationAndProgramming)
     const QStringList f = fila();
     ASSERT_GE(f.size(), 2);
     EXPECT_TRUE(f[0].contains(",'NC',12.34,"));
-    EXPECT_TRUE(f.back().startsWith("cancelamentodevenda(tnvendaanterior=0,nseriehd=")) << s(f.back());
+    EXPECT_TRUE(f.back().startsWith("cancelamentodevenda(tnvendaanterior=0,nseriehd="))
+        << s(f.back());
     // a management report on the printer is recorded
     EXPECT_EQ(imprimegerencial({"LINHA 1"}, QStringLiteral("2"), 1), 1);
     EXPECT_TRUE(fila().back().contains(",'RG',0,"));

@@ -35,8 +35,9 @@ QString log(const QString &arquivo)
 
 int duasitens()
 {
-    return venda({{"1", {}}, {"2", {{"quantidade", "2"}, {"preco_venda", "12.5"}, {"totalitem", "25"}}}},
-                 {{1, "50"}});
+    return venda(
+        {{"1", {}}, {"2", {{"quantidade", "2"}, {"preco_venda", "12.5"}, {"totalitem", "25"}}}},
+        {{1, "50"}});
 }
 
 } // namespace
@@ -70,15 +71,23 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
 {
     LojaSAT loja;
     FalsoSAT falso;
-    sql("update produtos set cest='0300700',aliquotaibpt=10,aliquotaibptestadual=18 where codigo='1'");
+    sql("update produtos set cest='0300700',aliquotaibpt=10,aliquotaibptestadual=18 where "
+        "codigo='1'");
     // a Null price, a CST the SAT refuses, a product that is a service; no surcharge nor freight
     const int v = venda({{"1", {{"quantidade", "2"}, {"preco_venda", "5"}, {"totalitem", "10"}}},
-                         {"2", {{"preco_venda", "null"}, {"totalitem", "7.5"}, {"quantidade", "3"},
-                                {"situacao_tributaria", "'101'"}, {"cfopdoproduto", "'6102'"}}},
+                         {"2",
+                          {{"preco_venda", "null"},
+                           {"totalitem", "7.5"},
+                           {"quantidade", "3"},
+                           {"situacao_tributaria", "'101'"},
+                           {"cfopdoproduto", "'6102'"}}},
                          {"3", {{"situacao_tributaria", "'500'"}}}},
                         {{1, "20"}, {2, "10.5", "'123456'"}},
-                        {{"desconto", "7.5"}, {"acrescimo", "null"}, {"frete", "null"},
-                         {"cnpj_cpf", "'123.456.789-09'"}, {"informacoes_complementares", "'TROCA-EM 30 DIAS'"}});
+                        {{"desconto", "7.5"},
+                         {"acrescimo", "null"},
+                         {"frete", "null"},
+                         {"cnpj_cpf", "'123.456.789-09'"},
+                         {"informacoes_complementares", "'TROCA-EM 30 DIAS'"}});
     EmissaoTeste t(v);
     t.e.gerasat();
     const QByteArray xml = t.e.mVendaEnviar;
@@ -89,12 +98,12 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
     EXPECT_EQ(c.numeroCaixa, "1");
     EXPECT_EQ(c.itens[0].obsFiscoDet.size(), 0u); // the reader keeps the tag, checked below
     EXPECT_TRUE(xml.contains("<obsFiscoDet xCampoDet=\"Cod. CEST\">"));
-    EXPECT_EQ(c.itens[0].vItem12741, "1.00");  // the federal rate alone: 10 % of 2 x 5,00
+    EXPECT_EQ(c.itens[0].vItem12741, "1.00"); // the federal rate alone: 10 % of 2 x 5,00
     EXPECT_EQ(c.itens[0].cEAN, "7890000010016");
-    EXPECT_EQ(c.itens[1].vUnCom, "2.50");      // no price: the total over the quantity
+    EXPECT_EQ(c.itens[1].vUnCom, "2.50"); // no price: the total over the quantity
     EXPECT_EQ(c.itens[1].CFOP, "5102");
     EXPECT_EQ(c.itens[1].CSOSN, "102");
-    EXPECT_EQ(c.itens[2].CFOP, "5933");        // a service
+    EXPECT_EQ(c.itens[2].CFOP, "5933"); // a service
     EXPECT_EQ(c.itens[2].NCM, "00");
     // a Null surcharge and freight count as none: the discount, the payments, the text are there
     EXPECT_EQ(c.vDescSubtot, "7.50");
@@ -107,10 +116,11 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
     EXPECT_TRUE(log().contains("Cst 101 não é aceito para NFC-e vou assumir o cst: 102"));
     EXPECT_TRUE(log().contains("CFOP 6102 não é aceito para NFC-e vou assumir o CFOP: 5102"));
     // the layout's structure: one det per item in order, every group where the layout has it
-    for (const char *grupo : {"<CFe>", "<infCFe versaoDadosEnt=\"0.07\">", "<ide>", "<signAC>",
-                              "<emit>", "<dest>", "<det nItem=\"1\">", "<det nItem=\"3\">", "<prod>",
-                              "<imposto>", "<ICMSSN102>", "<PISNT>", "<COFINSNT>", "<total>",
-                              "<DescAcrEntr>", "<vCFeLei12741>", "<pgto>", "<MP>", "<infAdic>"})
+    for (const char *grupo :
+         {"<CFe>", "<infCFe versaoDadosEnt=\"0.07\">", "<ide>", "<signAC>", "<emit>", "<dest>",
+          "<det nItem=\"1\">", "<det nItem=\"3\">", "<prod>", "<imposto>", "<ICMSSN102>", "<PISNT>",
+          "<COFINSNT>", "<total>", "<DescAcrEntr>", "<vCFeLei12741>", "<pgto>", "<MP>",
+          "<infAdic>"})
         EXPECT_TRUE(xml.contains(grupo)) << grupo;
     EXPECT_LT(xml.indexOf("<ide>"), xml.indexOf("<emit>"));
     EXPECT_LT(xml.indexOf("<emit>"), xml.indexOf("<dest>"));
@@ -178,7 +188,8 @@ TEST(EmissaoSAT, ALostAnswerIsAskedForNeverSentAgainAndRefusalsRecordNothing)
     EXPECT_NE(fec(b, "idnotafe"), fec(a, "idnotafe"));
     // three refusals: nothing recorded, no attempt line
     const int c = duasitens();
-    falso.roteiro("EnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6098");
+    falso.roteiro(
+        "EnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6098");
     EmissaoTeste tc(c);
     EXPECT_FALSE(tc.e.emite());
     EXPECT_EQ(falso.emitidos(), 2);
@@ -192,7 +203,8 @@ TEST(EmissaoSAT, ALostAnswerIsAskedForNeverSentAgainAndRefusalsRecordNothing)
     EXPECT_EQ(falso.emitidos(), 3);
     // an exception of the first attempt and two refusals: its line stays, nothing recorded
     const int e = duasitens();
-    falso.roteiro("EnviarDadosVenda=falha\nEnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6010");
+    falso.roteiro(
+        "EnviarDadosVenda=falha\nEnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6010");
     EmissaoTeste te(e);
     EXPECT_FALSE(te.e.emite());
     EXPECT_EQ(te.e.mLog, QStringList({"1ª Tentantiva de envio", "Venda Gerada", "Enviando nota",
@@ -231,7 +243,8 @@ TEST(CancelamentoSAT, TheLastCFeCancelledMarkedAuditedAndQueued)
     EXPECT_TRUE(impresso);
     EXPECT_EQ(t.e.mLog, QStringList({"Nota Cancelada"}));
     EXPECT_TRUE(valor("select historico from auditoria order by codigo desc")
-                    .contains("CANCELOU O CF-E: 1 nr.venda: " + N(v) + "  valor: 35,00 autorizado por: GERENTE DA LOJA"));
+                    .contains("CANCELOU O CF-E: 1 nr.venda: " + N(v) +
+                              "  valor: 35,00 autorizado por: GERENTE DA LOJA"));
     Dataset q(&geral->trafego);
     q.open(QStringLiteral("select comandos from envrec order by codigo desc"));
     ASSERT_FALSE(q.isEmpty());
@@ -255,9 +268,10 @@ TEST(CancelamentoSAT, ACFeKeptInTheNotesDatabaseIsExtractedAndCancelled)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     sql("update fec_nota set caminhonfe='BANCO' where numero=" + N(v));
     Loja::loja(QStringLiteral("nfepastaremota='BANCO'"));
-    ASSERT_TRUE(executascript("insert into notas(cnpj,nronota,nserie,modelo,idnota,arquivo) values(" +
-                              quoted("11.222.333/0001-81") + ",1,'1','59'," + quoted(id.mid(3)) + "," +
-                              quoted(QString::fromUtf8(f.readAll())) + ")"))
+    ASSERT_TRUE(
+        executascript("insert into notas(cnpj,nronota,nserie,modelo,idnota,arquivo) values(" +
+                      quoted("11.222.333/0001-81") + ",1,'1','59'," + quoted(id.mid(3)) + "," +
+                      quoted(QString::fromUtf8(f.readAll())) + ")"))
         << s(ultimafalhagravacao());
     t.e.cancelacfe();
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
@@ -277,10 +291,12 @@ TEST(ConfSAT, AnEmptyFileGivesTheDefaultsAndTheCommandsKeepTheirResults)
     EXPECT_EQ(c.numeroCaixa, 1);
     EXPECT_EQ(c.ambiente, 1);
     EXPECT_TRUE(c.escpos());
-    EXPECT_TRUE(c.salvarCFe && c.salvarCFeCanc && c.salvarEnvio && c.separarPorCNPJ && c.separarPorMES);
+    EXPECT_TRUE(c.salvarCFe && c.salvarCFeCanc && c.salvarEnvio && c.separarPorCNPJ &&
+                c.separarPorMES);
     EXPECT_EQ(c.swhCNPJ, "11111111111111");
     EXPECT_EQ(c.swhAssinatura.size(), 344);
-    loja.inst.escreve(QStringLiteral("confsat.ini"), "[Fortes]\r\nUsarFortes=0\r\nUsarescpos=0\r\n");
+    loja.inst.escreve(QStringLiteral("confsat.ini"),
+                      "[Fortes]\r\nUsarFortes=0\r\nUsarescpos=0\r\n");
     c.le();
     EXPECT_FALSE(c.escpos());
 
@@ -322,7 +338,9 @@ TEST(ConfSAT, AnEmptyFileGivesTheDefaultsAndTheCommandsKeepTheirResults)
     f.capturarAssinatura();
     EXPECT_EQ(f.config.swhAssinatura.size(), 500);
     EXPECT_EQ(IniFile(QStringLiteral("c:\\duvela\\confsat.ini"))
-                  .readString(QStringLiteral("SwH"), QStringLiteral("Assinatura")).size(), 500);
+                  .readString(QStringLiteral("SwH"), QStringLiteral("Assinatura"))
+                  .size(),
+              500);
     f.config.swhCNPJ = QStringLiteral("16.716.114/0001-72");
     f.capturarAssinatura();
     EXPECT_EQ(loja.roteiro.textos().back(),
@@ -384,9 +402,11 @@ TEST(FormularioSAT, KeypadOneIssuesTwoPrintsFourLeavesTheSaleToTheTrafficProgram
         EXPECT_TRUE(bytes.contains("do CUPOM FISCAL ELETRONICO - SAT"));
         const sat::DocumentoCFe cfe = sat::DocumentoCFe::learquivo(caminho(fec(v, "caminhonfe")));
         const QString qr = zbar(extratosat::imagemraster(bytes), loja.inst.pasta());
-        if (qr != QLatin1String("<sem zbarimg>"))
+        if (qr != QLatin1String("<sem zbarimg>")) {
             EXPECT_EQ(qr, extratosat::textoqrcode(cfe));
-        EXPECT_TRUE(extratosat::textoqrcode(cfe).startsWith(cfe.chave() + "|" + cfe.dEmi + cfe.hEmi + "|35.00||"));
+        }
+        EXPECT_TRUE(extratosat::textoqrcode(cfe).startsWith(cfe.chave() + "|" + cfe.dEmi +
+                                                            cfe.hEmi + "|35.00||"));
         tecla(f, Qt::Key_4);
     }
     EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
@@ -488,10 +508,10 @@ TEST(EmissaoSAT, AKillAfterTheDevicesAnswerNeverGivesTheSaleTwoCFe)
         int vez;
     };
     const Corte cortes[] = {
-        {"update fec_nota set tipoemissao", 1}, // the device answered, nothing written yet
-        {"update fec_saidas set nronotafe", 1}, // inside the sale's rows
+        {"update fec_nota set tipoemissao", 1},   // the device answered, nothing written yet
+        {"update fec_saidas set nronotafe", 1},   // inside the sale's rows
         {"update fec_saidas set sinctrafego", 1}, // the CF-e recorded, the close under way
-        {"", 0},                                 // not killed
+        {"", 0},                                  // not killed
     };
     QString esperado;
     for (const Corte &c : cortes) {

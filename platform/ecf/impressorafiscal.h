@@ -65,8 +65,8 @@ public:
     bool GavetaSinalInvertido = false;
     virtual void RelatorioGerencial(const QStringList &linhas, int copias, int indice) = 0;
     virtual void FechaRelatorio() = 0;
-    virtual void ProgramaFormaPagamento(const QString &descricao, bool vinculado,
-                                        const QString &posicao) = 0;
+    virtual void
+    ProgramaFormaPagamento(const QString &descricao, bool vinculado, const QString &posicao) = 0;
 };
 
 // No fiscal printer: never on line, no counters, every command refused.
@@ -135,10 +135,7 @@ public:
     QString NumCRO() override { return conta("NumCRO"), numCRO; }
     QString NumCRZ() override { return conta("NumCRZ"), numCRZ; }
     qint64 GrandeTotal() override { return conta("GrandeTotal"), grandeTotal; }
-    qint64 TotalCancelamentos() override
-    {
-        return conta("TotalCancelamentos"), totalCancelamentos;
-    }
+    qint64 TotalCancelamentos() override { return conta("TotalCancelamentos"), totalCancelamentos; }
     qint64 TotalCancelamentosISSQN() override
     {
         return conta("TotalCancelamentosISSQN"), totalCancelamentosISSQN;

@@ -43,29 +43,32 @@ void *BibliotecaSAT::funcao(const char *nome)
 // others.
 #define SAT_FUNCAO(nome, ...) reinterpret_cast<const char *(*)(__VA_ARGS__)>(funcao(#nome))
 
-QByteArray BibliotecaSAT::AtivarSAT(int sessao, int subComando, const QByteArray &codigo,
-                                    const QByteArray &cnpj, int cUF)
+QByteArray BibliotecaSAT::AtivarSAT(
+    int sessao, int subComando, const QByteArray &codigo, const QByteArray &cnpj, int cUF)
 {
     auto f = SAT_FUNCAO(AtivarSAT, int, int, const char *, const char *, int);
     return texto(f(sessao, subComando, codigo.constData(), cnpj.constData(), cUF));
 }
 
-QByteArray BibliotecaSAT::ComunicarCertificadoICPBRASIL(int sessao, const QByteArray &codigo,
+QByteArray BibliotecaSAT::ComunicarCertificadoICPBRASIL(int sessao,
+                                                        const QByteArray &codigo,
                                                         const QByteArray &certificado)
 {
     auto f = SAT_FUNCAO(ComunicarCertificadoICPBRASIL, int, const char *, const char *);
     return texto(f(sessao, codigo.constData(), certificado.constData()));
 }
 
-QByteArray BibliotecaSAT::EnviarDadosVenda(int sessao, const QByteArray &codigo,
-                                           const QByteArray &dados)
+QByteArray
+BibliotecaSAT::EnviarDadosVenda(int sessao, const QByteArray &codigo, const QByteArray &dados)
 {
     auto f = SAT_FUNCAO(EnviarDadosVenda, int, const char *, const char *);
     return texto(f(sessao, codigo.constData(), dados.constData()));
 }
 
-QByteArray BibliotecaSAT::CancelarUltimaVenda(int sessao, const QByteArray &codigo,
-                                              const QByteArray &chave, const QByteArray &dados)
+QByteArray BibliotecaSAT::CancelarUltimaVenda(int sessao,
+                                              const QByteArray &codigo,
+                                              const QByteArray &chave,
+                                              const QByteArray &dados)
 {
     auto f = SAT_FUNCAO(CancelarUltimaVenda, int, const char *, const char *, const char *);
     return texto(f(sessao, codigo.constData(), chave.constData(), dados.constData()));
@@ -77,8 +80,8 @@ QByteArray BibliotecaSAT::ConsultarSAT(int sessao)
     return texto(f(sessao));
 }
 
-QByteArray BibliotecaSAT::TesteFimAFim(int sessao, const QByteArray &codigo,
-                                       const QByteArray &dados)
+QByteArray
+BibliotecaSAT::TesteFimAFim(int sessao, const QByteArray &codigo, const QByteArray &dados)
 {
     auto f = SAT_FUNCAO(TesteFimAFim, int, const char *, const char *);
     return texto(f(sessao, codigo.constData(), dados.constData()));
@@ -90,21 +93,23 @@ QByteArray BibliotecaSAT::ConsultarStatusOperacional(int sessao, const QByteArra
     return texto(f(sessao, codigo.constData()));
 }
 
-QByteArray BibliotecaSAT::ConsultarNumeroSessao(int sessao, const QByteArray &codigo,
-                                                int consultada)
+QByteArray
+BibliotecaSAT::ConsultarNumeroSessao(int sessao, const QByteArray &codigo, int consultada)
 {
     auto f = SAT_FUNCAO(ConsultarNumeroSessao, int, const char *, int);
     return texto(f(sessao, codigo.constData(), consultada));
 }
 
-QByteArray BibliotecaSAT::ConfigurarInterfaceDeRede(int sessao, const QByteArray &codigo,
+QByteArray BibliotecaSAT::ConfigurarInterfaceDeRede(int sessao,
+                                                    const QByteArray &codigo,
                                                     const QByteArray &dados)
 {
     auto f = SAT_FUNCAO(ConfigurarInterfaceDeRede, int, const char *, const char *);
     return texto(f(sessao, codigo.constData(), dados.constData()));
 }
 
-QByteArray BibliotecaSAT::AssociarAssinatura(int sessao, const QByteArray &codigo,
+QByteArray BibliotecaSAT::AssociarAssinatura(int sessao,
+                                             const QByteArray &codigo,
                                              const QByteArray &cnpjs,
                                              const QByteArray &assinatura)
 {
@@ -136,12 +141,13 @@ QByteArray BibliotecaSAT::DesbloquearSAT(int sessao, const QByteArray &codigo)
     return texto(f(sessao, codigo.constData()));
 }
 
-QByteArray BibliotecaSAT::TrocarCodigoDeAtivacao(int sessao, const QByteArray &codigo, int opcao,
+QByteArray BibliotecaSAT::TrocarCodigoDeAtivacao(int sessao,
+                                                 const QByteArray &codigo,
+                                                 int opcao,
                                                  const QByteArray &novo,
                                                  const QByteArray &confirmacao)
 {
-    auto f = SAT_FUNCAO(TrocarCodigoDeAtivacao, int, const char *, int, const char *,
-                        const char *);
+    auto f = SAT_FUNCAO(TrocarCodigoDeAtivacao, int, const char *, int, const char *, const char *);
     return texto(f(sessao, codigo.constData(), opcao, novo.constData(), confirmacao.constData()));
 }
 

@@ -30,27 +30,35 @@ public:
     QString arquivo() const { return m_arquivo; }
 
     // Each raises ErroSAT when the library lacks the function. The texts go as 8-bit text.
-    QByteArray AtivarSAT(int sessao, int subComando, const QByteArray &codigo,
-                         const QByteArray &cnpj, int cUF);
-    QByteArray ComunicarCertificadoICPBRASIL(int sessao, const QByteArray &codigo,
+    QByteArray AtivarSAT(
+        int sessao, int subComando, const QByteArray &codigo, const QByteArray &cnpj, int cUF);
+    QByteArray ComunicarCertificadoICPBRASIL(int sessao,
+                                             const QByteArray &codigo,
                                              const QByteArray &certificado);
     QByteArray EnviarDadosVenda(int sessao, const QByteArray &codigo, const QByteArray &dados);
-    QByteArray CancelarUltimaVenda(int sessao, const QByteArray &codigo, const QByteArray &chave,
+    QByteArray CancelarUltimaVenda(int sessao,
+                                   const QByteArray &codigo,
+                                   const QByteArray &chave,
                                    const QByteArray &dados);
     QByteArray ConsultarSAT(int sessao);
     QByteArray TesteFimAFim(int sessao, const QByteArray &codigo, const QByteArray &dados);
     QByteArray ConsultarStatusOperacional(int sessao, const QByteArray &codigo);
     QByteArray ConsultarNumeroSessao(int sessao, const QByteArray &codigo, int consultada);
-    QByteArray ConfigurarInterfaceDeRede(int sessao, const QByteArray &codigo,
-                                         const QByteArray &dados);
-    QByteArray AssociarAssinatura(int sessao, const QByteArray &codigo, const QByteArray &cnpjs,
+    QByteArray
+    ConfigurarInterfaceDeRede(int sessao, const QByteArray &codigo, const QByteArray &dados);
+    QByteArray AssociarAssinatura(int sessao,
+                                  const QByteArray &codigo,
+                                  const QByteArray &cnpjs,
                                   const QByteArray &assinatura);
     QByteArray AtualizarSoftwareSAT(int sessao, const QByteArray &codigo);
     QByteArray ExtrairLogs(int sessao, const QByteArray &codigo);
     QByteArray BloquearSAT(int sessao, const QByteArray &codigo);
     QByteArray DesbloquearSAT(int sessao, const QByteArray &codigo);
-    QByteArray TrocarCodigoDeAtivacao(int sessao, const QByteArray &codigo, int opcao,
-                                      const QByteArray &novo, const QByteArray &confirmacao);
+    QByteArray TrocarCodigoDeAtivacao(int sessao,
+                                      const QByteArray &codigo,
+                                      int opcao,
+                                      const QByteArray &novo,
+                                      const QByteArray &confirmacao);
 
 private:
     void *funcao(const char *nome);

@@ -1,6 +1,7 @@
 #include "cfe.h"
 
 #include "bibliotecasat.h"
+#include "chave.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -153,8 +154,12 @@ void icms(xmlNodePtr imposto, const ItemCFe &i)
 
 // PIS or COFINS by its CST: the rate group, the quantity group, the untaxed group, the
 // Simples Nacional group or the others group.
-void contribuicao(xmlNodePtr imposto, const char *grupo, const QString &cst, const QString &vBC,
-                  const QString &p, bool st)
+void contribuicao(xmlNodePtr imposto,
+                  const char *grupo,
+                  const QString &cst,
+                  const QString &vBC,
+                  const QString &p,
+                  bool st)
 {
     const QByteArray g(grupo);
     xmlNodePtr n = no(imposto, g.constData());
@@ -177,7 +182,7 @@ void contribuicao(xmlNodePtr imposto, const char *grupo, const QString &cst, con
         folha(s, ("p" + g).constData(), p.isEmpty() ? QStringLiteral("0.0000") : p, true);
     } else if (sub.endsWith("Qtde")) {
         folha(s, "qBCProd", QStringLiteral("0.0000"), true);
-        folha(s, ("vAliqProd" ), QStringLiteral("0.0000"), true);
+        folha(s, ("vAliqProd"), QStringLiteral("0.0000"), true);
     }
     if (st) {
         xmlNodePtr t = no(imposto, (g + "ST").constData());
@@ -363,8 +368,8 @@ DocumentoCFe DocumentoCFe::lexml(const QByteArray &xml)
     if (pgto)
         for (xmlNodePtr mp = pgto->children; mp; mp = mp->next)
             if (nome(mp, "MP"))
-                c.pagamentos.push_back({texto(mp, "cMP"), texto(mp, "vMP"), texto(mp, "cAdmC"),
-                                        texto(mp, "cAut")});
+                c.pagamentos.push_back(
+                    {texto(mp, "cMP"), texto(mp, "vMP"), texto(mp, "cAdmC"), texto(mp, "cAut")});
     c.vTroco = texto(pgto, "vTroco");
     c.infCpl = texto(inf, "infAdic/infCpl");
     return c;
@@ -444,8 +449,11 @@ CancelamentoCFe CancelamentoCFe::lexml(const QByteArray &xml)
     return c;
 }
 
-QString textoqrcodecfe(const QString &chave, const QString &dEmi, const QString &hEmi,
-                       const QString &vCFe, const QString &destDocumento,
+QString textoqrcodecfe(const QString &chave,
+                       const QString &dEmi,
+                       const QString &hEmi,
+                       const QString &vCFe,
+                       const QString &destDocumento,
                        const QString &assinatura)
 {
     return chave + u'|' + dEmi + hEmi + u'|' + vCFe + u'|' + destDocumento + u'|' + assinatura;
@@ -453,20 +461,13 @@ QString textoqrcodecfe(const QString &chave, const QString &dEmi, const QString 
 
 int digitochavecfe(const QString &chave43)
 {
-    static const QRegularExpression digitos(QStringLiteral("^\\d{43}$"));
-    if (!digitos.match(chave43).hasMatch()) return -1;
-    int soma = 0, peso = 2;
-    for (int i = 42; i >= 0; --i) {
-        soma += chave43[i].digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return resto < 2 ? 0 : 11 - resto;
+    // the same modulo 11 as the NF-e's key
+    return nfe::digitochave(chave43);
 }
 
 bool chavecfevalida(const QString &chave44)
 {
-    return chave44.size() == 44 && digitochavecfe(chave44.left(43)) == chave44[43].digitValue();
+    return nfe::chavevalida(chave44);
 }
 
 } // namespace sat

@@ -76,13 +76,19 @@ struct CancelamentoCFe
     static CancelamentoCFe de(const DocumentoCFe &cfe);
     QByteArray geraxml(int indentacao = 0) const;
     static CancelamentoCFe lexml(const QByteArray &xml);
-    QString chave() const { return chCanc.startsWith(QLatin1String("CFe")) ? chCanc.mid(3) : chCanc; }
+    QString chave() const
+    {
+        return chCanc.startsWith(QLatin1String("CFe")) ? chCanc.mid(3) : chCanc;
+    }
 };
 
 // The text of the CF-e's QR code: key|date and time of emission (yyyyMMddhhmmss)|total|
 // recipient's document|the device's QR signature.
-QString textoqrcodecfe(const QString &chave, const QString &dEmi, const QString &hEmi,
-                       const QString &vCFe, const QString &destDocumento,
+QString textoqrcodecfe(const QString &chave,
+                       const QString &dEmi,
+                       const QString &hEmi,
+                       const QString &vCFe,
+                       const QString &destDocumento,
                        const QString &assinatura);
 
 // The check digit of a 43-digit CF-e key (modulo 11, weights 2 to 9 from the right).

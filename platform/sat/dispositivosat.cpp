@@ -113,8 +113,8 @@ int DispositivoSAT::novasessao()
 void DispositivoSAT::gravalog(const QString &texto)
 {
     const QString linha =
-        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) +
-        " - " + texto;
+        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) + " - " +
+        texto;
     if (!m_config.arquivoLog.isEmpty()) {
         QFile f(m_config.local(m_config.arquivoLog));
         if (f.open(QIODevice::Append)) f.write((linha + "\r\n").toUtf8());
@@ -122,7 +122,8 @@ void DispositivoSAT::gravalog(const QString &texto)
     if (aoGravarLog) aoGravarLog(linha);
 }
 
-RespostaSAT DispositivoSAT::chama(const QString &comando, int sessao,
+RespostaSAT DispositivoSAT::chama(const QString &comando,
+                                  int sessao,
                                   std::function<QByteArray(BibliotecaSAT &)> chamada)
 {
     inicializa();
@@ -177,8 +178,11 @@ RespostaSAT DispositivoSAT::chama(const QString &comando, int sessao,
     return r;
 }
 
-QString DispositivoSAT::guarda(const QString &pasta, const QString &prefixo,
-                               const QString &chave, const QString &cnpj, const QString &dEmi,
+QString DispositivoSAT::guarda(const QString &pasta,
+                               const QString &prefixo,
+                               const QString &chave,
+                               const QString &cnpj,
+                               const QString &dEmi,
                                const QByteArray &xml)
 {
     QString nome = pasta;
@@ -186,8 +190,9 @@ QString DispositivoSAT::guarda(const QString &pasta, const QString &prefixo,
         nome.chop(1);
     if (m_config.separarPorCNPJ && !cnpj.isEmpty()) nome += u'\\' + cnpj;
     if (m_config.separarPorMes)
-        nome += u'\\' + (dEmi.size() >= 6 ? dEmi.left(6)
-                                          : QDate::currentDate().toString(QStringLiteral("yyyyMM")));
+        nome +=
+            u'\\' + (dEmi.size() >= 6 ? dEmi.left(6)
+                                      : QDate::currentDate().toString(QStringLiteral("yyyyMM")));
     const QString local = m_config.local(nome);
     QDir().mkpath(local);
     nome += u'\\' + prefixo + chave + ".xml";
@@ -205,8 +210,8 @@ void DispositivoSAT::leVenda(const RespostaSAT &r)
     cfe = DocumentoCFe::lexml(xml);
     arquivoCFe.clear();
     if (m_config.salvarCFe)
-        arquivoCFe = guarda(m_config.pastaVendas, m_config.prefixoVenda, cfe.chave(),
-                            cfe.emitCNPJ, cfe.dEmi, xml);
+        arquivoCFe = guarda(m_config.pastaVendas, m_config.prefixoVenda, cfe.chave(), cfe.emitCNPJ,
+                            cfe.dEmi, xml);
 }
 
 void DispositivoSAT::leCancelamento(const RespostaSAT &r)
@@ -223,9 +228,8 @@ RespostaSAT DispositivoSAT::ativar(int subComando, const QString &cnpj, int cUF)
 {
     const QByteArray codigo = m_config.codigoAtivacao, c = cnpj.toLatin1();
     const int s = novasessao();
-    return chama(QStringLiteral("AtivarSAT"), s, [=](BibliotecaSAT &b) {
-        return b.AtivarSAT(s, subComando, codigo, c, cUF);
-    });
+    return chama(QStringLiteral("AtivarSAT"), s,
+                 [=](BibliotecaSAT &b) { return b.AtivarSAT(s, subComando, codigo, c, cUF); });
 }
 
 RespostaSAT DispositivoSAT::comunicarCertificado(const QByteArray &certificado)
@@ -251,9 +255,8 @@ RespostaSAT DispositivoSAT::enviarDadosVenda(const QByteArray &xml, int s)
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(xml);
     }
     const QByteArray codigo = m_config.codigoAtivacao;
-    RespostaSAT r = chama(QStringLiteral("EnviarDadosVenda"), s, [=](BibliotecaSAT &b) {
-        return b.EnviarDadosVenda(s, codigo, xml);
-    });
+    RespostaSAT r = chama(QStringLiteral("EnviarDadosVenda"), s,
+                          [=](BibliotecaSAT &b) { return b.EnviarDadosVenda(s, codigo, xml); });
     if (r.codigo == 6000) leVenda(r);
     return r;
 }
@@ -308,9 +311,8 @@ RespostaSAT DispositivoSAT::configurarInterfaceDeRede(const QByteArray &xml)
 {
     const QByteArray codigo = m_config.codigoAtivacao;
     const int s = novasessao();
-    return chama(QStringLiteral("ConfigurarInterfaceDeRede"), s, [=](BibliotecaSAT &b) {
-        return b.ConfigurarInterfaceDeRede(s, codigo, xml);
-    });
+    return chama(QStringLiteral("ConfigurarInterfaceDeRede"), s,
+                 [=](BibliotecaSAT &b) { return b.ConfigurarInterfaceDeRede(s, codigo, xml); });
 }
 
 RespostaSAT DispositivoSAT::associarAssinatura(const QString &cnpjs, const QString &assinatura)
@@ -360,14 +362,13 @@ RespostaSAT DispositivoSAT::desbloquearSAT()
                  [=](BibliotecaSAT &b) { return b.DesbloquearSAT(s, codigo); });
 }
 
-RespostaSAT DispositivoSAT::trocarCodigoDeAtivacao(const QString &codigo, int opcao,
-                                                   const QString &novo)
+RespostaSAT
+DispositivoSAT::trocarCodigoDeAtivacao(const QString &codigo, int opcao, const QString &novo)
 {
     const QByteArray c = codigo.toLatin1(), n = novo.toLatin1();
     const int s = novasessao();
-    return chama(QStringLiteral("TrocarCodigoDeAtivacao"), s, [=](BibliotecaSAT &b) {
-        return b.TrocarCodigoDeAtivacao(s, c, opcao, n, n);
-    });
+    return chama(QStringLiteral("TrocarCodigoDeAtivacao"), s,
+                 [=](BibliotecaSAT &b) { return b.TrocarCodigoDeAtivacao(s, c, opcao, n, n); });
 }
 
 } // namespace sat

@@ -39,7 +39,7 @@ struct ConfiguracaoDispositivo
     QString prefixoVenda = QStringLiteral("AD"), prefixoCancelamento = QStringLiteral("ADC");
     bool salvarCFe = true, salvarCFeCanc = true, salvarEnvio = true;
     bool separarPorCNPJ = true, separarPorMes = true;
-    QString arquivoLog; // the command log; empty: none
+    QString arquivoLog;   // the command log; empty: none
     int limiteMs = 30000; // how long a call is waited for
     // Maps a configured name to the local file (the installation folder's mapping).
     std::function<QString(const QString &)> local = [](const QString &n) { return n; };
@@ -104,10 +104,14 @@ public:
     void gravalog(const QString &texto);
 
 private:
-    RespostaSAT chama(const QString &comando, int sessao,
-                      std::function<QByteArray(BibliotecaSAT &)> chamada);
-    QString guarda(const QString &pasta, const QString &prefixo, const QString &chave,
-                   const QString &cnpj, const QString &dEmi, const QByteArray &xml);
+    RespostaSAT
+    chama(const QString &comando, int sessao, std::function<QByteArray(BibliotecaSAT &)> chamada);
+    QString guarda(const QString &pasta,
+                   const QString &prefixo,
+                   const QString &chave,
+                   const QString &cnpj,
+                   const QString &dEmi,
+                   const QByteArray &xml);
     void leVenda(const RespostaSAT &r);
     void leCancelamento(const RespostaSAT &r);
 

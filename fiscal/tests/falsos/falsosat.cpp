@@ -99,8 +99,7 @@ const char *entrega(int sessao, const QString &texto, const QString &a)
     grava(pasta() + "/sessoes/" + QString::number(sessao) + ".txt", texto.toUtf8());
     if (a == QLatin1String("perde")) return responde({});
     if (a == QLatin1String("lixo")) return responde(QStringLiteral("SAT com defeito"));
-    if (a.startsWith(QLatin1String("demora ")))
-        QThread::msleep(a.section(u' ', 1, 1).toULong());
+    if (a.startsWith(QLatin1String("demora "))) QThread::msleep(a.section(u' ', 1, 1).toULong());
     return responde(texto);
 }
 
@@ -110,8 +109,8 @@ QString curta(int sessao, int codigo, const QString &mensagem)
            "|0000|" + mensagem + "|||";
 }
 
-const char *simples(const char *comando, int sessao, const char *cod, int sucesso,
-                    const QString &mensagem)
+const char *
+simples(const char *comando, int sessao, const char *cod, int sucesso, const QString &mensagem)
 {
     std::lock_guard l(trava);
     const QString a = acao(comando);
@@ -175,34 +174,35 @@ __attribute__((visibility("default"))) int falsosat_emitidos()
     return estado(QStringLiteral("emitidos"), QStringLiteral("0")).toInt();
 }
 
-__attribute__((visibility("default"))) const char *AtivarSAT(int s, int, const char *c,
-                                                             const char *, int)
+__attribute__((visibility("default"))) const char *
+AtivarSAT(int s, int, const char *c, const char *, int)
 {
     return simples("AtivarSAT", s, c && *c ? c : nullptr, 4000, "SAT Ativado");
 }
 
-__attribute__((visibility("default"))) const char *ComunicarCertificadoICPBRASIL(int s,
-                                                                                 const char *c,
-                                                                                 const char *)
+__attribute__((visibility("default"))) const char *
+ComunicarCertificadoICPBRASIL(int s, const char *c, const char *)
 {
     return simples("ComunicarCertificadoICPBRASIL", s, c, 5000, "Certificado transmitido");
 }
 
-__attribute__((visibility("default"))) const char *EnviarDadosVenda(int s, const char *c,
-                                                                    const char *dados)
+__attribute__((visibility("default"))) const char *
+EnviarDadosVenda(int s, const char *c, const char *dados)
 {
     std::lock_guard l(trava);
     const QString a = acao("EnviarDadosVenda");
     if (a == QLatin1String("falha")) return responde(QStringLiteral("SAT com defeito"));
     if (a.startsWith(QLatin1String("recusa ")))
         return entrega(s, curta(s, a.section(u' ', 1, 1).toInt(), "Rejeitado"), a);
-    if (codigo() != QLatin1String(c)) return entrega(s, curta(s, 6001, "Código de ativação inválido"), a);
+    if (codigo() != QLatin1String(c))
+        return entrega(s, curta(s, 6001, "Código de ativação inválido"), a);
     QString xml = QString::fromUtf8(dados);
     if (!xml.contains(QLatin1String("<CFe")) || !xml.contains(QLatin1String("<infCFe")))
         return entrega(s, curta(s, 6010, "Erro de validação do conteúdo"), a);
     // the total: the items, the surcharge less the discount
     qint64 total = 0;
-    const QRegularExpression det(QStringLiteral("<qCom>([^<]*)</qCom>\\s*<vUnCom>([^<]*)</vUnCom>"));
+    const QRegularExpression det(
+        QStringLiteral("<qCom>([^<]*)</qCom>\\s*<vUnCom>([^<]*)</vUnCom>"));
     for (auto it = det.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
         total += qRound64(m.captured(1).toDouble() * m.captured(2).toDouble() * 100);
@@ -221,10 +221,10 @@ __attribute__((visibility("default"))) const char *EnviarDadosVenda(int s, const
     const QString dEmi = agora.toString(QStringLiteral("yyyyMMdd")),
                   hEmi = agora.toString(QStringLiteral("hhmmss"));
     const QString vCFe = valor2(total);
-    const QString assinatura = QString::fromLatin1(
-        QCryptographicHash::hash((chave + dEmi + hEmi + vCFe + dest).toUtf8(),
-                                 QCryptographicHash::Sha256)
-            .toBase64());
+    const QString assinatura =
+        QString::fromLatin1(QCryptographicHash::hash((chave + dEmi + hEmi + vCFe + dest).toUtf8(),
+                                                     QCryptographicHash::Sha256)
+                                .toBase64());
     xml.replace(QRegularExpression(QStringLiteral("<infCFe ")),
                 "<infCFe Id=\"CFe" + chave + "\" versao=\"0.08\" versaoSB=\"010000\" ");
     xml.replace(QRegularExpression(QStringLiteral("<ide>")),
@@ -245,23 +245,25 @@ __attribute__((visibility("default"))) const char *EnviarDadosVenda(int s, const
     defineestado(QStringLiteral("ultimachave"), chave);
     defineestado(QStringLiteral("ultimovalor"), vCFe);
     defineestado(QStringLiteral("ultimoemit"), cnpj);
-    defineestado(QStringLiteral("emitidos"),
-                 QString::number(estado(QStringLiteral("emitidos"), QStringLiteral("0")).toInt() + 1));
-    const QString texto = QString::number(s) + "|06000|0000|Emitido com sucesso + conteúdo notas.|||" +
-                          QString::fromLatin1(xml.toUtf8().toBase64()) + u'|' + dEmi + hEmi + "|CFe" +
-                          chave + u'|' + vCFe + u'|' + dest + u'|' + assinatura;
+    defineestado(
+        QStringLiteral("emitidos"),
+        QString::number(estado(QStringLiteral("emitidos"), QStringLiteral("0")).toInt() + 1));
+    const QString texto = QString::number(s) +
+                          "|06000|0000|Emitido com sucesso + conteúdo notas.|||" +
+                          QString::fromLatin1(xml.toUtf8().toBase64()) + u'|' + dEmi + hEmi +
+                          "|CFe" + chave + u'|' + vCFe + u'|' + dest + u'|' + assinatura;
     return entrega(s, texto, a);
 }
 
-__attribute__((visibility("default"))) const char *CancelarUltimaVenda(int s, const char *c,
-                                                                       const char *chave,
-                                                                       const char *dados)
+__attribute__((visibility("default"))) const char *
+CancelarUltimaVenda(int s, const char *c, const char *chave, const char *dados)
 {
     std::lock_guard l(trava);
     const QString a = acao("CancelarUltimaVenda");
     if (a.startsWith(QLatin1String("recusa ")))
         return entrega(s, curta(s, a.section(u' ', 1, 1).toInt(), "Rejeitado"), a);
-    if (codigo() != QLatin1String(c)) return entrega(s, curta(s, 7001, "Código de ativação inválido"), a);
+    if (codigo() != QLatin1String(c))
+        return entrega(s, curta(s, 7001, "Código de ativação inválido"), a);
     const QString ultima = estado(QStringLiteral("ultimachave"));
     if (ultima.isEmpty() || QString::fromLatin1(chave) != "CFe" + ultima)
         return entrega(s, curta(s, 7007, "O CF-e não é o último emitido"), a);
@@ -280,13 +282,15 @@ __attribute__((visibility("default"))) const char *CancelarUltimaVenda(int s, co
                                             "</nCFe><dEmi>" + dEmi + "</dEmi><hEmi>" + hEmi +
                                             "</hEmi>");
     xml.replace(QLatin1String("</signAC>"), "</signAC><assinaturaQRCODE>QRCANC</assinaturaQRCODE>");
-    const QString emitente = "<emit><CNPJ>" + estado(QStringLiteral("ultimoemit")) + "</CNPJ></emit>";
+    const QString emitente =
+        "<emit><CNPJ>" + estado(QStringLiteral("ultimoemit")) + "</CNPJ></emit>";
     xml.replace(QLatin1String("<emit/>"), emitente);
     xml.replace(QLatin1String("<total/>"), "<total><vCFe>" + vCFe + "</vCFe></total>");
     defineestado(QStringLiteral("numero"), QString::number(n));
     defineestado(QStringLiteral("ultimachave"), {});
-    defineestado(QStringLiteral("cancelados"),
-                 QString::number(estado(QStringLiteral("cancelados"), QStringLiteral("0")).toInt() + 1));
+    defineestado(
+        QStringLiteral("cancelados"),
+        QString::number(estado(QStringLiteral("cancelados"), QStringLiteral("0")).toInt() + 1));
     const QString texto = QString::number(s) + "|07000|0000|Cupom cancelado com sucesso.|||" +
                           QString::fromLatin1(xml.toUtf8().toBase64()) + u'|' + dEmi + hEmi +
                           "|CFe" + nova + u'|' + vCFe + "||QRCANC";
@@ -307,35 +311,39 @@ __attribute__((visibility("default"))) const char *ConsultarStatusOperacional(in
 {
     std::lock_guard l(trava);
     const QString a = acao("ConsultarStatusOperacional");
-    if (codigo() != QLatin1String(c)) return entrega(s, curta(s, 10001, "Código de ativação inválido"), a);
-    return entrega(s, QString::number(s) + "|10000|0000|Resposta com Sucesso|||" + serie +
-                          "|DHCP|00:00:00:00:00:00|CONECTADO|ALTO|2 GB|1 GB|" +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
-                          "|01.00.00|0.08|" + estado(QStringLiteral("ultimachave")) + "|||||20250101|20300101|0",
+    if (codigo() != QLatin1String(c))
+        return entrega(s, curta(s, 10001, "Código de ativação inválido"), a);
+    return entrega(s,
+                   QString::number(s) + "|10000|0000|Resposta com Sucesso|||" + serie +
+                       "|DHCP|00:00:00:00:00:00|CONECTADO|ALTO|2 GB|1 GB|" +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
+                       "|01.00.00|0.08|" + estado(QStringLiteral("ultimachave")) +
+                       "|||||20250101|20300101|0",
                    a);
 }
 
-__attribute__((visibility("default"))) const char *ConsultarNumeroSessao(int s, const char *c,
-                                                                         int consultada)
+__attribute__((visibility("default"))) const char *
+ConsultarNumeroSessao(int s, const char *c, int consultada)
 {
     std::lock_guard l(trava);
     const QString a = acao("ConsultarNumeroSessao");
     if (a.startsWith(QLatin1String("recusa ")))
         return responde(curta(s, a.section(u' ', 1, 1).toInt(), "Recusado"));
-    if (codigo() != QLatin1String(c)) return responde(curta(s, 11001, "Código de ativação inválido"));
+    if (codigo() != QLatin1String(c))
+        return responde(curta(s, 11001, "Código de ativação inválido"));
     QFile f(pasta() + "/sessoes/" + QString::number(consultada) + ".txt");
     if (!f.open(QIODevice::ReadOnly)) return responde(curta(s, 11003, "Sessão não existe"));
     return responde(QString::fromUtf8(f.readAll()));
 }
 
-__attribute__((visibility("default"))) const char *ConfigurarInterfaceDeRede(int s, const char *c,
-                                                                             const char *)
+__attribute__((visibility("default"))) const char *
+ConfigurarInterfaceDeRede(int s, const char *c, const char *)
 {
     return simples("ConfigurarInterfaceDeRede", s, c, 12000, "Rede configurada");
 }
 
-__attribute__((visibility("default"))) const char *AssociarAssinatura(int s, const char *c,
-                                                                      const char *, const char *)
+__attribute__((visibility("default"))) const char *
+AssociarAssinatura(int s, const char *c, const char *, const char *)
 {
     return simples("AssociarAssinatura", s, c, 13000, "Assinatura associada");
 }
@@ -349,9 +357,11 @@ __attribute__((visibility("default"))) const char *ExtrairLogs(int s, const char
 {
     std::lock_guard l(trava);
     const QString a = acao("ExtrairLogs");
-    if (codigo() != QLatin1String(c)) return entrega(s, curta(s, 15001, "Código de ativação inválido"), a);
-    return entrega(s, QString::number(s) + "|15000|0000|Transferência completa|||" +
-                          QString::fromLatin1(QByteArray("log do SAT falso\r\n").toBase64()),
+    if (codigo() != QLatin1String(c))
+        return entrega(s, curta(s, 15001, "Código de ativação inválido"), a);
+    return entrega(s,
+                   QString::number(s) + "|15000|0000|Transferência completa|||" +
+                       QString::fromLatin1(QByteArray("log do SAT falso\r\n").toBase64()),
                    a);
 }
 
@@ -365,16 +375,17 @@ __attribute__((visibility("default"))) const char *DesbloquearSAT(int s, const c
     return simples("DesbloquearSAT", s, c, 17000, "SAT desbloqueado");
 }
 
-__attribute__((visibility("default"))) const char *TrocarCodigoDeAtivacao(int s, const char *c,
-                                                                          int, const char *novo,
-                                                                          const char *conf)
+__attribute__((visibility("default"))) const char *
+TrocarCodigoDeAtivacao(int s, const char *c, int, const char *novo, const char *conf)
 {
     std::lock_guard l(trava);
     const QString a = acao("TrocarCodigoDeAtivacao");
     if (a.startsWith(QLatin1String("recusa ")))
         return entrega(s, curta(s, a.section(u' ', 1, 1).toInt(), "Recusado"), a);
-    if (codigo() != QLatin1String(c)) return entrega(s, curta(s, 18001, "Código de ativação inválido"), a);
-    if (QByteArray(novo) != QByteArray(conf)) return entrega(s, curta(s, 18002, "Confirmação diferente"), a);
+    if (codigo() != QLatin1String(c))
+        return entrega(s, curta(s, 18001, "Código de ativação inválido"), a);
+    if (QByteArray(novo) != QByteArray(conf))
+        return entrega(s, curta(s, 18002, "Confirmação diferente"), a);
     defineestado(QStringLiteral("codigo"), QString::fromLatin1(novo));
     return entrega(s, curta(s, 18000, "Código de ativação alterado"), a);
 }
