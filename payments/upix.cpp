@@ -307,6 +307,10 @@ void Tfpix::FormShow()
                 tchaveprivada = learquivo(tcaminhocertificado1);
             if (!tcaminhocertificado2.trimmed().isEmpty() && existe(tcaminhocertificado2))
                 tarquivocertificado = learquivo(tcaminhocertificado2);
+            // A PEM text pasted into the method often loses its last line break, which the
+            // TLS library demands.
+            for (QByteArray *pem : {&tchaveprivada, &tarquivocertificado})
+                if (!pem->isEmpty() && !pem->endsWith('\n')) pem->append('\n');
         } catch (const std::exception &e) {
             erro("1) Erro ao configurar variáveis: " + textoerro(e));
             return;

@@ -113,9 +113,9 @@ TEST(Pix, ASicoobChargeOverMutualTlsIsRecordedShownAndPolledUntilPaid)
     ASSERT_EQ(loja.psp.txids().size(), 1u);
     const std::string txid = loja.psp.txids().front();
     // recorded before it was shown
-    EXPECT_EQ(s(valor("select idpix||'|'||numero||'|'||codtipo||'|'||valorpago||'|'||"
+    EXPECT_EQ(s(valor("select idpix||'|'||numero||'|'||codtipo||'|'||cast(valorpago*100 as integer)||'|'||"
                       "coalesce(statuspix,'') from tipovorc")),
-              txid + "|7|4|12.5|");
+              txid + "|7|4|1250|");
     EXPECT_TRUE(f->edFluxoCopiaECola->text().startsWith("000201010212"));
     EXPECT_TRUE(f->edFluxoCopiaECola->text().contains(QString::fromStdString(txid)));
     EXPECT_FALSE(f->imFluxoQRCode->pixmap().isNull());

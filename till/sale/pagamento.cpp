@@ -364,6 +364,16 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
     return true;
 }
 
+// The method's own row, with every credential the PIX form takes (the view the payment
+// entry reads does not carry them all).
+static void credenciais(Tfpix &pix, const Dataset &forma)
+{
+    Dataset linha(&geral->conexao);
+    linha.open("select * from formas where codigo=" +
+               QString::number(coluna(forma, "codigo").toInt()));
+    pix.preencheforma(linha.isEmpty() ? forma : linha);
+}
+
 // The PIX branch of a payment line: true when the charge was received (geral->tidpix holds it).
 static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
@@ -387,7 +397,7 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         Tfpix pix(&t);
         corfoco(QColor(0xFF, 0xFF, 0x80));
         Tfbalcora1::MouseShowCursor(1);
-        pix.preencheforma(forma);
+        credenciais(pix, forma);
         pix.tvalor = valor;
         pix.tnumerovorc = t.tnumero;
         pix.tnomecliente.clear();
@@ -426,7 +436,7 @@ static void devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
     gravalog("PIX " + id + " recebido para uma linha recusada: devolvendo");
     try {
         Tfpix pix(&t);
-        pix.preencheforma(forma);
+        credenciais(pix, forma);
         pix.tidpix = id;
         pix.tvalor = valor;
         pix.tnumerovorc = t.tnumero;

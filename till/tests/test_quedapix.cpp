@@ -8,6 +8,7 @@
 #include "pausa.h"
 #include "processofilho.h"
 #include "pspteste.h"
+#include "sqltext.h"
 #include "servidorhttp.h"
 #include "upix.h"
 
@@ -62,6 +63,11 @@ TEST(QuedaPix, ProcessoFilho)
     defineganchogravacao([&](const QString &sql) {
         if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) esperanamarca(marca);
     });
+    // What the operator was told, for the parent's failure messages.
+    const auto conta = [&roteiro] {
+        for (const QString &t : roteiro.textos())
+            fprintf(stderr, "MENSAGEM %s\n", qPrintable(t));
+    };
     auto tela = abretela();
     passa(*tela, "1");
     passa(*tela, "7890000010023");
@@ -73,6 +79,7 @@ TEST(QuedaPix, ProcessoFilho)
         QTest::keyClick(tela->tcodigopagamento, Qt::Key_Return);
         segue();
     }
+    conta();
     esperanamarca(marca);
 }
 
@@ -96,11 +103,16 @@ struct Instalacao
         internet.responde("GET", "/", 200, "ok", "text/plain");
         psp.configura(caixa.inst, gateway.secao() + "[SERVICOS]\r\ntesteinternet=" +
                                       internet.url("/") + "\r\n");
-        caixa.local("insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,"
-                    "chaveprivada,arquivocertificado) values(8,'PIX SICOOB','17-PAGTO (PIX)',"
-                    "'Sicoob','cli-sicoob','chave@loja.com.br'," +
-                    quoted(QString::fromUtf8(psp.srv.chaveCliente())) + "," +
-                    quoted(QString::fromUtf8(psp.srv.certificadoCliente())) + ")");
+        // straight to the database: the script runner takes the PEM lines for comments
+        criageral();
+        EXPECT_TRUE(gravabanco(
+            "insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,chaveprivada,"
+            "arquivocertificado) values(8,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-sicoob',"
+            "'chave@loja.com.br'," +
+            quoted(QString::fromUtf8(psp.srv.chaveCliente())) + "," +
+            quoted(QString::fromUtf8(psp.srv.certificadoCliente())) + ")"));
+        delete geral;
+        geral = nullptr;
         caixa.local("insert into formas(codigo,tipo,formanfe,psppix,clientid) values(9,"
                     "'PIX SAFE2PAY','17-PAGTO (PIX)','safe2pay','chave-api-1')");
     }
@@ -121,7 +133,7 @@ void morre(const QString &metodo, const Corte &c, const std::function<bool()> &p
 }
 
 // F5 after the stop, the manager validating a refund: the checks, then the next sale screen.
-void reinicia(apoio::Caixa &caixa, bool gravada)
+void reinicia(apoio::Caixa &caixa, bool gravada, bool pergunta)
 {
     caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
     for (const char *f : {"Tfgeranfce", "Tfpdv2"})
@@ -134,7 +146,7 @@ void reinicia(apoio::Caixa &caixa, bool gravada)
         static_cast<Tfbalcora1 &>(d).reject();
         return 0;
     };
-    caixa.roteiro.responde(true); // give the PIX back
+    if (pergunta) caixa.roteiro.responde(true); // give the PIX back
     defineaceleracao(10);
     {
         auto f = apoio::abre();
@@ -182,7 +194,8 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
         ASSERT_EQ(inst.psp.txids().size(), 1u);
         const std::string txid = inst.psp.txids().front();
         if (c.corte.pagadepois) EXPECT_TRUE(inst.psp.paga(txid));
-        reinicia(inst.caixa, c.corte.gravada);
+        reinicia(inst.caixa, c.corte.gravada,
+                 c.statuspix && std::string(c.statuspix) != "PIX RECEBIDO");
         const PspTeste::Cobranca cobranca = inst.psp.cobranca(txid);
         EXPECT_EQ(cobranca.status, c.cobranca);
         EXPECT_EQ(inst.psp.devolvidas(), c.devolvidas);
@@ -205,7 +218,7 @@ TEST(QuedaPix, ASafe2payPaymentPaidAfterTheKillIsCancelledAtTheGateway)
     ASSERT_EQ(inst.gateway.ids().size(), 1u);
     const std::string id = inst.gateway.ids().front();
     EXPECT_TRUE(inst.gateway.paga(id));
-    reinicia(inst.caixa, false);
+    reinicia(inst.caixa, false, true);
     EXPECT_EQ(inst.gateway.status(id), "DEVOLVIDO");
     EXPECT_EQ(inst.gateway.canceladas(), 1);
     EXPECT_EQ(valor("select statuspix||'|'||idpix from tipovorc"), "PIX DEVOLVIDO|" + id);
