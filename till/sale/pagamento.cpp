@@ -411,7 +411,9 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         volta();
         return false;
     }
-    // 4
+    // 4: the screen takes the keys back from the closed form
+    t.raise();
+    t.activateWindow();
     Tfbalcora1::MouseShowCursor(0);
     t.mudancadecor();
     // 5
@@ -447,6 +449,8 @@ static void devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
         erro("Erro ao devolver PIX: " + nomeclasse(e) + " Erro: " + textoerro(e));
         return;
     }
+    t.raise();
+    t.activateWindow();
     if (!geral->pixconcluido)
         erro("O PIX " + id + " foi recebido e não pôde ser devolvido agora. Ele será devolvido "
              "quando a venda for cancelada.");
