@@ -338,7 +338,6 @@ void Tfpdvsat::LoadXML(const QByteArray &xml, QPlainTextEdit *visor)
 
 void Tfpdvsat::keyPressEvent(QKeyEvent *e)
 {
-    const bool teclado = e->modifiers() & Qt::KeypadModifier;
     switch (e->key()) {
     case Qt::Key_1:
         if (bgerar->isEnabled()) bgerarClick();
@@ -357,7 +356,6 @@ void Tfpdvsat::keyPressEvent(QKeyEvent *e)
         done(QDialog::Rejected);
         return;
     default:
-        (void)teclado;
         FormularioEmissao::keyPressEvent(e);
     }
 }
