@@ -46,7 +46,7 @@ void Tgeral::conexaoBeforeConnect(TConexao &c)
         linhapdv = true;
         tipofrente = 1;
     }
-    c.setParam("ConnectTimeout", "30");
+    c.setParam("ConnectTimeout", QString::number(prazosconexao().conexao));
     c.setParam("CommandTimeout", "60");
     c.setParam("KeepAlive", "True");
     bool emRede = false;
@@ -82,12 +82,14 @@ void Tgeral::pdvBeforeConnect(TConexao &c)
             c.setParam("Password", senha);
             c.setParam("ExtendedMetadata", "True");
             c.setParam("SqlDialect", "3");
+            c.setParam("ConnectTimeout", QString::number(prazosconexao().conexao));
             tipodoservidor = "mysql";
         } else if (tipobancodedados == 1) {
             apontamento = cripto.TextToCriptoHex(linha1);
             c.limpaParams();
             parametrosFirebird(c, linha1, senhaadministrador());
             c.setParam("DriverName", "FB");
+            c.setParam("ConnectTimeout", QString::number(prazosconexao().conexao));
             const QString senhaCifrada = textoentre(linha1, "{", "}");
             if (!senhaCifrada.trimmed().isEmpty()) {
                 QString resto = linha1;

@@ -21,6 +21,7 @@
 #include "vendainterrompida.h"
 #include "widgets/speedbutton.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -252,10 +253,20 @@ void Tfbalcora::repara()
 void Tfbalcora::conectaservidor()
 {
     geral->pdv.desconecta();
+    QElapsedTimer relogio;
+    relogio.start();
     try {
         geral->pdv.conecta();
         return;
     } catch (const std::exception &) {
+    }
+    // A server that refused at once gets a second try; one that let the whole limit pass
+    // without answering has cost the operator enough.
+    const bool esgotou = relogio.elapsed() >= qint64(prazosconexao().conexao) * 1000 - 500;
+    if (esgotou) {
+        erro(QStringLiteral("O Servidor está fora do ar! isso não o impede de trabalhar, mas "
+                            "comunique esse problema com o responsável"));
+        return;
     }
     try {
         geral->pdv.conecta();
