@@ -1,5 +1,6 @@
 #include "sqltext.h"
 
+#include <QList>
 #include <algorithm>
 #include <string>
 

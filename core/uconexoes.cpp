@@ -7,6 +7,8 @@
 #include "rotinas.h"
 #include "ugeral.h"
 
+#include <QFile>
+
 namespace {
 
 const QString bancoPadrao = QStringLiteral("c:\\DUVELA\\duvel.fdb");
@@ -29,6 +31,14 @@ QString bancoPrincipal(bool *emRede = nullptr)
 {
     if (emRede) *emRede = false;
     if (!existe("\\duvela\\caixa.ini")) return bancoPadrao;
+    // Notepad's "Unicode" puts a NUL beside every letter: the path would never open.
+    QFile arquivo(caminho("\\duvela\\caixa.ini"));
+    if (arquivo.open(QIODevice::ReadOnly)) {
+        const QByteArray inicio = arquivo.read(2);
+        if (inicio == QByteArray("\xFF\xFE", 2) || inicio == QByteArray("\xFE\xFF", 2))
+            throw ErroBanco(QStringLiteral("O arquivo caixa.ini está gravado em Unicode (UTF-16): "
+                                           "salve-o como texto ANSI ou UTF-8"));
+    }
     const QString caminhoRede = primeiralinha("\\duvela\\caixa.ini");
     if (caminhoRede.isEmpty())
         throw ErroBanco(QStringLiteral("O arquivo caixa.ini não informa o caminho do banco de dados"));

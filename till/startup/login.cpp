@@ -177,11 +177,14 @@ bool Tfbalcora::criamodulos()
         try {
             criageral();
             geral->conexao.conecta();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             delete aguarde.data();
             delete geral;
             geral = nullptr;
-            erro(textobancocomproblema);
+            // the cause beside the usual advice: a caixa.ini without a path, a file that is no
+            // database, a server that did not answer
+            const QString causa = textoerro(e).trimmed();
+            erro(textobancocomproblema + (causa.isEmpty() ? QString() : "\r\rCausa: " + causa));
             fechaprograma();
             return false;
         }

@@ -347,7 +347,7 @@ TEST_F(GravacaoVenda, ABuyerNameOutsideTheCodePageNeverBlocksTheRecording)
     EXPECT_EQ(s(fs, "nome"), "SAHIN DAVILA X");
     EXPECT_EQ(s(fs, "cidade").trimmed(), "IZMIR");
     EXPECT_EQ(s(fs, "observacao").trimmed(), "SEM CEBOLA");
-    EXPECT_TRUE(roteiro.textos().isEmpty()) << roteiro.textos().join(" | ").toStdString();
+    EXPECT_TRUE(roteiro.textos().empty());
 }
 
 // Customer credit: the balance used and the change kept as credit, each a ledger row; the

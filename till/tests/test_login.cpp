@@ -98,6 +98,48 @@ TEST(Login, TwoLoginsInARowLeaveTheSchemaAsAfterOne)
     EXPECT_NO_THROW(d.open("select bin, ultimosdigitoscartao from formaspdv"));
 }
 
+// A caixa.ini the till cannot use ends the program with the cause beside the usual advice.
+TEST(Login, ACaixaIniThatCannotBeUsedIsNamedAsTheCause)
+{
+    const struct
+    {
+        QByteArray conteudo;
+        QString causa;
+    } casos[] = {
+        {"\r\n", "O arquivo caixa.ini não informa o caminho do banco de dados"},
+        {QByteArray("\xFF\xFE", 2) + QByteArray("c\0:\0\\\0x\0", 8),
+         "O arquivo caixa.ini está gravado em Unicode (UTF-16): salve-o como texto ANSI ou UTF-8"},
+    };
+    for (const auto &c : casos) {
+        Caixa caixa;
+        QFile ini(caixa.inst.arquivo("caixa.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(c.conteudo);
+        ini.close();
+        auto f = abre();
+        entra(*f);
+        EXPECT_EQ(caixa.textos(), QStringList{bancocomproblema + "\r\rCausa: " + c.causa});
+        EXPECT_TRUE(f->fechado());
+        EXPECT_EQ(geral, nullptr);
+    }
+}
+
+// A damaged template is never copied as the database: the next start would fail for good.
+TEST(Login, ATemplateThatIsNoDatabaseIsNotCopied)
+{
+    Caixa caixa;
+    QFile::remove(caixa.inst.arquivo("duvel.fdb"));
+    caixa.inst.escreve("s.fdb", QString(70000, u'x'));
+    auto f = abre();
+    EXPECT_FALSE(QFile::exists(caixa.inst.arquivo("duvel.fdb")));
+    f.reset();
+    // a sound one is
+    QFile::remove(caixa.inst.arquivo("s.fdb"));
+    ASSERT_TRUE(QFile::copy(caixa.inst.arquivo("trafego.fdb"), caixa.inst.arquivo("s.fdb")));
+    auto g = abre();
+    EXPECT_TRUE(QFile::exists(caixa.inst.arquivo("duvel.fdb")));
+}
+
 TEST(Login, ADatabaseThatCannotBeOpenedEndsTheProgram)
 {
     for (const char *estrago : {"", "isto não é um banco de dados"}) {
@@ -106,7 +148,9 @@ TEST(Login, ADatabaseThatCannotBeOpenedEndsTheProgram)
         if (*estrago) caixa.inst.escreve("duvel.fdb", QString::fromUtf8(estrago));
         auto f = abre();
         entra(*f);
-        EXPECT_EQ(caixa.textos(), QStringList{bancocomproblema}) << estrago;
+        ASSERT_EQ(caixa.textos().size(), 1) << estrago;
+        EXPECT_TRUE(caixa.textos()[0].startsWith(bancocomproblema + "\r\rCausa: "))
+            << caixa.textos()[0].toStdString();
         EXPECT_EQ(caixa.roteiro.mensagens().back().tipo, "ERRO");
         EXPECT_TRUE(f->fechado());
         EXPECT_FALSE(f->logado);
