@@ -221,8 +221,9 @@ bool mudadados(const QString &sql)
 
 isc_db_handle alcafirebird(const QSqlDatabase &db)
 {
+    // The driver gives the attachment's handle as the integer it is (isc_db_handle).
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "isc_db_handle") != 0) return 0;
+    if (!v.isValid() || v.metaType().sizeOf() != int(sizeof(isc_db_handle))) return 0;
     return *static_cast<const isc_db_handle *>(v.constData());
 }
 

@@ -63,7 +63,7 @@ QString natransacao(TConexao &c, F &&trabalho)
 }
 
 // Runs `tentativa` again while it fails on a lock conflict (a till beside this one, the
-// traffic program or the back office changing the same row), a few times within the lock
+// traffic program or the back office changing the same row), for as long as the lock
 // limit, each after a short pause of its own so that two writers do not meet again. A wait
 // that ran out has used the limit up and is not repeated. The failure given is the cause: the
 // first that was no conflict, or else the last conflict.
@@ -76,9 +76,9 @@ QString comnovastentativas(F &&tentativa)
     for (int n = 1;; ++n) {
         const QString falha = tentativa();
         if (falha.isEmpty() || !conflitobloqueio(falha)) return falha;
-        if (n >= 12 || relogio.elapsed() >= limite) return falha;
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(2 + QRandomGenerator::global()->bounded(5 * n)));
+        if (n >= 100 || relogio.elapsed() >= limite) return falha;
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            1 + QRandomGenerator::global()->bounded(std::min(5 * n, 50))));
     }
 }
 

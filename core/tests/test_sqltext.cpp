@@ -27,7 +27,7 @@ TEST(SqlText, QuotedKeepsOnlyWhatTheCodePageHas)
     } cases[] = {
         {QString::fromUtf8("ŞAHIN D'ÁVILA \xF0\x9F\x98\x80"), QString::fromUtf8("'SAHIN D''ÁVILA '")},
         {QString::fromUtf8("Łódź ﬁm € – “x” Ω"), QString::fromUtf8("'ódz fim € – “x” '")},
-        {QString("a") + QChar(0) + "b\x01c\td\ne", "'abc\td\ne'"},
+        {QString("a") + QChar(0) + "b\x01" "c\td\ne", "'abc\td\ne'"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(quoted(c.text), c.literal) << c.text.toStdString();

@@ -87,8 +87,8 @@ TEST(TEvNumEdit, TypingReplacesTheValueAndIsShapedOnEnter)
         QTest::keyClick(j.campo, Qt::Key_Return);
         EXPECT_EQ(j.campo->text(), c.texto) << c.teclas.toStdString();
         EXPECT_EQ(j.campo->value().raw(), c.bruto) << c.teclas.toStdString();
-        EXPECT_EQ(QStringList(roteiro.textos().begin(), roteiro.textos().end()), c.avisos)
-            << c.teclas.toStdString();
+        const std::vector<QString> textos = roteiro.textos();
+        EXPECT_EQ(QStringList(textos.begin(), textos.end()), c.avisos) << c.teclas.toStdString();
     }
 
     // pasted text with anything but a figure is refused whole, and told

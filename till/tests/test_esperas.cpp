@@ -148,9 +148,9 @@ TEST(Esperas, AWriterTouchingTheTillsRowsEvery5msNeverFailsAnItemOrAClose)
         tela->totalpago = tela->totalapagar;
         tela->acompanha = QStringLiteral("FECHARTUDO");
         tela->fechatela();
+        ASSERT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join(" / "));
         ASSERT_GT(tela->tnum, 0);
         ASSERT_EQ(linhas("select * from saidas where numero=" + QString::number(tela->tnum)), 5);
-        ASSERT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join(" / "));
     }
     EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 20);
     EXPECT_GT(escritor.gravacoes(), 20);
@@ -204,8 +204,9 @@ TEST(Esperas, APhotoServiceThatHangsNeverHoldsAnItemAndIsToldOncePerSale)
     servico.responde("GET", "/" + cnpj + "/f4.png", 200, png, "image/png");
     geral->urlimagens = servico.url();
     auto tela = abretela();
+    const int antes = tela->nitem;
     passa(*tela, "4");
-    EXPECT_EQ(tela->nitem, 1);
+    EXPECT_EQ(tela->nitem, antes + 1);
     espera(600);
     EXPECT_FALSE(tela->tfoto->pixmap().isNull());
     EXPECT_TRUE(QFile::exists(loja.caixa.inst.arquivo("fotosprodutos/f4.png")));

@@ -771,7 +771,7 @@ TEST(TelaVenda, AReferenceNamesItsProductWhenReferencesAreOn)
     EXPECT_EQ(valor("select descricao from pdv"), "CAFE TORRADO 500G ");
 
     // a code with letters or signs finds nothing, never the product its digits would name
-    for (const char *codigo : {"1; delete from produtos", "€ 5", "5A"}) {
+    for (const char *codigo : {"1; delete from produtos", "$ 5", "5A"}) {
         tecla(tela->tcodigo, Qt::Key_F8);
         passa(*tela, QString::fromUtf8(codigo));
         EXPECT_EQ(s(tela->mensagem->text()), "PRODUTO NÃO ENCONTRADO") << codigo;
