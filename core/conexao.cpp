@@ -154,12 +154,14 @@ public:
         return *v;
     }
 
-    quint64 arma(isc_db_handle banco, int segundos)
+    quint64 arma(isc_db_handle banco, qint64 milissegundos)
     {
         std::lock_guard trava(m_mutex);
         if (!m_thread.joinable()) m_thread = std::thread([this] { vigia(); });
         const quint64 id = ++m_seq;
-        m_pedidos[id] = {banco, std::chrono::steady_clock::now() + std::chrono::seconds(segundos), false};
+        m_pedidos[id] = {banco,
+                         std::chrono::steady_clock::now() + std::chrono::milliseconds(milissegundos),
+                         false};
         m_cv.notify_one();
         return id;
     }
@@ -509,15 +511,25 @@ void TConexao::executa(const QString &sql)
     QSqlDatabase db = banco();
     if (gancho) gancho(sql);
     anotamudanca(sql);
-    QSqlQuery q(db);
+    rodacomprazo(db, sql, mudadados(sql));
+}
+
+void TConexao::travalinhas(const QString &sql)
+{
+    rodacomprazo(banco(), sql, true);
+}
+
+void TConexao::rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar)
+{
     const int prazo = prazobloqueio;
     const isc_db_handle alca =
-        !m_mysql && prazo > 0 && !bloqueiosemprazo && mudadados(sql) ? alcafirebird(db) : 0;
+        !m_mysql && prazo > 0 && !bloqueiosemprazo && podeesperar ? alcafirebird(db) : 0;
+    QSqlQuery q(db);
     if (!alca) {
         if (!q.exec(sql)) throw ErroBanco(erroTexto(q.lastError()));
         return;
     }
-    const quint64 pedido = Vigia::instancia().arma(alca, prazo);
+    const quint64 pedido = Vigia::instancia().arma(alca, qint64(prazo) * 1000);
     const bool ok = q.exec(sql);
     if (Vigia::instancia().desarma(pedido)) {
         // A cancel that came as the statement ended would otherwise stop the next one.

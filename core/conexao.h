@@ -90,6 +90,13 @@ public:
     // statement hook sees each one just before it runs.
     void executa(const QString &sql);
 
+    // Takes for the open transaction the rows a "select ... with lock" reads, waiting for them
+    // at most the lock limit. It changes nothing, so the statement hook does not see it.
+    // A transaction sees the database as it stood when it began, and a row another one
+    // changed since then cannot be changed in it: a long transaction that will change a row
+    // everybody changes takes it first, at its start.
+    void travalinhas(const QString &sql);
+
     // The hook every connection calls with each statement it is about to run (see executa).
     using Gancho = std::function<void(const QString &sql)>;
     static void defineGancho(Gancho gancho);
@@ -109,6 +116,8 @@ public:
     Colunas colunas(const QString &sql, const QSqlQuery &q);
 
 private:
+    // Runs the statement; one that `podeesperar` on a held row waits at most the lock limit.
+    void rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar);
     // Forgets the columns of the statements that read what the schema changes since the last
     // look touched.
     void esquecemudados();

@@ -106,10 +106,32 @@ QString paraaconexao(TConexao &c, const QString &sql)
     return c.ehMySql() ? textomysql(sql) : sql;
 }
 
+// The till's one state row, which the till, the traffic program and the back office all
+// change: a block that changes it takes it at the start of its transaction, so that a change
+// committed by another while the block runs cannot make the block fail (a transaction sees
+// the database as it stood when it began). Firebird only; a database without the table
+// passes over it.
+void travaflags(TConexao &c)
+{
+    if (c.ehMySql()) return;
+    try {
+        c.travalinhas(QStringLiteral("select fechoupdv from flags with lock"));
+    } catch (const ErroBanco &e) {
+        if (conflitobloqueio(e.mensagem())) throw;
+    }
+}
+
+bool mudaflags(const QString &texto)
+{
+    return texto.contains(QLatin1String("update flags"), Qt::CaseInsensitive);
+}
+
 QString porscript(TConexao &c, const QString &script)
 {
+    const bool flags = mudaflags(script);
     return comnovastentativas([&] {
         return natransacao(c, [&] {
+            if (flags) travaflags(c);
             for (const QString &instrucao : dividescript(script))
                 c.executa(instrucao);
         });
@@ -225,6 +247,8 @@ bool gravacaodeblocolido(const std::function<QString()> &monta,
     const auto tentativa = [&] {
         return comnovastentativas([&] {
             return natransacao(c, [&] {
+                // a recorded sale closes the till over it in the same block
+                travaflags(c);
                 const auto roda = [&c](const QString &texto) {
                     for (const QString &instrucao : dividescript(paraaconexao(c, texto)))
                         c.executa(instrucao);

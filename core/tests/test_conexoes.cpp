@@ -353,3 +353,4 @@ TEST(Conexoes, AChangeWaitsForAHeldRowAtMostTheLockLimit)
     termina.join();
     defineprazosconexao({});
 }
+

@@ -7,6 +7,7 @@
 #include "gravacao.h"
 #include "inifile.h"
 #include "lista.h"
+#include "logs.h"
 #include "mensagens.h"
 #include "modal.h"
 #include "paths.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace {
@@ -107,6 +109,9 @@ void Tfbalcora::bokClick()
 
     // 1 to 3
     if (!criamodulos()) return;
+    // Another till on this database would share its one flags row: refused before anything
+    // of this one touches it.
+    if (!caixaunico()) return;
     // 5
     try {
         if (!verificaloja()) {
@@ -200,6 +205,24 @@ bool Tfbalcora::criamodulos()
         // the web platforms then create it on first use
     }
     return true;
+}
+
+bool Tfbalcora::caixaunico()
+{
+    QString outro;
+    try {
+        outro = outrocaixanobanco(QSysInfo::machineHostName());
+    } catch (const std::exception &e) {
+        // a database that cannot be asked is told by what comes next
+        gravalog("Não consegui verificar outro caixa no banco: " + textoerro(e));
+        return true;
+    }
+    if (outro.isEmpty()) return true;
+    erro("Este banco de dados já está em uso pelo caixa da estação " + outro +
+         ". Um banco de dados atende um só caixa: feche o caixa daquela estação ou corrija o "
+         "caixa.ini desta.");
+    fechaprograma();
+    return false;
 }
 
 void Tfbalcora::ligaconsultas()

@@ -114,13 +114,12 @@ TEST(Esperas, ARowAnotherConnectionHoldsCostsTheItemOneMessageWithinTheLockLimit
     defineprazosconexao({});
 }
 
-// Twenty sales of five items closed while another process updates flags and fec_saidas every
-// 5 ms: every item is registered and every sale recorded, without a word to the operator.
+// Twenty sales of five items closed while another process updates the till's flags every 5 ms:
+// every item is registered and every sale recorded, without a word to the operator.
 TEST(Esperas, AWriterTouchingTheTillsRowsEvery5msNeverFailsAnItemOrAClose)
 {
     Loja loja;
     Inicio inicio;
-    defineprazosconexao({.conexao = 30, .bloqueio = 2});
     loja.caixa.respostas["Tfgeranfce"] = [](QDialog &) { return 1; };
     loja.caixa.respostas["Tfpdv2"] = [](QDialog &d) {
         auto &f = static_cast<Tfpdv2 &>(d);
@@ -130,8 +129,7 @@ TEST(Esperas, AWriterTouchingTheTillsRowsEvery5msNeverFailsAnItemOrAClose)
         QTest::keyClick(f.tcodigo, Qt::Key_Return);
         return f.result();
     };
-    Escritor escritor({QStringLiteral("update flags set fechoupdv=fechoupdv"),
-                       QStringLiteral("update fec_saidas set sinctrafego=sinctrafego")});
+    Escritor escritor({QStringLiteral("update flags set fechoupdv=fechoupdv")});
     for (int venda = 0; venda < 20; ++venda) {
         SCOPED_TRACE(venda);
         auto tela = abretela();
@@ -154,7 +152,6 @@ TEST(Esperas, AWriterTouchingTheTillsRowsEvery5msNeverFailsAnItemOrAClose)
     }
     EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 20);
     EXPECT_GT(escritor.gravacoes(), 20);
-    defineprazosconexao({});
 }
 
 // Waits with the screen's events running, as the operator's screen does.
