@@ -4,6 +4,7 @@
 #include "gravacao.h"
 #include "inifile.h"
 #include "logs.h"
+#include "mensagens.h"
 #include "numeracao.h"
 #include "paths.h"
 #include "rotinas.h"
@@ -193,6 +194,15 @@ bool exportapdv(const QString &numero,
     if (executatrafego(sql)) return true;
     // 5.
     gravalog("Erro ao gravar exportapdv no banco trafego: " + guardado + "  texto: " + sql);
+    // The operator hears of it once a session: selling goes on, but what the back office
+    // should learn is not reaching it until somebody sees to the traffic database.
+    static bool avisou = false;
+    if (!avisou) {
+        avisou = true;
+        aviso("Não consegui gravar no banco de tráfego (trafego.fdb): o que a retaguarda deve "
+              "receber desta estação não está sendo enviado. Comunique o responsável.\r" +
+              guardado);
+    }
     return false;
 }
 
