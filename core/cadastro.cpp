@@ -334,8 +334,8 @@ bool gravaregistro(const QString &tabelainformada,
             }
             return true;
         }
-        // 7.
-        if (!gravabanco(comando)) {
+        // 7. A broadcast change and its station rows are one transaction.
+        if (!(exporta ? gravaeexporta(comando) : gravabanco(comando))) {
             mensagem("ERRO",
                      "Ocorreu um erro na gravação deste registro, consulte o log do sistema",
                      "ERRO", 310);
@@ -343,7 +343,6 @@ bool gravaregistro(const QString &tabelainformada,
             fechaaguarde();
             return false;
         }
-        if (exporta) exportaestacoes(comando);
         if (auditoria) gravaauditoria((existe ? "ALTEROU " : "INCLUIU ") + textoauditoria);
         return true;
     } catch (const std::exception &e) {

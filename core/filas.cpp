@@ -196,6 +196,33 @@ bool exportapdv(const QString &numero,
     return false;
 }
 
+bool gravaeexporta(const QString &comando)
+{
+    if (!geral) return false;
+    QStringList filas;
+    try {
+        Dataset maquinas(&geral->conexao, "climaquinas");
+        maquinas.open("select coalesce(codigo,0) as codigo,coalesce(codloja,0) as codloja,nserie,"
+                      "nomecomputador from MAQUINAS order by codigo");
+        const bool mysql = geral->conexao.ehMySql();
+        for (maquinas.first(); !maquinas.eof(); maquinas.next()) {
+            Estacao e;
+            e.nserie = maquinas.fieldByName("nserie").asString();
+            if (e.nserie.trimmed().isEmpty()) continue;
+            e.codigo = maquinas.fieldByName("codigo").asInteger();
+            e.codloja = maquinas.fieldByName("codloja").asInteger();
+            if (e.codloja == 0) e.codloja = geral->codigogeraldaloja;
+            e.nome = esquerda(maquinas.fieldByName("nomecomputador").asString().trimmed(), 15);
+            filas << insertregpdv(e, comando, mysql);
+        }
+    } catch (const std::exception &e) {
+        // Without the stations' list the change is not made: made here, it would be lost to them.
+        gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));
+        return false;
+    }
+    return gravabancojunto(comando, filas);
+}
+
 bool exportaestacoes(const QString &comando)
 {
     if (!geral) return true;
