@@ -370,18 +370,14 @@ bool apagaregistro(const QString &tabelainformada,
     // 3. Bare only for a plain number: "1 or 1=1" must never reach the database as SQL.
     if (numeropuro(valorchave)) {
         const QString comando = inicio + valorchave.trimmed();
-        if (gravabanco(comando)) {
-            if (exporta) exportaestacoes(comando);
-            return true;
-        }
+        if (exporta ? gravaeexporta(comando) : gravabanco(comando)) return true;
     }
     // 4. The stations must lose the row as well, whichever form of the key removed it here.
     const QString comando = inicio + quoted(valorchave);
-    if (!gravabanco(comando)) {
+    if (!(exporta ? gravaeexporta(comando) : gravabanco(comando))) {
         aviso("Erro ao apagar o Registro, talvez ele já tenha sido apagado ou não foi selecionado");
         return false;
     }
-    if (exporta) exportaestacoes(comando);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "paths.h"
 #include "sistema.h"
 #include "ucproduto.h"
+#include "catalogue/uprodutos.h"
 #include "ugeral.h"
 #include "uthreads.h"
 #include "widgets/evfocuscolor.h"
@@ -115,6 +116,8 @@ Tfbalcora::Tfbalcora(QWidget *parent)
     fbalcora = this;
     // "produtos" in a code field's lookup opens the product lookup.
     registraconsultaprodutos();
+    // The lookup's and the variant picker's insert buttons open the product registration.
+    registracadastroprodutos();
     montatela();
     FormCreate();
 }

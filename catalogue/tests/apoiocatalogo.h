@@ -1,0 +1,91 @@
+#pragma once
+
+// What the tests of the product registration share: a fresh installation with the store of
+// fixtures/catalogo.sql, the user's settings switched one at a time, the form built on it and
+// the rows a statement leaves.
+#include "uprodutos.h"
+
+#include "consultas.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "modal.h"
+#include "roteiro.h"
+#include "script.h"
+#include "sqltext.h"
+#include "ugeral.h"
+
+#include <QFile>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+inline void rodafixturacatalogo()
+{
+    QFile f(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (QString sql : dividescript(QString::fromUtf8(f.readAll()))) {
+        QStringList linhas = sql.split('\n');
+        linhas.removeIf(
+            [](const QString &l) { return l.trimmed().startsWith(QLatin1String("--")); });
+        sql = linhas.join('\n').trimmed();
+        if (!sql.isEmpty()) {
+            ASSERT_TRUE(gravabanco(sql)) << sql.toStdString() << " "
+                                         << ultimafalhagravacao().toStdString();
+        }
+    }
+}
+
+inline void abreparametros()
+{
+    geral->clientparam.open("select * from PARAM");
+    geral->clientparam2.open("select * from PARAM2");
+    geral->clientparam3.open("select * from PARAM3");
+    geral->clientlojas.open("select * from lojas where codigo=1");
+}
+
+inline void preparaloja()
+{
+    rodafixturacatalogo();
+    geral->codigogeraldaloja = 1;
+    geral->datahoje = QDate(2026, 12, 12);
+    geral->usua = QStringLiteral("G");
+    abreparametros();
+}
+
+inline void parametro(const QString &tabela, const QString &campo, const QString &valor)
+{
+    ASSERT_TRUE(gravabanco("update " + tabela + " set " + campo + "=" + quoted(valor)));
+    abreparametros();
+}
+
+inline int conta(const QString &sql)
+{
+    const QStringList l = linhasdaconsulta(sql, "|", true);
+    return l.isEmpty() ? -1 : l.first().toInt();
+}
+
+class Cadastro : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        preparaloja();
+        f = new Tfprodutos;
+    }
+    void TearDown() override
+    {
+        definerespostamodal({});
+        delete f.data();
+    }
+
+    // The product loaded as the search leaves it.
+    void carrega(const QString &codigo)
+    {
+        retornoconsulta = codigo;
+        f->movimentacao = QStringLiteral("PRODUTOS");
+        f->FormActivate();
+    }
+
+    InstalacaoTeste inst;
+    MensageiroRoteiro msg;
+    QPointer<Tfprodutos> f;
+};
