@@ -9,6 +9,7 @@
 #include "core/sqltext.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
+#include "core/widgets/evdateedit.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 #include "fiscal/tax/reformatributaria.h"

@@ -12,6 +12,7 @@
 #include "roteiro.h"
 #include "script.h"
 #include "sqltext.h"
+#include "uconsulta.h"
 #include "ugeral.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "core/numeracao.h"
 #include "core/rotinas.h"
+#include "saledialogs/ucproduto.h"
 #include "core/widgets/evnumedit.h"
 
 #include <QComboBox>
@@ -318,4 +319,45 @@ TEST_F(Cadastro, SavingAnIngredientRepricesItsCompositions)
     // The price did not change: no history.
     EXPECT_EQ(conta("select count(*) from produtos where codigo='2' and dtmudouprecovenda is null"),
               1);
+}
+
+TEST(CadastroPelaConsulta, TheLookupsInsertButtonOpensTheFormOnANewProduct)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro msg;
+    preparaloja();
+    registracadastroprodutos();
+    QString codigo;
+    definerespostamodal([&](QDialog &d) {
+        auto *f = qobject_cast<Tfprodutos *>(&d);
+        if (!f) return int(QDialog::Rejected);
+        EXPECT_EQ(f->movbanco, "I");
+        f->edit("tdescricao")->setText("ARROZ TIPO 1 5KG");
+        f->edit("tmarca")->setText("DEMONSTRACAO");
+        f->num("tprvenda")->setValue(Money::fromText("25,90"));
+        msg.responde(true);
+        f->bsalvaClick();
+        codigo = f->edit("tcodigo")->text();
+        return int(QDialog::Accepted);
+    });
+    {
+        Tfcproduto consulta;
+        consulta.binsereClick();
+    }
+    definerespostamodal({});
+    EXPECT_FALSE(codigo.isEmpty());
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) +
+                    " and descricao='ARROZ TIPO 1 5KG'"),
+              1);
+    // A second insert from a lookup opened over the form only asks the form for a new one.
+    ASSERT_TRUE(fprodutos);
+    {
+        Tfcproduto consulta;
+        consulta.binsereClick();
+    }
+    EXPECT_EQ(geral->resultadoconsulta, "INCLUIR");
+    fprodutos->FormActivate();
+    EXPECT_EQ(fprodutos->movbanco, "I");
+    EXPECT_EQ(fprodutos->edit("tcodigo")->text(), QString());
+    delete fprodutos;
 }
