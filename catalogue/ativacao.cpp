@@ -137,7 +137,15 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
     estadocampos("L", *this);
     habilita();
     edit("tcodigo")->setEnabled(false);
+    // The product's group brings its fiscal defaults first; the product's own values, loaded
+    // after them, win wherever the product has one.
+    m_carregando = true;
+    if (p.active() && !p.isEmpty() && p.hasField("grupo")) {
+        num("tgrupo")->setValue(p.fieldByName("grupo").asMoney());
+        if (num("tgrupo")->value() > Money()) tgrupoExit();
+    }
     carregacampos(p, *this);
+    m_carregando = false;
     m_sincronizando = false;
     if (!entradas) {
         // 3.4

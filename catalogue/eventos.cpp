@@ -151,6 +151,7 @@ void Tfprodutos::liga()
     });
     connect(edit("tcodigonbs"), &QLineEdit::textChanged, this, [this] { capturanbs(); });
     connect(num("tgrupo"), &TEvNumEdit::valueChanged, this, seguro([this] {
+                if (m_carregando) return;
                 nomegrupo->clear();
                 if (num("tgrupo")->value() > Money()) tgrupoExit();
             }));

@@ -192,12 +192,15 @@ void Tfprodutos::bclonarClick()
         fimdainclusao();
         movbanco = QStringLiteral("I");
         const QString origem = codigo->text().trimmed();
-        const int novo = Pgenerator("GEN_PRODUTOS_ID", "CODIGO");
-        if (novo <= 0) {
+        // A number some product already has would make the clone's save overwrite that
+        // product: the code is drawn as a new product's is.
+        Money ocupado;
+        const QString novo = novocodigoproduto(ocupado);
+        if (novo.isEmpty()) {
             movbanco.clear();
             return;
         }
-        codigo->setText(QString::number(novo));
+        codigo->setText(novo);
         // 5.
         if (geral) data("tdt_cadastro")->setDate(geral->datahoje);
         // 6., 7.

@@ -46,6 +46,11 @@ inline void abreparametros()
 inline void preparaloja()
 {
     rodafixturacatalogo();
+    // New codes start past the fixture's products.
+    geral->conexao.conecta();
+    ASSERT_TRUE(gravabanco(geral->conexao.ehMySql()
+                               ? "insert into gen_produtos_id(codigo) values(10)"
+                               : "set generator GEN_PRODUTOS_ID to 10"));
     geral->codigogeraldaloja = 1;
     geral->datahoje = QDate(2026, 12, 12);
     geral->usua = QStringLiteral("G");

@@ -233,6 +233,7 @@ TEST_F(Cadastro, LookUpFieldsAndCfopChecks)
 TEST_F(Cadastro, DeleteRefusedForASoldProduct)
 {
     ASSERT_TRUE(gravabanco("insert into prodnota(codigo,codigoprincipal) values(1,1)"));
+    EXPECT_GT(conta("select count(*) from estoque where codigo=1"), 0);
     carrega("1");
     msg.responde(true);
     f->bexcluiClick();
@@ -245,10 +246,11 @@ TEST_F(Cadastro, DeleteRefusedForASoldProduct)
 
 TEST_F(Cadastro, DeleteTakesVariantsAndStockEachStatementQueuedOnceAfterItRan)
 {
-    for (const char *sql : {"insert into grade(codigo,codigoproduto,tipo1) values('20','2','P')",
-                            "insert into grade(codigo,codigoproduto,tipo1) values('21','2','M')",
-                            "insert into estoque(codigo,codloja,estoque) values(20,1,4)",
-                            "insert into estoque(codigo,codloja,estoque) values(21,1,6)"})
+    for (const char *sql :
+         {"insert into grade(codigo,codigoproduto,tipo1) values('20','2','P')",
+          "insert into grade(codigo,codigoproduto,tipo1) values('21','2','M')",
+          "update or insert into estoque(codigo,codloja,estoque) values(20,1,4) matching(codigo,codloja)",
+          "update or insert into estoque(codigo,codloja,estoque) values(21,1,6) matching(codigo,codloja)"})
         ASSERT_TRUE(gravabanco(sql)) << sql;
     carrega("2");
     definerespostamodal([](QDialog &) { return int(QDialog::Rejected); });
