@@ -46,6 +46,18 @@ const std::pair<const char *, Saida> saidas[] = {
     {"tcest", [](Tfprodutos &f) { f.tcestExit(); }},
     {"tcodigonbs", [](Tfprodutos &f) { f.capturanbs(); }},
     {"tcodigobalanca", [](Tfprodutos &f) { f.tcodigobalancaExit(); }},
+    {"tiss", [](Tfprodutos &f) { f.issExit(); }},
+    {"tpreducaoiss", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaoinss", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaoir", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaocsll", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaoissqn", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaopis", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaocofins", [](Tfprodutos &f) { f.issExit(); }},
+    {"tbcretencaoinss", [](Tfprodutos &f) { f.issExit(); }},
+    {"tbcretencaoir", [](Tfprodutos &f) { f.issExit(); }},
+    {"toutrasretencoes", [](Tfprodutos &f) { f.issExit(); }},
+    {"tpfcpst", [](Tfprodutos &f) { f.issExit(); }},
 };
 
 } // namespace
@@ -76,6 +88,7 @@ void Tfprodutos::liga()
     connect(bapagacodigobarras, &QPushButton::clicked, this,
             seguro([this] { bapagacodigobarrasClick(); }));
     connect(bsugerir, &QPushButton::clicked, this, seguro([this] { bsugerirClick(); }));
+    connect(bpesquisanbs, &QPushButton::clicked, this, seguro([this] { bpesquisanbsClick(); }));
     connect(page1, &QTabWidget::currentChanged, this, [this](int i) {
         if (!m_sincronizando) page1Change(i);
     });

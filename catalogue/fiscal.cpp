@@ -10,6 +10,7 @@
 #include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
+#include "core/uconsulta.h"
 #include "core/ugeral.h"
 #include "core/widgets/evnumedit.h"
 #include "fiscal/tax/reformatributaria.h"
@@ -399,4 +400,23 @@ void Tfprodutos::capturanbs()
         if (!q.isEmpty()) labeldescricaonbs->setText(q.fieldByName("descricao").asString());
     } catch (...) {
     }
+}
+
+void Tfprodutos::bpesquisanbsClick()
+{
+    instrucaoconsulta = QStringLiteral("select nbs,descricao FROM tabnbs ");
+    instrucaobase = QStringLiteral("select nbs,descricao FROM tabnbs ");
+    movimentacao = QStringLiteral("CONSULTA_NBS");
+    try {
+        mostraconsulta();
+    } catch (...) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário de Consultas!!"));
+        return;
+    }
+    FormActivate();
+}
+
+void Tfprodutos::issExit()
+{
+    if (iss->value() > Money()) num("ticms_saida")->setValue(Money());
 }

@@ -131,6 +131,8 @@ public:
     void capturancm();
     void tcestExit();
     void capturanbs();
+    void bpesquisanbsClick();
+    void issExit(); // an ISS rate leaves no ICMS rate
     void sittributariaipiChange();
     void ref_cstChange();
     void ref_cstregularChange();

@@ -363,3 +363,41 @@ TEST(CadastroPelaConsulta, TheLookupsInsertButtonOpensTheFormOnANewProduct)
     EXPECT_EQ(fprodutos->edit("tcodigo")->text(), QString());
     delete fprodutos;
 }
+
+TEST_F(Cadastro, IcmsPanelFollowsTheSituationAndTheRegime)
+{
+    struct Caso
+    {
+        const char *crt;
+        const char *situacao;
+        bool painel;
+        bool credito;
+        bool zera;
+    };
+    const Caso casos[] = {
+        {"3", "000", true, true, false}, {"3", "060", false, true, true},
+        {"3", "041", false, true, true}, {"3", "300", true, true, false},
+        {"1", "101", true, true, false}, {"1", "202", true, false, false},
+        {"1", "300", false, true, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.crt) + " " + c.situacao);
+        parametro("lojas", "crt", c.crt);
+        Tfprodutos form;
+        form.binsereClick();
+        form.num("ticms_saida")->setValue(Money(18));
+        QComboBox *sit = form.combo("situacao_trib");
+        sit->setCurrentIndex(sit->findText(c.situacao, Qt::MatchStartsWith));
+        EXPECT_EQ(form.edit("tsituacao_tributaria")->text(), c.situacao);
+        EXPECT_EQ(!form.painelimposto->isHidden(), c.painel);
+        EXPECT_EQ(!form.num("taliquotacredito")->isHidden(), c.credito);
+        EXPECT_EQ(form.num("ticms_saida")->value().isZero(), c.zera);
+    }
+    // An ISS rate leaves no ICMS rate once its edit is left.
+    f->binsereClick();
+    f->num("ticms_saida")->setValue(Money(18));
+    f->num("tiss")->setValue(Money(5));
+    f->issExit();
+    EXPECT_TRUE(f->num("ticms_saida")->value().isZero());
+    EXPECT_EQ(f->iss->value(), Money(5));
+}
