@@ -109,46 +109,40 @@ void Tfprodutos::carregadadosgrupo()
     valor("aliquotamva", "tmvasubstituicao");
 }
 
-bool Tfprodutos::verificamarca()
+bool Tfprodutos::verificacadastro(const char *nome,
+                                  Dataset &tabela,
+                                  const QString &selecao,
+                                  const char *coluna)
 {
-    QLineEdit *e = edit("tmarca");
-    const QString marca = e->text().trimmed();
-    if (marca.isEmpty() || !geral) return true;
+    QLineEdit *e = edit(nome);
+    const QString texto = e->text().trimmed();
+    if (texto.isEmpty() || !geral) return true;
     try {
-        Dataset &m = geral->climarcas;
-        m.close();
-        m.open("select marca from MARCAS where marca=" + quoted(marca));
-        if (!m.isEmpty()) {
-            e->setText(m.fieldByName("marca").asString());
-            m.close();
-            return true;
-        }
-        m.close();
+        tabela.close();
+        tabela.open(selecao + quoted(texto));
+        const bool existe = !tabela.isEmpty();
+        if (existe) e->setText(tabela.fieldByName(coluna).asString());
+        tabela.close();
+        return existe;
     } catch (const std::exception &ex) {
         erro("Erro: " + textoerro(ex));
     }
     return false;
 }
 
+bool Tfprodutos::verificamarca()
+{
+    return !geral || verificacadastro("tmarca", geral->climarcas,
+                                      QStringLiteral("select marca from MARCAS where marca="),
+                                      "marca");
+}
+
 bool Tfprodutos::verificaunidade()
 {
-    QLineEdit *e = edit("tunidade");
-    const QString unidade = e->text().trimmed();
-    if (unidade.isEmpty() || !geral) return true;
-    try {
-        Dataset &u = geral->cliunidades;
-        u.close();
-        u.open("select unidade from UNIDADES where unidade=" + quoted(unidade));
-        if (!u.isEmpty()) {
-            e->setText(u.fieldByName("unidade").asString());
-            u.close();
-            return true;
-        }
-        u.close();
-    } catch (const std::exception &ex) {
-        erro("Erro: " + textoerro(ex));
-    }
-    return false;
+    return !geral ||
+           verificacadastro("tunidade", geral->cliunidades,
+                            QStringLiteral("select unidade from UNIDADES where unidade="),
+                            "unidade");
 }
 
 void Tfprodutos::tmarcaExit()

@@ -257,6 +257,27 @@ QString cfopdoedit(const QLineEdit &e)
 
 } // namespace
 
+bool Tfprodutos::conferecfop(QLineEdit *e, QLabel *rotulo, const QString &selecao)
+{
+    const QString cfop = cfopdoedit(*e);
+    if (cfop.isEmpty() || !geral) return true;
+    try {
+        Dataset &q = geral->clientcfop;
+        q.close();
+        q.open(selecao + quoted(cfop));
+        if (q.isEmpty()) {
+            erro(QStringLiteral("Cfop não encontrado"));
+            e->setFocus();
+            return false;
+        }
+        e->setText(cfop);
+        rotulo->setText(q.fieldByName("descricao").asString());
+    } catch (const std::exception &ex) {
+        erro("Erro: " + textoerro(ex));
+    }
+    return true;
+}
+
 bool Tfprodutos::tcfopExit()
 {
     QLineEdit *e = edit("tcfop");
@@ -267,68 +288,21 @@ bool Tfprodutos::tcfopExit()
         e->setFocus();
         return false;
     }
-    const QString cfop = cfopdoedit(*e);
-    if (cfop.isEmpty() || !geral) return true;
-    try {
-        Dataset &q = geral->clientcfop;
-        q.close();
-        q.open("Select descricao from CFOP where cfop=" + quoted(cfop));
-        if (q.isEmpty()) {
-            erro(QStringLiteral("Cfop não encontrado"));
-            e->setFocus();
-            return false;
-        }
-        e->setText(cfop);
-        descricaocfop->setText(q.fieldByName("descricao").asString());
-    } catch (const std::exception &ex) {
-        erro("Erro: " + textoerro(ex));
-    }
-    return true;
+    return conferecfop(e, descricaocfop, QStringLiteral("Select descricao from CFOP where cfop="));
 }
 
 bool Tfprodutos::tcfopentradaExit()
 {
-    QLineEdit *e = edit("tcfopentrada");
     descricaocfopentrada->clear();
-    const QString cfop = cfopdoedit(*e);
-    if (cfop.isEmpty() || !geral) return true;
-    try {
-        Dataset &q = geral->clientcfop;
-        q.close();
-        q.open("Select descricao from CFOP where cfop=" + quoted(cfop));
-        if (q.isEmpty()) {
-            erro(QStringLiteral("Cfop não encontrado"));
-            e->setFocus();
-            return false;
-        }
-        e->setText(cfop);
-        descricaocfopentrada->setText(q.fieldByName("descricao").asString());
-    } catch (const std::exception &ex) {
-        erro("Erro: " + textoerro(ex));
-    }
-    return true;
+    return conferecfop(edit("tcfopentrada"), descricaocfopentrada,
+                       QStringLiteral("Select descricao from CFOP where cfop="));
 }
 
 bool Tfprodutos::tcfopforaestadoExit()
 {
     QLineEdit *e = edit("tcfopforaestado");
-    if (e->text().trimmed().size() <= 3 || !geral) return true;
-    const QString cfop = cfopdoedit(*e);
-    try {
-        Dataset &q = geral->clientcfop;
-        q.close();
-        q.open("Select * from CFOP where cfop=" + quoted(cfop));
-        if (q.isEmpty()) {
-            erro(QStringLiteral("Cfop não encontrado"));
-            e->setFocus();
-            return false;
-        }
-        e->setText(cfop);
-        descricaocfop1->setText(q.fieldByName("descricao").asString());
-    } catch (const std::exception &ex) {
-        erro("Erro: " + textoerro(ex));
-    }
-    return true;
+    if (e->text().trimmed().size() <= 3) return true;
+    return conferecfop(e, descricaocfop1, QStringLiteral("Select * from CFOP where cfop="));
 }
 
 void Tfprodutos::tcodigoncmExit()

@@ -552,18 +552,13 @@ void Tfprodutos::bpesquisar_registrosClick()
     }
     // 3.
     movimentacao = QStringLiteral("PRODUTOS");
-    instrucaoconsulta =
+    const QString lista =
         QStringLiteral("select codigo,descricao,prvenda,marca,referencia,(select coalesce(ESTOQUE,0) "
                        "from ESTOQUE where codigo=PRODUTOS.codigo) as ESTOQUE,codigo_barra,"
                        "APLICACAO,grupo,subgrupo,produto_servico,nr_fabricante,icms_saida,"
-                       "tributacao_ecf,codigobalanca FROM PRODUTOS WHERE codigo=0")
-            .toUpper();
-    instrucaobase =
-        QStringLiteral("select codigo,descricao,prvenda,marca,referencia,(select coalesce(ESTOQUE,0) "
-                       "from ESTOQUE where codigo=PRODUTOS.codigo) as ESTOQUE,codigo_barra,"
-                       "APLICACAO,grupo,subgrupo,produto_servico,nr_fabricante,icms_saida,"
-                       "tributacao_ecf,codigobalanca from PRODUTOS")
-            .toUpper();
+                       "tributacao_ecf,codigobalanca ");
+    instrucaoconsulta = (lista + "FROM PRODUTOS WHERE codigo=0").toUpper();
+    instrucaobase = (lista + "from PRODUTOS").toUpper();
     // 4.
     try {
         delete fcproduto;
@@ -583,13 +578,10 @@ void Tfprodutos::consultaentradas()
 {
     movimentacao = QStringLiteral("PRODUTOSENTRADAS");
     page1->setCurrentIndex(0);
-    instrucaoconsulta = QStringLiteral("select codigoprincipal as codigo,data_entrada,descricao,"
-                                       "unidade,quantidade,preco_unitario,total_item FROM "
-                                       "entradas WHERE 1=2")
-                            .toUpper();
-    instrucaobase = QStringLiteral("select codigoprincipal as codigo,data_entrada,descricao,"
-                                   "unidade,quantidade,preco_unitario,total_item FROM entradas")
-                        .toUpper();
+    const QString lista = QStringLiteral("select codigoprincipal as codigo,data_entrada,descricao,"
+                                         "unidade,quantidade,preco_unitario,total_item FROM entradas");
+    instrucaoconsulta = (lista + " WHERE 1=2").toUpper();
+    instrucaobase = lista.toUpper();
     try {
         criaconsulta().pesqloja = QString::number(geral ? geral->codigogeraldaloja : 0);
         mostraconsulta();

@@ -125,6 +125,8 @@ public:
     void carregafuncoes();
     void combomudou(const QString &combo);
     bool tcfopExit();
+    // A CFOP edit's check: normalised and described when listed, refused when not.
+    bool conferecfop(QLineEdit *e, QLabel *rotulo, const QString &selecao);
     bool tcfopentradaExit();
     bool tcfopforaestadoExit();
     void tcodigoncmExit();
@@ -148,6 +150,7 @@ public:
     void carregadadosgrupo();
     bool verificamarca();
     bool verificaunidade();
+    bool verificacadastro(const char *edit, Dataset &tabela, const QString &selecao, const char *coluna);
     void tmarcaExit();
     void tunidadeExit();
     void abreunidades();

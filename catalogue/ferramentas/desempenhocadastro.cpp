@@ -11,6 +11,7 @@
 // writes on, as a store's is; off by default, as the tests' copies are.
 #include "uprodutos.h"
 
+#include "consultas.h"
 #include "gravacao.h"
 #include "instalacao.h"
 #include "medidas.h"
@@ -39,14 +40,8 @@ void falha(const QString &texto)
 
 void loja()
 {
-    QFile f(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
-    if (!f.open(QIODevice::ReadOnly)) falha(QStringLiteral("catalogo.sql not found"));
-    for (QString sql : dividescript(QString::fromUtf8(f.readAll()))) {
-        QStringList linhas = sql.split('\n');
-        linhas.removeIf([](const QString &l) { return l.trimmed().startsWith("--"); });
-        sql = linhas.join('\n').trimmed();
-        if (!sql.isEmpty() && !gravabanco(sql)) falha("not written: " + sql);
-    }
+    const QString falhou = rodaarquivosql(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
+    if (!falhou.isEmpty()) falha("not written: " + falhou);
     // Codes that stand out, so that the bare run can take the form's statements as they were.
     if (!gravabanco("set generator GEN_PRODUTOS_ID to 9000000")) falha("generator");
     geral->codigogeraldaloja = 1;

@@ -10,29 +10,17 @@
 #include "instalacao.h"
 #include "modal.h"
 #include "roteiro.h"
-#include "script.h"
 #include "sqltext.h"
 #include "uconsulta.h"
 #include "ugeral.h"
 
-#include <QFile>
 #include <QPointer>
 #include <gtest/gtest.h>
 
 inline void rodafixturacatalogo()
 {
-    QFile f(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    for (QString sql : dividescript(QString::fromUtf8(f.readAll()))) {
-        QStringList linhas = sql.split('\n');
-        linhas.removeIf(
-            [](const QString &l) { return l.trimmed().startsWith(QLatin1String("--")); });
-        sql = linhas.join('\n').trimmed();
-        if (!sql.isEmpty()) {
-            ASSERT_TRUE(gravabanco(sql)) << sql.toStdString() << " "
-                                         << ultimafalhagravacao().toStdString();
-        }
-    }
+    const QString falha = rodaarquivosql(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
+    ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
 }
 
 inline void abreparametros()
