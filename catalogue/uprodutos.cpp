@@ -631,6 +631,10 @@ void Tfprodutos::page1Change(int indice)
             carregacontas();
         }
         if (indice == 12) carregabarras();
+        if (indice == 4) buscafotos();
+        if (indice == 13) carregasubstancias();
+        if (indice == 17) carregaintprod();
+        if (indice == 18) carregadesmembramento();
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
     }
@@ -642,6 +646,7 @@ void Tfprodutos::page1MouseDown()
         if (!edit("tcodigo")->text().trimmed().isEmpty()) {
             const int i = page1->currentIndex();
             if (i == 12) carregabarras();
+            if (i == 6) consultagrades();
             if (i == 8) FormActivate();
             if (i == 11) {
                 sittributariaipiChange();

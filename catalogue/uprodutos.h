@@ -105,6 +105,16 @@ public:
     void page1Change(int indice);
     void page1MouseDown();
 
+    // ---- detail tabs (detalhes.cpp): the variants, photos, substances, platform links, split
+    // list and price calculators the tabs hold, filled in by their own work ----
+    void consultagrades();
+    void buscafotos();
+    void carregasubstancias();
+    void carregaintprod();
+    void carregadesmembramento();
+    void baceitarClick();
+    void baceitar2Click();
+
     // ---- activation (ativacao.cpp) ----
     void FormActivate();
 
