@@ -199,6 +199,7 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
         // 3.12
         if (veiodagrade) {
             page1->setCurrentIndex(6);
+            consultagrades();
             return;
         }
         edit("tdescricao")->setFocus();
