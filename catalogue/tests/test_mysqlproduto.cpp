@@ -33,7 +33,7 @@ protected:
 
 } // namespace
 
-TEST_F(CadastroMysql, TextsComeBackAsTypedAndATakenCodeMovesTheGenerator)
+TEST_F(CadastroMysql, TextsAsTypedATakenCodeMovesTheGeneratorCompositionsRepriced)
 {
     // The number the generator gives next is taken already.
     const int proximo = Pgenerator("GEN_PRODUTOS_ID", "codigo") + 1;
@@ -66,18 +66,17 @@ TEST_F(CadastroMysql, TextsComeBackAsTypedAndATakenCodeMovesTheGenerator)
     EXPECT_EQ(outro.edit("tmarca")->text(), "D'OURO \\ FINO");
     EXPECT_EQ(outro.edit("treferencia")->text(), "R1\\2");
     EXPECT_EQ(outro.num("tprvenda")->value(), Money::fromText("25,90"));
-}
 
-TEST_F(CadastroMysql, SavingAnIngredientRepricesItsCompositions)
-{
+    // Saving an ingredient reprices the compositions that use it, through the server's
+    // procedure. (One test: the database takes long to build.)
     ASSERT_TRUE(gravabanco("insert into prodprod(produtoorigem,produtoproducao,qtdeusada) "
                            "values(1,2,2)"));
     retornoconsulta = "2";
-    f->movimentacao = QStringLiteral("PRODUTOS");
-    f->FormActivate();
-    EXPECT_TRUE(f->combo("situacaopis")->currentText().startsWith("99"));
-    f->num("tprcusto")->setValue(Money(6));
+    outro.movimentacao = QStringLiteral("PRODUTOS");
+    outro.FormActivate();
+    EXPECT_TRUE(outro.combo("situacaopis")->currentText().startsWith("99"));
+    outro.num("tprcusto")->setValue(Money(6));
     msg.responde(true);
-    f->bsalvaClick();
+    outro.bsalvaClick();
     EXPECT_EQ(conta("select count(*) from produtos where codigo='1' and prcusto=12"), 1);
 }
