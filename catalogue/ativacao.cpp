@@ -1,6 +1,7 @@
 // The product form's activation: the results lookups leave behind, and the loading of a
 // product into the controls.
 #include "uprodutos.h"
+#include "sqlproduto.h"
 
 #include "core/cadastro.h"
 #include "core/erros.h"
@@ -105,7 +106,7 @@ void Tfprodutos::FormActivate()
         if (!retornoconsulta.trimmed().isEmpty() && movimentacao == QLatin1String("UNIDADES")) {
             Dataset &u = geral->cliunidades;
             u.close();
-            u.open("select unidade from UNIDADES where codigo=" +
+            abre(u, "select unidade from UNIDADES where codigo=" +
                    QString::number(retornoconsulta.trimmed().toLongLong()));
             if (!u.isEmpty()) edit("tunidade")->setText(u.fieldByName("unidade").asString());
             retornoconsulta = QStringLiteral(" ");
@@ -130,7 +131,7 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
     Dataset &p = geral->clientprodutos;
     // 3.1, 3.2
     p.close();
-    p.open(sql);
+    abre(p, sql);
     // 3.3 A new product abandoned for another one takes its cloned prices with it.
     fimdainclusao();
     m_sincronizando = true;
@@ -171,7 +172,7 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
         // 3.7
         try {
             Dataset q(&geral->conexao, "sqlestoque");
-            q.open("select estoqueminimo,estoquemaximo from estoque where codigo=" +
+            abre(q, "select estoqueminimo,estoquemaximo from estoque where codigo=" +
                    QString::number(edit("tcodigo")->text().trimmed().toLongLong()) +
                    " and codloja=" + QString::number(geral->codigogeraldaloja));
             if (!q.isEmpty()) {
@@ -221,7 +222,7 @@ void Tfprodutos::atualizadetalhes()
     if (codigo.isEmpty()) return;
     try {
         cliestoque.close();
-        cliestoque.open(
+        abre(cliestoque, 
             "select ESTOQUE.codloja as codloja,coalesce((select apelido from lojas where "
             "codigo=ESTOQUE.codloja)," +
             quoted("NAO INFORMADO") +

@@ -1,6 +1,7 @@
 // The product form's barcodes: the main barcode's checks, the extra barcodes of the
 // "Cod.Barras" tab and the scale code.
 #include "uprodutos.h"
+#include "sqlproduto.h"
 
 #include "codigosbarras.h"
 
@@ -79,7 +80,7 @@ void Tfprodutos::carregabarras()
     try {
         gradebarras->setDataset(nullptr);
         clientbarras.close();
-        clientbarras.open("select codigobarra from barras where codigo=" +
+        abre(clientbarras, "select codigobarra from barras where codigo=" +
                           QString::number(codigo.toLongLong()));
         gradebarras->setDataset(&clientbarras);
         if (!clientbarras.isEmpty()) ajustacolunasgrid3d(*gradebarras);
@@ -110,7 +111,7 @@ void Tfprodutos::tcodigobalancaExit()
     if (e->value() <= Money() || !geral) return;
     try {
         Dataset q(&geral->conexao, "sqlprodutos");
-        q.open("Select codigo,descricao from PRODUTOS where codigobalanca=" +
+        abre(q, "Select codigo,descricao from PRODUTOS where codigobalanca=" +
                QString::number(e->value().toDouble(), 'f', 0));
         if (!q.isEmpty() &&
             q.fieldByName("codigo").asString().trimmed() != edit("tcodigo")->text().trimmed()) {
@@ -130,7 +131,7 @@ void Tfprodutos::bsugerirClick()
     if (!geral) return;
     try {
         sqldiversos.close();
-        sqldiversos.open("select coalesce(max(codigobalanca),0)+1 as codigobalanca from produtos");
+        abre(sqldiversos, "select coalesce(max(codigobalanca),0)+1 as codigobalanca from produtos");
         num("tcodigobalanca")->setValue(sqldiversos.fieldByName("codigobalanca").asMoney());
         sqldiversos.close();
     } catch (const std::exception &e) {

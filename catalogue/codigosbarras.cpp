@@ -1,4 +1,5 @@
 #include "codigosbarras.h"
+#include "sqlproduto.h"
 
 #include "core/dataset.h"
 #include "core/erros.h"
@@ -23,7 +24,7 @@ bool existebarra(const QString &barra,
     Dataset sqlcbarras(&geral->conexao, "sqlcbarras");
     // 1.
     try {
-        sqlcbarras.open(
+        abre(sqlcbarras, 
             "select coalesce(produtos.codigo,0) as codigo,coalesce(grade.codigobarra," +
             quoted(QString()) +
             ") as codigobarragrade,coalesce(grade.codigo,0) as codgrade,coalesce(barras.codigo,0) "

@@ -1,6 +1,7 @@
 // The product form's look-up fields: supplier, section, group (with its fiscal defaults),
 // subgroup, tax category, brand and unit, their search buttons and quick-insert labels.
 #include "uprodutos.h"
+#include "sqlproduto.h"
 
 #include "ucadastros.h"
 
@@ -69,7 +70,7 @@ void Tfprodutos::tgrupoExit()
     try {
         Dataset &g = geral->clientgrupos;
         g.close();
-        g.open("select * from GRUPOS where grupo=" + numero(e));
+        abre(g, "select * from GRUPOS where grupo=" + numero(e));
         nomegrupo->setText(g.isEmpty() ? QString() : g.fieldByName("nome_grupo").asString());
         if (!g.isEmpty()) carregadadosgrupo();
         g.close();
@@ -119,7 +120,7 @@ bool Tfprodutos::verificacadastro(const char *nome,
     if (texto.isEmpty() || !geral) return true;
     try {
         tabela.close();
-        tabela.open(selecao + quoted(texto));
+        abre(tabela, selecao + quoted(texto));
         const bool existe = !tabela.isEmpty();
         if (existe) e->setText(tabela.fieldByName(coluna).asString());
         tabela.close();

@@ -1,6 +1,7 @@
 // The product form's fiscal fields: code combos and their hidden edits, the ICMS panel rules,
 // the tax presets and the CFOP, NCM, CEST and NBS checks.
 #include "uprodutos.h"
+#include "sqlproduto.h"
 
 #include "inconsistencias.h"
 
@@ -191,7 +192,7 @@ void Tfprodutos::carregafuncoes()
     try {
         Dataset &f = geral->clifuncoes;
         f.close();
-        f.open("select * from funcoes order by codigo");
+        abre(f, "select * from funcoes order by codigo");
         const QLocale br(QLocale::Portuguese, QLocale::Brazil);
         const auto numero = [&](const char *campo) {
             return br.toString(f.fieldByName(campo).asMoney().toDouble(), 'f', 2);
@@ -226,7 +227,7 @@ void Tfprodutos::carregacontas()
     c->clear();
     try {
         Dataset q(&geral->conexao, "sqlcontas");
-        q.open("select codigo,nomeconta from pcontas");
+        abre(q, "select codigo,nomeconta from pcontas");
         for (q.first(); !q.eof(); q.next())
             c->addItem(q.fieldByName("codigo").asString().leftJustified(20, u' ', true) + " - " +
                        q.fieldByName("nomeconta").asString());
@@ -264,7 +265,7 @@ bool Tfprodutos::conferecfop(QLineEdit *e, QLabel *rotulo, const QString &seleca
     try {
         Dataset &q = geral->clientcfop;
         q.close();
-        q.open(selecao + quoted(cfop));
+        abre(q, selecao + quoted(cfop));
         if (q.isEmpty()) {
             erro(QStringLiteral("Cfop não encontrado"));
             e->setFocus();
@@ -321,7 +322,7 @@ void Tfprodutos::capturancm()
     // 2.
     nomencm->clear();
     Dataset q(&geral->conexao, "sqlncm");
-    q.open("Select nome,coalesce(aliqnac,0) as aliqnac,coalesce(aliqimp,0) as aliqimp,"
+    abre(q, "Select nome,coalesce(aliqnac,0) as aliqnac,coalesce(aliqimp,0) as aliqimp,"
            "coalesce(aliqestadual,0) as aliqestadual,coalesce(aliqmunicipal,0) as aliqmunicipal "
            "from ncm where codncm=" +
            quoted(ncm));
@@ -346,7 +347,7 @@ void Tfprodutos::tcestExit()
     if (cest.isEmpty() || !geral) return;
     try {
         sqldiversos.close();
-        sqldiversos.open("Select descricao,ncm from tabcest where cest=" + quoted(cest));
+        abre(sqldiversos, "Select descricao,ncm from tabcest where cest=" + quoted(cest));
         if (sqldiversos.isEmpty()) {
             aviso(QStringLiteral(
                 "CEST não encontrado na tabela do sistema! Este aviso é só um informativo!"));
@@ -370,7 +371,7 @@ void Tfprodutos::capturanbs()
     if (nbs.isEmpty() || !geral) return;
     try {
         Dataset q(&geral->conexao, "sqldiversos");
-        q.open("select descricao from tabnbs where nbs=" + quoted(nbs));
+        abre(q, "select descricao from tabnbs where nbs=" + quoted(nbs));
         if (!q.isEmpty()) labeldescricaonbs->setText(q.fieldByName("descricao").asString());
     } catch (...) {
     }

@@ -1,5 +1,6 @@
 // The product form's Save: the checks in their order, then the save and what follows it.
 #include "uprodutos.h"
+#include "sqlproduto.h"
 
 #include "gravacaoproduto.h"
 #include "inconsistencias.h"
@@ -54,7 +55,7 @@ bool Tfprodutos::regrasreferencia()
         return true;
     try {
         Dataset q(&geral->conexao, "sqlprodutos");
-        q.open("Select codigo from PRODUTOS where REFERENCIA=" + quoted(referencia));
+        abre(q, "Select codigo from PRODUTOS where REFERENCIA=" + quoted(referencia));
         if (!q.isEmpty() &&
             q.fieldByName("codigo").asString().trimmed() != edit("tcodigo")->text().trimmed()) {
             erro(QStringLiteral("Esta referencia já existe no cadastro"));
@@ -102,7 +103,7 @@ bool Tfprodutos::relatorio()
         Dataset &c = geral->clientcfop;
         c.close();
         const QString cfop = edit("tcfop")->text();
-        c.open("Select * from cfop where cfop=" + quoted(cfopnormalizado(cfop)));
+        abre(c, "Select * from cfop where cfop=" + quoted(cfopnormalizado(cfop)));
         d.cfopsubstituicao = !c.isEmpty() && c.fieldByName("substituido").asString().trimmed() ==
                                                  QLatin1String("SIM");
         c.close();
@@ -214,10 +215,10 @@ bool Tfprodutos::salva()
         !num("tembalagemdecompra")->value().isZero()) {
         try {
             Dataset q(&geral->conexao, "sqlprodutos");
-            q.open("select unidade from produtos where codigo=" + quoted(codigo->text().trimmed()));
+            abre(q, "select unidade from produtos where codigo=" + quoted(codigo->text().trimmed()));
             const QString antiga = q.isEmpty() ? unidade : q.fieldByName("unidade").asString();
             if (!q.isEmpty() && antiga != unidade) {
-                q.open("select coalesce(estoque,0) as estoqueatual from estoque where codigo=" +
+                abre(q, "select coalesce(estoque,0) as estoqueatual from estoque where codigo=" +
                        QString::number(codigo->text().trimmed().toLongLong()) +
                        " and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
                 const Money estoque =

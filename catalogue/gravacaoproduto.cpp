@@ -1,4 +1,5 @@
 #include "gravacaoproduto.h"
+#include "sqlproduto.h"
 
 #include "core/clonagem.h"
 #include "core/dataset.h"
@@ -35,11 +36,11 @@ QString novocodigoproduto(Money &prvendaocupado)
     try {
         Dataset &q = geral->sqldiversos;
         q.close();
-        q.open("select codigo,prvenda from produtos where codigo=" + quoted(codigo));
+        abre(q, "select codigo,prvenda from produtos where codigo=" + quoted(codigo));
         if (!q.isEmpty()) {
             prvendaocupado = q.fieldByName("prvenda").asMoney();
             q.close();
-            q.open(traduzsql("select max(cast(codigo as integer)) as codigo from produtos"));
+            abre(q, "select max(cast(codigo as integer)) as codigo from produtos");
             const qint64 maior = q.isEmpty() ? 0 : q.fieldByName("codigo").asLargeInt();
             q.close();
             // MySQL counts with an auto-increment table: a row keyed past the highest code
@@ -75,7 +76,7 @@ void atualizacomposicoes(const QString &codigo)
     const QString chamada = mysql() ? "call precocomposicao(" : "execute procedure precocomposicao(";
     const auto roda = [&](const QString &sql) {
         Dataset q(&geral->conexao, "sqlprodprod");
-        q.open(sql);
+        abre(q, sql);
         for (q.first(); !q.eof(); q.next()) {
             const qint64 c = q.fieldByName("codigo").asLargeInt();
             if (c > 0) gravabanco(chamada + QString::number(c) + ")");
@@ -129,17 +130,17 @@ QString recusaapagarproduto(const QString &codigo)
     const QString c = QString::number(codigo.trimmed().toLongLong());
     Dataset q(&geral->conexao, "sqlvendas");
     // 3.
-    q.open("select coalesce(codigo,0) as contador from prodnota where codigoprincipal=" + c);
+    abre(q, "select coalesce(codigo,0) as contador from prodnota where codigoprincipal=" + c);
     if (!q.isEmpty() && q.fieldByName("contador").asLargeInt() > 0)
         return QStringLiteral(
             "Este produto aparece em algumas vendas registradas \rportanto não poderá ser apagado");
     // 4.
-    q.open("select coalesce(numero,0) as contador from entradas where codigoprincipal=" + c);
+    abre(q, "select coalesce(numero,0) as contador from entradas where codigoprincipal=" + c);
     if (!q.isEmpty() && q.fieldByName("contador").asLargeInt() > 0)
         return QStringLiteral("Este produto aparece em algumas entradas registradas \rportanto "
                               "não poderá ser apagado");
     // 5.
-    q.open("select coalesce(produtoorigem,0) as produtoorigem,coalesce(produtoproducao,0) as "
+    abre(q, "select coalesce(produtoorigem,0) as produtoorigem,coalesce(produtoproducao,0) as "
            "produtoproducao from prodprod where produtoproducao=" +
            c);
     if (!q.isEmpty() && q.fieldByName("produtoproducao").asLargeInt() > 0)
@@ -166,7 +167,7 @@ bool apagaproduto(const QString &codigo, const QString &descricao, const QString
     // 8.3
     try {
         Dataset grades(&geral->conexao, "cliprodutos");
-        grades.open("select * from GRADE where codigoproduto=" + quoted(codigo.trimmed()));
+        abre(grades, "select * from GRADE where codigoproduto=" + quoted(codigo.trimmed()));
         for (grades.first(); !grades.eof(); grades.next()) {
             const QString g = grades.fieldByName("codigo").asString().trimmed();
             if (!gravaeexporta("delete from ESTOQUE where codigo=" + g))
@@ -197,7 +198,7 @@ void clonaprecos(const QString &origem, const QString &novo)
     // 7. The rows are written here already; the stations only learn them.
     try {
         Dataset q(&geral->conexao, "sqldiversos");
-        q.open("select * from OUTROSP where codigoproduto=" + quoted(novo));
+        abre(q, "select * from OUTROSP where codigoproduto=" + quoted(novo));
         for (q.first(); !q.eof(); q.next()) {
             const auto numero = [&q](const char *campo) {
                 return valorsql(q.fieldByName(campo).asMoney());
@@ -218,7 +219,7 @@ void descartaprecosclonados(const QString &novo)
     if (novo.trimmed().isEmpty() || !geral) return;
     try {
         Dataset q(&geral->conexao, "sqldiversos");
-        q.open("select count(*) as n from OUTROSP where codigoproduto=" + quoted(novo.trimmed()));
+        abre(q, "select count(*) as n from OUTROSP where codigoproduto=" + quoted(novo.trimmed()));
         if (q.isEmpty() || q.fieldByName("n").asLargeInt() == 0) return;
     } catch (...) {
         return;

@@ -1,5 +1,6 @@
 // The product form's Insert, Delete, Clone and Exit.
 #include "uprodutos.h"
+#include "sqlproduto.h"
 
 #include "gravacaoproduto.h"
 
@@ -59,7 +60,7 @@ void Tfprodutos::novo()
         m_sincronizando = false;
         if (geral) {
             geral->clientoutrosp.close();
-            geral->clientoutrosp.open("select * from OUTROSP where 1=2");
+            abre(geral->clientoutrosp, "select * from OUTROSP where 1=2");
         }
         p1->clear();
     } catch (const std::exception &e) {
