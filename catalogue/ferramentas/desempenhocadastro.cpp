@@ -100,7 +100,10 @@ qint64 bare(int vez)
 {
     QStringList lista;
     const QString codigo = QString::number(8000000 + vez);
-    for (QString s : instrucoes) lista << s.replace(codigoform, codigo);
+    // Barcodes are unique: the bare run's are its own.
+    for (QString s : instrucoes)
+        lista << s.replace(codigoform, codigo)
+                     .replace(QStringLiteral("B%1-").arg(vez), QStringLiteral("X%1-").arg(vez));
     QElapsedTimer t;
     t.start();
     const QString falhou = gravanaconexao(geral->conexao, lista);
@@ -148,8 +151,7 @@ int main(int argc, char **argv)
     std::printf("%-46s %7.2f\n", "ratio of the medians", mediana(formularios) / mediana(bares));
     std::printf("the form step by step:\n");
     linhamedida("  checks, numbering and reads before the INSERT", p.antes);
-    linhamedida("  the row and its queue rows committed, audit,", p.gravacao);
-    std::printf("  %s\n", "  price history, min/max stock");
+    linhamedida("  the row with its queue rows, and after it", p.gravacao);
     linhamedida("  three barcodes, each with its queue rows", p.barras);
     return 0;
 }
