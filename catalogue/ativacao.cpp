@@ -1,7 +1,7 @@
 // The product form's activation: the results lookups leave behind, and the loading of a
 // product into the controls.
-#include "uprodutos.h"
 #include "sqlproduto.h"
+#include "uprodutos.h"
 
 #include "core/cadastro.h"
 #include "core/erros.h"
@@ -39,7 +39,11 @@ void selecionacontendo(QComboBox &c, const QString &texto)
 struct Reentrada
 {
     bool &flag;
-    explicit Reentrada(bool &f) : flag(f) { flag = true; }
+    explicit Reentrada(bool &f)
+        : flag(f)
+    {
+        flag = true;
+    }
     ~Reentrada() { flag = false; }
 };
 
@@ -107,7 +111,7 @@ void Tfprodutos::FormActivate()
             Dataset &u = geral->cliunidades;
             u.close();
             abre(u, "select unidade from UNIDADES where codigo=" +
-                   QString::number(retornoconsulta.trimmed().toLongLong()));
+                        QString::number(retornoconsulta.trimmed().toLongLong()));
             if (!u.isEmpty()) edit("tunidade")->setText(u.fieldByName("unidade").asString());
             retornoconsulta = QStringLiteral(" ");
             habilita();
@@ -156,8 +160,8 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
         selecionacontendo(*rc, edit("tref_cst")->text());
         carregacclastrib(edit("tref_cst")->text().trimmed(), *rcc);
         selecionacontendo(*rcc, edit("tref_cclastrib")->text());
-        rr->setCurrentIndex(rc->findText(edit("tref_cstregular")->text().trimmed(),
-                                         Qt::MatchStartsWith));
+        rr->setCurrentIndex(
+            rc->findText(edit("tref_cstregular")->text().trimmed(), Qt::MatchStartsWith));
         if (edit("tref_cstregular")->text().trimmed().isEmpty()) rr->setCurrentIndex(-1);
         carregacclastrib(edit("tref_cstregular")->text().trimmed(), *rrc);
         selecionacontendo(*rrc, edit("tref_cclastribregular")->text());
@@ -173,8 +177,8 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
         try {
             Dataset q(&geral->conexao, "sqlestoque");
             abre(q, "select estoqueminimo,estoquemaximo from estoque where codigo=" +
-                   QString::number(edit("tcodigo")->text().trimmed().toLongLong()) +
-                   " and codloja=" + QString::number(geral->codigogeraldaloja));
+                        QString::number(edit("tcodigo")->text().trimmed().toLongLong()) +
+                        " and codloja=" + QString::number(geral->codigogeraldaloja));
             if (!q.isEmpty()) {
                 num("testoque_minimo")->setValue(q.fieldByName("estoqueminimo").asMoney());
                 num("testoquemaximo")->setValue(q.fieldByName("estoquemaximo").asMoney());
@@ -222,16 +226,18 @@ void Tfprodutos::atualizadetalhes()
     if (codigo.isEmpty()) return;
     try {
         cliestoque.close();
-        abre(cliestoque, 
-            "select ESTOQUE.codloja as codloja,coalesce((select apelido from lojas where "
-            "codigo=ESTOQUE.codloja)," +
-            quoted("NAO INFORMADO") +
-            ") as apelido,coalesce(ESTOQUE,0) as ESTOQUE,coalesce((select sum(reserva.quantidade) "
-            "from reserva where codigoprincipal=ESTOQUE.codigo and codloja=ESTOQUE.codloja),0) as "
-            "qtreserva, coalesce((select sum(pedidos.quantidade) from pedidos where "
-            "codigoprincipal=ESTOQUE.codigo and codloja=ESTOQUE.codloja),0) as qtpedida from "
-            "ESTOQUE where codigo=" +
-            QString::number(codigo.toLongLong()) + " order by codloja");
+        abre(cliestoque,
+             "select ESTOQUE.codloja as codloja,coalesce((select apelido from lojas where "
+             "codigo=ESTOQUE.codloja)," +
+                 quoted("NAO INFORMADO") +
+                 ") as apelido,coalesce(ESTOQUE,0) as ESTOQUE,coalesce((select "
+                 "sum(reserva.quantidade) "
+                 "from reserva where codigoprincipal=ESTOQUE.codigo and "
+                 "codloja=ESTOQUE.codloja),0) as "
+                 "qtreserva, coalesce((select sum(pedidos.quantidade) from pedidos where "
+                 "codigoprincipal=ESTOQUE.codigo and codloja=ESTOQUE.codloja),0) as qtpedida from "
+                 "ESTOQUE where codigo=" +
+                 QString::number(codigo.toLongLong()) + " order by codloja");
         gradeestoque->setEnabled(true);
         gradeestoque->setDataset(&cliestoque);
     } catch (...) {

@@ -1,17 +1,17 @@
 // The product form's barcodes: the main barcode's checks, the extra barcodes of the
 // "Cod.Barras" tab and the scale code.
-#include "uprodutos.h"
 #include "sqlproduto.h"
+#include "uprodutos.h"
 
 #include "codigosbarras.h"
 
 #include "core/documentos.h"
 #include "core/erros.h"
 #include "core/filas.h"
+#include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
-#include "core/layout.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 
@@ -80,8 +80,8 @@ void Tfprodutos::carregabarras()
     try {
         gradebarras->setDataset(nullptr);
         clientbarras.close();
-        abre(clientbarras, "select codigobarra from barras where codigo=" +
-                          QString::number(codigo.toLongLong()));
+        abre(clientbarras,
+             "select codigobarra from barras where codigo=" + QString::number(codigo.toLongLong()));
         gradebarras->setDataset(&clientbarras);
         if (!clientbarras.isEmpty()) ajustacolunasgrid3d(*gradebarras);
     } catch (const std::exception &e) {
@@ -112,7 +112,7 @@ void Tfprodutos::tcodigobalancaExit()
     try {
         Dataset q(&geral->conexao, "sqlprodutos");
         abre(q, "Select codigo,descricao from PRODUTOS where codigobalanca=" +
-               QString::number(e->value().toDouble(), 'f', 0));
+                    QString::number(e->value().toDouble(), 'f', 0));
         if (!q.isEmpty() &&
             q.fieldByName("codigo").asString().trimmed() != edit("tcodigo")->text().trimmed()) {
             aviso("Este código de balanca eletrônica já existe no ítem: " +

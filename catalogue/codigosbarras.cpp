@@ -24,15 +24,16 @@ bool existebarra(const QString &barra,
     Dataset sqlcbarras(&geral->conexao, "sqlcbarras");
     // 1.
     try {
-        abre(sqlcbarras, 
-            "select coalesce(produtos.codigo,0) as codigo,coalesce(grade.codigobarra," +
-            quoted(QString()) +
-            ") as codigobarragrade,coalesce(grade.codigo,0) as codgrade,coalesce(barras.codigo,0) "
-            "as codtabbarras,produtos.descricao from produtos left join grade on "
-            "grade.codigoproduto=produtos.codigo and grade.codigobarra=" +
-            b + " left join barras on barras.codigo=produtos.codigo and barras.codigobarra=" + b +
-            " where (produtos.codigo_barra=" + b + ") or (grade.codigobarra=" + b +
-            ") or (barras.codigobarra=" + b + ")");
+        abre(sqlcbarras,
+             "select coalesce(produtos.codigo,0) as codigo,coalesce(grade.codigobarra," +
+                 quoted(QString()) +
+                 ") as codigobarragrade,coalesce(grade.codigo,0) as "
+                 "codgrade,coalesce(barras.codigo,0) "
+                 "as codtabbarras,produtos.descricao from produtos left join grade on "
+                 "grade.codigoproduto=produtos.codigo and grade.codigobarra=" +
+                 b + " left join barras on barras.codigo=produtos.codigo and barras.codigobarra=" +
+                 b + " where (produtos.codigo_barra=" + b + ") or (grade.codigobarra=" + b +
+                 ") or (barras.codigobarra=" + b + ")");
     } catch (const std::exception &e) {
         aviso("1) Erro ao pesquisar código de barra: " + textoerro(e));
         return false;
@@ -49,11 +50,10 @@ bool existebarra(const QString &barra,
         const bool temtabela = codtab.toLongLong() != 0;
         const QString inicio = "Este codigo de barras: " + barra;
         const QString noproduto = inicio + " já existe no produto " + codigo + " - " + descricao;
-        const QString nagrade =
-            inicio + " já existe no produto " + codigo + " da grade: " + codgrade + " - " + descricao;
-        const QString natabela = inicio +
-                                 " já existe na tabela de codigos de barras do produto " + codigo +
-                                 " - " + descricao;
+        const QString nagrade = inicio + " já existe no produto " + codigo +
+                                " da grade: " + codgrade + " - " + descricao;
+        const QString natabela = inicio + " já existe na tabela de codigos de barras do produto " +
+                                 codigo + " - " + descricao;
         const auto dispara = [&](const QString &texto) {
             existe = true;
             mensagem = texto;

@@ -1,7 +1,7 @@
 // The product form's look-up fields: supplier, section, group (with its fiscal defaults),
 // subgroup, tax category, brand and unit, their search buttons and quick-insert labels.
-#include "uprodutos.h"
 #include "sqlproduto.h"
+#include "uprodutos.h"
 
 #include "ucadastros.h"
 
@@ -133,17 +133,16 @@ bool Tfprodutos::verificacadastro(const char *nome,
 
 bool Tfprodutos::verificamarca()
 {
-    return !geral || verificacadastro("tmarca", geral->climarcas,
-                                      QStringLiteral("select marca from MARCAS where marca="),
-                                      "marca");
+    return !geral ||
+           verificacadastro("tmarca", geral->climarcas,
+                            QStringLiteral("select marca from MARCAS where marca="), "marca");
 }
 
 bool Tfprodutos::verificaunidade()
 {
-    return !geral ||
-           verificacadastro("tunidade", geral->cliunidades,
-                            QStringLiteral("select unidade from UNIDADES where unidade="),
-                            "unidade");
+    return !geral || verificacadastro("tunidade", geral->cliunidades,
+                                      QStringLiteral("select unidade from UNIDADES where unidade="),
+                                      "unidade");
 }
 
 void Tfprodutos::tmarcaExit()
@@ -161,10 +160,10 @@ void Tfprodutos::tunidadeExit()
     QLineEdit *e = edit("tunidade");
     e->setText(tiraacentos(e->text()));
     if (!verificaunidade()) {
-        mensagem(QStringLiteral("Confirmação"),
-                 QStringLiteral(
-                     "Esta unidade de medida não está cadastrada, cadastramento obrigatório"),
-                 QStringLiteral("AVISO"));
+        mensagem(
+            QStringLiteral("Confirmação"),
+            QStringLiteral("Esta unidade de medida não está cadastrada, cadastramento obrigatório"),
+            QStringLiteral("AVISO"));
         e->setFocus();
     }
 }
@@ -190,8 +189,10 @@ void Tfprodutos::insereregistro(QLabel *r)
         QLabel *rotulo;
         const char *direito;
     };
-    const Insercao lista[] = {{lblinserefornecedor, "ACESSO4"}, {lblinseregrupos, "ACESSO2"},
-                              {lblinseresecoes, "ACESSO86"},    {lblinseresubgrupo, "ACESSO3"},
+    const Insercao lista[] = {{lblinserefornecedor, "ACESSO4"},
+                              {lblinseregrupos, "ACESSO2"},
+                              {lblinseresecoes, "ACESSO86"},
+                              {lblinseresubgrupo, "ACESSO3"},
                               {linsereunidade, "ACESSO85"}};
     if (r == blabelinsere) {
         blabelinsereClick();
@@ -205,11 +206,16 @@ void Tfprodutos::insereregistro(QLabel *r)
         }
         try {
             QDialog *f = nullptr;
-            if (r == lblinserefornecedor) f = forneced ? forneced : new Tforneced(this);
-            else if (r == lblinseregrupos) f = fgrupos ? fgrupos : new Tfgrupos(this);
-            else if (r == lblinseresecoes) f = fsecoes ? fsecoes : new Tfsecoes(this);
-            else if (r == lblinseresubgrupo) f = fsubgru ? fsubgru : new Tfsubgru(this);
-            else f = funidade ? funidade : new Tfunidade(this);
+            if (r == lblinserefornecedor)
+                f = forneced ? forneced : new Tforneced(this);
+            else if (r == lblinseregrupos)
+                f = fgrupos ? fgrupos : new Tfgrupos(this);
+            else if (r == lblinseresecoes)
+                f = fsecoes ? fsecoes : new Tfsecoes(this);
+            else if (r == lblinseresubgrupo)
+                f = fsubgru ? fsubgru : new Tfsubgru(this);
+            else
+                f = funidade ? funidade : new Tfunidade(this);
             estadocampos("D", *f);
             mostramodal(*f);
             if (r != lblinseresecoes && r != lblinseresubgrupo) retornoconsulta.clear();

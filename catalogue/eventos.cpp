@@ -103,12 +103,11 @@ void Tfprodutos::liga()
         const char *campo;
         bool saida;
     };
-    for (const Busca &b : {Busca{b4, "forneced", "tfornecedor", true},
-                           Busca{b5, "secoes", "tsecao", true}, Busca{b6, "grupos", "tgrupo", true},
-                           Busca{b7, "subgrupos", "tsubgrupo", true},
-                           Busca{b8, "catimposto", "tcatimposto", true},
-                           Busca{b2, "marcas", "tmarca", false},
-                           Busca{b3, "unidades", "tunidade", false}}) {
+    for (const Busca &b :
+         {Busca{b4, "forneced", "tfornecedor", true}, Busca{b5, "secoes", "tsecao", true},
+          Busca{b6, "grupos", "tgrupo", true}, Busca{b7, "subgrupos", "tsubgrupo", true},
+          Busca{b8, "catimposto", "tcatimposto", true}, Busca{b2, "marcas", "tmarca", false},
+          Busca{b3, "unidades", "tunidade", false}}) {
         connect(b.botao, &QPushButton::clicked, this, seguro([this, b] {
                     QString saida;
                     QLineEdit *e = edit(b.campo);

@@ -1,7 +1,7 @@
 // The product form's fiscal fields: code combos and their hidden edits, the ICMS panel rules,
 // the tax presets and the CFOP, NCM, CEST and NBS checks.
-#include "uprodutos.h"
 #include "sqlproduto.h"
+#include "uprodutos.h"
 
 #include "inconsistencias.h"
 
@@ -120,10 +120,14 @@ void Tfprodutos::combomudou(const QString &nome)
             e->setText(it->edit.startsWith("tref_") || nome == QLatin1String("genero")
                            ? texto.left(it->n).trimmed()
                            : texto.left(it->n));
-        if (nome == QLatin1String("situacao_trib")) escondepainel();
-        else if (nome == QLatin1String("sittributariaipi")) sittributariaipiChange();
-        else if (nome == QLatin1String("ref_cst")) ref_cstChange();
-        else if (nome == QLatin1String("ref_cstregular")) ref_cstregularChange();
+        if (nome == QLatin1String("situacao_trib"))
+            escondepainel();
+        else if (nome == QLatin1String("sittributariaipi"))
+            sittributariaipiChange();
+        else if (nome == QLatin1String("ref_cst"))
+            ref_cstChange();
+        else if (nome == QLatin1String("ref_cstregular"))
+            ref_cstregularChange();
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
     }
@@ -200,11 +204,11 @@ void Tfprodutos::carregafuncoes()
         for (f.first(); !f.eof(); f.next()) {
             try {
                 const QString texto =
-                    (f.fieldByName("descricao").asString().trimmed() + "  ST: " +
-                     f.fieldByName("st").asString() + " Alíq: " + numero("aliquota") +
-                     " Redução: " + numero("reducao") + " MVA: " + numero("mva") + " CFOP: " +
-                     f.fieldByName("CFOP").asString().trimmed() + " CSOSN: " +
-                     f.fieldByName("CSOSN").asString().trimmed())
+                    (f.fieldByName("descricao").asString().trimmed() +
+                     "  ST: " + f.fieldByName("st").asString() + " Alíq: " + numero("aliquota") +
+                     " Redução: " + numero("reducao") + " MVA: " + numero("mva") +
+                     " CFOP: " + f.fieldByName("CFOP").asString().trimmed() +
+                     " CSOSN: " + f.fieldByName("CSOSN").asString().trimmed())
                         .left(90);
                 const QString item = f.fieldByName("codigo").asString() + " - " + texto;
                 dentro->addItem(item);
@@ -251,7 +255,8 @@ QString cfopdoedit(const QLineEdit &e)
 {
     const QString t = e.text();
     bool digito = false;
-    for (QChar c : t) digito = digito || c.isDigit();
+    for (QChar c : t)
+        digito = digito || c.isDigit();
     if (!digito) return {};
     return cfopnormalizado(QString(t).remove(u'.'));
 }
@@ -323,9 +328,9 @@ void Tfprodutos::capturancm()
     nomencm->clear();
     Dataset q(&geral->conexao, "sqlncm");
     abre(q, "Select nome,coalesce(aliqnac,0) as aliqnac,coalesce(aliqimp,0) as aliqimp,"
-           "coalesce(aliqestadual,0) as aliqestadual,coalesce(aliqmunicipal,0) as aliqmunicipal "
-           "from ncm where codncm=" +
-           quoted(ncm));
+            "coalesce(aliqestadual,0) as aliqestadual,coalesce(aliqmunicipal,0) as aliqmunicipal "
+            "from ncm where codncm=" +
+                quoted(ncm));
     // 3.
     if (!q.isEmpty()) {
         nomencm->setText(q.fieldByName("nome").asString());

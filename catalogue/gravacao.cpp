@@ -1,6 +1,6 @@
 // The product form's Save: the checks in their order, then the save and what follows it.
-#include "uprodutos.h"
 #include "sqlproduto.h"
+#include "uprodutos.h"
 
 #include "gravacaoproduto.h"
 #include "inconsistencias.h"
@@ -25,9 +25,9 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTabWidget>
 
 bool Tfprodutos::regrasdescricao()
@@ -123,8 +123,7 @@ void Tfprodutos::bsalvaClick()
         // 1.
         if (!regrasdescricao() || !regrasreferencia()) return;
         // 2.
-        if (!bsalva->isEnabled() || !geral ||
-            !parametroligado(geral->clientparam, "ACESSO5_2")) {
+        if (!bsalva->isEnabled() || !geral || !parametroligado(geral->clientparam, "ACESSO5_2")) {
             erro(QStringLiteral("Sem acessibilidade para salvar registros"));
             return;
         }
@@ -215,12 +214,14 @@ bool Tfprodutos::salva()
         !num("tembalagemdecompra")->value().isZero()) {
         try {
             Dataset q(&geral->conexao, "sqlprodutos");
-            abre(q, "select unidade from produtos where codigo=" + quoted(codigo->text().trimmed()));
+            abre(q,
+                 "select unidade from produtos where codigo=" + quoted(codigo->text().trimmed()));
             const QString antiga = q.isEmpty() ? unidade : q.fieldByName("unidade").asString();
             if (!q.isEmpty() && antiga != unidade) {
-                abre(q, "select coalesce(estoque,0) as estoqueatual from estoque where codigo=" +
-                       QString::number(codigo->text().trimmed().toLongLong()) +
-                       " and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
+                abre(q,
+                     "select coalesce(estoque,0) as estoqueatual from estoque where codigo=" +
+                         QString::number(codigo->text().trimmed().toLongLong()) +
+                         " and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
                 const Money estoque =
                     q.isEmpty() ? Money() : q.fieldByName("estoqueatual").asMoney();
                 const QString e = QLocale(QLocale::Portuguese, QLocale::Brazil)
@@ -232,8 +233,8 @@ bool Tfprodutos::salva()
                      e + " " + antiga + " " + descricao + "\rO seu estoque atual ficou assim: " +
                      e + " " + unidade + " " + descricao + "\r Vou gravar isso na auditoria");
                 gravaauditoria("Alterou a unidade de medida de " + antiga + " para: " + unidade +
-                               " tendo embalagem de compra do produto: " + codigo->text() +
-                               " - " + descricao);
+                               " tendo embalagem de compra do produto: " + codigo->text() + " - " +
+                               descricao);
             }
         } catch (const std::exception &e) {
             gravalog("Erro ao conferir a unidade do produto: " + textoerro(e));
@@ -250,8 +251,8 @@ bool Tfprodutos::salva()
     }
     // 10.
     if (edit("tref_cst")->text().trimmed().isEmpty())
-        for (const char *n : {"tref_cst", "tref_cclastrib", "tref_cstregular",
-                              "tref_cclastribregular"})
+        for (const char *n :
+             {"tref_cst", "tref_cclastrib", "tref_cstregular", "tref_cclastribregular"})
             edit(n)->clear();
     // 11.
     habilita();

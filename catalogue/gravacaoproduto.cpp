@@ -45,11 +45,10 @@ QString novocodigoproduto(Money &prvendaocupado)
             q.close();
             // MySQL counts with an auto-increment table: a row keyed past the highest code
             // makes the next draw pass it.
-            const QString move =
-                mysql() ? "insert into gen_produtos_id(codigo) values(" +
-                              QString::number(maior + 1) + ")"
-                        : "ALTER SEQUENCE GEN_PRODUTOS_ID RESTART WITH " +
-                              QString::number(maior + 1);
+            const QString move = mysql() ? "insert into gen_produtos_id(codigo) values(" +
+                                               QString::number(maior + 1) + ")"
+                                         : "ALTER SEQUENCE GEN_PRODUTOS_ID RESTART WITH " +
+                                               QString::number(maior + 1);
             if (gravabanco(move)) {
                 const int outro = Pgenerator("GEN_PRODUTOS_ID", "codigo");
                 if (outro > 0) codigo = QString::number(outro);
@@ -65,15 +64,15 @@ QString novocodigoproduto(Money &prvendaocupado)
 bool gravahistoricopreco(const QString &codigo, Money anterior, const QDate &data)
 {
     const QString d = quoted(databanco(data));
-    return gravabanco("update PRODUTOS set dtmudouprecovenda=" + d +
-                      ",precovendaanterior=" + valorsql(anterior) + ",dtreajuste=" + d +
-                      " where codigo=" + quoted(codigo));
+    return gravabanco("update PRODUTOS set dtmudouprecovenda=" + d + ",precovendaanterior=" +
+                      valorsql(anterior) + ",dtreajuste=" + d + " where codigo=" + quoted(codigo));
 }
 
 void atualizacomposicoes(const QString &codigo)
 {
     if (!geral) return;
-    const QString chamada = mysql() ? "call precocomposicao(" : "execute procedure precocomposicao(";
+    const QString chamada =
+        mysql() ? "call precocomposicao(" : "execute procedure precocomposicao(";
     const auto roda = [&](const QString &sql) {
         Dataset q(&geral->conexao, "sqlprodprod");
         abre(q, sql);
@@ -97,16 +96,16 @@ void atualizacomposicoes(const QString &codigo)
 bool gravaestoqueminmax(const QString &codigo, Money minimo, Money maximo, int codloja)
 {
     return gravabanco("update estoque set estoqueminimo=" + valorsql(minimo) +
-                      ",estoquemaximo=" + valorsql(maximo) + " where codigo=" +
-                      QString::number(codigo.trimmed().toLongLong()) +
+                      ",estoquemaximo=" + valorsql(maximo) +
+                      " where codigo=" + QString::number(codigo.trimmed().toLongLong()) +
                       " and codloja=" + QString::number(codloja));
 }
 
 bool gravaestoqueinicial(const QString &codigo, Money quantidade, int codloja)
 {
     const QString sql = "update estoque set balanco=" + quoted("SIM") +
-                        ",estoque=" + valorsql(quantidade) + " where codigo=" +
-                        QString::number(codigo.trimmed().toLongLong()) +
+                        ",estoque=" + valorsql(quantidade) +
+                        " where codigo=" + QString::number(codigo.trimmed().toLongLong()) +
                         " and coalesce(codloja,1)=" + QString::number(codloja);
     if (!gravaeexporta(sql)) return false;
     bool ok = false;
@@ -117,9 +116,8 @@ bool gravaestoqueinicial(const QString &codigo, Money quantidade, int codloja)
 
 bool gravaprecoscomposicao(const QString &codigo, Money custo, Money custonf, Money prvenda)
 {
-    return gravaeexporta("update PRODUTOS set prcusto=" + valorsql(custo) +
-                         ",custo_notafiscal=" + valorsql(custonf) + ",prvenda=" +
-                         valorsql(prvenda) +
+    return gravaeexporta("update PRODUTOS set prcusto=" + valorsql(custo) + ",custo_notafiscal=" +
+                         valorsql(custonf) + ",prvenda=" + valorsql(prvenda) +
                          ",prvendapdv=coalesce(prvendapdv,0)+0 where codigo=" +
                          QString::number(codigo.trimmed().toLongLong()));
 }
@@ -141,8 +139,8 @@ QString recusaapagarproduto(const QString &codigo)
                               "não poderá ser apagado");
     // 5.
     abre(q, "select coalesce(produtoorigem,0) as produtoorigem,coalesce(produtoproducao,0) as "
-           "produtoproducao from prodprod where produtoproducao=" +
-           c);
+            "produtoproducao from prodprod where produtoproducao=" +
+                c);
     if (!q.isEmpty() && q.fieldByName("produtoproducao").asLargeInt() > 0)
         return "Este produto não pode ser apagado porque faz parte da composição do produto " +
                q.fieldByName("produtoorigem").asString();

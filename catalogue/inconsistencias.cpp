@@ -11,7 +11,10 @@ bool temdigito(const QString &texto)
     return false;
 }
 
-bool umde(const QString &valor, const QStringList &lista) { return lista.contains(valor); }
+bool umde(const QString &valor, const QStringList &lista)
+{
+    return lista.contains(valor);
+}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // The product form's Insert, Delete, Clone and Exit.
-#include "uprodutos.h"
 #include "sqlproduto.h"
+#include "uprodutos.h"
 
 #include "gravacaoproduto.h"
 
@@ -9,20 +9,23 @@
 #include "core/mensagens.h"
 #include "core/numeracao.h"
 #include "core/parametros.h"
-#include "core/upega.h"
 #include "core/ugeral.h"
+#include "core/upega.h"
 #include "core/widgets/evdateedit.h"
 #include "core/widgets/evnumedit.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace {
 
-void escolhe(QComboBox *c, const QString &texto) { c->setCurrentIndex(c->findText(texto)); }
+void escolhe(QComboBox *c, const QString &texto)
+{
+    c->setCurrentIndex(c->findText(texto));
+}
 
 } // namespace
 

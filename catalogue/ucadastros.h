@@ -17,17 +17,16 @@ private:
     TfRegistro **m_instancia;
 };
 
-#define BALCORA_REGISTRO(Classe, instancia, titulo)                                            \
-    class Classe;                                                                              \
-    extern Classe *instancia;                                                                  \
-    class Classe : public TfRegistro                                                           \
-    {                                                                                          \
-    public:                                                                                    \
-        explicit Classe(QWidget *parent = nullptr)                                             \
-            : TfRegistro(parent, QStringLiteral(titulo),                                       \
-                         reinterpret_cast<TfRegistro **>(&instancia))                          \
-        {                                                                                      \
-        }                                                                                      \
+#define BALCORA_REGISTRO(Classe, instancia, titulo)                                                \
+    class Classe;                                                                                  \
+    extern Classe *instancia;                                                                      \
+    class Classe : public TfRegistro                                                               \
+    {                                                                                              \
+    public:                                                                                        \
+        explicit Classe(QWidget *parent = nullptr)                                                 \
+            : TfRegistro(                                                                          \
+                  parent, QStringLiteral(titulo), reinterpret_cast<TfRegistro **>(&instancia))     \
+        {}                                                                                         \
     };
 
 BALCORA_REGISTRO(Tfmarcas, fmarcas, "Cadastro de Marcas")

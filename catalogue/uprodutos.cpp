@@ -56,10 +56,10 @@ const char *const abas[] = {"Geral",
                             "Controle de estoque",
                             "Marketplace",
                             "Desmembramento"};
-const char *const nomesabas[] = {"TabSheet1",  "TabSheet2",  "TabSheet3",  "TabSheet4",
-                                 "TabSheet5",  "TabSheet6",  "TabSheet7",  "TabSheet8",
-                                 "TabSheet9",  "TabSheet10", "TabSheet11", "TabSheet12",
-                                 "TabSheet15", "TabSheet18", "TabSheet19", "TabSheet20",
+const char *const nomesabas[] = {"TabSheet1",  "TabSheet2",  "TabSheet3",     "TabSheet4",
+                                 "TabSheet5",  "TabSheet6",  "TabSheet7",     "TabSheet8",
+                                 "TabSheet9",  "TabSheet10", "TabSheet11",    "TabSheet12",
+                                 "TabSheet15", "TabSheet18", "TabSheet19",    "TabSheet20",
                                  "TabSheet22", "TabSheet13", "Desmembramento"};
 // The sheets a reduced product registration (PARAM154) hides.
 const int reduzidas[] = {2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15};
@@ -181,7 +181,8 @@ void Tfprodutos::montatela()
     banterior = botao("banterior", QStringLiteral("<"), pnl_moveregistros);
     bproximo = botao("bproximo", QStringLiteral(">"), pnl_moveregistros);
     bultimo = botao("bultimo", QStringLiteral(">|"), pnl_moveregistros);
-    for (QPushButton *b : {bprimeiro, banterior, bproximo, bultimo}) lm->addWidget(b);
+    for (QPushButton *b : {bprimeiro, banterior, bproximo, bultimo})
+        lm->addWidget(b);
     bclonar = botao("bclonar", QStringLiteral("&Clonar"), pnl_botoes);
     for (QWidget *w : {static_cast<QWidget *>(binsere), static_cast<QWidget *>(bsalva),
                        static_cast<QWidget *>(bexclui), static_cast<QWidget *>(pnl_moveregistros),
@@ -219,9 +220,8 @@ QWidget *Tfprodutos::montaaba(int indice)
     for (const CampoForm &c : camposproduto()) {
         if (c.aba != indice) continue;
         QWidget *pai = corpo;
-        const bool noimposto =
-            imposto && (c.nome == "ticms_saida" || c.nome == "treducao_base" ||
-                        c.nome == "taliquotacredito");
+        const bool noimposto = imposto && (c.nome == "ticms_saida" || c.nome == "treducao_base" ||
+                                           c.nome == "taliquotacredito");
         if (noimposto) pai = painelimposto;
         QWidget *w = nullptr;
         if (c.tipo == "t" || c.tipo == "u" || c.tipo == "h") {
@@ -249,7 +249,7 @@ QWidget *Tfprodutos::montaaba(int indice)
         } else if (c.tipo == "c") {
             auto *l = new QComboBox(pai);
             l->addItems(c.argumento.startsWith(u'@') ? listaproduto(c.argumento.mid(1))
-                                                    : c.argumento.split(u';'));
+                                                     : c.argumento.split(u';'));
             l->setCurrentIndex(-1);
             w = l;
         } else if (c.tipo == "r") {
@@ -260,8 +260,8 @@ QWidget *Tfprodutos::montaaba(int indice)
         if (!w) continue;
         w->setObjectName(c.nome);
         m_controles.insert(c.nome.toLower(), w);
-        QLabel *legenda = c.rotulo.isEmpty() || c.tipo == "h" ? nullptr
-                                                               : rotulo("r" + c.nome, c.rotulo, pai);
+        QLabel *legenda =
+            c.rotulo.isEmpty() || c.tipo == "h" ? nullptr : rotulo("r" + c.nome, c.rotulo, pai);
         if (c.tipo == "h") continue;
         if (noimposto) {
             const int n = imposto->count() / 2;
@@ -296,10 +296,27 @@ QWidget *Tfprodutos::montaaba(int indice)
         labeldescricao = rotulo("labeldescricao", {}, corpo);
         labelnf = rotulo("labelnf", {}, corpo);
         lvenda = rotulo("lvenda", {}, corpo);
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 b2, blabelinsere, b3, linsereunidade, b4, lfornecedor, lblinserefornecedor, b6,
-                 nomegrupo, lblinseregrupos, b7, nomesubgrupo, lblinseresubgrupo, b5, lsecao,
-                 lblinseresecoes, b8, lnomecatimposto, labeldescricao, labelnf, lvenda})
+        for (QWidget *w : std::initializer_list<QWidget *>{b2,
+                                                           blabelinsere,
+                                                           b3,
+                                                           linsereunidade,
+                                                           b4,
+                                                           lfornecedor,
+                                                           lblinserefornecedor,
+                                                           b6,
+                                                           nomegrupo,
+                                                           lblinseregrupos,
+                                                           b7,
+                                                           nomesubgrupo,
+                                                           lblinseresubgrupo,
+                                                           b5,
+                                                           lsecao,
+                                                           lblinseresecoes,
+                                                           b8,
+                                                           lnomecatimposto,
+                                                           labeldescricao,
+                                                           labelnf,
+                                                           lvenda})
             grade.poe(nullptr, w);
         for (QLabel *l : {blabelinsere, lblinserefornecedor, lblinseregrupos, lblinseresecoes,
                           lblinseresubgrupo, linsereunidade})
@@ -338,10 +355,10 @@ QWidget *Tfprodutos::montaaba(int indice)
         nomecest = rotulo("nomecest", {}, corpo);
         labeldescricaonbs = rotulo("labeldescricaonbs", {}, corpo);
         labelaliquotacredito = rotulo("labelaliquotacredito", QStringLiteral("% crédito"), corpo);
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 pcfop, descricaocfop, pcfopforaestado, descricaocfop1, pcfopentrada,
-                 descricaocfopentrada, pncm, nomencm, pcest, nomecest, bpesquisanbs,
-                 labeldescricaonbs})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{pcfop, descricaocfop, pcfopforaestado, descricaocfop1,
+                                              pcfopentrada, descricaocfopentrada, pncm, nomencm,
+                                              pcest, nomecest, bpesquisanbs, labeldescricaonbs})
             grade.poe(nullptr, w);
         gruporegular = new QGroupBox(QStringLiteral("Grupo Regular"), corpo);
         gruporegular->setObjectName("gruporegular");
@@ -357,8 +374,8 @@ QWidget *Tfprodutos::montaaba(int indice)
             new QGridLayout(pagina);
             pagecontrol1->addTab(pagina, QString::fromUtf8(p));
         }
-        for (const char *p : {"Dados fiscais", "Alíquotas/Situações/ Unidade Tributária",
-                              "Reforma tributária"}) {
+        for (const char *p :
+             {"Dados fiscais", "Alíquotas/Situações/ Unidade Tributária", "Reforma tributária"}) {
             auto *pagina = new QWidget;
             pagina->setObjectName("pagina" + QString::fromUtf8(p).left(8));
             PageControl2->addTab(pagina, QString::fromUtf8(p));
@@ -385,12 +402,14 @@ QWidget *Tfprodutos::montaaba(int indice)
         bgradeinclui = botao("bgradeinclui", QStringLiteral("Incluir"), corpo);
         bsalgrade = botao("bsalgrade", QStringLiteral("Salvar"), corpo);
         bgradeexclui = botao("bgradeexclui", QStringLiteral("Excluir"), corpo);
-        for (QWidget *w : {bgradeinclui, bsalgrade, bgradeexclui}) grade.poe(nullptr, w);
+        for (QWidget *w : {bgradeinclui, bsalgrade, bgradeexclui})
+            grade.poe(nullptr, w);
     } else if (indice == 7) {
         bincluiprecos = botao("bincluiprecos", QStringLiteral("Incluir"), corpo);
         bsalvaprecos = botao("bsalvaprecos", QStringLiteral("Salvar"), corpo);
         bapagaprecos = botao("bapagaprecos", QStringLiteral("Apagar"), corpo);
-        for (QWidget *w : {bincluiprecos, bsalvaprecos, bapagaprecos}) grade.poe(nullptr, w);
+        for (QWidget *w : {bincluiprecos, bsalvaprecos, bapagaprecos})
+            grade.poe(nullptr, w);
     }
     grade.layout->setRowStretch(200, 1);
     return aba;
@@ -478,7 +497,8 @@ void Tfprodutos::FormShow()
     if (num("tfornecedor")->value() > Money()) tfornecedorExit();
     // 4.
     if (geral && parametroligado(geral->clientparam2, "PARAM154")) {
-        for (int i : reduzidas) page1->setTabVisible(i, false);
+        for (int i : reduzidas)
+            page1->setTabVisible(i, false);
         grupoboxpromocao->setVisible(false);
     }
     // 5.
@@ -517,11 +537,12 @@ void Tfprodutos::FormClose()
     if (m_fechando) return;
     m_fechando = true;
     fimdainclusao();
-    for (Dataset *d : {&clientbarras, &cliestoque}) d->close();
+    for (Dataset *d : {&clientbarras, &cliestoque})
+        d->close();
     if (geral)
-        for (Dataset *d : {&geral->clientprodutos, &geral->clincm, &geral->climarcas,
-                           &geral->clientgrupos, &geral->clientclientes, &geral->cliprodprod,
-                           &geral->clientgrade})
+        for (Dataset *d :
+             {&geral->clientprodutos, &geral->clincm, &geral->climarcas, &geral->clientgrupos,
+              &geral->clientclientes, &geral->cliprodprod, &geral->clientgrade})
             d->close();
     m_fechando = false;
     if (geral && param("PARAM63").trimmed().toUpper() == QLatin1String("TRUE")) {
@@ -552,11 +573,11 @@ void Tfprodutos::bpesquisar_registrosClick()
     }
     // 3.
     movimentacao = QStringLiteral("PRODUTOS");
-    const QString lista =
-        QStringLiteral("select codigo,descricao,prvenda,marca,referencia,(select coalesce(ESTOQUE,0) "
-                       "from ESTOQUE where codigo=PRODUTOS.codigo) as ESTOQUE,codigo_barra,"
-                       "APLICACAO,grupo,subgrupo,produto_servico,nr_fabricante,icms_saida,"
-                       "tributacao_ecf,codigobalanca ");
+    const QString lista = QStringLiteral(
+        "select codigo,descricao,prvenda,marca,referencia,(select coalesce(ESTOQUE,0) "
+        "from ESTOQUE where codigo=PRODUTOS.codigo) as ESTOQUE,codigo_barra,"
+        "APLICACAO,grupo,subgrupo,produto_servico,nr_fabricante,icms_saida,"
+        "tributacao_ecf,codigobalanca ");
     instrucaoconsulta = (lista + "FROM PRODUTOS WHERE codigo=0").toUpper();
     instrucaobase = (lista + "from PRODUTOS").toUpper();
     // 4.
@@ -578,8 +599,9 @@ void Tfprodutos::consultaentradas()
 {
     movimentacao = QStringLiteral("PRODUTOSENTRADAS");
     page1->setCurrentIndex(0);
-    const QString lista = QStringLiteral("select codigoprincipal as codigo,data_entrada,descricao,"
-                                         "unidade,quantidade,preco_unitario,total_item FROM entradas");
+    const QString lista =
+        QStringLiteral("select codigoprincipal as codigo,data_entrada,descricao,"
+                       "unidade,quantidade,preco_unitario,total_item FROM entradas");
     instrucaoconsulta = (lista + " WHERE 1=2").toUpper();
     instrucaobase = lista.toUpper();
     try {

@@ -160,7 +160,8 @@ public:
     void carregadadosgrupo();
     bool verificamarca();
     bool verificaunidade();
-    bool verificacadastro(const char *edit, Dataset &tabela, const QString &selecao, const char *coluna);
+    bool
+    verificacadastro(const char *edit, Dataset &tabela, const QString &selecao, const char *coluna);
     void tmarcaExit();
     void tunidadeExit();
     void abreunidades();
@@ -213,7 +214,7 @@ private:
     bool m_ativando = false;
     bool m_fechando = false;
     bool m_carregando = false; // a row is being loaded: the group's change copies nothing
-    int m_teclausada = 0; // a field's F2 or F3 already acted: its release is not the form's
+    int m_teclausada = 0;      // a field's F2 or F3 already acted: its release is not the form's
     QSet<QString> m_saindo;
 };
 

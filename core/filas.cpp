@@ -17,10 +17,10 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
-#include <vector>
 #include <map>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <vector>
 
 namespace {
 
@@ -226,7 +226,8 @@ bool gravaeexporta(const QString &comando)
     try {
         const bool mysql = geral->conexao.ehMySql();
         Dataset maquinas(&geral->conexao, "climaquinas");
-        for (const Estacao &e : estacoes(maquinas)) filas << insertregpdv(e, comando, mysql);
+        for (const Estacao &e : estacoes(maquinas))
+            filas << insertregpdv(e, comando, mysql);
     } catch (const std::exception &e) {
         // Without the stations' list the change is not made: made here, it would be lost to them.
         gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));

@@ -168,7 +168,8 @@ bool gravabancojunto(const QString &sql, const QStringList &seguintes)
     const bool mysql = c.ehMySql();
     const QString falha = natransacao(c, [&] {
         c.executa(mysql ? traduzsql(sql) : sql);
-        for (const QString &s : seguintes) c.executa(mysql ? textomysql(s) : s);
+        for (const QString &s : seguintes)
+            c.executa(mysql ? textomysql(s) : s);
     });
     return anota(falha, falha.isEmpty());
 }

@@ -40,7 +40,8 @@ void falha(const QString &texto)
 
 void loja()
 {
-    const QString falhou = rodaarquivosql(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
+    const QString falhou =
+        rodaarquivosql(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
     if (!falhou.isEmpty()) falha("not written: " + falhou);
     // Codes that stand out, so that the bare run can take the form's statements as they were.
     if (!gravabanco("set generator GEN_PRODUTOS_ID to 9000000")) falha("generator");

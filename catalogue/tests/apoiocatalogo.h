@@ -19,7 +19,8 @@
 
 inline void rodafixturacatalogo()
 {
-    const QString falha = rodaarquivosql(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
+    const QString falha =
+        rodaarquivosql(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
     ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
 }
 

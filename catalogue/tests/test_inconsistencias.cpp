@@ -46,10 +46,12 @@ TEST(Inconsistencias, EachRuleGivesItsLineInOrder)
          },
          "* Falta aliquota de ICMS\r* Falta o percentual de redução de Base de cálculo\r"},
         {"empty CFOP mask", [](DadosFiscais &d) { d.cfop = " .   "; }, "* Falta o cfop\r"},
-        {"PIS 49 with no rate is fine", [](DadosFiscais &d) {
+        {"PIS 49 with no rate is fine",
+         [](DadosFiscais &d) {
              d.pis = "49";
              d.perpis = Money();
-         }, ""},
+         },
+         ""},
         {"PIS and COFINS rates and situations",
          [](DadosFiscais &d) {
              d.perpis = Money();
@@ -63,10 +65,12 @@ TEST(Inconsistencias, EachRuleGivesItsLineInOrder)
          },
          "* Produto não pode ter alíquota ICMS para esta situação tributária\r"
          "* Remova a redução da base de cálculo para esta situação tributária\r"},
-        {"820 keeps its reduction", [](DadosFiscais &d) {
+        {"820 keeps its reduction",
+         [](DadosFiscais &d) {
              d.cst = "820";
              d.reducao = Money(10);
-         }, ""},
+         },
+         ""},
         {"ST CFOP without MVA",
          [](DadosFiscais &d) {
              d.cst = "010";

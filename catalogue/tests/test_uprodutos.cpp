@@ -2,8 +2,8 @@
 
 #include "core/numeracao.h"
 #include "core/rotinas.h"
-#include "saledialogs/ucproduto.h"
 #include "core/widgets/evnumedit.h"
+#include "saledialogs/ucproduto.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -49,11 +49,10 @@ TEST_F(Cadastro, NewProductSavedWithItsAuditOneQueueRowPerStationAndStockPerStor
                     "and descricaonf='ARROZ TIPO 1 5KG' and descricaoabv='ARROZ TIPO 1 5KG'"),
               1);
     EXPECT_EQ(conta("select count(*) from auditoria where historico=" +
-                    quoted("USUÁRIO: G - INCLUIU PRODUTO NR: " + codigo +
-                           " - ARROZ TIPO 1 5KG")),
+                    quoted("USUÁRIO: G - INCLUIU PRODUTO NR: " + codigo + " - ARROZ TIPO 1 5KG")),
               1);
-    const QStringList fila = linhasdaconsulta(
-        "select nserie,comandos from regpdv order by nserie", "|");
+    const QStringList fila =
+        linhasdaconsulta("select nserie,comandos from regpdv order by nserie", "|");
     ASSERT_EQ(fila.size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(fila[i].startsWith(QString("0A0B0C0%1|insert into PRODUTOS(").arg(i + 1)))
@@ -246,11 +245,12 @@ TEST_F(Cadastro, DeleteRefusedForASoldProduct)
 
 TEST_F(Cadastro, DeleteTakesVariantsAndStockEachStatementQueuedOnceAfterItRan)
 {
-    for (const char *sql :
-         {"insert into grade(codigo,codigoproduto,tipo1) values('20','2','P')",
-          "insert into grade(codigo,codigoproduto,tipo1) values('21','2','M')",
-          "update or insert into estoque(codigo,codloja,estoque) values(20,1,4) matching(codigo,codloja)",
-          "update or insert into estoque(codigo,codloja,estoque) values(21,1,6) matching(codigo,codloja)"})
+    for (const char *sql : {"insert into grade(codigo,codigoproduto,tipo1) values('20','2','P')",
+                            "insert into grade(codigo,codigoproduto,tipo1) values('21','2','M')",
+                            "update or insert into estoque(codigo,codloja,estoque) values(20,1,4) "
+                            "matching(codigo,codloja)",
+                            "update or insert into estoque(codigo,codloja,estoque) values(21,1,6) "
+                            "matching(codigo,codloja)"})
         ASSERT_TRUE(gravabanco(sql)) << sql;
     carrega("2");
     definerespostamodal([](QDialog &) { return int(QDialog::Rejected); });

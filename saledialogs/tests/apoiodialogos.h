@@ -22,7 +22,8 @@
 
 inline void rodafixtura(const QString &arquivo)
 {
-    const QString falha = rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/" + arquivo);
+    const QString falha =
+        rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/" + arquivo);
     ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "ubalcora.h"
 
+#include "catalogue/uprodutos.h"
 #include "dialogos.h"
 #include "dispositivos.h"
 #include "filas.h"
@@ -10,7 +11,6 @@
 #include "paths.h"
 #include "sistema.h"
 #include "ucproduto.h"
-#include "catalogue/uprodutos.h"
 #include "ugeral.h"
 #include "uthreads.h"
 #include "widgets/evfocuscolor.h"
