@@ -206,6 +206,24 @@ bool gravabanco(const QString &sql)
     return anota(falha, pelocomando(geral->sqlgrava, texto).isEmpty());
 }
 
+bool gravabancojunto(const QString &sql, const QStringList &seguintes)
+{
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
+    TConexao &c = geral->conexao;
+    try {
+        c.conecta();
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    const bool mysql = c.ehMySql();
+    const QString falha = natransacao(c, [&] {
+        c.executa(mysql ? traduzsql(sql) : sql);
+        for (const QString &s : seguintes)
+            c.executa(mysql ? textomysql(s) : s);
+    });
+    return anota(falha, falha.isEmpty());
+}
+
 bool gravacaodeblocosemaviso(const QString &bloco)
 {
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);

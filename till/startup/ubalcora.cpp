@@ -1,5 +1,6 @@
 #include "ubalcora.h"
 
+#include "catalogue/uprodutos.h"
 #include "dialogos.h"
 #include "dispositivos.h"
 #include "filas.h"
@@ -136,6 +137,8 @@ Tfbalcora::Tfbalcora(QWidget *parent)
     fbalcora = this;
     // "produtos" in a code field's lookup opens the product lookup.
     registraconsultaprodutos();
+    // The lookup's and the variant picker's insert buttons open the product registration.
+    registracadastroprodutos();
     montatela();
     FormCreate();
 }
