@@ -22,7 +22,7 @@ struct ServidorHttp::Material
     X509 *servidor = nullptr;
     X509 *cliente = nullptr;
 
-    Material();
+    explicit Material(const std::string &sujeitocliente);
     ~Material()
     {
         X509_free(cliente);
@@ -112,7 +112,7 @@ template<class F> QByteArray pem(F &&escreve)
 
 } // namespace
 
-ServidorHttp::Material::Material()
+ServidorHttp::Material::Material(const std::string &sujeitocliente)
 {
     chaveAutoridade = novachave();
     chaveServidor = novachave();
@@ -121,7 +121,7 @@ ServidorHttp::Material::Material()
                              nullptr, nullptr);
     servidor = certificado("127.0.0.1", chaveServidor, autoridade, chaveAutoridade, "serverAuth",
                            "IP:127.0.0.1,DNS:localhost");
-    cliente = certificado("Loja de teste", chaveCliente, autoridade, chaveAutoridade, "clientAuth",
+    cliente = certificado(sujeitocliente.c_str(), chaveCliente, autoridade, chaveAutoridade, "clientAuth",
                           nullptr);
 }
 
@@ -141,7 +141,7 @@ ServidorHttp::ServidorHttp(Opcoes opcoes)
     : m_opcoes(opcoes)
 {
     if (m_opcoes.tls) {
-        m_material = std::make_shared<Material>();
+        m_material = std::make_shared<Material>(m_opcoes.sujeitoCliente.toStdString());
         m_autoridade = pem([&](BIO *b) { PEM_write_bio_X509(b, m_material->autoridade); });
         m_certificadoCliente = pem([&](BIO *b) { PEM_write_bio_X509(b, m_material->cliente); });
         m_chaveCliente = pem([&](BIO *b) {

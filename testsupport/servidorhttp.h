@@ -28,6 +28,8 @@ public:
     {
         bool tls = false;
         bool exigeCertificadoCliente = false;
+        // The common name of the client certificate (a store's carries "name:CNPJ").
+        QString sujeitoCliente = QStringLiteral("Loja de teste");
     };
     using Tratador = std::function<void(const httplib::Request &, httplib::Response &)>;
     struct Recebida
