@@ -17,6 +17,8 @@
 #include "ugeral.h"
 
 #include <QFile>
+#include <QFont>
+#include <map>
 #include <QLocale>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -160,8 +162,6 @@ Danfe montadanfe(const QByteArray &xml, int tipo, int colunas, const QString &si
         }
     }
     d.qrcode = nfe::textoxml(xml, "qrCode").trimmed();
-    if (d.qrcode.startsWith(QLatin1String("<![CDATA[")))
-        d.qrcode = d.qrcode.mid(9, d.qrcode.size() - 12);
     if (!t(xml, "infCpl").isEmpty()) d.rodape << t(xml, "infCpl").left(colunas * 4);
     if (!site.isEmpty()) d.rodape << centro(site, colunas);
     return d;

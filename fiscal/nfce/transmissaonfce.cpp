@@ -10,6 +10,7 @@
 #include "gravacao.h"
 #include "logs.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "pausa.h"
 #include "paths.h"
 #include "reformatributaria.h"
@@ -27,6 +28,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
+#include <map>
 
 namespace {
 

@@ -43,6 +43,9 @@ class Tfgeranfce : public FormularioEmissao
 {
     Q_OBJECT
 
+    // first, so that the references below are bound to a whole object
+    std::unique_ptr<EmissaoNFCe> m_emissao;
+
 public:
     explicit Tfgeranfce(QWidget *parent = nullptr);
     ~Tfgeranfce() override;
@@ -127,7 +130,6 @@ private:
     bool consultaguardada(bool &reenviar);
     QByteArray nfeguardada() const;
 
-    std::unique_ptr<EmissaoNFCe> m_emissao;
     bool m_ocupado = false;
     bool m_reenvia = false;
     nfe::RetornoSefaz m_retenvio;    // the sending service's answer

@@ -267,6 +267,8 @@ QString textoxml(const QByteArray &xml, const QByteArray &nome)
     const qsizetype f = e.lastIndexOf("</");
     if (i < 0 || f < i) return {};
     QString t = QString::fromUtf8(e.mid(i + 1, f - i - 1));
+    if (t.startsWith(QLatin1String("<![CDATA[")) && t.endsWith(QLatin1String("]]>")))
+        return t.mid(9, t.size() - 12);
     t.replace(QLatin1String("&lt;"), QLatin1String("<"))
         .replace(QLatin1String("&gt;"), QLatin1String(">"))
         .replace(QLatin1String("&quot;"), QLatin1String("\""))
