@@ -236,7 +236,7 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
                     ",nprotocolo=" + quoted(p.nProt) +
                     ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
                     ",modelo=" + quoted(QStringLiteral("65")) + "," +
-                    "gravouxmlservidor=" + quoted({}) + ",dtautorizacaonfe=" + datahorasql(quando) +
+                    "gravouxmlservidor=" + quoted({}) + ",dtautorizacaonfe=" + quoted(datahorasql(quando)) +
                     ",caminhonfe=" + quoted(nome) + ",idnotafe=" +
                     quoted(esquerda(chavedoxml(nfeassinada), 50)) + " where numero=" + N(numven)))
         aviso(QStringLiteral("Não gravou dados da NFC-e"));
