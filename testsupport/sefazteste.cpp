@@ -12,7 +12,8 @@ QByteArray elemento(const QByteArray &xml, const QByteArray &nome)
 {
     qsizetype i = 0;
     while ((i = xml.indexOf("<" + nome, i)) >= 0) {
-        const char c = xml.value(i + nome.size() + 1);
+        const qsizetype k = i + nome.size() + 1;
+        const char c = k < xml.size() ? xml[k] : '\0';
         if (c == '>' || c == ' ' || c == '/') break;
         ++i;
     }
@@ -73,7 +74,7 @@ QByteArray protnfe(int tpAmb,
 } // namespace
 
 SefazTeste::SefazTeste(const QString &cnpj, const QString &nome)
-    : servidor(ServidorHttp::Opcoes{true, true, nome + u':' + cnpj})
+    : servidor(ServidorHttp::Opcoes{true, true, nome + u':' + cnpj, true})
 {
     using namespace std::placeholders;
     servidor.responde(QStringLiteral("POST"), QStringLiteral("/nfce/autorizacao"),

@@ -124,6 +124,7 @@ void Tfgeranfce::cancelanfce()
         return;
     }
     // 10
+    if (cancelounfcetela) *cancelounfcetela = true;
     const QString nomeevento = "c:\\duvela\\nfe\\eventos\\110111" + chave + "01-procEventoNFe.xml";
     {
         QDir().mkpath(QFileInfo(caminho(nomeevento)).absolutePath());

@@ -67,12 +67,12 @@ Danfe montadanfe(const QByteArray &xml, int tipo, int colunas, const QString &si
 {
     Danfe d;
     QStringList &l = d.linhas;
-    const QByteArray emit = nfe::elementoxml(xml, "emit");
-    const QByteArray ender = nfe::elementoxml(emit, "enderEmit");
+    const QByteArray emitente = nfe::elementoxml(xml, "emit");
+    const QByteArray ender = nfe::elementoxml(emitente, "enderEmit");
     const QByteArray ide = nfe::elementoxml(xml, "ide");
     const QString linha(colunas, u'-');
-    l << centro(t(emit, "xNome"), colunas);
-    l << centro("CNPJ: " + t(emit, "CNPJ") + "  IE: " + t(emit, "IE"), colunas);
+    l << centro(t(emitente, "xNome"), colunas);
+    l << centro("CNPJ: " + t(emitente, "CNPJ") + "  IE: " + t(emitente, "IE"), colunas);
     l << (t(ender, "xLgr") + ", " + t(ender, "nro") + " " + t(ender, "xBairro")).left(colunas);
     l << (t(ender, "xMun") + " - " + t(ender, "UF")).left(colunas);
     l << linha;

@@ -18,6 +18,7 @@
 #include "sqltext.h"
 #include "ugeral.h"
 #include "validacao.h"
+#include "widgets/speedbutton.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -80,6 +81,13 @@ QString motivodoretorno(const nfe::RetornoSefaz &r, bool daconsulta)
 {
     if (daconsulta || r.protocolo.cStat == 0) return r.xMotivo;
     return r.protocolo.xMotivo;
+}
+
+// A date and time for a column that is a DATE on Firebird and a TIMESTAMP on MySQL.
+QString datahoracoluna(const QDateTime &quando)
+{
+    const QString texto = quoted(datahorasql(quando));
+    return geral->tipobancodedados == 1 ? "cast(" + texto + " as timestamp)" : texto;
 }
 
 bool denegacao(int cStat)
@@ -236,7 +244,7 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
                     ",nprotocolo=" + quoted(p.nProt) +
                     ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
                     ",modelo=" + quoted(QStringLiteral("65")) + "," +
-                    "gravouxmlservidor=" + quoted({}) + ",dtautorizacaonfe=" + quoted(datahorasql(quando)) +
+                    "gravouxmlservidor=" + quoted({}) + ",dtautorizacaonfe=" + datahoracoluna(quando) +
                     ",caminhonfe=" + quoted(nome) + ",idnotafe=" +
                     quoted(esquerda(chavedoxml(nfeassinada), 50)) + " where numero=" + N(numven)))
         aviso(QStringLiteral("Não gravou dados da NFC-e"));

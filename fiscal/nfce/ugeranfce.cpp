@@ -31,6 +31,7 @@
 #include <QTimer>
 
 Tfgeranfce *fgeranfce = nullptr;
+bool *cancelounfcetela = nullptr;
 
 namespace {
 

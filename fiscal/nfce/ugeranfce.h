@@ -140,3 +140,6 @@ private:
 
 // The NFC-e form while one exists, else null.
 extern Tfgeranfce *fgeranfce;
+// The sale screen's cancelouNFCe while the screen exists (it registers it), else null: the
+// form sets it when the authority accepted a cancellation.
+extern bool *cancelounfcetela;

@@ -12,7 +12,14 @@
 #include "ugeranfce.h"
 #include "validacao.h"
 
+#include "widgets/speedbutton.h"
+
+#include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +39,7 @@ struct Emissora : Loja
     ServidorHttp internet;
 
     Emissora()
+        : Loja(comtrafego())
     {
         QFile pfx(inst.arquivo(QStringLiteral("certificado/loja.pfx")));
         pfx.open(QIODevice::WriteOnly);
@@ -51,6 +59,12 @@ struct Emissora : Loja
         defineaceleracao(100);
         geral->modocontigencianfce = false;
         geral->notaaceita = false;
+    }
+    static InstalacaoTeste::Opcoes comtrafego()
+    {
+        InstalacaoTeste::Opcoes o;
+        o.trafego = true;
+        return o;
     }
     ~Emissora()
     {

@@ -219,20 +219,21 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     EXPECT_EQ(loja.roteiro.textos().back(),
               "Erro ao cancelar NFC-e: Rejeição: Prazo de Cancelamento Superior ao Previsto");
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
-    EXPECT_EQ(valor("select count(*) from auditoria where historico like 'CANCELOU%'"), "0");
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'"), "0");
 
     cancela();
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
     EXPECT_EQ(campo(numven, "situacao"), "CANCELADA");
     EXPECT_EQ(campo(numven, "nprotocolocancelamento").size(), 15);
-    EXPECT_EQ(valor("select count(*) from auditoria where historico like 'CANCELOU O NFC-e: 78 "
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O NFC-e: 78 "
                     "nr.venda: " +
                     N(numven) + "%'"),
               "1");
-    EXPECT_EQ(valor("select count(*) from envrec where comandos like "
-                    "'cancelamentodevenda(tnvendaanterior=" +
-                    N(numven) + ",%'"),
-              "1");
+    Dataset fila(&geral->trafego);
+    fila.open("select count(*) from envrec where comandos like "
+              "'cancelamentodevenda(tnvendaanterior=" +
+              N(numven) + ",%'");
+    EXPECT_EQ(fila.field(0).asInteger(), 1);
     const QByteArray corpo = loja.sefaz.corpos(QStringLiteral("evento")).back();
     EXPECT_EQ(nfe::validaxml(pedido(corpo, "envEvento"), esquemas(),
                              QStringLiteral("envEventoCancNFe_v1.00.xsd")),

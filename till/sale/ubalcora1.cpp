@@ -16,6 +16,7 @@
 #include "rotinas.h"
 #include "sqltext.h"
 #include "u_valida.h"
+#include "ugeranfce.h"
 #include "ubalcora.h"
 #include "ugeral.h"
 #include "upaf4.h"
@@ -90,6 +91,7 @@ Tfbalcora1::Tfbalcora1(QWidget *parent)
     , sqlpassoutef(principal(), QStringLiteral("sqlpassoutef"))
 {
     fbalcora1 = this;
+    cancelounfcetela = &cancelouNFCe;
     setObjectName(QStringLiteral("fbalcora1"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     montatela();
@@ -100,6 +102,7 @@ Tfbalcora1::Tfbalcora1(QWidget *parent)
 Tfbalcora1::~Tfbalcora1()
 {
     if (fbalcora1 == this) fbalcora1 = nullptr;
+    if (cancelounfcetela == &cancelouNFCe) cancelounfcetela = nullptr;
 }
 
 // ---- the screen ----
