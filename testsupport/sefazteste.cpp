@@ -1,6 +1,8 @@
 #include "sefazteste.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <optional>
 
@@ -384,4 +386,26 @@ std::vector<QByteArray> SefazTeste::corpos(const QString &servico) const
     std::lock_guard l(m_mutex);
     auto it = m_corpos.find(servico.toStdString());
     return it == m_corpos.end() ? std::vector<QByteArray>() : it->second;
+}
+
+QString qrcodeimpresso(const QByteArray &impresso, const QString &png)
+{
+    const qsizetype i = impresso.indexOf(QByteArray("\x1D\x76\x30\x00", 4));
+    if (i < 0 || i + 8 > impresso.size()) return QStringLiteral("<no raster>");
+    const auto byte = [&](qsizetype k) { return int(uchar(impresso[i + 4 + k])); };
+    const int largura = byte(0) + byte(1) * 256;
+    const int altura = byte(2) + byte(3) * 256;
+    if (i + 8 + qsizetype(largura) * altura > impresso.size()) return QStringLiteral("<cut>");
+    QImage img(largura * 8, altura, QImage::Format_Grayscale8);
+    for (int y = 0; y < altura; ++y)
+        for (int b = 0; b < largura; ++b) {
+            const int v = int(uchar(impresso[i + 8 + y * largura + b]));
+            for (int bit = 0; bit < 8; ++bit)
+                img.scanLine(y)[b * 8 + bit] = (v & (0x80 >> bit)) ? 0 : 255;
+        }
+    img.save(png, "PNG");
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }

@@ -90,3 +90,7 @@ private:
     long long m_protocolo = 135260000000000;
     long long m_recibo = 351000000000000;
 };
+
+// The text zbarimg reads in the first raster image (GS v 0) of a receipt printer's commands,
+// drawn into a PNG file of that name; "<no raster>" when there is none.
+QString qrcodeimpresso(const QByteArray &impresso, const QString &png);

@@ -113,29 +113,6 @@ inline void gera(Tfgeranfce &f, int numven, int espera = 0)
         f.bgerarClick();
 }
 
-// The picture of the first raster image of the printed commands, as a PNG file; and what
-// zbarimg reads in it.
-inline QString lerqrcode(const QByteArray &impresso, const QString &png)
-{
-    const qsizetype i = impresso.indexOf(QByteArray("\x1D\x76\x30\x00", 4));
-    if (i < 0) return QStringLiteral("<no raster>");
-    const auto byte = [&](qsizetype k) { return int(uchar(impresso[i + 4 + k])); };
-    const int largura = byte(0) + byte(1) * 256;
-    const int altura = byte(2) + byte(3) * 256;
-    QImage img(largura * 8, altura, QImage::Format_Grayscale8);
-    for (int y = 0; y < altura; ++y)
-        for (int b = 0; b < largura; ++b) {
-            const int v = int(uchar(impresso[i + 8 + y * largura + b]));
-            for (int bit = 0; bit < 8; ++bit)
-                img.scanLine(y)[b * 8 + bit] = (v & (0x80 >> bit)) ? 0 : 255;
-        }
-    img.save(png, "PNG");
-    QProcess p;
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // The element of a request body the authority received (enviNFe, envEvento), for the schema.
 inline QByteArray pedido(const QByteArray &corpo, const QByteArray &elemento)
 {

@@ -47,7 +47,7 @@ TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrC
         EXPECT_TRUE(impresso.contains("DANFE NFC-e")) << impresso.toStdString();
         EXPECT_TRUE(impresso.contains("PRODUTO 2"));
         const QString qr = nfe::textoxml(proc, "qrCode");
-        EXPECT_EQ(lerqrcode(impresso, loja.inst.arquivo(QStringLiteral("qr.png"))), qr);
+        EXPECT_EQ(qrcodeimpresso(impresso, loja.inst.arquivo(QStringLiteral("qr.png"))), qr);
         QTest::keyClick(&f, Qt::Key_4);
     }
     EXPECT_EQ(valor(QStringLiteral("select fechoupdv||' '||numerovenda from flags")), "SIM 0");
@@ -109,7 +109,7 @@ TEST(EmissaoNFCe, ATimeOutIssuesTheSaleInContingencyWhichIsSentLaterAsStored)
         EXPECT_EQ(nfe::validaxml(nota, esquemas()), QStringList());
         EXPECT_TRUE(f.bimprime->isEnabled());
         QTest::keyClick(&f, Qt::Key_2);
-        const QString qr = lerqrcode(loja.impresso(), loja.inst.arquivo(QStringLiteral("qr.png")));
+        const QString qr = qrcodeimpresso(loja.impresso(), loja.inst.arquivo(QStringLiteral("qr.png")));
         EXPECT_EQ(qr, nfe::textoxml(nota, "qrCode"));
         EXPECT_EQ(qr.section('|', 0, 0).section("p=", 1).size(), 44); // the offline text
         EXPECT_EQ(qr.count(u'|'), 7);
