@@ -15,6 +15,7 @@
 #include "paths.h"
 #include "rotinas.h"
 #include "sqltext.h"
+#include "unitintegra.h"
 #include "ugeral.h"
 #include "widgets/speedbutton.h"
 
@@ -70,7 +71,11 @@ void Tfgeranfce::cancelanfce()
         aviso(QStringLiteral("Não achei a nota na pasta! Portanto não poderei cancelar"));
         return;
     }
-    const QString arquivo = caminho(caminhonfe);
+    // 3: a note kept in the bucket is fetched back first
+    QString arquivo = caminho(caminhonfe);
+    if (caminhonfe.toUpper() == QLatin1String("S3"))
+        arquivo = caminho(baixaxmldobucket(dadoloja(QStringLiteral("cnpj")),
+                                           sonumeros(nota.fieldByName("idnotafe").asString())));
     QFile f(arquivo);
     if (!QFile::exists(arquivo) || !f.open(QIODevice::ReadOnly)) {
         erro(QStringLiteral("O arquivo da NFC-e não foi encontrado"));
@@ -133,12 +138,18 @@ void Tfgeranfce::cancelanfce()
         if (!s.open(QIODevice::WriteOnly) || s.write(proc) != proc.size() || !s.commit())
             gravalog("Não gravou o evento " + nomeevento + ": " + s.errorString());
     }
-    // the bucket copy is not made here: the event keeps its local file name
+    // a note kept in the bucket has its event there too; the local name stays unless the
+    // copy was confirmed
+    const QString referenciaevento =
+        caminhonfe.toUpper() == QLatin1String("S3") &&
+                copianobucket(caminho(nomeevento), "110111" + chave + "01")
+            ? QStringLiteral("S3")
+            : nomeevento;
     UpdateStatus(QStringLiteral("NFC-e Cancelada com sucesso"), false, false);
     const QString atribuicoes = "situacao=" + quoted(QStringLiteral("CANCELADA")) +
                                 ",nprotocolocancelamento=" + quoted(ret.protocolo.nProt) +
                                 ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + "," +
-                                "caminhonfecancelamento=" + quoted(nomeevento);
+                                "caminhonfecancelamento=" + quoted(referenciaevento);
     gravabanco("update fec_nota set " + atribuicoes + " where numero=" + N(numven));
     const int numeroservidor = nota.fieldByName("numeroservidor").asInteger();
     if (numeroservidor > 0)

@@ -14,6 +14,7 @@
 #include "saidaimpressora.h"
 #include "servicoimpressao.h"
 #include "sqltext.h"
+#include "unitintegra.h"
 #include "ugeral.h"
 
 #include <QFile>
@@ -167,9 +168,48 @@ Danfe montadanfe(const QByteArray &xml, int tipo, int colunas, const QString &si
     return d;
 }
 
+// The cancellation event of a note as a receipt.
+Danfe montaevento(const QByteArray &nota, const QByteArray &evento, int colunas)
+{
+    Danfe d;
+    QStringList &l = d.linhas;
+    const QString linha(colunas, u'-');
+    const QByteArray emitente = nfe::elementoxml(nota, "emit");
+    l << centro(t(emitente, "xNome"), colunas);
+    l << centro("CNPJ: " + t(emitente, "CNPJ"), colunas);
+    l << linha;
+    l << centro(QStringLiteral("CANCELAMENTO DE NFC-e"), colunas);
+    l << centro(QStringLiteral("Evento 110111 - Cancelamento"), colunas);
+    l << linha;
+    const QString chave = t(evento, "chNFe");
+    QString agrupada;
+    for (int k = 0; k < chave.size(); k += 4)
+        agrupada += chave.mid(k, 4) + u' ';
+    l << centro(QStringLiteral("Chave de Acesso"), colunas);
+    l << centro(agrupada.trimmed(), colunas);
+    const QByteArray ide = nfe::elementoxml(nota, "ide");
+    l << centro("NFC-e nº " + t(ide, "nNF").rightJustified(9, u'0') + " Série " +
+                    t(ide, "serie").rightJustified(3, u'0'),
+                colunas);
+    l << centro("Protocolo de autorização: " + t(nfe::elementoxml(nota, "infProt"), "nProt"),
+                colunas);
+    const QByteArray ret = nfe::elementoxml(evento, "retEvento");
+    l << centro("Protocolo do evento: " + t(ret, "nProt"), colunas);
+    l << centro("Registrado em: " + QDateTime::fromString(t(ret, "dhRegEvento"), Qt::ISODate)
+                                        .toLocalTime()
+                                        .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                colunas);
+    l << linha;
+    const QString just = "Justificativa: " + t(evento, "xJust");
+    for (int k = 0; k < just.size(); k += colunas)
+        l << just.mid(k, colunas);
+    return d;
+}
+
 // A stored reference ("c:\..." file name, "S3" or "BANCO") as a local file, fetched when kept
 // elsewhere; empty when it cannot be had.
-QString arquivodareferencia(const QString &referencia, const Dataset &nota)
+QString arquivodareferencia(const QString &referencia, const Dataset &nota,
+                            const QString &identificador)
 {
     const QString r = referencia.trimmed();
     const QString local = caminho(r);
@@ -183,6 +223,11 @@ QString arquivodareferencia(const QString &referencia, const Dataset &nota)
                    nota.fieldByName("idnotafe").asString(), nota.fieldByName("nserie").asString(),
                    arquivo);
         return caminho(arquivo);
+    }
+    if (dadoloja(QStringLiteral("nfepastaremota")).trimmed().toUpper() == QLatin1String("S3") ||
+        r.toUpper() == QLatin1String("S3")) {
+        const QString volta = baixaxmldobucket(dadoloja(QStringLiteral("cnpj")), identificador);
+        return QFile::exists(caminho(volta)) ? caminho(volta) : QString();
     }
     return local;
 }
@@ -203,7 +248,8 @@ void Tfgeranfce::imprime(int tipo)
         const QString tipoemissao = q.fieldByName("tipoemissao").asString().trimmed().toUpper();
         QString arquivo;
         try {
-            arquivo = arquivodareferencia(q.fieldByName("caminhonfe").asString(), q);
+            arquivo = arquivodareferencia(q.fieldByName("caminhonfe").asString(), q,
+                                          sonumeros(q.fieldByName("idnotafe").asString()));
         } catch (const std::exception &x) {
             aviso("4) Erro ao imprimir: " + textoerro(x));
             gravalog("Caminho do xml: " + arquivo);
@@ -212,14 +258,32 @@ void Tfgeranfce::imprime(int tipo)
             aviso(QStringLiteral("Não achei o xml para impressão"));
             return;
         }
-        // only an authorised note, or one issued in contingency, is printed
-        if (situacao != QLatin1String("NFE ACEITA") && tipoemissao != QLatin1String("CONTIGENCIA"))
-            return;
         QFile f(arquivo);
         f.open(QIODevice::ReadOnly);
         const QByteArray xml = f.readAll();
-        QString site = dadoloja(QStringLiteral("site")).trimmed().toLower();
-        if (site.isEmpty()) site = dadoloja(QStringLiteral("email")).trimmed().toLower();
+        // a cancelled note with its event prints the event
+        QByteArray evento;
+        const QString refevento = q.fieldByName("caminhonfecancelamento").asString().trimmed();
+        const bool cancelada = situacao == QLatin1String("NFE CANCELADA") && !refevento.isEmpty();
+        if (cancelada) {
+            const QString arquivoevento = arquivodareferencia(
+                refevento, q, "110111" + sonumeros(q.fieldByName("idnotafe").asString()) + "01");
+            QFile fe(arquivoevento);
+            if (arquivoevento.isEmpty() || !fe.open(QIODevice::ReadOnly)) {
+                aviso(QStringLiteral("Não achei o xml do evento"));
+                return;
+            }
+            evento = fe.readAll();
+        } else if (situacao != QLatin1String("NFE ACEITA") &&
+                   tipoemissao != QLatin1String("CONTIGENCIA")) {
+            // only an authorised note, or one issued in contingency, is printed
+            return;
+        }
+        const auto monta = [&](int colunas) {
+            QString site = dadoloja(QStringLiteral("site")).trimmed().toLower();
+            if (site.isEmpty()) site = dadoloja(QStringLiteral("email")).trimmed().toLower();
+            return cancelada ? montaevento(xml, evento, colunas) : montadanfe(xml, tipo, colunas, site);
+        };
         const QString impressora = param2(QStringLiteral("impressoranfce")).trimmed();
         try {
             if (ligadoparam(QStringLiteral("impressaoxmlnfcesat")) ||
@@ -233,14 +297,14 @@ void Tfgeranfce::imprime(int tipo)
                                          "modelo correto da impressora, vou assumir DARUMA"));
                     modelo = QStringLiteral("DARUMA");
                 }
-                const Danfe d = montadanfe(xml, tipo, colunas, site);
+                const Danfe d = monta(colunas);
                 QByteArray b("\x1B\x40", 2);
                 b += textoimpressora(d.linhas.join(u'\n') + u'\n');
-                if (modelo != QLatin1String("TEXTO")) {
+                if (!d.qrcode.isEmpty() && modelo != QLatin1String("TEXTO")) {
                     b += QByteArray("\x1B\x61\x01", 3); // centred
                     b += rasterqrcode(d.qrcode, 4);
                     b += QByteArray("\x1B\x61\x00", 3);
-                } else {
+                } else if (!d.qrcode.isEmpty()) {
                     b += textoimpressora(d.qrcode + u'\n');
                 }
                 b += textoimpressora(d.rodape.join(u'\n') + "\n\n\n\n");
@@ -253,26 +317,27 @@ void Tfgeranfce::imprime(int tipo)
                 const bool a4 = ligadoparam2(QStringLiteral("PARAM80_2"));
                 const bool estreita = ligadoparam2(QStringLiteral("bobinaestreita58mm"));
                 const int colunas = a4 ? 80 : estreita ? 32 : 42;
-                const Danfe d = montadanfe(xml, tipo, colunas, site);
+                const Danfe d = monta(colunas);
                 QTextDocument doc;
                 doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans Mono"), a4 ? 9 : 7));
                 QTextCursor c(&doc);
                 c.insertText(d.linhas.join(u'\n') + u'\n');
-                const QImage qr = imagemqrcode(d.qrcode, 4);
-                doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qr")), qr);
-                QTextImageFormat img;
-                img.setName(QStringLiteral("qr"));
-                img.setWidth(qr.width());
-                img.setHeight(qr.height());
-                c.insertImage(img);
+                if (!d.qrcode.isEmpty()) {
+                    const QImage qr = imagemqrcode(d.qrcode, 4);
+                    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qr")), qr);
+                    QTextImageFormat img;
+                    img.setName(QStringLiteral("qr"));
+                    img.setWidth(qr.width());
+                    img.setHeight(qr.height());
+                    c.insertImage(img);
+                }
                 c.insertText(u'\n' + d.rodape.join(u'\n'));
-                if (situacao == QLatin1String("NFE CANCELADA"))
-                    c.insertText(QStringLiteral("\nNFC-e CANCELADA"));
                 if (!impressora.isEmpty()) selecionaimpressora(impressora);
                 PapelRolo papel;
                 papel.larguraMm = a4 ? 210 : estreita ? 58 : 80;
                 papel.margensMm = QMarginsF(2, 1, 1, 1);
-                servicoimpressao().imprime(impressoracorrente(), doc, papel);
+                servicoimpressao().imprime(impressora.isEmpty() ? impressoracorrente() : impressora,
+                                           doc, papel);
             }
         } catch (const std::exception &x) {
             aviso("5) Erro ao imprimir: " + textoerro(x));

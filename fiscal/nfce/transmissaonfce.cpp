@@ -5,6 +5,7 @@
 #include "ugeranfce.h"
 
 #include "arquivosfiscais.h"
+#include "unitintegra.h"
 #include "dispositivos.h"
 #include "erros.h"
 #include "gravacao.h"
@@ -89,6 +90,24 @@ QString datahoracoluna(const QDateTime &quando)
     const QString texto = quoted(datahorasql(quando));
     return geral->tipobancodedados == 1 ? "cast(" + texto + " as timestamp)" : texto;
 }
+
+} // namespace
+
+bool copianobucket(const QString &arquivo, const QString &identificador)
+{
+    if (dadoloja(QStringLiteral("nfepastaremota")).trimmed().toUpper() != QLatin1String("S3"))
+        return false;
+    const QString cnpj = dadoloja(QStringLiteral("cnpj"));
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        gravanobucket(cnpj, arquivo);
+        const QString volta = baixaxmldobucket(cnpj, identificador);
+        if (!volta.isEmpty() && QFile::exists(caminho(volta))) return true;
+        pausa(500);
+    }
+    return false;
+}
+
+namespace {
 
 bool denegacao(int cStat)
 {
@@ -234,6 +253,14 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
     QString falha;
     if (!nome.isEmpty() && !gravaatomico(caminho(nome), proc, falha))
         gravalog("Não gravou o xml autorizado " + nome + ": " + falha);
+    // 8: the copy in the bucket, when the store keeps its notes there; the reference says
+    // "S3" only once the copy was fetched back
+    QString referencia = nome;
+    QString gravouservidor;
+    if (!nome.isEmpty() && copianobucket(caminho(nome), chavedoxml(nfeassinada))) {
+        referencia = QStringLiteral("S3");
+        gravouservidor = QStringLiteral("SIM");
+    }
     // 10a
     QDateTime quando = p.dhRecbto.isValid() ? p.dhRecbto.toLocalTime()
                                             : QDateTime(QDate::currentDate(), QTime(0, 0));
@@ -244,8 +271,9 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
                     ",nprotocolo=" + quoted(p.nProt) +
                     ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
                     ",modelo=" + quoted(QStringLiteral("65")) + "," +
-                    "gravouxmlservidor=" + quoted({}) + ",dtautorizacaonfe=" + datahoracoluna(quando) +
-                    ",caminhonfe=" + quoted(nome) + ",idnotafe=" +
+                    "gravouxmlservidor=" + quoted(gravouservidor) +
+                    ",dtautorizacaonfe=" + datahoracoluna(quando) +
+                    ",caminhonfe=" + quoted(referencia) + ",idnotafe=" +
                     quoted(esquerda(chavedoxml(nfeassinada), 50)) + " where numero=" + N(numven)))
         aviso(QStringLiteral("Não gravou dados da NFC-e"));
     // 10d
@@ -521,10 +549,13 @@ void Tfgeranfce::consulta1()
     if (!nfautorizada) consultaporxml();
     if (m_temconsulta && (m_retconsulta.cStat == 100 || m_retconsulta.cStat == 150))
         consultanota(false, true);
-    if (!nfautorizada || rejeitada)
+    if (!nfautorizada || rejeitada) {
         gravabanco("update fec_nota set situacaonfe=" + quoted(QStringLiteral("NFe com Erro")) +
                    " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) +
                    ")<>" + quoted(QStringLiteral("NFe Aceita")));
+        // the offer of contingency in 15 s
+        tempocontigencia->start();
+    }
 }
 
 bool Tfgeranfce::consultaporxml()

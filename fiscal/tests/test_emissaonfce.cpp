@@ -192,6 +192,7 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
 TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
 {
     Emissora loja;
+    Emissora::escpos();
     const int numven = Emissora::duasvendas();
     {
         Tfgeranfce f;
@@ -242,4 +243,7 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
                               "infEvento"),
               QString());
     EXPECT_FALSE(arquivo(campo(numven, "caminhonfecancelamento")).isEmpty());
+    // the event printed in place of the note
+    EXPECT_TRUE(loja.impresso().contains("CANCELAMENTO DE NFC-e")) << loja.impresso().toStdString();
+    EXPECT_TRUE(loja.impresso().contains("Justificativa: Cancelamento de venda efetuada"));
 }

@@ -1,0 +1,86 @@
+// More of the authority's answers and of the receipt: an answer 103 followed by the receipt's
+// result, the 15-second offer of contingency after a rejection, the receipt as a PDF page.
+#include "apoioemissao.h"
+
+#include "servicoimpressao.h"
+
+using namespace apoioemissao;
+
+TEST(RespostasNFCe, AnAnswer103IsFollowedByItsReceiptUntilProcessed)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                       {SefazTeste::Tipo::Assincrono, 0, {}, 2}); // 105 twice, then 104
+    Tfgeranfce f;
+    gera(f, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("retautorizacao")).size(), 3u);
+    EXPECT_FALSE(campo(numven, "nrecibo").isEmpty());
+    f.bsairClick();
+}
+
+TEST(RespostasNFCe, TheOfferAfterARejectionIssuesTheSameNumberInContingency)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                       {SefazTeste::Tipo::Rejeita, 999, QStringLiteral("Rejeição: Erro não catalogado")});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
+        EXPECT_EQ(f.painel->text(), "Emissão de cupom NFC-e");
+        EXPECT_TRUE(f.tempocontigencia->isActive());
+        loja.roteiro.responde(true);
+        f.tempocontigenciaTimer();
+        EXPECT_EQ(loja.roteiro.textos().back(),
+                  "Tempo esgotado! Talvez você esteja sem internet ou está com problemas nos "
+                  "cadastros! Deseja entrar em modo contigência? ");
+        EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        EXPECT_EQ(nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "nNF"), "78");
+        EXPECT_TRUE(f.bimprime->isEnabled());
+        f.tempocontigenciaTimer(); // on already: no question, the timer stops
+        EXPECT_FALSE(f.tempocontigencia->isActive());
+        f.bsairClick();
+    }
+    EXPECT_TRUE(geral->modocontigencianfce); // the operator's choice outlives the form
+    EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "78");
+}
+
+TEST(RespostasNFCe, TheReceiptPageOfAPdfPrinterCarriesTheQrCode)
+{
+    Emissora loja;
+    const QString pdf = loja.inst.arquivo(QStringLiteral("nfce.pdf"));
+    ImpressaoSistema pdfs([&] { return QMap<QString, QString>{{QStringLiteral("NFCE"), pdf}}; });
+    defineservicoimpressao(&pdfs);
+    sql(QStringLiteral("update param2 set impressoranfce='NFCE' where codigo=1"));
+    geral->clientparam2.open();
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        QTest::keyClick(&f, Qt::Key_3); // the summary: no items
+        f.bsairClick();
+    }
+    defineservicoimpressao(nullptr);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    texto.waitForFinished(20000);
+    const QString t = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(t.contains(QLatin1String("Valor a Pagar R$"))) << s(t);
+    EXPECT_FALSE(t.contains(QLatin1String("PRODUTO 1"))) << s(t);
+    QProcess pagina;
+    const QString png = loja.inst.arquivo(QStringLiteral("pagina"));
+    pagina.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, png});
+    pagina.waitForFinished(20000);
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png + ".png"});
+    zbar.waitForFinished(20000);
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+              nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "qrCode"));
+}
