@@ -93,7 +93,7 @@ TEST(EmissaoNFCe, ATimeOutIssuesTheSaleInContingencyWhichIsSentLaterAsStored)
     Loja::parametro(QStringLiteral("param174"), true);
     Emissora::escpos();
     const int numven = Emissora::duasvendas();
-    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::TempoEsgotado});
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
     QString nome;
     {
         Tfgeranfce f;
@@ -164,7 +164,7 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         SCOPED_TRACE(c.nome);
         Emissora loja;
         const int numven = Emissora::duasvendas();
-        loja.sefaz.proxima(QStringLiteral("autorizacao"), {c.tipo});
+        loja.sefaz.proxima(QStringLiteral("autorizacao"), {c.tipo, 0, {}, 1});
         Tfgeranfce f;
         gera(f, numven);
         EXPECT_EQ(f.coderro, 54);
