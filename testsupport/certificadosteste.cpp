@@ -158,8 +158,9 @@ QString verificaxmlsec1(const QByteArray &xml, const QByteArray &autoridade, con
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("xmlsec1"), {"--verify", "--id-attr:Id", QString::fromLatin1(elemento), "--trusted-pem",
-                                        dir.filePath("ac.pem"), dir.filePath("nota.xml")});
+    p.start(QStringLiteral("xmlsec1"),
+            {"--verify", "--id-attr:Id", QString::fromLatin1(elemento), "--trusted-pem",
+             dir.filePath("ac.pem"), dir.filePath("nota.xml")});
     if (!p.waitForFinished(30000)) return QStringLiteral("xmlsec1 did not finish");
     const QString saida = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : saida;

@@ -127,14 +127,12 @@ bool SefazTeste::especial(const Comportamento &c, httplib::Response &res)
     return false;
 }
 
-QByteArray SefazTeste::servicos(const QString &arquivoca,
-                                const QString &uf,
-                                int ambiente,
-                                int timeoutMs) const
+QByteArray
+SefazTeste::servicos(const QString &arquivoca, const QString &uf, int ambiente, int timeoutMs) const
 {
-    const QString secao = QStringLiteral("[NFCe %1 %2]\r\n")
-                              .arg(uf, ambiente == 1 ? QStringLiteral("Producao")
-                                                     : QStringLiteral("Homologacao"));
+    const QString secao =
+        QStringLiteral("[NFCe %1 %2]\r\n")
+            .arg(uf, ambiente == 1 ? QStringLiteral("Producao") : QStringLiteral("Homologacao"));
     QString s = secao;
     for (const auto &[chave, caminho] :
          std::vector<std::pair<QString, QString>>{{"NFeAutorizacao", "/nfce/autorizacao"},

@@ -123,8 +123,8 @@ ServidorHttp::Material::Material(const std::string &sujeitocliente, bool cliente
                              nullptr, nullptr);
     servidor = certificado("127.0.0.1", chaveServidor, autoridade, chaveAutoridade, "serverAuth",
                            "IP:127.0.0.1,DNS:localhost");
-    cliente = certificado(sujeitocliente.c_str(), chaveCliente, autoridade, chaveAutoridade, "clientAuth",
-                          nullptr);
+    cliente = certificado(sujeitocliente.c_str(), chaveCliente, autoridade, chaveAutoridade,
+                          "clientAuth", nullptr);
 }
 
 // ---- the server ----
@@ -143,8 +143,8 @@ ServidorHttp::ServidorHttp(Opcoes opcoes)
     : m_opcoes(opcoes)
 {
     if (m_opcoes.tls) {
-        m_material = std::make_shared<Material>(m_opcoes.sujeitoCliente.toStdString(),
-                                                m_opcoes.clienteRsa);
+        m_material =
+            std::make_shared<Material>(m_opcoes.sujeitoCliente.toStdString(), m_opcoes.clienteRsa);
         m_autoridade = pem([&](BIO *b) { PEM_write_bio_X509(b, m_material->autoridade); });
         m_certificadoCliente = pem([&](BIO *b) { PEM_write_bio_X509(b, m_material->cliente); });
         m_chaveCliente = pem([&](BIO *b) {

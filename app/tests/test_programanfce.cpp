@@ -88,7 +88,8 @@ TEST(Programa, TheSaleIsIssuedAuthorisedAndPrintedWithItsQrCode)
         ASSERT_TRUE(p.espera([&](const Tela &) { return QFile::exists(inst.arquivo("nfce.txt")); },
                              "the printed receipt"));
         p.digita("4");
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
         p.processo().terminate();
         ASSERT_TRUE(p.processo().waitForFinished(15000));
     }

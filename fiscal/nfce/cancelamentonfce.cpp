@@ -15,8 +15,8 @@
 #include "paths.h"
 #include "rotinas.h"
 #include "sqltext.h"
-#include "unitintegra.h"
 #include "ugeral.h"
+#include "unitintegra.h"
 #include "widgets/speedbutton.h"
 
 #include <QBoxLayout>
@@ -104,10 +104,10 @@ void Tfgeranfce::cancelanfce()
     bool enviou = false;
     try {
         if (e().ACBrNFe1.configuracao.arquivos.arquivoServicos.isEmpty()) e().lerconfiguracao();
-        evento = nfe::assinaelemento(
-                     nfe::escreveeventocancelamento(chave, tpAmb == 1 ? 1 : 2, cnpj, protocolo,
-                                                    justificativa, QDateTime::currentDateTime()),
-                     "infEvento", e().ACBrNFe1.certificado())
+        evento = nfe::assinaelemento(nfe::escreveeventocancelamento(chave, tpAmb == 1 ? 1 : 2, cnpj,
+                                                                    protocolo, justificativa,
+                                                                    QDateTime::currentDateTime()),
+                                     "infEvento", e().ACBrNFe1.certificado())
                      .xml;
         ACBrNFe1StatusChange(5);
         ret = clientesefaz().enviaevento(evento);
@@ -157,10 +157,9 @@ void Tfgeranfce::cancelanfce()
                    "update fec_nota set " + atribuicoes +
                        " where numeroservidor=" + N(numeroservidor),
                    QStringLiteral("FIM"));
-    gravaauditoria("CANCELOU O NFC-e: " + nota.fieldByName("nronotafe").asString() +
-                   " nr.venda: " + N(numven) + "  valor: " +
-                   nota.fieldByName("totalpagar").asMoney().toString() + " autorizado por: " +
-                   limpaaspas(esquerda(geral->autorizadopor, 15)));
+    gravaauditoria("CANCELOU O NFC-e: " + nota.fieldByName("nronotafe").asString() + " nr.venda: " +
+                   N(numven) + "  valor: " + nota.fieldByName("totalpagar").asMoney().toString() +
+                   " autorizado por: " + limpaaspas(esquerda(geral->autorizadopor, 15)));
     const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
                       parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
     exportapdv(QStringLiteral("9999999"),

@@ -39,9 +39,9 @@ protected:
     // The destructor of each form calls it first, while the form is still whole.
     void encerra();
 
-    QLabel *titulo;       // the title bar
-    QVBoxLayout *raiz;    // the body, top to bottom
-    QHBoxLayout *botoes;  // the buttons' row
+    QLabel *titulo;      // the title bar
+    QVBoxLayout *raiz;   // the body, top to bottom
+    QHBoxLayout *botoes; // the buttons' row
 
 private:
     bool m_encerrado = false;

@@ -14,17 +14,17 @@
 #include "saidaimpressora.h"
 #include "servicoimpressao.h"
 #include "sqltext.h"
-#include "unitintegra.h"
 #include "ugeral.h"
+#include "unitintegra.h"
 
 #include <QFile>
 #include <QFont>
-#include <map>
 #include <QLocale>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <map>
 
 namespace {
 
@@ -112,19 +112,24 @@ Danfe montadanfe(const QByteArray &xml, int tipo, int colunas, const QString &si
     qsizetype i = 0;
     while ((i = pag.indexOf("<detPag>", i)) >= 0) {
         const QByteArray dp = pag.mid(i, pag.indexOf("</detPag>", i) - i);
-        static const std::map<QString, QString> formas = {
-            {"01", "Dinheiro"}, {"02", "Cheque"}, {"03", "Cartão de Crédito"},
-            {"04", "Cartão de Débito"}, {"05", "Crédito Loja"}, {"17", "PIX"},
-            {"99", "Outros"}};
+        static const std::map<QString, QString> formas = {{"01", "Dinheiro"},
+                                                          {"02", "Cheque"},
+                                                          {"03", "Cartão de Crédito"},
+                                                          {"04", "Cartão de Débito"},
+                                                          {"05", "Crédito Loja"},
+                                                          {"17", "PIX"},
+                                                          {"99", "Outros"}};
         const auto f = formas.find(t(dp, "tPag"));
         l << alinha(f == formas.end() ? t(dp, "tPag") : f->second, valor(t(dp, "vPag")), colunas);
         ++i;
     }
-    if (!t(pag, "vTroco").isEmpty()) l << alinha(QStringLiteral("Troco R$"), valor(t(pag, "vTroco")), colunas);
+    if (!t(pag, "vTroco").isEmpty())
+        l << alinha(QStringLiteral("Troco R$"), valor(t(pag, "vTroco")), colunas);
     l << linha;
-    const QString chave = nfe::textoxml(xml, "chNFe").isEmpty()
-                              ? QString::fromUtf8(xml).section(QStringLiteral("Id=\"NFe"), 1).left(44)
-                              : t(xml, "chNFe");
+    const QString chave =
+        nfe::textoxml(xml, "chNFe").isEmpty()
+            ? QString::fromUtf8(xml).section(QStringLiteral("Id=\"NFe"), 1).left(44)
+            : t(xml, "chNFe");
     l << centro(QStringLiteral("Consulte pela Chave de Acesso em"), colunas);
     l << centro(t(xml, "urlChave"), colunas);
     QString agrupada;
@@ -137,7 +142,7 @@ Danfe montadanfe(const QByteArray &xml, int tipo, int colunas, const QString &si
         l << centro(QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), colunas);
     else
         l << centro("CONSUMIDOR " + (t(dest, "CPF").isEmpty() ? "CNPJ: " + t(dest, "CNPJ")
-                                                                : "CPF: " + t(dest, "CPF")),
+                                                              : "CPF: " + t(dest, "CPF")),
                     colunas);
     const QDateTime emissao = QDateTime::fromString(t(ide, "dhEmi"), Qt::ISODate);
     l << centro("NFC-e nº " + t(ide, "nNF").rightJustified(9, u'0') + " Série " +
@@ -208,8 +213,8 @@ Danfe montaevento(const QByteArray &nota, const QByteArray &evento, int colunas)
 
 // A stored reference ("c:\..." file name, "S3" or "BANCO") as a local file, fetched when kept
 // elsewhere; empty when it cannot be had.
-QString arquivodareferencia(const QString &referencia, const Dataset &nota,
-                            const QString &identificador)
+QString
+arquivodareferencia(const QString &referencia, const Dataset &nota, const QString &identificador)
 {
     const QString r = referencia.trimmed();
     const QString local = caminho(r);
@@ -282,15 +287,15 @@ void Tfgeranfce::imprime(int tipo)
         const auto monta = [&](int colunas) {
             QString site = dadoloja(QStringLiteral("site")).trimmed().toLower();
             if (site.isEmpty()) site = dadoloja(QStringLiteral("email")).trimmed().toLower();
-            return cancelada ? montaevento(xml, evento, colunas) : montadanfe(xml, tipo, colunas, site);
+            return cancelada ? montaevento(xml, evento, colunas)
+                             : montadanfe(xml, tipo, colunas, site);
         };
         const QString impressora = param2(QStringLiteral("impressoranfce")).trimmed();
         try {
             if (ligadoparam(QStringLiteral("impressaoxmlnfcesat")) ||
                 ligadoparam2(QStringLiteral("impressaoxmlnfcesat"))) {
                 // the receipt printer's commands, on its port
-                const int colunas =
-                    ligadoparam2(QStringLiteral("escpos40colunas")) ? 40 : 48;
+                const int colunas = ligadoparam2(QStringLiteral("escpos40colunas")) ? 40 : 48;
                 QString modelo = param(QStringLiteral("modeloimpressoranfce")).trimmed().toUpper();
                 if (modelo.isEmpty()) {
                     aviso(QStringLiteral("Caro usuário! Você precisa configurar nos parâmetros o "

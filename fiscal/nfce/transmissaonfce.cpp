@@ -5,19 +5,19 @@
 #include "ugeranfce.h"
 
 #include "arquivosfiscais.h"
-#include "unitintegra.h"
 #include "dispositivos.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "logs.h"
 #include "mensagens.h"
 #include "parametros.h"
-#include "pausa.h"
 #include "paths.h"
+#include "pausa.h"
 #include "reformatributaria.h"
 #include "rotinas.h"
 #include "sqltext.h"
 #include "ugeral.h"
+#include "unitintegra.h"
 #include "validacao.h"
 #include "widgets/speedbutton.h"
 
@@ -127,8 +127,8 @@ void Tfgeranfce::gravaxml()
         const QString chave = n.chave.isEmpty() ? chavedoxml(n.xml) : n.chave;
         const QDate emissao =
             n.nfe.ide.dhEmi.isValid() ? n.nfe.ide.dhEmi.date() : QDate::currentDate();
-        const QString nome = "c:\\duvela\\nfe\\validas\\" + emissao.toString("yyyyMM") + "\\" +
-                             chave + "-nfe.xml";
+        const QString nome =
+            "c:\\duvela\\nfe\\validas\\" + emissao.toString("yyyyMM") + "\\" + chave + "-nfe.xml";
         QString falha;
         if (!gravaatomico(caminho(nome), n.xml, falha)) throw nfe::ErroNFe(falha);
         arquivoxml = caminho(nome);
@@ -136,9 +136,9 @@ void Tfgeranfce::gravaxml()
         if (nserienf == 0 && !geral->clientlojas.fieldByName("nseriemod65").isNull())
             nserienf = geral->clientlojas.fieldByName("nseriemod65").asInteger();
         codigoid = sonumeros(chave);
-        if (!gravabanco("update fec_nota set caminhonfe=" + quoted(nome) + ",nserie=" +
-                        N(nserienf) + ",idnotafe=" + quoted(esquerda(codigoid, 50)) + "," +
-                        "situacaonfe=" + quoted(QStringLiteral("NFe Gerada")) +
+        if (!gravabanco("update fec_nota set caminhonfe=" + quoted(nome) +
+                        ",nserie=" + N(nserienf) + ",idnotafe=" + quoted(esquerda(codigoid, 50)) +
+                        "," + "situacaonfe=" + quoted(QStringLiteral("NFe Gerada")) +
                         " where numero=" + N(numven)))
             throw ErroBanco(ultimafalhagravacao());
     } catch (const std::exception &x) {
@@ -219,9 +219,9 @@ void Tfgeranfce::transmite()
         retornoerro = falha;
         memoerrotransmitir->clear();
         memoerrotransmitir->appendPlainText("Erro ao enviar NFc-e " + codigo + " - " + falha);
-        const QString item = sonumeros(extraiexpressao(
-            esquerda(memoerrotransmitir->toPlainText().trimmed(), 300).toLower(),
-            QStringLiteral("\\[nitem:\\d+\\]")));
+        const QString item = sonumeros(
+            extraiexpressao(esquerda(memoerrotransmitir->toPlainText().trimmed(), 300).toLower(),
+                            QStringLiteral("\\[nitem:\\d+\\]")));
         memoerrotransmitir->appendPlainText(descricaoitemnota(numven, item.toInt()));
         gravabanco("update fec_nota set retornosefaz=" +
                    quoted(esquerda(codigo + " - " + falha, 300)) + " where numero=" + N(numven));
@@ -264,15 +264,12 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
     // 10a
     QDateTime quando = p.dhRecbto.isValid() ? p.dhRecbto.toLocalTime()
                                             : QDateTime(QDate::currentDate(), QTime(0, 0));
-    if (quando < QDateTime(QDate(2007, 12, 31), QTime(0, 0)))
-        quando = QDateTime::currentDateTime();
+    if (quando < QDateTime(QDate(2007, 12, 31), QTime(0, 0))) quando = QDateTime::currentDateTime();
     // 10c
-    if (!gravabanco("update fec_nota set nrecibo=" + quoted(m_retenvio.nRec) +
-                    ",nprotocolo=" + quoted(p.nProt) +
-                    ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
-                    ",modelo=" + quoted(QStringLiteral("65")) + "," +
-                    "gravouxmlservidor=" + quoted(gravouservidor) +
-                    ",dtautorizacaonfe=" + datahoracoluna(quando) +
+    if (!gravabanco("update fec_nota set nrecibo=" + quoted(m_retenvio.nRec) + ",nprotocolo=" +
+                    quoted(p.nProt) + ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
+                    ",modelo=" + quoted(QStringLiteral("65")) + "," + "gravouxmlservidor=" +
+                    quoted(gravouservidor) + ",dtautorizacaonfe=" + datahoracoluna(quando) +
                     ",caminhonfe=" + quoted(referencia) + ",idnotafe=" +
                     quoted(esquerda(chavedoxml(nfeassinada), 50)) + " where numero=" + N(numven)))
         aviso(QStringLiteral("Não gravou dados da NFC-e"));
@@ -316,8 +313,8 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
         // contingency path goes on under its number
         if (gerada) {
             retornoerro = textoerro(x);
-            gravabanco("update fec_nota set retornosefaz=" + quoted(esquerda(" - " + retornoerro, 300)) +
-                       " where numero=" + N(numven));
+            gravabanco("update fec_nota set retornosefaz=" +
+                       quoted(esquerda(" - " + retornoerro, 300)) + " where numero=" + N(numven));
             memoerrotransmitir->clear();
             memoerrotransmitir->appendPlainText("Erro ao consultar NFc-e - " + retornoerro);
             coderro = 54;
@@ -379,7 +376,8 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
         MemoResp->appendPlainText("Nº Chave.: " + chavedoxml(nota));
         MemoResp->appendPlainText("Nº Prot..: " + r.protocolo.nProt);
         if (!respostadaconsulta) MemoResp->appendPlainText("Nº Recibo: " + r.nRec);
-        MemoResp->appendPlainText("Dt.recb..: " + r.protocolo.dhRecbto.toString("dd/MM/yyyy HH:mm:ss"));
+        MemoResp->appendPlainText("Dt.recb..: " +
+                                  r.protocolo.dhRecbto.toString("dd/MM/yyyy HH:mm:ss"));
         MemoResp->appendPlainText("xMotivo..: " + motivo);
         // 6
         gravalog("número venda: " + N(numven) + " retorno: " + N(cStat));
@@ -423,8 +421,8 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                             const QString local = it.next();
                             const QString pasta = QFileInfo(local).dir().dirName();
                             gravabanco("update fec_nota set caminhonfe=" +
-                                       quoted("c:\\duvela\\nfe\\validas\\" + pasta + "\\" +
-                                              chave + "-nfe.xml") +
+                                       quoted("c:\\duvela\\nfe\\validas\\" + pasta + "\\" + chave +
+                                              "-nfe.xml") +
                                        ",idnotafe=" + quoted(chave) + " where numero=" + N(numven));
                             codigoid = chave;
                         }
@@ -450,8 +448,8 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
         // 9
         QString codigoitem, ncmitem;
         if (!retornoerro.isEmpty()) {
-            const QString item = sonumeros(textoentre(retornoerro, QStringLiteral("[nItem"),
-                                                      QStringLiteral("]")));
+            const QString item =
+                sonumeros(textoentre(retornoerro, QStringLiteral("[nItem"), QStringLiteral("]")));
             if (!item.isEmpty()) {
                 try {
                     Dataset i(&geral->conexao);
@@ -462,18 +460,18 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                     if (!i.isEmpty()) {
                         codigoitem = i.field(0).asString().trimmed();
                         ncmitem = i.field(2).asString().trimmed();
-                        retornoerro += " cod.produto: " + codigoitem + " - " + i.field(1).asString();
+                        retornoerro +=
+                            " cod.produto: " + codigoitem + " - " + i.field(1).asString();
                     }
                 } catch (const std::exception &) {
                 }
             }
         }
         // 11a: an accepted note is never downgraded
-        gravabanco("update fec_nota set gravouxmlservidor=" + quoted({}) +
-                   ",retornosefaz=" + quoted(esquerda(retornoerro, 300)) +
-                   ",situacaonfe=" + quoted(situacao) + " where numero=" + N(numven) +
-                   " and coalesce(situacaonfe," + quoted({}) + ")<>" +
-                   quoted(QStringLiteral("NFe Aceita")));
+        gravabanco("update fec_nota set gravouxmlservidor=" + quoted({}) + ",retornosefaz=" +
+                   quoted(esquerda(retornoerro, 300)) + ",situacaonfe=" + quoted(situacao) +
+                   " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) +
+                   ")<>" + quoted(QStringLiteral("NFe Aceita")));
         // 11b: a denial uses the number up for good: no offer of contingency
         if (!denegada) tempocontigencia->start();
         if (denegada || cStat == 204 || cStat == 539) return;
@@ -487,8 +485,9 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
         if (cStat == 778 && !m_correcoes[0] &&
             dadoloja(QStringLiteral("alterancm")).trimmed() != QLatin1String("NAO")) {
             corrige(0, QStringLiteral(", vou assumir o ncm 00000000 para aprovar a nota!"));
-            gravabanco("update produtos set codigoncm=" + quoted(QStringLiteral("00000000")) +
-                       " where codigo=" + (codigoitem.isEmpty() ? QStringLiteral("0") : codigoitem));
+            gravabanco(
+                "update produtos set codigoncm=" + quoted(QStringLiteral("00000000")) +
+                " where codigo=" + (codigoitem.isEmpty() ? QStringLiteral("0") : codigoitem));
             if (!ncmitem.isEmpty() && ncmitem != QLatin1String("00000000") &&
                 gravabanco("update produtos set codigoncm=" + quoted(QStringLiteral("00000000")) +
                            " where codigoncm=" + quoted(ncmitem)))
@@ -504,12 +503,13 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             corrige(2, QStringLiteral(", vou assumir o CSOSN 102 para aprovar a nota!"));
             Dataset s(&geral->conexao);
             s.open("select situacao_tributaria from prodnota where numero=" + N(numven) +
-                   " and codigoprincipal=" + (codigoitem.isEmpty() ? QStringLiteral("0") : codigoitem));
+                   " and codigoprincipal=" +
+                   (codigoitem.isEmpty() ? QStringLiteral("0") : codigoitem));
             if (!s.isEmpty())
-                gravabanco("update prodnota set situacao_tributaria=" +
-                           quoted(QStringLiteral("102")) + " where numero=" + N(numven) +
-                           " and coalesce(situacao_tributaria," + quoted({}) +
-                           ")=" + quoted(s.field(0).asString()));
+                gravabanco(
+                    "update prodnota set situacao_tributaria=" + quoted(QStringLiteral("102")) +
+                    " where numero=" + N(numven) + " and coalesce(situacao_tributaria," +
+                    quoted({}) + ")=" + quoted(s.field(0).asString()));
         }
     } catch (const std::exception &x) {
         MemoResp->appendPlainText(textoerro(x));

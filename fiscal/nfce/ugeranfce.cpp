@@ -1,21 +1,21 @@
 // The NFC-e form: its widgets, keys and timers, the emission behind "1) Gerar" and its close.
 #include "ugeranfce.h"
 
+#include "arquivosfiscais.h"
 #include "dialogos.h"
 #include "dispositivos.h"
 #include "documentos.h"
 #include "erros.h"
-#include "arquivosfiscais.h"
 #include "flags.h"
 #include "formularioinicial.h"
+#include "gravacao.h"
 #include "layout.h"
 #include "logs.h"
-#include "pausa.h"
-#include "rotinas.h"
-#include "gravacao.h"
 #include "mensagens.h"
 #include "parametros.h"
 #include "paths.h"
+#include "pausa.h"
+#include "rotinas.h"
 #include "sistema.h"
 #include "sqltext.h"
 #include "ugeral.h"
@@ -86,10 +86,10 @@ Tfgeranfce::Tfgeranfce(QWidget *parent)
     painel = titulo;
     bgerar->setText(QStringLiteral("1) Gerar"));
     QWidget *corpo = bgerar->parentWidget()->parentWidget();
-    botoes->addWidget(painelbotao(corpo, visual::verde, bimprime,
-                                  QStringLiteral("2) Impressão Completa")), 1);
-    botoes->addWidget(painelbotao(corpo, visual::verde, bimprime1,
-                                  QStringLiteral("3) Impressão Resumida")), 1);
+    botoes->addWidget(
+        painelbotao(corpo, visual::verde, bimprime, QStringLiteral("2) Impressão Completa")), 1);
+    botoes->addWidget(
+        painelbotao(corpo, visual::verde, bimprime1, QStringLiteral("3) Impressão Resumida")), 1);
     botoes->addWidget(painelbotao(corpo, visual::verde, bsair, QStringLiteral("4) Sair")), 1);
     bimprime->setEnabled(false);
     bimprime1->setEnabled(false);
@@ -282,7 +282,8 @@ void Tfgeranfce::bsairClick()
 
 void Tfgeranfce::aposimpressao()
 {
-    mensagemteclado(QStringLiteral("Nota fiscal"), QStringLiteral("2-Imprime 3-Imp.Resumida 4-Sair"));
+    mensagemteclado(QStringLiteral("Nota fiscal"),
+                    QStringLiteral("2-Imprime 3-Imp.Resumida 4-Sair"));
 }
 
 void Tfgeranfce::mostrarelogio()
@@ -507,8 +508,8 @@ void Tfgeranfce::gerar()
         q.open("select situacaonfe from fec_nota where numero=" + N(numven));
         return q.isEmpty() ? QString() : q.field(0).asString().trimmed().toUpper();
     }();
-    if (ligadoparam2(QStringLiteral("param174")) && !nfautorizada &&
-        !geral->modocontigencianfce && !geranovamente && sit != QLatin1String("NFE DENEGADA")) {
+    if (ligadoparam2(QStringLiteral("param174")) && !nfautorizada && !geral->modocontigencianfce &&
+        !geranovamente && sit != QLatin1String("NFE DENEGADA")) {
         entracontigencia();
         tempocontigencia->stop();
         coderro = 0;

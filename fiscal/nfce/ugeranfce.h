@@ -83,8 +83,16 @@ public:
     TfrmStatus *frmStatus = nullptr;
 
     void bgerarClick();
-    void bimprimeClick() { imprime(1); aposimpressao(); }
-    void bimprime1Click() { imprime(2); aposimpressao(); }
+    void bimprimeClick()
+    {
+        imprime(1);
+        aposimpressao();
+    }
+    void bimprime1Click()
+    {
+        imprime(2);
+        aposimpressao();
+    }
     void bsairClick();
     void Timer1Timer();
     void tempocontigenciaTimer();

@@ -33,7 +33,7 @@ QString N(qint64 n)
     return QString::number(n);
 }
 
-template <class T> T *controle(QFormLayout *f, const char *nome, const QString &rotulo, int limite)
+template<class T> T *controle(QFormLayout *f, const char *nome, const QString &rotulo, int limite)
 {
     auto *c = new T;
     c->setObjectName(QLatin1String(nome));
@@ -80,11 +80,14 @@ Tfloja::Tfloja(QWidget *parent)
     tfantasia = controle<QLineEdit>(identidade, "tfantasia", QStringLiteral("Fantasia"), 60);
     tcnpj = controle<QLineEdit>(identidade, "tcnpj", QStringLiteral("CNPJ"), 18);
     tinscricao = controle<QLineEdit>(identidade, "tinscricao", QStringLiteral("Inscrição"), 18);
-    tinscricaomun = controle<QLineEdit>(identidade, "tinscricaomun", QStringLiteral("Insc. Municipal"), 18);
-    tinscricaosub = controle<QLineEdit>(identidade, "tinscricaosub", QStringLiteral("Insc. Substituto"), 18);
+    tinscricaomun =
+        controle<QLineEdit>(identidade, "tinscricaomun", QStringLiteral("Insc. Municipal"), 18);
+    tinscricaosub =
+        controle<QLineEdit>(identidade, "tinscricaosub", QStringLiteral("Insc. Substituto"), 18);
     tendereco = controle<QLineEdit>(identidade, "tendereco", QStringLiteral("Endereço"), 60);
     tnumero = controle<QLineEdit>(identidade, "tnumero", QStringLiteral("Número"), 6);
-    tcomplemento = controle<QLineEdit>(identidade, "tcomplemento", QStringLiteral("Complemento"), 30);
+    tcomplemento =
+        controle<QLineEdit>(identidade, "tcomplemento", QStringLiteral("Complemento"), 30);
     tbairro = controle<QLineEdit>(identidade, "tbairro", QStringLiteral("Bairro"), 30);
     TCEP = controle<QLineEdit>(identidade, "TCEP", QStringLiteral("CEP"), 10);
     tcodcidade = controle<QLineEdit>(identidade, "tcodcidade", QStringLiteral("Cód. cidade"), 7);
@@ -108,8 +111,10 @@ Tfloja::Tfloja(QWidget *parent)
     abas = new QTabWidget(this);
     raiz->addWidget(abas, 1);
     QFormLayout *nf = aba(abas, QStringLiteral("Dados da NF"));
-    tNfcenumerotoken = controle<QLineEdit>(nf, "tNfcenumerotoken", QStringLiteral("Nº do Token"), 6);
-    tNfcecodigotoken = controle<QLineEdit>(nf, "tNfcecodigotoken", QStringLiteral("Código do Token"), 50);
+    tNfcenumerotoken =
+        controle<QLineEdit>(nf, "tNfcenumerotoken", QStringLiteral("Nº do Token"), 6);
+    tNfcecodigotoken =
+        controle<QLineEdit>(nf, "tNfcecodigotoken", QStringLiteral("Código do Token"), 50);
     tnseriemod65 = controle<TEvNumEdit>(nf, "tnseriemod65", QStringLiteral("Série NFC-e"), 0);
     tnseriemod65->setDecimais(0);
     tNFETIPOAMBIENTE = controle<TEvNumEdit>(nf, "tNFETIPOAMBIENTE", QStringLiteral("Ambiente"), 0);
@@ -119,7 +124,8 @@ Tfloja::Tfloja(QWidget *parent)
                                         QStringLiteral("Responsável técnico"), {"SIM", "NAO"});
     tdescontadesoneracaodototal = lista(nf, "tdescontadesoneracaodototal",
                                         QStringLiteral("Desconta desoneração"), {"SIM", "NAO", ""});
-    tultimanotamod65 = controle<QLineEdit>(nf, "tultimanotamod65", QStringLiteral("Última nota"), 9);
+    tultimanotamod65 =
+        controle<QLineEdit>(nf, "tultimanotamod65", QStringLiteral("Última nota"), 9);
     tultimanotamod65->setValidator(nullptr);
     QFormLayout *logo = aba(abas, QStringLiteral("Logotipo"));
     tfoto = new QLabel;
@@ -131,27 +137,34 @@ Tfloja::Tfloja(QWidget *parent)
     tinformacoes3 = controle<QLineEdit>(cab, "tinformacoes3", QStringLiteral("Linha 3"), 50);
     tinformacoes4 = controle<QLineEdit>(cab, "tinformacoes4", QStringLiteral("Linha 4"), 50);
     tprocon = controle<QLineEdit>(cab, "tprocon", QStringLiteral("Procon"), 50);
-    QFormLayout *cert = aba(abas, QStringLiteral("Configuração de certificado Digital"), &pnl_certificado);
+    QFormLayout *cert =
+        aba(abas, QStringLiteral("Configuração de certificado Digital"), &pnl_certificado);
     tSSLib = lista(cert, "tSSLib", QStringLiteral("SSL"), {"OPENSSL", "WINCRYPT", "CUSTOM"});
-    tssltype = lista(cert, "tssltype", QStringLiteral("Tipo SSL"),
-                     {"LT_ALL", "LT_SSLV2", "LT_SSLV3", "LT_TSLV1", "LT_TSLV1_1", "LT_TSLV1_2",
-                      "LT_SSHV2"});
+    tssltype = lista(
+        cert, "tssltype", QStringLiteral("Tipo SSL"),
+        {"LT_ALL", "LT_SSLV2", "LT_SSLV3", "LT_TSLV1", "LT_TSLV1_1", "LT_TSLV1_2", "LT_SSHV2"});
     TCryptLib = lista(cert, "TCryptLib", QStringLiteral("Crypt"), {"OPENSSL", "WINCRYPT"});
-    THttpLib = lista(cert, "THttpLib", QStringLiteral("HTTP"), {"WININET", "WINHTTP", "OPENSSL", "INDY"});
+    THttpLib =
+        lista(cert, "THttpLib", QStringLiteral("HTTP"), {"WININET", "WINHTTP", "OPENSSL", "INDY"});
     TXmlSignLib = lista(cert, "TXmlSignLib", QStringLiteral("XML"), {"XMLSEC", "MSXML", "LIBXML2"});
-    tlocalcertificado = controle<QLineEdit>(cert, "tlocalcertificado", QStringLiteral("Arquivo (.pfx)"), 100);
+    tlocalcertificado =
+        controle<QLineEdit>(cert, "tlocalcertificado", QStringLiteral("Arquivo (.pfx)"), 100);
     tsenhacertificado = controle<QLineEdit>(cert, "tsenhacertificado", QStringLiteral("Senha"), 20);
-    tNSERIECERTIFICADO = controle<QLineEdit>(cert, "tNSERIECERTIFICADO", QStringLiteral("Nº de série"), 100);
+    tNSERIECERTIFICADO =
+        controle<QLineEdit>(cert, "tNSERIECERTIFICADO", QStringLiteral("Nº de série"), 100);
     pnl_certificado->setEnabled(false);
     QFormLayout *gravacao = aba(abas, QStringLiteral("Gravação das notas"));
-    tnfepastaremota = controle<QLineEdit>(gravacao, "tnfepastaremota", QStringLiteral("Onde gravar"), 200);
+    tnfepastaremota =
+        controle<QLineEdit>(gravacao, "tnfepastaremota", QStringLiteral("Onde gravar"), 200);
 
     auto *botoes = new QHBoxLayout;
     raiz->addLayout(botoes);
     botoes->addWidget(painelbotao(this, visual::verde, bsalva, QStringLiteral("&Salvar")));
-    botoes->addWidget(painelbotao(this, visual::verde, bstatus, QStringLiteral("Status do serviço")));
+    botoes->addWidget(
+        painelbotao(this, visual::verde, bstatus, QStringLiteral("Status do serviço")));
     botoes->addWidget(painelbotao(this, visual::verde, baltera, QStringLiteral("Habilitar")));
-    botoes->addWidget(painelbotao(this, visual::verde, bconfigpadrao, QStringLiteral("Conf. Padrão")));
+    botoes->addWidget(
+        painelbotao(this, visual::verde, bconfigpadrao, QStringLiteral("Conf. Padrão")));
     botoes->addWidget(painelbotao(this, visual::verde, bsai, QStringLiteral("Voltar")));
     connect(bsalva, &QPushButton::clicked, this, [this] { bsalvaClick(); });
     connect(bstatus, &QPushButton::clicked, this, [this] { bstatusClick(); });
@@ -223,9 +236,9 @@ void Tfloja::ObtemFoto(const QString &campo, QImage &imagem)
 {
     try {
         const Dataset &l = geral->clientlojas;
-        const QByteArray dados =
-            l.active() && !l.isEmpty() && l.hasField(campo) ? l.fieldByName(campo).valor().toByteArray()
-                                                            : QByteArray();
+        const QByteArray dados = l.active() && !l.isEmpty() && l.hasField(campo)
+                                     ? l.fieldByName(campo).valor().toByteArray()
+                                     : QByteArray();
         if (dados.isEmpty() || !imagem.loadFromData(dados)) {
             tfoto->clear();
             return;
@@ -270,9 +283,9 @@ void Tfloja::bsalvaClick()
         return;
     aviso(QStringLiteral("Gravação efetuada com sucesso"));
     // 5
-    const QString serial =
-        fbalcora ? fbalcora->serialdisco().trimmed().left(20) : QString();
-    gravaservidor("update maquinas set nseriemod65=" + N(serie) + " where nserie=" + quoted(serial));
+    const QString serial = fbalcora ? fbalcora->serialdisco().trimmed().left(20) : QString();
+    gravaservidor("update maquinas set nseriemod65=" + N(serie) +
+                  " where nserie=" + quoted(serial));
     // 6
     carregou = false;
     FormActivate();

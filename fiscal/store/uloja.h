@@ -37,12 +37,11 @@ public:
     TSpeedButton *bsalva, *bstatus, *baltera, *bconfigpadrao, *bsai;
     // bound to lojas by their names
     TEvNumEdit *tcodigo, *tnseriemod65, *tNFETIPOAMBIENTE;
-    QLineEdit *tnome, *tfantasia, *tcodcidade, *tcidade, *tendereco, *tbairro,
-        *tnumero, *tcodigopais, *tcomplemento, *tcnpj, *tinscricao, *TCEP, *tinscricaomun,
-        *tinscricaosub, *tfone, *tfax, *tcrt, *tNfcenumerotoken, *tNfcecodigotoken,
-        *tultimanotamod65, *tprocon, *tinformacoes1,
-        *tinformacoes2, *tinformacoes3, *tinformacoes4, *tlocalcertificado, *tsenhacertificado,
-        *tNSERIECERTIFICADO, *tnfepastaremota;
+    QLineEdit *tnome, *tfantasia, *tcodcidade, *tcidade, *tendereco, *tbairro, *tnumero,
+        *tcodigopais, *tcomplemento, *tcnpj, *tinscricao, *TCEP, *tinscricaomun, *tinscricaosub,
+        *tfone, *tfax, *tcrt, *tNfcenumerotoken, *tNfcecodigotoken, *tultimanotamod65, *tprocon,
+        *tinformacoes1, *tinformacoes2, *tinformacoes3, *tinformacoes4, *tlocalcertificado,
+        *tsenhacertificado, *tNSERIECERTIFICADO, *tnfepastaremota;
     QComboBox *TUF, *tversaolayout, *Tinformarresponsaveltecnico, *tdescontadesoneracaodototal,
         *tSSLib, *tssltype, *TCryptLib, *THttpLib, *TXmlSignLib;
 

@@ -35,10 +35,10 @@ TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrC
         EXPECT_EQ(verificaxmlsec1(nfe::elementoxml(proc, "NFe"), loja.sefaz.autoridade()),
                   QString());
         EXPECT_EQ(nfe::elementoxml(proc, "NFe"), loja.sefaz.nfesrecebidas()[0]);
-        EXPECT_EQ(nfe::validaxml(pedido(loja.sefaz.corpos(QStringLiteral("autorizacao"))[0],
-                                        "enviNFe"),
-                                 esquemas(), QStringLiteral("enviNFe_v4.00.xsd")),
-                  QStringList());
+        EXPECT_EQ(
+            nfe::validaxml(pedido(loja.sefaz.corpos(QStringLiteral("autorizacao"))[0], "enviNFe"),
+                           esquemas(), QStringLiteral("enviNFe_v4.00.xsd")),
+            QStringList());
         EXPECT_TRUE(f.bimprime->isEnabled());
         EXPECT_EQ(f.painel->text(), "NFC-e Aceita");
         // "2": the receipt with the QR code of the note
@@ -109,7 +109,8 @@ TEST(EmissaoNFCe, ATimeOutIssuesTheSaleInContingencyWhichIsSentLaterAsStored)
         EXPECT_EQ(nfe::validaxml(nota, esquemas()), QStringList());
         EXPECT_TRUE(f.bimprime->isEnabled());
         QTest::keyClick(&f, Qt::Key_2);
-        const QString qr = qrcodeimpresso(loja.impresso(), loja.inst.arquivo(QStringLiteral("qr.png")));
+        const QString qr =
+            qrcodeimpresso(loja.impresso(), loja.inst.arquivo(QStringLiteral("qr.png")));
         EXPECT_EQ(qr, nfe::textoxml(nota, "qrCode"));
         EXPECT_EQ(qr.section('|', 0, 0).section("p=", 1).size(), 44); // the offline text
         EXPECT_EQ(qr.count(u'|'), 7);
@@ -179,12 +180,14 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
     {
         SCOPED_TRACE("no address for the state");
         Emissora loja;
-        loja.inst.escreve(QStringLiteral("ACBrNFeServicos.ini"), QStringLiteral("[NFCe RJ Producao]\r\n"));
+        loja.inst.escreve(QStringLiteral("ACBrNFeServicos.ini"),
+                          QStringLiteral("[NFCe RJ Producao]\r\n"));
         const int numven = Emissora::duasvendas();
         Tfgeranfce f;
         gera(f, numven);
         EXPECT_EQ(f.coderro, 54);
-        EXPECT_TRUE(campo(numven, "retornosefaz").contains(QLatin1String("SP"))) << s(campo(numven, "retornosefaz"));
+        EXPECT_TRUE(campo(numven, "retornosefaz").contains(QLatin1String("SP")))
+            << s(campo(numven, "retornosefaz"));
         f.bsairClick();
     }
 }
@@ -220,7 +223,8 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     EXPECT_EQ(loja.roteiro.textos().back(),
               "Erro ao cancelar NFC-e: Rejeição: Prazo de Cancelamento Superior ao Previsto");
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
-    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'"), "0");
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'"),
+              "0");
 
     cancela();
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
@@ -239,9 +243,9 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     EXPECT_EQ(nfe::validaxml(pedido(corpo, "envEvento"), esquemas(),
                              QStringLiteral("envEventoCancNFe_v1.00.xsd")),
               QStringList());
-    EXPECT_EQ(verificaxmlsec1(loja.sefaz.eventosrecebidos().back(), loja.sefaz.autoridade(),
-                              "infEvento"),
-              QString());
+    EXPECT_EQ(
+        verificaxmlsec1(loja.sefaz.eventosrecebidos().back(), loja.sefaz.autoridade(), "infEvento"),
+        QString());
     EXPECT_FALSE(arquivo(campo(numven, "caminhonfecancelamento")).isEmpty());
     // the event printed in place of the note
     EXPECT_TRUE(loja.impresso().contains("CANCELAMENTO DE NFC-e")) << loja.impresso().toStdString();

@@ -11,8 +11,9 @@ using namespace apoioemissao;
 TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShown)
 {
     Emissora loja;
-    ASSERT_TRUE(gravaservidor(QStringLiteral(
-        "insert into maquinas(nserie,nomecomputador,codloja,nseriemod65) values('OUTRO','CAIXA 2',1,7)")));
+    ASSERT_TRUE(gravaservidor(
+        QStringLiteral("insert into maquinas(nserie,nomecomputador,codloja,nseriemod65) "
+                       "values('OUTRO','CAIXA 2',1,7)")));
     Tfloja f;
     f.show();
     EXPECT_EQ(f.tcnpj->text(), "11.222.333/0001-81");

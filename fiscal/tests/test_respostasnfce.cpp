@@ -24,8 +24,9 @@ TEST(RespostasNFCe, TheOfferAfterARejectionIssuesTheSameNumberInContingency)
 {
     Emissora loja;
     const int numven = Emissora::duasvendas();
-    loja.sefaz.proxima(QStringLiteral("autorizacao"),
-                       {SefazTeste::Tipo::Rejeita, 999, QStringLiteral("Rejeição: Erro não catalogado")});
+    loja.sefaz.proxima(
+        QStringLiteral("autorizacao"),
+        {SefazTeste::Tipo::Rejeita, 999, QStringLiteral("Rejeição: Erro não catalogado")});
     {
         Tfgeranfce f;
         gera(f, numven);
@@ -79,7 +80,8 @@ TEST(RespostasNFCe, TheReceiptPageOfAPdfPrinterCarriesTheQrCode)
                   QStringLiteral("-singlefile"), pdf, png});
     pagina.waitForFinished(20000);
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png + ".png"});
+    zbar.start(QStringLiteral("zbarimg"),
+               {QStringLiteral("--raw"), QStringLiteral("-q"), png + ".png"});
     zbar.waitForFinished(20000);
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
               nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "qrCode"));

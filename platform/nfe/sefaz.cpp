@@ -53,9 +53,9 @@ RetornoSefaz retorno(const QByteArray &corpo, const QByteArray &raiz)
 {
     const QByteArray r = elementoxml(corpo, raiz);
     if (r.isEmpty())
-        throw ErroNFe(QStringLiteral("Resposta inválida da SEFAZ (sem %1): %2")
-                          .arg(QString::fromLatin1(raiz),
-                               QString::fromUtf8(corpo.left(200)).simplified()));
+        throw ErroNFe(
+            QStringLiteral("Resposta inválida da SEFAZ (sem %1): %2")
+                .arg(QString::fromLatin1(raiz), QString::fromUtf8(corpo.left(200)).simplified()));
     RetornoSefaz ret;
     ret.xml = corpo;
     bool ok = false;
@@ -108,11 +108,11 @@ QByteArray ClienteSefaz::chama(const QString &url,
                                const QByteArray &dados)
 {
     if (url.trimmed().isEmpty())
-        throw ErroNFe(QStringLiteral("Sem endereço do serviço %1 da SEFAZ de %2 (%3) na lista de "
-                                     "web services")
-                          .arg(servico, uf.trimmed().toUpper(),
-                               tpAmb == 1 ? QStringLiteral("produção")
-                                          : QStringLiteral("homologação")));
+        throw ErroNFe(
+            QStringLiteral("Sem endereço do serviço %1 da SEFAZ de %2 (%3) na lista de "
+                           "web services")
+                .arg(servico, uf.trimmed().toUpper(),
+                     tpAmb == 1 ? QStringLiteral("produção") : QStringLiteral("homologação")));
     const ServicosSefaz s = servicos();
     RequisicaoHttp r;
     r.metodo = QStringLiteral("POST");
@@ -154,8 +154,10 @@ RetornoSefaz ClienteSefaz::autoriza(const QByteArray &nfeassinada, const QString
     ret.protocolo = protocolo(elementoxml(ret.xml, "protNFe"), "dhRecbto");
     // 103: received for later processing; its receipt is asked for a fixed number of times
     for (int i = 0; ret.cStat == 103 && i < tentativasrecibo; ++i) {
-        if (pausa) pausa(1000);
-        else QThread::msleep(1000);
+        if (pausa)
+            pausa(1000);
+        else
+            QThread::msleep(1000);
         const QByteArray cons = "<consReciNFe xmlns=\"" + ns + "\" versao=\"4.00\"><tpAmb>" +
                                 QByteArray::number(tpAmb) + "</tpAmb><nRec>" + ret.nRec.toUtf8() +
                                 "</nRec></consReciNFe>";
@@ -173,13 +175,12 @@ RetornoSefaz ClienteSefaz::autoriza(const QByteArray &nfeassinada, const QString
 RetornoSefaz ClienteSefaz::consultaprotocolo(const QString &chave)
 {
     const QByteArray cons = "<consSitNFe xmlns=\"" + ns + "\" versao=\"4.00\"><tpAmb>" +
-                            QByteArray::number(tpAmb) +
-                            "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + chave.toUtf8() +
-                            "</chNFe></consSitNFe>";
-    RetornoSefaz ret = retorno(chama(servicos().consultaProtocolo,
-                                     QStringLiteral("NFeConsultaProtocolo4"),
-                                     QStringLiteral("nfeConsultaNF"), cons),
-                               "retConsSitNFe");
+                            QByteArray::number(tpAmb) + "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" +
+                            chave.toUtf8() + "</chNFe></consSitNFe>";
+    RetornoSefaz ret =
+        retorno(chama(servicos().consultaProtocolo, QStringLiteral("NFeConsultaProtocolo4"),
+                      QStringLiteral("nfeConsultaNF"), cons),
+                "retConsSitNFe");
     ret.protocolo = protocolo(elementoxml(ret.xml, "protNFe"), "dhRecbto");
     return ret;
 }
@@ -187,8 +188,7 @@ RetornoSefaz ClienteSefaz::consultaprotocolo(const QString &chave)
 RetornoSefaz ClienteSefaz::statusservico()
 {
     const QByteArray cons = "<consStatServ xmlns=\"" + ns + "\" versao=\"4.00\"><tpAmb>" +
-                            QByteArray::number(tpAmb) + "</tpAmb><cUF>" +
-                            QByteArray::number(cUF) +
+                            QByteArray::number(tpAmb) + "</tpAmb><cUF>" + QByteArray::number(cUF) +
                             "</cUF><xServ>STATUS</xServ></consStatServ>";
     return retorno(chama(servicos().statusServico, QStringLiteral("NFeStatusServico4"),
                          QStringLiteral("nfeStatusServicoNF"), cons),
@@ -197,11 +197,10 @@ RetornoSefaz ClienteSefaz::statusservico()
 
 RetornoSefaz ClienteSefaz::enviaevento(const QByteArray &eventoassinado, const QString &idLote)
 {
-    RetornoSefaz ret = retorno(chama(servicos().recepcaoEvento,
-                                     QStringLiteral("NFeRecepcaoEvento4"),
-                                     QStringLiteral("nfeRecepcaoEvento"),
-                                     loteevento(eventoassinado, idLote)),
-                               "retEnvEvento");
+    RetornoSefaz ret =
+        retorno(chama(servicos().recepcaoEvento, QStringLiteral("NFeRecepcaoEvento4"),
+                      QStringLiteral("nfeRecepcaoEvento"), loteevento(eventoassinado, idLote)),
+                "retEnvEvento");
     ret.protocolo = protocolo(elementoxml(ret.xml, "retEvento"), "dhRegEvento");
     return ret;
 }
@@ -241,8 +240,7 @@ QByteArray montanfeproc(const QByteArray &nfeassinada, const QByteArray &protnfe
 QByteArray montaprocevento(const QByteArray &eventoassinado, const QByteArray &retevento)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"" + ns +
-           "\" versao=\"1.00\">" + semdeclaracao(eventoassinado) + retevento +
-           "</procEventoNFe>";
+           "\" versao=\"1.00\">" + semdeclaracao(eventoassinado) + retevento + "</procEventoNFe>";
 }
 
 QByteArray elementoxml(const QByteArray &xml, const QByteArray &nome)

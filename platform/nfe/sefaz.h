@@ -36,8 +36,8 @@ struct Protocolo
     QString xMotivo;
     QString chave;
     QString nProt;
-    QDateTime dhRecbto;   // invalid when it came without one
-    QByteArray xml;       // the <protNFe> or <retEvento> element, bytes as received
+    QDateTime dhRecbto; // invalid when it came without one
+    QByteArray xml;     // the <protNFe> or <retEvento> element, bytes as received
 };
 
 struct RetornoSefaz
@@ -65,7 +65,8 @@ public:
 
     // Each raises ErroNFe with the operator's text when the exchange failed: no address, TLS,
     // refused or dropped connection, time-out, an HTTP error, an answer without cStat.
-    RetornoSefaz autoriza(const QByteArray &nfeassinada, const QString &idLote = QStringLiteral("1"));
+    RetornoSefaz autoriza(const QByteArray &nfeassinada,
+                          const QString &idLote = QStringLiteral("1"));
     RetornoSefaz consultaprotocolo(const QString &chave);
     RetornoSefaz statusservico();
     // The signed <evento>; the batch's answer with the event's own protocol.
@@ -73,8 +74,8 @@ public:
                              const QString &idLote = QStringLiteral("1"));
 
 private:
-    QByteArray chama(const QString &url, const QString &servico, const QString &acao,
-                     const QByteArray &dados);
+    QByteArray
+    chama(const QString &url, const QString &servico, const QString &acao, const QByteArray &dados);
     ServicosSefaz servicos() const;
 };
 
