@@ -86,3 +86,37 @@ TEST(RespostasNFCe, TheReceiptPageOfAPdfPrinterCarriesTheQrCode)
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
               nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "qrCode"));
 }
+
+TEST(RespostasNFCe, ANoteKeptInTheBucketSaysS3OnlyOnceItsCopyCameBack)
+{
+    Emissora loja;
+    Loja::loja(QStringLiteral("nfepastaremota='S3'"));
+    Emissora::escpos();
+    {
+        // no bucket configured: the copy cannot be made and the local file stays the reference
+        const int numven = Emissora::duasvendas();
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        EXPECT_TRUE(campo(numven, "caminhonfe").endsWith(QLatin1String("-nfe.xml")));
+        EXPECT_EQ(campo(numven, "gravouxmlservidor"), "");
+        f.bsairClick();
+    }
+    if (qEnvironmentVariableIsEmpty("BALCORA_S3_ENDERECO")) GTEST_SKIP() << "no object store";
+    loja.inst.escreve(QStringLiteral("servicos.ini"),
+                      "[SERVICOS]\r\ntesteinternet=" + loja.internet.url(QStringLiteral("/")) +
+                          "\r\n[BUCKET]\r\nendereco=" + qEnvironmentVariable("BALCORA_S3_ENDERECO") +
+                          "\r\nchaveacesso=" + qEnvironmentVariable("BALCORA_S3_CHAVE") +
+                          "\r\nchavesecreta=" + qEnvironmentVariable("BALCORA_S3_SEGREDO") + "\r\n");
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    gera(f, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(campo(numven, "caminhonfe"), "S3");
+    EXPECT_EQ(campo(numven, "gravouxmlservidor"), "SIM");
+    // printed from the copy fetched back
+    QFile::remove(loja.inst.arquivo(QStringLiteral("nfce.prn")));
+    QTest::keyClick(&f, Qt::Key_2);
+    EXPECT_TRUE(loja.impresso().contains("DANFE NFC-e"));
+    f.bsairClick();
+}
