@@ -193,6 +193,11 @@ void SefazTeste::autorizacao(const httplib::Request &req, httplib::Response &res
         m_nfes.push_back(nfe);
     }
     const Comportamento c = tira("autorizacao");
+    if (c.tipo == Tipo::AutorizaEsgota) {
+        processa(nfe, {});
+        especial({Tipo::TempoEsgotado, 0, {}, 1}, res);
+        return;
+    }
     if (especial(c, res)) return;
     const int tpAmb = texto(elemento(nfe, "ide"), "tpAmb").toInt();
     QByteArray ret = "<retEnviNFe xmlns=\"" + ns + "\" versao=\"4.00\">" + cabecalho(tpAmb);

@@ -423,7 +423,12 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                             gravabanco("update fec_nota set caminhonfe=" +
                                        quoted("c:\\duvela\\nfe\\validas\\" + pasta + "\\" + chave +
                                               "-nfe.xml") +
-                                       ",idnotafe=" + quoted(chave) + " where numero=" + N(numven));
+                                       ",idnotafe=" + quoted(chave) + ",tipoemissao=" +
+                                       quoted(nfe::textoxml(guardada, "tpEmis") ==
+                                                      QLatin1String("9")
+                                                  ? QStringLiteral("CONTIGENCIA")
+                                                  : QStringLiteral("NORMAL")) +
+                                       " where numero=" + N(numven));
                             codigoid = chave;
                         }
                         registraautorizacao(rc.protocolo, guardada);

@@ -120,3 +120,38 @@ TEST(RespostasNFCe, ANoteKeptInTheBucketSaysS3OnlyOnceItsCopyCameBack)
     EXPECT_TRUE(loja.impresso().contains("DANFE NFC-e"));
     f.bsairClick();
 }
+
+TEST(RespostasNFCe, AContingencyNoteRefusedAs539IsSettledByTheNoteTheAuthorityHolds)
+{
+    // the first note reached the authority, but its answer was lost: the sale went on in
+    // contingency under the same number, with another key
+    Emissora loja;
+    Loja::parametro(QStringLiteral("param174"), true);
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::AutorizaEsgota, 0, {}, 1});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        f.bsairClick();
+    }
+    ASSERT_EQ(loja.sefaz.notas().size(), 1u);
+    const QString autorizada = loja.sefaz.notas()[0].chave;
+    EXPECT_NE(campo(numven, "idnotafe"), autorizada);
+    {
+        Tfgeranfce f;
+        f.enviacontigencia = true;
+        gera(f, numven);
+        f.bsairClick();
+    }
+    // the authority's 539 names the key it holds; that note, stored here, is the sale's
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(campo(numven, "idnotafe"), autorizada);
+    EXPECT_TRUE(campo(numven, "caminhonfe").endsWith(autorizada + "-nfe.xml"));
+    EXPECT_EQ(campo(numven, "tipoemissao"), "NORMAL");
+    EXPECT_EQ(campo(numven, "nprotocolo"), loja.sefaz.notas()[0].nProt);
+    EXPECT_EQ(loja.sefaz.notas().size(), 1u);
+    EXPECT_EQ(nfe::validaxml(arquivo(campo(numven, "caminhonfe")), esquemas(),
+                             QStringLiteral("procNFe_v4.00.xsd")),
+              QStringList());
+}
