@@ -31,12 +31,13 @@ QString texto(const QByteArray &xml, const QByteArray &nome)
     return i < 0 ? QString() : QString::fromUtf8(e.mid(i + 1, e.lastIndexOf("</") - i - 1));
 }
 
+// The authority's clock is Brasília's, whatever the machine's zone.
 QByteArray agora()
 {
-    const QDateTime d = QDateTime::currentDateTime();
-    const int s = d.offsetFromUtc();
-    return (d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (s < 0 ? u'-' : u'+') +
-            QTime(0, 0).addSecs(qAbs(s)).toString(QStringLiteral("HH:mm")))
+    return (QDateTime::currentDateTimeUtc()
+                .toOffsetFromUtc(-3 * 3600)
+                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+            QStringLiteral("-03:00"))
         .toUtf8();
 }
 

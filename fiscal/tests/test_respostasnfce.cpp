@@ -2,6 +2,7 @@
 // result, the 15-second offer of contingency after a rejection, the receipt as a PDF page.
 #include "apoioemissao.h"
 
+#include "assinatura.h"
 #include "servicoimpressao.h"
 
 using namespace apoioemissao;
@@ -154,4 +155,60 @@ TEST(RespostasNFCe, AContingencyNoteRefusedAs539IsSettledByTheNoteTheAuthorityHo
     EXPECT_EQ(nfe::validaxml(arquivo(campo(numven, "caminhonfe")), esquemas(),
                              QStringLiteral("procNFe_v4.00.xsd")),
               QStringList());
+}
+
+TEST(RespostasNFCe, TheStandInsAnswersAreTheAuthoritysLayouts)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    gera(f, numven);
+    ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    const QByteArray nota = nfe::elementoxml(arquivo(campo(numven, "caminhonfe")), "NFe");
+    nfe::ClienteSefaz cliente = f.clientesefaz();
+    cliente.tentativasrecibo = 1;
+    const auto valida = [](const QByteArray &resposta, const QByteArray &raiz, const char *esquema) {
+        return nfe::validaxml(pedido(resposta, raiz), esquemas(), QString::fromLatin1(esquema));
+    };
+    const nfe::RetornoSefaz duplicada = cliente.autoriza(nota);
+    EXPECT_EQ(duplicada.protocolo.cStat, 204);
+    EXPECT_EQ(valida(duplicada.xml, "retEnviNFe", "retEnviNFe_v4.00.xsd"), QStringList());
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::Assincrono, 0, {}, 5});
+    const nfe::RetornoSefaz recibo = cliente.autoriza(nota);
+    EXPECT_EQ(recibo.cStat, 103);
+    EXPECT_EQ(valida(loja.sefaz.corpos(QStringLiteral("retautorizacao")).back(), "consReciNFe",
+                     "consReciNFe_v4.00.xsd"),
+              QStringList());
+    const nfe::RetornoSefaz consulta = cliente.consultaprotocolo(campo(numven, "idnotafe"));
+    EXPECT_EQ(consulta.cStat, 100);
+    EXPECT_EQ(valida(consulta.xml, "retConsSitNFe", "retConsSitNFe_v4.00.xsd"), QStringList());
+    EXPECT_EQ(valida(loja.sefaz.corpos(QStringLiteral("consulta")).back(), "consSitNFe",
+                     "consSitNFe_v4.00.xsd"),
+              QStringList());
+    const nfe::RetornoSefaz desconhecida =
+        cliente.consultaprotocolo(QStringLiteral("35261211222333000181650010000009991000009990"));
+    EXPECT_EQ(desconhecida.cStat, 217);
+    EXPECT_EQ(valida(desconhecida.xml, "retConsSitNFe", "retConsSitNFe_v4.00.xsd"), QStringList());
+    const nfe::RetornoSefaz status = cliente.statusservico();
+    EXPECT_EQ(status.cStat, 107);
+    EXPECT_EQ(valida(status.xml, "retConsStatServ", "retConsStatServ_v4.00.xsd"), QStringList());
+    EXPECT_EQ(valida(loja.sefaz.corpos(QStringLiteral("status")).back(), "consStatServ",
+                     "consStatServ_v4.00.xsd"),
+              QStringList());
+    const QByteArray evento =
+        nfe::assinaelemento(nfe::escreveeventocancelamento(
+                                campo(numven, "idnotafe"), 1, QStringLiteral("11222333000181"),
+                                campo(numven, "nprotocolo"),
+                                QStringLiteral("Cancelamento de venda efetuada"),
+                                QDateTime::currentDateTime()),
+                            "infEvento", f.e().ACBrNFe1.certificado())
+            .xml;
+    const nfe::RetornoSefaz cancelado = cliente.enviaevento(evento);
+    EXPECT_EQ(cancelado.protocolo.cStat, 135);
+    EXPECT_EQ(valida(cancelado.xml, "retEnvEvento", "retEnvEventoCancNFe_v1.00.xsd"),
+              QStringList());
+    EXPECT_EQ(nfe::validaxml(nfe::montaprocevento(evento, cancelado.protocolo.xml), esquemas(),
+                             QStringLiteral("procEventoCancNFe_v1.00.xsd")),
+              QStringList());
+    f.bsairClick();
 }
