@@ -34,9 +34,8 @@ QString texto(const QByteArray &xml, const QByteArray &nome)
 // The authority's clock is Brasília's, whatever the machine's zone.
 QByteArray agora()
 {
-    return (QDateTime::currentDateTimeUtc()
-                .toOffsetFromUtc(-3 * 3600)
-                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+    return (QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600).toString(
+                QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
             QStringLiteral("-03:00"))
         .toUtf8();
 }

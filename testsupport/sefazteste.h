@@ -20,14 +20,14 @@ class SefazTeste
 {
 public:
     enum class Tipo {
-        Autoriza,      // authorise (or register the event)
-        Denega,        // cStat (301, 302) with the number used up
-        Rejeita,       // cStat and text as given (an event too)
-        Assincrono,    // 103, then 105 `processamentos` times, then the result of Autoriza
-        TempoEsgotado, // holds the call past the client's time-out, processing nothing
+        Autoriza,       // authorise (or register the event)
+        Denega,         // cStat (301, 302) with the number used up
+        Rejeita,        // cStat and text as given (an event too)
+        Assincrono,     // 103, then 105 `processamentos` times, then the result of Autoriza
+        TempoEsgotado,  // holds the call past the client's time-out, processing nothing
         AutorizaEsgota, // authorises, then holds the call past the client's time-out
-        Html,          // 503 with an HTML page
-        Lixo,          // 200 with a body that is no answer
+        Html,           // 503 with an HTML page
+        Lixo,           // 200 with a body that is no answer
     };
     struct Comportamento
     {

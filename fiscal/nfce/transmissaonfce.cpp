@@ -420,15 +420,15 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                                             QDirIterator::Subdirectories);
                             const QString local = it.next();
                             const QString pasta = QFileInfo(local).dir().dirName();
-                            gravabanco("update fec_nota set caminhonfe=" +
-                                       quoted("c:\\duvela\\nfe\\validas\\" + pasta + "\\" + chave +
-                                              "-nfe.xml") +
-                                       ",idnotafe=" + quoted(chave) + ",tipoemissao=" +
-                                       quoted(nfe::textoxml(guardada, "tpEmis") ==
-                                                      QLatin1String("9")
-                                                  ? QStringLiteral("CONTIGENCIA")
-                                                  : QStringLiteral("NORMAL")) +
-                                       " where numero=" + N(numven));
+                            gravabanco(
+                                "update fec_nota set caminhonfe=" +
+                                quoted("c:\\duvela\\nfe\\validas\\" + pasta + "\\" + chave +
+                                       "-nfe.xml") +
+                                ",idnotafe=" + quoted(chave) + ",tipoemissao=" +
+                                quoted(nfe::textoxml(guardada, "tpEmis") == QLatin1String("9")
+                                           ? QStringLiteral("CONTIGENCIA")
+                                           : QStringLiteral("NORMAL")) +
+                                " where numero=" + N(numven));
                             codigoid = chave;
                         }
                         registraautorizacao(rc.protocolo, guardada);

@@ -104,11 +104,12 @@ TEST(RespostasNFCe, ANoteKeptInTheBucketSaysS3OnlyOnceItsCopyCameBack)
         f.bsairClick();
     }
     if (qEnvironmentVariableIsEmpty("BALCORA_S3_ENDERECO")) GTEST_SKIP() << "no object store";
-    loja.inst.escreve(QStringLiteral("servicos.ini"),
-                      "[SERVICOS]\r\ntesteinternet=" + loja.internet.url(QStringLiteral("/")) +
-                          "\r\n[BUCKET]\r\nendereco=" + qEnvironmentVariable("BALCORA_S3_ENDERECO") +
-                          "\r\nchaveacesso=" + qEnvironmentVariable("BALCORA_S3_CHAVE") +
-                          "\r\nchavesecreta=" + qEnvironmentVariable("BALCORA_S3_SEGREDO") + "\r\n");
+    loja.inst.escreve(
+        QStringLiteral("servicos.ini"),
+        "[SERVICOS]\r\ntesteinternet=" + loja.internet.url(QStringLiteral("/")) +
+            "\r\n[BUCKET]\r\nendereco=" + qEnvironmentVariable("BALCORA_S3_ENDERECO") +
+            "\r\nchaveacesso=" + qEnvironmentVariable("BALCORA_S3_CHAVE") +
+            "\r\nchavesecreta=" + qEnvironmentVariable("BALCORA_S3_SEGREDO") + "\r\n");
     const int numven = Emissora::duasvendas();
     Tfgeranfce f;
     gera(f, numven);
@@ -167,7 +168,8 @@ TEST(RespostasNFCe, TheStandInsAnswersAreTheAuthoritysLayouts)
     const QByteArray nota = nfe::elementoxml(arquivo(campo(numven, "caminhonfe")), "NFe");
     nfe::ClienteSefaz cliente = f.clientesefaz();
     cliente.tentativasrecibo = 1;
-    const auto valida = [](const QByteArray &resposta, const QByteArray &raiz, const char *esquema) {
+    const auto valida = [](const QByteArray &resposta, const QByteArray &raiz,
+                           const char *esquema) {
         return nfe::validaxml(pedido(resposta, raiz), esquemas(), QString::fromLatin1(esquema));
     };
     const nfe::RetornoSefaz duplicada = cliente.autoriza(nota);
