@@ -147,7 +147,7 @@ QByteArray CertificadosTeste::autoridadePem() const
     return r;
 }
 
-QString verificaxmlsec1(const QByteArray &xml, const QByteArray &autoridade)
+QString verificaxmlsec1(const QByteArray &xml, const QByteArray &autoridade, const char *elemento)
 {
     QTemporaryDir dir;
     for (const auto &[nome, dados] :
@@ -158,8 +158,9 @@ QString verificaxmlsec1(const QByteArray &xml, const QByteArray &autoridade)
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("xmlsec1"), {"--verify", "--id-attr:Id", "infNFe", "--trusted-pem",
-                                        dir.filePath("ac.pem"), dir.filePath("nota.xml")});
+    p.start(QStringLiteral("xmlsec1"),
+            {"--verify", "--id-attr:Id", QString::fromLatin1(elemento), "--trusted-pem",
+             dir.filePath("ac.pem"), dir.filePath("nota.xml")});
     if (!p.waitForFinished(30000)) return QStringLiteral("xmlsec1 did not finish");
     const QString saida = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : saida;

@@ -46,6 +46,9 @@ private:
     QString m_ultimaserie;
 };
 
-// The xmlsec1 command's verdict on a signed fiscal document (the Id of infNFe as its reference),
-// trusting the authority's certificate (PEM): empty when it accepts, else what it said.
-QString verificaxmlsec1(const QByteArray &xml, const QByteArray &autoridade);
+// The xmlsec1 command's verdict on a signed fiscal document (the Id of infNFe, or of the
+// element named, as its reference), trusting the authority's certificate (PEM): empty when it
+// accepts, else what it said.
+QString verificaxmlsec1(const QByteArray &xml,
+                        const QByteArray &autoridade,
+                        const char *elemento = "infNFe");

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -22,7 +23,7 @@ struct ServidorHttp::Material
     X509 *servidor = nullptr;
     X509 *cliente = nullptr;
 
-    Material();
+    Material(const std::string &sujeitocliente, bool clientersa);
     ~Material()
     {
         X509_free(cliente);
@@ -112,17 +113,18 @@ template<class F> QByteArray pem(F &&escreve)
 
 } // namespace
 
-ServidorHttp::Material::Material()
+ServidorHttp::Material::Material(const std::string &sujeitocliente, bool clientersa)
 {
     chaveAutoridade = novachave();
     chaveServidor = novachave();
-    chaveCliente = novachave();
+    chaveCliente = clientersa ? EVP_RSA_gen(2048) : novachave();
+    exige(chaveCliente != nullptr, "chave do cliente");
     autoridade = certificado("Autoridade de teste", chaveAutoridade, nullptr, chaveAutoridade,
                              nullptr, nullptr);
     servidor = certificado("127.0.0.1", chaveServidor, autoridade, chaveAutoridade, "serverAuth",
                            "IP:127.0.0.1,DNS:localhost");
-    cliente = certificado("Loja de teste", chaveCliente, autoridade, chaveAutoridade, "clientAuth",
-                          nullptr);
+    cliente = certificado(sujeitocliente.c_str(), chaveCliente, autoridade, chaveAutoridade,
+                          "clientAuth", nullptr);
 }
 
 // ---- the server ----
@@ -141,7 +143,8 @@ ServidorHttp::ServidorHttp(Opcoes opcoes)
     : m_opcoes(opcoes)
 {
     if (m_opcoes.tls) {
-        m_material = std::make_shared<Material>();
+        m_material =
+            std::make_shared<Material>(m_opcoes.sujeitoCliente.toStdString(), m_opcoes.clienteRsa);
         m_autoridade = pem([&](BIO *b) { PEM_write_bio_X509(b, m_material->autoridade); });
         m_certificadoCliente = pem([&](BIO *b) { PEM_write_bio_X509(b, m_material->cliente); });
         m_chaveCliente = pem([&](BIO *b) {

@@ -28,6 +28,10 @@ public:
     {
         bool tls = false;
         bool exigeCertificadoCliente = false;
+        // The common name of the client certificate (a store's carries "name:CNPJ").
+        QString sujeitoCliente = QStringLiteral("Loja de teste");
+        // An RSA 2048 client key, as the A1 certificates that also sign the fiscal notes.
+        bool clienteRsa = false;
     };
     using Tratador = std::function<void(const httplib::Request &, httplib::Response &)>;
     struct Recebida

@@ -61,13 +61,32 @@ void vende(Programa &p, Ritmo ritmo, const QString &recibo)
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
     }
-    // The emission form: 1 issues, Esc leaves. The Esc that closes it comes up on the idle
-    // screen (the operator's finger leaves the key after the form is gone), which must not
-    // take it for its own: it would ask to leave the till.
-    if (leitor)
+    // The emission form. The demo installation has no web-service list: "1" says so (after
+    // asking about contingency, since no connectivity check is configured) and the form waits;
+    // Esc (or 4) leaves. The Esc that closes it comes up on the idle screen (the operator's
+    // finger leaves the key after the form is gone), which must not take it for its own: it
+    // would ask to leave the till.
+    if (leitor) {
+        p.digita("4");
+    } else {
         p.digita("1");
-    else
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.modal() == "form_mensagens" && t.mostra("Internet não foi detectada!");
+            },
+            "the question of the connection"));
+        p.digita("n");
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.modal() == "form_mensagens" &&
+                       t.mostra("Não achei o arquivo acbrnfeservicos.ini");
+            },
+            "the missing web-service list"));
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the form again"));
         p.tecla(XK_Escape, 2, 150);
+    }
     if (!leitor) {
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));

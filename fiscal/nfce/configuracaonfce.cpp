@@ -41,6 +41,8 @@ TipoSSL tipossl(const QString &t)
 // The operator picks one of the certificates of the folder that the store's password opens.
 QString escolhecertificado(const QString &pasta, const QString &senha)
 {
+    // a folder without a single certificate file has nothing to choose from: signing says so
+    if (QDir(pasta).entryList({QStringLiteral("*.pfx")}, QDir::Files).isEmpty()) return {};
     Tfselecionacertificado f(listacertificados(pasta, senha));
     if (mostramodal(f) != QDialog::Accepted) return {};
     return f.numeroserie;

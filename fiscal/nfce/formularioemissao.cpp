@@ -26,14 +26,15 @@ FormularioEmissao::FormularioEmissao(const QString &nome, const QString &titulo,
     setWindowTitle(titulo);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     QFrame *corpo = corpodialogo(this);
-    auto *raiz = new QVBoxLayout(corpo);
+    raiz = new QVBoxLayout(corpo);
     raiz->setContentsMargins(0, 0, 0, 8);
-    raiz->addWidget(barratitulo(corpo, "Emissão de " + titulo));
-    auto *botoes = new QHBoxLayout;
+    this->titulo = barratitulo(corpo, "Emissão de " + titulo);
+    raiz->addWidget(this->titulo);
+    botoes = new QHBoxLayout;
     botoes->setContentsMargins(24, 0, 24, 0);
     botoes->addWidget(painelbotao(corpo, visual::verde, bgerar, QStringLiteral("1 - Gerar")), 1);
     raiz->addLayout(botoes);
-    connect(bgerar, &QPushButton::clicked, this, &FormularioEmissao::bgerarClick);
+    connect(bgerar, &QPushButton::clicked, this, [this] { bgerarClick(); });
     resize(520, 200);
     centralizaform(*this);
 }

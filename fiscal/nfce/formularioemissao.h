@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QString>
 
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
 class TSpeedButton;
 
 // What the NFC-e form and the SAT form share: the sale they are created for, the mode their
@@ -35,6 +38,10 @@ protected:
     FormularioEmissao(const QString &nome, const QString &titulo, QWidget *parent);
     // The destructor of each form calls it first, while the form is still whole.
     void encerra();
+
+    QLabel *titulo;      // the title bar
+    QVBoxLayout *raiz;   // the body, top to bottom
+    QHBoxLayout *botoes; // the buttons' row
 
 private:
     bool m_encerrado = false;

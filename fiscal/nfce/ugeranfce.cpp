@@ -1,15 +1,555 @@
+// The NFC-e form: its widgets, keys and timers, the emission behind "1) Gerar" and its close.
 #include "ugeranfce.h"
 
+#include "arquivosfiscais.h"
+#include "dialogos.h"
+#include "dispositivos.h"
+#include "documentos.h"
+#include "erros.h"
+#include "flags.h"
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "layout.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "parametros.h"
+#include "paths.h"
+#include "pausa.h"
+#include "rotinas.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QFile>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTime>
+#include <QTimer>
+
 Tfgeranfce *fgeranfce = nullptr;
+bool *cancelounfcetela = nullptr;
+
+namespace {
+
+QString N(qint64 n)
+{
+    return QString::number(n);
+}
+
+QPlainTextEdit *memo(QWidget *pai, const char *nome)
+{
+    auto *m = new QPlainTextEdit(pai);
+    m->setObjectName(QLatin1String(nome));
+    m->setReadOnly(true);
+    return m;
+}
+
+QLabel *rotulo(QWidget *pai, const char *nome)
+{
+    auto *l = new QLabel(pai);
+    l->setObjectName(QLatin1String(nome));
+    return l;
+}
+
+const QString legendasaircontigencia =
+    QStringLiteral("<F12> - Sair do modo Contigência (Emissão de NFC-e Normal)");
+
+} // namespace
+
+TfrmStatus::TfrmStatus(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmStatus"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    auto *l = new QVBoxLayout(this);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setAlignment(Qt::AlignCenter);
+    l->addWidget(lblStatus);
+    resize(360, 80);
+}
 
 Tfgeranfce::Tfgeranfce(QWidget *parent)
-    : FormularioEmissao(QStringLiteral("fgeranfce"), QStringLiteral("NFC-e"), parent)
+    : FormularioEmissao(QStringLiteral("fgeranfce"), QStringLiteral("cupom NFC-e"), parent)
+    , m_emissao(std::make_unique<EmissaoNFCe>())
+    , coderro(m_emissao->coderro)
+    , nronota(m_emissao->nronota)
+    , nserienf(m_emissao->nserienf)
+    , codigoid(m_emissao->codigoid)
+    , retornoerro(m_emissao->retornoerro)
 {
     fgeranfce = this;
+    painel = titulo;
+    bgerar->setText(QStringLiteral("1) Gerar"));
+    QWidget *corpo = bgerar->parentWidget()->parentWidget();
+    botoes->addWidget(
+        painelbotao(corpo, visual::verde, bimprime, QStringLiteral("2) Impressão Completa")), 1);
+    botoes->addWidget(
+        painelbotao(corpo, visual::verde, bimprime1, QStringLiteral("3) Impressão Resumida")), 1);
+    botoes->addWidget(painelbotao(corpo, visual::verde, bsair, QStringLiteral("4) Sair")), 1);
+    bimprime->setEnabled(false);
+    bimprime1->setEnabled(false);
+    connect(bimprime, &QPushButton::clicked, this, [this] { bimprimeClick(); });
+    connect(bimprime1, &QPushButton::clicked, this, [this] { bimprime1Click(); });
+    connect(bsair, &QPushButton::clicked, this, [this] { bsairClick(); });
+
+    auto *cabecalho = new QGridLayout;
+    cabecalho->setContentsMargins(24, 4, 24, 4);
+    lnumvenda = rotulo(corpo, "lnumvenda");
+    lnfce = rotulo(corpo, "lnfce");
+    lnome = rotulo(corpo, "lnome");
+    lcpf = rotulo(corpo, "lcpf");
+    ldata = rotulo(corpo, "ldata");
+    lvalor = rotulo(corpo, "lvalor");
+    lnserie = rotulo(corpo, "lnserie");
+    relogio = rotulo(corpo, "relogio");
+    int coluna = 0;
+    for (QLabel *l : {lnumvenda, lnfce, lnserie, ldata, lvalor, relogio})
+        cabecalho->addWidget(l, 0, coluna++);
+    cabecalho->addWidget(lnome, 1, 0, 1, 3);
+    cabecalho->addWidget(lcpf, 1, 3, 1, 3);
+    raiz->insertLayout(1, cabecalho);
+    mstatus = memo(corpo, "mstatus");
+    MemoResp = memo(corpo, "MemoResp");
+    memoerrotransmitir = memo(corpo, "memoerrotransmitir");
+    xmlretorno = memo(corpo, "xmlretorno");
+    memoxml = memo(corpo, "memoxml");
+    auto *memos = new QHBoxLayout;
+    memos->setContentsMargins(24, 0, 24, 0);
+    memos->addWidget(mstatus, 2);
+    memos->addWidget(memoerrotransmitir, 1);
+    raiz->insertLayout(2, memos, 1);
+    for (QPlainTextEdit *m : {MemoResp, xmlretorno, memoxml})
+        m->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    tempocontigencia = new QTimer(this);
+    tempocontigencia->setInterval(15000);
+    connect(tempocontigencia, &QTimer::timeout, this, [this] { tempocontigenciaTimer(); });
+    temporelogio = new QTimer(this);
+    temporelogio->setInterval(300);
+    connect(temporelogio, &QTimer::timeout, this, [this] { mostrarelogio(); });
+    resize(760, 420);
+    centralizaform(*this);
 }
 
 Tfgeranfce::~Tfgeranfce()
 {
+    if (desligacontigencia) geral->modocontigencianfce = false;
+    desligacontigencia = false;
     encerra();
     if (fgeranfce == this) fgeranfce = nullptr;
+}
+
+void Tfgeranfce::done(int resultado)
+{
+    Timer1->stop();
+    tempocontigencia->stop();
+    temporelogio->stop();
+    // 1: the contingency this form switched on for its one note
+    if (desligacontigencia) geral->modocontigencianfce = false;
+    desligacontigencia = false;
+    // 2, 3: the till closed over the sale, in one transaction
+    FormularioEmissao::done(resultado);
+}
+
+void Tfgeranfce::showEvent(QShowEvent *ev)
+{
+    FormularioEmissao::showEvent(ev);
+    e().numven = numven;
+    bloqueiaentrada(QStringLiteral("0"));
+    // 5
+    lnumvenda->setText(N(numven));
+    const Campo serie = geral->clientlojas.active() && !geral->clientlojas.isEmpty()
+                            ? geral->clientlojas.fieldByName(QStringLiteral("nseriemod65"))
+                            : Campo();
+    if (!serie.isNull()) lnserie->setText(serie.asString());
+    try {
+        e().abrenota();
+        const Dataset &n = e().sqlfecnota;
+        if (!n.isEmpty()) {
+            lnome->setText(n.fieldByName(QStringLiteral("nome")).asString());
+            lcpf->setText(n.fieldByName(QStringLiteral("cnpj_cpf")).asString());
+            if (!n.fieldByName(QStringLiteral("data")).isNull())
+                ldata->setText(
+                    n.fieldByName(QStringLiteral("data")).asDate().toString("dd/MM/yyyy"));
+            if (!n.fieldByName(QStringLiteral("totalpagar")).isNull())
+                lvalor->setText(n.fieldByName(QStringLiteral("totalpagar")).asMoney().toString());
+            if (!n.fieldByName(QStringLiteral("nronotafe")).isNull())
+                lnfce->setText(n.fieldByName(QStringLiteral("nronotafe")).asString());
+        }
+    } catch (const std::exception &x) {
+        aviso("Erro ao verificar número da venda: " + textoerro(x));
+    }
+    // 6
+    try {
+        e().lerconfiguracao();
+    } catch (const std::exception &) {
+        aviso(QStringLiteral("Erro ao ler a configuração da NFC-e"));
+    }
+    UpdateStatus({}, false, false);
+    // 8 to 11
+    if (ligadoparam2(QStringLiteral("PARAM145")) || enviacontigencia || transmissornfce)
+        Timer1->start();
+    if (geral->emissaoobrigatoria) {
+        enviasemclicarnobotao = true;
+        geral->emissaoobrigatoria = false;
+    }
+    if (somenteimpressao) {
+        bgerar->setEnabled(false);
+        bimprime->setEnabled(true);
+        bimprime1->setEnabled(true);
+        const Dataset &n = e().sqlfecnota;
+        if (n.active() && !n.isEmpty())
+            arquivoxml = caminho(n.fieldByName(QStringLiteral("caminhonfe")).asString().trimmed());
+    } else if (enviasemclicarnobotao) {
+        Timer1->start();
+    }
+    // 12
+    if (fazercancelamento) {
+        bgerar->setText(QStringLiteral("1 - Cancelar"));
+        painel->setText(QStringLiteral("Cancelamento de CF-e"));
+    }
+    if (geral->modocontigencianfce) entracontigencia();
+    // 13
+    QString l1, l2;
+    if (bgerar->isEnabled()) l1 = QStringLiteral("1-Gerar nota ");
+    if (bimprime->isEnabled()) l1 += QStringLiteral("2-Impressão completa ");
+    if (bimprime1->isEnabled()) l2 = QStringLiteral("3-Impressão Resumida ");
+    if (bsair->isEnabled()) l2 += QStringLiteral("4-Sair");
+    mensagemteclado(l1, l2);
+}
+
+void Tfgeranfce::keyPressEvent(QKeyEvent *ev)
+{
+    if (m_ocupado) return; // keys during a call start nothing
+    switch (ev->key()) {
+    case Qt::Key_1:
+        if (bgerar->isEnabled()) bgerarClick();
+        return;
+    case Qt::Key_2:
+        if (bimprime->isEnabled())
+            bimprimeClick();
+        else if (bimprime1->isEnabled())
+            bimprime1Click();
+        return;
+    case Qt::Key_3:
+        if (bimprime1->isEnabled()) bimprime1Click();
+        return;
+    case Qt::Key_4:
+    case Qt::Key_Escape:
+        bsairClick();
+        return;
+    default:
+        QDialog::keyPressEvent(ev);
+    }
+}
+
+void Tfgeranfce::Timer1Timer()
+{
+    Timer1->stop();
+    if (geral->modocontigencianfce && !enviacontigencia) return;
+    repaint();
+    bgerarClick();
+}
+
+void Tfgeranfce::bgerarClick()
+{
+    if (m_ocupado) return;
+    m_ocupado = true;
+    try {
+        gerar();
+    } catch (const std::exception &x) {
+        // every step has its guard; what is left is shown, never raised into the event loop
+        UpdateStatus(textoerro(x), false, false);
+    }
+    m_ocupado = false;
+}
+
+void Tfgeranfce::bsairClick()
+{
+    if (m_ocupado) return;
+    geral->notaaceita = false;
+    mensagemteclado(QStringLiteral("Venda concluída"), {});
+    done(QDialog::Accepted);
+}
+
+void Tfgeranfce::aposimpressao()
+{
+    mensagemteclado(QStringLiteral("Nota fiscal"),
+                    QStringLiteral("2-Imprime 3-Imp.Resumida 4-Sair"));
+}
+
+void Tfgeranfce::mostrarelogio()
+{
+    relogio->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    relogio->repaint();
+}
+
+void Tfgeranfce::entracontigencia()
+{
+    geral->modocontigencianfce = true;
+    if (auto *inicial = dynamic_cast<QWidget *>(fbalcora))
+        if (auto *b = inicial->findChild<QPushButton *>(QStringLiteral("bcontigencia")))
+            b->setText(legendasaircontigencia);
+    painel->setStyleSheet(QStringLiteral("background-color: red; color: white;"));
+    if (!painel->text().contains(QLatin1String("(Modo Contigência)")))
+        painel->setText(painel->text() + QStringLiteral("  (Modo Contigência)"));
+}
+
+void Tfgeranfce::ACBrNFe1StatusChange(int status)
+{
+    if (transmissornfce) return;
+    static const char *const textos[] = {
+        nullptr,
+        "Verificando Status do servico...",
+        "Enviando dados da NFe...",
+        "Recebendo dados da NFe...",
+        "Consultando NFe...",
+        "Enviando cancelamento de NFe...",
+        "Enviando pedido de Inutilização...",
+        "Consultando Recibo de Lote...",
+        "Consultando Cadastro...",
+        "Enviando Email...",
+        "Enviando Carta de Correção...",
+        "Enviando Evento...",
+    };
+    if (status == 0) {
+        if (frmStatus) frmStatus->hide();
+        return;
+    }
+    if (status < 1 || status > 11) return;
+    if (!frmStatus) frmStatus = new TfrmStatus(this);
+    frmStatus->lblStatus->setText(QString::fromUtf8(textos[status]));
+    frmStatus->show();
+    frmStatus->raise();
+    frmStatus->repaint();
+}
+
+nfe::ClienteSefaz Tfgeranfce::clientesefaz()
+{
+    const nfe::Configuracao &cfg = e().ACBrNFe1.configuracao;
+    nfe::ClienteSefaz c;
+    c.arquivoservicos = cfg.arquivos.arquivoServicos;
+    c.uf = cfg.webservices.uf;
+    c.tpAmb = cfg.webservices.ambiente;
+    c.cUF = codigoufibge(c.uf.trimmed().toUpper()).toInt();
+    c.pausa = [](int ms) { pausa(ms); };
+    const nfe::Certificado &cert = e().ACBrNFe1.certificado();
+    QFile f(cert.arquivo());
+    if (f.open(QIODevice::ReadOnly)) c.pfx = f.readAll();
+    c.senha = cfg.certificado.senha;
+    return c;
+}
+
+void Tfgeranfce::gerar()
+{
+    EmissaoNFCe &em = e();
+    em.numven = numven;
+    // 1, 2
+    mensagemteclado(QStringLiteral("Gerando nota"), {});
+    geranovamente = false;
+    // 3
+    if (fazercancelamento) {
+        cancelanfce();
+        return;
+    }
+    if (somenteimpressao) return;
+    // 4
+    if (!geral->modocontigencianfce && !temconexaointernet()) {
+        if (confirma(QStringLiteral(
+                "Internet não foi detectada! Deseja entrar em modo contigência? "))) {
+            entracontigencia();
+            gerar();
+            return;
+        }
+    }
+    // 5
+    QString situacao, tipoemissao, caminhonfe;
+    try {
+        em.abrenota();
+        if (em.sqlfecnota.isEmpty()) {
+            aviso(QStringLiteral("Venda não encontrada"));
+            coderro = 1;
+            return;
+        }
+        situacao = em.sqlfecnota.fieldByName(QStringLiteral("situacaonfe")).asString();
+        tipoemissao = em.sqlfecnota.fieldByName(QStringLiteral("tipoemissao")).asString();
+        caminhonfe = em.sqlfecnota.fieldByName(QStringLiteral("caminhonfe")).asString().trimmed();
+        const QString s = situacao.trimmed().toUpper();
+        if (s == QLatin1String("NFE ACEITA") || s == QLatin1String("NFE CANCELADA") ||
+            s == QLatin1String("NFE INUTILIZADA")) {
+            UpdateStatus("Esta NFC-e não pode ser gerada - status: " + situacao, false, false);
+            coderro = 1;
+            return;
+        }
+    } catch (const std::exception &x) {
+        aviso("2) Erro ao carregar dados: " + textoerro(x));
+    }
+    // 6
+    mostrarelogio();
+    temporelogio->start();
+    // 7: no number is taken without the list of the authority's addresses
+    if (!existe(QStringLiteral("C:\\duvela\\ACBrNFeServicos.ini"))) {
+        aviso(QStringLiteral(
+            "Não achei o arquivo acbrnfeservicos.ini\rResponsável pela transmissão da NFC-e"));
+        return;
+    }
+    // 8
+    try {
+        em.configura1();
+    } catch (const std::exception &x) {
+        aviso("Erro ao configurar certificado: " + textoerro(x));
+        coderro = 50;
+    }
+    UpdateStatus({}, false, false);
+    lnfce->setText(em.lnfce);
+    // 9
+    if (tipoemissao.trimmed().toUpper() == QLatin1String("CONTIGENCIA")) enviacontigencia = true;
+    // 10: a stored signed note that may have reached the authority is asked for first
+    m_reenvia = false;
+    bool carregada = false;
+    if (coderro == 0 && !enviacontigencia) {
+        Dataset q(&geral->conexao);
+        q.open("select coalesce(contadordeconsultas,0) as contadordeconsultas from fec_nota "
+               "where numero=" +
+               N(numven));
+        if (!q.isEmpty() && q.field(0).asInteger() > 0 && !geral->modocontigencianfce &&
+            !caminhonfe.isEmpty() && QFile::exists(caminho(caminhonfe))) {
+            bool reenviar = false;
+            if (consultaguardada(reenviar)) {
+                if (transmissornfce) bsairClick();
+                depuraerro();
+                return;
+            }
+            m_reenvia = reenviar;
+        }
+        if (coderro == 0 && !m_reenvia) {
+            try {
+                em.geranfce1(nronota);
+            } catch (const std::exception &x) {
+                UpdateStatus(textoerro(x), false, false);
+                coderro = 51;
+            }
+            UpdateStatus({}, false, false);
+        }
+    }
+    // 11: the stored contingency note goes out as it was stored; one that was never stored
+    // (built or signed with a fault) is built again under its number
+    if (enviacontigencia && coderro == 0) {
+        Dataset q(&geral->conexao);
+        q.open("select caminhonfe from fec_nota where numero=" + N(numven));
+        const QString c = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+        if (!c.isEmpty() && QFile::exists(caminho(c))) {
+            m_reenvia = true;
+            carregada = true;
+        } else {
+            try {
+                em.geranfce1(nronota);
+            } catch (const std::exception &x) {
+                UpdateStatus(textoerro(x), false, false);
+                coderro = 51;
+            }
+        }
+    }
+    // 12 to 14
+    bloqueiaentrada(QStringLiteral("0"));
+    if (coderro == 0 && !m_reenvia) {
+        try {
+            for (const nfe::NotaFiscal &n : em.ACBrNFe1.notas)
+                if (n.assinada) throw nfe::ErroNFe(QStringLiteral("nota já assinada"));
+            em.ACBrNFe1.assina();
+        } catch (const std::exception &x) {
+            UpdateStatus("Erro ao assinar: " + textoerro(x), false, false);
+            coderro = 52;
+        }
+    }
+    bloqueiaentrada(QStringLiteral("0"));
+    // 15: only a note built and signed without a fault is stored
+    if (coderro == 0 && !m_reenvia) gravaxml();
+    if (m_reenvia) {
+        Dataset q(&geral->conexao);
+        q.open("select caminhonfe,idnotafe from fec_nota where numero=" + N(numven));
+        arquivoxml = caminho(q.field(0).asString().trimmed());
+        codigoid = sonumeros(q.field(1).asString());
+        if (carregada) UpdateStatus(QStringLiteral("Nota de contigência carregada"), false, false);
+    }
+    // 16
+    if (!codigoid.trimmed().isEmpty())
+        gravabanco("update fec_nota set idnotafe=" + quoted(esquerda(codigoid, 50)) +
+                   " where numero=" + N(numven));
+    // 17
+    if (!geral->modocontigencianfce && coderro == 0) transmite();
+    // 18, 19
+    if (coderro == 0) tempocontigencia->stop();
+    bloqueiaentrada(QStringLiteral("0"));
+    // 20
+    if (geral->modocontigencianfce && coderro == 0) {
+        bimprime->setEnabled(true);
+        bimprime1->setEnabled(true);
+    }
+    // 21
+    if (!nfautorizada && !geral->modocontigencianfce && coderro == 0 && !geranovamente) {
+        try {
+            consulta1();
+        } catch (const std::exception &) {
+            coderro = 54;
+        }
+    }
+    // 22: one note in contingency, under the same number; never for a denial
+    const QString sit = [&] {
+        Dataset q(&geral->conexao);
+        q.open("select situacaonfe from fec_nota where numero=" + N(numven));
+        return q.isEmpty() ? QString() : q.field(0).asString().trimmed().toUpper();
+    }();
+    if (ligadoparam2(QStringLiteral("param174")) && !nfautorizada && !geral->modocontigencianfce &&
+        !geranovamente && sit != QLatin1String("NFE DENEGADA")) {
+        entracontigencia();
+        tempocontigencia->stop();
+        coderro = 0;
+        gerar();
+        desligacontigencia = true;
+        return;
+    }
+    // 23
+    bloqueiaentrada(QStringLiteral("0"));
+    if (geral->modocontigencianfce || geral->notaaceita)
+        gravacaodebloco(instrucoesfechamento(numven).join(u'\n'));
+    if (geral->notaaceita) {
+        painel->setText(QStringLiteral("NFC-e Aceita"));
+        tempocontigencia->stop();
+        gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
+                   " where numero=" + N(numven) + " and coalesce(sinctrafego," + quoted({}) +
+                   ")<>" + quoted({}));
+        if (em.qualpdv == 1) {
+            try {
+                atualizanotaservidor(numven);
+            } catch (const std::exception &x) {
+                gravalog("atualizanotaservidor: " + textoerro(x));
+            }
+        }
+    }
+    if (!jaimprimiuparam172 && !enviacontigencia && ligadoparam2(QStringLiteral("param172")) &&
+        (geral->notaaceita || geral->modocontigencianfce)) {
+        if (ligadoparam2(QStringLiteral("param172_1")))
+            bimprime1Click();
+        else
+            bimprimeClick();
+        jaimprimiuparam172 = true;
+    }
+    if ((geral->notaaceita && enviacontigencia) || transmissornfce) {
+        m_ocupado = false;
+        bsairClick();
+        return;
+    }
+    if (geral->notaaceita)
+        mensagemteclado(QStringLiteral("Nota fiscal gerada"),
+                        QStringLiteral("2-Imprime 3-Imp.Resumida 4-Sair"));
+    depuraerro();
 }

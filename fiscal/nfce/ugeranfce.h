@@ -1,22 +1,157 @@
 #pragma once
 
+#include "emissaonfce.h"
 #include "formularioemissao.h"
+#include "sefaz.h"
+
+#include <QDialog>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+class TSpeedButton;
+
+// The small window that follows the authority's calls ("Enviando dados da NFe...").
+class TfrmStatus : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmStatus(QWidget *parent = nullptr);
+    QLabel *lblStatus;
+};
+
+// The justification of a cancellation ("NFe"), prefilled.
+class TfJustificativa : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfJustificativa(QWidget *parent = nullptr);
+    QLineEdit *texto;
+};
 
 // The NFC-e of a recorded sale: issued, printed, or cancelled, by the mode its caller sets
 // before showing it. The caller creates it for one sale, sets numven and at most one of the
 // mode flags, and shows it modally; the form reads the sale from fec_nota, prodnota and
-// tipovend.
+// tipovend. Its work without widgets (configuration, numbering, the note) is EmissaoNFCe; the
+// authority is reached through nfe::ClienteSefaz, one call at a time.
 //
-// This till issues no NFC-e yet: the form only hands the sale over as emitted, as every
-// emission form does when it closes.
+// The note stored signed (nfe\validas\<month>\<key>-nfe.xml, named in fec_nota.caminhonfe) is
+// the sale's note: every later step sends, queries, prints or cancels that very file.
 class Tfgeranfce : public FormularioEmissao
 {
     Q_OBJECT
 
+    // first, so that the references below are bound to a whole object
+    std::unique_ptr<EmissaoNFCe> m_emissao;
+
 public:
     explicit Tfgeranfce(QWidget *parent = nullptr);
     ~Tfgeranfce() override;
+
+    // ---- set by the caller ----
+    bool enviacontigencia = false;
+    bool transmissornfce = false;
+    bool visualizadanfe = false;
+
+    // ---- the form's own ----
+    EmissaoNFCe &e() { return *m_emissao; }
+    int &coderro;
+    QString &nronota;
+    int &nserienf;
+    QString &codigoid;
+    QString &retornoerro;
+    bool nfautorizada = false;
+    bool geranovamente = false;
+    bool jaimprimiuparam172 = false;
+    bool desligacontigencia = false;
+    bool rejeitada = false;
+    bool nfduplicidade = false;
+    bool nfcancelada = false;
+    bool loteprocessado = false;
+    bool nfloteprocessamento = false;
+    QString arquivoxml; // the note file last written or loaded (the save dialog's name)
+    QString textoqrcode;
+    QString enderecoconsultanfce; // the state's consultation address of the note
+
+    QLabel *painel;
+    QLabel *lnumvenda, *lnfce, *lnome, *lcpf, *ldata, *lvalor, *lnserie, *relogio;
+    QPlainTextEdit *mstatus, *MemoResp, *memoerrotransmitir, *xmlretorno, *memoxml;
+    TSpeedButton *bimprime, *bimprime1, *bsair;
+    QTimer *Timer1, *tempocontigencia, *temporelogio;
+    TfrmStatus *frmStatus = nullptr;
+
+    void bgerarClick();
+    void bimprimeClick()
+    {
+        imprime(1);
+        aposimpressao();
+    }
+    void bimprime1Click()
+    {
+        imprime(2);
+        aposimpressao();
+    }
+    void bsairClick();
+    void Timer1Timer();
+    void tempocontigenciaTimer();
+    void done(int resultado) override;
+
+    // Storage, sending and the answer.
+    void gravaxml();
+    bool validar();
+    void transmite();
+    void consultanota(bool consultarporxml, bool respostadaconsulta);
+    void depuraerro();
+    // Contingency and the service.
+    void consulta1();
+    bool consultaporxml();
+    bool verificastatus();
+    void UpdateStatus(const QString &texto, bool limpa, bool substitui);
+    // Printing.
+    void imprime(int tipo);
+    void GerarQrCode();
+    // Cancellation.
+    void cancelanfce();
+    void obtermensagem(QPlainTextEdit *memo, QString &resultado);
+    void mostraxmlnavegador(const QByteArray &xml);
+
+    // The authority's client for the store's configuration (lerconfiguracao must have run).
+    nfe::ClienteSefaz clientesefaz();
+    void ACBrNFe1StatusChange(int status);
+
+protected:
+    void showEvent(QShowEvent *ev) override;
+    void keyPressEvent(QKeyEvent *ev) override;
+
+private:
+    void gerar();
+    void aposimpressao();
+    void entracontigencia();
+    void mostrarelogio();
+    // The answer of the last call (sending or query), read by consultanota.
+    void registraautorizacao(const nfe::Protocolo &p, const QByteArray &nfeassinada);
+    // A stored signed note with no answer recorded, asked for by its key: true when the sale
+    // is settled by the answer (authorised), and in `reenviar` whether the stored file is to
+    // go out again as it is.
+    bool consultaguardada(bool &reenviar);
+    QByteArray nfeguardada() const;
+
+    bool m_ocupado = false;
+    bool m_reenvia = false;
+    nfe::RetornoSefaz m_retenvio;    // the sending service's answer
+    nfe::RetornoSefaz m_retconsulta; // the consultation service's answer
+    bool m_temconsulta = false;
+    bool m_correcoes[3] = {false, false, false}; // NCM, GTIN, CSOSN: once per form
 };
 
 // The NFC-e form while one exists, else null.
 extern Tfgeranfce *fgeranfce;
+// A fiscal XML file copied to the store's bucket when lojas.nfepastaremota is "S3": up to three
+// uploads, each confirmed by fetching the document back by its identifier (access key, event
+// id). True only when a copy came back.
+bool copianobucket(const QString &arquivo, const QString &identificador);
+// The sale screen's cancelouNFCe while the screen exists (it registers it), else null: the
+// form sets it when the authority accepted a cancellation.
+extern bool *cancelounfcetela;

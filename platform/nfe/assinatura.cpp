@@ -106,15 +106,22 @@ xmlSecKeyPtr chavexmlsec(const Certificado &c)
 
 Assinado assinanfe(const QByteArray &xml, const Certificado &certificado)
 {
+    return assinaelemento(xml, "infNFe", certificado);
+}
+
+Assinado assinaelemento(const QByteArray &xml, const char *elemento, const Certificado &certificado)
+{
     iniciaxmlsec();
     Documento d;
     d.doc = xmlReadMemory(xml.constData(), int(xml.size()), "nfe.xml", "UTF-8",
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!d.doc) throw ErroNFe(QStringLiteral("Erro ao assinar: XML da nota ilegível"));
     xmlNodePtr raiz = xmlDocGetRootElement(d.doc);
-    xmlNodePtr inf = primeirofilho(raiz, "infNFe");
+    xmlNodePtr inf = primeirofilho(raiz, elemento);
     xmlAttrPtr id = inf ? xmlHasProp(inf, BAD_CAST "Id") : nullptr;
-    if (!id) throw ErroNFe(QStringLiteral("Erro ao assinar: a nota não tem infNFe com Id"));
+    if (!id)
+        throw ErroNFe(QStringLiteral("Erro ao assinar: o documento não tem %1 com Id")
+                          .arg(QLatin1String(elemento)));
     xmlChar *valorid = xmlNodeListGetString(d.doc, id->children, 1);
     const QByteArray referencia = "#" + QByteArray(reinterpret_cast<const char *>(valorid));
     xmlAddID(nullptr, d.doc, valorid, id);

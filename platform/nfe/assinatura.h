@@ -19,6 +19,9 @@ struct Assinado
 // never serialised again: whatever goes in later (infNFeSupl) is spliced into them. Raises
 // ErroNFe for a document without infNFe or its Id and for any failure of the signature.
 Assinado assinanfe(const QByteArray &xml, const Certificado &certificado);
+// The same for another signed group of the document's root (infEvento of an event).
+Assinado
+assinaelemento(const QByteArray &xml, const char *elemento, const Certificado &certificado);
 
 // Inserts a fragment right before the document's <Signature> (or before </NFe> when the
 // document is not signed), leaving every other byte as it was.

@@ -814,4 +814,9 @@ QByteArray escreveinfnfesupl(const QString &qrCode, const QString &urlChave)
     return e.xml;
 }
 
+QString datahoranfe(const QDateTime &dt)
+{
+    return datahora(dt);
+}
+
 } // namespace nfe

@@ -29,6 +29,9 @@ QByteArray escreveinfnfesupl(const QString &qrCode, const QString &urlChave);
 // to `maximo` characters (0: no limit).
 QString textolayout(const QString &texto, int maximo = 0);
 
+// A date and time as the layout writes it: "2026-05-03T10:00:00-03:00".
+QString datahoranfe(const QDateTime &dt);
+
 // The recipient's name every note of the homologation environment carries.
 inline const char *const nomehomologacao =
     "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";

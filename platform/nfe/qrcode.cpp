@@ -15,8 +15,8 @@ QString urlp(const QString &endereco)
     return e + (e.contains(u'?') ? u'&' : u'?') + QStringLiteral("p=");
 }
 
-// The value of a key of a section of an ini file, both without regard to case; the file is
-// read as UTF-8.
+} // namespace
+
 QString leini(const QString &arquivo, const QString &secao, const QString &chave)
 {
     QFile f(arquivo);
@@ -36,8 +36,6 @@ QString leini(const QString &arquivo, const QString &secao, const QString &chave
     }
     return {};
 }
-
-} // namespace
 
 EnderecosNFCe enderecosnfce(const QString &arquivoservicos, const QString &uf, int tpAmb)
 {

@@ -17,6 +17,10 @@ struct EnderecosNFCe
     QString qrcode;
     QString consulta;
 };
+// The value of a key of a section of the web-service list (an ini file read as UTF-8), both
+// without regard to case; empty when missing.
+QString leini(const QString &arquivo, const QString &secao, const QString &chave);
+
 EnderecosNFCe enderecosnfce(const QString &arquivoservicos, const QString &uf, int tpAmb);
 
 // The upper-case hexadecimal SHA-1 of the parameters followed by the CSC.

@@ -20,6 +20,7 @@
 #include "u_valida.h"
 #include "ubalcora.h"
 #include "ugeral.h"
+#include "ugeranfce.h"
 #include "upaf4.h"
 #include "updv2.h"
 #include "vendainterrompida.h"
@@ -92,6 +93,7 @@ Tfbalcora1::Tfbalcora1(QWidget *parent)
     , sqlpassoutef(principal(), QStringLiteral("sqlpassoutef"))
 {
     fbalcora1 = this;
+    cancelounfcetela = &cancelouNFCe;
     setObjectName(QStringLiteral("fbalcora1"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     montatela();
@@ -103,6 +105,7 @@ Tfbalcora1::~Tfbalcora1()
 {
     m_fotos.reset();
     if (fbalcora1 == this) fbalcora1 = nullptr;
+    if (cancelounfcetela == &cancelouNFCe) cancelounfcetela = nullptr;
 }
 
 // ---- the screen ----

@@ -158,6 +158,8 @@ public:
     QString textoconsultadeprodutos;
     QString textoconsultaformas;
     QString permiteabrirgaveta = QStringLiteral("NAO");
+    // Set by the NFC-e form when the authority accepted the cancellation of a past sale's note.
+    bool cancelouNFCe = false;
     QString permitealterarvalorfrentecaixa;
     QString inicioexportacao;
 

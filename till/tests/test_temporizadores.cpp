@@ -100,18 +100,19 @@ TEST(GuardaData, ANewDayEndsTheProgramUnlessANoteIsBeingIssued)
     geral->datahoje = QDate::currentDate().addDays(-1);
     {
         Tfgeranfce nota;
-        nota.show();
+        nota.show(); // it may warn of the store's settings; the guard itself says nothing
+        const size_t antes = caixa.roteiro.mensagens().size();
         f->tempomeianoiteTimer();
         EXPECT_FALSE(f->fechado());
-        EXPECT_TRUE(caixa.textos().isEmpty());
+        EXPECT_EQ(caixa.roteiro.mensagens().size(), antes);
     }
     f->tempomeianoiteTimer();
     EXPECT_TRUE(f->fechado());
     EXPECT_FALSE(f->tempomeianoite->isActive());
-    ASSERT_EQ(caixa.roteiro.mensagens().size(), 1u);
-    EXPECT_EQ(caixa.roteiro.mensagens()[0].texto,
+    ASSERT_FALSE(caixa.roteiro.mensagens().empty());
+    EXPECT_EQ(caixa.roteiro.mensagens().back().texto,
               "A data do sistema mudou, vou sair! Favor entrar novamente em seguida");
-    EXPECT_EQ(caixa.roteiro.mensagens()[0].titulo, "Confirmação");
+    EXPECT_EQ(caixa.roteiro.mensagens().back().titulo, "Confirmação");
 }
 
 TEST(Enviador, AStoreWithoutThePlatformSwitchesTheSenderOff)

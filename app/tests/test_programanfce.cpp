@@ -1,0 +1,119 @@
+// The sale issued as an NFC-e by the built program, as a store runs it: the demo installation
+// in production with its A1 certificate, the authority's stand-in on loopback authorising,
+// the emission starting by itself (PARAM145); the operator prints the receipt with "2" and
+// leaves with "4". The stored note, the authority's protocol and the printed QR code are read.
+#include "certificadosteste.h"
+#include "programa.h"
+#include "sefaz.h"
+#include "sefazteste.h"
+#include "validacao.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+void prepara(const InstalacaoTeste &inst, const SefazTeste &sefaz, const ServidorHttp &internet)
+{
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    BancoPrincipal banco(inst);
+    const QString erro = banco.executa({
+        "update lojas set nfetipoambiente=1, nfcenumerotoken='12', nfcecodigotoken='CSC-DEMO', "
+        "localcertificado='c:\\duvela\\certificado\\loja.pfx', senhacertificado='1234' "
+        "where codigo=1",
+        "update param2 set PARAM145='TRUE', impressaoxmlnfcesat='TRUE', impressoranfce='LPT2' "
+        "where codigo=1",
+        "update param set modeloimpressoranfce='EPSON' where codigo=1",
+    });
+    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+    QDir().mkpath(inst.arquivo("certificado"));
+    QFile pfx(inst.arquivo("certificado/loja.pfx"));
+    ASSERT_TRUE(pfx.open(QIODevice::WriteOnly));
+    pfx.write(sefaz.pfx(QStringLiteral("1234")));
+    pfx.close();
+    QFile ca(inst.arquivo("autoridade.pem"));
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+    ca.write(sefaz.autoridade());
+    ca.close();
+    inst.escreve("ACBrNFeServicos.ini", QString::fromUtf8(sefaz.servicos(ca.fileName())));
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    inst.escreve("portas.ini",
+                 "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\nLPT2=c:\\duvela\\nfce.txt\r\n");
+}
+
+} // namespace
+
+TEST(Programa, TheSaleIsIssuedAuthorisedAndPrintedWithItsQrCode)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    SefazTeste sefaz;
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    ASSERT_NO_FATAL_FAILURE(prepara(inst, sefaz, internet));
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        p.tecla(XK_F5);
+        ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
+        p.enter();
+        ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
+        p.digita("1");
+        p.enter();
+        ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
+        p.digita("7890000010016");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); },
+                             "the first item"));
+        p.digita("4");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); },
+                             "the total of the two items"));
+        p.tecla(XK_F5);
+        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+        p.digita("1");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); },
+                             "the amount of the cash line"));
+        p.digita("50");
+        p.enter();
+        // the form sends by itself and shows the authorisation
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); },
+            "the authorised note"));
+        p.digita("2");
+        ASSERT_TRUE(p.espera([&](const Tela &) { return QFile::exists(inst.arquivo("nfce.txt")); },
+                             "the printed receipt"));
+        p.digita("4");
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    BancoPrincipal banco(inst);
+    EXPECT_EQ(banco.valor("select situacaonfe||' '||modelo||' '||nronotafe from fec_nota"),
+              "NFe Aceita 65 1");
+    EXPECT_EQ(banco.valor("select ultimanotamod65 from lojas"), "1");
+    const QString chave = banco.valor("select idnotafe from fec_nota").trimmed();
+    ASSERT_EQ(sefaz.notas().size(), 1u);
+    EXPECT_EQ(chave, sefaz.notas()[0].chave);
+    EXPECT_EQ(banco.valor("select nprotocolo from fec_nota").trimmed(), sefaz.notas()[0].nProt);
+    EXPECT_EQ(banco.valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
+    EXPECT_EQ(banco.valor("select sinctrafego from fec_saidas"), "SIM");
+    QString nome = banco.valor("select caminhonfe from fec_nota").trimmed();
+    nome.replace(QLatin1String("c:\\duvela\\"), QString()).replace(u'\\', u'/');
+    QFile f(inst.arquivo(nome));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
+    const QByteArray proc = f.readAll();
+    EXPECT_EQ(nfe::validaxml(proc, QStringLiteral(BALCORA_ESQUEMAS_FISCAIS "/PL_010_V1.30"),
+                             QStringLiteral("procNFe_v4.00.xsd")),
+              QStringList());
+    EXPECT_EQ(verificaxmlsec1(nfe::elementoxml(proc, "NFe"), sefaz.autoridade()), QString());
+    QFile impresso(inst.arquivo("nfce.txt"));
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    EXPECT_EQ(qrcodeimpresso(impresso.readAll(), inst.arquivo("qr.png")),
+              nfe::textoxml(proc, "qrCode"));
+}

@@ -1,0 +1,224 @@
+// Cancellation of an authorised NFC-e: the event sent to the authority (cancelanfce), its
+// answer read (obtermensagem) and shown (mostraxmlnavegador).
+#include "ugeranfce.h"
+
+#include "assinatura.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "filas.h"
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "parametros.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "unitintegra.h"
+#include "widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+
+namespace {
+
+QString N(qint64 n)
+{
+    return QString::number(n);
+}
+
+} // namespace
+
+TfJustificativa::TfJustificativa(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fjustificativa"));
+    setWindowTitle(QStringLiteral("NFe"));
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(new QLabel(QStringLiteral("Insira a justificativa (min. 15 caracteres)"), this));
+    texto = new QLineEdit(QStringLiteral("Cancelamento de venda efetuada"), this);
+    texto->setObjectName(QStringLiteral("texto"));
+    l->addWidget(texto);
+    auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(b);
+}
+
+void Tfgeranfce::cancelanfce()
+{
+    // 1
+    e().abrenota();
+    const Dataset &nota = e().sqlfecnota;
+    if (nota.isEmpty()) {
+        aviso(QStringLiteral("Venda não encontrada"));
+        return;
+    }
+    const QString caminhonfe = nota.fieldByName("caminhonfe").asString().trimmed();
+    const QString serial = fbalcora ? esquerda(fbalcora->serialdisco().trimmed(), 20) : QString();
+    descartateclas();
+    // 2 to 4
+    if (caminhonfe.isEmpty()) {
+        aviso(QStringLiteral("Não achei a nota na pasta! Portanto não poderei cancelar"));
+        return;
+    }
+    // 3: a note kept in the bucket is fetched back first
+    QString arquivo = caminho(caminhonfe);
+    if (caminhonfe.toUpper() == QLatin1String("S3"))
+        arquivo = caminho(baixaxmldobucket(dadoloja(QStringLiteral("cnpj")),
+                                           sonumeros(nota.fieldByName("idnotafe").asString())));
+    QFile f(arquivo);
+    if (!QFile::exists(arquivo) || !f.open(QIODevice::ReadOnly)) {
+        erro(QStringLiteral("O arquivo da NFC-e não foi encontrado"));
+        return;
+    }
+    const QByteArray xml = f.readAll();
+    // 5, 6
+    TfJustificativa j(this);
+    if (mostramodal(j) != QDialog::Accepted) return;
+    const QString justificativa = tiraacentos(j.texto->text()).trimmed();
+    if (justificativa.size() < 15) {
+        aviso(QStringLiteral("Justificativa deve conter no minimo 15 caracteres"));
+        return;
+    }
+    if (!confirma(QStringLiteral("Confirma O Cancelamento desta Nfc-e  ?"))) return;
+    // 7: the event, signed with the store's certificate like the note
+    const QString chave = sonumeros(nota.fieldByName("idnotafe").asString()).isEmpty()
+                              ? nfe::textoxml(xml, "chNFe")
+                              : sonumeros(nota.fieldByName("idnotafe").asString());
+    QString protocolo = nfe::textoxml(nfe::elementoxml(xml, "infProt"), "nProt");
+    if (protocolo.isEmpty()) protocolo = nota.fieldByName("nprotocolo").asString().trimmed();
+    const int tpAmb = nfe::textoxml(nfe::elementoxml(xml, "ide"), "tpAmb").toInt();
+    const QString cnpj = nfe::textoxml(nfe::elementoxml(xml, "emit"), "CNPJ");
+    QByteArray evento;
+    nfe::RetornoSefaz ret;
+    bool enviou = false;
+    try {
+        if (e().ACBrNFe1.configuracao.arquivos.arquivoServicos.isEmpty()) e().lerconfiguracao();
+        evento = nfe::assinaelemento(nfe::escreveeventocancelamento(chave, tpAmb == 1 ? 1 : 2, cnpj,
+                                                                    protocolo, justificativa,
+                                                                    QDateTime::currentDateTime()),
+                                     "infEvento", e().ACBrNFe1.certificado())
+                     .xml;
+        ACBrNFe1StatusChange(5);
+        ret = clientesefaz().enviaevento(evento);
+        enviou = true;
+    } catch (const std::exception &x) {
+        erro("Erro ao enviar cancelamento: " + textoerro(x));
+    }
+    ACBrNFe1StatusChange(0);
+    // 8, 9: a failed send leaves no answer to read
+    QString motivo;
+    if (enviou) {
+        MemoResp->setPlainText(QString::fromUtf8(ret.xml));
+        mostraxmlnavegador(ret.xml);
+        obtermensagem(MemoResp, motivo);
+        UpdateStatus(motivo, true, false);
+    }
+    if (!enviou || !nfcancelada) {
+        if (enviou) aviso("Erro ao cancelar NFC-e: " + motivo);
+        return;
+    }
+    // 10
+    if (cancelounfcetela) *cancelounfcetela = true;
+    const QString nomeevento = "c:\\duvela\\nfe\\eventos\\110111" + chave + "01-procEventoNFe.xml";
+    {
+        QDir().mkpath(QFileInfo(caminho(nomeevento)).absolutePath());
+        QSaveFile s(caminho(nomeevento));
+        const QByteArray proc = nfe::montaprocevento(evento, ret.protocolo.xml);
+        if (!s.open(QIODevice::WriteOnly) || s.write(proc) != proc.size() || !s.commit())
+            gravalog("Não gravou o evento " + nomeevento + ": " + s.errorString());
+    }
+    // a note kept in the bucket has its event there too; the local name stays unless the
+    // copy was confirmed
+    const QString referenciaevento =
+        caminhonfe.toUpper() == QLatin1String("S3") &&
+                copianobucket(caminho(nomeevento), "110111" + chave + "01")
+            ? QStringLiteral("S3")
+            : nomeevento;
+    UpdateStatus(QStringLiteral("NFC-e Cancelada com sucesso"), false, false);
+    const QString atribuicoes = "situacao=" + quoted(QStringLiteral("CANCELADA")) +
+                                ",nprotocolocancelamento=" + quoted(ret.protocolo.nProt) +
+                                ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + "," +
+                                "caminhonfecancelamento=" + quoted(referenciaevento);
+    gravabanco("update fec_nota set " + atribuicoes + " where numero=" + N(numven));
+    const int numeroservidor = nota.fieldByName("numeroservidor").asInteger();
+    if (numeroservidor > 0)
+        exportapdv(QStringLiteral("9999999"),
+                   "update fec_nota set " + atribuicoes +
+                       " where numeroservidor=" + N(numeroservidor),
+                   QStringLiteral("FIM"));
+    gravaauditoria("CANCELOU O NFC-e: " + nota.fieldByName("nronotafe").asString() + " nr.venda: " +
+                   N(numven) + "  valor: " + nota.fieldByName("totalpagar").asMoney().toString() +
+                   " autorizado por: " + limpaaspas(esquerda(geral->autorizadopor, 15)));
+    const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
+                      parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
+    exportapdv(QStringLiteral("9999999"),
+               "cancelamentodevenda(tnvendaanterior=" + N(numven) + ",nseriehd=" + serial +
+                   ",datavenda=" +
+                   nota.fieldByName("data").asDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                   (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")")),
+               QStringLiteral("FIM"));
+    bimprime1->setEnabled(true);
+    bimprime1Click();
+}
+
+void Tfgeranfce::obtermensagem(QPlainTextEdit *memo, QString &resultado)
+{
+    // decided by the event's own cStat, not by the batch's
+    const QByteArray texto = memo->toPlainText().toUtf8();
+    const QByteArray retevento = nfe::elementoxml(texto, "retEvento");
+    const QByteArray fonte = retevento.isEmpty() ? texto : retevento;
+    const int cStat = nfe::textoxml(fonte, "cStat").toInt();
+    const QString motivo = nfe::textoxml(fonte, "xMotivo");
+    resultado = motivo;
+    rejeitada = false;
+    nfduplicidade = false;
+    loteprocessado = nfe::textoxml(texto, "cStat") == QLatin1String("128");
+    switch (cStat) {
+    case 135: // registered and linked to the note
+    case 136: // registered, not linked
+    case 155: // cancelled out of time
+        nfcancelada = true;
+        break;
+    case 573: // the same event again: the note is cancelled
+        nfcancelada = true;
+        resultado = QStringLiteral("duplicidade do evento");
+        mstatus->appendPlainText(resultado);
+        break;
+    case 218: // already cancelled
+        nfcancelada = true;
+        break;
+    default:
+        rejeitada = true;
+        MemoResp->appendPlainText("Alertas: " + motivo);
+    }
+}
+
+void Tfgeranfce::mostraxmlnavegador(const QByteArray &xml)
+{
+    const QString arquivo = caminho(QStringLiteral("c:\\duvela\\temp.xml"));
+    QFile f(arquivo);
+    if (f.open(QIODevice::WriteOnly)) f.write(xml);
+    f.close();
+    if (!e().ACBrNFe1.notas.empty())
+        MemoResp->appendPlainText("Empresa: " + e().ACBrNFe1.notas[0].nfe.emitente.xNome);
+    auto *visao = findChild<QPlainTextEdit *>(QStringLiteral("navegador"));
+    if (!visao) {
+        visao = new QPlainTextEdit(this);
+        visao->setObjectName(QStringLiteral("navegador"));
+        visao->setReadOnly(true);
+        visao->setWindowFlags(Qt::Tool);
+        visao->resize(640, 480);
+    }
+    visao->setPlainText(QString::fromUtf8(xml));
+}

@@ -1,0 +1,642 @@
+// The NFC-e form's note on disk and at the authority: storing the signed note (gravaxml),
+// checking it (validar), sending it (transmite), reading the answer (consultanota), the title
+// of an error (depuraerro); the query after sending, the service status and the contingency
+// offer.
+#include "ugeranfce.h"
+
+#include "arquivosfiscais.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "parametros.h"
+#include "paths.h"
+#include "pausa.h"
+#include "reformatributaria.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "unitintegra.h"
+#include "validacao.h"
+#include "widgets/speedbutton.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimer>
+#include <map>
+
+namespace {
+
+QString N(qint64 n)
+{
+    return QString::number(n);
+}
+
+QByteArray leia(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Written through a temporary file, flushed to the disk and renamed over the name: the file
+// holds the old bytes or the new ones, never a part.
+bool gravaatomico(const QString &arquivo, const QByteArray &bytes, QString &falha)
+{
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        falha = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The signed <NFe> of a stored file, whether it holds the note alone or the authorised nfeProc.
+QByteArray nfedoxml(const QByteArray &xml)
+{
+    const QByteArray n = nfe::elementoxml(xml, "NFe");
+    return n.isEmpty() ? xml : n;
+}
+
+// The access key of a signed note.
+QString chavedoxml(const QByteArray &xml)
+{
+    static const QRegularExpression id(QStringLiteral("Id=\"NFe(\\d{44})\""));
+    return id.match(QString::fromUtf8(xml)).captured(1);
+}
+
+int cstatdoretorno(const nfe::RetornoSefaz &r, bool daconsulta)
+{
+    if (daconsulta) return r.cStat;
+    return r.protocolo.cStat != 0 ? r.protocolo.cStat : r.cStat;
+}
+
+QString motivodoretorno(const nfe::RetornoSefaz &r, bool daconsulta)
+{
+    if (daconsulta || r.protocolo.cStat == 0) return r.xMotivo;
+    return r.protocolo.xMotivo;
+}
+
+// A date and time for a column that is a DATE on Firebird and a TIMESTAMP on MySQL.
+QString datahoracoluna(const QDateTime &quando)
+{
+    const QString texto = quoted(datahorasql(quando));
+    return geral->tipobancodedados == 1 ? "cast(" + texto + " as timestamp)" : texto;
+}
+
+} // namespace
+
+bool copianobucket(const QString &arquivo, const QString &identificador)
+{
+    if (dadoloja(QStringLiteral("nfepastaremota")).trimmed().toUpper() != QLatin1String("S3"))
+        return false;
+    const QString cnpj = dadoloja(QStringLiteral("cnpj"));
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        gravanobucket(cnpj, arquivo);
+        const QString volta = baixaxmldobucket(cnpj, identificador);
+        if (!volta.isEmpty() && QFile::exists(caminho(volta))) return true;
+        pausa(500);
+    }
+    return false;
+}
+
+namespace {
+
+bool denegacao(int cStat)
+{
+    return cStat == 110 || cStat == 205 || cStat == 233 || cStat == 234 || cStat == 301 ||
+           cStat == 302 || cStat == 303;
+}
+
+} // namespace
+
+// ---- storage ----
+
+void Tfgeranfce::gravaxml()
+{
+    memoxml->clear();
+    try {
+        const nfe::NotaFiscal &n = e().ACBrNFe1.notas.at(0);
+        const QString chave = n.chave.isEmpty() ? chavedoxml(n.xml) : n.chave;
+        const QDate emissao =
+            n.nfe.ide.dhEmi.isValid() ? n.nfe.ide.dhEmi.date() : QDate::currentDate();
+        const QString nome =
+            "c:\\duvela\\nfe\\validas\\" + emissao.toString("yyyyMM") + "\\" + chave + "-nfe.xml";
+        QString falha;
+        if (!gravaatomico(caminho(nome), n.xml, falha)) throw nfe::ErroNFe(falha);
+        arquivoxml = caminho(nome);
+        memoxml->setPlainText(QString::fromUtf8(n.xml));
+        if (nserienf == 0 && !geral->clientlojas.fieldByName("nseriemod65").isNull())
+            nserienf = geral->clientlojas.fieldByName("nseriemod65").asInteger();
+        codigoid = sonumeros(chave);
+        if (!gravabanco("update fec_nota set caminhonfe=" + quoted(nome) +
+                        ",nserie=" + N(nserienf) + ",idnotafe=" + quoted(esquerda(codigoid, 50)) +
+                        "," + "situacaonfe=" + quoted(QStringLiteral("NFe Gerada")) +
+                        " where numero=" + N(numven)))
+            throw ErroBanco(ultimafalhagravacao());
+    } catch (const std::exception &x) {
+        mensagem(QStringLiteral("Confirmação"), "Erro ao gravar xml NFc-e " + textoerro(x),
+                 QStringLiteral("AVISO"));
+        // a note that is not stored is not the sale's note: it is not sent
+        coderro = 53;
+    }
+}
+
+bool Tfgeranfce::validar()
+{
+    memoxml->clear();
+    try {
+        const QByteArray xml = nfedoxml(leia(arquivoxml));
+        if (xml.isEmpty()) throw nfe::ErroNFe("Arquivo não encontrado: " + arquivoxml);
+        const QStringList faltas =
+            nfe::validaxml(xml, e().ACBrNFe1.configuracao.arquivos.pastaSchemas);
+        if (!faltas.isEmpty()) {
+            QStringList alertas;
+            for (const QString &f : faltas)
+                alertas << "Campo:" + f;
+            MemoResp->appendPlainText("Alertas 1: " + alertas.join(u'\n'));
+            return false;
+        }
+        return true;
+    } catch (const std::exception &x) {
+        MemoResp->appendPlainText("Erro: " + textoerro(x));
+        MemoResp->appendPlainText("Erro Completo: " + textoerro(x));
+        return false;
+    }
+}
+
+QByteArray Tfgeranfce::nfeguardada() const
+{
+    Dataset q(&geral->conexao);
+    q.open("select caminhonfe from fec_nota where numero=" + N(numven));
+    const QString c = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+    return nfedoxml(leia(c.isEmpty() ? arquivoxml : caminho(c)));
+}
+
+// ---- sending ----
+
+void Tfgeranfce::transmite()
+{
+    retornoerro.clear();
+    m_retenvio = {};
+    UpdateStatus(QStringLiteral("Inicio da transmissão - Carregando xml"), false, false);
+    Dataset q(&geral->conexao);
+    q.open("select caminhonfe from fec_nota where numero=" + N(numven));
+    const QString c = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+    const QString arquivo = c.isEmpty() ? arquivoxml : caminho(c);
+    const QByteArray nota = nfedoxml(leia(arquivo));
+    if (nota.isEmpty()) aviso("Erro ao carregar NFe \rCaminho: " + arquivo);
+    UpdateStatus(QStringLiteral("Gerou nota no componente Xml"), false, false);
+    UpdateStatus(QStringLiteral("Transmitindo..."), false, false);
+    // the sale may reach the authority from here on: a later attempt asks before building
+    gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven));
+    QString falha, codigo;
+    try {
+        if (nota.isEmpty()) throw nfe::ErroNFe("Erro ao carregar NFe \rCaminho: " + arquivo);
+        nfe::ClienteSefaz cliente = clientesefaz();
+        ACBrNFe1StatusChange(2);
+        m_retenvio = cliente.autoriza(nota);
+        ACBrNFe1StatusChange(0);
+        const int cStat = cstatdoretorno(m_retenvio, false);
+        if (cStat != 100 && cStat != 150) {
+            codigo = N(cStat);
+            falha = motivodoretorno(m_retenvio, false);
+        }
+    } catch (const std::exception &x) {
+        ACBrNFe1StatusChange(0);
+        falha = textoerro(x);
+        codigo = m_retenvio.cStat ? N(m_retenvio.cStat) : QString();
+        coderro = 54;
+    }
+    if (!falha.isEmpty()) {
+        retornoerro = falha;
+        memoerrotransmitir->clear();
+        memoerrotransmitir->appendPlainText("Erro ao enviar NFc-e " + codigo + " - " + falha);
+        const QString item = sonumeros(
+            extraiexpressao(esquerda(memoerrotransmitir->toPlainText().trimmed(), 300).toLower(),
+                            QStringLiteral("\\[nitem:\\d+\\]")));
+        memoerrotransmitir->appendPlainText(descricaoitemnota(numven, item.toInt()));
+        gravabanco("update fec_nota set retornosefaz=" +
+                   quoted(esquerda(codigo + " - " + falha, 300)) + " where numero=" + N(numven));
+    }
+    if (coderro == 54) {
+        // nothing came back: whether the note reached the authority is not known, so it stays
+        // "NFe Gerada" and the next attempt asks by its key; the offer comes in 15 s
+        tempocontigencia->start();
+        return;
+    }
+    if (!geranovamente) {
+        UpdateStatus(QStringLiteral("Consultando 1 ..."), false, false);
+        consultanota(false, false);
+        if (!nfautorizada && !geranovamente) pausa(2000);
+    }
+    if (!nfautorizada && geranovamente) Timer1->start();
+}
+
+// ---- the answer ----
+
+void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &nfeassinada)
+{
+    nfautorizada = true;
+    const QByteArray proc = nfe::montanfeproc(nfeassinada, p.xml);
+    memoxml->setPlainText(QString::fromUtf8(proc));
+    Dataset q(&geral->conexao);
+    q.open("select caminhonfe from fec_nota where numero=" + N(numven));
+    const QString nome = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+    QString falha;
+    if (!nome.isEmpty() && !gravaatomico(caminho(nome), proc, falha))
+        gravalog("Não gravou o xml autorizado " + nome + ": " + falha);
+    // 8: the copy in the bucket, when the store keeps its notes there; the reference says
+    // "S3" only once the copy was fetched back
+    QString referencia = nome;
+    QString gravouservidor;
+    if (!nome.isEmpty() && copianobucket(caminho(nome), chavedoxml(nfeassinada))) {
+        referencia = QStringLiteral("S3");
+        gravouservidor = QStringLiteral("SIM");
+    }
+    // 10a
+    QDateTime quando = p.dhRecbto.isValid() ? p.dhRecbto.toLocalTime()
+                                            : QDateTime(QDate::currentDate(), QTime(0, 0));
+    if (quando < QDateTime(QDate(2007, 12, 31), QTime(0, 0))) quando = QDateTime::currentDateTime();
+    // 10c
+    if (!gravabanco("update fec_nota set nrecibo=" + quoted(m_retenvio.nRec) + ",nprotocolo=" +
+                    quoted(p.nProt) + ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
+                    ",modelo=" + quoted(QStringLiteral("65")) + "," + "gravouxmlservidor=" +
+                    quoted(gravouservidor) + ",dtautorizacaonfe=" + datahoracoluna(quando) +
+                    ",caminhonfe=" + quoted(referencia) + ",idnotafe=" +
+                    quoted(esquerda(chavedoxml(nfeassinada), 50)) + " where numero=" + N(numven)))
+        aviso(QStringLiteral("Não gravou dados da NFC-e"));
+    // 10d
+    if (e().qualpdv == 1) {
+        try {
+            atualizanotaservidor(numven);
+        } catch (const std::exception &x) {
+            gravalog("atualizanotaservidor: " + textoerro(x));
+        }
+    }
+    // 10e
+    UpdateStatus(QStringLiteral("NFC-e Aceita"), false, false);
+    painel->setText(QStringLiteral("NFC-e Aceita"));
+    gravabanco("update flags set numerovenda=" + quoted(QStringLiteral("0")));
+    geral->notaaceita = true;
+    bimprime->setEnabled(true);
+    bimprime1->setEnabled(true);
+    tempocontigencia->stop();
+    Timer1->stop();
+}
+
+bool Tfgeranfce::consultaguardada(bool &reenviar)
+{
+    reenviar = false;
+    const QByteArray nota = nfeguardada();
+    const QString chave = chavedoxml(nota);
+    Dataset q(&geral->conexao);
+    q.open("select situacaonfe from fec_nota where numero=" + N(numven));
+    const bool gerada =
+        !q.isEmpty() && q.field(0).asString().trimmed().toUpper() == QLatin1String("NFE GERADA");
+    UpdateStatus(QStringLiteral("Consultando a nota guardada: ") + chave, false, false);
+    try {
+        nfe::ClienteSefaz cliente = clientesefaz();
+        ACBrNFe1StatusChange(4);
+        m_retconsulta = cliente.consultaprotocolo(chave);
+        ACBrNFe1StatusChange(0);
+    } catch (const std::exception &x) {
+        ACBrNFe1StatusChange(0);
+        // unreachable: a note that may be at the authority is never built again here; the
+        // contingency path goes on under its number
+        if (gerada) {
+            retornoerro = textoerro(x);
+            gravabanco("update fec_nota set retornosefaz=" +
+                       quoted(esquerda(" - " + retornoerro, 300)) + " where numero=" + N(numven));
+            memoerrotransmitir->clear();
+            memoerrotransmitir->appendPlainText("Erro ao consultar NFc-e - " + retornoerro);
+            coderro = 54;
+            tempocontigencia->start();
+        }
+        return false;
+    }
+    const int cStat = m_retconsulta.cStat;
+    gravalog("número venda: " + N(numven) + " retorno: " + N(cStat));
+    if ((cStat == 100 || cStat == 150) && !m_retconsulta.protocolo.xml.isEmpty()) {
+        registraautorizacao(m_retconsulta.protocolo, nota);
+        return true;
+    }
+    if (cStat == 217) {
+        // not at the authority: the stored note goes out as it was stored
+        reenviar = gerada;
+        return false;
+    }
+    if (denegacao(cStat)) {
+        m_retenvio = m_retconsulta;
+        consultanota(false, true);
+        return true;
+    }
+    return false;
+}
+
+void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
+{
+    // 1
+    gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven));
+    // 2
+    Dataset q(&geral->conexao);
+    q.open("select caminhonfe,idnotafe,coalesce(nronotafe,0) as nronotafe,nserie from fec_nota "
+           "where numero=" +
+           N(numven));
+    const QString c = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+    const QString arquivo = c.isEmpty() ? arquivoxml : caminho(c);
+    // 3, 4
+    nfautorizada = false;
+    const QByteArray nota = nfedoxml(leia(arquivo));
+    if (consultarporxml && !nota.isEmpty()) {
+        try {
+            m_retconsulta = clientesefaz().consultaprotocolo(chavedoxml(nota));
+        } catch (const std::exception &) {
+            pausa(2000);
+        }
+    }
+    try {
+        // 5
+        const nfe::RetornoSefaz &r = respostadaconsulta ? m_retconsulta : m_retenvio;
+        const int cStat = cstatdoretorno(r, respostadaconsulta);
+        const QString motivo = motivodoretorno(r, respostadaconsulta);
+        xmlretorno->setPlainText(QString::fromUtf8(r.xml));
+        UpdateStatus({}, false, false);
+        MemoResp->clear();
+        MemoResp->appendPlainText(QStringLiteral("Envio NFe"));
+        MemoResp->appendPlainText("Nº Nota..: " + q.fieldByName("nronotafe").asString());
+        MemoResp->appendPlainText("Nº serie.: " + q.fieldByName("nserie").asString());
+        MemoResp->appendPlainText("Nº Chave.: " + chavedoxml(nota));
+        MemoResp->appendPlainText("Nº Prot..: " + r.protocolo.nProt);
+        if (!respostadaconsulta) MemoResp->appendPlainText("Nº Recibo: " + r.nRec);
+        MemoResp->appendPlainText("Dt.recb..: " +
+                                  r.protocolo.dhRecbto.toString("dd/MM/yyyy HH:mm:ss"));
+        MemoResp->appendPlainText("xMotivo..: " + motivo);
+        // 6
+        gravalog("número venda: " + N(numven) + " retorno: " + N(cStat));
+        if (cStat == 0) return; // nothing came back: nothing is known of the note
+        // 7
+        QString situacao = QStringLiteral("NFe com Erro");
+        bool denegada = false;
+        if (cStat == 100 || cStat == 150) {
+            nfe::Protocolo p = r.protocolo;
+            if (p.xml.isEmpty()) {
+                try {
+                    p = clientesefaz().consultaprotocolo(chavedoxml(nota)).protocolo;
+                } catch (const std::exception &) {
+                    pausa(2000);
+                }
+            }
+            registraautorizacao(p, nota);
+            return;
+        }
+        if (cStat == 204 || cStat == 539) {
+            // a duplicate: the note this sale stored (the same key, or the key the authority
+            // names when it is a note of ours) may be the authorised one; it is asked for
+            QString chave = chavedoxml(nota);
+            QByteArray guardada = nota;
+            if (cStat == 539) {
+                chave = textoentre(motivo, QStringLiteral("[chNFe:"), QStringLiteral("]"));
+                guardada.clear();
+                QDirIterator it(caminho(QStringLiteral("c:\\duvela\\nfe\\validas\\")),
+                                {chave + "-nfe.xml"}, QDir::Files, QDirIterator::Subdirectories);
+                if (!chave.isEmpty() && it.hasNext()) guardada = nfedoxml(leia(it.next()));
+            }
+            if (!guardada.isEmpty()) {
+                try {
+                    const nfe::RetornoSefaz rc = clientesefaz().consultaprotocolo(chave);
+                    if ((rc.cStat == 100 || rc.cStat == 150) && !rc.protocolo.xml.isEmpty()) {
+                        if (cStat == 539) {
+                            // the sale's note is the authorised one, stored under its own name
+                            QDirIterator it(caminho(QStringLiteral("c:\\duvela\\nfe\\validas\\")),
+                                            {chave + "-nfe.xml"}, QDir::Files,
+                                            QDirIterator::Subdirectories);
+                            const QString local = it.next();
+                            const QString pasta = QFileInfo(local).dir().dirName();
+                            gravabanco(
+                                "update fec_nota set caminhonfe=" +
+                                quoted("c:\\duvela\\nfe\\validas\\" + pasta + "\\" + chave +
+                                       "-nfe.xml") +
+                                ",idnotafe=" + quoted(chave) + ",tipoemissao=" +
+                                quoted(nfe::textoxml(guardada, "tpEmis") == QLatin1String("9")
+                                           ? QStringLiteral("CONTIGENCIA")
+                                           : QStringLiteral("NORMAL")) +
+                                " where numero=" + N(numven));
+                            codigoid = chave;
+                        }
+                        registraautorizacao(rc.protocolo, guardada);
+                        return;
+                    }
+                } catch (const std::exception &) {
+                }
+            }
+            retornoerro = N(cStat) + " " + motivo;
+            MemoResp->setPlainText(retornoerro);
+            tempocontigencia->stop();
+            Timer1->stop();
+            geranovamente = false;
+        } else if (denegacao(cStat)) {
+            situacao = QStringLiteral("NFe Denegada");
+            denegada = true;
+            retornoerro = N(cStat) + " " + motivo;
+        } else {
+            retornoerro = N(cStat) + " " + motivo;
+            MemoResp->setPlainText(retornoerro);
+        }
+        // 9
+        QString codigoitem, ncmitem;
+        if (!retornoerro.isEmpty()) {
+            const QString item =
+                sonumeros(textoentre(retornoerro, QStringLiteral("[nItem"), QStringLiteral("]")));
+            if (!item.isEmpty()) {
+                try {
+                    Dataset i(&geral->conexao);
+                    i.open("select prodnota.codigoprincipal,prodnota.descricao,produtos.codigoncm "
+                           "from prodnota left join produtos on "
+                           "produtos.codigo=prodnota.codigoprincipal where prodnota.numero=" +
+                           N(numven) + " and prodnota.nitem=" + item);
+                    if (!i.isEmpty()) {
+                        codigoitem = i.field(0).asString().trimmed();
+                        ncmitem = i.field(2).asString().trimmed();
+                        retornoerro +=
+                            " cod.produto: " + codigoitem + " - " + i.field(1).asString();
+                    }
+                } catch (const std::exception &) {
+                }
+            }
+        }
+        // 11a: an accepted note is never downgraded
+        gravabanco("update fec_nota set gravouxmlservidor=" + quoted({}) + ",retornosefaz=" +
+                   quoted(esquerda(retornoerro, 300)) + ",situacaonfe=" + quoted(situacao) +
+                   " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) +
+                   ")<>" + quoted(QStringLiteral("NFe Aceita")));
+        // 11b: a denial uses the number up for good: no offer of contingency
+        if (!denegada) tempocontigencia->start();
+        if (denegada || cStat == 204 || cStat == 539) return;
+        // 11c: each correction once per form; the same rejection again is recorded
+        auto corrige = [&](int qual, const QString &texto) {
+            memoerrotransmitir->appendPlainText(retornoerro + texto);
+            m_correcoes[qual] = true;
+            tempocontigencia->stop();
+            geranovamente = true;
+        };
+        if (cStat == 778 && !m_correcoes[0] &&
+            dadoloja(QStringLiteral("alterancm")).trimmed() != QLatin1String("NAO")) {
+            corrige(0, QStringLiteral(", vou assumir o ncm 00000000 para aprovar a nota!"));
+            gravabanco(
+                "update produtos set codigoncm=" + quoted(QStringLiteral("00000000")) +
+                " where codigo=" + (codigoitem.isEmpty() ? QStringLiteral("0") : codigoitem));
+            if (!ncmitem.isEmpty() && ncmitem != QLatin1String("00000000") &&
+                gravabanco("update produtos set codigoncm=" + quoted(QStringLiteral("00000000")) +
+                           " where codigoncm=" + quoted(ncmitem)))
+                gravaauditoria("Alterei o ncm " + ncmitem +
+                               " de todos os produtos no banco local do frente de caixa, porque a "
+                               "SEFAZ retornou o erro 778-NCM " +
+                               ncmitem + " Inválido");
+        } else if ((cStat == 611 || cStat == 882 || cStat == 883) && !m_correcoes[1]) {
+            corrige(1, QStringLiteral(", vou assumir o ean SEM GTIN para aprovar a nota!"));
+            gravabanco("update prodnota set cean=" + quoted(QStringLiteral("SEM GTIN")) +
+                       " where numero=" + N(numven));
+        } else if (cStat == 383 && !m_correcoes[2]) {
+            corrige(2, QStringLiteral(", vou assumir o CSOSN 102 para aprovar a nota!"));
+            Dataset s(&geral->conexao);
+            s.open("select situacao_tributaria from prodnota where numero=" + N(numven) +
+                   " and codigoprincipal=" +
+                   (codigoitem.isEmpty() ? QStringLiteral("0") : codigoitem));
+            if (!s.isEmpty())
+                gravabanco(
+                    "update prodnota set situacao_tributaria=" + quoted(QStringLiteral("102")) +
+                    " where numero=" + N(numven) + " and coalesce(situacao_tributaria," +
+                    quoted({}) + ")=" + quoted(s.field(0).asString()));
+        }
+    } catch (const std::exception &x) {
+        MemoResp->appendPlainText(textoerro(x));
+    }
+}
+
+void Tfgeranfce::depuraerro()
+{
+    static const std::map<int, const char *> textos = {
+        {1, "Venda não encontrada"},
+        {2, "Erro ao gerar numeração (Homologação) Sem acesso com o servidor"},
+        {3, "Cadastro do Estabelecimento tem erro no código da cidade (Não numérico)"},
+        {4, "Erro na identificação da NFC-e"},
+        {5, "Erro na identificação do Emitente da NFC-e"},
+        {6, "Cadastro do cliente tem erro no código da cidade (Não numérico)"},
+        {7, "Erro na identificação do Destinatário da NFC-e"},
+        {50, "Erro no Configurador da nota"},
+        {51, "Erro ao gerar nota"},
+        {52, "Erro ao assinar Nota"},
+        {53, "Erro ao gravar xml na pasta"},
+        {54, "Erro ao transmitir NFC-e"},
+        {55, "Erro na Validação da NFC-e"},
+    };
+    if (coderro == 0) return;
+    const auto it = textos.find(coderro);
+    painel->setText(it == textos.end() ? QString() : QString::fromUtf8(it->second));
+}
+
+// ---- contingency and the service ----
+
+void Tfgeranfce::consulta1()
+{
+    Dataset q(&geral->conexao);
+    q.open("select situacaonfe from fec_nota where numero=" + N(numven));
+    if (!q.isEmpty() && q.field(0).asString().trimmed().toUpper() == QLatin1String("NFE DENEGADA"))
+        return;
+    if (!nfautorizada) consultaporxml();
+    if (m_temconsulta && (m_retconsulta.cStat == 100 || m_retconsulta.cStat == 150))
+        consultanota(false, true);
+    if (!nfautorizada || rejeitada) {
+        gravabanco("update fec_nota set situacaonfe=" + quoted(QStringLiteral("NFe com Erro")) +
+                   " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) +
+                   ")<>" + quoted(QStringLiteral("NFe Aceita")));
+        // the offer of contingency in 15 s
+        tempocontigencia->start();
+    }
+}
+
+bool Tfgeranfce::consultaporxml()
+{
+    bool falhou = false;
+    m_temconsulta = false;
+    UpdateStatus(QStringLiteral("Consultando pelo XML"), true, false);
+    const QByteArray nota = nfedoxml(leia(arquivoxml));
+    if (nota.isEmpty()) {
+        aviso(QStringLiteral(
+            "Não achei a NFC-e na pasta e por isso não posso consultar sua situação"));
+        return false;
+    }
+    UpdateStatus(QStringLiteral("Carregou XML"), false, false);
+    try {
+        ACBrNFe1StatusChange(4);
+        m_retconsulta = clientesefaz().consultaprotocolo(chavedoxml(nota));
+        m_temconsulta = true;
+    } catch (const std::exception &) {
+        pausa(2000);
+        falhou = true;
+    }
+    ACBrNFe1StatusChange(0);
+    UpdateStatus(QStringLiteral("Consultou sefaz"), false, false);
+    xmlretorno->setPlainText(QString::fromUtf8(m_retconsulta.xml));
+    return falhou;
+}
+
+bool Tfgeranfce::verificastatus()
+{
+    tempocontigencia->start();
+    UpdateStatus(QStringLiteral("Verificando serviço..."), true, false);
+    QString motivo;
+    try {
+        ACBrNFe1StatusChange(1);
+        motivo = clientesefaz().statusservico().xMotivo;
+    } catch (const std::exception &x) {
+        motivo = textoerro(x);
+    }
+    ACBrNFe1StatusChange(0);
+    mstatus->setEnabled(true);
+    UpdateStatus(motivo, true, false);
+    return tiraacentos(motivo).toUpper().trimmed() == QLatin1String("SERVICO EM OPERACAO");
+}
+
+void Tfgeranfce::UpdateStatus(const QString &texto, bool limpa, bool substitui)
+{
+    // what the note's work left in its own status lines first
+    for (const QString &l : e().mstatus)
+        mstatus->appendPlainText(l);
+    e().mstatus.clear();
+    if (limpa) mstatus->clear();
+    if (!texto.isEmpty()) {
+        if (substitui && !mstatus->toPlainText().isEmpty()) {
+            QStringList linhas = mstatus->toPlainText().split(u'\n');
+            linhas.last() += texto;
+            mstatus->setPlainText(linhas.join(u'\n'));
+        } else {
+            mstatus->appendPlainText(texto);
+        }
+    }
+    mstatus->repaint();
+}
+
+void Tfgeranfce::tempocontigenciaTimer()
+{
+    if (geral->modocontigencianfce) {
+        tempocontigencia->stop();
+        return;
+    }
+    if (m_ocupado) return; // a call is on: the offer waits for the next tick
+    if (confirma(QStringLiteral("Tempo esgotado! Talvez você esteja sem internet ou está com "
+                                "problemas nos cadastros! Deseja entrar em modo contigência? "))) {
+        entracontigencia();
+        if (!geral->notaaceita) bgerarClick();
+    } else {
+        tempocontigencia->stop();
+    }
+}

@@ -1,0 +1,356 @@
+#include "uloja.h"
+
+#include "cadastro.h"
+#include "dialogos.h"
+#include "erros.h"
+#include "formularioinicial.h"
+#include "gravacao.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "u_valida.h"
+#include "ugeral.h"
+#include "ugeranfce.h"
+#include "widgets/evnumedit.h"
+#include "widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+Tfloja *floja = nullptr;
+
+namespace {
+
+QString N(qint64 n)
+{
+    return QString::number(n);
+}
+
+template<class T> T *controle(QFormLayout *f, const char *nome, const QString &rotulo, int limite)
+{
+    auto *c = new T;
+    c->setObjectName(QLatin1String(nome));
+    if constexpr (std::is_base_of_v<QLineEdit, T>)
+        if (limite > 0) c->setMaxLength(limite);
+    f->addRow(rotulo, c);
+    return c;
+}
+
+QComboBox *lista(QFormLayout *f, const char *nome, const QString &rotulo, const QStringList &itens)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(QLatin1String(nome));
+    c->addItems(itens);
+    f->addRow(rotulo, c);
+    return c;
+}
+
+QFormLayout *aba(QTabWidget *abas, const QString &titulo, QWidget **pagina = nullptr)
+{
+    auto *w = new QWidget;
+    auto *f = new QFormLayout(w);
+    abas->addTab(w, titulo);
+    if (pagina) *pagina = w;
+    return f;
+}
+
+} // namespace
+
+Tfloja::Tfloja(QWidget *parent)
+    : QDialog(parent)
+{
+    floja = this;
+    setObjectName(QStringLiteral("floja"));
+    setWindowTitle(QStringLiteral("Dados da sua empresa"));
+    auto *raiz = new QVBoxLayout(this);
+    painel = barratitulo(this, QStringLiteral("Dados da sua empresa"));
+    raiz->addWidget(painel);
+    auto *identidade = new QFormLayout;
+    raiz->addLayout(identidade);
+    tcodigo = controle<TEvNumEdit>(identidade, "tcodigo", QStringLiteral("Código"), 0);
+    tcodigo->setDecimais(0);
+    tnome = controle<QLineEdit>(identidade, "tnome", QStringLiteral("Nome/Razão Social"), 60);
+    tfantasia = controle<QLineEdit>(identidade, "tfantasia", QStringLiteral("Fantasia"), 60);
+    tcnpj = controle<QLineEdit>(identidade, "tcnpj", QStringLiteral("CNPJ"), 18);
+    tinscricao = controle<QLineEdit>(identidade, "tinscricao", QStringLiteral("Inscrição"), 18);
+    tinscricaomun =
+        controle<QLineEdit>(identidade, "tinscricaomun", QStringLiteral("Insc. Municipal"), 18);
+    tinscricaosub =
+        controle<QLineEdit>(identidade, "tinscricaosub", QStringLiteral("Insc. Substituto"), 18);
+    tendereco = controle<QLineEdit>(identidade, "tendereco", QStringLiteral("Endereço"), 60);
+    tnumero = controle<QLineEdit>(identidade, "tnumero", QStringLiteral("Número"), 6);
+    tcomplemento =
+        controle<QLineEdit>(identidade, "tcomplemento", QStringLiteral("Complemento"), 30);
+    tbairro = controle<QLineEdit>(identidade, "tbairro", QStringLiteral("Bairro"), 30);
+    TCEP = controle<QLineEdit>(identidade, "TCEP", QStringLiteral("CEP"), 10);
+    tcodcidade = controle<QLineEdit>(identidade, "tcodcidade", QStringLiteral("Cód. cidade"), 7);
+    tcodcidade->setToolTip(QStringLiteral("Código da cidade/município junto ao IBGE"));
+    tcidade = controle<QLineEdit>(identidade, "tcidade", QStringLiteral("Cidade"), 30);
+    TUF = lista(identidade, "TUF", QStringLiteral("UF"),
+                {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                 "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"});
+    tcodigopais = controle<QLineEdit>(identidade, "tcodigopais", QStringLiteral("Cód. país"), 5);
+    tfone = controle<QLineEdit>(identidade, "tfone", QStringLiteral("Fone"), 18);
+    tfax = controle<QLineEdit>(identidade, "tfax", QStringLiteral("Fone2"), 18);
+    tcrt = controle<QLineEdit>(identidade, "tcrt", QStringLiteral("CRT"), 1);
+    tcrt->hide();
+    identidade->labelForField(tcrt)->hide();
+    crt = lista(identidade, "crt", QStringLiteral("Regime"),
+                {QStringLiteral("1 - SIMPLES NACIONAL"),
+                 QStringLiteral("2 - EXCESSO DE SUBLIMITE DA RECEITA BRUTA"),
+                 QStringLiteral("3 - REGIME NORMAL")});
+    connect(crt, &QComboBox::currentIndexChanged, this, [this] { crtChange(); });
+
+    abas = new QTabWidget(this);
+    raiz->addWidget(abas, 1);
+    QFormLayout *nf = aba(abas, QStringLiteral("Dados da NF"));
+    tNfcenumerotoken =
+        controle<QLineEdit>(nf, "tNfcenumerotoken", QStringLiteral("Nº do Token"), 6);
+    tNfcecodigotoken =
+        controle<QLineEdit>(nf, "tNfcecodigotoken", QStringLiteral("Código do Token"), 50);
+    tnseriemod65 = controle<TEvNumEdit>(nf, "tnseriemod65", QStringLiteral("Série NFC-e"), 0);
+    tnseriemod65->setDecimais(0);
+    tNFETIPOAMBIENTE = controle<TEvNumEdit>(nf, "tNFETIPOAMBIENTE", QStringLiteral("Ambiente"), 0);
+    tNFETIPOAMBIENTE->setDecimais(0);
+    tversaolayout = lista(nf, "tversaolayout", QStringLiteral("Versão"), {"310", "410"});
+    Tinformarresponsaveltecnico = lista(nf, "Tinformarresponsaveltecnico",
+                                        QStringLiteral("Responsável técnico"), {"SIM", "NAO"});
+    tdescontadesoneracaodototal = lista(nf, "tdescontadesoneracaodototal",
+                                        QStringLiteral("Desconta desoneração"), {"SIM", "NAO", ""});
+    tultimanotamod65 =
+        controle<QLineEdit>(nf, "tultimanotamod65", QStringLiteral("Última nota"), 9);
+    tultimanotamod65->setValidator(nullptr);
+    QFormLayout *logo = aba(abas, QStringLiteral("Logotipo"));
+    tfoto = new QLabel;
+    tfoto->setObjectName(QStringLiteral("imagemfoto"));
+    logo->addRow(tfoto);
+    QFormLayout *cab = aba(abas, QStringLiteral("Cabeçalho"));
+    tinformacoes1 = controle<QLineEdit>(cab, "tinformacoes1", QStringLiteral("Linha 1"), 50);
+    tinformacoes2 = controle<QLineEdit>(cab, "tinformacoes2", QStringLiteral("Linha 2"), 50);
+    tinformacoes3 = controle<QLineEdit>(cab, "tinformacoes3", QStringLiteral("Linha 3"), 50);
+    tinformacoes4 = controle<QLineEdit>(cab, "tinformacoes4", QStringLiteral("Linha 4"), 50);
+    tprocon = controle<QLineEdit>(cab, "tprocon", QStringLiteral("Procon"), 50);
+    QFormLayout *cert =
+        aba(abas, QStringLiteral("Configuração de certificado Digital"), &pnl_certificado);
+    tSSLib = lista(cert, "tSSLib", QStringLiteral("SSL"), {"OPENSSL", "WINCRYPT", "CUSTOM"});
+    tssltype = lista(
+        cert, "tssltype", QStringLiteral("Tipo SSL"),
+        {"LT_ALL", "LT_SSLV2", "LT_SSLV3", "LT_TSLV1", "LT_TSLV1_1", "LT_TSLV1_2", "LT_SSHV2"});
+    TCryptLib = lista(cert, "TCryptLib", QStringLiteral("Crypt"), {"OPENSSL", "WINCRYPT"});
+    THttpLib =
+        lista(cert, "THttpLib", QStringLiteral("HTTP"), {"WININET", "WINHTTP", "OPENSSL", "INDY"});
+    TXmlSignLib = lista(cert, "TXmlSignLib", QStringLiteral("XML"), {"XMLSEC", "MSXML", "LIBXML2"});
+    tlocalcertificado =
+        controle<QLineEdit>(cert, "tlocalcertificado", QStringLiteral("Arquivo (.pfx)"), 100);
+    tsenhacertificado = controle<QLineEdit>(cert, "tsenhacertificado", QStringLiteral("Senha"), 20);
+    tNSERIECERTIFICADO =
+        controle<QLineEdit>(cert, "tNSERIECERTIFICADO", QStringLiteral("Nº de série"), 100);
+    pnl_certificado->setEnabled(false);
+    QFormLayout *gravacao = aba(abas, QStringLiteral("Gravação das notas"));
+    tnfepastaremota =
+        controle<QLineEdit>(gravacao, "tnfepastaremota", QStringLiteral("Onde gravar"), 200);
+
+    auto *botoes = new QHBoxLayout;
+    raiz->addLayout(botoes);
+    botoes->addWidget(painelbotao(this, visual::verde, bsalva, QStringLiteral("&Salvar")));
+    botoes->addWidget(
+        painelbotao(this, visual::verde, bstatus, QStringLiteral("Status do serviço")));
+    botoes->addWidget(painelbotao(this, visual::verde, baltera, QStringLiteral("Habilitar")));
+    botoes->addWidget(
+        painelbotao(this, visual::verde, bconfigpadrao, QStringLiteral("Conf. Padrão")));
+    botoes->addWidget(painelbotao(this, visual::verde, bsai, QStringLiteral("Voltar")));
+    connect(bsalva, &QPushButton::clicked, this, [this] { bsalvaClick(); });
+    connect(bstatus, &QPushButton::clicked, this, [this] { bstatusClick(); });
+    connect(baltera, &QPushButton::clicked, this, [this] { balteraClick(); });
+    connect(bconfigpadrao, &QPushButton::clicked, this, [this] { bconfigpadraoClick(); });
+    connect(bsai, &QPushButton::clicked, this, [this] { bsaiClick(); });
+    resize(760, 640);
+    centralizaform(*this);
+}
+
+Tfloja::~Tfloja()
+{
+    if (floja == this) floja = nullptr;
+}
+
+void Tfloja::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (fbalcora && fbalcora->duvelsat) abas->setTabVisible(0, false);
+    abas->setCurrentIndex(fbalcora && fbalcora->duvelsat ? 1 : 0);
+    FormActivate();
+}
+
+void Tfloja::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) return;
+    if (e->key() == Qt::Key_Escape) return; // leaves on key-up
+    QDialog::keyPressEvent(e);
+}
+
+void Tfloja::keyReleaseEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && !e->isAutoRepeat()) {
+        bsaiClick();
+        return;
+    }
+    QDialog::keyReleaseEvent(e);
+}
+
+void Tfloja::FormActivate()
+{
+    if (carregou) return;
+    // 1 to 4
+    resultadoconsulta(geral->clientlojas, QStringLiteral("lojas"), QStringLiteral("codigo"), false,
+                      *this, QString(), N(geral->codigogeraldaloja));
+    estadocampos(QStringLiteral("H"), *this);
+    estadocampos(QStringLiteral("L"), *this);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             tnome, tfantasia, TCEP, tcidade, tendereco, tbairro, tcomplemento, tcnpj,
+             tinscricaomun, tinscricao, tfone, tfax, tinscricaosub, tcodigo})
+        w->setEnabled(false);
+    TUF->setEnabled(true);
+    carregacampos(geral->clientlojas, *this);
+    // 5: the regime by its first character; none matching leaves the third
+    crt->blockSignals(true);
+    crt->setCurrentIndex(2);
+    for (int i = 0; i < 3; ++i)
+        if (crt->itemText(i).left(1) == tcrt->text().trimmed().left(1)) {
+            crt->setCurrentIndex(i);
+            break;
+        }
+    crt->blockSignals(false);
+    QImage foto;
+    ObtemFoto(QStringLiteral("foto"), foto);
+    carregou = true;
+}
+
+void Tfloja::ObtemFoto(const QString &campo, QImage &imagem)
+{
+    try {
+        const Dataset &l = geral->clientlojas;
+        const QByteArray dados = l.active() && !l.isEmpty() && l.hasField(campo)
+                                     ? l.fieldByName(campo).valor().toByteArray()
+                                     : QByteArray();
+        if (dados.isEmpty() || !imagem.loadFromData(dados)) {
+            tfoto->clear();
+            return;
+        }
+        tfoto->setPixmap(QPixmap::fromImage(imagem));
+    } catch (...) {
+    }
+}
+
+void Tfloja::crtChange()
+{
+    tcrt->setText(crt->currentText().left(1));
+}
+
+void Tfloja::bsalvaClick()
+{
+    // 1, 2: the series as a number (empty is 0); 0 never conflicts
+    const int serie = int(tnseriemod65->value().raw() / 10000);
+    Dataset &q = geral->sqldiversos3;
+    try {
+        q.close();
+        q.open("select nomecomputador,codloja from maquinas where nseriemod65=" + N(serie) +
+               " and coalesce(nseriemod65,0)<>0 and coalesce(codloja,0)=" +
+               N(geral->codigogeraldaloja));
+        if (!q.isEmpty() &&
+            q.fieldByName(QStringLiteral("nomecomputador")).asString().trimmed().toUpper() !=
+                lenomecomputador().toUpper()) {
+            aviso("Este nº de série já está sendo usado pelo computador: " +
+                  q.fieldByName(QStringLiteral("nomecomputador")).asString() +
+                  " da loja: " + q.fieldByName(QStringLiteral("codloja")).asString());
+            q.close();
+            return;
+        }
+        q.close();
+    } catch (const std::exception &x) {
+        erro("Erro ao verificar a série: " + textoerro(x));
+        return;
+    }
+    // 3, 4
+    if (!gravaregistro(QStringLiteral("lojas"), *this, QStringLiteral("codigo"), false, false, true,
+                       {}, false, false, tcodigo->text().trimmed()))
+        return;
+    aviso(QStringLiteral("Gravação efetuada com sucesso"));
+    // 5
+    const QString serial = fbalcora ? fbalcora->serialdisco().trimmed().left(20) : QString();
+    gravaservidor("update maquinas set nseriemod65=" + N(serie) +
+                  " where nserie=" + quoted(serial));
+    // 6
+    carregou = false;
+    FormActivate();
+}
+
+void Tfloja::bstatusClick()
+{
+    bsalvaClick();
+    Tfgeranfce *nfce = fgeranfce;
+    std::unique_ptr<Tfgeranfce> propria;
+    if (!nfce) {
+        try {
+            propria = std::make_unique<Tfgeranfce>();
+            nfce = propria.get();
+        } catch (const std::exception &x) {
+            erro("Erro ao exibir o formulário de emissão de NFC-e: " + textoerro(x));
+            return;
+        }
+    }
+    try {
+        nfce->e().lerconfiguracao();
+        const nfe::RetornoSefaz r = nfce->clientesefaz().statusservico();
+        aviso(r.xMotivo);
+    } catch (const std::exception &x) {
+        erro("Erro ao consultar status\n" + textoerro(x));
+    }
+}
+
+void Tfloja::balteraClick()
+{
+    if (pnl_certificado->isEnabled()) {
+        pnl_certificado->setEnabled(false);
+        aviso(QStringLiteral("Os dados do certificado só poderão ser alterados por um Gerente ou "
+                             "Executivo"));
+        return;
+    }
+    Tfvalida v;
+    const int codigo = mostramodal(v);
+    bool ok = false;
+    if (codigo != 999 && codigo > 0) {
+        Dataset q(&geral->conexao);
+        q.open("select codigo,titulo from vendedor where codigo=" + N(codigo));
+        const QString titulo = q.isEmpty() ? QString() : q.field(1).asString().trimmed().toUpper();
+        ok = titulo == QLatin1String("GERENTE") || titulo == QLatin1String("EXECUTIVO");
+    }
+    if (!ok) {
+        erro(QStringLiteral("Operação não validada.\r Causas prováveis: Esta operação é valida "
+                            "somente para usuários com títulos de Gerentes ou executivos, \rA "
+                            "Senha pode estar inválida ou a operação de validação foi cancelada"));
+        return;
+    }
+    pnl_certificado->setEnabled(true);
+    aviso(QStringLiteral("Os dados do certificado podem ser alterados"));
+    tNSERIECERTIFICADO->setFocus();
+}
+
+void Tfloja::bconfigpadraoClick()
+{
+    if (!pnl_certificado->isEnabled()) {
+        erro(QStringLiteral("Habilite a edição dos dados do certificado"));
+        return;
+    }
+    tSSLib->setCurrentIndex(2);
+    tssltype->setCurrentIndex(5);
+    TCryptLib->setCurrentIndex(1);
+    THttpLib->setCurrentIndex(0);
+    TXmlSignLib->setCurrentIndex(2);
+}

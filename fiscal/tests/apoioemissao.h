@@ -1,0 +1,122 @@
+#pragma once
+
+// What the emission tests share: the demo store emitting against the stand-in authority over
+// HTTPS on loopback (its client certificate is the store's A1 file), a connectivity check that
+// answers, and the readers of what came out (the stored file, the printed QR code).
+
+#include "apoionfce.h"
+#include "pausa.h"
+#include "sefaz.h"
+#include "sefazteste.h"
+#include "servidorhttp.h"
+#include "ugeranfce.h"
+#include "validacao.h"
+
+#include "widgets/speedbutton.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace apoioemissao {
+
+using namespace apoionfce;
+
+inline QString esquemas(const char *pacote = "PL_010_V1.30")
+{
+    return QStringLiteral(BALCORA_ESQUEMAS_FISCAIS) + "/" + pacote;
+}
+
+struct Emissora : Loja
+{
+    SefazTeste sefaz;
+    ServidorHttp internet;
+
+    Emissora()
+        : Loja(comtrafego())
+    {
+        QFile pfx(inst.arquivo(QStringLiteral("certificado/loja.pfx")));
+        pfx.open(QIODevice::WriteOnly);
+        pfx.write(sefaz.pfx(QStringLiteral("1234")));
+        pfx.close();
+        QFile ca(inst.arquivo(QStringLiteral("autoridade.pem")));
+        ca.open(QIODevice::WriteOnly);
+        ca.write(sefaz.autoridade());
+        ca.close();
+        inst.escreve(QStringLiteral("ACBrNFeServicos.ini"),
+                     QString::fromUtf8(sefaz.servicos(ca.fileName())));
+        internet.responde(QStringLiteral("GET"), QStringLiteral("/"), 200, "ok", "text/plain");
+        inst.escreve(QStringLiteral("servicos.ini"),
+                     "[SERVICOS]\r\ntesteinternet=" + internet.url(QStringLiteral("/")) + "\r\n");
+        inst.escreve(QStringLiteral("portas.ini"),
+                     QStringLiteral("[PORTAS]\r\nLPT1=c:\\duvela\\nfce.prn\r\n"));
+        defineaceleracao(100);
+        geral->modocontigencianfce = false;
+        geral->notaaceita = false;
+    }
+    static InstalacaoTeste::Opcoes comtrafego()
+    {
+        InstalacaoTeste::Opcoes o;
+        o.trafego = true;
+        return o;
+    }
+    ~Emissora()
+    {
+        defineaceleracao(1);
+        geral->modocontigencianfce = false;
+        geral->notaaceita = false;
+    }
+    // The sale of two items of 10,00 paid in cash.
+    static int duasvendas() { return venda({{"1", {}}, {"2", {}}}, {{1, "20"}}); }
+    // The receipt printer's commands.
+    static void escpos()
+    {
+        sql(QStringLiteral("update param2 set impressaoxmlnfcesat='TRUE',impressoranfce='LPT1' "
+                           "where codigo=1"));
+        geral->clientparam2.open();
+        sql(QStringLiteral("update or insert into param(codigo,usuario,modeloimpressoranfce) "
+                           "values(1,'G','EPSON') matching(codigo)"));
+        geral->clientparam.open(QStringLiteral("select * from param where codigo=1"));
+    }
+    QByteArray impresso() const
+    {
+        QFile f(inst.arquivo(QStringLiteral("nfce.prn")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+inline QString campo(int numven, const QString &coluna)
+{
+    return valor("select " + coluna + " from fec_nota where numero=" + N(numven)).trimmed();
+}
+
+inline QByteArray arquivo(const QString &nomewindows)
+{
+    QFile f(caminho(nomewindows));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The form of the sale, shown, with "1" pressed (or started by its timer when `espera` is set).
+inline void gera(Tfgeranfce &f, int numven, int espera = 0)
+{
+    f.numven = numven;
+    f.show();
+    if (espera > 0)
+        QTest::qWait(espera);
+    else
+        f.bgerarClick();
+}
+
+// The element of a request body the authority received (enviNFe, envEvento), for the schema.
+inline QByteArray pedido(const QByteArray &corpo, const QByteArray &elemento)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nfe::elementoxml(corpo, elemento);
+}
+
+} // namespace apoioemissao

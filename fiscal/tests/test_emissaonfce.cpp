@@ -1,0 +1,253 @@
+// The NFC-e form against the stand-in authority: authorisation with the stored nfeProc and the
+// printed QR code, the corrections of a rejection, denial, contingency and its later sending,
+// the failures of the exchange, cancellation.
+#include "apoioemissao.h"
+
+#include "chave.h"
+
+using namespace apoioemissao;
+
+TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrCode)
+{
+    Emissora loja;
+    Loja::parametro(QStringLiteral("PARAM145"), true);
+    Emissora::escpos();
+    const int antes = valor(QStringLiteral("select ultimanotamod65 from lojas")).toInt();
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven, 1500); // sends by itself
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        EXPECT_EQ(campo(numven, "modelo"), "65");
+        EXPECT_EQ(campo(numven, "nronotafe").toInt(), antes + 1);
+        const QString chave = campo(numven, "idnotafe");
+        EXPECT_TRUE(nfe::chavevalida(chave)) << s(chave);
+        ASSERT_EQ(loja.sefaz.notas().size(), 1u);
+        EXPECT_EQ(campo(numven, "nprotocolo"), loja.sefaz.notas()[0].nProt);
+        EXPECT_EQ(loja.sefaz.notas()[0].chave, chave);
+        // the stored file: the very note sent, with the protocol, valid and signed
+        const QString nome = campo(numven, "caminhonfe");
+        EXPECT_TRUE(nome.startsWith(QLatin1String("c:\\duvela\\nfe\\validas\\"))) << s(nome);
+        EXPECT_TRUE(nome.endsWith(chave + "-nfe.xml")) << s(nome);
+        const QByteArray proc = arquivo(nome);
+        EXPECT_EQ(nfe::validaxml(proc, esquemas(), QStringLiteral("procNFe_v4.00.xsd")),
+                  QStringList());
+        EXPECT_EQ(verificaxmlsec1(nfe::elementoxml(proc, "NFe"), loja.sefaz.autoridade()),
+                  QString());
+        EXPECT_EQ(nfe::elementoxml(proc, "NFe"), loja.sefaz.nfesrecebidas()[0]);
+        EXPECT_EQ(
+            nfe::validaxml(pedido(loja.sefaz.corpos(QStringLiteral("autorizacao"))[0], "enviNFe"),
+                           esquemas(), QStringLiteral("enviNFe_v4.00.xsd")),
+            QStringList());
+        EXPECT_TRUE(f.bimprime->isEnabled());
+        EXPECT_EQ(f.painel->text(), "NFC-e Aceita");
+        // "2": the receipt with the QR code of the note
+        QTest::keyClick(&f, Qt::Key_2);
+        const QByteArray impresso = loja.impresso();
+        EXPECT_TRUE(impresso.contains("DANFE NFC-e")) << impresso.toStdString();
+        EXPECT_TRUE(impresso.contains("PRODUTO 2"));
+        const QString qr = nfe::textoxml(proc, "qrCode");
+        EXPECT_EQ(qrcodeimpresso(impresso, loja.inst.arquivo(QStringLiteral("qr.png"))), qr);
+        QTest::keyClick(&f, Qt::Key_4);
+    }
+    EXPECT_EQ(valor(QStringLiteral("select fechoupdv||' '||numerovenda from flags")), "SIM 0");
+    EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + N(numven)), "SIM");
+    EXPECT_FALSE(geral->notaaceita);
+}
+
+TEST(EmissaoNFCe, AWrongNcmIsCorrectedOnceAndTheSameNumberSentAgain)
+{
+    for (const int vezes : {1, 2}) {
+        SCOPED_TRACE(vezes);
+        Emissora loja;
+        const int numven = Emissora::duasvendas();
+        for (int i = 0; i < vezes; ++i)
+            loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                               {SefazTeste::Tipo::Rejeita, 778,
+                                QStringLiteral("Rejeição: Informado NCM inexistente [nItem:2]")});
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_TRUE(f.memoerrotransmitir->toPlainText().contains(
+            "778 Rejeição: Informado NCM inexistente [nItem:2] cod.produto: 2 - PRODUTO 2, vou "
+            "assumir o ncm 00000000 para aprovar a nota!"))
+            << s(f.memoerrotransmitir->toPlainText());
+        EXPECT_EQ(valor(QStringLiteral("select codigoncm from produtos where codigo=2")),
+                  "00000000");
+        QTest::qWait(1500); // the timer builds and sends again
+        const auto enviadas = loja.sefaz.nfesrecebidas();
+        ASSERT_EQ(enviadas.size(), 2u);
+        EXPECT_EQ(nfe::textoxml(enviadas[0], "nNF"), nfe::textoxml(enviadas[1], "nNF"));
+        EXPECT_EQ(campo(numven, "situacaonfe"), vezes == 1 ? "NFe Aceita" : "NFe com Erro");
+        if (vezes == 2) {
+            QTest::qWait(800);
+            EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 2u); // no third send
+            EXPECT_TRUE(campo(numven, "retornosefaz").startsWith(QLatin1String("778")));
+        }
+        f.bsairClick();
+    }
+}
+
+TEST(EmissaoNFCe, ATimeOutIssuesTheSaleInContingencyWhichIsSentLaterAsStored)
+{
+    Emissora loja;
+    Loja::parametro(QStringLiteral("param174"), true);
+    Emissora::escpos();
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+    QString nome;
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_TRUE(geral->modocontigencianfce);
+        EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        EXPECT_EQ(campo(numven, "nronotafe"), "78");
+        nome = campo(numven, "caminhonfe");
+        const QByteArray nota = arquivo(nome);
+        EXPECT_EQ(nfe::textoxml(nota, "tpEmis"), "9");
+        EXPECT_EQ(nfe::textoxml(nota, "nNF"), "78");
+        EXPECT_EQ(nfe::textoxml(nota, "xJust"), "PROBLEMA DE COMUNICACAO NO COMPUTADOR DO EMISSOR");
+        EXPECT_EQ(nfe::validaxml(nota, esquemas()), QStringList());
+        EXPECT_TRUE(f.bimprime->isEnabled());
+        QTest::keyClick(&f, Qt::Key_2);
+        const QString qr =
+            qrcodeimpresso(loja.impresso(), loja.inst.arquivo(QStringLiteral("qr.png")));
+        EXPECT_EQ(qr, nfe::textoxml(nota, "qrCode"));
+        EXPECT_EQ(qr.section('|', 0, 0).section("p=", 1).size(), 44); // the offline text
+        EXPECT_EQ(qr.count(u'|'), 7);
+        EXPECT_TRUE(loja.impresso().contains("EMITIDA EM CONTING"));
+        f.bsairClick();
+    }
+    EXPECT_FALSE(geral->modocontigencianfce);
+    const QByteArray guardada = arquivo(nome);
+    {
+        Tfgeranfce f;
+        f.enviacontigencia = true;
+        gera(f, numven, 1500);
+    }
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    ASSERT_EQ(loja.sefaz.notas().size(), 1u);
+    EXPECT_EQ(loja.sefaz.nfesrecebidas().back(), nfe::elementoxml(guardada, "NFe"));
+    EXPECT_EQ(campo(numven, "idnotafe"), loja.sefaz.notas()[0].chave);
+    EXPECT_EQ(nfe::elementoxml(arquivo(campo(numven, "caminhonfe")), "NFe"),
+              nfe::elementoxml(guardada, "NFe"));
+}
+
+TEST(EmissaoNFCe, ADenialIsRecordedWithoutOfferNorPrint)
+{
+    Emissora loja;
+    Loja::parametro(QStringLiteral("param174"), true);
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::Denega, 301, {}});
+    Tfgeranfce f;
+    gera(f, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Denegada");
+    EXPECT_FALSE(f.tempocontigencia->isActive());
+    EXPECT_FALSE(geral->modocontigencianfce);
+    EXPECT_FALSE(f.bimprime->isEnabled());
+    EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
+    f.bsairClick();
+}
+
+TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
+{
+    struct Caso
+    {
+        const char *nome;
+        SefazTeste::Tipo tipo;
+        const char *trecho; // of the recorded answer
+    };
+    const Caso casos[] = {
+        {"HTML page", SefazTeste::Tipo::Html, "HTTP 503"},
+        {"no answer inside", SefazTeste::Tipo::Lixo, "Resposta inválida"},
+        {"time-out", SefazTeste::Tipo::TempoEsgotado, "Falha de comunicação"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Emissora loja;
+        const int numven = Emissora::duasvendas();
+        loja.sefaz.proxima(QStringLiteral("autorizacao"), {c.tipo, 0, {}, 1});
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(f.coderro, 54);
+        EXPECT_EQ(f.painel->text(), "Erro ao transmitir NFC-e");
+        EXPECT_TRUE(campo(numven, "retornosefaz").contains(QString::fromUtf8(c.trecho)))
+            << s(campo(numven, "retornosefaz"));
+        EXPECT_TRUE(f.memoerrotransmitir->toPlainText().startsWith("Erro ao enviar NFc-e "));
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+        EXPECT_TRUE(f.tempocontigencia->isActive());
+        f.bsairClick();
+    }
+    {
+        SCOPED_TRACE("no address for the state");
+        Emissora loja;
+        loja.inst.escreve(QStringLiteral("ACBrNFeServicos.ini"),
+                          QStringLiteral("[NFCe RJ Producao]\r\n"));
+        const int numven = Emissora::duasvendas();
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(f.coderro, 54);
+        EXPECT_TRUE(campo(numven, "retornosefaz").contains(QLatin1String("SP")))
+            << s(campo(numven, "retornosefaz"));
+        f.bsairClick();
+    }
+}
+
+TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
+{
+    Emissora loja;
+    Emissora::escpos();
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    // refused: the batch processed (128) with the event refused (501)
+    loja.sefaz.proxima(QStringLiteral("evento"),
+                       {SefazTeste::Tipo::Rejeita, 501,
+                        QStringLiteral("Rejeição: Prazo de Cancelamento Superior ao Previsto")});
+    auto cancela = [&] {
+        definerespostamodal([](QDialog &d) {
+            EXPECT_EQ(d.objectName(), "fjustificativa");
+            return int(QDialog::Accepted);
+        });
+        loja.roteiro.responde(true);
+        Tfgeranfce f;
+        f.fazercancelamento = true;
+        gera(f, numven);
+        definerespostamodal({});
+        f.bsairClick();
+    };
+    cancela();
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              "Erro ao cancelar NFC-e: Rejeição: Prazo de Cancelamento Superior ao Previsto");
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'"),
+              "0");
+
+    cancela();
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
+    EXPECT_EQ(campo(numven, "situacao"), "CANCELADA");
+    EXPECT_EQ(campo(numven, "nprotocolocancelamento").size(), 15);
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O NFC-e: 78 "
+                    "nr.venda: " +
+                    N(numven) + "%'"),
+              "1");
+    Dataset fila(&geral->trafego);
+    fila.open("select count(*) from envrec where comandos like "
+              "'cancelamentodevenda(tnvendaanterior=" +
+              N(numven) + ",%'");
+    EXPECT_EQ(fila.field(0).asInteger(), 1);
+    const QByteArray corpo = loja.sefaz.corpos(QStringLiteral("evento")).back();
+    EXPECT_EQ(nfe::validaxml(pedido(corpo, "envEvento"), esquemas(),
+                             QStringLiteral("envEventoCancNFe_v1.00.xsd")),
+              QStringList());
+    EXPECT_EQ(
+        verificaxmlsec1(loja.sefaz.eventosrecebidos().back(), loja.sefaz.autoridade(), "infEvento"),
+        QString());
+    EXPECT_FALSE(arquivo(campo(numven, "caminhonfecancelamento")).isEmpty());
+    // the event printed in place of the note
+    EXPECT_TRUE(loja.impresso().contains("CANCELAMENTO DE NFC-e")) << loja.impresso().toStdString();
+    EXPECT_TRUE(loja.impresso().contains("Justificativa: Cancelamento de venda efetuada"));
+}

@@ -1,0 +1,216 @@
+// More of the authority's answers and of the receipt: an answer 103 followed by the receipt's
+// result, the 15-second offer of contingency after a rejection, the receipt as a PDF page.
+#include "apoioemissao.h"
+
+#include "assinatura.h"
+#include "servicoimpressao.h"
+
+using namespace apoioemissao;
+
+TEST(RespostasNFCe, AnAnswer103IsFollowedByItsReceiptUntilProcessed)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                       {SefazTeste::Tipo::Assincrono, 0, {}, 2}); // 105 twice, then 104
+    Tfgeranfce f;
+    gera(f, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("retautorizacao")).size(), 3u);
+    EXPECT_FALSE(campo(numven, "nrecibo").isEmpty());
+    f.bsairClick();
+}
+
+TEST(RespostasNFCe, TheOfferAfterARejectionIssuesTheSameNumberInContingency)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(
+        QStringLiteral("autorizacao"),
+        {SefazTeste::Tipo::Rejeita, 999, QStringLiteral("Rejeição: Erro não catalogado")});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
+        EXPECT_EQ(f.painel->text(), "Emissão de cupom NFC-e");
+        EXPECT_TRUE(f.tempocontigencia->isActive());
+        loja.roteiro.responde(true);
+        f.tempocontigenciaTimer();
+        EXPECT_EQ(loja.roteiro.textos().back(),
+                  "Tempo esgotado! Talvez você esteja sem internet ou está com problemas nos "
+                  "cadastros! Deseja entrar em modo contigência? ");
+        EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        EXPECT_EQ(nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "nNF"), "78");
+        EXPECT_TRUE(f.bimprime->isEnabled());
+        f.tempocontigenciaTimer(); // on already: no question, the timer stops
+        EXPECT_FALSE(f.tempocontigencia->isActive());
+        f.bsairClick();
+    }
+    EXPECT_TRUE(geral->modocontigencianfce); // the operator's choice outlives the form
+    EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "78");
+}
+
+TEST(RespostasNFCe, TheReceiptPageOfAPdfPrinterCarriesTheQrCode)
+{
+    Emissora loja;
+    const QString pdf = loja.inst.arquivo(QStringLiteral("nfce.pdf"));
+    ImpressaoSistema pdfs([&] { return QMap<QString, QString>{{QStringLiteral("NFCE"), pdf}}; });
+    defineservicoimpressao(&pdfs);
+    sql(QStringLiteral("update param2 set impressoranfce='NFCE' where codigo=1"));
+    geral->clientparam2.open();
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        QTest::keyClick(&f, Qt::Key_3); // the summary: no items
+        f.bsairClick();
+    }
+    defineservicoimpressao(nullptr);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    texto.waitForFinished(20000);
+    const QString t = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(t.contains(QLatin1String("Valor a Pagar R$"))) << s(t);
+    EXPECT_FALSE(t.contains(QLatin1String("PRODUTO 1"))) << s(t);
+    QProcess pagina;
+    const QString png = loja.inst.arquivo(QStringLiteral("pagina"));
+    pagina.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, png});
+    pagina.waitForFinished(20000);
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"),
+               {QStringLiteral("--raw"), QStringLiteral("-q"), png + ".png"});
+    zbar.waitForFinished(20000);
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+              nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "qrCode"));
+}
+
+TEST(RespostasNFCe, ANoteKeptInTheBucketSaysS3OnlyOnceItsCopyCameBack)
+{
+    Emissora loja;
+    Loja::loja(QStringLiteral("nfepastaremota='S3'"));
+    Emissora::escpos();
+    {
+        // no bucket configured: the copy cannot be made and the local file stays the reference
+        const int numven = Emissora::duasvendas();
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        EXPECT_TRUE(campo(numven, "caminhonfe").endsWith(QLatin1String("-nfe.xml")));
+        EXPECT_EQ(campo(numven, "gravouxmlservidor"), "");
+        f.bsairClick();
+    }
+    if (qEnvironmentVariableIsEmpty("BALCORA_S3_ENDERECO")) GTEST_SKIP() << "no object store";
+    loja.inst.escreve(
+        QStringLiteral("servicos.ini"),
+        "[SERVICOS]\r\ntesteinternet=" + loja.internet.url(QStringLiteral("/")) +
+            "\r\n[BUCKET]\r\nendereco=" + qEnvironmentVariable("BALCORA_S3_ENDERECO") +
+            "\r\nchaveacesso=" + qEnvironmentVariable("BALCORA_S3_CHAVE") +
+            "\r\nchavesecreta=" + qEnvironmentVariable("BALCORA_S3_SEGREDO") + "\r\n");
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    gera(f, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(campo(numven, "caminhonfe"), "S3");
+    EXPECT_EQ(campo(numven, "gravouxmlservidor"), "SIM");
+    // printed from the copy fetched back
+    QFile::remove(loja.inst.arquivo(QStringLiteral("nfce.prn")));
+    QTest::keyClick(&f, Qt::Key_2);
+    EXPECT_TRUE(loja.impresso().contains("DANFE NFC-e"));
+    f.bsairClick();
+}
+
+TEST(RespostasNFCe, AContingencyNoteRefusedAs539IsSettledByTheNoteTheAuthorityHolds)
+{
+    // the first note reached the authority, but its answer was lost: the sale went on in
+    // contingency under the same number, with another key
+    Emissora loja;
+    Loja::parametro(QStringLiteral("param174"), true);
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::AutorizaEsgota, 0, {}, 1});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        f.bsairClick();
+    }
+    ASSERT_EQ(loja.sefaz.notas().size(), 1u);
+    const QString autorizada = loja.sefaz.notas()[0].chave;
+    EXPECT_NE(campo(numven, "idnotafe"), autorizada);
+    {
+        Tfgeranfce f;
+        f.enviacontigencia = true;
+        gera(f, numven);
+        f.bsairClick();
+    }
+    // the authority's 539 names the key it holds; that note, stored here, is the sale's
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(campo(numven, "idnotafe"), autorizada);
+    EXPECT_TRUE(campo(numven, "caminhonfe").endsWith(autorizada + "-nfe.xml"));
+    EXPECT_EQ(campo(numven, "tipoemissao"), "NORMAL");
+    EXPECT_EQ(campo(numven, "nprotocolo"), loja.sefaz.notas()[0].nProt);
+    EXPECT_EQ(loja.sefaz.notas().size(), 1u);
+    EXPECT_EQ(nfe::validaxml(arquivo(campo(numven, "caminhonfe")), esquemas(),
+                             QStringLiteral("procNFe_v4.00.xsd")),
+              QStringList());
+}
+
+TEST(RespostasNFCe, TheStandInsAnswersAreTheAuthoritysLayouts)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    gera(f, numven);
+    ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    const QByteArray nota = nfe::elementoxml(arquivo(campo(numven, "caminhonfe")), "NFe");
+    nfe::ClienteSefaz cliente = f.clientesefaz();
+    cliente.tentativasrecibo = 1;
+    const auto valida = [](const QByteArray &resposta, const QByteArray &raiz,
+                           const char *esquema) {
+        return nfe::validaxml(pedido(resposta, raiz), esquemas(), QString::fromLatin1(esquema));
+    };
+    const nfe::RetornoSefaz duplicada = cliente.autoriza(nota);
+    EXPECT_EQ(duplicada.protocolo.cStat, 204);
+    EXPECT_EQ(valida(duplicada.xml, "retEnviNFe", "retEnviNFe_v4.00.xsd"), QStringList());
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::Assincrono, 0, {}, 5});
+    const nfe::RetornoSefaz recibo = cliente.autoriza(nota);
+    EXPECT_EQ(recibo.cStat, 103);
+    EXPECT_EQ(valida(loja.sefaz.corpos(QStringLiteral("retautorizacao")).back(), "consReciNFe",
+                     "consReciNFe_v4.00.xsd"),
+              QStringList());
+    const nfe::RetornoSefaz consulta = cliente.consultaprotocolo(campo(numven, "idnotafe"));
+    EXPECT_EQ(consulta.cStat, 100);
+    EXPECT_EQ(valida(consulta.xml, "retConsSitNFe", "retConsSitNFe_v4.00.xsd"), QStringList());
+    EXPECT_EQ(valida(loja.sefaz.corpos(QStringLiteral("consulta")).back(), "consSitNFe",
+                     "consSitNFe_v4.00.xsd"),
+              QStringList());
+    const nfe::RetornoSefaz desconhecida =
+        cliente.consultaprotocolo(QStringLiteral("35261211222333000181650010000009991000009990"));
+    EXPECT_EQ(desconhecida.cStat, 217);
+    EXPECT_EQ(valida(desconhecida.xml, "retConsSitNFe", "retConsSitNFe_v4.00.xsd"), QStringList());
+    const nfe::RetornoSefaz status = cliente.statusservico();
+    EXPECT_EQ(status.cStat, 107);
+    EXPECT_EQ(valida(status.xml, "retConsStatServ", "retConsStatServ_v4.00.xsd"), QStringList());
+    EXPECT_EQ(valida(loja.sefaz.corpos(QStringLiteral("status")).back(), "consStatServ",
+                     "consStatServ_v4.00.xsd"),
+              QStringList());
+    const QByteArray evento =
+        nfe::assinaelemento(nfe::escreveeventocancelamento(
+                                campo(numven, "idnotafe"), 1, QStringLiteral("11222333000181"),
+                                campo(numven, "nprotocolo"),
+                                QStringLiteral("Cancelamento de venda efetuada"),
+                                QDateTime::currentDateTime()),
+                            "infEvento", f.e().ACBrNFe1.certificado())
+            .xml;
+    const nfe::RetornoSefaz cancelado = cliente.enviaevento(evento);
+    EXPECT_EQ(cancelado.protocolo.cStat, 135);
+    EXPECT_EQ(valida(cancelado.xml, "retEnvEvento", "retEnvEventoCancNFe_v1.00.xsd"),
+              QStringList());
+    EXPECT_EQ(nfe::validaxml(nfe::montaprocevento(evento, cancelado.protocolo.xml), esquemas(),
+                             QStringLiteral("procEventoCancNFe_v1.00.xsd")),
+              QStringList());
+    f.bsairClick();
+}

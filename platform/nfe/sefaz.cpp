@@ -1,0 +1,290 @@
+#include "sefaz.h"
+
+#include "clientehttp.h"
+#include "escritor.h"
+#include "qrcode.h"
+
+#include <QFile>
+#include <QThread>
+
+namespace nfe {
+
+namespace {
+
+const QByteArray ns = "http://www.portalfiscal.inf.br/nfe";
+const QString wsdl = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
+
+QByteArray leia(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The system's trust store, where the distribution keeps it.
+QByteArray autoridadessistema()
+{
+    for (const char *c : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
+                          "/etc/ssl/cert.pem"}) {
+        const QByteArray b = leia(QString::fromLatin1(c));
+        if (!b.isEmpty()) return b;
+    }
+    return {};
+}
+
+QDateTime datahora(const QString &texto)
+{
+    return QDateTime::fromString(texto.trimmed(), Qt::ISODate);
+}
+
+Protocolo protocolo(const QByteArray &elemento, const QByteArray &datahoratag)
+{
+    Protocolo p;
+    if (elemento.isEmpty()) return p;
+    p.xml = elemento;
+    p.cStat = textoxml(elemento, "cStat").toInt();
+    p.xMotivo = textoxml(elemento, "xMotivo");
+    p.chave = textoxml(elemento, "chNFe");
+    p.nProt = textoxml(elemento, "nProt");
+    p.dhRecbto = datahora(textoxml(elemento, datahoratag));
+    return p;
+}
+
+RetornoSefaz retorno(const QByteArray &corpo, const QByteArray &raiz)
+{
+    const QByteArray r = elementoxml(corpo, raiz);
+    if (r.isEmpty())
+        throw ErroNFe(
+            QStringLiteral("Resposta inválida da SEFAZ (sem %1): %2")
+                .arg(QString::fromLatin1(raiz), QString::fromUtf8(corpo.left(200)).simplified()));
+    RetornoSefaz ret;
+    ret.xml = corpo;
+    bool ok = false;
+    // the batch's cStat comes before any protocol of the answer
+    qsizetype corte = r.size();
+    for (const char *filho : {"<protNFe", "<retEvento", "<procEventoNFe"}) {
+        const qsizetype i = r.indexOf(filho);
+        if (i >= 0 && i < corte) corte = i;
+    }
+    const QByteArray antes = r.left(corte);
+    ret.cStat = textoxml(antes, "cStat").toInt(&ok);
+    if (!ok) throw ErroNFe(QStringLiteral("Resposta inválida da SEFAZ (sem cStat)"));
+    ret.xMotivo = textoxml(antes, "xMotivo");
+    ret.nRec = textoxml(r, "nRec");
+    return ret;
+}
+
+} // namespace
+
+ServicosSefaz servicossefaz(const QString &arquivoservicos, const QString &uf, int tpAmb)
+{
+    const QString secao =
+        QStringLiteral("NFCe %1 %2")
+            .arg(uf.trimmed().toUpper(),
+                 tpAmb == 1 ? QStringLiteral("Producao") : QStringLiteral("Homologacao"));
+    auto le = [&](const char *chave) {
+        return leini(arquivoservicos, secao, QString::fromLatin1(chave));
+    };
+    ServicosSefaz s;
+    s.autorizacao = le("NFeAutorizacao");
+    s.retAutorizacao = le("NFeRetAutorizacao");
+    s.consultaProtocolo = le("NFeConsultaProtocolo");
+    s.statusServico = le("NFeStatusServico");
+    s.recepcaoEvento = le("RecepcaoEvento");
+    s.ca = le("CA");
+    bool ok = false;
+    const int t = le("Timeout").toInt(&ok);
+    if (ok && t > 0) s.timeoutMs = t;
+    return s;
+}
+
+ServicosSefaz ClienteSefaz::servicos() const
+{
+    return servicossefaz(arquivoservicos, uf, tpAmb);
+}
+
+QByteArray ClienteSefaz::chama(const QString &url,
+                               const QString &servico,
+                               const QString &acao,
+                               const QByteArray &dados)
+{
+    if (url.trimmed().isEmpty())
+        throw ErroNFe(
+            QStringLiteral("Sem endereço do serviço %1 da SEFAZ de %2 (%3) na lista de "
+                           "web services")
+                .arg(servico, uf.trimmed().toUpper(),
+                     tpAmb == 1 ? QStringLiteral("produção") : QStringLiteral("homologação")));
+    const ServicosSefaz s = servicos();
+    RequisicaoHttp r;
+    r.metodo = QStringLiteral("POST");
+    r.url = url.trimmed();
+    r.tipoConteudo = "application/soap+xml; charset=utf-8; action=\"" +
+                     (wsdl + servico + u'/' + acao).toUtf8() + "\"";
+    r.corpo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+              "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
+              "<soap12:Body><nfeDadosMsg xmlns=\"" +
+              (wsdl + servico).toUtf8() + "\">" + dados +
+              "</nfeDadosMsg></soap12:Body></soap12:Envelope>";
+    r.tempoConexaoMs = s.timeoutMs;
+    r.tempoLeituraMs = s.timeoutMs;
+    r.autoridades = autoridadessistema();
+    if (!s.ca.isEmpty()) r.autoridades += "\n" + leia(s.ca);
+    r.certificadoCliente = pfx;
+    r.senhaCertificado = senha;
+    r.formatoCertificado = FormatoCertificado::Pkcs12;
+    const RespostaHttp resposta = executahttp(r);
+    if (!resposta.ok())
+        throw ErroNFe(QStringLiteral("Falha de comunicação com a SEFAZ (%1): %2")
+                          .arg(servico, resposta.erro));
+    if (resposta.status != 200)
+        throw ErroNFe(QStringLiteral("A SEFAZ respondeu HTTP %1 (%2): %3")
+                          .arg(resposta.status)
+                          .arg(servico, QString::fromUtf8(resposta.corpo.left(200)).simplified()));
+    return resposta.corpo;
+}
+
+RetornoSefaz ClienteSefaz::autoriza(const QByteArray &nfeassinada, const QString &idLote)
+{
+    const ServicosSefaz s = servicos();
+    const QByteArray envi = "<enviNFe xmlns=\"" + ns + "\" versao=\"4.00\"><idLote>" +
+                            idLote.toUtf8() + "</idLote><indSinc>1</indSinc>" +
+                            semdeclaracao(nfeassinada) + "</enviNFe>";
+    RetornoSefaz ret = retorno(chama(s.autorizacao, QStringLiteral("NFeAutorizacao4"),
+                                     QStringLiteral("nfeAutorizacaoLote"), envi),
+                               "retEnviNFe");
+    ret.protocolo = protocolo(elementoxml(ret.xml, "protNFe"), "dhRecbto");
+    // 103: received for later processing; its receipt is asked for a fixed number of times
+    for (int i = 0; ret.cStat == 103 && i < tentativasrecibo; ++i) {
+        if (pausa)
+            pausa(1000);
+        else
+            QThread::msleep(1000);
+        const QByteArray cons = "<consReciNFe xmlns=\"" + ns + "\" versao=\"4.00\"><tpAmb>" +
+                                QByteArray::number(tpAmb) + "</tpAmb><nRec>" + ret.nRec.toUtf8() +
+                                "</nRec></consReciNFe>";
+        const QString nrec = ret.nRec;
+        ret = retorno(chama(s.retAutorizacao, QStringLiteral("NFeRetAutorizacao4"),
+                            QStringLiteral("nfeRetAutorizacaoLote"), cons),
+                      "retConsReciNFe");
+        ret.protocolo = protocolo(elementoxml(ret.xml, "protNFe"), "dhRecbto");
+        if (ret.nRec.isEmpty()) ret.nRec = nrec;
+        if (ret.cStat == 105) ret.cStat = 103; // still being processed
+    }
+    return ret;
+}
+
+RetornoSefaz ClienteSefaz::consultaprotocolo(const QString &chave)
+{
+    const QByteArray cons = "<consSitNFe xmlns=\"" + ns + "\" versao=\"4.00\"><tpAmb>" +
+                            QByteArray::number(tpAmb) + "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" +
+                            chave.toUtf8() + "</chNFe></consSitNFe>";
+    RetornoSefaz ret =
+        retorno(chama(servicos().consultaProtocolo, QStringLiteral("NFeConsultaProtocolo4"),
+                      QStringLiteral("nfeConsultaNF"), cons),
+                "retConsSitNFe");
+    ret.protocolo = protocolo(elementoxml(ret.xml, "protNFe"), "dhRecbto");
+    return ret;
+}
+
+RetornoSefaz ClienteSefaz::statusservico()
+{
+    const QByteArray cons = "<consStatServ xmlns=\"" + ns + "\" versao=\"4.00\"><tpAmb>" +
+                            QByteArray::number(tpAmb) + "</tpAmb><cUF>" + QByteArray::number(cUF) +
+                            "</cUF><xServ>STATUS</xServ></consStatServ>";
+    return retorno(chama(servicos().statusServico, QStringLiteral("NFeStatusServico4"),
+                         QStringLiteral("nfeStatusServicoNF"), cons),
+                   "retConsStatServ");
+}
+
+RetornoSefaz ClienteSefaz::enviaevento(const QByteArray &eventoassinado, const QString &idLote)
+{
+    RetornoSefaz ret =
+        retorno(chama(servicos().recepcaoEvento, QStringLiteral("NFeRecepcaoEvento4"),
+                      QStringLiteral("nfeRecepcaoEvento"), loteevento(eventoassinado, idLote)),
+                "retEnvEvento");
+    ret.protocolo = protocolo(elementoxml(ret.xml, "retEvento"), "dhRegEvento");
+    return ret;
+}
+
+QByteArray escreveeventocancelamento(const QString &chave,
+                                     int tpAmb,
+                                     const QString &cnpj,
+                                     const QString &nProt,
+                                     const QString &xJust,
+                                     const QDateTime &quando)
+{
+    auto t = [](const QString &x) { return textolayout(x).toHtmlEscaped().toUtf8(); };
+    const QByteArray id = "ID110111" + chave.toUtf8() + "01";
+    return "<evento xmlns=\"" + ns + "\" versao=\"1.00\"><infEvento Id=\"" + id + "\"><cOrgao>" +
+           chave.left(2).toUtf8() + "</cOrgao><tpAmb>" + QByteArray::number(tpAmb) +
+           "</tpAmb><CNPJ>" + cnpj.toUtf8() + "</CNPJ><chNFe>" + chave.toUtf8() +
+           "</chNFe><dhEvento>" + datahoranfe(quando).toUtf8() +
+           "</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+           "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento"
+           "</descEvento><nProt>" +
+           nProt.toUtf8() + "</nProt><xJust>" + t(xJust.left(255)) +
+           "</xJust></detEvento></infEvento></evento>";
+}
+
+QByteArray loteevento(const QByteArray &evento, const QString &idLote)
+{
+    return "<envEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>" + idLote.toUtf8() +
+           "</idLote>" + semdeclaracao(evento) + "</envEvento>";
+}
+
+QByteArray montanfeproc(const QByteArray &nfeassinada, const QByteArray &protnfe)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"" + ns +
+           "\" versao=\"4.00\">" + semdeclaracao(nfeassinada) + protnfe + "</nfeProc>";
+}
+
+QByteArray montaprocevento(const QByteArray &eventoassinado, const QByteArray &retevento)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"" + ns +
+           "\" versao=\"1.00\">" + semdeclaracao(eventoassinado) + retevento + "</procEventoNFe>";
+}
+
+QByteArray elementoxml(const QByteArray &xml, const QByteArray &nome)
+{
+    qsizetype i = 0;
+    while ((i = xml.indexOf("<" + nome, i)) >= 0) {
+        const char c = i + nome.size() + 1 < xml.size() ? xml[i + nome.size() + 1] : '\0';
+        if (c == '>' || c == ' ' || c == '/' || c == '\t' || c == '\r' || c == '\n') break;
+        ++i;
+    }
+    if (i < 0) return {};
+    const QByteArray fim = "</" + nome + ">";
+    const qsizetype f = xml.indexOf(fim, i);
+    if (f < 0) return {};
+    return xml.mid(i, f + fim.size() - i);
+}
+
+QString textoxml(const QByteArray &xml, const QByteArray &nome)
+{
+    const QByteArray e = elementoxml(xml, nome);
+    const qsizetype i = e.indexOf('>');
+    const qsizetype f = e.lastIndexOf("</");
+    if (i < 0 || f < i) return {};
+    QString t = QString::fromUtf8(e.mid(i + 1, f - i - 1));
+    if (t.startsWith(QLatin1String("<![CDATA[")) && t.endsWith(QLatin1String("]]>")))
+        return t.mid(9, t.size() - 12);
+    t.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&apos;"), QLatin1String("'"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return t;
+}
+
+QByteArray semdeclaracao(const QByteArray &xml)
+{
+    QByteArray x = xml;
+    if (x.startsWith("\xEF\xBB\xBF")) x.remove(0, 3);
+    x = x.trimmed();
+    if (x.startsWith("<?xml")) {
+        const qsizetype f = x.indexOf("?>");
+        if (f >= 0) x = x.mid(f + 2).trimmed();
+    }
+    return x;
+}
+
+} // namespace nfe
