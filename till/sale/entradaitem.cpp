@@ -52,11 +52,6 @@ Money valor(const Dataset &d, const char *campo)
     return d.fieldByName(QLatin1String(campo)).asMoney();
 }
 
-bool temlinha(const Dataset &d)
-{
-    return d.active() && !d.isEmpty();
-}
-
 // The value limit of one item: PARAM2.limitevalorecf, 10.000,00 when it is not set.
 Money limitevalor()
 {
@@ -411,19 +406,15 @@ bool Tfbalcora1::etiquetabalanca(const QString &etiqueta, QString &codigo)
     // 1
     enterfila();
     // 2
-    const Dataset &p2 = geral->clientparam2;
-    const auto parametro2 = [&](const char *campo) {
-        return temlinha(p2) && p2.hasField(QLatin1String(campo)) ? texto(p2, campo) : QString();
-    };
-    int posicao = parametro2("posicaobalanca").trimmed().toInt();
-    if (parametro2("posicaobalanca").trimmed().isEmpty()) posicao = 2;
-    int tamanho = parametro2("tamanhocodigobalanca").trimmed().toInt();
+    int posicao = param2(QStringLiteral("posicaobalanca")).trimmed().toInt();
+    if (param2(QStringLiteral("posicaobalanca")).trimmed().isEmpty()) posicao = 2;
+    int tamanho = param2(QStringLiteral("tamanhocodigobalanca")).trimmed().toInt();
     if (tamanho <= 0) tamanho = 6;
     // 3: a label whose product number is not a number identifies no product.
     bool numerico = false;
     const qlonglong numero = etiqueta.mid(posicao - 1, tamanho).toLongLong(&numerico);
     // 4
-    const QString prefixo = parametro2("prefixobalanca").trimmed();
+    const QString prefixo = param2(QStringLiteral("prefixobalanca")).trimmed();
     if (!prefixo.isEmpty() && !etiqueta.startsWith(prefixo)) return false;
     // 5
     if (!numerico || numero == 0) return false;

@@ -462,7 +462,7 @@ void tributositem(ItemVenda &item,
 
 bool temorcamento(const Dataset *orcamento)
 {
-    return orcamento && orcamento->active() && !orcamento->isEmpty();
+    return orcamento && temlinha(*orcamento);
 }
 
 const Dataset *orcamentocarregado()

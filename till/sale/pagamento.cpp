@@ -49,30 +49,26 @@ struct Desbloqueia
     ~Desbloqueia() { bloqueiaentrada(QStringLiteral("0")); }
 };
 
-QString coluna(const Dataset &linha, const char *campo)
-{
-    return parametro(linha, QLatin1String(campo));
-}
-
 bool sim(const Dataset &linha, const char *campo)
 {
-    return coluna(linha, campo).trimmed().toUpper() == QLatin1String("SIM");
+    return parametro(linha, QLatin1String(campo)).trimmed().toUpper() == QLatin1String("SIM");
 }
 
 // PIX methods run a form of their own that this till does not have yet.
 bool naodisponivel(const Dataset &forma)
 {
-    return coluna(forma, "formanfe").left(2) == QLatin1String("17") ||
-           (coluna(forma, "psppix").trimmed().toUpper() == QLatin1String("SAFE2PAY") &&
-            !coluna(forma, "clientid").trimmed().isEmpty());
+    return parametro(forma, QStringLiteral("formanfe")).left(2) == QLatin1String("17") ||
+           (parametro(forma, QStringLiteral("psppix")).trimmed().toUpper() ==
+                QLatin1String("SAFE2PAY") &&
+            !parametro(forma, QStringLiteral("clientid")).trimmed().isEmpty());
 }
 
 // A card method of the POS terminal: its payment runs in the terminal's form before the line
 // is written.
 bool maquininha(const Dataset &forma)
 {
-    return sim(forma, "chamatef") &&
-           coluna(forma, "gerenciadortef").trimmed() == QLatin1String("POS CONTROLE");
+    return sim(forma, "chamatef") && parametro(forma, QStringLiteral("gerenciadortef")).trimmed() ==
+                                         QLatin1String("POS CONTROLE");
 }
 
 QString duascasas(Money valor)
@@ -216,21 +212,22 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
     // C7
     if (cartao) {
         ++t.contadortef;
-        t.gerenciadordotef = coluna(forma, "gerenciadortef").trimmed();
+        t.gerenciadordotef = parametro(forma, QStringLiteral("gerenciadortef")).trimmed();
     }
     // C8
-    t.mensagem->setText(coluna(forma, "TIPO"));
+    t.mensagem->setText(parametro(forma, QStringLiteral("TIPO")));
     mensagemteclado(t.mensagem->text() + "  " + t.MENSAGEM2->text(), {});
     t.MENSAGEM2->clear();
     t.tcodigopagamento->setDecimais(2);
     // C9
-    if (coluna(forma, "transporta").trimmed() == QLatin1String("SIM")) {
+    if (parametro(forma, QStringLiteral("transporta")).trimmed() == QLatin1String("SIM")) {
         t.transportavalor = true;
         if (forma.hasField(QStringLiteral("valortransporte")) &&
             !forma.fieldByName(QStringLiteral("valortransporte")).isNull())
             t.valordotransporte = forma.fieldByName(QStringLiteral("valortransporte")).asMoney();
     }
-    t.permitealterarvalorfrentecaixa = coluna(forma, "permitealterarvalorfrentecaixa").trimmed();
+    t.permitealterarvalorfrentecaixa =
+        parametro(forma, QStringLiteral("permitealterarvalorfrentecaixa")).trimmed();
     t.pagar();
 }
 
@@ -239,7 +236,8 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
 // The method's surcharge, taken once in a payment phase; the amount grows by it.
 static Money acrescimodaforma(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
-    if (t.japegoudesconto || coluna(forma, "usaacrescimo").trimmed() != QLatin1String("SIM") ||
+    if (t.japegoudesconto ||
+        parametro(forma, QStringLiteral("usaacrescimo")).trimmed() != QLatin1String("SIM") ||
         !forma.hasField(QStringLiteral("acrescimo")))
         return valor;
     const Campo acrescimo = forma.fieldByName(QStringLiteral("acrescimo"));
@@ -278,7 +276,7 @@ static bool gravalinha(Tfbalcora1 &t, const Dataset &forma, int codigo, Money va
     Dataset numero(&geral->conexao);
     numero.open(QStringLiteral("select coalesce(max(codigo),0)+1 as codigo from formaspdv"));
     linha = numero.fieldByName(QStringLiteral("codigo")).asInteger();
-    const QString nome = coluna(forma, "tipo");
+    const QString nome = parametro(forma, QStringLiteral("tipo"));
     // Only a line the PIX form received carries its charge; no such line is taken here.
     const QString idpix, statuspix;
     const QString sql = "insert into formaspdv(codigo,forma,nome,valor,idpix,statuspix,confirmado) "
@@ -325,7 +323,7 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         pos.tipotef = QStringLiteral("POS CONTROLE");
         pos.tvalor = valor;
         pos.qtparcelas.clear();
-        const QString tipo = coluna(forma, "tipotefdedicado").toUpper();
+        const QString tipo = parametro(forma, QStringLiteral("tipotefdedicado")).toUpper();
         if (tipo == QLatin1String("CREDITO")) pos.idpagamento = QStringLiteral("1");
         if (tipo == QLatin1String("DEBITO")) pos.idpagamento = QStringLiteral("2");
         if (tipo == QLatin1String("PIX")) pos.idpagamento = QStringLiteral("3");
@@ -364,7 +362,7 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
 static void registravalor(Tfbalcora1 &t, Money valor)
 {
     const Dataset &forma = geral->clientformas;
-    const int codigo = coluna(forma, "codigo").toInt();
+    const int codigo = parametro(forma, QStringLiteral("codigo")).toInt();
     // V1
     t.permitealterarvalorfrentecaixa.clear();
     // V2
@@ -421,7 +419,8 @@ static void registravalor(Tfbalcora1 &t, Money valor)
     if (maquininha(forma) && !pagamaquininha(t, forma, valor)) return;
     // V11
     const bool cartao = sim(forma, "chamatef");
-    const bool pos = coluna(forma, "gerenciadortef").trimmed() == QLatin1String("POS CONTROLE");
+    const bool pos = parametro(forma, QStringLiteral("gerenciadortef")).trimmed() ==
+                     QLatin1String("POS CONTROLE");
     if (t.contadortef > 0 && cartao && !pos && t.totaltroco > Money()) {
         bloqueiaentrada(QStringLiteral("0"));
         erro(QStringLiteral("Atenção! \r\nNão aceito troco de cartões de débito/crédito"));
@@ -746,9 +745,10 @@ static void finalizapagamento(Tfbalcora1 &t)
     for (linhas.first(); !linhas.eof(); linhas.next()) {
         forma.open("select * from formas where codigo=" +
                    QString::number(linhas.fieldByName(QStringLiteral("forma")).asInteger()));
-        if (coluna(forma, "digitatransacao").toUpper() == QLatin1String("SIM"))
+        if (parametro(forma, QStringLiteral("digitatransacao")).toUpper() == QLatin1String("SIM"))
             t.digitatransacao = true;
-        if (coluna(forma, "chamatef").trimmed() == QLatin1String("SIM")) linhacartao = true;
+        if (parametro(forma, QStringLiteral("chamatef")).trimmed() == QLatin1String("SIM"))
+            linhacartao = true;
     }
     if (linhacartao) t.digitatransacao = false;
     // 8
@@ -784,8 +784,9 @@ static void finalizapagamento(Tfbalcora1 &t)
                 Dataset tef(&geral->conexao);
                 tef.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")));
                 for (tef.first(); !tef.eof() && !naoconfirmada; tef.next()) {
-                    const QString tipo = direita(coluna(tef, "tipocartao").trimmed(), 7);
-                    const QString nsu = coluna(tef, "nsu").trimmed();
+                    const QString tipo =
+                        direita(parametro(tef, QStringLiteral("tipocartao")).trimmed(), 7);
+                    const QString nsu = parametro(tef, QStringLiteral("nsu")).trimmed();
                     const QString controle = direita(nsu, 6);
                     std::array<char, 1025> buffer;
                     c_str(buffer, controle);
