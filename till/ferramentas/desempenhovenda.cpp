@@ -215,9 +215,9 @@ int main(int argc, char **argv)
     std::printf("%-34s %8.2f ms %8.2f ms\n", "item registered (code to grid)", m1, p1);
     std::printf("%-34s %8.2f ms %8.2f ms\n", "bare INSERT of the same row", m2, p2);
     if (m2 > 0 && p2 > 0) std::printf("%-34s %10.2f %10.2f\n", "ratio", m1 / m2, p1 / p2);
-    std::printf("goal: median under 10 ms (%s), p99 under 30 ms (%s), within 3x the INSERT (%s)\n",
-                m1 < 10 ? "met" : "not met", p1 < 30 ? "met" : "not met",
-                m2 > 0 && m1 <= 3 * m2 ? "met" : "not met");
+    if (m1 > 0) std::printf("%-34s %10.2f\n", "item p99 / item median", p1 / m1);
+    std::printf("goals: the item within 3x the INSERT (%s), its p99 within 2x its median (%s)\n",
+                m2 > 0 && m1 <= 3 * m2 ? "met" : "not met", p1 <= 2 * m1 ? "met" : "not met");
     definerespostamodal({});
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "erros.h"
 #include "inifile.h"
 #include "leitorcodigos.h"
+#include "leituradireta.h"
 #include "linhascupom.h"
 #include "mensagens.h"
 #include "modal.h"
@@ -219,26 +220,26 @@ bool Tfbalcora1::consultaproduto(const QString &condicao)
 // The lookup by code, variant code and barcodes. The products it can find are read first by
 // the indexed columns alone, and the grouped lookup joins only those: it gives the row it
 // gives over the whole catalogue, without reading the catalogue. (Products reached through
-// barras are numbered with plain numbers, as barras.codigo is.)
+// barras are numbered with plain numbers, as barras.codigo is.) Its text is the same for
+// every code, the code going in as values, so that it is prepared once per session.
 bool Tfbalcora1::consultacodigo(const QString &codigo)
 {
-    const QString digitos = quoted(sonumeros(codigo));
-    const QString barras = quoted(codigo);
+    const QString digitos = sonumeros(codigo);
     const QString candidatos =
-        " from (select produtos.codigo from produtos where produtos.codigo=" + digitos +
-        " or produtos.codigo_barra=" + barras +
-        " union select grade.codigoproduto from grade where grade.codigo=" + digitos +
-        " or grade.codigobarra=" + barras +
-        " union select cast(barras.codigo as varchar(15)) from barras where barras.codigobarra=" +
-        barras + ") candidatos join produtos on produtos.codigo=candidatos.codigo ";
+        " from (select produtos.codigo from produtos where produtos.codigo=? or "
+        "produtos.codigo_barra=? union select grade.codigoproduto from grade where "
+        "grade.codigo=? or grade.codigobarra=? union select cast(barras.codigo as varchar(15)) "
+        "from barras where barras.codigobarra=?) candidatos join produtos on "
+        "produtos.codigo=candidatos.codigo ";
     QString sql = textoconsultadeprodutos;
     const qsizetype de = sql.indexOf(QLatin1String(" from produtos "), 0, Qt::CaseInsensitive);
     if (de >= 0) sql.replace(de, 15, candidatos);
+    sql += " where (produtos.codigo=?) or (grade.codigo=?) or (grade.codigobarra=?) or "
+           "(barras.codigobarra=?) or (produtos.codigo_barra=?) group by produtos.codigo";
+    const QStringList valores{digitos, codigo,  digitos, codigo, codigo,
+                              digitos, digitos, codigo,  codigo, codigo};
     try {
-        clientprodutos.open(sql + " where (produtos.codigo=" + digitos +
-                            ") or (grade.codigo=" + digitos + ") or (grade.codigobarra=" + barras +
-                            ") or (barras.codigobarra=" + barras +
-                            ") or (produtos.codigo_barra=" + barras + ") group by produtos.codigo");
+        abrecomvalores(clientprodutos, sql, valores);
         return !clientprodutos.isEmpty();
     } catch (const std::exception &) {
         // A lookup that cannot run finds nothing.
