@@ -1,8 +1,9 @@
 // Measures the registration of one item on the sale screen, the operator's heartbeat: from a
 // barcode entered in the code field to its pdv row written and its two grid lines shown, on
 // a catalogue of 100,000 products with barcodes (or N, the first argument), against a bare
-// INSERT of the same row through the same writer on the same database. The database has the
-// indexes the repair run gives a store's and forced writes on, as a store's database has.
+// INSERT of the same row through the same writer on the same database, right after each item.
+// The database has the indexes the repair run gives a store's and forced writes on, as a
+// store's database has.
 //
 //   build/till/desempenhovenda [N] [--benchmark_...]
 //
@@ -122,6 +123,8 @@ double segundos(std::chrono::steady_clock::time_point inicio)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 }
 
+// Each item is followed by a bare INSERT of the row it wrote, so that both are taken under the
+// same load of the machine; the extra rows of the sale are never read back by the item's path.
 void RegistraItem(benchmark::State &state)
 {
     std::mt19937 sorteio(7);
@@ -133,7 +136,7 @@ void RegistraItem(benchmark::State &state)
         if (tela->nitem >= itensporvenda) tela = novavenda(std::move(tela));
         const int antes = tela->nitem;
         tela->tcodigo->setText(barras(sorteio));
-        const auto inicio = std::chrono::steady_clock::now();
+        auto inicio = std::chrono::steady_clock::now();
         tela->TCODIGOExit();
         // What the item changed is painted, as the screen does before the next key.
         QCoreApplication::processEvents();
@@ -141,27 +144,15 @@ void RegistraItem(benchmark::State &state)
         if (tela->nitem != antes + 1) state.SkipWithError("the item was not registered");
         state.SetIterationTime(s);
         registros.push_back(s);
+
+        const QString linha = linhagravada;
+        inicio = std::chrono::steady_clock::now();
+        const bool ok = gravabanco(linha);
+        insercoes.push_back(segundos(inicio));
+        if (!ok) state.SkipWithError("the bare row was not written");
     }
     defineganchogravacao({});
     novavenda(std::move(tela)).reset();
-}
-
-void InsertPuro(benchmark::State &state)
-{
-    if (linhagravada.isEmpty()) {
-        state.SkipWithError("no row to write");
-        return;
-    }
-    int n = 0;
-    for (auto _ : state) {
-        if (++n % itensporvenda == 0) gravabanco(QStringLiteral("delete from pdv"));
-        const auto inicio = std::chrono::steady_clock::now();
-        const bool ok = gravabanco(linhagravada);
-        const double s = segundos(inicio);
-        if (!ok) state.SkipWithError("the row was not written");
-        state.SetIterationTime(s);
-        insercoes.push_back(s);
-    }
 }
 
 double percentil(std::vector<double> v, double p)
@@ -198,10 +189,6 @@ int main(int argc, char **argv)
     login();
 
     benchmark::RegisterBenchmark("RegistraItem", RegistraItem)
-        ->UseManualTime()
-        ->Iterations(1000)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("InsertPuro", InsertPuro)
         ->UseManualTime()
         ->Iterations(1000)
         ->Unit(benchmark::kMillisecond);
