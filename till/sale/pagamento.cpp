@@ -28,6 +28,7 @@
 #include "uconsulta.h"
 #include "ugeral.h"
 #include "uprocessatef.h"
+#include "upix.h"
 #include "widgets/evfocuscolor.h"
 #include "widgets/evgradient.h"
 #include "widgets/evlabel3d.h"
@@ -49,26 +50,33 @@ struct Desbloqueia
     ~Desbloqueia() { bloqueiaentrada(QStringLiteral("0")); }
 };
 
-bool sim(const Dataset &linha, const char *campo)
+QString coluna(const Dataset &linha, const char *campo)
 {
-    return parametro(linha, QLatin1String(campo)).trimmed().toUpper() == QLatin1String("SIM");
+    return parametro(linha, QLatin1String(campo));
 }
 
-// PIX methods run a form of their own that this till does not have yet.
-bool naodisponivel(const Dataset &forma)
+bool sim(const Dataset &linha, const char *campo)
 {
-    return parametro(forma, QStringLiteral("formanfe")).left(2) == QLatin1String("17") ||
-           (parametro(forma, QStringLiteral("psppix")).trimmed().toUpper() ==
-                QLatin1String("SAFE2PAY") &&
-            !parametro(forma, QStringLiteral("clientid")).trimmed().isEmpty());
+    return coluna(linha, campo).trimmed().toUpper() == QLatin1String("SIM");
+}
+
+// A PIX method: charged in the PIX form before its line is written.
+bool formapix(const Dataset &forma)
+{
+    const QString credenciais = coluna(forma, "clientid").trimmed() +
+                                coluna(forma, "secretkey").trimmed() +
+                                coluna(forma, "accesskey").trimmed();
+    return (coluna(forma, "formanfe").left(2) == QLatin1String("17") && !credenciais.isEmpty()) ||
+           (coluna(forma, "psppix").trimmed().toUpper() == QLatin1String("SAFE2PAY") &&
+            !coluna(forma, "clientid").trimmed().isEmpty());
 }
 
 // A card method of the POS terminal: its payment runs in the terminal's form before the line
 // is written.
 bool maquininha(const Dataset &forma)
 {
-    return sim(forma, "chamatef") && parametro(forma, QStringLiteral("gerenciadortef")).trimmed() ==
-                                         QLatin1String("POS CONTROLE");
+    return sim(forma, "chamatef") &&
+           coluna(forma, "gerenciadortef").trimmed() == QLatin1String("POS CONTROLE");
 }
 
 QString duascasas(Money valor)
@@ -179,12 +187,6 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
         t.tcodigopagamento->setFocus();
         return;
     }
-    if (naodisponivel(forma)) {
-        erro(QStringLiteral("Forma de pagamento não disponível neste caixa: PIX ainda não é "
-                            "aceito aqui"));
-        promptcodigo(t);
-        return;
-    }
     // C3
     if (semcomprador(t.codigocliente) && sim(forma, "identifica") &&
         !pedeidentificacao(t, QStringLiteral("Para usar essa forma de pagamento é preciso "
@@ -212,22 +214,21 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
     // C7
     if (cartao) {
         ++t.contadortef;
-        t.gerenciadordotef = parametro(forma, QStringLiteral("gerenciadortef")).trimmed();
+        t.gerenciadordotef = coluna(forma, "gerenciadortef").trimmed();
     }
     // C8
-    t.mensagem->setText(parametro(forma, QStringLiteral("TIPO")));
+    t.mensagem->setText(coluna(forma, "TIPO"));
     mensagemteclado(t.mensagem->text() + "  " + t.MENSAGEM2->text(), {});
     t.MENSAGEM2->clear();
     t.tcodigopagamento->setDecimais(2);
     // C9
-    if (parametro(forma, QStringLiteral("transporta")).trimmed() == QLatin1String("SIM")) {
+    if (coluna(forma, "transporta").trimmed() == QLatin1String("SIM")) {
         t.transportavalor = true;
         if (forma.hasField(QStringLiteral("valortransporte")) &&
             !forma.fieldByName(QStringLiteral("valortransporte")).isNull())
             t.valordotransporte = forma.fieldByName(QStringLiteral("valortransporte")).asMoney();
     }
-    t.permitealterarvalorfrentecaixa =
-        parametro(forma, QStringLiteral("permitealterarvalorfrentecaixa")).trimmed();
+    t.permitealterarvalorfrentecaixa = coluna(forma, "permitealterarvalorfrentecaixa").trimmed();
     t.pagar();
 }
 
@@ -236,8 +237,7 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
 // The method's surcharge, taken once in a payment phase; the amount grows by it.
 static Money acrescimodaforma(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
-    if (t.japegoudesconto ||
-        parametro(forma, QStringLiteral("usaacrescimo")).trimmed() != QLatin1String("SIM") ||
+    if (t.japegoudesconto || coluna(forma, "usaacrescimo").trimmed() != QLatin1String("SIM") ||
         !forma.hasField(QStringLiteral("acrescimo")))
         return valor;
     const Campo acrescimo = forma.fieldByName(QStringLiteral("acrescimo"));
@@ -271,14 +271,19 @@ static void recusaconta(Tfbalcora1 &t, const QString &texto)
 
 // The line written to formaspdv, then to the grid and the total paid: a line the database
 // did not take is not money the sale received.
-static bool gravalinha(Tfbalcora1 &t, const Dataset &forma, int codigo, Money valor, int &linha)
+static bool gravalinha(Tfbalcora1 &t,
+                       const Dataset &forma,
+                       int codigo,
+                       Money valor,
+                       int &linha,
+                       const QString &idpix)
 {
     Dataset numero(&geral->conexao);
     numero.open(QStringLiteral("select coalesce(max(codigo),0)+1 as codigo from formaspdv"));
     linha = numero.fieldByName(QStringLiteral("codigo")).asInteger();
-    const QString nome = parametro(forma, QStringLiteral("tipo"));
-    // Only a line the PIX form received carries its charge; no such line is taken here.
-    const QString idpix, statuspix;
+    const QString nome = coluna(forma, "tipo");
+    // Only the line paid through the PIX form carries its charge.
+    const QString statuspix = idpix.isEmpty() ? QString() : QStringLiteral("PIX RECEBIDO");
     const QString sql = "insert into formaspdv(codigo,forma,nome,valor,idpix,statuspix,confirmado) "
                         "values(" +
                         QString::number(linha) + "," + QString::number(codigo) + "," +
@@ -323,7 +328,7 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         pos.tipotef = QStringLiteral("POS CONTROLE");
         pos.tvalor = valor;
         pos.qtparcelas.clear();
-        const QString tipo = parametro(forma, QStringLiteral("tipotefdedicado")).toUpper();
+        const QString tipo = coluna(forma, "tipotefdedicado").toUpper();
         if (tipo == QLatin1String("CREDITO")) pos.idpagamento = QStringLiteral("1");
         if (tipo == QLatin1String("DEBITO")) pos.idpagamento = QStringLiteral("2");
         if (tipo == QLatin1String("PIX")) pos.idpagamento = QStringLiteral("3");
@@ -359,10 +364,102 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
     return true;
 }
 
+// The method's own row, with every credential the PIX form takes (the view the payment
+// entry reads does not carry them all).
+static void credenciais(Tfpix &pix, const Dataset &forma)
+{
+    Dataset linha(&geral->conexao);
+    linha.open("select * from formas where codigo=" +
+               QString::number(coluna(forma, "codigo").toInt()));
+    pix.preencheforma(linha.isEmpty() ? forma : linha);
+}
+
+// The PIX branch of a payment line: true when the charge was received (geral->tidpix holds it).
+static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
+{
+    const auto volta = [&t] {
+        t.tcodigopagamento->setValue(Money());
+        t.tcodigopagamento->setDecimais(0);
+        t.mostraforma();
+        t.tcodigopagamento->setFocus();
+    };
+    // 1
+    if (!temconexaointernet()) {
+        erro(QStringLiteral("Para usar o pix, você precisa de internet! Como você está offline "
+                            "nesse momento, escolha outra forma de pagamento"));
+        t.lvolume->setText(QStringLiteral("Cod.Pagto"));
+        mensagemteclado(t.mensagem->text(), {});
+        volta();
+        return false;
+    }
+    try {
+        // 2
+        Tfpix pix(&t);
+        corfoco(QColor(0xFF, 0xFF, 0x80));
+        Tfbalcora1::MouseShowCursor(1);
+        credenciais(pix, forma);
+        pix.tvalor = valor;
+        pix.tnumerovorc = t.tnumero;
+        pix.tnomecliente.clear();
+        pix.tcpfcnpj.clear();
+        pix.ativatempo = true;
+        geral->pixconcluido = false;
+        mostramodal(pix);
+    } catch (const std::exception &e) {
+        // 3
+        erro("Erro ao gerar pix: " + nomeclasse(e) + " Erro: " + textoerro(e));
+        volta();
+        return false;
+    }
+    // 4: the screen takes the keys back from the closed form
+    t.raise();
+    t.activateWindow();
+    Tfbalcora1::MouseShowCursor(0);
+    t.mudancadecor();
+    // 5
+    if (!geral->pixconcluido) {
+        t.mensagem->setText(QStringLiteral("Forma de pagamento"));
+        t.lvolume->setText(QStringLiteral("Cod.Pagto"));
+        mensagemteclado(t.mensagem->text(), {});
+        volta();
+        return false;
+    }
+    // 6
+    t.pixaprovado = true;
+    t.mensagem->setText(QStringLiteral("PIX RECEBIDO"));
+    mensagemteclado(t.mensagem->text(), {});
+    return true;
+}
+
+// A PIX received for a line the sale then did not take goes back to the payer at once; until
+// it does, its tipovorc row stays "PIX RECEBIDO" and the sale cannot take more items.
+static void devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor, const QString &id)
+{
+    gravalog("PIX " + id + " recebido para uma linha recusada: devolvendo");
+    try {
+        Tfpix pix(&t);
+        credenciais(pix, forma);
+        pix.tidpix = id;
+        pix.tvalor = valor;
+        pix.tnumerovorc = t.tnumero;
+        pix.ativaestorno = true;
+        geral->pixconcluido = false;
+        mostramodal(pix);
+    } catch (const std::exception &e) {
+        erro("Erro ao devolver PIX: " + nomeclasse(e) + " Erro: " + textoerro(e));
+        return;
+    }
+    t.raise();
+    t.activateWindow();
+    if (!geral->pixconcluido)
+        erro("O PIX " + id + " foi recebido e não pôde ser devolvido agora. Ele será devolvido "
+             "quando a venda for cancelada.");
+}
+
 static void registravalor(Tfbalcora1 &t, Money valor)
 {
     const Dataset &forma = geral->clientformas;
-    const int codigo = parametro(forma, QStringLiteral("codigo")).toInt();
+    const int codigo = coluna(forma, "codigo").toInt();
     // V1
     t.permitealterarvalorfrentecaixa.clear();
     // V2
@@ -415,15 +512,24 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         voltacodigo(t);
         return;
     }
+    // V9
+    QString idpix;
+    if (formapix(forma)) {
+        if (!pagapix(t, forma, valor)) return;
+        idpix = geral->tidpix;
+    }
     // V10
-    if (maquininha(forma) && !pagamaquininha(t, forma, valor)) return;
+    if (maquininha(forma) && !pagamaquininha(t, forma, valor)) {
+        if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
+        return;
+    }
     // V11
     const bool cartao = sim(forma, "chamatef");
-    const bool pos = parametro(forma, QStringLiteral("gerenciadortef")).trimmed() ==
-                     QLatin1String("POS CONTROLE");
+    const bool pos = coluna(forma, "gerenciadortef").trimmed() == QLatin1String("POS CONTROLE");
     if (t.contadortef > 0 && cartao && !pos && t.totaltroco > Money()) {
         bloqueiaentrada(QStringLiteral("0"));
         erro(QStringLiteral("Atenção! \r\nNão aceito troco de cartões de débito/crédito"));
+        if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
         t.tcodigopagamento->setValue(Money());
         t.mostraforma();
         t.tcodigopagamento->setFocus();
@@ -431,7 +537,10 @@ static void registravalor(Tfbalcora1 &t, Money valor)
     }
     // V12: 1 to 3
     int linha = 0;
-    if (!gravalinha(t, forma, codigo, valor, linha)) return;
+    if (!gravalinha(t, forma, codigo, valor, linha, idpix)) {
+        if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
+        return;
+    }
     // 4
     t.totalpago += valor;
     if (t.totalpago >= t.totalapagar) bloqueiaentrada(QStringLiteral("1"));
@@ -745,10 +854,9 @@ static void finalizapagamento(Tfbalcora1 &t)
     for (linhas.first(); !linhas.eof(); linhas.next()) {
         forma.open("select * from formas where codigo=" +
                    QString::number(linhas.fieldByName(QStringLiteral("forma")).asInteger()));
-        if (parametro(forma, QStringLiteral("digitatransacao")).toUpper() == QLatin1String("SIM"))
+        if (coluna(forma, "digitatransacao").toUpper() == QLatin1String("SIM"))
             t.digitatransacao = true;
-        if (parametro(forma, QStringLiteral("chamatef")).trimmed() == QLatin1String("SIM"))
-            linhacartao = true;
+        if (coluna(forma, "chamatef").trimmed() == QLatin1String("SIM")) linhacartao = true;
     }
     if (linhacartao) t.digitatransacao = false;
     // 8
@@ -784,9 +892,8 @@ static void finalizapagamento(Tfbalcora1 &t)
                 Dataset tef(&geral->conexao);
                 tef.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")));
                 for (tef.first(); !tef.eof() && !naoconfirmada; tef.next()) {
-                    const QString tipo =
-                        direita(parametro(tef, QStringLiteral("tipocartao")).trimmed(), 7);
-                    const QString nsu = parametro(tef, QStringLiteral("nsu")).trimmed();
+                    const QString tipo = direita(coluna(tef, "tipocartao").trimmed(), 7);
+                    const QString nsu = coluna(tef, "nsu").trimmed();
                     const QString controle = direita(nsu, 6);
                     std::array<char, 1025> buffer;
                     c_str(buffer, controle);
