@@ -1,6 +1,7 @@
 #include "conexao.h"
 
 #include "erros.h"
+#include "leituradireta.h"
 #include "paths.h"
 
 #include <QElapsedTimer>
@@ -413,6 +414,7 @@ void TConexao::desconecta()
     {
         QSqlDatabase db = QSqlDatabase::database(m_qtNome, false);
         if (db.isOpen()) {
+            if (!m_mysql) leituradireta::esquece(db);
             if (m_transacao) db.rollback();
             db.close();
         }
@@ -510,6 +512,8 @@ void TConexao::executa(const QString &sql)
 {
     QSqlDatabase db = banco();
     if (gancho) gancho(sql);
+    // A statement kept prepared would hold what the change alters or drops.
+    if (!m_mysql && !objetomudado(sql).isNull()) leituradireta::esquecetodas();
     anotamudanca(sql);
     rodacomprazo(db, sql, mudadados(sql));
 }

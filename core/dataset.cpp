@@ -2,6 +2,7 @@
 
 #include "conexao.h"
 #include "erros.h"
+#include "leituradireta.h"
 #include "sqltext.h"
 
 #include <QRegularExpression>
@@ -140,10 +141,71 @@ void Dataset::open()
     first();
 }
 
+namespace {
+
+// The form and values of the statement abrecomvalores is opening, for le() to read it through
+// the client library.
+struct LeituraComValores
+{
+    const Dataset *dataset;
+    QString texto;
+    const QString &forma;
+    const QStringList &valores;
+};
+thread_local const LeituraComValores *comvalores = nullptr;
+
+} // namespace
+
+QString textocomvalores(const QString &forma, const QStringList &valores)
+{
+    QString sql;
+    sql.reserve(forma.size() + 16 * valores.size());
+    bool aspas = false;
+    int n = 0;
+    for (const QChar c : forma) {
+        if (c == u'\'') aspas = !aspas;
+        if (c == u'?' && !aspas && n < valores.size())
+            sql += quoted(valores[n++]);
+        else
+            sql += c;
+    }
+    return sql;
+}
+
+void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores)
+{
+    const LeituraComValores leitura{&d, textocomvalores(forma, valores), forma, valores};
+    comvalores = &leitura;
+    try {
+        d.open(leitura.texto);
+    } catch (...) {
+        comvalores = nullptr;
+        throw;
+    }
+    comvalores = nullptr;
+}
+
 void Dataset::le(int pular, int limite)
 {
     if (!m_conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(m_nome));
     QSqlDatabase db = m_conexao->banco();
+    if (comvalores && comvalores->dataset == this && comvalores->texto == m_sql && pular == 0 &&
+        limite <= 0 && !m_conexao->ehMySql() && !m_conexao->emTransacao()) {
+        leituradireta::Resultado r;
+        QString erro;
+        if (leituradireta::le(db, comvalores->forma, comvalores->valores, r, erro)) {
+            if (m_campos.isEmpty()) {
+                m_campos = r.nomes;
+                m_tipos = r.tipos;
+            }
+            for (auto &linha : r.linhas)
+                m_linhas.push_back(std::move(linha));
+            m_fimdados = true;
+            return;
+        }
+        // Whatever this way cannot read, or fails on, goes the ordinary way, which reports it
+        // as every statement does.
+    }
     // The query lives only in this block: with it go the statement and, outside an explicit
     // transaction, the reading transaction the driver opened for it.
     QSqlQuery q(db);

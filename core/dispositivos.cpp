@@ -9,6 +9,7 @@
 #include "gravacao.h"
 #include "inifile.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "paths.h"
 #include "saidaimpressora.h"
 #include "servicoimpressao.h"
@@ -33,14 +34,6 @@
 namespace {
 
 const QString tabelaportas = QStringLiteral("c:\\duvela\\portas.ini");
-
-// A setting of the user's PARAM2 row as text; empty when the row or the column is missing.
-QString parametro2(const QString &campo)
-{
-    if (!geral || !geral->clientparam2.active() || geral->clientparam2.isEmpty()) return {};
-    if (!geral->clientparam2.hasField(campo)) return {};
-    return geral->clientparam2.fieldByName(campo).asString();
-}
 
 // ---- printers ----
 
@@ -182,7 +175,7 @@ QString impressoraatual()
 
 bool cortapapel(const QString &marca, const QString &porta)
 {
-    if (parametro2("acionaguilhotina").trimmed() != "SIM") return false;
+    if (param2("acionaguilhotina").trimmed() != "SIM") return false;
     QByteArray bytes = comandocorte(marca);
     if (!bytes.isEmpty()) bytes += "\r\n";
     enviabytes(destinoimpressora(portadispositivo(porta)), bytes);
@@ -227,13 +220,13 @@ void ativateclado()
 {
     vigiaentrada();
     if (!geral) return;
-    const QString modelo = parametro2("modeloteclado").trimmed().toUpper();
+    const QString modelo = param2("modeloteclado").trimmed().toUpper();
     if (modelo.isEmpty() || !fbalcora) return;
     DisplayTeclado &display = fbalcora->ACBrDIS1;
     try {
         if (const int n = modeloteclado(modelo)) display.modelo = n;
         display.porta.clear();
-        const QString porta = parametro2("portateclado").trimmed();
+        const QString porta = param2("portateclado").trimmed();
         if (!porta.isEmpty()) display.porta = portadispositivo(porta);
         if (!display.ativo()) display.ativar();
         display.limparDisplay();

@@ -3,10 +3,15 @@
 #include "dataset.h"
 #include "ugeral.h"
 
+bool temlinha(const Dataset &linha)
+{
+    return linha.active() && !linha.isEmpty();
+}
+
 QString parametro(const Dataset &linha, const QString &campo)
 {
     try {
-        if (!linha.active() || linha.isEmpty() || !linha.hasField(campo)) return {};
+        if (!temlinha(linha) || !linha.hasField(campo)) return {};
         return linha.fieldByName(campo).asString();
     } catch (const std::exception &) {
         return {};

@@ -7,6 +7,9 @@ class Dataset;
 // The logged-in user's settings rows (PARAM, PARAM2, PARAM3). A settings row that is not
 // open, or that lacks the column, reads as empty: a setting is then off.
 
+// Whether the row is loaded: open and with a row (a setting of a user without a row reads
+// off; a sale, a pre-sale or a customer without one is not there).
+bool temlinha(const Dataset &linha);
 // The setting's text, as stored.
 QString parametro(const Dataset &linha, const QString &campo);
 // On when the text, trimmed and upper-cased, is "TRUE".

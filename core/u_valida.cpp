@@ -7,6 +7,7 @@
 #include "layout.h"
 #include "mensagens.h"
 #include "modal.h"
+#include "parametros.h"
 #include "sqltext.h"
 #include "ugeral.h"
 #include "widgets/speedbutton.h"
@@ -126,8 +127,7 @@ bool Tfvalida::temparametros() const
 
 bool Tfvalida::porsenha() const
 {
-    return temparametros() && geral->clientparam2.hasField("PARAM79") &&
-           geral->clientparam2.fieldByName("PARAM79").asString().trimmed().toUpper() == "TRUE";
+    return temparametros() && ligadoparam2(QStringLiteral("PARAM79"));
 }
 
 void Tfvalida::showEvent(QShowEvent *e)

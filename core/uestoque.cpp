@@ -4,6 +4,7 @@
 #include "erros.h"
 #include "layout.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "ugeral.h"
 #include "widgets/evdbgrid3d.h"
 #include "widgets/speedbutton.h"
@@ -137,9 +138,7 @@ void Tfestoque::FormShow()
     }
     grade->setDataset(&cliestoque);
     const bool escondeestoque =
-        geral && geral->clientparam2.active() && !geral->clientparam2.isEmpty() &&
-        geral->clientparam2.hasField("PARAM99") &&
-        geral->clientparam2.fieldByName("PARAM99").asString().toUpper() == "TRUE";
+        geral && parametroligadoexato(geral->clientparam2, QStringLiteral("PARAM99"));
     grade->setColumnHidden(grade->indiceColuna("ESTOQUE"), escondeestoque);
     lcodigo->setText(codigo);
     ldescricao->setText(descricao);

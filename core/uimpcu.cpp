@@ -1,5 +1,6 @@
 #include "uimpcu.h"
 
+#include "parametros.h"
 #include "rotinas.h"
 #include "servicoimpressao.h"
 #include "ugeral.h"
@@ -11,23 +12,18 @@
 
 namespace {
 
-QString campoloja(const QString &campo)
-{
-    if (!geral || !geral->clientlojas.active() || !geral->clientlojas.hasField(campo)) return {};
-    return geral->clientlojas.fieldByName(campo).asString().trimmed();
-}
-
 void cabecalho(QTextCursor &c)
 {
     QTextCharFormat f;
     f.setFont(QFont(QStringLiteral("Liberation Sans Narrow"), 9));
     QTextCharFormat titulo = f;
     titulo.setFontWeight(QFont::Bold);
-    c.insertText(campoloja("nome") + "\n", titulo);
-    c.insertText(
-        campoloja("endereco") + ", " + campoloja("numero") + " - " + campoloja("bairro") + "\n", f);
-    c.insertText(campoloja("cidade") + " - " + campoloja("uf") + "  CEP: " + campoloja("cep") +
-                     "  Fone: " + campoloja("fone") + "\n",
+    c.insertText(dadoloja("nome").trimmed() + "\n", titulo);
+    c.insertText(dadoloja("endereco").trimmed() + ", " + dadoloja("numero").trimmed() + " - " +
+                     dadoloja("bairro").trimmed() + "\n",
+                 f);
+    c.insertText(dadoloja("cidade").trimmed() + " - " + dadoloja("uf").trimmed() + "  CEP: " +
+                     dadoloja("cep").trimmed() + "  Fone: " + dadoloja("fone").trimmed() + "\n",
                  f);
     const QDateTime agora = QDateTime::currentDateTime();
     c.insertText(dataextenso(agora.date()) + "  Hora: " + agora.toString("hh:mm:ss") + "\n", f);

@@ -3,6 +3,7 @@
 #include "clientehttp.h"
 #include "documentos.h"
 #include "inifile.h"
+#include "parametros.h"
 #include "rotinas.h"
 
 #include <nlohmann/json.hpp>
@@ -24,12 +25,6 @@ QString host(const char *chave)
 std::string u(const QString &t)
 {
     return t.toStdString();
-}
-
-QString daloja(const Dataset &loja, const char *campo)
-{
-    if (!loja.active() || loja.isEmpty() || !loja.hasField(QLatin1String(campo))) return {};
-    return loja.fieldByName(QLatin1String(campo)).asString();
 }
 
 RequisicaoHttp requisicao(const QString &metodo, const QString &url, const QString &chave)
@@ -59,7 +54,7 @@ QString textojson(const json &o, const char *chave)
 QByteArray corposafe2pay(const PedidoSafe2pay &p, const Dataset &loja, QString &erro)
 {
     json corpo = json::object();
-    const QString cnpj = sonumeros(daloja(loja, "cnpj"));
+    const QString cnpj = sonumeros(parametro(loja, QStringLiteral("cnpj")));
     try {
         const QString retorno = host("retorno");
         corpo["CallbackUrl"] = u(retorno.isEmpty() ? QString() : retorno + "/trotas/verificapagamentomorzan");
@@ -74,17 +69,17 @@ QByteArray corposafe2pay(const PedidoSafe2pay &p, const Dataset &loja, QString &
         cliente["Name"] = u(p.nomecliente.trimmed().isEmpty() ? QStringLiteral("CONSUMIDOR")
                                                                : p.nomecliente);
         cliente["Identity"] = u(p.cpfcnpj.trimmed().isEmpty() ? cnpj : sonumeros(p.cpfcnpj));
-        cliente["Email"] = u(daloja(loja, "email"));
-        QString fone = sonumeros(daloja(loja, "fone"));
-        if (fone.isEmpty()) fone = sonumeros(daloja(loja, "fax"));
+        cliente["Email"] = u(parametro(loja, QStringLiteral("email")));
+        QString fone = sonumeros(parametro(loja, QStringLiteral("fone")));
+        if (fone.isEmpty()) fone = sonumeros(parametro(loja, QStringLiteral("fax")));
         if (!fone.isEmpty()) cliente["Phone"] = u(formatatelefone(fone));
         json endereco = json::object();
-        endereco["Street"] = u(daloja(loja, "endereco"));
-        endereco["Number"] = u(daloja(loja, "numero"));
-        endereco["District"] = u(daloja(loja, "bairro"));
-        endereco["ZipCode"] = u(sonumeros(daloja(loja, "cep")));
-        endereco["Complement"] = u(daloja(loja, "complemento").trimmed());
-        endereco["City"] = json{{"CodeIBGE", u(daloja(loja, "codcidade"))}};
+        endereco["Street"] = u(parametro(loja, QStringLiteral("endereco")));
+        endereco["Number"] = u(parametro(loja, QStringLiteral("numero")));
+        endereco["District"] = u(parametro(loja, QStringLiteral("bairro")));
+        endereco["ZipCode"] = u(sonumeros(parametro(loja, QStringLiteral("cep"))));
+        endereco["Complement"] = u(parametro(loja, QStringLiteral("complemento")).trimmed());
+        endereco["City"] = json{{"CodeIBGE", u(parametro(loja, QStringLiteral("codcidade")))}};
         cliente["Address"] = endereco;
         corpo["Customer"] = cliente;
     } catch (const std::exception &e) {

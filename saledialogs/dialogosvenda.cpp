@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-bool temlinha(const Dataset &linha)
-{
-    return linha.active() && !linha.isEmpty();
-}
-
 QString formatogeral(Money valor)
 {
     return valor.toSql().replace('.', ',');

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "money.h"
+#include "parametros.h"
 
 #include <QString>
 
@@ -12,9 +13,6 @@ class TEvNumEdit;
 // What the small dialogs of the sale screen (discount, buyer, idle screen, past-sale options)
 // share: reading the user's settings rows, the number forms of their messages and the
 // bounds of their numeric edits.
-
-// Whether the settings row is loaded: a setting of a user without a row reads off.
-bool temlinha(const Dataset &linha);
 
 // A number as the messages show it when they ask for no fixed decimals: as many as it has,
 // with the decimal comma ("10", "12,5", "33,3333").

@@ -25,15 +25,6 @@
 
 Tfgrade *fgrade = nullptr;
 
-namespace {
-
-bool ligado(const Dataset &linha, const char *campo)
-{
-    return parametroligado(linha, QLatin1String(campo));
-}
-
-} // namespace
-
 Tfgrade::Tfgrade(QWidget *parent)
     : ListaProduto(parent,
                    {QStringLiteral("fgrade"),
@@ -129,7 +120,7 @@ void Tfgrade::FormShow()
     // 2.
     sqlgrade.close();
     sqlgrade.setConexao(geral ? &geral->conexao : nullptr);
-    if (geral && ligado(geral->clientparam2, "PARAM197")) {
+    if (geral && ligadoparam2(QStringLiteral("PARAM197"))) {
         geral->tipobancodedados = geral->tipodoservidor.toLower() == QLatin1String("mysql") ? 2 : 1;
         sqlgrade.setConexao(&geral->pdv);
     }
@@ -141,7 +132,7 @@ void Tfgrade::FormShow()
     }
     grade->setDataset(&sqlgrade);
     // 4.
-    const bool semestoque = geral && ligado(geral->clientparam2, "PARAM99");
+    const bool semestoque = geral && ligadoparam2(QStringLiteral("PARAM99"));
     if (const int q = grade->indiceColuna(QStringLiteral("QUANTIDADE")); q >= 0) {
         grade->coluna(q).visivel = !semestoque;
         grade->setColunas(grade->colunas());
@@ -222,7 +213,7 @@ void Tfgrade::FormClose()
 {
     if (m_fechado || !geral) return;
     m_fechado = true;
-    if (!ligado(geral->clientparam2, "PARAM197")) return;
+    if (!ligadoparam2(QStringLiteral("PARAM197"))) return;
     geral->tipobancodedados = 1;
     for (Dataset *d : {&geral->clientgrade, &geral->clientoutrosp, &geral->clientformas,
                        &geral->sqldiversos, &geral->cliestoque}) {
@@ -235,7 +226,7 @@ void Tfgrade::mostraestoque()
 {
     if (!geral || !sqlgrade.active() || sqlgrade.isEmpty()) return;
     // 1.
-    if (ligado(geral->clientparam, "acesso8_1")) {
+    if (ligadoparam(QStringLiteral("acesso8_1"))) {
         aviso(QStringLiteral("Você não tem permissão para ver o estoque"));
         return;
     }
@@ -283,7 +274,7 @@ void Tfgrade::binsereClick()
 {
     if (!geral) return;
     // 1.
-    if (!ligado(geral->clientparam, "ACESSO5")) {
+    if (!ligadoparam(QStringLiteral("ACESSO5"))) {
         aviso(QStringLiteral("Você não tem permissão para acessar este módulo do sistema"));
         return;
     }

@@ -3,27 +3,18 @@
 #include "construcaonfce.h"
 #include "emissaonfce.h"
 
+#include "comprador.h"
 #include "documentos.h"
 #include "gravacao.h"
 #include "inifile.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "sqltext.h"
 #include "ugeral.h"
 
 using namespace construcao;
 
 namespace {
-
-QString loja(const QString &coluna)
-{
-    return geral->clientlojas.fieldByName(coluna).asString();
-}
-
-bool temcliente()
-{
-    const Dataset &c = geral->clientclientes;
-    return c.active() && !c.isEmpty();
-}
 
 QString cliente(const QString &coluna)
 {
@@ -147,10 +138,10 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
     const Campo ambiente = geral->clientlojas.fieldByName(QStringLiteral("nfetipoambiente"));
     ide.tpAmb = !ambiente.isNull() && ambiente.asInteger() == 1 ? 1 : 2;
     ide.verProc = QStringLiteral("4.0.0.0");
-    ide.cUF = inteiro(codigoufibge(loja(QStringLiteral("UF")).trimmed().toUpper()));
+    ide.cUF = inteiro(codigoufibge(dadoloja(QStringLiteral("UF")).trimmed().toUpper()));
     // 10
     try {
-        ide.cMunFG = inteiro(ta(sonumeros(loja(QStringLiteral("codcidade")))));
+        ide.cMunFG = inteiro(ta(sonumeros(dadoloja(QStringLiteral("codcidade")))));
     } catch (const std::exception &) {
         coderro = 3;
     }
@@ -167,7 +158,7 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
 // Fone), none by default; without all four no group is written.
 void EmissaoNFCe::responsaveltecnico(nfe::NFe &n)
 {
-    if (loja(QStringLiteral("informarresponsaveltecnico")) != QLatin1String("SIM")) return;
+    if (dadoloja(QStringLiteral("informarresponsaveltecnico")) != QLatin1String("SIM")) return;
     const IniFile config(QStringLiteral("c:\\duvela\\config.ini"));
     const QString secao = QStringLiteral("RESPONSAVELTECNICO");
     nfe::InfRespTec r{config.readString(secao, QStringLiteral("CNPJ")),
@@ -182,24 +173,24 @@ void EmissaoNFCe::emitente(nfe::NFe &n)
 {
     nfe::Emit &e = n.emitente;
     nfe::Endereco &end = e.enderEmit;
-    e.CNPJ = loja(QStringLiteral("cnpj"));
-    e.IE = sonumeros(loja(QStringLiteral("inscricao")));
-    e.xNome = tiraacentos(loja(QStringLiteral("nome")));
-    e.xFant = tiraacentos(loja(QStringLiteral("fantasia")));
-    end.fone = esquerda(sonumeros(loja(QStringLiteral("fone"))), 12);
-    end.CEP = inteiro(sonumeros(tiraacentos(loja(QStringLiteral("cep")))));
-    end.xLgr = tiraacentos(loja(QStringLiteral("endereco")));
-    end.nro = tiraacentos(loja(QStringLiteral("numero")));
-    end.xCpl = tiraacentos(loja(QStringLiteral("complemento")));
-    end.xBairro = tiraacentos(loja(QStringLiteral("bairro")));
-    end.cMun = inteiro(tiraacentos(loja(QStringLiteral("codcidade"))));
-    end.xMun = tiraacentos(loja(QStringLiteral("cidade")));
-    end.UF = tiraacentos(loja(QStringLiteral("uf")));
-    end.cPais = inteiro(tiraacentos(loja(QStringLiteral("codigopais"))));
+    e.CNPJ = dadoloja(QStringLiteral("cnpj"));
+    e.IE = sonumeros(dadoloja(QStringLiteral("inscricao")));
+    e.xNome = tiraacentos(dadoloja(QStringLiteral("nome")));
+    e.xFant = tiraacentos(dadoloja(QStringLiteral("fantasia")));
+    end.fone = esquerda(sonumeros(dadoloja(QStringLiteral("fone"))), 12);
+    end.CEP = inteiro(sonumeros(tiraacentos(dadoloja(QStringLiteral("cep")))));
+    end.xLgr = tiraacentos(dadoloja(QStringLiteral("endereco")));
+    end.nro = tiraacentos(dadoloja(QStringLiteral("numero")));
+    end.xCpl = tiraacentos(dadoloja(QStringLiteral("complemento")));
+    end.xBairro = tiraacentos(dadoloja(QStringLiteral("bairro")));
+    end.cMun = inteiro(tiraacentos(dadoloja(QStringLiteral("codcidade"))));
+    end.xMun = tiraacentos(dadoloja(QStringLiteral("cidade")));
+    end.UF = tiraacentos(dadoloja(QStringLiteral("uf")));
+    end.cPais = inteiro(tiraacentos(dadoloja(QStringLiteral("codigopais"))));
     end.xPais = QStringLiteral("BRASIL");
-    e.IEST = sonumeros(loja(QStringLiteral("inscricaosub")));
-    e.IM = sonumeros(loja(QStringLiteral("inscricaomun")));
-    e.CNAE = loja(QStringLiteral("cnae"));
+    e.IEST = sonumeros(dadoloja(QStringLiteral("inscricaosub")));
+    e.IM = sonumeros(dadoloja(QStringLiteral("inscricaomun")));
+    e.CNAE = dadoloja(QStringLiteral("cnae"));
     e.CRT = crt >= 2 && crt <= 4 ? crt : 1;
     mstatus << QStringLiteral("Dados do Emitente gerado com sucesso");
 }
@@ -209,8 +200,8 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
     nfe::Dest &d = n.dest;
     // 1
     QString documento;
-    if (temcliente() && (!cliente(QStringLiteral("cnpj")).trimmed().isEmpty() ||
-                         !cliente(QStringLiteral("cpf")).trimmed().isEmpty())) {
+    if (comprador(geral->clientclientes) && (!cliente(QStringLiteral("cnpj")).trimmed().isEmpty() ||
+                                             !cliente(QStringLiteral("cpf")).trimmed().isEmpty())) {
         const QString cnpj = cliente(QStringLiteral("cnpj")).trimmed();
         documento =
             !cnpj.isEmpty() ? sonumeros(cnpj) : sonumeros(cliente(QStringLiteral("cpf")).trimmed());
@@ -233,8 +224,7 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
         d.indIEDest = 9;
         d.ISUF.clear();
         nfe::Endereco &end = d.enderDest;
-        if (temcliente() &&
-            campo(geral->clientclientes, QStringLiteral("codigo")).asInteger() != 0) {
+        if (comprador(geral->clientclientes)) {
             d.xNome = ta(cliente(QStringLiteral("nome")));
             const std::pair<const char *, const char *> fones[] = {
                 {"dddfoneresidencial", "foneresidencial"},
@@ -260,9 +250,9 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
             end.xCpl = ta(cliente(QStringLiteral("complementor")));
             end.xBairro = ou(ta(cliente(QStringLiteral("bairror"))), nao);
             end.cMun = codigo0(cliente(QStringLiteral("codcidader")));
-            if (end.cMun == 0) end.cMun = codigo0(loja(QStringLiteral("codcidade")));
+            if (end.cMun == 0) end.cMun = codigo0(dadoloja(QStringLiteral("codcidade")));
             end.xMun = ou(ta(cliente(QStringLiteral("cidader"))), nao);
-            if (ufdestino.isEmpty()) ufdestino = loja(QStringLiteral("uf"));
+            if (ufdestino.isEmpty()) ufdestino = dadoloja(QStringLiteral("uf"));
             end.UF = ufdestino;
             end.cPais = 1058;
             end.xPais = QStringLiteral("BRASIL");
@@ -275,11 +265,11 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
                 end.xLgr = endereco;
                 end.nro = QStringLiteral("S/N");
                 end.UF = maiuscula(sqlfecnota.fieldByName(QStringLiteral("uf")).asString());
-                if (end.UF.isEmpty()) end.UF = maiuscula(loja(QStringLiteral("uf")));
+                if (end.UF.isEmpty()) end.UF = maiuscula(dadoloja(QStringLiteral("uf")));
                 end.xBairro =
                     maiuscula(sqlfecnota.fieldByName(QStringLiteral("bairro")).asString());
                 if (end.xBairro.isEmpty()) end.xBairro = QStringLiteral("NAO INFORMADO");
-                end.cMun = codigo0(loja(QStringLiteral("codcidade")));
+                end.cMun = codigo0(dadoloja(QStringLiteral("codcidade")));
                 end.xMun = maiuscula(sqlfecnota.fieldByName(QStringLiteral("cidade")).asString());
                 if (end.xMun.isEmpty()) end.xMun = QStringLiteral("NAO INFORMADO");
                 end.cPais = 1058;

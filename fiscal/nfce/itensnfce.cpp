@@ -27,11 +27,6 @@ QString textosql(const QString &nome)
     return QString::fromUtf8(f.readAll()).replace(u'\n', u' ').trimmed();
 }
 
-bool ligado(const char *parametro)
-{
-    return parametroligado(geral->clientparam2, QLatin1String(parametro));
-}
-
 // The GTIN of the item: a code of 8, 12, 13 or 14 digits with its right check digit, else
 // "SEM GTIN".
 QString gtin(const QString &candidato)
@@ -103,16 +98,17 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     nfe::Prod &prod = det.prod;
     prod.cProd = ta(codigo);
     // 4
-    QString candidato = !ligado("PARAM168") && !ta(p("codigobarra").asString()).isEmpty()
-                            ? ta(p("codigobarra").asString())
-                            : ta(p("codigo_barra").asString());
+    QString candidato =
+        !ligadoparam2(QStringLiteral("PARAM168")) && !ta(p("codigobarra").asString()).isEmpty()
+            ? ta(p("codigobarra").asString())
+            : ta(p("codigo_barra").asString());
     if (!ta(i("cean").asString()).isEmpty()) candidato = ta(i("cean").asString());
     prod.cEAN = gtin(candidato);
     // 5, 6, 7
     if (!p("cbenef").asString().trimmed().isEmpty()) prod.cBenef = p("cbenef").asString();
     prod.xProd = ta(i("descricao").asString());
     const QString descricaonf = p("descricaonf").asString().trimmed();
-    if (ligado("PARAM141") && !descricaonf.isEmpty() &&
+    if (ligadoparam2(QStringLiteral("PARAM141")) && !descricaonf.isEmpty() &&
         descricaonf != i("descricao").asString().trimmed())
         prod.xProd = ta(descricaonf);
     QString ncm = sonumeros(p("codigoncm").asString()).trimmed();
@@ -209,7 +205,7 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     v.total = i("totalitem").asMoney();
     const Money exibido = i("descontoexibidonoitem").asMoney();
     const Money desconto = i("desconto").asMoney();
-    if (ligado("PARAM203") && exibido > Money() && desconto.isZero()) {
+    if (ligadoparam2(QStringLiteral("PARAM203")) && exibido > Money() && desconto.isZero()) {
         preco = i("preco_tabela").asMoney();
         v.total = i("totalitem").asMoney() + exibido;
     }
@@ -247,7 +243,7 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     if (!desconto.isZero()) {
         prod.vDesc = dec(desconto);
         totaldesconto += desconto;
-    } else if (ligado("PARAM203") && exibido > Money()) {
+    } else if (ligadoparam2(QStringLiteral("PARAM203")) && exibido > Money()) {
         prod.vDesc = dec(exibido);
         totaldesconto += exibido;
     }
@@ -264,10 +260,12 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     auto junta = [&adicional](bool ligada, const QString &rotulo, const QString &valor) {
         if (ligada && !valor.trimmed().isEmpty()) adicional += rotulo + valor.trimmed();
     };
-    junta(ligado("PARAM102"), QStringLiteral(" NR ANVISA: "), p("anvisa").asString());
-    junta(ligado("PARAM108"), QStringLiteral(" REF: "), p("referencia").asString());
+    junta(ligadoparam2(QStringLiteral("PARAM102")), QStringLiteral(" NR ANVISA: "),
+          p("anvisa").asString());
+    junta(ligadoparam2(QStringLiteral("PARAM108")), QStringLiteral(" REF: "),
+          p("referencia").asString());
     if (!p("codigo_barra").asString().trimmed().isEmpty())
-        junta(ligado("PARAM111"), QStringLiteral(" EAN: "), prod.cEAN);
+        junta(ligadoparam2(QStringLiteral("PARAM111")), QStringLiteral(" EAN: "), prod.cEAN);
     junta(true, QStringLiteral(" Nº SÉRIE: "), i("nserie").asString());
     det.infAdProd = adicional.trimmed();
     // 19: fuel

@@ -1,6 +1,7 @@
 #include "emissaosat.h"
 
 #include "arquivosfiscais.h"
+#include "comprador.h"
 #include "filas.h"
 #include "gravacao.h"
 #include "logs.h"
@@ -117,7 +118,7 @@ void EmissaoSAT::gerasat()
         if (!cliente.isNull() && cliente.asInteger() != 0) {
             geral->clientclientes.open("select * from clientes where codigo=" +
                                        N(cliente.asInteger()));
-            temcliente = !geral->clientclientes.isEmpty();
+            temcliente = comprador(geral->clientclientes);
         }
     } catch (const std::exception &) {
     }
@@ -155,7 +156,7 @@ void EmissaoSAT::gerasat()
         else
             doc = nota.fieldByName("cnpj_cpf").asString().trimmed();
         cfe.destDocumento = doc;
-        if (temcliente && c.fieldByName("codigo").asInteger() != 0) {
+        if (temcliente) {
             auto campo = [&](const char *n, const char *padrao) {
                 const QString v = limpo(c.fieldByName(QLatin1String(n)).asString());
                 return v.isEmpty() ? QString::fromLatin1(padrao) : v;

@@ -15,6 +15,7 @@
 #include "gravacao.h"
 #include "logs.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "paths.h"
 #include "rotinas.h"
 #include "rotinasecf.h"
@@ -39,12 +40,6 @@ const QString marcador = QStringLiteral("c:\\duvela\\nftefd.tmp");
 QString agora()
 {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-}
-
-QString coluna(const Dataset &d, const char *campo)
-{
-    return d.hasField(QLatin1String(campo)) ? d.fieldByName(QLatin1String(campo)).asString()
-                                            : QString();
 }
 
 // The sale screen over the manager's and the driver's windows, the focus back on it.
@@ -136,9 +131,9 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
     }
     // D2
     const QString digitos = digitosvalor(valor);
-    QString permite = coluna(forma, "permitealterartef").trimmed();
+    QString permite = parametro(forma, QStringLiteral("permitealterartef")).trimmed();
     if (permite.isEmpty()) permite = QStringLiteral("S");
-    QString tipo = coluna(forma, "tipotefdedicado").trimmed();
+    QString tipo = parametro(forma, QStringLiteral("tipotefdedicado")).trimmed();
     if (tipo.isEmpty() || tipo == QLatin1String("CHEQUE")) tipo = QStringLiteral("CREDITO");
     t.tparcelas = 0;
     // A kind the driver has no operation for would be recorded as paid without a charge.
@@ -235,12 +230,13 @@ bool discado(Tfbalcora1 &t, int linha, int codigoforma, Money valor)
                    "tipotefdedicado,tipojuros,qtparcelastef from formas where codigo=" +
                    QString::number(codigoforma));
         const QString digitos = digitosvalor(valor);
-        const QString gerenciador = coluna(forma, "gerenciadortef").trimmed();
+        const QString gerenciador = parametro(forma, QStringLiteral("gerenciadortef")).trimmed();
         t.gerenciadordotef = gerenciador;
         // T2
         geral->registro800tef.clear();
         geral->registro800tef = registro800tef(
-            coluna(forma, "tipotefdedicado"), coluna(forma, "tipojuros"),
+            parametro(forma, QStringLiteral("tipotefdedicado")),
+            parametro(forma, QStringLiteral("tipojuros")),
             forma.isEmpty() ? 0 : forma.fieldByName(QStringLiteral("qtparcelastef")).asInteger());
         // T3
         t.repaint();
@@ -307,9 +303,10 @@ void Tfbalcora1::processatef(int linha)
                "tipotefdedicado from formas where codigo=" +
                QString::number(codigoforma));
     // 3
-    const bool aprovado = coluna(forma, "gerenciadortef").trimmed() == QLatin1String("DESTAXA")
-                              ? dedicado(*this, forma, valor, codigoforma)
-                              : discado(*this, linha, codigoforma, valor);
+    const bool aprovado =
+        parametro(forma, QStringLiteral("gerenciadortef")).trimmed() == QLatin1String("DESTAXA")
+            ? dedicado(*this, forma, valor, codigoforma)
+            : discado(*this, linha, codigoforma, valor);
     if (aprovado)
         aprova(*this, linha);
     else
@@ -417,18 +414,18 @@ void Tfbalcora1::cancelatransacoesdiscado()
     for (sqldiversos.first(); !sqldiversos.eof(); sqldiversos.next()) {
         achou = true;
         const Money valor = sqldiversos.fieldByName(QStringLiteral("valor")).asMoney();
-        const QString rede = coluna(sqldiversos, "nomedarede").trimmed();
-        const QString nsu = coluna(sqldiversos, "nsu").trimmed();
+        const QString rede = parametro(sqldiversos, QStringLiteral("nomedarede")).trimmed();
+        const QString nsu = parametro(sqldiversos, QStringLiteral("nsu")).trimmed();
         const QString data =
             sonumeros(datadmy(sqldiversos.fieldByName(QStringLiteral("data")).asDate()));
-        const QString hora = sonumeros(coluna(sqldiversos, "hora").trimmed());
+        const QString hora = sonumeros(parametro(sqldiversos, QStringLiteral("hora")).trimmed());
         for (;;) {
             // 3.1
             if (!ftef) new TFtef(true);
             // 3.2
             retomafoco(*this);
             // 3.3
-            gerenciadordotef = coluna(sqldiversos, "gerenciadortef").trimmed();
+            gerenciadordotef = parametro(sqldiversos, QStringLiteral("gerenciadortef")).trimmed();
             if (const int indice = indicegerenciadortef(gerenciadordotef); indice >= 0)
                 escolhegerenciador(indice);
             // 3.5

@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "erros.h"
+#include "leituradireta.h"
 #include "mensagens.h"
 #include "ugeral.h"
 
@@ -55,14 +56,16 @@ std::optional<RegraCatImposto> pesquisacatimposto(int catimposto, const VendaCat
     if (!geral) return std::nullopt;
     try {
         Dataset q(&geral->conexao);
-        q.open("select regrascatimposto.codigo,regrascatimposto.codigocatimposto as codcategoria,"
-               "se_codloja,se_codigonaturezaoperacao,se_tipocontribuinte,se_uf,"
-               "se_cliente as se_codcliente,se_codcidade,cfop,icms_cst,icms_aliquota,icms_predbc,"
-               "icmsst_mva,icmsst_aliquota,icmsst_predbc,pis_cst,pis_aliquota,cofins_cst,"
-               "cofins_aliquota,ipi_cst,ipi_aliquota,cbenef,pDifIBSUF,pDifIBSMun,pDifCBS,"
-               "ref_cst,ref_cclastrib,ref_cstregular,ref_cclastribregular "
-               "from regrascatimposto where codigocatimposto=" +
-               QString::number(catimposto) + " order by codigo");
+        abrecomvalores(
+            q,
+            "select regrascatimposto.codigo,regrascatimposto.codigocatimposto as codcategoria,"
+            "se_codloja,se_codigonaturezaoperacao,se_tipocontribuinte,se_uf,"
+            "se_cliente as se_codcliente,se_codcidade,cfop,icms_cst,icms_aliquota,icms_predbc,"
+            "icmsst_mva,icmsst_aliquota,icmsst_predbc,pis_cst,pis_aliquota,cofins_cst,"
+            "cofins_aliquota,ipi_cst,ipi_aliquota,cbenef,pDifIBSUF,pDifIBSMun,pDifCBS,"
+            "ref_cst,ref_cclastrib,ref_cstregular,ref_cclastribregular "
+            "from regrascatimposto where codigocatimposto=? order by codigo",
+            {QString::number(catimposto)});
         int melhor = 0;
         int escolhida = -1;
         for (q.first(); !q.eof(); q.next()) {

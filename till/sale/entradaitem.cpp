@@ -10,6 +10,7 @@
 #include "erros.h"
 #include "inifile.h"
 #include "leitorcodigos.h"
+#include "leituradireta.h"
 #include "linhascupom.h"
 #include "mensagens.h"
 #include "modal.h"
@@ -50,11 +51,6 @@ QString texto(const Dataset &d, const char *campo)
 Money valor(const Dataset &d, const char *campo)
 {
     return d.fieldByName(QLatin1String(campo)).asMoney();
-}
-
-bool temlinha(const Dataset &d)
-{
-    return d.active() && !d.isEmpty();
 }
 
 // The value limit of one item: PARAM2.limitevalorecf, 10.000,00 when it is not set.
@@ -224,28 +220,28 @@ bool Tfbalcora1::consultaproduto(const QString &condicao)
 // The lookup by code, variant code and barcodes. The products it can find are read first by
 // the indexed columns alone, and the grouped lookup joins only those: it gives the row it
 // gives over the whole catalogue, without reading the catalogue. (Products reached through
-// barras are numbered with plain numbers, as barras.codigo is.)
+// barras are numbered with plain numbers, as barras.codigo is.) Its text is the same for
+// every code, the code going in as values, so that it is prepared once per session.
 bool Tfbalcora1::consultacodigo(const QString &codigo)
 {
     // A code is a number: one with anything else ("1; delete", "€ 5") is looked up as typed,
     // and so finds nothing rather than the product its digits would name.
-    const QString digitos = quoted(sonumerico(codigo) ? sonumeros(codigo) : codigo);
-    const QString barras = quoted(codigo);
+    const QString digitos = sonumerico(codigo) ? sonumeros(codigo) : codigo;
     const QString candidatos =
-        " from (select produtos.codigo from produtos where produtos.codigo=" + digitos +
-        " or produtos.codigo_barra=" + barras +
-        " union select grade.codigoproduto from grade where grade.codigo=" + digitos +
-        " or grade.codigobarra=" + barras +
-        " union select cast(barras.codigo as varchar(15)) from barras where barras.codigobarra=" +
-        barras + ") candidatos join produtos on produtos.codigo=candidatos.codigo ";
+        " from (select produtos.codigo from produtos where produtos.codigo=? or "
+        "produtos.codigo_barra=? union select grade.codigoproduto from grade where "
+        "grade.codigo=? or grade.codigobarra=? union select cast(barras.codigo as varchar(15)) "
+        "from barras where barras.codigobarra=?) candidatos join produtos on "
+        "produtos.codigo=candidatos.codigo ";
     QString sql = textoconsultadeprodutos;
     const qsizetype de = sql.indexOf(QLatin1String(" from produtos "), 0, Qt::CaseInsensitive);
     if (de >= 0) sql.replace(de, 15, candidatos);
+    sql += " where (produtos.codigo=?) or (grade.codigo=?) or (grade.codigobarra=?) or "
+           "(barras.codigobarra=?) or (produtos.codigo_barra=?) group by produtos.codigo";
+    const QStringList valores{digitos, codigo,  digitos, codigo, codigo,
+                              digitos, digitos, codigo,  codigo, codigo};
     try {
-        clientprodutos.open(sql + " where (produtos.codigo=" + digitos +
-                            ") or (grade.codigo=" + digitos + ") or (grade.codigobarra=" + barras +
-                            ") or (barras.codigobarra=" + barras +
-                            ") or (produtos.codigo_barra=" + barras + ") group by produtos.codigo");
+        abrecomvalores(clientprodutos, sql, valores);
         return !clientprodutos.isEmpty();
     } catch (const std::exception &) {
         // A lookup that cannot run finds nothing.
@@ -413,19 +409,15 @@ bool Tfbalcora1::etiquetabalanca(const QString &etiqueta, QString &codigo)
     // 1
     enterfila();
     // 2
-    const Dataset &p2 = geral->clientparam2;
-    const auto parametro2 = [&](const char *campo) {
-        return temlinha(p2) && p2.hasField(QLatin1String(campo)) ? texto(p2, campo) : QString();
-    };
-    int posicao = parametro2("posicaobalanca").trimmed().toInt();
-    if (parametro2("posicaobalanca").trimmed().isEmpty()) posicao = 2;
-    int tamanho = parametro2("tamanhocodigobalanca").trimmed().toInt();
+    int posicao = param2(QStringLiteral("posicaobalanca")).trimmed().toInt();
+    if (param2(QStringLiteral("posicaobalanca")).trimmed().isEmpty()) posicao = 2;
+    int tamanho = param2(QStringLiteral("tamanhocodigobalanca")).trimmed().toInt();
     if (tamanho <= 0) tamanho = 6;
     // 3: a label whose product number is not a number identifies no product.
     bool numerico = false;
     const qlonglong numero = etiqueta.mid(posicao - 1, tamanho).toLongLong(&numerico);
     // 4
-    const QString prefixo = parametro2("prefixobalanca").trimmed();
+    const QString prefixo = param2(QStringLiteral("prefixobalanca")).trimmed();
     if (!prefixo.isEmpty() && !etiqueta.startsWith(prefixo)) return false;
     // 5
     if (!numerico || numero == 0) return false;

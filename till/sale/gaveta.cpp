@@ -163,12 +163,12 @@ MostraForma mostraforma(bool modovalor)
 {
     // 1
     if (modovalor) return MostraForma::Esconde;
-    const bool temlinha = geral && geral->clientparam2.active() && !geral->clientparam2.isEmpty();
+    const bool comlinha = geral && temlinha(geral->clientparam2);
     // 2
-    if (temlinha && !parametroligado(geral->clientparam2, QStringLiteral("PARAM138")))
+    if (comlinha && !parametroligado(geral->clientparam2, QStringLiteral("PARAM138")))
         return MostraForma::Mantem;
     // 3
-    if (!temlinha) return MostraForma::Mostra;
+    if (!comlinha) return MostraForma::Mostra;
     // 4: the settings form writes its check boxes as "True"
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM138_1")))
         return MostraForma::Consulta;

@@ -113,15 +113,6 @@ QString textocliente(const QString &texto)
     return tiraacentos(removeaspas(limpaaspas(textowin1252(texto))));
 }
 
-// The customer column: the code as a number; no code, or one that is not a number, is the
-// consumer (code 1).
-QString clientesql(const QString &codigo)
-{
-    bool ok = false;
-    const int n = codigo.trimmed().toInt(&ok);
-    return ok ? N(n) : QStringLiteral("1");
-}
-
 // ---- the open sale as the work tables hold it ----
 
 // The columns of a dataset by lower-case name: an item row is read some hundred and fifty
@@ -914,14 +905,6 @@ void TelaVenda::doformularioinicial()
     serialdisco = fbalcora->serialdisco();
     codoperador = fbalcora->codoperador;
     duvelsat = fbalcora->duvelsat;
-}
-
-bool semcomprador(const QString &codigocliente, qlonglong *codigo)
-{
-    bool ok = false;
-    const qlonglong n = codigocliente.trimmed().toLongLong(&ok);
-    if (codigo) *codigo = n;
-    return !ok || n == 0;
 }
 
 bool reservanumerovenda(int &tnum)

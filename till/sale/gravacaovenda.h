@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comprador.h"
 #include "money.h"
 
 #include <QString>
@@ -105,10 +106,6 @@ struct TelaVenda
     Money totalpagocontravale;
     Money totalemissaocontravale;
 };
-
-// No buyer: the sale's customer code (codigocliente) does not read as a whole number other
-// than 0 ("0" is the screen's nobody). `codigo`, when given, gets the number read.
-bool semcomprador(const QString &codigocliente, qlonglong *codigo = nullptr);
 
 // The sale number: a number already reserved stays; otherwise the next of "GEN_SAIDAS_ID".
 // False when none could be had (the generator has warned).

@@ -317,7 +317,12 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         if (tcodgrade.isEmpty()) tcodgrade = QStringLiteral("0");
         const QString linha = linhapdv(item);
         QString flags = "update flags set fechoupdv=" + quoted(QStringLiteral("NAO"));
-        if (m_numeropendente) flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
+        // After the sale's first item the flag is already down: a row left as it is costs the
+        // disk no page, and forced writes make every page a wait.
+        if (m_numeropendente)
+            flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
+        else
+            flags += " where coalesce(fechoupdv," + quoted({}) + ")<>" + quoted(QStringLiteral("NAO"));
         // A refused row is told once, by the item's own message below.
         if (gravacaodeblocosemaviso(linha + ";\n" + flags + ";")) {
             m_numeropendente = false;

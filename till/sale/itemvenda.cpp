@@ -4,6 +4,7 @@
 #include "configuracao.h"
 #include "dataset.h"
 #include "erros.h"
+#include "leituradireta.h"
 #include "mensagens.h"
 #include "reformatributaria.h"
 #include "rotinas.h"
@@ -324,10 +325,11 @@ void reforma(ItemVenda &item,
     item.ibsmunicipal_aliquota = geral->ibsmunicipal_aliquota;
 
     Dataset classe(&geral->conexao);
-    classe.open("select tipoaliquota,possuipercentualreducao,percentualreducaocbs,"
-                "percentualreducaoibsuf,percentualreducaoibsmun,descricaotratamentotributario "
-                "from cclastrib where codigo=" +
-                quoted(item.ref_cclastrib));
+    abrecomvalores(classe,
+                   "select tipoaliquota,possuipercentualreducao,percentualreducaocbs,"
+                   "percentualreducaoibsuf,percentualreducaoibsmun,descricaotratamentotributario "
+                   "from cclastrib where codigo=?",
+                   {item.ref_cclastrib});
     if (texto(classe, "possuipercentualreducao").toUpper() == QLatin1String("T")) {
         item.cbs_predaliq = valor(classe, "percentualreducaocbs");
         item.ibsestadual_predaliq = valor(classe, "percentualreducaoibsuf");
@@ -462,7 +464,7 @@ void tributositem(ItemVenda &item,
 
 bool temorcamento(const Dataset *orcamento)
 {
-    return orcamento && orcamento->active() && !orcamento->isEmpty();
+    return orcamento && temlinha(*orcamento);
 }
 
 const Dataset *orcamentocarregado()

@@ -8,6 +8,7 @@
 #include "gaveta.h"
 #include "gravacao.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "rotinas.h"
 #include "saidaimpressora.h"
 #include "sqltext.h"
@@ -23,16 +24,11 @@ namespace {
 
 // ---- settings and rows ----
 
-bool temlinhas(const Dataset &d)
-{
-    return d.active() && !d.isEmpty();
-}
-
 // A recorded sale's header amount; zero without a header row.
 Money cabecalho(const char *campo)
 {
     const Dataset &fec = geral->clientfecsaidas;
-    return temlinhas(fec) ? fec.fieldByName(QLatin1String(campo)).asMoney() : Money();
+    return temlinha(fec) ? fec.fieldByName(QLatin1String(campo)).asMoney() : Money();
 }
 
 bool registrada(const QString &modo)
@@ -353,7 +349,7 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
     QDate data = geral->datahoje;
     QString hora = agora();
     int numero = tela.tnum;
-    if (saidas && temlinhas(fec) && fec.fieldByName(QStringLiteral("numero")).asInteger() > 0) {
+    if (saidas && temlinha(fec) && fec.fieldByName(QStringLiteral("numero")).asInteger() > 0) {
         data = fec.fieldByName(QStringLiteral("data")).asDate();
         hora = fec.fieldByName(QStringLiteral("hora")).asString();
         numero = fec.fieldByName(QStringLiteral("numero")).asInteger();
@@ -408,7 +404,7 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
     l << tracos(42);
     // 25
     Dataset &receber = geral->clientreceber;
-    if (temlinhas(receber)) {
+    if (temlinha(receber)) {
         l << QStringLiteral(" ") << QStringLiteral("Demonstrativo de Títulos ");
         Money financiado;
         int n = 0;

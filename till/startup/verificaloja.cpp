@@ -4,6 +4,7 @@
 #include "erros.h"
 #include "gravacao.h"
 #include "mensagens.h"
+#include "parametros.h"
 #include "rotinas.h"
 #include "sqltext.h"
 #include "ubalcora.h"
@@ -23,12 +24,6 @@ const QStringList colunasdaloja = {
     QStringLiteral("uf"),          QStringLiteral("numero"),   QStringLiteral("site"),
     QStringLiteral("email"),       QStringLiteral("fone"),     QStringLiteral("fax"),
     QStringLiteral("inscricao")};
-
-QString campodaloja(const Dataset &lojas, const QString &campo)
-{
-    if (!lojas.active() || lojas.isEmpty()) return {};
-    return lojas.fieldByName(campo).asString();
-}
 
 // Asks for the store's document until it is one the check accepts. Cancelling gives an empty
 // text, which the server lookup will not find.
@@ -63,7 +58,7 @@ bool Tfbalcora::verificaloja()
             lojas.open(QStringLiteral("select * from lojas"));
             const int codigo = lojas.isEmpty() ? 0 : lojas.fieldByName("codigo").asInteger();
             geral->codigogeraldaloja = codigo == 0 ? 1 : codigo;
-            if (campodaloja(lojas, QStringLiteral("cnpj")) != cnpjprovisorio) break;
+            if (parametro(lojas, QStringLiteral("cnpj")) != cnpjprovisorio) break;
             erro(QStringLiteral(
                 "Você ainda não informou o cnpj que vai ser usado! Informe-o na próxima tela"));
             cnpj = pedecnpj();
@@ -105,8 +100,8 @@ bool Tfbalcora::verificaloja()
     // 9
     try {
         painelloja->setText("N° LJ: " + QString::number(geral->codigogeraldaloja) +
-                            " CNPJ: " + campodaloja(lojas, QStringLiteral("cnpj")) + " - " +
-                            campodaloja(lojas, QStringLiteral("nome")).left(40));
+                            " CNPJ: " + parametro(lojas, QStringLiteral("cnpj")) + " - " +
+                            parametro(lojas, QStringLiteral("nome")).left(40));
     } catch (const std::exception &) {
         painelloja->setText("N° LJ: " + QString::number(geral->codigogeraldaloja) + " CNPJ:  - ");
     }

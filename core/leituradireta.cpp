@@ -1,0 +1,394 @@
+#include "leituradireta.h"
+
+#include <ibase.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QSqlDriver>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace leituradireta {
+
+namespace {
+
+// The transaction of a read: it writes nothing and sees what was committed before each
+// statement, so it never waits on a writer nor holds back the garbage collection.
+const char tpbleitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                           isc_tpb_rec_version, isc_tpb_wait};
+
+// The connection's character set (the connections are opened with lc_ctype UTF8).
+constexpr short utf8 = 4;
+
+QString textostatus(const ISC_STATUS *status)
+{
+    QString t;
+    char buf[512];
+    const ISC_STATUS *p = status;
+    while (fb_interpret(buf, sizeof buf, &p)) {
+        if (!t.isEmpty()) t += QLatin1String(" - ");
+        t += QString::fromUtf8(buf);
+    }
+    return t;
+}
+
+bool falhou(const ISC_STATUS *status)
+{
+    return status[0] == 1 && status[1] != 0;
+}
+
+struct Sqlda
+{
+    std::unique_ptr<char[]> memoria;
+    XSQLDA *da = nullptr;
+    void cria(short n)
+    {
+        const size_t tamanho = XSQLDA_LENGTH(std::max<short>(n, 1));
+        memoria = std::make_unique<char[]>(tamanho);
+        std::memset(memoria.get(), 0, tamanho);
+        da = reinterpret_cast<XSQLDA *>(memoria.get());
+        da->version = SQLDA_VERSION1;
+        da->sqln = std::max<short>(n, 1);
+    }
+};
+
+// A prepared statement kept between reads: its handle, the columns it gives and room for
+// one row of them.
+struct Preparada
+{
+    isc_stmt_handle stmt = 0;
+    Sqlda saida;
+    Sqlda entrada;
+    std::vector<std::vector<char>> buffers;
+    std::vector<short> indicadores;
+    QStringList nomes;
+    std::vector<QMetaType> tipos;
+};
+
+// The statements of each connection, by the attachment they were prepared on.
+QMutex mutex;
+std::map<isc_db_handle, std::map<QString, std::unique_ptr<Preparada>>> preparadas;
+
+bool handle(QSqlDatabase db, isc_db_handle &h)
+{
+    if (!db.isOpen() || !db.driver()) return false;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || v.metaType().sizeOf() != int(sizeof(isc_db_handle))) return false;
+    std::memcpy(&h, v.constData(), sizeof h);
+    return h != 0;
+}
+
+void libera(Preparada &p)
+{
+    if (!p.stmt) return;
+    ISC_STATUS_ARRAY status{};
+    isc_dsql_free_statement(status, &p.stmt, DSQL_drop);
+    p.stmt = 0;
+}
+
+QMetaType tipo(const XSQLVAR &v)
+{
+    const bool escala = v.sqlscale < 0;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+        return QMetaType(escala ? QMetaType::Double : QMetaType::Int);
+    case SQL_INT64:
+        return QMetaType(escala ? QMetaType::Double : QMetaType::LongLong);
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QMetaType(QMetaType::Double);
+    case SQL_TIMESTAMP:
+        return QMetaType(QMetaType::QDateTime);
+    case SQL_TYPE_TIME:
+        return QMetaType(QMetaType::QTime);
+    case SQL_TYPE_DATE:
+        return QMetaType(QMetaType::QDate);
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return QMetaType(QMetaType::QString);
+    case SQL_BLOB:
+        return QMetaType(QMetaType::QByteArray);
+    case SQL_BOOLEAN:
+        return QMetaType(QMetaType::Bool);
+    default:
+        return {};
+    }
+}
+
+// A scaled integer as Qt's driver gives it when asked for high precision: the double of the
+// value written as text (so "1.5", "-1e-04").
+QVariant escalado(qint64 valor, short escala)
+{
+    return QVariant(double(valor) * std::pow(10.0, double(escala))).toString();
+}
+
+QByteArray leblob(isc_db_handle db, isc_tr_handle tr, ISC_QUAD id, ISC_STATUS *status)
+{
+    isc_blob_handle blob = 0;
+    QByteArray dados;
+    if (isc_open_blob2(status, &db, &tr, &blob, &id, 0, nullptr)) return dados;
+    char buf[16384];
+    unsigned short lidos = 0;
+    for (;;) {
+        const ISC_STATUS r = isc_get_segment(status, &blob, &lidos, sizeof buf, buf);
+        if (r != 0 && r != isc_segment) break;
+        dados.append(buf, lidos);
+    }
+    ISC_STATUS_ARRAY fecha{};
+    isc_close_blob(fecha, &blob);
+    if (status[1] == isc_segstr_eof) status[0] = status[1] = 0;
+    return dados;
+}
+
+QVariant valor(const XSQLVAR &v, isc_db_handle db, isc_tr_handle tr, ISC_STATUS *status)
+{
+    const QMetaType t = tipo(v);
+    // A null of a column read as a double comes as a null text, as Qt's driver gives it when
+    // asked for high precision.
+    if ((v.sqltype & 1) && v.sqlind && *v.sqlind)
+        return QVariant(t.id() == QMetaType::Double ? QMetaType(QMetaType::QString) : t);
+    const char *buf = v.sqldata;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT: {
+        const short n = *reinterpret_cast<const short *>(buf);
+        return v.sqlscale < 0 ? escalado(n, v.sqlscale) : QVariant(int(n));
+    }
+    case SQL_LONG: {
+        const ISC_LONG n = *reinterpret_cast<const ISC_LONG *>(buf);
+        return v.sqlscale < 0 ? escalado(n, v.sqlscale) : QVariant(int(n));
+    }
+    case SQL_INT64: {
+        const ISC_INT64 n = *reinterpret_cast<const ISC_INT64 *>(buf);
+        return v.sqlscale < 0 ? escalado(n, v.sqlscale) : QVariant(qlonglong(n));
+    }
+    case SQL_FLOAT:
+        return QVariant(double(*reinterpret_cast<const float *>(buf)));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QVariant(*reinterpret_cast<const double *>(buf));
+    case SQL_TIMESTAMP: {
+        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(buf);
+        return QDateTime(QDate(1858, 11, 17).addDays(ts->timestamp_date),
+                         QTime(0, 0).addMSecs(int(ts->timestamp_time / 10)));
+    }
+    case SQL_TYPE_TIME:
+        return QTime(0, 0).addMSecs(int(*reinterpret_cast<const ISC_TIME *>(buf) / 10));
+    case SQL_TYPE_DATE:
+        return QDate(1858, 11, 17).addDays(*reinterpret_cast<const ISC_DATE *>(buf));
+    case SQL_TEXT:
+        return QString::fromUtf8(buf, v.sqllen);
+    case SQL_VARYING:
+        return QString::fromUtf8(buf + sizeof(short), *reinterpret_cast<const short *>(buf));
+    case SQL_BLOB:
+        return leblob(db, tr, *reinterpret_cast<const ISC_QUAD *>(buf), status);
+    case SQL_BOOLEAN:
+        return QVariant(*reinterpret_cast<const FB_BOOLEAN *>(buf) != FB_FALSE);
+    default:
+        return {};
+    }
+}
+
+// Prepares `forma` and makes room for its rows; null, with the reason, when it cannot be read
+// this way.
+std::unique_ptr<Preparada>
+prepara(isc_db_handle &db, isc_tr_handle &tr, const QString &forma, QString &erro)
+{
+    ISC_STATUS_ARRAY status{};
+    auto p = std::make_unique<Preparada>();
+    if (isc_dsql_allocate_statement(status, &db, &p->stmt)) {
+        erro = textostatus(status);
+        return nullptr;
+    }
+    const QByteArray sql = forma.toUtf8();
+    p->saida.cria(64);
+    if (isc_dsql_prepare(status, &tr, &p->stmt, 0, sql.constData(), SQL_DIALECT_V6, p->saida.da)) {
+        erro = textostatus(status);
+        libera(*p);
+        return nullptr;
+    }
+    // Only a plain SELECT: a procedure or a statement that writes goes the ordinary way.
+    const char pedido[] = {isc_info_sql_stmt_type};
+    char resposta[16] = {};
+    if (isc_dsql_sql_info(status, &p->stmt, sizeof pedido, pedido, sizeof resposta, resposta) ||
+        resposta[0] != isc_info_sql_stmt_type ||
+        isc_vax_integer(resposta + 3, isc_vax_integer(resposta + 1, 2)) !=
+            isc_info_sql_stmt_select) {
+        erro = QStringLiteral("não é uma consulta");
+        libera(*p);
+        return nullptr;
+    }
+    if (p->saida.da->sqld > p->saida.da->sqln) {
+        p->saida.cria(p->saida.da->sqld);
+        if (isc_dsql_describe(status, &p->stmt, SQL_DIALECT_V6, p->saida.da)) {
+            erro = textostatus(status);
+            libera(*p);
+            return nullptr;
+        }
+    }
+    XSQLDA *o = p->saida.da;
+    p->buffers.resize(size_t(o->sqld));
+    p->indicadores.assign(size_t(o->sqld), 0);
+    for (int i = 0; i < o->sqld; ++i) {
+        XSQLVAR &v = o->sqlvar[i];
+        const QMetaType t = tipo(v);
+        if (!t.isValid()) {
+            erro = QStringLiteral("coluna de tipo não lido");
+            libera(*p);
+            return nullptr;
+        }
+        size_t tamanho = size_t(v.sqllen);
+        if ((v.sqltype & ~1) == SQL_VARYING) tamanho += sizeof(short);
+        p->buffers[size_t(i)].assign(std::max<size_t>(tamanho, 8), 0);
+        v.sqldata = p->buffers[size_t(i)].data();
+        v.sqlind = &p->indicadores[size_t(i)];
+        p->nomes << QString::fromUtf8(v.aliasname, v.aliasname_length);
+        p->tipos.push_back(t);
+    }
+    p->entrada.cria(8);
+    if (isc_dsql_describe_bind(status, &p->stmt, SQL_DIALECT_V6, p->entrada.da)) {
+        erro = textostatus(status);
+        libera(*p);
+        return nullptr;
+    }
+    if (p->entrada.da->sqld > p->entrada.da->sqln) {
+        p->entrada.cria(p->entrada.da->sqld);
+        isc_dsql_describe_bind(status, &p->stmt, SQL_DIALECT_V6, p->entrada.da);
+    }
+    return p;
+}
+
+// Runs the prepared statement in `tr` and reads its rows.
+bool executa(Preparada &p,
+             isc_db_handle &db,
+             isc_tr_handle &tr,
+             const QStringList &valores,
+             Resultado &r,
+             QString &erro)
+{
+    ISC_STATUS_ARRAY status{};
+    XSQLDA *in = p.entrada.da;
+    if (in->sqld != valores.size()) {
+        erro = QStringLiteral("%1 valores para %2 marcas").arg(valores.size()).arg(in->sqld);
+        return false;
+    }
+    std::vector<QByteArray> textos;
+    textos.reserve(size_t(valores.size()));
+    short naonulo = 0;
+    for (int i = 0; i < in->sqld; ++i) {
+        textos.push_back(valores[i].toUtf8());
+        XSQLVAR &v = in->sqlvar[i];
+        v.sqltype = SQL_TEXT + 1;
+        v.sqlsubtype = utf8;
+        v.sqlscale = 0;
+        v.sqllen = short(textos.back().size());
+        v.sqldata = const_cast<char *>(textos.back().constData());
+        v.sqlind = &naonulo;
+    }
+    if (isc_dsql_execute(status, &tr, &p.stmt, SQL_DIALECT_V6, in->sqld ? in : nullptr)) {
+        erro = textostatus(status);
+        return false;
+    }
+    r.nomes = p.nomes;
+    r.tipos = p.tipos;
+    XSQLDA *o = p.saida.da;
+    for (;;) {
+        const ISC_STATUS f = isc_dsql_fetch(status, &p.stmt, SQL_DIALECT_V6, o);
+        if (f == 100) break;
+        if (f) {
+            erro = textostatus(status);
+            ISC_STATUS_ARRAY fecha{};
+            isc_dsql_free_statement(fecha, &p.stmt, DSQL_close);
+            return false;
+        }
+        std::vector<QVariant> linha(size_t(o->sqld));
+        for (int i = 0; i < o->sqld; ++i) {
+            linha[size_t(i)] = valor(o->sqlvar[i], db, tr, status);
+            if (falhou(status)) {
+                erro = textostatus(status);
+                ISC_STATUS_ARRAY fecha{};
+                isc_dsql_free_statement(fecha, &p.stmt, DSQL_close);
+                return false;
+            }
+        }
+        r.linhas.push_back(std::move(linha));
+    }
+    isc_dsql_free_statement(status, &p.stmt, DSQL_close);
+    return true;
+}
+
+} // namespace
+
+bool le(
+    QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r, QString &erro)
+{
+    isc_db_handle h = 0;
+    if (!handle(db, h)) {
+        erro = QStringLiteral("sem conexão");
+        return false;
+    }
+    QMutexLocker trava(&mutex);
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle tr = 0;
+    if (isc_start_transaction(status, &tr, 1, &h, short(sizeof tpbleitura), tpbleitura)) {
+        erro = textostatus(status);
+        return false;
+    }
+    auto &dabase = preparadas[h];
+    bool ok = false;
+    // A statement kept from before may no longer run (the schema changed under it): it is
+    // prepared again once.
+    for (int tentativa = 0; tentativa < 2 && !ok; ++tentativa) {
+        auto it = dabase.find(forma);
+        const bool nova = it == dabase.end();
+        if (nova) {
+            auto p = prepara(h, tr, forma, erro);
+            if (!p) break;
+            if (dabase.size() >= 50) {
+                for (auto &[_, velha] : dabase)
+                    libera(*velha);
+                dabase.clear();
+            }
+            it = dabase.emplace(forma, std::move(p)).first;
+        } else if (tentativa > 0) {
+            break;
+        }
+        r = Resultado();
+        ok = executa(*it->second, h, tr, valores, r, erro);
+        if (!ok) {
+            libera(*it->second);
+            dabase.erase(it);
+            if (nova) break;
+        }
+    }
+    ISC_STATUS_ARRAY fim{};
+    if (isc_commit_transaction(fim, &tr)) isc_rollback_transaction(fim, &tr);
+    return ok;
+}
+
+void esquece(QSqlDatabase db)
+{
+    isc_db_handle h = 0;
+    if (!handle(db, h)) return;
+    QMutexLocker trava(&mutex);
+    const auto it = preparadas.find(h);
+    if (it == preparadas.end()) return;
+    for (auto &[_, p] : it->second)
+        libera(*p);
+    preparadas.erase(it);
+}
+
+void esquecetodas()
+{
+    QMutexLocker trava(&mutex);
+    for (auto &[_, dabase] : preparadas)
+        for (auto &[__, p] : dabase)
+            libera(*p);
+    preparadas.clear();
+}
+
+} // namespace leituradireta

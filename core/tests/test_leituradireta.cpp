@@ -1,0 +1,121 @@
+#include "conexao.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "leituradireta.h"
+#include "ugeral.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every row of `d` as the values it holds, with their types.
+std::vector<std::vector<QVariant>> linhas(Dataset &d)
+{
+    std::vector<std::vector<QVariant>> r;
+    for (d.first(); !d.eof(); d.next()) {
+        std::vector<QVariant> l;
+        for (int i = 0; i < d.fieldCount(); ++i)
+            l.push_back(d.field(i).valor());
+        r.push_back(l);
+    }
+    return r;
+}
+
+void tabela()
+{
+    ASSERT_TRUE(gravabanco(
+        "create table t (i integer, s smallint, b bigint, n154 numeric(15,4), n92 numeric(9,2), "
+        "n41 numeric(4,1), d date, ts timestamp, tm time, c char(5), v varchar(30), f float, "
+        "dp double precision, bo boolean, bl blob sub_type 1, cu char(3) character set utf8)"));
+    ASSERT_TRUE(gravacaodebloco(
+        "insert into t values (1, 2, 3000000000, 12.5, 1.25, 0.1, '2026-12-12', "
+        "'2026-12-12 13:14:15.1234', '10:11:12.5', 'ab', 'BISCOITO D''AGUA \\ 50% ç', 1.5, 2.25, "
+        "true, 'texto ç', 'xé');"
+        "insert into t values (null, null, null, -0.0001, 0, null, null, null, null, null, null, "
+        "null, null, null, null, null);"
+        "insert into t values (-5, -1, -1, -1234567.8901, -0.01, -0.5, '1900-01-01', "
+        "'2000-02-29 00:00:00', '00:00:00', 'ÇÃ', '', 0.1, 1e300, false, '', '');"));
+}
+
+} // namespace
+
+// A statement read through the client library gives the rows, the names and the types of
+// columns the ordinary way gives, value for value; its values go in as text literals would.
+TEST(LeituraDireta, GivesWhatTheOrdinaryWayGives)
+{
+    InstalacaoTeste inst;
+    ASSERT_NO_FATAL_FAILURE(tabela());
+    struct Caso
+    {
+        const char *forma;
+        QStringList valores;
+    };
+    const Caso casos[] = {
+        {"select * from t order by i", {}},
+        {"select * from t where v=? or i=?", {QStringLiteral("BISCOITO D'AGUA \\ 50% ç"), "-5"}},
+        {"select i as x, n154*2 as dobro, count(*) as cnt, sum(n154) as soma, "
+         "cast(n154 as varchar(20)) as txt, v||'?' as cat from t where c=? or c=? group by 1,2,5,6",
+         {"ab", "ÇÃ"}},
+        {"select * from t where v=?", {QString(40, u'x')}}, // longer than the column: no row
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.forma);
+        Dataset comum(&geral->conexao), direta(&geral->conexao);
+        comum.open(textocomvalores(QString::fromUtf8(c.forma), c.valores));
+        abrecomvalores(direta, QString::fromUtf8(c.forma), c.valores);
+        EXPECT_EQ(direta.sql(), comum.sql());
+        EXPECT_EQ(direta.fieldNames(), comum.fieldNames());
+        for (int i = 0; i < comum.fieldCount(); ++i)
+            EXPECT_EQ(direta.fieldType(i), comum.fieldType(i)) << i;
+        const auto a = linhas(comum), b = linhas(direta);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t l = 0; l < a.size(); ++l)
+            for (size_t i = 0; i < a[l].size(); ++i) {
+                EXPECT_EQ(a[l][i].metaType(), b[l][i].metaType()) << l << " " << i;
+                EXPECT_EQ(a[l][i], b[l][i]) << l << " " << i;
+                EXPECT_EQ(a[l][i].isNull(), b[l][i].isNull()) << l << " " << i;
+            }
+    }
+    EXPECT_EQ(textocomvalores("select '?', ? from x where a=?", {"it's", "b"}),
+              "select '?', 'it''s' from x where a='b'");
+}
+
+// A statement kept prepared follows the schema: a change through the writers drops it, and a
+// statement the database no longer takes is prepared again. A read inside a writer's
+// transaction sees what the transaction wrote; a statement that fails raises as open().
+TEST(LeituraDireta, FollowsTheSchemaTheTransactionAndFailures)
+{
+    InstalacaoTeste inst;
+    ASSERT_NO_FATAL_FAILURE(tabela());
+    Dataset d(&geral->conexao);
+    abrecomvalores(d, "select * from t where i=?", {"1"});
+    EXPECT_EQ(d.fieldCount(), 16);
+    ASSERT_TRUE(gravabanco("alter table t add novo integer"));
+    abrecomvalores(d, "select * from t where i=?", {"-5"});
+    EXPECT_EQ(d.fieldCount(), 17);
+    EXPECT_EQ(d["i"].asInteger(), -5);
+    // another connection to the same database changes it under the kept statement
+    ASSERT_TRUE(gravaservidor("alter table t drop novo"));
+    abrecomvalores(d, "select * from t where i=?", {"1"});
+    EXPECT_EQ(d.fieldCount(), 16);
+    ASSERT_TRUE(gravaservidor("drop table t"));
+    EXPECT_THROW(abrecomvalores(d, "select * from t where i=?", {"1"}), ErroBanco);
+    ASSERT_NO_FATAL_FAILURE(tabela());
+
+    TConexao &c = geral->conexao;
+    c.iniciaTransacao();
+    c.executa("insert into t (i) values (77)");
+    abrecomvalores(d, "select * from t where i=?", {"77"});
+    EXPECT_EQ(d.recordCount(), 1);
+    c.rollback();
+    abrecomvalores(d, "select * from t where i=?", {"77"});
+    EXPECT_EQ(d.recordCount(), 0);
+
+    // a value the column cannot take finds nothing, as its literal does
+    abrecomvalores(d, "select * from t where i=?", {"abc"});
+    EXPECT_TRUE(d.isEmpty());
+    EXPECT_THROW(abrecomvalores(d, "select nada from t where i=?", {"1"}), ErroBanco);
+    abrecomvalores(d, "select count(*) from t where i=?", {"1"});
+    EXPECT_EQ(d.field(0).asInteger(), 1);
+}
