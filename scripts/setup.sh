@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev libxml2-dev libxmlsec1-dev libssl-dev
   nlohmann-json3-dev libcpp-httplib-dev libqrencode-dev libzint-dev xmlsec1
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth fontconfig fonts-dejavu-core fonts-liberation
+  xvfb xauth fontconfig fonts-dejavu-core fonts-liberation poppler-utils
 )
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

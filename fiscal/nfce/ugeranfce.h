@@ -16,6 +16,9 @@ class Tfgeranfce : public FormularioEmissao
 public:
     explicit Tfgeranfce(QWidget *parent = nullptr);
     ~Tfgeranfce() override;
+
+    // Transmit the receipt stored in contingency for the sale.
+    bool enviacontigencia = false;
 };
 
 // The NFC-e form while one exists, else null.
