@@ -571,7 +571,7 @@ void Trelv18::gravaarquivo(const QString &arquivo, Money &totalregistrado)
     const auto imprimelinha = [&] {
         const Money r = cego ? Money() : reg;
         const Money d = cego ? Money() : col - reg;
-        l << completaespacos(esquerda(nome, 12), 12) + colunavalor(r, 9) + colunavalor(col, 9) +
+        l << nome.leftJustified(12, u' ', true) + colunavalor(r, 9) + colunavalor(col, 9) +
                  colunavalor(d, 10);
         totreg += reg;
         totcol += col;

@@ -183,9 +183,10 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
                 EXPECT_EQ(foto.filter(QRegularExpression("^(local|servidor)")),
                           esperado.filter(QRegularExpression("^(local|servidor)")));
                 // the copy is on its way once at least (sent again it stays one row)
-                if (!online)
+                if (!online) {
                     EXPECT_GE(foto.filter("fila: insert into FCAIXA").size(), 1)
                         << foto.join('\n').toStdString();
+                }
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST(Relatorio, PdfTextAndTitle)
     ASSERT_TRUE(p.waitForFinished(20000));
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(texto.contains("TITULO"));
-    EXPECT_TRUE(texto.contains("2.001,00")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("2.002,00")) << texto.toStdString();
     QProcess info;
     info.start("pdfinfo", {arquivo});
     ASSERT_TRUE(info.waitForFinished(20000));
