@@ -365,11 +365,11 @@ TEST(Funcoes, TheVoucherOnTheFiscalPrinterOrAPortThatFails)
 // own row and the copy sends it when the window shows next, once.
 TEST(Funcoes, TheServerCopyAndItsResend)
 {
-    Loja loja;
-    if (!loja.caixa.servidormysql("balcoracaixa", fcaixaservidor)) GTEST_SKIP() << "no MariaDB";
+    apoio::Caixa caixa;
+    if (!caixa.servidormysql("balcoracaixa", fcaixaservidor)) GTEST_SKIP() << "no MariaDB";
     Inicio inicio;
     login();
-    loja.caixa.roteiro.responde(true);
+    caixa.roteiro.responde(true);
     auto *f = new Tfcaixa;
     f->suprimentosangria = true;
     f->binsereClick();

@@ -89,6 +89,16 @@ QStringList fotocaixa(bool servidor)
     return foto;
 }
 
+// The login of the demo installation; with the server down its last step, reaching the
+// server, fails, and the till goes on without it.
+void entra()
+{
+    try {
+        login();
+    } catch (const std::exception &) {
+    }
+}
+
 } // namespace
 
 // The child: a supply of 100,00 from the menu's supply/withdrawal mode.
@@ -98,7 +108,7 @@ TEST(QuedaCaixa, MovimentoFilho)
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
     MensageiroRoteiro roteiro;
     Inicio inicio;
-    login();
+    entra();
     int vistos = 0;
     cortaem(corte.toInt(), vistos);
     roteiro.responde(true);
@@ -124,7 +134,7 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
         };
         const auto depois = [online] {
             Inicio inicio;
-            login();
+            entra();
             {
                 // the next showing of the window
                 auto *f = new Tfcaixa;
@@ -161,7 +171,7 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
                 ASSERT_EQ(esperado.filter("servidor: ").size(), 1);
                 ASSERT_TRUE(esperado.filter("servidor: ")[0].contains("numerounico=UNICO"));
             } else {
-                ASSERT_EQ(esperado.filter("fila: insert into FCAIXA").size(), 1)
+                ASSERT_EQ(esperado.filter("fila: comandos=insert into FCAIXA").size(), 1)
                     << esperado.join('\n').toStdString();
             }
         }
@@ -178,13 +188,13 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
             if (foto.filter("local: ").isEmpty()) {
                 // killed before the till's own row: nothing of it anywhere
                 EXPECT_TRUE(foto.filter("servidor: ").isEmpty());
-                EXPECT_TRUE(foto.filter("fila: insert").isEmpty()) << foto.join('\n').toStdString();
+                EXPECT_TRUE(foto.filter("fila: comandos=insert").isEmpty()) << foto.join('\n').toStdString();
             } else {
                 EXPECT_EQ(foto.filter(QRegularExpression("^(local|servidor)")),
                           esperado.filter(QRegularExpression("^(local|servidor)")));
                 // the copy is on its way once at least (sent again it stays one row)
                 if (!online) {
-                    EXPECT_GE(foto.filter("fila: insert into FCAIXA").size(), 1)
+                    EXPECT_GE(foto.filter("fila: comandos=insert into FCAIXA").size(), 1)
                         << foto.join('\n').toStdString();
                 }
             }
