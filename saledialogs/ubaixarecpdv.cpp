@@ -7,7 +7,8 @@ Tfbaixarecpdv *fbaixarecpdv = nullptr;
 Tfbaixarecpdv::Tfbaixarecpdv(QWidget *parent)
     : QDialog(parent)
 {
-    janelasimples(*this, QStringLiteral("fbaixarecpdv"), QStringLiteral("Baixa de títulos a receber"));
+    janelasimples(*this, QStringLiteral("fbaixarecpdv"),
+                  QStringLiteral("Baixa de títulos a receber"));
     fbaixarecpdv = this;
 }
 

@@ -7,7 +7,8 @@ Tfcrcliente *fcrcliente = nullptr;
 Tfcrcliente::Tfcrcliente(QWidget *parent)
     : QDialog(parent)
 {
-    janelasimples(*this, QStringLiteral("fcrcliente"), QStringLiteral("Contas a receber do cliente"));
+    janelasimples(*this, QStringLiteral("fcrcliente"),
+                  QStringLiteral("Contas a receber do cliente"));
     fcrcliente = this;
 }
 

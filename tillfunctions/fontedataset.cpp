@@ -64,8 +64,8 @@ Banda cabecalholoja()
     nome.fonte.setBold(true);
     nome.fonte.setPointSize(10);
     b.controles.push_back(nome);
-    b.controles.push_back(
-        rotulo(QStringLiteral("apelido"), "LJ: " + loja(QStringLiteral("apelido")), {120, 0, 40, 5}));
+    b.controles.push_back(rotulo(QStringLiteral("apelido"),
+                                 "LJ: " + loja(QStringLiteral("apelido")), {120, 0, 40, 5}));
     Controle pagina;
     pagina.tipo = Controle::Tipo::Sistema;
     pagina.sistema = Sistema::Pagina;
@@ -73,21 +73,21 @@ Banda cabecalholoja()
     pagina.caixa = {160, 0, 30, 5};
     pagina.alinhamento = Qt::AlignRight | Qt::AlignVCenter;
     b.controles.push_back(pagina);
-    b.controles.push_back(rotulo(
-        QStringLiteral("ENDERECO"),
-        loja(QStringLiteral("endereco")) + " Nº " + loja(QStringLiteral("numero")) +
-            " Bairro: " + loja(QStringLiteral("bairro")) + " UF: " + loja(QStringLiteral("uf")) +
-            " Cep: " + loja(QStringLiteral("cep")),
-        {0, 5, 150, 5}));
+    b.controles.push_back(
+        rotulo(QStringLiteral("ENDERECO"),
+               loja(QStringLiteral("endereco")) + " Nº " + loja(QStringLiteral("numero")) +
+                   " Bairro: " + loja(QStringLiteral("bairro")) +
+                   " UF: " + loja(QStringLiteral("uf")) + " Cep: " + loja(QStringLiteral("cep")),
+               {0, 5, 150, 5}));
     Controle hora = pagina;
     hora.sistema = Sistema::Hora;
     hora.texto = QStringLiteral("Hora:");
     hora.caixa = {150, 5, 40, 5};
     b.controles.push_back(hora);
     b.controles.push_back(rotulo(QStringLiteral("CIDADE"),
-                                 loja(QStringLiteral("cidade")) + " Fone: " +
-                                     loja(QStringLiteral("fone")) + " Fax: " +
-                                     loja(QStringLiteral("fax")),
+                                 loja(QStringLiteral("cidade")) +
+                                     " Fone: " + loja(QStringLiteral("fone")) +
+                                     " Fax: " + loja(QStringLiteral("fax")),
                                  {0, 10, 110, 5}));
     Controle data = pagina;
     data.sistema = Sistema::DataCompleta;

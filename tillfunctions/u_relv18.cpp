@@ -296,8 +296,9 @@ void Trelv18::vendedorExit()
     try {
         const QString nome = nomevendedor(inteiro(vendedor));
         if (nome.isEmpty()) {
-            mensagem(QStringLiteral("Vendedor"), QStringLiteral("Vendedor/Operador não encontrado "),
-                     QStringLiteral("AVISO"), 310);
+            mensagem(QStringLiteral("Vendedor"),
+                     QStringLiteral("Vendedor/Operador não encontrado "), QStringLiteral("AVISO"),
+                     310);
             vendedor->limpa();
             return;
         }
@@ -313,8 +314,9 @@ void Trelv18::tcodoperadorExit()
     try {
         const QString nome = nomevendedor(inteiro(tcodoperador));
         if (nome.isEmpty()) {
-            mensagem(QStringLiteral("Vendedor"), QStringLiteral("Vendedor/Operador não encontrado "),
-                     QStringLiteral("AVISO"), 310);
+            mensagem(QStringLiteral("Vendedor"),
+                     QStringLiteral("Vendedor/Operador não encontrado "), QStringLiteral("AVISO"),
+                     310);
             tcodoperador->limpa();
             return;
         }
@@ -380,8 +382,8 @@ void Trelv18::imprimeClick()
         }
     }
     // 7
-    titulo = "De: " + tdata1->text() + " " + h1->text() + " até: " + tdata2->text() + " " +
-             h2->text();
+    titulo =
+        "De: " + tdata1->text() + " " + h1->text() + " até: " + tdata2->text() + " " + h2->text();
     titulo1.clear();
     // 8
     const QString hi = temdigitos(h1->text()) ? h1->text() : QStringLiteral("00:00:00");
@@ -421,20 +423,19 @@ void Trelv18::imprimeClick()
            "nomeforma,0.00 as valorregistrado,coalesce(sum(coleta),0) as valorcoletado from "
            "fcaixa where (fcaixa.codigo>0) " +
            periodocaixa;
-    sql += usuario.isEmpty() ? QStringLiteral(" and (fcaixa.formapagto<>0)")
-                             : " and (fcaixa.operador=" + quoted(usuario) +
-                                   ") and (fcaixa.formapagto<>0)";
+    sql += usuario.isEmpty()
+               ? QStringLiteral(" and (fcaixa.formapagto<>0)")
+               : " and (fcaixa.operador=" + quoted(usuario) + ") and (fcaixa.formapagto<>0)";
     if (cvend > 0) sql += " and (fcaixa.vendedor=" + QString::number(cvend) + ")";
     if (coper > 0) sql += " and (fcaixa.codoperador=" + QString::number(coper) + ")";
     if (cforma > 0) sql += " and (fcaixa.formapagto=" + QString::number(cforma) + ")";
-    if (tcodloja != 0)
-        sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ")";
+    if (tcodloja != 0) sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ")";
     sql += QStringLiteral(" group by fcaixa.formapagto ");
     if (ordem->isChecked()) sql += QStringLiteral("order by 2");
     // 11
-    QString condicaocaixa = usuario.isEmpty() ? " where (fcaixa.codigo>0) " + periodocaixa
-                                              : " where (operador=" + quoted(usuario) + ") " +
-                                                    periodocaixa;
+    QString condicaocaixa = usuario.isEmpty()
+                                ? " where (fcaixa.codigo>0) " + periodocaixa
+                                : " where (operador=" + quoted(usuario) + ") " + periodocaixa;
     if (cvend > 0) condicaocaixa += " and (fcaixa.vendedor=" + QString::number(cvend) + ")";
     if (coper > 0) condicaocaixa += " and (fcaixa.codoperador=" + QString::number(coper) + ")";
     if (tcodloja != 0)
@@ -455,15 +456,13 @@ void Trelv18::imprimeClick()
          &troco},
         {"2", "select coalesce(sum(contravale),0) as contravale FROM FEC_SAIDAS " + condicaovenda,
          "contravale", &contra},
-        {"3",
-         "select coalesce(sum(contasrecebidas),0) as crecebidas FROM fcaixa " + condicaocaixa,
+        {"3", "select coalesce(sum(contasrecebidas),0) as crecebidas FROM fcaixa " + condicaocaixa,
          "crecebidas", &contasrecebidas},
         {"4", "select coalesce(sum(pagamentos),0) as cpagamentos FROM fcaixa " + condicaocaixa,
          "cpagamentos", &pagamentosnocaixa},
         {"5", "select coalesce(sum(sangria),0) as csangria FROM fcaixa " + condicaocaixa,
          "csangria", &sangria},
-        {"6",
-         "select coalesce(sum(fundodecaixa),0) as cfundodecaixa FROM fcaixa " + condicaocaixa,
+        {"6", "select coalesce(sum(fundodecaixa),0) as cfundodecaixa FROM fcaixa " + condicaocaixa,
          "cfundodecaixa", &fundodecaixa},
     };
     for (const auto &s : somas) {
@@ -517,8 +516,9 @@ void Trelv18::imprimeClick()
             }
         } else {
             const QString rede = param(QStringLiteral("caminhoredeORCAMENTO")).trimmed();
-            const QString nome =
-                !porta.isEmpty() ? porta : !rede.isEmpty() ? rede : QStringLiteral("LPT1");
+            const QString nome = !porta.isEmpty()  ? porta
+                                 : !rede.isEmpty() ? rede
+                                                   : QStringLiteral("LPT1");
             try {
                 enviabytes(destinoimpressora(portadispositivo(nome)),
                            textoimpressora(memoimpressao.join(QStringLiteral("\r\n")) + "\r\n"));
@@ -609,7 +609,8 @@ void Trelv18::gravaarquivo(const QString &arquivo, Money &totalregistrado)
         resumo(QStringLiteral("             (+)     Fundo de Caixa: "), fundodecaixa);
         resumo(QStringLiteral("             (-)         Pagamentos: "), pagamentosnocaixa);
         resumo(QStringLiteral("             (-)           Sangrias: "), sangria);
-        if (contra > Money()) resumo(QStringLiteral("             (-)       Contra-Vales: "), contra);
+        if (contra > Money())
+            resumo(QStringLiteral("             (-)       Contra-Vales: "), contra);
         l << QStringLiteral("                            ------------");
         resumo(QStringLiteral("             (=) Diferenca no Caixa: "),
                totcol - (vendido + contasrecebidas + fundodecaixa - pagamentosnocaixa - sangria) -
@@ -642,9 +643,9 @@ bool Trelv18::abreimpressoranaofiscal()
     modelo.replace(u'-', u' ');
     modelo = modelo.toUpper().trimmed();
     static const QMap<QString, int> codigos = {
-        {"MP 20 CI", 1},    {"MP 20 MI", 1},    {"MP 20 TH", 0},   {"MP 2000 CI", 0},
-        {"MP 2000 TH", 0},  {"MP 2100 TH", 0},  {"MP 4000 TH", 5}, {"MP 4200 TH", 7},
-        {"MP 2500 TH", 8}};
+        {"MP 20 CI", 1},   {"MP 20 MI", 1},   {"MP 20 TH", 0},
+        {"MP 2000 CI", 0}, {"MP 2000 TH", 0}, {"MP 2100 TH", 0},
+        {"MP 4000 TH", 5}, {"MP 4200 TH", 7}, {"MP 2500 TH", 8}};
     if (!codigos.contains(modelo)) return false;
     // 3
     ConfiguraModeloImpressora(codigos.value(modelo));
@@ -667,16 +668,18 @@ void Trelv18::personalizado()
             .trimmed()
             .toInt();
     if (numero <= 0) {
-        aviso(QStringLiteral(
-            "Configure o código do relatório personalizado para impressão do Fechamento de Caixa!"));
+        aviso(QStringLiteral("Configure o código do relatório personalizado para impressão do "
+                             "Fechamento de Caixa!"));
         return;
     }
     try {
         Tfexpcampos form;
         form.tcabparam1 = QStringLiteral("Usuário:");
-        form.valorparam1 = TUSUARIO->text().trimmed().isEmpty() ? QStringLiteral("%") : TUSUARIO->text();
+        form.valorparam1 =
+            TUSUARIO->text().trimmed().isEmpty() ? QStringLiteral("%") : TUSUARIO->text();
         form.tcabparam2 = QStringLiteral("Cód. Vendedor:");
-        form.param2 = inteiro(vendedor) == 0 ? QStringLiteral("%") : QString::number(inteiro(vendedor));
+        form.param2 =
+            inteiro(vendedor) == 0 ? QStringLiteral("%") : QString::number(inteiro(vendedor));
         form.tcabparam3 = QStringLiteral("Cód. Operador:");
         form.param3 = inteiro(tcodoperador) == 0 ? QStringLiteral("%")
                                                  : QString::number(inteiro(tcodoperador));
@@ -713,15 +716,16 @@ void Trelv18::imprime2Click()
         "fcaixa.nomeforma,fcaixa.historico,fcaixa.coleta,fcaixa.fundodecaixa,"
         "fcaixa.contasrecebidas,fcaixa.pagamentos,fcaixa.sangria from fcaixa "
         "where (fcaixa.codigo>0) ");
-    if (tcodloja != 0) sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ") ";
+    if (tcodloja != 0)
+        sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ") ";
     if (inteiro(vendedor) > 0) {
         sql += " and (fcaixa.vendedor=" + QString::number(inteiro(vendedor)) + ")";
         linha2 += "Vendedor: " + QString::number(inteiro(vendedor)) + " - " + lvendedor->text();
     }
     if (inteiro(tcodoperador) > 0) {
         sql += " and (fcaixa.codoperador=" + QString::number(inteiro(tcodoperador)) + ")";
-        linha2 += " Cod.Operador: " + QString::number(inteiro(tcodoperador)) + " - " +
-                  loperador->text();
+        linha2 +=
+            " Cod.Operador: " + QString::number(inteiro(tcodoperador)) + " - " + loperador->text();
     }
     if (!TUSUARIO->text().trimmed().isEmpty()) {
         sql += " and (fcaixa.operador=" + quoted(TUSUARIO->text()) + ")";
@@ -734,7 +738,8 @@ void Trelv18::imprime2Click()
         const QString hf = temdigitos(h4->text()) ? h4->text() : QStringLiteral("23:59:59");
         sql += periodo(QStringLiteral("fcaixa"), limite(datainicial, hi), limite(datafinal, hf));
     }
-    if (inteiro(tforma) > 0) sql += " and (fcaixa.formapagto=" + QString::number(inteiro(tforma)) + ")";
+    if (inteiro(tforma) > 0)
+        sql += " and (fcaixa.formapagto=" + QString::number(inteiro(tforma)) + ")";
     const QString tipo = tipolancamento->currentText().trimmed();
     if (!tipo.isEmpty()) {
         linha3 += "TIPO: " + tipo;
@@ -760,8 +765,8 @@ void Trelv18::imprime2Click()
     }
     // 5
     if (clientlancamentos.isEmpty()) {
-        erro(QStringLiteral(
-            "Não existem registros para que este relatório seja gerado, verifique os parâmetros usados"));
+        erro(QStringLiteral("Não existem registros para que este relatório seja gerado, verifique "
+                            "os parâmetros usados"));
         return;
     }
     // 6

@@ -2,6 +2,8 @@
 
 #include "cadastro.h"
 #include "dialogos.h"
+#include "dispositivos.h"
+#include "ecf.h"
 #include "erros.h"
 #include "filas.h"
 #include "gravacao.h"
@@ -13,11 +15,10 @@
 #include "parametros.h"
 #include "rotinas.h"
 #include "saidaimpressora.h"
-#include "dispositivos.h"
-#include "ecf.h"
 #include "sqltext.h"
 #include "u_relv18.h"
 #include "u_valida.h"
+#include "uconsulta.h"
 #include "ugeral.h"
 #include "widgets/evdateedit.h"
 #include "widgets/evnumedit.h"
@@ -25,7 +26,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QThread>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 
 Tfcaixa *fcaixa = nullptr;
@@ -162,8 +163,8 @@ void reenviafcaixa()
         Dataset linhas(&geral->conexao, QStringLiteral("reenviafcaixa"));
         linhas.open("select * from fcaixa where nseriehd=" + quoted(serie) +
                     " and data=" + quoted(datasql(geral->datahoje)) +
-                    " and coalesce(numerodeordempdv,0)>0 and coalesce(numerounico," +
-                    quoted({}) + ")<>" + quoted({}));
+                    " and coalesce(numerodeordempdv,0)>0 and coalesce(numerounico," + quoted({}) +
+                    ")<>" + quoted({}));
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             const QString unico = linhas.fieldByName("numerounico").asString();
             bool tem = false;
@@ -264,10 +265,27 @@ Tfcaixa::Tfcaixa(QWidget *parent)
     botoes->addWidget(painelbotao(corpo, visual::azul, binsere, QStringLiteral("&Inserir")));
     botoes->addWidget(painelbotao(corpo, visual::verde, bsalva, QStringLiteral("&Salvar")));
     botoes->addWidget(painelbotao(corpo, visual::cinza, bexclui, QStringLiteral("&Excluir")));
-    botoes->addWidget(
-        painelbotao(corpo, visual::azul, bimprimir, QStringLiteral("Imprime &Relatórios de caixa")));
+    botoes->addWidget(painelbotao(corpo, visual::azul, bimprimir,
+                                  QStringLiteral("Imprime &Relatórios de caixa")));
     botoes->addWidget(painelbotao(corpo, visual::cinza, bsai, QStringLiteral("Voltar")));
     raiz->addLayout(botoes);
+    navegacao = new QWidget(corpo);
+    auto *nav = new QHBoxLayout(navegacao);
+    nav->setContentsMargins(16, 0, 16, 0);
+    nav->addWidget(painelbotao(navegacao, visual::azul, bprimeiro, QStringLiteral("|<")));
+    nav->addWidget(painelbotao(navegacao, visual::azul, banterior, QStringLiteral("<")));
+    nav->addWidget(painelbotao(navegacao, visual::azul, bproximo, QStringLiteral(">")));
+    nav->addWidget(painelbotao(navegacao, visual::azul, bultimo, QStringLiteral(">|")));
+    nav->addWidget(painelbotao(navegacao, visual::azul, bpesquisar_registros,
+                               QStringLiteral("Pesquisar registros (F2)")));
+    raiz->addWidget(navegacao);
+    for (auto [botao, movimento] : {std::pair{bprimeiro, 1}, std::pair{banterior, 2},
+                                    std::pair{bproximo, 3}, std::pair{bultimo, 4}}) {
+        botao->hide();
+        connect(botao, &QPushButton::clicked, this,
+                [this, m = movimento] { atualizaform(geral->clifcaixa, *this, m); });
+    }
+    connect(bpesquisar_registros, &QPushButton::clicked, this, &Tfcaixa::pesquisaregistros);
     connect(binsere, &QPushButton::clicked, this, &Tfcaixa::binsereClick);
     connect(bsalva, &QPushButton::clicked, this, &Tfcaixa::bsalvaClick);
     connect(bexclui, &QPushButton::clicked, this, &Tfcaixa::bexcluiClick);
@@ -306,6 +324,15 @@ void Tfcaixa::showEvent(QShowEvent *e)
 void Tfcaixa::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) return;
+    if (e->key() == Qt::Key_F2) {
+        if (focusWidget() == tcodoperador)
+            pesquisaoperador();
+        else if (focusWidget() == tformapagto)
+            pesquisaforma();
+        else
+            pesquisaregistros();
+        return;
+    }
     if (e->key() == Qt::Key_Escape) {
         close();
         return;
@@ -384,10 +411,9 @@ void Tfcaixa::binsereClick()
         tvendedor->setEnabled(false);
         // 6
         if (suprimentosangria) {
-            for (QWidget *w : {static_cast<QWidget *>(tformapagto),
-                               static_cast<QWidget *>(tfundodecaixa),
-                               static_cast<QWidget *>(tsangria),
-                               static_cast<QWidget *>(thistorico)})
+            for (QWidget *w :
+                 {static_cast<QWidget *>(tformapagto), static_cast<QWidget *>(tfundodecaixa),
+                  static_cast<QWidget *>(tsangria), static_cast<QWidget *>(thistorico)})
                 w->setEnabled(true);
             tfundodecaixa->setFocus();
         } else {
@@ -419,7 +445,8 @@ bool Tfcaixa::salvar()
     QString pergunta = QStringLiteral("Confirma a Gravação deste registro ?");
     if (suprimentosangria) {
         if ((tsangria->value() + tfundodecaixa->value()).isZero()) {
-            erro(QStringLiteral("Para esta operação é obrigatório informar Sangria ou Suprimento "));
+            erro(
+                QStringLiteral("Para esta operação é obrigatório informar Sangria ou Suprimento "));
             tfundodecaixa->setFocus();
             return false;
         }
@@ -459,12 +486,11 @@ bool Tfcaixa::salvar()
     // 6
     if (tnumerounico->text().trimmed().isEmpty()) {
         const QDateTime agora = QDateTime::currentDateTime();
-        tnumerounico->setText(
-            QString::number(registro) + tnseriehd->text() +
-            QString::number(geral->codigogeraldaloja) +
-            sonumeros(agora.date().toString(QStringLiteral("dd/MM/yyyy"))) +
-            sonumeros(agora.time().toString(QStringLiteral("hh:mm:ss"))) +
-            QString::number(QRandomGenerator::global()->bounded(5445456)));
+        tnumerounico->setText(QString::number(registro) + tnseriehd->text() +
+                              QString::number(geral->codigogeraldaloja) +
+                              sonumeros(agora.date().toString(QStringLiteral("dd/MM/yyyy"))) +
+                              sonumeros(agora.time().toString(QStringLiteral("hh:mm:ss"))) +
+                              QString::number(QRandomGenerator::global()->bounded(5445456)));
     }
     // 7
     QString local, texto;
@@ -476,13 +502,14 @@ bool Tfcaixa::salvar()
         } else {
             montacomando(QStringLiteral("FCAIXA"), *this, texto, 2);
             local = "update FCAIXA set " + texto + " where codigo=" + QString::number(registro);
-            const Money soma = (tcoleta->value() + tfundodecaixa->value() +
-                                tcontasrecebidas->value() + tpagamentos->value() +
-                                tsangria->value())
-                                   .rounded(4);
-            gravaauditoria("Alteração no fechamento de caixa COD: " + QString::number(registro) +
-                           " Forma de pgto: " + tformapagto->text() + " valor: " +
-                           soma.toString() + " historico: " + thistorico->text());
+            const Money soma =
+                (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
+                 tpagamentos->value() + tsangria->value())
+                    .rounded(4);
+            gravaauditoria(
+                "Alteração no fechamento de caixa COD: " + QString::number(registro) +
+                " Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
+                " valor: " + soma.toString() + " historico: " + thistorico->text());
         }
         // 8
         if (suprimentosangria && !imprimecomprovante()) {
@@ -572,8 +599,7 @@ bool Tfcaixa::imprimecomprovante()
     try {
         saida = abresaida(destinoimpressora(portadispositivo(nome)));
     } catch (const std::exception &e) {
-        aviso("Impressora desligada ou fora da rede ou você tem que dar permissão " +
-              textoerro(e));
+        aviso("Impressora desligada ou fora da rede ou você tem que dar permissão " + textoerro(e));
         return true;
     }
     // 5 A write that fails here stops the save (its stage 2).
@@ -581,7 +607,8 @@ bool Tfcaixa::imprimecomprovante()
     saida->fecha();
     // 6
     try {
-        if (!cortapapel(QStringLiteral("DARUMA"), nome)) cortapapel(QStringLiteral("BEMATECH"), nome);
+        if (!cortapapel(QStringLiteral("DARUMA"), nome))
+            cortapapel(QStringLiteral("BEMATECH"), nome);
     } catch (...) {
     }
     return true;
@@ -610,11 +637,11 @@ void Tfcaixa::bexcluiClick()
         // 5
         QString ordem = QString::number(tnumerodeordempdv->value().raw() / Money::Scale);
         if (ordem == QLatin1String("0")) ordem = QStringLiteral("9999999");
-        QString apaga = tnumerounico->text().trimmed().isEmpty()
-                            ? "delete from FCAIXA where numerodeordempdv=" + ordem +
-                                  " and coalesce(codloja,0)=" +
-                                  QString::number(geral->codigogeraldaloja)
-                            : "delete from FCAIXA where numerounico=" + quoted(tnumerounico->text());
+        QString apaga =
+            tnumerounico->text().trimmed().isEmpty()
+                ? "delete from FCAIXA where numerodeordempdv=" + ordem +
+                      " and coalesce(codloja,0)=" + QString::number(geral->codigogeraldaloja)
+                : "delete from FCAIXA where numerounico=" + quoted(tnumerounico->text());
         if (!toperador->text().trimmed().isEmpty())
             apaga += " and operador=" + quoted(toperador->text());
         exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
@@ -624,9 +651,10 @@ void Tfcaixa::bexcluiClick()
         const Money soma = (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
                             tpagamentos->value() + tsangria->value())
                                .rounded(4);
-        gravaauditoria("Apagou reg. fechamento de caixa cod: " + QString::number(registro) +
-                       "  Forma de pgto: " + tformapagto->text() + " valor: " + soma.toString() +
-                       " historico: " + thistorico->text());
+        gravaauditoria(
+            "Apagou reg. fechamento de caixa cod: " + QString::number(registro) +
+            "  Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
+            " valor: " + soma.toString() + " historico: " + thistorico->text());
     }
     // 7
     estadocampos(QStringLiteral("L"), *this);
@@ -693,4 +721,94 @@ void Tfcaixa::operadorChange()
         return;
     }
     loperador->setText(nome);
+}
+
+void Tfcaixa::pesquisaregistros()
+{
+    if (!ligadoparam(QStringLiteral("ACESSO60_4"))) {
+        erro(QStringLiteral("Você não tem permissão para consultar"));
+        return;
+    }
+    try {
+        instrucaoconsulta = QStringLiteral("select * FROM FCAIXA WHERE (CODIGO=0)");
+        instrucaobase = QStringLiteral("select * FROM FCAIXA ");
+        criaconsulta().pesqloja = QString::number(geral->codigogeraldaloja);
+        movimentacao = QStringLiteral("CONSULTA_FCAIXA");
+        mostraconsulta();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário "));
+        return;
+    }
+    const QString chave = retornoconsulta;
+    const QString filtro = filtroconsulta;
+    if (chave.isEmpty() && filtro.isEmpty()) {
+        movimentacao.clear();
+        return;
+    }
+    try {
+        estadocampos(QStringLiteral("H"), *this);
+        estadocampos(QStringLiteral("L"), *this);
+        tcodigo->setEnabled(false);
+        tdata->setEnabled(false);
+        tnomeforma->setEnabled(false);
+        geral->clifcaixa.close();
+        if (!filtro.isEmpty()) {
+            geral->clifcaixa.open("select * from fcaixa " + filtro);
+            for (QWidget *b : {bprimeiro, banterior, bproximo, bultimo})
+                b->show();
+        } else {
+            geral->clifcaixa.open("select * from fcaixa where codigo=" +
+                                  QString::number(chave.toInt()));
+        }
+        carregacampos(geral->clifcaixa, *this);
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar dados: " + textoerro(e));
+    }
+    filtroconsulta.clear();
+    movimentacao.clear();
+    retornoconsulta.clear();
+    tformapagto->setFocus();
+}
+
+void Tfcaixa::pesquisaforma()
+{
+    try {
+        movimentacao = QStringLiteral("CONSULTA_FORMAS");
+        instrucaoconsulta = QStringLiteral("select * from FORMAS ORDER BY tipo");
+        instrucaobase = QStringLiteral("select * from FORMAS");
+        mostraconsulta();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário!!"));
+        return;
+    }
+    if (!retornoconsulta.isEmpty()) {
+        tformapagto->setValue(retornoconsulta.toInt());
+        tformapagtoExit();
+        if (tformapagto->isEnabled()) tformapagto->setFocus();
+    }
+    retornoconsulta.clear();
+    movimentacao.clear();
+}
+
+void Tfcaixa::pesquisaoperador()
+{
+    if (!tcodoperador->isEnabled()) {
+        aviso(QStringLiteral("Opção válida apenas para edição de registro"));
+        return;
+    }
+    try {
+        movimentacao = QStringLiteral("OPERADOR");
+        instrucaoconsulta = QStringLiteral("select codigo,nome FROM vendedor");
+        instrucaobase = QStringLiteral("select codigo,nome FROM vendedor");
+        mostraconsulta();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário de Categorias!!"));
+        return;
+    }
+    if (!retornoconsulta.isEmpty()) {
+        tcodoperador->setValue(retornoconsulta.toInt());
+        operadorChange();
+    }
+    retornoconsulta.clear();
+    movimentacao.clear();
 }

@@ -77,6 +77,12 @@ public:
     TSpeedButton *bexclui;
     TSpeedButton *bimprimir;
     TSpeedButton *bsai;
+    TSpeedButton *bpesquisar_registros;
+    QWidget *navegacao; // first, prior, next, last: after a filtered record lookup
+    TSpeedButton *bprimeiro;
+    TSpeedButton *banterior;
+    TSpeedButton *bproximo;
+    TSpeedButton *bultimo;
 
     void FormShow();
     void binsereClick();
@@ -92,6 +98,11 @@ public:
     // Leaving the supply or the withdrawal: a movement is one of them, never both.
     void tfundodecaixaExit();
     void tsangriaExit();
+    // The lookups (F2): the movements, the payment methods, the sellers and operators. The
+    // chosen key is applied as the lookup closes.
+    void pesquisaregistros();
+    void pesquisaforma();
+    void pesquisaoperador();
 
 protected:
     void showEvent(QShowEvent *e) override;

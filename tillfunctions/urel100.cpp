@@ -9,7 +9,8 @@ namespace {
 const QString mascara = QStringLiteral("##,##0.00");
 constexpr Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
 
-Controle rotulo(const QString &texto, QRectF caixa, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
+Controle
+rotulo(const QString &texto, QRectF caixa, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
 {
     Controle c;
     c.nome = texto;
@@ -32,12 +33,16 @@ Controle campo(const QString &nome, QRectF caixa, const QString &m = {})
 }
 
 // The five amount columns of the second line.
-const char *const valores[] = {"coleta", "fundodecaixa", "contasrecebidas", "pagamentos", "sangria"};
+const char *const valores[] = {"coleta", "fundodecaixa", "contasrecebidas", "pagamentos",
+                               "sangria"};
 
 } // namespace
 
-Tfrel100::Tfrel100(Dataset &lancamentos, const QString &loja, const QString &titulo,
-                   const QString &titulo1, const QString &titulo2)
+Tfrel100::Tfrel100(Dataset &lancamentos,
+                   const QString &loja,
+                   const QString &titulo,
+                   const QString &titulo1,
+                   const QString &titulo2)
 {
     RLReport1.titulo = QStringLiteral("Relatório Mórzan");
     RLReport1.dados = std::make_shared<FonteDataset>(lancamentos);
@@ -45,7 +50,8 @@ Tfrel100::Tfrel100(Dataset &lancamentos, const QString &loja, const QString &tit
     Banda cab;
     cab.tipo = Banda::Tipo::CabecalhoColuna;
     cab.altura = 37;
-    Controle cabecalho = rotulo(QStringLiteral("LANÇAMENTOS NO CAIXA"), {0, 0, 190, 6}, Qt::AlignCenter);
+    Controle cabecalho =
+        rotulo(QStringLiteral("LANÇAMENTOS NO CAIXA"), {0, 0, 190, 6}, Qt::AlignCenter);
     cabecalho.nome = QStringLiteral("cabecalho");
     cabecalho.fonte.setPointSize(12);
     cabecalho.fonte.setBold(true);
@@ -59,13 +65,16 @@ Tfrel100::Tfrel100(Dataset &lancamentos, const QString &loja, const QString &tit
     {
         const char *texto;
         double x, l;
-    } cabecalhos[] = {{"COD", 0, 15}, {"Data", 15, 20}, {"Hora", 35, 15},
-                      {"Forma de Pagto", 50, 40}, {"Operador", 90, 35}, {"Histórico", 125, 65}};
+    } cabecalhos[] = {{"COD", 0, 15},       {"Data", 15, 20},
+                      {"Hora", 35, 15},     {"Forma de Pagto", 50, 40},
+                      {"Operador", 90, 35}, {"Histórico", 125, 65}};
     for (const auto &c : cabecalhos)
         cab.controles.push_back(rotulo(QString::fromUtf8(c.texto), {c.x, 27, c.l, 5}));
-    const char *const segunda[] = {"Vr.Coletado", "F.Caixa/Supr", "C.Recebidas", "Pagamentos", "Sangrias"};
+    const char *const segunda[] = {"Vr.Coletado", "F.Caixa/Supr", "C.Recebidas", "Pagamentos",
+                                   "Sangrias"};
     for (int i = 0; i < 5; ++i)
-        cab.controles.push_back(rotulo(QString::fromUtf8(segunda[i]), {40.0 + i * 30, 32, 30, 5}, direita));
+        cab.controles.push_back(
+            rotulo(QString::fromUtf8(segunda[i]), {40.0 + i * 30, 32, 30, 5}, direita));
     RLReport1.bandas.push_back(cab);
 
     Banda detalhe;

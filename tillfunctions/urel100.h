@@ -10,8 +10,11 @@ class Dataset;
 class Tfrel100
 {
 public:
-    Tfrel100(Dataset &lancamentos, const QString &loja, const QString &titulo,
-             const QString &titulo1, const QString &titulo2);
+    Tfrel100(Dataset &lancamentos,
+             const QString &loja,
+             const QString &titulo,
+             const QString &titulo1,
+             const QString &titulo2);
 
     relatorio::Relatorio RLReport1;
 };

@@ -1,8 +1,8 @@
 #include "urel43.h"
 
+#include "erros.h"
 #include "fontedataset.h"
 #include "mensagens.h"
-#include "erros.h"
 #include "u_relv18.h"
 
 using namespace relatorio;
@@ -11,7 +11,9 @@ namespace {
 
 const QString mascara = QStringLiteral("##,##0.00");
 
-Controle rotulo(const QString &nome, const QString &texto, QRectF caixa,
+Controle rotulo(const QString &nome,
+                const QString &texto,
+                QRectF caixa,
                 Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
 {
     Controle c;
@@ -64,8 +66,9 @@ Tfrel43::Tfrel43(Trelv18 &f)
         Banda cab;
         cab.tipo = Banda::Tipo::CabecalhoColuna;
         cab.altura = 32;
-        Controle cabecalho = rotulo(QStringLiteral("cabecalho"), QStringLiteral("Fechamento de caixa"),
-                                    {0, 0, 190, 6}, Qt::AlignCenter);
+        Controle cabecalho =
+            rotulo(QStringLiteral("cabecalho"), QStringLiteral("Fechamento de caixa"),
+                   {0, 0, 190, 6}, Qt::AlignCenter);
         cabecalho.fonte.setPointSize(12);
         cabecalho.fonte.setBold(true);
         cab.controles.push_back(cabecalho);
@@ -73,9 +76,10 @@ Tfrel43::Tfrel43(Trelv18 &f)
         cab.controles.push_back(rotulo(QStringLiteral("titulo1"), f.titulo1, {0, 11, 190, 5}));
         cab.controles.push_back(rotulo(QStringLiteral("titulo2"), f.titulo2, {0, 16, 190, 5}));
         cab.controles.push_back(rotulo(QStringLiteral("loja"), f.loja, {0, 21, 190, 5}));
-        cab.controles.push_back(rotulo(QStringLiteral("lcodigo"), QStringLiteral("Código"), {0, 27, 20, 5}));
         cab.controles.push_back(
-            rotulo(QStringLiteral("lforma"), QStringLiteral("Forma de Pagamento"), {20, 27, 70, 5}));
+            rotulo(QStringLiteral("lcodigo"), QStringLiteral("Código"), {0, 27, 20, 5}));
+        cab.controles.push_back(rotulo(QStringLiteral("lforma"),
+                                       QStringLiteral("Forma de Pagamento"), {20, 27, 70, 5}));
         cab.controles.push_back(rotulo(QStringLiteral("l1"), QStringLiteral("Valor Registrado"),
                                        {90, 27, 35, 5}, Qt::AlignRight | Qt::AlignVCenter));
         cab.controles.push_back(rotulo(QStringLiteral("l10"), QStringLiteral("Valor Coletado"),
@@ -88,11 +92,13 @@ Tfrel43::Tfrel43(Trelv18 &f)
         grupo.tipo = Banda::Tipo::RodapeGrupo;
         grupo.campogrupo = QStringLiteral("FORMA");
         grupo.altura = 5;
-        grupo.controles.push_back(campo(QStringLiteral("forma"), QStringLiteral("forma"), {0, 0, 20, 5}));
+        grupo.controles.push_back(
+            campo(QStringLiteral("forma"), QStringLiteral("forma"), {0, 0, 20, 5}));
         grupo.controles.push_back(
             campo(QStringLiteral("nomeforma"), QStringLiteral("nomeforma"), {20, 0, 70, 5}));
-        grupo.controles.push_back(soma(QStringLiteral("registrado"), QStringLiteral("valorregistrado"),
-                                       {90, 0, 35, 5}, Escopo::Grupo));
+        grupo.controles.push_back(soma(QStringLiteral("registrado"),
+                                       QStringLiteral("valorregistrado"), {90, 0, 35, 5},
+                                       Escopo::Grupo));
         grupo.controles.push_back(soma(QStringLiteral("coletado"), QStringLiteral("valorcoletado"),
                                        {125, 0, 35, 5}, Escopo::Grupo));
         grupo.controles.push_back(soma(QStringLiteral("diferencaforma"),
@@ -107,24 +113,25 @@ Tfrel43::Tfrel43(Trelv18 &f)
         regua.tipo = Controle::Tipo::Regua;
         regua.caixa = {0, 0, 190, 2};
         resumo.controles.push_back(regua);
-        resumo.controles.push_back(rotulo(QStringLiteral("ltotal"), QStringLiteral("Totalização"), {20, 2, 70, 5}));
-        resumo.controles.push_back(soma(QStringLiteral("totalvendido"), QStringLiteral("valorregistrado"),
-                                        {90, 2, 35, 5}, Escopo::Relatorio));
-        resumo.controles.push_back(soma(QStringLiteral("valorcole"), QStringLiteral("valorcoletado"),
-                                        {125, 2, 35, 5}, Escopo::Relatorio));
+        resumo.controles.push_back(
+            rotulo(QStringLiteral("ltotal"), QStringLiteral("Totalização"), {20, 2, 70, 5}));
+        resumo.controles.push_back(soma(QStringLiteral("totalvendido"),
+                                        QStringLiteral("valorregistrado"), {90, 2, 35, 5},
+                                        Escopo::Relatorio));
+        resumo.controles.push_back(soma(QStringLiteral("valorcole"),
+                                        QStringLiteral("valorcoletado"), {125, 2, 35, 5},
+                                        Escopo::Relatorio));
         resumo.controles.push_back(soma(QStringLiteral("diferenca"),
                                         QStringLiteral("valorcoletado-valorregistrado"),
                                         {160, 2, 30, 5}, Escopo::Relatorio));
         const struct
         {
             const char *rotulo, *nomerotulo, *nomevalor;
-        } linhas[] = {{"(-) Trocos Emitidos:", "l3", "total1"},
-                      {"(=) Total vendido:", "l4", "total2"},
-                      {"(+) Recebimentos:", "l5", "total3"},
-                      {"(+) Fundo de caixa:", "l6", "total6"},
-                      {"(-) Pagamentos:", "l7", "total4"},
-                      {"(-) Sangrias:", "l8", "total5"},
-                      {"(-) Contra-Vales:", "l9", "tcontravales"}};
+        } linhas[] = {
+            {"(-) Trocos Emitidos:", "l3", "total1"},   {"(=) Total vendido:", "l4", "total2"},
+            {"(+) Recebimentos:", "l5", "total3"},      {"(+) Fundo de caixa:", "l6", "total6"},
+            {"(-) Pagamentos:", "l7", "total4"},        {"(-) Sangrias:", "l8", "total5"},
+            {"(-) Contra-Vales:", "l9", "tcontravales"}};
         double y = 9;
         for (const auto &l : linhas) {
             resumo.controles.push_back(rotulo(QString::fromLatin1(l.nomerotulo),
@@ -139,10 +146,11 @@ Tfrel43::Tfrel43(Trelv18 &f)
         t5.caixa = {150, y, 40, 2};
         resumo.controles.push_back(t5);
         y += 2;
-        resumo.controles.push_back(rotulo(QStringLiteral("l11"), QStringLiteral("(=) Diferença no Caixa:"),
-                                          {90, y, 60, 5}, Qt::AlignRight | Qt::AlignVCenter));
-        resumo.controles.push_back(
-            rotulo(QStringLiteral("total7"), {}, {150, y, 40, 5}, Qt::AlignRight | Qt::AlignVCenter));
+        resumo.controles.push_back(rotulo(QStringLiteral("l11"),
+                                          QStringLiteral("(=) Diferença no Caixa:"), {90, y, 60, 5},
+                                          Qt::AlignRight | Qt::AlignVCenter));
+        resumo.controles.push_back(rotulo(QStringLiteral("total7"), {}, {150, y, 40, 5},
+                                          Qt::AlignRight | Qt::AlignVCenter));
         // 1
         resumo.controle(QStringLiteral("total1"))->texto = f.troco.toString();
         resumo.controle(QStringLiteral("total3"))->texto = f.contasrecebidas.toString();
@@ -160,7 +168,8 @@ Tfrel43::Tfrel43(Trelv18 &f)
                 const Money fundo = valorrotulo(b.controle(QStringLiteral("total6"))->texto);
                 const Money registrado =
                     Money::fromRaw(RLReport1.resultado(QStringLiteral("totalvendido")));
-                const Money coletado = Money::fromRaw(RLReport1.resultado(QStringLiteral("valorcole")));
+                const Money coletado =
+                    Money::fromRaw(RLReport1.resultado(QStringLiteral("valorcole")));
                 const Money vendido = registrado - troco;
                 const Money diferenca = (coletado + pagamentos + sangrias) -
                                         (vendido + recebidas + fundo) - m_fechamento.contra;
@@ -176,9 +185,9 @@ Tfrel43::Tfrel43(Trelv18 &f)
                 if (Controle *c = RLReport1.controle(QString::fromLatin1(nome))) c->visivel = false;
             for (const char *nome : {"registrado", "coletado"})
                 if (Controle *c = grupo.controle(QString::fromLatin1(nome))) c->visivel = false;
-            for (const char *nome : {"totalvendido", "valorcole", "l3", "l4", "l5", "l6", "l7",
-                                     "l8", "total1", "total2", "total3", "total4", "total5",
-                                     "total6", "t5"})
+            for (const char *nome :
+                 {"totalvendido", "valorcole", "l3", "l4", "l5", "l6", "l7", "l8", "total1",
+                  "total2", "total3", "total4", "total5", "total6", "t5"})
                 resumo.controle(QString::fromLatin1(nome))->visivel = false;
             for (const char *nome : {"l9", "tcontravales"})
                 resumo.controle(QString::fromLatin1(nome))->caixa.moveTop(9);

@@ -1,9 +1,10 @@
 #include "uuntef.h"
 
 #include "apis.h"
-#include "dispositivos.h"
+#include "arquivosfiscais.h"
 #include "cadastro.h"
 #include "dialogos.h"
+#include "dispositivos.h"
 #include "erros.h"
 #include "filas.h"
 #include "formularioinicial.h"
@@ -35,7 +36,6 @@
 #include "utef.h"
 #include "utroca.h"
 #include "uuntefd.h"
-#include "arquivosfiscais.h"
 #include "widgets/evnumedit.h"
 #include "widgets/speedbutton.h"
 
@@ -169,8 +169,8 @@ nlohmann::ordered_json linhasjson(Dataset &d)
 
 // The delete and the rows of a table in one transaction of the main connection: the table is
 // the old one or the complete new one, never a part. The failure text, empty on success.
-QString substituitabela(const QString &tabela, const QString &selecao,
-                        const nlohmann::ordered_json &linhas)
+QString
+substituitabela(const QString &tabela, const QString &selecao, const nlohmann::ordered_json &linhas)
 {
     QStringList instrucoes{"delete from " + tabela};
     try {
@@ -309,8 +309,9 @@ void Tfuntef::bokClick()
     const QList<int> fora = sat ? QList<int>{6, 8, 16, 24} : QList<int>{1, 16, 24};
     if (fora.contains(numero)) {
         QString resposta;
-        pergunta(QString(), QStringLiteral("Esta função está indisponível para este Módulo do sistema"),
-                 2, resposta);
+        pergunta(QString(),
+                 QStringLiteral("Esta função está indisponível para este Módulo do sistema"), 2,
+                 resposta);
         limpafuncao();
         return;
     }
@@ -572,10 +573,10 @@ void Tfuntef::cancelaultimocfe()
         sqldiversos.open("select first 1 coalesce(situacaonfe," + quoted({}) +
                          ") as situacaonfe,coalesce(numero,0) as numero from fec_nota where "
                          "coalesce(modelo," +
-                         quoted({}) + ")=" + quoted(QStringLiteral("59")) + " order by numero desc");
-        if (!sqldiversos.isEmpty() &&
-            sqldiversos.fieldByName("situacaonfe").asString().toUpper() ==
-                QLatin1String("NFE ACEITA")) {
+                         quoted({}) + ")=" + quoted(QStringLiteral("59")) +
+                         " order by numero desc");
+        if (!sqldiversos.isEmpty() && sqldiversos.fieldByName("situacaonfe").asString().toUpper() ==
+                                          QLatin1String("NFE ACEITA")) {
             try {
                 Tfpdvsat &f = criaform(fpdvsat);
                 f.numven = sqldiversos.fieldByName("numero").asInteger();
@@ -585,7 +586,8 @@ void Tfuntef::cancelaultimocfe()
                 aviso(QStringLiteral("Erro ao exibir o formulário de emissão de CF-e SAT"));
             }
         } else {
-            aviso(QStringLiteral("Não achei o último CF-e com status NF-e Aceita para cancelamento"));
+            aviso(
+                QStringLiteral("Não achei o último CF-e com status NF-e Aceita para cancelamento"));
         }
     } catch (const std::exception &e) {
         aviso(textoerro(e));
@@ -601,12 +603,12 @@ void Tfuntef::envianotascontigencia()
         sqldiversos.close();
         sqldiversos.open(
             "select situacaonfe,tipoemissao,numero,data from fec_nota where "
-            "upper(coalesce(situacaonfe," + vazio + "))<>" + quoted(QStringLiteral("NFE ACEITA")) +
+            "upper(coalesce(situacaonfe," +
+            vazio + "))<>" + quoted(QStringLiteral("NFE ACEITA")) +
             " and upper(coalesce(situacaonfe," + vazio + "))<>" +
-            quoted(QStringLiteral("NFE INUTILIZADA")) + " and upper(coalesce(situacaonfe," +
-            vazio + "))<>" + quoted(QStringLiteral("NFE CANCELADA")) +
-            " and upper(coalesce(tipoemissao," + vazio + "))=" +
-            quoted(QStringLiteral("CONTIGENCIA")));
+            quoted(QStringLiteral("NFE INUTILIZADA")) + " and upper(coalesce(situacaonfe," + vazio +
+            "))<>" + quoted(QStringLiteral("NFE CANCELADA")) + " and upper(coalesce(tipoemissao," +
+            vazio + "))=" + quoted(QStringLiteral("CONTIGENCIA")));
         sqldiversos.fetchAll();
     } catch (const std::exception &e) {
         aviso(textoerro(e));
@@ -672,7 +674,8 @@ void Tfuntef::importacao(int numero)
         }
         return;
     case 19:
-        if (sim(QStringLiteral("Confirma a importação do estoque do servidor ?"))) importa({"estoque"});
+        if (sim(QStringLiteral("Confirma a importação do estoque do servidor ?")))
+            importa({"estoque"});
         return;
     case 20:
         if (!sim(QStringLiteral("Confirma a importação dos usuários do servidor? Isso vai mudar os "
@@ -690,7 +693,8 @@ void Tfuntef::importacao(int numero)
         }
         return;
     case 21:
-        if (sim(QStringLiteral("Confirma a importação das formas de pagamento? "))) importa({"formas"});
+        if (sim(QStringLiteral("Confirma a importação das formas de pagamento? ")))
+            importa({"formas"});
         return;
     case 22:
         if (!sim(QStringLiteral("Confirma a importação dos preços? "))) return;
@@ -699,7 +703,8 @@ void Tfuntef::importacao(int numero)
                                   "coalesce(prvendapdv,0)<>coalesce(prvenda,0)"));
         return;
     case 23:
-        if (sim(QStringLiteral("Confirma a importação dos clientes do servidor ?"))) importa({"clientes"});
+        if (sim(QStringLiteral("Confirma a importação dos clientes do servidor ?")))
+            importa({"clientes"});
         return;
     default:
         return;
@@ -755,12 +760,11 @@ bool Tfuntef::importapaginas(const QString &tabela, const QString &lista, const 
     // 3 Every page first; the table changes only once all of them arrived.
     nlohmann::ordered_json linhas = nlohmann::ordered_json::array();
     for (int deslocamento = 0;; deslocamento += 100) {
-        const QString pagina =
-            geral->tipoconexaopdv == 1
-                ? "select first 100 skip " + QString::number(deslocamento) + " " + lista +
-                      " from " + tabela + filtro
-                : "select " + lista + " from " + tabela + filtro + " limit " +
-                      QString::number(deslocamento) + ",100";
+        const QString pagina = geral->tipoconexaopdv == 1
+                                   ? "select first 100 skip " + QString::number(deslocamento) +
+                                         " " + lista + " from " + tabela + filtro
+                                   : "select " + lista + " from " + tabela + filtro + " limit " +
+                                         QString::number(deslocamento) + ",100";
         const QString resposta = requisicao(tabela, pagina, sucesso);
         if (!sucesso) {
             erro("Erro ao importar tabela " + tabela + " Erro: " + resposta);

@@ -14,8 +14,8 @@ namespace relatorio {
 
 PreviaRelatorio::PreviaRelatorio(Relatorio &relatorio, QWidget *pai)
     : QDialog(pai)
-    , m_relatorio(relatorio)
     , paginas(relatorio.pagina())
+    , m_relatorio(relatorio)
 {
     setObjectName(QStringLiteral("previarelatorio"));
     setWindowTitle(relatorio.titulo);
@@ -59,8 +59,8 @@ PreviaRelatorio::PreviaRelatorio(Relatorio &relatorio, QWidget *pai)
         m_relatorio.imprime(impressora, 1);
     });
     connect(salvapdf, &QPushButton::clicked, this, [this] {
-        const QString arquivo = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar PDF"),
-                                                             {}, QStringLiteral("PDF (*.pdf)"));
+        const QString arquivo = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar PDF"), {},
+                                                             QStringLiteral("PDF (*.pdf)"));
         if (!arquivo.isEmpty()) m_relatorio.salvapdf(arquivo);
     });
     connect(fecha, &QPushButton::clicked, this, &QDialog::accept);
@@ -92,9 +92,12 @@ void PreviaRelatorio::mostra(int pagina)
 
 void PreviaRelatorio::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_PageDown) mostra(atual + 1);
-    else if (e->key() == Qt::Key_PageUp) mostra(atual - 1);
-    else QDialog::keyPressEvent(e);
+    if (e->key() == Qt::Key_PageDown)
+        mostra(atual + 1);
+    else if (e->key() == Qt::Key_PageUp)
+        mostra(atual - 1);
+    else
+        QDialog::keyPressEvent(e);
 }
 
 void Relatorio::previa(QWidget *pai, const std::function<int(QDialog &)> &mostrador)

@@ -1,8 +1,8 @@
 #include "relatorio.h"
 
 #include <QDate>
-#include <QFile>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -59,6 +59,9 @@ std::optional<qint64> lenumero(const QVariant &v)
 
 struct Estado
 {
+    explicit Estado(Relatorio &relatorio)
+        : r(relatorio)
+    {}
     Relatorio &r;
     std::vector<Pagina> paginas;
     double y = 0;
@@ -76,8 +79,9 @@ QString textosistema(const Controle &c, int pagina)
     case Sistema::Hora:
         return c.texto + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     case Sistema::DataCompleta:
-        return c.texto + QLocale(QLocale::Portuguese, QLocale::Brazil)
-                             .toString(QDate::currentDate(), QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
+        return c.texto +
+               QLocale(QLocale::Portuguese, QLocale::Brazil)
+                   .toString(QDate::currentDate(), QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
     case Sistema::Pagina:
         return c.texto + QString::number(pagina);
     }
@@ -135,8 +139,8 @@ double alturadabanda(Estado &e, const Banda &b)
     for (const Controle &c : b.controles) {
         if (!c.cresce || !c.visivel) continue;
         const QFontMetricsF m(c.fonte, &regua);
-        const QRectF r = m.boundingRect(QRectF(0, 0, c.caixa.width() * 10, 1e7),
-                                        Qt::TextWordWrap, textodocontrole(e, c));
+        const QRectF r = m.boundingRect(QRectF(0, 0, c.caixa.width() * 10, 1e7), Qt::TextWordWrap,
+                                        textodocontrole(e, c));
         h = std::max(h, c.caixa.top() + r.height() / 10.0);
     }
     return h;
@@ -238,8 +242,7 @@ void coloca(Estado &e, Banda &b)
 FonteTabela::FonteTabela(QStringList campos, std::vector<QVariantList> linhas)
     : m_campos(std::move(campos))
     , m_linhas(std::move(linhas))
-{
-}
+{}
 
 QString FonteTabela::texto(int linha, const QString &campo) const
 {
@@ -313,7 +316,7 @@ qint64 Relatorio::resultado(const QString &nome) const
 
 std::vector<Pagina> Relatorio::pagina()
 {
-    Estado e{*this};
+    Estado e(*this);
     const QPageLayout layout(papel, orientacao, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     const QRectF folha = layout.fullRect(QPageLayout::Millimeter);
     e.altura = folha.height() - margens.top() - margens.bottom();

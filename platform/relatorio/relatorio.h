@@ -71,11 +71,11 @@ struct Controle
 {
     enum class Tipo { Rotulo, Campo, Resultado, Sistema, Memo, Regua, CodigoBarras };
     Tipo tipo = Tipo::Rotulo;
-    QString nome;      // to find it from a handler
-    QRectF caixa;      // mm, from the band's top
-    QString texto;     // label and memo text; prefix of a system field
-    QString campo;     // data field; a Resultado may give an expression "a-b" of two fields
-    QString mascara;   // "##,##0.00" for amounts
+    QString nome;    // to find it from a handler
+    QRectF caixa;    // mm, from the band's top
+    QString texto;   // label and memo text; prefix of a system field
+    QString campo;   // data field; a Resultado may give an expression "a-b" of two fields
+    QString mascara; // "##,##0.00" for amounts
     Agregado agregado = Agregado::Soma;
     Escopo escopo = Escopo::Relatorio;
     Sistema sistema = Sistema::Data;
@@ -135,7 +135,7 @@ public:
     QPageSize papel = QPageSize(QPageSize::A4);
     QPageLayout::Orientation orientacao = QPageLayout::Portrait;
     QMarginsF margens = QMarginsF(10, 10, 10, 10); // mm
-    std::vector<Banda> bandas;                    // in the order they print
+    std::vector<Banda> bandas;                     // in the order they print
     std::shared_ptr<FonteDados> dados;
     // Runs for each row before its detail band.
     std::function<void(int linha)> porregistro;
@@ -157,8 +157,8 @@ public:
     void previa(QWidget *pai = nullptr, const std::function<int(QDialog &)> &mostra = {});
 
     // The pages drawn on a paint device whose page matches the report's.
-    static void desenha(const std::vector<Pagina> &paginas, QPagedPaintDevice &dispositivo,
-                        int copias = 1);
+    static void
+    desenha(const std::vector<Pagina> &paginas, QPagedPaintDevice &dispositivo, int copias = 1);
     static void desenhapagina(const Pagina &pagina, QPainter &p, double pontospormm);
 
 private:

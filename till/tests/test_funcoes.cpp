@@ -4,12 +4,13 @@
 #include "apoiovenda.h"
 #include "ecf.h"
 #include "paths.h"
-#include "sistema.h"
 #include "previa.h"
 #include "servidorhttp.h"
+#include "sistema.h"
 #include "u_relv18.h"
 #include "ubalcora.h"
 #include "ucaixa.h"
+#include "uconsulta.h"
 #include "upega.h"
 #include "uuntef.h"
 #include "widgets/evdateedit.h"
@@ -25,7 +26,8 @@ const QString naovalidada = QStringLiteral(
     "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários "
     "com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de "
     "validação foi cancelada");
-const QString semdireito = QStringLiteral("Você não tem permissão para acessar este módulo do sistema");
+const QString semdireito =
+    QStringLiteral("Você não tem permissão para acessar este módulo do sistema");
 
 // The lines of a text file the till wrote for a printer (code page 1252, CR LF).
 QStringList linhasimpressas(const QString &arquivo)
@@ -107,8 +109,9 @@ TEST(Funcoes, TheOpeningFloatThroughTheMenuOpensTheSale)
     caixa.local("update param2 set param170='TRUE'; update param set PORTAORCAMENTO='LPT1'");
     caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
     // the server does not answer: its copy waits in the queue
-    caixa.pdvini(ServidorMysql{QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("s"), 1},
-                 QStringLiteral("servidor"));
+    caixa.pdvini(
+        ServidorMysql{QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("s"), 1},
+        QStringLiteral("servidor"));
     vendedores(caixa, {2, 999, 1});
     int vendas = 0;
     caixa.respostas["Tfuntef"] = [&](QDialog &d) {
@@ -138,7 +141,8 @@ TEST(Funcoes, TheOpeningFloatThroughTheMenuOpensTheSale)
     auto f = apoio::abre();
     apoio::entra(*f);
     apoio::tecla(*f, Qt::Key_F2);
-    EXPECT_TRUE(caixa.textos().contains("Confirma operação ?")) << caixa.textos().join('|').toStdString();
+    EXPECT_TRUE(caixa.textos().contains("Confirma operação ?"))
+        << caixa.textos().join('|').toStdString();
     EXPECT_TRUE(caixa.textos().contains("Confirma o Suprimento do caixa ?"));
     const QStringList voucher = linhasimpressas(caixa.inst.arquivo("lpt1.txt"));
     EXPECT_TRUE(voucher.contains("        SUPRIMENTO DE CAIXA")) << voucher.join('|').toStdString();
@@ -148,7 +152,8 @@ TEST(Funcoes, TheOpeningFloatThroughTheMenuOpensTheSale)
     EXPECT_EQ(linhas("select * from fcaixa"), 1);
     EXPECT_EQ(valor("select fundodecaixa from fcaixa"), "100");
     EXPECT_EQ(valor("select operador from fcaixa"), "G");
-    EXPECT_EQ(valor("select data from fcaixa"), QDate::currentDate().toString("dd/MM/yyyy").toStdString());
+    EXPECT_EQ(valor("select data from fcaixa"),
+              QDate::currentDate().toString("dd/MM/yyyy").toStdString());
     EXPECT_EQ(valor("select count(*) from fcaixa where numerodeordempdv=codigo"), "1");
     const QString codigo = QString::fromStdString(valor("select codigo from fcaixa"));
     EXPECT_TRUE(QString::fromStdString(valor("select numerounico from fcaixa"))
@@ -182,8 +187,12 @@ TEST(Funcoes, TitlesAndRightsBeforeEachFunction)
         {"right true", 2, 2, "update param set acesso60='true'", {confirma}, 1},
         {"right FALSE", 2, 2, "update param set acesso60='FALSE'", {confirma, semdireito}, 0},
         {"right empty", 18, 2, "update param set acesso60=null", {confirma, semdireito}, 0},
-        {"unavailable in the NFC-e edition", 16, 2, "",
-         {"Esta função está indisponível para este Módulo do sistema"}, 0},
+        {"unavailable in the NFC-e edition",
+         16,
+         2,
+         "",
+         {"Esta função está indisponível para este Módulo do sistema"},
+         0},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -216,11 +225,12 @@ TEST(Funcoes, ZeroCloses)
 // form's own question, the sale's items kept.
 TEST(Funcoes, CtrlDRecordsAWithdrawalAndKeepsTheSale)
 {
-    Loja loja(QStringLiteral("update param2 set param198='TRUE'; update param set PORTAORCAMENTO='LPT1'"));
+    Loja loja(QStringLiteral(
+        "update param2 set param198='TRUE'; update param set PORTAORCAMENTO='LPT1'"));
     loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
     loja.caixa.vendedor(2);
-    std::deque<std::function<void(Tfpega &)>> pegas{
-        [](Tfpega &p) { p.tcodforma = 0; }, [](Tfpega &p) { p.tvalor->setValue(30); }};
+    std::deque<std::function<void(Tfpega &)>> pegas{[](Tfpega &p) { p.tcodforma = 0; },
+                                                    [](Tfpega &p) { p.tvalor->setValue(30); }};
     std::vector<QString> titulos;
     loja.caixa.respostas["Tfpega"] = [&](QDialog &d) {
         auto &p = static_cast<Tfpega &>(d);
@@ -236,8 +246,10 @@ TEST(Funcoes, CtrlDRecordsAWithdrawalAndKeepsTheSale)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(titulos, std::vector<QString>({"Escolha o tipo da sangria", "Digite o valor da sangria"}));
-    EXPECT_EQ(loja.caixa.textos(), QStringList{"Tem certeza que deseja retirar R$ 30,00 do caixa? "});
+    EXPECT_EQ(titulos,
+              std::vector<QString>({"Escolha o tipo da sangria", "Digite o valor da sangria"}));
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Tem certeza que deseja retirar R$ 30,00 do caixa? "});
     EXPECT_EQ(linhas("select * from fcaixa"), 1);
     EXPECT_EQ(valor("select sangria from fcaixa"), "30");
     EXPECT_EQ(valor("select vendedor from fcaixa"), "1");
@@ -261,27 +273,31 @@ TEST(Funcoes, OneShotAndSaveRefusals)
              c.suprimentosangria = c.somentesangria = true;
              c.FormShow();
          },
-         {"Para esta operação é obrigatório informar Sangria ou Suprimento "}, 0},
+         {"Para esta operação é obrigatório informar Sangria ou Suprimento "},
+         0},
         {"a payment without history",
          [](Tfcaixa &c) {
              c.binsereClick();
              c.tpagamentos->setValue(5);
              c.salvar();
          },
-         {"Informe o histórico do pagamento"}, 0},
+         {"Informe o histórico do pagamento"},
+         0},
         {"a count without method",
          [](Tfcaixa &c) {
              c.binsereClick();
              c.tcoleta->setValue(5);
              c.salvar();
          },
-         {"Para coleta é preciso informar uma forma de recebimento"}, 0},
+         {"Para coleta é preciso informar uma forma de recebimento"},
+         0},
         {"insert twice",
          [](Tfcaixa &c) {
              c.binsereClick();
              c.binsereClick();
          },
-         {"Você já está usando o modo inclusão"}, 0},
+         {"Você já está usando o modo inclusão"},
+         0},
         {"an apostrophe in the history",
          [](Tfcaixa &c) {
              c.binsereClick();
@@ -290,7 +306,8 @@ TEST(Funcoes, OneShotAndSaveRefusals)
              c.thistorico->textEdited(c.thistorico->text());
              c.salvar();
          },
-         {"Confirma a Gravação deste registro ?"}, 1},
+         {"Confirma a Gravação deste registro ?"},
+         1},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -378,7 +395,8 @@ TEST(Funcoes, TheServerCopyAndItsResend)
     delete f;
     EXPECT_EQ(valorservidor("select count(*) from fcaixa"), "1");
     EXPECT_EQ(valorservidor("select fundodecaixa from fcaixa"), "50");
-    EXPECT_EQ(valorservidor("select numerounico from fcaixa"), valor("select numerounico from fcaixa"));
+    EXPECT_EQ(valorservidor("select numerounico from fcaixa"),
+              valor("select numerounico from fcaixa"));
     // the copy lost: the next showing sends it again, and only once
     gravaservidor(QStringLiteral("delete from fcaixa"));
     for (int i = 0; i < 2; ++i) {
@@ -386,7 +404,8 @@ TEST(Funcoes, TheServerCopyAndItsResend)
         g.FormShow();
     }
     EXPECT_EQ(valorservidor("select count(*) from fcaixa"), "1");
-    EXPECT_EQ(valorservidor("select numerodeordempdv from fcaixa"), valor("select codigo from fcaixa"));
+    EXPECT_EQ(valorservidor("select numerodeordempdv from fcaixa"),
+              valor("select codigo from fcaixa"));
 }
 
 namespace {
@@ -397,17 +416,24 @@ QString diafechamento(const QString &dinheiro = QStringLiteral("150"))
 {
     const QString hoje = QDate::currentDate().toString("yyyy-MM-dd");
     return "insert into formas(codigo,tipo) values(2,'CARTAO');"
-           "insert into fec_saidas(numero,data,hora,datacaixa,troco,contravale,usuario) values(1,'" +
-           hoje + "','10:00:00','" + hoje + "',10,0,'G');"
-           "insert into tipovend(numero,codtipo,nometipo,valorpago,operador) values(1,1,'DINHEIRO'," +
-           dinheiro + ",'G');"
-           "insert into tipovend(numero,codtipo,nometipo,valorpago,operador) values(1,2,'CARTAO',80,'G');"
+           "insert into fec_saidas(numero,data,hora,datacaixa,troco,contravale,usuario) "
+           "values(1,'" +
+           hoje + "','10:00:00','" + hoje +
+           "',10,0,'G');"
+           "insert into tipovend(numero,codtipo,nometipo,valorpago,operador) "
+           "values(1,1,'DINHEIRO'," +
+           dinheiro +
+           ",'G');"
+           "insert into tipovend(numero,codtipo,nometipo,valorpago,operador) "
+           "values(1,2,'CARTAO',80,'G');"
            "insert into fcaixa(codigo,data,hora,operador,formapagto,nomeforma,coleta) values(1,'" +
-           hoje + "','18:00:00','G',1,'DINHEIRO',140);"
-           "insert into fcaixa(codigo,data,hora,operador,fundodecaixa) values(2,'" + hoje +
+           hoje +
+           "','18:00:00','G',1,'DINHEIRO',140);"
+           "insert into fcaixa(codigo,data,hora,operador,fundodecaixa) values(2,'" +
+           hoje +
            "','08:00:00','G',50);"
-           "insert into fcaixa(codigo,data,hora,operador,sangria,historico) values(3,'" + hoje +
-           "','12:00:00','G',20,'RETIRADA');";
+           "insert into fcaixa(codigo,data,hora,operador,sangria,historico) values(3,'" +
+           hoje + "','12:00:00','G',20,'RETIRADA');";
 }
 
 } // namespace
@@ -426,12 +452,12 @@ TEST(Funcoes, TheClosingTextAndPage)
     r.tiporelatorio->setCurrentIndex(1);
     r.imprimeClick();
     const QStringList texto = linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt")));
-    for (const char *l : {"DINHEIRO       150,00   140,00    -10,00",
-                          "CARTAO          80,00     0,00    -80,00",
-                          "Totalizacao:   230,00   140,00    -90,00",
-                          "      (=)      Total vendido:     220,00",
-                          "      (=) Diferenca no Caixa:    -110,00"})
-        EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l << "\n" << texto.join('\n').toStdString();
+    for (const char *l :
+         {"DINHEIRO       150,00   140,00    -10,00", "CARTAO          80,00     0,00    -80,00",
+          "Totalizacao:   230,00   140,00    -90,00", "      (=)      Total vendido:     220,00",
+          "      (=) Diferenca no Caixa:    -110,00"})
+        EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l << "\n"
+                                                            << texto.join('\n').toStdString();
     EXPECT_FALSE(texto.join('\n').contains("Contra-Vales"));
     const int i = pagina.indexOf("(-) Contra-Vales:");
     ASSERT_GE(i, 0) << pagina.join('|').toStdString();
@@ -444,7 +470,8 @@ TEST(Funcoes, TheClosingTextAndPage)
     r.tiporelatorio->setCurrentIndex(0);
     r.imprimeClick();
     const QStringList cego = linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt")));
-    EXPECT_TRUE(cego.contains("DINHEIRO         0,00   140,00      0,00")) << cego.join('\n').toStdString();
+    EXPECT_TRUE(cego.contains("DINHEIRO         0,00   140,00      0,00"))
+        << cego.join('\n').toStdString();
     EXPECT_FALSE(cego.join('\n').contains("Total vendido"));
     EXPECT_FALSE(pagina.contains("(=) Total vendido:"));
     EXPECT_TRUE(pagina.contains("(=) Diferença no Caixa:"));
@@ -460,7 +487,8 @@ TEST(Funcoes, WideAmountsLoseNoDigitAndNoSign)
     Trelv18 r;
     r.tiporelatorio->setCurrentIndex(1);
     r.imprimeClick();
-    const QString texto = linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt"))).join('\n');
+    const QString texto =
+        linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt"))).join('\n');
     EXPECT_TRUE(texto.contains("DINHEIRO    123456,78   140,00-123316,78")) << texto.toStdString();
 }
 
@@ -488,4 +516,41 @@ TEST(Funcoes, TheListingOfWithdrawalsToPdf)
     EXPECT_FALSE(texto.contains("DINHEIRO"));
     EXPECT_TRUE(texto.contains("Geral:"));
     EXPECT_TRUE(texto.contains("20,00"));
+}
+
+// A movement of the back office (numerodeordempdv 0) found by the record lookup, changed and
+// saved: an update of the till's row with its audit line, no server copy; a user without the
+// right to look up is refused.
+TEST(Funcoes, TheRecordLookupLoadsAMovementToChange)
+{
+    {
+        Loja loja(QStringLiteral(
+            "update param set acesso60_4='True'; insert into fcaixa(codigo,data,hora,operador,"
+            "pagamentos,historico,numerodeordempdv) "
+            "values(5,'2026-01-02','10:00:00','H',10,'LUZ',0)"));
+        loja.caixa.respostas["Tfconsulta"] = [](QDialog &) {
+            retornoconsulta = QStringLiteral("5");
+            return 1;
+        };
+        auto *f = new Tfcaixa;
+        f->pesquisaregistros();
+        EXPECT_EQ(f->tpagamentos->value(), Money(10));
+        EXPECT_EQ(f->thistorico->text(), "LUZ");
+        f->tpagamentos->setValue(12);
+        loja.caixa.roteiro.responde(true);
+        f->bsalvaClick();
+        EXPECT_EQ(linhas("select * from fcaixa"), 1);
+        EXPECT_EQ(valor("select pagamentos from fcaixa where codigo=5"), "12");
+        EXPECT_EQ(valor("select historico from auditoria"),
+                  "USUÁRIO: G - Alteração no fechamento de caixa COD: 5 Forma de pgto: 0 "
+                  "valor: 12,00 historico: LUZ");
+        EXPECT_EQ(loja.caixa.textos(), QStringList{"Confirma a Gravação deste registro ?"});
+        delete f;
+    }
+    Loja semdireito(QStringLiteral("update param set acesso60_4='False'"));
+    auto *g = new Tfcaixa;
+    g->pesquisaregistros();
+    EXPECT_EQ(semdireito.caixa.textos(), QStringList{"Você não tem permissão para consultar"});
+    EXPECT_EQ(semdireito.caixa.mostrou("Tfconsulta"), 0);
+    delete g;
 }

@@ -74,9 +74,9 @@ QStringList fotocaixa(bool servidor)
 {
     QStringList foto;
     const QString unico = QString::fromStdString(valor("select numerounico from fcaixa"));
-    for (const QString &l : linhasde(geral->conexao,
-                                     "select codigo,operador,data,fundodecaixa,"
-                                     "numerodeordempdv,nseriehd from fcaixa order by codigo"))
+    for (const QString &l :
+         linhasde(geral->conexao, "select codigo,operador,data,fundodecaixa,"
+                                  "numerodeordempdv,nseriehd from fcaixa order by codigo"))
         foto << "local: " + l;
     if (servidor)
         for (const QString &l : linhasde(geral->pdv, "select operador,fundodecaixa,nseriehd,"
@@ -154,9 +154,9 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
                 std::printf("no MariaDB: server on line skipped\n");
                 continue;
             }
-            const ProcessoFilho filho = matanamarca(variavelcaixa, QStringLiteral("0"),
-                                                    QStringLiteral("QuedaCaixa.MovimentoFilho"),
-                                                    marca);
+            const ProcessoFilho filho =
+                matanamarca(variavelcaixa, QStringLiteral("0"),
+                            QStringLiteral("QuedaCaixa.MovimentoFilho"), marca);
             ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
             const qsizetype i = filho.impresso.indexOf(marcainstrucoes);
             ASSERT_GE(i, 0);
@@ -188,7 +188,8 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
             if (foto.filter("local: ").isEmpty()) {
                 // killed before the till's own row: nothing of it anywhere
                 EXPECT_TRUE(foto.filter("servidor: ").isEmpty());
-                EXPECT_TRUE(foto.filter("fila: comandos=insert").isEmpty()) << foto.join('\n').toStdString();
+                EXPECT_TRUE(foto.filter("fila: comandos=insert").isEmpty())
+                    << foto.join('\n').toStdString();
             } else {
                 EXPECT_EQ(foto.filter(QRegularExpression("^(local|servidor)")),
                           esperado.filter(QRegularExpression("^(local|servidor)")));
@@ -207,29 +208,36 @@ namespace {
 // The server of the imports: estoque of store 3 with `total` rows, in pages.
 void servidorestoque(ServidorHttp &s, int total, int falha = -1)
 {
-    s.responde("POST", "/TVendas/sqlnobanco", [total, falha](const httplib::Request &q, httplib::Response &r) {
-        const QJsonObject corpo = QJsonDocument::fromJson(QByteArray::fromStdString(q.body)).object();
-        const QString sql = corpo.value("SQL").toString();
-        QJsonArray detalhe;
-        if (sql.startsWith("select count(*)")) {
-            detalhe.append(QJsonObject{{"QTDREGISTROS", total}});
-        } else {
-            static const QRegularExpression pula("skip (\\d+)|limit (\\d+),");
-            const auto m = pula.match(sql);
-            const int inicio = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt();
-            if (inicio == falha) {
-                r.status = 500;
-                r.set_content("<html>erro</html>", "text/html");
-                return;
-            }
-            for (int i = inicio; i < std::min(total, inicio + 100); ++i)
-                detalhe.append(QJsonObject{{"CODIGO", i + 1}, {"CODLOJA", 3}, {"ESTOQUE", "7"}});
-        }
-        const QJsonObject resposta{{"resultado", true}, {"mensagem", "ok"},
-                                   {"qtdregistros", detalhe.size()}, {"detalhe", detalhe}};
-        r.set_content(QJsonDocument(resposta).toJson(QJsonDocument::Compact).toStdString(),
-                      "application/json");
-    });
+    s.responde("POST", "/TVendas/sqlnobanco",
+               [total, falha](const httplib::Request &q, httplib::Response &r) {
+                   const QJsonObject corpo =
+                       QJsonDocument::fromJson(QByteArray::fromStdString(q.body)).object();
+                   const QString sql = corpo.value("SQL").toString();
+                   QJsonArray detalhe;
+                   if (sql.startsWith("select count(*)")) {
+                       detalhe.append(QJsonObject{{"QTDREGISTROS", total}});
+                   } else {
+                       static const QRegularExpression pula("skip (\\d+)|limit (\\d+),");
+                       const auto m = pula.match(sql);
+                       const int inicio =
+                           (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt();
+                       if (inicio == falha) {
+                           r.status = 500;
+                           r.set_content("<html>erro</html>", "text/html");
+                           return;
+                       }
+                       for (int i = inicio; i < std::min(total, inicio + 100); ++i)
+                           detalhe.append(
+                               QJsonObject{{"CODIGO", i + 1}, {"CODLOJA", 3}, {"ESTOQUE", "7"}});
+                   }
+                   const QJsonObject resposta{{"resultado", true},
+                                              {"mensagem", "ok"},
+                                              {"qtdregistros", detalhe.size()},
+                                              {"detalhe", detalhe}};
+                   r.set_content(
+                       QJsonDocument(resposta).toJson(QJsonDocument::Compact).toStdString(),
+                       "application/json");
+               });
 }
 
 void apontaapi(const ServidorHttp &s, int tipoconexao)
@@ -262,24 +270,28 @@ TEST(Importacao, StockOfTheStoreInPagesOfAHundred)
         menu.bokClick();
         const auto pedidos = s.recebidas();
         ASSERT_EQ(pedidos.size(), 5u) << loja.caixa.textos().join('|').toStdString();
-        EXPECT_EQ(pedidos[0].corpo, R"({"apontamento":"A1B2","SQL":"select count(*) as qtdregistros from estoque where codloja=3"})");
+        EXPECT_EQ(
+            pedidos[0].corpo,
+            R"({"apontamento":"A1B2","SQL":"select count(*) as qtdregistros from estoque where codloja=3"})");
         const QString lista = instrucaoimportacao("estoque").section(" from ", 0, 0).mid(7);
         for (int p = 0; p < 4; ++p) {
-            const QString sql =
-                tipo == 1 ? "select first 100 skip " + QString::number(p * 100) + " " + lista +
-                                " from estoque where codloja=3"
-                          : "select " + lista + " from estoque where codloja=3 limit " +
-                                QString::number(p * 100) + ",100";
-            EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(pedidos[size_t(p + 1)].corpo))
-                          .object()
-                          .value("SQL")
-                          .toString(),
-                      sql);
+            const QString sql = tipo == 1
+                                    ? "select first 100 skip " + QString::number(p * 100) + " " +
+                                          lista + " from estoque where codloja=3"
+                                    : "select " + lista + " from estoque where codloja=3 limit " +
+                                          QString::number(p * 100) + ",100";
+            EXPECT_EQ(
+                QJsonDocument::fromJson(QByteArray::fromStdString(pedidos[size_t(p + 1)].corpo))
+                    .object()
+                    .value("SQL")
+                    .toString(),
+                sql);
         }
         EXPECT_EQ(linhas("select * from estoque"), 250);
         EXPECT_EQ(linhas("select * from estoque where codigo=900"), 0);
-        EXPECT_EQ(loja.caixa.textos(),
-                  QStringList({"Confirma operação ?", "Confirma a importação do estoque do servidor ?"}));
+        EXPECT_EQ(
+            loja.caixa.textos(),
+            QStringList({"Confirma operação ?", "Confirma a importação do estoque do servidor ?"}));
     }
 }
 
@@ -292,9 +304,19 @@ TEST(Importacao, AFailedPageOrABrokenReplyLeavesTheTableAsItWas)
     };
     const Caso casos[] = {
         {"page 200 fails", [](ServidorHttp &s) { servidorestoque(s, 250, 200); }},
-        {"html", [](ServidorHttp &s) { s.responde("POST", "/TVendas/sqlnobanco", 200, "<html>", "text/html"); }},
-        {"cut body", [](ServidorHttp &s) { s.responde("POST", "/TVendas/sqlnobanco", 200, R"({"resultado":true,"detalhe":[{"Q)"); }},
-        {"resultado false", [](ServidorHttp &s) { s.responde("POST", "/TVendas/sqlnobanco", 200, R"({"resultado":false,"mensagem":"sem banco"})"); }},
+        {"html",
+         [](ServidorHttp &s) {
+             s.responde("POST", "/TVendas/sqlnobanco", 200, "<html>", "text/html");
+         }},
+        {"cut body",
+         [](ServidorHttp &s) {
+             s.responde("POST", "/TVendas/sqlnobanco", 200, R"({"resultado":true,"detalhe":[{"Q)");
+         }},
+        {"resultado false",
+         [](ServidorHttp &s) {
+             s.responde("POST", "/TVendas/sqlnobanco", 200,
+                        R"({"resultado":false,"mensagem":"sem banco"})");
+         }},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);

@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     const int vezes = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
     InstalacaoTeste inst;
     MensageiroConsole console;
-    gravabanco(QStringLiteral("insert into param(codigo,usuario,senha,acesso61) values(1,'G','S','True')"));
+    gravabanco(QStringLiteral(
+        "insert into param(codigo,usuario,senha,acesso61) values(1,'G','S','True')"));
     geral->usua = QStringLiteral("G");
     geral->datahoje = QDate::currentDate();
     geral->clientparam.open(QStringLiteral("Select first 1 * from PARAM where USUARIO='G'"));
@@ -83,17 +84,22 @@ int main(int argc, char **argv)
     // the same statements as the closing's, without it
     const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QString a = "'" + hoje + " 00:00:00'", b = "'" + hoje + " 23:59:59'";
-    const QString caixa = " where (fcaixa.codigo>0)  and (left(fcaixa.data,10)||' '||fcaixa.hora>=" +
-                          a + ") and (left(fcaixa.data,10)||' '||fcaixa.hora<=" + b + ")";
+    const QString caixa =
+        " where (fcaixa.codigo>0)  and (left(fcaixa.data,10)||' '||fcaixa.hora>=" + a +
+        ") and (left(fcaixa.data,10)||' '||fcaixa.hora<=" + b + ")";
     const QString venda = " where (coalesce(fec_saidas.flagvenda,0)=0)  and (fec_saidas.datacaixa "
-                          "between " + a + " and " + b + ")";
+                          "between " +
+                          a + " and " + b + ")";
     const QStringList selects = {
         "select max(codtipo) as forma,max(nometipo) as nomeforma,sum(valorpago) as valorregistrado,"
         "0.00 as valorcoletado from tipovend left join fec_saidas on "
-        "fec_saidas.numero=tipovend.numero " + venda + " and (tipovend.codtipo<>0) group by "
-        "tipovend.codtipo union select max(formapagto) as forma,max(nomeforma) as nomeforma,0.00 "
-        "as valorregistrado,coalesce(sum(coleta),0) as valorcoletado from fcaixa" + caixa +
-        " and (fcaixa.formapagto<>0) group by fcaixa.formapagto ",
+        "fec_saidas.numero=tipovend.numero " +
+            venda +
+            " and (tipovend.codtipo<>0) group by "
+            "tipovend.codtipo union select max(formapagto) as forma,max(nomeforma) as "
+            "nomeforma,0.00 "
+            "as valorregistrado,coalesce(sum(coleta),0) as valorcoletado from fcaixa" +
+            caixa + " and (fcaixa.formapagto<>0) group by fcaixa.formapagto ",
         "select coalesce(sum(troco),0) as troco FROM FEC_SAIDAS " + venda,
         "select coalesce(sum(contravale),0) as contravale FROM FEC_SAIDAS " + venda,
         "select coalesce(sum(contasrecebidas),0) as crecebidas FROM fcaixa " + caixa,

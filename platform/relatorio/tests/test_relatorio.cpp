@@ -22,7 +22,9 @@ Controle rotulo(const QString &texto, QRectF caixa)
     return c;
 }
 
-Controle resultado(const QString &nome, const QString &campo, Escopo escopo,
+Controle resultado(const QString &nome,
+                   const QString &campo,
+                   Escopo escopo,
                    Agregado agregado = Agregado::Soma)
 {
     Controle c;
@@ -89,9 +91,12 @@ TEST(Relatorio, MasksRoundAndSeparateThousands)
     {
         qint64 valor;
         const char *mascara, *texto;
-    } casos[] = {{1234567800, "##,##0.00", "123.456,78"}, {-1234567800, "##,##0.00", "-123.456,78"},
-                 {5, "##,##0.00", "0,00"},          {50, "##,##0.00", "0,01"},
-                 {15000, "0", "2"},                 {1000000000, "0.00", "100000,00"}};
+    } casos[] = {{1234567800, "##,##0.00", "123.456,78"},
+                 {-1234567800, "##,##0.00", "-123.456,78"},
+                 {5, "##,##0.00", "0,00"},
+                 {50, "##,##0.00", "0,01"},
+                 {15000, "0", "2"},
+                 {1000000000, "0.00", "100000,00"}};
     for (const auto &c : casos)
         EXPECT_EQ(aplicamascara(c.valor, QString::fromLatin1(c.mascara)).toStdString(), c.texto);
 }
