@@ -382,6 +382,8 @@ void Tfcaixa::FormShow()
     binsere->setEnabled(ligadoparam(QStringLiteral("ACESSO60_1")));
     bsalva->setEnabled(ligadoparam(QStringLiteral("ACESSO60_2")));
     bexclui->setEnabled(ligadoparam(QStringLiteral("ACESSO60_3")));
+    // the fields wait disabled: the keys go to the insert button
+    (binsere->isEnabled() ? binsere : bsai)->setFocus();
 }
 
 void Tfcaixa::binsereClick()

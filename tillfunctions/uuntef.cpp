@@ -278,6 +278,11 @@ void Tfuntef::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) return;
     if (e->key() == Qt::Key_Escape) return; // on key up
+    // Enter on the confirm button runs the function: "18", Enter, Enter
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && focusWidget() == bok) {
+        bokClick();
+        return;
+    }
     QDialog::keyPressEvent(e);
 }
 
