@@ -3,7 +3,6 @@
 #include "bibliotecaimpressora.h"
 #include "dialogos.h"
 #include "dispositivos.h"
-#include "ecf.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "layout.h"
@@ -539,8 +538,8 @@ void Trelv18::imprimeClick()
     } else if (d == 1) {
         // 17
         try {
-            ecf().RelatorioGerencial(memoimpressao, 1);
-            ecf().FechaRelatorio();
+            geral->ecf->RelatorioGerencial(memoimpressao, 1, 0);
+            geral->ecf->FechaRelatorio();
         } catch (const std::exception &e) {
             erro("Erro ao gerar relatório: " + textoerro(e));
         }

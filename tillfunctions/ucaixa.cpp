@@ -3,7 +3,7 @@
 #include "cadastro.h"
 #include "dialogos.h"
 #include "dispositivos.h"
-#include "ecf.h"
+#include "rotinasecf.h"
 #include "erros.h"
 #include "filas.h"
 #include "gravacao.h"
@@ -561,13 +561,13 @@ bool Tfcaixa::salvar()
 bool Tfcaixa::imprimecomprovante()
 {
     // 1
-    Tecf &ecf = ::ecf();
-    if (ecf.ativo() && ecf.estado() == QLatin1String("LIVRE")) {
+    auto &ecf = *geral->ecf;
+    if (ecf.fiscal() && verificaestadoecf() == QLatin1String("LIVRE")) {
         try {
             if (tsangria->value() > Money())
-                ecf.Sangria(tsangria->value());
+                ecf.Sangria(tsangria->value().raw());
             else if (tfundodecaixa->value() > Money())
-                ecf.Suprimento(tfundodecaixa->value());
+                ecf.Suprimento(tfundodecaixa->value().raw());
         } catch (...) {
             return false;
         }

@@ -2,7 +2,7 @@
 // withdrawals, the cash movement voucher, the cash closing with its text and its page, the
 // movement listing, the table imports; and the sale screen's Ctrl D and Ctrl E.
 #include "apoiovenda.h"
-#include "ecf.h"
+#include "impressorafiscal.h"
 #include "paths.h"
 #include "previa.h"
 #include "servidorhttp.h"
@@ -328,24 +328,11 @@ TEST(Funcoes, OneShotAndSaveRefusals)
 // that does not open only warns.
 TEST(Funcoes, TheVoucherOnTheFiscalPrinterOrAPortThatFails)
 {
-    struct Ecf : Tecf
-    {
-        bool falha = false;
-        std::vector<std::pair<QString, Money>> feitos;
-        bool ativo() const override { return true; }
-        QString estado() const override { return QStringLiteral("LIVRE"); }
-        void Sangria(Money v) override
-        {
-            if (falha) throw std::runtime_error("sem papel");
-            feitos.emplace_back("Sangria", v);
-        }
-        void Suprimento(Money v) override { feitos.emplace_back("Suprimento", v); }
-    };
     for (bool falha : {false, true}) {
         Loja loja;
-        auto *ecf = new Ecf;
-        ecf->falha = falha;
-        defineecf(std::unique_ptr<Tecf>(ecf));
+        auto *ecf = new ecf::ImpressoraFiscalFalsa;
+        if (falha) ecf->falhas[QStringLiteral("Sangria")] = 1;
+        geral->ecf.reset(ecf);
         loja.caixa.roteiro.responde(true);
         auto *f = new Tfcaixa;
         f->suprimentosangria = true;
@@ -354,13 +341,12 @@ TEST(Funcoes, TheVoucherOnTheFiscalPrinterOrAPortThatFails)
         f->salvar();
         EXPECT_EQ(linhas("select * from fcaixa"), falha ? 0 : 1);
         if (!falha) {
-            ASSERT_EQ(ecf->feitos.size(), 1u);
-            EXPECT_EQ(ecf->feitos[0].second, Money(12));
+            ASSERT_EQ(ecf->movimentos.size(), 1u);
+            EXPECT_EQ(ecf->movimentos[0].second, Money(12).raw());
         } else {
             EXPECT_TRUE(loja.caixa.textos().contains(
                 "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
         }
-        defineecf(nullptr);
         delete f;
     }
     Loja loja(QStringLiteral("update param set PORTAORCAMENTO='LPT2'"));
