@@ -448,6 +448,23 @@ QString Tgeral::gravajsonnobanco(const QString &sql, const QString &chave, const
     return resultado;
 }
 
+QStringList insercoesjson(const QString &sql, const Json &json)
+{
+    Dataset ds(geral ? &geral->conexao : nullptr, QStringLiteral("insercoesjson"));
+    ds.open(sql);
+    const QString tabela = ds.tabelaAtualizacao();
+    if (tabela.isEmpty()) throw ErroBanco(QStringLiteral("a consulta não indica a tabela a gravar"));
+    const QList<TipoCampo> tipos = tiposcampos(geral->conexao, tabela, ds.fieldNames());
+    ds.setTabelaAtualizacao({}, {});
+    jsonarrayparadataset(ds, json, tipos);
+    QStringList instrucoes;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        const QString insert = instrucaoinsert(tabela, ds);
+        if (!insert.isEmpty()) instrucoes << insert;
+    }
+    return instrucoes;
+}
+
 // ---- columns of a table ----
 
 QString campostabela(const QString &tabela,

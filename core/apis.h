@@ -49,6 +49,11 @@ void jsonarrayparadataset(Dataset &dataset,
                           const nlohmann::ordered_json &json,
                           const QList<TipoCampo> &tipos);
 
+// The inserts that put the objects of a JSON array into the table that `sql` (a select of
+// its columns and no row, on the main database) reads, each value converted by the column's
+// type, for a caller that writes them in one transaction of its own. Raises on a failure.
+QStringList insercoesjson(const QString &sql, const nlohmann::ordered_json &json);
+
 // The columns of a table of the main database as a select list: "max(col) as col" each,
 // or the plain names when `nomessimples` is "SIM". The column `campotroca` becomes
 // "`expressao` as col"; `deixafora` is left out; `excluir` is left out by the catalogue query.

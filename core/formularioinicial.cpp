@@ -50,3 +50,5 @@ bool FormularioInicial::exportaestacoes_servidor(const QString &comando)
     }
     return true;
 }
+
+void FormularioInicial::corfoco(const QColor &) {}

@@ -2,6 +2,7 @@
 
 #include "displayteclado.h"
 
+#include <QColor>
 #include <QString>
 
 // What the shared routines use of the till's start-up form. The start-up form implements it
@@ -28,6 +29,9 @@ public:
     // station of the server's MAQUINAS that has a serial, written on the server. False when
     // the server does not answer; a station that cannot be queued is logged and passed over.
     virtual bool exportaestacoes_servidor(const QString &comando);
+
+    // The colour the start-up form's focus component (TEVFOCUS) paints the focused field.
+    virtual void corfoco(const QColor &cor);
 };
 
 // The start-up form while it exists, else null.

@@ -50,7 +50,8 @@ ProcessoFilho matanamarca(const char *variavel,
         r.impresso += p.readAll();
     }
     r.marcou = pronto();
-    ::kill(pid_t(p.processId()), SIGKILL);
+    // A child that already ended has no id: kill(0) would take this process group down.
+    if (const qint64 id = p.processId(); id > 0) ::kill(pid_t(id), SIGKILL);
     r.terminou = p.waitForFinished(10000);
     r.impresso += p.readAll();
     r.saida = p.exitStatus();

@@ -23,6 +23,11 @@ public:
     int nrelatoriopersonalizado = 0;
     QString valorparam1;
     bool simplesmentegerar = false;
+    // The personalised cash closing: run and print unattended (fechcaixa) with these captions
+    // and parameter values.
+    bool fechcaixa = false;
+    QString tcabparam1, tcabparam2, tcabparam3, tcabparam4, tcabparam5, tcabdata1;
+    QString param2, param3, param4, param5, data1, data2;
 
     // On the main database.
     Dataset sqlrelatorio;

@@ -67,6 +67,15 @@ public:
     virtual void FechaRelatorio() = 0;
     virtual void
     ProgramaFormaPagamento(const QString &descricao, bool vinculado, const QString &posicao) = 0;
+    // A withdrawal or a supply of the drawer, registered as the printer's own document.
+    virtual void Sangria(qint64 valor) { semdocumento(valor); }
+    virtual void Suprimento(qint64 valor) { semdocumento(valor); }
+
+private:
+    [[noreturn]] static void semdocumento(qint64)
+    {
+        throw ErroECF(QStringLiteral("Nenhuma impressora fiscal configurada"));
+    }
 };
 
 // No fiscal printer: never on line, no counters, every command refused.
@@ -154,6 +163,17 @@ public:
         relatorios.push_back(linhas);
     }
     void FechaRelatorio() override { conta("FechaRelatorio"); }
+    std::vector<std::pair<QString, qint64>> movimentos; // withdrawals and supplies
+    void Sangria(qint64 valor) override
+    {
+        conta("Sangria");
+        movimentos.emplace_back(QStringLiteral("Sangria"), valor);
+    }
+    void Suprimento(qint64 valor) override
+    {
+        conta("Suprimento");
+        movimentos.emplace_back(QStringLiteral("Suprimento"), valor);
+    }
     void ProgramaFormaPagamento(const QString &d, bool v, const QString &p) override
     {
         conta("ProgramaFormaPagamento");

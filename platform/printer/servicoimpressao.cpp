@@ -74,6 +74,24 @@ void ImpressaoSistema::imprime(const QString &impressora,
         throw ErroDispositivo("A impressora " + impressora + " recusou a página");
 }
 
+void ServicoImpressao::apontaimpressora(const QString &impressora, QPrinter &printer) const
+{
+    printer.setPrinterName(impressora);
+}
+
+void ImpressaoSistema::apontaimpressora(const QString &impressora, QPrinter &printer) const
+{
+    const QString pdf = pdfs().value(impressora);
+    if (!pdf.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return;
+    }
+    if (!QPrinterInfo::availablePrinterNames().contains(impressora))
+        throw ErroDispositivo("Impressora não encontrada: " + impressora);
+    printer.setPrinterName(impressora);
+}
+
 ServicoImpressao &servicoimpressao()
 {
     return instalado ? *instalado : sistema;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 
+class QPrinter;
 class QTextDocument;
 
 // Pages printed through the system: the printers CUPS knows, and "PDF printers" that the
@@ -31,6 +32,9 @@ public:
     // Prints the whole document as one page of the roll. Raises ErroDispositivo.
     virtual void
     imprime(const QString &impressora, const QTextDocument &documento, const PapelRolo &papel) = 0;
+    // Points a printer at the named one, for pages drawn by the caller (page reports).
+    // Raises ErroDispositivo when there is no such printer.
+    virtual void apontaimpressora(const QString &impressora, QPrinter &printer) const;
 };
 
 // CUPS printers, then the PDF printers of the table (name -> PDF file path), read on each
@@ -48,6 +52,7 @@ public:
     void imprime(const QString &impressora,
                  const QTextDocument &documento,
                  const PapelRolo &papel) override;
+    void apontaimpressora(const QString &impressora, QPrinter &printer) const override;
 
 private:
     QMap<QString, QString> pdfs() const { return m_pdfs ? m_pdfs() : QMap<QString, QString>{}; }

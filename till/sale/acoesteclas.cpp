@@ -247,10 +247,6 @@ void Tfbalcora1::cancelaitem() {}
 
 void Tfbalcora1::consultavendas() {}
 
-void Tfbalcora1::sangria() {}
-
-void Tfbalcora1::suprimento() {}
-
 void Tfbalcora1::baixatitulos() {}
 
 void Tfbalcora1::descontoitem() {}

@@ -458,6 +458,7 @@ public:
     void consultavendas();     // Ctrl P: the last sales and what to do with one
     void sangria();            // Ctrl D: cash withdrawal
     void suprimento();         // Ctrl E: cash supply
+    void caixarapido(bool retirada);
     void baixatitulos();       // Ctrl B: receivables settlement
     void descontoitem();       // Ctrl F: item discount for the next item
     void cadastracliente();    // Ctrl G: customer registration

@@ -163,6 +163,11 @@ QString Tfbalcora::serialdisco() const
     return serialvolume(QStringLiteral("C"));
 }
 
+void Tfbalcora::corfoco(const QColor &cor)
+{
+    if (TEVFOCUS) TEVFOCUS->setCor(cor);
+}
+
 void Tfbalcora::montatela()
 {
     setObjectName(QStringLiteral("fbalcora"));

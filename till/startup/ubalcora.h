@@ -135,6 +135,7 @@ public:
     bool exportaestacoes_servidor(const QString &comando) override;
 
     QString serialdisco() const override;
+    void corfoco(const QColor &cor) override;
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -1,0 +1,134 @@
+// Ctrl D and Ctrl E once the setting and the supervisor let them through: the amount (and
+// optionally its payment method) asked, confirmed, and recorded through the cash movements
+// window in its one-shot mode.
+#include "ubalcora1.h"
+
+#include "cadastro.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "filas.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "parametros.h"
+#include "rotinas.h"
+#include "rotinasecf.h"
+#include "sqltext.h"
+#include "ubalcora.h"
+#include "ucaixa.h"
+#include "ugeral.h"
+#include "upega.h"
+#include "widgets/evfocuscolor.h"
+#include "widgets/evnumedit.h"
+
+#include <QLabel>
+#include <QTime>
+
+namespace {
+
+struct Movimento
+{
+    QString tituloforma, titulovalor, inicio, fim, historico, falha;
+};
+
+} // namespace
+
+void Tfbalcora1::sangria()
+{
+    caixarapido(true);
+}
+
+void Tfbalcora1::suprimento()
+{
+    caixarapido(false);
+}
+
+void Tfbalcora1::caixarapido(bool retirada)
+{
+    const Movimento m =
+        retirada ? Movimento{QStringLiteral("Escolha o tipo da sangria"),
+                             QStringLiteral("Digite o valor da sangria"),
+                             QStringLiteral("Tem certeza que deseja retirar R$ "),
+                             QStringLiteral(" do caixa? "),
+                             QStringLiteral("Sangria (Ctrl D) efetuada por: "),
+                             QStringLiteral("Erro ao tentar exibir o formulário: ")}
+                 : Movimento{QStringLiteral("Escolha o tipo do fundo de caixa (Suprimento)"),
+                             QStringLiteral("Digite o valor do fundo de caixa"),
+                             QStringLiteral("Tem certeza que deseja adicionar R$ "),
+                             QStringLiteral(" no caixa? "),
+                             QStringLiteral("adição de fundo de caixa (Ctrl E) efetuado por: "),
+                             QStringLiteral("Erro ao tentar exibir o formulário !!")};
+    // 3
+    if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
+        inicio->TEVFOCUS->setCor(cordesenho(0x80FFFF));
+    // 4 The drawer opens before the amount is asked.
+    if (ligadoparam(QStringLiteral("PARAM17"))) {
+        mensagemgaveta(1);
+        abregaveta();
+        mensagemgaveta(2);
+        exportapdv(QStringLiteral("9999999"),
+                   "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) + "," +
+                       quoted(databanco(geral->datahoje)) + "," +
+                       quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + ")",
+                   QStringLiteral("FIM"), {}, {});
+    }
+    // 5
+    int forma = 0;
+    {
+        Tfpega pega;
+        pega.formaspagto = true;
+        pega.titulo->setText(m.tituloforma);
+        mostramodal(pega);
+        forma = pega.tcodforma;
+    }
+    Money valor;
+    {
+        Tfpega pega;
+        pega.titulo->setText(m.titulovalor);
+        pega.tvalor->show();
+        pega.tvalor->setDecimais(2);
+        pega.tvalor->setMaxLength(10);
+        mostramodal(pega);
+        if (pega.resultado != QLatin1String("CANCELA"))
+            valor = pega.tvalor->value().isZero() ? Money::fromText(pega.resultado)
+                                                  : pega.tvalor->value();
+    }
+    mudancadecor();
+    // 6
+    if (valor.isZero()) return;
+    QString pergunta = m.inicio + valor.toString() + m.fim;
+    if (forma > 0) {
+        try {
+            sqldiversos.close();
+            sqldiversos.open("select tipo from formas where codigo=" + QString::number(forma));
+            if (!sqldiversos.isEmpty())
+                pergunta = m.inicio + valor.toString() + " em " +
+                           sqldiversos.fieldByName("tipo").asString().trimmed() + m.fim;
+        } catch (const std::exception &) {
+        }
+    }
+    // 7
+    if (!confirma(pergunta, 310)) return;
+    // 8
+    try {
+        if (!fcaixa) fcaixa = new Tfcaixa(this);
+        Tfcaixa &c = *fcaixa;
+        estadocampos(QStringLiteral("D"), c);
+        c.suprimentosangria = true;
+        if (retirada) {
+            c.somentesangria = true;
+            c.valorsangria = valor;
+        } else {
+            c.somentefundodecaixa = true;
+            c.valorfundodecaixa = valor;
+        }
+        c.tvendedorfrentecaixa = tvendedor;
+        if (forma != 0) c.formapagtofrentecaixa = forma;
+        c.historicosangria = esquerda(m.historico + geral->usua, 80);
+        c.show();
+    } catch (const std::exception &e) {
+        erro(m.falha + textoerro(e));
+    }
+    // 9
+    mudancadecor();
+}

@@ -1,0 +1,542 @@
+// The till function menu (F2) and what it opens: the opening float and the supplies and
+// withdrawals, the cash movement voucher, the cash closing with its text and its page, the
+// movement listing, the table imports; and the sale screen's Ctrl D and Ctrl E.
+#include "apoiovenda.h"
+#include "impressorafiscal.h"
+#include "paths.h"
+#include "previa.h"
+#include "servidorhttp.h"
+#include "sistema.h"
+#include "u_relv18.h"
+#include "ubalcora.h"
+#include "ucaixa.h"
+#include "uconsulta.h"
+#include "upega.h"
+#include "uuntef.h"
+#include "widgets/evdateedit.h"
+
+#include <QComboBox>
+#include <QProcess>
+
+using namespace apoiovenda;
+
+namespace {
+
+const QString naovalidada = QStringLiteral(
+    "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários "
+    "com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de "
+    "validação foi cancelada");
+const QString semdireito =
+    QStringLiteral("Você não tem permissão para acessar este módulo do sistema");
+
+// The lines of a text file the till wrote for a printer (code page 1252, CR LF).
+QStringList linhasimpressas(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    QString t;
+    for (char c : b)
+        t += QChar(uchar(c)); // the texts checked hold only Latin-1 letters
+    return t.split(QStringLiteral("\r\n"));
+}
+
+// The first column of the first row of a server query.
+std::string valorservidor(const QString &sql)
+{
+    Dataset d(&geral->pdv);
+    d.open(sql);
+    return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
+}
+
+std::string valortrafego(const QString &sql)
+{
+    Dataset d(&geral->trafego);
+    d.open(sql);
+    return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
+}
+
+// The start-up form standing for the till while a test runs without it: pdv.ini names the
+// server only while one exists.
+struct Inicio : FormularioInicial
+{
+    Inicio()
+        : anterior(fbalcora)
+    {
+        fbalcora = this;
+    }
+    ~Inicio() override { fbalcora = anterior; }
+    QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
+    FormularioInicial *anterior;
+};
+
+// The server's cash table, in the MySQL dialect.
+const QString fcaixaservidor = QStringLiteral(
+    "create table fcaixa (codigo integer auto_increment primary key, data date, "
+    "operador varchar(40), formapagto integer, nomeforma varchar(40), ccusto integer, "
+    "historico varchar(80), numerounico varchar(50), codoperador integer, ncodigo_receber "
+    "integer, nseriehd varchar(20), hora varchar(10), coleta double, fundodecaixa double, "
+    "contasrecebidas double, pagamentos double, sangria double, vendedor integer, codloja "
+    "integer, numerodeordempdv integer)");
+
+// The function typed and confirmed on the menu.
+void funcao(Tfuntef &menu, int numero)
+{
+    menu.funcao->setValue(numero);
+    menu.bokClick();
+}
+
+// The authorisation answered in turn with these sellers (999: cancelled).
+void vendedores(apoio::Caixa &caixa, std::vector<int> codigos)
+{
+    auto fila = std::make_shared<std::deque<int>>(codigos.begin(), codigos.end());
+    caixa.respostas["Tfvalida"] = [fila](QDialog &d) {
+        auto &v = static_cast<Tfvalida &>(d);
+        const int c = fila->empty() ? 999 : fila->front();
+        if (!fila->empty()) fila->pop_front();
+        if (c != 999) v.tvendedor = c;
+        return c;
+    };
+}
+
+} // namespace
+
+// By keys on the demo installation: F2, 18, the manager, the seller choice cancelled, a
+// supply of 100,00 saved: the voucher, the row, the queued server copy; F5 then sells.
+TEST(Funcoes, TheOpeningFloatThroughTheMenuOpensTheSale)
+{
+    apoio::Caixa caixa;
+    caixa.local("update param2 set param170='TRUE'; update param set PORTAORCAMENTO='LPT1'");
+    caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
+    // the server does not answer: its copy waits in the queue
+    caixa.pdvini(
+        ServidorMysql{QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("s"), 1},
+        QStringLiteral("servidor"));
+    vendedores(caixa, {2, 999, 1});
+    int vendas = 0;
+    caixa.respostas["Tfuntef"] = [&](QDialog &d) {
+        auto &menu = static_cast<Tfuntef &>(d);
+        caixa.respostas["Tfcaixa"] = [&](QDialog &f) {
+            auto &c = static_cast<Tfcaixa &>(f);
+            EXPECT_TRUE(c.suprimentosangria);
+            c.FormShow();
+            c.binsereClick();
+            c.tfundodecaixa->setValue(100);
+            c.tfundodecaixaExit();
+            caixa.roteiro.responde(true);
+            c.bsalvaClick();
+            return 1;
+        };
+        caixa.roteiro.responde(true);
+        funcao(menu, 18);
+        EXPECT_TRUE(menu.funcao->text().isEmpty());
+        return 0;
+    };
+    caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+        ++vendas;
+        caixa.roteiro.responde(true);
+        static_cast<Tfbalcora1 &>(d).reject();
+        return 0;
+    };
+    auto f = apoio::abre();
+    apoio::entra(*f);
+    apoio::tecla(*f, Qt::Key_F2);
+    EXPECT_TRUE(caixa.textos().contains("Confirma operação ?"))
+        << caixa.textos().join('|').toStdString();
+    EXPECT_TRUE(caixa.textos().contains("Confirma o Suprimento do caixa ?"));
+    const QStringList voucher = linhasimpressas(caixa.inst.arquivo("lpt1.txt"));
+    EXPECT_TRUE(voucher.contains("        SUPRIMENTO DE CAIXA")) << voucher.join('|').toStdString();
+    EXPECT_TRUE(voucher.contains("VALOR: 100,00"));
+    EXPECT_TRUE(voucher.contains("USUARIO: G"));
+    EXPECT_EQ(voucher.count(" "), 12); // lines 8, 13, 15, 16 and the eight of the feed
+    EXPECT_EQ(linhas("select * from fcaixa"), 1);
+    EXPECT_EQ(valor("select fundodecaixa from fcaixa"), "100");
+    EXPECT_EQ(valor("select operador from fcaixa"), "G");
+    EXPECT_EQ(valor("select data from fcaixa"),
+              QDate::currentDate().toString("dd/MM/yyyy").toStdString());
+    EXPECT_EQ(valor("select count(*) from fcaixa where numerodeordempdv=codigo"), "1");
+    const QString codigo = QString::fromStdString(valor("select codigo from fcaixa"));
+    EXPECT_TRUE(QString::fromStdString(valor("select numerounico from fcaixa"))
+                    .startsWith(codigo + "0A1B2C3D1"));
+    EXPECT_EQ(valortrafego("select count(*) from envrec where comandos like '%VALUES(0,%'"), "1");
+    EXPECT_EQ(valortrafego("select count(*) from envrec where comandos like 'delete from FCAIXA "
+                           "where numerounico=%'"),
+              "1");
+    apoio::tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(vendas, 1);
+    delete funtef;
+    delete fcaixa;
+}
+
+TEST(Funcoes, TitlesAndRightsBeforeEachFunction)
+{
+    struct Caso
+    {
+        const char *nome;
+        int funcao;
+        int vendedor;
+        const char *ajuste;
+        QStringList textos;
+        int caixas; // Tfcaixa shown
+    };
+    const QString confirma = QStringLiteral("Confirma operação ?");
+    const Caso casos[] = {
+        {"02 for a plain seller", 2, 1, "", {confirma}, 1},
+        {"03 refused to a plain seller", 3, 1, "", {naovalidada}, 0},
+        {"lower-case title", 3, 3, "", {naovalidada}, 0},
+        {"right true", 2, 2, "update param set acesso60='true'", {confirma}, 1},
+        {"right FALSE", 2, 2, "update param set acesso60='FALSE'", {confirma, semdireito}, 0},
+        {"right empty", 18, 2, "update param set acesso60=null", {confirma, semdireito}, 0},
+        {"unavailable in the NFC-e edition",
+         16,
+         2,
+         "",
+         {"Esta função está indisponível para este Módulo do sistema"},
+         0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja(QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(3,'G3',"
+                                 "'gerente','3');") +
+                  QString::fromLatin1(c.ajuste));
+        vendedores(loja.caixa, {c.vendedor});
+        loja.caixa.respostas["Tfcaixa"] = [](QDialog &) { return 1; };
+        if (c.textos.contains(confirma)) loja.caixa.roteiro.responde(true);
+        Tfuntef menu;
+        funcao(menu, c.funcao);
+        EXPECT_EQ(loja.caixa.textos(), c.textos);
+        EXPECT_EQ(loja.caixa.mostrou("Tfcaixa"), c.caixas);
+        EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), c.funcao == 16 ? 0 : 1);
+        delete fcaixa;
+    }
+}
+
+TEST(Funcoes, ZeroCloses)
+{
+    Loja loja;
+    Tfuntef menu;
+    menu.show();
+    funcao(menu, 0);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), 0);
+}
+
+// Ctrl D in a sale: supervisor, no method, 30,00, yes: one withdrawal saved without the cash
+// form's own question, the sale's items kept.
+TEST(Funcoes, CtrlDRecordsAWithdrawalAndKeepsTheSale)
+{
+    Loja loja(QStringLiteral(
+        "update param2 set param198='TRUE'; update param set PORTAORCAMENTO='LPT1'"));
+    loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
+    loja.caixa.vendedor(2);
+    std::deque<std::function<void(Tfpega &)>> pegas{[](Tfpega &p) { p.tcodforma = 0; },
+                                                    [](Tfpega &p) { p.tvalor->setValue(30); }};
+    std::vector<QString> titulos;
+    loja.caixa.respostas["Tfpega"] = [&](QDialog &d) {
+        auto &p = static_cast<Tfpega &>(d);
+        titulos.push_back(p.titulo->text());
+        pegas.front()(p);
+        pegas.pop_front();
+        return 1;
+    };
+    auto tela = abretela();
+    passa(*tela, "1");
+    loja.caixa.roteiro.responde(true);
+    tecla(tela->tcodigo, Qt::Key_D, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(titulos,
+              std::vector<QString>({"Escolha o tipo da sangria", "Digite o valor da sangria"}));
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Tem certeza que deseja retirar R$ 30,00 do caixa? "});
+    EXPECT_EQ(linhas("select * from fcaixa"), 1);
+    EXPECT_EQ(valor("select sangria from fcaixa"), "30");
+    EXPECT_EQ(valor("select vendedor from fcaixa"), "1");
+    EXPECT_EQ(valor("select historico from fcaixa"), "Sangria (Ctrl D) efetuada por: G");
+    EXPECT_EQ(linhas("select * from pdv"), 1);
+    EXPECT_EQ(fcaixa, nullptr);
+}
+
+TEST(Funcoes, OneShotAndSaveRefusals)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(Tfcaixa &)> prepara;
+        QStringList textos;
+        int linhas;
+    };
+    const Caso casos[] = {
+        {"a one-shot withdrawal of zero",
+         [](Tfcaixa &c) {
+             c.suprimentosangria = c.somentesangria = true;
+             c.FormShow();
+         },
+         {"Para esta operação é obrigatório informar Sangria ou Suprimento "},
+         0},
+        {"a payment without history",
+         [](Tfcaixa &c) {
+             c.binsereClick();
+             c.tpagamentos->setValue(5);
+             c.salvar();
+         },
+         {"Informe o histórico do pagamento"},
+         0},
+        {"a count without method",
+         [](Tfcaixa &c) {
+             c.binsereClick();
+             c.tcoleta->setValue(5);
+             c.salvar();
+         },
+         {"Para coleta é preciso informar uma forma de recebimento"},
+         0},
+        {"insert twice",
+         [](Tfcaixa &c) {
+             c.binsereClick();
+             c.binsereClick();
+         },
+         {"Você já está usando o modo inclusão"},
+         0},
+        {"an apostrophe in the history",
+         [](Tfcaixa &c) {
+             c.binsereClick();
+             c.tpagamentos->setValue(5);
+             c.thistorico->setText("D'AGUA \"LUZ\"");
+             c.thistorico->textEdited(c.thistorico->text());
+             c.salvar();
+         },
+         {"Confirma a Gravação deste registro ?"},
+         1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja;
+        if (c.linhas) loja.caixa.roteiro.responde(true);
+        auto *f = new Tfcaixa;
+        c.prepara(*f);
+        EXPECT_EQ(loja.caixa.textos(), c.textos);
+        EXPECT_EQ(linhas("select * from fcaixa"), c.linhas);
+        if (c.linhas) {
+            EXPECT_EQ(valor("select historico from fcaixa"), "D'AGUA 'LUZ'");
+        }
+        delete f;
+    }
+}
+
+// The fiscal printer registers the movement; when it fails nothing is saved. A voucher port
+// that does not open only warns.
+TEST(Funcoes, TheVoucherOnTheFiscalPrinterOrAPortThatFails)
+{
+    for (bool falha : {false, true}) {
+        Loja loja;
+        auto *ecf = new ecf::ImpressoraFiscalFalsa;
+        if (falha) ecf->falhas[QStringLiteral("Sangria")] = 1;
+        geral->ecf.reset(ecf);
+        loja.caixa.roteiro.responde(true);
+        auto *f = new Tfcaixa;
+        f->suprimentosangria = true;
+        f->binsereClick();
+        f->tsangria->setValue(12);
+        f->salvar();
+        EXPECT_EQ(linhas("select * from fcaixa"), falha ? 0 : 1);
+        if (!falha) {
+            ASSERT_EQ(ecf->movimentos.size(), 1u);
+            EXPECT_EQ(ecf->movimentos[0].second, Money(12).raw());
+        } else {
+            EXPECT_TRUE(loja.caixa.textos().contains(
+                "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
+        }
+        delete f;
+    }
+    Loja loja(QStringLiteral("update param set PORTAORCAMENTO='LPT2'"));
+    loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT2=/nao/existe/porta\r\n");
+    loja.caixa.roteiro.responde(true);
+    auto *f = new Tfcaixa;
+    f->suprimentosangria = true;
+    f->binsereClick();
+    f->tfundodecaixa->setValue(7);
+    f->salvar();
+    EXPECT_EQ(linhas("select * from fcaixa"), 1);
+    ASSERT_EQ(loja.caixa.textos().size(), 2);
+    EXPECT_TRUE(loja.caixa.textos()[1].startsWith(
+        "Impressora desligada ou fora da rede ou você tem que dar permissão "));
+    delete f;
+}
+
+// With the server on line the copy goes there with code 0; a till that stopped between its
+// own row and the copy sends it when the window shows next, once.
+TEST(Funcoes, TheServerCopyAndItsResend)
+{
+    apoio::Caixa caixa;
+    if (!caixa.servidormysql("balcoracaixa", fcaixaservidor)) GTEST_SKIP() << "no MariaDB";
+    Inicio inicio;
+    login();
+    caixa.roteiro.responde(true);
+    auto *f = new Tfcaixa;
+    f->suprimentosangria = true;
+    f->binsereClick();
+    f->tfundodecaixa->setValue(50);
+    f->salvar();
+    delete f;
+    EXPECT_EQ(valorservidor("select count(*) from fcaixa"), "1");
+    EXPECT_EQ(valorservidor("select fundodecaixa from fcaixa"), "50");
+    EXPECT_EQ(valorservidor("select numerounico from fcaixa"),
+              valor("select numerounico from fcaixa"));
+    // the copy lost: the next showing sends it again, and only once
+    gravaservidor(QStringLiteral("delete from fcaixa"));
+    for (int i = 0; i < 2; ++i) {
+        Tfcaixa g;
+        g.FormShow();
+    }
+    EXPECT_EQ(valorservidor("select count(*) from fcaixa"), "1");
+    EXPECT_EQ(valorservidor("select numerodeordempdv from fcaixa"),
+              valor("select codigo from fcaixa"));
+}
+
+namespace {
+
+// The demo day of the closing: DINHEIRO sold 150,00 and counted 140,00, CARTAO sold 80,00,
+// change 10,00, float 50,00, withdrawal 20,00.
+QString diafechamento(const QString &dinheiro = QStringLiteral("150"))
+{
+    const QString hoje = QDate::currentDate().toString("yyyy-MM-dd");
+    return "insert into formas(codigo,tipo) values(2,'CARTAO');"
+           "insert into fec_saidas(numero,data,hora,datacaixa,troco,contravale,usuario) "
+           "values(1,'" +
+           hoje + "','10:00:00','" + hoje +
+           "',10,0,'G');"
+           "insert into tipovend(numero,codtipo,nometipo,valorpago,operador) "
+           "values(1,1,'DINHEIRO'," +
+           dinheiro +
+           ",'G');"
+           "insert into tipovend(numero,codtipo,nometipo,valorpago,operador) "
+           "values(1,2,'CARTAO',80,'G');"
+           "insert into fcaixa(codigo,data,hora,operador,formapagto,nomeforma,coleta) values(1,'" +
+           hoje +
+           "','18:00:00','G',1,'DINHEIRO',140);"
+           "insert into fcaixa(codigo,data,hora,operador,fundodecaixa) values(2,'" +
+           hoje +
+           "','08:00:00','G',50);"
+           "insert into fcaixa(codigo,data,hora,operador,sangria,historico) values(3,'" +
+           hoje + "','12:00:00','G',20,'RETIRADA');";
+}
+
+} // namespace
+
+TEST(Funcoes, TheClosingTextAndPage)
+{
+    Loja loja(diafechamento() + "update param2 set acesso118='True'");
+    QStringList pagina;
+    loja.caixa.respostas["relatorio::PreviaRelatorio"] = [&](QDialog &d) {
+        auto &p = static_cast<relatorio::PreviaRelatorio &>(d);
+        for (const auto &pg : p.paginas)
+            pagina << pg.textos();
+        return 1;
+    };
+    Trelv18 r;
+    r.tiporelatorio->setCurrentIndex(1);
+    r.imprimeClick();
+    const QStringList texto = linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt")));
+    for (const char *l :
+         {"DINHEIRO       150,00   140,00    -10,00", "CARTAO          80,00     0,00    -80,00",
+          "Totalizacao:   230,00   140,00    -90,00", "      (=)      Total vendido:     220,00",
+          "      (=) Diferenca no Caixa:    -110,00"})
+        EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l << "\n"
+                                                            << texto.join('\n').toStdString();
+    EXPECT_FALSE(texto.join('\n').contains("Contra-Vales"));
+    const int i = pagina.indexOf("(-) Contra-Vales:");
+    ASSERT_GE(i, 0) << pagina.join('|').toStdString();
+    EXPECT_EQ(pagina[i + 1], "0,00");
+    EXPECT_EQ(pagina.at(pagina.indexOf("(=) Diferença no Caixa:") + 1), "-110,00");
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
+
+    // the blind count: 0,00 registered and difference, no summary
+    pagina.clear();
+    r.tiporelatorio->setCurrentIndex(0);
+    r.imprimeClick();
+    const QStringList cego = linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt")));
+    EXPECT_TRUE(cego.contains("DINHEIRO         0,00   140,00      0,00"))
+        << cego.join('\n').toStdString();
+    EXPECT_FALSE(cego.join('\n').contains("Total vendido"));
+    EXPECT_FALSE(pagina.contains("(=) Total vendido:"));
+    EXPECT_TRUE(pagina.contains("(=) Diferença no Caixa:"));
+}
+
+TEST(Funcoes, WideAmountsLoseNoDigitAndNoSign)
+{
+    EXPECT_EQ(colunavalor(Money::fromText("100.000,00"), 9), "100000,00");
+    EXPECT_EQ(colunavalor(Money::fromText("-123.456,78"), 9), "-123456,78");
+    EXPECT_EQ(colunavalor(Money::fromText("1.234,56"), 9), " 1.234,56");
+    Loja loja(diafechamento(QStringLiteral("123456.78")));
+    loja.caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
+    Trelv18 r;
+    r.tiporelatorio->setCurrentIndex(1);
+    r.imprimeClick();
+    const QString texto =
+        linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt"))).join('\n');
+    EXPECT_TRUE(texto.contains("DINHEIRO    123456,78   140,00-123316,78")) << texto.toStdString();
+}
+
+// The listing of the withdrawals to PDF.
+TEST(Funcoes, TheListingOfWithdrawalsToPdf)
+{
+    Loja loja(diafechamento() + "update param3 set acesso147='True'");
+    loja.caixa.respostas["Tftela"] = [](QDialog &) { return 4; };
+    QString aberto;
+    defineabridor([&](const QString &arquivo) {
+        aberto = arquivo;
+        return true;
+    });
+    Trelv18 r;
+    r.tipolancamento->setCurrentText("Sangria");
+    r.imprime2Click();
+    defineabridor({});
+    ASSERT_FALSE(aberto.isEmpty()) << loja.caixa.textos().join('|').toStdString();
+    QProcess p;
+    p.start("pdftotext", {"-layout", aberto, "-"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString texto = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(texto.contains("LANÇAMENTOS NO CAIXA")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("RETIRADA"));
+    EXPECT_FALSE(texto.contains("DINHEIRO"));
+    EXPECT_TRUE(texto.contains("Geral:"));
+    EXPECT_TRUE(texto.contains("20,00"));
+}
+
+// A movement of the back office (numerodeordempdv 0) found by the record lookup, changed and
+// saved: an update of the till's row with its audit line, no server copy; a user without the
+// right to look up is refused.
+TEST(Funcoes, TheRecordLookupLoadsAMovementToChange)
+{
+    {
+        Loja loja(QStringLiteral(
+            "update param set acesso60_4='True'; insert into fcaixa(codigo,data,hora,operador,"
+            "pagamentos,historico,numerodeordempdv) "
+            "values(5,'2026-01-02','10:00:00','H',10,'LUZ',0)"));
+        loja.caixa.respostas["Tfconsulta"] = [](QDialog &) {
+            retornoconsulta = QStringLiteral("5");
+            return 1;
+        };
+        auto *f = new Tfcaixa;
+        f->pesquisaregistros();
+        EXPECT_EQ(f->tpagamentos->value(), Money(10));
+        EXPECT_EQ(f->thistorico->text(), "LUZ");
+        f->tpagamentos->setValue(12);
+        loja.caixa.roteiro.responde(true);
+        f->bsalvaClick();
+        EXPECT_EQ(linhas("select * from fcaixa"), 1);
+        EXPECT_EQ(valor("select pagamentos from fcaixa where codigo=5"), "12");
+        EXPECT_EQ(valor("select historico from auditoria"),
+                  "USUÁRIO: G - Alteração no fechamento de caixa COD: 5 Forma de pgto: 0 "
+                  "valor: 12,00 historico: LUZ");
+        EXPECT_EQ(loja.caixa.textos(), QStringList{"Confirma a Gravação deste registro ?"});
+        delete f;
+    }
+    Loja semdireito(QStringLiteral("update param set acesso60_4='False'"));
+    auto *g = new Tfcaixa;
+    g->pesquisaregistros();
+    EXPECT_EQ(semdireito.caixa.textos(), QStringList{"Você não tem permissão para consultar"});
+    EXPECT_EQ(semdireito.caixa.mostrou("Tfconsulta"), 0);
+    delete g;
+}

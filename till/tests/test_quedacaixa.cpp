@@ -1,0 +1,379 @@
+// Money moved outside a sale, killed half-way. A supply recorded through the cash movements
+// window is killed with SIGKILL at each statement it runs (its own row, the server's delete
+// and insert or their queue): the next showing of the window leaves the till, the server and
+// the queue as the uninterrupted run does, or, killed before the till's own row, nothing
+// anywhere. A table import killed after its delete, between its rows and before its commit
+// leaves the old table or the complete new one.
+#include "apoiovenda.h"
+#include "processofilho.h"
+#include "servidorhttp.h"
+#include "ucaixa.h"
+#include "uuntef.h"
+#include "widgets/evnumedit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <cstdio>
+
+using namespace apoiovenda;
+
+namespace {
+
+const char *variavelcaixa = "BALCORA_QUEDA_CAIXA";
+const char *variavelimportacao = "BALCORA_QUEDA_IMPORTACAO";
+const char *marca = "CORTE-AQUI";
+const char *marcainstrucoes = "INSTRUCOES ";
+
+struct Inicio : FormularioInicial
+{
+    Inicio()
+        : anterior(fbalcora)
+    {
+        fbalcora = this;
+    }
+    ~Inicio() override { fbalcora = anterior; }
+    QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
+    FormularioInicial *anterior;
+};
+
+const QString fcaixaservidor = QStringLiteral(
+    "create table fcaixa (codigo integer auto_increment primary key, data date, "
+    "operador varchar(40), formapagto integer, nomeforma varchar(40), ccusto integer, "
+    "historico varchar(80), numerounico varchar(50), codoperador integer, ncodigo_receber "
+    "integer, nseriehd varchar(20), hora varchar(10), coleta double, fundodecaixa double, "
+    "contasrecebidas double, pagamentos double, sangria double, vendedor integer, codloja "
+    "integer, numerodeordempdv integer)");
+
+// Counts the statements and stops at the one asked for (0: runs to the end and tells how many).
+void cortaem(int vez, int &vistos)
+{
+    defineganchogravacao([vez, &vistos](const QString &) {
+        if (++vistos == vez) esperanamarca(marca);
+    });
+}
+
+QStringList linhasde(TConexao &c, const QString &sql)
+{
+    QStringList r;
+    Dataset d(&c);
+    d.open(sql);
+    for (d.first(); !d.eof(); d.next()) {
+        QStringList l;
+        for (const QString &f : d.fieldNames())
+            l << f.toLower() + "=" + d.fieldByName(f).asString();
+        r << l.join(' ');
+    }
+    return r;
+}
+
+// The till's cash rows, the server's copy and the queue, without the clock and the random
+// part of the row's key: whether the server's copy carries the till row's key is what counts.
+QStringList fotocaixa(bool servidor)
+{
+    QStringList foto;
+    const QString unico = QString::fromStdString(valor("select numerounico from fcaixa"));
+    for (const QString &l :
+         linhasde(geral->conexao, "select codigo,operador,data,fundodecaixa,"
+                                  "numerodeordempdv,nseriehd from fcaixa order by codigo"))
+        foto << "local: " + l;
+    if (servidor)
+        for (const QString &l : linhasde(geral->pdv, "select operador,fundodecaixa,nseriehd,"
+                                                     "numerodeordempdv,numerounico from fcaixa"))
+            foto << "servidor: " + QString(l).replace(unico, QStringLiteral("UNICO"));
+    for (const QString &l : linhasde(geral->trafego, "select comandos from envrec order by 1"))
+        foto << "fila: " + QString(l).left(40) +
+                    (l.contains(unico) ? QStringLiteral(" UNICO") : QString());
+    foto.sort();
+    return foto;
+}
+
+// The login of the demo installation; with the server down its last step, reaching the
+// server, fails, and the till goes on without it.
+void entra()
+{
+    try {
+        login();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+// The child: a supply of 100,00 from the menu's supply/withdrawal mode.
+TEST(QuedaCaixa, MovimentoFilho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelcaixa));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    MensageiroRoteiro roteiro;
+    Inicio inicio;
+    entra();
+    int vistos = 0;
+    cortaem(corte.toInt(), vistos);
+    roteiro.responde(true);
+    auto *f = new Tfcaixa;
+    f->suprimentosangria = true;
+    f->binsereClick();
+    f->tfundodecaixa->setValue(100);
+    f->salvar();
+    std::printf("%s%d\n", marcainstrucoes, vistos);
+    esperanamarca(marca);
+}
+
+TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
+{
+    for (bool online : {true, false}) {
+        SCOPED_TRACE(online ? "server on line" : "server down");
+        const auto prepara = [online](apoio::Caixa &caixa) {
+            if (online) return caixa.servidormysql("balcoraquedacaixa", fcaixaservidor);
+            caixa.pdvini(ServidorMysql{QStringLiteral("127.0.0.1"), QStringLiteral("u"),
+                                       QStringLiteral("s"), 1},
+                         QStringLiteral("servidor"));
+            return true;
+        };
+        const auto depois = [online] {
+            Inicio inicio;
+            entra();
+            {
+                // the next showing of the window
+                auto *f = new Tfcaixa;
+                f->FormShow();
+                delete f;
+            }
+            QStringList foto = fotocaixa(online);
+            delete geral;
+            geral = nullptr;
+            return foto;
+        };
+        QStringList esperado;
+        int instrucoes = 0;
+        {
+            apoio::Caixa caixa;
+            if (!prepara(caixa)) {
+                std::printf("no MariaDB: server on line skipped\n");
+                continue;
+            }
+            const ProcessoFilho filho =
+                matanamarca(variavelcaixa, QStringLiteral("0"),
+                            QStringLiteral("QuedaCaixa.MovimentoFilho"), marca);
+            ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+            const qsizetype i = filho.impresso.indexOf(marcainstrucoes);
+            ASSERT_GE(i, 0);
+            instrucoes = filho.impresso.mid(i + qsizetype(strlen(marcainstrucoes)))
+                             .split('\n')
+                             .value(0)
+                             .toInt();
+            ASSERT_GE(instrucoes, 3) << filho.impresso.toStdString();
+            esperado = depois();
+            ASSERT_EQ(esperado.filter("local: ").size(), 1) << esperado.join('\n').toStdString();
+            if (online) {
+                ASSERT_EQ(esperado.filter("servidor: ").size(), 1);
+                ASSERT_TRUE(esperado.filter("servidor: ")[0].contains("numerounico=UNICO"));
+            } else {
+                ASSERT_EQ(esperado.filter("fila: comandos=insert into FCAIXA").size(), 1)
+                    << esperado.join('\n').toStdString();
+            }
+        }
+        for (int vez = 1; vez <= instrucoes; ++vez) {
+            SCOPED_TRACE("killed at statement " + std::to_string(vez));
+            apoio::Caixa caixa;
+            prepara(caixa);
+            const ProcessoFilho filho =
+                matanamarca(variavelcaixa, QString::number(vez),
+                            QStringLiteral("QuedaCaixa.MovimentoFilho"), marca);
+            ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+            EXPECT_TRUE(filho.morto());
+            const QStringList foto = depois();
+            if (foto.filter("local: ").isEmpty()) {
+                // killed before the till's own row: nothing of it anywhere
+                EXPECT_TRUE(foto.filter("servidor: ").isEmpty());
+                EXPECT_TRUE(foto.filter("fila: comandos=insert").isEmpty())
+                    << foto.join('\n').toStdString();
+            } else {
+                EXPECT_EQ(foto.filter(QRegularExpression("^(local|servidor)")),
+                          esperado.filter(QRegularExpression("^(local|servidor)")));
+                // the copy is on its way once at least (sent again it stays one row)
+                if (!online) {
+                    EXPECT_GE(foto.filter("fila: comandos=insert into FCAIXA").size(), 1)
+                        << foto.join('\n').toStdString();
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The server of the imports: estoque of store 3 with `total` rows, in pages.
+void servidorestoque(ServidorHttp &s, int total, int falha = -1)
+{
+    s.responde("POST", "/TVendas/sqlnobanco",
+               [total, falha](const httplib::Request &q, httplib::Response &r) {
+                   const QJsonObject corpo =
+                       QJsonDocument::fromJson(QByteArray::fromStdString(q.body)).object();
+                   const QString sql = corpo.value("SQL").toString();
+                   QJsonArray detalhe;
+                   if (sql.startsWith("select count(*)")) {
+                       detalhe.append(QJsonObject{{"QTDREGISTROS", total}});
+                   } else {
+                       static const QRegularExpression pula("skip (\\d+)|limit (\\d+),");
+                       const auto m = pula.match(sql);
+                       const int inicio =
+                           (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt();
+                       if (inicio == falha) {
+                           r.status = 500;
+                           r.set_content("<html>erro</html>", "text/html");
+                           return;
+                       }
+                       for (int i = inicio; i < std::min(total, inicio + 100); ++i)
+                           detalhe.append(
+                               QJsonObject{{"CODIGO", i + 1}, {"CODLOJA", 3}, {"ESTOQUE", "7"}});
+                   }
+                   const QJsonObject resposta{{"resultado", true},
+                                              {"mensagem", "ok"},
+                                              {"qtdregistros", detalhe.size()},
+                                              {"detalhe", detalhe}};
+                   r.set_content(
+                       QJsonDocument(resposta).toJson(QJsonDocument::Compact).toStdString(),
+                       "application/json");
+               });
+}
+
+void apontaapi(const ServidorHttp &s, int tipoconexao)
+{
+    geral->urlapitvenda = s.url("/TVendas");
+    geral->apontamento = QStringLiteral("A1B2");
+    geral->codigogeraldaloja = 3;
+    geral->tipoconexaopdv = tipoconexao;
+}
+
+} // namespace
+
+TEST(Importacao, StockOfTheStoreInPagesOfAHundred)
+{
+    for (int tipo : {1, 2}) {
+        SCOPED_TRACE(tipo == 1 ? "Firebird server" : "MySQL server");
+        Loja loja(QStringLiteral("delete from estoque; insert into estoque(codigo,codloja,estoque) "
+                                 "values(900,1,5)"));
+        ServidorHttp s;
+        servidorestoque(s, 250);
+        apontaapi(s, tipo);
+        Tfuntef menu;
+        loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+            static_cast<Tfvalida &>(d).tvendedor = 2;
+            return 2;
+        };
+        loja.caixa.roteiro.responde(true);
+        loja.caixa.roteiro.responde(true);
+        menu.funcao->setValue(19);
+        menu.bokClick();
+        const auto pedidos = s.recebidas();
+        ASSERT_EQ(pedidos.size(), 5u) << loja.caixa.textos().join('|').toStdString();
+        EXPECT_EQ(
+            pedidos[0].corpo,
+            R"({"apontamento":"A1B2","SQL":"select count(*) as qtdregistros from estoque where codloja=3"})");
+        const QString lista = instrucaoimportacao("estoque").section(" from ", 0, 0).mid(7);
+        for (int p = 0; p < 4; ++p) {
+            const QString sql = tipo == 1
+                                    ? "select first 100 skip " + QString::number(p * 100) + " " +
+                                          lista + " from estoque where codloja=3"
+                                    : "select " + lista + " from estoque where codloja=3 limit " +
+                                          QString::number(p * 100) + ",100";
+            EXPECT_EQ(
+                QJsonDocument::fromJson(QByteArray::fromStdString(pedidos[size_t(p + 1)].corpo))
+                    .object()
+                    .value("SQL")
+                    .toString(),
+                sql);
+        }
+        EXPECT_EQ(linhas("select * from estoque"), 250);
+        EXPECT_EQ(linhas("select * from estoque where codigo=900"), 0);
+        EXPECT_EQ(
+            loja.caixa.textos(),
+            QStringList({"Confirma operação ?", "Confirma a importação do estoque do servidor ?"}));
+    }
+}
+
+TEST(Importacao, AFailedPageOrABrokenReplyLeavesTheTableAsItWas)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(ServidorHttp &)> servidor;
+    };
+    const Caso casos[] = {
+        {"page 200 fails", [](ServidorHttp &s) { servidorestoque(s, 250, 200); }},
+        {"html",
+         [](ServidorHttp &s) {
+             s.responde("POST", "/TVendas/sqlnobanco", 200, "<html>", "text/html");
+         }},
+        {"cut body",
+         [](ServidorHttp &s) {
+             s.responde("POST", "/TVendas/sqlnobanco", 200, R"({"resultado":true,"detalhe":[{"Q)");
+         }},
+        {"resultado false",
+         [](ServidorHttp &s) {
+             s.responde("POST", "/TVendas/sqlnobanco", 200,
+                        R"({"resultado":false,"mensagem":"sem banco"})");
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja(QStringLiteral("delete from estoque; insert into estoque(codigo,codloja,estoque) "
+                                 "values(900,1,5)"));
+        ServidorHttp s;
+        c.servidor(s);
+        apontaapi(s, 1);
+        Tfuntef menu;
+        menu.capturadadosjson(QStringLiteral("estoque"));
+        EXPECT_EQ(linhas("select * from estoque"), 1);
+        EXPECT_EQ(valor("select codigo from estoque"), "900");
+        ASSERT_EQ(loja.caixa.textos().size(), 1) << loja.caixa.textos().join('|').toStdString();
+        EXPECT_TRUE(loja.caixa.textos()[0].startsWith("Erro ao importar tabela estoque Erro: "));
+    }
+}
+
+// The child: estoque imported from the loopback server at the URL given, cut at a statement.
+TEST(Importacao, ImportacaoFilho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelimportacao));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    MensageiroRoteiro roteiro;
+    login();
+    geral->urlapitvenda = corte.section('|', 1) + "/TVendas";
+    geral->codigogeraldaloja = 3;
+    int vistos = 0;
+    cortaem(corte.section('|', 0, 0).toInt(), vistos);
+    Tfuntef menu;
+    menu.capturadadosjson(QStringLiteral("estoque"));
+    std::printf("%s%d\n", marcainstrucoes, vistos);
+    esperanamarca(marca);
+}
+
+TEST(Importacao, AKilledImportLeavesTheOldTableOrTheWholeNewOne)
+{
+    ServidorHttp s;
+    servidorestoque(s, 250);
+    // statement 1 is the delete; 2 the first row; 150 between pages; 251 the last row,
+    // before the commit; 0 runs to the end
+    for (int vez : {2, 150, 251, 0}) {
+        SCOPED_TRACE("killed at statement " + std::to_string(vez));
+        apoio::Caixa caixa;
+        caixa.local(QStringLiteral(
+            "delete from estoque; insert into estoque(codigo,codloja,estoque) values(900,1,5)"));
+        const ProcessoFilho filho =
+            matanamarca(variavelimportacao, QString::number(vez) + "|" + s.url(),
+                        QStringLiteral("Importacao.ImportacaoFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        login();
+        if (vez == 0) {
+            EXPECT_EQ(linhas("select * from estoque"), 250);
+        } else {
+            EXPECT_EQ(linhas("select * from estoque"), 1);
+            EXPECT_EQ(valor("select codigo from estoque"), "900");
+        }
+        delete geral;
+        geral = nullptr;
+    }
+}

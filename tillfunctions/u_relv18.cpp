@@ -1,0 +1,780 @@
+#include "u_relv18.h"
+
+#include "bibliotecaimpressora.h"
+#include "dialogos.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "layout.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "parametros.h"
+#include "paths.h"
+#include "rotinas.h"
+#include "saidaimpressora.h"
+#include "servicoimpressao.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "u_tela.h"
+#include "uaguarde.h"
+#include "uexpcampos.h"
+#include "ugeral.h"
+#include "urel100.h"
+#include "urel43.h"
+#include "widgets/evdateedit.h"
+#include "widgets/evnumedit.h"
+#include "widgets/speedbutton.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+
+Trelv18 *relv18 = nullptr;
+
+namespace {
+
+const QString separador = QString(40, u'=');
+const QString arquivotexto = QStringLiteral("\\duvela\\fecaixa.txt");
+
+bool temdigitos(const QString &t)
+{
+    return !sonumeros(t).isEmpty();
+}
+
+QLineEdit *hora(QWidget *pai, const QString &nome)
+{
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(nome);
+    e->setInputMask(QStringLiteral("90:00:00;_"));
+    return e;
+}
+
+TEvNumEdit *codigo(QWidget *pai, const QString &nome)
+{
+    auto *e = new TEvNumEdit(pai);
+    e->setObjectName(nome);
+    e->setDecimais(0);
+    e->setMaxLength(3);
+    return e;
+}
+
+int inteiro(const TEvNumEdit *e)
+{
+    return int(e->value().raw() / Money::Scale);
+}
+
+QString nomevendedor(int codigo)
+{
+    geral->clientvendedor.close();
+    geral->clientvendedor.open(
+        traduzsql("select nome from vendedor where codigo=" + QString::number(codigo)));
+    return geral->clientvendedor.isEmpty() ? QString()
+                                           : geral->clientvendedor.fieldByName("nome").asString();
+}
+
+// The period of a table's date and time columns, in the main database's dialect.
+QString periodo(const QString &tabela, const QString &a, const QString &b)
+{
+    if (geral->tipobancodedados == 1)
+        return " and (left(" + tabela + ".data,10)||" + "' '" + "||" + tabela + ".hora>=" + a +
+               ") and (left(" + tabela + ".data,10)||" + "' '" + "||" + tabela + ".hora<=" + b +
+               ")";
+    return " and CAST(CONCAT(" + tabela + ".data, " + "' '" + ", " + tabela +
+           ".hora) AS DATETIME) between cast(" + a + " AS DATETIME) and cast(" + b +
+           " as datetime) ";
+}
+
+QString limite(const TEvDateEdit *data, const QString &hora)
+{
+    return quoted(databanco(data->date()) + " " + hora);
+}
+
+// A report page sent where the destination dialog said: 1 printer, 2 preview, 4 PDF file.
+void saidapagina(relatorio::Relatorio &r, int destino, QWidget *pai)
+{
+    if (destino == 1) {
+        QPrinter impressora(QPrinter::HighResolution);
+        servicoimpressao().apontaimpressora(impressoracorrente(), impressora);
+        r.imprime(impressora, std::max(1, geral->numcopiasimpressao));
+    } else if (destino == 2) {
+        r.previa(pai, [](QDialog &d) { return mostramodal(d); });
+    } else if (destino == 4) {
+        QString falha;
+        if (!abrerelatorioarquivo(
+                [&](const QString &local) {
+                    QString motivo;
+                    if (!r.salvapdf(local, &motivo)) throw std::runtime_error(motivo.toStdString());
+                },
+                QStringLiteral("c:\\duvela\\relatorio.pdf"), &falha))
+            erro("Erro ao gerar relatório: " + falha);
+    }
+}
+
+} // namespace
+
+QString colunavalor(Money valor, int largura)
+{
+    QString t = valor.toString();
+    if (t.size() > largura) t = valor.format(2, false);
+    return t.rightJustified(largura, u' ');
+}
+
+Trelv18::Trelv18(QWidget *parent)
+    : QDialog(parent)
+    , clifec(geral ? &geral->conexao : nullptr, QStringLiteral("clifec"))
+    , sqlfec(geral ? &geral->conexao : nullptr, QStringLiteral("sqlfec"))
+    , clientlancamentos(geral ? &geral->conexao : nullptr, QStringLiteral("clientlancamentos"))
+{
+    relv18 = this;
+    setObjectName(QStringLiteral("relv18"));
+    setWindowTitle(QStringLiteral("Fechamento de caixa"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(760, 600);
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    raiz->setContentsMargins(0, 0, 0, 8);
+    raiz->addWidget(barratitulo(corpo, QStringLiteral("Fechamento de caixa")));
+    auto *g = new QGridLayout;
+    g->setContentsMargins(16, 8, 16, 8);
+    tnumeroloja = new QComboBox(corpo);
+    tnumeroloja->setEditable(true);
+    TUSUARIO = new QLineEdit(corpo);
+    TUSUARIO->setMaxLength(40);
+    vendedor = codigo(corpo, QStringLiteral("vendedor"));
+    lvendedor = new QLabel(corpo);
+    tcodoperador = codigo(corpo, QStringLiteral("tcodoperador"));
+    loperador = new QLabel(corpo);
+    tdata1 = new TEvDateEdit(corpo);
+    h1 = hora(corpo, QStringLiteral("h1"));
+    tdata2 = new TEvDateEdit(corpo);
+    h2 = hora(corpo, QStringLiteral("h2"));
+    filtro = new QComboBox(corpo);
+    filtro->addItems({QStringLiteral("DATA DO CAIXA"), QStringLiteral("DATA DA VENDA")});
+    tforma = codigo(corpo, QStringLiteral("tforma"));
+    lformas = new QLabel(corpo);
+    ordem = new QCheckBox(QStringLiteral("ordem Alfabética"), corpo);
+    destino = new QComboBox(corpo);
+    destino->addItems(
+        {QStringLiteral("Normal"), QStringLiteral("ECF"), QStringLiteral("Imp não fiscal")});
+    tiporelatorio = new QComboBox(corpo);
+    tiporelatorio->addItems({QStringLiteral("Caixa cego"), QStringLiteral("Fechamento de caixa")});
+    int l = 0;
+    const auto linha = [&](const QString &rotulo, QWidget *a, QWidget *b = nullptr,
+                           QWidget *c = nullptr) {
+        g->addWidget(new QLabel(rotulo, corpo), l, 0);
+        g->addWidget(a, l, 1);
+        if (b) g->addWidget(b, l, 2);
+        if (c) g->addWidget(c, l, 3);
+        ++l;
+    };
+    linha(QStringLiteral("Loja:"), tnumeroloja);
+    linha(QStringLiteral("Usuário:"), TUSUARIO);
+    linha(QStringLiteral("Vendedor:"), vendedor, lvendedor);
+    linha(QStringLiteral("Cod.Operador"), tcodoperador, loperador);
+    linha(QStringLiteral("Data de:"), tdata1, h1);
+    linha(QStringLiteral("Até:"), tdata2, h2);
+    linha(QString(), filtro, ordem);
+    linha(QStringLiteral("Forma de Pagamento:"), tforma, lformas);
+    linha(QStringLiteral("&Destino da Impressão"), destino);
+    linha(QStringLiteral("Tipo do relatório"), tiporelatorio);
+    raiz->addLayout(g);
+    auto *b1 = new QHBoxLayout;
+    b1->addWidget(painelbotao(corpo, visual::verde, imprime, QStringLiteral("&Imprimir")));
+    raiz->addLayout(b1);
+    auto *g2 = new QGridLayout;
+    g2->setContentsMargins(16, 8, 16, 8);
+    datainicial = new TEvDateEdit(corpo);
+    h3 = hora(corpo, QStringLiteral("h3"));
+    datafinal = new TEvDateEdit(corpo);
+    h4 = hora(corpo, QStringLiteral("h4"));
+    tipolancamento = new QComboBox(corpo);
+    tipolancamento->addItems({QString(), QStringLiteral("Fundo de caixa"),
+                              QStringLiteral("Contas recebidas"), QStringLiteral("Pagamentos"),
+                              QStringLiteral("Sangria"), QStringLiteral("Coleta")});
+    comboordem = new QComboBox(corpo);
+    comboordem->addItems({QStringLiteral("Data"), QStringLiteral("Operador")});
+    g2->addWidget(new QLabel(QStringLiteral("De:"), corpo), 0, 0);
+    g2->addWidget(datainicial, 0, 1);
+    g2->addWidget(h3, 0, 2);
+    g2->addWidget(new QLabel(QStringLiteral("Até:"), corpo), 1, 0);
+    g2->addWidget(datafinal, 1, 1);
+    g2->addWidget(h4, 1, 2);
+    g2->addWidget(new QLabel(QStringLiteral("Lançamentos no caixa"), corpo), 2, 0);
+    g2->addWidget(tipolancamento, 2, 1);
+    g2->addWidget(new QLabel(QStringLiteral("Ordenação do relatório"), corpo), 3, 0);
+    g2->addWidget(comboordem, 3, 1);
+    raiz->addLayout(g2);
+    auto *b2 = new QHBoxLayout;
+    b2->addWidget(painelbotao(corpo, visual::azul, imprime2, QStringLiteral("&Imprimir")));
+    b2->addWidget(painelbotao(corpo, visual::cinza, bsai, QStringLiteral("Voltar")));
+    raiz->addLayout(b2);
+    connect(imprime, &QPushButton::clicked, this, &Trelv18::imprimeClick);
+    connect(imprime2, &QPushButton::clicked, this, &Trelv18::imprime2Click);
+    connect(bsai, &QPushButton::clicked, this, &QDialog::close);
+    connect(vendedor, &QLineEdit::editingFinished, this, &Trelv18::vendedorExit);
+    connect(tcodoperador, &QLineEdit::editingFinished, this, &Trelv18::tcodoperadorExit);
+    connect(tforma, &QLineEdit::editingFinished, this, &Trelv18::tformaExit);
+    try {
+        ajustaescala(*this);
+        centralizaform(*this);
+    } catch (...) {
+    }
+    FormShow();
+}
+
+Trelv18::~Trelv18()
+{
+    if (relv18 == this) relv18 = nullptr;
+}
+
+bool Trelv18::cegos() const
+{
+    return tiporelatorio->currentIndex() == 0;
+}
+
+void Trelv18::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+}
+
+void Trelv18::closeEvent(QCloseEvent *e)
+{
+    gravabanco("update flags set relv18=" + quoted(QString::number(destino->currentIndex())));
+    QDialog::closeEvent(e);
+}
+
+void Trelv18::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void Trelv18::FormShow()
+{
+    if (mostrado || !geral) return;
+    mostrado = true;
+    // 2
+    const QDate hoje = QDate::currentDate();
+    datainicial->setDate(hoje);
+    datafinal->setDate(hoje);
+    tdata1->setDate(hoje);
+    tdata2->setDate(hoje);
+    // 3 The column comes with the schema; an older database gets it here.
+    try {
+        Dataset coluna(&geral->conexao, QStringLiteral("relv18flags"));
+        coluna.open(QStringLiteral("select * from flags where 1=2"));
+        if (!coluna.hasField(QStringLiteral("relv18")))
+            gravabanco(QStringLiteral("ALTER TABLE flags add relv18 varchar(1)"));
+        // 4
+        Dataset f(&geral->conexao, QStringLiteral("relv18destino"));
+        f.open(QStringLiteral("select relv18 from flags"));
+        bool ok = false;
+        const int d = f.isEmpty() ? -1 : f.fieldByName("relv18").asString().trimmed().toInt(&ok);
+        if (ok && d >= 0 && d < destino->count()) destino->setCurrentIndex(d);
+    } catch (const std::exception &) {
+    }
+}
+
+void Trelv18::vendedorExit()
+{
+    lvendedor->clear();
+    if (inteiro(vendedor) <= 0) return;
+    try {
+        const QString nome = nomevendedor(inteiro(vendedor));
+        if (nome.isEmpty()) {
+            mensagem(QStringLiteral("Vendedor"),
+                     QStringLiteral("Vendedor/Operador não encontrado "), QStringLiteral("AVISO"),
+                     310);
+            vendedor->limpa();
+            return;
+        }
+        lvendedor->setText(nome);
+    } catch (const std::exception &) {
+    }
+}
+
+void Trelv18::tcodoperadorExit()
+{
+    loperador->clear();
+    if (inteiro(tcodoperador) <= 0) return;
+    try {
+        const QString nome = nomevendedor(inteiro(tcodoperador));
+        if (nome.isEmpty()) {
+            mensagem(QStringLiteral("Vendedor"),
+                     QStringLiteral("Vendedor/Operador não encontrado "), QStringLiteral("AVISO"),
+                     310);
+            tcodoperador->limpa();
+            return;
+        }
+        loperador->setText(nome);
+    } catch (const std::exception &) {
+    }
+}
+
+void Trelv18::tformaExit()
+{
+    if (inteiro(tforma) <= 0) return;
+    try {
+        geral->clientformas.close();
+        geral->clientformas.open("select * from formas where codigo=" +
+                                 QString::number(inteiro(tforma)));
+        lformas->setText(geral->clientformas.isEmpty()
+                             ? QString()
+                             : geral->clientformas.fieldByName("tipo").asString());
+    } catch (const std::exception &) {
+    }
+}
+
+void Trelv18::imprimeClick()
+{
+    // 1
+    if (QWidget *f = focusWidget()) f->clearFocus();
+    // 2
+    if (!cegos() && !ligadoparam(QStringLiteral("ACESSO61"))) {
+        erro(QStringLiteral("Você não tem permissão para acessar este módulo do sistema"));
+        return;
+    }
+    if (cegos() && !ligadoparam2(QStringLiteral("ACESSO118"))) {
+        erro(QStringLiteral("Você não tem permissão para acessar o caixa cego"));
+        return;
+    }
+    // 3
+    if (!tnumeroloja->currentText().trimmed().isEmpty())
+        tcodloja = tnumeroloja->currentText().left(2).trimmed().toInt();
+    // 4
+    if (param3(QStringLiteral("modeloorcamentofechcaixa")).trimmed().left(2) ==
+            QLatin1String("02") &&
+        !cegos()) {
+        personalizado();
+        return;
+    }
+    // 5
+    if (!tdata1->temData() || !tdata2->temData()) {
+        erro(QStringLiteral("Perído de datas é Obrigatório"));
+        tdata1->setFocus();
+        return;
+    }
+    // 6
+    const auto horavalida = [](const QString &t) {
+        return QTime::fromString(t, QStringLiteral("hh:mm:ss")).isValid();
+    };
+    for (const auto &[a, b] : {std::pair{h1, h2}, std::pair{h3, h4}}) {
+        if (temdigitos(a->text()) && temdigitos(b->text()) &&
+            (!horavalida(a->text()) || !horavalida(b->text()))) {
+            QString resposta;
+            pergunta(QString(), QStringLiteral("Hora inválida! Aceita até 23:59:59"), 2, resposta);
+            a->setFocus();
+            return;
+        }
+    }
+    // 7
+    titulo =
+        "De: " + tdata1->text() + " " + h1->text() + " até: " + tdata2->text() + " " + h2->text();
+    titulo1.clear();
+    // 8
+    const QString hi = temdigitos(h1->text()) ? h1->text() : QStringLiteral("00:00:00");
+    const QString hf = temdigitos(h2->text()) ? h2->text() : QStringLiteral("23:59:59");
+    const QString A = limite(tdata1, hi), B = limite(tdata2, hf);
+    // 9
+    const QString periodovenda =
+        filtro->currentText() == QLatin1String("DATA DA VENDA")
+            ? periodo(QStringLiteral("fec_saidas"), A, B)
+            : " and (fec_saidas.datacaixa between " + A + " and " + B + ")";
+    const QString periodocaixa = periodo(QStringLiteral("fcaixa"), A, B);
+    // 10
+    const QString usuario = TUSUARIO->text().trimmed();
+    const int cvend = inteiro(vendedor), coper = inteiro(tcodoperador), cforma = inteiro(tforma);
+    QString sql = "select max(codtipo) as forma,max(nometipo) as nomeforma,sum(valorpago) as "
+                  "valorregistrado,0.00 as valorcoletado from tipovend left join fec_saidas on "
+                  "fec_saidas.numero=tipovend.numero  where (coalesce(tipovend.flagvenda,0)=0) " +
+                  periodovenda;
+    if (!usuario.isEmpty()) {
+        sql += " and (tipovend.operador=" + quoted(usuario) + ") and (tipovend.codtipo<>0)";
+        titulo1 += "USUÁRIO: " + usuario;
+    } else {
+        sql += QStringLiteral(" and (tipovend.codtipo<>0)");
+    }
+    if (cvend > 0) {
+        sql += " and (tipovend.vendedor=" + QString::number(cvend) + ")";
+        titulo1 += "Vendedor: " + QString::number(cvend) + " - " + lvendedor->text();
+    }
+    if (coper > 0) {
+        sql += " and (tipovend.codoperador=" + QString::number(coper) + ")";
+        titulo1 += " Cod.Operador: " + QString::number(coper) + " - " + loperador->text();
+    }
+    if (cforma > 0) sql += " and (tipovend.codtipo=" + QString::number(cforma) + ")";
+    if (tcodloja != 0)
+        sql += " and (coalesce(tipovend.codloja,1)=" + QString::number(tcodloja) + ")";
+    sql += " group by tipovend.codtipo union select max(formapagto) as forma,max(nomeforma) as "
+           "nomeforma,0.00 as valorregistrado,coalesce(sum(coleta),0) as valorcoletado from "
+           "fcaixa where (fcaixa.codigo>0) " +
+           periodocaixa;
+    sql += usuario.isEmpty()
+               ? QStringLiteral(" and (fcaixa.formapagto<>0)")
+               : " and (fcaixa.operador=" + quoted(usuario) + ") and (fcaixa.formapagto<>0)";
+    if (cvend > 0) sql += " and (fcaixa.vendedor=" + QString::number(cvend) + ")";
+    if (coper > 0) sql += " and (fcaixa.codoperador=" + QString::number(coper) + ")";
+    if (cforma > 0) sql += " and (fcaixa.formapagto=" + QString::number(cforma) + ")";
+    if (tcodloja != 0) sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ")";
+    sql += QStringLiteral(" group by fcaixa.formapagto ");
+    if (ordem->isChecked()) sql += QStringLiteral("order by 2");
+    // 11
+    QString condicaocaixa = usuario.isEmpty()
+                                ? " where (fcaixa.codigo>0) " + periodocaixa
+                                : " where (operador=" + quoted(usuario) + ") " + periodocaixa;
+    if (cvend > 0) condicaocaixa += " and (fcaixa.vendedor=" + QString::number(cvend) + ")";
+    if (coper > 0) condicaocaixa += " and (fcaixa.codoperador=" + QString::number(coper) + ")";
+    if (tcodloja != 0)
+        condicaocaixa += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ") ";
+    QString condicaovenda = " where (coalesce(fec_saidas.flagvenda,0)=0) " + periodovenda;
+    if (!usuario.isEmpty()) condicaovenda += " and (usuario=" + quoted(usuario) + ") ";
+    QString condicaotroco = condicaovenda;
+    if (cvend > 0) condicaotroco += " and (fec_saidas.vendedor=" + QString::number(cvend) + ")";
+    if (coper > 0) condicaotroco += " and (fec_saidas.codoperador=" + QString::number(coper) + ")";
+    if (tcodloja != 0)
+        condicaotroco += " and (coalesce(fec_saidas.codloja,1)=" + QString::number(tcodloja) + ") ";
+    const struct
+    {
+        QString estagio, sql, campo;
+        Money *destino;
+    } somas[] = {
+        {"1", "select coalesce(sum(troco),0) as troco FROM FEC_SAIDAS " + condicaotroco, "troco",
+         &troco},
+        {"2", "select coalesce(sum(contravale),0) as contravale FROM FEC_SAIDAS " + condicaovenda,
+         "contravale", &contra},
+        {"3", "select coalesce(sum(contasrecebidas),0) as crecebidas FROM fcaixa " + condicaocaixa,
+         "crecebidas", &contasrecebidas},
+        {"4", "select coalesce(sum(pagamentos),0) as cpagamentos FROM fcaixa " + condicaocaixa,
+         "cpagamentos", &pagamentosnocaixa},
+        {"5", "select coalesce(sum(sangria),0) as csangria FROM fcaixa " + condicaocaixa,
+         "csangria", &sangria},
+        {"6", "select coalesce(sum(fundodecaixa),0) as cfundodecaixa FROM fcaixa " + condicaocaixa,
+         "cfundodecaixa", &fundodecaixa},
+    };
+    for (const auto &s : somas) {
+        *s.destino = Money();
+        try {
+            sqlfec.close();
+            sqlfec.open(traduzsql(s.sql));
+            *s.destino = sqlfec.fieldByName(s.campo).asMoney();
+        } catch (const std::exception &e) {
+            erro(s.estagio + ") Erro ao gerar relatório: " + textoerro(e));
+        }
+    }
+    // 12
+    {
+        Taguarde aguarde;
+        aguarde.label1->setText(QStringLiteral("Aguarde Processamento"));
+        aguarde.show();
+        if (geral->tipobancodedados == 2) {
+            gravabanco("create OR REPLACE view relafcaixa as " + sql);
+            sql = QStringLiteral(
+                "select max(forma) as forma,max(nomeforma) as nomeforma,sum(valorregistrado) as "
+                "valorregistrado,sum(valorcoletado) as valorcoletado from relafcaixa group by "
+                "forma");
+        }
+        // 13
+        try {
+            clifec.close();
+            clifec.open(traduzsql(sql));
+            clifec.fetchAll();
+            gravalog(sql);
+        } catch (const std::exception &e) {
+            erro("6) Erro ao gerar relatório: " + textoerro(e));
+        }
+    }
+    // 14
+    Money totalregistrado;
+    try {
+        gravaarquivo(caminho(arquivotexto), totalregistrado);
+    } catch (const std::exception &e) {
+        erro("Erro ao gerar relatório: " + textoerro(e));
+        return;
+    }
+    const int d = destino->currentIndex();
+    if (d == 2) {
+        // 15
+        const QString porta = param(QStringLiteral("PORTAORCAMENTO")).trimmed();
+        if (abreimpressoranaofiscal()) {
+            if (memoimpressao.size() > 2) {
+                FormataTX(memoimpressao.join(QStringLiteral("\r\n")) + "\r\n", 2, 0, 0, 0, 0);
+                guilhotina();
+            }
+        } else {
+            const QString rede = param(QStringLiteral("caminhoredeORCAMENTO")).trimmed();
+            const QString nome = !porta.isEmpty()  ? porta
+                                 : !rede.isEmpty() ? rede
+                                                   : QStringLiteral("LPT1");
+            try {
+                enviabytes(destinoimpressora(portadispositivo(nome)),
+                           textoimpressora(memoimpressao.join(QStringLiteral("\r\n")) + "\r\n"));
+                if (!cortapapel(QStringLiteral("DARUMA"), nome))
+                    cortapapel(QStringLiteral("BEMATECH"), nome);
+            } catch (const std::exception &e) {
+                erro("Erro ao gerar relatório: " + textoerro(e));
+            }
+        }
+    } else if (d == 0) {
+        // 16
+        loja = tnumeroloja->currentText().trimmed().isEmpty()
+                   ? QString()
+                   : "Movimento da Loja: " + tnumeroloja->currentText();
+        titulo2.clear();
+        Tfrel43 pagina(*this);
+        saidapagina(pagina.RLReport1, 2, this);
+    } else if (d == 1) {
+        // 17
+        try {
+            geral->ecf->RelatorioGerencial(memoimpressao, 1, 0);
+            geral->ecf->FechaRelatorio();
+        } catch (const std::exception &e) {
+            erro("Erro ao gerar relatório: " + textoerro(e));
+        }
+    }
+}
+
+void Trelv18::gravaarquivo(const QString &arquivo, Money &totalregistrado)
+{
+    const bool cego = cegos();
+    QStringList l;
+    l << (cego ? QStringLiteral("Relatório de caixa cego") : QStringLiteral("Fechamento do caixa"))
+      << "Emitido em: " +
+             QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
+      << esquerda("Loja: " + tnumeroloja->currentText(), 40) << QStringLiteral(" ")
+      << "De: " + tdata1->text() + " " + h1->text() << "Até: " + tdata2->text() + " " + h2->text()
+      << "Usuario: " + TUSUARIO->text();
+    if (!lvendedor->text().isEmpty())
+        l << "Vendedor: " + QString::number(inteiro(vendedor)) + " - " + lvendedor->text();
+    if (!loperador->text().isEmpty())
+        l << "Operador/Vendedor: " + QString::number(inteiro(tcodoperador)) + " - " +
+                 loperador->text();
+    l << separador << QStringLiteral("Forma Pagto  Vr.Regis Coletado Diferenca") << separador;
+    Money totreg, totcol, totdif;
+    QString nome;
+    Money reg, col;
+    bool temanterior = false;
+    QString formaanterior;
+    const auto imprimelinha = [&] {
+        const Money r = cego ? Money() : reg;
+        const Money d = cego ? Money() : col - reg;
+        l << nome.leftJustified(12, u' ', true) + colunavalor(r, 9) + colunavalor(col, 9) +
+                 colunavalor(d, 10);
+        totreg += reg;
+        totcol += col;
+        totdif += col - reg;
+    };
+    if (clifec.active()) {
+        for (clifec.first(); !clifec.eof(); clifec.next()) {
+            const QString forma = clifec.fieldByName("forma").asString();
+            if (temanterior && forma != formaanterior) {
+                imprimelinha();
+                reg = col = Money();
+            }
+            temanterior = true;
+            formaanterior = forma;
+            nome = clifec.fieldByName("nomeforma").asString();
+            reg = (reg + clifec.fieldByName("valorregistrado").asMoney()).rounded(4);
+            col = (col + clifec.fieldByName("valorcoletado").asMoney()).rounded(4);
+            totalregistrado =
+                (totalregistrado + clifec.fieldByName("valorregistrado").asMoney()).rounded(4);
+        }
+    }
+    imprimelinha();
+    l << separador;
+    l << "Totalizacao:" + colunavalor(cego ? Money() : totreg, 9) + colunavalor(totcol, 9) +
+             colunavalor(cego ? Money() : totdif, 10);
+    l << separador;
+    if (!cego) {
+        const Money vendido = totalregistrado - troco;
+        const auto resumo = [&](const QString &rotulo, Money v) {
+            l << direita(rotulo, 30) + colunavalor(v, 10);
+        };
+        resumo(QStringLiteral("             (-)    Trocos Emitidos: "), troco);
+        resumo(QStringLiteral("             (=)      Total vendido: "), vendido);
+        resumo(QStringLiteral("             (+)       Recebimentos: "), contasrecebidas);
+        resumo(QStringLiteral("             (+)     Fundo de Caixa: "), fundodecaixa);
+        resumo(QStringLiteral("             (-)         Pagamentos: "), pagamentosnocaixa);
+        resumo(QStringLiteral("             (-)           Sangrias: "), sangria);
+        if (contra > Money())
+            resumo(QStringLiteral("             (-)       Contra-Vales: "), contra);
+        l << QStringLiteral("                            ------------");
+        resumo(QStringLiteral("             (=) Diferenca no Caixa: "),
+               totcol - (vendido + contasrecebidas + fundodecaixa - pagamentosnocaixa - sangria) -
+                   contra);
+    } else {
+        l << separador;
+    }
+    for (int i = 0; i < 5; ++i)
+        l << QStringLiteral(" ");
+    memoimpressao = l;
+    // The file goes where the installation keeps it; a missing folder is reported, not made.
+    if (!QFileInfo(QFileInfo(arquivo).absolutePath()).isDir())
+        throw std::runtime_error(
+            QStringLiteral("O sistema não pode encontrar o caminho especificado: %1")
+                .arg(QFileInfo(arquivo).absolutePath())
+                .toStdString());
+    QFile::remove(arquivo);
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error(f.errorString().toStdString());
+    f.write(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
+}
+
+bool Trelv18::abreimpressoranaofiscal()
+{
+    // 1
+    const QString rede = param(QStringLiteral("caminhoredeORCAMENTO")).trimmed();
+    if (rede.isEmpty()) return false;
+    // 2
+    QString modelo = rede;
+    modelo.replace(u'-', u' ');
+    modelo = modelo.toUpper().trimmed();
+    static const QMap<QString, int> codigos = {
+        {"MP 20 CI", 1},   {"MP 20 MI", 1},   {"MP 20 TH", 0},
+        {"MP 2000 CI", 0}, {"MP 2000 TH", 0}, {"MP 2100 TH", 0},
+        {"MP 4000 TH", 5}, {"MP 4200 TH", 7}, {"MP 2500 TH", 8}};
+    if (!codigos.contains(modelo)) return false;
+    // 3
+    ConfiguraModeloImpressora(codigos.value(modelo));
+    return IniciaPorta(portadispositivo(param(QStringLiteral("PORTAORCAMENTO")).trimmed())) == 1;
+}
+
+void Trelv18::guilhotina()
+{
+    try {
+        ComandoTX(QByteArray("\x1bm", 2), 2);
+    } catch (...) {
+    }
+}
+
+void Trelv18::personalizado()
+{
+    const bool normal = destino->currentIndex() == 0;
+    const int numero =
+        param3(normal ? QStringLiteral("nrelfechcaixaA4") : QStringLiteral("nrelfechcaixa"))
+            .trimmed()
+            .toInt();
+    if (numero <= 0) {
+        aviso(QStringLiteral("Configure o código do relatório personalizado para impressão do "
+                             "Fechamento de Caixa!"));
+        return;
+    }
+    try {
+        Tfexpcampos form;
+        form.tcabparam1 = QStringLiteral("Usuário:");
+        form.valorparam1 =
+            TUSUARIO->text().trimmed().isEmpty() ? QStringLiteral("%") : TUSUARIO->text();
+        form.tcabparam2 = QStringLiteral("Cód. Vendedor:");
+        form.param2 =
+            inteiro(vendedor) == 0 ? QStringLiteral("%") : QString::number(inteiro(vendedor));
+        form.tcabparam3 = QStringLiteral("Cód. Operador:");
+        form.param3 = inteiro(tcodoperador) == 0 ? QStringLiteral("%")
+                                                 : QString::number(inteiro(tcodoperador));
+        form.tcabdata1 = QStringLiteral("Período");
+        form.data1 = tdata1->text();
+        form.data2 = tdata2->text();
+        form.tcabparam4 = QStringLiteral("Hora Inicial:");
+        form.param4 = temdigitos(h1->text()) ? h1->text() : QStringLiteral("00:00:01");
+        form.tcabparam5 = QStringLiteral("Hora Final:");
+        form.param5 = temdigitos(h2->text()) ? h2->text() : QStringLiteral("23:59:59");
+        form.nrelatoriopersonalizado = numero;
+        form.fechcaixa = true;
+        mostramodal(form);
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário de Orçamento Personalizado!"));
+    }
+}
+
+void Trelv18::imprime2Click()
+{
+    // 1
+    if (!parametroligado(geral->clientparam3, QStringLiteral("ACESSO147"))) {
+        erro(QStringLiteral("Você não tem permissão para acessar este módulo do sistema"));
+        return;
+    }
+    // 2
+    if (QWidget *f = focusWidget()) f->clearFocus();
+    if (!tnumeroloja->currentText().trimmed().isEmpty())
+        tcodloja = tnumeroloja->currentText().left(2).trimmed().toInt();
+    // 3
+    QString linha2, linha3;
+    QString sql = QStringLiteral(
+        "select fcaixa.codigo,fcaixa.data,fcaixa.operador,fcaixa.hora,fcaixa.formapagto,"
+        "fcaixa.nomeforma,fcaixa.historico,fcaixa.coleta,fcaixa.fundodecaixa,"
+        "fcaixa.contasrecebidas,fcaixa.pagamentos,fcaixa.sangria from fcaixa "
+        "where (fcaixa.codigo>0) ");
+    if (tcodloja != 0)
+        sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ") ";
+    if (inteiro(vendedor) > 0) {
+        sql += " and (fcaixa.vendedor=" + QString::number(inteiro(vendedor)) + ")";
+        linha2 += "Vendedor: " + QString::number(inteiro(vendedor)) + " - " + lvendedor->text();
+    }
+    if (inteiro(tcodoperador) > 0) {
+        sql += " and (fcaixa.codoperador=" + QString::number(inteiro(tcodoperador)) + ")";
+        linha2 +=
+            " Cod.Operador: " + QString::number(inteiro(tcodoperador)) + " - " + loperador->text();
+    }
+    if (!TUSUARIO->text().trimmed().isEmpty()) {
+        sql += " and (fcaixa.operador=" + quoted(TUSUARIO->text()) + ")";
+        linha3 += " Usuário: " + TUSUARIO->text();
+    }
+    if (datainicial->temData() && datafinal->temData()) {
+        linha2 += "  De: " + datainicial->text() + " " + h3->text() + " até " + datafinal->text() +
+                  " " + h4->text();
+        const QString hi = temdigitos(h3->text()) ? h3->text() : QStringLiteral("00:00:00");
+        const QString hf = temdigitos(h4->text()) ? h4->text() : QStringLiteral("23:59:59");
+        sql += periodo(QStringLiteral("fcaixa"), limite(datainicial, hi), limite(datafinal, hf));
+    }
+    if (inteiro(tforma) > 0)
+        sql += " and (fcaixa.formapagto=" + QString::number(inteiro(tforma)) + ")";
+    const QString tipo = tipolancamento->currentText().trimmed();
+    if (!tipo.isEmpty()) {
+        linha3 += "TIPO: " + tipo;
+        static const QMap<QString, QString> colunas = {{"FUNDO DE CAIXA", "fundodecaixa"},
+                                                       {"CONTAS RECEBIDAS", "contasrecebidas"},
+                                                       {"PAGAMENTOS", "pagamentos"},
+                                                       {"SANGRIA", "sangria"},
+                                                       {"COLETA", "coleta"}};
+        const QString coluna = colunas.value(tipo.toUpper());
+        if (!coluna.isEmpty()) sql += " and (fcaixa." + coluna + ">0)";
+    }
+    sql += " order by fcaixa." + comboordem->currentText().trimmed();
+    // 4
+    try {
+        Taguarde aguarde;
+        aguarde.show();
+        clientlancamentos.close();
+        clientlancamentos.open(traduzsql(sql));
+        clientlancamentos.fetchAll();
+    } catch (const std::exception &e) {
+        erro("Erro ao gerar relatório: " + textoerro(e));
+        return;
+    }
+    // 5
+    if (clientlancamentos.isEmpty()) {
+        erro(QStringLiteral("Não existem registros para que este relatório seja gerado, verifique "
+                            "os parâmetros usados"));
+        return;
+    }
+    // 6
+    Tftela tela;
+    const int destinopagina = mostramodal(tela);
+    const QString textoloja = tnumeroloja->currentText().trimmed().isEmpty()
+                                  ? QString()
+                                  : "Movimento da Loja: " + tnumeroloja->currentText();
+    Tfrel100 listagem(clientlancamentos, textoloja, QString(), linha2, linha3);
+    // 7
+    saidapagina(listagem.RLReport1, destinopagina, this);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "dataset.h"
+#include "money.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class TEvDateEdit;
+class TEvNumEdit;
+class TSpeedButton;
+
+// The cash closing: for a period it compares, per payment method, what the sales registered
+// with what the operator counted (coleta rows of FCAIXA), and reconciles the drawer (change,
+// receivables, float and supplies, payments, withdrawals, exchange vouchers). Two kinds: the
+// closing ("Fechamento de caixa") and the blind count ("Caixa cego", counted amounts only).
+// Every run writes the 40-column text "\duvela\fecaixa.txt", then shows it as a page report
+// ("Normal"), prints it as a management report on the fiscal printer ("ECF") or on the receipt
+// printer ("Imp não fiscal"). The destination chosen last is kept in flags.relv18.
+//
+// Its lower section lists the cash movements of a period (imprime2Click).
+class Trelv18 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Trelv18(QWidget *parent = nullptr);
+    ~Trelv18() override;
+
+    // Filled by the run, read by the page layout.
+    Money troco;
+    Money contra;
+    Money contasrecebidas;
+    Money pagamentosnocaixa;
+    Money sangria;
+    Money fundodecaixa;
+    int tcodloja = 0;
+    QString movimentacao;
+    // The captions of the page layouts.
+    QString titulo, titulo1, titulo2, loja;
+
+    QComboBox *tnumeroloja;
+    QLineEdit *TUSUARIO;
+    TEvNumEdit *vendedor;
+    QLabel *lvendedor;
+    TEvNumEdit *tcodoperador;
+    QLabel *loperador;
+    TEvDateEdit *tdata1;
+    QLineEdit *h1;
+    TEvDateEdit *tdata2;
+    QLineEdit *h2;
+    QComboBox *filtro;
+    TEvNumEdit *tforma;
+    QLabel *lformas;
+    QCheckBox *ordem;
+    QComboBox *destino;
+    QComboBox *tiporelatorio;
+    TSpeedButton *imprime;
+    // The listing.
+    TEvDateEdit *datainicial;
+    QLineEdit *h3;
+    TEvDateEdit *datafinal;
+    QLineEdit *h4;
+    QComboBox *tipolancamento;
+    QComboBox *comboordem;
+    TSpeedButton *imprime2;
+    TSpeedButton *bsai;
+
+    Dataset clifec;
+    Dataset sqlfec;
+    Dataset clientlancamentos;
+    QStringList memoimpressao;
+
+    void FormShow();
+    void imprimeClick();
+    void imprime2Click();
+    void vendedorExit();
+    void tcodoperadorExit();
+    void tformaExit();
+    bool abreimpressoranaofiscal();
+    void guilhotina();
+    bool cegos() const; // the blind count is chosen
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    bool mostrado = false;
+    void personalizado();
+    void gravaarquivo(const QString &arquivo, Money &totalregistrado);
+};
+
+// The closing form while it exists, else null.
+extern Trelv18 *relv18;
+
+// The amount right-aligned in `largura` columns, as the closing text prints it: with its
+// thousands dots when it fits, without them when only that fits, else whole (the line then
+// grows): no digit and no sign is ever cut.
+QString colunavalor(Money valor, int largura);

@@ -1,0 +1,816 @@
+#include "ucaixa.h"
+
+#include "cadastro.h"
+#include "dialogos.h"
+#include "dispositivos.h"
+#include "rotinasecf.h"
+#include "erros.h"
+#include "filas.h"
+#include "gravacao.h"
+#include "layout.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "numeracao.h"
+#include "parametros.h"
+#include "rotinas.h"
+#include "saidaimpressora.h"
+#include "sqltext.h"
+#include "u_relv18.h"
+#include "u_valida.h"
+#include "uconsulta.h"
+#include "ugeral.h"
+#include "widgets/evdateedit.h"
+#include "widgets/evnumedit.h"
+#include "widgets/speedbutton.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+
+Tfcaixa *fcaixa = nullptr;
+
+namespace {
+
+const QString logcaixa = QStringLiteral("c:\\duvela\\logfcaixa.txt");
+const QString traco40 = QString(40, u'-');
+
+void logfcaixa(const QString &texto)
+{
+    gravalogarquivo(texto, logcaixa);
+}
+
+TEvNumEdit *numero(QWidget *pai, const QString &nome, int decimais)
+{
+    auto *e = new TEvNumEdit(pai);
+    e->setObjectName(nome);
+    e->setDecimais(decimais);
+    return e;
+}
+
+QLineEdit *texto(QWidget *pai, const QString &nome, int tamanho)
+{
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(nome);
+    e->setMaxLength(tamanho);
+    return e;
+}
+
+int vendedorvalidado()
+{
+    return fvalida ? fvalida->tvendedor : 0;
+}
+
+QString nomevendedor(int codigo)
+{
+    if (codigo <= 0 || !geral) return {};
+    try {
+        geral->clientvendedor.close();
+        geral->clientvendedor.open(
+            traduzsql("select nome from vendedor where codigo=" + QString::number(codigo)));
+        if (geral->clientvendedor.isEmpty()) return {};
+        return geral->clientvendedor.fieldByName("nome").asString();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// The row as SQL values for the server's insert, its code 0.
+QString insercaodalinha(const Dataset &linha)
+{
+    QString colunas, valores;
+    for (const QString &c : linha.fieldNames()) {
+        const Campo v = linha.fieldByName(c);
+        QString s;
+        if (c.compare(QLatin1String("codigo"), Qt::CaseInsensitive) == 0)
+            s = QStringLiteral("0");
+        else if (v.isNull())
+            s = QStringLiteral("null");
+        else if (v.valor().typeId() == QMetaType::QDate ||
+                 v.valor().typeId() == QMetaType::QDateTime)
+            s = quoted(datasql(v.asDate()));
+        else if (v.valor().typeId() == QMetaType::QString ||
+                 v.valor().typeId() == QMetaType::QByteArray)
+            s = quoted(v.asString());
+        else
+            s = valorsql(v.asMoney());
+        colunas += (colunas.isEmpty() ? "" : ",") + c.toUpper();
+        valores += (valores.isEmpty() ? "" : ",") + s;
+    }
+    return "insert into FCAIXA(" + colunas + ") VALUES(" + valores + ")";
+}
+
+// A till that works on the server's own database (no pdv.ini of its own) has its movement
+// there already: a copy would count it twice.
+bool servidoreolocal()
+{
+    try {
+        if (!geral->pdv.conectado()) geral->pdv.conecta();
+        if (!geral->conexao.conectado()) geral->conexao.conecta();
+    } catch (const std::exception &) {
+        return false;
+    }
+    for (const char *chave : {"DriverID", "Server", "Database", "Port"})
+        if (geral->pdv.param(QString::fromLatin1(chave)) !=
+            geral->conexao.param(QString::fromLatin1(chave)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void copiafcaixaservidor(const QString &numerounico,
+                         int numerodeordempdv,
+                         const QString &nseriehd,
+                         const QString &insercao,
+                         const QString &local)
+{
+    if (servidoreolocal()) return;
+    const QString fim = QStringLiteral("FIM");
+    const QString geralnum = QStringLiteral("9999999");
+    const QString apaga =
+        numerounico.trimmed().isEmpty()
+            ? "delete from FCAIXA where numerodeordempdv=" + QString::number(numerodeordempdv) +
+                  " and nseriehd=" + quoted(nseriehd)
+            : "delete from FCAIXA where numerounico=" + quoted(numerounico);
+    if (!gravaservidor(apaga)) {
+        exportapdv(geralnum, apaga, fim, {}, QStringLiteral("NAO"));
+        logfcaixa("Comandos de gravação tráfego: " + local);
+    }
+    if (!gravaservidor(insercao)) {
+        logfcaixa("Comandos de gravação tráfego: " + local);
+        exportapdv(geralnum, insercao, fim,
+                   "select coalesce(codigo,0) as codigo from fcaixa where numerodeordempdv=" +
+                       quoted(QString::number(numerodeordempdv)) +
+                       " and nseriehd=" + quoted(nseriehd),
+                   QStringLiteral("NAO"));
+    }
+}
+
+void reenviafcaixa()
+{
+    if (!geral || servidoreolocal()) return;
+    try {
+        const QString serie = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
+        Dataset linhas(&geral->conexao, QStringLiteral("reenviafcaixa"));
+        linhas.open("select * from fcaixa where nseriehd=" + quoted(serie) +
+                    " and data=" + quoted(datasql(geral->datahoje)) +
+                    " and coalesce(numerodeordempdv,0)>0 and coalesce(numerounico," + quoted({}) +
+                    ")<>" + quoted({}));
+        for (linhas.first(); !linhas.eof(); linhas.next()) {
+            const QString unico = linhas.fieldByName("numerounico").asString();
+            bool tem = false;
+            try {
+                Dataset servidor(&geral->pdv, QStringLiteral("reenviafcaixaservidor"));
+                servidor.open("select count(*) as n from fcaixa where numerounico=" +
+                              quoted(unico));
+                tem = servidor.fieldByName("n").asInteger() > 0;
+            } catch (const std::exception &) {
+                // no server: the queue tells whether the copy is on its way
+                try {
+                    Dataset fila(&geral->trafego, QStringLiteral("reenviafcaixafila"));
+                    fila.open("select count(*) as n from envrec where comandos like " +
+                              quoted("insert into FCAIXA%") + " and comandos like " +
+                              quoted("%" + unico + "%"));
+                    tem = fila.fieldByName("n").asInteger() > 0;
+                } catch (const std::exception &) {
+                    tem = false;
+                }
+            }
+            if (tem) continue;
+            const QString insercao = insercaodalinha(linhas);
+            copiafcaixaservidor(unico, linhas.fieldByName("numerodeordempdv").asInteger(),
+                                linhas.fieldByName("nseriehd").asString(), insercao, insercao);
+        }
+    } catch (const std::exception &e) {
+        logfcaixa("Erro ao reenviar fcaixa: " + textoerro(e));
+    }
+}
+
+Tfcaixa::Tfcaixa(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fcaixa"));
+    setWindowTitle(QStringLiteral("Operações no Caixa"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(720, 560);
+    // The body comes first: it is the form's first widget, which the saved row passes over,
+    // so that the code leads the columns.
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    raiz->setContentsMargins(0, 0, 0, 8);
+    titulo = barratitulo(corpo, QStringLiteral("Operações no caixa"));
+    titulo->setObjectName(QStringLiteral("titulo"));
+    auto *g = new QGridLayout;
+    g->setContentsMargins(16, 8, 16, 8);
+    tcodigo = numero(corpo, QStringLiteral("tcodigo"), 0);
+    tcodigo->setEnabled(false);
+    tdata = new TEvDateEdit(corpo);
+    tdata->setObjectName(QStringLiteral("tdata"));
+    thora = texto(corpo, QStringLiteral("thora"), 10);
+    thora->hide();
+    toperador = texto(corpo, QStringLiteral("toperador"), 40);
+    tcodoperador = numero(corpo, QStringLiteral("tcodoperador"), 0);
+    loperador = new QLabel(corpo);
+    tvendedor = numero(corpo, QStringLiteral("tvendedor"), 0);
+    lvendedor = new QLabel(corpo);
+    tformapagto = numero(corpo, QStringLiteral("tformapagto"), 0);
+    tnomeforma = texto(corpo, QStringLiteral("tnomeforma"), 40);
+    tnomeforma->setReadOnly(true);
+    tcoleta = numero(corpo, QStringLiteral("tcoleta"), 2);
+    tfundodecaixa = numero(corpo, QStringLiteral("tfundodecaixa"), 2);
+    tcontasrecebidas = numero(corpo, QStringLiteral("tcontasrecebidas"), 2);
+    tpagamentos = numero(corpo, QStringLiteral("tpagamentos"), 2);
+    tsangria = numero(corpo, QStringLiteral("tsangria"), 2);
+    thistorico = texto(corpo, QStringLiteral("thistorico"), 50);
+    tnseriehd = texto(corpo, QStringLiteral("tnseriehd"), 20);
+    tnseriehd->hide();
+    tnumerodeordempdv = numero(corpo, QStringLiteral("tnumerodeordempdv"), 0);
+    tnumerodeordempdv->hide();
+    tnumerounico = texto(corpo, QStringLiteral("tnumerounico"), 50);
+    tnumerounico->hide();
+    const auto linha = [&](int l, const QString &rotulo, QWidget *w, QWidget *extra = nullptr) {
+        g->addWidget(new QLabel(rotulo, corpo), l, 0);
+        g->addWidget(w, l, 1);
+        if (extra) g->addWidget(extra, l, 2);
+    };
+    linha(0, QStringLiteral("Registro:"), tcodigo);
+    linha(1, QStringLiteral("Data:"), tdata);
+    linha(2, QStringLiteral("Usuário:"), toperador);
+    linha(3, QStringLiteral("Operador:"), tcodoperador, loperador);
+    linha(4, QStringLiteral("Vendedor:"), tvendedor, lvendedor);
+    linha(5, QStringLiteral("Forma de pagamento:"), tformapagto, tnomeforma);
+    linha(6, QStringLiteral("Vr.Coletado"), tcoleta);
+    linha(7, QStringLiteral("Fundo de Caixa/ Suprimento:"), tfundodecaixa);
+    linha(8, QStringLiteral("Contas Recebidas:"), tcontasrecebidas);
+    linha(9, QStringLiteral("Pagamentos:"), tpagamentos);
+    linha(10, QStringLiteral("Sangria:"), tsangria);
+    linha(11, QStringLiteral("Histórico"), thistorico);
+    raiz->addWidget(titulo);
+    raiz->addLayout(g, 1);
+    memoimpressao = new QPlainTextEdit(corpo);
+    memoimpressao->setObjectName(QStringLiteral("memoimpressao"));
+    memoimpressao->hide();
+    auto *botoes = new QHBoxLayout;
+    botoes->setContentsMargins(16, 0, 16, 0);
+    botoes->addWidget(painelbotao(corpo, visual::azul, binsere, QStringLiteral("&Inserir")));
+    botoes->addWidget(painelbotao(corpo, visual::verde, bsalva, QStringLiteral("&Salvar")));
+    botoes->addWidget(painelbotao(corpo, visual::cinza, bexclui, QStringLiteral("&Excluir")));
+    botoes->addWidget(painelbotao(corpo, visual::azul, bimprimir,
+                                  QStringLiteral("Imprime &Relatórios de caixa")));
+    botoes->addWidget(painelbotao(corpo, visual::cinza, bsai, QStringLiteral("Voltar")));
+    raiz->addLayout(botoes);
+    navegacao = new QWidget(corpo);
+    auto *nav = new QHBoxLayout(navegacao);
+    nav->setContentsMargins(16, 0, 16, 0);
+    nav->addWidget(painelbotao(navegacao, visual::azul, bprimeiro, QStringLiteral("|<")));
+    nav->addWidget(painelbotao(navegacao, visual::azul, banterior, QStringLiteral("<")));
+    nav->addWidget(painelbotao(navegacao, visual::azul, bproximo, QStringLiteral(">")));
+    nav->addWidget(painelbotao(navegacao, visual::azul, bultimo, QStringLiteral(">|")));
+    nav->addWidget(painelbotao(navegacao, visual::azul, bpesquisar_registros,
+                               QStringLiteral("Pesquisar registros (F2)")));
+    raiz->addWidget(navegacao);
+    for (auto [botao, movimento] : {std::pair{bprimeiro, 1}, std::pair{banterior, 2},
+                                    std::pair{bproximo, 3}, std::pair{bultimo, 4}}) {
+        botao->hide();
+        connect(botao, &QPushButton::clicked, this,
+                [this, m = movimento] { atualizaform(geral->clifcaixa, *this, m); });
+    }
+    connect(bpesquisar_registros, &QPushButton::clicked, this, &Tfcaixa::pesquisaregistros);
+    connect(binsere, &QPushButton::clicked, this, &Tfcaixa::binsereClick);
+    connect(bsalva, &QPushButton::clicked, this, &Tfcaixa::bsalvaClick);
+    connect(bexclui, &QPushButton::clicked, this, &Tfcaixa::bexcluiClick);
+    connect(bimprimir, &QPushButton::clicked, this, &Tfcaixa::bimprimirClick);
+    connect(bsai, &QPushButton::clicked, this, &QDialog::close);
+    connect(tformapagto, &QLineEdit::editingFinished, this, &Tfcaixa::tformapagtoExit);
+    connect(tfundodecaixa, &QLineEdit::editingFinished, this, &Tfcaixa::tfundodecaixaExit);
+    connect(tsangria, &QLineEdit::editingFinished, this, &Tfcaixa::tsangriaExit);
+    connect(tcodoperador, &QLineEdit::textEdited, this, &Tfcaixa::operadorChange);
+    connect(thistorico, &QLineEdit::textEdited, this, [this] {
+        const QString limpo = tiraaspasduplas(thistorico->text());
+        if (limpo != thistorico->text()) thistorico->setText(limpo);
+        titulo->setText(limpo);
+    });
+    try {
+        ajustaescala(*this);
+        centralizaform(*this);
+    } catch (...) {
+    }
+    fcaixa = this;
+}
+
+Tfcaixa::~Tfcaixa()
+{
+    if (fcaixa == this) fcaixa = nullptr;
+}
+
+void Tfcaixa::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (mostrado) return;
+    mostrado = true;
+    FormShow();
+}
+
+void Tfcaixa::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) return;
+    if (e->key() == Qt::Key_F2) {
+        if (focusWidget() == tcodoperador)
+            pesquisaoperador();
+        else if (focusWidget() == tformapagto)
+            pesquisaforma();
+        else
+            pesquisaregistros();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+// The one-shot modes close the window once their save is over, from the event loop.
+void Tfcaixa::fechaumavez()
+{
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void Tfcaixa::FormShow()
+{
+    // 1
+    try {
+        reenviafcaixa();
+        const int v = vendedorvalidado();
+        tvendedor->setValue(v);
+        tcodoperador->setValue(v);
+        lvendedor->setText(nomevendedor(v));
+        if (v > 0) loperador->setText(nomevendedor(v));
+    } catch (const std::exception &e) {
+        erro("1) Erro ao mostrar fcaixa: " + textoerro(e));
+    }
+    // 2
+    try {
+        if (somentesangria || somentefundodecaixa) {
+            binsereClick();
+            if (somentesangria)
+                tsangria->setValue(valorsangria);
+            else
+                tfundodecaixa->setValue(valorfundodecaixa);
+            if (formapagtofrentecaixa > 0) {
+                tformapagto->setValue(formapagtofrentecaixa);
+                tformapagtoExit();
+            }
+            salvar();
+            fechaumavez();
+            return;
+        }
+    } catch (const std::exception &e) {
+        erro("2) Erro ao mostrar fcaixa: " + textoerro(e));
+    }
+    // 3
+    binsere->setEnabled(ligadoparam(QStringLiteral("ACESSO60_1")));
+    bsalva->setEnabled(ligadoparam(QStringLiteral("ACESSO60_2")));
+    bexclui->setEnabled(ligadoparam(QStringLiteral("ACESSO60_3")));
+    // the fields wait disabled: the keys go to the insert button
+    (binsere->isEnabled() ? binsere : bsai)->setFocus();
+}
+
+void Tfcaixa::binsereClick()
+{
+    // 1
+    if (movbanco == QLatin1String("I")) {
+        erro(QStringLiteral("Você já está usando o modo inclusão"));
+        return;
+    }
+    try {
+        // 2
+        if (!suprimentosangria) estadocampos(QStringLiteral("H"), *this);
+        estadocampos(QStringLiteral("L"), *this);
+        // 3
+        titulo->setText(QStringLiteral("Incluindo"));
+        tcodigo->setEnabled(false);
+        tnomeforma->setEnabled(false);
+        tdata->setDate(geral->datahoje);
+        movbanco = QStringLiteral("I");
+        toperador->setText(geral->usua);
+        // 4
+        cod = Pgenerator(QStringLiteral("GEN_FCAIXA_ID"));
+        tcodigo->setValue(cod);
+        // 5
+        tvendedor->setValue(vendedorvalidado());
+        tcodoperador->setValue(vendedorvalidado());
+        tvendedor->setEnabled(false);
+        // 6
+        if (suprimentosangria) {
+            for (QWidget *w :
+                 {static_cast<QWidget *>(tformapagto), static_cast<QWidget *>(tfundodecaixa),
+                  static_cast<QWidget *>(tsangria), static_cast<QWidget *>(thistorico)})
+                w->setEnabled(true);
+            tfundodecaixa->setFocus();
+        } else {
+            tformapagto->setFocus();
+        }
+        // 7
+        if (!historicosangria.trimmed().isEmpty())
+            thistorico->setText(esquerda(tiraaspasduplas(historicosangria), 80));
+        // 8
+        if (tvendedorfrentecaixa != 0) {
+            tvendedor->setValue(tvendedorfrentecaixa);
+            tcodoperador->setValue(vendedorvalidado());
+        }
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao incluir registro."));
+    }
+}
+
+void Tfcaixa::bsalvaClick()
+{
+    if (tcodigo->value().isZero()) return;
+    if (QWidget *f = focusWidget()) f->clearFocus();
+    salvar();
+}
+
+bool Tfcaixa::salvar()
+{
+    // 1
+    QString pergunta = QStringLiteral("Confirma a Gravação deste registro ?");
+    if (suprimentosangria) {
+        if ((tsangria->value() + tfundodecaixa->value()).isZero()) {
+            erro(
+                QStringLiteral("Para esta operação é obrigatório informar Sangria ou Suprimento "));
+            tfundodecaixa->setFocus();
+            return false;
+        }
+        pergunta = tsangria->value() > Money() ? QStringLiteral("Confirma a Sangria do caixa ?")
+                                               : QStringLiteral("Confirma o Suprimento do caixa ?");
+    }
+    // 2
+    if (tpagamentos->value() > Money() && thistorico->text().trimmed().isEmpty()) {
+        aviso(QStringLiteral("Informe o histórico do pagamento"));
+        thistorico->setFocus();
+        return false;
+    }
+    // 3
+    if (tcoleta->value() > Money() && tformapagto->value().isZero()) {
+        aviso(QStringLiteral("Para coleta é preciso informar uma forma de recebimento"));
+        return false;
+    }
+    // 4
+    const int registro = int(tcodigo->value().raw() / Money::Scale);
+    if (!somentesangria && !somentefundodecaixa && registro > 0 && !confirma(pergunta, 310))
+        return false;
+    // 5
+    bool novo = false;
+    try {
+        estadocampos(QStringLiteral("H"), *this);
+        tcodigo->setEnabled(false);
+        geral->clifcaixa.close();
+        geral->clifcaixa.open("select * from FCAIXA where codigo=" + QString::number(registro));
+        novo = geral->clifcaixa.isEmpty();
+        tnseriehd->setText(esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20));
+        thora->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    } catch (const std::exception &e) {
+        aviso("1) Erro ao gravar: " + textoerro(e));
+        logfcaixa("1) Erro ao gravar fcaixa: " + textoerro(e));
+        return false;
+    }
+    // 6
+    if (tnumerounico->text().trimmed().isEmpty()) {
+        const QDateTime agora = QDateTime::currentDateTime();
+        tnumerounico->setText(QString::number(registro) + tnseriehd->text() +
+                              QString::number(geral->codigogeraldaloja) +
+                              sonumeros(agora.date().toString(QStringLiteral("dd/MM/yyyy"))) +
+                              sonumeros(agora.time().toString(QStringLiteral("hh:mm:ss"))) +
+                              QString::number(QRandomGenerator::global()->bounded(5445456)));
+    }
+    // 7
+    QString local, texto;
+    try {
+        if (novo) {
+            tnumerodeordempdv->setValue(registro);
+            montacomando(QStringLiteral("FCAIXA"), *this, texto, 1);
+            local = "insert into FCAIXA" + texto + ")";
+        } else {
+            montacomando(QStringLiteral("FCAIXA"), *this, texto, 2);
+            local = "update FCAIXA set " + texto + " where codigo=" + QString::number(registro);
+            const Money soma =
+                (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
+                 tpagamentos->value() + tsangria->value())
+                    .rounded(4);
+            gravaauditoria(
+                "Alteração no fechamento de caixa COD: " + QString::number(registro) +
+                " Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
+                " valor: " + soma.toString() + " historico: " + thistorico->text());
+        }
+        // 8
+        if (suprimentosangria && !imprimecomprovante()) {
+            erro(QStringLiteral(
+                "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
+            return false;
+        }
+    } catch (const std::exception &e) {
+        aviso("2) Erro ao gravar: " + textoerro(e));
+        logfcaixa("2) Erro ao gravar fcaixa: " + textoerro(e));
+        return false;
+    }
+    // 9 The local row first: the till's own record of the money. Its server copy follows,
+    // and is sent again on the next showing when the till stops in between.
+    if (!gravabanco(local)) {
+        logfcaixa("Erro ao gravar fcaixa " + local);
+        aviso(QStringLiteral("Ocorreu um erro na gravação deste registro fcaixa "));
+        return false;
+    }
+    // 10
+    const int ordem = int(tnumerodeordempdv->value().raw() / Money::Scale);
+    if (ordem != 0) {
+        try {
+            QString insercao;
+            montacomando(QStringLiteral("FCAIXA"), *this, insercao, 1);
+            insercao = "insert into FCAIXA" + insercao + ")";
+            insercao.replace("VALUES(" + QString::number(registro) + ",",
+                             QStringLiteral("VALUES(0,"));
+            copiafcaixaservidor(tnumerounico->text(), ordem, tnseriehd->text(), insercao, local);
+        } catch (const std::exception &e) {
+            aviso("4) Erro ao gravar: " + textoerro(e));
+            logfcaixa("4) Erro ao gravar fcaixa: " + textoerro(e));
+        }
+    }
+    // 11
+    tdata->setFocus();
+    movimentacao = QStringLiteral(" ");
+    // 12
+    if (suprimentosangria && !somentesangria && !somentefundodecaixa) fechaumavez();
+    // 13
+    movbanco.clear();
+    estadocampos(QStringLiteral("L"), *this);
+    estadocampos(QStringLiteral("D"), *this);
+    return true;
+}
+
+bool Tfcaixa::imprimecomprovante()
+{
+    // 1
+    auto &ecf = *geral->ecf;
+    if (ecf.fiscal() && verificaestadoecf() == QLatin1String("LIVRE")) {
+        try {
+            if (tsangria->value() > Money())
+                ecf.Sangria(tsangria->value().raw());
+            else if (tfundodecaixa->value() > Money())
+                ecf.Suprimento(tfundodecaixa->value().raw());
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+    // 2
+    const bool suprimento = tfundodecaixa->value() > Money();
+    QStringList l;
+    l << esquerda(dadoloja(QStringLiteral("nome")), 40)
+      << "Fone: " + dadoloja(QStringLiteral("fone")) << traco40
+      << (suprimento ? QStringLiteral("        SUPRIMENTO DE CAIXA")
+                     : QStringLiteral("           S A N G R I A "))
+      << traco40
+      << "VALOR: " + (suprimento ? tfundodecaixa->value() : tsangria->value()).toString();
+    if (tformapagto->value() > Money())
+        l << esquerda(tformapagto->text().trimmed() + " - " + tnomeforma->text(), 35);
+    l << QStringLiteral(" ") << dataextenso(geral->datahoje)
+      << "Hora:" + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))
+      << "USUARIO: " + geral->usua
+      << "AUTORIZADOR: " + (fvalida ? fvalida->tusuario->currentText() : QString())
+      << QStringLiteral(" ") << "HISTÓRICO: " + thistorico->text() << QStringLiteral(" ")
+      << QStringLiteral(" ") << traco40 << QStringLiteral("               Assinatura");
+    for (int i = 0; i < 8; ++i)
+        l << QStringLiteral(" ");
+    memoimpressao->setPlainText(l.join(QStringLiteral("\r\n")));
+    // 3
+    const QString rede = param(QStringLiteral("caminhoredeORCAMENTO")).trimmed();
+    const QString nome = rede.isEmpty() ? param(QStringLiteral("PORTAORCAMENTO")).trimmed() : rede;
+    // 4
+    std::unique_ptr<SaidaImpressora> saida;
+    try {
+        saida = abresaida(destinoimpressora(portadispositivo(nome)));
+    } catch (const std::exception &e) {
+        aviso("Impressora desligada ou fora da rede ou você tem que dar permissão " + textoerro(e));
+        return true;
+    }
+    // 5 A write that fails here stops the save (its stage 2).
+    saida->escreve(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
+    saida->fecha();
+    // 6
+    try {
+        if (!cortapapel(QStringLiteral("DARUMA"), nome))
+            cortapapel(QStringLiteral("BEMATECH"), nome);
+    } catch (...) {
+    }
+    return true;
+}
+
+void Tfcaixa::bexcluiClick()
+{
+    const int registro = int(tcodigo->value().raw() / Money::Scale);
+    // 1
+    if (registro == 0) {
+        erro(QStringLiteral("Código inválido, favor selecionar um registro para exclusão"));
+        return;
+    }
+    // 2
+    if (!ligadoparam(QStringLiteral("ACESSO60_3"))) {
+        erro(QStringLiteral("Você não tem permissão pra excluir registro nesse módulo"));
+        return;
+    }
+    // 3
+    if (!confirmaapaga(QStringLiteral("Confirma a Exclusão deste registro ?"))) return;
+    // 4
+    if (!gravabanco("delete from FCAIXA where codigo=" + QString::number(registro))) {
+        erro(QStringLiteral("Erro ao apagar o Registro, talvez o registro já tenha sido apagado "
+                            "ou não foi selecionado"));
+    } else {
+        // 5
+        QString ordem = QString::number(tnumerodeordempdv->value().raw() / Money::Scale);
+        if (ordem == QLatin1String("0")) ordem = QStringLiteral("9999999");
+        QString apaga =
+            tnumerounico->text().trimmed().isEmpty()
+                ? "delete from FCAIXA where numerodeordempdv=" + ordem +
+                      " and coalesce(codloja,0)=" + QString::number(geral->codigogeraldaloja)
+                : "delete from FCAIXA where numerounico=" + quoted(tnumerounico->text());
+        if (!toperador->text().trimmed().isEmpty())
+            apaga += " and operador=" + quoted(toperador->text());
+        exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
+        QThread::msleep(1000);
+        exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
+        // 6
+        const Money soma = (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
+                            tpagamentos->value() + tsangria->value())
+                               .rounded(4);
+        gravaauditoria(
+            "Apagou reg. fechamento de caixa cod: " + QString::number(registro) +
+            "  Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
+            " valor: " + soma.toString() + " historico: " + thistorico->text());
+    }
+    // 7
+    estadocampos(QStringLiteral("L"), *this);
+    try {
+        geral->clifcaixa.close();
+        geral->clifcaixa.open("select * from FCAIXA where codigo>" + QString::number(registro) +
+                              " order by codigo");
+        if (geral->clifcaixa.isEmpty())
+            estadocampos(QStringLiteral("D"), *this);
+        else
+            carregacampos(geral->clifcaixa, *this);
+    } catch (const std::exception &) {
+        estadocampos(QStringLiteral("D"), *this);
+    }
+    movbanco.clear();
+}
+
+void Tfcaixa::bimprimirClick()
+{
+    Trelv18 relatorio(this);
+    mostramodal(relatorio);
+}
+
+void Tfcaixa::tformapagtoExit()
+{
+    tnomeforma->clear();
+    if (tformapagto->value().isZero()) return;
+    try {
+        geral->clientformas.close();
+        geral->clientformas.open("select tipo from FORMAS where codigo=" +
+                                 QString::number(tformapagto->value().raw() / Money::Scale));
+        if (geral->clientformas.isEmpty()) {
+            erro(QStringLiteral("Forma de pagamento não encontrada"));
+            tformapagto->limpa();
+            tformapagto->setFocus();
+            return;
+        }
+        tnomeforma->setText(geral->clientformas.fieldByName("tipo").asString());
+    } catch (const std::exception &e) {
+        erro("Forma de pagamento não encontrada " + textoerro(e));
+    }
+}
+
+void Tfcaixa::tfundodecaixaExit()
+{
+    if (suprimentosangria && tfundodecaixa->value() > Money()) tsangria->setValue(Money());
+}
+
+void Tfcaixa::tsangriaExit()
+{
+    if (suprimentosangria && tsangria->value() > Money()) tfundodecaixa->setValue(Money());
+}
+
+void Tfcaixa::operadorChange()
+{
+    loperador->clear();
+    const int codigo = int(tcodoperador->value().raw() / Money::Scale);
+    if (codigo <= 0) return;
+    const QString nome = nomevendedor(codigo);
+    if (nome.isEmpty()) {
+        aviso(QStringLiteral("Vendedor/Operador não encontrado "));
+        tcodoperador->limpa();
+        tcodoperador->setFocus();
+        return;
+    }
+    loperador->setText(nome);
+}
+
+void Tfcaixa::pesquisaregistros()
+{
+    if (!ligadoparam(QStringLiteral("ACESSO60_4"))) {
+        erro(QStringLiteral("Você não tem permissão para consultar"));
+        return;
+    }
+    try {
+        instrucaoconsulta = QStringLiteral("select * FROM FCAIXA WHERE (CODIGO=0)");
+        instrucaobase = QStringLiteral("select * FROM FCAIXA ");
+        criaconsulta().pesqloja = QString::number(geral->codigogeraldaloja);
+        movimentacao = QStringLiteral("CONSULTA_FCAIXA");
+        mostraconsulta();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário "));
+        return;
+    }
+    const QString chave = retornoconsulta;
+    const QString filtro = filtroconsulta;
+    if (chave.isEmpty() && filtro.isEmpty()) {
+        movimentacao.clear();
+        return;
+    }
+    try {
+        estadocampos(QStringLiteral("H"), *this);
+        estadocampos(QStringLiteral("L"), *this);
+        tcodigo->setEnabled(false);
+        tdata->setEnabled(false);
+        tnomeforma->setEnabled(false);
+        geral->clifcaixa.close();
+        if (!filtro.isEmpty()) {
+            geral->clifcaixa.open("select * from fcaixa " + filtro);
+            for (QWidget *b : {bprimeiro, banterior, bproximo, bultimo})
+                b->show();
+        } else {
+            geral->clifcaixa.open("select * from fcaixa where codigo=" +
+                                  QString::number(chave.toInt()));
+        }
+        carregacampos(geral->clifcaixa, *this);
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar dados: " + textoerro(e));
+    }
+    filtroconsulta.clear();
+    movimentacao.clear();
+    retornoconsulta.clear();
+    tformapagto->setFocus();
+}
+
+void Tfcaixa::pesquisaforma()
+{
+    try {
+        movimentacao = QStringLiteral("CONSULTA_FORMAS");
+        instrucaoconsulta = QStringLiteral("select * from FORMAS ORDER BY tipo");
+        instrucaobase = QStringLiteral("select * from FORMAS");
+        mostraconsulta();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário!!"));
+        return;
+    }
+    if (!retornoconsulta.isEmpty()) {
+        tformapagto->setValue(retornoconsulta.toInt());
+        tformapagtoExit();
+        if (tformapagto->isEnabled()) tformapagto->setFocus();
+    }
+    retornoconsulta.clear();
+    movimentacao.clear();
+}
+
+void Tfcaixa::pesquisaoperador()
+{
+    if (!tcodoperador->isEnabled()) {
+        aviso(QStringLiteral("Opção válida apenas para edição de registro"));
+        return;
+    }
+    try {
+        movimentacao = QStringLiteral("OPERADOR");
+        instrucaoconsulta = QStringLiteral("select codigo,nome FROM vendedor");
+        instrucaobase = QStringLiteral("select codigo,nome FROM vendedor");
+        mostraconsulta();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário de Categorias!!"));
+        return;
+    }
+    if (!retornoconsulta.isEmpty()) {
+        tcodoperador->setValue(retornoconsulta.toInt());
+        operadorChange();
+    }
+    retornoconsulta.clear();
+    movimentacao.clear();
+}

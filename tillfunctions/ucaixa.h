@@ -1,0 +1,131 @@
+#pragma once
+
+#include "money.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class TEvDateEdit;
+class TEvNumEdit;
+class TSpeedButton;
+
+// The cash movements: one FCAIXA row per movement of money outside the sales (opening float
+// and supplies, withdrawals, payments, receivables, the amount counted per payment method at
+// closing). Opened as a full editor (menu function 02), in supply/withdrawal mode (function
+// 18: only the method, supply, withdrawal and history fields, a voucher before the save, the
+// window closes after it), or in a one-shot mode by the sale screen's Ctrl D and Ctrl E: the
+// movement is inserted and saved as the window shows, and the window closes itself.
+//
+// Every saved movement is written to the main database, then copied to the server database
+// (delete by its numerounico, then insert with code 0 so the server numbers it); a server that
+// cannot be reached gets both commands through the ENVREC queue. The copy is the same whether
+// it runs once or again, so the window sends it again, on showing, for the movements of this
+// station and business date the server or the queue does not hold yet: a till that stopped
+// between the local row and its copy loses nothing and posts nothing twice.
+//
+// The window frees itself when closed and clears fcaixa.
+class Tfcaixa : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tfcaixa(QWidget *parent = nullptr);
+    ~Tfcaixa() override;
+
+    // Set by the callers before showing it.
+    bool suprimentosangria = false;
+    bool somentesangria = false;
+    bool somentefundodecaixa = false;
+    Money valorsangria;
+    Money valorfundodecaixa;
+    QString historicosangria;
+    int tvendedorfrentecaixa = 0;
+    int formapagtofrentecaixa = 0;
+
+    // Internal state, public for the tests.
+    QString movimentacao;
+    QString movbanco;
+    int cod = 0;
+
+    QLabel *titulo;
+    TEvNumEdit *tcodigo;
+    TEvDateEdit *tdata;
+    QLineEdit *thora;
+    QLineEdit *toperador;
+    TEvNumEdit *tcodoperador;
+    QLabel *loperador;
+    TEvNumEdit *tvendedor;
+    QLabel *lvendedor;
+    TEvNumEdit *tformapagto;
+    QLineEdit *tnomeforma;
+    TEvNumEdit *tcoleta;
+    TEvNumEdit *tfundodecaixa;
+    TEvNumEdit *tcontasrecebidas;
+    TEvNumEdit *tpagamentos;
+    TEvNumEdit *tsangria;
+    QLineEdit *thistorico;
+    QLineEdit *tnseriehd;
+    TEvNumEdit *tnumerodeordempdv;
+    QLineEdit *tnumerounico;
+    QPlainTextEdit *memoimpressao;
+
+    TSpeedButton *binsere;
+    TSpeedButton *bsalva;
+    TSpeedButton *bexclui;
+    TSpeedButton *bimprimir;
+    TSpeedButton *bsai;
+    TSpeedButton *bpesquisar_registros;
+    QWidget *navegacao; // first, prior, next, last: after a filtered record lookup
+    TSpeedButton *bprimeiro;
+    TSpeedButton *banterior;
+    TSpeedButton *bproximo;
+    TSpeedButton *bultimo;
+
+    void FormShow();
+    void binsereClick();
+    void bsalvaClick();
+    void bexcluiClick();
+    void bimprimirClick();
+    // The save itself; false when it stopped before writing the movement.
+    bool salvar();
+    // The voucher of a supply or withdrawal; false: the movement must not be saved.
+    bool imprimecomprovante();
+    // Leaving the payment method field: its name, or the field cleared when unknown.
+    void tformapagtoExit();
+    // Leaving the supply or the withdrawal: a movement is one of them, never both.
+    void tfundodecaixaExit();
+    void tsangriaExit();
+    // The lookups (F2): the movements, the payment methods, the sellers and operators. The
+    // chosen key is applied as the lookup closes.
+    void pesquisaregistros();
+    void pesquisaforma();
+    void pesquisaoperador();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void operadorChange();
+    void fechaumavez();
+    bool mostrado = false;
+};
+
+// The cash movements window while it exists, else null.
+extern Tfcaixa *fcaixa;
+
+// The server copy of a movement: the delete by its numerounico and the insert with code 0,
+// each run on the server, or queued in ENVREC when the server does not take it. `local` is
+// the command of the local row (logged when the server fails).
+void copiafcaixaservidor(const QString &numerounico,
+                         int numerodeordempdv,
+                         const QString &nseriehd,
+                         const QString &insercao,
+                         const QString &local);
+
+// Sends again the server copy of this station's movements of the business date that neither
+// the server nor the queue holds. Never raises.
+void reenviafcaixa();

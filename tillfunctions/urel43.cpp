@@ -1,0 +1,204 @@
+#include "urel43.h"
+
+#include "erros.h"
+#include "fontedataset.h"
+#include "mensagens.h"
+#include "u_relv18.h"
+
+using namespace relatorio;
+
+namespace {
+
+const QString mascara = QStringLiteral("##,##0.00");
+
+Controle rotulo(const QString &nome,
+                const QString &texto,
+                QRectF caixa,
+                Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    Controle c;
+    c.nome = nome;
+    c.texto = texto;
+    c.caixa = caixa;
+    c.alinhamento = a;
+    return c;
+}
+
+Controle soma(const QString &nome, const QString &campo, QRectF caixa, Escopo escopo)
+{
+    Controle c;
+    c.tipo = Controle::Tipo::Resultado;
+    c.nome = nome;
+    c.campo = campo;
+    c.mascara = mascara;
+    c.escopo = escopo;
+    c.caixa = caixa;
+    c.alinhamento = Qt::AlignRight | Qt::AlignVCenter;
+    return c;
+}
+
+Controle campo(const QString &nome, const QString &campo, QRectF caixa)
+{
+    Controle c;
+    c.tipo = Controle::Tipo::Campo;
+    c.nome = nome;
+    c.campo = campo;
+    c.caixa = caixa;
+    return c;
+}
+
+} // namespace
+
+Money valorrotulo(const QString &texto)
+{
+    QString t = texto.trimmed();
+    t.remove(u'.');
+    return Money::fromText(t);
+}
+
+Tfrel43::Tfrel43(Trelv18 &f)
+    : m_fechamento(f)
+{
+    RLReport1.titulo = QStringLiteral("Relatório Mórzan");
+    try {
+        RLReport1.dados = std::make_shared<FonteDataset>(f.clifec);
+        RLReport1.bandas.push_back(cabecalholoja());
+        Banda cab;
+        cab.tipo = Banda::Tipo::CabecalhoColuna;
+        cab.altura = 32;
+        Controle cabecalho =
+            rotulo(QStringLiteral("cabecalho"), QStringLiteral("Fechamento de caixa"),
+                   {0, 0, 190, 6}, Qt::AlignCenter);
+        cabecalho.fonte.setPointSize(12);
+        cabecalho.fonte.setBold(true);
+        cab.controles.push_back(cabecalho);
+        cab.controles.push_back(rotulo(QStringLiteral("titulo"), f.titulo, {0, 6, 190, 5}));
+        cab.controles.push_back(rotulo(QStringLiteral("titulo1"), f.titulo1, {0, 11, 190, 5}));
+        cab.controles.push_back(rotulo(QStringLiteral("titulo2"), f.titulo2, {0, 16, 190, 5}));
+        cab.controles.push_back(rotulo(QStringLiteral("loja"), f.loja, {0, 21, 190, 5}));
+        cab.controles.push_back(
+            rotulo(QStringLiteral("lcodigo"), QStringLiteral("Código"), {0, 27, 20, 5}));
+        cab.controles.push_back(rotulo(QStringLiteral("lforma"),
+                                       QStringLiteral("Forma de Pagamento"), {20, 27, 70, 5}));
+        cab.controles.push_back(rotulo(QStringLiteral("l1"), QStringLiteral("Valor Registrado"),
+                                       {90, 27, 35, 5}, Qt::AlignRight | Qt::AlignVCenter));
+        cab.controles.push_back(rotulo(QStringLiteral("l10"), QStringLiteral("Valor Coletado"),
+                                       {125, 27, 35, 5}, Qt::AlignRight | Qt::AlignVCenter));
+        cab.controles.push_back(rotulo(QStringLiteral("l2"), QStringLiteral("Vr.Diferença"),
+                                       {160, 27, 30, 5}, Qt::AlignRight | Qt::AlignVCenter));
+        RLReport1.bandas.push_back(cab);
+
+        Banda grupo;
+        grupo.tipo = Banda::Tipo::RodapeGrupo;
+        grupo.campogrupo = QStringLiteral("FORMA");
+        grupo.altura = 5;
+        grupo.controles.push_back(
+            campo(QStringLiteral("forma"), QStringLiteral("forma"), {0, 0, 20, 5}));
+        grupo.controles.push_back(
+            campo(QStringLiteral("nomeforma"), QStringLiteral("nomeforma"), {20, 0, 70, 5}));
+        grupo.controles.push_back(soma(QStringLiteral("registrado"),
+                                       QStringLiteral("valorregistrado"), {90, 0, 35, 5},
+                                       Escopo::Grupo));
+        grupo.controles.push_back(soma(QStringLiteral("coletado"), QStringLiteral("valorcoletado"),
+                                       {125, 0, 35, 5}, Escopo::Grupo));
+        grupo.controles.push_back(soma(QStringLiteral("diferencaforma"),
+                                       QStringLiteral("valorcoletado-valorregistrado"),
+                                       {160, 0, 30, 5}, Escopo::Grupo));
+        RLReport1.bandas.push_back(grupo);
+
+        Banda resumo;
+        resumo.tipo = Banda::Tipo::Resumo;
+        resumo.altura = 58;
+        Controle regua;
+        regua.tipo = Controle::Tipo::Regua;
+        regua.caixa = {0, 0, 190, 2};
+        resumo.controles.push_back(regua);
+        resumo.controles.push_back(
+            rotulo(QStringLiteral("ltotal"), QStringLiteral("Totalização"), {20, 2, 70, 5}));
+        resumo.controles.push_back(soma(QStringLiteral("totalvendido"),
+                                        QStringLiteral("valorregistrado"), {90, 2, 35, 5},
+                                        Escopo::Relatorio));
+        resumo.controles.push_back(soma(QStringLiteral("valorcole"),
+                                        QStringLiteral("valorcoletado"), {125, 2, 35, 5},
+                                        Escopo::Relatorio));
+        resumo.controles.push_back(soma(QStringLiteral("diferenca"),
+                                        QStringLiteral("valorcoletado-valorregistrado"),
+                                        {160, 2, 30, 5}, Escopo::Relatorio));
+        const struct
+        {
+            const char *rotulo, *nomerotulo, *nomevalor;
+        } linhas[] = {
+            {"(-) Trocos Emitidos:", "l3", "total1"},   {"(=) Total vendido:", "l4", "total2"},
+            {"(+) Recebimentos:", "l5", "total3"},      {"(+) Fundo de caixa:", "l6", "total6"},
+            {"(-) Pagamentos:", "l7", "total4"},        {"(-) Sangrias:", "l8", "total5"},
+            {"(-) Contra-Vales:", "l9", "tcontravales"}};
+        double y = 9;
+        for (const auto &l : linhas) {
+            resumo.controles.push_back(rotulo(QString::fromLatin1(l.nomerotulo),
+                                              QString::fromUtf8(l.rotulo), {90, y, 60, 5},
+                                              Qt::AlignRight | Qt::AlignVCenter));
+            resumo.controles.push_back(rotulo(QString::fromLatin1(l.nomevalor), {}, {150, y, 40, 5},
+                                              Qt::AlignRight | Qt::AlignVCenter));
+            y += 5;
+        }
+        Controle t5 = regua;
+        t5.nome = QStringLiteral("t5");
+        t5.caixa = {150, y, 40, 2};
+        resumo.controles.push_back(t5);
+        y += 2;
+        resumo.controles.push_back(rotulo(QStringLiteral("l11"),
+                                          QStringLiteral("(=) Diferença no Caixa:"), {90, y, 60, 5},
+                                          Qt::AlignRight | Qt::AlignVCenter));
+        resumo.controles.push_back(rotulo(QStringLiteral("total7"), {}, {150, y, 40, 5},
+                                          Qt::AlignRight | Qt::AlignVCenter));
+        // 1
+        resumo.controle(QStringLiteral("total1"))->texto = f.troco.toString();
+        resumo.controle(QStringLiteral("total3"))->texto = f.contasrecebidas.toString();
+        resumo.controle(QStringLiteral("total4"))->texto = f.pagamentosnocaixa.toString();
+        resumo.controle(QStringLiteral("total5"))->texto = f.sangria.toString();
+        resumo.controle(QStringLiteral("total6"))->texto = f.fundodecaixa.toString();
+        resumo.controle(QStringLiteral("tcontravales"))->texto = f.contra.toString();
+        // 3
+        resumo.antesimprimir = [this](Banda &b) {
+            try {
+                const Money troco = valorrotulo(b.controle(QStringLiteral("total1"))->texto);
+                const Money recebidas = valorrotulo(b.controle(QStringLiteral("total3"))->texto);
+                const Money pagamentos = valorrotulo(b.controle(QStringLiteral("total4"))->texto);
+                const Money sangrias = valorrotulo(b.controle(QStringLiteral("total5"))->texto);
+                const Money fundo = valorrotulo(b.controle(QStringLiteral("total6"))->texto);
+                const Money registrado =
+                    Money::fromRaw(RLReport1.resultado(QStringLiteral("totalvendido")));
+                const Money coletado =
+                    Money::fromRaw(RLReport1.resultado(QStringLiteral("valorcole")));
+                const Money vendido = registrado - troco;
+                const Money diferenca = (coletado + pagamentos + sangrias) -
+                                        (vendido + recebidas + fundo) - m_fechamento.contra;
+                b.controle(QStringLiteral("total2"))->texto = vendido.toString();
+                b.controle(QStringLiteral("total7"))->texto = diferenca.toString();
+            } catch (const std::exception &e) {
+                erro("Erro no print: " + textoerro(e));
+            }
+        };
+        // 2
+        if (f.cegos()) {
+            for (const char *nome : {"l1", "l10"})
+                if (Controle *c = RLReport1.controle(QString::fromLatin1(nome))) c->visivel = false;
+            for (const char *nome : {"registrado", "coletado"})
+                if (Controle *c = grupo.controle(QString::fromLatin1(nome))) c->visivel = false;
+            for (const char *nome :
+                 {"totalvendido", "valorcole", "l3", "l4", "l5", "l6", "l7", "l8", "total1",
+                  "total2", "total3", "total4", "total5", "total6", "t5"})
+                resumo.controle(QString::fromLatin1(nome))->visivel = false;
+            for (const char *nome : {"l9", "tcontravales"})
+                resumo.controle(QString::fromLatin1(nome))->caixa.moveTop(9);
+            for (const char *nome : {"l11", "total7"})
+                resumo.controle(QString::fromLatin1(nome))->caixa.moveTop(14);
+            RLReport1.bandas[1].controle(QStringLiteral("cabecalho"))->texto =
+                QStringLiteral("Relatório de caixa cego");
+            RLReport1.bandas.back() = grupo;
+        }
+        RLReport1.bandas.push_back(resumo);
+    } catch (const std::exception &e) {
+        erro("Erro no create: " + textoerro(e));
+    }
+}
