@@ -24,23 +24,6 @@ QVariant valor(TConexao &c, const QString &sql)
     return d.isEmpty() ? QVariant() : d.field(0).valor();
 }
 
-// The fiscal-XML connection on the installation's own notes database.
-void apontanotas()
-{
-    geral->notas.beforeConnect = [](TConexao &c) {
-        c.setParam("DriverID", "FB");
-        c.setParam("User_name", "SYSDBA");
-        c.setParam("Password", senhaadministrador());
-        c.setParam("Database", "c:\\duvela\\notas.fdb");
-    };
-}
-
-QString golden(const QString &nome)
-{
-    QFile f(QStringLiteral(BALCORA_CATALOGO_DIR) + "/" + nome);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 } // namespace
 
 TEST(Modelos, MainTemplateHoldsTheTillTablesAsTheListsLeaveThem)
