@@ -121,6 +121,7 @@ void Presenca::le()
     m_sistema.clear();
     m_indices.clear();
     m_restricoes.clear();
+    m_chaves.clear();
     m_geradores.clear();
     m_procedimentos.clear();
     m_gatilhos.clear();
@@ -166,6 +167,14 @@ void Presenca::le()
              [&] { m_indices.insert(s(0), d.field(1).asInteger() == 0); });
         cada("select rdb$constraint_name from rdb$relation_constraints",
              [&] { m_restricoes.insert(s(0)); });
+        cada("select rc.rdb$constraint_name,s.rdb$field_name from rdb$relation_constraints rc "
+             "join rdb$index_segments s on s.rdb$index_name=rc.rdb$index_name where "
+             "rc.rdb$constraint_type='PRIMARY KEY' order by rc.rdb$constraint_name,"
+             "s.rdb$field_position",
+             [&] {
+                 QString &l = m_chaves[s(0)];
+                 l += (l.isEmpty() ? QString() : QStringLiteral(",")) + s(1);
+             });
         cada("select rdb$generator_name from rdb$generators", [&] { m_geradores.insert(s(0)); });
         cada("select rdb$procedure_name from rdb$procedures",
              [&] { m_procedimentos.insert(s(0)); });
@@ -183,6 +192,23 @@ void Presenca::le()
              });
     }
     m_lido = true;
+}
+
+bool Presenca::mesmachave(const QString &apaga, const QString &cria)
+{
+    static const QRegularExpression drop(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+DROP\s+CONSTRAINT\s+(\S+)\s*;?\s*$)", ci);
+    static const QRegularExpression add(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ADD\s+CONSTRAINT\s+(\S+)\s+PRIMARY\s+KEY\s*\(([^)]*)\)\s*;?\s*$)",
+        ci);
+    const auto d = drop.match(apaga), a = add.match(cria);
+    if (!d.hasMatch() || !a.hasMatch() || m_mysql) return false;
+    if (up(d.captured(1)) != up(a.captured(1)) || up(d.captured(2)) != up(a.captured(2)))
+        return false;
+    if (!m_lido) le();
+    QStringList colunas;
+    for (const QString &c : a.captured(3).split(',')) colunas << up(c);
+    return m_chaves.value(up(d.captured(2))) == colunas.join(',');
 }
 
 QString Presenca::chaveindice(const QString &indice, const QString &tabela) const
@@ -218,6 +244,9 @@ bool Presenca::decide(const QString &sql)
         R"(^\s*ALTER\s+INDEX\s+(\S+)\s+(ACTIVE|INACTIVE)\s*;?\s*$)", ci);
     static const QRegularExpression mudatipo(
         R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+TYPE\s+(.+?)\s*;?\s*$)", ci);
+    static const QRegularExpression nulo(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+(SET|DROP)\s+NOT\s+NULL\s*;?\s*$)",
+        ci);
     static const QRegularExpression criaoualtera(
         R"(^\s*CREATE\s+OR\s+ALTER\s+TRIGGER\s+(\S+)\s+FOR\s+(\S+)\s+(?:(ACTIVE|INACTIVE)\s+)?(BEFORE|AFTER)\s+((?:INSERT|UPDATE|DELETE)(?:\s+OR\s+(?:INSERT|UPDATE|DELETE))*)\s+(?:POSITION\s+(\d+)\s+)?(AS\b.*)$)",
         ci | QRegularExpression::DotMatchesEverythingOption);
@@ -242,8 +271,19 @@ bool Presenca::decide(const QString &sql)
     if (!m_lido) le();
 
     if (casa(addcol) && !naocoluna.contains(c(2))) {
-        if (m.captured(3).contains(QRegularExpression(R"(,\s*ADD\s)", ci))) return false;
-        return !temtabela(c(1)) || temcoluna(c(1), c(2));
+        if (!temtabela(c(1))) return true;
+        // several columns at once (MySQL): passed over only when all are there
+        static const QRegularExpression outras(R"(,\s*ADD\s+(?:COLUMN\s+)?(\S+)\s)", ci);
+        auto it = outras.globalMatch(m.captured(3));
+        bool todas = temcoluna(c(1), c(2));
+        while (todas && it.hasNext()) todas = temcoluna(c(1), up(it.next().captured(1)));
+        return todas;
+    }
+    if (casa(nulo)) {
+        if (m_mysql) return false;
+        if (!temtabela(c(1)) || !temcoluna(c(1), c(2))) return true;
+        const QString flag = m_sistema.value(c(1) + '.' + c(2)).section(' ', 0, 0);
+        return flag == (c(3) == "SET" ? QLatin1String("1") : QLatin1String("0"));
     }
     if (casa(addrestricao)) return !m_mysql && m_restricoes.contains(c(2));
     if (casa(criatabela)) return temtabela(c(1));
@@ -327,6 +367,9 @@ void Presenca::aplica(const QString &sql)
         R"(^\s*ALTER\s+INDEX\s+(\S+)\s+(ACTIVE|INACTIVE)\s*;?\s*$)", ci);
     static const QRegularExpression mudatipo(
         R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+TYPE\s)", ci);
+    static const QRegularExpression nulo(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+(SET|DROP)\s+NOT\s+NULL\s*;?\s*$)",
+        ci);
     QRegularExpressionMatch m;
     auto casa = [&](const QRegularExpression &re) {
         m = re.match(sql);
@@ -366,6 +409,9 @@ void Presenca::aplica(const QString &sql)
         m_indices[c(1)] = c(2) == "ACTIVE";
     } else if (casa(mudatipo)) {
         m_colunas.insert(c(1) + '.' + c(2), QString());
+    } else if (casa(nulo) && m_sistema.contains(c(1) + '.' + c(2))) {
+        QString &v = m_sistema[c(1) + '.' + c(2)];
+        v = (c(3) == "SET" ? QStringLiteral("1 ") : QStringLiteral("0 ")) + v.section(' ', 1, 1);
     } else {
         // a drop, a rename, a key, a system-table update, a procedure run: read again
         m_lido = false;

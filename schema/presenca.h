@@ -26,6 +26,9 @@ public:
     // `sql` succeeded: what it made or removed.
     void aplica(const QString &sql);
     void esquece() { m_lido = false; }
+    // A drop of a primary key followed by its creation again with the columns it has now:
+    // the pair changes nothing.
+    bool mesmachave(const QString &apaga, const QString &cria);
 
 private:
     struct Gatilho
@@ -49,6 +52,7 @@ private:
     QHash<QString, QString> m_sistema;  // "TABELA.COLUNA" -> "nulo colacao" (Firebird)
     QHash<QString, bool> m_indices;     // name (MySQL: "TABELA.NOME") -> active
     QSet<QString> m_restricoes, m_geradores, m_procedimentos;
+    QHash<QString, QString> m_chaves; // primary key -> its columns in order
     QHash<QString, Gatilho> m_gatilhos;
 };
 

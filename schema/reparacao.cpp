@@ -149,6 +149,21 @@ Presenca *Reparacao::presenca(Classe classe)
     }
 }
 
+void Reparacao::defineapagados(const std::vector<Lista> &listas)
+{
+    // the indexes whose last word in the run is their drop
+    m_apagadosfixos = true;
+    static const QRegularExpression drop(R"(^\s*DROP\s+INDEX\s+(\S+)\s*;?\s*$)",
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const Lista &l : listas)
+        for (const Instrucao &i : l.instrucoes) {
+            if (const auto m = drop.match(i.texto); m.hasMatch())
+                m_apagados.insert(m.captured(1).toUpper());
+            else if (const QString c = indicecriado(i.texto); !c.isEmpty())
+                m_apagados.remove(c.toUpper());
+        }
+}
+
 void Reparacao::esquececatalogo()
 {
     for (auto *p : {&m_principal, &m_notas, &m_trafego})
@@ -161,7 +176,8 @@ Reparacao::Saida Reparacao::roda(const QString &texto, Classe classe, Passo pass
     bool passada = false;
     if (p) {
         try {
-            passada = p->decide(texto);
+            const QString indice = indicecriado(texto).toUpper();
+            passada = p->decide(texto) || (!indice.isEmpty() && m_apagados.contains(indice));
         } catch (const std::exception &) {
             // a catalogue that cannot be read decides nothing
             p = nullptr;
@@ -248,6 +264,11 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
 {
     Resultado r;
     if (!geral) return r;
+    if (passo == Passo::Reparo && m_passagem && !m_apagadosfixos) {
+        m_apagados.clear();
+        defineapagados(listas);
+        m_apagadosfixos = false;
+    }
     QElapsedTimer relogio;
     relogio.start();
     const int dialeto = dialetoatual();
@@ -293,8 +314,26 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
 
     int feitas = 0;
     for (const Lista &l : listas) {
-        for (const Instrucao &i : l.instrucoes) {
+        for (size_t k = 0; k < l.instrucoes.size(); ++k) {
+            const Instrucao &i = l.instrucoes[k];
             if (!vai(i)) continue;
+            // a key dropped to be made again as it is: neither is sent
+            if (passo == Passo::Reparo && k + 1 < l.instrucoes.size() &&
+                l.instrucoes[k + 1].classe == i.classe) {
+                Presenca *p = presenca(i.classe);
+                bool mesma = false;
+                try {
+                    mesma = p && p->mesmachave(i.texto, l.instrucoes[k + 1].texto);
+                } catch (const std::exception &) {
+                }
+                if (mesma) {
+                    r.passadas += 2;
+                    ++k;
+                    for (int vez = 0; vez < 2; ++vez)
+                        if (m_progresso) m_progresso(++feitas, total, l.nome);
+                    continue;
+                }
+            }
             if (i.tipo == Tipo::ContadoresLoja) {
                 rodacontadores(i, r);
             } else if (i.tipo == Tipo::Reconstroi) {

@@ -2,6 +2,7 @@
 
 #include "lista.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -67,6 +68,9 @@ public:
     bool executa(const QString &sql, Classe classe, Resultado &r, const QString &origem);
     // Forget what was read of the catalogues (after statements sent around the runner).
     void esquececatalogo();
+    // Indexes some list of the run drops ("DROP INDEX"): one of them that is absent is not
+    // made on the way (it would be dropped again).
+    void defineapagados(const std::vector<Lista> &listas);
 
     // Whether the replay sends this statement in this step and dialect.
     static bool entra(const Instrucao &i, Passo passo, int tipobancodedados);
@@ -80,6 +84,8 @@ private:
     Progresso m_progresso;
     Difusao m_difusao;
     bool m_passagem = true;
+    QSet<QString> m_apagados;
+    bool m_apagadosfixos = false; // given by the caller for the whole run
     std::shared_ptr<class Presenca> m_principal, m_notas, m_trafego;
 };
 

@@ -217,6 +217,10 @@ void Tfrepara::breparaClick()
         m_aguarde->setTexto(QStringLiteral("Atualizando tabelas"));
         gauge(1);
         const std::vector<QString> ordem = schema::ordemdoreparo();
+        std::vector<schema::Lista> listas;
+        for (const QString &entrada : ordem)
+            if (!entrada.startsWith('!')) listas.push_back(schema::lista(entrada));
+        m_runner.defineapagados(listas);
         int feitas = 0;
         for (const QString &entrada : ordem) {
             if (entrada.startsWith('!'))

@@ -17,16 +17,11 @@
 
 // What the tests of the statement lists share.
 
-inline bool falhaesperada(const schema::Falha &f)
-{
-    return schema::falhaesperada(f);
-}
-
 inline QStringList inesperadas(const schema::Resultado &r)
 {
     QStringList l;
     for (const auto &f : r.falhas)
-        if (!falhaesperada(f))
+        if (!schema::falhaesperada(f))
             l << f.origem + ": " + f.texto.left(120) + " -> " + f.erro.simplified();
     return l;
 }

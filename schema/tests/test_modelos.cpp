@@ -203,6 +203,7 @@ TEST(Reparacao, TreatsEachStatementByItsClass)
                                  "[local ambos modelo]\n"
                                  "create table m (x integer)\n");
     Reparacao r;
+    r.definepassagem(false); // every statement sent, whatever the catalogue shows
     QStringList difundidas;
     r.definedifusao([&](const QString &sql) { difundidas << sql; });
     const Resultado res = r.executa(l, Reparacao::Passo::Reparo);
