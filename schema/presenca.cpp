@@ -26,16 +26,26 @@ QString tipofb(int tipo, int sub, int n, int p, int e)
         return QString::fromLatin1(inteiro);
     };
     switch (tipo) {
-    case 7: return num("SMALLINT");
-    case 8: return num("INTEGER");
-    case 16: return num("BIGINT");
-    case 27: return QStringLiteral("DOUBLE PRECISION");
-    case 12: return QStringLiteral("DATE");
-    case 13: return QStringLiteral("TIME");
-    case 35: return QStringLiteral("TIMESTAMP");
-    case 14: return QStringLiteral("CHAR(%1)").arg(n);
-    case 37: return QStringLiteral("VARCHAR(%1)").arg(n);
-    default: return {};
+    case 7:
+        return num("SMALLINT");
+    case 8:
+        return num("INTEGER");
+    case 16:
+        return num("BIGINT");
+    case 27:
+        return QStringLiteral("DOUBLE PRECISION");
+    case 12:
+        return QStringLiteral("DATE");
+    case 13:
+        return QStringLiteral("TIME");
+    case 35:
+        return QStringLiteral("TIMESTAMP");
+    case 14:
+        return QStringLiteral("CHAR(%1)").arg(n);
+    case 37:
+        return QStringLiteral("VARCHAR(%1)").arg(n);
+    default:
+        return {};
     }
 }
 
@@ -43,7 +53,8 @@ QString tipofb(int tipo, int sub, int n, int p, int e)
 QString tipoescrito(QString t)
 {
     t = t.simplified().toUpper();
-    t.replace(QRegularExpression(R"(\s*\(\s*)"), "(").replace(QRegularExpression(R"(\s*,\s*)"), ",");
+    t.replace(QRegularExpression(R"(\s*\(\s*)"), "(")
+        .replace(QRegularExpression(R"(\s*,\s*)"), ",");
     t.replace(QRegularExpression(R"(\s*\))"), ")");
     if (t == "INT") t = "INTEGER";
     if (t == "DOUBLE") t = "DOUBLE PRECISION";
@@ -88,7 +99,7 @@ QStringList colunasdacriacao(const QString &sql)
         const QString parte = sql.mid(inicio, fim - inicio).trimmed();
         const QString nome = up(parte.section(QRegularExpression(R"(\s+)"), 0, 0));
         static const QSet<QString> outras{"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN",
-                                          "KEY", "INDEX", "CHECK"};
+                                          "KEY",        "INDEX",   "CHECK"};
         if (!nome.isEmpty() && !outras.contains(nome)) r << nome;
     };
     for (int i = a; i < sql.size(); ++i) {
@@ -129,7 +140,8 @@ void Presenca::le()
     Dataset d(&m_conexao);
     auto cada = [&](const QString &sql, const std::function<void()> &f) {
         d.open(sql);
-        for (d.first(); !d.eof(); d.next()) f();
+        for (d.first(); !d.eof(); d.next())
+            f();
         d.close();
     };
     auto s = [&](int i) { return up(d.field(i).asString()); };
@@ -207,7 +219,8 @@ bool Presenca::mesmachave(const QString &apaga, const QString &cria)
         return false;
     if (!m_lido) le();
     QStringList colunas;
-    for (const QString &c : a.captured(3).split(',')) colunas << up(c);
+    for (const QString &c : a.captured(3).split(','))
+        colunas << up(c);
     return m_chaves.value(up(d.captured(2))) == colunas.join(',');
 }
 
@@ -226,8 +239,8 @@ bool Presenca::decide(const QString &sql)
     static const QRegularExpression criaindice(
         R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:ASC\w*\s+|DESC\w*\s+)?INDEX\s+(\S+)\s+ON\s+([^\s(]+))",
         ci);
-    static const QRegularExpression criagerador(R"(^\s*CREATE\s+(?:GENERATOR|SEQUENCE)\s+(\S+)\s*$)",
-                                                ci);
+    static const QRegularExpression criagerador(
+        R"(^\s*CREATE\s+(?:GENERATOR|SEQUENCE)\s+(\S+)\s*$)", ci);
     static const QRegularExpression criaobjeto(R"(^\s*CREATE\s+(TRIGGER|PROCEDURE)\s+(\S+))", ci);
     static const QRegularExpression apaga(
         R"(^\s*DROP\s+(TRIGGER|PROCEDURE|INDEX|SEQUENCE|GENERATOR|TABLE)\s+(?:IF\s+EXISTS\s+)?(\S+)\s*;?\s*$)",
@@ -260,13 +273,13 @@ bool Presenca::decide(const QString &sql)
         return m.hasMatch();
     };
     auto c = [&](int i) { return up(m.captured(i)); };
-    static const QSet<QString> naocoluna{"CONSTRAINT", "PRIMARY", "UNIQUE", "KEY", "INDEX",
-                                         "FOREIGN", "CHECK"};
+    static const QSet<QString> naocoluna{"CONSTRAINT", "PRIMARY", "UNIQUE", "KEY",
+                                         "INDEX",      "FOREIGN", "CHECK"};
 
     // cheap tests first: most of what the runner sends is none of these
     const QString inicio = sql.left(40).trimmed().toUpper();
-    if (!inicio.startsWith("ALTER") && !inicio.startsWith("CREATE") &&
-        !inicio.startsWith("DROP") && !inicio.startsWith("UPDATE RDB$"))
+    if (!inicio.startsWith("ALTER") && !inicio.startsWith("CREATE") && !inicio.startsWith("DROP") &&
+        !inicio.startsWith("UPDATE RDB$"))
         return false;
     if (!m_lido) le();
 
@@ -276,7 +289,8 @@ bool Presenca::decide(const QString &sql)
         static const QRegularExpression outras(R"(,\s*ADD\s+(?:COLUMN\s+)?(\S+)\s)", ci);
         auto it = outras.globalMatch(m.captured(3));
         bool todas = temcoluna(c(1), c(2));
-        while (todas && it.hasNext()) todas = temcoluna(c(1), up(it.next().captured(1)));
+        while (todas && it.hasNext())
+            todas = temcoluna(c(1), up(it.next().captured(1)));
         return todas;
     }
     if (casa(nulo)) {
@@ -345,9 +359,9 @@ void Presenca::aplica(const QString &sql)
 {
     if (!m_lido) return;
     const QString inicio = sql.left(40).trimmed().toUpper();
-    if (!inicio.startsWith("ALTER") && !inicio.startsWith("CREATE") &&
-        !inicio.startsWith("DROP") && !inicio.startsWith("RECREATE") &&
-        !inicio.startsWith("UPDATE RDB$") && !inicio.startsWith("EXECUTE"))
+    if (!inicio.startsWith("ALTER") && !inicio.startsWith("CREATE") && !inicio.startsWith("DROP") &&
+        !inicio.startsWith("RECREATE") && !inicio.startsWith("UPDATE RDB$") &&
+        !inicio.startsWith("EXECUTE"))
         return;
     static const QRegularExpression addcol(
         R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ADD\s+(?:COLUMN\s+)?(\S+)\s+[^,]*$)", ci);
@@ -356,8 +370,8 @@ void Presenca::aplica(const QString &sql)
     static const QRegularExpression criaindice(
         R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:ASC\w*\s+|DESC\w*\s+)?INDEX\s+(\S+)\s+ON\s+([^\s(]+))",
         ci);
-    static const QRegularExpression criagerador(R"(^\s*CREATE\s+(?:GENERATOR|SEQUENCE)\s+(\S+)\s*$)",
-                                                ci);
+    static const QRegularExpression criagerador(
+        R"(^\s*CREATE\s+(?:GENERATOR|SEQUENCE)\s+(\S+)\s*$)", ci);
     static const QRegularExpression criaobjeto(
         R"(^\s*CREATE\s+(?:OR\s+ALTER\s+)?(TRIGGER|PROCEDURE)\s+(\S+))", ci);
     static const QRegularExpression alteraproc(R"(^\s*ALTER\s+PROCEDURE\s)", ci);
@@ -376,8 +390,8 @@ void Presenca::aplica(const QString &sql)
         return m.hasMatch();
     };
     auto c = [&](int i) { return up(m.captured(i)); };
-    static const QSet<QString> naocoluna{"CONSTRAINT", "PRIMARY", "UNIQUE", "KEY", "INDEX",
-                                         "FOREIGN", "CHECK"};
+    static const QSet<QString> naocoluna{"CONSTRAINT", "PRIMARY", "UNIQUE", "KEY",
+                                         "INDEX",      "FOREIGN", "CHECK"};
 
     if (casa(addcol) && !naocoluna.contains(c(2))) {
         m_colunas.insert(c(1) + '.' + c(2), QString());

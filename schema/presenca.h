@@ -48,9 +48,9 @@ private:
     bool m_lido = false;
     bool m_mysql = false;
     QSet<QString> m_tabelas;
-    QHash<QString, QString> m_colunas;  // "TABELA.COLUNA" -> type ("" when unknown)
-    QHash<QString, QString> m_sistema;  // "TABELA.COLUNA" -> "nulo colacao" (Firebird)
-    QHash<QString, bool> m_indices;     // name (MySQL: "TABELA.NOME") -> active
+    QHash<QString, QString> m_colunas; // "TABELA.COLUNA" -> type ("" when unknown)
+    QHash<QString, QString> m_sistema; // "TABELA.COLUNA" -> "nulo colacao" (Firebird)
+    QHash<QString, bool> m_indices;    // name (MySQL: "TABELA.NOME") -> active
     QSet<QString> m_restricoes, m_geradores, m_procedimentos;
     QHash<QString, QString> m_chaves; // primary key -> its columns in order
     QHash<QString, Gatilho> m_gatilhos;

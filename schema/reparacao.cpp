@@ -327,6 +327,10 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
                 } catch (const std::exception &) {
                 }
                 if (mesma) {
+                    if (i.classe == Classe::DifundeSempre && m_difusao) {
+                        m_difusao(i.texto);
+                        m_difusao(l.instrucoes[k + 1].texto);
+                    }
                     r.passadas += 2;
                     ++k;
                     for (int vez = 0; vez < 2; ++vez)

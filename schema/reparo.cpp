@@ -69,6 +69,14 @@ void Tfrepara::apaga(const QString &arquivo)
         gravalog("Reparação de dados: não foi possível apagar " + arquivo);
 }
 
+// A statement of a script file: its failure is the operator's to see (each file has its
+// message), not one of the run's.
+bool Tfrepara::script(const QString &sql)
+{
+    schema::Resultado r;
+    return m_runner.executa(sql, Classe::Local, r, QStringLiteral("script"));
+}
+
 void Tfrepara::instaladuvel()
 {
     if (!existe(QStringLiteral("\\duvela\\duvel.sql"))) return;
@@ -78,7 +86,7 @@ void Tfrepara::instaladuvel()
         if (!classe.startsWith("DELETE") && !classe.startsWith("ALTER") &&
             !classe.startsWith("CREATE TRIGGER") && !classe.startsWith("DROP")) {
             try {
-                if (local(sql)) {
+                if (script(sql)) {
                     if (classe.startsWith("UPDATE PRODUTOS SET CODIGONCM")) exportaestacoes(sql);
                     if (m_contador < 10) gravaauditoria("REPAROU DADOS: " + sql);
                 } else {
@@ -90,7 +98,7 @@ void Tfrepara::instaladuvel()
         } else if (classe.startsWith("DROP TABLE REGPDV") || classe.startsWith("CREATE TRIGGER") ||
                    classe.startsWith("ALTER") || classe.startsWith("CREATE") ||
                    classe.startsWith("DROP TABLE ENVREC")) {
-            local(sql);
+            script(sql);
         } else {
             aviso(QStringLiteral(
                 "O comando DELETE,DROP,CREATE e ALTER não são permitidos no duvel.sql"));
@@ -113,12 +121,12 @@ void Tfrepara::instalacfop()
             const QString descricao = linha.mid(5, 150).trimmed().toUpper();
             Dataset d(&geral->conexao);
             d.open(traduzsql("select * from cfop where cfop=" + quoted(codigo)));
-            const QString sql =
-                d.isEmpty() ? "insert into cfop(cfop,descricao) values(" + quoted(codigo) + "," +
-                                  quoted(descricao) + ")"
-                            : "update cfop set descricao=" + quoted(descricao) +
-                                  " where cfop=" + quoted(codigo);
-            if (!local(sql)) aviso("Erro ao importar tabela de CFOPs " + QString::number(m_contador));
+            const QString sql = d.isEmpty() ? "insert into cfop(cfop,descricao) values(" +
+                                                  quoted(codigo) + "," + quoted(descricao) + ")"
+                                            : "update cfop set descricao=" + quoted(descricao) +
+                                                  " where cfop=" + quoted(codigo);
+            if (!script(sql))
+                aviso("Erro ao importar tabela de CFOPs " + QString::number(m_contador));
         }
         ++m_contador;
         caption("Atualizando CFOPs " + QString::number(m_contador));
@@ -131,7 +139,7 @@ void Tfrepara::instalacodecf()
     if (!existe(QStringLiteral("\\duvela\\codecf.sql"))) return;
     for (const QString &linha : lelinhas(QStringLiteral("codecf.sql"))) {
         const QString sql = semfinal(linha);
-        if (!local(sql))
+        if (!script(sql))
             aviso("Erro ao gravar " + sql + " registro: " + QString::number(m_contador));
         ++m_contador;
         caption("Atualizando codigo nacional de ecfs " + QString::number(m_contador));
@@ -156,9 +164,9 @@ void Tfrepara::instalaramos()
                                     QString::number(Pgenerator(QStringLiteral("GEN_RAMOS_ID"))) +
                                     "," + quoted(cnae) + "," + quoted(nome.left(50)) + "," +
                                     quoted(nome.left(200)) + ")";
-                if (!local(sql))
-                    aviso("Erro ao importar tabela de Ramos/CNAEs " +
-                          QString::number(m_contador) + "\r" + sql);
+                if (!script(sql))
+                    aviso("Erro ao importar tabela de Ramos/CNAEs " + QString::number(m_contador) +
+                          "\r" + sql);
             }
         }
         ++m_contador;
@@ -202,7 +210,8 @@ void Tfrepara::opcaoduplicacao()
     // 1
     Dataset notas(&geral->conexao);
     const QDate hoje = geral->datahoje.isValid() ? geral->datahoje : QDate::currentDate();
-    notas.open("select numero,nome from fec_nota where data>" + quoted(databanco(hoje.addDays(-30))));
+    notas.open("select numero,nome from fec_nota where data>" +
+               quoted(databanco(hoje.addDays(-30))));
     for (notas.first(); !notas.eof(); notas.next()) {
         const QString nome = notas.field(1).asString();
         const QString limpo = removeaspas(limpaaspas(nome));
@@ -286,8 +295,7 @@ void Tfrepara::opcaofichatecnica()
         bool temcopia = !tipo(copia).isEmpty();
         if (!temcopia && atual == QLatin1String("37/5000")) continue; // widened already
         if (!atual.isEmpty()) {
-            if (!temcopia &&
-                !local("ALTER TABLE PRODUTOS ADD " + copia + " VARCHAR(5000)"))
+            if (!temcopia && !local("ALTER TABLE PRODUTOS ADD " + copia + " VARCHAR(5000)"))
                 continue;
             if (!local("update produtos set " + copia + "=" + coluna)) continue;
             if (!local("ALTER TABLE PRODUTOS DROP " + coluna)) continue;
@@ -303,17 +311,17 @@ void Tfrepara::opcaocriaestoque()
     barra->show();
     Dataset lojas(&geral->conexao);
     lojas.open(traduzsql("select coalesce(codigo,0) as codigo from lojas"));
-    for (lojas.first(); !lojas.eof(); lojas.next()) vlojas << lojas.field(0).asString();
+    for (lojas.first(); !lojas.eof(); lojas.next())
+        vlojas << lojas.field(0).asString();
     Dataset produtos(&geral->conexao);
-    produtos.open(
-        traduzsql("select coalesce(codigo,0) as codigo from produtos order by codigo"));
+    produtos.open(traduzsql("select coalesce(codigo,0) as codigo from produtos order by codigo"));
     barra->setRange(0, qMax(1, produtos.recordCount()));
     barra->setValue(0);
     for (produtos.first(); !produtos.eof(); produtos.next()) {
         const QString codigo = produtos.field(0).asString().trimmed();
         for (const QString &l : std::as_const(vlojas))
-            local("insert into estoque(codigo,codloja,estoque) values(" + quoted(codigo) + "," +
-                  l + ",0)");
+            local("insert into estoque(codigo,codloja,estoque) values(" + quoted(codigo) + "," + l +
+                  ",0)");
         barra->setValue(barra->value() + 1);
         if (isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -340,8 +348,8 @@ void Tfrepara::opcaocriaifood()
 void Tfrepara::mudast(const QString &tabela, const QString &coluna)
 {
     for (const char *codigo : {"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"})
-        sempre("update " + tabela + " set " + coluna + "=" + quoted(QStringLiteral("0")) +
-               " || " + coluna + " where " + coluna + "=" + quoted(QString::fromLatin1(codigo)));
+        sempre("update " + tabela + " set " + coluna + "=" + quoted(QStringLiteral("0")) + " || " +
+               coluna + " where " + coluna + "=" + quoted(QString::fromLatin1(codigo)));
 }
 
 void Tfrepara::migracaost()
@@ -386,7 +394,8 @@ void Tfrepara::convertenronotanfse()
     tipocampo(QStringLiteral("nronotanfse1"), QStringLiteral("fec_nota"), copia);
     if (tipo == QLatin1String("DOUBLE")) {
         caption(QStringLiteral("Convertendo numeração de NFS-e"));
-        if (copia.isEmpty() && !local(QStringLiteral("ALTER TABLE fec_nota ADD nronotanfse1 INTEGER")))
+        if (copia.isEmpty() &&
+            !local(QStringLiteral("ALTER TABLE fec_nota ADD nronotanfse1 INTEGER")))
             return;
         if (!local(QStringLiteral("update fec_nota set nronotanfse1=cast(nronotanfse as integer) "
                                   "where nronotanfse is not null and nronotanfse1 is null")))
@@ -475,10 +484,11 @@ void Tfrepara::multilojas()
     if (m_aguarde) m_aguarde->setTexto(QStringLiteral("Atualização do módulo Multi-lojas"));
     gauge(0, 10);
     static const char *const tabelas[] = {
-        "andaos",   "cotacao",  "entradas", "entregas",    "fcaixa",     "fecorca",   "fec_entradas",
-        "fec_saidas", "liberacao", "minimo", "oleo",       "orcamento",  "os",        "pagar",
-        "pdv",      "precosfor", "fec_nota", "prodnota",   "receber",    "recparcial", "regpdv",
-        "reserva",  "saidas",   "tipovend", "tipovorc",    "lanbanco"};
+        "andaos",       "cotacao",    "entradas",  "entregas",  "fcaixa",   "fecorca",
+        "fec_entradas", "fec_saidas", "liberacao", "minimo",    "oleo",     "orcamento",
+        "os",           "pagar",      "pdv",       "precosfor", "fec_nota", "prodnota",
+        "receber",      "recparcial", "regpdv",    "reserva",   "saidas",   "tipovend",
+        "tipovorc",     "lanbanco"};
     int n = 0;
     for (const char *t : tabelas) {
         const QString tabela = QString::fromLatin1(t);

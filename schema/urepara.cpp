@@ -241,8 +241,8 @@ void Tfrepara::breparaClick()
 
 void Tfrepara::rodapasso(const QString &nome)
 {
-    for (QCheckBox *c : {duplicacao, criarncm, inventario, apagatrigger, fichatecnica,
-                         criaestoque, criaifood, gravaestoqueminimo})
+    for (QCheckBox *c : {duplicacao, criarncm, inventario, apagatrigger, fichatecnica, criaestoque,
+                         criaifood, gravaestoqueminimo})
         if (c->objectName() == nome) c->setChecked(true);
     passo(nome)();
 }
@@ -304,8 +304,7 @@ void Tfrepara::encerra()
         QStringLiteral("%1 comando(s) falharam, veja logerros.txt. ").arg(m_inesperadas);
     if (mysql) {
         const double minutos = (QDateTime::currentMSecsSinceEpoch() - m_inicio) / 1000.0 / 60.0;
-        const QString tempo =
-            "Tempo gasto: " + QString::number(minutos, 'f', 2).replace('.', ',');
+        const QString tempo = "Tempo gasto: " + QString::number(minutos, 'f', 2).replace('.', ',');
         mensagem(QStringLiteral("Reparação de dados"),
                  (m_inesperadas ? "Reparação realizada, mas " + falhas
                                 : QStringLiteral("Reparação realizada com sucesso! ")) +

@@ -73,6 +73,7 @@ private:
     // One statement of a step: through the runner (its pass-over check and failure record).
     bool local(const QString &sql);
     bool sempre(const QString &sql);
+    bool script(const QString &sql);
     void caption(const QString &texto);
     void rotulo2(const QString &texto);
     void gauge(int posicao, int maximo = 100);

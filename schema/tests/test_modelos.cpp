@@ -172,7 +172,9 @@ TEST(Modelos, CatalogueMatchesTheReviewedSnapshotsAndAReplayChangesNothing)
     });
     const Resultado res = r.executa(listasdobanco("principal"), Reparacao::Passo::Reparo);
     EXPECT_EQ(ultimo, total);
-    EXPECT_GT(res.executadas, 1000);
+    // most passed over: the catalogue shows them done
+    EXPECT_GT(res.executadas + res.passadas, 3000);
+    EXPECT_GT(res.passadas, 2000);
     EXPECT_TRUE(inesperadas(res).isEmpty()) << qPrintable(inesperadas(res).join('\n'));
     EXPECT_EQ(fotocatalogo(geral->conexao), antes);
     EXPECT_EQ(fotocatalogo(geral->notas), golden("snotas.txt"));

@@ -311,12 +311,17 @@ TEST(Login, WithoutPdvIniTheTrafficProgramIsNotFetchedButAPresentOneStarts)
 
 } // namespace
 
-// The schema statements a login sends: none on a complete database; with one synchronisation
-// column dropped, exactly its ALTER.
+// The schema statements a login sends: none on a complete database (one that a login has
+// brought up to date); with one synchronisation column dropped, exactly its ALTER.
 TEST(Login, OnACompleteDatabaseTheLoginSendsNoSchemaStatement)
 {
     for (const bool semcoluna : {false, true}) {
         Caixa caixa;
+        {
+            auto f = abre();
+            entra(*f);
+            ASSERT_TRUE(f->logado);
+        }
         if (semcoluna) caixa.local("alter table fec_saidas drop sinctrafego");
         QStringList esquema;
         defineganchogravacao([&](const QString &sql) {
