@@ -384,6 +384,14 @@ void Presenca::aplica(const QString &sql)
     static const QRegularExpression nulo(
         R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+(SET|DROP)\s+NOT\s+NULL\s*;?\s*$)",
         ci);
+    static const QRegularExpression apaga(
+        R"(^\s*DROP\s+(TRIGGER|PROCEDURE|INDEX|SEQUENCE|GENERATOR|TABLE)\s+(?:IF\s+EXISTS\s+)?(\S+)\s*;?\s*$)",
+        ci);
+    static const QRegularExpression apagacoluna(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+DROP\s+(?:COLUMN\s+)?(\S+)\s*;?\s*$)", ci);
+    static const QRegularExpression mysqlcoluna(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+((?:MODIFY|ADD)\s.*)$)",
+        ci | QRegularExpression::DotMatchesEverythingOption);
     QRegularExpressionMatch m;
     auto casa = [&](const QRegularExpression &re) {
         m = re.match(sql);
@@ -402,9 +410,12 @@ void Presenca::aplica(const QString &sql)
             m_colunas.insert(c(1) + '.' + col, QString());
             m_sistema.insert(c(1) + '.' + col, QStringLiteral("? ?"));
         }
-        // its keys and their indexes have names the catalogue holds
-        if (sql.contains(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) ||
-            sql.contains(QLatin1String("PRIMARY"), Qt::CaseInsensitive))
+        // its keys and their indexes have names the catalogue holds (on MySQL each table's
+        // own: the key is PRIMARY, other indexes are not passed over by a name made here)
+        if (m_mysql)
+            m_indices.insert(c(1) + ".PRIMARY", true);
+        else if (sql.contains(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) ||
+                 sql.contains(QLatin1String("PRIMARY"), Qt::CaseInsensitive))
             m_lido = false;
     } else if (casa(criaindice)) {
         m_indices.insert(chaveindice(c(1), c(2)), true);
@@ -423,9 +434,33 @@ void Presenca::aplica(const QString &sql)
         m_indices[c(1)] = c(2) == "ACTIVE";
     } else if (casa(mudatipo)) {
         m_colunas.insert(c(1) + '.' + c(2), QString());
+    } else if (casa(apaga)) {
+        const QString o = c(1), n = c(2);
+        if (o == "TRIGGER") {
+            m_gatilhos.remove(n);
+        } else if (o == "PROCEDURE") {
+            m_procedimentos.remove(n);
+        } else if (o == "SEQUENCE" || o == "GENERATOR") {
+            m_geradores.remove(n);
+        } else if (o == "INDEX" && !m_mysql) {
+            m_indices.remove(n);
+        } else {
+            m_lido = false; // a table with its columns, keys and triggers
+        }
+    } else if (casa(apagacoluna) && !naocoluna.contains(c(2))) {
+        m_colunas.remove(c(1) + '.' + c(2));
+        m_sistema.remove(c(1) + '.' + c(2));
     } else if (casa(nulo) && m_sistema.contains(c(1) + '.' + c(2))) {
         QString &v = m_sistema[c(1) + '.' + c(2)];
         v = (c(3) == "SET" ? QStringLiteral("1 ") : QStringLiteral("0 ")) + v.section(' ', 1, 1);
+    } else if (m_mysql && casa(mysqlcoluna)) {
+        // MySQL: a retype (types are not followed there) or several columns added at once
+        static const QRegularExpression add(R"((?:^|,)\s*ADD\s+(?:COLUMN\s+)?(\S+)\s)", ci);
+        auto it = add.globalMatch(m.captured(2));
+        while (it.hasNext()) {
+            const QString col = up(it.next().captured(1));
+            if (!naocoluna.contains(col)) m_colunas.insert(c(1) + '.' + col, QString());
+        }
     } else {
         // a drop, a rename, a key, a system-table update, a procedure run: read again
         m_lido = false;
