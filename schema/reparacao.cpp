@@ -129,7 +129,10 @@ bool Reparacao::entra(const Instrucao &i, Passo passo, int tipobancodedados)
 
 Presenca *Reparacao::presenca(Classe classe)
 {
-    if (!m_passagem) return nullptr;
+    // Firebird only: on MySQL every statement is sent, as the lists were written for it (its
+    // catalogue is read through information_schema, which waits on the DDL of other sessions)
+    if (!m_passagem || (geral->tipobancodedados == 2 && classe != Classe::Trafego))
+        return nullptr;
     auto pega = [](std::shared_ptr<Presenca> &p, TConexao &c) {
         if (!p) p = std::make_shared<Presenca>(c);
         return p.get();
