@@ -239,49 +239,66 @@ TEST(Reparo, ARunBringsBaseTablesToTheTemplateAndASecondChangesNothing)
 
 // The pass-over check changes nothing: with and without it, on the template, on the base
 // tables and on a half-done database, the catalogues and the broadcasts are the same.
-TEST(Reparo, PassingOverChangesNoOutcome)
+namespace {
+
+struct Caso
 {
-    struct Caso
-    {
-        const char *nome;
-        bool base;
-        int listas; // lists replayed before (half-done), 0 none
-    };
-    for (const Caso &c :
-         {Caso{"modelo", false, 0}, Caso{"base", true, 0}, Caso{"metade", true, 8}}) {
-        QString fotos[2];
-        std::vector<QString> difundidas[2];
-        for (int passagem = 0; passagem < 2; ++passagem) {
-            InstalacaoTeste inst({.trafego = true, .notas = true, .vazio = c.base});
-            apontanotas();
-            if (c.base) basesomente();
-            if (c.listas) {
-                Reparacao r;
-                r.definedifusao({});
-                auto listas = listasdobanco("principal");
-                listas.resize(c.listas);
-                r.executa(listas, Reparacao::Passo::Reparo);
-            }
-            MensageiroRoteiro roteiro;
+    const char *nome;
+    bool base;
+    int listas; // lists replayed before (half-done), 0 none
+};
+
+void semdiferenca(const Caso &c)
+{
+    QString fotos[2];
+    std::vector<QString> difundidas[2];
+    for (int passagem = 0; passagem < 2; ++passagem) {
+        InstalacaoTeste inst({.trafego = true, .notas = true, .vazio = c.base});
+        apontanotas();
+        if (c.base) basesomente();
+        if (c.listas) {
             Reparacao r;
-            r.definepassagem(passagem == 1);
-            r.definedifusao([&](const QString &sql) { difundidas[passagem].push_back(sql); });
-            std::vector<Lista> listas;
-            for (const QString &e : ordemdoreparo())
-                if (!e.startsWith('!')) listas.push_back(lista(e));
-            const Resultado res = r.executa(listas, Reparacao::Passo::Reparo);
-            if (passagem == 1 && !c.base) EXPECT_GT(res.passadas, 1000) << c.nome;
-            fotos[passagem] = fotocatalogo(geral->conexao) + fotocatalogo(geral->notas) +
-                              fotocatalogo(geral->trafego);
+            r.definedifusao({});
+            auto listas = listasdobanco("principal");
+            listas.resize(c.listas);
+            r.executa(listas, Reparacao::Passo::Reparo);
         }
-        EXPECT_EQ(fotos[0], fotos[1]) << c.nome;
-        EXPECT_EQ(difundidas[0].size(), difundidas[1].size()) << c.nome;
-        const auto d = std::mismatch(difundidas[0].begin(), difundidas[0].end(),
-                                     difundidas[1].begin(), difundidas[1].end());
-        EXPECT_TRUE(d.first == difundidas[0].end())
-            << c.nome << ": " << qPrintable(d.first == difundidas[0].end() ? QString() : *d.first)
-            << " / " << qPrintable(d.second == difundidas[1].end() ? QString() : *d.second);
+        MensageiroRoteiro roteiro;
+        Reparacao r;
+        r.definepassagem(passagem == 1);
+        r.definedifusao([&](const QString &sql) { difundidas[passagem].push_back(sql); });
+        std::vector<Lista> listas;
+        for (const QString &e : ordemdoreparo())
+            if (!e.startsWith('!')) listas.push_back(lista(e));
+        const Resultado res = r.executa(listas, Reparacao::Passo::Reparo);
+        if (passagem == 1 && !c.base) EXPECT_GT(res.passadas, 1000) << c.nome;
+        fotos[passagem] = fotocatalogo(geral->conexao) + fotocatalogo(geral->notas) +
+                          fotocatalogo(geral->trafego);
     }
+    EXPECT_EQ(fotos[0], fotos[1]) << c.nome;
+    EXPECT_EQ(difundidas[0].size(), difundidas[1].size()) << c.nome;
+    const auto d = std::mismatch(difundidas[0].begin(), difundidas[0].end(), difundidas[1].begin(),
+                                 difundidas[1].end());
+    EXPECT_TRUE(d.first == difundidas[0].end())
+        << c.nome << ": " << qPrintable(d.first == difundidas[0].end() ? QString() : *d.first)
+        << " / " << qPrintable(d.second == difundidas[1].end() ? QString() : *d.second);
+}
+
+} // namespace
+
+TEST(Reparo, PassingOverChangesNoOutcomeOnTheTemplate)
+{
+    semdiferenca({"modelo", false, 0});
+}
+
+TEST(Reparo, PassingOverChangesNoOutcomeOnBaseTables)
+{
+    semdiferenca({"base", true, 0});
+}
+
+TEST(Reparo, PassingOverChangesNoOutcomeOnAHalfDoneDatabase)
+{
+    semdiferenca({"metade", true, 8});
 }
 
 // An old single-store database: the service-note number kept as DOUBLE, the note number as
