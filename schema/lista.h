@@ -73,6 +73,9 @@ Lista lelista(const QString &nome, const QString &texto);
 // ("principal", "trafego", "notas": the order files listas/<banco>.ordem).
 Lista lista(const QString &nome);
 std::vector<Lista> listasdobanco(const QString &banco);
+// The entries of the repair run in their order (listas/reparo.ordem): list names, and the
+// run's own steps as "!" and the step's name.
+std::vector<QString> ordemdoreparo();
 
 // The statements a numbering directive stands for (exposed for the tests).
 QStringList gerador(const QString &nome, const QString &saida = QStringLiteral("ID"));

@@ -162,6 +162,7 @@ RelatorioModelos constroimodelos(const QString &pasta)
     // the main database, so the main template carries the notes table as well.
     geral->notas.desconecta();
     geral->notas.beforeConnect = [principal](TConexao &c) { apontafirebird(c, principal); };
+    r.esquececatalogo(); // another database behind the same connection
     const Lista listanotas = lista("notas");
     r.executa(listanotas, Reparacao::Passo::Base);
     r.executa(listanotas, Reparacao::Passo::Reparo);

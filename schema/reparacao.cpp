@@ -4,6 +4,7 @@
 #include "erros.h"
 #include "filas.h"
 #include "gravacao.h"
+#include "presenca.h"
 #include "sqltext.h"
 #include "ugeral.h"
 
@@ -90,6 +91,27 @@ bool existeindice(const QString &indice)
 
 } // namespace
 
+void Resultado::soma(const Resultado &r)
+{
+    executadas += r.executadas;
+    passadas += r.passadas;
+    falhas.insert(falhas.end(), r.falhas.begin(), r.falhas.end());
+    milissegundos += r.milissegundos;
+}
+
+bool falhaesperada(const Falha &f)
+{
+    static const QRegularExpression esperadas(
+        "already exists|violation of PRIMARY or UNIQUE KEY constraint|attempt to store duplicate "
+        "value|Duplicate entry|does not exist|doesn't exist|not found|is not defined|"
+        "Index not found|New size specified for column|Name longer than database column size|"
+        "Duplicate column|Duplicate key name|Multiple primary key|check that it exists|"
+        "Can't DROP|Unknown column|validation error for column \"PLANOC\".\"CODIGO\"|"
+        "Cannot change datatype for column CODIGO_PRODUTO from a character type",
+        QRegularExpression::CaseInsensitiveOption);
+    return esperadas.match(f.erro).hasMatch();
+}
+
 Reparacao::Reparacao()
     : m_difusao([](const QString &sql) { exportaestacoes(sql); })
 {}
@@ -105,35 +127,113 @@ bool Reparacao::entra(const Instrucao &i, Passo passo, int tipobancodedados)
            (i.classe == Classe::Local || difunde(i.classe)) && fazcoluna(i.texto);
 }
 
-bool Reparacao::roda(const Instrucao &i, Passo passo, QString &erro)
+Presenca *Reparacao::presenca(Classe classe)
 {
-    bool ok = false;
-    switch (i.classe) {
+    // Firebird only: on MySQL every statement is sent, as the lists were written for it (its
+    // catalogue is read through information_schema, which waits on the DDL of other sessions)
+    if (!m_passagem || (geral->tipobancodedados == 2 && classe != Classe::Trafego))
+        return nullptr;
+    auto pega = [](std::shared_ptr<Presenca> &p, TConexao &c) {
+        if (!p) p = std::make_shared<Presenca>(c);
+        return p.get();
+    };
+    switch (classe) {
     case Classe::Local:
     case Classe::DifundeSucesso:
     case Classe::DifundeSempre:
-        ok = gravabanco(passo == Passo::Base && geral->tipobancodedados == 2 ? mudatipo(i.texto)
-                                                                             : i.texto);
-        break;
-    case Classe::Bloco:
-        ok = gravacaodebloco(i.texto);
-        break;
+        return pega(m_principal, geral->conexao);
     case Classe::Notas:
-        ok = executascript(i.texto);
-        break;
-    case Classe::Servidor:
-        ok = gravaservidor(i.texto);
-        break;
+        return geral->tipobancodedados == 2 ? pega(m_principal, geral->conexao)
+                                            : pega(m_notas, geral->notas);
     case Classe::Trafego:
-        ok = executatrafego(i.texto);
-        break;
+        return pega(m_trafego, geral->trafego);
+    default:
+        return nullptr;
     }
-    if (!ok) erro = ultimafalhagravacao();
+}
+
+void Reparacao::defineapagados(const std::vector<Lista> &listas)
+{
+    // the indexes whose last word in the run is their drop
+    m_apagadosfixos = true;
+    static const QRegularExpression drop(R"(^\s*DROP\s+INDEX\s+(\S+)\s*;?\s*$)",
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const Lista &l : listas)
+        for (const Instrucao &i : l.instrucoes) {
+            if (const auto m = drop.match(i.texto); m.hasMatch())
+                m_apagados.insert(m.captured(1).toUpper());
+            else if (const QString c = indicecriado(i.texto); !c.isEmpty())
+                m_apagados.remove(c.toUpper());
+        }
+}
+
+void Reparacao::esquececatalogo()
+{
+    for (auto *p : {&m_principal, &m_notas, &m_trafego})
+        if (*p) (*p)->esquece();
+}
+
+Reparacao::Saida Reparacao::roda(const QString &texto, Classe classe, Passo passo, QString &erro)
+{
+    Presenca *p = passo == Passo::Reparo ? presenca(classe) : nullptr;
+    bool passada = false;
+    if (p) {
+        try {
+            const QString indice = indicecriado(texto).toUpper();
+            passada = p->decide(texto) || (!indice.isEmpty() && m_apagados.contains(indice));
+        } catch (const std::exception &) {
+            // a catalogue that cannot be read decides nothing
+            p = nullptr;
+        }
+    }
+    bool ok = false;
+    if (!passada) {
+        switch (classe) {
+        case Classe::Local:
+        case Classe::DifundeSucesso:
+        case Classe::DifundeSempre:
+            ok = gravabanco(passo == Passo::Base && geral->tipobancodedados == 2 ? mudatipo(texto)
+                                                                                 : texto);
+            break;
+        case Classe::Bloco:
+            ok = gravacaodebloco(texto);
+            break;
+        case Classe::Notas:
+            ok = executascript(texto);
+            break;
+        case Classe::Servidor:
+            ok = gravaservidor(texto);
+            break;
+        case Classe::Trafego:
+            ok = executatrafego(texto);
+            break;
+        }
+        if (!ok) erro = ultimafalhagravacao();
+        if (ok && p) p->aplica(texto);
+    }
     // A template has no stations to tell.
     if (passo == Passo::Reparo && m_difusao &&
-        (i.classe == Classe::DifundeSempre || (ok && i.classe == Classe::DifundeSucesso)))
-        m_difusao(i.texto);
-    return ok;
+        (classe == Classe::DifundeSempre || (ok && classe == Classe::DifundeSucesso)))
+        m_difusao(texto);
+    return passada ? Saida::Passada : ok ? Saida::Feita : Saida::Falhou;
+}
+
+bool Reparacao::executa(const QString &sql, Classe classe, Resultado &r, const QString &origem)
+{
+    QString erro;
+    switch (roda(sql, classe, Passo::Reparo, erro)) {
+    case Saida::Feita:
+        ++r.executadas;
+        return true;
+    case Saida::Passada:
+        ++r.passadas;
+        return false;
+    case Saida::Falhou:
+        ++r.executadas;
+        r.falhas.push_back({origem, sql, erro});
+        return false;
+    }
+    return false;
 }
 
 void Reparacao::rodacontadores(const Instrucao &i, Resultado &r)
@@ -167,6 +267,11 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
 {
     Resultado r;
     if (!geral) return r;
+    if (passo == Passo::Reparo && m_passagem && !m_apagadosfixos) {
+        m_apagados.clear();
+        defineapagados(listas);
+        m_apagadosfixos = false;
+    }
     QElapsedTimer relogio;
     relogio.start();
     const int dialeto = dialetoatual();
@@ -215,17 +320,44 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
 
     int feitas = 0;
     for (const Lista &l : listas) {
-        for (const Instrucao &i : l.instrucoes) {
+        for (size_t k = 0; k < l.instrucoes.size(); ++k) {
+            const Instrucao &i = l.instrucoes[k];
             if (!vai(i)) continue;
+            // a key dropped to be made again as it is: neither is sent
+            if (passo == Passo::Reparo && k + 1 < l.instrucoes.size() &&
+                l.instrucoes[k + 1].classe == i.classe) {
+                Presenca *p = presenca(i.classe);
+                bool mesma = false;
+                try {
+                    mesma = p && p->mesmachave(i.texto, l.instrucoes[k + 1].texto);
+                } catch (const std::exception &) {
+                }
+                if (mesma) {
+                    if (i.classe == Classe::DifundeSempre && m_difusao) {
+                        m_difusao(i.texto);
+                        m_difusao(l.instrucoes[k + 1].texto);
+                    }
+                    r.passadas += 2;
+                    ++k;
+                    for (int vez = 0; vez < 2; ++vez)
+                        if (m_progresso) m_progresso(++feitas, total, l.nome);
+                    continue;
+                }
+            }
             if (i.tipo == Tipo::ContadoresLoja) {
                 rodacontadores(i, r);
             } else if (i.tipo == Tipo::Reconstroi) {
                 reconstroi(i.texto, i.origem);
             } else {
-                ++r.executadas;
                 QString erro;
-                const bool ok = roda(i, passo, erro);
-                if (!ok) r.falhas.push_back({i.origem, i.texto, erro});
+                const Saida saida = roda(i.texto, i.classe, passo, erro);
+                const bool ok = saida == Saida::Feita;
+                if (saida == Saida::Passada) {
+                    ++r.passadas;
+                } else {
+                    ++r.executadas;
+                    if (!ok) r.falhas.push_back({i.origem, i.texto, erro});
+                }
                 if (const QString indice = indicecriado(i.texto);
                     i.reconstroi && !indice.isEmpty()) {
                     if (ok)

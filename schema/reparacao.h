@@ -2,8 +2,10 @@
 
 #include "lista.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Replays statement lists through the SQL writers, each statement on its own and each with
@@ -22,9 +24,20 @@ struct Falha
 struct Resultado
 {
     int executadas = 0;
+    int passadas = 0; // not sent: the catalogue showed the outcome (see Presenca)
     std::vector<Falha> falhas;
     qint64 milissegundos = 0;
+
+    void soma(const Resultado &r);
 };
+
+// Whether a failure is one the lists expect on a database that has their effect already: the
+// object or column exists, what is dropped is gone (and cannot be retyped), a narrowing is
+// refused, the statement works on a table another list creates, a reference row is there
+// already (its key or unique index refuses it; an account whose position exists gets no
+// code), or a text column that holds codes cannot become a number. Firebird 3 also refuses
+// the few procedure names the lists carry that are longer than its 31 characters.
+bool falhaesperada(const Falha &f);
 
 class Reparacao
 {
@@ -46,18 +59,34 @@ public:
     // replaced (an empty function broadcasts nothing, as when building a template).
     void definedifusao(Difusao d) { m_difusao = std::move(d); }
 
+    // Statements whose outcome the catalogue already shows are not sent (on by default).
+    void definepassagem(bool ligada) { m_passagem = ligada; }
+
     Resultado executa(const std::vector<Lista> &listas, Passo passo);
     Resultado executa(const Lista &lista, Passo passo);
+    // One statement of the repair run's own steps, with the treatment of its class.
+    bool executa(const QString &sql, Classe classe, Resultado &r, const QString &origem);
+    // Forget what was read of the catalogues (after statements sent around the runner).
+    void esquececatalogo();
+    // Indexes some list of the run drops ("DROP INDEX"): one of them that is absent is not
+    // made on the way (it would be dropped again).
+    void defineapagados(const std::vector<Lista> &listas);
 
     // Whether the replay sends this statement in this step and dialect.
     static bool entra(const Instrucao &i, Passo passo, int tipobancodedados);
 
 private:
-    bool roda(const Instrucao &i, Passo passo, QString &erro);
+    enum class Saida { Feita, Falhou, Passada };
+    Saida roda(const QString &texto, Classe classe, Passo passo, QString &erro);
+    class Presenca *presenca(Classe classe);
     void rodacontadores(const Instrucao &i, Resultado &r);
 
     Progresso m_progresso;
     Difusao m_difusao;
+    bool m_passagem = true;
+    QSet<QString> m_apagados;
+    bool m_apagadosfixos = false; // given by the caller for the whole run
+    std::shared_ptr<class Presenca> m_principal, m_notas, m_trafego;
 };
 
 } // namespace schema

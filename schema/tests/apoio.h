@@ -1,12 +1,15 @@
 #pragma once
 
 #include "consultas.h"
+#include "conexao.h"
+#include "criabanco.h"
 #include "dataset.h"
 #include "gravacao.h"
 #include "money.h"
 #include "reparacao.h"
 #include "ugeral.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -14,30 +17,11 @@
 
 // What the tests of the statement lists share.
 
-// Whether a failure of a replay is one the lists expect on a database that has their effect
-// already: the object or column exists, what is dropped is gone (and cannot be retyped), a
-// narrowing is refused, the statement works on a table another list creates, a reference row
-// is there already (its key or unique index refuses it; an account whose position exists gets
-// no code), or a text column that holds codes cannot become a number. Firebird 3 also refuses
-// the few procedure names the lists carry that are longer than its 31 characters.
-inline bool falhaesperada(const schema::Falha &f)
-{
-    static const QRegularExpression esperadas(
-        "already exists|violation of PRIMARY or UNIQUE KEY constraint|attempt to store duplicate "
-        "value|Duplicate entry|does not exist|doesn't exist|not found|is not defined|"
-        "Index not found|New size specified for column|Name longer than database column size|"
-        "Duplicate column|Duplicate key name|Multiple primary key|check that it exists|"
-        "Can't DROP|Unknown column|validation error for column \"PLANOC\".\"CODIGO\"|"
-        "Cannot change datatype for column CODIGO_PRODUTO from a character type",
-        QRegularExpression::CaseInsensitiveOption);
-    return esperadas.match(f.erro).hasMatch();
-}
-
 inline QStringList inesperadas(const schema::Resultado &r)
 {
     QStringList l;
     for (const auto &f : r.falhas)
-        if (!falhaesperada(f))
+        if (!schema::falhaesperada(f))
             l << f.origem + ": " + f.texto.left(120) + " -> " + f.erro.simplified();
     return l;
 }
@@ -81,4 +65,22 @@ inline Money dinheiro(const QString &sql)
 inline std::string linhas(const QString &sql)
 {
     return linhasdaconsulta(sql, QStringLiteral(" ")).join(QLatin1String(" | ")).toStdString();
+}
+
+// The fiscal-XML connection on the installation's own notes database.
+inline void apontanotas()
+{
+    geral->notas.beforeConnect = [](TConexao &c) {
+        c.setParam("DriverID", "FB");
+        c.setParam("User_name", "SYSDBA");
+        c.setParam("Password", senhaadministrador());
+        c.setParam("Database", "c:\\duvela\\notas.fdb");
+    };
+}
+
+// A reviewed catalogue snapshot of the templates (schema/catalogo).
+inline QString golden(const QString &nome)
+{
+    QFile f(QStringLiteral(BALCORA_CATALOGO_DIR) + "/" + nome);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

@@ -24,23 +24,6 @@ QVariant valor(TConexao &c, const QString &sql)
     return d.isEmpty() ? QVariant() : d.field(0).valor();
 }
 
-// The fiscal-XML connection on the installation's own notes database.
-void apontanotas()
-{
-    geral->notas.beforeConnect = [](TConexao &c) {
-        c.setParam("DriverID", "FB");
-        c.setParam("User_name", "SYSDBA");
-        c.setParam("Password", senhaadministrador());
-        c.setParam("Database", "c:\\duvela\\notas.fdb");
-    };
-}
-
-QString golden(const QString &nome)
-{
-    QFile f(QStringLiteral(BALCORA_CATALOGO_DIR) + "/" + nome);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 } // namespace
 
 TEST(Modelos, MainTemplateHoldsTheTillTablesAsTheListsLeaveThem)
@@ -189,7 +172,9 @@ TEST(Modelos, CatalogueMatchesTheReviewedSnapshotsAndAReplayChangesNothing)
     });
     const Resultado res = r.executa(listasdobanco("principal"), Reparacao::Passo::Reparo);
     EXPECT_EQ(ultimo, total);
-    EXPECT_GT(res.executadas, 1000);
+    // most passed over: the catalogue shows them done
+    EXPECT_GT(res.executadas + res.passadas, 3000);
+    EXPECT_GT(res.passadas, 2000);
     EXPECT_TRUE(inesperadas(res).isEmpty()) << qPrintable(inesperadas(res).join('\n'));
     EXPECT_EQ(fotocatalogo(geral->conexao), antes);
     EXPECT_EQ(fotocatalogo(geral->notas), golden("snotas.txt"));
@@ -220,6 +205,7 @@ TEST(Reparacao, TreatsEachStatementByItsClass)
                                  "[local ambos modelo]\n"
                                  "create table m (x integer)\n");
     Reparacao r;
+    r.definepassagem(false); // every statement sent, whatever the catalogue shows
     QStringList difundidas;
     r.definedifusao([&](const QString &sql) { difundidas << sql; });
     const Resultado res = r.executa(l, Reparacao::Passo::Reparo);

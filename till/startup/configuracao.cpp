@@ -26,7 +26,12 @@ schema::Lista listadoinicio(const QString &nome)
 void rodalista(const QString &nome)
 {
     schema::Reparacao r;
-    r.executa(listadoinicio(nome), schema::Reparacao::Passo::Reparo);
+    rodalista(nome, r);
+}
+
+void rodalista(const QString &nome, schema::Reparacao &runner)
+{
+    runner.executa(listadoinicio(nome), schema::Reparacao::Passo::Reparo);
 }
 
 QStringList instrucoes(const QString &nome)

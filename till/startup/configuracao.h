@@ -10,11 +10,17 @@
 #include <exception>
 
 class Dataset;
+namespace schema {
+class Reparacao;
+}
 class Taguarde;
 
 // The statement list of the start-up form by name (till/startup/listas/<nome>.lst), replayed
 // statement by statement with each failure passed over, as the repair run does.
 void rodalista(const QString &nome);
+// The same through a runner the caller keeps, so that several lists share one reading of the
+// catalogue (statements whose outcome it already shows are not sent).
+void rodalista(const QString &nome, schema::Reparacao &runner);
 // The statements of a list, in order.
 QStringList instrucoes(const QString &nome);
 

@@ -426,3 +426,33 @@ TEST(Login, WithoutPdvIniTheTrafficProgramIsNotFetchedButAPresentOneStarts)
 }
 
 } // namespace
+
+// The schema statements a login sends: none on a complete database (one that a login has
+// brought up to date); with one synchronisation column dropped, exactly its ALTER.
+TEST(Login, OnACompleteDatabaseTheLoginSendsNoSchemaStatement)
+{
+    for (const bool semcoluna : {false, true}) {
+        Caixa caixa;
+        {
+            auto f = abre();
+            entra(*f);
+            ASSERT_TRUE(f->logado);
+        }
+        if (semcoluna) caixa.local("alter table fec_saidas drop sinctrafego");
+        QStringList esquema;
+        defineganchogravacao([&](const QString &sql) {
+            static const QRegularExpression ddl(
+                R"(^\s*(ALTER|CREATE|DROP|RECREATE|UPDATE\s+RDB\$)\s)",
+                QRegularExpression::CaseInsensitiveOption);
+            if (ddl.match(sql).hasMatch()) esquema << sql;
+        });
+        auto f = abre();
+        entra(*f);
+        defineganchogravacao({});
+        EXPECT_TRUE(f->logado);
+        EXPECT_EQ(esquema, semcoluna ? QStringList{"alter table fec_saidas add sinctrafego "
+                                                   "varchar(3)"}
+                                     : QStringList{})
+            << qPrintable(esquema.join('\n'));
+    }
+}

@@ -1,0 +1,575 @@
+// The repair form and its run: the script files an update leaves, the options, the
+// conversions of an old database, the pass-over check of the runner and both endings.
+#include "apoio.h"
+#include "catalogo.h"
+#include "dataset.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "lista.h"
+#include "paths.h"
+#include "processofilho.h"
+#include "roteiro.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "urepara.h"
+#include "widgets/speedbutton.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace schema;
+
+namespace {
+
+// The statements the writers send while alive.
+struct Enviadas
+{
+    QStringList sql;
+    Enviadas()
+    {
+        defineganchogravacao([this](const QString &s) { sql << s; });
+    }
+    ~Enviadas() { defineganchogravacao({}); }
+    QStringList comecando(const QString &prefixo) const
+    {
+        QStringList r;
+        for (const QString &s : sql)
+            if (s.trimmed().startsWith(prefixo, Qt::CaseInsensitive)) r << s;
+        return r;
+    }
+};
+
+// A form on the installation at hand, the statements it broadcasts kept.
+struct Form
+{
+    Tfrepara f;
+    QStringList difundidas;
+    Form() { f.setAttribute(Qt::WA_DontShowOnScreen); }
+    void roda() { f.breparaClick(); }
+};
+
+// Writes bytes into a file of the installation folder.
+void arquivo(const InstalacaoTeste &inst, const QString &nome, const QByteArray &bytes)
+{
+    QFile f(inst.arquivo(nome));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A database of the base tables alone: what a new installation's database is born with (the
+// main one carrying the notes table as well, as the template does).
+void basesomente()
+{
+    Reparacao r;
+    r.definedifusao({});
+    r.executa(listasdobanco("principal"), Reparacao::Passo::Base);
+    r.executa(lista("trafego"), Reparacao::Passo::Base);
+    r.executa(lista("notas"), Reparacao::Passo::Base);
+    geral->notas.desconecta();
+    geral->notas.beforeConnect = [](TConexao &c) {
+        c.setParam("DriverID", "FB");
+        c.setParam("User_name", "SYSDBA");
+        c.setParam("Password", senhaadministrador());
+        c.setParam("Database", "c:\\duvela\\duvel.fdb");
+    };
+    Reparacao n;
+    n.definedifusao({});
+    n.executa(lista("notas"), Reparacao::Passo::Base);
+    n.executa(lista("notas"), Reparacao::Passo::Reparo);
+    geral->notas.desconecta();
+    apontanotas();
+}
+
+// The lines of one snapshot missing from the other, both ways.
+std::string diferenca(const QString &a, const QString &b)
+{
+    const QStringList la = a.split('\n'), lb = b.split('\n');
+    QStringList d;
+    for (const QString &l : la)
+        if (!lb.contains(l)) d << "- " + l;
+    for (const QString &l : lb)
+        if (!la.contains(l)) d << "+ " + l;
+    return d.join('\n').toStdString();
+}
+
+std::vector<std::string> textos(const MensageiroRoteiro &r)
+{
+    std::vector<std::string> t;
+    for (const QString &s : r.textos())
+        t.push_back(s.toStdString());
+    return t;
+}
+
+} // namespace
+
+TEST(Reparo, TheFormOffersItsOptionsAndClosesWithoutRunning)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    Enviadas enviadas;
+    {
+        Form form;
+        Tfrepara &f = form.f;
+        EXPECT_EQ(f.size(), QSize(954, 500));
+        EXPECT_EQ(f.titulo->text(), "Reparar dados");
+        EXPECT_EQ(f.brepara->text(), "Repara base de dados (Atualização)");
+        EXPECT_EQ(f.bsai->text(), "Voltar");
+        for (QCheckBox *c : {f.duplicacao, f.criarncm, f.inventario, f.apagatrigger, f.fichatecnica,
+                             f.criaestoque, f.criaifood, f.gravaestoqueminimo, f.gravatecnicos})
+            EXPECT_FALSE(c->isChecked()) << qPrintable(c->objectName());
+        EXPECT_EQ(f.Timer1->interval(), 1000);
+        f.show();
+        EXPECT_TRUE(f.criaifood->isVisible()); // Firebird
+        EXPECT_FALSE(f.Timer1->isActive());    // manual mode waits for the operator
+        QTest::keyClick(&f, Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
+    }
+    {
+        Form form;
+        form.f.show();
+        form.f.bsai->click();
+        EXPECT_FALSE(form.f.isVisible());
+    }
+    {
+        // automatic mode: the run starts by itself a second after the form shows
+        Form form;
+        form.f.clicaso = true;
+        form.f.show();
+        EXPECT_TRUE(form.f.Timer1->isActive());
+        form.f.close();
+        EXPECT_FALSE(form.f.Timer1->isActive());
+    }
+    EXPECT_TRUE(enviadas.sql.isEmpty()) << qPrintable(enviadas.sql.join('\n'));
+    EXPECT_TRUE(roteiro.textos().empty());
+}
+
+// The update's script files: each line classified, the shared counter, the first ten audit
+// lines, the messages, bad lines, both encodings, and the files gone afterwards.
+TEST(Reparo, TheScriptFilesOfAnUpdateAreInstalledAndRemoved)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    grava("insert into produtos(codigo,descricao) values('1','A')");
+    grava("insert into ramos(codigo,cnae,nome) values(900,'111111111','VELHO')");
+    inst.escreve("multilo.tmp", "");
+    QStringList duvel;
+    for (int i = 0; i < 12; ++i)
+        duvel << QStringLiteral("update produtos set marca='M%1' where codigo='1';").arg(i);
+    duvel << "DELETE FROM produtos"                                   // refused
+          << ""                                                       // blank: "Erro: "
+          << "  drop table clientes"                                  // refused
+          << "update produtos set descricao='A;B' where codigo='1';"; // inner ";" stays
+    inst.escreve("duvel.sql", duvel.join("\r\n"));
+    // CP1252, with an apostrophe and a bad line
+    arquivo(inst, "cfop.sql", QByteArray("5102 venda\r\n5405 venda d'\xe1gua\r\n51x2 errado\r\n"));
+    inst.escreve("codecf.sql", "update lojas set fantasia='ECF;1' where codigo=1;");
+    arquivo(
+        inst, "ramos.sql",
+        QString::fromUtf8("111111111OUTRO\r\n4712-1/00comércio varejista\r\ncurto\r\n").toUtf8());
+
+    MensageiroRoteiro roteiro;
+    Form form;
+    form.f.clicaso = true;
+    form.roda();
+
+    EXPECT_EQ(textos(roteiro),
+              (std::vector<std::string>{
+                  "O comando DELETE,DROP,CREATE e ALTER não são permitidos no duvel.sql",
+                  "Erro: ", "O comando DELETE,DROP,CREATE e ALTER não são permitidos no duvel.sql",
+                  "Erro ao importar tabela de CFOPs 18",
+                  "Erro ao importar tabela de Ramos/CNAEs 22\rcurto",
+                  "Operação Realizada com Sucesso! "}));
+    EXPECT_EQ(form.f.falhasinesperadas(), 0)
+        << qPrintable(inesperadas(form.f.resultado()).join('\n'));
+    EXPECT_EQ(inteiro("select count(*) from auditoria where historico containing 'REPAROU "
+                      "DADOS: '"),
+              10);
+    EXPECT_EQ(inteiro("select count(*) from produtos"), 1);
+    EXPECT_EQ(texto("select marca from produtos"), "M11");
+    EXPECT_EQ(texto("select descricao from produtos"), "A;B");
+    EXPECT_EQ(linhas("select cfop,descricao from cfop where cfop in ('5.102','5.405') order by 1"),
+              "5.102 VENDA | 5.405 VENDA D'ÁGUA");
+    EXPECT_EQ(texto("select fantasia from lojas where codigo=1"), "ECF;1");
+    EXPECT_EQ(linhas("select cnae,nome from ramos order by cnae"),
+              "111111111 VELHO | 4712-1/00 COMÉRCIO VAREJISTA");
+    for (const char *f : {"duvel.sql", "cfop.sql", "codecf.sql", "ramos.sql", "multilo.tmp"})
+        EXPECT_FALSE(QFile::exists(inst.arquivo(f))) << f;
+    EXPECT_FALSE(form.f.isVisible());
+}
+
+// On a database of the base tables alone one run ends at the template's snapshot; a second
+// changes nothing, logs nothing and its data fixes find nothing.
+TEST(Reparo, ARunBringsBaseTablesToTheTemplateAndASecondChangesNothing)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true, .vazio = true});
+    apontanotas();
+    basesomente();
+    MensageiroRoteiro roteiro;
+    {
+        Form form;
+        form.roda();
+        EXPECT_TRUE(inesperadas(form.f.resultado()).isEmpty())
+            << qPrintable(inesperadas(form.f.resultado()).join('\n'));
+    }
+    EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
+    EXPECT_EQ(diferenca(golden("snotas.txt"), fotocatalogo(geral->notas)), "");
+    EXPECT_EQ(diferenca(golden("s4.txt"), fotocatalogo(geral->trafego)), "");
+
+    Enviadas enviadas;
+    Form form;
+    form.roda();
+    EXPECT_EQ(form.f.falhasinesperadas(), 0)
+        << qPrintable(inesperadas(form.f.resultado()).join('\n'));
+    EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
+    // nothing of the schema is sent again
+    // nothing of the schema is sent again (save the one statement for the server's database)
+    for (const QString &s : enviadas.sql)
+        EXPECT_FALSE(s.trimmed().startsWith("ALTER TABLE", Qt::CaseInsensitive) &&
+                     s.contains(" ADD ", Qt::CaseInsensitive) &&
+                     s != "ALTER TABLE maquinas add nseriemod65 integer")
+            << qPrintable(s);
+    EXPECT_EQ(roteiro.textos().back(), "Operação Realizada com Sucesso! ");
+}
+
+// The pass-over check changes nothing: with and without it, on the template, on the base
+// tables and on a half-done database, the catalogues and the broadcasts are the same.
+namespace {
+
+struct Caso
+{
+    const char *nome;
+    bool base;
+    int listas; // lists replayed before (half-done), 0 none
+};
+
+void semdiferenca(const Caso &c)
+{
+    QString fotos[2];
+    std::vector<QString> difundidas[2];
+    for (int passagem = 0; passagem < 2; ++passagem) {
+        InstalacaoTeste inst({.trafego = true, .notas = true, .vazio = c.base});
+        apontanotas();
+        if (c.base) basesomente();
+        if (c.listas) {
+            Reparacao r;
+            r.definedifusao({});
+            auto listas = listasdobanco("principal");
+            listas.resize(c.listas);
+            r.executa(listas, Reparacao::Passo::Reparo);
+        }
+        MensageiroRoteiro roteiro;
+        Reparacao r;
+        r.definepassagem(passagem == 1);
+        r.definedifusao([&](const QString &sql) { difundidas[passagem].push_back(sql); });
+        std::vector<Lista> listas;
+        for (const QString &e : ordemdoreparo())
+            if (!e.startsWith('!')) listas.push_back(lista(e));
+        const Resultado res = r.executa(listas, Reparacao::Passo::Reparo);
+        if (passagem == 1 && !c.base) EXPECT_GT(res.passadas, 1000) << c.nome;
+        fotos[passagem] = fotocatalogo(geral->conexao) + fotocatalogo(geral->notas) +
+                          fotocatalogo(geral->trafego);
+    }
+    EXPECT_EQ(fotos[0], fotos[1]) << c.nome;
+    EXPECT_EQ(difundidas[0].size(), difundidas[1].size()) << c.nome;
+    const auto d = std::mismatch(difundidas[0].begin(), difundidas[0].end(), difundidas[1].begin(),
+                                 difundidas[1].end());
+    EXPECT_TRUE(d.first == difundidas[0].end())
+        << c.nome << ": " << qPrintable(d.first == difundidas[0].end() ? QString() : *d.first)
+        << " / " << qPrintable(d.second == difundidas[1].end() ? QString() : *d.second);
+}
+
+} // namespace
+
+TEST(Reparo, PassingOverChangesNoOutcomeOnTheTemplate)
+{
+    semdiferenca({"modelo", false, 0});
+}
+
+TEST(Reparo, PassingOverChangesNoOutcomeOnBaseTables)
+{
+    semdiferenca({"base", true, 0});
+}
+
+TEST(Reparo, PassingOverChangesNoOutcomeOnAHalfDoneDatabase)
+{
+    semdiferenca({"metade", true, 8});
+}
+
+// An old single-store database: the service-note number kept as DOUBLE, the note number as
+// text, two-digit tax situations, unmarked sales, stores without a tax regime, duplicate stock
+// rows without their key.
+namespace {
+
+void antigo(const InstalacaoTeste &inst)
+{
+    for (const char *sql :
+         {"ALTER TABLE estoque DROP CONSTRAINT PK_ESTOQUE",
+          "DROP INDEX FEC_NOTA_IDX6",
+          "DROP INDEX FEC_NOTA_IDX8",
+          "ALTER TABLE fec_nota DROP nronotanfse",
+          "ALTER TABLE fec_nota ADD nronotanfse DOUBLE PRECISION",
+          "ALTER TABLE fec_nota DROP nronotafe",
+          "ALTER TABLE fec_nota ADD nronotafe VARCHAR(20)",
+          "ALTER TABLE fec_saidas DROP nronotafe",
+          "ALTER TABLE fec_saidas ADD nronotafe VARCHAR(20)",
+          "update lojas set crt=null",
+          "insert into lojas(codigo,cnpj,nome) values(2,'11.444.777/0001-61','FILIAL')",
+          "insert into produtos(codigo,descricao,situacao_tributaria) values('1','A','00')",
+          "insert into produtos(codigo,descricao,situacao_tributaria) values('2','B','000')",
+          "insert into produtos(codigo,descricao,situacao_tributaria) values('3','C','60')",
+          "delete from estoque",
+          "insert into estoque(codigo,codloja,estoque) values(1,1,5)",
+          "insert into estoque(codigo,codloja,estoque) values(1,1,5)",
+          "insert into estoque(codigo,codloja,estoque) values(1,2,7)",
+          "insert into estoque(codigo,codloja,estoque) values(2,1,1)",
+          "insert into fec_saidas(numero,data,hora,nronotafe) values(1,'2024-01-01','10:00','123')",
+          "insert into fec_saidas(numero,data,hora,nronotafe) values(2,'2024-01-02','10:00','12A')",
+          "insert into fec_nota(numero,data,nronotanfse,nronotafe) values(1,'2024-01-01',45,'123')",
+          "insert into fec_nota(numero,data,nronotanfse,nronotafe) values(2,'2024-01-02',46,'12A')",
+          "update fec_saidas set processouestoque=null"})
+        grava(QString::fromLatin1(sql));
+    (void)inst;
+}
+
+} // namespace
+
+TEST(Reparo, AnOldDatabaseIsConvertedAndMigratedOnce)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    antigo(inst);
+    inst.escreve("multilo.tmp", "");
+    // the root marker: beside the installation folder
+    const QString raiz = caminho(QStringLiteral("\\multilo.tmp"));
+    QDir().mkpath(QFileInfo(raiz).path());
+    {
+        QFile f(raiz);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    MensageiroRoteiro roteiro;
+    {
+        Form form;
+        form.roda();
+    }
+    QFile::remove(raiz);
+    EXPECT_EQ(linhas("select numero,nronotanfse from fec_nota order by numero"), "1 45 | 2 46");
+    EXPECT_EQ(texto("select trim(t.rdb$type_name) from rdb$relation_fields rf join rdb$fields f "
+                    "on f.rdb$field_name=rf.rdb$field_source join rdb$types t on "
+                    "t.rdb$field_name='RDB$FIELD_TYPE' and t.rdb$type=f.rdb$field_type where "
+                    "rf.rdb$relation_name='FEC_NOTA' and rf.rdb$field_name='NRONOTANFSE'"),
+              "INT64");
+    // a whole number is converted, other text is left to the final zero
+    EXPECT_EQ(linhas("select numero,nronotafe from fec_nota order by numero"), "1 123 | 2 0");
+    EXPECT_EQ(linhas("select numero,nronotafe from fec_saidas order by numero"), "1 123 | 2 0");
+    EXPECT_EQ(linhas("select distinct processouestoque from fec_saidas"), "SIM");
+    EXPECT_EQ(linhas("select distinct crt from lojas"), "1");
+    EXPECT_EQ(linhas("select codigo,situacao_tributaria from produtos order by codigo"),
+              "1 000 | 2 000 | 3 060");
+    EXPECT_EQ(linhas("select distinct codloja from fec_saidas"), "1");
+    EXPECT_FALSE(QFile::exists(inst.arquivo("multilo.tmp")));
+
+    // a second run (with the marker again) touches none of it
+    inst.escreve("multilo.tmp", "");
+    {
+        Form form;
+        form.roda();
+        EXPECT_EQ(form.f.falhasinesperadas(), 0);
+    }
+    EXPECT_EQ(linhas("select codigo,situacao_tributaria from produtos order by codigo"),
+              "1 000 | 2 000 | 3 060");
+    EXPECT_EQ(linhas("select numero,nronotanfse from fec_nota order by numero"), "1 45 | 2 46");
+}
+
+TEST(Reparo, CriaEstoqueTriesEveryProductInEveryStore)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    grava("insert into lojas(codigo,cnpj,nome) values(2,'11.444.777/0001-61','FILIAL')");
+    for (const char *p : {"1", "2", "3"})
+        grava(QStringLiteral("insert into produtos(codigo,descricao) values('%1','P')").arg(p));
+    grava("delete from estoque");
+    MensageiroRoteiro roteiro;
+    Enviadas enviadas;
+    Form form;
+    form.f.criaestoque->setChecked(true);
+    form.roda();
+    // (a failed insert, of a row the products' trigger made, is tried twice by the writer)
+    QStringList inserts = enviadas.comecando("insert into estoque(codigo,codloja,estoque)");
+    inserts.removeDuplicates();
+    EXPECT_EQ(inserts,
+              QStringList({"insert into estoque(codigo,codloja,estoque) values('1',1,0)",
+                           "insert into estoque(codigo,codloja,estoque) values('1',2,0)",
+                           "insert into estoque(codigo,codloja,estoque) values('2',1,0)",
+                           "insert into estoque(codigo,codloja,estoque) values('2',2,0)",
+                           "insert into estoque(codigo,codloja,estoque) values('3',1,0)",
+                           "insert into estoque(codigo,codloja,estoque) values('3',2,0)"}));
+    EXPECT_EQ(form.f.barra->value(), 3);
+    EXPECT_EQ(form.f.vlojas, QStringList({"1", "2"}));
+    EXPECT_EQ(roteiro.textos().front(), "Estoque criado");
+    EXPECT_EQ(inteiro("select count(*) from estoque"), 6);
+}
+
+TEST(Reparo, DuplicacaoAndInventarioLeaveOneRowPerProductAndStoreAndOtherStoresAlone)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    antigo(inst);
+    grava("insert into grade(codigo,codigoproduto,quantidade) values(5,1,0)");
+    MensageiroRoteiro roteiro;
+    Form form;
+    form.f.duplicacao->setChecked(true);
+    form.f.inventario->setChecked(true);
+    form.roda();
+    EXPECT_EQ(inteiro("select count(*) from (select codigo,codloja from estoque group by "
+                      "codigo,codloja having count(*)>1)"),
+              0);
+    // this store's row of the parent holds its variants' stock; the other store's stays
+    EXPECT_EQ(linhas("select codigo,codloja,estoque from estoque where codigo=1 order by 2"),
+              "1 1 0 | 1 2 7");
+    // the other store keeps its stock
+    EXPECT_EQ(linhas("select estoque from estoque where codigo=1 and codloja=2"), "7");
+    EXPECT_EQ(inteiro("select count(*) from rdb$relation_constraints where "
+                      "rdb$constraint_name='PK_ESTOQUE'"),
+              1);
+}
+
+// ---- a till killed in the middle of a conversion: the next run finishes it, nothing lost
+
+namespace {
+
+const char *variavelqueda = "BALCORA_QUEDA_REPARO";
+const char *marcaqueda = "CORTE-REPARO";
+
+void prepara(const InstalacaoTeste &inst)
+{
+    antigo(inst);
+    grava("update produtos set aplicacao='APL '||codigo, fichatecnica='FT '||codigo");
+}
+
+// What each step must leave, whatever cut it suffered before it ran again.
+void confere(const QString &passo)
+{
+    if (passo == "fichatecnica") {
+        EXPECT_EQ(linhas("select codigo,aplicacao,fichatecnica from produtos order by codigo"),
+                  "1 APL 1 FT 1 | 2 APL 2 FT 2 | 3 APL 3 FT 3");
+        EXPECT_EQ(inteiro("select count(*) from rdb$relation_fields where "
+                          "rdb$relation_name='PRODUTOS' and rdb$field_name in "
+                          "('APLICACAO1','FICHATECNICA1')"),
+                  0);
+        EXPECT_EQ(inteiro("select f.rdb$character_length from rdb$relation_fields rf join "
+                          "rdb$fields f on f.rdb$field_name=rf.rdb$field_source where "
+                          "rf.rdb$relation_name='PRODUTOS' and rf.rdb$field_name='APLICACAO'"),
+                  5000);
+    } else if (passo == "nronotanfse") {
+        EXPECT_EQ(linhas("select numero,nronotanfse from fec_nota order by numero"), "1 45 | 2 46");
+        QString tipo;
+        Tfrepara::tipocampo("nronotanfse", "fec_nota", tipo);
+        EXPECT_EQ(tipo, "LONG");
+        Tfrepara::tipocampo("nronotanfse1", "fec_nota", tipo = QString());
+        EXPECT_EQ(tipo, "");
+    } else {
+        EXPECT_EQ(inteiro("select count(*) from (select codigo,codloja from estoque group by "
+                          "codigo,codloja having count(*)>1)"),
+                  0);
+        EXPECT_EQ(linhas("select codigo,codloja,estoque from estoque where codigo in (1,2) and "
+                         "codloja in (1,2) and estoque<>0 order by 1,2"),
+                  "1 1 5 | 1 2 7 | 2 1 1");
+    }
+}
+
+} // namespace
+
+// The child: one step of the run on the parent's installation, cut at its n-th statement.
+TEST(QuedaReparo, ProcessoFilho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelqueda));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const QString passo = corte.section('|', 0, 0);
+    const int vez = corte.section('|', 1, 1).toInt();
+    criageral();
+    MensageiroRoteiro roteiro;
+    Tfrepara f;
+    int vistos = 0;
+    defineganchogravacao([&](const QString &) {
+        if (++vistos == vez) esperanamarca(marcaqueda);
+    });
+    f.rodapasso(passo);
+    defineganchogravacao({});
+    esperanamarca(marcaqueda);
+}
+
+TEST(QuedaReparo, AKillAtAnyStatementOfAConversionLosesNothing)
+{
+    for (const QString passo : {"fichatecnica", "nronotanfse", "duplicacao"}) {
+        int total = 0;
+        {
+            InstalacaoTeste inst;
+            prepara(inst);
+            MensageiroRoteiro roteiro;
+            Tfrepara f;
+            defineganchogravacao([&](const QString &) { ++total; });
+            f.rodapasso(passo);
+            defineganchogravacao({});
+            confere(passo);
+        }
+        ASSERT_GT(total, 2) << qPrintable(passo);
+        for (int vez = 1; vez <= total; ++vez) {
+            InstalacaoTeste inst;
+            prepara(inst);
+            geral->conexao.desconecta();
+            const ProcessoFilho filho =
+                matanamarca(variavelqueda, passo + "|" + QString::number(vez),
+                            QStringLiteral("QuedaReparo.ProcessoFilho"), marcaqueda);
+            ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+            EXPECT_TRUE(filho.morto());
+            MensageiroRoteiro roteiro;
+            Tfrepara f;
+            f.rodapasso(passo);
+            SCOPED_TRACE(qPrintable(passo + " cut at " + QString::number(vez)));
+            confere(passo);
+        }
+    }
+}
+
+// The MySQL ending: the note counters of every store, the elapsed time, the marker gone.
+TEST(ReparoMySql, TheRunEndsWithTheElapsedTimeAndCountersForEveryStore)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    const QString banco = "reparo_" + QString::number(QCoreApplication::applicationPid());
+    ServidorMysql::doAmbiente().apontaprincipal(banco);
+    grava("delete from lojas");
+    grava("insert into lojas(codigo,cnpj,nome) values(1,'00.000.000/0000-00','MATRIZ')");
+    grava("insert into lojas(codigo,cnpj,nome) values(3,'11.444.777/0001-61','FILIAL')");
+    inst.escreve("multilo.tmp", "");
+    MensageiroRoteiro roteiro;
+    Form form;
+    form.f.show();
+    EXPECT_FALSE(form.f.criaifood->isVisible());
+    form.roda();
+    // (the test server keeps the texts in four bytes a character: the widest tables refuse
+    // some columns there, and the closing message counts them)
+    ASSERT_FALSE(roteiro.mensagens().empty());
+    const Mensagem &m = roteiro.mensagens().back();
+    EXPECT_EQ(m.titulo, "Reparação de dados");
+    EXPECT_EQ(m.tipo, "AVISO");
+    EXPECT_EQ(m.altura, 310);
+    EXPECT_TRUE(
+        QRegularExpression(R"(^Reparação realizada(?: com sucesso! |, mas \d+ comando\(s\) )"
+                           R"(falharam, veja logerros.txt. )Tempo gasto: \d+,\d\d )"
+                           R"(minuto\(s\),  saia do sistema e entre novamente$)")
+            .match(m.texto)
+            .hasMatch())
+        << qPrintable(m.texto);
+    EXPECT_EQ(inteiro("select count(*) from information_schema.tables where "
+                      "table_schema=database() and lower(table_name) in ('gen_lojas_nfe1',"
+                      "'gen_lojas_nfe3','gen_lojas_nfce1','gen_lojas_nfce3')"),
+              4);
+    EXPECT_FALSE(QFile::exists(inst.arquivo("multilo.tmp")));
+}
