@@ -151,6 +151,7 @@ RelatorioModelos constroimodelos(const QString &pasta)
             restaura(principal);
             rel.restaurado = true;
             abre();
+            r.esquececatalogo(); // the catalogue it knew was read through the data module just deleted
             antes = depois;
             continue;
         }

@@ -25,7 +25,6 @@ public:
     bool decide(const QString &sql);
     // `sql` succeeded: what it made or removed.
     void aplica(const QString &sql);
-    void esquece() { m_lido = false; }
     // A drop of a primary key followed by its creation again with the columns it has now:
     // the pair changes nothing.
     bool mesmachave(const QString &apaga, const QString &cria);

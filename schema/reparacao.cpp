@@ -169,8 +169,10 @@ void Reparacao::defineapagados(const std::vector<Lista> &listas)
 
 void Reparacao::esquececatalogo()
 {
+    // the next statement reads the catalogue again, through the connection geral holds then
+    // (a connection opened anew, or geral itself made again, leaves none of the old one)
     for (auto *p : {&m_principal, &m_notas, &m_trafego})
-        if (*p) (*p)->esquece();
+        p->reset();
 }
 
 Reparacao::Saida Reparacao::roda(const QString &texto, Classe classe, Passo passo, QString &erro)
