@@ -2,9 +2,14 @@
 
 #include <QDialog>
 
-// The registries the product form opens from its "+" labels: brands, units, sections,
-// subgroups, groups and suppliers. Each keeps its name and instance; until their own forms
-// are built they show an empty window that Esc closes.
+#include "umarcas.h"
+#include "usecoes.h"
+#include "usubgru.h"
+#include "uunidade.h"
+
+// The registries the product form opens from its "+" labels: brands, units, sections and
+// subgroups have their forms; groups and suppliers keep their name and instance and, until
+// their own forms are built, show an empty window that Esc closes.
 class TfRegistro : public QDialog
 {
     Q_OBJECT
@@ -29,10 +34,6 @@ private:
         {}                                                                                         \
     };
 
-BALCORA_REGISTRO(Tfmarcas, fmarcas, "Cadastro de Marcas")
-BALCORA_REGISTRO(Tfunidade, funidade, "Cadastro de Unidades")
-BALCORA_REGISTRO(Tfsecoes, fsecoes, "Cadastro de Seções")
-BALCORA_REGISTRO(Tfsubgru, fsubgru, "Cadastro de Subgrupos")
 BALCORA_REGISTRO(Tfgrupos, fgrupos, "Cadastro de Grupos")
 BALCORA_REGISTRO(Tforneced, forneced, "Cadastro de Fornecedores")
 
