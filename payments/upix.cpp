@@ -1,39 +1,209 @@
 #include "upix.h"
 
+#include "brcode.h"
 #include "dialogos.h"
+#include "dispositivos.h"
+#include "documentos.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "inifile.h"
 #include "layout.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "paths.h"
+#include "pausa.h"
+#include "provedorespix.h"
 #include "rotinas.h"
+#include "safe2pay.h"
+#include "dataset.h"
+#include "servicoimpressao.h"
+#include "sqltext.h"
 #include "ugeral.h"
 #include "widgets/speedbutton.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTimer>
 
 Tfpix *fpix = nullptr;
+
+namespace {
+
+const QString recebidotexto = QStringLiteral("PIX RECEBIDO");
+const QString devolvidotexto = QStringLiteral("PIX DEVOLVIDO");
+const QString canceladotexto = QStringLiteral("PIX CANCELADO");
+const QString semconexao =
+    QStringLiteral("Possivelmente você está sem internet ou seu banco está offline:  ");
+
+AbridorEndereco &abridor()
+{
+    static AbridorEndereco a;
+    return a;
+}
+
+// The amount as the PIX API takes it: "12.50".
+QString valorpix(Money valor)
+{
+    return valor.format(2, false).replace(',', '.');
+}
+
+QByteArray learquivo(const QString &nome)
+{
+    QFile f(caminho(nome));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Não foi possível ler " + nome + ": " + f.errorString())
+                                     .toStdString());
+    return f.readAll();
+}
+
+void cor(QLabel *painel, const QColor &c)
+{
+    painel->setAutoFillBackground(true);
+    QPalette p = painel->palette();
+    p.setColor(QPalette::Window, c);
+    painel->setPalette(p);
+}
+
+bool pago(pix::StatusCobranca s)
+{
+    return s == pix::StatusCobranca::Concluida;
+}
+
+bool removida(pix::StatusCobranca s)
+{
+    return s == pix::StatusCobranca::RemovidaPeloPsp ||
+           s == pix::StatusCobranca::RemovidaPeloUsuarioRecebedor;
+}
+
+} // namespace
+
+AbridorEndereco defineabridorendereco(AbridorEndereco novo)
+{
+    AbridorEndereco antigo = abridor();
+    abridor() = std::move(novo);
+    return antigo;
+}
 
 Tfpix::Tfpix(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fpix"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(520, 260);
+    setFixedSize(620, 640);
     QFrame *corpo = corpodialogo(this);
     auto *raiz = new QVBoxLayout(corpo);
     raiz->setContentsMargins(0, 0, 0, 12);
-    titulo = barratitulo(this, QStringLiteral("PIX"));
+    titulo = barratitulo(this, QStringLiteral("Recebimento via PIX"));
     raiz->addWidget(titulo);
-    pnFluxoStatus = new QLabel(this);
+
+    auto *topo = new QHBoxLayout;
+    topo->setContentsMargins(16, 4, 16, 4);
+    image1 = new QLabel(this);
+    image1->setFixedSize(64, 64);
+    image1->setScaledContents(true);
+    topo->addWidget(image1);
+    lvalor = new QLabel(this);
+    lvalor->setFont(fontetela("Segoe UI", 28, true));
+    lvalor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    topo->addWidget(lvalor, 1);
+    raiz->addLayout(topo);
+
+    pnFluxoStatus = new QLabel(QStringLiteral("VENDENDO"), this);
     pnFluxoStatus->setAlignment(Qt::AlignCenter);
     pnFluxoStatus->setWordWrap(true);
     pnFluxoStatus->setFont(fontetela("Segoe UI", 18, true));
-    raiz->addWidget(pnFluxoStatus, 1);
+    raiz->addWidget(pnFluxoStatus);
+
+    auto *instrucao = new QHBoxLayout;
+    instrucao->setContentsMargins(16, 0, 16, 0);
+    mensagem2 = new QLabel(this);
+    mensagem2->setWordWrap(true);
+    instrucao->addWidget(mensagem2, 1);
+    lcontador = new QLabel(this);
+    lcontador->setStyleSheet(QStringLiteral("color: red"));
+    lcontador->hide();
+    instrucao->addWidget(lcontador);
+    raiz->addLayout(instrucao);
+
+    imFluxoQRCode = new QLabel(this);
+    imFluxoQRCode->setAlignment(Qt::AlignCenter);
+    imFluxoQRCode->setMinimumHeight(260);
+    raiz->addWidget(imFluxoQRCode, 1);
+
+    auto *copia = new QHBoxLayout;
+    copia->setContentsMargins(16, 0, 16, 0);
+    edFluxoCopiaECola = new QLineEdit(this);
+    edFluxoCopiaECola->setReadOnly(true);
+    copia->addWidget(edFluxoCopiaECola, 1);
+    copia->addWidget(painelbotao(this, visual::azul, btFluxoCopiaECola, QStringLiteral("Copiar")));
+    raiz->addLayout(copia);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setReadOnly(true);
+    Memo1->setMaximumHeight(90);
+    Memo1->hide();
+    raiz->addWidget(Memo1);
+
+    pnl_telefone = new QFrame(this);
+    auto *fone = new QHBoxLayout(pnl_telefone);
+    tddd = new QLineEdit(pnl_telefone);
+    tddd->setInputMask(QStringLiteral("\\(99\\);_"));
+    tddd->setMaximumWidth(60);
+    tfone = new QLineEdit(pnl_telefone);
+    tfone->setMaxLength(10);
+    fone->addWidget(tddd);
+    fone->addWidget(tfone, 1);
+    fone->addWidget(painelbotao(this, visual::verde, benviar, QStringLiteral("Enviar")));
+    pnl_telefone->hide();
+    raiz->addWidget(pnl_telefone);
+
     auto *botoes = new QHBoxLayout;
-    botoes->setContentsMargins(20, 0, 20, 0);
-    botoes->addStretch(1);
+    botoes->setContentsMargins(16, 0, 16, 0);
+    botoes->addWidget(painelbotao(this, visual::verde, bgerar, QStringLiteral("&Gerar")), 1);
+    pnl_imprimir = painelbotao(this, visual::azul, bimprimir, QStringLiteral("&Imprimir QRCODE"));
+    pnl_compartilhar =
+        painelbotao(this, visual::azul, bcompartilhar, QStringLiteral("&Compartilhar"));
+    pnl_imprimir->hide();
+    pnl_compartilhar->hide();
+    botoes->addWidget(pnl_imprimir, 1);
+    botoes->addWidget(pnl_compartilhar, 1);
     botoes->addWidget(painelbotao(this, visual::cinza, bcancelar, QStringLiteral("Cancelar")), 1);
-    botoes->addStretch(1);
     raiz->addLayout(botoes);
-    connect(bcancelar, &QPushButton::clicked, this, &QDialog::reject);
+
+    const auto umavez = [this](int ms) {
+        auto *t = new QTimer(this);
+        t->setSingleShot(true);
+        t->setProperty("ms", ms);
+        return t;
+    };
+    tmConsultarPagto = umavez(5000);
+    tempoinicio = umavez(100);
+    tempoestorno = umavez(200);
+    tempogetsafe2pay = umavez(200);
+    connect(tmConsultarPagto, &QTimer::timeout, this, &Tfpix::tmConsultarPagtoTimer);
+    connect(tempoinicio, &QTimer::timeout, this, &Tfpix::tempoinicioTimer);
+    connect(tempoestorno, &QTimer::timeout, this, &Tfpix::tempoestornoTimer);
+    connect(tempogetsafe2pay, &QTimer::timeout, this, &Tfpix::tempogetsafe2payTimer);
+    connect(bgerar, &QPushButton::clicked, this, &Tfpix::bgerarClick);
+    connect(bcancelar, &QPushButton::clicked, this, &Tfpix::bcancelarClick);
+    connect(bimprimir, &QPushButton::clicked, this, &Tfpix::bimprimirClick);
+    connect(btFluxoCopiaECola, &QPushButton::clicked, this, &Tfpix::btFluxoCopiaEColaClick);
+    connect(bcompartilhar, &QPushButton::clicked, this, &Tfpix::bcompartilharClick);
+    connect(benviar, &QPushButton::clicked, this, &Tfpix::benviarClick);
+    connect(tddd, &QLineEdit::textChanged, this, &Tfpix::tdddChange);
+    connect(tfone, &QLineEdit::editingFinished, this, &Tfpix::tfoneExit);
+
+    if (geral) geral->tidpix.clear();
 }
 
 Tfpix::~Tfpix()
@@ -41,15 +211,727 @@ Tfpix::~Tfpix()
     if (fpix == this) fpix = nullptr;
 }
 
+void Tfpix::arma(QTimer *timer, int ms)
+{
+    timer->setProperty("ms", ms);
+    timer->start(intervalotill(ms));
+}
+
+void Tfpix::done(int resultado)
+{
+    m_encerrado = true;
+    for (QTimer *t : {tmConsultarPagto, tempoinicio, tempoestorno, tempogetsafe2pay})
+        t->stop();
+    QDialog::done(resultado);
+    // As the form frees itself on closing: every use gets a fresh one.
+    if (fpix == this) {
+        fpix = nullptr;
+        deleteLater();
+    }
+}
+
 void Tfpix::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     centralizaform(*this);
+    FormShow();
+}
+
+void Tfpix::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        bcancelarClick();
+        return;
+    }
+    if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) return;
+    QDialog::keyPressEvent(e);
+}
+
+void Tfpix::closeEvent(QCloseEvent *e)
+{
+    // No border icons: only the form's own flow closes it.
+    if (!m_encerrado) e->ignore();
+}
+
+pix::Recebedor Tfpix::recebedor() const
+{
+    return {tnomerecebedor, tcidaderecebedor, tceprecebedor};
+}
+
+void Tfpix::preencheforma(const Dataset &forma)
+{
+    const auto campo = [](const Dataset &d, const char *nome) {
+        return d.active() && !d.isEmpty() && d.hasField(QLatin1String(nome))
+                   ? d.fieldByName(QLatin1String(nome)).asString()
+                   : QString();
+    };
+    const Dataset &loja = geral->clientlojas;
+    tarquivolog = QStringLiteral("c:\\duvela\\logpix.txt");
+    tcodtipo = campo(forma, "codigo").toInt();
+    tnometipo = campo(forma, "tipo");
+    tnomerecebedor = campo(loja, "nome");
+    tceprecebedor = campo(loja, "cep");
+    tcidaderecebedor = campo(loja, "cidade");
+    tufrecebedor = campo(loja, "uf");
+    const QString psp = campo(forma, "psppix");
+    tnomepsp = psp.toUpper();
+    tchavepix = campo(forma, "chavepix");
+    tclientid = campo(forma, "clientid");
+    tsecretkey = campo(forma, "secretkey");
+    taccesskey = campo(forma, "accesskey");
+    textochaveprivada = campo(forma, "chaveprivada");
+    textoarquivocertificado = campo(forma, "arquivocertificado");
+    tcaminhocertificado = campo(forma, "caminhocertificado");
+    tsenhacertificado = campo(forma, "senhacertificado");
+    tcaminhocertificado1 = campo(forma, "caminhocertificado1");
+    tcaminhocertificado2 = campo(forma, "caminhocertificado2");
+    tversaopix = campo(forma, "versaopix");
+    safe2pay = psp.trimmed().toUpper() == QLatin1String("SAFE2PAY");
+}
+
+// ---- showing ----
+
+void Tfpix::FormShow()
+{
+    if (m_mostrado) return;
+    m_mostrado = true;
     if (geral) geral->pixconcluido = false;
-    // No payment-service provider is reachable from this till: the operator reads the amount
-    // and closes the form; nothing is charged or given back.
-    pnFluxoStatus->setText((ativaestorno
-                                ? QStringLiteral("Devolução de PIX não disponível\nValor: ")
-                                : QStringLiteral("Cobrança PIX não disponível\nValor: ")) +
-                           tvalor.toString());
+    if (!safe2pay) {
+        try {
+            tchaveprivada = textochaveprivada.trimmed().isEmpty() ? QByteArray()
+                                                                  : textochaveprivada.toUtf8();
+            tarquivocertificado = textoarquivocertificado.trimmed().isEmpty()
+                                      ? QByteArray()
+                                      : textoarquivocertificado.toUtf8();
+            if (!tcaminhocertificado1.trimmed().isEmpty() && existe(tcaminhocertificado1))
+                tchaveprivada = learquivo(tcaminhocertificado1);
+            if (!tcaminhocertificado2.trimmed().isEmpty() && existe(tcaminhocertificado2))
+                tarquivocertificado = learquivo(tcaminhocertificado2);
+            // A PEM text pasted into the method often loses its last line break, which the
+            // TLS library demands.
+            for (QByteArray *pem : {&tchaveprivada, &tarquivocertificado})
+                if (!pem->isEmpty() && !pem->endsWith('\n')) pem->append('\n');
+        } catch (const std::exception &e) {
+            erro("1) Erro ao configurar variáveis: " + textoerro(e));
+            return;
+        }
+    }
+    lvalor->setText(tvalor.format(2, true));
+    const QString logo = caminho(QStringLiteral("c:\\duvela\\imagens\\g28.png"));
+    if (QFile::exists(logo)) {
+        QPixmap p;
+        if (p.load(logo))
+            image1->setPixmap(p);
+        else
+            erro(QStringLiteral("Erro ao capturar imagem: não foi possível ler ") + logo);
+    }
+    if (!ativaestorno && ativatempo) arma(tempoinicio, 100);
+    if (ativaestorno) arma(tempoestorno, 200);
+}
+
+void Tfpix::tempoinicioTimer()
+{
+    tempoinicio->stop();
+    bgerarClick();
+}
+
+// ---- configuration ----
+
+void Tfpix::LerConfiguracao()
+{
+    DadosPsp d;
+    d.nome = tnomepsp;
+    d.chavepix = tchavepix;
+    d.clientid = tclientid;
+    d.secretkey = tsecretkey;
+    d.accesskey = taccesskey;
+    d.chaveprivada = tchaveprivada;
+    d.certificado = tarquivocertificado;
+    d.caminhopfx = tcaminhocertificado;
+    d.senhapfx = tsenhacertificado;
+    d.versaopix = tversaopix;
+    m_psp = criaprovedorpix(d);
+}
+
+// ---- the charge ----
+
+bool Tfpix::gravacobranca(const QString &id)
+{
+    if (tnumerovorc <= 0) return true;
+    const QString sql =
+        "insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,idpix) values(" +
+        QString::number(tnumerovorc) + "," + QString::number(tcodtipo) + "," +
+        quoted(tnometipo.left(40)) + "," + quoted(datasql(QDate::currentDate())) + "," +
+        valorsql(tvalor) + "," + QString::number(geral->codigogeraldaloja) + "," + quoted(id) +
+        ")";
+    if (gravabanco(sql)) return true;
+    m_erro = ultimafalhagravacao();
+    gravalog("Erro ao registrar a cobrança PIX " + id + ": " + m_erro);
+    return false;
+}
+
+void Tfpix::marca(const QString &id, const QString &status)
+{
+    if (id.isEmpty()) return;
+    if (!gravabanco("update tipovorc set statuspix=" + quoted(status) + " where idpix=" +
+                    quoted(id)))
+        gravalog("Erro ao marcar a cobrança PIX " + id + " " + status + ": " +
+                 ultimafalhagravacao());
+}
+
+void Tfpix::mostracodigo(const QString &codigo)
+{
+    edFluxoCopiaECola->setText(codigo);
+    const QImage qr = pix::pintaqrcode(codigo, 4);
+    imFluxoQRCode->setPixmap(QPixmap::fromImage(qr));
+}
+
+void Tfpix::bgerarClick()
+{
+    // 1
+    if (!safe2pay) {
+        try {
+            LerConfiguracao();
+        } catch (const std::exception &e) {
+            aviso("3) Erro ao configurar variáveis: " + textoerro(e));
+            return;
+        }
+    }
+    // 2
+    if (!tnomecliente.isEmpty() && tcpfcnpj.trimmed().isEmpty()) {
+        aviso(QStringLiteral("Informe o Documento (CPF ou CNPJ)"));
+        return;
+    }
+    lvalor->setText(tvalor.format(2, true));
+    // 3
+    if (ativaestorno) return;
+    if (safe2pay) {
+        criapixsafe2pay();
+        return;
+    }
+    // 4
+    pix::Cobranca c;
+    if (m_psp->criacobranca(valorpix(tvalor), 3600, tnomecliente, sonumeros(tcpfcnpj), c)) {
+        fFluxoDados.TxID = c.txid;
+        fFluxoDados.QRCode = c.pixCopiaECola.trimmed();
+        if (fFluxoDados.QRCode.isEmpty() && !c.location.isEmpty())
+            fFluxoDados.QRCode = pix::brcodedinamico(c.location, recebedor());
+        // The charge is recorded before anybody can pay it; one that cannot be recorded is
+        // revised away unseen.
+        if (!gravacobranca(fFluxoDados.TxID)) {
+            pix::Cobranca removida;
+            m_psp->revisacobranca(fFluxoDados.TxID, removida);
+            erro("3) Erro ao gerar PIX! " + semconexao + m_erro);
+            done(0);
+            return;
+        }
+        mostracodigo(fFluxoDados.QRCode);
+        ConsultarCobranca();
+    } else {
+        fFluxoDados.EmErro = true;
+        erro("Erro ao criar cobrança: \r\n" + QString::fromUtf8(m_psp->problema().json));
+    }
+    // 5
+    arma(tmConsultarPagto, 5000);
+    mensagem2->setFont(fontetela("Segoe UI", 14));
+    mensagem2->setText(QStringLiteral("Digitalize o código PIX QRCODE com seu telefone celular"));
+    // 6
+    if (!edFluxoCopiaECola->text().trimmed().isEmpty()) {
+        pnl_imprimir->show();
+        pnl_compartilhar->show();
+        geral->tidpix = fFluxoDados.TxID;
+    }
+}
+
+void Tfpix::ConsultarCobranca()
+{
+    if (fFluxoDados.TxID.isEmpty()) {
+        aviso(QStringLiteral("Nenhum TxID para ser consultado"));
+        return;
+    }
+    fFluxoDados.EmErro = false;
+    pix::Cobranca c;
+    if (!m_psp->consultacobranca(fFluxoDados.TxID, c)) {
+        fFluxoDados.EmErro = true;
+        erro("Erro ao consultar cobrança\r\n" + m_psp->problema().titulo + "\r\n" +
+             m_psp->problema().detalhe);
+    } else if (!c.pix.isEmpty()) {
+        fFluxoDados.E2E = c.pix.first().endToEndId;
+    }
+    AtualizarStatus(c.status, pix::StatusDevolucao::Nenhum);
+}
+
+void Tfpix::AtualizarStatus(pix::StatusCobranca status, pix::StatusDevolucao devolucao)
+{
+    if (fFluxoDados.EmErro) {
+        pnFluxoStatus->setText(QStringLiteral("ERRO AO CONSULTAR"));
+        cor(pnFluxoStatus, QColor(0xFF, 0, 0));
+        return;
+    }
+    fFluxoDados.StatusCobranca = status;
+    fFluxoDados.StatusDevolucao = devolucao;
+    QString texto;
+    QColor c;
+    switch (devolucao) {
+    case pix::StatusDevolucao::EmProcessamento:
+        texto = QStringLiteral("DEVOLUÇAO PENDENTE");
+        c = QColor(0x30, 0x3C, 0x52);
+        break;
+    case pix::StatusDevolucao::Devolvido:
+        texto = QStringLiteral("PAGAMENTO DEVOLVIDO");
+        c = QColor(0x9A, 0x9A, 0x9A);
+        break;
+    case pix::StatusDevolucao::NaoRealizado:
+        texto = QStringLiteral("DEVOLUÇÃO NÃO REALIZADA");
+        c = QColor(0x30, 0x3C, 0x52);
+        break;
+    case pix::StatusDevolucao::Nenhum:
+        switch (status) {
+        case pix::StatusCobranca::Ativa:
+            texto = QStringLiteral("AGUARDANDO PAGAMENTO");
+            c = QColor(0xE3, 0xDA, 0x1A);
+            break;
+        case pix::StatusCobranca::Concluida:
+            texto = QStringLiteral("PAGAMENTO FINALIZADO");
+            c = QColor(0x1F, 0xE3, 0x09);
+            break;
+        case pix::StatusCobranca::RemovidaPeloUsuarioRecebedor:
+            texto = QStringLiteral("PAGAMENTO CANCELADO");
+            c = QColor(0xEA, 0x00, 0x06);
+            break;
+        case pix::StatusCobranca::RemovidaPeloPsp:
+            texto = QStringLiteral("CANCELADO PELO PSP");
+            c = QColor(0xEA, 0x00, 0x06);
+            break;
+        case pix::StatusCobranca::Nenhum:
+            texto = QStringLiteral("VENDENDO");
+            c = QApplication::palette().color(QPalette::Highlight);
+            break;
+        }
+        break;
+    }
+    pnFluxoStatus->setText(texto);
+    cor(pnFluxoStatus, c);
+}
+
+void Tfpix::tmConsultarPagtoTimer()
+{
+    // 1
+    tmConsultarPagto->stop();
+    if (fFluxoDados.TxID.isEmpty()) {
+        aviso(QStringLiteral("Nenhuma cobrança a ser consultada"));
+    } else {
+        // 2
+        ConsultarCobranca();
+        bgerar->setEnabled(false);
+        ++fFluxoDados.QtdConsultas;
+        lcontador->setText(QString::number(fFluxoDados.QtdConsultas) + "/36");
+        lcontador->show();
+    }
+    // 3
+    const bool ativa = fFluxoDados.StatusCobranca == pix::StatusCobranca::Ativa;
+    if (ativa && !fFluxoDados.EmErro && fFluxoDados.QtdConsultas < 36) {
+        arma(tmConsultarPagto, tmConsultarPagto->property("ms").toInt());
+    } else if (ativa && !fFluxoDados.EmErro) {
+        erro(QStringLiteral("Tempo máximo de consultas esgotado! Fale para o cliente fazer o "
+                            "pagamento o quanto antes, vou continuar aguardando"));
+        fFluxoDados.QtdConsultas = 1;
+        arma(tmConsultarPagto, 7000);
+    }
+    // 4
+    if (pago(fFluxoDados.StatusCobranca) && !fFluxoDados.TxID.isEmpty()) recebido();
+}
+
+void Tfpix::recebido()
+{
+    repaint();
+    pausa(2000);
+    geral->pixconcluido = true;
+    geral->tidpix = fFluxoDados.TxID;
+    marca(fFluxoDados.TxID, recebidotexto);
+    done(1);
+}
+
+void Tfpix::ReiniciarFluxo()
+{
+    fFluxoDados.Total = 0;
+    fFluxoDados.EmErro = false;
+    fFluxoDados.TxID.clear();
+    fFluxoDados.QRCode.clear();
+    fFluxoDados.StatusCobranca = pix::StatusCobranca::Nenhum;
+    fFluxoDados.StatusDevolucao = pix::StatusDevolucao::Nenhum;
+}
+
+void Tfpix::bcancelarClick()
+{
+    // 1
+    if (edFluxoCopiaECola->text().trimmed().isEmpty() || ativaestorno) {
+        done(0);
+        return;
+    }
+    if (safe2pay) {
+        cancelasafe2pay();
+        return;
+    }
+    // 2: the charge closes unpaid only once the provider shows it can no longer be paid
+    tmConsultarPagto->stop();
+    ConsultarCobranca();
+    const auto continua = [this] {
+        fFluxoDados.EmErro = false;
+        arma(tmConsultarPagto, 5000);
+    };
+    if (fFluxoDados.EmErro) {
+        continua();
+        return;
+    }
+    // 3
+    if (pago(fFluxoDados.StatusCobranca)) {
+        aviso(QStringLiteral("Cobrança já foi PAGA. Impossível cancelar"));
+        continua();
+        return;
+    }
+    if (removida(fFluxoDados.StatusCobranca)) {
+        marca(fFluxoDados.TxID, canceladotexto);
+        done(0);
+        return;
+    }
+    // 4
+    if (!confirma(QStringLiteral("Deseja realmente Cancelar a Cobrança?"), 310)) {
+        continua();
+        return;
+    }
+    pix::Cobranca revisada;
+    if (m_psp->revisacobranca(fFluxoDados.TxID, revisada)) {
+        pausa(1000);
+        ConsultarCobranca();
+        if (!fFluxoDados.EmErro && pago(fFluxoDados.StatusCobranca)) {
+            recebido();
+            return;
+        }
+        if (!fFluxoDados.EmErro && removida(fFluxoDados.StatusCobranca)) {
+            aviso(QStringLiteral("Cobrança cancelada com sucesso"));
+            marca(fFluxoDados.TxID, canceladotexto);
+            done(0);
+            return;
+        }
+    }
+    erro(QStringLiteral("Falha ao Cancelar. Reiniciando Fluxo de Pagamento"));
+    continua();
+}
+
+// ---- refund mode ----
+
+void Tfpix::tempoestornoTimer()
+{
+    tempoestorno->stop();
+    if (safe2pay) {
+        EstornarPagamentosafe2pay();
+        return;
+    }
+    try {
+        LerConfiguracao();
+    } catch (const std::exception &e) {
+        erro("2) Erro ao configurar variáveis: " + textoerro(e));
+        return;
+    }
+    repaint();
+    EstornarPagamento();
+}
+
+void Tfpix::EstornarPagamento()
+{
+    // 1
+    fFluxoDados.TxID = tidpix;
+    ConsultarCobranca();
+    // 2
+    if (fFluxoDados.E2E.isEmpty()) {
+        if (tcobrancasemlinha && !fFluxoDados.EmErro) {
+            // A charge nobody paid: it goes away at the provider instead.
+            if (fFluxoDados.StatusCobranca == pix::StatusCobranca::Ativa) {
+                pix::Cobranca revisada;
+                if (m_psp->revisacobranca(fFluxoDados.TxID, revisada)) ConsultarCobranca();
+            }
+            if (!fFluxoDados.EmErro && pago(fFluxoDados.StatusCobranca)) {
+                // paid between the two reads: the refund below takes it
+            } else if (!fFluxoDados.EmErro && removida(fFluxoDados.StatusCobranca)) {
+                marca(tidpix, canceladotexto);
+                geral->pixconcluido = true;
+                done(1);
+                return;
+            } else {
+                erro(QStringLiteral("Não foi possível cancelar a cobrança PIX no PSP"));
+                return;
+            }
+        }
+        if (fFluxoDados.E2E.isEmpty()) {
+            erro(QStringLiteral("Nenhum End2End para ser estornado"));
+            return;
+        }
+    }
+    // 3
+    pnFluxoStatus->setText(QStringLiteral("Solicitando devolução de pix"));
+    repaint();
+    // 4: the refund's id is the charge's, so a refund asked again never pays back twice
+    pix::Devolucao d;
+    if (m_psp->solicitadevolucao(fFluxoDados.E2E, fFluxoDados.TxID, valorpix(tvalor),
+                                 QStringLiteral("DEVOLUCAO DE VENDA"), d)) {
+        Memo1->setPlainText(QString::fromUtf8(d.json));
+        QStringList linhas = Memo1->toPlainText().split('\n');
+        MostrarDevolucaoEmLinhas(QStringLiteral("  Devolucao"), d, linhas);
+        Memo1->setPlainText(linhas.join('\n'));
+    } else {
+        Memo1->setPlainText(QString::fromUtf8(m_psp->problema().json));
+    }
+    Memo1->show();
+    // 5
+    for (int i = 0; i < 3; ++i) {
+        ConsultarDevolucao();
+        if (fFluxoDados.StatusDevolucao == pix::StatusDevolucao::Devolvido) {
+            geral->pixconcluido = true;
+            Memo1->clear();
+            break;
+        }
+        if (fFluxoDados.StatusDevolucao == pix::StatusDevolucao::EmProcessamento) {
+            pnFluxoStatus->setText(QStringLiteral("Estorno em processamento!"));
+            repaint();
+            pausa(5000);
+        } else {
+            pausa(1000);
+        }
+    }
+    // 6
+    if (geral->pixconcluido) {
+        if (!gravabanco("update tipovorc set statuspix=" + quoted(devolvidotexto) +
+                        " where idpix=" + quoted(tidpix)))
+            erro("Erro ao gravar status pix devolvido: " + ultimafalhagravacao());
+        pausa(3000);
+        done(1);
+    }
+}
+
+void Tfpix::ConsultarDevolucao()
+{
+    if (fFluxoDados.E2E.isEmpty()) {
+        erro(QStringLiteral("Nenhum E2E para ser consultar"));
+        return;
+    }
+    fFluxoDados.EmErro = false;
+    pix::PixRecebido p;
+    if (!m_psp->consultapix(fFluxoDados.E2E, p)) {
+        fFluxoDados.EmErro = true;
+        aviso("Erro ao consultar devolucao\r\n" + m_psp->problema().titulo + "\r\n" +
+              m_psp->problema().detalhe);
+        AtualizarStatus(pix::StatusCobranca::Nenhum, pix::StatusDevolucao::Nenhum);
+        return;
+    }
+    if (!p.devolucoes.isEmpty())
+        AtualizarStatus(pix::StatusCobranca::Nenhum, p.devolucoes.first().status);
+}
+
+void Tfpix::MostrarDevolucaoEmLinhas(const QString &nome,
+                                     const pix::Devolucao &d,
+                                     QStringList &linhas)
+{
+    linhas << nome + ".valor: " + Money::fromText(QString(d.valor).replace('.', ',')).format(2, true);
+    linhas << nome + ".natureza: " + d.natureza + "  descricao: " + d.descricao;
+    linhas << nome + ".id: " + d.id + "    Id: " + d.rtrId;
+    linhas << nome + ".status: " + pix::textostatus(d.status);
+    linhas << nome + ".motivo: " + d.motivo;
+}
+
+// ---- safe2pay ----
+
+void Tfpix::criapixsafe2pay()
+{
+    // 1
+    pnFluxoStatus->setText(QStringLiteral("Processando pagamento via PIX"));
+    repaint();
+    QString falhas;
+    // 2
+    PedidoSafe2pay pedido;
+    pedido.numero = tnumerovorc;
+    pedido.valor = tvalor;
+    pedido.nomecliente = tnomecliente;
+    pedido.cpfcnpj = tcpfcnpj;
+    const QByteArray corpo = corposafe2pay(pedido, geral->clientlojas, falhas);
+    // 3, 4
+    const CriacaoSafe2pay c = criapagamentosafe2pay(tclientid, corpo);
+    falhas += c.erro;
+    // 5
+    if (!falhas.isEmpty()) {
+        pnFluxoStatus->setText(QStringLiteral("Erro ao gerar PIX"));
+        mensagem2->setText(falhas);
+        erro(falhas);
+        done(0);
+        return;
+    }
+    tidtransaction = c.idtransacao;
+    // The transaction is recorded before its code shows; one that cannot be is cancelled.
+    if (!gravacobranca(tidtransaction)) {
+        QString ignorado;
+        cancelapixsafe2pay(tclientid, tidtransaction, ignorado);
+        erro("3) Erro ao gerar PIX! " + semconexao + m_erro);
+        done(0);
+        return;
+    }
+    // 6
+    edFluxoCopiaECola->setText(c.chave);
+    try {
+        if (!c.qrcode.isEmpty()) carregaimagemurl(c.qrcode, *imFluxoQRCode);
+    } catch (const std::exception &e) {
+        // the copy-and-paste code still pays; the picture is drawn from it
+        gravalog("QR do safe2pay: " + textoerro(e));
+        imFluxoQRCode->setPixmap(QPixmap::fromImage(pix::pintaqrcode(c.chave, 4)));
+    }
+    pnl_imprimir->show();
+    pnl_compartilhar->show();
+    arma(tempogetsafe2pay, 200);
+}
+
+void Tfpix::tempogetsafe2payTimer()
+{
+    tempogetsafe2pay->stop();
+    mensagem2->setText(QStringLiteral("Aguardando pagamento"));
+    if (verificapagamentosafe2pay(tclientid, tidtransaction).trimmed().toUpper() ==
+        QLatin1String("AUTORIZADO")) {
+        recebidosafe2pay();
+        return;
+    }
+    arma(tempogetsafe2pay, 3000);
+}
+
+void Tfpix::recebidosafe2pay()
+{
+    geral->tidpix = tidtransaction;
+    geral->pixconcluido = true;
+    marca(tidtransaction, recebidotexto);
+    done(1);
+}
+
+void Tfpix::cancelasafe2pay()
+{
+    tempogetsafe2pay->stop();
+    if (verificapagamentosafe2pay(tclientid, tidtransaction) == QLatin1String("AUTORIZADO")) {
+        recebidosafe2pay();
+        return;
+    }
+    QString falha;
+    if (cancelapixsafe2pay(tclientid, tidtransaction, falha)) {
+        marca(tidtransaction, canceladotexto);
+        done(0);
+        return;
+    }
+    erro(falha);
+    arma(tempogetsafe2pay, 3000);
+}
+
+void Tfpix::EstornarPagamentosafe2pay()
+{
+    // 1
+    pnFluxoStatus->setText(QStringLiteral("Solicitando devolução de pix"));
+    repaint();
+    const bool pagou = !tcobrancasemlinha || verificapagamentosafe2pay(tclientid, tidpix) ==
+                                                 QLatin1String("AUTORIZADO");
+    // 2
+    QString falha;
+    if (!cancelapixsafe2pay(tclientid, tidpix, falha)) {
+        // 3
+        erro(falha);
+        return;
+    }
+    // 4
+    geral->pixconcluido = true;
+    if (!gravabanco("update tipovorc set statuspix=" +
+                    quoted(pagou ? devolvidotexto : canceladotexto) + " where idpix=" +
+                    quoted(tidpix)))
+        erro("Erro ao gravar status pix devolvido: " + ultimafalhagravacao());
+    pausa(3000);
+    done(1);
+}
+
+// ---- printing, copying, sharing ----
+
+void Tfpix::bimprimirClick()
+{
+    try {
+        const QString impressora =
+            geral && geral->clientparam.active() && !geral->clientparam.isEmpty() &&
+                    geral->clientparam.hasField(QStringLiteral("caminhoredeorcamento"))
+                ? geral->clientparam.fieldByName(QStringLiteral("caminhoredeorcamento"))
+                      .asString()
+                      .trimmed()
+                : QString();
+        if (!impressora.isEmpty()) selecionaimpressora(impressora);
+        const int zoom = safe2pay ? 70 : 40;
+        QImage figura = imFluxoQRCode->pixmap().toImage();
+        if (figura.isNull()) figura = pix::pintaqrcode(edFluxoCopiaECola->text().trimmed(), 4);
+        QTextDocument doc;
+        doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qr://codigo")), figura);
+        const int largura = 72 * 80 / 25 * zoom / 100; // a share of the roll's width, in points
+        doc.setHtml("<p>" + tnomerecebedor.toHtmlEscaped() + "<br>Valor a pagar: R$ " +
+                    lvalor->text().trimmed().toHtmlEscaped() + "<br>" +
+                    mensagem2->text().toHtmlEscaped() + "</p><p><img src=\"qr://codigo\" width=\"" +
+                    QString::number(largura) + "\" height=\"" + QString::number(largura) +
+                    "\"></p><p>----- </p>");
+        PapelRolo papel;
+        servicoimpressao().imprime(impressoracorrente(), doc, papel);
+    } catch (const std::exception &e) {
+        erro("Erro ao imprimir qrcode: " + textoerro(e));
+    }
+}
+
+void Tfpix::btFluxoCopiaEColaClick()
+{
+    QGuiApplication::clipboard()->setText(edFluxoCopiaECola->text().trimmed());
+}
+
+void Tfpix::bcompartilharClick()
+{
+    pnl_telefone->show();
+    tddd->setFocus();
+}
+
+void Tfpix::tdddChange()
+{
+    if (sonumeros(tddd->text()).size() == 2) tfone->setFocus();
+}
+
+void Tfpix::tfoneExit()
+{
+    tfone->setText(mascaratelefone(tfone->text()));
+    benviarClick();
+}
+
+void Tfpix::benviarClick()
+{
+    // The masked area code keeps its parentheses: its digits tell whether it was typed.
+    if (sonumeros(tddd->text()).isEmpty()) {
+        erro(QStringLiteral("Informe o DDD"));
+        tddd->setFocus();
+        return;
+    }
+    if (tfone->text().trimmed().isEmpty()) {
+        erro(QStringLiteral("Informe o telefone"));
+        tfone->setFocus();
+        return;
+    }
+    QString base = IniFile(QStringLiteral("c:\\duvela\\servicos.ini"))
+                       .readString(QStringLiteral("SERVICOS"), QStringLiteral("urlwhatsapp"))
+                       .trimmed();
+    while (base.endsWith('/'))
+        base.chop(1);
+    if (base.isEmpty()) {
+        erro(QStringLiteral("Endereço do WhatsApp não configurado"));
+        return;
+    }
+    const QString numero = sonumeros(tddd->text()) + sonumeros(tfone->text());
+    // The code carries spaces and "*": it goes percent-encoded, or the address breaks.
+    const QUrl url(base + "/send?phone=55" + numero + "&text=" +
+                       QString::fromLatin1(QUrl::toPercentEncoding(
+                           edFluxoCopiaECola->text().trimmed())),
+                   QUrl::StrictMode);
+    if (abridor())
+        abridor()(url);
+    else
+        QDesktopServices::openUrl(url);
 }

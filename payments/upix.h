@@ -1,17 +1,32 @@
 #pragma once
 
+#include "brcode.h"
+#include "clientepix.h"
 #include "money.h"
 
 #include <QDialog>
 #include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
 
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+class QFrame;
+class Dataset;
 class TSpeedButton;
 
-// The PIX form: charges a sale's amount through the store's payment-service provider, or,
-// with ativaestorno, gives a received PIX back. Created by its caller, given its inputs in
+// The PIX form: charges a sale's amount through the store's payment-service provider (or the
+// safe2pay gateway), shows the charge's QR and copy-and-paste code, polls until it is paid;
+// with ativaestorno it gives a received PIX back. Created by its caller, given its inputs in
 // the public fields and shown modally; geral->pixconcluido tells the caller whether the
 // charge was received (or the refund made), geral->tidpix the charge's identifier.
+//
+// Every charge has its tipovorc row (numero, idpix) before its code is shown, and is marked
+// "PIX RECEBIDO", "PIX DEVOLVIDO" or "PIX CANCELADO" as it ends: an interrupted sale's charges
+// are found there again.
 class Tfpix : public QDialog
 {
     Q_OBJECT
@@ -47,13 +62,112 @@ public:
     QString tcpfcnpj;
     bool ativatempo = false;
     bool ativaestorno = false;
+    // In refund mode: a charge of an interrupted sale with no payment line. Not paid, it is
+    // revised (or cancelled) away instead of refunded; geral->pixconcluido then says it was.
+    bool tcobrancasemlinha = false;
+
+    // The key and certificate handed to the provider: the texts of the method, or the
+    // contents of the files tcaminhocertificado1/2 name. Kept in memory, never written.
+    QByteArray tchaveprivada;
+    QByteArray tarquivocertificado;
+    QString tidtransaction;
+
+    struct TFluxoPagtoDados
+    {
+        QString TxID;
+        QString E2E;
+        QString QRCode;
+        double Total = 0;
+        pix::StatusCobranca StatusCobranca = pix::StatusCobranca::Nenhum;
+        pix::StatusDevolucao StatusDevolucao = pix::StatusDevolucao::Nenhum;
+        bool EmErro = false;
+        int QtdConsultas = 0;
+    } fFluxoDados;
 
     QLabel *titulo;
+    QLabel *image1;
+    QLabel *lvalor;
     QLabel *pnFluxoStatus;
+    QLabel *mensagem2;
+    QLabel *lcontador;
+    QLabel *imFluxoQRCode;
+    QLineEdit *edFluxoCopiaECola;
+    TSpeedButton *btFluxoCopiaECola;
+    QPlainTextEdit *Memo1;
+    TSpeedButton *bgerar;
+    TSpeedButton *bimprimir;
+    TSpeedButton *bcompartilhar;
     TSpeedButton *bcancelar;
+    QFrame *pnl_imprimir;
+    QFrame *pnl_compartilhar;
+    QFrame *pnl_telefone;
+    QLineEdit *tddd;
+    QLineEdit *tfone;
+    TSpeedButton *benviar;
+    QTimer *tmConsultarPagto;
+    QTimer *tempoinicio;
+    QTimer *tempoestorno;
+    QTimer *tempogetsafe2pay;
+
+    // The method's credentials (a row of formas or formaspagtoview; columns it lacks stay
+    // empty) and the current store as the receiver; the log file; safe2pay by the PSP name.
+    void preencheforma(const Dataset &forma);
+
+    // What the show does (tests that answer the form call it themselves).
+    void FormShow();
+    void LerConfiguracao();
+    void bgerarClick();
+    void ConsultarCobranca();
+    void tmConsultarPagtoTimer();
+    void AtualizarStatus(pix::StatusCobranca status, pix::StatusDevolucao devolucao);
+    void ReiniciarFluxo();
+    void bcancelarClick();
+    void tempoinicioTimer();
+    void tempoestornoTimer();
+    void EstornarPagamento();
+    void ConsultarDevolucao();
+    static void MostrarDevolucaoEmLinhas(const QString &nome,
+                                         const pix::Devolucao &devolucao,
+                                         QStringList &linhas);
+    void criapixsafe2pay();
+    void tempogetsafe2payTimer();
+    void EstornarPagamentosafe2pay();
+    void bimprimirClick();
+    void btFluxoCopiaEColaClick();
+    void bcompartilharClick();
+    void tdddChange();
+    void tfoneExit();
+    void benviarClick();
+
+    // The form closed (or was told to).
+    bool encerrado() const { return m_encerrado; }
+    void done(int resultado) override;
+    // The provider of the last configuration (null before it or on the safe2pay path).
+    pix::ProvedorPix *psp() const { return m_psp.get(); }
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void arma(QTimer *timer, int ms);
+    void recebido();
+    void recebidosafe2pay();
+    bool gravacobranca(const QString &id);
+    void marca(const QString &id, const QString &status);
+    void mostracodigo(const QString &codigo);
+    void cancelasafe2pay();
+    pix::Recebedor recebedor() const;
+
+    std::unique_ptr<pix::ProvedorPix> m_psp;
+    bool m_mostrado = false;
+    bool m_encerrado = false;
+    QString m_erro;
 };
 
 extern Tfpix *fpix;
+
+// Opens an address on the desktop (the WhatsApp web client); tests install their own.
+using AbridorEndereco = std::function<bool(const QUrl &)>;
+AbridorEndereco defineabridorendereco(AbridorEndereco abridor);

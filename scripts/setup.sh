@@ -12,7 +12,7 @@ packages=(
   mariadb-server mariadb-client
   libcurl4-openssl-dev libxml2-dev libxmlsec1-dev libssl-dev
   nlohmann-json3-dev libcpp-httplib-dev libqrencode-dev libzint-dev xmlsec1
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev zbar-tools poppler-utils
   xvfb xauth fontconfig fonts-dejavu-core fonts-liberation
 )
 

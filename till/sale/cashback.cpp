@@ -1,9 +1,180 @@
+// The cashback platform at the till: the buyer registered there, and a coupon or cashback
+// balance taken into the sale through the platform's window.
 #include "ubalcora1.h"
 
-// The cashback platform's window is not on this till: no coupon and no cashback balance is
-// taken, and the sale goes on without them.
+#include "cadastro.h"
+#include "documentos.h"
+#include "erros.h"
+#include "mensagens.h"
+#include "modal.h"
+#include "parametros.h"
+#include "plataformas.h"
+#include "rotinas.h"
+#include "ucashback.h"
+#include "ugeral.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+
+// The store's platform row: its code, digits only (empty without one).
+QString codigoplataforma()
+{
+    return sonumeros(dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja).value(5));
+}
+
+int idzulpa(const QString &codigocliente)
+{
+    Dataset d(&geral->conexao);
+    d.open("select idzulpa from clientes where codigo=" +
+           QString::number(codigocliente.trimmed().toInt()));
+    return d.isEmpty() ? 0 : d.fieldByName(QStringLiteral("idzulpa")).asInteger();
+}
+
+const QColor amarelo(0xFF, 0xFF, 0x80);
+const QColor azul(0x11, 0x11, 0xFF);
+
+} // namespace
+
+void Tfbalcora1::cadastraclientezulpa()
+{
+    // 1
+    if (codigoplataforma().isEmpty()) return;
+    // 2
+    limpabufferconsole();
+    try {
+        // 3
+        Tfcashback f(this);
+        estadocampos(QStringLiteral("L"), f);
+        // 4
+        Dataset c(&geral->conexao);
+        c.open("select nome,dddfonemovel,fonemovel,cpf,cnpj,dddfoneresidencial,foneresidencial "
+               "from clientes where codigo=" +
+               QString::number(codigocliente.trimmed().toInt()));
+        // 5
+        if (!c.isEmpty()) {
+            const auto texto = [&c](const char *campo) {
+                return c.fieldByName(QLatin1String(campo)).asString();
+            };
+            const QString residencial = mascaratelefone(sonumeros(texto("dddfoneresidencial")) +
+                                                        sonumeros(texto("foneresidencial")));
+            if (prefixotelefone(residencial)) f.ntelefone = residencial;
+            const QString movel = mascaratelefone(sonumeros(texto("dddfonemovel")) +
+                                                  sonumeros(texto("fonemovel")));
+            if (prefixotelefone(movel)) f.ntelefone = movel;
+            // 6
+            f.nomeclientevenda = texto("nome");
+            f.tcpfcnpj = texto("cpf");
+            if (texto("cnpj").size() == 18) f.tcpfcnpj = texto("cnpj");
+        }
+        f.veiodavenda = true;
+        f.queromecadastrar = true;
+        f.gravaclientemorzan = true;
+        f.codclientemorzan = codigocliente;
+        f.toperacao = QStringLiteral("cashback");
+        mostramodal(f);
+        // 7
+        corfoco(azul);
+        tidzulpa = idzulpa(codigocliente);
+    } catch (const std::exception &e) {
+        // 8
+        erro(nomeclasse(e) + " Erro ao chamar cashback: " + textoerro(e));
+    }
+}
+
 bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
 {
-    Q_UNUSED(tipo)
-    return false;
+    // 1
+    if (totalapagar.isZero()) {
+        erro(QStringLiteral("Não posso aplicar cupom de desconto com venda sem valor"));
+        return false;
+    }
+    // 2
+    const int cliente = codigocliente.trimmed().toInt();
+    if (cliente == 0) {
+        erro(QStringLiteral("Para usar um cupom de desconto, é preciso carregar o cadastro do "
+                            "cliente"));
+        return false;
+    }
+    // 3
+    if (tidzulpa == 0) tidzulpa = idzulpa(codigocliente);
+    // 4
+    if (tidzulpa == 0 &&
+        confirma(QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja "
+                                "associá-lo?"),
+                 310)) {
+        corfoco(amarelo);
+        cadastraclientezulpa();
+        corfoco(azul);
+    }
+    // 5
+    if (tidzulpa == 0 && !confirma("Esse cliente: " + codigocliente.trimmed() +
+                                       " ainda não está associado ao Zulpa, deseja associá-lo?",
+                                   310))
+        return false;
+    // 6
+    if (codigoplataforma().isEmpty()) {
+        erro("Sua empresa não está cadastrada no Zulpa! Solicite o cadastro na plataforma " +
+             geral->urlapizulpa + " e aumente suas vendas?");
+        return false;
+    }
+    QString status;
+    try {
+        // 7
+        Tfcashback f(this);
+        estadocampos(QStringLiteral("L"), f);
+        f.PageControl1->setTabVisible(1, false);
+        f.veiodavenda = true;
+        f.tidpessoa = tidzulpa;
+        f.tvrcompra = totalapagar;
+        if (!parametroligado(geral->clientparam3, QStringLiteral("param212")))
+            f.toperacao = QStringLiteral("cupom");
+        if (tipo == QLatin1String("cashback") && vrabatercashback > Money()) {
+            f.tvrcashbackusado->setText(vrabatercashback.format(2, false));
+            f.toperacao = QStringLiteral("cashback");
+        }
+        f.tdebcred = QStringLiteral("DEBITO");
+        f.tprevenda = QStringLiteral("SIM");
+        geral->resultadozulpa.clear();
+        corfoco(amarelo);
+        mostramodal(f);
+        corfoco(azul);
+        // 8
+        status = geral->statuszulpa;
+        const bool sucesso = status.left(7).toLower() == QLatin1String("sucesso");
+        if (!sucesso) {
+            if (!status.trimmed().isEmpty()) erro(status);
+            return false;
+        }
+        tipodescontozulpa = geral->tipodescontozulpa;
+        tdescontozulpa = geral->descontozulpa;
+        if (status == QLatin1String("sucessocupom")) geral->aplicoudescontocupom = true;
+        if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = true;
+        geral->tipodescontozulpa.clear();
+        geral->descontozulpa = Money();
+        // 9
+        if (tdescontozulpa > tsubtotal) {
+            erro(QStringLiteral("Desconto não pode ser maior do que a venda"));
+            ncupomzulpa.clear();
+            geral->descontozulpa = Money();
+            tdescontozulpa = Money();
+            if (status == QLatin1String("sucessocupom")) geral->aplicoudescontocupom = false;
+            if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = false;
+            geral->statuszulpa.clear();
+            return false;
+        }
+        // 10, 11
+        if (status == QLatin1String("sucessocupom")) {
+            ncupomzulpa = geral->ncupomzulpa;
+            geral->aplicoudescontocupom = true;
+        }
+        if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = true;
+        // 12
+        return true;
+    } catch (const std::exception &e) {
+        // 13
+        erro(nomeclasse(e) + " Erro ao carregar zulpa: " + textoerro(e));
+        return false;
+    }
 }

@@ -28,6 +28,7 @@
 #include "uconsulta.h"
 #include "ugeral.h"
 #include "uprocessatef.h"
+#include "upix.h"
 #include "widgets/evfocuscolor.h"
 #include "widgets/evgradient.h"
 #include "widgets/evlabel3d.h"
@@ -59,10 +60,13 @@ bool sim(const Dataset &linha, const char *campo)
     return coluna(linha, campo).trimmed().toUpper() == QLatin1String("SIM");
 }
 
-// PIX methods run a form of their own that this till does not have yet.
-bool naodisponivel(const Dataset &forma)
+// A PIX method: charged in the PIX form before its line is written.
+bool formapix(const Dataset &forma)
 {
-    return coluna(forma, "formanfe").left(2) == QLatin1String("17") ||
+    const QString credenciais = coluna(forma, "clientid").trimmed() +
+                                coluna(forma, "secretkey").trimmed() +
+                                coluna(forma, "accesskey").trimmed();
+    return (coluna(forma, "formanfe").left(2) == QLatin1String("17") && !credenciais.isEmpty()) ||
            (coluna(forma, "psppix").trimmed().toUpper() == QLatin1String("SAFE2PAY") &&
             !coluna(forma, "clientid").trimmed().isEmpty());
 }
@@ -183,12 +187,6 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
         t.tcodigopagamento->setFocus();
         return;
     }
-    if (naodisponivel(forma)) {
-        erro(QStringLiteral("Forma de pagamento não disponível neste caixa: PIX ainda não é "
-                            "aceito aqui"));
-        promptcodigo(t);
-        return;
-    }
     // C3
     if (semcomprador(t.codigocliente) && sim(forma, "identifica") &&
         !pedeidentificacao(t, QStringLiteral("Para usar essa forma de pagamento é preciso "
@@ -273,14 +271,19 @@ static void recusaconta(Tfbalcora1 &t, const QString &texto)
 
 // The line written to formaspdv, then to the grid and the total paid: a line the database
 // did not take is not money the sale received.
-static bool gravalinha(Tfbalcora1 &t, const Dataset &forma, int codigo, Money valor, int &linha)
+static bool gravalinha(Tfbalcora1 &t,
+                       const Dataset &forma,
+                       int codigo,
+                       Money valor,
+                       int &linha,
+                       const QString &idpix)
 {
     Dataset numero(&geral->conexao);
     numero.open(QStringLiteral("select coalesce(max(codigo),0)+1 as codigo from formaspdv"));
     linha = numero.fieldByName(QStringLiteral("codigo")).asInteger();
     const QString nome = coluna(forma, "tipo");
-    // Only a line the PIX form received carries its charge; no such line is taken here.
-    const QString idpix, statuspix;
+    // Only the line paid through the PIX form carries its charge.
+    const QString statuspix = idpix.isEmpty() ? QString() : QStringLiteral("PIX RECEBIDO");
     const QString sql = "insert into formaspdv(codigo,forma,nome,valor,idpix,statuspix,confirmado) "
                         "values(" +
                         QString::number(linha) + "," + QString::number(codigo) + "," +
@@ -361,6 +364,98 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
     return true;
 }
 
+// The method's own row, with every credential the PIX form takes (the view the payment
+// entry reads does not carry them all).
+static void credenciais(Tfpix &pix, const Dataset &forma)
+{
+    Dataset linha(&geral->conexao);
+    linha.open("select * from formas where codigo=" +
+               QString::number(coluna(forma, "codigo").toInt()));
+    pix.preencheforma(linha.isEmpty() ? forma : linha);
+}
+
+// The PIX branch of a payment line: true when the charge was received (geral->tidpix holds it).
+static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
+{
+    const auto volta = [&t] {
+        t.tcodigopagamento->setValue(Money());
+        t.tcodigopagamento->setDecimais(0);
+        t.mostraforma();
+        t.tcodigopagamento->setFocus();
+    };
+    // 1
+    if (!temconexaointernet()) {
+        erro(QStringLiteral("Para usar o pix, você precisa de internet! Como você está offline "
+                            "nesse momento, escolha outra forma de pagamento"));
+        t.lvolume->setText(QStringLiteral("Cod.Pagto"));
+        mensagemteclado(t.mensagem->text(), {});
+        volta();
+        return false;
+    }
+    try {
+        // 2
+        Tfpix pix(&t);
+        corfoco(QColor(0xFF, 0xFF, 0x80));
+        Tfbalcora1::MouseShowCursor(1);
+        credenciais(pix, forma);
+        pix.tvalor = valor;
+        pix.tnumerovorc = t.tnumero;
+        pix.tnomecliente.clear();
+        pix.tcpfcnpj.clear();
+        pix.ativatempo = true;
+        geral->pixconcluido = false;
+        mostramodal(pix);
+    } catch (const std::exception &e) {
+        // 3
+        erro("Erro ao gerar pix: " + nomeclasse(e) + " Erro: " + textoerro(e));
+        volta();
+        return false;
+    }
+    // 4: the screen takes the keys back from the closed form
+    t.raise();
+    t.activateWindow();
+    Tfbalcora1::MouseShowCursor(0);
+    t.mudancadecor();
+    // 5
+    if (!geral->pixconcluido) {
+        t.mensagem->setText(QStringLiteral("Forma de pagamento"));
+        t.lvolume->setText(QStringLiteral("Cod.Pagto"));
+        mensagemteclado(t.mensagem->text(), {});
+        volta();
+        return false;
+    }
+    // 6
+    t.pixaprovado = true;
+    t.mensagem->setText(QStringLiteral("PIX RECEBIDO"));
+    mensagemteclado(t.mensagem->text(), {});
+    return true;
+}
+
+// A PIX received for a line the sale then did not take goes back to the payer at once; until
+// it does, its tipovorc row stays "PIX RECEBIDO" and the sale cannot take more items.
+static void devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor, const QString &id)
+{
+    gravalog("PIX " + id + " recebido para uma linha recusada: devolvendo");
+    try {
+        Tfpix pix(&t);
+        credenciais(pix, forma);
+        pix.tidpix = id;
+        pix.tvalor = valor;
+        pix.tnumerovorc = t.tnumero;
+        pix.ativaestorno = true;
+        geral->pixconcluido = false;
+        mostramodal(pix);
+    } catch (const std::exception &e) {
+        erro("Erro ao devolver PIX: " + nomeclasse(e) + " Erro: " + textoerro(e));
+        return;
+    }
+    t.raise();
+    t.activateWindow();
+    if (!geral->pixconcluido)
+        erro("O PIX " + id + " foi recebido e não pôde ser devolvido agora. Ele será devolvido "
+             "quando a venda for cancelada.");
+}
+
 static void registravalor(Tfbalcora1 &t, Money valor)
 {
     const Dataset &forma = geral->clientformas;
@@ -417,14 +512,24 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         voltacodigo(t);
         return;
     }
+    // V9
+    QString idpix;
+    if (formapix(forma)) {
+        if (!pagapix(t, forma, valor)) return;
+        idpix = geral->tidpix;
+    }
     // V10
-    if (maquininha(forma) && !pagamaquininha(t, forma, valor)) return;
+    if (maquininha(forma) && !pagamaquininha(t, forma, valor)) {
+        if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
+        return;
+    }
     // V11
     const bool cartao = sim(forma, "chamatef");
     const bool pos = coluna(forma, "gerenciadortef").trimmed() == QLatin1String("POS CONTROLE");
     if (t.contadortef > 0 && cartao && !pos && t.totaltroco > Money()) {
         bloqueiaentrada(QStringLiteral("0"));
         erro(QStringLiteral("Atenção! \r\nNão aceito troco de cartões de débito/crédito"));
+        if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
         t.tcodigopagamento->setValue(Money());
         t.mostraforma();
         t.tcodigopagamento->setFocus();
@@ -432,7 +537,10 @@ static void registravalor(Tfbalcora1 &t, Money valor)
     }
     // V12: 1 to 3
     int linha = 0;
-    if (!gravalinha(t, forma, codigo, valor, linha)) return;
+    if (!gravalinha(t, forma, codigo, valor, linha, idpix)) {
+        if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
+        return;
+    }
     // 4
     t.totalpago += valor;
     if (t.totalpago >= t.totalapagar) bloqueiaentrada(QStringLiteral("1"));

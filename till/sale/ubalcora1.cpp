@@ -13,6 +13,7 @@
 #include "mensagens.h"
 #include "modal.h"
 #include "paths.h"
+#include "plataformas.h"
 #include "rotinas.h"
 #include "sqltext.h"
 #include "u_valida.h"
@@ -863,6 +864,15 @@ void Tfbalcora1::abrircpf()
     FTipoContribuinteCatImposto = c.FTipoContribuinteCatImposto;
     ufcliente = c.ufcliente;
     codcidade = c.codcidade;
+    // 3: a buyer not yet at the cashback platform may join it now
+    if (!dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja).value(5).trimmed().isEmpty() &&
+        !codigocliente.trimmed().isEmpty() && tidzulpa == 0 &&
+        confirma(QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja associá-lo?"),
+                 310)) {
+        corfoco(QColor(0xFF, 0xFF, 0x80));
+        cadastraclientezulpa();
+        corfoco(QColor(0x11, 0x11, 0xFF));
+    }
 }
 
 void Tfbalcora1::carregaorcamento()

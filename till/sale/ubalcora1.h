@@ -309,6 +309,8 @@ public:
     // A coupon ("cupom", or empty) or the cashback amount ("cashback") of the cashback
     // platform taken into the sale: false when the platform refused it.
     bool aplicacupomdesconto(const QString &tipo);
+    // The buyer registered at the cashback platform; tidzulpa read back from clientes.
+    void cadastraclientezulpa();
     void carregaorcamento();
     void esconder(int flag);
     // Throws the open sale away: "SIM" asks the seller password and the seller's right.

@@ -22,33 +22,26 @@ const QString pixrecebido = QStringLiteral("PIX RECEBIDO");
 
 void preenchepix(Tfpix &f, const Dataset &linha, const Dataset &forma, int numero)
 {
-    const Dataset &loja = geral->clientlojas;
-    const auto daloja = [&loja](const char *campo) {
-        return loja.active() && !loja.isEmpty() ? loja.fieldByName(QLatin1String(campo)).asString()
-                                                : QString();
-    };
-    const QString psp = forma.fieldByName("psppix").asString();
-    f.tarquivolog = QStringLiteral("c:\\duvela\\logpix.txt");
+    f.preencheforma(forma);
     f.tidpix = linha.fieldByName("idpix").asString();
     f.tvalor = linha.fieldByName("valorpago").asMoney();
-    f.tcodtipo = forma.fieldByName("codigo").asInteger();
-    f.tnometipo = forma.fieldByName("tipo").asString();
     f.tnumerovorc = numero;
-    f.tnomerecebedor = daloja("nome");
-    f.tceprecebedor = daloja("cep");
-    f.tcidaderecebedor = daloja("cidade");
-    f.tufrecebedor = daloja("uf");
-    f.tnomepsp = psp.toUpper();
-    f.tchavepix = forma.fieldByName("chavepix").asString();
-    f.tclientid = forma.fieldByName("clientid").asString();
-    f.tsecretkey = forma.fieldByName("secretkey").asString();
-    f.taccesskey = forma.fieldByName("accesskey").asString();
-    f.textochaveprivada = forma.fieldByName("chaveprivada").asString();
-    f.textoarquivocertificado = forma.fieldByName("arquivocertificado").asString();
     f.tnomecliente.clear();
     f.tcpfcnpj.clear();
     f.ativaestorno = true;
-    f.safe2pay = psp.trimmed().toUpper() == QLatin1String("SAFE2PAY");
+}
+
+// The sale's charges that have no payment line and were neither given back nor cancelled:
+// the till stopped between the charge and its line. Paid after all, they are refunded;
+// still payable, they are revised away.
+QString semlinha(int numero)
+{
+    return "select tipovorc.codtipo,tipovorc.idpix,tipovorc.statuspix,coalesce(tipovorc.valorpago,0) "
+           "as valorpago from tipovorc where tipovorc.numero=" +
+           QString::number(numero) + " and coalesce(tipovorc.idpix,'')<>'' and "
+           "coalesce(tipovorc.statuspix,'') not in (" +
+           quoted(QStringLiteral("PIX DEVOLVIDO")) + "," + quoted(QStringLiteral("PIX CANCELADO")) +
+           ") and not exists(select 1 from formaspdv where formaspdv.idpix=tipovorc.idpix)";
 }
 
 } // namespace
@@ -76,6 +69,7 @@ bool Tfbalcora::devolvepix(int numero)
 {
     if (!geral) return true;
     Dataset linhas(&geral->conexao);
+    Dataset cobrancas(&geral->conexao);
     try {
         // 1
         linhas.open("select formaspdv.forma as codtipo,formaspdv.idpix,formaspdv.statuspix,"
@@ -83,9 +77,11 @@ bool Tfbalcora::devolvepix(int numero)
                     "formas.codigo=formaspdv.forma where formaspdv.statuspix=" +
                     quoted(pixrecebido) + " and formas.formanfe=upper(" +
                     quoted(QStringLiteral("17-PAGTO (PIX)")) + ")");
+        cobrancas.open(semlinha(numero));
         // 2
-        if (linhas.isEmpty() || linhas.fieldByName("statuspix").asString() != pixrecebido)
-            return true;
+        const bool recebidos =
+            !linhas.isEmpty() && linhas.fieldByName("statuspix").asString() == pixrecebido;
+        if (!recebidos && cobrancas.isEmpty()) return true;
         aviso(QStringLiteral(
             "Existe uma transação de pix a ser extornada que precisa da liberação do gerente"));
         if (!validagerente()) {
@@ -104,32 +100,42 @@ bool Tfbalcora::devolvepix(int numero)
     }
     // 3
     bool devolvidas = true;
+    // One line or charge through a fresh PIX form in refund mode: true when given back.
+    const auto devolve = [&](const Dataset &linha, const QString &colunas, bool semlinha) {
+        mensagem(QStringLiteral("PIX"),
+                 "Transação PIX será estornada devido a reinicialização do sistema,\r valor do "
+                 "pix: " +
+                     linha.fieldByName("valorpago").asMoney().toString(),
+                 QStringLiteral("AVISO"), 310);
+        delete fpix;
+        fpix = new Tfpix(this);
+        TEVFOCUS->setCor(QApplication::palette().color(QPalette::ToolTipBase));
+        mostracursor(true);
+        Dataset &forma = geral->clientformas;
+        forma.close();
+        forma.open("select " + colunas + " from formas where codigo=" +
+                   QString::number(linha.fieldByName("codtipo").asInteger()));
+        preenchepix(*fpix, linha, forma, numero);
+        fpix->tcobrancasemlinha = semlinha;
+        geral->pixconcluido = false;
+        mostramodal(*fpix);
+        return geral->pixconcluido;
+    };
     try {
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             if (linhas.fieldByName("statuspix").asString() != pixrecebido) continue;
-            mensagem(QStringLiteral("PIX"),
-                     "Transação PIX será estornada devido a reinicialização do sistema,\r valor do "
-                     "pix: " +
-                         linhas.fieldByName("valorpago").asMoney().toString(),
-                     QStringLiteral("AVISO"), 310);
-            if (!fpix) fpix = new Tfpix(this);
-            TEVFOCUS->setCor(QApplication::palette().color(QPalette::ToolTipBase));
-            mostracursor(true);
-            Dataset &forma = geral->clientformas;
-            forma.close();
-            forma.open("select codigo,tipo,psppix,chavepix,clientid,secretkey,accesskey,"
-                       "chaveprivada,arquivocertificado from formas where codigo=" +
-                       QString::number(linhas.fieldByName("codtipo").asInteger()));
-            preenchepix(*fpix, linhas, forma, numero);
-            geral->pixconcluido = false;
-            mostramodal(*fpix);
             // A line given back leaves the open sale, so that it is never given back twice.
-            if (geral->pixconcluido)
+            if (devolve(linhas,
+                        QStringLiteral("codigo,tipo,psppix,chavepix,clientid,secretkey,"
+                                       "accesskey,chaveprivada,arquivocertificado"),
+                        false))
                 gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
                            " and idpix=" + quoted(linhas.fieldByName("idpix").asString()));
             else
                 devolvidas = false;
         }
+        for (cobrancas.first(); !cobrancas.eof(); cobrancas.next())
+            if (!devolve(cobrancas, QStringLiteral("*"), true)) devolvidas = false;
     } catch (const std::exception &e) {
         mensagem(QStringLiteral("Erro"),
                  "Erro ao devolver PIX: " + nomeclasse(e) + " Erro: " + textoerro(e),

@@ -5,6 +5,8 @@
 #include "bibliotecaimpressora.h"
 #include "gravacao.h"
 #include "rotinas.h"
+#include "servidorhttp.h"
+#include "upix.h"
 
 #include <QFile>
 #include <QLabel>
@@ -169,23 +171,84 @@ TEST(Pagamento, AMethodThatMayNotExceedTheBalanceComesFilledAndRefusesMore)
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
 }
 
-TEST(Pagamento, PixMethodsAreRefusedAtTheCodeWithoutALine)
+TEST(Pagamento, APixMethodRunsThePixFormAndOnlyAReceivedPixWritesItsLine)
 {
-    Pagamento loja;
+    // 4 has no credentials: an ordinary method; 6 is the provider's
+    Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                   "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    loja.caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
+                                                "\r\n");
+    int vistas = 0;
+    bool recebe = false;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+        auto &p = static_cast<Tfpix &>(d);
+        ++vistas;
+        EXPECT_EQ(s(p.tnomepsp), "SICOOB");
+        EXPECT_EQ(p.tcodtipo, 6);
+        EXPECT_EQ(p.tvalor, m("10"));
+        EXPECT_TRUE(p.ativatempo);
+        EXPECT_FALSE(p.safe2pay);
+        EXPECT_EQ(s(p.tnomerecebedor), valor("select nome from lojas"));
+        geral->pixconcluido = recebe;
+        geral->tidpix = recebe ? QStringLiteral("TX9") : QString();
+        return 1;
+    };
     auto tela = venda("18.90");
-    paga(*tela, QStringLiteral("4"));
-    EXPECT_EQ(loja.caixa.textos(),
-              QStringList{"Forma de pagamento não disponível neste caixa: PIX ainda não é aceito "
-                          "aqui"});
-    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+    paga(*tela, "6");
+    paga(*tela, "10");
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(s(tela->mensagem->text()), "Forma de pagamento");
     EXPECT_EQ(s(tela->lvolume->text()), "Cod.Pagto");
-    EXPECT_EQ(tela->contadortef, 0);
-    EXPECT_EQ(s(tela->permiteabrirgaveta), "NAO");
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_FALSE(tela->pixaprovado);
+
+    recebe = true;
+    paga(*tela, "6");
+    paga(*tela, "10");
+    EXPECT_EQ(vistas, 2);
+    EXPECT_TRUE(tela->pixaprovado);
+    EXPECT_EQ(valor("select forma||'|'||idpix||'|'||statuspix from formaspdv"),
+              "6|TX9|PIX RECEBIDO");
+    EXPECT_EQ(tela->totalpago, m("10"));
+
+    paga(*tela, "4"); // no credentials: no form
+    paga(*tela, "8,90");
+    EXPECT_EQ(vistas, 2);
+    EXPECT_EQ(valor("select count(*) from formaspdv where forma=4 and coalesce(idpix,'')=''"), "1");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackAtOnce)
+{
+    Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                   "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    loja.caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
+                                                "\r\n");
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
+                                          "insert as begin exception e_semformaspdv; end")));
+    std::vector<std::pair<bool, QString>> vistas;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+        auto &p = static_cast<Tfpix &>(d);
+        vistas.emplace_back(p.ativaestorno, p.tidpix);
+        geral->pixconcluido = true;
+        if (!p.ativaestorno) geral->tidpix = QStringLiteral("TX9");
+        return 1;
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    paga(*tela, "10");
+    ASSERT_EQ(vistas.size(), 2u);
+    EXPECT_FALSE(vistas[0].first);
+    EXPECT_TRUE(vistas[1].first);
+    EXPECT_EQ(s(vistas[1].second), "TX9");
     EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
     EXPECT_EQ(tela->totalpago, Money());
-    paga(*tela, "1");
-    paga(*tela, "18,90");
-    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
 }
 
 TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)

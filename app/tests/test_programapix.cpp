@@ -1,0 +1,96 @@
+// The real program taking a PIX: the built till on the demo installation with a PIX method of
+// the provider on loopback (over mutual TLS), on an X server of its own, by keys. Two items,
+// F5, the PIX method for part of the total: the form shows the code and its QR, the payer
+// pays, the line is taken; F8 is refused; the rest in cash; the sale recorded
+// once with both payments, the provider's ledger one payment and no refund.
+#include "programa.h"
+#include "pspteste.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+TEST(ProgramaPix, APixPaidForPartOfTheSaleIsTakenOnceWithTheRestInCash)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    PspTeste psp;
+    psp.pagaNaConsulta = 3; // the query after the charge, one poll waiting, then paid
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    psp.configura(inst, "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    {
+        BancoPrincipal banco(inst);
+        const auto texto = [](const QByteArray &pem) {
+            return "'" + QString::fromUtf8(pem).replace("'", "''") + "'";
+        };
+        ASSERT_EQ(banco.executa({"insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,"
+                                 "chaveprivada,arquivocertificado) values(8,'PIX SICOOB',"
+                                 "'17-PAGTO (PIX)','Sicoob','cli-sicoob','chave@loja.com.br'," +
+                                 texto(psp.srv.chaveCliente()) + "," +
+                                 texto(psp.srv.certificadoCliente()) + ")"}),
+                  QString());
+    }
+
+    ServidorX x(1366, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        p.tecla(XK_F5);
+        ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
+        p.enter();
+        ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
+        p.digita("1");
+        p.enter();
+        ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
+        p.digita("1");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); },
+                             "the first item"));
+        p.digita("7890000010023");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 46,40"); },
+                             "the total of the two items"));
+        p.tecla(XK_F5);
+        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+        p.digita("8");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("PIX SICOOB"); },
+                             "the PIX method"));
+        p.digita("20,00");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpix"; }, "the PIX form"));
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("AGUARDANDO PAGAMENTO"); },
+                             "the charge waiting"));
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("PAGO 20,00"); },
+                             "the PIX received and its line taken"));
+        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+        p.tecla(XK_F8);
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Já foi registrado operação PIX"); },
+                             "F8 refused"));
+        p.enter();
+        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+        p.digita("1");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("DINHEIRO"); }, "cash"));
+        p.digita("26,40");
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
+        p.tecla(XK_Escape, 2, 150);
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    EXPECT_EQ(psp.pagas(), 1);
+    EXPECT_EQ(psp.devolvidas(), 0);
+    BancoPrincipal banco(inst);
+    EXPECT_EQ(banco.valor("select count(distinct numero) from saidas"), "1");
+    EXPECT_EQ(banco.valor("select list(codtipo||' '||cast(valorpago*100 as integer), ',') from "
+                          "(select codtipo,valorpago from tipovend order by codtipo)"),
+              "1 2640,8 2000");
+    EXPECT_EQ(banco.valor("select statuspix from tipovorc"), "PIX RECEBIDO");
+    EXPECT_EQ(banco.valor("select fechoupdv from flags"), "SIM");
+}

@@ -1,0 +1,195 @@
+// The cashback platform's window against the platform on loopback: a coupon and a cashback
+// balance searched and used, and a customer's adhesion confirmed by the platform's code.
+#include "gravacao.h"
+#include "instalacao.h"
+#include "roteiro.h"
+#include "servidorhttp.h"
+#include "ucashback.h"
+#include "ugeral.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::json;
+
+namespace {
+
+std::string s(const QString &t)
+{
+    return t.toStdString();
+}
+
+QString valor(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.isEmpty() ? QString() : d.field(0).asString();
+}
+
+// The store at the platform, its customer 10 and the platform answering from a table of
+// replies per route (the registration and the search share "pessoas": by "tiporota").
+struct Plataforma
+{
+    Plataforma()
+    {
+        EXPECT_TRUE(gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
+                               "values(1,'ZULPA','11222333000181','" +
+                               geral->cripto.TextToCriptoHex("tok-zulpa") + "',1)"));
+        EXPECT_TRUE(gravabanco("insert into clientes(codigo,nome) values(10,'MARIA')"));
+        geral->codigogeraldaloja = 1;
+        geral->urlapizulpa = srv.url("/trotas/");
+        for (const char *rota : {"pessoas", "ativacupom", "lancupom", "lancash", "validausuario"})
+            srv.responde("POST", QStringLiteral("/trotas/") + rota,
+                         [this, rota](const httplib::Request &req, httplib::Response &res) {
+                             std::lock_guard t(m);
+                             Json corpo = Json::parse(req.body, nullptr, false);
+                             std::string chave = rota;
+                             if (chave == "pessoas") chave += "/" + corpo.value("tiporota", "");
+                             corpos[chave] = corpo;
+                             tokens.push_back(req.get_header_value("token"));
+                             res.set_content(respostas[chave], "application/json");
+                         });
+    }
+
+    std::unique_ptr<Tfcashback> forma()
+    {
+        auto f = std::make_unique<Tfcashback>();
+        f->veiodavenda = true;
+        f->tdebcred = QStringLiteral("DEBITO");
+        f->tprevenda = QStringLiteral("SIM");
+        f->tvrcompra = Money(100);
+        return f;
+    }
+
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ServidorHttp srv;
+    std::mutex m;
+    std::map<std::string, std::string> respostas;
+    std::map<std::string, Json> corpos;
+    std::vector<std::string> tokens;
+};
+
+QStringList textos(const MensageiroRoteiro &r)
+{
+    QStringList l;
+    for (const QString &t : r.textos())
+        l << t;
+    return l;
+}
+
+} // namespace
+
+TEST(Cashback, APercentageCouponLeavesThePercentageAsTheDiscount)
+{
+    Plataforma p;
+    p.respostas["ativacupom"] =
+        R"({"codmensagem":2,"mensagem":"Cupom \"ok\"","detalhe":{"nome":"MARIA","idpessoa":55,)"
+        R"("tipodesconto":"PERCENTUAL","cp_perc_descontocliente":10,"vr_comprasacimade":50,)"
+        R"("qtdusoporcliente":1,"qtdusoporcampanha":100}})";
+    p.respostas["lancupom"] =
+        R"({"codmensagem":2,"mensagem":"ok","detalhe":{"valordescontoaplicado":5,)"
+        R"("vr_comprasacimade":50,"tipodesconto":"PERCENTUAL","tiporegra":"itenspermitemdesconto",)"
+        R"("cp_perc_descontocliente":10,"id":901}})";
+    auto f = p.forma();
+    f->tidpessoa = 55;
+    f->toperacao = QStringLiteral("cupom");
+    f->FormShow();
+    f->Timer1Timer();
+    EXPECT_EQ(f->tescolha, "cupom");
+    f->ncupom->setText(QStringLiteral("cupom10"));
+    f->bpesquisaClick();
+    EXPECT_TRUE(f->tobservacoes->toPlainText().startsWith(
+        "Percentual do desconto..............: 10,00%"));
+    f->busarClick();
+    EXPECT_TRUE(textos(p.roteiro).isEmpty()) << s(textos(p.roteiro).join('|'));
+    EXPECT_EQ(s(geral->statuszulpa), "sucessocupom");
+    EXPECT_EQ(geral->descontozulpa, Money(10));
+    EXPECT_EQ(s(geral->tipodescontozulpa), "PERCENTUAL");
+    EXPECT_EQ(s(geral->ncupomzulpa), "CUPOM10");
+    EXPECT_EQ(s(geral->tiporegrazulpa), "ITENSPERMITEMDESCONTO");
+    EXPECT_TRUE(geral->resultadozulpa.isEmpty()); // a sale not recorded yet
+    EXPECT_EQ(p.corpos["ativacupom"]["idpessoa"], 55);
+    EXPECT_EQ(p.corpos["ativacupom"]["cnpj"], "11222333000181");
+    EXPECT_EQ(p.corpos["lancupom"]["prevenda"], "SIM");
+    EXPECT_EQ(p.corpos["lancupom"]["vrcompra"], "100");
+    EXPECT_EQ(p.tokens.front(), "tok-zulpa");
+}
+
+TEST(Cashback, AValueOneCentavoAboveTheBalanceIsRefused)
+{
+    Plataforma p;
+    p.respostas["pessoas/GET"] =
+        R"({"codmensagem":2,"mensagem":"ok","detalhe":{"nome":"MARIA","id":55,)"
+        R"("saldocashback":20.5,"cb_perc_creditoporcompra":5,"vr_comprasacimade":10,"cb_vr_maximodia":300}})";
+    p.respostas["lancash"] = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral","id":3}})";
+    auto f = p.forma();
+    f->tidpessoa = 55;
+    f->toperacao = QStringLiteral("cashback");
+    f->tvrcashbackusado->setText(QStringLiteral("20,51"));
+    f->FormShow();
+    f->Timer1Timer();
+    EXPECT_EQ(s(f->tsaldo->text()), "20,50");
+    EXPECT_EQ(p.corpos["pessoas/GET"]["id"], 55);
+    f->busarClick();
+    EXPECT_EQ(textos(p.roteiro), QStringList{"Valor de abatimento do cashback não pode ser maior "
+                                             "do que o saldo disponível"});
+    EXPECT_TRUE(geral->statuszulpa.isEmpty());
+    EXPECT_EQ(p.corpos.count("lancash"), 0u);
+    f->tvrcashbackusado->setText(QStringLiteral("20,50"));
+    f->busarClick();
+    EXPECT_EQ(s(geral->statuszulpa), "sucessocashback");
+    EXPECT_EQ(p.corpos["lancash"]["vrcashback"], "20.5");
+    EXPECT_EQ(p.corpos["lancash"]["debcred"], "DEBITO");
+    EXPECT_EQ(geral->descontozulpa, Money()); // param212 off: a payment, not a discount
+}
+
+TEST(Cashback, AdhesionTakesTheCodeTextedToTheCustomerAndOnlyAnIntegerId)
+{
+    for (const char *id : {"77", "\"77a\""}) {
+        SCOPED_TRACE(id);
+        Plataforma p;
+        p.respostas["pessoas/GET"] =
+            R"({"codmensagem":3,"mensagem":"Não encontrei registro desse telefone","detalhe":{}})";
+        p.respostas["validausuario"] =
+            R"({"codmensagem":2,"mensagem":"enviado","detalhe":{"codigovalidacao":"12-345"}})";
+        p.respostas["pessoas/ACCEPT"] = std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"id":)") +
+                                        id + "}}";
+        auto f = p.forma();
+        f->queromecadastrar = true;
+        f->gravaclientemorzan = true;
+        f->codclientemorzan = QStringLiteral("10");
+        f->nomeclientevenda = QStringLiteral("MARIA");
+        f->tcpfcnpj = QStringLiteral("123.456.789-09");
+        f->toperacao = QStringLiteral("cashback");
+        f->ntelefone = QStringLiteral("61999999999");
+        f->FormShow();
+        EXPECT_EQ(s(f->telefone->text()), "(61)99999-9999");
+        f->bpesquisaClick();
+        EXPECT_EQ(f->PageControl1->currentIndex(), 1);
+        EXPECT_EQ(s(f->tnomeaderir->text()), "MARIA");
+        p.roteiro.responde(true); // the customer is present
+        f->benviarsolicitacaoClick();
+        EXPECT_EQ(s(f->codvalidacaoretorno), "12345");
+        f->tcodvalidacao->setText(QStringLiteral("12346"));
+        f->baderirClick();
+        EXPECT_EQ(textos(p.roteiro).back(), "Código de validação inválido, informe o código de "
+                                            "validação enviado pro celular do cliente");
+        EXPECT_EQ(p.corpos.count("pessoas/ACCEPT"), 0u);
+        f->tcodvalidacao->setText(QStringLiteral("12345"));
+        f->baderirClick();
+        EXPECT_EQ(textos(p.roteiro).back(), "Cliente cadastrado com sucesso no zulpa");
+        EXPECT_EQ(p.corpos["pessoas/ACCEPT"]["telefonemovel"], "61999999999");
+        EXPECT_EQ(p.corpos["pessoas/ACCEPT"]["cpfcnpj"], "123.456.789-09");
+        EXPECT_EQ(p.corpos["validausuario"]["telefone"], "61999999999");
+        const bool inteiro = std::string(id) == "77";
+        EXPECT_EQ(s(valor("select coalesce(idzulpa,0) from clientes where codigo=10")),
+                  inteiro ? "77" : "0");
+        EXPECT_EQ(s(valor("select coalesce(fonemovel,'') from clientes where codigo=10")),
+                  inteiro ? "(61)99999-9999" : "");
+    }
+}

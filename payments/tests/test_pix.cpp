@@ -1,0 +1,544 @@
+// The PIX form against a provider on loopback (Sicoob's dialect over mutual TLS) and the
+// safe2pay gateway: the charge polled until paid, the operator's cancel, the refund mode, the
+// code printed, copied and shared. Every charge has its tipovorc row before its code shows.
+#include "brcode.h"
+#include "gravacao.h"
+#include "instalacao.h"
+#include "pausa.h"
+#include "pspteste.h"
+#include "roteiro.h"
+#include "servicoimpressao.h"
+#include "ugeral.h"
+#include "upix.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTimer>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::string s(const QString &t)
+{
+    return t.toStdString();
+}
+
+QString valor(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.isEmpty() ? QString() : d.field(0).asString();
+}
+
+// The installation with its store, the provider configured, the till's clock 200 times faster.
+struct Loja
+{
+    Loja()
+    {
+        defineaceleracao(200);
+        gravabanco(QStringLiteral("update lojas set nome='LOJA DEMONSTRACAO', "
+                                  "cnpj='11.222.333/0001-81', cidade='BRASILIA', cep='70040-010', "
+                                  "fone='', fax='', email='loja@demo.com.br', complemento=''"));
+        geral->clientlojas.open(QStringLiteral("select * from lojas"));
+        geral->codigogeraldaloja = 1;
+        psp.configura(inst);
+    }
+    ~Loja() { defineaceleracao(1); }
+
+    std::unique_ptr<Tfpix> forma(const QString &nomepsp = QStringLiteral("SICOOB"))
+    {
+        auto f = std::make_unique<Tfpix>();
+        f->tarquivolog = QStringLiteral("c:\\duvela\\logpix.txt");
+        f->tvalor = Money::fromText(QStringLiteral("12,50"));
+        f->tnumerovorc = 7;
+        f->tcodtipo = 4;
+        f->tnometipo = QStringLiteral("PIX SICOOB");
+        f->tnomepsp = nomepsp;
+        f->tchavepix = QStringLiteral("chave@loja.com.br");
+        f->tclientid = QStringLiteral("cli-sicoob");
+        f->textochaveprivada = QString::fromUtf8(psp.srv.chaveCliente());
+        f->textoarquivocertificado = QString::fromUtf8(psp.srv.certificadoCliente());
+        f->tnomerecebedor = QStringLiteral("LOJA DEMONSTRACAO");
+        f->tcidaderecebedor = QStringLiteral("BRASILIA");
+        f->tceprecebedor = QStringLiteral("70040-010");
+        f->ativatempo = true;
+        return f;
+    }
+
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    PspTeste psp;
+};
+
+// Starts the form as its show does, then runs its timers as they fire, up to `vezes` ticks.
+void roda(Tfpix &f, int vezes = 50)
+{
+    f.FormShow();
+    if (f.tempoestorno->isActive()) f.tempoestornoTimer();
+    if (f.tempoinicio->isActive()) f.tempoinicioTimer();
+    for (int i = 0; i < vezes && !f.encerrado(); ++i) {
+        if (f.tmConsultarPagto->isActive())
+            f.tmConsultarPagtoTimer();
+        else if (f.tempogetsafe2pay->isActive())
+            f.tempogetsafe2payTimer();
+        else
+            break;
+    }
+}
+
+QStringList textos(const MensageiroRoteiro &r)
+{
+    QStringList l;
+    for (const QString &t : r.textos())
+        l << t;
+    return l;
+}
+
+} // namespace
+
+TEST(Pix, ASicoobChargeOverMutualTlsIsRecordedShownAndPolledUntilPaid)
+{
+    Loja loja;
+    loja.psp.pagaNaConsulta = 4; // the query after the charge, two polls ATIVA, then CONCLUIDA
+    auto f = loja.forma();
+    f->FormShow();
+    f->tempoinicioTimer();
+    ASSERT_EQ(loja.psp.txids().size(), 1u);
+    const std::string txid = loja.psp.txids().front();
+    // recorded before it was shown
+    EXPECT_EQ(s(valor("select idpix||'|'||numero||'|'||codtipo||'|'||cast(valorpago*100 as integer)||'|'||"
+                      "coalesce(statuspix,'') from tipovorc")),
+              txid + "|7|4|1250|");
+    EXPECT_TRUE(f->edFluxoCopiaECola->text().startsWith("000201010212"));
+    EXPECT_TRUE(f->edFluxoCopiaECola->text().contains(QString::fromStdString(txid)));
+    EXPECT_FALSE(f->imFluxoQRCode->pixmap().isNull());
+    EXPECT_EQ(s(geral->tidpix), txid);
+    EXPECT_EQ(s(f->pnFluxoStatus->text()), "AGUARDANDO PAGAMENTO");
+    roda(*f);
+    EXPECT_TRUE(f->encerrado());
+    EXPECT_EQ(f->lcontador->text(), "3/36");
+    EXPECT_EQ(s(f->pnFluxoStatus->text()), "PAGAMENTO FINALIZADO");
+    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_EQ(s(geral->tidpix), txid);
+    EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX RECEBIDO");
+    EXPECT_TRUE(textos(loja.roteiro).isEmpty()) << s(textos(loja.roteiro).join('|'));
+
+    // the token form, then every call with the client id
+    const QUrlQuery token(QString::fromStdString(loja.psp.ultimoFormularioToken));
+    EXPECT_EQ(s(token.queryItemValue("grant_type")), "client_credentials");
+    EXPECT_EQ(s(token.queryItemValue("client_id")), "cli-sicoob");
+    EXPECT_TRUE(token.hasQueryItem("scope"));
+    int chamadas = 0;
+    for (const auto &r : loja.psp.srv.recebidas()) {
+        if (r.caminho.rfind("/pix/api/v2/", 0) != 0) continue;
+        ++chamadas;
+        EXPECT_EQ(r.cabecalho("client_id"), "cli-sicoob") << r.caminho;
+        EXPECT_EQ(r.cabecalho("Authorization"), "Bearer tok-1");
+    }
+    EXPECT_EQ(chamadas, 5);
+    EXPECT_EQ(loja.psp.pedidos("POST", "/auth/"), 1); // the token kept until it expires
+}
+
+TEST(Pix, AChargeThatCannotBeMadeSaysWhyAndContactsNobodyWithoutAnAddress)
+{
+    struct Caso
+    {
+        const char *psp;
+        bool configurado;
+        const char *texto;
+    };
+    const Caso casos[] = {
+        {"XPTO", true, "3) Erro ao configurar variáveis: PSP configurado é inválido"},
+        {"SHIPAY", true, "3) Erro ao configurar variáveis: PSP SHIPAY não é atendido por este "
+                         "caixa"},
+        {"SICOOB", false, "Erro ao criar cobrança: \r\n"},
+    };
+    for (const Caso &c : casos) {
+        Loja loja;
+        if (!c.configurado) loja.inst.escreve("servicos.ini", "[PIX]\r\n");
+        auto f = loja.forma(QLatin1String(c.psp));
+        roda(*f);
+        const QStringList t = textos(loja.roteiro);
+        ASSERT_FALSE(t.isEmpty()) << c.psp;
+        EXPECT_TRUE(t.front().startsWith(QString::fromUtf8(c.texto))) << s(t.front());
+        EXPECT_TRUE(loja.psp.srv.recebidas().empty()) << c.psp;
+        EXPECT_EQ(s(valor("select count(*) from tipovorc")), "0");
+        EXPECT_FALSE(geral->pixconcluido);
+    }
+}
+
+TEST(Pix, APayerWhoNeverPaysIsWarnedAtThe36thPollAndTheFormKeepsWaiting)
+{
+    Loja loja;
+    auto f = loja.forma();
+    roda(*f, 35);
+    EXPECT_TRUE(textos(loja.roteiro).isEmpty());
+    EXPECT_EQ(f->lcontador->text(), "35/36");
+    f->tmConsultarPagtoTimer();
+    EXPECT_EQ(textos(loja.roteiro),
+              QStringList{"Tempo máximo de consultas esgotado! Fale para o cliente fazer o "
+                          "pagamento o quanto antes, vou continuar aguardando"});
+    EXPECT_FALSE(f->encerrado());
+    EXPECT_TRUE(f->tmConsultarPagto->isActive());
+    EXPECT_EQ(f->tmConsultarPagto->property("ms").toInt(), 7000);
+    // paid later: taken at the next poll
+    EXPECT_TRUE(loja.psp.paga(loja.psp.txids().front()));
+    f->tmConsultarPagtoTimer();
+    EXPECT_TRUE(f->encerrado());
+    EXPECT_TRUE(geral->pixconcluido);
+}
+
+TEST(Pix, AChargeGivenOnlyByItsLocationGetsItsCodeBuiltHere)
+{
+    Loja loja;
+    loja.psp.copia = PspTeste::Copia::Location;
+    auto f = loja.forma();
+    f->FormShow();
+    f->tempoinicioTimer();
+    const std::string txid = loja.psp.txids().front();
+    EXPECT_EQ(s(f->edFluxoCopiaECola->text()),
+              s(pix::brcodedinamico(QString::fromStdString("psp.test/qr/v2/" + txid),
+                                    {"LOJA DEMONSTRACAO", "BRASILIA", "70040-010"})));
+}
+
+TEST(Pix, CancelClosesUnpaidOnlyOnceTheProviderShowsTheChargeCannotBePaid)
+{
+    { // paid meanwhile: refused, then recorded at the next poll
+        Loja loja;
+        auto f = loja.forma();
+        roda(*f, 1);
+        loja.psp.paga(loja.psp.txids().front());
+        f->bcancelarClick();
+        EXPECT_EQ(textos(loja.roteiro), QStringList{"Cobrança já foi PAGA. Impossível cancelar"});
+        EXPECT_FALSE(f->encerrado());
+        f->tmConsultarPagtoTimer();
+        EXPECT_TRUE(f->encerrado());
+        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX RECEBIDO");
+    }
+    { // still payable: revised away on yes
+        Loja loja;
+        auto f = loja.forma();
+        roda(*f, 1);
+        loja.roteiro.responde(true);
+        f->bcancelarClick();
+        EXPECT_EQ(textos(loja.roteiro), QStringList({"Deseja realmente Cancelar a Cobrança?",
+                                                     "Cobrança cancelada com sucesso"}));
+        EXPECT_TRUE(f->encerrado());
+        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status,
+                  "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+        EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX CANCELADO");
+    }
+    { // the provider cannot be asked: the form stays, polling
+        Loja loja;
+        auto f = loja.forma();
+        roda(*f, 1);
+        loja.psp.falhaConsulta = 503;
+        f->bcancelarClick();
+        EXPECT_EQ(textos(loja.roteiro),
+                  QStringList{"Erro ao consultar cobrança\r\nIndisponível\r\nServiço fora do ar"});
+        EXPECT_FALSE(f->encerrado());
+        EXPECT_TRUE(f->tmConsultarPagto->isActive());
+        EXPECT_EQ(loja.psp.pedidos("PATCH", "/pix/"), 0);
+    }
+    { // the revision refused: the form stays, and a payment is still taken
+        Loja loja;
+        auto f = loja.forma();
+        roda(*f, 1);
+        loja.psp.falhaRevisao = 500;
+        loja.roteiro.responde(true);
+        f->bcancelarClick();
+        EXPECT_EQ(textos(loja.roteiro).back(), "Falha ao Cancelar. Reiniciando Fluxo de Pagamento");
+        EXPECT_FALSE(f->encerrado());
+        loja.psp.paga(loja.psp.txids().front());
+        f->tmConsultarPagtoTimer();
+        EXPECT_TRUE(geral->pixconcluido);
+    }
+}
+
+TEST(Pix, AChargeThatCannotBeRecordedIsRevisedAwayBeforeItsCodeShows)
+{
+    Loja loja;
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semtipovorc 'tipovorc fechada'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semtipovorc for tipovorc before "
+                                          "insert as begin exception e_semtipovorc; end")));
+    auto f = loja.forma();
+    roda(*f);
+    EXPECT_TRUE(f->encerrado());
+    EXPECT_TRUE(f->edFluxoCopiaECola->text().isEmpty());
+    ASSERT_EQ(textos(loja.roteiro).size(), 1);
+    EXPECT_TRUE(textos(loja.roteiro).front().startsWith(
+        "3) Erro ao gerar PIX! Possivelmente você está sem internet ou seu banco está offline:  "));
+    EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status,
+              "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+    EXPECT_FALSE(geral->pixconcluido);
+}
+
+namespace {
+
+// A charge paid through the form: its txid.
+std::string cobrancapaga(Loja &loja)
+{
+    loja.psp.pagaNaConsulta = 2;
+    auto f = loja.forma();
+    roda(*f);
+    EXPECT_TRUE(geral->pixconcluido);
+    loja.psp.pagaNaConsulta = 0;
+    return loja.psp.txids().back();
+}
+
+std::unique_ptr<Tfpix> estorno(Loja &loja, const std::string &txid)
+{
+    auto f = loja.forma();
+    f->ativatempo = false;
+    f->ativaestorno = true;
+    f->tidpix = QString::fromStdString(txid);
+    return f;
+}
+
+} // namespace
+
+TEST(Pix, ARefundAnsweredWith200IsTakenAsCreatedAndEndsGivenBack)
+{
+    Loja loja;
+    const std::string txid = cobrancapaga(loja);
+    loja.psp.statusDevolucao = {"EM_PROCESSAMENTO", "DEVOLVIDO"};
+    auto f = estorno(loja, txid);
+    roda(*f);
+    EXPECT_TRUE(f->encerrado());
+    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX DEVOLVIDO");
+    EXPECT_EQ(loja.psp.devolvidas(), 1);
+    EXPECT_EQ(loja.psp.cobranca(txid).devolucoes.front().valor, "12.50");
+    EXPECT_EQ(textos(loja.roteiro), QStringList());
+
+    // asked again, the same refund comes back: nothing is paid back twice
+    auto outra = estorno(loja, txid);
+    roda(*outra);
+    EXPECT_EQ(loja.psp.devolvidas(), 1);
+    EXPECT_EQ(loja.psp.pedidos("PUT", "/pix/api/v2/pix/"), 2);
+}
+
+TEST(Pix, ARefundStillProcessingOrWithoutAPaymentLeavesTheFormOpen)
+{
+    {
+        Loja loja;
+        const std::string txid = cobrancapaga(loja);
+        loja.psp.ultimaDevolucao = "EM_PROCESSAMENTO";
+        auto f = estorno(loja, txid);
+        roda(*f);
+        EXPECT_FALSE(f->encerrado());
+        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_EQ(s(f->pnFluxoStatus->text()), "Estorno em processamento!");
+        EXPECT_EQ(loja.psp.pedidos("GET", "/pix/api/v2/pix/"), 3);
+        EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX RECEBIDO");
+        EXPECT_TRUE(f->Memo1->toPlainText().contains("  Devolucao.status: EM_PROCESSAMENTO"));
+    }
+    {
+        Loja loja;
+        auto charge = loja.forma();
+        roda(*charge, 1);
+        const std::string txid = loja.psp.txids().front();
+        auto f = estorno(loja, txid);
+        roda(*f);
+        EXPECT_EQ(textos(loja.roteiro), QStringList{"Nenhum End2End para ser estornado"});
+        EXPECT_EQ(loja.psp.pedidos("PUT", "/pix/"), 0);
+        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->encerrado());
+    }
+}
+
+TEST(Pix, AChargeWithoutItsLineIsRevisedAwayOrRefundedByTheRefundMode)
+{
+    Loja loja;
+    auto charge = loja.forma();
+    roda(*charge, 1);
+    const std::string aberta = loja.psp.txids().front();
+    auto f = estorno(loja, aberta);
+    f->tcobrancasemlinha = true;
+    roda(*f);
+    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_EQ(loja.psp.cobranca(aberta).status, "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+    EXPECT_EQ(s(valor("select statuspix from tipovorc where idpix='" + QString::fromStdString(aberta) + "'")),
+              "PIX CANCELADO");
+
+    auto outra = loja.forma();
+    roda(*outra, 1);
+    const std::string paga = loja.psp.txids().back();
+    loja.psp.paga(paga);
+    auto g = estorno(loja, paga);
+    g->tcobrancasemlinha = true;
+    roda(*g);
+    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_EQ(loja.psp.devolvidas(), 1);
+}
+
+// ---- safe2pay ----
+
+namespace {
+
+struct LojaSafe2pay : Loja
+{
+    LojaSafe2pay() { gateway.configura(inst); }
+
+    std::unique_ptr<Tfpix> forma2()
+    {
+        auto f = forma(QStringLiteral("SAFE2PAY"));
+        f->safe2pay = true;
+        f->tclientid = QStringLiteral("chave-api-1");
+        return f;
+    }
+
+    Safe2payTeste gateway;
+};
+
+} // namespace
+
+TEST(Pix, Safe2payGetsTheStoreAsTheBuyerAndEndsPaidWhenAuthorised)
+{
+    LojaSafe2pay loja;
+    auto f = loja.forma2();
+    f->FormShow();
+    f->tempoinicioTimer();
+    ASSERT_EQ(loja.gateway.ids().size(), 1u);
+    const std::string id = loja.gateway.ids().front();
+    const nlohmann::ordered_json corpo = nlohmann::ordered_json::parse(loja.gateway.ultimoCorpo);
+    std::vector<std::string> chaves;
+    for (auto it = corpo.begin(); it != corpo.end(); ++it)
+        chaves.push_back(it.key());
+    EXPECT_EQ(chaves, (std::vector<std::string>{"CallbackUrl", "Reference", "PaymentMethod",
+                                                "Emails", "Customer", "Products"}));
+    EXPECT_EQ(corpo["CallbackUrl"], "http://127.0.0.1:9/trotas/verificapagamentomorzan");
+    EXPECT_EQ(corpo["Reference"], "CNPJ: 11222333000181 NUMERO: 7");
+    EXPECT_EQ(corpo["Customer"]["Name"], "CONSUMIDOR");
+    EXPECT_EQ(corpo["Customer"]["Identity"], "11222333000181");
+    EXPECT_FALSE(corpo["Customer"].contains("Phone"));
+    EXPECT_EQ(corpo["Customer"]["Address"]["Complement"], "");
+    EXPECT_EQ(corpo["Products"][0]["UnitPrice"].dump(), "12.5");
+    EXPECT_EQ(corpo["Products"][0]["Description"], "PIX REF. VENDA 7");
+    EXPECT_TRUE(corpo["Products"][0]["Quantity"].is_number());
+    // recorded before it shows, under the transaction id
+    EXPECT_EQ(s(valor("select idpix from tipovorc")), id);
+    EXPECT_EQ(s(f->edFluxoCopiaECola->text()), "00020126 chave safe2pay*" + id);
+    EXPECT_FALSE(f->imFluxoQRCode->pixmap().isNull());
+    roda(*f, 3);
+    EXPECT_FALSE(f->encerrado());
+    loja.gateway.paga(id);
+    roda(*f, 3);
+    EXPECT_TRUE(f->encerrado());
+    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_EQ(s(geral->tidpix), id);
+    EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX RECEBIDO");
+}
+
+TEST(Pix, Safe2payErrorsCloseAndCancelLeavesNothingPayable)
+{
+    {
+        LojaSafe2pay loja;
+        loja.gateway.erroCriacao = true;
+        auto f = loja.forma2();
+        roda(*f);
+        EXPECT_EQ(textos(loja.roteiro), QStringList{"Chave de API inválida"});
+        EXPECT_TRUE(f->encerrado());
+        EXPECT_EQ(s(valor("select count(*) from tipovorc")), "0");
+    }
+    { // cancelled at the gateway before closing
+        LojaSafe2pay loja;
+        auto f = loja.forma2();
+        roda(*f, 1);
+        const std::string id = loja.gateway.ids().front();
+        f->bcancelarClick();
+        EXPECT_TRUE(f->encerrado());
+        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_EQ(loja.gateway.status(id), "CANCELADO");
+        EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX CANCELADO");
+    }
+    { // paid meanwhile: cancel takes it as paid
+        LojaSafe2pay loja;
+        auto f = loja.forma2();
+        roda(*f, 1);
+        loja.gateway.paga(loja.gateway.ids().front());
+        f->bcancelarClick();
+        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_EQ(loja.gateway.canceladas(), 0);
+    }
+    { // the refund mode cancels at the gateway
+        LojaSafe2pay loja;
+        auto f = loja.forma2();
+        roda(*f, 1);
+        const std::string id = loja.gateway.ids().front();
+        loja.gateway.paga(id);
+        roda(*f, 2);
+        auto g = loja.forma2();
+        g->ativaestorno = true;
+        g->ativatempo = false;
+        g->tidpix = QString::fromStdString(id);
+        roda(*g);
+        EXPECT_TRUE(g->encerrado());
+        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_EQ(loja.gateway.status(id), "DEVOLVIDO");
+        EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX DEVOLVIDO");
+    }
+}
+
+// ---- printing, copying, sharing ----
+
+TEST(Pix, TheCodeIsSharedPercentEncodedAndTheAreaCodeIsCountedInDigits)
+{
+    Loja loja;
+    loja.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlwhatsapp=http://127.0.0.1:9/\r\n");
+    Tfpix f;
+    f.edFluxoCopiaECola->setText(QStringLiteral("0002 codigo*com espaços"));
+    QList<QUrl> abertos;
+    defineabridorendereco([&](const QUrl &u) {
+        abertos << u;
+        return true;
+    });
+    f.bcompartilharClick();
+    f.tfone->setText(QStringLiteral("999999999"));
+    f.benviarClick();
+    EXPECT_EQ(textos(loja.roteiro), QStringList{"Informe o DDD"});
+    EXPECT_TRUE(abertos.isEmpty());
+    f.tddd->setText(QStringLiteral("61"));
+    f.tfoneExit();
+    defineabridorendereco({});
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_EQ(s(abertos.front().toString(QUrl::FullyEncoded)),
+              "http://127.0.0.1:9/send?phone=5561999999999&text=0002%20codigo%2Acom%20espa%C3%A7os");
+    f.btFluxoCopiaEColaClick();
+    EXPECT_EQ(s(QGuiApplication::clipboard()->text()), "0002 codigo*com espaços");
+}
+
+TEST(Pix, ThePrintedPageCarriesAQrThatReadsBackAsTheCode)
+{
+    Loja loja;
+    const QString pdf = loja.inst.arquivo(QStringLiteral("qr.pdf"));
+    ImpressaoSistema sistema([&] { return QMap<QString, QString>{{"PIX", pdf}}; });
+    defineservicoimpressao(&sistema);
+    defineimpressoracorrente(QStringLiteral("PIX"));
+    auto f = loja.forma();
+    roda(*f, 1);
+    f->bimprimirClick();
+    defineservicoimpressao(nullptr);
+    EXPECT_TRUE(textos(loja.roteiro).isEmpty()) << s(textos(loja.roteiro).join('|'));
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess p;
+    p.start("pdftoppm", {"-r", "300", "-png", pdf, loja.inst.arquivo("pagina")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QStringList paginas = QDir(loja.inst.pasta()).entryList({"pagina*.png"});
+    ASSERT_FALSE(paginas.isEmpty());
+    QProcess z;
+    z.start("zbarimg", {"--raw", "-q", loja.inst.arquivo(paginas.front())});
+    ASSERT_TRUE(z.waitForFinished(30000));
+    QString lido = QString::fromUtf8(z.readAllStandardOutput()).trimmed();
+    if (lido.startsWith(QChar(0xFEFF))) lido.remove(0, 1);
+    EXPECT_EQ(s(lido), s(f->edFluxoCopiaECola->text()));
+}

@@ -1,0 +1,682 @@
+#include "ucashback.h"
+
+#include "dialogos.h"
+#include "documentos.h"
+#include "erros.h"
+#include "gravacao.h"
+#include "inifile.h"
+#include "layout.h"
+#include "logs.h"
+#include "mensagens.h"
+#include "parametros.h"
+#include "plataformas.h"
+#include "rotinas.h"
+#include "sqltext.h"
+#include "ugeral.h"
+#include "upix.h"
+#include "widgets/speedbutton.h"
+#include "zulpa.h"
+
+#include <QBoxLayout>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+
+Tfcashback *fcashback = nullptr;
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const QString semplataforma =
+    QStringLiteral("Não achei o zulpa no cadastro de plataformas! Favor faça o cadastro e aumente "
+                   "suas vendas com essa estratégia.");
+
+bool ligado212()
+{
+    return geral && parametroligado(geral->clientparam3, QStringLiteral("param212"));
+}
+
+QString servico(const char *chave)
+{
+    return IniFile(QStringLiteral("c:\\duvela\\servicos.ini"))
+        .readString(QStringLiteral("SERVICOS"), QLatin1String(chave))
+        .trimmed();
+}
+
+void abre(const QString &endereco)
+{
+    if (endereco.isEmpty()) return;
+    AbridorEndereco a = defineabridorendereco({});
+    defineabridorendereco(a);
+    if (a)
+        a(QUrl(endereco));
+    else
+        QDesktopServices::openUrl(QUrl(endereco));
+}
+
+QLineEdit *edita(QWidget *pai, bool leitura = false)
+{
+    auto *e = new QLineEdit(pai);
+    e->setReadOnly(leitura);
+    return e;
+}
+
+} // namespace
+
+Tfcashback::Tfcashback(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fcashback"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(690, 607);
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    titulo = barratitulo(this, QStringLiteral("Gerenciamento de cashback e cupom de desconto"));
+    raiz->addWidget(titulo);
+    Label5 = new QLabel(QStringLiteral("<a href=\"#\">Conheça o zulpa</a>"), this);
+    connect(Label5, &QLabel::linkActivated, this, [this] { Label5Click(); });
+    raiz->addWidget(Label5);
+
+    auto *campos = new QHBoxLayout;
+    campos->addWidget(new QLabel(QStringLiteral("Telefone móvel com DDD"), this));
+    telefone = edita(this);
+    telefone->setInputMask(QStringLiteral("\\(99\\)00000-0000;_"));
+    campos->addWidget(telefone);
+    campos->addWidget(new QLabel(QStringLiteral("Número do cupom"), this));
+    ncupom = edita(this);
+    ncupom->setMaxLength(25);
+    campos->addWidget(ncupom);
+    campos->addWidget(new QLabel(QStringLiteral("Saldo cashback"), this));
+    tsaldo = edita(this, true);
+    campos->addWidget(tsaldo);
+    raiz->addLayout(campos);
+
+    PageControl1 = new QTabWidget(this);
+    pagina0 = new QWidget;
+    auto *l0 = new QVBoxLayout(pagina0);
+    tnome = edita(pagina0, true);
+    tobservacoes = new QPlainTextEdit(pagina0);
+    tobservacoes->setReadOnly(true);
+    l0->addWidget(tnome);
+    l0->addWidget(tobservacoes);
+    pnlvalorabater = new QFrame(pagina0);
+    auto *lv = new QHBoxLayout(pnlvalorabater);
+    lv->addWidget(new QLabel(QStringLiteral("Valor abatimento"), pnlvalorabater));
+    tvrcashbackusado = edita(pnlvalorabater);
+    lv->addWidget(tvrcashbackusado);
+    pnlvalorabater->hide();
+    l0->addWidget(pnlvalorabater);
+    pagina1 = new QWidget;
+    auto *l1 = new QVBoxLayout(pagina1);
+    tnomeaderir = edita(pagina1);
+    tnomeaderir->setMaxLength(60);
+    l1->addWidget(tnomeaderir);
+    l1->addWidget(painelbotao(this, visual::azul, benviarsolicitacao,
+                              QStringLiteral("Enviar solicitação")));
+    grupovalidacao = new QGroupBox(QStringLiteral("Cod.Validação:"), pagina1);
+    auto *lg = new QHBoxLayout(grupovalidacao);
+    tcodvalidacao = edita(grupovalidacao);
+    tcodvalidacao->setMaxLength(5);
+    lg->addWidget(tcodvalidacao);
+    grupovalidacao->hide();
+    l1->addWidget(grupovalidacao);
+    pagina2 = new QWidget;
+    auto *l2 = new QHBoxLayout(pagina2);
+    l2->addWidget(painelbotao(this, visual::verde, bcash, QStringLiteral("CASHBACK")));
+    l2->addWidget(painelbotao(this, visual::verde, bcupom, QStringLiteral("CUPOM DE DESCONTO")));
+    PageControl1->addTab(pagina0, QStringLiteral("Dados do cliente"));
+    PageControl1->addTab(pagina1, QStringLiteral("Aderir ao zulpa"));
+    PageControl1->addTab(pagina2, QStringLiteral("Escolha uma opção"));
+    PageControl1->setCurrentIndex(2);
+    raiz->addWidget(PageControl1, 1);
+
+    auto *botoes = new QHBoxLayout;
+    botoes->addWidget(painelbotao(this, visual::azul, bpesquisa, QStringLiteral("Pesquisar")));
+    botoes->addWidget(
+        painelbotao(this, visual::azul, baderir, QStringLiteral("Aderir ao zulpa")));
+    botoes->addWidget(painelbotao(this, visual::verde, busar, QStringLiteral("Usar cupom/cashback")));
+    botoes->addWidget(painelbotao(this, visual::cinza, bsai, QStringLiteral("Voltar")));
+    raiz->addLayout(botoes);
+
+    connect(bcash, &QPushButton::clicked, this, &Tfcashback::bcashClick);
+    connect(bcupom, &QPushButton::clicked, this, &Tfcashback::bcupomClick);
+    connect(bpesquisa, &QPushButton::clicked, this, &Tfcashback::bpesquisaClick);
+    connect(busar, &QPushButton::clicked, this, &Tfcashback::busarClick);
+    connect(baderir, &QPushButton::clicked, this, &Tfcashback::baderirClick);
+    connect(benviarsolicitacao, &QPushButton::clicked, this,
+            &Tfcashback::benviarsolicitacaoClick);
+    connect(bsai, &QPushButton::clicked, this, &Tfcashback::bsaiClick);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { mudapagina(); });
+    FDMemTable1.createDataSet({});
+}
+
+Tfcashback::~Tfcashback()
+{
+    if (fcashback == this) fcashback = nullptr;
+}
+
+void Tfcashback::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    centralizaform(*this);
+    FormShow();
+}
+
+void Tfcashback::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        bsaiClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void Tfcashback::bsaiClick()
+{
+    done(0);
+}
+
+void Tfcashback::Label5Click()
+{
+    abre(servico("urlzulpasite"));
+}
+
+void Tfcashback::abrecadastroempresa()
+{
+    if (confirma(QStringLiteral("Sua empresa não está cadastrada no Zulpa! Deseja cadastrá-la e "
+                                "aumentar suas vendas?"),
+                 310))
+        abre(servico("urlzulpacadastro"));
+}
+
+// ---- showing ----
+
+void Tfcashback::FormShow()
+{
+    if (m_mostrado) return;
+    m_mostrado = true;
+    geral->statuszulpa.clear();
+    geral->tiporegrazulpa.clear();
+    toperacao = toperacao.toUpper();
+    if (toperacao == QLatin1String("CASHBACK") && valorusado() > Money() && ligado212()) {
+        pnlvalorabater->show();
+        tvrcashbackusado->setReadOnly(true);
+    }
+    if (queromecadastrar) {
+        telefone->setEnabled(true);
+        baderir->hide();
+        PageControl1->setCurrentIndex(0);
+        if (!ntelefone.isEmpty()) telefone->setText(mascaratelefone(ntelefone));
+        telefone->setFocus();
+        tescolha = QStringLiteral("cashback");
+        return;
+    }
+    if (tdebcred == QLatin1String("DEBITO") && toperacao == QLatin1String("CASHBACK"))
+        busar->setText(QStringLiteral("Usar cashback"));
+    if (tdebcred == QLatin1String("DEBITO") && toperacao == QLatin1String("CUPOM"))
+        busar->setText(QStringLiteral("Usar cupom"));
+    if (!ntelefone.isEmpty()) telefone->setText(ntelefone);
+    QTimer::singleShot(10, this, &Tfcashback::Timer1Timer);
+}
+
+void Tfcashback::Timer1Timer()
+{
+    if (tidpessoa > 0) telefone->hide();
+    if (toperacao == QLatin1String("CASHBACK")) bcashClick();
+    if (toperacao == QLatin1String("CUPOM")) bcupomClick();
+}
+
+void Tfcashback::limpa()
+{
+    tsaldo->clear();
+    tnome->clear();
+    tobservacoes->clear();
+}
+
+void Tfcashback::bcashClick()
+{
+    tescolha = QStringLiteral("cashback");
+    PageControl1->setCurrentIndex(0);
+    busar->hide();
+    baderir->hide();
+    if (ligado212()) {
+        pnlvalorabater->show();
+        tvrcashbackusado->setFocus();
+    }
+    if (valorusado() > Money())
+        busar->setText("Abater " + tvrcashbackusado->text() + " do saldo");
+    tsaldo->show();
+    ncupom->hide();
+    limpa();
+    if (tdebcred == QLatin1String("DEBITO")) {
+        bpesquisaClick();
+        busar->show();
+    }
+}
+
+void Tfcashback::bcupomClick()
+{
+    tescolha = QStringLiteral("cupom");
+    PageControl1->setCurrentIndex(0);
+    busar->hide();
+    baderir->hide();
+    ncupom->show();
+    tsaldo->hide();
+    if (tidpessoa > 0 && !geral->ncupomzulpa.isEmpty()) ncupom->setText(geral->ncupomzulpa);
+    ncupom->setFocus();
+    limpa();
+}
+
+// ---- the platform ----
+
+bool Tfcashback::plataforma(QString &cnpj, QString &token)
+{
+    const QStringList dados = dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja);
+    cnpj = dados.value(0).trimmed();
+    token = geral->cripto.CriptoHexToText(dados.value(1).trimmed());
+    return !cnpj.isEmpty() && !token.isEmpty();
+}
+
+QString Tfcashback::chama(const QString &rota, const json &corpo, const QString &token)
+{
+    FDMemTable1.close();
+    return chamarotazulpa(FDMemTable1, geral->urlapizulpa, rota, corpo, token);
+}
+
+QString Tfcashback::campo(const char *nome) const
+{
+    if (!FDMemTable1.active() || FDMemTable1.isEmpty() ||
+        !FDMemTable1.hasField(QLatin1String(nome)))
+        return {};
+    return FDMemTable1.fieldByName(QLatin1String(nome)).asString();
+}
+
+Money Tfcashback::valorcampo(const char *nome) const
+{
+    return Money::fromText(campo(nome).replace('.', ','));
+}
+
+int Tfcashback::idvalido(const char *nome) const
+{
+    bool ok = false;
+    const int id = campo(nome).trimmed().toInt(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+Money Tfcashback::valorusado() const
+{
+    return Money::fromText(tvrcashbackusado->text().trimmed());
+}
+
+void Tfcashback::abreadesao(const QString &nome)
+{
+    PageControl1->setCurrentIndex(1);
+    tnomeaderir->setText(nome);
+    tnomeaderir->setFocus();
+    baderir->setText(QStringLiteral("Salvar"));
+    baderir->hide();
+    busar->hide();
+}
+
+void Tfcashback::bpesquisaClick()
+{
+    PageControl1->setCurrentIndex(0);
+    const QString digitos = sonumeros(telefone->text());
+    if (queromecadastrar) {
+        if (digitos.size() != 11) {
+            erro(QStringLiteral("Telefone inválido, tem que ter 11 posições com o DDD, exemplo: "
+                                "6199999999"));
+            telefone->setFocus();
+            return;
+        }
+        tescolha = QStringLiteral("cashback");
+    }
+    if (tescolha == QLatin1String("cashback")) mudapagina();
+    try {
+        QString cnpj, token;
+        if (!plataforma(cnpj, token)) {
+            erro(semplataforma);
+            return;
+        }
+        const auto falhou = [this](const RetornoZulpa &r, const QString &retorno) {
+            const QString m = r.mensagem.toLower();
+            if (m.contains(QStringLiteral("empresa não cadastrada"))) {
+                abrecadastroempresa();
+            } else if (m.contains(QStringLiteral("não encontrei registro"))) {
+                erro(QStringLiteral("Esse telefone não está cadastrado no zulpa, insira o nome e "
+                                    "clique em salvar"));
+                limpa();
+                abreadesao(nomeclientevenda);
+                return;
+            } else {
+                erro(r.mensagem.isEmpty() ? retorno : r.mensagem);
+                limpa();
+            }
+            japesquisou.clear();
+            if (telefone->isVisible()) telefone->setFocus();
+        };
+        if (tescolha == QLatin1String("cashback")) {
+            tsaldo->show();
+            ncupom->hide();
+            json corpo = json::object();
+            corpo["tiporota"] = "GET";
+            corpo["pesquisacliente"] = "SIM";
+            corpo["associacliente"] = "SIM";
+            if (tidpessoa > 0 && veiodavenda) corpo["id"] = tidpessoa;
+            corpo["telefonemovel"] = digitos.toStdString();
+            corpo["cnpj"] = cnpj.toStdString();
+            japesquisou = digitos;
+            const QString retorno = chama(QStringLiteral("pessoas"), corpo, token);
+            const RetornoZulpa r = leretornozulpa(retorno);
+            if (r.sucesso() && queromecadastrar && tidpessoa == 0) {
+                erro(QStringLiteral("Esse telefone já possui cadastro no zulpa, é preciso fazer "
+                                    "uma validação para associá-lo à sua empresa e a esse "
+                                    "cadastro"));
+                tidpessoaencontradonapesquisa = idvalido("id");
+                abreadesao(campo("nome"));
+                tnomeaderir->setReadOnly(true);
+                return;
+            }
+            if (r.sucesso() && !FDMemTable1.isEmpty()) {
+                tnome->setText(campo("nome"));
+                const int id = idvalido("id");
+                if (id > 0 && gravaclientemorzan && !codclientemorzan.trimmed().isEmpty()) {
+                    gravabanco("update clientes set idzulpa=" + QString::number(id) +
+                               " where codigo=" + QString::number(codclientemorzan.toInt()));
+                    tidpessoa = id;
+                }
+                tsaldo->setText(valorcampo("saldocashback").format(2, true));
+                geral->descontozulpacomprasacimade = valorcampo("vr_comprasacimade");
+                tobservacoes->setPlainText(
+                    "Percentual de cashback por compra: " +
+                    valorcampo("cb_perc_creditoporcompra").format(2, true) +
+                    "%\nVálido para compras acima de.....: " +
+                    geral->descontozulpacomprasacimade.format(2, true) +
+                    "\nValor máximo de compras por dia..: " +
+                    valorcampo("cb_vr_maximodia").format(2, true));
+                baderir->hide();
+            } else if (!r.sucesso()) {
+                falhou(r, retorno);
+            }
+            return;
+        }
+        // coupon
+        if (ncupom->text().trimmed().isEmpty()) {
+            erro(QStringLiteral("Informe o número do cupom"));
+            ncupom->setFocus();
+            return;
+        }
+        ncupom->show();
+        tsaldo->hide();
+        json corpo = json::object();
+        corpo["tiporota"] = "GET";
+        if (tidpessoa > 0 && veiodavenda)
+            corpo["idpessoa"] = tidpessoa;
+        else
+            corpo["telefonemovel"] = telefone->text().toStdString();
+        corpo["cnpj"] = cnpj.toStdString();
+        corpo["ncupom"] = ncupom->text().toUpper().toStdString();
+        const QString retorno = chama(QStringLiteral("ativacupom"), corpo, token);
+        const RetornoZulpa r = leretornozulpa(retorno);
+        if (r.sucesso() && !FDMemTable1.isEmpty()) {
+            tnome->setText(campo("nome"));
+            const int id = idvalido("idpessoa");
+            if (id > 0 && gravaclientemorzan && !codclientemorzan.trimmed().isEmpty()) {
+                gravabanco("update clientes set idzulpa=" + QString::number(id) +
+                           " where codigo=" + QString::number(codclientemorzan.toInt()));
+                tidpessoa = id;
+            }
+            const QString tipo = campo("tipodesconto");
+            QStringList linhas;
+            if (tipo == QLatin1String("PERCENTUAL"))
+                linhas << "Percentual do desconto..............: " +
+                              valorcampo("cp_perc_descontocliente").format(2, true) + "%";
+            else
+                linhas << "Valor do desconto...................: " +
+                              valorcampo("cp_perc_descontocliente").format(2, true);
+            geral->tipodescontozulpa = tipo;
+            linhas << "Válido para compras acima de........: " +
+                          valorcampo("vr_comprasacimade").format(2, true);
+            linhas << "Quantidade de uso por cliente.......: " +
+                          QString::number(campo("qtdusoporcliente").toInt());
+            linhas << "Quantidade de cupons dessa campanha.: " +
+                          QString::number(campo("qtdusoporcampanha").toInt());
+            linhas << QString(r.mensagem).remove('\\').remove('"');
+            tobservacoes->setPlainText(linhas.join('\n'));
+            baderir->hide();
+            busar->setText(QStringLiteral("Usar cupom de desconto"));
+            busar->show();
+        } else if (!r.sucesso()) {
+            falhou(r, retorno);
+        }
+    } catch (const std::exception &e) {
+        erro("Erro ao capturar token: " + textoerro(e));
+    }
+}
+
+void Tfcashback::busarClick()
+{
+    const bool cupom = tescolha == QLatin1String("cupom");
+    if (cupom && ncupom->text().trimmed().isEmpty()) {
+        erro(QStringLiteral("Informe o nº do cupom"));
+        ncupom->setFocus();
+        return;
+    }
+    const Money valor = valorusado();
+    if (!cupom && valor > Money::fromText(tsaldo->text())) {
+        erro(QStringLiteral("Valor de abatimento do cashback não pode ser maior do que o saldo "
+                            "disponível"));
+        tvrcashbackusado->setFocus();
+        return;
+    }
+    QString cnpj, token;
+    if (!plataforma(cnpj, token)) {
+        erro(semplataforma);
+        return;
+    }
+    if (!cupom && tdebcred == QLatin1String("DEBITO") && valor.isZero()) {
+        geral->statuszulpa = QStringLiteral("Informe o valor para abatimento do cashback");
+        done(0);
+        return;
+    }
+    try {
+        json corpo = json::object();
+        if (tprevenda == QLatin1String("SIM")) corpo["prevenda"] = "SIM";
+        corpo["idpessoa"] = tidpessoa;
+        if (cupom) corpo["ncupom"] = ncupom->text().toUpper().toStdString();
+        corpo["vrcompra"] = valorsql(tvrcompra).toStdString();
+        if (cupom) {
+            corpo["vrcupom"] = tvrcashbackusado->text().toStdString();
+        } else {
+            if (tdebcred == QLatin1String("DEBITO")) corpo["vrcashback"] = valorsql(valor).toStdString();
+            corpo["historico"] = thistorico.toStdString();
+        }
+        corpo["nvenda"] = QString::number(tnvenda).toStdString();
+        if (!cupom)
+            corpo["debcred"] = (tdebcred == QLatin1String("DEBITO") ? "DEBITO" : "CREDITO");
+        corpo["cnpj"] = cnpj.toStdString();
+        const QString retorno =
+            chama(cupom ? QStringLiteral("lancupom") : QStringLiteral("lancash"), corpo, token);
+        const RetornoZulpa r = leretornozulpa(retorno);
+        if (r.sucesso()) {
+            geral->tiporegrazulpa = campo("tiporegra").toUpper();
+            if (cupom) {
+                geral->statuszulpa = QStringLiteral("sucessocupom");
+                geral->descontozulpa = valorcampo("valordescontoaplicado");
+                geral->descontozulpacomprasacimade = valorcampo("vr_comprasacimade");
+                geral->tipodescontozulpa = campo("tipodesconto");
+                geral->ncupomzulpa = ncupom->text().toUpper();
+                if (geral->tipodescontozulpa == QLatin1String("PERCENTUAL"))
+                    geral->descontozulpa = valorcampo("cp_perc_descontocliente");
+            } else {
+                geral->statuszulpa = QStringLiteral("sucessocashback");
+                if (ligado212()) geral->descontozulpa = valor;
+            }
+            if (tprevenda != QLatin1String("SIM")) {
+                tobservacoes->setPlainText(r.mensagem);
+                geral->resultadozulpa = campo("id");
+            }
+        } else {
+            geral->statuszulpa = r.mensagem.isEmpty() ? retorno : r.mensagem;
+            limpa();
+        }
+    } catch (const std::exception &e) {
+        erro("Erro ao lançar cashback: " + textoerro(e));
+    }
+    done(1);
+}
+
+// ---- adhesion ----
+
+void Tfcashback::mudapagina()
+{
+    if (PageControl1->currentIndex() == 0) {
+        tsaldo->show();
+        baderir->setText(QStringLiteral("Aderir ao zulpa"));
+    } else if (PageControl1->currentIndex() == 1 && baderir->isVisible()) {
+        tsaldo->hide();
+    }
+}
+
+void Tfcashback::benviarsolicitacaoClick()
+{
+    PageControl1->setCurrentIndex(1);
+    tsaldo->hide();
+    if (baderir->text() == QLatin1String("Aderir ao zulpa")) {
+        telefone->setFocus();
+        baderir->setText(QStringLiteral("Salvar"));
+        return;
+    }
+    const QString digitos = sonumeros(telefone->text());
+    if (digitos.isEmpty()) {
+        erro(QStringLiteral("Insira o telefone com o DDD"));
+        telefone->setFocus();
+        return;
+    }
+    if (tnomeaderir->text().trimmed().isEmpty()) {
+        erro(QStringLiteral("Insira o nome do cliente"));
+        tnomeaderir->setFocus();
+        return;
+    }
+    QString cnpj, token;
+    if (!plataforma(cnpj, token)) {
+        erro(semplataforma);
+        return;
+    }
+    if (!confirma(QStringLiteral("Essa operação exige uma validação presencial, o cliente está "
+                                 "presente?"),
+                  310))
+        return;
+    try {
+        json corpo = json::object();
+        corpo["telefone"] = digitos.toStdString();
+        corpo["integracaoerp"] = "SIM";
+        corpo["cnpj"] = cnpj.toStdString();
+        const QString retorno = chama(QStringLiteral("validausuario"), corpo, token);
+        const RetornoZulpa r = leretornozulpa(retorno);
+        if (r.sucesso()) {
+            baderir->show();
+            aviso(QStringLiteral("O Código de validação foi enviado pro celular do cliente, "
+                                 "informe esse código no campo ao lado"));
+            codvalidacaoretorno = sonumeros(campo("codigovalidacao"));
+            benviarsolicitacao->hide();
+            grupovalidacao->show();
+            tcodvalidacao->setFocus();
+            return;
+        }
+        if (r.mensagem.toLower().contains(QStringLiteral("empresa não cadastrada"))) {
+            abrecadastroempresa();
+        } else {
+            erro(r.mensagem.isEmpty() ? retorno : r.mensagem);
+            limpa();
+        }
+        japesquisou.clear();
+        telefone->setFocus();
+    } catch (const std::exception &e) {
+        erro("2) Erro ao cadastrar telefone: " + textoerro(e));
+    }
+}
+
+void Tfcashback::baderirClick()
+{
+    PageControl1->setCurrentIndex(1);
+    tsaldo->hide();
+    if (baderir->text() == QLatin1String("Aderir ao zulpa")) {
+        telefone->setFocus();
+        baderir->setText(QStringLiteral("Salvar"));
+        return;
+    }
+    const QString digitos = sonumeros(telefone->text());
+    if (digitos.isEmpty()) {
+        erro(QStringLiteral("Insira o telefone com o DDD"));
+        telefone->setFocus();
+        return;
+    }
+    if (tnomeaderir->text().trimmed().isEmpty()) {
+        erro(QStringLiteral("Insira o nome do cliente"));
+        tnomeaderir->setFocus();
+        return;
+    }
+    if (codvalidacaoretorno.isEmpty()) {
+        erro(QStringLiteral("Celular não validado"));
+        return;
+    }
+    if (tcodvalidacao->text() != codvalidacaoretorno) {
+        erro(QStringLiteral("Código de validação inválido, informe o código de validação "
+                            "enviado pro celular do cliente"));
+        tcodvalidacao->setFocus();
+        return;
+    }
+    QString cnpj, token;
+    if (!plataforma(cnpj, token)) {
+        erro(semplataforma);
+        return;
+    }
+    try {
+        json corpo = json::object();
+        corpo["integracaoerp"] = "SIM";
+        corpo["tiporota"] = "ACCEPT";
+        corpo["tipo"] = "cliente";
+        corpo["pesquisacliente"] = "SIM";
+        corpo["telefonemovel"] = digitos.toStdString();
+        corpo["cpfcnpj"] = tcpfcnpj.toStdString();
+        corpo["cnpj"] = cnpj.toStdString();
+        corpo["validado"] = "SIM";
+        corpo["nome"] = tnomeaderir->text().toUpper().toStdString();
+        const QString retorno = chama(QStringLiteral("pessoas"), corpo, token);
+        const RetornoZulpa r = leretornozulpa(retorno);
+        if (r.sucesso()) {
+            const int id = idvalido("id");
+            if (id > 0 && gravaclientemorzan && !codclientemorzan.trimmed().isEmpty()) {
+                const QString onde = " where codigo=" + QString::number(codclientemorzan.toInt());
+                for (const QString &sql :
+                     {"update clientes set idzulpa=" + QString::number(id) + onde,
+                      "update clientes set fonemovel=" + quoted(telefone->text()) + onde}) {
+                    gravabanco(sql);
+                    gravaservidor(sql);
+                }
+                tidpessoa = id;
+            } else if (id == 0) {
+                gravalog("zulpa: id de cliente inválido na resposta: " + campo("id"));
+            }
+            mensagem(QStringLiteral("aviso"), QStringLiteral("Cliente cadastrado com sucesso no zulpa"),
+                     QStringLiteral("aviso"), 310);
+            tnome->setText(tnomeaderir->text());
+        } else {
+            erro(r.mensagem.isEmpty() ? retorno : r.mensagem);
+            limpa();
+            if (telefone->isVisible()) telefone->setFocus();
+        }
+    } catch (const std::exception &e) {
+        erro("1) Erro ao cadastrar telefone: " + textoerro(e));
+    }
+    PageControl1->setCurrentIndex(0);
+    mudapagina();
+    done(1);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "dataset.h"
+#include "money.h"
+
+#include <QDialog>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class QFrame;
+class QGroupBox;
+class TSpeedButton;
+
+// The cashback platform's window at the till: spends the customer's cashback balance or
+// redeems a discount coupon for the open sale, or registers the sale's customer at the
+// platform (adhesion, confirmed by a code the platform texts to the customer's phone). The
+// outcome goes back through geral (statuszulpa, descontozulpa, ...) and clientes.idzulpa.
+class Tfcashback : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tfcashback(QWidget *parent = nullptr);
+    ~Tfcashback() override;
+
+    bool veiodavenda = false;
+    QString toperacao;
+    QString tdebcred;
+    QString tprevenda;
+    int tidpessoa = 0;
+    Money tvrcompra;
+    QString ntelefone;
+    QString nomeclientevenda;
+    QString tcpfcnpj;
+    bool queromecadastrar = false;
+    bool gravaclientemorzan = false;
+    QString codclientemorzan;
+    QString thistorico;
+    int tnvenda = 0;
+
+    QString tescolha;
+    QString japesquisou;
+    QString codvalidacaoretorno;
+    int tidpessoaencontradonapesquisa = 0;
+
+    QLabel *titulo;
+    QLabel *Label5;
+    QLineEdit *telefone;
+    QLineEdit *ncupom;
+    QLineEdit *tsaldo;
+    QLineEdit *tnome;
+    QPlainTextEdit *tobservacoes;
+    QTabWidget *PageControl1;
+    QWidget *pagina0;
+    QWidget *pagina1;
+    QWidget *pagina2;
+    QFrame *pnlvalorabater;
+    QLineEdit *tvrcashbackusado;
+    QLineEdit *tnomeaderir;
+    QGroupBox *grupovalidacao;
+    QLineEdit *tcodvalidacao;
+    TSpeedButton *bcash;
+    TSpeedButton *bcupom;
+    TSpeedButton *bpesquisa;
+    TSpeedButton *baderir;
+    TSpeedButton *busar;
+    TSpeedButton *benviarsolicitacao;
+    TSpeedButton *bsai;
+    Dataset FDMemTable1;
+
+    void FormShow();
+    void Timer1Timer();
+    void bcashClick();
+    void bcupomClick();
+    void bpesquisaClick();
+    void busarClick();
+    void benviarsolicitacaoClick();
+    void baderirClick();
+    void bsaiClick();
+    void Label5Click();
+    void mudapagina();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    bool plataforma(QString &cnpj, QString &token);
+    QString chama(const QString &rota, const nlohmann::ordered_json &corpo, const QString &token);
+    QString campo(const char *nome) const;
+    Money valorcampo(const char *nome) const;
+    // The platform's "id" when it is an integer; 0 (and nothing written) otherwise.
+    int idvalido(const char *nome) const;
+    void limpa();
+    void abreadesao(const QString &nome);
+    void abrecadastroempresa();
+    Money valorusado() const;
+    bool m_mostrado = false;
+};
+
+extern Tfcashback *fcashback;

@@ -1,0 +1,225 @@
+// A till killed while it takes a PIX: a child process sells two items (46,40), takes 20,00 by
+// PIX from the provider on loopback (or the safe2pay gateway) and the rest in cash, and is
+// killed at a cut (a statement of the writers, or while it waits for the payer); the payer
+// may pay after the kill. Then F5 runs its checks with the manager's validation. No PIX paid
+// is kept without the sale that took it, none is paid back twice: the provider's ledger and
+// the tables are compared with what the uninterrupted sale leaves.
+#include "apoiovenda.h"
+#include "pausa.h"
+#include "processofilho.h"
+#include "pspteste.h"
+#include "sqltext.h"
+#include "servidorhttp.h"
+#include "upix.h"
+
+#include <QThread>
+#include <QTimer>
+
+using namespace apoiovenda;
+
+namespace {
+
+const char *variavel = "BALCORA_QUEDA_PIX";
+const char *marca = "CORTE-AQUI";
+
+// The PIX form as its timers run it, a moment apart, until it closes.
+int rodapix(QDialog &d)
+{
+    auto &f = static_cast<Tfpix &>(d);
+    f.FormShow();
+    if (f.tempoestorno->isActive()) f.tempoestornoTimer();
+    if (f.tempoinicio->isActive()) f.tempoinicioTimer();
+    for (int i = 0; i < 3000 && !f.encerrado(); ++i) {
+        QThread::msleep(10);
+        if (f.tmConsultarPagto->isActive())
+            f.tmConsultarPagtoTimer();
+        else if (f.tempogetsafe2pay->isActive())
+            f.tempogetsafe2payTimer();
+        else
+            break;
+    }
+    return f.result();
+}
+
+} // namespace
+
+// The child: the sale of two items paid 20,00 by the PIX method given and the rest in cash,
+// cut at the statement given ("method|statement|occurrence"), or waiting once it is over.
+TEST(QuedaPix, ProcessoFilho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavel));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const QString metodo = corte.section('|', 0, 0);
+    const QString padrao = corte.section('|', 1, 1);
+    const int vez = corte.section('|', 2, 2).toInt();
+    MensageiroRoteiro roteiro;
+    definerespostamodal([](QDialog &d) {
+        if (d.inherits("Tfpix")) return rodapix(d);
+        return 1;
+    });
+    defineaceleracao(10);
+    login();
+    int vistos = 0;
+    defineganchogravacao([&](const QString &sql) {
+        if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) esperanamarca(marca);
+    });
+    // What the operator was told, for the parent's failure messages.
+    const auto conta = [&roteiro] {
+        for (const QString &t : roteiro.textos())
+            fprintf(stderr, "MENSAGEM %s\n", qPrintable(t));
+    };
+    auto tela = abretela();
+    passa(*tela, "1");
+    passa(*tela, "7890000010023");
+    tecla(tela->tcodigo, Qt::Key_F5);
+    for (const QString &texto : {metodo, QStringLiteral("20,00"), QStringLiteral("1"),
+                                 QStringLiteral("26,40")}) {
+        tela->tcodigopagamento->selectAll();
+        QTest::keyClicks(tela->tcodigopagamento, texto);
+        QTest::keyClick(tela->tcodigopagamento, Qt::Key_Return);
+        segue();
+    }
+    conta();
+    esperanamarca(marca);
+}
+
+namespace {
+
+struct Corte
+{
+    const char *descricao;
+    const char *padrao; // a statement; empty: killed while it waits for the payer
+    int vez;
+    bool pagadepois; // the payer pays after the kill
+    bool gravada;    // the sale recorded (once); otherwise open again on the next screen
+};
+
+// The installation: the demo data, the PIX methods (8 the provider, 9 safe2pay), the services.
+struct Instalacao
+{
+    Instalacao()
+    {
+        caixa.local(apoio::fixture("pagamento.sql"));
+        internet.responde("GET", "/", 200, "ok", "text/plain");
+        psp.configura(caixa.inst, gateway.secao() + "[SERVICOS]\r\ntesteinternet=" +
+                                      internet.url("/") + "\r\n");
+        // straight to the database: the script runner takes the PEM lines for comments
+        criageral();
+        EXPECT_TRUE(gravabanco(
+            "insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,chaveprivada,"
+            "arquivocertificado) values(8,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-sicoob',"
+            "'chave@loja.com.br'," +
+            quoted(QString::fromUtf8(psp.srv.chaveCliente())) + "," +
+            quoted(QString::fromUtf8(psp.srv.certificadoCliente())) + ")"));
+        delete geral;
+        geral = nullptr;
+        caixa.local("insert into formas(codigo,tipo,formanfe,psppix,clientid) values(9,"
+                    "'PIX SAFE2PAY','17-PAGTO (PIX)','safe2pay','chave-api-1')");
+    }
+
+    apoio::Caixa caixa;
+    ServidorHttp internet;
+    PspTeste psp;
+    Safe2payTeste gateway;
+};
+
+void morre(const QString &metodo, const Corte &c, const std::function<bool()> &preso)
+{
+    const ProcessoFilho filho =
+        matanamarca(variavel, metodo + "|" + QLatin1String(c.padrao) + "|" + QString::number(c.vez),
+                    QStringLiteral("QuedaPix.ProcessoFilho"), marca, preso);
+    ASSERT_TRUE(filho.marcou || filho.morto()) << filho.impresso.toStdString();
+    EXPECT_TRUE(filho.morto()) << filho.impresso.toStdString();
+}
+
+// F5 after the stop, the manager validating a refund: the checks, then the next sale screen.
+void reinicia(apoio::Caixa &caixa, bool gravada, bool pergunta)
+{
+    caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+    for (const char *f : {"Tfgeranfce", "Tfpdv2"})
+        caixa.respostas[f] = [](QDialog &) { return 1; };
+    caixa.respostas["Tfpix"] = rodapix;
+    int telas = 0;
+    caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+        ++telas;
+        caixa.roteiro.responde(true);
+        static_cast<Tfbalcora1 &>(d).reject();
+        return 0;
+    };
+    if (pergunta) caixa.roteiro.responde(true); // give the PIX back
+    defineaceleracao(10);
+    {
+        auto f = apoio::abre();
+        apoio::entra(*f);
+        apoio::tecla(*f, Qt::Key_F5);
+        EXPECT_EQ(telas, 1);
+    }
+    defineaceleracao(1);
+    EXPECT_EQ(valor("select count(distinct numero) from saidas"), gravada ? "1" : "0");
+    EXPECT_EQ(valor("select count(*) from saidas"), gravada ? "2" : "0");
+    EXPECT_EQ(linhas("select * from formaspdv where statuspix='PIX RECEBIDO'"), 0);
+}
+
+} // namespace
+
+TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
+{
+    struct Caso
+    {
+        Corte corte;
+        const char *statuspix; // of the charge's tipovorc row afterwards; null: no row
+        const char *cobranca;  // the charge at the provider afterwards
+        int devolvidas;
+    };
+    const Caso casos[] = {
+        {{"charge created, before its row", "insert into tipovorc", 1, false, false},
+         nullptr, "ATIVA", 0},
+        {{"recorded and shown, never paid", "", 0, false, false},
+         "PIX CANCELADO", "REMOVIDA_PELO_USUARIO_RECEBEDOR", 0},
+        {{"shown, paid after the kill", "", 0, true, false}, "PIX DEVOLVIDO", "CONCLUIDA", 1},
+        {{"received, before its line", "insert into formaspdv", 1, false, false},
+         "PIX DEVOLVIDO", "CONCLUIDA", 1},
+        {{"received, after its line", "insert into formaspdv", 2, false, false},
+         "PIX DEVOLVIDO", "CONCLUIDA", 1},
+        {{"sale finished", "delete from pdv", 1, false, true}, "PIX RECEBIDO", "CONCLUIDA", 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.corte.descricao);
+        Instalacao inst;
+        const bool preso = QLatin1String(c.corte.padrao).isEmpty();
+        if (!preso) inst.psp.pagaNaConsulta = 2;
+        morre(QStringLiteral("8"), c.corte,
+              [&] { return preso && inst.psp.pedidos("GET", "/pix/api/v2/cob/") >= 2; });
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(inst.psp.txids().size(), 1u);
+        const std::string txid = inst.psp.txids().front();
+        if (c.corte.pagadepois) EXPECT_TRUE(inst.psp.paga(txid));
+        reinicia(inst.caixa, c.corte.gravada,
+                 c.statuspix && std::string(c.statuspix) != "PIX RECEBIDO");
+        const PspTeste::Cobranca cobranca = inst.psp.cobranca(txid);
+        EXPECT_EQ(cobranca.status, c.cobranca);
+        EXPECT_EQ(inst.psp.devolvidas(), c.devolvidas);
+        EXPECT_EQ(linhas("select * from tipovorc"), c.statuspix ? 1 : 0);
+        if (c.statuspix)
+            EXPECT_EQ(valor("select statuspix||'|'||idpix from tipovorc"),
+                      std::string(c.statuspix) + "|" + txid);
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+TEST(QuedaPix, ASafe2payPaymentPaidAfterTheKillIsCancelledAtTheGateway)
+{
+    Instalacao inst;
+    const Corte corte{"shown, paid after the kill", "", 0, true, false};
+    morre(QStringLiteral("9"), corte,
+          [&] { return inst.gateway.srv.recebidas().size() >= 3; }); // the payment, QR, a query
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(inst.gateway.ids().size(), 1u);
+    const std::string id = inst.gateway.ids().front();
+    EXPECT_TRUE(inst.gateway.paga(id));
+    reinicia(inst.caixa, false, true);
+    EXPECT_EQ(inst.gateway.status(id), "DEVOLVIDO");
+    EXPECT_EQ(inst.gateway.canceladas(), 1);
+    EXPECT_EQ(valor("select statuspix||'|'||idpix from tipovorc"), "PIX DEVOLVIDO|" + id);
+}
