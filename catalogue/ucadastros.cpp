@@ -1,6 +1,5 @@
 #include "ucadastros.h"
 
-Tfgrupos *fgrupos = nullptr;
 Tforneced *forneced = nullptr;
 
 TfRegistro::TfRegistro(QWidget *parent, const QString &titulo, TfRegistro **instancia)

@@ -2,14 +2,15 @@
 
 #include <QDialog>
 
+#include "ugrupos.h"
 #include "umarcas.h"
 #include "usecoes.h"
 #include "usubgru.h"
 #include "uunidade.h"
 
-// The registries the product form opens from its "+" labels: brands, units, sections and
-// subgroups have their forms; groups and suppliers keep their name and instance and, until
-// their own forms are built, show an empty window that Esc closes.
+// The registries the product form opens from its "+" labels: brands, units, sections,
+// subgroups and groups have their forms; suppliers keep their name and instance and, until
+// their own form is built, show an empty window that Esc closes.
 class TfRegistro : public QDialog
 {
     Q_OBJECT
@@ -34,7 +35,6 @@ private:
         {}                                                                                         \
     };
 
-BALCORA_REGISTRO(Tfgrupos, fgrupos, "Cadastro de Grupos")
 BALCORA_REGISTRO(Tforneced, forneced, "Cadastro de Fornecedores")
 
 #undef BALCORA_REGISTRO
