@@ -3,12 +3,14 @@
 #include "conexao.h"
 #include "dataset.h"
 #include "evcriptografa.h"
+#include "impressorafiscal.h"
 #include "money.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 // The shared data module: the one owner of the till's database connections, the logged-in
@@ -223,6 +225,12 @@ public:
     QString urlapimkt;
     QString urlapichaves;
     QString urlapitvenda;
+
+    // ---- the fiscal printer (none unless a driver is put here) and its day's records ----
+    std::unique_ptr<::ecf::ImpressoraFiscal> ecf = std::make_unique<::ecf::SemImpressoraFiscal>();
+    bool impressoraaberta = false;
+    QDate paf_dtmovimento;
+    Money paf_vendabruta;
 
     // ---- fields no operation of the till sets ----
     QString servidorsincronizado;

@@ -1,12 +1,19 @@
 #include "rotinasecf.h"
 
+#include "apis.h"
+#include "dataset.h"
 #include "dispositivos.h"
 #include "erros.h"
+#include "filas.h"
 #include "logs.h"
 #include "mensagens.h"
 #include "parametros.h"
+#include "registrosecf.h"
 #include "rotinas.h"
 #include "saidaimpressora.h"
+#include "sistema.h"
+#include "sqltext.h"
+#include "uaguarde.h"
 #include "ugeral.h"
 
 #include <QByteArray>
@@ -41,7 +48,185 @@ const PulsoGaveta *pulso(const QString &modelo)
     return nullptr;
 }
 
+// Upper case of the ASCII letters only: "Não Inicializada" gives "NãO INICIALIZADA", as the
+// callers compare it.
+QString maiusculasascii(const QString &t)
+{
+    QString r = t;
+    for (QChar &c : r)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+    return r;
+}
+
+void gavetaecf()
+{
+    auto &e = *geral->ecf;
+    // some drawers open on the inverted signal only: the second try inverts it
+    for (bool invertido : {false, true}) {
+        try {
+            e.GavetaSinalInvertido = invertido;
+            e.AbreGaveta();
+            retornoecf = 1;
+            return;
+        } catch (const std::exception &ex) {
+            if (invertido) erro(textoerro(ex));
+        }
+    }
+}
+
 } // namespace
+
+QString nomeestadoecf(int estado)
+{
+    static const char *nomes[] = {"Não Inicializada", "Desconhecido", "Livre",     "Venda",
+                                  "Pagamento",        "Relatório",    "Bloqueada", "Requer Z",
+                                  "Requer X",         "Nao Fiscal"};
+    return estado >= 0 && estado < 10 ? QString::fromUtf8(nomes[estado]) : QString();
+}
+
+void reducaozpaf()
+{
+    auto &e = *geral->ecf;
+    e.ReducaoZ(QDateTime());
+    {
+        JanelaAguarde a(QStringLiteral("Verificando necessidade de leitura da memória"));
+    }
+    bloqueiateclado(QStringLiteral("1"));
+    try {
+        JanelaAguarde a(QStringLiteral("Preparando impressora, gravando dados"));
+        gravamovecf(e.NumSerie(), e.DataHora());
+        if (aguarde) aguarde->setTexto(QStringLiteral("Aguarde geração do arquivo PAF-ECF"));
+    } catch (...) {
+        bloqueiateclado(QStringLiteral("0"));
+        throw;
+    }
+    bloqueiateclado(QStringLiteral("0"));
+}
+
+void verificaestadoecf(QString &estado)
+{
+    retornoecf = 1;
+    estado.clear();
+    auto &e = *geral->ecf;
+    bool emlinha = false;
+    try {
+        emlinha = e.EmLinha(5000);
+    } catch (const std::exception &) {
+    }
+    if (!emlinha) {
+        retornoecf = 0;
+        estado = QStringLiteral("DESLIGADA");
+        return;
+    }
+    try {
+        estado = maiusculasascii(nomeestadoecf(int(e.Estado())).trimmed());
+    } catch (const std::exception &) {
+        estado = QStringLiteral("FALHA");
+    }
+    if (estado == QLatin1String("FALHA")) {
+        retornoecf = 0;
+        estado = QStringLiteral("DESLIGADA");
+        return;
+    }
+    if (estado == QLatin1String("VENDA")) geral->impressoraaberta = true;
+    if (estado != QLatin1String("LIVRE") && estado != QLatin1String("VENDA")) retornoecf = 0;
+    if (estado == QLatin1String("REQUER Z")) {
+        QString r;
+        pergunta({},
+                 QStringLiteral("Atenção! você não emitiu a redução Z do dia anterior\r"
+                                "deseja emitir agora para que a ECF funcione?"),
+                 1, r);
+        if (r == QLatin1String("SIM"))
+            reducaozpaf();
+        else
+            retornoecf = 0;
+    } else if (estado == QLatin1String("REQUER X")) {
+        QString r;
+        pergunta({},
+                 QStringLiteral("Atenção! você não emitiu a Leitura X para começar o dia\r"
+                                "deseja emitir agora para que a ECF funcione?"),
+                 1, r);
+        if (r == QLatin1String("SIM"))
+            e.LeituraX();
+        else
+            retornoecf = 0;
+    }
+    estado = estado.trimmed();
+}
+
+QString verificaestadoecf()
+{
+    QString estado;
+    verificaestadoecf(estado);
+    return estado;
+}
+
+void cancelaultimocupom()
+{
+    auto &e = *geral->ecf;
+    QString S, COO;
+    Money CI, CS;
+    try {
+        S = e.NumSerie();
+        COO = e.NumCupom();
+        e.CancelaCupom();
+        try {
+            CI = Money::fromRaw(e.TotalCancelamentos());
+            CS = Money::fromRaw(e.TotalCancelamentosISSQN());
+        } catch (const std::exception &) {
+            aviso(QStringLiteral("Erro no totalizador dos cancelamentos"));
+        }
+        retornoecf = 1;
+    } catch (const std::exception &) {
+        retornoecf = 0;
+        aviso(QStringLiteral("Erro ao cancelar cupom! Cancele a venda no servidor"));
+        return;
+    }
+    bloqueiateclado(QStringLiteral("1"));
+    JanelaAguarde a(QStringLiteral("Aguarde o cancelamento dos registros"));
+    try {
+        gravamovecfoutros(QStringLiteral("NC"), {}, geral->datahoje, CI, CS, Money());
+    } catch (const std::exception &) {
+    }
+    if (aguarde) aguarde->setTexto(QStringLiteral("Cancelamento dos registros (Gravou dados)"));
+    QString N = QStringLiteral("0");
+    QDate datavenda = QDate::currentDate();
+    Money total;
+    try {
+        Dataset q(&geral->conexao);
+        q.open("select fec_nota.nr_cupom as nrcupom,coalesce(fec_nota.numero,0) as numero,"
+               "fec_saidas.data,fec_saidas.gravounoservidor,fec_saidas.sinctrafego,"
+               "coalesce(fec_saidas.numeroservidor,0) as numeroservidor,"
+               "coalesce(fec_nota.totalpagar,0) as totalpagar from fec_nota left join "
+               "fec_saidas on fec_saidas.numero=fec_nota.numero where fec_nota.nserie_ecf=" +
+               quoted(S) + " and fec_nota.nr_cupom=" + quoted(COO));
+        if (!q.isEmpty()) {
+            N = QString::number(q.fieldByName("numero").asInteger());
+            if (q.fieldByName("numeroservidor").asInteger() != 0)
+                N = QString::number(q.fieldByName("numeroservidor").asInteger());
+            if (!q.fieldByName("data").isNull()) datavenda = q.fieldByName("data").asDate();
+            total = q.fieldByName("totalpagar").asMoney();
+        }
+    } catch (const std::exception &) {
+        N = QStringLiteral("0");
+    }
+    QString H;
+    try {
+        H = serialvolume(QStringLiteral("C")).trimmed().left(20);
+    } catch (const std::exception &) {
+    }
+    gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: " + N +
+                   "  valor: " + total.format(2, true) +
+                   " autorizado por: " + esquerda(geral->autorizadopor, 15));
+    const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
+                      parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
+    exportapdv(QStringLiteral("9999999"),
+               "cancelamentodevenda(tnvendaanterior=" + N + ",nseriehd=" + H +
+                   ",datavenda=" + datavenda.toString(QStringLiteral("dd/MM/yyyy")) +
+                   (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")")),
+               QStringLiteral("FIM"));
+    bloqueiateclado(QStringLiteral("0"));
+}
 
 void abregaveta()
 {
@@ -51,7 +236,10 @@ void abregaveta()
         parametro(geral->clientparam, QStringLiteral("gaveta")).trimmed().toUpper();
     const QString porta = parametro(geral->clientparam, QStringLiteral("PORTAgaveta")).trimmed();
     const PulsoGaveta *p = pulso(modelo);
-    if (!p) return;
+    if (!p) {
+        gavetaecf();
+        return;
+    }
     try {
         auto saida = abresaida(destinoimpressora(portadispositivo(porta)));
         // The Sweda drawer misses a pulse sent right after the port opens.
@@ -74,9 +262,20 @@ void bloqueiateclado(const QString &flag)
     bloqueiaentrada(flag);
 }
 
-int imprimegerencial(const QStringList &linhas, const QString &, int copias)
+int imprimegerencial(const QStringList &linhas, const QString &indice, int copias)
 {
     int resultado = 1;
+    if (geral && geral->ecf->fiscal()) {
+        try {
+            geral->ecf->RelatorioGerencial(linhas, copias, indice.trimmed().toInt());
+            gravamovecfoutros(QStringLiteral("RG"), {}, geral->datahoje, Money(), Money(), Money());
+        } catch (const std::exception &) {
+            resultado = 0;
+        }
+        bloqueiateclado(QStringLiteral("0"));
+        return resultado;
+    }
+    // no fiscal printer: the lines go to the receipt printer, with no fiscal record
     try {
         const QString impressora =
             geral ? parametro(geral->clientparam2, QStringLiteral("impressoranfce")).trimmed()
@@ -93,10 +292,44 @@ int imprimegerencial(const QStringList &linhas, const QString &, int copias)
 
 void fecharelatorio()
 {
-    retornoecf = 1;
+    // with no fiscal printer no report is ever open: closing is done
+    if (!geral || !geral->ecf->fiscal()) {
+        retornoecf = 1;
+        return;
+    }
+    try {
+        geral->ecf->FechaRelatorio();
+        retornoecf = 1;
+    } catch (const std::exception &) {
+        retornoecf = 0;
+    }
 }
 
-QString indiceformaecf(int, const QString &)
+void indiceformaecf(int codigo, const QString &nserie, QString &indice)
 {
-    return {};
+    indice.clear();
+    if (!geral) return;
+    try {
+        Dataset q(&geral->conexao);
+        q.open("select indice from formasecf where codigoforma=" + QString::number(codigo) +
+               " and nserie=" + quoted(nserie));
+        if (!q.isEmpty()) indice = q.field(0).asString().trimmed();
+    } catch (const std::exception &) {
+    }
+    if (!indice.isEmpty()) return;
+    try {
+        Dataset q(&geral->conexao);
+        q.open("select * from formas where codigo=" + QString::number(codigo));
+        if (q.isEmpty()) return;
+        const QString nome = q.fieldByName("nome_ecf").asString();
+        indice = esquerda(nome.trimmed().isEmpty() ? q.fieldByName("tipo").asString() : nome, 16);
+    } catch (const std::exception &) {
+    }
+}
+
+QString indiceformaecf(int codigo, const QString &nserie)
+{
+    QString r;
+    indiceformaecf(codigo, nserie, r);
+    return r;
 }

@@ -3,25 +3,46 @@
 #include <QString>
 #include <QStringList>
 
-// The fiscal-printer helpers the sale screen, the TEF forms and the till functions use. This
-// till drives no fiscal printer: what would go to one goes to the receipt printer.
+// The fiscal-printer routines: the Z reduction, the printer's state, the cancellation of the
+// last coupon, the cash drawer, management reports and a payment method's name on the printer,
+// all on geral.ecf (with no fiscal printer: not on line, "DESLIGADA", and every command fails
+// cleanly, but a management report prints on the receipt printer with no fiscal record).
 
-// Result of the last fiscal-printer operation: 1 done, 0 not done.
+// Result of the last routine that sets it: 1 done, 0 not done.
 extern int retornoecf;
+
+// The Z reduction and the day's records (gravamovecf). The printer's failure reaches the
+// caller; input is unblocked in any case.
+void reducaozpaf();
+
+// The printer's state, upper-cased ("LIVRE", "VENDA", "PAGAMENTO", ..., "DESLIGADA"); may run a
+// pending Z reduction or X reading when the operator agrees. retornoecf 1 only for "LIVRE" and
+// "VENDA".
+void verificaestadoecf(QString &estado);
+QString verificaestadoecf();
+
+// Cancels the printer's last coupon, records it and queues the sale's cancellation for the
+// server.
+void cancelaultimocupom();
 
 // Opens the cash drawer by the drawer model of the settings (PARAM.gaveta, PARAM.PORTAgaveta):
 // the drawer pulse written to the port for the printer models that drive the drawer
-// themselves; any other model hangs on a fiscal printer, which this till does not drive, so
-// nothing opens and retornoecf is 0.
+// themselves; any other model ("Nenhuma" too) hangs on the fiscal printer, tried with the
+// drawer signal as is and then inverted. retornoecf tells whether one of them opened it.
 void abregaveta();
 
 // "1" blocks the operator's keyboard and mouse; any other text unblocks them.
 void bloqueiateclado(const QString &flag);
-// Prints the lines as a management report, copies times: with no fiscal printer, on the
-// receipt printer of the settings (PARAM2.impressoranfce). 1 printed, 0 not; input is unblocked
-// afterwards in either case.
+// Prints the lines as a management report, copies times, report index `indice`: 1 printed, 0
+// not. With no fiscal printer, on the receipt printer of the settings (PARAM2.impressoranfce)
+// and without a record. Input is unblocked afterwards in either case.
 int imprimegerencial(const QStringList &linhas, const QString &indice, int copias);
-// Closes the fiscal printer's management report: with none open, nothing to do.
+// Closes the fiscal printer's management report.
 void fecharelatorio();
-// The fiscal printer's index or name for a payment method: empty, with no fiscal printer.
+// The printer's index or name for a payment method: its formasecf row for the printer, else
+// the first 16 characters of the method's nome_ecf (or of its tipo).
+void indiceformaecf(int codigo, const QString &nserie, QString &indice);
 QString indiceformaecf(int codigo, const QString &nserie);
+
+// The printer's state names, in the order of its states.
+QString nomeestadoecf(int estado);

@@ -25,7 +25,7 @@ public:
 
     TSpeedButton *bgerar;
 
-    void bgerarClick();
+    virtual void bgerarClick();
     void done(int resultado) override;
 
 protected:

@@ -1,15 +1,361 @@
 #include "updvsat.h"
 
+#include "arquivosfiscais.h"
+#include "dialogos.h"
+#include "dispositivos.h"
+#include "erros.h"
+#include "formularioinicial.h"
+#include "layout.h"
+#include "mensagens.h"
+#include "parametros.h"
+#include "paths.h"
+#include "saidaimpressora.h"
+#include "uconfsat.h"
+#include "ugeral.h"
+#include "unitintegra.h"
+#include "widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+
 Tfpdvsat *fpdvsat = nullptr;
+
+namespace {
+
+// A handler of the form: its failure goes to the SAT log, never to the operator's face.
+template<typename F> void protegido(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        registrafalhasat(e);
+    }
+}
+
+QString N(qint64 n)
+{
+    return QString::number(n);
+}
+
+} // namespace
 
 Tfpdvsat::Tfpdvsat(QWidget *parent)
     : FormularioEmissao(QStringLiteral("fpdvsat"), QStringLiteral("CF-e SAT"), parent)
 {
     fpdvsat = this;
+    qualpdv = fbalcora ? 1 : 0;
+    bgerar->setText(QStringLiteral("1) Gerar"));
+    QWidget *corpo = bgerar->parentWidget() ? bgerar->parentWidget()->parentWidget() : this;
+    auto *raiz = qobject_cast<QBoxLayout *>(corpo->layout());
+    auto *botoes = new QHBoxLayout;
+    botoes->setContentsMargins(24, 0, 24, 0);
+    botoes->addWidget(
+        painelbotao(corpo, visual::azul, bimprime, QStringLiteral("2) Impressão Completa")), 1);
+    botoes->addWidget(
+        painelbotao(corpo, visual::azul, bimprime1, QStringLiteral("3) Impressão Resumida")), 1);
+    botoes->addWidget(painelbotao(corpo, visual::cinza, bsair, QStringLiteral("4) Sair")), 1);
+    bimprime->setEnabled(false);
+    bimprime1->setEnabled(false);
+    auto *cabecalho = new QGridLayout;
+    int linha = 0;
+    for (auto [rotulo, campo] : {std::pair{"Venda:", &lnumvenda},
+                                 {"Nº NFC-e:", &lnfce},
+                                 {"Data:", &ldata},
+                                 {"Nome:", &lnome},
+                                 {"CPF/CNPJ:", &lcpf},
+                                 {"Valor:", &lvalor}}) {
+        cabecalho->addWidget(new QLabel(QString::fromUtf8(rotulo), corpo), linha / 2,
+                             (linha % 2) * 2);
+        *campo = new QLabel(corpo);
+        cabecalho->addWidget(*campo, linha / 2, (linha % 2) * 2 + 1);
+        ++linha;
+    }
+    mstatus = new QLabel(corpo);
+    auto *paginas = new QTabWidget(corpo);
+    for (auto [titulo, memo] : {std::pair{"Log de Comandos", &mLog},
+                                {"XML Gerado", &mVendaEnviar},
+                                {"XML Recebido", &mRecebido},
+                                {"XML Cancelamento", &mCancelamentoEnviar}}) {
+        *memo = new QPlainTextEdit(paginas);
+        (*memo)->setReadOnly(true);
+        paginas->addTab(*memo, QString::fromUtf8(titulo));
+    }
+    if (raiz) {
+        raiz->insertLayout(1, cabecalho);
+        raiz->addLayout(botoes);
+        raiz->addWidget(mstatus);
+        raiz->addWidget(paginas, 1);
+    }
+    connect(bimprime, &QPushButton::clicked, this,
+            [this] { protegido([this] { bimprimeClick(); }); });
+    connect(bimprime1, &QPushButton::clicked, this,
+            [this] { protegido([this] { bimprime1Click(); }); });
+    connect(bsair, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    resize(760, 560);
+    centralizaform(*this);
 }
 
 Tfpdvsat::~Tfpdvsat()
 {
     encerra();
     if (fpdvsat == this) fpdvsat = nullptr;
+}
+
+EmissaoSAT &Tfpdvsat::emissao()
+{
+    if (!fconfsat) new Tfconfsat(nullptr); // lives on, hidden, for the next emissions
+    if (!m_emissao) {
+        m_emissao = std::make_unique<EmissaoSAT>(fconfsat->config, fconfsat->ACBrSAT1);
+        m_emissao->bInicializar = [] {
+            if (fconfsat) fconfsat->bInicializarClick();
+        };
+        m_emissao->imprimecancelamento = [this] {
+            PrepararImpressao();
+            ultimoextrato =
+                extratosat::escpos(fconfsat->ACBrSAT1.cfe, extratosat::Tipo::Cancelamento, {},
+                                   &fconfsat->ACBrSAT1.cfeCanc);
+        };
+        fconfsat->ACBrSAT1.aguardando = [this](const QString &t) {
+            mstatus->setText(t);
+            mstatus->repaint();
+        };
+    }
+    m_emissao->numven = numven;
+    return *m_emissao;
+}
+
+void Tfpdvsat::showEvent(QShowEvent *e)
+{
+    FormularioEmissao::showEvent(e);
+    if (m_mostrado) return;
+    m_mostrado = true;
+    protegido([this] { mostra(); });
+}
+
+void Tfpdvsat::mostra()
+{
+    // 1
+    try {
+        emissao();
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao exibir o formulário de configuração do SAT"));
+        return;
+    }
+    // 2
+    bloqueiaentrada(QStringLiteral("0"));
+    mostracursor(true);
+    // 4: the header
+    for (QLabel *l : {lnumvenda, lnfce, ldata, lnome, lcpf, lvalor})
+        l->clear();
+    lnumvenda->setText(N(numven));
+    QString caminhonfe;
+    try {
+        Dataset q(&geral->conexao);
+        q.open("Select * from fec_nota where numero=" + N(numven));
+        if (!q.isEmpty()) {
+            lnome->setText(q.fieldByName("nome").asString());
+            lcpf->setText(q.fieldByName("cnpj_cpf").asString());
+            if (!q.fieldByName("data").isNull())
+                ldata->setText(
+                    q.fieldByName("data").asDate().toString(QStringLiteral("dd/MM/yyyy")));
+            if (!q.fieldByName("totalpagar").isNull())
+                lvalor->setText(q.fieldByName("totalpagar").asMoney().format(2, true));
+            if (!q.fieldByName("nronotafe").isNull())
+                lnfce->setText(q.fieldByName("nronotafe").asString());
+            caminhonfe = q.fieldByName("caminhonfe").asString();
+        }
+    } catch (const std::exception &ex) {
+        erro("Erro ao verificar número da venda: " + textoerro(ex));
+    }
+    // 6, 7
+    if (fazercancelamento) {
+        bgerar->setText(QStringLiteral("1 - Cancelar"));
+        setWindowTitle(QStringLiteral("Cancelamento de CF-e"));
+    }
+    if (geral->emissaoobrigatoria) {
+        enviasemclicarnobotao = true;
+        geral->emissaoobrigatoria = false;
+    }
+    // a CF-e the device issued for this sale before the till saw the answer: recorded now,
+    // never sent again
+    if (!somenteimpressao && !fazercancelamento && !EmissaoSAT::sessoesanotadas(numven).isEmpty()) {
+        EmissaoSAT &e = emissao();
+        try {
+            if (e.recupera()) {
+                e.aceita();
+                mLog->setPlainText(e.mLog.join(u'\n'));
+                estadoimpressao();
+                return;
+            }
+        } catch (const std::exception &ex) {
+            registrafalhasat(ex);
+        }
+    }
+    // 8
+    if (somenteimpressao) {
+        bgerar->setEnabled(false);
+        bimprime->setEnabled(true);
+        bimprime1->setEnabled(true);
+    } else if (enviasemclicarnobotao) {
+        QTimer::singleShot(300, this, [this] {
+            if (bgerar->isEnabled()) bgerarClick();
+        });
+    }
+}
+
+void Tfpdvsat::estadoimpressao()
+{
+    bgerar->setEnabled(false);
+    bimprime->setEnabled(true);
+    bimprime1->setEnabled(true);
+}
+
+void Tfpdvsat::bgerarClick()
+{
+    protegido([this] {
+        EmissaoSAT &e = emissao();
+        if (fazercancelamento) {
+            e.cancelacfe();
+            mCancelamentoEnviar->setPlainText(QString::fromUtf8(e.mCancelamentoEnviar));
+            if (!e.mRecebido.isEmpty()) LoadXML(e.mRecebido, mRecebido);
+            mLog->setPlainText(e.mLog.join(u'\n'));
+            return;
+        }
+        const bool aceita = e.emite();
+        mVendaEnviar->setPlainText(QString::fromUtf8(e.mVendaEnviar));
+        mstatus->setText(e.mstatus);
+        mLog->setPlainText(e.mLog.join(u'\n'));
+        if (aceita) {
+            LoadXML(e.mRecebido, mRecebido);
+            lnfce->setText(N(fconfsat->ACBrSAT1.cfe.nCFe.toLongLong()));
+            estadoimpressao();
+        }
+    });
+}
+
+void Tfpdvsat::bimprimeClick()
+{
+    protegido([this] { imprime(true); });
+}
+
+void Tfpdvsat::bimprime1Click()
+{
+    protegido([this] { imprime(false); });
+}
+
+void Tfpdvsat::imprime(bool completo)
+{
+    emissao();
+    sat::DispositivoSAT &d = fconfsat->ACBrSAT1;
+    Dataset q(&geral->conexao);
+    q.open("select caminhonfe,nronotafe,idnotafe,nserie,situacaonfe from fec_nota where numero=" +
+           N(numven));
+    const QString situacao =
+        q.isEmpty() ? QString() : q.fieldByName("situacaonfe").asString().trimmed().toUpper();
+    const QString cnpj = geral->clientlojas.fieldByName("cnpj").asString().trimmed();
+    if (!q.isEmpty() && !q.fieldByName("caminhonfe").asString().trimmed().isEmpty()) {
+        QString arquivo = q.fieldByName("caminhonfe").asString().trimmed();
+        if (arquivo == QLatin1String("BANCO"))
+            extrainota(cnpj, q.fieldByName("nronotafe").asInteger(),
+                       chavesemprefixo(q.fieldByName("idnotafe").asString()),
+                       q.fieldByName("nserie").asString(), arquivo);
+        else if (arquivo == QLatin1String("S3"))
+            arquivo = baixaxmldobucket(cnpj, q.fieldByName("idnotafe").asString());
+        d.cfe = sat::DocumentoCFe::learquivo(caminho(arquivo));
+    }
+    tempolimiteimpressora = 0;
+    if (completo) {
+        Dataset c(&geral->conexao);
+        c.open("select coalesce(count(*),0) as contador from prodnota where numero=" + N(numven));
+        if (c.field(0).asInteger() > 40) tempolimiteimpressora = 10000;
+    }
+    PrepararImpressao();
+    extratosat::Tipo tipo;
+    const sat::CancelamentoCFe *canc = nullptr;
+    sat::CancelamentoCFe cancelamento;
+    if (situacao == QLatin1String("NFE ACEITA")) {
+        tipo = completo ? extratosat::Tipo::Completo : extratosat::Tipo::Resumido;
+    } else if (situacao == QLatin1String("NFE CANCELADA")) {
+        tipo = extratosat::Tipo::Cancelamento;
+        // the cancellation the device gave for this CF-e, among the stored ones
+        QDirIterator it(caminho(QStringLiteral("c:\\duvela\\sat\\cancelamentos")),
+                        {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QByteArray x = f.readAll();
+            if (x.contains(("chCanc=\"" + d.cfe.Id + "\"").toUtf8())) {
+                cancelamento = sat::CancelamentoCFe::lexml(x);
+                canc = &cancelamento;
+                break;
+            }
+        }
+        if (!canc && d.cfeCanc.chCanc == d.cfe.Id) canc = &d.cfeCanc;
+    } else {
+        d.cfe.limpa();
+        return;
+    }
+    const ConfiguracaoSAT &c = fconfsat->config;
+    if (c.escpos()) {
+        extratosat::Opcoes o;
+        o.colunas = c.colunas;
+        o.umalinha = c.imprimirItemUmaLinha;
+        o.linhasentrecupons = c.linhasEntreCupons;
+        ultimoextrato = extratosat::escpos(d.cfe, tipo, o, canc);
+        auto saida = abresaida(destinoimpressora(portadispositivo(c.posPorta)));
+        saida->escreve(ultimoextrato);
+        saida->fecha();
+    } else {
+        const int largura =
+            parametroligado(geral->clientparam3, QStringLiteral("PARAM208")) ? 58 : 80;
+        const QString pdf = caminho(QStringLiteral("c:\\duvela\\sat\\extrato.pdf"));
+        extratosat::pagina(d.cfe, tipo, largura, pdf, canc);
+        ultimoextrato = pdf.toUtf8();
+    }
+    d.cfe.limpa();
+}
+
+void Tfpdvsat::PrepararImpressao()
+{
+    // the printer settings are read from the set-up form at each print; what is left here is
+    // the time-out of a long extract, set by the print buttons
+}
+
+void Tfpdvsat::LoadXML(const QByteArray &xml, QPlainTextEdit *visor)
+{
+    const QString arquivo = caminho("c:\\duvela\\" + visor->objectName() + "-temp.xml");
+    QFile f(arquivo);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(xml);
+    visor->setPlainText(QString::fromUtf8(xml));
+}
+
+void Tfpdvsat::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_1:
+        if (bgerar->isEnabled()) bgerarClick();
+        return;
+    case Qt::Key_2:
+        if (bimprime->isEnabled())
+            bimprimeClick();
+        else if (bimprime1->isEnabled())
+            bimprime1Click();
+        return;
+    case Qt::Key_3:
+        if (bimprime1->isEnabled()) bimprime1Click();
+        return;
+    case Qt::Key_4:
+    case Qt::Key_Escape:
+        done(QDialog::Rejected);
+        return;
+    default:
+        FormularioEmissao::keyPressEvent(e);
+    }
 }

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "emissaosat.h"
+#include "extratosat.h"
 #include "formularioemissao.h"
 
-// The CF-e SAT of a recorded sale, for the SAT edition of the till (the start-up form's
-// duvelsat; nothing in the till turns it on). Same public fields and mode flags as the NFC-e
-// form. This till drives no SAT device yet: the form only hands the sale over as emitted, as
-// every emission form does when it closes.
+class QPlainTextEdit;
+class QLabel;
+
+// "CF-e SAT": the CF-e of one recorded sale through the SAT device of the set-up form
+// (created hidden when missing): sent in up to three attempts, recorded, its extract printed;
+// or, with fazercancelamento, the cancellation of the sale's CF-e. A CF-e the device issued for
+// the sale in a session the till did not see answered (a lost answer, a crash) is asked for and
+// recorded when the form opens again, never sent twice. Keys: 1 sends (or cancels), 2 the full
+// extract, 3 the summary, 4 leaves. Closing leaves the sale to the traffic program as every
+// emission form does.
 class Tfpdvsat : public FormularioEmissao
 {
     Q_OBJECT
@@ -13,6 +21,37 @@ class Tfpdvsat : public FormularioEmissao
 public:
     explicit Tfpdvsat(QWidget *parent = nullptr);
     ~Tfpdvsat() override;
+
+    int qualpdv = 0;
+    TSpeedButton *bimprime, *bimprime1, *bsair;
+    QLabel *lnumvenda, *lnfce, *ldata, *lnome, *lcpf, *lvalor, *mstatus;
+    QPlainTextEdit *mLog, *mVendaEnviar, *mRecebido, *mCancelamentoEnviar;
+
+    void bgerarClick() override;
+    void bimprimeClick();
+    void bimprime1Click();
+    // Copies the set-up form's printer settings into the extract (the item count decides the
+    // printer's time-out).
+    void PrepararImpressao();
+    // The XML into c:\duvela\<name>-temp.xml and the viewer.
+    void LoadXML(const QByteArray &xml, QPlainTextEdit *visor);
+
+    // the receipt printer's time-out for the extract being printed (ms; 0: the printer's own)
+    int tempolimiteimpressora = 0;
+    // the extract last printed, as the printer got it (ESC/POS) or the page file
+    QByteArray ultimoextrato;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    EmissaoSAT &emissao();
+    void mostra();
+    void imprime(bool completo);
+    void estadoimpressao();
+    std::unique_ptr<EmissaoSAT> m_emissao;
+    bool m_mostrado = false;
 };
 
 // The SAT form while one exists, else null.

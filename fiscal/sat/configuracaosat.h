@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dispositivosat.h"
+
+#include <QString>
+
+// The SAT settings of the station, kept in c:\duvela\confsat.ini: the device and its library,
+// the emitter and the software house, the CF-e files, the extract printer and the network
+// interface. A missing key reads as its default, so an empty file gives a working set-up.
+struct ConfiguracaoSAT
+{
+    // [SAT]
+    int modelo = 0;
+    QString arqLog = QStringLiteral("logsat.log");
+    QString nomeDLL = QStringLiteral("C:\\SAT\\SAT.DLL");
+    QString codigoAtivacao = QStringLiteral("52907316");
+    QString codigoUF = QStringLiteral("35");
+    int numeroCaixa = 1;
+    int ambiente = 1;
+    int paginaDeCodigo = 0;
+    QString versaoDadosEnt = QStringLiteral("0.07");
+    bool formatarXML = true, salvarCFe = true, salvarCFeCanc = true, salvarEnvio = true,
+         separarPorCNPJ = true, separarPorMES = true;
+    // [PosPrinter]
+    int posModelo = 0;
+    QString posPorta;
+    int posPaginaDeCodigo = 0;
+    QString posParams;
+    int colunas = 48, espacoLinhas = 0, linhasEntreCupons = 0;
+    // [Emit]
+    QString emitCNPJ, emitIE, emitIM;
+    int regTributario = 0, regTribISSQN = 0, indRatISSQN = 0;
+    // [SwH]
+    QString swhCNPJ = QStringLiteral("11111111111111");
+    QString swhAssinatura = assinaturapadrao();
+    // [Fortes]: the extract on pages; Usarescpos decides which extract prints
+    bool usarFortes = true, usarEscPos = true;
+    int largura = 80, margemTopo = 2, margemFundo = 4, margemEsquerda = 2, margemDireita = 2;
+    bool preview = true;
+    // [Printer], [EscPos]
+    QString impressora;
+    bool imprimirItemUmaLinha = false;
+    // [Rede]
+    int redeTipoInter = 0, redeTipoLan = 0, redeSeg = 0, redeProxy = 0, redeProxyPorta = 0;
+    QString redeSSID, redeCodigo, redeIP, redeMask, redeGW, redeDNS1, redeDNS2, redeUsuario,
+        redeSenha, redeProxyIP, redeProxyUser, redeProxySenha;
+
+    // The extract printed by ESC/POS commands (else the page extract).
+    bool escpos() const { return usarEscPos; }
+
+    void le(const QString &arquivo = QStringLiteral("c:\\duvela\\confsat.ini"));
+    bool grava(const QString &arquivo = QStringLiteral("c:\\duvela\\confsat.ini")) const;
+
+    // The device's settings from these (the library by its Windows name mapped here, the CF-e
+    // folders of the installation, the log in the installation folder).
+    sat::ConfiguracaoDispositivo dispositivo() const;
+
+    // The signature used until the software house's own is fetched or typed: 344 hexadecimal
+    // characters.
+    static QString assinaturapadrao();
+};

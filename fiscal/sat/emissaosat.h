@@ -1,0 +1,67 @@
+#pragma once
+
+#include "configuracaosat.h"
+#include "dataset.h"
+#include "dispositivosat.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The CF-e of one recorded sale, without widgets: built from the sale tables (gerasat), sent
+// to the SAT in up to three attempts, its outcome written to the sale (aceita), and the
+// cancellation of the last one (cancelacfe). The emission form Tfpdvsat shows what it leaves
+// in its texts.
+//
+// A sale is never issued twice: before each send the session number goes to the sale's journal
+// (c:\duvela\sat\jornal\<sale>.txt, flushed to disk), and before any further send for that sale,
+// also after a restart, the device is asked what it did in those sessions; a CF-e it issued
+// there is recorded instead of sending again. The journal goes once the CF-e is recorded.
+class EmissaoSAT
+{
+public:
+    EmissaoSAT(ConfiguracaoSAT &config, sat::DispositivoSAT &dispositivo);
+
+    int numven = 0;
+    int crt = 1;
+    int coderro = 0;
+    QByteArray mVendaEnviar;
+    QStringList mLog;
+    QString mstatus;
+    QByteArray mRecebido;
+    QByteArray mCancelamentoEnviar;
+    QString edChaveCancelamento;
+    // the set-up form's initialise button (toggles the device); none: the device itself
+    std::function<void()> bInicializar;
+    // the cancellation extract, printed after a cancellation (Tfpdvsat's printing)
+    std::function<void()> imprimecancelamento;
+
+    // The CF-e of the sale into mVendaEnviar. Never raises but for the XML itself.
+    void gerasat();
+    // Up to three attempts; true when the sale's CF-e was issued and recorded.
+    bool emite();
+    // A CF-e the device issued in a session of the sale's journal, recorded; false when none.
+    bool recupera();
+    // The sale's acceptance written from the device's CF-e.
+    void aceita();
+    void cancelacfe();
+
+    // The sale's journal of sessions sent.
+    static QString jornal(int numven);
+    static QList<int> sessoesanotadas(int numven);
+
+private:
+    void inicializa();
+    void ajusta();
+    void anota(int sessao);
+    ConfiguracaoSAT &m_config;
+    sat::DispositivoSAT &m_sat;
+};
+
+// The payment code of the CF-e for an override index of fpagsat.ini: the list 01 02 03 04 05 10
+// 11 12 13 15 16 17 18 19 90 99; an index that is no integer or is outside it gives 99.
+QString codigopagamentosat(const QString &indice);
+
+// The access key of a sale's idnotafe without the "CFe" the CF-e's Id starts with.
+QString chavesemprefixo(const QString &idnotafe);

@@ -1,0 +1,178 @@
+// The fiscal-printer records and routines on the printer of the tests: the sealed records
+// queued for the server, the day's totals, the state, the drawer, the cancelled coupon and the
+// payment programming; and a till without a fiscal printer.
+#include "apoionfce.h"
+
+#include "registrosecf.h"
+#include "rotinasecf.h"
+#include "uprogramaformapgto.h"
+
+#include <QCryptographicHash>
+#include <QLineEdit>
+
+using namespace apoionfce;
+
+namespace {
+
+ecf::ImpressoraFiscalFalsa &falsa()
+{
+    auto f = std::make_unique<ecf::ImpressoraFiscalFalsa>();
+    auto &r = *f;
+    geral->ecf = std::move(f);
+    return r;
+}
+
+QStringList fila()
+{
+    QStringList r;
+    Dataset q(&geral->trafego);
+    q.open(QStringLiteral("select comandos from envrec order by codigo"));
+    for (q.first(); !q.eof(); q.next())
+        r << q.field(0).asString();
+    return r;
+}
+
+QString md5(const QString &t)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(t.toLatin1(), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+struct LojaECF : Loja
+{
+    LojaECF()
+        : Loja(InstalacaoTeste::Opcoes{.trafego = true})
+    {
+        sql("insert into param3(codigo) values(1)");
+        geral->clientparam3.open(QStringLiteral("select * from param3 where codigo=1"));
+        geral->clientparam.open(QStringLiteral("select * from param where codigo=1"));
+    }
+};
+
+} // namespace
+
+TEST(RegistrosECF, TheRecordsAreSealedAndQueuedForTheServer)
+{
+    LojaECF loja;
+    auto &e = falsa();
+    const QDate dia(2026, 5, 3);
+    gravamovecfoutros(QStringLiteral("NC"), {}, dia, apoiofiscal::m("1234,5"), Money(), Money());
+    const QStringList f = fila();
+    ASSERT_EQ(f.size(), 1);
+    const QString selo = md5(e.numSerie + "03/05/2026" + e.numCupom + e.numCCF + e.numGNF +
+                             e.numGRG + e.numCDC + "1.234,50");
+    EXPECT_TRUE(f[0].startsWith("insert into movecfoutros(nserie,data,hora,numcoo,numccf,numgrg,"
+                                "numcdc,numgnf,tipo,valor,valoriss,valoritemcancelado,"
+                                "codigoproduto,md5,codloja) values('BE091010100011223344',"));
+    EXPECT_TRUE(f[0].contains(",'NC',1234.5,0,0,0,'" + selo + "',1)")) << s(f[0]);
+    // an item cancelled in a sale: here and queued
+    gravaitenscanceladosecf("12", "3", "7", 7, "CAFE", "UN", apoiofiscal::m("2"),
+                            apoiofiscal::m("5"), apoiofiscal::m("10"), "G", "T18");
+    EXPECT_EQ(valor("select md5 from itenscanceladosecf where nvenda=12"), md5("77CANCELADO"));
+    EXPECT_EQ(fila().size(), 2);
+}
+
+TEST(RegistrosECF, TheDaysTotalsTakeTheLargestCancellationTruncateAndKeepATamperedDay)
+{
+    LojaECF loja;
+    auto &e = falsa();
+    const QString S = e.numSerie;
+    const QDate D(2026, 5, 3);
+    e.dataHora = QDateTime(D, QTime(23, 0));
+    // two coupons of the day: 10,019 exempt and 10,019 ISS-exempt, and two cancellations
+    for (auto [n, codigo] : {std::pair{1, "I1"}, {2, "SI"}}) {
+        const int v = venda({{"1",
+                              {{"totalitem", "10.019"},
+                               {"aliquotaecf", quoted(QLatin1String(codigo))},
+                               {"datavenda", "'2026-05-03'"}}}},
+                            {},
+                            {{"nserie_ecf", quoted(S)},
+                             {"nr_cupom", quoted(N(n))},
+                             {"totalpagar", "10.019"},
+                             {"subtotal", "10.019"}});
+        (void)v;
+    }
+    for (const char *valor : {"3", "7.5"})
+        sql("insert into movecfoutros(nserie,data,tipo,valor,valoriss) values(" + quoted(S) +
+            ",'2026-05-03','NC'," + valor + ",0)");
+    gravamovecf(S, e.dataHora);
+    QStringList f = fila();
+    auto tem = [&](const QString &parte) {
+        return std::any_of(f.begin(), f.end(), [&](const QString &c) { return c.contains(parte); });
+    };
+    EXPECT_TRUE(tem("'I1',10.01,")) << s(f.join('\n'));
+    EXPECT_TRUE(tem("'IS1',10.019,"));
+    EXPECT_TRUE(tem("'Can-T',7.5,"));
+    EXPECT_FALSE(tem("'Can-T',3,"));
+    EXPECT_TRUE(tem("insert into movecf(nserie,data,numcro"));
+    EXPECT_FALSE(tem("delete from movecf "));
+    EXPECT_EQ(geral->paf_dtmovimento, D);
+
+    // the day recorded and found tampered: not deleted nor written again, its totalisers are
+    sql("insert into movecf(nserie,data,dtmovimento,numcro,numcrz,numcoo,gt_final,md5) values(" +
+        quoted(S) + ",'2026-05-03','2026-05-03','1','2','3',0,'VIOLADO')");
+    executatrafego(QStringLiteral("delete from envrec"));
+    gravamovecf(S, e.dataHora);
+    f = fila();
+    EXPECT_FALSE(tem("delete from movecf"));
+    EXPECT_FALSE(tem("insert into movecf("));
+    EXPECT_TRUE(tem("insert into movecfparcial("));
+
+    // counters the printer cannot give: said, and the record goes on
+    sql("delete from movecf");
+    executatrafego(QStringLiteral("delete from envrec"));
+    e.falhas["NumCRO"] = 1;
+    gravamovecf(S, e.dataHora);
+    EXPECT_EQ(loja.roteiro.textos().back(), "Falha ao ler numerações ECF");
+    f = fila();
+    EXPECT_TRUE(tem("insert into movecf("));
+}
+
+TEST(RotinasECF, StateDrawerCancellationAndProgramming)
+{
+    LojaECF loja;
+    // no fiscal printer
+    EXPECT_EQ(verificaestadoecf(), "DESLIGADA");
+    EXPECT_EQ(retornoecf, 0);
+    auto &e = falsa();
+    // the states as the callers compare them
+    e.estado = ecf::EstadoECF::Pagamento;
+    EXPECT_EQ(verificaestadoecf(), "PAGAMENTO");
+    EXPECT_EQ(retornoecf, 0);
+    e.estado = ecf::EstadoECF::Livre;
+    EXPECT_EQ(verificaestadoecf(), "LIVRE");
+    EXPECT_EQ(retornoecf, 1);
+    e.estado = ecf::EstadoECF::RequerZ;
+    loja.roteiro.responde(false);
+    EXPECT_EQ(verificaestadoecf(), "REQUER Z");
+    EXPECT_EQ(retornoecf, 0);
+    EXPECT_EQ(e.chamadas["ReducaoZ"], 0);
+    e.estado = ecf::EstadoECF::Livre;
+    // the drawer "Nenhuma" hangs on the printer: tried twice, the second with the signal inverted
+    sql("update param set gaveta='Nenhuma' where codigo=1");
+    geral->clientparam.open();
+    e.falhas["AbreGaveta"] = 1;
+    abregaveta();
+    EXPECT_EQ(e.sinalGaveta, (std::vector<bool>{false, true}));
+    EXPECT_EQ(retornoecf, 1);
+    // the last coupon cancelled though its sale is unknown here
+    e.totalCancelamentos = 123400;
+    cancelaultimocupom();
+    EXPECT_EQ(retornoecf, 1);
+    const QStringList f = fila();
+    ASSERT_GE(f.size(), 2);
+    EXPECT_TRUE(f[0].contains(",'NC',12.34,"));
+    EXPECT_TRUE(f.back().startsWith("cancelamentodevenda(tnvendaanterior=0,nseriehd="))
+        << s(f.back());
+    // a management report on the printer is recorded
+    EXPECT_EQ(imprimegerencial({"LINHA 1"}, QStringLiteral("2"), 1), 1);
+    EXPECT_TRUE(fila().back().contains(",'RG',0,"));
+    // the payment programming, confirmed
+    TFProgramaFormaPgto *d = new TFProgramaFormaPgto;
+    d->EDescricao->setText(QStringLiteral("PIX"));
+    loja.roteiro.responde(true);
+    d->BtOkClick();
+    EXPECT_EQ(loja.roteiro.textos().back(), "Programação somente terá efeito após uma redução Z");
+    EXPECT_EQ(e.programacoes.back(), QStringList({"PIX", "1", ""}));
+    delete d;
+}

@@ -1,0 +1,547 @@
+// The SAT path: the device's library and answers, the CF-e built from a recorded sale, its
+// emission with the journal that never lets one sale have two CF-e, the cancellation, the
+// set-up file and commands, and the extracts.
+#include "apoiosat.h"
+
+#include "extratosat.h"
+#include "gravacao.h"
+#include "processofilho.h"
+#include "servidorhttp.h"
+#include "uconfsat.h"
+#include "updvsat.h"
+
+#include "inifile.h"
+#include "widgets/speedbutton.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace apoiosat;
+
+namespace {
+
+QString log(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+int duasitens()
+{
+    return venda(
+        {{"1", {}}, {"2", {{"quantidade", "2"}, {"preco_venda", "12.5"}, {"totalitem", "25"}}}},
+        {{1, "50"}});
+}
+
+} // namespace
+
+TEST(BibliotecaSAT, AMissingLibraryOrFunctionAndABadAnswerAreErrorsNotCrashes)
+{
+    EXPECT_THROW(sat::BibliotecaSAT(QStringLiteral("/nao/existe/sat.so")), sat::ErroSAT);
+    sat::BibliotecaSAT libm(QStringLiteral("libm.so.6"));
+    try {
+        libm.ConsultarSAT(1);
+        FAIL();
+    } catch (const sat::ErroSAT &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("não tem a função ConsultarSAT"));
+    }
+    for (const char *t : {"", "   ", "SAT com defeito", "12|abc|x"})
+        EXPECT_THROW(sat::RespostaSAT::le(t), sat::ErroSAT) << t;
+    const auto r = sat::RespostaSAT::le("123|06000|0000|Emitido|||x");
+    EXPECT_EQ(r.sessao, 123);
+    EXPECT_EQ(r.codigo, 6000);
+    sat::DispositivoSAT d;
+    int anterior = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int s = d.novasessao();
+        ASSERT_TRUE(s >= 1 && s <= 999999);
+        ASSERT_NE(s, anterior);
+        anterior = s;
+    }
+}
+
+TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    sql("update produtos set cest='0300700',aliquotaibpt=10,aliquotaibptestadual=18 where "
+        "codigo='1'");
+    // a Null price, a CST the SAT refuses, a product that is a service; no surcharge nor freight
+    const int v = venda({{"1", {{"quantidade", "2"}, {"preco_venda", "5"}, {"totalitem", "10"}}},
+                         {"2",
+                          {{"preco_venda", "null"},
+                           {"totalitem", "7.5"},
+                           {"quantidade", "3"},
+                           {"situacao_tributaria", "'101'"},
+                           {"cfopdoproduto", "'6102'"}}},
+                         {"3", {{"situacao_tributaria", "'500'"}}}},
+                        {{1, "20"}, {2, "10.5", "'123456'"}},
+                        {{"desconto", "7.5"},
+                         {"acrescimo", "null"},
+                         {"frete", "null"},
+                         {"cnpj_cpf", "'123.456.789-09'"},
+                         {"informacoes_complementares", "'TROCA-EM 30 DIAS'"}});
+    EmissaoTeste t(v);
+    t.e.gerasat();
+    const QByteArray xml = t.e.mVendaEnviar;
+    const sat::DocumentoCFe c = sat::DocumentoCFe::lexml(xml);
+    ASSERT_EQ(c.itens.size(), 3u);
+    EXPECT_EQ(c.destDocumento, "123.456.789-09");
+    EXPECT_EQ(c.emitCNPJ, "11222333000181");
+    EXPECT_EQ(c.numeroCaixa, "1");
+    EXPECT_EQ(c.itens[0].obsFiscoDet.size(), 0u); // the reader keeps the tag, checked below
+    EXPECT_TRUE(xml.contains("<obsFiscoDet xCampoDet=\"Cod. CEST\">"));
+    EXPECT_EQ(c.itens[0].vItem12741, "1.00"); // the federal rate alone: 10 % of 2 x 5,00
+    EXPECT_EQ(c.itens[0].cEAN, "7890000010016");
+    EXPECT_EQ(c.itens[1].vUnCom, "2.50"); // no price: the total over the quantity
+    EXPECT_EQ(c.itens[1].CFOP, "5102");
+    EXPECT_EQ(c.itens[1].CSOSN, "102");
+    EXPECT_EQ(c.itens[2].CFOP, "5933"); // a service
+    EXPECT_EQ(c.itens[2].NCM, "00");
+    // a Null surcharge and freight count as none: the discount, the payments, the text are there
+    EXPECT_EQ(c.vDescSubtot, "7.50");
+    ASSERT_EQ(c.pagamentos.size(), 2u);
+    EXPECT_EQ(c.pagamentos[0].cMP, "01");
+    EXPECT_EQ(c.pagamentos[1].cMP, "03");
+    EXPECT_EQ(c.pagamentos[1].cAdmC, "999");
+    EXPECT_EQ(c.pagamentos[1].cAut, "123456");
+    EXPECT_EQ(c.infCpl, "TROCAEM 30 DIAS\rNº DA VENDA: " + N(v));
+    EXPECT_TRUE(log().contains("Cst 101 não é aceito para NFC-e vou assumir o cst: 102"));
+    EXPECT_TRUE(log().contains("CFOP 6102 não é aceito para NFC-e vou assumir o CFOP: 5102"));
+    // the layout's structure: one det per item in order, every group where the layout has it
+    for (const char *grupo :
+         {"<CFe>", "<infCFe versaoDadosEnt=\"0.07\">", "<ide>", "<signAC>", "<emit>", "<dest>",
+          "<det nItem=\"1\">", "<det nItem=\"3\">", "<prod>", "<imposto>", "<ICMSSN102>", "<PISNT>",
+          "<COFINSNT>", "<total>", "<DescAcrEntr>", "<vCFeLei12741>", "<pgto>", "<MP>",
+          "<infAdic>"})
+        EXPECT_TRUE(xml.contains(grupo)) << grupo;
+    EXPECT_LT(xml.indexOf("<ide>"), xml.indexOf("<emit>"));
+    EXPECT_LT(xml.indexOf("<emit>"), xml.indexOf("<dest>"));
+    EXPECT_LT(xml.indexOf("<dest>"), xml.indexOf("<det "));
+    EXPECT_LT(xml.indexOf("</det>"), xml.indexOf("<total>"));
+    EXPECT_LT(xml.indexOf("<total>"), xml.indexOf("<pgto>"));
+    EXPECT_LT(xml.indexOf("<pgto>"), xml.indexOf("<infAdic>"));
+    // the payment-code override of fpagsat.ini: an index of the list, else 99
+    for (auto [texto, codigo] : {std::pair{"11", "17"}, {"PIX", "99"}, {"16", "99"}, {"0", "01"}})
+        EXPECT_EQ(codigopagamentosat(QLatin1String(texto)), QLatin1String(codigo)) << texto;
+    loja.inst.escreve(QStringLiteral("fpagsat.ini"), QStringLiteral("11"));
+    t.e.gerasat();
+    for (const auto &p : sat::DocumentoCFe::lexml(t.e.mVendaEnviar).pagamentos)
+        EXPECT_EQ(p.cMP, "17");
+    // a sale that is not there
+    EmissaoTeste nenhuma(999999);
+    nenhuma.e.gerasat();
+    EXPECT_EQ(nenhuma.e.coderro, 1);
+}
+
+TEST(EmissaoSAT, TheAcceptedCFeIsRecordedWithItsKeyNumberAndFile)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    const int v = duasitens();
+    EmissaoTeste t(v);
+    ASSERT_TRUE(t.e.emite()) << s(t.e.mLog.join('|')) << s(log(loja.inst.arquivo("logsat.log")));
+    EXPECT_EQ(falso.emitidos(), 1);
+    EXPECT_EQ(fec(v, "modelo"), "59");
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(fec(v, "tipoemissao"), "NORMAL");
+    EXPECT_EQ(fec(v, "nronotafe"), "1");
+    EXPECT_EQ(valor("select nronotafe from fec_saidas where numero=" + N(v)), "1");
+    const QString id = fec(v, "idnotafe");
+    EXPECT_TRUE(id.startsWith("CFe"));
+    EXPECT_TRUE(sat::chavecfevalida(id.mid(3))) << s(id);
+    EXPECT_EQ(id.mid(23, 2), "59");
+    const QString arquivo = fec(v, "caminhonfe");
+    EXPECT_TRUE(arquivo.startsWith("c:\\duvela\\sat\\vendas\\11222333000181\\")) << s(arquivo);
+    EXPECT_TRUE(arquivo.endsWith("\\AD" + id.mid(3) + ".xml")) << s(arquivo);
+    EXPECT_TRUE(QFileInfo::exists(caminho(arquivo)));
+    EXPECT_EQ(sat::DocumentoCFe::learquivo(caminho(arquivo)).Id, id);
+    EXPECT_TRUE(t.e.mLog.contains("Nota aceita"));
+    EXPECT_FALSE(QFileInfo::exists(EmissaoSAT::jornal(v)));
+    EXPECT_TRUE(log(loja.inst.arquivo("logsat.log")).contains("EnviarDadosVenda"));
+}
+
+TEST(EmissaoSAT, ALostAnswerIsAskedForNeverSentAgainAndRefusalsRecordNothing)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    // issued, its answer lost: the next attempt asks the session and records that CF-e
+    const int a = duasitens();
+    falso.roteiro("EnviarDadosVenda=perde");
+    EmissaoTeste ta(a);
+    ASSERT_TRUE(ta.e.emite());
+    EXPECT_EQ(falso.emitidos(), 1);
+    EXPECT_EQ(fec(a, "situacaonfe"), "NFe Aceita");
+    // a late answer: the same
+    const int b = duasitens();
+    falso.roteiro("EnviarDadosVenda=demora 1500");
+    EmissaoTeste tb(b, 1000);
+    ASSERT_TRUE(tb.e.emite());
+    EXPECT_EQ(falso.emitidos(), 2);
+    EXPECT_NE(fec(b, "idnotafe"), fec(a, "idnotafe"));
+    // three refusals: nothing recorded, no attempt line
+    const int c = duasitens();
+    falso.roteiro(
+        "EnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6098");
+    EmissaoTeste tc(c);
+    EXPECT_FALSE(tc.e.emite());
+    EXPECT_EQ(falso.emitidos(), 2);
+    EXPECT_EQ(fec(c, "situacaonfe"), "");
+    EXPECT_FALSE(tc.e.mLog.join('|').contains("Tentantiva"));
+    // an answer garbled after the device issued the CF-e: found by its session, one CF-e only
+    const int d = duasitens();
+    falso.roteiro("EnviarDadosVenda=lixo");
+    EmissaoTeste td(d);
+    ASSERT_TRUE(td.e.emite());
+    EXPECT_EQ(falso.emitidos(), 3);
+    // an exception of the first attempt and two refusals: its line stays, nothing recorded
+    const int e = duasitens();
+    falso.roteiro(
+        "EnviarDadosVenda=falha\nEnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6010");
+    EmissaoTeste te(e);
+    EXPECT_FALSE(te.e.emite());
+    EXPECT_EQ(te.e.mLog, QStringList({"1ª Tentantiva de envio", "Venda Gerada", "Enviando nota",
+                                      "Venda Gerada", "Enviando nota"}));
+    EXPECT_EQ(falso.emitidos(), 3);
+    EXPECT_EQ(fec(e, "situacaonfe"), "");
+}
+
+TEST(EmissaoSAT, AnExceptionLeavesTheAttemptLine)
+{
+    LojaSAT loja;
+    const int v = duasitens();
+    // no library where the settings say: each attempt fails outright
+    EmissaoTeste t(v);
+    t.config.nomeDLL = QStringLiteral("c:\\sat\\naoexiste.so");
+    EXPECT_FALSE(t.e.emite());
+    EXPECT_EQ(t.e.mLog, QStringList({"3ª Tentantiva de envio"}));
+    EXPECT_EQ(fec(v, "situacaonfe"), "");
+}
+
+TEST(CancelamentoSAT, TheLastCFeCancelledMarkedAuditedAndQueued)
+{
+    LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
+    FalsoSAT falso;
+    LojaSAT::param3(QStringLiteral("PARAM217"), QStringLiteral("TRUE"));
+    geral->autorizadopor = QStringLiteral("GERENTE DA LOJA CENTRAL");
+    const int v = duasitens();
+    EmissaoTeste t(v);
+    ASSERT_TRUE(t.e.emite());
+    bool impresso = false;
+    t.e.imprimecancelamento = [&] { impresso = true; };
+    t.e.cancelacfe();
+    EXPECT_TRUE(loja.roteiro.textos().empty());
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
+    EXPECT_EQ(fec(v, "situacao"), "CANCELADA");
+    EXPECT_TRUE(impresso);
+    EXPECT_EQ(t.e.mLog, QStringList({"Nota Cancelada"}));
+    EXPECT_TRUE(valor("select historico from auditoria order by codigo desc")
+                    .contains("CANCELOU O CF-E: 1 nr.venda: " + N(v) +
+                              "  valor: 35,00 autorizado por: GERENTE DA LOJA"));
+    Dataset q(&geral->trafego);
+    q.open(QStringLiteral("select comandos from envrec order by codigo desc"));
+    ASSERT_FALSE(q.isEmpty());
+    const QString comando = q.field(0).asString();
+    EXPECT_TRUE(comando.startsWith("cancelamentodevenda(tnvendaanterior=" + N(v) + ",nseriehd="));
+    EXPECT_TRUE(comando.endsWith(",flagvenda=1)"));
+    // once more: the device refuses (it is no longer the last) and nothing changes
+    t.e.cancelacfe();
+    EXPECT_EQ(loja.roteiro.textos().back(), "Erro ao cancelar esta nota! Código retorno: 7007");
+}
+
+TEST(CancelamentoSAT, ACFeKeptInTheNotesDatabaseIsExtractedAndCancelled)
+{
+    LojaSAT loja(InstalacaoTeste::Opcoes{.notas = true});
+    FalsoSAT falso;
+    const int v = duasitens();
+    EmissaoTeste t(v);
+    ASSERT_TRUE(t.e.emite());
+    const QString id = fec(v, "idnotafe");
+    QFile f(caminho(fec(v, "caminhonfe")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    sql("update fec_nota set caminhonfe='BANCO' where numero=" + N(v));
+    Loja::loja(QStringLiteral("nfepastaremota='BANCO'"));
+    ASSERT_TRUE(
+        executascript("insert into notas(cnpj,nronota,nserie,modelo,idnota,arquivo) values(" +
+                      quoted("11.222.333/0001-81") + ",1,'1','59'," + quoted(id.mid(3)) + "," +
+                      quoted(QString::fromUtf8(f.readAll())) + ")"))
+        << s(ultimafalhagravacao());
+    t.e.cancelacfe();
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
+    // nothing where the file should be
+    sql("update fec_nota set caminhonfe='c:\\duvela\\nada.xml' where numero=" + N(v));
+    t.e.cancelacfe();
+    EXPECT_EQ(loja.roteiro.textos().back(), "Nâo achei o xml para cancelar");
+}
+
+TEST(ConfSAT, AnEmptyFileGivesTheDefaultsAndTheCommandsKeepTheirResults)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    loja.inst.escreve(QStringLiteral("confsat.ini"), {});
+    ConfiguracaoSAT c;
+    c.le();
+    EXPECT_EQ(c.numeroCaixa, 1);
+    EXPECT_EQ(c.ambiente, 1);
+    EXPECT_TRUE(c.escpos());
+    EXPECT_TRUE(c.salvarCFe && c.salvarCFeCanc && c.salvarEnvio && c.separarPorCNPJ &&
+                c.separarPorMES);
+    EXPECT_EQ(c.swhCNPJ, "11111111111111");
+    EXPECT_EQ(c.swhAssinatura.size(), 344);
+    loja.inst.escreve(QStringLiteral("confsat.ini"),
+                      "[Fortes]\r\nUsarFortes=0\r\nUsarescpos=0\r\n");
+    c.le();
+    EXPECT_FALSE(c.escpos());
+
+    // the set-up form on the library of the tests
+    loja.inst.escreve(QStringLiteral("confsat.ini"), {});
+    QFile::remove(loja.inst.arquivo("confsat.ini"));
+    LojaSAT::preparasat(loja.inst.pasta());
+    Tfconfsat f;
+    std::deque<QString> respostas = {"52907316", "1", "12345678"};
+    f.pede = [&](const QString &, const QString &, const QString &) -> std::optional<QString> {
+        const QString r = respostas.front();
+        respostas.pop_front();
+        return r;
+    };
+    f.trocarCodigoAtivacao();
+    EXPECT_TRUE(f.mLog->toPlainText().contains("Código de Ativação trocado com sucesso"));
+    EXPECT_EQ(IniFile(QStringLiteral("c:\\duvela\\confsat.ini"))
+                  .readString(QStringLiteral("SAT"), QStringLiteral("CodigoAtivacao")),
+              "12345678");
+    f.consultarSAT();
+    EXPECT_EQ(f.ACBrSAT1.codigoRetorno, 8000);
+    // a session number that is none
+    for (const char *t : {"0", "abc"}) {
+        respostas = {QLatin1String(t)};
+        try {
+            f.consultarNumeroSessao();
+            FAIL();
+        } catch (const sat::ErroSAT &e) {
+            EXPECT_STREQ(e.what(), "Numero de sessão informado é inválido");
+        }
+    }
+    // the signature from the fiscal API: characters 5 to 504 of an answer longer than 50
+    ServidorHttp api;
+    const QString assinatura = QString(500, u'a') + QStringLiteral("bbbb");
+    api.responde("GET", "/gerarassinatura/22333444000155", 200,
+                 ("[{\"resultado\":\"1234" + assinatura + "\"}]").toUtf8());
+    geral->urlapignota = api.url("/");
+    f.config.swhCNPJ = QStringLiteral("22.333.444/0001-55");
+    f.capturarAssinatura();
+    EXPECT_EQ(f.config.swhAssinatura.size(), 500);
+    EXPECT_EQ(IniFile(QStringLiteral("c:\\duvela\\confsat.ini"))
+                  .readString(QStringLiteral("SwH"), QStringLiteral("Assinatura"))
+                  .size(),
+              500);
+    f.config.swhCNPJ = QStringLiteral("16.716.114/0001-72");
+    f.capturarAssinatura();
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              "Este cnpj é exclusivo para teste, então a assinatura não muda");
+}
+
+// ---- the SAT form, its keys and its extracts ----
+
+namespace {
+
+QString zbar(const QImage &img, const QString &pasta)
+{
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (zbarimg.isEmpty()) return QStringLiteral("<sem zbarimg>");
+    const QString png = pasta + "/qr.png";
+    img.scaled(img.width() * 4, img.height() * 4).save(png);
+    QProcess p;
+    p.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void tecla(QWidget &w, int k)
+{
+    QKeyEvent e(QEvent::KeyPress, k, Qt::KeypadModifier);
+    QCoreApplication::sendEvent(&w, &e);
+}
+
+} // namespace
+
+TEST(FormularioSAT, KeypadOneIssuesTwoPrintsFourLeavesTheSaleToTheTrafficProgram)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    {
+        IniFile ini(QStringLiteral("c:\\duvela\\confsat.ini"));
+        ini.writeString(QStringLiteral("PosPrinter"), QStringLiteral("Porta"),
+                        loja.inst.arquivo(QStringLiteral("extrato.prn")));
+    }
+    sql("update flags set fechoupdv='NAO',numerovenda='7'");
+    const int v = duasitens();
+    {
+        Tfpdvsat f;
+        f.numven = v;
+        f.show();
+        EXPECT_EQ(f.lnumvenda->text(), N(v));
+        tecla(f, Qt::Key_1);
+        EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+        EXPECT_FALSE(f.bgerar->isEnabled());
+        EXPECT_TRUE(f.bimprime->isEnabled());
+        tecla(f, Qt::Key_1); // nothing: the CF-e is issued
+        EXPECT_EQ(falso.emitidos(), 1);
+        tecla(f, Qt::Key_2);
+        EXPECT_EQ(f.tempolimiteimpressora, 0);
+        QFile prn(loja.inst.arquivo(QStringLiteral("extrato.prn")));
+        ASSERT_TRUE(prn.open(QIODevice::ReadOnly));
+        const QByteArray bytes = prn.readAll();
+        EXPECT_EQ(bytes, f.ultimoextrato);
+        EXPECT_TRUE(bytes.contains("do CUPOM FISCAL ELETRONICO - SAT"));
+        const sat::DocumentoCFe cfe = sat::DocumentoCFe::learquivo(caminho(fec(v, "caminhonfe")));
+        const QString qr = zbar(extratosat::imagemraster(bytes), loja.inst.pasta());
+        if (qr != QLatin1String("<sem zbarimg>")) {
+            EXPECT_EQ(qr, extratosat::textoqrcode(cfe));
+        }
+        EXPECT_TRUE(extratosat::textoqrcode(cfe).startsWith(cfe.chave() + "|" + cfe.dEmi +
+                                                            cfe.hEmi + "|35.00||"));
+        tecla(f, Qt::Key_4);
+    }
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    EXPECT_EQ(valor("select numerovenda from flags"), "0");
+    EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + N(v)), "SIM");
+
+    // 41 items give the printer a longer time-out; 40 do not
+    for (int itens : {40, 41}) {
+        std::vector<Item> lista(itens);
+        const int w = venda(lista, {{1, N(itens * 10)}});
+        Tfpdvsat f;
+        f.numven = w;
+        f.show();
+        f.bgerarClick();
+        f.bimprimeClick();
+        EXPECT_EQ(f.tempolimiteimpressora, itens > 40 ? 10000 : 0) << itens;
+        f.done(0);
+    }
+
+    // a cancelled CF-e prints its cancellation extract from key 3
+    const int c = duasitens();
+    {
+        Tfpdvsat f;
+        f.numven = c;
+        f.show();
+        f.bgerarClick();
+        f.done(0);
+    }
+    {
+        Tfpdvsat f;
+        f.numven = c;
+        f.fazercancelamento = true;
+        f.show();
+        EXPECT_EQ(f.bgerar->text(), "1 - Cancelar");
+        tecla(f, Qt::Key_1);
+        EXPECT_EQ(fec(c, "situacaonfe"), "NFe Cancelada");
+        f.done(0);
+    }
+    {
+        Tfpdvsat f;
+        f.numven = c;
+        f.somenteimpressao = true;
+        f.show();
+        EXPECT_FALSE(f.bgerar->isEnabled());
+        tecla(f, Qt::Key_3);
+        EXPECT_TRUE(f.ultimoextrato.contains("SAT CANCELAMENTO"));
+        f.done(0);
+    }
+    delete fconfsat;
+}
+
+// ---- a till killed while its sale is issued ----
+
+namespace {
+
+const char *variavelcorte = "BALCORA_SAT_CORTE";
+const char *marca = "CORTE-SAT";
+
+// The sale's rows after the emission and the close, with the key and the file's name put
+// aside (each run has keys of its own).
+QString tabelas(int v)
+{
+    const QString id = fec(v, "idnotafe");
+    QString t = fec(v, "modelo") + "|" + fec(v, "situacaonfe") + "|" + fec(v, "tipoemissao") + "|" +
+                fec(v, "nronotafe") + "|" + fec(v, "caminhonfe") + "|" + id + "|" +
+                valor("select nronotafe from fec_saidas where numero=" + N(v)) + "|" +
+                valor("select sinctrafego from fec_saidas where numero=" + N(v)) + "|" +
+                valor("select fechoupdv from flags") + "|" + valor("select numerovenda from flags");
+    return id.isEmpty() ? t : t.replace(id.mid(3), QStringLiteral("<chave>"));
+}
+
+} // namespace
+
+TEST(EmissaoSAT, EmissaoFilha)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelcorte));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
+    const QString padrao = corte.section('|', 0, 0);
+    const int vez = corte.section('|', 1, 1).toInt();
+    const int v = qEnvironmentVariableIntValue("BALCORA_SAT_VENDA");
+    MensageiroRoteiro roteiro;
+    criageral();
+    Loja::preparageral();
+    int vistos = 0;
+    defineganchogravacao([&](const QString &sql) {
+        if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) esperanamarca(marca);
+    });
+    EmissaoTeste t(v);
+    t.e.emite();
+    encerraemissao(v);
+    esperanamarca(marca);
+}
+
+TEST(EmissaoSAT, AKillAfterTheDevicesAnswerNeverGivesTheSaleTwoCFe)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+    };
+    const Corte cortes[] = {
+        {"update fec_nota set tipoemissao", 1},   // the device answered, nothing written yet
+        {"update fec_saidas set nronotafe", 1},   // inside the sale's rows
+        {"update fec_saidas set sinctrafego", 1}, // the CF-e recorded, the close under way
+        {"", 0},                                  // not killed
+    };
+    QString esperado;
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao));
+        LojaSAT loja;
+        FalsoSAT falso;
+        sql("update flags set fechoupdv='NAO',numerovenda='7'");
+        const int v = duasitens();
+        qputenv("BALCORA_SAT_VENDA", N(v).toUtf8());
+        geral->conexao.desconecta();
+        const ProcessoFilho filho =
+            matanamarca(variavelcorte, QString::fromLatin1(c.padrao) + "|" + N(c.vez),
+                        QStringLiteral("EmissaoSAT.EmissaoFilha"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_EQ(falso.emitidos(), 1);
+        // the till again: the emission form of the sale
+        Loja::abrelojas();
+        {
+            Tfpdvsat f;
+            f.numven = v;
+            f.show();
+            if (f.bgerar->isEnabled()) f.bgerarClick();
+            f.done(0);
+        }
+        delete fconfsat;
+        EXPECT_EQ(falso.emitidos(), 1);
+        const QString t = tabelas(v);
+        EXPECT_TRUE(t.startsWith("59|NFe Aceita|NORMAL|1|")) << s(t);
+        EXPECT_TRUE(QFileInfo::exists(caminho(fec(v, "caminhonfe"))));
+        if (esperado.isEmpty()) esperado = t;
+        EXPECT_EQ(t, esperado);
+    }
+}

@@ -1,0 +1,374 @@
+#include "dispositivosat.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace sat {
+
+RespostaSAT RespostaSAT::le(const QByteArray &texto)
+{
+    const QByteArray t = texto.trimmed();
+    if (t.isEmpty()) throw ErroSAT(QStringLiteral("O SAT não respondeu (resposta vazia)"));
+    RespostaSAT r;
+    r.campos = t.split('|');
+    bool sessaoOk = false, codigoOk = false;
+    if (r.campos.size() >= 2) {
+        r.sessao = r.campos[0].trimmed().toInt(&sessaoOk);
+        r.codigo = r.campos[1].trimmed().toInt(&codigoOk);
+    }
+    if (!sessaoOk || !codigoOk)
+        throw ErroSAT("Resposta inválida do SAT: " + QString::fromUtf8(t.left(120)));
+    r.mensagem = r.campo(r.campos.size() > 3 ? 3 : 2);
+    return r;
+}
+
+// One thread that makes every call of the library, in the order they came: a device takes one
+// command at a time, and a call the caller stopped waiting for still ends before the next.
+struct DispositivoSAT::Trabalhador
+{
+    struct Estado
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> fila;
+        bool fim = false;
+    };
+    // shared with the thread, which may outlive the device while a call never returns
+    std::shared_ptr<Estado> e = std::make_shared<Estado>();
+    std::thread t{[e = e] {
+        for (;;) {
+            std::function<void()> tarefa;
+            {
+                std::unique_lock l(e->m);
+                e->cv.wait(l, [&] { return e->fim || !e->fila.empty(); });
+                if (e->fila.empty()) return;
+                tarefa = std::move(e->fila.front());
+                e->fila.pop_front();
+            }
+            tarefa();
+        }
+    }};
+    ~Trabalhador()
+    {
+        {
+            std::lock_guard l(e->m);
+            e->fim = true;
+        }
+        e->cv.notify_all();
+        // A library call that never returns must not hold the till at exit.
+        t.detach();
+    }
+    void poe(std::function<void()> f)
+    {
+        {
+            std::lock_guard l(e->m);
+            e->fila.push_back(std::move(f));
+        }
+        e->cv.notify_one();
+    }
+};
+
+DispositivoSAT::DispositivoSAT()
+    : m_trabalhador(std::make_unique<Trabalhador>())
+{}
+
+DispositivoSAT::~DispositivoSAT() = default;
+
+void DispositivoSAT::inicializa()
+{
+    if (m_biblioteca) return;
+    const QString nome = m_config.local(m_config.biblioteca);
+    m_biblioteca = std::make_shared<BibliotecaSAT>(nome);
+    gravalog("SAT inicializado: " + m_config.biblioteca);
+}
+
+void DispositivoSAT::desinicializa()
+{
+    if (!m_biblioteca) return;
+    m_biblioteca.reset();
+    gravalog(QStringLiteral("SAT desinicializado"));
+}
+
+int DispositivoSAT::novasessao()
+{
+    int n;
+    do
+        n = QRandomGenerator::global()->bounded(1, 1000000);
+    while (n == m_ultimaGerada);
+    m_ultimaGerada = n;
+    return n;
+}
+
+void DispositivoSAT::gravalog(const QString &texto)
+{
+    const QString linha =
+        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) + " - " +
+        texto;
+    if (!m_config.arquivoLog.isEmpty()) {
+        QFile f(m_config.local(m_config.arquivoLog));
+        if (f.open(QIODevice::Append)) f.write((linha + "\r\n").toUtf8());
+    }
+    if (aoGravarLog) aoGravarLog(linha);
+}
+
+RespostaSAT DispositivoSAT::chama(const QString &comando,
+                                  int sessao,
+                                  std::function<QByteArray(BibliotecaSAT &)> chamada)
+{
+    inicializa();
+    ultimaSessao = sessao;
+    codigoRetorno = 0;
+    mensagemRetorno.clear();
+    gravalog(comando + " sessão " + QString::number(sessao));
+    auto promessa = std::make_shared<std::promise<QByteArray>>();
+    std::future<QByteArray> futuro = promessa->get_future();
+    std::shared_ptr<BibliotecaSAT> biblioteca = m_biblioteca;
+    m_trabalhador->poe([promessa, biblioteca, chamada] {
+        try {
+            promessa->set_value(chamada(*biblioteca));
+        } catch (...) {
+            promessa->set_exception(std::current_exception());
+        }
+    });
+    if (aguardando) aguardando("Aguardando o SAT: " + comando);
+    QElapsedTimer relogio;
+    relogio.start();
+    const bool naInterface = QCoreApplication::instance() &&
+                             QThread::currentThread() == QCoreApplication::instance()->thread();
+    while (futuro.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (relogio.elapsed() > m_config.limiteMs) {
+            if (aguardando) aguardando({});
+            const QString t = "O SAT não respondeu a tempo (" + comando + ", " +
+                              QString::number(m_config.limiteMs / 1000.0, 'f', 1) + " s)";
+            gravalog(t);
+            throw ErroSAT(t);
+        }
+        // the screen keeps painting what it waits for; the operator's keys wait for the answer
+        if (naInterface) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (aguardando) aguardando({});
+    QByteArray texto;
+    try {
+        texto = futuro.get();
+    } catch (const ErroSAT &e) {
+        gravalog(QString::fromStdString(e.what()));
+        throw;
+    }
+    gravalog(comando + " retorno: " + QString::fromUtf8(texto.left(400)));
+    RespostaSAT r;
+    try {
+        r = RespostaSAT::le(texto);
+    } catch (const ErroSAT &e) {
+        gravalog(QString::fromStdString(e.what()));
+        throw;
+    }
+    codigoRetorno = r.codigo;
+    mensagemRetorno = r.mensagem;
+    return r;
+}
+
+QString DispositivoSAT::guarda(const QString &pasta,
+                               const QString &prefixo,
+                               const QString &chave,
+                               const QString &cnpj,
+                               const QString &dEmi,
+                               const QByteArray &xml)
+{
+    QString nome = pasta;
+    while (nome.endsWith(u'\\') || nome.endsWith(u'/'))
+        nome.chop(1);
+    if (m_config.separarPorCNPJ && !cnpj.isEmpty()) nome += u'\\' + cnpj;
+    if (m_config.separarPorMes)
+        nome +=
+            u'\\' + (dEmi.size() >= 6 ? dEmi.left(6)
+                                      : QDate::currentDate().toString(QStringLiteral("yyyyMM")));
+    const QString local = m_config.local(nome);
+    QDir().mkpath(local);
+    nome += u'\\' + prefixo + chave + ".xml";
+    QFile f(m_config.local(nome));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size() ||
+        !f.flush())
+        throw ErroSAT("Não foi possível gravar o arquivo do CF-e: " + nome);
+    f.close();
+    return nome;
+}
+
+void DispositivoSAT::leVenda(const RespostaSAT &r)
+{
+    const QByteArray xml = QByteArray::fromBase64(r.campos.value(6).trimmed());
+    cfe = DocumentoCFe::lexml(xml);
+    arquivoCFe.clear();
+    if (m_config.salvarCFe)
+        arquivoCFe = guarda(m_config.pastaVendas, m_config.prefixoVenda, cfe.chave(), cfe.emitCNPJ,
+                            cfe.dEmi, xml);
+}
+
+void DispositivoSAT::leCancelamento(const RespostaSAT &r)
+{
+    xmlCFeCanc = QByteArray::fromBase64(r.campos.value(6).trimmed());
+    cfeCanc = CancelamentoCFe::lexml(xmlCFeCanc);
+    arquivoCFeCanc.clear();
+    if (m_config.salvarCFeCanc)
+        arquivoCFeCanc = guarda(m_config.pastaCancelamentos, m_config.prefixoCancelamento,
+                                cfeCanc.Id.mid(3), cfeCanc.emitCNPJ, cfeCanc.dEmi, xmlCFeCanc);
+}
+
+RespostaSAT DispositivoSAT::ativar(int subComando, const QString &cnpj, int cUF)
+{
+    const QByteArray codigo = m_config.codigoAtivacao, c = cnpj.toLatin1();
+    const int s = novasessao();
+    return chama(QStringLiteral("AtivarSAT"), s,
+                 [=](BibliotecaSAT &b) { return b.AtivarSAT(s, subComando, codigo, c, cUF); });
+}
+
+RespostaSAT DispositivoSAT::comunicarCertificado(const QByteArray &certificado)
+{
+    const QByteArray codigo = m_config.codigoAtivacao;
+    const int s = novasessao();
+    return chama(QStringLiteral("ComunicarCertificadoICPBRASIL"), s, [=](BibliotecaSAT &b) {
+        return b.ComunicarCertificadoICPBRASIL(s, codigo, certificado);
+    });
+}
+
+RespostaSAT DispositivoSAT::enviarDadosVenda(const QByteArray &xml)
+{
+    return enviarDadosVenda(xml, novasessao());
+}
+
+RespostaSAT DispositivoSAT::enviarDadosVenda(const QByteArray &xml, int s)
+{
+    if (m_config.salvarEnvio) {
+        const QString local = m_config.local(m_config.pastaEnvio);
+        QDir().mkpath(local);
+        QFile f(QDir(local).filePath(QString::number(s) + "-env.xml"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(xml);
+    }
+    const QByteArray codigo = m_config.codigoAtivacao;
+    RespostaSAT r = chama(QStringLiteral("EnviarDadosVenda"), s,
+                          [=](BibliotecaSAT &b) { return b.EnviarDadosVenda(s, codigo, xml); });
+    if (r.codigo == 6000) leVenda(r);
+    return r;
+}
+
+RespostaSAT DispositivoSAT::cancelarUltimaVenda(const QString &chave, const QByteArray &xml)
+{
+    const QByteArray codigo = m_config.codigoAtivacao, c = chave.toLatin1();
+    const int s = novasessao();
+    RespostaSAT r = chama(QStringLiteral("CancelarUltimaVenda"), s, [=](BibliotecaSAT &b) {
+        return b.CancelarUltimaVenda(s, codigo, c, xml);
+    });
+    if (r.codigo == 7000) leCancelamento(r);
+    return r;
+}
+
+RespostaSAT DispositivoSAT::consultarSAT()
+{
+    const int s = novasessao();
+    return chama(QStringLiteral("ConsultarSAT"), s,
+                 [=](BibliotecaSAT &b) { return b.ConsultarSAT(s); });
+}
+
+RespostaSAT DispositivoSAT::testeFimAFim(const QByteArray &xml)
+{
+    const QByteArray codigo = m_config.codigoAtivacao;
+    const int s = novasessao();
+    return chama(QStringLiteral("TesteFimAFim"), s,
+                 [=](BibliotecaSAT &b) { return b.TesteFimAFim(s, codigo, xml); });
+}
+
+RespostaSAT DispositivoSAT::consultarStatusOperacional()
+{
+    const QByteArray codigo = m_config.codigoAtivacao;
+    const int s = novasessao();
+    return chama(QStringLiteral("ConsultarStatusOperacional"), s,
+                 [=](BibliotecaSAT &b) { return b.ConsultarStatusOperacional(s, codigo); });
+}
+
+RespostaSAT DispositivoSAT::consultarNumeroSessao(int consultada)
+{
+    const QByteArray codigo = m_config.codigoAtivacao;
+    const int s = novasessao();
+    RespostaSAT r = chama(QStringLiteral("ConsultarNumeroSessao"), s, [=](BibliotecaSAT &b) {
+        return b.ConsultarNumeroSessao(s, codigo, consultada);
+    });
+    if (r.sessao == consultada && r.codigo == 6000) leVenda(r);
+    if (r.sessao == consultada && r.codigo == 7000) leCancelamento(r);
+    return r;
+}
+
+RespostaSAT DispositivoSAT::configurarInterfaceDeRede(const QByteArray &xml)
+{
+    const QByteArray codigo = m_config.codigoAtivacao;
+    const int s = novasessao();
+    return chama(QStringLiteral("ConfigurarInterfaceDeRede"), s,
+                 [=](BibliotecaSAT &b) { return b.ConfigurarInterfaceDeRede(s, codigo, xml); });
+}
+
+RespostaSAT DispositivoSAT::associarAssinatura(const QString &cnpjs, const QString &assinatura)
+{
+    const QByteArray codigo = m_config.codigoAtivacao, c = cnpjs.toLatin1(),
+                     a = assinatura.toLatin1();
+    const int s = novasessao();
+    return chama(QStringLiteral("AssociarAssinatura"), s,
+                 [=](BibliotecaSAT &b) { return b.AssociarAssinatura(s, codigo, c, a); });
+}
+
+RespostaSAT DispositivoSAT::atualizarSoftwareSAT()
+{
+    const QByteArray codigo = m_config.codigoAtivacao;
+    const int s = novasessao();
+    return chama(QStringLiteral("AtualizarSoftwareSAT"), s,
+                 [=](BibliotecaSAT &b) { return b.AtualizarSoftwareSAT(s, codigo); });
+}
+
+RespostaSAT DispositivoSAT::extrairLogs(const QString &arquivo)
+{
+    const QByteArray codigo = m_config.codigoAtivacao;
+    const int s = novasessao();
+    RespostaSAT r = chama(QStringLiteral("ExtrairLogs"), s,
+                          [=](BibliotecaSAT &b) { return b.ExtrairLogs(s, codigo); });
+    if (r.codigo == 15000) {
+        QFile f(m_config.local(arquivo));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QByteArray::fromBase64(r.campos.value(5).trimmed()));
+    }
+    return r;
+}
+
+RespostaSAT DispositivoSAT::bloquearSAT()
+{
+    const QByteArray codigo = m_config.codigoAtivacao;
+    const int s = novasessao();
+    return chama(QStringLiteral("BloquearSAT"), s,
+                 [=](BibliotecaSAT &b) { return b.BloquearSAT(s, codigo); });
+}
+
+RespostaSAT DispositivoSAT::desbloquearSAT()
+{
+    const QByteArray codigo = m_config.codigoAtivacao;
+    const int s = novasessao();
+    return chama(QStringLiteral("DesbloquearSAT"), s,
+                 [=](BibliotecaSAT &b) { return b.DesbloquearSAT(s, codigo); });
+}
+
+RespostaSAT
+DispositivoSAT::trocarCodigoDeAtivacao(const QString &codigo, int opcao, const QString &novo)
+{
+    const QByteArray c = codigo.toLatin1(), n = novo.toLatin1();
+    const int s = novasessao();
+    return chama(QStringLiteral("TrocarCodigoDeAtivacao"), s,
+                 [=](BibliotecaSAT &b) { return b.TrocarCodigoDeAtivacao(s, c, opcao, n, n); });
+}
+
+} // namespace sat
