@@ -1,4 +1,4 @@
-// The product form's detail tabs. Their lists and calculators are not built yet: each entry
+// The product form's detail tabs. Their lists are not built yet: each entry
 // point is here under its name, doing nothing, so that the frame already calls it where it
 // belongs.
 #include "uprodutos.h"
@@ -8,5 +8,3 @@ void Tfprodutos::buscafotos() {}
 void Tfprodutos::carregasubstancias() {}
 void Tfprodutos::carregaintprod() {}
 void Tfprodutos::carregadesmembramento() {}
-void Tfprodutos::baceitarClick() {}
-void Tfprodutos::baceitar2Click() {}

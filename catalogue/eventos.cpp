@@ -58,6 +58,11 @@ const std::pair<const char *, Saida> saidas[] = {
     {"tbcretencaoir", [](Tfprodutos &f) { f.issExit(); }},
     {"toutrasretencoes", [](Tfprodutos &f) { f.issExit(); }},
     {"tpfcpst", [](Tfprodutos &f) { f.issExit(); }},
+    {"tlucro_desejado", [](Tfprodutos &f) { f.tlucro_desejadoExit(); }},
+    {"tmargemlucro", [](Tfprodutos &f) { f.tmargemlucroExit(); }},
+    {"tcusto_notafiscal", [](Tfprodutos &f) { f.tcusto_notafiscalExit(); }},
+    {"tmargempromocao", [](Tfprodutos &f) { f.tmargempromocaoExit(); }},
+    {"tprvenda", [](Tfprodutos &f) { f.tprvendaExit(); }},
 };
 
 } // namespace
@@ -196,6 +201,20 @@ void Tfprodutos::liga()
                           "tbcretencaoir", "toutrasretencoes"})
         connect(num(n), &TEvNumEdit::valueChanged, this,
                 [this] { iss->setValue(num("tiss")->value()); });
+
+    // The price tab's calculators; loading a product computes nothing.
+    connect(baceitar, &QPushButton::clicked, this, seguro([this] { baceitarClick(); }));
+    connect(baceitar2, &QPushButton::clicked, this, seguro([this] { baceitar2Click(); }));
+    connect(num("tprcusto"), &TEvNumEdit::valueChanged, this, seguro([this] {
+                if (!m_carregando) tprcustoChange();
+            }));
+    for (const char *n : {"tprvenda", "tvrpromocao", "tquantidadepromocao"})
+        connect(num(n), &TEvNumEdit::valueChanged, this, seguro([this] {
+                    if (!m_carregando) tprvendaChange();
+                }));
+    connect(precocustomatprima, &TEvNumEdit::valueChanged, this, seguro([this] {
+                if (!m_carregando) precocustomatprimaChange();
+            }));
 
     // Exits, keys and clicks come through the filter.
     for (const auto &[nome, saida] : saidas) {

@@ -1,10 +1,5 @@
 #include "ucadastros.h"
 
-Tfmarcas *fmarcas = nullptr;
-Tfunidade *funidade = nullptr;
-Tfsecoes *fsecoes = nullptr;
-Tfsubgru *fsubgru = nullptr;
-Tfgrupos *fgrupos = nullptr;
 Tforneced *forneced = nullptr;
 
 TfRegistro::TfRegistro(QWidget *parent, const QString &titulo, TfRegistro **instancia)

@@ -2,9 +2,15 @@
 
 #include <QDialog>
 
+#include "ugrupos.h"
+#include "umarcas.h"
+#include "usecoes.h"
+#include "usubgru.h"
+#include "uunidade.h"
+
 // The registries the product form opens from its "+" labels: brands, units, sections,
-// subgroups, groups and suppliers. Each keeps its name and instance; until their own forms
-// are built they show an empty window that Esc closes.
+// subgroups and groups have their forms; suppliers keep their name and instance and, until
+// their own form is built, show an empty window that Esc closes.
 class TfRegistro : public QDialog
 {
     Q_OBJECT
@@ -29,11 +35,6 @@ private:
         {}                                                                                         \
     };
 
-BALCORA_REGISTRO(Tfmarcas, fmarcas, "Cadastro de Marcas")
-BALCORA_REGISTRO(Tfunidade, funidade, "Cadastro de Unidades")
-BALCORA_REGISTRO(Tfsecoes, fsecoes, "Cadastro de Seções")
-BALCORA_REGISTRO(Tfsubgru, fsubgru, "Cadastro de Subgrupos")
-BALCORA_REGISTRO(Tfgrupos, fgrupos, "Cadastro de Grupos")
 BALCORA_REGISTRO(Tforneced, forneced, "Cadastro de Fornecedores")
 
 #undef BALCORA_REGISTRO

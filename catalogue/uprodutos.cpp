@@ -139,6 +139,11 @@ QComboBox *Tfprodutos::combo(const QString &nome) const
     return qobject_cast<QComboBox *>(m_controles.value(nome.toLower()));
 }
 
+TEvCheckBox *Tfprodutos::check(const QString &nome) const
+{
+    return qobject_cast<TEvCheckBox *>(m_controles.value(nome.toLower()));
+}
+
 void Tfprodutos::montatela()
 {
     auto *raiz = new QVBoxLayout(this);
@@ -333,7 +338,11 @@ QWidget *Tfprodutos::montaaba(int indice)
         grupoboxpromocao = new QGroupBox(QStringLiteral("Promoção"), corpo);
         grupoboxpromocao->setObjectName("grupoboxpromocao");
         grade.poe(rotulo("riss", QStringLiteral("% ISS/INSS"), corpo), iss);
+        baceitar = botao("baceitar", QStringLiteral("Aceitar este valor"), corpo);
+        baceitar2 = botao("baceitar2", QStringLiteral("Aceitar este valor"), corpo);
         grade.poe(nullptr, p1);
+        grade.poe(nullptr, baceitar);
+        grade.poe(nullptr, baceitar2);
         grade.poe(nullptr, P3);
         grade.poe(nullptr, grupoboxpromocao);
     } else if (indice == 8) {

@@ -89,6 +89,7 @@ public:
     TEvNumEdit *num(const QString &nome) const;
     TEvDateEdit *data(const QString &nome) const;
     QComboBox *combo(const QString &nome) const;
+    TEvCheckBox *check(const QString &nome) const;
 
     // ---- frame (uprodutos.cpp) ----
     void FormShow();
@@ -112,8 +113,21 @@ public:
     void carregasubstancias();
     void carregaintprod();
     void carregadesmembramento();
-    void baceitarClick();
-    void baceitar2Click();
+
+    // ---- price tab (precos.cpp) ----
+    void baceitarClick();  // method 01: the cost over what the percentages leave of the price
+    void baceitar2Click(); // method 02: a margin on the cost
+    void tlucro_desejadoExit();
+    void tmargemlucroExit();
+    void tprcustoChange();
+    void tcusto_notafiscalExit();
+    void tmargempromocaoExit();
+    void precocustomatprimaChange();
+    void tprvendaChange();
+    void tprvendaExit();
+    // Whole units when "Arredonda" is ticked.
+    Money arredonda(Money valor) const;
+    QPushButton *baceitar = nullptr, *baceitar2 = nullptr;
 
     // ---- activation (ativacao.cpp) ----
     void FormActivate();

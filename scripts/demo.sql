@@ -16,6 +16,8 @@ update param set ACESSO1='True', ACESSO2='True', ACESSO3='True', ACESSO4='True',
 -- the product registration: insert, save, delete, search and clone (ACESSO5_5 would bar the
 -- price tab)
 update param set ACESSO5_1='True', ACESSO5_2='True', ACESSO5_3='True', ACESSO5_4='True', ACESSO5_6='True' where codigo=1;
+-- the group registry: insert, save, delete and the tax update of a group's products
+update param set ACESSO2_1='True', ACESSO2_2='True', ACESSO2_3='True', ACESSO2_4='True' where codigo=1;
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade) values(1,'G','True',2,2,3);
 insert into param3(codigo,usuario) values(1,'G');
 
@@ -31,10 +33,15 @@ insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,no
 insert into marcas(codigo,marca) values(1,'DEMONSTRACAO');
 insert into unidades(codigo,unidade,descricao) values(1,'UN','UNIDADE');
 insert into unidades(codigo,unidade,descricao) values(2,'KG','QUILOGRAMA');
+-- new brands and units are numbered past these
+set generator GEN_MARCAS_ID to 1;
+set generator GEN_UNIDADES_ID to 2;
 
 -- products with their barcodes
 insert into grupos(grupo,codigo,nome_grupo) values(1,1,'MERCEARIA');
 insert into subgrupo(codigo,subgrupo,nomesubgrupo) values(1,1,'GERAL');
+set generator GEN_GRUPOS_ID to 1;
+set generator GEN_SUBGRUPO_ID to 1;
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('1','CAFE TORRADO 500G','CAFE TORRADO 500G','UN','DEMONSTRACAO','7890000010016',1,1,'P',11.34,18.90,18.90,18,100,'0','060','09012100','SIM','SIM','2024-01-01');
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('2','ARROZ BRANCO 5KG','ARROZ BRANCO 5KG','UN','DEMONSTRACAO','7890000010023',1,1,'P',16.50,27.50,27.50,18,100,'0','060','10063021','SIM','SIM','2024-01-01');
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('3','FEIJAO CARIOCA 1KG','FEIJAO CARIOCA 1KG','UN','DEMONSTRACAO','7890000010030',1,1,'P',5.39,8.99,8.99,18,100,'0','060','07133399','SIM','SIM','2024-01-01');

@@ -1,0 +1,145 @@
+#include "apoiocatalogo.h"
+
+#include "catalogue/ugrupos.h"
+#include "core/u_valida.h"
+#include "core/widgets/evnumedit.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+class Grupos : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        preparaloja();
+        ASSERT_TRUE(gravabanco("update param set acesso2_1='TRUE',acesso2_2='TRUE',"
+                               "acesso2_3='TRUE',acesso2_4='TRUE'"));
+        abreparametros();
+        ASSERT_TRUE(gravabanco("set generator GEN_GRUPOS_ID to 10"));
+        ASSERT_TRUE(gravabanco("insert into vendedor(codigo,nome,titulo,senha) "
+                               "values(1,'JOSE','VENDEDOR','1')"));
+        ASSERT_TRUE(gravabanco("insert into vendedor(codigo,nome,titulo,senha) "
+                               "values(2,'MARIA','GERENTE','2')"));
+    }
+    void TearDown() override
+    {
+        definerespostamodal({});
+        delete fgrupos;
+        geral->resultadoconsulta.clear();
+        retornoconsulta.clear();
+    }
+
+    Tfgrupos *abre(const QString &resultado)
+    {
+        geral->resultadoconsulta = resultado;
+        auto *f = new Tfgrupos;
+        f->FormActivate();
+        return f;
+    }
+
+    // The authorisation answered by the seller given.
+    void autoriza(int vendedor, const QString &nome)
+    {
+        definerespostamodal([vendedor, nome](QDialog &d) {
+            auto *v = qobject_cast<Tfvalida *>(&d);
+            if (!v) return int(QDialog::Rejected);
+            v->tvendedor = vendedor;
+            geral->autorizadopor = nome;
+            return vendedor;
+        });
+    }
+
+    InstalacaoTeste inst;
+    MensageiroRoteiro msg;
+};
+
+} // namespace
+
+TEST_F(Grupos, NewGroupProposesTheNextNumberAndRefusesAnExistingOne)
+{
+    Tfgrupos *f = abre("INCLUIR");
+    EXPECT_EQ(f->movbanco, "I");
+    EXPECT_EQ(f->edit("tcodigo")->text(), "11");
+    EXPECT_EQ(f->edit("tgrupo")->text(), "3");
+
+    f->edit("tgrupo")->setText("2");
+    f->bsalvarClick();
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"Este grupo já existe, use outro código"});
+    EXPECT_EQ(f->edit("tgrupo")->text(), QString());
+
+    f->edit("tgrupo")->setText("3");
+    f->edit("tnome_grupo")->setText("BEBIDAS D'AGUA");
+    f->cstpis->setCurrentIndex(f->cstpis->findText("04", Qt::MatchStartsWith));
+    msg.responde(true);
+    f->bsalvarClick();
+    EXPECT_EQ(msg.textos().back(), "Confirma a gravação desse registro ? ");
+    EXPECT_EQ(f->movbanco, QString());
+    EXPECT_EQ(conta("select count(*) from grupos where codigo=11 and grupo=3 and "
+                    "nome_grupo='BEBIDAS D''AGUA' and cstpis='04'"),
+              1);
+    EXPECT_EQ(conta("select count(*) from regpdv where comandos like 'insert into GRUPOS%'"), 3);
+    // The columns the form adds are there: nothing of them reaches the stations.
+    EXPECT_EQ(conta("select count(*) from regpdv where comandos like 'alter table%'"), 0);
+}
+
+TEST_F(Grupos, LoadedGroupPositionsItsCombosAndChecksItsCodes)
+{
+    Tfgrupos *f = abre("1");
+    EXPECT_EQ(f->edit("tnome_grupo")->text(), "MERCEARIA");
+    EXPECT_TRUE(f->csticms->currentText().startsWith("060"));
+    EXPECT_TRUE(f->cstpis->currentText().startsWith("01"));
+    EXPECT_EQ(f->cstipi->currentIndex(), -1);
+    EXPECT_FALSE(f->edit("tgrupo")->isEnabled());
+
+    f->edit("tcfopdentroestado")->setText("5102");
+    EXPECT_TRUE(f->tcfopExit(f->edit("tcfopdentroestado"), f->nomecfopdentroestado));
+    EXPECT_EQ(f->edit("tcfopdentroestado")->text(), "5.102");
+    EXPECT_EQ(f->nomecfopdentroestado->text(), "VENDA DE MERCADORIA");
+    f->edit("tcfopforaestado")->clear();
+    EXPECT_FALSE(f->tcfopExit(f->edit("tcfopforaestado"), f->nomecfopforaestado));
+    EXPECT_EQ(msg.textos().back(), "Cfop não encontrado");
+    f->edit("tcodigoncm")->setText("99999999");
+    f->tcodigoncmExit();
+    EXPECT_EQ(msg.textos().back(), "ncm não encontrado");
+}
+
+TEST_F(Grupos, MassTaxUpdateOnlyByAManager)
+{
+    Tfgrupos *f = abre("1");
+    f->edit("tcfopdentroestado")->setText("5.102");
+    f->csticms->setCurrentIndex(f->csticms->findText("000", Qt::MatchStartsWith));
+    f->num("taliquotaicms")->setValue(Money(18));
+
+    const QString mudados =
+        "select count(*) from produtos where grupo=1 and situacao_tributaria='000' and "
+        "cfop='5.102' and icms_saida=18";
+    const int antes = conta(mudados);
+    autoriza(1, "JOSE");
+    msg.responde(true); // the group's save
+    f->balteraprodutosClick();
+    EXPECT_EQ(msg.textos().back(),
+              "Operação não valida! Esta operação é valida somente para usuários com títulos de "
+              "Gerentes ou executivos, A Senha pode estar inválida ou a operação de validação foi "
+              "cancelada");
+    EXPECT_EQ(conta(mudados), antes);
+    EXPECT_EQ(conta("select count(*) from regpdv where comandos like 'update produtos%'"), 0);
+
+    autoriza(2, "MARIA");
+    msg.responde(true);
+    msg.responde(true);
+    f->balteraprodutosClick();
+    EXPECT_EQ(msg.textos().back(), "dados atualizados com sucesso");
+    EXPECT_EQ(conta("select count(*) from produtos where grupo=1 and (situacao_tributaria<>'000' "
+                    "or cfop<>'5.102' or icms_saida<>18)"),
+              0);
+    EXPECT_EQ(conta("select count(*) from auditoria where historico like "
+                    "'%Usuário: MARIA alterou tributação dos produtos do grupo 1 cfop=5.102%'"),
+              1);
+    EXPECT_EQ(conta("select count(*) from regpdv where comandos like 'update produtos set "
+                    "cfop=''5.102''%where grupo=1'"),
+              3);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+
+class Dataset;
+class QLineEdit;
+class QWidget;
+class TEvNumEdit;
+class TSpeedButton;
+
+// What the small registries of the catalogue (subgroups, sections, brands, units) share: one
+// row of one table in controls named "t" + column, the buttons "&Inserir", "&Salvar",
+// "&Excluir" and "Voltar", and the four navigation buttons on a panel shown only after a
+// filtered lookup. Esc runs "Voltar", F2 the form's lookup. The form frees itself on close
+// and empties its instance variable.
+//
+// The buttons are flat buttons, which the product form's "D" (every control off) leaves on.
+class TfAuxiliar : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfAuxiliar(QWidget *parent, const QString &titulo, TfAuxiliar **instancia);
+    ~TfAuxiliar() override;
+
+    QString movbanco;     // "I" while a new row is being inserted
+    QString movimentacao; // the pending lookup action
+    int cod = 0;          // the code drawn for the new row
+
+    QLineEdit *edit(const QString &nome) const;
+    TEvNumEdit *num(const QString &nome) const;
+
+    // Every time the form becomes active: takes geral->resultadoconsulta or the lookup's key.
+    virtual void FormActivate() = 0;
+    virtual void binserirClick() = 0;
+    virtual void bsalvarClick() = 0;
+    virtual void bexcluirClick() = 0;
+    virtual void bvoltarClick();
+    // 1 first, 2 previous, 3 next, 4 last.
+    virtual void navega(int movimento) = 0;
+    virtual void consulta() = 0;
+
+    TSpeedButton *binserir = nullptr;
+    TSpeedButton *bsalvar = nullptr;
+    TSpeedButton *bexcluir = nullptr;
+    TSpeedButton *bvoltar = nullptr;
+    QWidget *pnl_excluir = nullptr;
+    QWidget *pnl_moveregistros = nullptr;
+
+protected:
+    // The form's caption first (kept out of the saved row), the row's controls in order.
+    QLineEdit *campo(const QString &nome, const QString &rotulo, int tamanho, bool maiusculas);
+    TEvNumEdit *numero(const QString &nome, const QString &rotulo, int decimais);
+    void termina(); // the buttons after the controls
+
+    // The start of every activation: "INCLUIR" starts a new row (delete hidden) and gives
+    // false; a key moves into retornoconsulta and gives true with `acao` in movimentacao.
+    bool pegaresultado(const QString &acao);
+    // Shows the navigation panel when the lookup filtered.
+    void mostranavegacao();
+
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+    // Brands and units write their own statement: the row's INSERT or UPDATE (by whether
+    // the code is there), written and queued for every station together.
+    void gravapropria(const QString &tabela, Dataset &dados, QWidget *foco);
+    void apagapropria(const QString &tabela, Dataset &dados);
+    // A lookup over the whole table; the chosen key is applied as the form activates.
+    void consultapropria(const QString &sql, const QString &acao, const QString &falha);
+
+    QWidget *m_campos = nullptr;
+
+private:
+    TfAuxiliar **m_instancia;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/dataset.h"
+#include "uauxiliar.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The product groups (table grupos): commission, minimum margin, the fiscal note's text, the
+// group promotion, the production-ticket printer and the fiscal defaults the product form
+// copies into a product of the group, which this form can also force onto every product of
+// the group at once (a manager's or executive's authorisation first).
+class Tfgrupos : public TfAuxiliar
+{
+    Q_OBJECT
+
+public:
+    explicit Tfgrupos(QWidget *parent = nullptr);
+    ~Tfgrupos() override;
+
+    void FormActivate() override;
+    void binserirClick() override;
+    void bsalvarClick() override;
+    void bexcluirClick() override;
+    void bvoltarClick() override;
+    void navega(int movimento) override;
+    void consulta() override;
+
+    bool tcfopExit(QLineEdit *cfop, QLabel *nome);
+    void tcodigoncmExit();
+    void tcodigocestExit();
+    void balteraprodutosClick(); // the group's taxes onto its products
+    void balterancmClick();      // the group's NCM and CEST onto its products
+
+    QComboBox *csticms, *cstpis, *cstcofins, *cstipi;
+    QLabel *nomecfopdentroestado, *nomecfopforaestado, *nomecodigoncm, *nomecest;
+    QPushButton *balteraprodutos, *balterancm;
+    QString stringlobal; // the photo being handled
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    void direitos(); // the buttons by the user's rights
+    void posicionacombos();
+    // The authorisation and the question both mass updates ask; false stops them.
+    bool autorizaalteracao();
+    Dataset sqldiversos;
+};
+
+extern Tfgrupos *fgrupos;

@@ -1,0 +1,130 @@
+#include "umarcas.h"
+
+#include "core/cadastro.h"
+#include "core/erros.h"
+#include "core/mensagens.h"
+#include "core/numeracao.h"
+#include "core/rotinas.h"
+#include "core/uconsulta.h"
+#include "core/ugeral.h"
+#include "core/widgets/evnumedit.h"
+
+#include <QLineEdit>
+
+Tfmarcas *fmarcas = nullptr;
+
+Tfmarcas::Tfmarcas(QWidget *parent)
+    : TfAuxiliar(parent, QStringLiteral("Marcas"), reinterpret_cast<TfAuxiliar **>(&fmarcas))
+{
+    campo("tcodigo", QStringLiteral("Código:"), 5, false);
+    // The column holds 30 letters.
+    QLineEdit *tmarca = campo("tmarca", QStringLiteral("Marca:"), 30, true);
+    numero("tcomissao", QStringLiteral("Comissão:"), 2);
+    TEvNumEdit *tdesconto = numero("tdescontomaximo", QStringLiteral("Desconto Máximo:"), 2);
+    termina();
+    connect(tmarca, &QLineEdit::editingFinished, this, [this] { tmarcaExit(); });
+    connect(tdesconto, &QLineEdit::editingFinished, this, [this] {
+        if (isVisible() && num("tdescontomaximo")->hasFocus() == false) bsalvarClick();
+    });
+    retornoconsulta.clear();
+}
+
+Tfmarcas::~Tfmarcas()
+{
+    if (geral) geral->climarcas.close();
+}
+
+void Tfmarcas::tmarcaExit()
+{
+    QLineEdit *e = edit("tmarca");
+    e->setText(tiraacentos(e->text()));
+}
+
+void Tfmarcas::FormActivate()
+{
+    if (!pegaresultado(QStringLiteral("CONSULTAMARCAS"))) return;
+    if (retornoconsulta.trimmed().isEmpty() || !geral) return;
+    mostranavegacao();
+    Dataset &d = geral->climarcas;
+    try {
+        d.close();
+        d.open(filtroconsulta.isEmpty() ? "select * from marcas where codigo=" +
+                                              QString::number(retornoconsulta.trimmed().toInt())
+                                        : "select * from marcas " + filtroconsulta);
+    } catch (const std::exception &e) {
+        erro("Erro no resultadoconsulta: " + textoerro(e));
+    }
+    estadocampos("H", *this);
+    estadocampos("L", *this);
+    edit("tcodigo")->setEnabled(false);
+    carregacampos(d, *this);
+    retornoconsulta.clear();
+    edit("tmarca")->setFocus();
+}
+
+void Tfmarcas::binserirClick()
+{
+    if (movbanco == "I") {
+        erro(QStringLiteral("Você já está usando o modo inclusão\r"));
+        return;
+    }
+    estadocampos("H", *this);
+    estadocampos("L", *this);
+    edit("tcodigo")->setEnabled(false);
+    movbanco = QStringLiteral("I");
+    edit("tmarca")->setFocus();
+    cod = Pgenerator(QStringLiteral("GEN_MARCAS_ID"));
+    if (cod <= 0) {
+        erro(QStringLiteral("Erro ao incluir registro."));
+        return;
+    }
+    edit("tcodigo")->setText(QString::number(cod));
+}
+
+void Tfmarcas::bsalvarClick()
+{
+    tmarcaExit();
+    gravapropria(QStringLiteral("marcas"), geral->climarcas, edit("tmarca"));
+}
+
+void Tfmarcas::bexcluirClick()
+{
+    apagapropria(QStringLiteral("marcas"), geral->climarcas);
+}
+
+void Tfmarcas::bvoltarClick()
+{
+    if (geral) geral->climarcas.close();
+    TfAuxiliar::bvoltarClick();
+}
+
+void Tfmarcas::navega(int movimento)
+{
+    Dataset &d = geral->climarcas;
+    acaotabela(d, "REFRESH");
+    if (!d.active() || d.isEmpty()) return;
+    switch (movimento) {
+    case 1:
+        d.first();
+        break;
+    case 2:
+        d.prior();
+        break;
+    case 3:
+        if (d.recNo() >= d.recordCount()) return;
+        d.next();
+        break;
+    default:
+        if (d.recNo() >= d.recordCount()) return;
+        d.last();
+        break;
+    }
+    estadocampos("L", *this);
+    carregacampos(d, *this);
+}
+
+void Tfmarcas::consulta()
+{
+    consultapropria(QStringLiteral("select * FROM MARCAS"), QStringLiteral("MARCAS"),
+                    QStringLiteral("Erro ao tentar exibir o formulário de Marcas!!"));
+}

@@ -1,0 +1,119 @@
+#include "uunidade.h"
+
+#include "core/cadastro.h"
+#include "core/erros.h"
+#include "core/mensagens.h"
+#include "core/numeracao.h"
+#include "core/rotinas.h"
+#include "core/uconsulta.h"
+#include "core/ugeral.h"
+
+#include <QLineEdit>
+
+Tfunidade *funidade = nullptr;
+
+Tfunidade::Tfunidade(QWidget *parent)
+    : TfAuxiliar(
+          parent, QStringLiteral("Unidades de medidas"), reinterpret_cast<TfAuxiliar **>(&funidade))
+{
+    setWindowTitle(QStringLiteral("Unidades"));
+    campo("tcodigo", QStringLiteral("Código:"), 5, false);
+    campo("tunidade", QStringLiteral("Unidade:"), 6, true);
+    campo("tdescricao", QStringLiteral("Descrição:"), 100, true);
+    termina();
+    try {
+        if (geral) geral->cliunidades.open("select * from unidades");
+    } catch (const std::exception &e) {
+        erro("Erro ao criar formulário: " + textoerro(e));
+    }
+}
+
+Tfunidade::~Tfunidade()
+{
+    fechatabelas();
+}
+
+void Tfunidade::FormActivate()
+{
+    if (!pegaresultado(QString())) return;
+    if (retornoconsulta.trimmed().isEmpty() || !geral) return;
+    mostranavegacao();
+    Dataset &d = geral->cliunidades;
+    try {
+        d.close();
+        d.open(filtroconsulta.isEmpty() ? "select * from unidades where codigo=" +
+                                              QString::number(retornoconsulta.trimmed().toInt())
+                                        : "select * from unidades " + filtroconsulta);
+    } catch (const std::exception &e) {
+        erro("Erro no resultadoconsulta: " + textoerro(e));
+    }
+    estadocampos("H", *this);
+    estadocampos("L", *this);
+    edit("tcodigo")->setEnabled(false);
+    carregacampos(d, *this);
+    retornoconsulta.clear();
+    edit("tunidade")->setFocus();
+}
+
+void Tfunidade::binserirClick()
+{
+    if (movbanco == "I") {
+        erro(QStringLiteral("Você já está usando o modo inclusão\r"));
+        return;
+    }
+    estadocampos("H", *this);
+    estadocampos("L", *this);
+    edit("tcodigo")->setEnabled(false);
+    movbanco = QStringLiteral("I");
+    edit("tunidade")->setFocus();
+    cod = Pgenerator(QStringLiteral("GEN_UNIDADES_ID"));
+    if (cod <= 0) {
+        erro(QStringLiteral("Erro ao incluir registro."));
+        return;
+    }
+    edit("tcodigo")->setText(QString::number(cod));
+}
+
+void Tfunidade::bsalvarClick()
+{
+    gravapropria(QStringLiteral("unidades"), geral->cliunidades, edit("tunidade"));
+}
+
+void Tfunidade::bexcluirClick()
+{
+    apagapropria(QStringLiteral("unidades"), geral->cliunidades);
+}
+
+void Tfunidade::bvoltarClick()
+{
+    if (geral) geral->cliunidades.close();
+    TfAuxiliar::bvoltarClick();
+}
+
+void Tfunidade::navega(int movimento)
+{
+    Dataset &d = geral->cliunidades;
+    if (!d.active() || d.isEmpty()) return;
+    switch (movimento) {
+    case 1:
+        d.first();
+        break;
+    case 2:
+        d.prior();
+        break;
+    case 3:
+        d.next();
+        break;
+    default:
+        d.last();
+        break;
+    }
+    estadocampos("L", *this);
+    carregacampos(d, *this);
+}
+
+void Tfunidade::consulta()
+{
+    consultapropria(QStringLiteral("select * FROM UNIDADES"), QStringLiteral("UNIDADES"),
+                    QStringLiteral("Erro ao tentar exibir o formulário de Unidades!!"));
+}
