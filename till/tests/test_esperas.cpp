@@ -88,9 +88,8 @@ TEST(Esperas, ARowAnotherConnectionHoldsCostsTheItemOneMessageWithinTheLockLimit
     Loja loja;
     defineprazosconexao({.conexao = 30, .bloqueio = 1});
     auto tela = abretela();
-    passa(*tela, "1");
-    ASSERT_EQ(tela->nitem, 1);
 
+    // the sale's first item lowers the till's flag, on a row another connection holds
     TConexao outra(QStringLiteral("outra"));
     copiaparametros(outra);
     outra.iniciaTransacao();
@@ -99,17 +98,18 @@ TEST(Esperas, ARowAnotherConnectionHoldsCostsTheItemOneMessageWithinTheLockLimit
     relogio.start();
     passa(*tela, "1");
     EXPECT_LT(relogio.elapsed(), 2500);
-    EXPECT_EQ(tela->nitem, 1);
+    EXPECT_EQ(tela->nitem, 0);
     ASSERT_EQ(loja.caixa.textos().size(), 1) << s(loja.caixa.textos().join(" / "));
     EXPECT_EQ(s(loja.caixa.textos()[0]),
               "Não conseguiu gravar o item: O registro está em uso por outra estação ou processo "
               "(lock conflict): a espera de 1 s terminou. Registre o item novamente.");
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
 
     // the row let go, the same code registers
     outra.commit();
     passa(*tela, "1");
-    EXPECT_EQ(tela->nitem, 2);
-    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 2);
+    EXPECT_EQ(tela->nitem, 1);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
     EXPECT_EQ(loja.caixa.textos().size(), 1);
     defineprazosconexao({});
 }
