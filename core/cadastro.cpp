@@ -334,8 +334,8 @@ bool gravaregistro(const QString &tabelainformada,
             }
             return true;
         }
-        // 7.
-        if (!gravabanco(comando)) {
+        // 7. A broadcast change and its station rows are one transaction.
+        if (!(exporta ? gravaeexporta(comando) : gravabanco(comando))) {
             mensagem("ERRO",
                      "Ocorreu um erro na gravação deste registro, consulte o log do sistema",
                      "ERRO", 310);
@@ -343,7 +343,6 @@ bool gravaregistro(const QString &tabelainformada,
             fechaaguarde();
             return false;
         }
-        if (exporta) exportaestacoes(comando);
         if (auditoria) gravaauditoria((existe ? "ALTEROU " : "INCLUIU ") + textoauditoria);
         return true;
     } catch (const std::exception &e) {
@@ -371,18 +370,14 @@ bool apagaregistro(const QString &tabelainformada,
     // 3. Bare only for a plain number: "1 or 1=1" must never reach the database as SQL.
     if (numeropuro(valorchave)) {
         const QString comando = inicio + valorchave.trimmed();
-        if (gravabanco(comando)) {
-            if (exporta) exportaestacoes(comando);
-            return true;
-        }
+        if (exporta ? gravaeexporta(comando) : gravabanco(comando)) return true;
     }
     // 4. The stations must lose the row as well, whichever form of the key removed it here.
     const QString comando = inicio + quoted(valorchave);
-    if (!gravabanco(comando)) {
+    if (!(exporta ? gravaeexporta(comando) : gravabanco(comando))) {
         aviso("Erro ao apagar o Registro, talvez ele já tenha sido apagado ou não foi selecionado");
         return false;
     }
-    if (exporta) exportaestacoes(comando);
     return true;
 }
 

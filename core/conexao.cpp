@@ -3,16 +3,231 @@
 #include "erros.h"
 #include "paths.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <fcntl.h>
+#include <ibase.h>
+#include <map>
+#include <mutex>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
+
+std::atomic<int> prazoconexao{PrazosConexao{}.conexao};
+std::atomic<int> prazobloqueio{PrazosConexao{}.bloqueio};
+thread_local bool bloqueiosemprazo = false;
+
+const QString textobloqueio = QStringLiteral(
+    "O registro está em uso por outra estação ou processo (lock conflict): a espera de %1 s "
+    "terminou");
+
+// ---- the connect limit of a Firebird server ----
+
+// A descriptor closed when it goes out of scope.
+struct Descritor
+{
+    int fd = -1;
+    ~Descritor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Waits for `eventos` on `fd` until `prazo`; false when the time ran out.
+bool aguarda(int fd, short eventos, const QElapsedTimer &relogio, qint64 prazoms)
+{
+    for (;;) {
+        const qint64 resta = prazoms - relogio.elapsed();
+        if (resta <= 0) return false;
+        pollfd p{fd, eventos, 0};
+        const int r = ::poll(&p, 1, int(resta));
+        if (r > 0) return true;
+        if (r == 0) return false;
+        if (errno != EINTR) return true;
+    }
+}
+
+void poe32(QByteArray &b, quint32 v)
+{
+    const quint32 rede = htonl(v);
+    b.append(reinterpret_cast<const char *>(&rede), 4);
+}
+
+void poetexto(QByteArray &b, const QByteArray &t)
+{
+    poe32(b, quint32(t.size()));
+    b.append(t);
+    while (b.size() % 4) b.append('\0');
+}
+
+// The client library waits three minutes for a server that accepts and never answers, and no
+// setting of the driver shortens that. So before attaching, the server is asked for the
+// protocol's greeting with our own limit: a server that answers anything (even a refusal) is
+// there, and the attach goes on; one that cannot be reached is left to the attach's own
+// error; one that stays silent fails the connect here.
+void sondaservidor(const QString &host, int porta, const QString &arquivo, int segundos)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    const qint64 prazoms = qint64(segundos) * 1000;
+    addrinfo dica{};
+    dica.ai_socktype = SOCK_STREAM;
+    addrinfo *enderecos = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(porta).constData(), &dica,
+                      &enderecos) != 0)
+        return;
+    std::unique_ptr<addrinfo, void (*)(addrinfo *)> dono(enderecos, ::freeaddrinfo);
+    Descritor s;
+    s.fd = ::socket(enderecos->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s.fd < 0) return;
+    const auto silencio = [&] {
+        return ErroBanco(QStringLiteral("O servidor %1 não respondeu em %2 s").arg(host).arg(segundos));
+    };
+    if (::connect(s.fd, enderecos->ai_addr, enderecos->ai_addrlen) != 0) {
+        if (errno != EINPROGRESS) return;
+        if (!aguarda(s.fd, POLLOUT, relogio, prazoms)) throw silencio();
+        int erro = 0;
+        socklen_t tamanho = sizeof erro;
+        ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &erro, &tamanho);
+        if (erro != 0) return;
+    }
+    // op_connect for an attach, generic architecture, one protocol offered.
+    QByteArray pedido;
+    poe32(pedido, 1);
+    poe32(pedido, 19);
+    poe32(pedido, 3);
+    poe32(pedido, 1);
+    poetexto(pedido, arquivo.toUtf8());
+    poe32(pedido, 1);
+    poetexto(pedido, {});
+    for (const quint32 v : {10u, 1u, 2u, 2u, 1u}) poe32(pedido, v);
+    qsizetype enviado = 0;
+    while (enviado < pedido.size()) {
+        if (!aguarda(s.fd, POLLOUT, relogio, prazoms)) throw silencio();
+        const ssize_t n = ::send(s.fd, pedido.constData() + enviado, size_t(pedido.size() - enviado),
+                                 MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+        if (n > 0) enviado += n;
+    }
+    if (!aguarda(s.fd, POLLIN, relogio, prazoms)) throw silencio();
+}
+
+// "host:path", "host/port:path": a Firebird server; a drive letter ("c:") is a local path.
+bool servidorfirebird(const QString &database, QString &host, int &porta, QString &arquivo)
+{
+    static const QRegularExpression forma(QStringLiteral(R"(^([^:/\\]{2,})(?:/(\d+))?:(.+)$)"));
+    const auto m = forma.match(database.trimmed());
+    if (!m.hasMatch()) return false;
+    host = m.captured(1);
+    porta = m.captured(2).isEmpty() ? 3050 : m.captured(2).toInt();
+    arquivo = m.captured(3);
+    return true;
+}
+
+// ---- the lock limit of a Firebird statement ----
+
+// The Firebird engine waits on a row another transaction holds for as long as that one lasts,
+// and the driver starts its transactions so. One watcher thread cancels a statement that has
+// waited past the limit; the statement then fails and its caller sees a lock conflict.
+class Vigia
+{
+public:
+    static Vigia &instancia()
+    {
+        // Never destroyed: the thread may still wait at exit.
+        static Vigia *v = new Vigia;
+        return *v;
+    }
+
+    quint64 arma(isc_db_handle banco, qint64 milissegundos)
+    {
+        std::lock_guard trava(m_mutex);
+        if (!m_thread.joinable()) m_thread = std::thread([this] { vigia(); });
+        const quint64 id = ++m_seq;
+        m_pedidos[id] = {banco,
+                         std::chrono::steady_clock::now() + std::chrono::milliseconds(milissegundos),
+                         false};
+        m_cv.notify_one();
+        return id;
+    }
+
+    // Whether the statement was cancelled. The watcher cancels under the lock, so after this
+    // no cancel of this statement can come any more.
+    bool desarma(quint64 id)
+    {
+        std::lock_guard trava(m_mutex);
+        const auto it = m_pedidos.find(id);
+        const bool cancelado = it != m_pedidos.end() && it->second.cancelado;
+        if (it != m_pedidos.end()) m_pedidos.erase(it);
+        return cancelado;
+    }
+
+private:
+    struct Pedido
+    {
+        isc_db_handle banco;
+        std::chrono::steady_clock::time_point prazo;
+        bool cancelado;
+    };
+
+    void vigia()
+    {
+        std::unique_lock trava(m_mutex);
+        for (;;) {
+            auto proximo = std::chrono::steady_clock::time_point::max();
+            for (const auto &[id, p] : m_pedidos)
+                if (!p.cancelado) proximo = std::min(proximo, p.prazo);
+            if (proximo == std::chrono::steady_clock::time_point::max())
+                m_cv.wait(trava);
+            else
+                m_cv.wait_until(trava, proximo);
+            const auto agora = std::chrono::steady_clock::now();
+            for (auto &[id, p] : m_pedidos) {
+                if (p.cancelado || p.prazo > agora) continue;
+                ISC_STATUS_ARRAY status;
+                fb_cancel_operation(status, &p.banco, fb_cancel_raise);
+                p.cancelado = true;
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::thread m_thread;
+    std::map<quint64, Pedido> m_pedidos;
+    quint64 m_seq = 0;
+};
+
+// A statement that changes rows and so may wait on a lock: not a change of the schema.
+bool mudadados(const QString &sql)
+{
+    static const QRegularExpression dml(QStringLiteral(R"(^\s*(insert|update|delete|merge|execute)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return dml.match(sql).hasMatch();
+}
+
+isc_db_handle alcafirebird(const QSqlDatabase &db)
+{
+    // The driver gives the attachment's handle as the integer it is (isc_db_handle).
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || v.metaType().sizeOf() != int(sizeof(isc_db_handle))) return 0;
+    return *static_cast<const isc_db_handle *>(v.constData());
+}
 
 TConexao::Gancho gancho;
 
@@ -92,6 +307,27 @@ QString nomeBancoFirebird(const QString &database)
 
 } // namespace
 
+PrazosConexao prazosconexao() { return {prazoconexao, prazobloqueio}; }
+
+void defineprazosconexao(const PrazosConexao &prazos)
+{
+    prazoconexao = prazos.conexao;
+    prazobloqueio = prazos.bloqueio;
+}
+
+bool conflitobloqueio(const QString &falha)
+{
+    static const QRegularExpression conflito(
+        QStringLiteral("lock conflict|deadlock|update conflicts|concurrent update|"
+                       "lock wait timeout|try restarting transaction"),
+        QRegularExpression::CaseInsensitiveOption);
+    return conflito.match(falha).hasMatch();
+}
+
+SemPrazoBloqueio::SemPrazoBloqueio() : m_antes(bloqueiosemprazo) { bloqueiosemprazo = true; }
+
+SemPrazoBloqueio::~SemPrazoBloqueio() { bloqueiosemprazo = m_antes; }
+
 TConexao::TConexao(const QString &nome) : m_nome(nome)
 {
     static std::atomic<int> seq{0};
@@ -130,14 +366,28 @@ void TConexao::conecta()
 
     db.setUserName(param("User_name"));
     db.setPassword(param("Password"));
+    bool okprazo = false;
+    int prazo = param("ConnectTimeout").trimmed().toInt(&okprazo);
+    if (!okprazo || prazo <= 0) prazo = prazoconexao;
     if (m_mysql) {
         db.setHostName(param("Server").trimmed());
         bool ok = false;
         const int porta = param("Port").trimmed().toInt(&ok);
         db.setPort(ok && porta > 0 ? porta : 3306);
         db.setDatabaseName(param("Database"));
-        db.setConnectOptions("MYSQL_OPT_CONNECT_TIMEOUT=30");
+        // The client's connect limit covers the server's greeting too.
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(prazo));
     } else {
+        QString host, arquivo;
+        int porta = 3050;
+        if (servidorfirebird(param("Database"), host, porta, arquivo)) {
+            try {
+                sondaservidor(host, porta, arquivo, prazo);
+            } catch (const ErroBanco &) {
+                QSqlDatabase::removeDatabase(m_qtNome);
+                throw;
+            }
+        }
         db.setDatabaseName(nomeBancoFirebird(param("Database")));
         db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
     }
@@ -150,6 +400,8 @@ void TConexao::conecta()
     if (m_mysql) {
         QSqlQuery q(db);
         q.exec("SET NAMES utf8mb4");
+        if (prazobloqueio > 0)
+            q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1").arg(int(prazobloqueio)));
     }
     m_transacao = false;
     m_colunas.clear();
@@ -259,6 +511,33 @@ void TConexao::executa(const QString &sql)
     QSqlDatabase db = banco();
     if (gancho) gancho(sql);
     anotamudanca(sql);
+    rodacomprazo(db, sql, mudadados(sql));
+}
+
+void TConexao::travalinhas(const QString &sql)
+{
+    rodacomprazo(banco(), sql, true);
+}
+
+void TConexao::rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar)
+{
+    const int prazo = prazobloqueio;
+    const isc_db_handle alca =
+        !m_mysql && prazo > 0 && !bloqueiosemprazo && podeesperar ? alcafirebird(db) : 0;
     QSqlQuery q(db);
-    if (!q.exec(sql)) throw ErroBanco(erroTexto(q.lastError()));
+    if (!alca) {
+        if (!q.exec(sql)) throw ErroBanco(erroTexto(q.lastError()));
+        return;
+    }
+    const quint64 pedido = Vigia::instancia().arma(alca, qint64(prazo) * 1000);
+    const bool ok = q.exec(sql);
+    if (Vigia::instancia().desarma(pedido)) {
+        // A cancel that came as the statement ended would otherwise stop the next one.
+        isc_db_handle h = alca;
+        ISC_STATUS_ARRAY status;
+        fb_cancel_operation(status, &h, fb_cancel_disable);
+        fb_cancel_operation(status, &h, fb_cancel_enable);
+        if (!ok) throw ErroBanco(textobloqueio.arg(prazo));
+    }
+    if (!ok) throw ErroBanco(erroTexto(q.lastError()));
 }

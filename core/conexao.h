@@ -11,6 +11,36 @@
 
 class QSqlQuery;
 
+// The limits of a connection's waits, in seconds. `conexao`: a server that accepts and never
+// answers costs at most this much before the connect fails (the handlers put it in the
+// "ConnectTimeout" parameter). `bloqueio`: a statement that changes data waits at most this
+// much for a row another transaction holds, then fails as a lock conflict (zero: no limit).
+struct PrazosConexao
+{
+    int conexao = 30;
+    int bloqueio = 5;
+};
+PrazosConexao prazosconexao();
+void defineprazosconexao(const PrazosConexao &prazos);
+
+// Whether the text of a failure is a lock conflict (a row another transaction changed or
+// holds, a deadlock, a lock wait that ran out): such a statement may succeed when run again.
+bool conflitobloqueio(const QString &falha);
+
+// While one lives, the statements of this thread wait on locks without limit: for the repair
+// run, whose updates over a whole table may rightly take longer than a sale's limit.
+class SemPrazoBloqueio
+{
+public:
+    SemPrazoBloqueio();
+    ~SemPrazoBloqueio();
+    SemPrazoBloqueio(const SemPrazoBloqueio &) = delete;
+    SemPrazoBloqueio &operator=(const SemPrazoBloqueio &) = delete;
+
+private:
+    bool m_antes;
+};
+
 // One database connection of the shared data module. It opens on first use: its
 // BeforeConnect handler fills the parameters (the same names the connection files and
 // handlers use: DriverID "FB" or "MySQL", Database, Server, Port, User_name, Password), and
@@ -18,7 +48,8 @@ class QSqlQuery;
 //
 // Firebird: a Database written as a Windows path ("c:\DUVELA\duvel.fdb") is a file of the
 // installation folder and is opened by the embedded engine; "host:path" goes to a server.
-// MySQL: Server, Port, Database, User_name, Password.
+// MySQL: Server, Port, Database, User_name, Password. "ConnectTimeout" (seconds) bounds the
+// connect on both engines; the lock limit of prazosconexao() bounds every change of data.
 class TConexao
 {
 public:
@@ -59,6 +90,13 @@ public:
     // statement hook sees each one just before it runs.
     void executa(const QString &sql);
 
+    // Takes for the open transaction the rows a "select ... with lock" reads, waiting for them
+    // at most the lock limit. It changes nothing, so the statement hook does not see it.
+    // A transaction sees the database as it stood when it began, and a row another one
+    // changed since then cannot be changed in it: a long transaction that will change a row
+    // everybody changes takes it first, at its start.
+    void travalinhas(const QString &sql);
+
     // The hook every connection calls with each statement it is about to run (see executa).
     using Gancho = std::function<void(const QString &sql)>;
     static void defineGancho(Gancho gancho);
@@ -78,6 +116,8 @@ public:
     Colunas colunas(const QString &sql, const QSqlQuery &q);
 
 private:
+    // Runs the statement; one that `podeesperar` on a held row waits at most the lock limit.
+    void rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar);
     // Forgets the columns of the statements that read what the schema changes since the last
     // look touched.
     void esquecemudados();

@@ -4,6 +4,7 @@
 #include "gravacao.h"
 #include "inifile.h"
 #include "logs.h"
+#include "mensagens.h"
 #include "numeracao.h"
 #include "paths.h"
 #include "rotinas.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <vector>
 
 namespace {
 
@@ -94,6 +96,28 @@ void gravaregpdv(const Estacao &e, const QString &comando, bool mysql)
     q.setField("codloja", e.codloja);
     q.post();
     q.close();
+}
+
+// The registered stations (those with a serial number) as MAQUINAS lists them, read through
+// the query given; a station without a store belongs to the current one. Raises on failure.
+std::vector<Estacao> estacoes(Dataset &maquinas)
+{
+    std::vector<Estacao> lista;
+    maquinas.close();
+    maquinas.open("select coalesce(codigo,0) as codigo,coalesce(codloja,0) as codloja,nserie,"
+                  "nomecomputador from MAQUINAS order by codigo");
+    geral->conexao.conecta();
+    for (maquinas.first(); !maquinas.eof(); maquinas.next()) {
+        Estacao e;
+        e.nserie = maquinas.fieldByName("nserie").asString();
+        if (e.nserie.trimmed().isEmpty()) continue;
+        e.codigo = maquinas.fieldByName("codigo").asInteger();
+        e.codloja = maquinas.fieldByName("codloja").asInteger();
+        if (e.codloja == 0) e.codloja = geral->codigogeraldaloja;
+        e.nome = esquerda(maquinas.fieldByName("nomecomputador").asString().trimmed(), 15);
+        lista.push_back(e);
+    }
+    return lista;
 }
 
 QString insertregpdv(const Estacao &e, const QString &comando, bool mysql)
@@ -193,7 +217,33 @@ bool exportapdv(const QString &numero,
     if (executatrafego(sql)) return true;
     // 5.
     gravalog("Erro ao gravar exportapdv no banco trafego: " + guardado + "  texto: " + sql);
+    // The operator hears of it once a session: selling goes on, but what the back office
+    // should learn is not reaching it until somebody sees to the traffic database.
+    static bool avisou = false;
+    if (!avisou) {
+        avisou = true;
+        aviso("Não consegui gravar no banco de tráfego (trafego.fdb): o que a retaguarda deve "
+              "receber desta estação não está sendo enviado. Comunique o responsável.\r" +
+              guardado);
+    }
     return false;
+}
+
+bool gravaeexporta(const QString &comando)
+{
+    if (!geral) return false;
+    QStringList filas;
+    try {
+        const bool mysql = geral->conexao.ehMySql();
+        Dataset maquinas(&geral->conexao, "climaquinas");
+        for (const Estacao &e : estacoes(maquinas))
+            filas << insertregpdv(e, comando, mysql);
+    } catch (const std::exception &e) {
+        // Without the stations' list the change is not made: made here, it would be lost to them.
+        gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));
+        return false;
+    }
+    return gravabancojunto(comando, filas);
 }
 
 bool exportaestacoes(const QString &comando)
@@ -202,20 +252,10 @@ bool exportaestacoes(const QString &comando)
     Dataset &maquinas = geral->climaquinas;
     try {
         // 1.
-        maquinas.close();
-        maquinas.open("select coalesce(codigo,0) as codigo,coalesce(codloja,0) as codloja,nserie,"
-                      "nomecomputador from MAQUINAS order by codigo");
-        geral->conexao.conecta();
+        const std::vector<Estacao> lista = estacoes(maquinas);
         const bool mysql = geral->conexao.ehMySql();
         // 2.
-        for (maquinas.first(); !maquinas.eof(); maquinas.next()) {
-            Estacao e;
-            e.nserie = maquinas.fieldByName("nserie").asString();
-            if (e.nserie.trimmed().isEmpty()) continue;
-            e.codigo = maquinas.fieldByName("codigo").asInteger();
-            e.codloja = maquinas.fieldByName("codloja").asInteger();
-            if (e.codloja == 0) e.codloja = geral->codigogeraldaloja;
-            e.nome = esquerda(maquinas.fieldByName("nomecomputador").asString().trimmed(), 15);
+        for (const Estacao &e : lista) {
             // a.
             const QString fallback = insertregpdv(e, comando, mysql);
             // b./c.

@@ -22,6 +22,12 @@ bool exportapdv(const QString &numero,
 // that cannot be queued is logged and passed over; the result is always true.
 bool exportaestacoes(const QString &comando);
 
+// Writes the command on the main database and queues it for every registered station in one
+// transaction: either the change and its REGPDV rows are both there or neither is, whatever
+// stops the till between them. False when nothing was written (the failure is in
+// ultimafalhagravacao()); nothing is shown.
+bool gravaeexporta(const QString &comando);
+
 // Queues a stock change of a product (and grade, 0 for none) of a store for the marketplace
 // integrator, when the store has the integrator and the product is linked to one of the
 // store's platforms. `origem` names the operation ("TROCA", "TRANSF", "AJUSTE",

@@ -39,6 +39,28 @@ unsigned char codigoansi(QChar c)
 
 } // namespace
 
+QString outrocaixanobanco(const QString &estacao)
+{
+    if (!geral) return {};
+    TConexao &c = geral->conexao;
+    c.conecta();
+    Dataset d(&c);
+    if (c.ehMySql()) {
+        // A named lock of the session; its holder is told by its host.
+        d.open("select get_lock(concat('balcora-caixa-', database()), 0) as livre");
+        if (d.fieldByName("livre").asInteger() == 1) return {};
+        d.open("select coalesce(p.host, '?') as estacao from information_schema.processlist p "
+               "where p.id = is_used_lock(concat('balcora-caixa-', database()))");
+        return d.isEmpty() ? QStringLiteral("?") : d.fieldByName("estacao").asString();
+    }
+    // A variable of the connection's own, which the monitoring tables show to every other.
+    d.open("select rdb$set_context('USER_SESSION', 'BALCORA_CAIXA', " + quoted(estacao) +
+           ") as marcado from rdb$database");
+    d.open("select first 1 mon$variable_value as estacao from mon$context_variables "
+           "where mon$variable_name = 'BALCORA_CAIXA' and mon$attachment_id <> current_connection");
+    return d.isEmpty() ? QString() : d.fieldByName("estacao").asString().trimmed();
+}
+
 void gravaflagfechamento(const QString &valor)
 {
     const QString sql = "update flags set fechoupdv=" + quoted(valor);

@@ -6,6 +6,13 @@
 // The till's state table `flags` (one row), the hand-over file for outside programs and the
 // transform of the stored login passwords.
 
+// One till per main database: the one `flags` row is the state of one till, and two tills on
+// it would take over each other's open sale. Marks the main connection as the till of
+// `estacao` (the mark lives as long as the connection, so a till that stopped leaves none)
+// and gives the station of another till whose connection bears the mark, empty when there is
+// none. Nothing is written to any table. Raises ErroBanco when the database cannot be asked.
+QString outrocaixanobanco(const QString &estacao);
+
 // Sets flags.fechoupdv to "SIM" or "NAO"; up to three attempts, nothing reported.
 void gravaflagfechamento(const QString &valor);
 

@@ -7,6 +7,10 @@
 #include "sqltext.h"
 #include "ugeral.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <thread>
+
 namespace {
 
 QString ultimaFalha;
@@ -58,9 +62,29 @@ QString natransacao(TConexao &c, F &&trabalho)
     }
 }
 
+// Runs `tentativa` again while it fails on a lock conflict (a till beside this one, the
+// traffic program or the back office changing the same row), for as long as the lock
+// limit, each after a short pause of its own so that two writers do not meet again. A wait
+// that ran out has used the limit up and is not repeated. The failure given is the cause: the
+// first that was no conflict, or else the last conflict.
+template<class F>
+QString comnovastentativas(F &&tentativa)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    const qint64 limite = qint64(prazosconexao().bloqueio) * 1000;
+    for (int n = 1;; ++n) {
+        const QString falha = tentativa();
+        if (falha.isEmpty() || !conflitobloqueio(falha)) return falha;
+        if (n >= 100 || relogio.elapsed() >= limite) return falha;
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            1 + QRandomGenerator::global()->bounded(std::min(5 * n, 50))));
+    }
+}
+
 QString direto(TConexao &c, const QString &sql)
 {
-    return natransacao(c, [&] { c.executa(sql); });
+    return comnovastentativas([&] { return natransacao(c, [&] { c.executa(sql); }); });
 }
 
 QString pelocomando(Dataset &comando, const QString &sql)
@@ -82,11 +106,35 @@ QString paraaconexao(TConexao &c, const QString &sql)
     return c.ehMySql() ? textomysql(sql) : sql;
 }
 
+// The till's one state row, which the till, the traffic program and the back office all
+// change: a block that changes it takes it at the start of its transaction, so that a change
+// committed by another while the block runs cannot make the block fail (a transaction sees
+// the database as it stood when it began). Firebird only; a database without the table
+// passes over it.
+void travaflags(TConexao &c)
+{
+    if (c.ehMySql()) return;
+    try {
+        c.travalinhas(QStringLiteral("select fechoupdv from flags with lock"));
+    } catch (const ErroBanco &e) {
+        if (conflitobloqueio(e.mensagem())) throw;
+    }
+}
+
+bool mudaflags(const QString &texto)
+{
+    return texto.contains(QLatin1String("update flags"), Qt::CaseInsensitive);
+}
+
 QString porscript(TConexao &c, const QString &script)
 {
-    return natransacao(c, [&] {
-        for (const QString &instrucao : dividescript(script))
-            c.executa(instrucao);
+    const bool flags = mudaflags(script);
+    return comnovastentativas([&] {
+        return natransacao(c, [&] {
+            if (flags) travaflags(c);
+            for (const QString &instrucao : dividescript(script))
+                c.executa(instrucao);
+        });
     });
 }
 
@@ -153,7 +201,27 @@ bool gravabanco(const QString &sql)
     const QString texto = geral->conexao.ehMySql() ? traduzsql(sql) : sql;
     const QString falha = direto(geral->conexao, texto);
     if (falha.isEmpty()) return anota({}, true);
+    // A row still held after the retries would only make the operator wait once more.
+    if (conflitobloqueio(falha)) return anota(falha, false);
     return anota(falha, pelocomando(geral->sqlgrava, texto).isEmpty());
+}
+
+bool gravabancojunto(const QString &sql, const QStringList &seguintes)
+{
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
+    TConexao &c = geral->conexao;
+    try {
+        c.conecta();
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    const bool mysql = c.ehMySql();
+    const QString falha = natransacao(c, [&] {
+        c.executa(mysql ? traduzsql(sql) : sql);
+        for (const QString &s : seguintes)
+            c.executa(mysql ? textomysql(s) : s);
+    });
+    return anota(falha, falha.isEmpty());
 }
 
 bool gravacaodeblocosemaviso(const QString &bloco)
@@ -165,13 +233,13 @@ bool gravacaodeblocosemaviso(const QString &bloco)
     } catch (const std::exception &e) {
         return anota(textofalha(e), false);
     }
-    QString falha = porscript(*geral->gravabloco, texto);
+    // A second attempt, statement by statement in one transaction as the first: the block as
+    // one statement would only fail on its second statement and hide the cause. The operator
+    // is told the first attempt's failure.
+    const QString falha = porscript(*geral->gravabloco, texto);
     if (falha.isEmpty()) return anota({}, true);
-    falha = direto(geral->conexao, texto);
-    if (falha.isEmpty()) return anota({}, true);
-    falha = pelocomando(geral->sqlgrava, texto);
-    // the failure of the last attempt is the one the operator is told
-    return anota(falha, falha.isEmpty());
+    if (conflitobloqueio(falha)) return anota(falha, false);
+    return anota(falha, porscript(*geral->gravabloco, texto).isEmpty());
 }
 
 QString gravanaconexao(TConexao &conexao, const QStringList &instrucoes)
@@ -195,18 +263,22 @@ bool gravacaodeblocolido(const std::function<QString()> &monta,
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     TConexao &c = geral->conexao;
     const auto tentativa = [&] {
-        return natransacao(c, [&] {
-            const auto roda = [&c](const QString &texto) {
-                for (const QString &instrucao : dividescript(paraaconexao(c, texto)))
-                    c.executa(instrucao);
-            };
-            roda(monta());
-            if (depois) roda(depois());
+        return comnovastentativas([&] {
+            return natransacao(c, [&] {
+                // a recorded sale closes the till over it in the same block
+                travaflags(c);
+                const auto roda = [&c](const QString &texto) {
+                    for (const QString &instrucao : dividescript(paraaconexao(c, texto)))
+                        c.executa(instrucao);
+                };
+                roda(monta());
+                if (depois) roda(depois());
+            });
         });
     };
-    QString falha = tentativa();
-    if (!falha.isEmpty()) falha = tentativa();
+    const QString falha = tentativa();
     if (falha.isEmpty()) return anota({}, true);
+    if (!conflitobloqueio(falha) && tentativa().isEmpty()) return anota({}, true);
     aviso(QStringLiteral("Erro na função gravação de bloco: ") + falha);
     return anota(falha, false);
 }
@@ -222,6 +294,7 @@ bool gravaservidor(const QString &sql)
     }
     const QString falha = direto(geral->pdv, texto);
     if (falha.isEmpty()) return anota({}, true);
+    if (conflitobloqueio(falha)) return anota(falha, false);
     return anota(falha, pelocomando(geral->sqlgrava3, texto).isEmpty());
 }
 

@@ -46,6 +46,11 @@ bool gravacaodeblocosemaviso(const QString &bloco);
 // block with its text.
 bool gravacaodeblocolido(const std::function<QString()> &monta,
                          const std::function<QString()> &depois = {});
+// Statements on the main connection in one transaction, all or nothing: `sql` as gravabanco
+// sends it, then each of `seguintes` with only the backslashes of its literals doubled on
+// MySQL (they carry another statement's text as a literal, which must arrive as written).
+// ultimafalhagravacao() gives the failure.
+bool gravabancojunto(const QString &sql, const QStringList &seguintes);
 // One statement on the server connection, its words untranslated: callers write text both
 // engines take.
 bool gravaservidor(const QString &sql);

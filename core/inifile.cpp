@@ -2,9 +2,15 @@
 
 #include "linhastexto.h"
 
+#include "logs.h"
+#include "mensagens.h"
 #include "paths.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
@@ -68,11 +74,60 @@ Decoded decode(const QByteArray &bytes)
     return d;
 }
 
-std::optional<QByteArray> readAll(const QString &path)
+// A setting file is a few kilobytes; one far larger is damaged or not ours, and reading it
+// whole would hold the till (and its memory) for nothing.
+constexpr qint64 tamanhomaximo = 1 << 20;
+
+// Tells the operator once per file and session, from the screen's thread; from any other,
+// the error log has it.
+void avisagrande(const QString &path, qint64 tamanho)
+{
+    static QMutex mutex;
+    static QSet<QString> avisados;
+    {
+        QMutexLocker trava(&mutex);
+        if (avisados.contains(path)) return;
+        avisados.insert(path);
+    }
+    const QString texto =
+        QStringLiteral("O arquivo %1 tem %2 MB, grande demais para um arquivo de configuração, e "
+                       "não foi lido. Corrija ou apague o arquivo.")
+            .arg(path)
+            .arg(double(tamanho) / (1 << 20), 0, 'f', 1);
+    gravalog(texto);
+    const auto *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) aviso(texto);
+}
+
+// The whole file, or nothing when it is missing, unreadable or beyond the size a setting file
+// can have (`grande` then says so).
+std::optional<QByteArray> readAll(const QString &path, bool *grande = nullptr)
+{
+    if (grande) *grande = false;
+    QFile file(caminho(path));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (file.size() > tamanhomaximo) {
+        if (grande) *grande = true;
+        avisagrande(path, file.size());
+        return std::nullopt;
+    }
+    return file.read(tamanhomaximo + 1);
+}
+
+// The first bytes of a file, enough for its first `linhas` lines (a line of a megabyte is no
+// line of ours).
+std::optional<QByteArray> readStart(const QString &path, int linhas)
 {
     QFile file(caminho(path));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
+    QByteArray bytes;
+    while (bytes.size() < tamanhomaximo) {
+        const QByteArray parte = file.read(64 * 1024);
+        if (parte.isEmpty()) break;
+        bytes += parte;
+        if (bytes.count('\n') + bytes.count('\r') > 2 * linhas) break;
+    }
+    return bytes;
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -122,7 +177,7 @@ void IniFile::load() const
     m_preamble.clear();
     m_sections.clear();
     m_cp1252 = m_bom = false;
-    const auto bytes = readAll(m_path);
+    const auto bytes = readAll(m_path, &m_grande);
     if (!bytes) return;
     const Decoded d = decode(*bytes);
     m_cp1252 = d.cp1252;
@@ -143,6 +198,8 @@ void IniFile::load() const
 
 bool IniFile::save() const
 {
+    // what was never read is never written over
+    if (m_grande) return false;
     QString text;
     const auto put = [&text](const Entry &e) {
         text += e.isComment ? e.value : e.key + u'=' + e.value;
@@ -301,7 +358,7 @@ bool IniFile::deleteKey(const QString &section, const QString &key)
 
 QStringList lelinhas(const QString &path, int maxLines)
 {
-    const auto bytes = readAll(path);
+    const auto bytes = maxLines > 0 ? readStart(path, maxLines) : readAll(path);
     return bytes ? dividelinhas(decode(*bytes).text, maxLines) : QStringList();
 }
 

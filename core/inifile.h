@@ -10,7 +10,9 @@
 // kept as it was, CRLF line ends written. A file that is not valid UTF-8 is read as
 // Windows-1252 and written back the same way (characters it lacks become '?'); a new file is
 // UTF-8. Like Windows, every call reads the file afresh and every write goes to disk at once,
-// so another object or program on the same file is seen at once, as the stores expect.
+// so another object or program on the same file is seen at once, as the stores expect. A file
+// beyond a megabyte is no setting file: it reads as empty, is never written over, and the
+// operator is told once, the file named.
 class IniFile
 {
 public:
@@ -51,13 +53,16 @@ private:
     QString m_path;
     mutable bool m_cp1252 = false;
     mutable bool m_bom = false;
+    // The file is beyond the size of a setting file: read as empty, never written over.
+    mutable bool m_grande = false;
     // Lines before the first section, which no lookup sees.
     mutable std::vector<Entry> m_preamble;
     mutable std::vector<Section> m_sections;
 };
 
 // The lines of a text file (a Windows or local path), without line ends, decoded as UTF-8 or,
-// when that fails, Windows-1252. Empty when the file is missing or unreadable.
+// when that fails, Windows-1252. Empty when the file is missing or unreadable. With maxLines
+// only the start of the file is read; without, a file beyond a megabyte is refused as above.
 QStringList lelinhas(const QString &path, int maxLines = -1);
 // The first line, trimmed; empty when missing.
 QString primeiralinha(const QString &path);

@@ -5,9 +5,15 @@
 // The apostrophe every SQL builder encloses its literals in.
 inline const QString aspas = QStringLiteral("'");
 
-// A text as an SQL literal: enclosed in apostrophes, inner apostrophes doubled.
-// Every literal in built SQL goes through here.
+// A text as an SQL literal: what the code page of the databases cannot keep made as below
+// (textowin1252), enclosed in apostrophes, inner apostrophes doubled. Every literal in built
+// SQL goes through here, so no text typed or pasted anywhere can make a statement fail.
 QString quoted(const QString &text);
+
+// The text as a WIN1252 column of the databases can keep it: what the code page has stays
+// (accents too), another letter becomes its closest one there (Ş to S, ﬁ to fi), controls
+// and NUL go, and whatever has no likeness (an emoji) goes too. A line break and a tab stay.
+QString textowin1252(const QString &texto);
 
 // A statement whose literals were written the standard way (quoted()), as a MySQL server must
 // receive it: MySQL reads a backslash inside a literal as an escape ("c:\duvela" would lose

@@ -7,6 +7,8 @@
 #include "rotinas.h"
 #include "ugeral.h"
 
+#include <QFile>
+
 namespace {
 
 const QString bancoPadrao = QStringLiteral("c:\\DUVELA\\duvel.fdb");
@@ -29,6 +31,14 @@ QString bancoPrincipal(bool *emRede = nullptr)
 {
     if (emRede) *emRede = false;
     if (!existe("\\duvela\\caixa.ini")) return bancoPadrao;
+    // Notepad's "Unicode" puts a NUL beside every letter: the path would never open.
+    QFile arquivo(caminho("\\duvela\\caixa.ini"));
+    if (arquivo.open(QIODevice::ReadOnly)) {
+        const QByteArray inicio = arquivo.read(2);
+        if (inicio == QByteArray("\xFF\xFE", 2) || inicio == QByteArray("\xFE\xFF", 2))
+            throw ErroBanco(QStringLiteral("O arquivo caixa.ini está gravado em Unicode (UTF-16): "
+                                           "salve-o como texto ANSI ou UTF-8"));
+    }
     const QString caminhoRede = primeiralinha("\\duvela\\caixa.ini");
     if (caminhoRede.isEmpty())
         throw ErroBanco(QStringLiteral("O arquivo caixa.ini não informa o caminho do banco de dados"));
@@ -46,7 +56,7 @@ void Tgeral::conexaoBeforeConnect(TConexao &c)
         linhapdv = true;
         tipofrente = 1;
     }
-    c.setParam("ConnectTimeout", "30");
+    c.setParam("ConnectTimeout", QString::number(prazosconexao().conexao));
     c.setParam("CommandTimeout", "60");
     c.setParam("KeepAlive", "True");
     bool emRede = false;
@@ -82,12 +92,14 @@ void Tgeral::pdvBeforeConnect(TConexao &c)
             c.setParam("Password", senha);
             c.setParam("ExtendedMetadata", "True");
             c.setParam("SqlDialect", "3");
+            c.setParam("ConnectTimeout", QString::number(prazosconexao().conexao));
             tipodoservidor = "mysql";
         } else if (tipobancodedados == 1) {
             apontamento = cripto.TextToCriptoHex(linha1);
             c.limpaParams();
             parametrosFirebird(c, linha1, senhaadministrador());
             c.setParam("DriverName", "FB");
+            c.setParam("ConnectTimeout", QString::number(prazosconexao().conexao));
             const QString senhaCifrada = textoentre(linha1, "{", "}");
             if (!senhaCifrada.trimmed().isEmpty()) {
                 QString resto = linha1;

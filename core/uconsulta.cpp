@@ -12,6 +12,7 @@
 #include "paths.h"
 #include "pesquisa.h"
 #include "rotinas.h"
+#include "sqltext.h"
 #include "ugeral.h"
 #include "widgets/evdateedit.h"
 #include "widgets/evdbgrid3d.h"
@@ -590,6 +591,25 @@ void Tfconsulta::consult()
         ~Fim() { b = false; }
     } fim{m_pesquisando};
 
+    const auto naoachou = [this] {
+        erro(QStringLiteral("Não achei registros com os parâmetros indicados"));
+        poetexto(QString());
+        controle_achou = "NAO";
+        movimento.clear();
+        telefone->clear();
+        campo->setEnabled(true);
+        campo->setFocus();
+    };
+    // A text with what no row can hold (an emoji, a NUL: the database's code page has no
+    // place for them) finds nothing, as it would if the database could compare it.
+    if (textowin1252(campo->text()) != campo->text()) {
+        client_consulta.close();
+        grade->atualiza();
+        naoachou();
+        movimento.clear();
+        return;
+    }
+
     // Before building.
     if (!vendedorconsulta.trimmed().isEmpty())
         Label3->setText("Somente os clientes do Vendedor: " + vendedorconsulta);
@@ -662,13 +682,7 @@ void Tfconsulta::consult()
     // Showing the result.
     const bool achou = !client_consulta.isEmpty();
     if (!achou) {
-        erro(QStringLiteral("Não achei registros com os parâmetros indicados"));
-        poetexto(QString());
-        controle_achou = "NAO";
-        movimento.clear();
-        telefone->clear();
-        campo->setEnabled(true);
-        campo->setFocus();
+        naoachou();
     } else if (!ligadinamica) {
         grade->setEnabled(true);
         grade->setFocus();

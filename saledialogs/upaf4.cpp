@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
@@ -416,6 +417,13 @@ void Tfpaf4::minimo(QLineEdit *campo, const QString &texto)
 void Tfpaf4::bconfirmaClick()
 {
     const QString digitos = sonumeros(tcpf->text());
+    // A document is digits and the marks of its mask: letters typed or pasted there would be
+    // stored as the buyer's CPF or CNPJ on the fiscal record.
+    static const QRegularExpression estranho(QStringLiteral("[^0-9./\\- ]"));
+    if (!tcpf->text().trimmed().isEmpty() && (digitos.isEmpty() || tcpf->text().contains(estranho))) {
+        recusadocumento("Digite CPF ou CNPJ válidos");
+        return;
+    }
     // 1
     if (digitos.size() == 11 && !validacpf(digitos)) {
         recusadocumento("CPF Inválido, Digite novamente");

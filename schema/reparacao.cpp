@@ -170,6 +170,9 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
     QElapsedTimer relogio;
     relogio.start();
     const int dialeto = dialetoatual();
+    // An update over a whole table of a large store may rightly take longer than a sale's
+    // wait for a lock.
+    const SemPrazoBloqueio semprazo;
 
     // A table or column the MySQL run creates itself is left to it: its Firebird form stays out
     // of the MySQL template, which would otherwise hold it in the Firebird type and make the

@@ -13,6 +13,9 @@ update lojas set cnpj='11.222.333/0001-81', nome='LOJA DEMONSTRACAO LTDA', fanta
 -- transmitter from being downloaded on a till that has none.
 insert into param(codigo,usuario,senha) values(1,'G','S');
 update param set ACESSO1='True', ACESSO2='True', ACESSO3='True', ACESSO4='True', ACESSO5='True', ACESSO6='True', ACESSO7='True', ACESSO8='True', ACESSO9='True', ACESSO10='True', ACESSO11='True', ACESSO12='True', ACESSO13='True', ACESSO14='True', ACESSO15='True', ACESSO16='True', ACESSO17='True', ACESSO18='True', ACESSO19='True', ACESSO20='True', ACESSO21='True', ACESSO22='True', ACESSO23='True', ACESSO24='True', ACESSO25='True', ACESSO26='True', ACESSO27='True', ACESSO28='True', ACESSO29='True', ACESSO30='True', ACESSO31='True', ACESSO32='True', ACESSO33='True', ACESSO34='True', ACESSO35='True', ACESSO36='True', ACESSO37='True', ACESSO38='True', ACESSO39='True', ACESSO40='True', ACESSO41='True', ACESSO42='True', ACESSO43='True', ACESSO44='True', ACESSO45='True', ACESSO46='True', ACESSO47='True', ACESSO48='True', ACESSO49='True', ACESSO50='True', ACESSO51='True', ACESSO52='True', ACESSO53='True', ACESSO54='True', ACESSO55='True', ACESSO56='True', ACESSO57='True', ACESSO58='True', ACESSO59='True', ACESSO60='True', ACESSO61='True', ACESSO62='True', ACESSO63='True', ACESSO64='True', ACESSO65='True', ACESSO66='True', ACESSO67='True', ACESSO68='True', ACESSO69='True', ACESSO70='True', ACESSO71='True', ACESSO72='True', ACESSO73='True', ACESSO74='True', ACESSO75='True', ACESSO76='True', ACESSO77='True', ACESSO78='True', ACESSO79='True', ACESSO80='True', ACESSO81='True', ACESSO82='True', ACESSO83='True', ACESSO84='True', ACESSO85='True', ACESSO86='True', ACESSO87='True', ACESSO88='True', ACESSO89='True', ACESSO90='True', ACESSO91='True', ACESSO92='True', ACESSO93='True', ACESSO94='True', ACESSO95='True', ACESSO96='True', ACESSO97='True', ACESSO98='True', ACESSO99='True', ACESSO100='True' where codigo=1;
+-- the product registration: insert, save, delete, search and clone (ACESSO5_5 would bar the
+-- price tab)
+update param set ACESSO5_1='True', ACESSO5_2='True', ACESSO5_3='True', ACESSO5_4='True', ACESSO5_6='True' where codigo=1;
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade) values(1,'G','True',2,2,3);
 insert into param3(codigo,usuario) values(1,'G');
 
@@ -23,6 +26,11 @@ insert into vendedor(codigo,nome,titulo,senha) values(2,'GERENTE DEMONSTRACAO','
 -- cash
 insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,nome_ecf,gaveta,formanfe)
   values(1,'DINHEIRO',0,0,0,0,'Dinheiro','SIM','01');
+
+-- the brand and the units of the products, which the product registration requires
+insert into marcas(codigo,marca) values(1,'DEMONSTRACAO');
+insert into unidades(codigo,unidade,descricao) values(1,'UN','UNIDADE');
+insert into unidades(codigo,unidade,descricao) values(2,'KG','QUILOGRAMA');
 
 -- products with their barcodes
 insert into grupos(grupo,codigo,nome_grupo) values(1,1,'MERCEARIA');

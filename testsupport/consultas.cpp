@@ -1,7 +1,11 @@
 #include "consultas.h"
 
 #include "dataset.h"
+#include "gravacao.h"
+#include "script.h"
 #include "ugeral.h"
+
+#include <QFile>
 
 QStringList linhasdaconsulta(const QString &sql, const QString &separador, bool apara)
 {
@@ -15,4 +19,18 @@ QStringList linhasdaconsulta(const QString &sql, const QString &separador, bool 
         l << campos.join(separador);
     }
     return l;
+}
+
+QString rodaarquivosql(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return "not found: " + arquivo;
+    for (QString sql : dividescript(QString::fromUtf8(f.readAll()))) {
+        QStringList linhas = sql.split('\n');
+        linhas.removeIf(
+            [](const QString &l) { return l.trimmed().startsWith(QLatin1String("--")); });
+        sql = linhas.join('\n').trimmed();
+        if (!sql.isEmpty() && !gravabanco(sql)) return sql + ": " + ultimafalhagravacao();
+    }
+    return {};
 }

@@ -7,3 +7,8 @@
 // columns joined by the separator, trimmed when asked (a test that looks for a text's padding
 // keeps it).
 QStringList linhasdaconsulta(const QString &sql, const QString &separador, bool apara = false);
+
+// Runs the statements of an SQL file on the main connection, one by one through gravabanco,
+// leaving out its "--" lines. The first statement that failed, with the failure; empty when all
+// ran.
+QString rodaarquivosql(const QString &arquivo);

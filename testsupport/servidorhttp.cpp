@@ -276,3 +276,21 @@ int ServidorHttp::portaFechada()
     ::close(s);
     return porta;
 }
+
+ServidorMudo::ServidorMudo()
+{
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof endereco;
+    if (::bind(m_socket, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco) == 0 &&
+        ::listen(m_socket, 64) == 0 &&
+        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&endereco), &tamanho) == 0)
+        m_porta = ntohs(endereco.sin_port);
+}
+
+ServidorMudo::~ServidorMudo()
+{
+    if (m_socket >= 0) ::close(m_socket);
+}

@@ -90,3 +90,20 @@ private:
     struct Material;
     std::shared_ptr<Material> m_material;
 };
+
+// A loopback listener that takes every connection and never says a word: a database server,
+// printer server or web service that hangs. The kernel completes the handshakes from the
+// backlog, so no thread is needed; everything closes with the object.
+class ServidorMudo
+{
+public:
+    ServidorMudo();
+    ~ServidorMudo();
+    ServidorMudo(const ServidorMudo &) = delete;
+    ServidorMudo &operator=(const ServidorMudo &) = delete;
+    int porta() const { return m_porta; }
+
+private:
+    int m_socket = -1;
+    int m_porta = 0;
+};

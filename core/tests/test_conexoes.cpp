@@ -6,7 +6,13 @@
 #include "roteiro.h"
 #include "ugeral.h"
 
+#include "servidorhttp.h"
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -244,3 +250,107 @@ TEST(Conexoes, MySqlMainConnectionGetsTranslatedText)
     for (d.first(); !d.eof(); d.next()) tipos << d["c"].asString() + " " + d["t"].asString();
     EXPECT_EQ(tipos, QStringList({"x int(11)", "v decimal(15,4)", "w double", "p varchar(30)"}));
 }
+
+// ---- bounded waits ----
+
+// A server that takes the connection and never answers fails the connect at the limit of the
+// connection's "ConnectTimeout", on either engine, with a text that names the server.
+TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
+{
+    InstalacaoTeste inst;
+    ServidorMudo mudo;
+    struct Caso
+    {
+        const char *nome;
+        QMap<QString, QString> params;
+    } casos[] = {
+        {"firebird", {{"DriverID", "FB"}, {"Database", QString("127.0.0.1/%1:/srv/duvel.fdb").arg(mudo.porta())}}},
+        {"mysql", {{"DriverID", "MySQL"}, {"Server", "127.0.0.1"}, {"Port", QString::number(mudo.porta())}}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TConexao c("mudo");
+        for (auto it = caso.params.cbegin(); it != caso.params.cend(); ++it) c.setParam(it.key(), it.value());
+        c.setParam("User_name", "SYSDBA");
+        c.setParam("ConnectTimeout", "1");
+        QElapsedTimer relogio;
+        relogio.start();
+        try {
+            c.conecta();
+            ADD_FAILURE() << "connected to a server that never answers";
+        } catch (const ErroBanco &e) {
+            if (QString(caso.nome) == "firebird")
+                EXPECT_EQ(e.mensagem(), "O servidor 127.0.0.1 não respondeu em 1 s");
+        }
+        EXPECT_LT(relogio.elapsed(), 3000);
+        EXPECT_FALSE(c.conectado());
+    }
+    // a server that is not there at all is the client library's own quick failure
+    TConexao fechado("fechado");
+    fechado.setParam("DriverID", "FB");
+    fechado.setParam("Database", QString("127.0.0.1/%1:/srv/duvel.fdb").arg(ServidorHttp::portaFechada()));
+    fechado.setParam("ConnectTimeout", "1");
+    try {
+        fechado.conecta();
+        ADD_FAILURE();
+    } catch (const ErroBanco &e) {
+        EXPECT_FALSE(e.mensagem().contains("não respondeu")) << e.mensagem().toStdString();
+    }
+}
+
+// A row another connection holds (changed and not committed) makes a change wait at most the
+// lock limit, then fail as a lock conflict the writers recognise; once the row is free the same
+// change goes through. The repair run's statements wait as long as it takes.
+TEST(Conexoes, AChangeWaitsForAHeldRowAtMostTheLockLimit)
+{
+    InstalacaoTeste inst;
+    defineprazosconexao({.conexao = 30, .bloqueio = 1});
+    ASSERT_TRUE(gravabanco("create table f (x integer)"));
+    ASSERT_TRUE(gravabanco("insert into f values (1)"));
+    TConexao outra("outra");
+    for (auto it = geral->conexao.params().cbegin(); it != geral->conexao.params().cend(); ++it)
+        outra.setParam(it.key(), it.value());
+    outra.iniciaTransacao();
+    outra.executa("update f set x=2");
+
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_FALSE(gravabanco("update f set x=3"));
+    EXPECT_LT(relogio.elapsed(), 2500);
+    EXPECT_GE(relogio.elapsed(), 900);
+    EXPECT_TRUE(conflitobloqueio(ultimafalhagravacao())) << ultimafalhagravacao().toStdString();
+    EXPECT_TRUE(ultimafalhagravacao().startsWith("O registro está em uso por outra estação"));
+
+    outra.commit();
+    EXPECT_TRUE(gravabanco("update f set x=4"));
+    // the next statement is not hit by a late cancel
+    EXPECT_TRUE(gravabanco("update f set x=5"));
+    Dataset d(&geral->conexao);
+    d.open("select x from f");
+    EXPECT_EQ(d["x"].asInteger(), 5);
+
+    // without a limit the change waits for the other to finish (a connection of its own
+    // thread, as every connection belongs to the thread that opened it)
+    const auto parametros = geral->conexao.params();
+    std::promise<void> segura;
+    std::thread termina([&] {
+        TConexao propria("propria");
+        for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+            propria.setParam(it.key(), it.value());
+        propria.iniciaTransacao();
+        propria.executa("update f set x=6");
+        segura.set_value();
+        QThread::msleep(1500);
+        propria.commit();
+    });
+    segura.get_future().wait();
+    {
+        const SemPrazoBloqueio semprazo;
+        relogio.restart();
+        gravabanco("update f set x=7");
+        EXPECT_GE(relogio.elapsed(), 1400);
+    }
+    termina.join();
+    defineprazosconexao({});
+}
+

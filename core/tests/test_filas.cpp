@@ -78,14 +78,23 @@ TEST(Exportapdv, RetriesTheInsertAfterOnePause)
     EXPECT_FALSE(QFile::exists(inst.arquivo("logerros.txt")));
 }
 
+// Every attempt failed: the insert is in the error log, and the operator is told once a
+// session that the back office is not being fed; the sale goes on.
 TEST(Exportapdv, AllAttemptsFailedIsLoggedWithTheInsert)
 {
     InstalacaoTeste inst; // no traffic database
     MensageiroRoteiro roteiro;
     EXPECT_FALSE(exportapdv("42", "delete from t where a='x'", "FIM", "", "NAO"));
-    EXPECT_TRUE(roteiro.mensagens().empty());
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith(
+        "Não consegui gravar no banco de tráfego (trafego.fdb): o que a retaguarda deve receber "
+        "desta estação não está sendo enviado. Comunique o responsável.\r1) Erro ao gravar "
+        "exportapdv no banco trafego: "))
+        << roteiro.textos()[0].toStdString();
+    EXPECT_FALSE(exportapdv("43", "delete from t", "FIM", "", "NAO"));
+    EXPECT_EQ(roteiro.textos().size(), 1u);
     const QString log = leitura(inst.arquivo("logerros.txt"));
-    EXPECT_EQ(log.count("\r\n"), 1);
+    EXPECT_EQ(log.count("\r\n"), 2);
     EXPECT_TRUE(
         log.contains("  Motivo: Erro ao gravar exportapdv no banco trafego: 1) Erro ao gravar "
                      "exportapdv no banco trafego: "));

@@ -143,7 +143,7 @@ TEST(Gravacao, AWriterNeverRunsInsideItsCallersTransaction)
     // a line for each attempt of each writer
     QFile log(inst.arquivo("logerros.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("Gravação recusada: Transação já aberta"), 5);
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("Gravação recusada: Transação já aberta"), 4);
 
     // still the caller's: what it wrote is there until it says otherwise, and nothing else is
     ASSERT_TRUE(c.emTransacao());

@@ -1,6 +1,10 @@
 #include "inifile.h"
 
+#include "roteiro.h"
+
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -191,6 +195,33 @@ TEST_F(Ini, LinesOfATextFile)
     EXPECT_EQ(lelinhas(path("cp.txt")), QStringList({QString::fromUtf8("ação")}));
     EXPECT_TRUE(lelinhas(path("falta.txt")).isEmpty());
     EXPECT_EQ(primeiralinha(path("falta.txt")), "");
+}
+
+// A setting file of 300 MB: its first line is read from its start, at once; read whole it is
+// refused (empty, never written over) and the operator told once, the file named.
+TEST_F(Ini, AHugeFileIsReadOnlyAsFarAsUsedAndRefusedWhole)
+{
+    MensageiroRoteiro roteiro;
+    put("linha1\r\n[SERVICOS]\r\nurlimagens=x\r\n", "servicos.ini");
+    {
+        QFile f(path("servicos.ini"));
+        ASSERT_TRUE(f.resize(300LL << 20)); // sparse: no time spent writing it
+    }
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_EQ(primeiralinha(path("servicos.ini")), "linha1");
+    IniFile ini(path("servicos.ini"));
+    EXPECT_EQ(ini.readString("SERVICOS", "urlimagens", "nada"), "nada");
+    EXPECT_EQ(ini.readString("SERVICOS", "urlimagens", "nada"), "nada");
+    EXPECT_FALSE(ini.writeString("SERVICOS", "urlimagens", "y"));
+    EXPECT_TRUE(lelinhas(path("servicos.ini")).isEmpty());
+    EXPECT_LT(relogio.elapsed(), 1000);
+    EXPECT_EQ(QFileInfo(path("servicos.ini")).size(), 300LL << 20);
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_EQ(roteiro.textos()[0],
+              "O arquivo " + path("servicos.ini") +
+                  " tem 300.0 MB, grande demais para um arquivo de configuração, e não foi "
+                  "lido. Corrija ou apague o arquivo.");
 }
 
 } // namespace

@@ -132,6 +132,12 @@ TEST(Tfconsulta, ApostrophesNothingFoundAndBadSql)
         EXPECT_EQ(f.campo->text(), "");
         EXPECT_EQ(f.focusWidget(), f.campo);
 
+        // a text the database's code page cannot hold finds nothing, with no SQL error
+        f.campo->setText(QString::fromUtf8("\xF0\x9F\x98\x80") + QChar(0));
+        QTest::keyClick(f.campo, Qt::Key_Return);
+        EXPECT_EQ(f.controle_achou, "NAO");
+        EXPECT_EQ(f.campo->text(), "");
+
         // A condition whose value the column cannot take.
         f.condicao->click();
         f.operador->setCurrentIndex(f.operador->findText("> Maior que"));
@@ -147,9 +153,10 @@ TEST(Tfconsulta, ApostrophesNothingFoundAndBadSql)
     });
     mostraconsulta();
     const auto textos = c.roteiro.textos();
-    ASSERT_EQ(textos.size(), 2u);
+    ASSERT_EQ(textos.size(), 3u);
     EXPECT_EQ(textos[0], "Não achei registros com os parâmetros indicados");
-    EXPECT_TRUE(textos[1].startsWith("Esta consulta contém erro, Verifique o parâmetro correto e "
+    EXPECT_EQ(textos[1], "Não achei registros com os parâmetros indicados");
+    EXPECT_TRUE(textos[2].startsWith("Esta consulta contém erro, Verifique o parâmetro correto e "
                                      "tente novamente: "));
     QFile log(c.inst.arquivo("logerros.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -4,6 +4,10 @@
 #include "evlabel3d.h"
 #include "evnumedit.h"
 #include "evzeroedit.h"
+#include "roteiro.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -57,19 +61,23 @@ TEST(TEvNumEdit, TypingReplacesTheValueAndIsShapedOnEnter)
         QString teclas;
         QString texto;
         int64_t bruto;
+        QStringList avisos;
     };
+    const QString numeros = QStringLiteral("Este campo aceita somente números");
     const Caso casos[] = {
-        {2, false, "1234,5", "1.234,50", 12345000},
-        {2, false, "1234#5", "1.234,50", 12345000}, // keypad decimal key
-        {2, false, "12.7", "12,70", 127000},        // a dot typed is the decimal comma
-        {2, false, "3,456", "3,45", 34500},         // third decimal refused
-        {2, false, "7a8b", "78,00", 780000},        // letters refused
-        {2, false, "-5", "5,00", 50000},            // no negatives
-        {2, true, "5-", "-5,00", -50000},           // minus flips the sign
-        {0, false, "12,5", "125", 1250000},         // no decimals: no comma
-        {3, false, "0,125", "0,125", 1250},
+        {2, false, "1234,5", "1.234,50", 12345000, {}},
+        {2, false, "1234#5", "1.234,50", 12345000, {}}, // keypad decimal key
+        {2, false, "12.7", "12,70", 127000, {}},        // a dot typed is the decimal comma
+        {2, false, "3,456", "3,45", 34500, {}},         // third decimal refused
+        {2, false, "7a8b", "78,00", 780000, {numeros, numeros}}, // letters refused, and told
+        {2, false, "1e9", "19,00", 190000, {numeros}},
+        {2, false, "-5", "5,00", 50000, {"Este campo não aceita valores negativos"}},
+        {2, true, "5-", "-5,00", -50000, {}},           // minus flips the sign
+        {0, false, "12,5", "125", 1250000, {}},         // no decimals: no comma
+        {3, false, "0,125", "0,125", 1250, {}},
     };
     for (const Caso &c : casos) {
+        MensageiroRoteiro roteiro;
         Janela<TEvNumEdit> j;
         j.campo->setDecimais(c.decimais);
         j.campo->setPermiteNegativo(c.negativo);
@@ -79,7 +87,23 @@ TEST(TEvNumEdit, TypingReplacesTheValueAndIsShapedOnEnter)
         QTest::keyClick(j.campo, Qt::Key_Return);
         EXPECT_EQ(j.campo->text(), c.texto) << c.teclas.toStdString();
         EXPECT_EQ(j.campo->value().raw(), c.bruto) << c.teclas.toStdString();
+        const std::vector<QString> textos = roteiro.textos();
+        EXPECT_EQ(QStringList(textos.begin(), textos.end()), c.avisos) << c.teclas.toStdString();
     }
+
+    // pasted text with anything but a figure is refused whole, and told
+    MensageiroRoteiro roteiro;
+    Janela<TEvNumEdit> j;
+    j.entra();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1e5"));
+    QTest::keyClick(j.campo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(j.campo->text(), "0,00");
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_EQ(roteiro.textos()[0], numeros);
+    QGuiApplication::clipboard()->setText(QStringLiteral("15,5"));
+    QTest::keyClick(j.campo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(j.campo->text(), "15,5");
+    EXPECT_EQ(roteiro.textos().size(), 1u);
 }
 
 TEST(TEvNumEdit, ValueTextAndSql)

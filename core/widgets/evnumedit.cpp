@@ -1,8 +1,13 @@
 #include "evnumedit.h"
 
+#include "mensagens.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QValidator>
+#include <algorithm>
 
 namespace {
 
@@ -126,7 +131,38 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) formata();
+    // A character the field cannot take is told, not dropped in silence: "1e9" would
+    // otherwise stand as 19 and "-5" as 5.
+    if (e->matches(QKeySequence::Paste)) {
+        QString colado = QGuiApplication::clipboard()->text().trimmed();
+        QString junto = text();
+        junto.replace(selectionStart() < 0 ? cursorPosition() : selectionStart(),
+                      selectedText().size(), colado);
+        int pos = 0;
+        if (!colado.isEmpty() && validator()->validate(junto, pos) == QValidator::Invalid) {
+            recusa(colado);
+            return;
+        }
+    } else if (!t.isEmpty() && t[0].isPrint() && !t[0].isSpace() &&
+               !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QString junto = text();
+        junto.replace(selectionStart() < 0 ? cursorPosition() : selectionStart(),
+                      selectedText().size(), t);
+        int pos = 0;
+        const bool digito = std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+        if (!digito && validator()->validate(junto, pos) == QValidator::Invalid) {
+            recusa(t);
+            return;
+        }
+    }
     QLineEdit::keyPressEvent(e);
+}
+
+void TEvNumEdit::recusa(const QString &texto)
+{
+    aviso(texto.startsWith('-') && !m_negativo
+              ? QStringLiteral("Este campo não aceita valores negativos")
+              : QStringLiteral("Este campo aceita somente números"));
 }
 
 void TEvNumEdit::focusInEvent(QFocusEvent *e)

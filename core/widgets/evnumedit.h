@@ -9,7 +9,8 @@
 // expects: on entering the field the whole value is selected, so the first digit typed
 // replaces it; the keypad's decimal key and the dot both give the decimal comma; at most
 // `decimais` digits are taken after it; the text is put back in shape on Enter and on
-// leaving the field.
+// leaving the field. A letter, a sign or a minus the field cannot take is refused with a
+// message, never dropped in silence.
 class TEvNumEdit : public QLineEdit
 {
     Q_OBJECT
@@ -49,6 +50,8 @@ protected:
 private:
     void formata();
     bool aceita(const QString &texto) const;
+    // Tells the operator why what was typed or pasted did not go in.
+    void recusa(const QString &texto);
 
     int m_decimais = 2;
     bool m_negativo = false;

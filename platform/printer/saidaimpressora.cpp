@@ -1,11 +1,15 @@
 #include "saidaimpressora.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringEncoder>
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +24,8 @@ bool ehterminal(const QString &caminho)
     ::close(fd);
     return terminal;
 }
+
+std::atomic<int> prazoms{5000};
 
 class SaidaArquivo : public SaidaImpressora
 {
@@ -44,6 +50,81 @@ public:
 private:
     QFile m_arquivo;
 };
+
+// A printer device (/dev/usb/lp0) or a pipe a print program reads. A stalled printer (paper
+// out, a hung USB link) or a pipe nobody reads would hold a blocking write for as long as it
+// lasts, and the sale screen with it: the device is opened without waiting and every write
+// has the device limit, counted from the open.
+class SaidaDispositivo : public SaidaImpressora
+{
+public:
+    explicit SaidaDispositivo(const QString &caminho)
+        : m_caminho(caminho)
+    {
+        m_relogio.start();
+        m_fd = ::open(QFile::encodeName(caminho).constData(),
+                      O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (m_fd < 0) {
+            const int e = errno;
+            if (e == ENOENT)
+                throw ErroDispositivo("A impressora " + caminho + " não foi encontrada", e);
+            if (e == ENXIO || e == ENODEV)
+                throw ErroDispositivo("A impressora " + caminho + " não está pronta", e);
+            throw ErroDispositivo("A impressora " + caminho + " não abriu: " +
+                                      QString::fromLocal8Bit(std::strerror(e)),
+                                  e);
+        }
+    }
+    ~SaidaDispositivo() override
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    void escreve(const QByteArray &bytes) override
+    {
+        qsizetype enviado = 0;
+        while (enviado < bytes.size()) {
+            const ssize_t n =
+                ::write(m_fd, bytes.constData() + enviado, size_t(bytes.size() - enviado));
+            if (n > 0) {
+                enviado += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) {
+                const int e = errno;
+                throw ErroDispositivo("A impressora " + m_caminho + " recusou a impressão: " +
+                                          QString::fromLocal8Bit(std::strerror(e)),
+                                      e);
+            }
+            const qint64 resta = prazoms - m_relogio.elapsed();
+            pollfd p{m_fd, POLLOUT, 0};
+            if (resta <= 0 || ::poll(&p, 1, int(resta)) == 0)
+                throw ErroDispositivo(QStringLiteral("A impressora %1 não respondeu em %2 s")
+                                          .arg(m_caminho)
+                                          .arg((prazoms + 999) / 1000),
+                                      ETIMEDOUT);
+        }
+    }
+    void fecha() override
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_caminho;
+    QElapsedTimer m_relogio;
+    int m_fd = -1;
+};
+
+// A device, a pipe or a socket rather than a file to write: anything under /dev, and
+// whatever exists and is no plain file. A printer missing from /dev is never made a file.
+bool ehdispositivo(const QString &caminho)
+{
+    if (caminho.startsWith(QLatin1String("/dev/"))) return true;
+    struct stat st{};
+    return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
 
 class SaidaSerial : public SaidaImpressora
 {
@@ -136,8 +217,13 @@ std::unique_ptr<SaidaImpressora> abresaida(const DestinoImpressora &destino)
     case DestinoImpressora::Tipo::Arquivo:
         break;
     }
+    if (ehdispositivo(destino.alvo)) return std::make_unique<SaidaDispositivo>(destino.alvo);
     return std::make_unique<SaidaArquivo>(destino.alvo);
 }
+
+int prazodispositivo() { return prazoms; }
+
+void defineprazodispositivo(int milissegundos) { prazoms = milissegundos; }
 
 void enviabytes(const DestinoImpressora &destino, const QByteArray &bytes)
 {

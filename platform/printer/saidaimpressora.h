@@ -35,8 +35,13 @@ public:
     virtual void fecha() = 0;
 };
 
-// Opens the destination (a file is replaced). Raises ErroDispositivo when it cannot be opened.
+// Opens the destination (a file is replaced; a device missing from /dev is an error, never a
+// file made there). Raises ErroDispositivo when it cannot be opened.
 std::unique_ptr<SaidaImpressora> abresaida(const DestinoImpressora &destino);
+// The longest a device may keep the till waiting from its open to the last byte taken, in
+// milliseconds (5 s unless set); past it the write fails with a message naming the device.
+int prazodispositivo();
+void defineprazodispositivo(int milissegundos);
 // Open, write, close.
 void enviabytes(const DestinoImpressora &destino, const QByteArray &bytes);
 

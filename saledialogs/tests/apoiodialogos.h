@@ -3,6 +3,7 @@
 // What the tests of the sale dialogs share: the sellers, customers and settings of the
 // fixture, a settings switch, and a window brought to the front so that the focus moves as
 // it does for the operator.
+#include "consultas.h"
 #include "dataset.h"
 #include "gravacao.h"
 #include "instalacao.h"
@@ -21,17 +22,9 @@
 
 inline void rodafixtura(const QString &arquivo)
 {
-    QFile f(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/" + arquivo);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    for (QString sql : dividescript(QString::fromUtf8(f.readAll()))) {
-        QStringList linhas = sql.split('\n');
-        linhas.removeIf(
-            [](const QString &l) { return l.trimmed().startsWith(QLatin1String("--")); });
-        sql = linhas.join('\n').trimmed();
-        if (!sql.isEmpty()) {
-            ASSERT_TRUE(gravabanco(sql)) << sql.toStdString();
-        }
-    }
+    const QString falha =
+        rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/" + arquivo);
+    ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
 }
 
 class DialogosVenda : public ::testing::Test

@@ -222,6 +222,14 @@ TEST_F(Paf4, ConfirmingWithoutADocumentAsksFirst)
     EXPECT_EQ(roteiro.textos().back(), "Digite CPF ou CNPJ válidos");
     EXPECT_TRUE(g->isVisible());
     EXPECT_FALSE(g->devolveu);
+    // nor one with letters, typed or pasted, however many digits it has
+    for (const char *texto : {"ABC", "111.444.777-35X", "1114447773A5"}) {
+        g->tcpf->setText(texto);
+        g->bconfirma->click();
+        EXPECT_EQ(roteiro.textos().back(), "Digite CPF ou CNPJ válidos") << texto;
+        EXPECT_EQ(g->tcpf->text(), "");
+        EXPECT_FALSE(g->devolveu);
+    }
 }
 
 TEST_F(Paf4, EscHandsBackWhatWasTypedWithoutChecks)

@@ -227,7 +227,9 @@ bool Tfbalcora1::consultaproduto(const QString &condicao)
 // barras are numbered with plain numbers, as barras.codigo is.)
 bool Tfbalcora1::consultacodigo(const QString &codigo)
 {
-    const QString digitos = quoted(sonumeros(codigo));
+    // A code is a number: one with anything else ("1; delete", "€ 5") is looked up as typed,
+    // and so finds nothing rather than the product its digits would name.
+    const QString digitos = quoted(sonumerico(codigo) ? sonumeros(codigo) : codigo);
     const QString barras = quoted(codigo);
     const QString candidatos =
         " from (select produtos.codigo from produtos where produtos.codigo=" + digitos +

@@ -105,10 +105,12 @@ QString textoitem(const QString &texto)
     return tiracaracteresespeciais2(removeaspas(texto));
 }
 
-// The buyer's texts: apostrophes made into quotes, then every quote gone, then no accents.
+// The buyer's texts: what the database's code page cannot keep made its closest letter
+// (a name typed or pasted may hold anything), apostrophes made into quotes, then every quote
+// gone, then no accents.
 QString textocliente(const QString &texto)
 {
-    return tiraacentos(removeaspas(limpaaspas(texto)));
+    return tiraacentos(removeaspas(limpaaspas(textowin1252(texto))));
 }
 
 // The customer column: the code as a number; no code, or one that is not a number, is the

@@ -331,8 +331,14 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         } else {
             nitem = anterior;
             bloqueiaentrada(QStringLiteral("0"));
-            erro("Não conseguiu gravar:  " + linha);
-            gravalog("não consegui gravar pdv: \r" + linha);
+            // A row another station or process held past the limit is no fault of the item:
+            // the operator is told so, not shown the statement, and registers it again.
+            if (conflitobloqueio(ultimafalhagravacao()))
+                erro("Não conseguiu gravar o item: " + ultimafalhagravacao() +
+                     ". Registre o item novamente.");
+            else
+                erro("Não conseguiu gravar:  " + linha);
+            gravalog("não consegui gravar pdv: \r" + linha + "\r" + ultimafalhagravacao());
         }
         // 5
         if (nitem == anterior)

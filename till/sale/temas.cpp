@@ -3,6 +3,7 @@
 #include "ubalcora1.h"
 
 #include "dispositivos.h"
+#include "fotoproduto.h"
 #include "gradecupom.h"
 #include "layout.h"
 #include "mensagens.h"
@@ -470,16 +471,21 @@ void Tfbalcora1::mostrafoto(int modo)
                     geral ? geral->urlimagens + "/" + cnpj + "/" : "/" + cnpj + "/";
                 const QString nome = QString(endereco).remove(pasta);
                 const QString local = "c:\\duvela\\fotosprodutos\\" + nome;
-                // Without the address of the image store there is nowhere to fetch from.
-                if (!existe(local) && geral && !geral->urlimagens.trimmed().isEmpty() &&
-                    !baixaarquivourl(pasta + nome, local))
-                    erro("Erro baixar foto1: " + pasta + nome);
+                // Without the address of the image store there is nowhere to fetch from. The
+                // fetch runs beside the sale: a service that hangs never holds an item.
                 if (existe(local)) {
-                    QPixmap imagem(caminho(local));
-                    if (!imagem.isNull())
-                        tfoto->setPixmap(imagem.scaled(tfoto->size().expandedTo(QSize(200, 200)),
-                                                       Qt::KeepAspectRatio,
-                                                       Qt::SmoothTransformation));
+                    exibefoto(local);
+                } else if (geral && !geral->urlimagens.trimmed().isEmpty()) {
+                    if (!m_fotos) m_fotos = std::make_unique<BuscaFoto>(this);
+                    const QString endereco = pasta + nome;
+                    m_fotos->busca(endereco, local, [this, endereco](bool baixou, const QString &l) {
+                        if (baixou) {
+                            exibefoto(l);
+                        } else if (!m_avisoufoto) {
+                            m_avisoufoto = true;
+                            erro("Erro baixar foto1: " + endereco);
+                        }
+                    });
                 }
             }
         }
@@ -495,6 +501,14 @@ void Tfbalcora1::mostrafoto(int modo)
         p4->show();
         pfoto->hide();
     }
+}
+
+void Tfbalcora1::exibefoto(const QString &local)
+{
+    QPixmap imagem(caminho(local));
+    if (!imagem.isNull())
+        tfoto->setPixmap(imagem.scaled(tfoto->size().expandedTo(QSize(200, 200)),
+                                       Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 bool Tfbalcora1::cupomDrawCell(

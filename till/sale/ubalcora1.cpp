@@ -5,6 +5,7 @@
 #include "dispositivos.h"
 #include "erros.h"
 #include "flags.h"
+#include "fotoproduto.h"
 #include "formularioinicial.h"
 #include "gradecupom.h"
 #include "gravacao.h"
@@ -100,6 +101,7 @@ Tfbalcora1::Tfbalcora1(QWidget *parent)
 
 Tfbalcora1::~Tfbalcora1()
 {
+    m_fotos.reset();
     if (fbalcora1 == this) fbalcora1 = nullptr;
 }
 

@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
+class BuscaFoto;
 class GradeCupom;
 class QColor;
 class LeitorCodigos;
@@ -482,6 +484,12 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    // The product photos fetched off the screen's thread, and whether this sale was already
+    // told that the image service failed (once per sale is enough).
+    std::unique_ptr<BuscaFoto> m_fotos;
+    bool m_avisoufoto = false;
+    void exibefoto(const QString &local);
+
     // The sale's rows summed by product group, as the totals read them.
     struct SomaGrupo
     {

@@ -7,6 +7,7 @@
 #include "gravacao.h"
 #include "inifile.h"
 #include "lista.h"
+#include "logs.h"
 #include "mensagens.h"
 #include "modal.h"
 #include "paths.h"
@@ -21,10 +22,12 @@
 #include "vendainterrompida.h"
 #include "widgets/speedbutton.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace {
@@ -106,6 +109,9 @@ void Tfbalcora::bokClick()
 
     // 1 to 3
     if (!criamodulos()) return;
+    // Another till on this database would share its one flags row: refused before anything
+    // of this one touches it.
+    if (!caixaunico()) return;
     // 5
     try {
         if (!verificaloja()) {
@@ -176,11 +182,14 @@ bool Tfbalcora::criamodulos()
         try {
             criageral();
             geral->conexao.conecta();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             delete aguarde.data();
             delete geral;
             geral = nullptr;
-            erro(textobancocomproblema);
+            // the cause beside the usual advice: a caixa.ini without a path, a file that is no
+            // database, a server that did not answer
+            const QString causa = textoerro(e).trimmed();
+            erro(textobancocomproblema + (causa.isEmpty() ? QString() : "\r\rCausa: " + causa));
             fechaprograma();
             return false;
         }
@@ -196,6 +205,24 @@ bool Tfbalcora::criamodulos()
         // the web platforms then create it on first use
     }
     return true;
+}
+
+bool Tfbalcora::caixaunico()
+{
+    QString outro;
+    try {
+        outro = outrocaixanobanco(QSysInfo::machineHostName());
+    } catch (const std::exception &e) {
+        // a database that cannot be asked is told by what comes next
+        gravalog("Não consegui verificar outro caixa no banco: " + textoerro(e));
+        return true;
+    }
+    if (outro.isEmpty()) return true;
+    erro("Este banco de dados já está em uso pelo caixa da estação " + outro +
+         ". Um banco de dados atende um só caixa: feche o caixa daquela estação ou corrija o "
+         "caixa.ini desta.");
+    fechaprograma();
+    return false;
 }
 
 void Tfbalcora::ligaconsultas()
@@ -252,10 +279,20 @@ void Tfbalcora::repara()
 void Tfbalcora::conectaservidor()
 {
     geral->pdv.desconecta();
+    QElapsedTimer relogio;
+    relogio.start();
     try {
         geral->pdv.conecta();
         return;
     } catch (const std::exception &) {
+    }
+    // A server that refused at once gets a second try; one that let the whole limit pass
+    // without answering has cost the operator enough.
+    const bool esgotou = relogio.elapsed() >= qint64(prazosconexao().conexao) * 1000 - 500;
+    if (esgotou) {
+        erro(QStringLiteral("O Servidor está fora do ar! isso não o impede de trabalhar, mas "
+                            "comunique esse problema com o responsável"));
+        return;
     }
     try {
         geral->pdv.conecta();

@@ -1,11 +1,13 @@
 #include "ubalcora.h"
 
+#include "catalogue/uprodutos.h"
 #include "dialogos.h"
 #include "dispositivos.h"
 #include "filas.h"
 #include "inifile.h"
 #include "instanciaunica.h"
 #include "layout.h"
+#include "logs.h"
 #include "mensagens.h"
 #include "paths.h"
 #include "sistema.h"
@@ -78,12 +80,32 @@ void maiusculas(QLineEdit *e)
 // folder when there is one, else the one shipped beside the program. The copy is made under
 // another name and then renamed, so that a copy cut short never stands as the database, and
 // the rename never replaces a file that appeared meanwhile.
+// Whether the file begins as a Firebird database does: a header page (type 1) of a valid page
+// size, of a Firebird on-disk structure. A damaged or foreign file copied as the database
+// would make every start fail.
+bool bancofirebird(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray h = f.read(20);
+    if (h.size() < 20 || h[0] != 1) return false;
+    const auto u16 = [&h](int i) { return quint16(quint8(h[i]) | quint8(h[i + 1]) << 8); };
+    const quint16 pagina = u16(16);
+    const quint16 ods = u16(18);
+    const bool tamanho = pagina >= 1024 && pagina <= 32768 && (pagina & (pagina - 1)) == 0;
+    return tamanho && (ods & 0x8000) && (ods & 0x7FFF) >= 10 && f.size() >= 4 * pagina;
+}
+
 void copiamodelo(const QString &modelo, const QString &banco)
 {
     if (existe(banco)) return;
     QString origem = caminho("\\duvela\\" + modelo);
+    if (QFileInfo::exists(origem) && !bancofirebird(origem)) {
+        gravalog("O modelo " + origem + " não é um banco de dados; uso o que acompanha o programa");
+        origem.clear();
+    }
     if (!QFileInfo::exists(origem)) origem = pastaexe() + modelo;
-    if (!QFileInfo::exists(origem)) return;
+    if (!QFileInfo::exists(origem) || !bancofirebird(origem)) return;
     const QString destino = caminho(banco);
     const QString parcial = destino + QStringLiteral(".copia");
     QFile::remove(parcial);
@@ -115,6 +137,8 @@ Tfbalcora::Tfbalcora(QWidget *parent)
     fbalcora = this;
     // "produtos" in a code field's lookup opens the product lookup.
     registraconsultaprodutos();
+    // The lookup's and the variant picker's insert buttons open the product registration.
+    registracadastroprodutos();
     montatela();
     FormCreate();
 }

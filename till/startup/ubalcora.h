@@ -159,6 +159,8 @@ private:
     bool confereusuario();
     void repara();
     void conectaservidor();
+    // False, with the message and the program ending, when another till uses the database.
+    bool caixaunico();
     void atualizabanco();
     void numeromaquina();
     void ativatrafego();

@@ -334,6 +334,22 @@ TEST_F(GravacaoVenda, AuditLineAfterTheBlockAndTheStockMarkerWithTheClose)
     EXPECT_TRUE(geral->textodescontomaximo.isEmpty());
 }
 
+// A buyer's name typed or pasted with letters the database's code page lacks, an emoji and a
+// NUL: the sale is recorded, the name kept as the code page's closest text.
+TEST_F(GravacaoVenda, ABuyerNameOutsideTheCodePageNeverBlocksTheRecording)
+{
+    TelaVenda t = tela();
+    t.nomecliente = QString::fromUtf8("ŞAHIN D'ÁVILA \xF0\x9F\x98\x80") + QChar(0) + "X";
+    t.cidadecliente = QString::fromUtf8("İZMİR ☕");
+    t.observacao = QString::fromUtf8("SEM CEBOLA \xF0\x9F\x8D\x94");
+    grava(t);
+    const Dataset fs = cabecalho("fec_saidas", t.tnum);
+    EXPECT_EQ(s(fs, "nome"), "SAHIN DAVILA X");
+    EXPECT_EQ(s(fs, "cidade").trimmed(), "IZMIR");
+    EXPECT_EQ(s(fs, "observacao").trimmed(), "SEM CEBOLA");
+    EXPECT_TRUE(roteiro.textos().empty());
+}
+
 // Customer credit: the balance used and the change kept as credit, each a ledger row; the
 // credit voucher; texts with apostrophes; a method code of four digits.
 TEST_F(GravacaoVenda, CustomerCreditVoucherAndTextsWithApostrophes)

@@ -2,11 +2,13 @@
 // station, the companion programs and the timers.
 #include "apoio.h"
 #include "catalogo.h"
+#include "conexao.h"
 #include "servidorhttp.h"
 #include "sistema.h"
 #include "urepara.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QThread>
@@ -98,6 +100,48 @@ TEST(Login, TwoLoginsInARowLeaveTheSchemaAsAfterOne)
     EXPECT_NO_THROW(d.open("select bin, ultimosdigitoscartao from formaspdv"));
 }
 
+// A caixa.ini the till cannot use ends the program with the cause beside the usual advice.
+TEST(Login, ACaixaIniThatCannotBeUsedIsNamedAsTheCause)
+{
+    const struct
+    {
+        QByteArray conteudo;
+        QString causa;
+    } casos[] = {
+        {"\r\n", "O arquivo caixa.ini não informa o caminho do banco de dados"},
+        {QByteArray("\xFF\xFE", 2) + QByteArray("c\0:\0\\\0x\0", 8),
+         "O arquivo caixa.ini está gravado em Unicode (UTF-16): salve-o como texto ANSI ou UTF-8"},
+    };
+    for (const auto &c : casos) {
+        Caixa caixa;
+        QFile ini(caixa.inst.arquivo("caixa.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(c.conteudo);
+        ini.close();
+        auto f = abre();
+        entra(*f);
+        EXPECT_EQ(caixa.textos(), QStringList{bancocomproblema + "\r\rCausa: " + c.causa});
+        EXPECT_TRUE(f->fechado());
+        EXPECT_EQ(geral, nullptr);
+    }
+}
+
+// A damaged template is never copied as the database: the next start would fail for good.
+TEST(Login, ATemplateThatIsNoDatabaseIsNotCopied)
+{
+    Caixa caixa;
+    QFile::remove(caixa.inst.arquivo("duvel.fdb"));
+    caixa.inst.escreve("s.fdb", QString(70000, u'x'));
+    auto f = abre();
+    EXPECT_FALSE(QFile::exists(caixa.inst.arquivo("duvel.fdb")));
+    f.reset();
+    // a sound one is
+    QFile::remove(caixa.inst.arquivo("s.fdb"));
+    ASSERT_TRUE(QFile::copy(caixa.inst.arquivo("trafego.fdb"), caixa.inst.arquivo("s.fdb")));
+    auto g = abre();
+    EXPECT_TRUE(QFile::exists(caixa.inst.arquivo("duvel.fdb")));
+}
+
 TEST(Login, ADatabaseThatCannotBeOpenedEndsTheProgram)
 {
     for (const char *estrago : {"", "isto não é um banco de dados"}) {
@@ -106,7 +150,9 @@ TEST(Login, ADatabaseThatCannotBeOpenedEndsTheProgram)
         if (*estrago) caixa.inst.escreve("duvel.fdb", QString::fromUtf8(estrago));
         auto f = abre();
         entra(*f);
-        EXPECT_EQ(caixa.textos(), QStringList{bancocomproblema}) << estrago;
+        ASSERT_EQ(caixa.textos().size(), 1) << estrago;
+        EXPECT_TRUE(caixa.textos()[0].startsWith(bancocomproblema + "\r\rCausa: "))
+            << caixa.textos()[0].toStdString();
         EXPECT_EQ(caixa.roteiro.mensagens().back().tipo, "ERRO");
         EXPECT_TRUE(f->fechado());
         EXPECT_FALSE(f->logado);
@@ -175,6 +221,76 @@ TEST(Login, AServerThatDoesNotAnswerIsReportedAndTheLoginGoesOn)
         "O Servidor está fora do ar! isso não o impede de trabalhar, mas comunique esse problema "
         "com o responsável"));
     EXPECT_TRUE(f->tempoverificacao->isActive());
+}
+
+// A server in pdv.ini that takes the connection and never answers, on either engine: the
+// login goes on within the connect limit and two seconds, the operator told once.
+TEST(Login, AServerThatNeverAnswersCostsTheLoginItsLimitOnce)
+{
+    for (const bool mysql : {false, true}) {
+        SCOPED_TRACE(mysql ? "mysql" : "firebird");
+        Caixa caixa;
+        ServidorMudo mudo;
+        if (mysql) {
+            ServidorMysql s;
+            s.host = "127.0.0.1";
+            s.usuario = "root";
+            caixa.pdvini(s, "retaguarda", mudo.porta());
+        } else {
+            caixa.inst.escreve("pdv.ini", QString("127.0.0.1/%1:/srv/duvel.fdb\r\n").arg(mudo.porta()));
+        }
+        defineprazosconexao({.conexao = 2, .bloqueio = 5});
+        auto f = abre();
+        QElapsedTimer relogio;
+        relogio.start();
+        entra(*f);
+        EXPECT_LT(relogio.elapsed(), 2000 + 2000 + 1500); // the limit, two seconds, the login
+        EXPECT_TRUE(f->logado);
+        EXPECT_EQ(caixa.textos().count(
+                      "O Servidor está fora do ar! isso não o impede de trabalhar, mas comunique "
+                      "esse problema com o responsável"),
+                  1)
+            << caixa.textos().join(" / ").toStdString();
+        defineprazosconexao({});
+    }
+}
+
+// A second till on a database another till is using is refused before it touches the till's
+// state, the other station named; once that till is gone, the login goes on.
+TEST(Login, ASecondTillOnTheSameDatabaseIsRefusedNamingTheOtherStation)
+{
+    Caixa caixa;
+    criageral();
+    geral->conexao.conecta();
+    TConexao primeiro(QStringLiteral("primeiro caixa"));
+    for (auto it = geral->conexao.params().cbegin(); it != geral->conexao.params().cend(); ++it)
+        primeiro.setParam(it.key(), it.value());
+    Dataset d(&primeiro);
+    d.open("select rdb$set_context('USER_SESSION', 'BALCORA_CAIXA', 'CAIXA-02') from rdb$database");
+    const auto estado = [&d] {
+        d.open("select * from flags");
+        QStringList v;
+        for (int i = 0; i < d.fieldCount(); ++i)
+            v << d.field(i).asString();
+        return v;
+    };
+    const QStringList antes = estado();
+
+    auto f = abre();
+    entra(*f);
+    EXPECT_EQ(caixa.textos(),
+              QStringList{"Este banco de dados já está em uso pelo caixa da estação CAIXA-02. Um "
+                          "banco de dados atende um só caixa: feche o caixa daquela estação ou "
+                          "corrija o caixa.ini desta."});
+    EXPECT_TRUE(f->fechado());
+    EXPECT_FALSE(f->logado);
+    EXPECT_EQ(estado(), antes);
+    f.reset();
+
+    primeiro.desconecta();
+    auto g = abre();
+    entra(*g);
+    EXPECT_TRUE(g->logado);
 }
 
 // ---- companion programs ----

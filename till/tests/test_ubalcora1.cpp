@@ -769,6 +769,17 @@ TEST(TelaVenda, AReferenceNamesItsProductWhenReferencesAreOn)
     passa(*tela, "cf-500");
     EXPECT_EQ(valor("select codigoproduto from pdv"), "1");
     EXPECT_EQ(valor("select descricao from pdv"), "CAFE TORRADO 500G ");
+
+    // a code with letters or signs finds nothing, never the product its digits would name
+    for (const char *codigo : {"1; delete from produtos", "$ 5", "5A"}) {
+        tecla(tela->tcodigo, Qt::Key_F8);
+        passa(*tela, QString::fromUtf8(codigo));
+        EXPECT_EQ(s(tela->mensagem->text()), "PRODUTO NÃO ENCONTRADO") << codigo;
+        EXPECT_EQ(linhas("select * from pdv"), 1) << codigo;
+    }
+    tecla(tela->tcodigo, Qt::Key_F8);
+    passa(*tela, " 5 ");
+    EXPECT_EQ(linhas("select * from pdv where codigoproduto='5'"), 1);
 }
 
 } // namespace

@@ -3,9 +3,13 @@
 #include "saidaimpressora.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +91,52 @@ TEST(Saidaimpressora, UnreachableDestinationsRaise)
     EXPECT_THROW(enviabytes(destinoimpressora("/dev/nao-existe,9600,n,8,1"), "x"), ErroDispositivo);
     EXPECT_THROW(enviabytes(destinoimpressora(dir.filePath("x") + ",9600,q"), "x"),
                  ErroDispositivo);
+}
+
+// A printer that stalls (a pipe that nobody drains, as a hung USB printer) costs the device
+// limit and a message naming it; one whose pipe has no reader, or a device missing from /dev,
+// fails at once, and nothing is made in /dev.
+TEST(Saidaimpressora, AStalledOrMissingDeviceFailsWithinItsLimitNamingIt)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    defineprazodispositivo(400);
+    const auto falha = [](const QString &destino, const QByteArray &bytes) {
+        QElapsedTimer relogio;
+        relogio.start();
+        QString texto;
+        try {
+            enviabytes(destinoimpressora(destino), bytes);
+        } catch (const ErroDispositivo &e) {
+            texto = QString::fromUtf8(e.what());
+        }
+        EXPECT_LT(relogio.elapsed(), 1400) << texto.toStdString();
+        return texto;
+    };
+    EXPECT_EQ(falha(fifo, "x"), "A impressora " + fifo + " não está pronta");
+
+    // a reader that never reads: the pipe takes its buffer and then stalls
+    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_EQ(falha(fifo, QByteArray(1 << 20, 'x')), "A impressora " + fifo + " não respondeu em 1 s");
+    EXPECT_GE(relogio.elapsed(), 350);
+    // drained, the same pipe prints
+    QByteArray lixo(1 << 16, 0);
+    while (::read(leitor, lixo.data(), size_t(lixo.size())) > 0) {
+    }
+    EXPECT_EQ(falha(fifo, "ok"), "");
+    QByteArray lido(2, 0);
+    EXPECT_EQ(::read(leitor, lido.data(), 2), 2);
+    EXPECT_EQ(lido, "ok");
+    ::close(leitor);
+
+    const QString ausente = "/dev/balcora-teste-" + QString::number(::getpid());
+    EXPECT_EQ(falha(ausente, "x"), "A impressora " + ausente + " não foi encontrada");
+    EXPECT_FALSE(QFile::exists(ausente));
+    defineprazodispositivo(5000);
 }
 
 TEST(Textoimpressora, WritesTheStoresCodePage)

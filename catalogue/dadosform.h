@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The product form's data files (dados/): the record's controls, the code combos and the
+// fixed item lists, read once from the library's resources.
+
+struct CampoForm
+{
+    int aba = 0;
+    QString nome;
+    QString tipo;
+    QString argumento;
+    QString rotulo;
+};
+
+struct ComboForm
+{
+    QString nome;
+    QString edit;
+    int n = 0;
+    QString lista;
+    int aba = 0;
+    QString rotulo;
+};
+
+const std::vector<CampoForm> &camposproduto();
+const std::vector<ComboForm> &combosproduto();
+// A fixed list by name; an unknown name gives an empty list. "=" in the file is one blank.
+QStringList listaproduto(const QString &nome);

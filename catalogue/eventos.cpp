@@ -1,0 +1,277 @@
+// The product form's wiring: which handler each control's change, exit, key and click runs.
+#include "uprodutos.h"
+
+#include "core/consultatabela.h"
+#include "core/erros.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/widgets/evnumedit.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <functional>
+
+namespace {
+
+// The exit handlers by control name.
+using Saida = void (*)(Tfprodutos &);
+const std::pair<const char *, Saida> saidas[] = {
+    {"tdescricao", [](Tfprodutos &f) { f.regrasdescricao(); }},
+    {"tpai", [](Tfprodutos &f) { f.regrasdescricao(); }},
+    {"tmae", [](Tfprodutos &f) { f.regrasdescricao(); }},
+    {"tprincipioativo", [](Tfprodutos &f) { f.regrasdescricao(); }},
+    {"tcprodanvisa", [](Tfprodutos &f) { f.regrasdescricao(); }},
+    {"treferencia", [](Tfprodutos &f) { f.regrasreferencia(); }},
+    {"tcodigo_barra", [](Tfprodutos &f) { f.tcodigo_barraExit(); }},
+    {"tmodelo", [](Tfprodutos &f) { f.tcodigo_barraExit(); }},
+    {"tvideo1", [](Tfprodutos &f) { f.tcodigo_barraExit(); }},
+    {"tvideo2", [](Tfprodutos &f) { f.tcodigo_barraExit(); }},
+    {"tvideo3", [](Tfprodutos &f) { f.tcodigo_barraExit(); }},
+    {"tfornecedor", [](Tfprodutos &f) { f.tfornecedorExit(); }},
+    {"tsecao", [](Tfprodutos &f) { f.tsecaoExit(); }},
+    {"tsubgrupo", [](Tfprodutos &f) { f.tsubgrupoExit(); }},
+    {"tcatimposto", [](Tfprodutos &f) { f.tcatimpostoExit(); }},
+    {"tgrupo", [](Tfprodutos &f) { f.tgrupoExit(); }},
+    {"tmarca", [](Tfprodutos &f) { f.tmarcaExit(); }},
+    {"tunidade", [](Tfprodutos &f) { f.tunidadeExit(); }},
+    {"tcfop", [](Tfprodutos &f) { f.tcfopExit(); }},
+    {"tcfopentrada", [](Tfprodutos &f) { f.tcfopentradaExit(); }},
+    {"tcfopforaestado", [](Tfprodutos &f) { f.tcfopforaestadoExit(); }},
+    {"tcodigoncm", [](Tfprodutos &f) { f.tcodigoncmExit(); }},
+    {"tcest", [](Tfprodutos &f) { f.tcestExit(); }},
+    {"tcodigonbs", [](Tfprodutos &f) { f.capturanbs(); }},
+    {"tcodigobalanca", [](Tfprodutos &f) { f.tcodigobalancaExit(); }},
+    {"tiss", [](Tfprodutos &f) { f.issExit(); }},
+    {"tpreducaoiss", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaoinss", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaoir", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaocsll", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaoissqn", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaopis", [](Tfprodutos &f) { f.issExit(); }},
+    {"tretencaocofins", [](Tfprodutos &f) { f.issExit(); }},
+    {"tbcretencaoinss", [](Tfprodutos &f) { f.issExit(); }},
+    {"tbcretencaoir", [](Tfprodutos &f) { f.issExit(); }},
+    {"toutrasretencoes", [](Tfprodutos &f) { f.issExit(); }},
+    {"tpfcpst", [](Tfprodutos &f) { f.issExit(); }},
+};
+
+} // namespace
+
+void Tfprodutos::liga()
+{
+    const auto seguro = [this](std::function<void()> acao) {
+        return [acao = std::move(acao)] {
+            try {
+                acao();
+            } catch (const std::exception &e) {
+                erro("Erro: " + textoerro(e));
+            }
+        };
+    };
+    connect(binsere, &QPushButton::clicked, this, seguro([this] { binsereClick(); }));
+    connect(bsalva, &QPushButton::clicked, this, seguro([this] { bsalvaClick(); }));
+    connect(bexclui, &QPushButton::clicked, this, seguro([this] { bexcluiClick(); }));
+    connect(bclonar, &QPushButton::clicked, this, seguro([this] { bclonarClick(); }));
+    connect(bsai, &QPushButton::clicked, this, seguro([this] { bsaiClick(); }));
+    connect(bprimeiro, &QPushButton::clicked, this, seguro([this] { bprimeiroClick(); }));
+    connect(banterior, &QPushButton::clicked, this, seguro([this] { banteriorClick(); }));
+    connect(bproximo, &QPushButton::clicked, this, seguro([this] { bproximoClick(); }));
+    connect(bultimo, &QPushButton::clicked, this, seguro([this] { bultimoClick(); }));
+    connect(bpesquisar_registros, &QPushButton::clicked, this,
+            seguro([this] { bpesquisar_registrosClick(); }));
+    connect(bincluigrade, &QPushButton::clicked, this, seguro([this] { BitBtn1Click(); }));
+    connect(bapagacodigobarras, &QPushButton::clicked, this,
+            seguro([this] { bapagacodigobarrasClick(); }));
+    connect(bsugerir, &QPushButton::clicked, this, seguro([this] { bsugerirClick(); }));
+    connect(bpesquisanbs, &QPushButton::clicked, this, seguro([this] { bpesquisanbsClick(); }));
+    connect(page1, &QTabWidget::currentChanged, this, [this](int i) {
+        if (!m_sincronizando) page1Change(i);
+    });
+    page1->tabBar()->installEventFilter(this);
+
+    // Search buttons of the look-up fields: the key chosen goes into the field and the field's
+    // exit runs at once (brand and unit only take the text).
+    struct Busca
+    {
+        QPushButton *botao;
+        const char *tabela;
+        const char *campo;
+        bool saida;
+    };
+    for (const Busca &b :
+         {Busca{b4, "forneced", "tfornecedor", true}, Busca{b5, "secoes", "tsecao", true},
+          Busca{b6, "grupos", "tgrupo", true}, Busca{b7, "subgrupos", "tsubgrupo", true},
+          Busca{b8, "catimposto", "tcatimposto", true}, Busca{b2, "marcas", "tmarca", false},
+          Busca{b3, "unidades", "tunidade", false}}) {
+        connect(b.botao, &QPushButton::clicked, this, seguro([this, b] {
+                    QString saida;
+                    QLineEdit *e = edit(b.campo);
+                    if (b.saida) {
+                        consultatabela(b.tabela, e, saida);
+                        saidecampo(e);
+                    } else {
+                        consultaparaedit(b.tabela, e, saida);
+                    }
+                }));
+    }
+    struct BuscaCfop
+    {
+        QPushButton *botao;
+        const char *tabela;
+        const char *campo;
+    };
+    for (const BuscaCfop &b :
+         {BuscaCfop{pcfop, "cfop", "tcfop"}, BuscaCfop{pcfopforaestado, "cfop", "tcfopforaestado"},
+          BuscaCfop{pcfopentrada, "cfop", "tcfopentrada"}, BuscaCfop{pncm, "ncm", "tcodigoncm"},
+          BuscaCfop{pcest, "cest", "tcest"}}) {
+        connect(b.botao, &QPushButton::clicked, this, seguro([this, b] {
+                    QString saida;
+                    QLineEdit *e = edit(b.campo);
+                    if (QLatin1String(b.tabela) == QLatin1String("cfop"))
+                        consultaparamaskedit(b.tabela, e, saida);
+                    else
+                        consultaparaedit(b.tabela, e, saida);
+                    saidecampo(e);
+                }));
+    }
+
+    // Changes.
+    for (auto it = m_combos.cbegin(); it != m_combos.cend(); ++it) {
+        const QString nome = it.key();
+        connect(it->combo, &QComboBox::currentIndexChanged, this,
+                [this, nome](int) { combomudou(nome); });
+    }
+    connect(edit("tdescricao"), &QLineEdit::textChanged, this, [this](const QString &t) {
+        labeldescricao->setText(QString::number(t.trimmed().size()));
+        const QString sem = tiraacentos(t);
+        if (sem != t) edit("tdescricao")->setText(sem);
+    });
+    connect(edit("tdescricaonf"), &QLineEdit::textChanged, this,
+            [this](const QString &t) { labelnf->setText(QString::number(t.trimmed().size())); });
+    connect(edit("treferencia"), &QLineEdit::textChanged, this, [this](const QString &t) {
+        const QString sem = removeaspas(t);
+        if (sem != t) edit("treferencia")->setText(sem);
+    });
+    connect(edit("tmarca"), &QLineEdit::textChanged, this, [this](const QString &t) {
+        const QString sem = tiraacentos(t);
+        if (sem != t) edit("tmarca")->setText(sem);
+    });
+    connect(edit("tcodigonbs"), &QLineEdit::textChanged, this, [this] { capturanbs(); });
+    connect(num("tgrupo"), &TEvNumEdit::valueChanged, this, seguro([this] {
+                if (m_carregando) return;
+                nomegrupo->clear();
+                if (num("tgrupo")->value() > Money()) tgrupoExit();
+            }));
+    const auto mudacodigo = [this](const char *nome, QLabel *rotulo, void (Tfprodutos::*saida)()) {
+        connect(num(nome), &TEvNumEdit::valueChanged, this, [this, nome, rotulo, saida] {
+            if (m_saindo.contains(nome)) return;
+            m_saindo.insert(nome);
+            try {
+                rotulo->clear();
+                if (num(nome)->value() > Money()) (this->*saida)();
+            } catch (...) {
+            }
+            m_saindo.remove(nome);
+        });
+    };
+    mudacodigo("tsecao", lsecao, &Tfprodutos::tsecaoExit);
+    mudacodigo("tsubgrupo", nomesubgrupo, &Tfprodutos::tsubgrupoExit);
+    mudacodigo("tcatimposto", lnomecatimposto, &Tfprodutos::tcatimpostoExit);
+    connect(num("tmodalidadebasedecalculo"), &TEvNumEdit::valueChanged, this, [this] {
+        const QString t = num("tmodalidadebasedecalculo")->text().trimmed();
+        if (t == QLatin1String("0")) {
+            num("tvalorfixobasedecalculo")->setValue(Money());
+            num("tvalorfixobasedecalculo")->setEnabled(false);
+        } else if (t == QLatin1String("1")) {
+            num("tvalorfixobasedecalculo")->setEnabled(true);
+        }
+    });
+    for (const char *n : {"tiss", "tpreducaoiss", "tretencaoinss", "tretencaoir", "tretencaocsll",
+                          "tretencaoissqn", "tretencaopis", "tretencaocofins", "tbcretencaoinss",
+                          "tbcretencaoir", "toutrasretencoes"})
+        connect(num(n), &TEvNumEdit::valueChanged, this,
+                [this] { iss->setValue(num("tiss")->value()); });
+
+    // Exits, keys and clicks come through the filter.
+    for (const auto &[nome, saida] : saidas) {
+        (void)saida;
+        if (QWidget *w = m_controles.value(QString::fromLatin1(nome))) w->installEventFilter(this);
+    }
+    codbarra->installEventFilter(this);
+}
+
+void Tfprodutos::saidecampo(QWidget *w)
+{
+    const QString nome = w->objectName();
+    for (const auto &[n, saida] : saidas)
+        if (nome == QLatin1String(n)) {
+            saida(*this);
+            return;
+        }
+}
+
+bool Tfprodutos::eventFilter(QObject *objeto, QEvent *evento)
+{
+    try {
+        auto *w = qobject_cast<QWidget *>(objeto);
+        if (!w) return QDialog::eventFilter(objeto, evento);
+        if (evento->type() == QEvent::MouseButtonPress) {
+            if (auto *l = qobject_cast<QLabel *>(w)) {
+                insereregistro(l);
+                return true;
+            }
+            if (w == page1->tabBar()) {
+                page1MouseDown();
+                return false;
+            }
+        }
+        if (evento->type() == QEvent::FocusOut && !m_sincronizando) {
+            if (w == codbarra)
+                codbarraExit();
+            else
+                saidecampo(w);
+        }
+        if (evento->type() == QEvent::MouseButtonDblClick) {
+            if (w == edit("tmarca")) b2->click();
+            if (w == edit("tunidade")) b3->click();
+        }
+        if (evento->type() == QEvent::KeyPress) {
+            // A field's own F2 or F3 runs its lookup only, never the form's search as well.
+            auto *k = static_cast<QKeyEvent *>(evento);
+            const QString nome = w->objectName();
+            QPushButton *busca = nullptr;
+            if (k->key() == Qt::Key_F2) {
+                if (nome == QLatin1String("tfornecedor")) busca = b4;
+                if (nome == QLatin1String("tsecao")) busca = b5;
+                if (nome == QLatin1String("tgrupo")) busca = b6;
+                if (nome == QLatin1String("tcatimposto")) busca = b8;
+            }
+            if (k->key() == Qt::Key_F3 && nome == QLatin1String("tmarca")) busca = b2;
+            if (busca) {
+                m_teclausada = k->key();
+                busca->click();
+                return true;
+            }
+            if (k->key() == Qt::Key_F3 && nome == QLatin1String("tunidade")) {
+                m_teclausada = k->key();
+                abreunidades();
+                return true;
+            }
+        }
+        if (evento->type() == QEvent::KeyRelease) {
+            auto *k = static_cast<QKeyEvent *>(evento);
+            if (k->key() == m_teclausada) {
+                m_teclausada = 0;
+                return true;
+            }
+        }
+    } catch (const std::exception &e) {
+        erro("Erro: " + textoerro(e));
+    }
+    return QDialog::eventFilter(objeto, evento);
+}

@@ -1,0 +1,403 @@
+#include "apoiocatalogo.h"
+
+#include "core/numeracao.h"
+#include "core/rotinas.h"
+#include "core/widgets/evnumedit.h"
+#include "saledialogs/ucproduto.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+int proximocodigo()
+{
+    return conta("select gen_id(GEN_PRODUTOS_ID,0) from rdb$database") + 1;
+}
+
+// Types a new product as the operator does on the first tab.
+void digitanovo(Tfprodutos &f, const QString &descricao)
+{
+    f.binsereClick();
+    f.edit("tdescricao")->setText(descricao);
+    f.edit("tmarca")->setText("DEMONSTRACAO");
+    f.edit("tunidade")->setText("UN");
+    f.num("tprvenda")->setValue(Money::fromText("25,90"));
+}
+
+int filas(const QString &comando)
+{
+    return conta("select count(*) from regpdv where comandos=" + quoted(comando));
+}
+
+} // namespace
+
+TEST_F(Cadastro, NewProductSavedWithItsAuditOneQueueRowPerStationAndStockPerStore)
+{
+    const QString codigo = QString::number(proximocodigo());
+    digitanovo(*f, "ARROZ TIPO 1 5KG");
+    msg.responde(true);
+    f->bsalvaClick();
+
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"Confirma a gravação deste registro? "});
+    EXPECT_EQ(f->edit("tcodigo")->text(), codigo);
+    EXPECT_EQ(f->movbanco, QString());
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) +
+                    " and descricao='ARROZ TIPO 1 5KG' and prvenda=25.9 and marca='DEMONSTRACAO' "
+                    "and descricaonf='ARROZ TIPO 1 5KG' and descricaoabv='ARROZ TIPO 1 5KG'"),
+              1);
+    EXPECT_EQ(conta("select count(*) from auditoria where historico=" +
+                    quoted("USUÁRIO: G - INCLUIU PRODUTO NR: " + codigo + " - ARROZ TIPO 1 5KG")),
+              1);
+    const QStringList fila =
+        linhasdaconsulta("select nserie,comandos from regpdv order by nserie", "|");
+    ASSERT_EQ(fila.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(fila[i].startsWith(QString("0A0B0C0%1|insert into PRODUTOS(").arg(i + 1)))
+            << fila[i].toStdString();
+        EXPECT_TRUE(fila[i].contains("'ARROZ TIPO 1 5KG'"));
+    }
+    EXPECT_EQ(conta("select count(*) from estoque where codigo=" + codigo), 2);
+    // The price changed from nothing: its history starts with this save.
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) +
+                    " and precovendaanterior=0 and dtmudouprecovenda='2026-12-12'"),
+              1);
+}
+
+TEST_F(Cadastro, ConsistencyReportStopsTheSaveInOneWarning)
+{
+    parametro("PARAM2", "PARAM80", "TRUE");
+    const int antes = conta("select count(*) from produtos");
+    digitanovo(*f, "ARROZ TIPO 1 5KG");
+    QComboBox *sit = f->combo("situacao_trib");
+    sit->setCurrentIndex(sit->findText("070", Qt::MatchStartsWith));
+    f->num("ticms_saida")->setValue(Money());
+    f->num("treducao_base")->setValue(Money());
+    f->bsalvaClick();
+
+    ASSERT_EQ(msg.textos().size(), 1u);
+    EXPECT_EQ(msg.textos()[0], "Relatório de inconsistências para geração da NF-e\r" +
+                                   QString(49, u'=') +
+                                   "\r  \r* Falta aliquota de ICMS\r* Falta o percentual de "
+                                   "redução de Base de cálculo\r");
+    EXPECT_EQ(conta("select count(*) from produtos"), antes);
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+    EXPECT_EQ(f->movbanco, "I");
+}
+
+TEST_F(Cadastro, WithoutTheRightToSaveNewStillRefusesTheSave)
+{
+    parametro("PARAM", "ACESSO5_2", "FALSE");
+    f->FormShow();
+    digitanovo(*f, "ARROZ TIPO 1 5KG");
+    EXPECT_FALSE(f->bsalva->isEnabled());
+    f->bsalvaClick();
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"Sem acessibilidade para salvar registros"});
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+}
+
+TEST_F(Cadastro, MainBarcodeChecks)
+{
+    struct Caso
+    {
+        QString barra;
+        QString mensagem;
+        QString fica;
+    };
+    const QString invalido =
+        "Código de barras inválido: Verifique a validade desse código no site: "
+        "https://www.gs1.org/services/check-digit-calculator";
+    const std::vector<Caso> casos = {
+        {"7891234567895", {}, "7891234567895"},
+        {"7891234567894", invalido, "7891234567894"},
+        {"1234567890", invalido, "1234567890"},
+        {"7890000010016",
+         "Este codigo de barras: 7890000010016 já existe no produto 1 - CAFE TORRADO 500G", ""},
+    };
+    f->binsereClick();
+    for (const Caso &c : casos) {
+        MensageiroRoteiro local;
+        f->edit("tcodigo_barra")->setText(c.barra);
+        f->tcodigo_barraExit();
+        EXPECT_EQ(local.textos(),
+                  c.mensagem.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.mensagem})
+            << c.barra.toStdString();
+        EXPECT_EQ(f->edit("tcodigo_barra")->text(), c.fica);
+    }
+    // The product's own barcode is none of its duplicates.
+    carrega("1");
+    f->tcodigo_barraExit();
+    EXPECT_EQ(f->edit("tcodigo_barra")->text(), "7890000010016");
+}
+
+TEST_F(Cadastro, ExtraBarcodesStoredAsTypedQueuedOnceWrittenAndRemoved)
+{
+    carrega("2");
+    const QString barra = "78'9\\1";
+    f->codbarra->setText(barra);
+    f->BitBtn1Click();
+    EXPECT_EQ(linhasdaconsulta("select codigobarra from barras where codigo=2", "|"),
+              QStringList{barra});
+    const QString insert = "insert into barras(codigobarra,codigo) values(" + quoted(barra) + ",2)";
+    EXPECT_EQ(filas(insert), 3);
+    EXPECT_TRUE(msg.textos().empty());
+
+    // Typed again: it is already in the table of barcodes, and the field is cleared.
+    f->codbarra->setText(barra);
+    f->BitBtn1Click();
+    EXPECT_EQ(msg.textos(),
+              std::vector<QString>{"Este codigo de barras: " + barra +
+                                   " já existe na tabela de codigos de barras do produto 2 - "
+                                   "FEIJAO 1KG"});
+    EXPECT_EQ(f->codbarra->text(), QString());
+    EXPECT_EQ(filas(insert), 3);
+
+    f->clientbarras.first();
+    f->bapagacodigobarrasClick();
+    EXPECT_EQ(conta("select count(*) from barras"), 0);
+    EXPECT_EQ(filas("delete from barras where codigo=2 and codigobarra=" + quoted(barra)), 3);
+}
+
+TEST_F(Cadastro, LoadingPositionsTheCodeCombos)
+{
+    carrega("2");
+    EXPECT_EQ(f->edit("tpis")->text(), "99");
+    EXPECT_TRUE(f->combo("situacaopis")->currentText().startsWith("99"));
+    EXPECT_EQ(f->edit("tcodigo")->text(), "2");
+    EXPECT_FALSE(f->edit("tcodigo")->isEnabled());
+    EXPECT_EQ(f->prvendabanco, Money::fromText("8,5"));
+
+    ASSERT_TRUE(gravabanco("update produtos set pis='98' where codigo='2'"));
+    carrega("2");
+    EXPECT_EQ(f->combo("situacaopis")->currentIndex(), -1);
+    EXPECT_EQ(f->combo("genero")->currentIndex(), -1);
+    EXPECT_EQ(f->combo("motivoicmdesoneracao")->currentIndex(), 0);
+}
+
+TEST_F(Cadastro, GroupDefaultsNeverOverwriteTheLoadedValues)
+{
+    carrega("3");
+    EXPECT_EQ(f->nomegrupo->text(), "MERCEARIA");
+    EXPECT_EQ(f->edit("tcfop")->text(), "5.102");
+    EXPECT_EQ(f->edit("tsituacao_tributaria")->text(), "000");
+    EXPECT_EQ(f->edit("tpis")->text(), "99");
+    EXPECT_EQ(f->edit("tcodigoncm")->text(), "22011000");
+
+    // Another group chosen for the product brings that group's defaults.
+    carrega("2");
+    f->num("tgrupo")->setValue(Money(1));
+    EXPECT_EQ(f->edit("tcfop")->text(), "5.405");
+    EXPECT_EQ(f->edit("tsituacao_tributaria")->text(), "060");
+    EXPECT_EQ(f->num("tperpis")->value(), Money::fromText("1,65"));
+    EXPECT_EQ(f->num("ticms_saida")->value(), Money()); // the group's 0 copies nothing
+}
+
+TEST_F(Cadastro, LookUpFieldsAndCfopChecks)
+{
+    f->binsereClick();
+    // brand with accents kept without them; a missing brand refused
+    f->edit("tmarca")->setText(QStringLiteral("Coração"));
+    EXPECT_EQ(f->edit("tmarca")->text(), "Coracao");
+    f->tmarcaExit();
+    f->edit("tmarca")->setText("D'OURO \\ FINO");
+    f->tmarcaExit();
+    EXPECT_TRUE(msg.textos().empty());
+    f->edit("tmarca")->setText("NENHUMA");
+    f->tmarcaExit();
+    f->edit("tunidade")->setText("CX");
+    f->tunidadeExit();
+    // unknown supplier: field and label emptied, nothing said
+    f->num("tfornecedor")->setValue(Money(999));
+    f->tfornecedorExit();
+    EXPECT_TRUE(f->num("tfornecedor")->value().isZero());
+    // in-state CFOP
+    f->edit("tcfop")->setText("6102");
+    EXPECT_FALSE(f->tcfopExit());
+    EXPECT_EQ(sonumeros(f->edit("tcfop")->text()), QString());
+    f->edit("tcfop")->clear();
+    EXPECT_TRUE(f->tcfopExit());
+    f->edit("tcfop")->setText("5405");
+    EXPECT_TRUE(f->tcfopExit());
+    EXPECT_EQ(f->edit("tcfop")->text(), "5.405");
+    EXPECT_EQ(f->descricaocfop->text(), "VENDA COM ST");
+    EXPECT_EQ(msg.textos(),
+              (std::vector<QString>{
+                  "Esta marca não está cadastrada, cadastramento obrigatório",
+                  "Esta unidade de medida não está cadastrada, cadastramento obrigatório",
+                  "Informe um cfop para ser usado dentro do estado"}));
+}
+
+TEST_F(Cadastro, DeleteRefusedForASoldProduct)
+{
+    ASSERT_TRUE(gravabanco("insert into prodnota(codigo,codigoprincipal) values(1,1)"));
+    EXPECT_GT(conta("select count(*) from estoque where codigo=1"), 0);
+    carrega("1");
+    msg.responde(true);
+    f->bexcluiClick();
+    EXPECT_EQ(msg.textos().back(),
+              "Este produto aparece em algumas vendas registradas \rportanto não poderá ser "
+              "apagado");
+    EXPECT_EQ(conta("select count(*) from produtos where codigo='1'"), 1);
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+}
+
+TEST_F(Cadastro, DeleteTakesVariantsAndStockEachStatementQueuedOnceAfterItRan)
+{
+    for (const char *sql : {"insert into grade(codigo,codigoproduto,tipo1) values('20','2','P')",
+                            "insert into grade(codigo,codigoproduto,tipo1) values('21','2','M')",
+                            "update or insert into estoque(codigo,codloja,estoque) values(20,1,4) "
+                            "matching(codigo,codloja)",
+                            "update or insert into estoque(codigo,codloja,estoque) values(21,1,6) "
+                            "matching(codigo,codloja)"})
+        ASSERT_TRUE(gravabanco(sql)) << sql;
+    carrega("2");
+    definerespostamodal([](QDialog &) { return int(QDialog::Rejected); });
+    msg.responde(true);
+    f->bexcluiClick();
+
+    EXPECT_EQ(conta("select count(*) from produtos where codigo='2'"), 0);
+    EXPECT_EQ(conta("select count(*) from estoque where codigo in (2,20,21)"), 0);
+    EXPECT_EQ(conta("select count(*) from grade"), 0);
+    for (const char *c :
+         {"delete from PRODUTOS where codigo=2", "delete from prodprod where produtoorigem=2",
+          "delete from ESTOQUE where codigo=20", "delete from ESTOQUE where codigo=21",
+          "delete from ESTOQUE where codigo='2'", "delete from GRADE where codigoproduto='2'"})
+        EXPECT_EQ(filas(c), 3) << c;
+    EXPECT_EQ(conta("select count(*) from auditoria where historico starting with "
+                    "'USUÁRIO: G - APAGOU PRODUTO NR: 2 - FEIJAO 1KG MOTIVO: '"),
+              1);
+}
+
+TEST_F(Cadastro, CloneLeftUnsavedTakesItsCopiedPricesAway)
+{
+    ASSERT_TRUE(gravabanco("insert into outrosp(codigo,codigotabela,prvenda,codigoproduto) "
+                           "values(1,1,20,'1')"));
+    carrega("1");
+    msg.responde(true);
+    f->bclonarClick();
+    const QString novo = f->edit("tcodigo")->text();
+    EXPECT_NE(novo, "1");
+    EXPECT_EQ(f->movbanco, "I");
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto=" + quoted(novo)), 1);
+
+    msg.responde(false);
+    f->bsaiClick();
+    EXPECT_EQ(msg.textos().back(), "Deseja salvar antes de sair? ");
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto=" + quoted(novo)), 0);
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(novo)), 0);
+    EXPECT_EQ(filas("delete from OUTROSP where codigoproduto=" + quoted(novo)), 3);
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='1'"), 1);
+}
+
+TEST_F(Cadastro, SavedCloneKeepsItsPrices)
+{
+    ASSERT_TRUE(gravabanco("insert into outrosp(codigo,codigotabela,prvenda,codigoproduto) "
+                           "values(1,1,20,'1')"));
+    carrega("1");
+    msg.responde(true);
+    f->bclonarClick();
+    const QString novo = f->edit("tcodigo")->text();
+    f->edit("tcodigo_barra")->clear();
+    msg.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(novo) +
+                    " and descricao='CAFE TORRADO 500G'"),
+              1);
+    f->bsaiClick();
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto=" + quoted(novo)), 1);
+}
+
+TEST_F(Cadastro, SavingAnIngredientRepricesItsCompositions)
+{
+    ASSERT_TRUE(gravabanco("insert into prodprod(produtoorigem,produtoproducao,qtdeusada) "
+                           "values(1,2,2)"));
+    carrega("2");
+    f->num("tprcusto")->setValue(Money(6));
+    msg.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(conta("select count(*) from produtos where codigo='1' and prcusto=12"), 1);
+    // The price did not change: no history.
+    EXPECT_EQ(conta("select count(*) from produtos where codigo='2' and dtmudouprecovenda is null"),
+              1);
+}
+
+TEST(CadastroPelaConsulta, TheLookupsInsertButtonOpensTheFormOnANewProduct)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro msg;
+    preparaloja();
+    registracadastroprodutos();
+    QString codigo;
+    definerespostamodal([&](QDialog &d) {
+        auto *f = qobject_cast<Tfprodutos *>(&d);
+        if (!f) return int(QDialog::Rejected);
+        EXPECT_EQ(f->movbanco, "I");
+        f->edit("tdescricao")->setText("ARROZ TIPO 1 5KG");
+        f->edit("tmarca")->setText("DEMONSTRACAO");
+        f->num("tprvenda")->setValue(Money::fromText("25,90"));
+        msg.responde(true);
+        f->bsalvaClick();
+        codigo = f->edit("tcodigo")->text();
+        return int(QDialog::Accepted);
+    });
+    {
+        Tfcproduto consulta;
+        consulta.binsereClick();
+    }
+    definerespostamodal({});
+    EXPECT_FALSE(codigo.isEmpty());
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) +
+                    " and descricao='ARROZ TIPO 1 5KG'"),
+              1);
+    // A second insert from a lookup opened over the form only asks the form for a new one.
+    ASSERT_TRUE(fprodutos);
+    {
+        Tfcproduto consulta;
+        consulta.binsereClick();
+    }
+    EXPECT_EQ(geral->resultadoconsulta, "INCLUIR");
+    fprodutos->FormActivate();
+    EXPECT_EQ(fprodutos->movbanco, "I");
+    EXPECT_EQ(fprodutos->edit("tcodigo")->text(), QString());
+    delete fprodutos;
+}
+
+TEST_F(Cadastro, IcmsPanelFollowsTheSituationAndTheRegime)
+{
+    struct Caso
+    {
+        const char *crt;
+        const char *situacao;
+        bool painel;
+        bool credito;
+        bool zera;
+    };
+    const Caso casos[] = {
+        {"3", "000", true, true, false}, {"3", "060", false, true, true},
+        {"3", "041", false, true, true}, {"3", "300", true, true, false},
+        {"1", "101", true, true, false}, {"1", "202", true, false, false},
+        {"1", "300", false, true, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.crt) + " " + c.situacao);
+        parametro("lojas", "crt", c.crt);
+        Tfprodutos form;
+        form.binsereClick();
+        form.num("ticms_saida")->setValue(Money(18));
+        QComboBox *sit = form.combo("situacao_trib");
+        sit->setCurrentIndex(sit->findText(c.situacao, Qt::MatchStartsWith));
+        EXPECT_EQ(form.edit("tsituacao_tributaria")->text(), c.situacao);
+        EXPECT_EQ(!form.painelimposto->isHidden(), c.painel);
+        EXPECT_EQ(!form.num("taliquotacredito")->isHidden(), c.credito);
+        EXPECT_EQ(form.num("ticms_saida")->value().isZero(), c.zera);
+    }
+    // An ISS rate leaves no ICMS rate once its edit is left.
+    f->binsereClick();
+    f->num("ticms_saida")->setValue(Money(18));
+    f->num("tiss")->setValue(Money(5));
+    f->issExit();
+    EXPECT_TRUE(f->num("ticms_saida")->value().isZero());
+    EXPECT_EQ(f->iss->value(), Money(5));
+}

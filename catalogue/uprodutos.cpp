@@ -1,0 +1,765 @@
+#include "uprodutos.h"
+
+#include "dadosform.h"
+#include "ucadastros.h"
+
+#include "core/cadastro.h"
+#include "core/erros.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/parametros.h"
+#include "core/paths.h"
+#include "core/uconsulta.h"
+#include "core/ugeral.h"
+#include "core/widgets/evcheckbox.h"
+#include "core/widgets/evdateedit.h"
+#include "core/widgets/evdbgrid3d.h"
+#include "core/widgets/evnumedit.h"
+#include "fiscal/tax/reformatributaria.h"
+#include "saledialogs/ucproduto.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+Tfprodutos *fprodutos = nullptr;
+
+namespace {
+
+const char *const abas[] = {"Geral",
+                            "Preco de venda",
+                            "Ficha Tecnica",
+                            "Aplicacao",
+                            "Fotos",
+                            "Outros dados",
+                            "Grade",
+                            "Outros Preços de Venda",
+                            "Composição/Receita",
+                            "Últimas movimentações",
+                            "Propriedade",
+                            "Informações Fiscais",
+                            "Cod.Barras",
+                            "Complementos/Substâncias",
+                            "Complemento/Descrição",
+                            "Medicamento",
+                            "Controle de estoque",
+                            "Marketplace",
+                            "Desmembramento"};
+const char *const nomesabas[] = {"TabSheet1",  "TabSheet2",  "TabSheet3",     "TabSheet4",
+                                 "TabSheet5",  "TabSheet6",  "TabSheet7",     "TabSheet8",
+                                 "TabSheet9",  "TabSheet10", "TabSheet11",    "TabSheet12",
+                                 "TabSheet15", "TabSheet18", "TabSheet19",    "TabSheet20",
+                                 "TabSheet22", "TabSheet13", "Desmembramento"};
+// The sheets a reduced product registration (PARAM154) hides.
+const int reduzidas[] = {2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15};
+
+bool direito(const char *campo)
+{
+    return geral && parametroligado(geral->clientparam, QLatin1String(campo));
+}
+
+QPushButton *botao(const QString &nome, const QString &texto, QWidget *pai)
+{
+    auto *b = new QPushButton(texto, pai);
+    b->setObjectName(nome);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *rotulo(const QString &nome, const QString &texto, QWidget *pai)
+{
+    auto *l = new QLabel(texto, pai);
+    l->setObjectName(nome);
+    return l;
+}
+
+// A grid of label and control pairs, three to a row.
+struct Grade
+{
+    QGridLayout *layout;
+    int posicao = 0;
+    void poe(QWidget *legenda, QWidget *controle)
+    {
+        const int linha = posicao / 3, coluna = (posicao % 3) * 2;
+        if (legenda) layout->addWidget(legenda, linha, coluna);
+        layout->addWidget(controle, linha, coluna + 1);
+        ++posicao;
+    }
+};
+
+} // namespace
+
+Tfprodutos::Tfprodutos(QWidget *parent)
+    : QDialog(parent)
+    , clientbarras(geral ? &geral->conexao : nullptr, "clientbarras")
+    , cliestoque(geral ? &geral->conexao : nullptr, "cliestoque")
+    , sqldiversos(geral ? &geral->conexao : nullptr, "sqldiversos")
+{
+    fprodutos = this;
+    setObjectName("fprodutos");
+    setWindowTitle(QStringLiteral("Cadastro de Produtos"));
+    montatela();
+    FormCreate();
+    liga();
+}
+
+Tfprodutos::~Tfprodutos()
+{
+    if (fprodutos == this) fprodutos = nullptr;
+}
+
+QLineEdit *Tfprodutos::edit(const QString &nome) const
+{
+    return qobject_cast<QLineEdit *>(m_controles.value(nome.toLower()));
+}
+
+TEvNumEdit *Tfprodutos::num(const QString &nome) const
+{
+    return qobject_cast<TEvNumEdit *>(m_controles.value(nome.toLower()));
+}
+
+TEvDateEdit *Tfprodutos::data(const QString &nome) const
+{
+    return qobject_cast<TEvDateEdit *>(m_controles.value(nome.toLower()));
+}
+
+QComboBox *Tfprodutos::combo(const QString &nome) const
+{
+    return qobject_cast<QComboBox *>(m_controles.value(nome.toLower()));
+}
+
+void Tfprodutos::montatela()
+{
+    auto *raiz = new QVBoxLayout(this);
+    // The title bar is the form's first widget: the registration routines leave it out.
+    auto *titulo = new QFrame(this);
+    titulo->setObjectName("titulo");
+    auto *lt = new QHBoxLayout(titulo);
+    lt->addWidget(new QLabel(QStringLiteral("Cadastro de Produtos"), titulo));
+    bpesquisar_registros = botao("bpesquisar_registros", QStringLiteral("Pesquisar (F2)"), titulo);
+    lt->addWidget(bpesquisar_registros);
+    raiz->addWidget(titulo);
+
+    auto *pnl_cima = new QFrame(this);
+    pnl_cima->setObjectName("pnl_cima");
+    auto *lc = new QHBoxLayout(pnl_cima);
+    bsai = botao("bsai", QStringLiteral("Voltar"), pnl_cima);
+    lc->addWidget(bsai);
+    lc->addStretch();
+    raiz->addWidget(pnl_cima);
+
+    page1 = new QTabWidget(this);
+    page1->setObjectName("page1");
+    raiz->addWidget(page1, 1);
+    for (int i = 0; i < int(std::size(abas)); ++i) {
+        QWidget *aba = montaaba(i);
+        page1->addTab(aba, QString::fromUtf8(abas[i]));
+    }
+    montacombos();
+
+    auto *pnl_botoes = new QFrame(this);
+    pnl_botoes->setObjectName("pnl_botoes");
+    auto *lb = new QHBoxLayout(pnl_botoes);
+    binsere = botao("binsere", QStringLiteral("&Inserir"), pnl_botoes);
+    bsalva = botao("bsalva", QStringLiteral("&Salvar"), pnl_botoes);
+    bexclui = botao("bexclui", QStringLiteral("&Excluir"), pnl_botoes);
+    pnl_moveregistros = new QFrame(pnl_botoes);
+    pnl_moveregistros->setObjectName("pnl_moveregistros");
+    auto *lm = new QHBoxLayout(pnl_moveregistros);
+    bprimeiro = botao("bprimeiro", QStringLiteral("|<"), pnl_moveregistros);
+    banterior = botao("banterior", QStringLiteral("<"), pnl_moveregistros);
+    bproximo = botao("bproximo", QStringLiteral(">"), pnl_moveregistros);
+    bultimo = botao("bultimo", QStringLiteral(">|"), pnl_moveregistros);
+    for (QPushButton *b : {bprimeiro, banterior, bproximo, bultimo})
+        lm->addWidget(b);
+    bclonar = botao("bclonar", QStringLiteral("&Clonar"), pnl_botoes);
+    for (QWidget *w : {static_cast<QWidget *>(binsere), static_cast<QWidget *>(bsalva),
+                       static_cast<QWidget *>(bexclui), static_cast<QWidget *>(pnl_moveregistros),
+                       static_cast<QWidget *>(bclonar)})
+        lb->addWidget(w);
+    raiz->addWidget(pnl_botoes);
+}
+
+QWidget *Tfprodutos::montaaba(int indice)
+{
+    auto *aba = new QWidget;
+    aba->setObjectName(QString::fromLatin1(nomesabas[indice]));
+    m_abas.push_back(aba);
+    auto *layout = new QVBoxLayout(aba);
+    auto *rolagem = new QScrollArea(aba);
+    rolagem->setWidgetResizable(true);
+    auto *corpo = new QWidget;
+    corpo->setObjectName(QStringLiteral("corpo%1").arg(indice));
+    Grade grade{new QGridLayout(corpo)};
+    rolagem->setWidget(corpo);
+    layout->addWidget(rolagem);
+
+    // The ICMS rates sit on a panel of their own, which some situations hide.
+    QGridLayout *imposto = nullptr;
+    if (indice == 11) {
+        PageControl2 = new QTabWidget(corpo);
+        PageControl2->setObjectName("PageControl2");
+        pagecontrol1 = new QTabWidget(corpo);
+        pagecontrol1->setObjectName("pagecontrol1");
+        painelimposto = new QWidget(corpo);
+        painelimposto->setObjectName("painelimposto");
+        imposto = new QGridLayout(painelimposto);
+        grade.layout->addWidget(painelimposto, 100, 0, 1, 6);
+    }
+    for (const CampoForm &c : camposproduto()) {
+        if (c.aba != indice) continue;
+        QWidget *pai = corpo;
+        const bool noimposto = imposto && (c.nome == "ticms_saida" || c.nome == "treducao_base" ||
+                                           c.nome == "taliquotacredito");
+        if (noimposto) pai = painelimposto;
+        QWidget *w = nullptr;
+        if (c.tipo == "t" || c.tipo == "u" || c.tipo == "h") {
+            auto *e = new QLineEdit(pai);
+            e->setMaxLength(c.argumento.toInt());
+            if (c.tipo == "u")
+                connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+                    const int p = e->cursorPosition();
+                    e->setText(t.toUpper());
+                    e->setCursorPosition(p);
+                });
+            if (c.tipo == "h") e->setVisible(false);
+            w = e;
+        } else if (c.tipo == "n" || c.tipo == "x") {
+            auto *n = new TEvNumEdit(pai);
+            n->setDecimais(c.argumento.toInt());
+            if (c.tipo == "x") n->setEnabled(false);
+            w = n;
+        } else if (c.tipo == "d") {
+            w = new TEvDateEdit(pai);
+        } else if (c.tipo == "m") {
+            auto *e = new QLineEdit(pai);
+            e->setInputMask(c.argumento);
+            w = e;
+        } else if (c.tipo == "c") {
+            auto *l = new QComboBox(pai);
+            l->addItems(c.argumento.startsWith(u'@') ? listaproduto(c.argumento.mid(1))
+                                                     : c.argumento.split(u';'));
+            l->setCurrentIndex(-1);
+            w = l;
+        } else if (c.tipo == "r") {
+            w = new QPlainTextEdit(pai);
+        } else if (c.tipo == "k") {
+            w = new TEvCheckBox(c.argumento, pai);
+        }
+        if (!w) continue;
+        w->setObjectName(c.nome);
+        m_controles.insert(c.nome.toLower(), w);
+        QLabel *legenda =
+            c.rotulo.isEmpty() || c.tipo == "h" ? nullptr : rotulo("r" + c.nome, c.rotulo, pai);
+        if (c.tipo == "h") continue;
+        if (noimposto) {
+            const int n = imposto->count() / 2;
+            imposto->addWidget(legenda, 0, n * 2);
+            imposto->addWidget(w, 0, n * 2 + 1);
+        } else {
+            grade.poe(legenda, w);
+        }
+    }
+
+    // What each tab holds besides the record's columns.
+    if (indice == 0) {
+        b2 = botao("b2", "...", corpo);
+        b3 = botao("b3", "...", corpo);
+        b4 = botao("b4", "...", corpo);
+        b5 = botao("b5", "...", corpo);
+        b6 = botao("b6", "...", corpo);
+        b7 = botao("b7", "...", corpo);
+        b8 = botao("b8", "...", corpo);
+        b8->setToolTip(QStringLiteral("Pesquisa categorias de impostos"));
+        lfornecedor = rotulo("lfornecedor", {}, corpo);
+        lsecao = rotulo("lsecao", {}, corpo);
+        nomegrupo = rotulo("nomegrupo", {}, corpo);
+        nomesubgrupo = rotulo("nomesubgrupo", {}, corpo);
+        lnomecatimposto = rotulo("lnomecatimposto", {}, corpo);
+        blabelinsere = rotulo("blabelinsere", "+", corpo);
+        lblinserefornecedor = rotulo("lblinserefornecedor", "+", corpo);
+        lblinseregrupos = rotulo("lblinseregrupos", "+", corpo);
+        lblinseresecoes = rotulo("lblinseresecoes", "+", corpo);
+        lblinseresubgrupo = rotulo("lblinseresubgrupo", "+", corpo);
+        linsereunidade = rotulo("linsereunidade", "+", corpo);
+        labeldescricao = rotulo("labeldescricao", {}, corpo);
+        labelnf = rotulo("labelnf", {}, corpo);
+        lvenda = rotulo("lvenda", {}, corpo);
+        for (QWidget *w : std::initializer_list<QWidget *>{b2,
+                                                           blabelinsere,
+                                                           b3,
+                                                           linsereunidade,
+                                                           b4,
+                                                           lfornecedor,
+                                                           lblinserefornecedor,
+                                                           b6,
+                                                           nomegrupo,
+                                                           lblinseregrupos,
+                                                           b7,
+                                                           nomesubgrupo,
+                                                           lblinseresubgrupo,
+                                                           b5,
+                                                           lsecao,
+                                                           lblinseresecoes,
+                                                           b8,
+                                                           lnomecatimposto,
+                                                           labeldescricao,
+                                                           labelnf,
+                                                           lvenda})
+            grade.poe(nullptr, w);
+        for (QLabel *l : {blabelinsere, lblinserefornecedor, lblinseregrupos, lblinseresecoes,
+                          lblinseresubgrupo, linsereunidade})
+            l->installEventFilter(this);
+        gradeestoque = new TEvDBGrid3D(corpo);
+        gradeestoque->setObjectName("gradeestoque");
+        grade.layout->addWidget(gradeestoque, 100, 0, 1, 6);
+    } else if (indice == 1) {
+        iss = new TEvNumEdit(corpo);
+        iss->setObjectName("iss");
+        iss->setEnabled(false);
+        p1 = rotulo("p1", {}, corpo);
+        P3 = rotulo("P3", {}, corpo);
+        grupoboxpromocao = new QGroupBox(QStringLiteral("Promoção"), corpo);
+        grupoboxpromocao->setObjectName("grupoboxpromocao");
+        grade.poe(rotulo("riss", QStringLiteral("% ISS/INSS"), corpo), iss);
+        grade.poe(nullptr, p1);
+        grade.poe(nullptr, P3);
+        grade.poe(nullptr, grupoboxpromocao);
+    } else if (indice == 8) {
+        precocustomatprima = new TEvNumEdit(corpo);
+        precocustomatprima->setObjectName("precocustomatprima");
+        grade.poe(rotulo("rprecocustomatprima", QStringLiteral("Custo da composição"), corpo),
+                  precocustomatprima);
+    } else if (indice == 11) {
+        pcfop = botao("pcfop", QStringLiteral("Pesquisa CFOP"), corpo);
+        pcfopforaestado = botao("pcfopforaestado", QStringLiteral("Pesquisa CFOP"), corpo);
+        pcfopentrada = botao("pcfopentrada", QStringLiteral("Pesquisa CFOP"), corpo);
+        pncm = botao("pncm", QStringLiteral("Pesquisa NCM"), corpo);
+        pcest = botao("pcest", QStringLiteral("Pesquisa código CEST"), corpo);
+        bpesquisanbs = botao("bpesquisanbs", "...", corpo);
+        descricaocfop = rotulo("descricaocfop", {}, corpo);
+        descricaocfop1 = rotulo("descricaocfop1", {}, corpo);
+        descricaocfopentrada = rotulo("descricaocfopentrada", {}, corpo);
+        nomencm = rotulo("nomencm", {}, corpo);
+        nomecest = rotulo("nomecest", {}, corpo);
+        labeldescricaonbs = rotulo("labeldescricaonbs", {}, corpo);
+        labelaliquotacredito = rotulo("labelaliquotacredito", QStringLiteral("% crédito"), corpo);
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{pcfop, descricaocfop, pcfopforaestado, descricaocfop1,
+                                              pcfopentrada, descricaocfopentrada, pncm, nomencm,
+                                              pcest, nomecest, bpesquisanbs, labeldescricaonbs})
+            grade.poe(nullptr, w);
+        gruporegular = new QGroupBox(QStringLiteral("Grupo Regular"), corpo);
+        gruporegular->setObjectName("gruporegular");
+        gruporegular->setVisible(false);
+        grade.layout->addWidget(gruporegular, 101, 0, 1, 6);
+        for (const char *p : {"ICMS", "IPI", "PIS", "COFINS", "ISS", "Funções", "Retenções",
+                              "Fundo de combate a pobreza"}) {
+            auto *pagina = new QWidget;
+            pagina->setObjectName(p == QLatin1String("ICMS")  ? "tabicms"
+                                  : p == QLatin1String("IPI") ? "tabipi"
+                                  : p == QLatin1String("ISS") ? "tabiss"
+                                                              : "pagina" + QString::fromUtf8(p));
+            new QGridLayout(pagina);
+            pagecontrol1->addTab(pagina, QString::fromUtf8(p));
+        }
+        for (const char *p :
+             {"Dados fiscais", "Alíquotas/Situações/ Unidade Tributária", "Reforma tributária"}) {
+            auto *pagina = new QWidget;
+            pagina->setObjectName("pagina" + QString::fromUtf8(p).left(8));
+            PageControl2->addTab(pagina, QString::fromUtf8(p));
+        }
+        grade.layout->addWidget(PageControl2, 102, 0, 1, 6);
+        grade.layout->addWidget(pagecontrol1, 103, 0, 1, 6);
+    } else if (indice == 12) {
+        codbarra = new QLineEdit(corpo);
+        codbarra->setObjectName("codbarra");
+        codbarra->setMaxLength(20);
+        bincluigrade = botao("bincluigrade", QStringLiteral("Incluir código"), corpo);
+        bapagacodigobarras = botao("bapagacodigobarras", QStringLiteral("Apagar Código"), corpo);
+        gradebarras = new TEvDBGrid3D(corpo);
+        gradebarras->setObjectName("gradebarras");
+        grade.poe(rotulo("rcodbarra", QStringLiteral("Código:"), corpo), codbarra);
+        grade.poe(nullptr, bincluigrade);
+        grade.poe(nullptr, bapagacodigobarras);
+        grade.layout->addWidget(gradebarras, 100, 0, 1, 6);
+    } else if (indice == 5) {
+        bsugerir = botao("bsugerir", "...", corpo);
+        bsugerir->setToolTip(QStringLiteral("Sugerir código"));
+        grade.poe(nullptr, bsugerir);
+    } else if (indice == 6) {
+        bgradeinclui = botao("bgradeinclui", QStringLiteral("Incluir"), corpo);
+        bsalgrade = botao("bsalgrade", QStringLiteral("Salvar"), corpo);
+        bgradeexclui = botao("bgradeexclui", QStringLiteral("Excluir"), corpo);
+        for (QWidget *w : {bgradeinclui, bsalgrade, bgradeexclui})
+            grade.poe(nullptr, w);
+    } else if (indice == 7) {
+        bincluiprecos = botao("bincluiprecos", QStringLiteral("Incluir"), corpo);
+        bsalvaprecos = botao("bsalvaprecos", QStringLiteral("Salvar"), corpo);
+        bapagaprecos = botao("bapagaprecos", QStringLiteral("Apagar"), corpo);
+        for (QWidget *w : {bincluiprecos, bsalvaprecos, bapagaprecos})
+            grade.poe(nullptr, w);
+    }
+    grade.layout->setRowStretch(200, 1);
+    return aba;
+}
+
+void Tfprodutos::montacombos()
+{
+    for (const ComboForm &c : combosproduto()) {
+        QWidget *aba = m_abas[size_t(c.aba)];
+        auto *corpo = aba->findChild<QWidget *>(QStringLiteral("corpo%1").arg(c.aba));
+        auto *l = new QComboBox(c.nome.startsWith("ref_cstregular") ||
+                                        c.nome.startsWith("ref_cclastribregular")
+                                    ? static_cast<QWidget *>(gruporegular)
+                                    : corpo);
+        l->setObjectName(c.nome);
+        if (!c.lista.isEmpty()) l->addItems(listaproduto(c.lista));
+        l->setCurrentIndex(-1);
+        m_controles.insert(c.nome.toLower(), l);
+        m_combos.insert(c.nome, {l, c.edit, c.n});
+        auto *legenda = rotulo("r" + c.nome, c.rotulo, l->parentWidget());
+        if (auto *g = qobject_cast<QGridLayout *>(l->parentWidget()->layout())) {
+            const int linha = 150 + g->rowCount();
+            g->addWidget(legenda, linha, 0);
+            g->addWidget(l, linha, 1, 1, 5);
+        } else {
+            if (!l->parentWidget()->layout()) new QVBoxLayout(l->parentWidget());
+            l->parentWidget()->layout()->addWidget(legenda);
+            l->parentWidget()->layout()->addWidget(l);
+        }
+    }
+}
+
+void Tfprodutos::FormCreate()
+{
+    try {
+        // 2. The purchase situations are those of CRT "2" whatever the store's regime.
+        QComboBox *sit = combo("situacao_trib");
+        sit->clear();
+        sit->addItems(listaproduto(crt() == QLatin1String("2") ? "icms2" : "icms"));
+        sit->setCurrentIndex(-1);
+        // 4.
+        const QStringList reforma = listacstibscbs();
+        for (const char *nome : {"ref_cst", "ref_cstregular"}) {
+            combo(nome)->clear();
+            combo(nome)->addItems(reforma);
+            combo(nome)->setCurrentIndex(-1);
+        }
+    } catch (const std::exception &e) {
+        erro("Erro ao criar formulário: " + textoerro(e));
+    }
+}
+
+void Tfprodutos::habilita()
+{
+    estadocampos("H", *this);
+    // Enabling the controls never gives back what the user's rights took away.
+    botoesacesso();
+}
+
+void Tfprodutos::botoesacesso()
+{
+    try {
+        const bool inclui = direito("ACESSO5_1"), salva = direito("ACESSO5_2"),
+                   apaga = direito("ACESSO5_3"), clona = direito("ACESSO5_6");
+        for (QPushButton *b : {binsere, bgradeinclui, bincluiprecos})
+            if (!inclui) b->setEnabled(false);
+        for (QPushButton *b : {bsalva, bsalgrade, bsalvaprecos})
+            if (!salva) b->setEnabled(false);
+        for (QPushButton *b : {bexclui, bgradeexclui, bapagaprecos})
+            if (!apaga) b->setEnabled(false);
+        if (!clona) bclonar->setEnabled(false);
+        if (isVisible()) {
+            if (auto *d = edit("tdescricao"); d && d->isEnabled()) d->setFocus();
+        }
+        PageControl2->setCurrentIndex(0);
+    } catch (...) {
+    }
+}
+
+void Tfprodutos::FormShow()
+{
+    // 2.
+    QDir().mkpath(caminho("C:\\duvela\\fotosprodutos"));
+    // 3.
+    if (num("tfornecedor")->value() > Money()) tfornecedorExit();
+    // 4.
+    if (geral && parametroligado(geral->clientparam2, "PARAM154")) {
+        for (int i : reduzidas)
+            page1->setTabVisible(i, false);
+        grupoboxpromocao->setVisible(false);
+    }
+    // 5.
+    try {
+        pagecontrol1->widget(4)->setEnabled(false);
+        movbanco.clear();
+        if (geral) {
+            const int custo = parametro(geral->clientparam2, "ndecvalor").trimmed().toInt();
+            const int venda = parametro(geral->clientparam2, "ndecvalorvenda").trimmed().toInt();
+            if (custo > 0)
+                for (const char *n : {"tprcusto", "tcusto_notafiscal"})
+                    num(n)->setDecimais(std::min(custo, 4));
+            if (venda > 0)
+                for (const char *n : {"tprvenda", "tvrpromocao"})
+                    num(n)->setDecimais(std::min(venda, 4));
+        }
+    } catch (const std::exception &e) {
+        erro("1) Erro ao carregar formulário de produtos: " + textoerro(e));
+    }
+    // 7.
+    page1->setCurrentIndex(0);
+    retornoconsulta.clear();
+    botoesacesso();
+    // 8.
+    PageControl2->setCurrentIndex(0);
+    // 9.
+    if (veiodagrade) {
+        retornoconsulta = produtoprincipal;
+        movimentacao = QStringLiteral("PRODUTOS");
+        FormActivate();
+    }
+}
+
+void Tfprodutos::FormClose()
+{
+    if (m_fechando) return;
+    m_fechando = true;
+    fimdainclusao();
+    for (Dataset *d : {&clientbarras, &cliestoque})
+        d->close();
+    if (geral)
+        for (Dataset *d :
+             {&geral->clientprodutos, &geral->clincm, &geral->climarcas, &geral->clientgrupos,
+              &geral->clientclientes, &geral->cliprodprod, &geral->clientgrade})
+            d->close();
+    m_fechando = false;
+    if (geral && param("PARAM63").trimmed().toUpper() == QLatin1String("TRUE")) {
+        if (fprodutos == this) fprodutos = nullptr;
+        deleteLater();
+    }
+}
+
+void Tfprodutos::navega(int movimento)
+{
+    if (!geral) return;
+    try {
+        atualizaform(geral->clientprodutos, *this, movimento);
+        mudasituacao();
+    } catch (const std::exception &e) {
+        erro("Erro: " + textoerro(e));
+    }
+}
+
+void Tfprodutos::bpesquisar_registrosClick()
+{
+    // 1.
+    page1->setCurrentIndex(0);
+    // 2.
+    if (!direito("ACESSO5_4")) {
+        erro(QStringLiteral("Você não tem permissão para consultar"));
+        return;
+    }
+    // 3.
+    movimentacao = QStringLiteral("PRODUTOS");
+    const QString lista = QStringLiteral(
+        "select codigo,descricao,prvenda,marca,referencia,(select coalesce(ESTOQUE,0) "
+        "from ESTOQUE where codigo=PRODUTOS.codigo) as ESTOQUE,codigo_barra,"
+        "APLICACAO,grupo,subgrupo,produto_servico,nr_fabricante,icms_saida,"
+        "tributacao_ecf,codigobalanca ");
+    instrucaoconsulta = (lista + "FROM PRODUTOS WHERE codigo=0").toUpper();
+    instrucaobase = (lista + "from PRODUTOS").toUpper();
+    // 4.
+    try {
+        delete fcproduto;
+        QPointer<Tfcproduto> consulta = new Tfcproduto(this);
+        consulta->pnl_botaoinsere->hide();
+        mostramodal(*consulta);
+        delete consulta.data();
+    } catch (const std::exception &e) {
+        erro("Erro ao tentar exibir o formulário: " + textoerro(e));
+    }
+    // 5.
+    setVisible(true);
+    if (!retornoconsulta.isEmpty()) FormActivate();
+}
+
+void Tfprodutos::consultaentradas()
+{
+    movimentacao = QStringLiteral("PRODUTOSENTRADAS");
+    page1->setCurrentIndex(0);
+    const QString lista =
+        QStringLiteral("select codigoprincipal as codigo,data_entrada,descricao,"
+                       "unidade,quantidade,preco_unitario,total_item FROM entradas");
+    instrucaoconsulta = (lista + " WHERE 1=2").toUpper();
+    instrucaobase = lista.toUpper();
+    try {
+        criaconsulta().pesqloja = QString::number(geral ? geral->codigogeraldaloja : 0);
+        mostraconsulta();
+    } catch (...) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário de PRODUTOS!!"));
+        return;
+    }
+    FormActivate();
+}
+
+void Tfprodutos::blabelinsereClick()
+{
+    if (!direito("ACESSO84")) {
+        erro(QStringLiteral("Você não tem permissão para acessar este módulo do sistema"));
+        return;
+    }
+    try {
+        if (!fmarcas) new Tfmarcas(this);
+        estadocampos("D", *fmarcas);
+        mostramodal(*fmarcas);
+        retornoconsulta.clear();
+    } catch (const std::exception &e) {
+        erro("Erro ao tentar exibir o formulário: " + textoerro(e));
+    }
+}
+
+void Tfprodutos::page1Change(int indice)
+{
+    try {
+        if (indice == 1 && direito("ACESSO5_5")) {
+            page1->setCurrentIndex(0);
+            erro(QStringLiteral("Você não tem acesso ao módulo de preço de custo e venda"));
+            return;
+        }
+        if (indice == 11) {
+            if (!edit("tcodigoncm")->text().trimmed().isEmpty()) tcodigoncmExit();
+            tcestExit();
+            const auto temnumero = [this](const char *n) {
+                QString d;
+                for (QChar c : edit(n)->text())
+                    if (c.isDigit()) d += c;
+                return d.toInt() != 0;
+            };
+            if (temnumero("tcfop")) tcfopExit();
+            if (temnumero("tcfopentrada")) tcfopentradaExit();
+            if (temnumero("tcfopforaestado")) tcfopforaestadoExit();
+            carregacontas();
+        }
+        if (indice == 12) carregabarras();
+        if (indice == 4) buscafotos();
+        if (indice == 13) carregasubstancias();
+        if (indice == 17) carregaintprod();
+        if (indice == 18) carregadesmembramento();
+    } catch (const std::exception &e) {
+        erro("Erro: " + textoerro(e));
+    }
+}
+
+void Tfprodutos::page1MouseDown()
+{
+    try {
+        if (!edit("tcodigo")->text().trimmed().isEmpty()) {
+            const int i = page1->currentIndex();
+            if (i == 12) carregabarras();
+            if (i == 6) consultagrades();
+            if (i == 8) FormActivate();
+            if (i == 11) {
+                sittributariaipiChange();
+                pagecontrol1->setCurrentIndex(0);
+            }
+        }
+        if (crt() != QLatin1String("1")) painelimposto->setVisible(true);
+    } catch (const std::exception &e) {
+        erro("Erro: " + textoerro(e));
+    }
+}
+
+void Tfprodutos::keyPressEvent(QKeyEvent *e)
+{
+    // Alt+F4 is swallowed; Esc, F2 and F3 act when the key comes up.
+    if ((e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) ||
+        e->key() == Qt::Key_Escape || e->key() == Qt::Key_F2 || e->key() == Qt::Key_F3) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void Tfprodutos::keyReleaseEvent(QKeyEvent *e)
+{
+    if (e->isAutoRepeat()) return;
+    if (m_teclausada && e->key() == m_teclausada) {
+        m_teclausada = 0;
+        return;
+    }
+    try {
+        switch (e->key()) {
+        case Qt::Key_Escape:
+            bsaiClick();
+            return;
+        case Qt::Key_F2:
+            bpesquisar_registrosClick();
+            return;
+        case Qt::Key_F3:
+            consultaentradas();
+            return;
+        default:
+            break;
+        }
+    } catch (const std::exception &ex) {
+        erro("Erro: " + textoerro(ex));
+    }
+    QDialog::keyReleaseEvent(e);
+}
+
+void Tfprodutos::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    QDialog::closeEvent(e);
+}
+
+void Tfprodutos::reject()
+{
+    FormClose();
+    QDialog::reject();
+}
+
+void Tfprodutos::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !m_ativando) FormActivate();
+}
+
+void registracadastroprodutos()
+{
+    CadastroProdutos c;
+    c.aberto = [] { return fprodutos != nullptr; };
+    c.inclui = [] {
+        if (!fprodutos) {
+            new Tfprodutos;
+            estadocampos("D", *fprodutos);
+        }
+        fprodutos->inserirproduto = true;
+        fprodutos->FormShow();
+        fprodutos->FormActivate();
+        mostramodal(*fprodutos);
+    };
+    c.incluigrade = [](QWidget *sobre, const QString &produto) {
+        if (!fprodutos) new Tfprodutos(sobre);
+        fprodutos->produtoprincipal = produto;
+        fprodutos->veiodagrade = true;
+        fprodutos->bsai->setEnabled(true);
+        for (int i = 0; i < fprodutos->page1->count(); ++i)
+            fprodutos->page1->setTabVisible(i, i == 6 || i == 18);
+        fprodutos->show();
+        fprodutos->FormShow();
+    };
+    definecadastroprodutos(std::move(c));
+}
