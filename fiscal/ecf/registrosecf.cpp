@@ -77,17 +77,17 @@ void gravamovecfoutros(const QString &tipo,
          valorsql(valoritemcancelado) + "," + codigo + "," + quoted(md5) + "," + loja() + ")");
 }
 
-void gravaitenscanceladosecf(const QString &nvenda,
-                             const QString &nitem,
-                             const QString &codigo_produto,
-                             int codigoprincipal,
-                             const QString &descricao,
-                             const QString &unidade,
-                             Money quantidade,
-                             Money preco_venda,
-                             Money totalitem,
-                             const QString &operador,
-                             const QString &aliquotaecf)
+QString sqlitenscanceladosecf(const QString &nvenda,
+                              const QString &nitem,
+                              const QString &codigo_produto,
+                              int codigoprincipal,
+                              const QString &descricao,
+                              const QString &unidade,
+                              Money quantidade,
+                              Money preco_venda,
+                              Money totalitem,
+                              const QString &operador,
+                              const QString &aliquotaecf)
 {
     auto &e = *geral->ecf;
     const QString nserie = e.NumSerie().left(25).trimmed();
@@ -100,12 +100,35 @@ void gravaitenscanceladosecf(const QString &nvenda,
         quoted(nserie) + "," + quoted(datasql(quando.date())) + "," +
         quoted(quando.time().toString(QStringLiteral("hh:mm:ss")).left(10)) + "," +
         quoted(e.NumCupom()) + "," + quoted(e.NumCCF()) + "," + quoted(e.NumGRG()) + "," +
-        quoted(e.NumCDC()) + "," + quoted(e.NumGNF()) + "," + quoted(operador) + "," +
-        quoted(codigo_produto) + "," + QString::number(codigoprincipal) + "," + quoted(descricao) +
-        "," + quoted(unidade) + "," + valorsql(quantidade) + "," + valorsql(preco_venda) + "," +
-        valorsql(totalitem) + "," + quoted(aliquotaecf) + "," +
-        quoted(QStringLiteral("CANCELADO")) + "," + quoted(md5) + "," + nvenda + "," + nitem + "," +
-        loja() + ")";
+        quoted(e.NumCDC()) + "," + quoted(e.NumGNF()) + "," + quoted(operador.left(20)) + "," +
+        quoted(codigo_produto.left(20)) + "," + QString::number(codigoprincipal) + "," +
+        quoted(descricao.left(60)) + "," + quoted(unidade.left(3)) + "," + valorsql(quantidade) +
+        "," + valorsql(preco_venda) + "," + valorsql(totalitem) + "," +
+        quoted(aliquotaecf.left(6)) + "," + quoted(QStringLiteral("CANCELADO")) + "," +
+        quoted(md5) + "," + nvenda + "," + nitem + "," + loja() + ")";
+    return sql;
+}
+
+void filaitenscanceladosecf(const QString &sql)
+{
+    fila(sql);
+}
+
+void gravaitenscanceladosecf(const QString &nvenda,
+                             const QString &nitem,
+                             const QString &codigo_produto,
+                             int codigoprincipal,
+                             const QString &descricao,
+                             const QString &unidade,
+                             Money quantidade,
+                             Money preco_venda,
+                             Money totalitem,
+                             const QString &operador,
+                             const QString &aliquotaecf)
+{
+    const QString sql =
+        sqlitenscanceladosecf(nvenda, nitem, codigo_produto, codigoprincipal, descricao, unidade,
+                              quantidade, preco_venda, totalitem, operador, aliquotaecf);
     gravabanco(sql);
     fila(sql);
 }

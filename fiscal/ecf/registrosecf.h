@@ -33,6 +33,21 @@ void gravaitenscanceladosecf(const QString &nvenda,
                              const QString &operador,
                              const QString &aliquotaecf);
 
+// The same record as a statement, for a caller that writes it together with the removal of
+// the item, and the queue of that statement for the back office once it is written.
+QString sqlitenscanceladosecf(const QString &nvenda,
+                              const QString &nitem,
+                              const QString &codigo_produto,
+                              int codigoprincipal,
+                              const QString &descricao,
+                              const QString &unidade,
+                              Money quantidade,
+                              Money preco_venda,
+                              Money totalitem,
+                              const QString &operador,
+                              const QString &aliquotaecf);
+void filaitenscanceladosecf(const QString &sql);
+
 // The day's totals after a Z reduction: movecf and its partial totalisers of movecfparcial, for
 // the printer `nserie` (empty: the printer's own) and the reduction's date `data`.
 void gravamovecf(const QString &nserie, const QDateTime &data);

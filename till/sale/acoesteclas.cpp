@@ -1,28 +1,37 @@
 // The windows the sale screen's keys open that live in other parts of the till: lookups,
 // item cancellation, cash movements, receivables, item discount, customer registration and
-// past sales. The lookups (F1, F2, Ctrl K) stay open beside the screen; what the operator
+// past sales. The lookups (F1, F2, F7, Ctrl K) stay open beside the screen; what the operator
 // chose there is taken when the screen is active again (FormActivate), by the pending action
-// the key left in movimentacao. The other windows are not on this till yet: each of those
-// keys is taken and the sale stays exactly as it was, with nothing to answer.
+// the key left in movimentacao. The windows not on this till yet (cash movements,
+// receivables, customer registration, past sales): each of those keys is taken and the sale
+// stays exactly as it was, with nothing to answer.
 #include "ubalcora1.h"
 
 #include "consultaproduto.h"
 #include "dispositivos.h"
 #include "erros.h"
 #include "formularioinicial.h"
+#include "gradecupom.h"
 #include "gravacao.h"
+#include "logs.h"
 #include "mensagens.h"
+#include "modal.h"
 #include "parametros.h"
+#include "registrosecf.h"
+#include "rotinas.h"
 #include "sqltext.h"
 #include "ubalcora.h"
 #include "uconsulta.h"
 #include "ucproduto.h"
+#include "udespdv.h"
 #include "ugeral.h"
+#include "upega.h"
 #include "widgets/evfocuscolor.h"
 #include "widgets/evnumedit.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <memory>
 
 namespace {
 
@@ -176,6 +185,18 @@ void Tfbalcora1::FormActivate()
         movimentacao.clear();
         registrakit(resultado);
     }
+    // 5.1
+    if (movimentacao == QLatin1String("APAGAITEM")) {
+        movimentacao.clear();
+        if (!resultado.isEmpty()) {
+            item = resultado;
+            apagaitem();
+        }
+        instrucaoconsulta.clear();
+        instrucaobase.clear();
+        retornoconsulta.clear();
+        tcodigo->setFocus();
+    }
     // 5.
     if (!resultado.isEmpty() && movimentacao == QLatin1String("CONSULTA VENDAS")) return;
     if (!resultado.isEmpty() && movimentacao == QLatin1String("CONSULTA PRODUTOS")) {
@@ -243,12 +264,142 @@ void Tfbalcora1::registrakit(const QString &kit)
     }
 }
 
-void Tfbalcora1::cancelaitem() {}
+void Tfbalcora1::cancelaitem()
+{
+    // 1. The supervisor was asked by the key; the sale keeps its seller.
+    const int vendedor = tvendedor;
+    // 2.
+    corfoco(QColor(0xFF, 0xFF, 0xFF));
+    mensagemteclado(QStringLiteral("Cancelando ítem! Digite o número"), QStringLiteral("do ítem"));
+    item.clear();
+    // 3. Only the digits of the answer: "12a" is item 12.
+    if (!parametroligado(geral->clientparam2, QStringLiteral("PARAM192"))) {
+        QString resposta;
+        digitavalor(QStringLiteral("Digite o Nº do ítem a ser cancelado"),
+                    QStringLiteral("INTEGER"), false, resposta, {}, 0, 4);
+        for (const QChar c : resposta)
+            if (c.isDigit()) item += c;
+    }
+    // 4.
+    mudancadecor();
+    // 5. Nothing typed: the items of the sale to choose from.
+    if (item.trimmed().isEmpty()) {
+        const QString campos = QStringLiteral(
+            "select nitem,codigoproduto as codigo,quantidade as Quant,left(descricao,20) as "
+            "descricao,marca,precovenda as prvenda,totalitem as total FROM pdv ");
+        instrucaoconsulta = campos + "WHERE numero=" + QString::number(tnumero) + " order by nitem";
+        instrucaobase = campos;
+        movimentacao = QStringLiteral("APAGAITEM");
+        retornoconsulta.clear();
+        try {
+            geral->ajustagrade = true;
+            Tfconsulta &lista = novaconsulta(this);
+            lista.titulo->setText(QStringLiteral("Consulta ítens registrados"));
+            mostrasemesperar(lista);
+        } catch (const std::exception &e) {
+            erro("Erro ao tentar exibir o formulário de Consulta: " + textoerro(e));
+            delete fconsulta;
+            fconsulta = nullptr;
+            movimentacao.clear();
+            instrucaoconsulta.clear();
+            instrucaobase.clear();
+        }
+        return;
+    }
+    // 6.
+    apagaitem();
+    tvendedor = vendedor;
+    try {
+        geral->clientvendedor.open("Select * from vendedor where codigo=" +
+                                   QString::number(vendedor));
+    } catch (const std::exception &e) {
+        erro(textoerro(e));
+    }
+}
+
+void Tfbalcora1::apagaitem()
+{
+    // 1. The number as an integer, whatever was typed after it.
+    bool numerico = false;
+    const int numeroitem = item.trimmed().toInt(&numerico);
+    if (!numerico || numeroitem <= 0) {
+        erro(QStringLiteral("ìtem não foi cancelado, favor digitar o nº do ítem"));
+        mensagemteclado(QStringLiteral("ítem não foi cancelado!"),
+                        QStringLiteral("Digite o nº do ítem "));
+        return;
+    }
+    const QString nitemtexto = QString::number(numeroitem);
+    const QString onde = " where numero=" + QString::number(tnumero) + " and nitem=" + nitemtexto;
+    // 2., 3.
+    Dataset linha(&geral->conexao);
+    try {
+        linha.open("select coalesce(totalitem,0) as totalitem,coalesce(quantidade,0) as "
+                   "quantidade,precovenda,desconto,unidade,codigoproduto,codorigem,"
+                   "tributacao_ecf,codgrade,descricao from pdv" +
+                   onde);
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Não consegui cancelar o ítem corretamente, tente de novo"));
+        return;
+    }
+    if (linha.isEmpty()) {
+        mensagemteclado(QStringLiteral("Ítem não existe"), QStringLiteral("Tecle enter"));
+        erro(QStringLiteral("ítem não existe"));
+        return;
+    }
+    // 4.
+    const Money total = linha.fieldByName("totalitem").asMoney();
+    const Money quantidade = linha.fieldByName("quantidade").asMoney();
+    const Money preco = linha.fieldByName("precovenda").asMoney();
+    const QString descricao = linha.fieldByName("descricao").asString().trimmed();
+    const QString tributacao = linha.fieldByName("tributacao_ecf").asString();
+    const QString unidade = linha.fieldByName("unidade").asString();
+    const QString produto = linha.fieldByName("codigoproduto").asString();
+    const int origem = linha.fieldByName("codorigem").asInteger();
+    const int grade = linha.fieldByName("codgrade").asInteger();
+    const int codigo = grade != 0 ? grade : origem;
+    linha.close();
+    // 5. The row leaves the sale together with the record of its cancellation, so a stop
+    // leaves the item either in the sale or cancelled and recorded, and a later start does
+    // not give its number again.
+    const QString registro = sqlitenscanceladosecf(QString::number(tnumero), nitemtexto, produto,
+                                                   origem, descricao, unidade, quantidade, preco,
+                                                   total, toperadorquecancelouitem, tributacao);
+    if (!gravacaodeblocosemaviso("delete from pdv" + onde + ";\n" + registro + ";")) {
+        erro(QStringLiteral("Não consegui cancelar o ítem corretamente, tente de novo"));
+        return;
+    }
+    // 6.1
+    calcula();
+    // 6.2
+    const int l = cupom->linha();
+    cupom->setCelula(2, l, "ítem cancelado: " + nitemtexto);
+    cupom->setCelula(3, l, "-" + total.format(2, true));
+    cupom->setLinha(l + 1);
+    // 6.3
+    mensagemteclado(descricao + " cancelado", QStringLiteral("Continue..."));
+    // 6.4 The open sale's number as the receipt's.
+    gravaauditoria("Apagou item no frente de caixa Nr item: " + nitemtexto +
+                   " codigo: " + QString::number(codigo) + " - " + descricao +
+                   " quant: " + quantidade.format(3, true) + " valor: " + total.format(2, true) +
+                   " nr.cupom: " + QString::number(tnumero) +
+                   " autorizado por: " + esquerda(geral->autorizadopor, 15));
+    // 6.5
+    filaitenscanceladosecf(registro);
+}
 
 void Tfbalcora1::consultavendas() {}
 
 void Tfbalcora1::baixatitulos() {}
 
-void Tfbalcora1::descontoitem() {}
+void Tfbalcora1::descontoitem()
+{
+    // The percentage typed now applies to the next item the sale takes.
+    movimentacao = QStringLiteral("ABREDESCONTO");
+    auto desconto = std::make_unique<Tfdespdv>();
+    desconto->precopdv = tprecovenda->value();
+    geral->antesproduto = true;
+    mostramodal(*desconto);
+    percentualdesconto = desconto->percentualdesconto;
+}
 
 void Tfbalcora1::cadastracliente() {}

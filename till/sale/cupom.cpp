@@ -79,6 +79,11 @@ void Tfbalcora1::CARREGA()
             }
         }
     }
+    // A cancelled item keeps its number: the next one follows the highest given.
+    sqldiversos.open("select max(nitem) as nitem from itenscanceladosecf where nvenda=" +
+                     QString::number(tnumero));
+    if (!sqldiversos.isEmpty() && !sqldiversos.fieldByName("nitem").isNull())
+        nitem = std::max(nitem, sqldiversos.fieldByName("nitem").asInteger());
     // 5
     calcula();
     tprecovenda->setValue(Money());

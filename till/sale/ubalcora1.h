@@ -316,6 +316,9 @@ public:
     // The buyer registered at the cashback platform; tidzulpa read back from clientes.
     void cadastraclientezulpa();
     void carregaorcamento();
+    // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
+    // cancellation; the grid shows it below the item's lines.
+    void apagaitem();
     void esconder(int flag);
     // Throws the open sale away: "SIM" asks the seller password and the seller's right.
     void cancelavenda(const QString &senha);
