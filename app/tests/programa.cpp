@@ -238,6 +238,17 @@ void entra(Programa &p)
     ASSERT_TRUE(p.espera([](const Tela &t) { return t.logado(); }, "the store in the status bar"));
 }
 
+void abrevenda(Programa &p)
+{
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
+    p.enter();
+    ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
+    p.digita("1");
+    p.enter();
+    ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
+}
+
 void sai(Programa &p)
 {
     p.tecla(XK_Escape);

@@ -108,5 +108,8 @@ private:
 // The login as user G with password S, each field cleared first, each key for the field that
 // shows. Ends when the store shows in the status bar.
 void entra(Programa &p);
+// F5 on the start-up form, the first seller with the password 1: ends with the sale screen's
+// code field taking the keys.
+void abrevenda(Programa &p);
 // Leaving the till by keys: Esc on the start-up form and Enter (yes) to the question.
 void sai(Programa &p);

@@ -38,13 +38,7 @@ TEST(ProgramaPix, APixPaidForPartOfTheSaleIsTakenOnceWithTheRestInCash)
         Programa p(inst.pasta(), x.display());
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(entra(p));
-        p.tecla(XK_F5);
-        ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
-        p.enter();
-        ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
-        p.digita("1");
-        p.enter();
-        ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
         p.digita("1");
         p.enter();
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); },
