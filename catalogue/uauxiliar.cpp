@@ -2,9 +2,11 @@
 
 #include "core/cadastro.h"
 #include "core/dataset.h"
+#include "core/erros.h"
 #include "core/filas.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
+#include "core/numeracao.h"
 #include "core/rotinas.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
@@ -139,6 +141,46 @@ bool TfAuxiliar::pegaresultado(const QString &acao)
 void TfAuxiliar::mostranavegacao()
 {
     pnl_moveregistros->setVisible(!filtroconsulta.isEmpty());
+}
+
+void TfAuxiliar::carregaresultado(const QString &tabela, Dataset &dados, QWidget *foco)
+{
+    mostranavegacao();
+    try {
+        dados.close();
+        dados.open(filtroconsulta.isEmpty()
+                       ? "select * from " + tabela +
+                             " where codigo=" + QString::number(retornoconsulta.trimmed().toInt())
+                       : "select * from " + tabela + " " + filtroconsulta);
+    } catch (const std::exception &e) {
+        erro("Erro no resultadoconsulta: " + textoerro(e));
+    }
+    estadocampos("H", *this);
+    estadocampos("L", *this);
+    edit("tcodigo")->setEnabled(false);
+    carregacampos(dados, *this);
+    retornoconsulta.clear();
+    foco->setFocus();
+}
+
+bool TfAuxiliar::iniciainclusao(const QString &gerador, QWidget *foco)
+{
+    if (movbanco == "I") {
+        erro(QStringLiteral("Você já está usando o modo inclusão\r"));
+        return false;
+    }
+    estadocampos("H", *this);
+    estadocampos("L", *this);
+    edit("tcodigo")->setEnabled(false);
+    movbanco = QStringLiteral("I");
+    foco->setFocus();
+    cod = Pgenerator(gerador);
+    if (cod <= 0) {
+        erro(QStringLiteral("Erro ao incluir registro."));
+        return false;
+    }
+    edit("tcodigo")->setText(QString::number(cod));
+    return true;
 }
 
 void TfAuxiliar::bvoltarClick()

@@ -58,6 +58,11 @@ protected:
     bool pegaresultado(const QString &acao);
     // Shows the navigation panel when the lookup filtered.
     void mostranavegacao();
+    // Brands and units: the row of retornoconsulta (or the lookup's filtered rows) read into
+    // the controls, the code locked, the focus on `foco`.
+    void carregaresultado(const QString &tabela, Dataset &dados, QWidget *foco);
+    // Brands and units: a new row, its code drawn from `gerador`; false when refused.
+    bool iniciainclusao(const QString &gerador, QWidget *foco);
 
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;

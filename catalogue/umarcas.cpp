@@ -1,9 +1,7 @@
 #include "umarcas.h"
 
 #include "core/cadastro.h"
-#include "core/erros.h"
 #include "core/mensagens.h"
-#include "core/numeracao.h"
 #include "core/rotinas.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
@@ -44,41 +42,12 @@ void Tfmarcas::FormActivate()
 {
     if (!pegaresultado(QStringLiteral("CONSULTAMARCAS"))) return;
     if (retornoconsulta.trimmed().isEmpty() || !geral) return;
-    mostranavegacao();
-    Dataset &d = geral->climarcas;
-    try {
-        d.close();
-        d.open(filtroconsulta.isEmpty() ? "select * from marcas where codigo=" +
-                                              QString::number(retornoconsulta.trimmed().toInt())
-                                        : "select * from marcas " + filtroconsulta);
-    } catch (const std::exception &e) {
-        erro("Erro no resultadoconsulta: " + textoerro(e));
-    }
-    estadocampos("H", *this);
-    estadocampos("L", *this);
-    edit("tcodigo")->setEnabled(false);
-    carregacampos(d, *this);
-    retornoconsulta.clear();
-    edit("tmarca")->setFocus();
+    carregaresultado(QStringLiteral("marcas"), geral->climarcas, edit("tmarca"));
 }
 
 void Tfmarcas::binserirClick()
 {
-    if (movbanco == "I") {
-        erro(QStringLiteral("Você já está usando o modo inclusão\r"));
-        return;
-    }
-    estadocampos("H", *this);
-    estadocampos("L", *this);
-    edit("tcodigo")->setEnabled(false);
-    movbanco = QStringLiteral("I");
-    edit("tmarca")->setFocus();
-    cod = Pgenerator(QStringLiteral("GEN_MARCAS_ID"));
-    if (cod <= 0) {
-        erro(QStringLiteral("Erro ao incluir registro."));
-        return;
-    }
-    edit("tcodigo")->setText(QString::number(cod));
+    iniciainclusao(QStringLiteral("GEN_MARCAS_ID"), edit("tmarca"));
 }
 
 void Tfmarcas::bsalvarClick()

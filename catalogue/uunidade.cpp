@@ -3,7 +3,6 @@
 #include "core/cadastro.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
-#include "core/numeracao.h"
 #include "core/rotinas.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
@@ -37,41 +36,12 @@ void Tfunidade::FormActivate()
 {
     if (!pegaresultado(QString())) return;
     if (retornoconsulta.trimmed().isEmpty() || !geral) return;
-    mostranavegacao();
-    Dataset &d = geral->cliunidades;
-    try {
-        d.close();
-        d.open(filtroconsulta.isEmpty() ? "select * from unidades where codigo=" +
-                                              QString::number(retornoconsulta.trimmed().toInt())
-                                        : "select * from unidades " + filtroconsulta);
-    } catch (const std::exception &e) {
-        erro("Erro no resultadoconsulta: " + textoerro(e));
-    }
-    estadocampos("H", *this);
-    estadocampos("L", *this);
-    edit("tcodigo")->setEnabled(false);
-    carregacampos(d, *this);
-    retornoconsulta.clear();
-    edit("tunidade")->setFocus();
+    carregaresultado(QStringLiteral("unidades"), geral->cliunidades, edit("tunidade"));
 }
 
 void Tfunidade::binserirClick()
 {
-    if (movbanco == "I") {
-        erro(QStringLiteral("Você já está usando o modo inclusão\r"));
-        return;
-    }
-    estadocampos("H", *this);
-    estadocampos("L", *this);
-    edit("tcodigo")->setEnabled(false);
-    movbanco = QStringLiteral("I");
-    edit("tunidade")->setFocus();
-    cod = Pgenerator(QStringLiteral("GEN_UNIDADES_ID"));
-    if (cod <= 0) {
-        erro(QStringLiteral("Erro ao incluir registro."));
-        return;
-    }
-    edit("tcodigo")->setText(QString::number(cod));
+    iniciainclusao(QStringLiteral("GEN_UNIDADES_ID"), edit("tunidade"));
 }
 
 void Tfunidade::bsalvarClick()
