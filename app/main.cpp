@@ -1,9 +1,9 @@
-#include "dispositivos.h"
-#include "entrada.h"
+#include "core/dispositivos.h"
+#include "core/entrada.h"
+#include "core/ugeral.h"
 #include "sinais.h"
 #include "sonda.h"
-#include "ubalcora.h"
-#include "ugeral.h"
+#include "till/startup/ubalcora.h"
 
 #include <QApplication>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 #include "apis.h"
 
-#include "clientehttp.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "logs.h"
 #include "mensagens.h"
+#include "platform/http/clientehttp.h"
 #include "rotinas.h"
 #include "sqltext.h"
 #include "ugeral.h"

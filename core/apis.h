@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clientehttp.h"
 #include "dataset.h"
+#include "platform/http/clientehttp.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "displayteclado.h"
+#include "platform/display/displayteclado.h"
 
 #include <QColor>
 #include <QString>

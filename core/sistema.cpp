@@ -1,9 +1,9 @@
 #include "sistema.h"
 
-#include "clientehttp.h"
 #include "erros.h"
 #include "inifile.h"
 #include "paths.h"
+#include "platform/http/clientehttp.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

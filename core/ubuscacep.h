@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientecep.h"
+#include "platform/cep/clientecep.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "uconsulta.h"
 
 #include "buttonhoverutils.h"
-#include "dialogos.h"
 #include "conexao.h"
+#include "dialogos.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "layout.h"

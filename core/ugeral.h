@@ -2,9 +2,9 @@
 
 #include "conexao.h"
 #include "dataset.h"
-#include "evcriptografa.h"
-#include "impressorafiscal.h"
 #include "money.h"
+#include "platform/cipher/evcriptografa.h"
+#include "platform/ecf/impressorafiscal.h"
 
 #include <QDate>
 #include <QString>

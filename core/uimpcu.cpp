@@ -1,8 +1,8 @@
 #include "uimpcu.h"
 
 #include "parametros.h"
+#include "platform/printer/servicoimpressao.h"
 #include "rotinas.h"
-#include "servicoimpressao.h"
 #include "ugeral.h"
 
 #include <QDateTime>

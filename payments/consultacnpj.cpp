@@ -1,10 +1,10 @@
 #include "consultacnpj.h"
 
-#include "evnumedit.h"
-#include "rotinas.h"
-#include "sqltext.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "core/widgets/evnumedit.h"
 #include "udmintegracao.h"
-#include "ugeral.h"
 #include "unitintegra.h"
 
 #include <QLineEdit>

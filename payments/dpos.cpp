@@ -1,6 +1,6 @@
 #include "dpos.h"
 
-#include "paths.h"
+#include "core/paths.h"
 
 #include <algorithm>
 #include <array>

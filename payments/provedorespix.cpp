@@ -1,8 +1,8 @@
 #include "provedorespix.h"
 
 #include "acbrpixpspsicoob.h"
-#include "inifile.h"
-#include "paths.h"
+#include "core/inifile.h"
+#include "core/paths.h"
 
 #include <QFile>
 #include <QUrlQuery>

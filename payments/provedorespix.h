@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientepix.h"
+#include "platform/pix/clientepix.h"
 
 #include <QByteArray>
 #include <QString>

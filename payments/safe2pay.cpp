@@ -1,10 +1,10 @@
 #include "safe2pay.h"
 
-#include "clientehttp.h"
-#include "documentos.h"
-#include "inifile.h"
-#include "parametros.h"
-#include "rotinas.h"
+#include "core/documentos.h"
+#include "core/inifile.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "platform/http/clientehttp.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "udmintegracao.h"
 
-#include "ugeral.h"
+#include "core/ugeral.h"
 
 #include <QCoreApplication>
 

@@ -1,13 +1,13 @@
 #include "unitintegra.h"
 
-#include "apis.h"
-#include "clientebucket.h"
-#include "clientehttp.h"
-#include "inifile.h"
-#include "logs.h"
-#include "paths.h"
-#include "rotinas.h"
-#include "sistema.h"
+#include "core/apis.h"
+#include "core/inifile.h"
+#include "core/logs.h"
+#include "core/paths.h"
+#include "core/rotinas.h"
+#include "core/sistema.h"
+#include "platform/bucket/clientebucket.h"
+#include "platform/http/clientehttp.h"
 #include "udmintegracao.h"
 
 #include <QDir>

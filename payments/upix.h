@@ -1,8 +1,8 @@
 #pragma once
 
-#include "brcode.h"
-#include "clientepix.h"
-#include "money.h"
+#include "core/money.h"
+#include "platform/pix/brcode.h"
+#include "platform/pix/clientepix.h"
 
 #include <QDialog>
 #include <QString>

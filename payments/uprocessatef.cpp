@@ -1,17 +1,17 @@
 #include "uprocessatef.h"
 
-#include "dialogos.h"
-#include "erros.h"
-#include "gravacao.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "modal.h"
-#include "pausa.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/dialogos.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/pausa.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
 #include "unitintegra.h"
-#include "widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>

@@ -1,14 +1,14 @@
 #include "uthreads.h"
 
-#include "conexao.h"
-#include "dataset.h"
-#include "erros.h"
-#include "gravacao.h"
-#include "logs.h"
-#include "rotinas.h"
-#include "sistema.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/conexao.h"
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/logs.h"
+#include "core/rotinas.h"
+#include "core/sistema.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 #include "zulpa.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evcriptografa.h"
+#include "platform/cipher/evcriptografa.h"
 
 #include <QDate>
 #include <QMap>

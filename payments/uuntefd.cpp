@@ -1,15 +1,15 @@
 #include "uuntefd.h"
 
-#include "dialogos.h"
+#include "core/dialogos.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/paths.h"
+#include "core/pausa.h"
+#include "core/u_valida.h"
+#include "core/widgets/speedbutton.h"
 #include "dpos.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "paths.h"
-#include "pausa.h"
-#include "rotinasecf.h"
+#include "fiscal/ecf/rotinasecf.h"
 #include "tefdiscado.h"
-#include "u_valida.h"
-#include "widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QFile>

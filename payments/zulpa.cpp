@@ -1,6 +1,6 @@
 #include "zulpa.h"
 
-#include "rotinas.h"
+#include "core/rotinas.h"
 
 RetornoZulpa leretornozulpa(const QString &retorno)
 {

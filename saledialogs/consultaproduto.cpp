@@ -1,6 +1,6 @@
 #include "consultaproduto.h"
 
-#include "sqltext.h"
+#include "core/sqltext.h"
 
 #include <QRegularExpression>
 #include <algorithm>

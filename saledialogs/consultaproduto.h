@@ -1,7 +1,7 @@
 #pragma once
 
-#include "money.h"
-#include "pesquisa.h"
+#include "core/money.h"
+#include "core/pesquisa.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "dialogosvenda.h"
 
-#include "dataset.h"
-#include "widgets/evnumedit.h"
+#include "core/dataset.h"
+#include "core/widgets/evnumedit.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "money.h"
-#include "parametros.h"
+#include "core/money.h"
+#include "core/parametros.h"
 
 #include <QString>
 

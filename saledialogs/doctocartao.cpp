@@ -1,8 +1,8 @@
 #include "doctocartao.h"
 
-#include "mensagens.h"
-#include "rotinas.h"
-#include "upega.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/upega.h"
 
 void digitadoctocartao(QString &documento)
 {

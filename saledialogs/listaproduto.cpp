@@ -1,8 +1,8 @@
 #include "listaproduto.h"
 
-#include "dialogos.h"
-#include "layout.h"
-#include "widgets/speedbutton.h"
+#include "core/dialogos.h"
+#include "core/layout.h"
+#include "core/widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>

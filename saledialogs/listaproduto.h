@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset.h"
-#include "widgets/evdbgrid3d.h"
+#include "core/dataset.h"
+#include "core/widgets/evdbgrid3d.h"
 
 #include <QDialog>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "plataformas.h"
 
-#include "dataset.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 
 QStringList dadosplataforma(const QString &plataforma, int codloja)
 {

@@ -1,6 +1,6 @@
 #include "ubaixarecpdv.h"
 
-#include "janelasimples.h"
+#include "core/janelasimples.h"
 
 Tfbaixarecpdv *fbaixarecpdv = nullptr;
 

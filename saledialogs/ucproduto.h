@@ -1,8 +1,8 @@
 #pragma once
 
 #include "consultaproduto.h"
-#include "dataset.h"
-#include "money.h"
+#include "core/dataset.h"
+#include "core/money.h"
 
 #include <QDialog>
 #include <functional>

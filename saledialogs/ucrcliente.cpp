@@ -1,6 +1,6 @@
 #include "ucrcliente.h"
 
-#include "janelasimples.h"
+#include "core/janelasimples.h"
 
 Tfcrcliente *fcrcliente = nullptr;
 

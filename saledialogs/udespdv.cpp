@@ -1,13 +1,13 @@
 #include "udespdv.h"
 
-#include "dialogos.h"
+#include "core/dialogos.h"
+#include "core/dispositivos.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/ugeral.h"
+#include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
 #include "dialogosvenda.h"
-#include "dispositivos.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "ugeral.h"
-#include "widgets/evnumedit.h"
-#include "widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>

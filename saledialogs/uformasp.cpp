@@ -1,10 +1,10 @@
 #include "uformasp.h"
 
-#include "erros.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "ugeral.h"
-#include "widgets/speedbutton.h"
+#include "core/erros.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
 
 #include <QLabel>
 #include <QShowEvent>

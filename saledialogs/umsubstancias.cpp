@@ -1,11 +1,11 @@
 #include "umsubstancias.h"
 
-#include "erros.h"
-#include "gravacao.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "ugeral.h"
-#include "widgets/speedbutton.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
 
 #include <QLabel>
 #include <QShowEvent>

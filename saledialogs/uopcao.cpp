@@ -1,13 +1,13 @@
 #include "uopcao.h"
 
-#include "dialogos.h"
+#include "core/dialogos.h"
+#include "core/dispositivos.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
 #include "dialogosvenda.h"
-#include "dispositivos.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "parametros.h"
-#include "ugeral.h"
-#include "widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

@@ -1,13 +1,13 @@
 #include "uoutrosp.h"
 
-#include "erros.h"
-#include "gravacao.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "parametros.h"
-#include "rotinas.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/ugeral.h"
 #include "ucproduto.h"
-#include "ugeral.h"
 
 #include <QShowEvent>
 

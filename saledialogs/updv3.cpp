@@ -1,15 +1,15 @@
 #include "updv3.h"
 
-#include "dialogos.h"
+#include "core/dialogos.h"
+#include "core/dispositivos.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/u_valida.h"
+#include "core/ugeral.h"
+#include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
 #include "dialogosvenda.h"
-#include "dispositivos.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "rotinas.h"
-#include "u_valida.h"
-#include "ugeral.h"
-#include "widgets/evnumedit.h"
-#include "widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

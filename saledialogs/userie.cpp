@@ -1,9 +1,9 @@
 #include "userie.h"
 
-#include "dialogos.h"
-#include "layout.h"
-#include "ugeral.h"
-#include "widgets/speedbutton.h"
+#include "core/dialogos.h"
+#include "core/layout.h"
+#include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>

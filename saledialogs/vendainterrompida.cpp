@@ -1,11 +1,11 @@
 #include "vendainterrompida.h"
 
-#include "gravacao.h"
-#include "mensagens.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "u_valida.h"
-#include "ugeral.h"
+#include "core/gravacao.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/u_valida.h"
+#include "core/ugeral.h"
 
 namespace {
 

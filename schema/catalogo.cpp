@@ -1,8 +1,8 @@
 #include "catalogo.h"
 
-#include "conexao.h"
-#include "dataset.h"
-#include "erros.h"
+#include "core/conexao.h"
+#include "core/dataset.h"
+#include "core/erros.h"
 
 #include <QMap>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "modelos.h"
 
 #include "catalogo.h"
-#include "criabanco.h"
-#include "erros.h"
-#include "ugeral.h"
+#include "core/criabanco.h"
+#include "core/erros.h"
+#include "core/ugeral.h"
 
 #include <QDir>
 #include <QElapsedTimer>

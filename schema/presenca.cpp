@@ -1,7 +1,7 @@
 #include "presenca.h"
 
-#include "conexao.h"
-#include "dataset.h"
+#include "core/conexao.h"
+#include "core/dataset.h"
 
 #include <QRegularExpression>
 

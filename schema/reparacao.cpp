@@ -1,12 +1,12 @@
 #include "reparacao.h"
 
-#include "dataset.h"
-#include "erros.h"
-#include "filas.h"
-#include "gravacao.h"
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/filas.h"
+#include "core/gravacao.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 #include "presenca.h"
-#include "sqltext.h"
-#include "ugeral.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

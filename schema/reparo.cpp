@@ -4,20 +4,20 @@
 // catalogue shows its outcome and its failure is recorded like a list's.
 #include "urepara.h"
 
-#include "dataset.h"
-#include "erros.h"
-#include "filas.h"
-#include "gravacao.h"
-#include "inifile.h"
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/filas.h"
+#include "core/gravacao.h"
+#include "core/inifile.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/numeracao.h"
+#include "core/paths.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/uaguarde.h"
+#include "core/ugeral.h"
 #include "lista.h"
-#include "logs.h"
-#include "mensagens.h"
-#include "numeracao.h"
-#include "paths.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "uaguarde.h"
-#include "ugeral.h"
 
 #include <QCoreApplication>
 #include <QFile>

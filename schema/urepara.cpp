@@ -1,17 +1,17 @@
 #include "urepara.h"
 
-#include "dataset.h"
-#include "dialogos.h"
-#include "erros.h"
-#include "layout.h"
+#include "core/dataset.h"
+#include "core/dialogos.h"
+#include "core/erros.h"
+#include "core/layout.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/paths.h"
+#include "core/sqltext.h"
+#include "core/uaguarde.h"
+#include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
 #include "lista.h"
-#include "logs.h"
-#include "mensagens.h"
-#include "paths.h"
-#include "sqltext.h"
-#include "uaguarde.h"
-#include "ugeral.h"
-#include "widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

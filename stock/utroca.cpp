@@ -1,6 +1,6 @@
 #include "utroca.h"
 
-#include "janelasimples.h"
+#include "core/janelasimples.h"
 
 Tftroca *ftroca = nullptr;
 

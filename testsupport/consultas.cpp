@@ -1,9 +1,9 @@
 #include "consultas.h"
 
-#include "dataset.h"
-#include "gravacao.h"
-#include "script.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/script.h"
+#include "core/ugeral.h"
 
 #include <QFile>
 

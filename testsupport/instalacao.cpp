@@ -1,12 +1,12 @@
 #include "instalacao.h"
 
-#include "conexao.h"
-#include "criabanco.h"
-#include "evcriptografa.h"
-#include "modelos.h"
-#include "paths.h"
-#include "reparacao.h"
-#include "ugeral.h"
+#include "core/conexao.h"
+#include "core/criabanco.h"
+#include "core/paths.h"
+#include "core/ugeral.h"
+#include "platform/cipher/evcriptografa.h"
+#include "schema/modelos.h"
+#include "schema/reparacao.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "perifericostef.h"
 
-#include "linhastexto.h"
-#include "portaserial.h"
+#include "core/linhastexto.h"
+#include "platform/portaserial/portaserial.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servicoimpressao.h"
+#include "platform/printer/servicoimpressao.h"
 
 #include <QProcess>
 #include <QString>

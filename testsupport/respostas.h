@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modal.h"
+#include "core/modal.h"
 
 #include <QString>
 #include <functional>

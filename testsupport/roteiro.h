@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mensagens.h"
+#include "core/mensagens.h"
 
 #include <QString>
 #include <deque>

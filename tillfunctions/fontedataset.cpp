@@ -1,7 +1,7 @@
 #include "fontedataset.h"
 
-#include "parametros.h"
-#include "ugeral.h"
+#include "core/parametros.h"
+#include "core/ugeral.h"
 
 using namespace relatorio;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset.h"
-#include "relatorio.h"
+#include "core/dataset.h"
+#include "platform/relatorio/relatorio.h"
 
 // The rows of an open query as the page reports read them: the rows are copied when the
 // report is made, amounts as fixed-point ten-thousandths.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset.h"
-#include "money.h"
+#include "core/dataset.h"
+#include "core/money.h"
 
 #include <QDialog>
 #include <QString>

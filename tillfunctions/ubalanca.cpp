@@ -1,8 +1,8 @@
 #include "ubalanca.h"
 
-#include "dialogos.h"
-#include "layout.h"
-#include "widgets/evnumedit.h"
+#include "core/dialogos.h"
+#include "core/layout.h"
+#include "core/widgets/evnumedit.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "uexpcampos.h"
 
-#include "dialogos.h"
-#include "layout.h"
-#include "ugeral.h"
+#include "core/dialogos.h"
+#include "core/layout.h"
+#include "core/ugeral.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "uparam.h"
 
-#include "janelasimples.h"
-#include "uaguarde.h"
+#include "core/janelasimples.h"
+#include "core/uaguarde.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "relatorio.h"
+#include "platform/relatorio/relatorio.h"
 
 class Dataset;
 

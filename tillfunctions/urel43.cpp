@@ -1,8 +1,8 @@
 #include "urel43.h"
 
-#include "erros.h"
+#include "core/erros.h"
+#include "core/mensagens.h"
 #include "fontedataset.h"
-#include "mensagens.h"
 #include "u_relv18.h"
 
 using namespace relatorio;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "money.h"
-#include "relatorio.h"
+#include "core/money.h"
+#include "platform/relatorio/relatorio.h"
 
 class Trelv18;
 

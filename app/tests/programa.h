@@ -3,8 +3,8 @@
 // What the tests that run the built till share: an X server of their own (Xvfb), the program
 // started on an installation folder with its probe (app/sonda.h) and the operator's keyboard
 // (XTest), the demo installation and a reader of its main database.
-#include "instalacao.h"
 #include "tecladox.h"
+#include "testsupport/instalacao.h"
 
 #include <QProcess>
 #include <QSqlDatabase>

@@ -5,10 +5,10 @@
 // 800 records, the card is approved, its receipt printed in two parts with the cut, the sale
 // recorded once with its card payment, and the manager's ledger holds one confirmed
 // transaction.
-#include "paths.h"
-#include "perifericostef.h"
+#include "core/paths.h"
 #include "programa.h"
-#include "pseudoterminal.h"
+#include "testsupport/perifericostef.h"
+#include "testsupport/pseudoterminal.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // platform on loopback, the till on an X server of its own, logged in and left by keys.
 // These tests wait on the sender's 30-s timer: keep them to the two.
 #include "programa.h"
-#include "servidorhttp.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QElapsedTimer>
 #include <QThread>

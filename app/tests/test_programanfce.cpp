@@ -2,11 +2,11 @@
 // in production with its A1 certificate, the authority's stand-in on loopback authorising,
 // the emission starting by itself (PARAM145); the operator prints the receipt with "2" and
 // leaves with "4". The stored note, the authority's protocol and the printed QR code are read.
-#include "certificadosteste.h"
+#include "platform/nfe/sefaz.h"
+#include "platform/nfe/validacao.h"
 #include "programa.h"
-#include "sefaz.h"
-#include "sefazteste.h"
-#include "validacao.h"
+#include "testsupport/certificadosteste.h"
+#include "testsupport/sefazteste.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>

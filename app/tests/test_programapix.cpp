@@ -4,7 +4,7 @@
 // pays, the line is taken; F8 is refused; the rest in cash; the sale recorded
 // once with both payments, the provider's ledger one payment and no refund.
 #include "programa.h"
-#include "pspteste.h"
+#include "testsupport/pspteste.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>

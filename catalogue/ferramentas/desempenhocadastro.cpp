@@ -11,17 +11,17 @@
 // writes on, as a store's is; off by default, as the tests' copies are.
 #include "uprodutos.h"
 
-#include "consultas.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "medidas.h"
-#include "modelos.h"
-#include "paths.h"
-#include "roteiro.h"
-#include "script.h"
-#include "sqltext.h"
-#include "ugeral.h"
-#include "widgets/evnumedit.h"
+#include "core/gravacao.h"
+#include "core/paths.h"
+#include "core/script.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "core/widgets/evnumedit.h"
+#include "schema/modelos.h"
+#include "testsupport/consultas.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/medidas.h"
+#include "testsupport/roteiro.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

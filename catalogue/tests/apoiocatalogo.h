@@ -5,14 +5,14 @@
 // the rows a statement leaves.
 #include "uprodutos.h"
 
-#include "consultas.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "modal.h"
-#include "roteiro.h"
-#include "sqltext.h"
-#include "uconsulta.h"
-#include "ugeral.h"
+#include "core/gravacao.h"
+#include "core/modal.h"
+#include "core/sqltext.h"
+#include "core/uconsulta.h"
+#include "core/ugeral.h"
+#include "testsupport/consultas.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "apoiocatalogo.h"
 
 #include "core/widgets/evnumedit.h"
-#include "processofilho.h"
+#include "testsupport/processofilho.h"
 
 #include <QLineEdit>
 

@@ -3,10 +3,10 @@
 // searches typed by the operator, reading on towards the end, and, for comparison, reading the
 // whole list at once.
 #include "gravacao.h"
-#include "instalacao.h"
 #include "mensagens.h"
 #include "modal.h"
-#include "roteiro.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "uconsulta.h"
 #include "ugeral.h"
 #include "widgets/evdbgrid3d.h"

@@ -6,8 +6,8 @@
 
 #include "formularioinicial.h"
 #include "gravacao.h"
-#include "instalacao.h"
 #include "script.h"
+#include "testsupport/instalacao.h"
 #include "ugeral.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "apis.h"
 #include "erros.h"
 #include "fixturasfilas.h"
-#include "instalacao.h"
-#include "roteiro.h"
-#include "servidorhttp.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
+#include "testsupport/servidorhttp.h"
 #include "ugeral.h"
 
 #include <QFile>

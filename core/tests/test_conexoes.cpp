@@ -2,11 +2,11 @@
 #include "erros.h"
 #include "formularioinicial.h"
 #include "gravacao.h"
-#include "instalacao.h"
-#include "roteiro.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "ugeral.h"
 
-#include "servidorhttp.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "erros.h"
 #include "gravacao.h"
-#include "instalacao.h"
+#include "testsupport/instalacao.h"
 #include "ugeral.h"
 
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "filas.h"
 #include "fixturasfilas.h"
 #include "gravacao.h"
-#include "instalacao.h"
-#include "roteiro.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "ugeral.h"
 
 #include <QElapsedTimer>

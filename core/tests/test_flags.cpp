@@ -2,8 +2,8 @@
 #include "fixturasfilas.h"
 #include "flags.h"
 #include "gravacao.h"
-#include "instalacao.h"
-#include "roteiro.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "ugeral.h"
 
 #include <QFile>

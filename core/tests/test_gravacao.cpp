@@ -1,9 +1,9 @@
 #include "conexao.h"
 #include "erros.h"
 #include "gravacao.h"
-#include "instalacao.h"
-#include "roteiro.h"
 #include "script.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "ugeral.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "inifile.h"
 
-#include "roteiro.h"
+#include "testsupport/roteiro.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "buttonhoverutils.h"
 #include "evdbgrid3d.h"
-#include "instalacao.h"
 #include "layout.h"
 #include "speedbutton.h"
+#include "testsupport/instalacao.h"
 #include "ugeral.h"
 
 #include <QComboBox>

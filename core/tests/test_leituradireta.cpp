@@ -1,8 +1,8 @@
 #include "conexao.h"
 #include "erros.h"
 #include "gravacao.h"
-#include "instalacao.h"
 #include "leituradireta.h"
+#include "testsupport/instalacao.h"
 #include "ugeral.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "form_mensagens.h"
-#include "instalacao.h"
 #include "layout.h"
 #include "mensagens.h"
-#include "roteiro.h"
 #include "speedbutton.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "uaguarde.h"
 #include "upergunta.h"
 

@@ -1,8 +1,8 @@
 #include "fixturasfilas.h"
 #include "gravacao.h"
-#include "instalacao.h"
 #include "numeracao.h"
-#include "roteiro.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "uaguarde.h"
 #include "ugeral.h"
 

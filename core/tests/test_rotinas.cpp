@@ -1,8 +1,8 @@
 #include "dataset.h"
 #include "gravacao.h"
-#include "instalacao.h"
 #include "rotinas.h"
 #include "sqltext.h"
+#include "testsupport/instalacao.h"
 #include "ugeral.h"
 
 #include <QLocale>

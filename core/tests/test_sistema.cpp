@@ -1,6 +1,6 @@
-#include "instalacao.h"
-#include "servidorhttp.h"
 #include "sistema.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QCoreApplication>
 #include <QDir>

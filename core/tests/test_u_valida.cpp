@@ -1,8 +1,8 @@
 #include "fixturasfilas.h"
 #include "gravacao.h"
 #include "modal.h"
-#include "roteiro.h"
 #include "sqltext.h"
+#include "testsupport/roteiro.h"
 #include "u_valida.h"
 #include "widgets/speedbutton.h"
 

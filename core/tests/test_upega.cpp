@@ -2,7 +2,7 @@
 #include "fixturasfilas.h"
 #include "gravacao.h"
 #include "modal.h"
-#include "roteiro.h"
+#include "testsupport/roteiro.h"
 #include "upega.h"
 #include "widgets/evdbgrid3d.h"
 #include "widgets/evnumedit.h"

@@ -4,7 +4,7 @@
 #include "evlabel3d.h"
 #include "evnumedit.h"
 #include "evzeroedit.h"
-#include "roteiro.h"
+#include "testsupport/roteiro.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,13 +1,13 @@
 #include "registrosecf.h"
 
-#include "apis.h"
-#include "dataset.h"
-#include "filas.h"
-#include "gravacao.h"
-#include "mensagens.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/apis.h"
+#include "core/dataset.h"
+#include "core/filas.h"
+#include "core/gravacao.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 
 #include <QTime>
 

@@ -1,11 +1,11 @@
 #include "uprogramaformapgto.h"
 
-#include "erros.h"
-#include "layout.h"
-#include "logs.h"
-#include "mensagens.h"
+#include "core/erros.h"
+#include "core/layout.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/ugeral.h"
 #include "rotinasecf.h"
-#include "ugeral.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

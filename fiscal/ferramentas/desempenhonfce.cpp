@@ -8,7 +8,7 @@
 // RUNS: signatures of each kind and builds (30 unless given). --xml FILE: the signed note of
 // the 50-item sale is written to FILE.
 #include "apoionfce.h"
-#include "escritor.h"
+#include "platform/nfe/escritor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

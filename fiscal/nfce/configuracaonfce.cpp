@@ -3,14 +3,14 @@
 #include "emissaonfce.h"
 
 #include "arquivosfiscais.h"
-#include "gravacao.h"
-#include "mensagens.h"
-#include "modal.h"
-#include "paths.h"
-#include "rotinas.h"
-#include "sistema.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/gravacao.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/paths.h"
+#include "core/rotinas.h"
+#include "core/sistema.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 #include "uselecionacertificado.h"
 
 #include <QBuffer>

@@ -3,10 +3,10 @@
 // What the parts of the NFC-e builder share: the working values of one item and the small
 // conversions between the till's values and the document's.
 
-#include "dataset.h"
-#include "decimal.h"
-#include "money.h"
-#include "rotinas.h"
+#include "core/dataset.h"
+#include "core/money.h"
+#include "core/rotinas.h"
+#include "platform/nfe/decimal.h"
 
 #include <QString>
 #include <initializer_list>

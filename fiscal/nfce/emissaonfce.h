@@ -1,8 +1,8 @@
 #pragma once
 
-#include "componente.h"
-#include "dataset.h"
-#include "money.h"
+#include "core/dataset.h"
+#include "core/money.h"
+#include "platform/nfe/componente.h"
 
 #include <QImage>
 #include <QString>

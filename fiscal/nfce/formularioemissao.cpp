@@ -1,11 +1,11 @@
 #include "formularioemissao.h"
 
-#include "dialogos.h"
-#include "flags.h"
-#include "gravacao.h"
-#include "layout.h"
-#include "sqltext.h"
-#include "widgets/speedbutton.h"
+#include "core/dialogos.h"
+#include "core/flags.h"
+#include "core/gravacao.h"
+#include "core/layout.h"
+#include "core/sqltext.h"
+#include "core/widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

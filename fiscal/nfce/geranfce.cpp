@@ -3,14 +3,14 @@
 #include "construcaonfce.h"
 #include "emissaonfce.h"
 
-#include "comprador.h"
-#include "documentos.h"
-#include "gravacao.h"
-#include "inifile.h"
-#include "mensagens.h"
-#include "parametros.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/comprador.h"
+#include "core/documentos.h"
+#include "core/gravacao.h"
+#include "core/inifile.h"
+#include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 
 using namespace construcao;
 

@@ -4,11 +4,11 @@
 #include "construcaonfce.h"
 #include "emissaonfce.h"
 
-#include "erros.h"
-#include "gravacao.h"
-#include "logs.h"
-#include "mensagens.h"
-#include "ugeral.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/ugeral.h"
 
 #include <algorithm>
 

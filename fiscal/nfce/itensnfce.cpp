@@ -3,15 +3,15 @@
 #include "construcaonfce.h"
 #include "emissaonfce.h"
 
-#include "documentos.h"
-#include "erros.h"
-#include "filas.h"
-#include "gravacao.h"
-#include "logs.h"
-#include "mensagens.h"
-#include "parametros.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/documentos.h"
+#include "core/erros.h"
+#include "core/filas.h"
+#include "core/gravacao.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 
 #include <QFile>
 

@@ -2,12 +2,12 @@
 #include "construcaonfce.h"
 #include "emissaonfce.h"
 
-#include "erros.h"
-#include "gravacao.h"
-#include "numeracao.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/numeracao.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 
 using namespace construcao;
 

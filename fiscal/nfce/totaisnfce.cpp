@@ -3,8 +3,8 @@
 #include "construcaonfce.h"
 #include "emissaonfce.h"
 
-#include "rotinas.h"
-#include "ugeral.h"
+#include "core/rotinas.h"
+#include "core/ugeral.h"
 
 using namespace construcao;
 

@@ -2,7 +2,7 @@
 
 #include "emissaonfce.h"
 #include "formularioemissao.h"
-#include "sefaz.h"
+#include "platform/nfe/sefaz.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "uselecionacertificado.h"
 
-#include "dialogos.h"
-#include "layout.h"
+#include "core/dialogos.h"
+#include "core/layout.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "certificado.h"
+#include "platform/nfe/certificado.h"
 
 #include <QDialog>
 #include <vector>

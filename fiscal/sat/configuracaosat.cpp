@@ -1,7 +1,7 @@
 #include "configuracaosat.h"
 
-#include "inifile.h"
-#include "paths.h"
+#include "core/inifile.h"
+#include "core/paths.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dispositivosat.h"
+#include "platform/sat/dispositivosat.h"
 
 #include <QString>
 

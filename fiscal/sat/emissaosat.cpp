@@ -1,17 +1,17 @@
 #include "emissaosat.h"
 
 #include "arquivosfiscais.h"
-#include "comprador.h"
-#include "filas.h"
-#include "gravacao.h"
-#include "logs.h"
-#include "mensagens.h"
-#include "parametros.h"
-#include "paths.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "ugeral.h"
-#include "unitintegra.h"
+#include "core/comprador.h"
+#include "core/filas.h"
+#include "core/gravacao.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/paths.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "payments/unitintegra.h"
 
 #include <QDir>
 #include <QFile>

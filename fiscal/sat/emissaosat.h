@@ -1,8 +1,8 @@
 #pragma once
 
 #include "configuracaosat.h"
-#include "dataset.h"
-#include "dispositivosat.h"
+#include "core/dataset.h"
+#include "platform/sat/dispositivosat.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cfe.h"
+#include "platform/sat/cfe.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,12 +1,12 @@
 #include "uconfsat.h"
 
-#include "apis.h"
-#include "erros.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "paths.h"
-#include "rotinas.h"
-#include "ugeral.h"
+#include "core/apis.h"
+#include "core/erros.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/paths.h"
+#include "core/rotinas.h"
+#include "core/ugeral.h"
 
 #include <QHBoxLayout>
 #include <QInputDialog>

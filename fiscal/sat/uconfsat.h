@@ -1,7 +1,7 @@
 #pragma once
 
 #include "configuracaosat.h"
-#include "dispositivosat.h"
+#include "platform/sat/dispositivosat.h"
 
 #include <QDialog>
 #include <functional>

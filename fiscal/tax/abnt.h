@@ -1,6 +1,6 @@
 #pragma once
 
-#include "money.h"
+#include "core/money.h"
 
 // Rounding by the Brazilian standard ABNT NBR 5891, which fiscal documents expect of item
 // totals: a dropped part below half goes down, above half goes up, and an exact half leaves

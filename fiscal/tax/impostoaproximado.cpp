@@ -1,13 +1,13 @@
 #include "impostoaproximado.h"
 
-#include "dataset.h"
-#include "erros.h"
-#include "gravacao.h"
-#include "mensagens.h"
-#include "money.h"
-#include "parametros.h"
-#include "rotinas.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/mensagens.h"
+#include "core/money.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/ugeral.h"
 
 namespace {
 

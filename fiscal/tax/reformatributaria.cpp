@@ -1,11 +1,11 @@
 #include "reformatributaria.h"
 
-#include "dataset.h"
-#include "erros.h"
-#include "mensagens.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -5,14 +5,14 @@
 // answers, and the readers of what came out (the stored file, the printed QR code).
 
 #include "apoionfce.h"
-#include "pausa.h"
-#include "sefaz.h"
-#include "sefazteste.h"
-#include "servidorhttp.h"
+#include "core/pausa.h"
+#include "platform/nfe/sefaz.h"
+#include "platform/nfe/validacao.h"
+#include "testsupport/sefazteste.h"
+#include "testsupport/servidorhttp.h"
 #include "ugeranfce.h"
-#include "validacao.h"
 
-#include "widgets/speedbutton.h"
+#include "core/widgets/speedbutton.h"
 
 #include <QComboBox>
 #include <QImage>

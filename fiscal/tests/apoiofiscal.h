@@ -3,11 +3,11 @@
 // What the fiscal tests share: statement files run on the main database, and the main
 // connection pointed at the MariaDB server of the test run.
 
-#include "gravacao.h"
-#include "instalacao.h"
-#include "money.h"
-#include "script.h"
-#include "ugeral.h"
+#include "core/gravacao.h"
+#include "core/money.h"
+#include "core/script.h"
+#include "core/ugeral.h"
+#include "testsupport/instalacao.h"
 
 #include <QFile>
 #include <QString>

@@ -5,14 +5,14 @@
 // tables, and a few readers of the note that comes out.
 
 #include "apoiofiscal.h"
-#include "certificadosteste.h"
+#include "core/modal.h"
+#include "core/paths.h"
+#include "core/sqltext.h"
 #include "emissaonfce.h"
-#include "modal.h"
-#include "paths.h"
-#include "roteiro.h"
-#include "sqltext.h"
-#include "textoqt.h"
-#include "validacao.h"
+#include "platform/nfe/validacao.h"
+#include "testsupport/certificadosteste.h"
+#include "testsupport/roteiro.h"
+#include "testsupport/textoqt.h"
 
 #include <QDir>
 #include <QFile>

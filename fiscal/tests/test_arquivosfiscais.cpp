@@ -4,7 +4,7 @@
 #include "apoionfce.h"
 
 #include "arquivosfiscais.h"
-#include "servidorhttp.h"
+#include "testsupport/servidorhttp.h"
 
 using namespace apoionfce;
 

@@ -3,9 +3,9 @@
 // payment programming; and a till without a fiscal printer.
 #include "apoionfce.h"
 
-#include "registrosecf.h"
-#include "rotinasecf.h"
-#include "uprogramaformapgto.h"
+#include "fiscal/ecf/registrosecf.h"
+#include "fiscal/ecf/rotinasecf.h"
+#include "fiscal/ecf/uprogramaformapgto.h"
 
 #include <QCryptographicHash>
 #include <QLineEdit>

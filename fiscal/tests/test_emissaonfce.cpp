@@ -3,7 +3,7 @@
 // the failures of the exchange, cancellation.
 #include "apoioemissao.h"
 
-#include "chave.h"
+#include "platform/nfe/chave.h"
 
 using namespace apoioemissao;
 

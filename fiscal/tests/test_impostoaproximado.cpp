@@ -1,6 +1,6 @@
 #include "apoiofiscal.h"
 #include "impostoaproximado.h"
-#include "roteiro.h"
+#include "testsupport/roteiro.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

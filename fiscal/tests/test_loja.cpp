@@ -2,9 +2,9 @@
 // the series saved as a number, the authority's status asked with the saved settings.
 #include "apoioemissao.h"
 
-#include "gravacao.h"
+#include "core/gravacao.h"
+#include "core/widgets/evnumedit.h"
 #include "uloja.h"
-#include "widgets/evnumedit.h"
 
 using namespace apoioemissao;
 

@@ -4,9 +4,9 @@
 // taking one number twice.
 #include "apoionfce.h"
 
-#include "gravacao.h"
-#include "processofilho.h"
-#include "servidorhttp.h"
+#include "core/gravacao.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // the sale is "NFe Aceita" with the key of its stored file.
 #include "apoioemissao.h"
 
-#include "processofilho.h"
+#include "testsupport/processofilho.h"
 
 #include <QThread>
 

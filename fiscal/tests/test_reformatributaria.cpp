@@ -1,7 +1,7 @@
 #include "apoiofiscal.h"
-#include "erros.h"
+#include "core/erros.h"
 #include "reformatributaria.h"
-#include "roteiro.h"
+#include "testsupport/roteiro.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // result, the 15-second offer of contingency after a rejection, the receipt as a PDF page.
 #include "apoioemissao.h"
 
-#include "assinatura.h"
-#include "servicoimpressao.h"
+#include "platform/nfe/assinatura.h"
+#include "platform/printer/servicoimpressao.h"
 
 using namespace apoioemissao;
 

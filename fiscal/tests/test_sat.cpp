@@ -3,15 +3,15 @@
 // set-up file and commands, and the extracts.
 #include "apoiosat.h"
 
+#include "core/gravacao.h"
 #include "extratosat.h"
-#include "gravacao.h"
-#include "processofilho.h"
-#include "servidorhttp.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/servidorhttp.h"
 #include "uconfsat.h"
 #include "updvsat.h"
 
-#include "inifile.h"
-#include "widgets/speedbutton.h"
+#include "core/inifile.h"
+#include "core/widgets/speedbutton.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

@@ -2,9 +2,9 @@
 
 // What the sender's tests share.
 
-#include "consultas.h"
-#include "dataset.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/ugeral.h"
+#include "testsupport/consultas.h"
 
 #include <QStringList>
 

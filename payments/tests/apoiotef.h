@@ -3,14 +3,14 @@
 // What the card tests of payments share: an installation whose TEF folders stay inside it, the
 // till's clock made faster, and the operator's messages answered by a script.
 
-#include "gravacao.h"
-#include "instalacao.h"
-#include "paths.h"
-#include "pausa.h"
-#include "perifericostef.h"
-#include "roteiro.h"
+#include "core/gravacao.h"
+#include "core/paths.h"
+#include "core/pausa.h"
+#include "core/ugeral.h"
 #include "tefdiscado.h"
-#include "ugeral.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/perifericostef.h"
+#include "testsupport/roteiro.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The bucket routines on the object store the test script starts (s3rver); they skip without
 // it. A loopback server stands in for the store where a test must see the requests.
-#include "clientebucket.h"
-#include "instalacao.h"
-#include "paths.h"
-#include "servidorhttp.h"
+#include "core/paths.h"
+#include "platform/bucket/clientebucket.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/servidorhttp.h"
 #include "unitintegra.h"
 
 #include <QDir>

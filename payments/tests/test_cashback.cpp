@@ -1,11 +1,11 @@
 // The cashback platform's window against the platform on loopback: a coupon and a cashback
 // balance searched and used, and a customer's adhesion confirmed by the platform's code.
-#include "gravacao.h"
-#include "instalacao.h"
-#include "roteiro.h"
-#include "servidorhttp.h"
+#include "core/gravacao.h"
+#include "core/ugeral.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
+#include "testsupport/servidorhttp.h"
 #include "ucashback.h"
-#include "ugeral.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

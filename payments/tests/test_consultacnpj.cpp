@@ -1,10 +1,10 @@
 // The company lookup by CNPJ filling a form's address edits.
 #include "consultacnpj.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "servidorhttp.h"
+#include "core/gravacao.h"
+#include "core/ugeral.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/servidorhttp.h"
 #include "udmintegracao.h"
-#include "ugeral.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 // The dedicated TEF driver: the binding by name against a driver library built for the tests,
 // and the administration form's reprint, cancellation and receipts.
 #include "apoiotef.h"
+#include "core/modal.h"
+#include "core/u_valida.h"
 #include "dpos.h"
-#include "modal.h"
-#include "u_valida.h"
 #include "uuntefd.h"
 
 #include <QLineEdit>

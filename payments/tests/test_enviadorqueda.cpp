@@ -3,13 +3,13 @@
 // chosen statement; this process then looks at what is left, runs the next pass as the next
 // tick would, and compares every table the sender touches with an uninterrupted run.
 #include "apoioenviador.h"
-#include "dataset.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "processofilho.h"
-#include "servidorhttp.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/servidorhttp.h"
 #include "uthreads.h"
 
 #include <csignal>

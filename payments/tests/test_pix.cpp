@@ -1,14 +1,14 @@
 // The PIX form against a provider on loopback (Sicoob's dialect over mutual TLS) and the
 // safe2pay gateway: the charge polled until paid, the operator's cancel, the refund mode, the
 // code printed, copied and shared. Every charge has its tipovorc row before its code shows.
-#include "brcode.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "pausa.h"
-#include "pspteste.h"
-#include "roteiro.h"
-#include "servicoimpressao.h"
-#include "ugeral.h"
+#include "core/gravacao.h"
+#include "core/pausa.h"
+#include "core/ugeral.h"
+#include "platform/pix/brcode.h"
+#include "platform/printer/servicoimpressao.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/pspteste.h"
+#include "testsupport/roteiro.h"
 #include "upix.h"
 
 #include <QApplication>

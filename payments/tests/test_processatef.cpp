@@ -2,11 +2,11 @@
 // paid or rejected, the operator's cancel, a service that fails or answers garbage, and the
 // reversal of the charges an interrupted sale left in tef.
 #include "apoiotef.h"
-#include "dataset.h"
-#include "evcriptografa.h"
-#include "gravacao.h"
-#include "modal.h"
-#include "servidorhttp.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/modal.h"
+#include "platform/cipher/evcriptografa.h"
+#include "testsupport/servidorhttp.h"
 #include "uprocessatef.h"
 
 #include <QLabel>

@@ -2,9 +2,9 @@
 // manager receives them, the responses read into the record, the receipt file, the operator's
 // messages, a manager that is not running or misbehaves, and the clean-up routines.
 #include "apoiotef.h"
-#include "dataset.h"
-#include "gravacao.h"
-#include "pausa.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/pausa.h"
 
 #include <QElapsedTimer>
 #include <QFile>

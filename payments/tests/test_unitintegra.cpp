@@ -1,7 +1,7 @@
 // The REST routines of the web platforms, against loopback servers.
-#include "instalacao.h"
-#include "logs.h"
-#include "servidorhttp.h"
+#include "core/logs.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/servidorhttp.h"
 #include "udmintegracao.h"
 #include "unitintegra.h"
 

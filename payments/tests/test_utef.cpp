@@ -2,8 +2,8 @@
 // data (also what the sale screen and the start-up checks call), the administrative mode and
 // the check of the manager.
 #include "apoiotef.h"
-#include "dataset.h"
-#include "gravacao.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
 #include "utef.h"
 
 #include <QComboBox>

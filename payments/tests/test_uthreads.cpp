@@ -1,14 +1,14 @@
 // The background sender of the cashback postings, against a loopback platform, on the
 // embedded database and on the test MariaDB server.
 #include "apoioenviador.h"
-#include "conexao.h"
-#include "dataset.h"
-#include "evcriptografa.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "servidorhttp.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/conexao.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "platform/cipher/evcriptografa.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/servidorhttp.h"
 #include "uthreads.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientehttp.h"
+#include "platform/http/clientehttp.h"
 
 #include <QByteArray>
 #include <QString>

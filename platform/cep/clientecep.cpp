@@ -1,6 +1,6 @@
 #include "clientecep.h"
 
-#include "clientehttp.h"
+#include "platform/http/clientehttp.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

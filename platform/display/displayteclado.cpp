@@ -1,7 +1,7 @@
 #include "displayteclado.h"
 
-#include "portaserial.h"
-#include "saidaimpressora.h"
+#include "platform/portaserial/portaserial.h"
+#include "platform/printer/saidaimpressora.h"
 
 #include <QSerialPort>
 

@@ -1,7 +1,7 @@
 #include "sefaz.h"
 
-#include "clientehttp.h"
 #include "escritor.h"
+#include "platform/http/clientehttp.h"
 #include "qrcode.h"
 
 #include <QFile>

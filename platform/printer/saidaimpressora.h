@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portaserial.h"
+#include "platform/portaserial/portaserial.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "servicoimpressao.h"
 
-#include "portaserial.h"
+#include "platform/portaserial/portaserial.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "cfe.h"
 
 #include "bibliotecasat.h"
-#include "chave.h"
+#include "platform/nfe/chave.h"
 
 #include <QFile>
 #include <QRegularExpression>

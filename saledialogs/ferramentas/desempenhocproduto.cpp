@@ -3,13 +3,13 @@
 // a store's database. Each case runs 30 times; the median and the 99th percentile are printed
 // beside the same rows read by the plain SELECT (codigo, descricao, prvenda of produtos, same
 // WHERE and ordering, first 200 rows), with the ratios.
-#include "gravacao.h"
-#include "instalacao.h"
-#include "paths.h"
-#include "roteiro.h"
+#include "core/gravacao.h"
+#include "core/paths.h"
+#include "core/ugeral.h"
+#include "core/widgets/evdbgrid3d.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "ucproduto.h"
-#include "ugeral.h"
-#include "widgets/evdbgrid3d.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,16 +3,16 @@
 // What the tests of the sale dialogs share: the sellers, customers and settings of the
 // fixture, a settings switch, and a window brought to the front so that the focus moves as
 // it does for the operator.
-#include "consultas.h"
-#include "dataset.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "modal.h"
-#include "roteiro.h"
-#include "script.h"
-#include "sqltext.h"
-#include "u_valida.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/modal.h"
+#include "core/script.h"
+#include "core/sqltext.h"
+#include "core/u_valida.h"
+#include "core/ugeral.h"
+#include "testsupport/consultas.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,10 +4,10 @@
 // fixtures/produtos.sql, the user's settings switched one at a time, a window shown and active
 // as the operator finds it, and the modal side views answered by class.
 #include "apoiodialogos.h"
-#include "formularioinicial.h"
-#include "respostas.h"
+#include "core/formularioinicial.h"
+#include "core/widgets/evdbgrid3d.h"
+#include "testsupport/respostas.h"
 #include "ucproduto.h"
-#include "widgets/evdbgrid3d.h"
 
 #include <QComboBox>
 #include <QLineEdit>

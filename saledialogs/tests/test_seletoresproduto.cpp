@@ -1,14 +1,14 @@
 // The pickers of the product lookup and of item entry: variants, price tables, prices per
 // payment method, sale unit and serial number; and the platform credentials.
 #include "apoioprodutos.h"
+#include "core/uconsulta.h"
+#include "core/widgets/speedbutton.h"
 #include "plataformas.h"
 #include "ucapunidadepdv.h"
-#include "uconsulta.h"
 #include "uformasp.h"
 #include "ugrade.h"
 #include "uoutrosp.h"
 #include "userie.h"
-#include "widgets/speedbutton.h"
 
 #include <QLabel>
 #include <QTableWidget>

@@ -1,9 +1,9 @@
 // With PARAM197 the product lookup reads the server database: a Firebird file named by pdv.ini
 // or a MySQL server; and the local database when the server does not answer.
 #include "apoioprodutos.h"
-#include "lista.h"
-#include "reparacao.h"
-#include "widgets/evnumedit.h"
+#include "core/widgets/evnumedit.h"
+#include "schema/lista.h"
+#include "schema/reparacao.h"
 
 #include <QCoreApplication>
 #include <QLabel>

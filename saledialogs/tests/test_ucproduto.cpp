@@ -1,10 +1,10 @@
 // The product lookup on a small catalogue: opening, searching, choosing and leaving.
 #include "apoioprodutos.h"
-#include "consultatabela.h"
-#include "paths.h"
-#include "uconsulta.h"
-#include "widgets/evnumedit.h"
-#include "widgets/speedbutton.h"
+#include "core/consultatabela.h"
+#include "core/paths.h"
+#include "core/uconsulta.h"
+#include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

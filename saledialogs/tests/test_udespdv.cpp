@@ -1,8 +1,8 @@
 // The discount on one item.
 #include "apoiodialogos.h"
+#include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
 #include "udespdv.h"
-#include "widgets/evnumedit.h"
-#include "widgets/speedbutton.h"
 
 #include <QLabel>
 #include <QLineEdit>

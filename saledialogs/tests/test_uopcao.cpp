@@ -1,8 +1,8 @@
 // The options of a recorded sale.
 #include "apoiodialogos.h"
-#include "dialogos.h"
+#include "core/dialogos.h"
+#include "core/widgets/speedbutton.h"
 #include "uopcao.h"
-#include "widgets/speedbutton.h"
 
 #include <QLabel>
 

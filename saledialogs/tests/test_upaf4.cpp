@@ -1,10 +1,10 @@
 // The buyer identification.
 #include "apoiodialogos.h"
-#include "documentos.h"
-#include "uconsulta.h"
+#include "core/documentos.h"
+#include "core/uconsulta.h"
+#include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
 #include "upaf4.h"
-#include "widgets/evnumedit.h"
-#include "widgets/speedbutton.h"
 
 #include <QLabel>
 #include <QLineEdit>

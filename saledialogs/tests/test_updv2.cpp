@@ -1,8 +1,8 @@
 // The idle screen between two sales.
 #include "apoiodialogos.h"
-#include "paths.h"
+#include "core/paths.h"
+#include "core/widgets/speedbutton.h"
 #include "updv2.h"
-#include "widgets/speedbutton.h"
 
 #include <QLineEdit>
 #include <stdexcept>

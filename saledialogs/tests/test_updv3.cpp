@@ -1,8 +1,8 @@
 // The discount or surcharge on the whole sale.
 #include "apoiodialogos.h"
+#include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
 #include "updv3.h"
-#include "widgets/evnumedit.h"
-#include "widgets/speedbutton.h"
 
 #include <QLabel>
 

@@ -1,12 +1,12 @@
 // The sale records around an interruption and the system-date guard.
-#include "formularioinicial.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "modal.h"
-#include "roteiro.h"
-#include "script.h"
-#include "u_valida.h"
-#include "ugeral.h"
+#include "core/formularioinicial.h"
+#include "core/gravacao.h"
+#include "core/modal.h"
+#include "core/script.h"
+#include "core/u_valida.h"
+#include "core/ugeral.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "vendainterrompida.h"
 
 #include <QFile>

@@ -1,14 +1,14 @@
 // The side views the product lookup's grid opens by single keys, and its photos.
 #include "apoioprodutos.h"
-#include "paths.h"
-#include "servidorhttp.h"
-#include "uconsulta.h"
-#include "uestoque.h"
+#include "core/paths.h"
+#include "core/uconsulta.h"
+#include "core/uestoque.h"
+#include "core/widgets/speedbutton.h"
+#include "testsupport/servidorhttp.h"
 #include "uformasp.h"
 #include "ugrade.h"
 #include "umsubstancias.h"
 #include "uoutrosp.h"
-#include "widgets/speedbutton.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,10 +2,10 @@
 // a database that has only the template's base tables (every statement takes effect) and the
 // replay on a finished template (every statement is passed over), in statements per second.
 #include "catalogo.h"
-#include "criabanco.h"
+#include "core/criabanco.h"
+#include "core/ugeral.h"
 #include "modelos.h"
 #include "reparacao.h"
-#include "ugeral.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

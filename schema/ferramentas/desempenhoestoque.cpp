@@ -7,12 +7,12 @@
 // unless given).
 //
 //   desempenhoestoque [RUNS] [--semescritaforcada]
-#include "conexao.h"
-#include "criabanco.h"
-#include "erros.h"
-#include "instalacao.h"
-#include "medidas.h"
+#include "core/conexao.h"
+#include "core/criabanco.h"
+#include "core/erros.h"
 #include "modelos.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/medidas.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

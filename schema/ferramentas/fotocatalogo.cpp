@@ -2,9 +2,9 @@
 // database of the MySQL server named by BALCORA_MYSQL_HOST/_PORT/_USER/_PASSWORD. The reviewed
 // snapshots under schema/catalogo/ are made with it.
 #include "catalogo.h"
-#include "conexao.h"
-#include "criabanco.h"
-#include "erros.h"
+#include "core/conexao.h"
+#include "core/criabanco.h"
+#include "core/erros.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "consultas.h"
-#include "conexao.h"
-#include "criabanco.h"
-#include "dataset.h"
-#include "gravacao.h"
-#include "money.h"
+#include "core/conexao.h"
+#include "core/criabanco.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/money.h"
+#include "core/ugeral.h"
 #include "reparacao.h"
-#include "ugeral.h"
+#include "testsupport/consultas.h"
 
 #include <QFile>
 #include <QRegularExpression>

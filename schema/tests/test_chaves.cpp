@@ -3,7 +3,7 @@
 // the statements every station takes.
 #include "apoio.h"
 #include "catalogo.h"
-#include "instalacao.h"
+#include "testsupport/instalacao.h"
 
 #include <QMap>
 #include <gtest/gtest.h>

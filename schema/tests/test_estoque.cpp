@@ -2,7 +2,7 @@
 // rows and opening movement, the sale and purchase headers that move their items' stock once,
 // the movement log with its running balance and the day's inventory.
 #include "apoio.h"
-#include "instalacao.h"
+#include "testsupport/instalacao.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // note's discount, the customer statement, bank balances, the chart of accounts' totals, the
 // rows that follow a row, and the stored questions.
 #include "apoio.h"
-#include "instalacao.h"
+#include "testsupport/instalacao.h"
 
 #include <gtest/gtest.h>
 

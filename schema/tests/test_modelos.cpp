@@ -1,13 +1,13 @@
 #include "apoio.h"
 #include "catalogo.h"
-#include "criabanco.h"
-#include "dataset.h"
-#include "erros.h"
-#include "gravacao.h"
-#include "instalacao.h"
+#include "core/criabanco.h"
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/ugeral.h"
 #include "modelos.h"
-#include "roteiro.h"
-#include "ugeral.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 
 #include <QFile>
 #include <QRegularExpression>

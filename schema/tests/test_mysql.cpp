@@ -1,10 +1,10 @@
 #include "apoio.h"
 #include "catalogo.h"
-#include "dataset.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "testsupport/instalacao.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the price tables, composed products, the promotional price and the till's own price, and
 // the header's surcharge, freight and discount spread over the sale's items.
 #include "apoio.h"
-#include "instalacao.h"
+#include "testsupport/instalacao.h"
 
 #include <gtest/gtest.h>
 

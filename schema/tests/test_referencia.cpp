@@ -2,7 +2,7 @@
 // and the default chart of accounts, on a new database and after a replay over the user's
 // changes.
 #include "apoio.h"
-#include "instalacao.h"
+#include "testsupport/instalacao.h"
 
 #include <gtest/gtest.h>
 

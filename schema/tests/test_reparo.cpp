@@ -2,17 +2,17 @@
 // conversions of an old database, the pass-over check of the runner and both endings.
 #include "apoio.h"
 #include "catalogo.h"
-#include "dataset.h"
-#include "gravacao.h"
-#include "instalacao.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/paths.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
 #include "lista.h"
-#include "paths.h"
-#include "processofilho.h"
-#include "roteiro.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/roteiro.h"
 #include "urepara.h"
-#include "widgets/speedbutton.h"
 
 #include <QCheckBox>
 #include <QDir>

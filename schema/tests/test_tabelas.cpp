@@ -1,10 +1,10 @@
 #include "catalogo.h"
-#include "dataset.h"
-#include "gravacao.h"
-#include "instalacao.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/ugeral.h"
 #include "lista.h"
 #include "reparacao.h"
-#include "ugeral.h"
+#include "testsupport/instalacao.h"
 
 #include <gtest/gtest.h>
 

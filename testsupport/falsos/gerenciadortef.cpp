@@ -19,7 +19,7 @@
 // transaction is undone when the next transaction (ADM, CHQ, CRT, CNC) comes. Every request is
 // appended to "pedidos.txt" as it came, followed by a line "----". "travado" appears while a
 // request is held or was lost. The manager ends when "parar" appears or its folder goes.
-#include "linhastexto.h"
+#include "core/linhastexto.h"
 
 #include <QCoreApplication>
 #include <QDate>

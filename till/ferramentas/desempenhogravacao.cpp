@@ -9,19 +9,19 @@
 // RUNS: sales of each kind (30 unless given). --escritaforcada: the database with forced
 // writes on, as a store's is; off by default, as the tests' copies are.
 #include "configuracao.h"
-#include "flags.h"
-#include "gravacao.h"
+#include "core/flags.h"
+#include "core/gravacao.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/paths.h"
+#include "core/script.h"
+#include "core/ugeral.h"
 #include "gravacaovenda.h"
-#include "instalacao.h"
-#include "medidas.h"
-#include "mensagens.h"
-#include "modal.h"
-#include "modelos.h"
-#include "paths.h"
-#include "roteiro.h"
-#include "script.h"
+#include "schema/modelos.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/medidas.h"
+#include "testsupport/roteiro.h"
 #include "ubalcora1.h"
-#include "ugeral.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

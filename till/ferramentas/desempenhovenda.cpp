@@ -9,18 +9,18 @@
 //
 // Sales are 50 items long; starting a new sale is not measured.
 #include "configuracao.h"
-#include "dataset.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/script.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 #include "gradecupom.h"
-#include "gravacao.h"
-#include "instalacao.h"
-#include "mensagens.h"
-#include "modal.h"
-#include "modelos.h"
-#include "roteiro.h"
-#include "script.h"
-#include "sqltext.h"
+#include "schema/modelos.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "ubalcora1.h"
-#include "ugeral.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "cartaotef.h"
 
-#include "rotinas.h"
-#include "sqltext.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
 
 #include <QDate>
 #include <algorithm>

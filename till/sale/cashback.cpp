@@ -2,16 +2,16 @@
 // balance taken into the sale through the platform's window.
 #include "ubalcora1.h"
 
-#include "cadastro.h"
-#include "documentos.h"
-#include "erros.h"
-#include "mensagens.h"
-#include "modal.h"
-#include "parametros.h"
-#include "plataformas.h"
-#include "rotinas.h"
-#include "ucashback.h"
-#include "ugeral.h"
+#include "core/cadastro.h"
+#include "core/documentos.h"
+#include "core/erros.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/ugeral.h"
+#include "payments/ucashback.h"
+#include "saledialogs/plataformas.h"
 
 #include <QLineEdit>
 #include <QTabWidget>

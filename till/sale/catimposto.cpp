@@ -1,10 +1,10 @@
 #include "catimposto.h"
 
-#include "dataset.h"
-#include "erros.h"
-#include "leituradireta.h"
-#include "mensagens.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/leituradireta.h"
+#include "core/mensagens.h"
+#include "core/ugeral.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 // and the customer's copies.
 #include "ubalcora1.h"
 
-#include "dispositivos.h"
-#include "flags.h"
+#include "core/dispositivos.h"
+#include "core/flags.h"
+#include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/paths.h"
+#include "core/pausa.h"
+#include "core/rotinas.h"
+#include "core/ugeral.h"
 #include "gaveta.h"
-#include "mensagens.h"
-#include "parametros.h"
-#include "paths.h"
-#include "pausa.h"
-#include "rotinas.h"
-#include "tefdiscado.h"
+#include "payments/tefdiscado.h"
+#include "payments/uuntefd.h"
 #include "ubalcora.h"
-#include "ugeral.h"
-#include "uuntefd.h"
 
 #include <QLabel>
 

@@ -2,9 +2,9 @@
 #include "ubalcora1.h"
 
 #include "configuracao.h"
+#include "core/mensagens.h"
+#include "core/ugeral.h"
 #include "leitorcodigos.h"
-#include "mensagens.h"
-#include "ugeral.h"
 
 #include <stdexcept>
 

@@ -2,15 +2,15 @@
 // amounts recomputed from them after every change.
 #include "ubalcora1.h"
 
-#include "erros.h"
+#include "core/erros.h"
+#include "core/mensagens.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "core/widgets/evlabel3d.h"
+#include "core/widgets/evnumedit.h"
 #include "gradecupom.h"
 #include "itemvenda.h"
 #include "linhascupom.h"
-#include "mensagens.h"
-#include "sqltext.h"
-#include "ugeral.h"
-#include "widgets/evlabel3d.h"
-#include "widgets/evnumedit.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 #include "fotoproduto.h"
 
-#include "clientehttp.h"
-#include "paths.h"
+#include "core/paths.h"
+#include "platform/http/clientehttp.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
 #include "gaveta.h"
 
-#include "bibliotecaimpressora.h"
 #include "configuracao.h"
-#include "dispositivos.h"
-#include "erros.h"
-#include "filas.h"
-#include "formularioinicial.h"
-#include "mensagens.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/dispositivos.h"
+#include "core/erros.h"
+#include "core/filas.h"
+#include "core/formularioinicial.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "platform/printer/bibliotecaimpressora.h"
 
 #include <QStringList>
 #include <QTime>

@@ -1,6 +1,6 @@
 #include "gradecupom.h"
 
-#include "layout.h"
+#include "core/layout.h"
 
 #include <QHeaderView>
 #include <QPainter>

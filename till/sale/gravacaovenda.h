@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comprador.h"
-#include "money.h"
+#include "core/comprador.h"
+#include "core/money.h"
 
 #include <QString>
 #include <QStringList>

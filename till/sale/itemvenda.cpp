@@ -1,15 +1,15 @@
 #include "itemvenda.h"
 
-#include "abnt.h"
 #include "configuracao.h"
-#include "dataset.h"
-#include "erros.h"
-#include "leituradireta.h"
-#include "mensagens.h"
-#include "reformatributaria.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/leituradireta.h"
+#include "core/mensagens.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "fiscal/tax/abnt.h"
+#include "fiscal/tax/reformatributaria.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catimposto.h"
-#include "money.h"
+#include "core/money.h"
 
 #include <QString>
 

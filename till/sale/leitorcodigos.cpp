@@ -1,7 +1,7 @@
 #include "leitorcodigos.h"
 
-#include "dispositivos.h"
-#include "portaserial.h"
+#include "core/dispositivos.h"
+#include "platform/portaserial/portaserial.h"
 
 LeitorCodigos::LeitorCodigos(QObject *parent)
     : QObject(parent)

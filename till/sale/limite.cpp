@@ -2,16 +2,16 @@
 // and the credit limit respected, unless a manager releases the sale.
 #include "ubalcora1.h"
 
-#include "dispositivos.h"
-#include "erros.h"
+#include "core/dispositivos.h"
+#include "core/erros.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/u_valida.h"
+#include "core/ugeral.h"
 #include "gravacaovenda.h"
-#include "logs.h"
-#include "mensagens.h"
-#include "parametros.h"
-#include "rotinas.h"
-#include "sqltext.h"
-#include "u_valida.h"
-#include "ugeral.h"
 
 namespace {
 

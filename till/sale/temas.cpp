@@ -2,20 +2,20 @@
 // corners of its panels and the photo panel.
 #include "ubalcora1.h"
 
-#include "dispositivos.h"
+#include "core/dispositivos.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/paths.h"
+#include "core/rotinas.h"
+#include "core/sistema.h"
+#include "core/ugeral.h"
+#include "core/widgets/evfocuscolor.h"
+#include "core/widgets/evgradient.h"
+#include "core/widgets/evlabel3d.h"
+#include "core/widgets/evnumedit.h"
 #include "fotoproduto.h"
 #include "gradecupom.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "paths.h"
-#include "rotinas.h"
-#include "sistema.h"
 #include "ubalcora.h"
-#include "ugeral.h"
-#include "widgets/evfocuscolor.h"
-#include "widgets/evgradient.h"
-#include "widgets/evlabel3d.h"
-#include "widgets/evnumedit.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "configuracao.h"
 
-#include "dataset.h"
-#include "lista.h"
-#include "mensagens.h"
-#include "reparacao.h"
-#include "uaguarde.h"
+#include "core/dataset.h"
+#include "core/mensagens.h"
+#include "core/uaguarde.h"
+#include "schema/lista.h"
+#include "schema/reparacao.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "erros.h"
-#include "parametros.h"
-#include "uaguarde.h"
+#include "core/erros.h"
+#include "core/parametros.h"
+#include "core/uaguarde.h"
 
 #include <QPointer>
 #include <QString>

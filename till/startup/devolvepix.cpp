@@ -1,18 +1,18 @@
 // The PIX of a sale that never finished: the customer's money arrived for a sale the till
 // does not have, so it goes back before anything else is sold.
 #include "configuracao.h"
-#include "erros.h"
-#include "flags.h"
-#include "gravacao.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "modal.h"
-#include "sqltext.h"
-#include "u_valida.h"
+#include "core/erros.h"
+#include "core/flags.h"
+#include "core/gravacao.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/sqltext.h"
+#include "core/u_valida.h"
+#include "core/ugeral.h"
+#include "core/widgets/evfocuscolor.h"
+#include "payments/upix.h"
 #include "ubalcora.h"
-#include "ugeral.h"
-#include "upix.h"
-#include "widgets/evfocuscolor.h"
 
 #include <QApplication>
 

@@ -1,19 +1,19 @@
 // The smaller services of the start-up form: contingency, the function menu, the shutdown
 // button, and the writes to the server that other screens ask of it.
 #include "configuracao.h"
-#include "dataset.h"
-#include "dispositivos.h"
-#include "erros.h"
-#include "gravacao.h"
-#include "logs.h"
-#include "mensagens.h"
-#include "modal.h"
-#include "rotinas.h"
-#include "sqltext.h"
+#include "core/dataset.h"
+#include "core/dispositivos.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
+#include "tillfunctions/uuntef.h"
 #include "ubalcora.h"
-#include "ugeral.h"
-#include "uuntef.h"
-#include "widgets/speedbutton.h"
 
 #include <QLabel>
 #include <QProcess>

@@ -1,14 +1,14 @@
 // The timers of the start-up form: they keep running behind every other screen.
-#include "clientesoffline.h"
 #include "configuracao.h"
-#include "mensagens.h"
-#include "plataformas.h"
-#include "sistema.h"
-#include "sqltext.h"
+#include "core/clientesoffline.h"
+#include "core/mensagens.h"
+#include "core/sistema.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "payments/uthreads.h"
+#include "saledialogs/plataformas.h"
 #include "ubalcora.h"
 #include "ubalcora1.h"
-#include "ugeral.h"
-#include "uthreads.h"
 
 #include <QApplication>
 #include <QLabel>

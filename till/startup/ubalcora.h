@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset.h"
-#include "formularioinicial.h"
+#include "core/dataset.h"
+#include "core/formularioinicial.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,17 +1,17 @@
 #include "unserienfce.h"
 
-#include "dialogos.h"
-#include "erros.h"
-#include "gravacao.h"
-#include "layout.h"
-#include "mensagens.h"
-#include "modal.h"
-#include "sqltext.h"
-#include "u_valida.h"
+#include "core/dialogos.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/sqltext.h"
+#include "core/u_valida.h"
+#include "core/ugeral.h"
+#include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
 #include "ubalcora.h"
-#include "ugeral.h"
-#include "widgets/evnumedit.h"
-#include "widgets/speedbutton.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

@@ -1,15 +1,15 @@
 // The store identity check: the till learns which store it belongs to before selling.
 #include "configuracao.h"
-#include "documentos.h"
-#include "erros.h"
-#include "gravacao.h"
-#include "mensagens.h"
-#include "parametros.h"
-#include "rotinas.h"
-#include "sqltext.h"
+#include "core/documentos.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "core/upega.h"
 #include "ubalcora.h"
-#include "ugeral.h"
-#include "upega.h"
 
 #include <QLabel>
 

@@ -4,16 +4,16 @@
 // answers to the modal forms by class, the start-up form shown and active, and a server
 // database on the MariaDB server of the test run.
 
-#include "gravacao.h"
-#include "instalacao.h"
-#include "modal.h"
-#include "respostas.h"
-#include "roteiro.h"
-#include "script.h"
-#include "u_valida.h"
+#include "core/gravacao.h"
+#include "core/modal.h"
+#include "core/script.h"
+#include "core/u_valida.h"
+#include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/respostas.h"
+#include "testsupport/roteiro.h"
 #include "ubalcora.h"
-#include "ugeral.h"
-#include "widgets/speedbutton.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -7,12 +7,12 @@
 
 #include "apoio.h"
 #include "configuracao.h"
-#include "dataset.h"
-#include "gravacao.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 #include "gravacaovenda.h"
-#include "instalacao.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "testsupport/instalacao.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

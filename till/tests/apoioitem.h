@@ -5,13 +5,13 @@
 // recorded in the order the sale screen's gravapdv runs the steps.
 
 #include "apoio.h"
-#include "erros.h"
-#include "gravacao.h"
-#include "instalacao.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
 #include "itemvenda.h"
-#include "roteiro.h"
-#include "sqltext.h"
-#include "ugeral.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -5,9 +5,9 @@
 // compare a sale finished after a stop with the same sale finished without one.
 
 #include "apoio.h"
-#include "dataset.h"
-#include "gravacao.h"
-#include "ugeral.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/ugeral.h"
 
 #include <QRegularExpression>
 #include <QStringList>

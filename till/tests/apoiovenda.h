@@ -6,14 +6,14 @@
 
 #include "apoio.h"
 #include "configuracao.h"
-#include "dataset.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/ugeral.h"
+#include "core/widgets/evgradient.h"
+#include "core/widgets/evlabel3d.h"
+#include "core/widgets/evnumedit.h"
 #include "gradecupom.h"
-#include "gravacao.h"
 #include "ubalcora1.h"
-#include "ugeral.h"
-#include "widgets/evgradient.h"
-#include "widgets/evlabel3d.h"
-#include "widgets/evnumedit.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -7,14 +7,14 @@
 // be had.
 #include "apoio.h"
 #include "apoiovenda.h"
-#include "certificadosteste.h"
-#include "emissaonfce.h"
-#include "textoqt.h"
-#include "uconsulta.h"
-#include "ucproduto.h"
-#include "ugeranfce.h"
-#include "validacao.h"
-#include "widgets/evdbgrid3d.h"
+#include "core/uconsulta.h"
+#include "core/widgets/evdbgrid3d.h"
+#include "fiscal/nfce/emissaonfce.h"
+#include "fiscal/nfce/ugeranfce.h"
+#include "platform/nfe/validacao.h"
+#include "saledialogs/ucproduto.h"
+#include "testsupport/certificadosteste.h"
+#include "testsupport/textoqt.h"
 
 #include <QComboBox>
 #include <QFile>

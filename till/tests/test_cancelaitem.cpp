@@ -3,11 +3,11 @@
 // through a cancellation, and the numbering that goes on after it.
 #include "apoioqueda.h"
 #include "apoiovenda.h"
-#include "processofilho.h"
-#include "u_valida.h"
-#include "uconsulta.h"
-#include "udespdv.h"
-#include "upega.h"
+#include "core/u_valida.h"
+#include "core/uconsulta.h"
+#include "core/upega.h"
+#include "saledialogs/udespdv.h"
+#include "testsupport/processofilho.h"
 
 #include <deque>
 

@@ -1,7 +1,7 @@
 // F11 on the sale screen: the open sale thrown away with an audit line per item, its work rows
 // gone and the till free; and who may do it.
 #include "apoiovenda.h"
-#include "u_valida.h"
+#include "core/u_valida.h"
 
 using namespace apoiovenda;
 

@@ -2,13 +2,13 @@
 // program, the dedicated driver, the POS terminal, their receipts on the receipt printer, the
 // line given up, and the cards of a cancelled sale taken back.
 #include "apoiovenda.h"
-#include "modal.h"
-#include "paths.h"
-#include "pausa.h"
-#include "perifericostef.h"
-#include "pseudoterminal.h"
-#include "servidorhttp.h"
-#include "uprocessatef.h"
+#include "core/modal.h"
+#include "core/paths.h"
+#include "core/pausa.h"
+#include "payments/uprocessatef.h"
+#include "testsupport/perifericostef.h"
+#include "testsupport/pseudoterminal.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The cashback platform from the sale screen: Ctrl I takes a coupon into the sale, refused when
 // the discount is larger than the sale or the buyer is missing.
 #include "apoiovenda.h"
-#include "ucashback.h"
+#include "payments/ucashback.h"
 
 using namespace apoiovenda;
 

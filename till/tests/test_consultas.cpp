@@ -1,10 +1,10 @@
 // The lookups the sale screen's keys open beside it (F1, F2, Ctrl K) and what the screen does
 // with the choice once it is active again.
 #include "apoiovenda.h"
-#include "uconsulta.h"
-#include "ucproduto.h"
-#include "uoutrosp.h"
-#include "widgets/evdbgrid3d.h"
+#include "core/uconsulta.h"
+#include "core/widgets/evdbgrid3d.h"
+#include "saledialogs/ucproduto.h"
+#include "saledialogs/uoutrosp.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,14 +2,14 @@
 // costs an item one message within the lock limit, never the sale; a writer that keeps
 // touching the till's rows never makes an item or a close fail.
 #include "apoiovenda.h"
-#include "conexao.h"
-#include "formularioinicial.h"
+#include "core/conexao.h"
+#include "core/formularioinicial.h"
+#include "core/gravacao.h"
+#include "core/rotinas.h"
+#include "fiscal/nfce/ugeranfce.h"
 #include "fotoproduto.h"
-#include "rotinas.h"
-#include "servidorhttp.h"
-#include "gravacao.h"
-#include "ugeranfce.h"
-#include "updv2.h"
+#include "saledialogs/updv2.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -3,12 +3,12 @@
 // without the question; a sale cancelled as a whole; the seller of the next sale, the loaded
 // pre-sales and the exit from the idle screen.
 #include "apoiovenda.h"
-#include "formularioinicial.h"
-#include "gravacao.h"
-#include "paths.h"
-#include "u_valida.h"
-#include "ugeranfce.h"
-#include "updv2.h"
+#include "core/formularioinicial.h"
+#include "core/gravacao.h"
+#include "core/paths.h"
+#include "core/u_valida.h"
+#include "fiscal/nfce/ugeranfce.h"
+#include "saledialogs/updv2.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -2,18 +2,18 @@
 // withdrawals, the cash movement voucher, the cash closing with its text and its page, the
 // movement listing, the table imports; and the sale screen's Ctrl D and Ctrl E.
 #include "apoiovenda.h"
-#include "impressorafiscal.h"
-#include "paths.h"
-#include "previa.h"
-#include "servidorhttp.h"
-#include "sistema.h"
-#include "u_relv18.h"
+#include "core/paths.h"
+#include "core/sistema.h"
+#include "core/uconsulta.h"
+#include "core/upega.h"
+#include "core/widgets/evdateedit.h"
+#include "platform/ecf/impressorafiscal.h"
+#include "platform/relatorio/previa.h"
+#include "testsupport/servidorhttp.h"
+#include "tillfunctions/u_relv18.h"
+#include "tillfunctions/ucaixa.h"
+#include "tillfunctions/uuntef.h"
 #include "ubalcora.h"
-#include "ucaixa.h"
-#include "uconsulta.h"
-#include "upega.h"
-#include "uuntef.h"
-#include "widgets/evdateedit.h"
 
 #include <QComboBox>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "apoiogravacao.h"
-#include "flags.h"
-#include "roteiro.h"
+#include "core/flags.h"
+#include "testsupport/roteiro.h"
 
 #include <QRegularExpression>
 

@@ -7,11 +7,11 @@
 #include "apoio.h"
 #include "apoiogravacao.h"
 #include "apoioqueda.h"
-#include "flags.h"
-#include "formularioemissao.h"
-#include "processofilho.h"
-#include "roteiro.h"
-#include "vendainterrompida.h"
+#include "core/flags.h"
+#include "fiscal/nfce/formularioemissao.h"
+#include "saledialogs/vendainterrompida.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/roteiro.h"
 
 #include <csignal>
 #include <cstdio>

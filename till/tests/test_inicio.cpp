@@ -1,8 +1,8 @@
 // The program's start: the single copy per machine, the database files from their templates,
 // the header file, and the keys before and after a login.
 #include "apoio.h"
+#include "core/paths.h"
 #include "instanciaunica.h"
-#include "paths.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // The login: the shared data module, the user and password, the schema touch-ups, the
 // station, the companion programs and the timers.
 #include "apoio.h"
-#include "catalogo.h"
-#include "conexao.h"
-#include "servidorhttp.h"
-#include "sistema.h"
-#include "urepara.h"
+#include "core/conexao.h"
+#include "core/sistema.h"
+#include "schema/catalogo.h"
+#include "schema/urepara.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QDir>
 #include <QElapsedTimer>

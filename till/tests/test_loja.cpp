@@ -1,7 +1,7 @@
 // The store identity check: a till from the template learns its store from the server.
 #include "apoio.h"
-#include "servidorhttp.h"
-#include "upega.h"
+#include "core/upega.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -4,7 +4,7 @@
 // a "%" and characters outside Latin-1.
 #include "apoiogravacao.h"
 #include "apoiovenda.h"
-#include "roteiro.h"
+#include "testsupport/roteiro.h"
 
 namespace {
 

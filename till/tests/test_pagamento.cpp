@@ -2,11 +2,11 @@
 // change, the checks that refuse an amount, F8 back to item entry, the buyer's account, and
 // the end of the payment that closes the screen for the sale to be recorded.
 #include "apoiovenda.h"
-#include "bibliotecaimpressora.h"
-#include "gravacao.h"
-#include "rotinas.h"
-#include "servidorhttp.h"
-#include "upix.h"
+#include "core/gravacao.h"
+#include "core/rotinas.h"
+#include "payments/upix.h"
+#include "platform/printer/bibliotecaimpressora.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QFile>
 #include <QLabel>

@@ -5,11 +5,11 @@
 // anywhere. A table import killed after its delete, between its rows and before its commit
 // leaves the old table or the complete new one.
 #include "apoiovenda.h"
-#include "processofilho.h"
-#include "servidorhttp.h"
-#include "ucaixa.h"
-#include "uuntef.h"
-#include "widgets/evnumedit.h"
+#include "core/widgets/evnumedit.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/servidorhttp.h"
+#include "tillfunctions/ucaixa.h"
+#include "tillfunctions/uuntef.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,12 +4,12 @@
 // sale screen opens. No card stays charged without a row, none is charged twice: the peers'
 // ledgers and the tables are compared with what the uninterrupted sale leaves.
 #include "apoiovenda.h"
-#include "paths.h"
-#include "pausa.h"
-#include "perifericostef.h"
-#include "processofilho.h"
-#include "servidorhttp.h"
-#include "uprocessatef.h"
+#include "core/paths.h"
+#include "core/pausa.h"
+#include "payments/uprocessatef.h"
+#include "testsupport/perifericostef.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QThread>
 #include <atomic>

@@ -5,12 +5,12 @@
 // is kept without the sale that took it, none is paid back twice: the provider's ledger and
 // the tables are compared with what the uninterrupted sale leaves.
 #include "apoiovenda.h"
-#include "pausa.h"
-#include "processofilho.h"
-#include "pspteste.h"
-#include "sqltext.h"
-#include "servidorhttp.h"
-#include "upix.h"
+#include "core/pausa.h"
+#include "core/sqltext.h"
+#include "payments/upix.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/pspteste.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QThread>
 #include <QTimer>

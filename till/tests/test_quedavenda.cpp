@@ -6,8 +6,8 @@
 // finished again every table it touches is as if it had never stopped.
 #include "apoioqueda.h"
 #include "apoiovenda.h"
-#include "gravacao.h"
-#include "processofilho.h"
+#include "core/gravacao.h"
+#include "testsupport/processofilho.h"
 
 #include <QProcess>
 #include <QThread>

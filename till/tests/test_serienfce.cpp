@@ -1,7 +1,7 @@
 // The station's NFC-e series, asked at the first login of a station whose store has none.
 #include "apoio.h"
+#include "core/widgets/evnumedit.h"
 #include "unserienfce.h"
-#include "widgets/evnumedit.h"
 
 using namespace apoio;
 

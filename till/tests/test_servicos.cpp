@@ -1,9 +1,9 @@
 // The start-up form's smaller services: contingency, the function menu, the shutdown button
 // and the broadcast of a command to every station through the server.
 #include "apoio.h"
-#include "modelos.h"
-#include "servidorhttp.h"
-#include "uuntef.h"
+#include "schema/modelos.h"
+#include "testsupport/servidorhttp.h"
+#include "tillfunctions/uuntef.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 // F5 on the sale screen: the subtotal block, the sale's discount, the buyer's document above a
 // value and the hand-over to the payment entry.
 #include "apoiovenda.h"
-#include "updv3.h"
+#include "saledialogs/updv3.h"
 
 #include <QLabel>
 

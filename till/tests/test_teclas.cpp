@@ -1,8 +1,8 @@
 // The key map of the sale screen: the pause, the error lock, payment mode, themes, NFC-e
 // contingency, repeating the last item, the drawer, price check and leaving.
 #include "apoiovenda.h"
+#include "core/widgets/speedbutton.h"
 #include "ubalcora.h"
-#include "widgets/speedbutton.h"
 
 #include <QComboBox>
 #include <QListWidget>

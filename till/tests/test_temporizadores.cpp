@@ -1,8 +1,8 @@
 // The start-up form's timers: the synchronisation monitor, the date-change guard and the
 // cashback sender's tick.
 #include "apoio.h"
-#include "servidorhttp.h"
-#include "ugeranfce.h"
+#include "fiscal/nfce/ugeranfce.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

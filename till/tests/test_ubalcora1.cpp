@@ -2,18 +2,18 @@
 // scale label, typed quantities, prices and weights, the item row and grid, the totals, the
 // error lock and taking an interrupted sale back.
 #include "apoiovenda.h"
-#include "gravacao.h"
+#include "core/gravacao.h"
+#include "core/numeracao.h"
+#include "core/uconsulta.h"
 #include "leitorcodigos.h"
-#include "numeracao.h"
-#include "pseudoterminal.h"
-#include "ubalanca.h"
-#include "ucapunidadepdv.h"
-#include "uconsulta.h"
-#include "udespdv.h"
-#include "ugrade.h"
-#include "uoutrosp.h"
-#include "upaf4.h"
-#include "userie.h"
+#include "saledialogs/ucapunidadepdv.h"
+#include "saledialogs/udespdv.h"
+#include "saledialogs/ugrade.h"
+#include "saledialogs/uoutrosp.h"
+#include "saledialogs/upaf4.h"
+#include "saledialogs/userie.h"
+#include "testsupport/pseudoterminal.h"
+#include "tillfunctions/ubalanca.h"
 
 #include <QListWidget>
 #include <QTableWidget>

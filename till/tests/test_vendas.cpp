@@ -1,10 +1,10 @@
 // F5: the checks before selling, the refund of an interrupted sale's PIX and the sale loop.
 #include "apoio.h"
-#include "pausa.h"
-#include "servidorhttp.h"
+#include "core/pausa.h"
+#include "payments/upix.h"
+#include "payments/uprocessatef.h"
+#include "testsupport/servidorhttp.h"
 #include "ubalcora1.h"
-#include "upix.h"
-#include "uprocessatef.h"
 
 #include <QDir>
 #include <QLabel>

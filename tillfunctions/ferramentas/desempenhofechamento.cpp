@@ -2,12 +2,12 @@
 // sales with 20,000 payment lines and 500 cash movements, up to the paginated page, against
 // the plain aggregate SELECTs it needs (the per-method query and the six sums) on the same
 // database, in turns. Each runs 30 times (or the number given); medians and their ratio.
-#include "gravacao.h"
-#include "instalacao.h"
-#include "modal.h"
-#include "roteiro.h"
+#include "core/gravacao.h"
+#include "core/modal.h"
+#include "core/ugeral.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "u_relv18.h"
-#include "ugeral.h"
 
 #include <QApplication>
 #include <QComboBox>

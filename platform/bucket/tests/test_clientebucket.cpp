@@ -1,5 +1,5 @@
 #include "clientebucket.h"
-#include "servidorhttp.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "displayteclado.h"
-#include "portaserial.h"
-#include "pseudoterminal.h"
+#include "platform/portaserial/portaserial.h"
+#include "testsupport/pseudoterminal.h"
 
 #include <gtest/gtest.h>
 

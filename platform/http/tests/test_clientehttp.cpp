@@ -1,5 +1,5 @@
 #include "clientehttp.h"
-#include "servidorhttp.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -4,10 +4,10 @@
 // small file helpers.
 
 #include "assinatura.h"
-#include "certificadosteste.h"
 #include "documento.h"
 #include "escritor.h"
-#include "textoqt.h"
+#include "testsupport/certificadosteste.h"
+#include "testsupport/textoqt.h"
 #include "validacao.h"
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
 #include "portaserial.h"
-#include "pseudoterminal.h"
+#include "testsupport/pseudoterminal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "bibliotecaimpressora.h"
-#include "portaserial.h"
-#include "pseudoterminal.h"
+#include "platform/portaserial/portaserial.h"
+#include "testsupport/pseudoterminal.h"
 
 #include <QFile>
 #include <QTemporaryDir>

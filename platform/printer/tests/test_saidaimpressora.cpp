@@ -1,6 +1,6 @@
 #include "escpos.h"
-#include "pseudoterminal.h"
 #include "saidaimpressora.h"
+#include "testsupport/pseudoterminal.h"
 
 #include <QDir>
 #include <QElapsedTimer>

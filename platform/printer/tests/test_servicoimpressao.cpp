@@ -1,4 +1,4 @@
-#include "portaserial.h"
+#include "platform/portaserial/portaserial.h"
 #include "servicoimpressao.h"
 
 #include <QFile>
