@@ -508,14 +508,14 @@ void TConexao::esquecemudados()
     m_geracaocolunas = geracaoesquema;
 }
 
-void TConexao::executa(const QString &sql)
+int TConexao::executa(const QString &sql)
 {
     QSqlDatabase db = banco();
     if (gancho) gancho(sql);
     // A statement kept prepared would hold what the change alters or drops.
     if (!m_mysql && !objetomudado(sql).isNull()) leituradireta::esquecetodas();
     anotamudanca(sql);
-    rodacomprazo(db, sql, mudadados(sql));
+    return rodacomprazo(db, sql, mudadados(sql));
 }
 
 void TConexao::travalinhas(const QString &sql)
@@ -523,7 +523,7 @@ void TConexao::travalinhas(const QString &sql)
     rodacomprazo(banco(), sql, true);
 }
 
-void TConexao::rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar)
+int TConexao::rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar)
 {
     const int prazo = prazobloqueio;
     const isc_db_handle alca =
@@ -531,7 +531,7 @@ void TConexao::rodacomprazo(const QSqlDatabase &db, const QString &sql, bool pod
     QSqlQuery q(db);
     if (!alca) {
         if (!q.exec(sql)) throw ErroBanco(erroTexto(q.lastError()));
-        return;
+        return q.numRowsAffected();
     }
     const quint64 pedido = Vigia::instancia().arma(alca, qint64(prazo) * 1000);
     const bool ok = q.exec(sql);
@@ -544,4 +544,5 @@ void TConexao::rodacomprazo(const QSqlDatabase &db, const QString &sql, bool pod
         if (!ok) throw ErroBanco(textobloqueio.arg(prazo));
     }
     if (!ok) throw ErroBanco(erroTexto(q.lastError()));
+    return q.numRowsAffected();
 }

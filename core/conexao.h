@@ -87,8 +87,9 @@ public:
 
     // Runs one statement that returns no rows, in the current transaction if any. Every write
     // of the system reaches a database here (the writers, dataset posts and deletes), and the
-    // statement hook sees each one just before it runs.
-    void executa(const QString &sql);
+    // statement hook sees each one just before it runs. Gives the rows it changed (on MySQL the
+    // rows whose values changed, as the server counts them).
+    int executa(const QString &sql);
 
     // Takes for the open transaction the rows a "select ... with lock" reads, waiting for them
     // at most the lock limit. It changes nothing, so the statement hook does not see it.
@@ -117,7 +118,7 @@ public:
 
 private:
     // Runs the statement; one that `podeesperar` on a held row waits at most the lock limit.
-    void rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar);
+    int rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar);
     // Forgets the columns of the statements that read what the schema changes since the last
     // look touched.
     void esquecemudados();

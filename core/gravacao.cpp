@@ -14,6 +14,12 @@
 namespace {
 
 QString ultimaFalha;
+bool contagemDiferente = false;
+
+// What a guarded statement raises when it changed another number of rows than it expected.
+struct LinhasDiferentes : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // Keeps the first attempt's failure of a writer call and hands back whether it succeeded.
 bool anota(const QString &primeira, bool sucesso)
@@ -297,6 +303,44 @@ bool gravaservidor(const QString &sql)
     if (conflitobloqueio(falha)) return anota(falha, false);
     return anota(falha, pelocomando(geral->sqlgrava3, texto).isEmpty());
 }
+
+bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int> *linhas)
+{
+    contagemDiferente = false;
+    if (linhas) linhas->clear();
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
+    TConexao &c = geral->pdv;
+    try {
+        c.conecta();
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    const bool mysql = c.ehMySql();
+    QList<int> contadas;
+    const QString falha = comnovastentativas([&] {
+        contadas.clear();
+        contagemDiferente = false;
+        return natransacao(c, [&] {
+            for (const InstrucaoContada &i : instrucoes) {
+                const int n = c.executa(mysql ? textomysql(i.sql) : i.sql);
+                contadas << n;
+                if (i.esperadas >= 0 && n != i.esperadas) {
+                    contagemDiferente = true;
+                    throw LinhasDiferentes(
+                        QStringLiteral("a instrução alterou %1 registro(s), esperava %2: %3")
+                            .arg(n)
+                            .arg(i.esperadas)
+                            .arg(i.sql)
+                            .toStdString());
+                }
+            }
+        });
+    });
+    if (linhas) *linhas = contadas;
+    return anota(falha, falha.isEmpty());
+}
+
+bool linhasdiferentes() { return contagemDiferente; }
 
 bool executascript(const QString &sql)
 {

@@ -54,6 +54,23 @@ bool gravabancojunto(const QString &sql, const QStringList &seguintes);
 // One statement on the server connection, its words untranslated: callers write text both
 // engines take.
 bool gravaservidor(const QString &sql);
+// Statements on the server connection in one transaction, all or nothing, for writes that
+// count on the rows they change: a claim ("... where carregadonopdv <> 'SIM'") or a settlement
+// guarded by the value the operator saw. A statement with `esperadas` of 0 or more must change
+// exactly that many rows, else the transaction is rolled back and the call fails with
+// ultimafalhagravacao() saying so (linhasdiferentes() tells it apart from a database error).
+// `linhas`, when given, gets each statement's count (as far as they ran). Words untranslated,
+// as gravaservidor; no second attempt but the lock-conflict retries: a count that differed is
+// an answer, not an accident.
+struct InstrucaoContada {
+    QString sql;
+    int esperadas = -1;
+};
+bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes,
+                           QList<int> *linhas = nullptr);
+// Whether the last failure of gravaservidorcontando was a count that differed.
+bool linhasdiferentes();
+
 // One statement for the fiscal-XML database (the main database when the dialect is MySQL).
 bool executascript(const QString &sql);
 // One statement on the traffic database.

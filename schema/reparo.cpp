@@ -42,11 +42,6 @@ QString semfinal(QString linha)
     }
 }
 
-bool comeca(const QString &linha, const char *prefixo)
-{
-    return linha.trimmed().toUpper().startsWith(QLatin1String(prefixo));
-}
-
 } // namespace
 
 // ---- script files

@@ -279,8 +279,9 @@ TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
             c.conecta();
             ADD_FAILURE() << "connected to a server that never answers";
         } catch (const ErroBanco &e) {
-            if (QString(caso.nome) == "firebird")
+            if (QString(caso.nome) == "firebird") {
                 EXPECT_EQ(e.mensagem(), "O servidor 127.0.0.1 não respondeu em 1 s");
+            }
         }
         EXPECT_LT(relogio.elapsed(), 3000);
         EXPECT_FALSE(c.conectado());

@@ -207,3 +207,70 @@ TEST(Dividescript, StatementBoundaries)
     };
     for (const auto &c : casos) EXPECT_EQ(dividescript(c.script), c.esperado) << c.script.toStdString();
 }
+
+namespace {
+
+// The server connection on another database of the installation folder.
+void servidorfirebird(const InstalacaoTeste &inst)
+{
+    ASSERT_TRUE(QFile::copy(InstalacaoTeste::modelo("s.fdb"), inst.arquivo("servidor.fdb")));
+    QFile::setPermissions(inst.arquivo("servidor.fdb"), QFile::ReadOwner | QFile::WriteOwner);
+    geral->conexao.conecta();
+    const auto parametros = geral->conexao.params();
+    geral->pdv.beforeConnect = [parametros](TConexao &c) {
+        c.limpaParams();
+        for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+            c.setParam(it.key(), it.value());
+        c.setParam("Database", "c:\\duvela\\servidor.fdb");
+    };
+}
+
+int contaservidor(const QString &sql)
+{
+    Dataset d(&geral->pdv);
+    d.open(sql);
+    return d.field(0).asInteger();
+}
+
+// Claims a row and writes beside it, as a till claiming a pre-sale or settling a title does:
+// the second claim changes nothing and takes its companion statement back with it.
+void reivindicaduasvezes()
+{
+    ASSERT_TRUE(gravaservidor("create table r (n integer, dono varchar(10))"));
+    ASSERT_TRUE(gravaservidor("create table ao_lado (n integer)"));
+    ASSERT_TRUE(gravaservidor("insert into r values (1, '')"));
+    const QList<InstrucaoContada> reivindica{
+        {"update r set dono='EU' where n=1 and dono<>'EU'", 1},
+        {"insert into ao_lado values (1)"},
+    };
+    QList<int> linhas;
+    EXPECT_TRUE(gravaservidorcontando(reivindica, &linhas));
+    EXPECT_EQ(linhas, (QList<int>{1, 1}));
+    EXPECT_FALSE(gravaservidorcontando(reivindica, &linhas));
+    EXPECT_TRUE(linhasdiferentes());
+    EXPECT_EQ(linhas, QList<int>{0});
+    EXPECT_TRUE(ultimafalhagravacao().contains("alterou 0 registro(s), esperava 1"));
+    EXPECT_EQ(contaservidor("select count(*) from ao_lado"), 1);
+    EXPECT_FALSE(gravaservidorcontando({{"insert into nada values (1)"}}));
+    EXPECT_FALSE(linhasdiferentes());
+}
+
+} // namespace
+
+TEST(Gravaservidorcontando, ASecondClaimChangesNothingAndTakesItsCompanionBack)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    servidorfirebird(inst);
+    reivindicaduasvezes();
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+TEST(Gravaservidorcontando, ASecondClaimChangesNothingOnMySql)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ServidorMysql::doAmbiente().aponta(geral->pdv, "gravaservidorcontando");
+    reivindicaduasvezes();
+}

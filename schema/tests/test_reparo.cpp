@@ -271,7 +271,9 @@ void semdiferenca(const Caso &c)
         for (const QString &e : ordemdoreparo())
             if (!e.startsWith('!')) listas.push_back(lista(e));
         const Resultado res = r.executa(listas, Reparacao::Passo::Reparo);
-        if (passagem == 1 && !c.base) EXPECT_GT(res.passadas, 1000) << c.nome;
+        if (passagem == 1 && !c.base) {
+            EXPECT_GT(res.passadas, 1000) << c.nome;
+        }
         fotos[passagem] = fotocatalogo(geral->conexao) + fotocatalogo(geral->notas) +
                           fotocatalogo(geral->trafego);
     }

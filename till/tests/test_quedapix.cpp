@@ -193,16 +193,19 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
         if (HasFatalFailure()) return;
         ASSERT_EQ(inst.psp.txids().size(), 1u);
         const std::string txid = inst.psp.txids().front();
-        if (c.corte.pagadepois) EXPECT_TRUE(inst.psp.paga(txid));
+        if (c.corte.pagadepois) {
+            EXPECT_TRUE(inst.psp.paga(txid));
+        }
         reinicia(inst.caixa, c.corte.gravada,
                  c.statuspix && std::string(c.statuspix) != "PIX RECEBIDO");
         const PspTeste::Cobranca cobranca = inst.psp.cobranca(txid);
         EXPECT_EQ(cobranca.status, c.cobranca);
         EXPECT_EQ(inst.psp.devolvidas(), c.devolvidas);
         EXPECT_EQ(linhas("select * from tipovorc"), c.statuspix ? 1 : 0);
-        if (c.statuspix)
+        if (c.statuspix) {
             EXPECT_EQ(valor("select statuspix||'|'||idpix from tipovorc"),
                       std::string(c.statuspix) + "|" + txid);
+        }
         delete geral;
         geral = nullptr;
     }
