@@ -113,6 +113,10 @@ public:
     // unknown for memory tables.
     QMetaType fieldType(int indice) const;
 
+    // The rows, fields and position of another dataset, so that one read serves both; this
+    // dataset keeps its name and connection.
+    void copiaDe(const Dataset &outro);
+
     // Memory tables: define the fields of a dataset that is not read from a database.
     void createDataSet(const QStringList &campos);
 
