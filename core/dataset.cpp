@@ -224,15 +224,21 @@ void Dataset::le(int pular, int limite)
 {
     if (!m_conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(m_nome));
     QSqlDatabase db = m_conexao->banco();
+    // The rows the client library read.
+    const auto toma = [this](leituradireta::Resultado &r) {
+        if (m_campos.isEmpty()) {
+            m_campos = r.nomes;
+            m_tipos = r.tipos;
+        }
+        for (auto &linha : r.linhas)
+            m_linhas.push_back(std::move(linha));
+        m_fimdados = true;
+    };
     if (somenteleitura == this) {
         leituradireta::Resultado r;
         QString erro;
         if (!leituradireta::lesomenteleitura(db, m_sql, r, erro)) throw ErroBanco(erro);
-        m_campos = r.nomes;
-        m_tipos = r.tipos;
-        for (auto &linha : r.linhas)
-            m_linhas.push_back(std::move(linha));
-        m_fimdados = true;
+        toma(r);
         return;
     }
     if (comvalores && comvalores->dataset == this && comvalores->texto == m_sql && pular == 0 &&
@@ -240,13 +246,7 @@ void Dataset::le(int pular, int limite)
         leituradireta::Resultado r;
         QString erro;
         if (leituradireta::le(db, comvalores->forma, comvalores->valores, r, erro)) {
-            if (m_campos.isEmpty()) {
-                m_campos = r.nomes;
-                m_tipos = r.tipos;
-            }
-            for (auto &linha : r.linhas)
-                m_linhas.push_back(std::move(linha));
-            m_fimdados = true;
+            toma(r);
             return;
         }
         // Whatever this way cannot read, or fails on, goes the ordinary way, which reports it
@@ -603,4 +603,27 @@ QString tabeladasql(const QString &sql)
     static const QRegularExpression join(R"(\bjoin\b|\(\s*select\b)", QRegularExpression::CaseInsensitiveOption);
     if (join.match(sql).hasMatch()) return {};
     return m.captured(1).toLower();
+}
+
+ClasseColuna classecoluna(QMetaType tipo)
+{
+    switch (tipo.id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ClasseColuna::Inteiro;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ClasseColuna::Decimal;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return ClasseColuna::Data;
+    default:
+        return ClasseColuna::Texto;
+    }
 }

@@ -155,6 +155,11 @@ private:
     QStringList m_chaves;
 };
 
+// The kind of a column by the type its database gives it: whole numbers, numbers with decimals
+// (floating or scaled), dates and date-times, and everything else.
+enum class ClasseColuna { Inteiro, Decimal, Data, Texto };
+ClasseColuna classecoluna(QMetaType tipo);
+
 // The first table of a "select ... from <table>" text, lower-cased; empty when the statement
 // reads more than one table or is not a plain select.
 QString tabeladasql(const QString &sql);
