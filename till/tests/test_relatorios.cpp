@@ -630,8 +630,8 @@ TEST(Relatorios, ByKeysFromTheMenu)
         f.tFORMATO->setFocus();
         f.tFORMATO->setCurrentText(QStringLiteral("CSV"));
         QTest::keyClick(f.tFORMATO, Qt::Key_E, Qt::AltModifier);
-        QTest::qWaitFor([&] { return caixa.textos().contains("Arquivo gerado com sucesso"); },
-                        5000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return caixa.textos().contains("Arquivo gerado com sucesso"); }, 5000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         return 0;
     };
@@ -642,6 +642,8 @@ TEST(Relatorios, ByKeysFromTheMenu)
         EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         caixa.roteiro.responde(true);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15"));
+        // Enter to the confirm button, Enter to run the function
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         return 0;
     };
