@@ -175,8 +175,12 @@ void Programa::confere(const Tela &t)
 
 void instalademo(const InstalacaoTeste &inst)
 {
-    for (const char *modelo : {"s4.fdb", "snotas.fdb"})
+    // as scripts/run.sh makes it: the templates beside the databases (the fiscal XML of a store
+    // that names no notes database of its own is kept in s.fdb)
+    for (const char *modelo : {"s.fdb", "s4.fdb", "snotas.fdb"}) {
         QFile::copy(InstalacaoTeste::modelo(modelo), inst.arquivo(modelo));
+        QFile::setPermissions(inst.arquivo(modelo), QFile::ReadOwner | QFile::WriteOwner);
+    }
     QProcess isql;
     isql.start("isql-fb",
                {"-q", "-bail", "-ch", "UTF8", "-user", "SYSDBA", "-password", "masterkey",
