@@ -501,7 +501,12 @@ TEST(QuedaReparo, ProcessoFilho)
     defineganchogravacao([&](const QString &) {
         if (++vistos == vez) esperanamarca(marcaqueda);
     });
-    f.rodapasso(passo);
+    if (passo == "reparo") {
+        apontanotas();
+        f.breparaClick();
+    } else {
+        f.rodapasso(passo);
+    }
     defineganchogravacao({});
     esperanamarca(marcaqueda);
 }
@@ -537,6 +542,81 @@ TEST(QuedaReparo, AKillAtAnyStatementOfAConversionLosesNothing)
             confere(passo);
         }
     }
+}
+
+// ---- a till killed anywhere in a whole run: the next run still ends at the templates
+
+namespace {
+
+// A new installation's databases (the base tables alone) that an update marked: the run
+// makes every object and runs every migration, so a cut can fall anywhere.
+void nova(const InstalacaoTeste &inst)
+{
+    apontanotas();
+    basesomente();
+    inst.escreve("multilo.tmp", "");
+}
+
+QString fotos()
+{
+    return fotocatalogo(geral->conexao) + fotocatalogo(geral->notas) + fotocatalogo(geral->trafego);
+}
+
+// The statements the writers send in a whole run on such databases.
+int statementsdorun()
+{
+    static int total = 0;
+    if (total) return total;
+    InstalacaoTeste inst({.trafego = true, .notas = true, .vazio = true});
+    nova(inst);
+    MensageiroRoteiro roteiro;
+    Tfrepara f;
+    defineganchogravacao([&](const QString &) { ++total; });
+    f.breparaClick();
+    defineganchogravacao({});
+    return total;
+}
+
+// Cuts the run at each of these fractions of its statements, then runs it again whole.
+void cortanorun(std::initializer_list<double> fracoes)
+{
+    const int total = statementsdorun();
+    ASSERT_GT(total, 1000);
+    const QString modelos = golden("s.txt") + golden("snotas.txt") + golden("s4.txt");
+    for (const double fracao : fracoes) {
+        const int vez = qBound(1, int(total * fracao), total);
+        SCOPED_TRACE("cut at statement " + std::to_string(vez) + " of " + std::to_string(total));
+        InstalacaoTeste inst({.trafego = true, .notas = true, .vazio = true});
+        nova(inst);
+        geral->conexao.desconecta();
+        geral->notas.desconecta();
+        geral->trafego.desconecta();
+        const ProcessoFilho filho =
+            matanamarca(variavelqueda, "reparo|" + QString::number(vez),
+                        QStringLiteral("QuedaReparo.ProcessoFilho"), marcaqueda);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+        // the marker stays: the next login runs the repair again
+        EXPECT_TRUE(QFile::exists(inst.arquivo("multilo.tmp")));
+        MensageiroRoteiro roteiro;
+        Tfrepara f;
+        f.breparaClick();
+        EXPECT_EQ(f.falhasinesperadas(), 0) << qPrintable(inesperadas(f.resultado()).join('\n'));
+        EXPECT_EQ(diferenca(modelos, fotos()), "");
+        EXPECT_FALSE(QFile::exists(inst.arquivo("multilo.tmp")));
+    }
+}
+
+} // namespace
+
+TEST(QuedaReparo, AKillInTheFirstHalfOfAWholeRunLeavesTheNextAtTheTemplates)
+{
+    cortanorun({0.0, 0.1, 0.2, 0.3, 0.4});
+}
+
+TEST(QuedaReparo, AKillInTheSecondHalfOfAWholeRunLeavesTheNextAtTheTemplates)
+{
+    cortanorun({0.5, 0.65, 0.8, 0.9, 1.0});
 }
 
 // The MySQL ending: the note counters of every store, the elapsed time, the marker gone.
