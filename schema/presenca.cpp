@@ -130,6 +130,7 @@ void Presenca::le()
     m_tabelas.clear();
     m_colunas.clear();
     m_sistema.clear();
+    m_posicoes.clear();
     m_indices.clear();
     m_restricoes.clear();
     m_chaves.clear();
@@ -165,8 +166,8 @@ void Presenca::le()
              "coalesce(f.rdb$field_sub_type,0),coalesce(f.rdb$character_length,"
              "f.rdb$field_length),coalesce(f.rdb$field_precision,0),"
              "coalesce(f.rdb$field_scale,0),coalesce(rf.rdb$null_flag,0),"
-             "coalesce(rf.rdb$collation_id,-1) from rdb$relation_fields rf join rdb$fields f "
-             "on f.rdb$field_name=rf.rdb$field_source",
+             "coalesce(rf.rdb$collation_id,-1),coalesce(rf.rdb$field_position,-1) from "
+             "rdb$relation_fields rf join rdb$fields f on f.rdb$field_name=rf.rdb$field_source",
              [&] {
                  const QString k = s(0) + '.' + s(1);
                  m_colunas.insert(k, tipofb(d.field(2).asInteger(), d.field(3).asInteger(),
@@ -174,6 +175,7 @@ void Presenca::le()
                                             d.field(6).asInteger()));
                  m_sistema.insert(k, QString::number(d.field(7).asInteger()) + ' ' +
                                          QString::number(d.field(8).asInteger()));
+                 m_posicoes.insert(k, d.field(9).asInteger());
              });
         cada("select rdb$index_name,coalesce(rdb$index_inactive,0) from rdb$indices",
              [&] { m_indices.insert(s(0), d.field(1).asInteger() == 0); });
@@ -204,6 +206,22 @@ void Presenca::le()
              });
     }
     m_lido = true;
+}
+
+bool Presenca::nadamuda(const QString &primeiro, const QString &segundo)
+{
+    static const QRegularExpression estado(
+        R"(^\s*ALTER\s+TRIGGER\s+(\S+)\s+(ACTIVE|INACTIVE)\s*;?\s*$)", ci);
+    if (const auto i = estado.match(primeiro), a = estado.match(segundo);
+        i.hasMatch() && a.hasMatch()) {
+        if (m_mysql || up(i.captured(1)) != up(a.captured(1)) || up(i.captured(2)) != "INACTIVE" ||
+            up(a.captured(2)) != "ACTIVE")
+            return false;
+        if (!m_lido) le();
+        const auto g = m_gatilhos.constFind(up(i.captured(1)));
+        return g != m_gatilhos.cend() && g->ativo;
+    }
+    return mesmachave(primeiro, segundo);
 }
 
 bool Presenca::mesmachave(const QString &apaga, const QString &cria)
@@ -263,6 +281,9 @@ bool Presenca::decide(const QString &sql)
     static const QRegularExpression criaoualtera(
         R"(^\s*CREATE\s+OR\s+ALTER\s+TRIGGER\s+(\S+)\s+FOR\s+(\S+)\s+(?:(ACTIVE|INACTIVE)\s+)?(BEFORE|AFTER)\s+((?:INSERT|UPDATE|DELETE)(?:\s+OR\s+(?:INSERT|UPDATE|DELETE))*)\s+(?:POSITION\s+(\d+)\s+)?(AS\b.*)$)",
         ci | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression posicao(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+POSITION\s+(\d+)\s*;?\s*$)",
+        ci);
     static const QRegularExpression sistema(
         R"(^\s*update\s+RDB\$RELATION_FIELDS\s+set\s+RDB\$(NULL_FLAG|COLLATION_ID)\s*=\s*(\d+|NULL)\s+where\s+\(?\s*RDB\$FIELD_NAME\s*=\s*'(\w+)'\s*\)?\s+and\s+\(?\s*RDB\$RELATION_NAME\s*=\s*'(\w+)'\s*\)?\s*;?\s*$)",
         ci);
@@ -343,6 +364,12 @@ bool Presenca::decide(const QString &sql)
                             QString::number(m.captured(6).toInt());
         return g->tabela == c(2) && g->ativo == (c(3) != "INACTIVE") && g->cabecalho == cab &&
                g->fonte == fonte(m.captured(7));
+    }
+    if (casa(posicao)) {
+        if (m_mysql) return false;
+        if (!temtabela(c(1)) || !temcoluna(c(1), c(2))) return true;
+        const int atual = m_posicoes.value(c(1) + '.' + c(2), -1);
+        return atual >= 0 && atual == m.captured(3).toInt() - 1;
     }
     if (casa(sistema)) {
         if (m_mysql) return false;

@@ -131,8 +131,7 @@ Presenca *Reparacao::presenca(Classe classe)
 {
     // Firebird only: on MySQL every statement is sent, as the lists were written for it (its
     // catalogue is read through information_schema, which waits on the DDL of other sessions)
-    if (!m_passagem || (geral->tipobancodedados == 2 && classe != Classe::Trafego))
-        return nullptr;
+    if (!m_passagem || (geral->tipobancodedados == 2 && classe != Classe::Trafego)) return nullptr;
     auto pega = [](std::shared_ptr<Presenca> &p, TConexao &c) {
         if (!p) p = std::make_shared<Presenca>(c);
         return p.get();
@@ -325,13 +324,14 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
         for (size_t k = 0; k < l.instrucoes.size(); ++k) {
             const Instrucao &i = l.instrucoes[k];
             if (!vai(i)) continue;
-            // a key dropped to be made again as it is: neither is sent
+            // a key dropped to be made again as it is, a trigger switched off and on: neither
+            // is sent
             if (passo == Passo::Reparo && k + 1 < l.instrucoes.size() &&
                 l.instrucoes[k + 1].classe == i.classe) {
                 Presenca *p = presenca(i.classe);
                 bool mesma = false;
                 try {
-                    mesma = p && p->mesmachave(i.texto, l.instrucoes[k + 1].texto);
+                    mesma = p && p->nadamuda(i.texto, l.instrucoes[k + 1].texto);
                 } catch (const std::exception &) {
                 }
                 if (mesma) {

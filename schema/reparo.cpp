@@ -217,16 +217,20 @@ void Tfrepara::opcaoduplicacao()
     // 2
     rotulo2(QStringLiteral("Excecutando comando extra"));
     local(QStringLiteral("DROP TRIGGER ATUALIZAINVENTARIO"));
-    // 3-6: one stock row per product and store; the other stores' rows stay. One statement:
-    // a cut leaves the table as it was or done.
+    // 3-6: one stock row per product and store; the other stores' rows stay. The row kept is
+    // one that holds stock, the first of them (a zero row the stock option added to a
+    // database without the stock key never replaces a store's count). One statement: a cut
+    // leaves the table as it was or done.
     rotulo2(QStringLiteral("Executando comando extra 1/6"));
     local(QStringLiteral(
         "delete from estoque e where exists (select 1 from estoque o where o.codigo=e.codigo and "
-        "coalesce(o.codloja,0)=coalesce(e.codloja,0) and o.rdb$db_key>e.rdb$db_key)"));
-    // 7: one customer row per code
+        "coalesce(o.codloja,0)=coalesce(e.codloja,0) and (iif(coalesce(o.estoque,0)<>0,1,0)>"
+        "iif(coalesce(e.estoque,0)<>0,1,0) or (iif(coalesce(o.estoque,0)<>0,1,0)="
+        "iif(coalesce(e.estoque,0)<>0,1,0) and o.rdb$db_key<e.rdb$db_key)))"));
+    // 7: one customer row per code, the first
     rotulo2(QStringLiteral("Executando comando extra 2/6"));
     local(QStringLiteral("delete from clientes c where exists (select 1 from clientes o where "
-                         "o.codigo=c.codigo and o.rdb$db_key>c.rdb$db_key)"));
+                         "o.codigo=c.codigo and o.rdb$db_key<c.rdb$db_key)"));
     rotulo2(QStringLiteral("Executando comando extra 4/6"));
     // 8
     local(QStringLiteral("update produtos set produto_servico='' where produto_servico is null"));

@@ -104,8 +104,6 @@ private:
     void convertenronotanfse();
     void convertenronotafe();
     void codigosestacoes();
-    void sementeflags();
-    void matriz();
     void multilojas();
     void verificaestoque();
     void encerra();

@@ -388,6 +388,60 @@ TEST(Reparo, AnOldDatabaseIsConvertedAndMigratedOnce)
     EXPECT_EQ(linhas("select numero,nronotanfse from fec_nota order by numero"), "1 45 | 2 46");
 }
 
+// The upgrade blocks' own statements come in the order 4, 1, 3, 2, and a station registered in
+// maquinas is told those the blocks mark, whether they changed anything or not; on a complete
+// database the pairs that change nothing (a trigger switched off and on, a column put where it
+// is) are not sent.
+TEST(Reparo, TheUpgradeBlocksRunInTheirOrderAndTellTheStationsWhatTheyMark)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    for (const char *sql :
+         {"insert into maquinas(codigo,nserie,nomecomputador,codloja) values(7,'ABC123',"
+          "'CAIXA2',1)",
+          "insert into movecf(data) values('2024-03-01')", "update lojas set crt=null",
+          "insert into param2(codigo,usuario) values(5,'X')",
+          "insert into fec_saidas(numero,data,hora) values(1,'2024-01-01','10:00')",
+          "update fec_saidas set processouestoque=null",
+          "insert into produtos(codigo,descricao,situacao_tributaria) values('1','A','060')"})
+        grava(QString::fromLatin1(sql));
+    grava("update produtos set ippt=null,cstentrada=null");
+    MensageiroRoteiro roteiro;
+    Enviadas enviadas;
+    {
+        Form form;
+        form.roda();
+        EXPECT_EQ(form.f.falhasinesperadas(), 0)
+            << qPrintable(inesperadas(form.f.resultado()).join('\n'));
+    }
+    EXPECT_EQ(texto("select dtmovimento||' '||hora from movecf"), "2024-03-01 18:30");
+    EXPECT_EQ(linhas("select distinct crt from lojas"), "1");
+    EXPECT_EQ(texto("select ndecvalorvenda from param2 where codigo=5"), "2");
+    EXPECT_EQ(texto("select processouestoque from fec_saidas"), "SIM");
+    EXPECT_EQ(texto("select ippt||' '||cstentrada from produtos where codigo='1'"), "T 060");
+    for (const char *s : {"ALTER TRIGGER cprodnota", "alter table CTE alter CODIGO position"})
+        EXPECT_TRUE(enviadas.comecando(QLatin1String(s)).isEmpty()) << s;
+
+    const QStringList fila =
+        QString::fromStdString(linhas("select comandos from regpdv where nserie='ABC123' order "
+                                      "by numero"))
+            .split(" | ");
+    auto posicao = [&](const char *sql) { return fila.indexOf(QString::fromLatin1(sql)); };
+    const int b1 = posicao("update movecf set dtmovimento=data where dtmovimento is null");
+    const int b1drop = posicao("DROP TRIGGER movecfoutrosseg1");
+    const int b3 = posicao("drop trigger extprod1");
+    const int b2 = posicao("update produtos set ippt='T' where ippt is null or ippt=''");
+    EXPECT_GE(b1, 0);
+    EXPECT_LT(b1, b1drop);
+    EXPECT_LT(b1drop, b3);
+    EXPECT_LT(b3, b2);
+    for (const char *local :
+         {"update lojas set crt='1' where crt is null or crt=''", "DROP INDEX ADICOESI_IDX2",
+          "update param2 set ndecvalorvenda=2 where "
+          "coalesce(ndecvalorvenda,0)=0"})
+        EXPECT_EQ(posicao(local), -1) << local;
+}
+
 TEST(Reparo, CriaEstoqueTriesEveryProductInEveryStore)
 {
     InstalacaoTeste inst({.trafego = true, .notas = true});
