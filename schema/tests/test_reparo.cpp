@@ -481,10 +481,16 @@ TEST(Reparo, DuplicacaoAndInventarioLeaveOneRowPerProductAndStoreAndOtherStoresA
     Form form;
     form.f.duplicacao->setChecked(true);
     form.f.inventario->setChecked(true);
+    // without the stock key the stock option adds a zero row beside every row there is
+    form.f.criaestoque->setChecked(true);
     form.roda();
     EXPECT_EQ(inteiro("select count(*) from (select codigo,codloja from estoque group by "
                       "codigo,codloja having count(*)>1)"),
               0);
+    // the row kept is the one holding stock; a product without one gets its zero rows
+    EXPECT_EQ(linhas("select codigo,codloja,estoque from estoque where codigo in (2,3) order by "
+                     "1,2"),
+              "2 1 1 | 2 2 0 | 3 1 0 | 3 2 0");
     // this store's row of the parent holds its variants' stock; the other store's stays
     EXPECT_EQ(linhas("select codigo,codloja,estoque from estoque where codigo=1 order by 2"),
               "1 1 0 | 1 2 7");
