@@ -442,6 +442,98 @@ TEST(Reparo, TheUpgradeBlocksRunInTheirOrderAndTellTheStationsWhatTheyMark)
         EXPECT_EQ(posicao(local), -1) << local;
 }
 
+// The options the operator ticks in manual mode, each acting at its place in the run.
+TEST(Reparo, TheOptionsOfTheManualRunDoTheirRepairs)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    grava("insert into lojas(codigo,cnpj,nome) values(2,'11.444.777/0001-61','FILIAL')");
+    grava("insert into produtos(codigo,descricao,estoque,estoque_minimo,estoquemaximo) "
+          "values('1','A',4,2,9)");
+    // the inventory trigger would write today's row of the product again
+    grava("update inventario set saldo=99 where codigoproduto=1 and data=current_date");
+    grava("insert into ncm(codncm,nome) values('01012100','CAVALOS')");
+    MensageiroRoteiro roteiro;
+    Enviadas enviadas;
+    Form form;
+    for (QCheckBox *c :
+         {form.f.gravaestoqueminimo, form.f.apagatrigger, form.f.criarncm, form.f.criaifood})
+        c->setChecked(true);
+    form.roda();
+    EXPECT_EQ(form.f.falhasinesperadas(), 0)
+        << qPrintable(inesperadas(form.f.resultado()).join('\n'));
+
+    // the minimum and maximum of store 1 from the registry, the inventory trigger off meanwhile
+    // and on again at the end
+    EXPECT_EQ(linhas("select codloja,coalesce(estoqueminimo,0),coalesce(estoquemaximo,0) from "
+                     "estoque where codigo=1 order by 1"),
+              "1 2 9 | 2 0 0");
+    EXPECT_EQ(texto("select saldo from inventario where codigoproduto=1 and codloja=1 and "
+                    "data=current_date"),
+              "99");
+    const int desliga = enviadas.sql.indexOf("ALTER TRIGGER ATUALIZAINVENTARIO INACTIVE");
+    const int liga = enviadas.sql.indexOf("ALTER TRIGGER ATUALIZAINVENTARIO ACTIVE");
+    ASSERT_GE(desliga, 0);
+    EXPECT_GT(liga, desliga + 2);
+    EXPECT_EQ(inteiro("select count(*) from rdb$triggers where "
+                      "rdb$trigger_name='ATUALIZAINVENTARIO' and rdb$trigger_inactive=0"),
+              1);
+    // the customer statement's trigger dropped and made again by its list
+    const int apaga = enviadas.sql.indexOf("DROP TRIGGER extcliente1");
+    ASSERT_GE(apaga, 0);
+    EXPECT_FALSE(enviadas.sql.mid(apaga).filter("CREATE OR ALTER TRIGGER extcliente1 ").isEmpty());
+    EXPECT_EQ(inteiro("select count(*) from rdb$triggers where rdb$trigger_name='EXTCLIENTE1'"), 1);
+    // the tax-code table emptied for its next import, with its key
+    EXPECT_EQ(inteiro("select count(*) from ncm"), 0);
+    EXPECT_EQ(inteiro("select count(*) from rdb$relation_constraints where "
+                      "rdb$constraint_name='PK_NCM_IDX1'"),
+              1);
+    // the delivery platform's tables
+    EXPECT_EQ(inteiro("select count(*) from rdb$relations where rdb$relation_name='IFOODPEDIDO'"),
+              1);
+    EXPECT_EQ(textos(roteiro), (std::vector<std::string>{"Tabelas do IFOOD criadas",
+                                                         "Operação Realizada com Sucesso! "}));
+}
+
+// The run's last steps: a store whose stock was never written gets it from its products'
+// triggers and is marked, every store a nickname, the till's state its one row; a station
+// registered gets its number on the commands queued for it, and the other stations learn it.
+TEST(Reparo, TheLastStepsWriteTheStockMarkTheStoreAndNumberTheStations)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    for (const char *sql :
+         {"insert into produtos(codigo,descricao,estoque) values('1','A',4)",
+          "insert into produtos(codigo,descricao,estoque) values('2','B',6)", "delete from estoque",
+          "update lojas set gravouestoqueloja=null,apelido=null", "delete from flags",
+          "insert into maquinas(codigo,nserie,nomecomputador,codloja) values(7,'ABC123',"
+          "'CAIXA2',1)",
+          "insert into regpdv(nserie,codmaquina,nomecomputador,comandos,codloja) values("
+          "'ABC123',0,'CAIXA2','select 1 from rdb$database',1)"})
+        grava(QString::fromLatin1(sql));
+    MensageiroRoteiro roteiro;
+    {
+        Form form;
+        form.roda();
+    }
+    EXPECT_EQ(linhas("select codigo,codloja,estoque from estoque order by 1,2"), "1 1 4 | 2 1 6");
+    EXPECT_EQ(linhas("select gravouestoqueloja,apelido from lojas"), "SIM MATRIZ");
+    EXPECT_EQ(inteiro("select count(*) from flags"), 1);
+    EXPECT_EQ(inteiro("select count(*) from regpdv where nserie='ABC123' and "
+                      "coalesce(codmaquina,0)=0"),
+              0);
+    EXPECT_EQ(inteiro("select count(*) from regpdv where comandos='update maquinas set "
+                      "codigo=7 where nserie=''ABC123'' and codloja=1 and "
+                      "nomecomputador=''CAIXA2'' and codigo<>7'"),
+              1);
+
+    // marked and with its stock, the store's check sends nothing the next time
+    Enviadas enviadas;
+    Form form;
+    form.roda();
+    EXPECT_TRUE(enviadas.comecando("update produtos set estoque=estoque").isEmpty());
+}
+
 TEST(Reparo, CriaEstoqueTriesEveryProductInEveryStore)
 {
     InstalacaoTeste inst({.trafego = true, .notas = true});
@@ -694,7 +786,15 @@ TEST(ReparoMySql, TheRunEndsWithTheElapsedTimeAndCountersForEveryStore)
     Form form;
     form.f.show();
     EXPECT_FALSE(form.f.criaifood->isVisible());
+    // on MySQL the trigger repair makes the headers' stock triggers again
+    form.f.apagatrigger->setChecked(true);
+    Enviadas enviadas;
     form.roda();
+    EXPECT_FALSE(enviadas.comecando("DROP TRIGGER IF EXISTS atestoquefecsaidas").isEmpty());
+    EXPECT_EQ(inteiro("select count(*) from information_schema.triggers where "
+                      "trigger_schema=database() and lower(trigger_name) in "
+                      "('atestoquefecsaidas','atestoquefecentradas')"),
+              2);
     // (the test server keeps the texts in four bytes a character: the widest tables refuse
     // some columns there, and the closing message counts them)
     ASSERT_FALSE(roteiro.mensagens().empty());
