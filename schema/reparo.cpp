@@ -46,16 +46,12 @@ QString semfinal(QString linha)
 
 // ---- script files
 
-QStringList Tfrepara::lelinhas(const QString &arquivo)
+std::optional<QStringList> Tfrepara::lelinhas(const QString &arquivo)
 {
-    const QString windows = "\\duvela\\" + arquivo;
-    QFile f(caminho(windows));
-    if (!f.open(QIODevice::ReadOnly)) {
-        gravalog("Reparação de dados: não foi possível ler " + arquivo + ": " + f.errorString());
-        return {};
-    }
-    f.close();
-    return ::lelinhas(windows);
+    // a file that cannot be read stays for a later run: deleted, its statements would be lost
+    auto linhas = lelinhasdoscript("\\duvela\\" + arquivo);
+    if (!linhas) gravalog("Reparação de dados: não foi possível ler " + arquivo);
+    return linhas;
 }
 
 void Tfrepara::apaga(const QString &arquivo)
@@ -75,7 +71,9 @@ bool Tfrepara::script(const QString &sql)
 void Tfrepara::instaladuvel()
 {
     if (!existe(QStringLiteral("\\duvela\\duvel.sql"))) return;
-    for (const QString &linha : lelinhas(QStringLiteral("duvel.sql"))) {
+    const auto linhas = lelinhas(QStringLiteral("duvel.sql"));
+    if (!linhas) return;
+    for (const QString &linha : *linhas) {
         const QString sql = semfinal(linha);
         const QString classe = sql.trimmed().toUpper();
         if (!classe.startsWith("DELETE") && !classe.startsWith("ALTER") &&
@@ -108,7 +106,9 @@ void Tfrepara::instalacfop()
 {
     if (!existe(QStringLiteral("\\duvela\\cfop.sql"))) return;
     static const QRegularExpression quatro(QStringLiteral("^\\d{4}"));
-    for (const QString &linha : lelinhas(QStringLiteral("cfop.sql"))) {
+    const auto linhas = lelinhas(QStringLiteral("cfop.sql"));
+    if (!linhas) return;
+    for (const QString &linha : *linhas) {
         if (!quatro.match(linha).hasMatch()) {
             aviso("Erro ao importar tabela de CFOPs " + QString::number(m_contador));
         } else {
@@ -132,7 +132,9 @@ void Tfrepara::instalacfop()
 void Tfrepara::instalacodecf()
 {
     if (!existe(QStringLiteral("\\duvela\\codecf.sql"))) return;
-    for (const QString &linha : lelinhas(QStringLiteral("codecf.sql"))) {
+    const auto linhas = lelinhas(QStringLiteral("codecf.sql"));
+    if (!linhas) return;
+    for (const QString &linha : *linhas) {
         const QString sql = semfinal(linha);
         if (!script(sql))
             aviso("Erro ao gravar " + sql + " registro: " + QString::number(m_contador));
@@ -145,7 +147,9 @@ void Tfrepara::instalacodecf()
 void Tfrepara::instalaramos()
 {
     if (!existe(QStringLiteral("\\duvela\\ramos.sql"))) return;
-    for (const QString &linha : lelinhas(QStringLiteral("ramos.sql"))) {
+    const auto linhas = lelinhas(QStringLiteral("ramos.sql"));
+    if (!linhas) return;
+    for (const QString &linha : *linhas) {
         if (linha.size() < 10) {
             aviso("Erro ao importar tabela de Ramos/CNAEs " + QString::number(m_contador) + "\r" +
                   linha);

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -201,6 +202,70 @@ TEST(Reparo, TheScriptFilesOfAnUpdateAreInstalledAndRemoved)
     for (const char *f : {"duvel.sql", "cfop.sql", "codecf.sql", "ramos.sql", "multilo.tmp"})
         EXPECT_FALSE(QFile::exists(inst.arquivo(f))) << f;
     EXPECT_FALSE(form.f.isVisible());
+}
+
+// Script files of any size are installed; one that cannot be read is logged and left for a
+// later run; a statement the catalogue does not explain is logged with its error and counted in
+// the closing message (here the notes database of a store that names none, s.fdb, is missing).
+TEST(Reparo, BigAndUnreadableFilesAndUnexpectedFailuresAreToldAndTheRunGoesOn)
+{
+    InstalacaoTeste inst;
+    grava("insert into produtos(codigo,descricao) values('1','A')");
+    QString duvel;
+    for (int i = 1; i <= 5; ++i)
+        duvel += QStringLiteral("update produtos set marca='M%1' where codigo='1';").arg(i) +
+                 QString(300 * 1024, ' ') + "\r\n";
+    inst.escreve("duvel.sql", duvel);
+    ASSERT_GT(QFileInfo(inst.arquivo("duvel.sql")).size(), 1 << 20);
+    QDir().mkpath(inst.arquivo("cfop.sql")); // no file to read
+    MensageiroRoteiro roteiro;
+    Form form;
+    form.roda();
+    EXPECT_EQ(texto("select marca from produtos where codigo='1'"), "M5");
+    EXPECT_FALSE(QFile::exists(inst.arquivo("duvel.sql")));
+    EXPECT_TRUE(QFileInfo(inst.arquivo("cfop.sql")).isDir());
+    ASSERT_GT(form.f.falhasinesperadas(), 0);
+    EXPECT_EQ(textos(roteiro),
+              (std::vector<std::string>{
+                  QStringLiteral("Operação realizada, mas %1 comando(s) falharam, veja "
+                                 "logerros.txt. ")
+                      .arg(form.f.falhasinesperadas())
+                      .toStdString()}));
+    QFile log(inst.arquivo("logerros.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString registro = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(registro.contains("Reparação de dados: não foi possível ler cfop.sql"));
+    EXPECT_TRUE(registro.contains("Reparação de dados: alter table notas add idnota varchar(80) "
+                                  "-> "))
+        << qPrintable(registro);
+}
+
+// A read of the run that fails ends it there: the error is shown, the wait window goes, the
+// form stays open for another try, and the marker and the file wait for it.
+TEST(Reparo, AFailedReadEndsTheRunWithItsErrorAndLeavesTheFormOpen)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    // a table the read needs, gone (with the triggers that read it)
+    for (const char *sql : {"drop trigger atestoquefecsaidas", "drop trigger atestoquefecentradas",
+                            "drop table cfop"})
+        grava(QString::fromLatin1(sql));
+    inst.escreve("cfop.sql", "5102 venda\r\n");
+    inst.escreve("multilo.tmp", "");
+    MensageiroRoteiro roteiro;
+    Form form;
+    form.f.show();
+    form.roda();
+    ASSERT_EQ(roteiro.mensagens().size(), 1u);
+    EXPECT_EQ(roteiro.mensagens().front().tipo, "ERRO");
+    EXPECT_TRUE(roteiro.mensagens().front().texto.contains("CFOP", Qt::CaseInsensitive))
+        << qPrintable(roteiro.mensagens().front().texto);
+    ASSERT_FALSE(roteiro.aguardes().empty());
+    EXPECT_EQ(roteiro.aguardes().back(), "");
+    EXPECT_TRUE(form.f.isVisible());
+    EXPECT_TRUE(form.f.brepara->isEnabled());
+    EXPECT_TRUE(QFile::exists(inst.arquivo("multilo.tmp")));
+    EXPECT_TRUE(QFile::exists(inst.arquivo("cfop.sql")));
 }
 
 // On a database of the base tables alone one run ends at the template's snapshot; a second
