@@ -229,7 +229,7 @@ QString BancoPrincipal::executa(const QStringList &comandos)
     return banco.commit() ? QString() : banco.lastError().text();
 }
 
-void entra(Programa &p)
+void digitalogin(Programa &p)
 {
     ASSERT_TRUE(p.esperafoco("usuario", "fbalcora"));
     p.tecla(XK_BackSpace);
@@ -239,6 +239,11 @@ void entra(Programa &p)
     p.tecla(XK_BackSpace);
     p.digita("S");
     p.enter();
+}
+
+void entra(Programa &p)
+{
+    ASSERT_NO_FATAL_FAILURE(digitalogin(p));
     ASSERT_TRUE(p.espera([](const Tela &t) { return t.logado(); }, "the store in the status bar"));
 }
 

@@ -106,7 +106,9 @@ private:
 };
 
 // The login as user G with password S, each field cleared first, each key for the field that
-// shows. Ends when the store shows in the status bar.
+// shows; digitalogin ends with the password's Enter, entra when the store shows in the status
+// bar.
+void digitalogin(Programa &p);
 void entra(Programa &p);
 // F5 on the start-up form, the first seller with the password 1: ends with the sale screen's
 // code field taking the keys.

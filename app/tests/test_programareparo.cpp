@@ -51,14 +51,7 @@ TEST(Programa, AnUpdatesScriptFilesAreAppliedAtTheLoginByTheRepairForm)
     {
         Programa p(inst.pasta(), x.display());
         ASSERT_TRUE(p.iniciou());
-        ASSERT_TRUE(p.esperafoco("usuario", "fbalcora"));
-        p.tecla(XK_BackSpace);
-        p.digita("G");
-        p.enter();
-        ASSERT_TRUE(p.esperafoco("senha", "fbalcora"));
-        p.tecla(XK_BackSpace);
-        p.digita("S");
-        p.enter();
+        ASSERT_NO_FATAL_FAILURE(digitalogin(p));
         ASSERT_NO_FATAL_FAILURE(
             responde(p, "Houve a instalação/atualização do sistema, por isso vou reparar dados!"));
         // nobody clicks: the form starts its run by itself

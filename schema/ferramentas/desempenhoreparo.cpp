@@ -17,6 +17,7 @@
 #include "modelos.h"
 #include "reparacao.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/medidas.h"
 #include "testsupport/roteiro.h"
 #include "urepara.h"
 
@@ -37,68 +38,45 @@ constexpr int produtos = 20000;
 constexpr int vendas = 5000;
 constexpr int itens = 20; // per sale: 100,000 sale items
 
-[[noreturn]] void falha(const QString &texto)
-{
-    std::printf("%s\n", qPrintable(texto));
-    std::exit(1);
-}
-
-void roda(TConexao &c, const QString &sql)
-{
-    try {
-        c.iniciaTransacao();
-        c.executa(sql);
-        c.commit();
-    } catch (const std::exception &e) {
-        c.rollback();
-        falha(sql.left(120) + ": " + textoerro(e));
-    }
-}
-
 // The store as earlier runs left it: a second store, the products (each saved with its stock,
 // so that its stock rows in both stores and its opening movement come from its own triggers)
 // with a barcode each and the columns the data fixes fill, and the sales of the past with
 // their items, their stock marked as moved.
 void loja(const QString &arquivo)
 {
-    // statements over the whole catalogue run longer than a sale's wait
-    const SemPrazoBloqueio semprazo;
-    TConexao c(QStringLiteral("loja"));
-    c.beforeConnect = [arquivo](TConexao &x) {
-        x.limpaParams();
-        x.setParam("DriverID", "FB");
-        x.setParam("User_name", "SYSDBA");
-        x.setParam("Password", senhaadministrador());
-        x.setParam("Database", arquivo);
-    };
-    roda(c, QStringLiteral("insert into lojas(codigo,cnpj,nome) values(2,'11.444.777/0001-61',"
-                           "'FILIAL')"));
-    roda(c, QStringLiteral(
-                "execute block as declare variable i integer = 1; begin "
-                "while (i <= %1) do begin "
-                "insert into produtos (codigo, descricao, codigo_barra, estoque, baixaestoque, "
-                "prcusto, prvenda, situacao_tributaria, cstentrada, ippt) values (:i, "
-                "'PRODUTO ' || :i, '789' || lpad(:i, 10, '0'), 100, 'SIM', 5, 9, '060', '060', "
-                "'T'); "
-                "insert into barras (codigo, codigobarra) values (:i, '790' || lpad(:i, 10, "
-                "'0')); i = i + 1; end end")
-                .arg(produtos));
-    roda(c, QStringLiteral(
-                "execute block as declare variable v integer = 1; declare variable i integer; "
-                "begin while (v <= %1) do begin i = 1; while (i <= %2) do begin "
-                "insert into saidas (numero, nitem, codigo_produto, codigoprincipal, quantidade, "
-                "preco_venda, totalitem, datavenda, codloja) values (:v, :i, mod(:v * %2 + :i, "
-                "%3) + 1, mod(:v * %2 + :i, %3) + 1, 1, 9, 9, current_date - mod(:v, 365), 1); "
-                "i = i + 1; end "
-                "insert into fec_saidas (numero, data, hora, totalpagar, codloja, "
-                "processouestoque) values (:v, current_date - mod(:v, 365), '10:00', %4, 1, "
-                "'SIM'); v = v + 1; end end")
-                .arg(vendas)
-                .arg(itens)
-                .arg(produtos)
-                .arg(9 * itens));
-    roda(c, QStringLiteral("update lojas set gravouestoqueloja='SIM'"));
-    roda(c, QStringLiteral("execute procedure ativaindices"));
+    const auto conexao = conexaoarquivo(QStringLiteral("loja"), arquivo);
+    TConexao &c = *conexao;
+    executamedida(
+        c, QStringLiteral("insert into lojas(codigo,cnpj,nome) values(2,'11.444.777/0001-61',"
+                          "'FILIAL')"));
+    executamedida(
+        c, QStringLiteral(
+               "execute block as declare variable i integer = 1; begin "
+               "while (i <= %1) do begin "
+               "insert into produtos (codigo, descricao, codigo_barra, estoque, baixaestoque, "
+               "prcusto, prvenda, situacao_tributaria, cstentrada, ippt) values (:i, "
+               "'PRODUTO ' || :i, '789' || lpad(:i, 10, '0'), 100, 'SIM', 5, 9, '060', '060', "
+               "'T'); "
+               "insert into barras (codigo, codigobarra) values (:i, '790' || lpad(:i, 10, "
+               "'0')); i = i + 1; end end")
+               .arg(produtos));
+    executamedida(
+        c, QStringLiteral(
+               "execute block as declare variable v integer = 1; declare variable i integer; "
+               "begin while (v <= %1) do begin i = 1; while (i <= %2) do begin "
+               "insert into saidas (numero, nitem, codigo_produto, codigoprincipal, quantidade, "
+               "preco_venda, totalitem, datavenda, codloja) values (:v, :i, mod(:v * %2 + :i, "
+               "%3) + 1, mod(:v * %2 + :i, %3) + 1, 1, 9, 9, current_date - mod(:v, 365), 1); "
+               "i = i + 1; end "
+               "insert into fec_saidas (numero, data, hora, totalpagar, codloja, "
+               "processouestoque) values (:v, current_date - mod(:v, 365), '10:00', %4, 1, "
+               "'SIM'); v = v + 1; end end")
+               .arg(vendas)
+               .arg(itens)
+               .arg(produtos)
+               .arg(9 * itens));
+    executamedida(c, QStringLiteral("update lojas set gravouestoqueloja='SIM'"));
+    executamedida(c, QStringLiteral("execute procedure ativaindices"));
 }
 
 // An installation folder whose main database is a copy of the store's: the templates beside
@@ -112,7 +90,7 @@ void instala(const QString &pasta, const QString &loja, bool forcada)
                                  {InstalacaoTeste::modelo("s4.fdb"), "trafego.fdb"}};
     for (const auto &[de, para] : copias) {
         const QString destino = QDir(pasta).filePath(QFileInfo(para).fileName());
-        if (!QFile::copy(de, destino)) falha("cannot copy " + de);
+        if (!QFile::copy(de, destino)) encerramedida("cannot copy " + de);
         QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
         schema::defineescritaforcada(destino, forcada);
     }
@@ -201,17 +179,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // -v lists the statements that took longest
     detalhes = app.arguments().contains("-v");
-    // the database driver's note on every DDL statement it cannot count rows of
-    qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext &, const QString &m) {
-        if (!m.startsWith(QLatin1String("numRowsAffected")))
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-        (void)tipo;
-    });
-    MensageiroRoteiro roteiro;
+    silenciadriver();
+    MensageiroConsole console;
     QTemporaryDir pasta;
     const QString modelo = pasta.filePath("loja.fdb");
     if (!QFile::copy(InstalacaoTeste::modelo(schema::modeloprincipal), modelo))
-        falha(QStringLiteral("cannot copy the template"));
+        encerramedida(QStringLiteral("cannot copy the template"));
     QFile::setPermissions(modelo, QFile::ReadOwner | QFile::WriteOwner);
     schema::defineescritaforcada(modelo, false);
     QElapsedTimer t;

@@ -39,19 +39,8 @@ qint64 lista(bool passagem, int &enviadas)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-        // the database driver's note on every DDL statement it cannot count rows of
-        if (!m.startsWith(QLatin1String("numRowsAffected")))
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
-    int vezes = 10;
-    bool forcada = true;
-    for (const QString &a : app.arguments().mid(1)) {
-        if (a == QLatin1String("--semescritaforcada"))
-            forcada = false;
-        else if (a.toInt() > 0)
-            vezes = a.toInt();
-    }
+    silenciadriver();
+    const auto [vezes, forcada] = argumentosmedida(app.arguments(), 10);
     InstalacaoTeste inst({.trafego = true, .notas = true});
     geral->conexao.desconecta();
     geral->trafego.desconecta();
