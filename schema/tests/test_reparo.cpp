@@ -99,6 +99,29 @@ std::string diferenca(const QString &a, const QString &b)
     return d.join('\n').toStdString();
 }
 
+// The data fixes of every run (and of the upgrade blocks) that would change rows of the main
+// database now: each run in a transaction taken back.
+QStringList fixesquemudam()
+{
+    QStringList r;
+    for (const char *nome :
+         {"correcoes", "atualizabanco4", "atualizabanco1", "atualizabanco3", "atualizabanco2"})
+        for (const Instrucao &i : lista(QLatin1String(nome)).instrucoes) {
+            const QString t = i.texto.trimmed().toLower();
+            if (!i.valePara(geral->tipobancodedados) || i.classe == Classe::Notas ||
+                !(t.startsWith("update") || t.startsWith("delete") || t.startsWith("insert")))
+                continue;
+            geral->conexao.iniciaTransacao();
+            try {
+                if (geral->conexao.executa(i.texto) > 0) r << i.texto;
+            } catch (const std::exception &e) {
+                r << i.texto + " -> " + e.what();
+            }
+            geral->conexao.rollback();
+        }
+    return r;
+}
+
 std::vector<std::string> textos(const MensageiroRoteiro &r)
 {
     std::vector<std::string> t;
@@ -285,6 +308,7 @@ TEST(Reparo, ARunBringsBaseTablesToTheTemplateAndASecondChangesNothing)
     EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
     EXPECT_EQ(diferenca(golden("snotas.txt"), fotocatalogo(geral->notas)), "");
     EXPECT_EQ(diferenca(golden("s4.txt"), fotocatalogo(geral->trafego)), "");
+    EXPECT_TRUE(fixesquemudam().isEmpty()) << qPrintable(fixesquemudam().join('\n'));
 
     Enviadas enviadas;
     Form form;
@@ -419,6 +443,7 @@ TEST(Reparo, AnOldDatabaseIsConvertedAndMigratedOnce)
         QFile f(raiz);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    EXPECT_FALSE(fixesquemudam().isEmpty());
     MensageiroRoteiro roteiro;
     {
         Form form;
@@ -440,6 +465,8 @@ TEST(Reparo, AnOldDatabaseIsConvertedAndMigratedOnce)
               "1 000 | 2 000 | 3 060");
     EXPECT_EQ(linhas("select distinct codloja from fec_saidas"), "1");
     EXPECT_FALSE(QFile::exists(inst.arquivo("multilo.tmp")));
+    // what was left to fix is fixed
+    EXPECT_TRUE(fixesquemudam().isEmpty()) << qPrintable(fixesquemudam().join('\n'));
 
     // a second run (with the marker again) touches none of it
     inst.escreve("multilo.tmp", "");
