@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class TConexao;
 
@@ -54,7 +55,10 @@ private:
     QHash<QString, int> m_posicoes;    // "TABELA.COLUNA" -> position from 0 (Firebird)
     QHash<QString, bool> m_indices;    // name (MySQL: "TABELA.NOME") -> active
     QSet<QString> m_restricoes, m_geradores, m_procedimentos;
-    QHash<QString, QString> m_chaves; // primary key -> its columns in order
+    QHash<QString, QString> m_fontesproc;         // procedure -> its body ("" while unknown)
+    QHash<QString, QStringList> m_parametrosproc; // procedure -> "IN|OUT NAME TYPE" in order
+    int m_nomemaximo = 0;                         // characters of a name (Firebird)
+    QHash<QString, QString> m_chaves;             // primary key -> its columns in order
     QHash<QString, Gatilho> m_gatilhos;
 };
 

@@ -316,13 +316,20 @@ TEST(Reparo, ARunBringsBaseTablesToTheTemplateAndASecondChangesNothing)
     EXPECT_EQ(form.f.falhasinesperadas(), 0)
         << qPrintable(inesperadas(form.f.resultado()).join('\n'));
     EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
-    // nothing of the schema is sent again
-    // nothing of the schema is sent again (save the one statement for the server's database)
+    // nothing of the schema is sent again (the barcodes' key stays, the numbering procedures
+    // and the dropped and remade ones are as asked, what could not be made is not tried):
+    // only the index repair (each index rebuilt, the fiscal items' dropped and made again),
+    // the fiscal-XML procedure (a blob parameter is not compared) and the one statement for
+    // the server's database
+    static const QRegularExpression esquema(R"(^\s*(ALTER|CREATE|DROP|RECREATE)\s)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression repara(
+        R"(^(alter index \w+ (in)?active|DROP INDEX PRODNOTA_IDX\d|CREATE INDEX PRODNOTA_IDX\d )"
+        R"(ON .*|CREATE OR ALTER PROCEDURE GRAVANOTAS .*|ALTER TABLE maquinas add nseriemod65 )"
+        R"(integer)$)",
+        QRegularExpression::DotMatchesEverythingOption);
     for (const QString &s : enviadas.sql)
-        EXPECT_FALSE(s.trimmed().startsWith("ALTER TABLE", Qt::CaseInsensitive) &&
-                     s.contains(" ADD ", Qt::CaseInsensitive) &&
-                     s != "ALTER TABLE maquinas add nseriemod65 integer")
-            << qPrintable(s);
+        EXPECT_FALSE(esquema.match(s).hasMatch() && !repara.match(s).hasMatch()) << qPrintable(s);
     EXPECT_EQ(roteiro.textos().back(), "Operação Realizada com Sucesso! ");
 }
 
@@ -376,6 +383,33 @@ void semdiferenca(const Caso &c)
 }
 
 } // namespace
+
+// A procedure whose body or parameters differ from the list's is made again; where the list
+// drops it first, every procedure that list drops and remakes goes the same way (the one that
+// reads it would keep it from being dropped). One as the list asks is left alone.
+TEST(Reparo, AProcedureThatDiffersIsMadeAgainAndOneAsAskedIsNot)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    grava("CREATE OR ALTER PROCEDURE ULTIMO_DIA_MES (TDATA DATE) RETURNS (DIA INTEGER) AS BEGIN "
+          "DIA = 0; SUSPEND; END");
+    grava("ALTER PROCEDURE SP_GEN_CTE_ID RETURNS (ID BIGINT) AS BEGIN ID = GEN_ID(GEN_CTE_ID, "
+          "1); SUSPEND; END");
+    Enviadas enviadas;
+    Reparacao r;
+    r.definedifusao({});
+    r.executa(listasdobanco("principal"), Reparacao::Passo::Reparo);
+    EXPECT_EQ(enviadas.comecando("DROP PROCEDURE ULTIMO_DIA_MES").size(), 1);
+    EXPECT_EQ(enviadas.comecando("CREATE OR ALTER PROCEDURE ULTIMO_DIA_MES").size(), 1);
+    EXPECT_EQ(enviadas.comecando("ALTER PROCEDURE SP_GEN_CTE_ID ").size(), 1);
+    EXPECT_EQ(enviadas.comecando("DROP PROCEDURE CONSULTAENTRADASESAIDAS").size(), 1);
+    EXPECT_EQ(enviadas.comecando("CREATE OR ALTER PROCEDURE CONSULTAENTRADASESAIDAS").size(), 1);
+    // as asked: not made again
+    EXPECT_TRUE(enviadas.comecando("ALTER PROCEDURE SP_GEN_PDV_ID ").isEmpty());
+    EXPECT_TRUE(enviadas.comecando("CREATE OR ALTER PROCEDURE ATESTOQUE ").isEmpty());
+    EXPECT_EQ(inteiro("select dia from ultimo_dia_mes('2024-02-10')"), 29);
+    EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
+}
 
 TEST(Reparo, PassingOverChangesNoOutcomeOnTheTemplate)
 {
