@@ -68,11 +68,3 @@ void executamedida(TConexao &c, const QString &sql)
         encerramedida(sql.left(120) + ": " + textoerro(e));
     }
 }
-
-void silenciadriver()
-{
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-        if (!m.startsWith(QLatin1String("numRowsAffected")))
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
-}

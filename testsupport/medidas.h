@@ -31,6 +31,3 @@ std::unique_ptr<TConexao> conexaoarquivo(const QString &nome, const QString &arq
 // One statement in a transaction of its own, without the limit of a sale's wait; its failure
 // ends the benchmark.
 void executamedida(TConexao &c, const QString &sql);
-// Keeps the database driver's note on every DDL statement it cannot count rows of out of
-// what the benchmark prints.
-void silenciadriver();

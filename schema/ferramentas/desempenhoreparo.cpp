@@ -179,7 +179,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // -v lists the statements that took longest
     detalhes = app.arguments().contains("-v");
-    silenciadriver();
     MensageiroConsole console;
     QTemporaryDir pasta;
     const QString modelo = pasta.filePath("loja.fdb");

@@ -39,7 +39,6 @@ qint64 lista(bool passagem, int &enviadas)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    silenciadriver();
     const auto [vezes, forcada] = argumentosmedida(app.arguments(), 10);
     InstalacaoTeste inst({.trafego = true, .notas = true});
     geral->conexao.desconecta();
