@@ -95,3 +95,8 @@ private:
 // The text zbarimg reads in the first raster image (GS v 0) of a receipt printer's commands,
 // drawn into a PNG file of that name; "<no raster>" when there is none.
 QString qrcodeimpresso(const QByteArray &impresso, const QString &png);
+// The text of a PDF file as pdftotext lays it out.
+QString textopdf(const QString &pdf);
+// The text zbarimg reads on the first page of a PDF file, drawn at 300 dpi into the PNG file
+// `png` + ".png".
+QString qrcodepdf(const QString &pdf, const QString &png);

@@ -196,6 +196,10 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
 {
     Emissora loja;
     Emissora::escpos();
+    // the event prints on a page: the receipt printer is also a printer of the system
+    loja.inst.escreve(QStringLiteral("portas.ini"),
+                      QStringLiteral("[PORTAS]\r\nLPT1=c:\\duvela\\nfce.prn\r\n"
+                                     "[PDF]\r\nLPT1=c:\\duvela\\evento.pdf\r\n"));
     const int numven = Emissora::duasvendas();
     {
         Tfgeranfce f;
@@ -247,7 +251,10 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
         verificaxmlsec1(loja.sefaz.eventosrecebidos().back(), loja.sefaz.autoridade(), "infEvento"),
         QString());
     EXPECT_FALSE(arquivo(campo(numven, "caminhonfecancelamento")).isEmpty());
-    // the event printed in place of the note
-    EXPECT_TRUE(loja.impresso().contains("CANCELAMENTO DE NFC-e")) << loja.impresso().toStdString();
-    EXPECT_TRUE(loja.impresso().contains("Justificativa: Cancelamento de venda efetuada"));
+    // the event printed in place of the note, on the report's page
+    const QString evento = textopdf(loja.inst.arquivo(QStringLiteral("evento.pdf")));
+    EXPECT_TRUE(evento.contains(QLatin1String("CANCELAMENTO DE NFC-e"))) << s(evento);
+    EXPECT_TRUE(evento.simplified().contains(
+        QLatin1String("Justificativa: Cancelamento de venda efetuada")))
+        << s(evento);
 }

@@ -68,23 +68,10 @@ TEST(RespostasNFCe, TheReceiptPageOfAPdfPrinterCarriesTheQrCode)
     }
     defineservicoimpressao(nullptr);
     ASSERT_TRUE(QFile::exists(pdf));
-    QProcess texto;
-    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    texto.waitForFinished(20000);
-    const QString t = QString::fromUtf8(texto.readAllStandardOutput());
+    const QString t = textopdf(pdf);
     EXPECT_TRUE(t.contains(QLatin1String("Valor a Pagar R$"))) << s(t);
     EXPECT_FALSE(t.contains(QLatin1String("PRODUTO 1"))) << s(t);
-    QProcess pagina;
-    const QString png = loja.inst.arquivo(QStringLiteral("pagina"));
-    pagina.start(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                  QStringLiteral("-singlefile"), pdf, png});
-    pagina.waitForFinished(20000);
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"),
-               {QStringLiteral("--raw"), QStringLiteral("-q"), png + ".png"});
-    zbar.waitForFinished(20000);
-    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+    EXPECT_EQ(qrcodepdf(pdf, loja.inst.arquivo(QStringLiteral("pagina"))),
               nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "qrCode"));
 }
 
