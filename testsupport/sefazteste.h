@@ -3,6 +3,7 @@
 #include "servidorhttp.h"
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 #include <deque>
 #include <map>
@@ -97,6 +98,8 @@ private:
 QString qrcodeimpresso(const QByteArray &impresso, const QString &png);
 // The text of a PDF file as pdftotext lays it out.
 QString textopdf(const QString &pdf);
-// The text zbarimg reads on the first page of a PDF file, drawn at 300 dpi into the PNG file
-// `png` + ".png".
+// The size of a PDF file's first page in millimetres, as pdfinfo gives it.
+QSizeF tamanhopdf(const QString &pdf);
+// The QR code's text zbarimg reads on the first page of a PDF file, drawn at 300 dpi into the PNG
+// file `png` + ".png".
 QString qrcodepdf(const QString &pdf, const QString &png);

@@ -10,7 +10,6 @@
 #include "core/gravacao.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
-#include "core/modal.h"
 #include "core/parametros.h"
 #include "core/paths.h"
 #include "core/rotinas.h"
@@ -19,11 +18,9 @@
 #include "payments/unitintegra.h"
 #include "platform/printer/qrcodeimpressora.h"
 #include "platform/printer/saidaimpressora.h"
-#include "platform/printer/servicoimpressao.h"
 #include "platform/relatorio/cupom.h"
 
 #include <QFile>
-#include <QPrinter>
 #include <map>
 
 namespace {
@@ -328,19 +325,6 @@ paginadanfe(const Danfe &d, const Pagina &p, const QString &logo, const QString 
     return c.relatorio(titulo);
 }
 
-// The page printed on the printer now selected, or shown in the preview window.
-void imprimepagina(relatorio::Relatorio &r, bool previa)
-{
-    if (previa) {
-        r.previa(nullptr, [](QDialog &d) { return mostramodal(d); });
-        return;
-    }
-    QPrinter impressora(QPrinter::HighResolution);
-    servicoimpressao().apontaimpressora(impressoraatual(), impressora);
-    if (!r.imprime(impressora, 1))
-        throw ErroDispositivo("A impressora " + impressoraatual() + " recusou a página");
-}
-
 // The receipt in the printer's commands: ESC/POS for every dialect (TEXTO: the QR code's text
 // in place of its picture), margins as feeds and the left margin.
 QByteArray comandosdanfe(const Danfe &d, const QString &modelo, const QMarginsF &margens)
@@ -512,7 +496,7 @@ void Tfgeranfce::imprime(int tipo)
                 relatorio::Relatorio r =
                     paginadanfe(montaevento(nota, evento, rolo.estreita ? 32 : 42), rolo, {},
                                 QStringLiteral("Evento NFC-e"));
-                imprimepagina(r, false);
+                imprimerelatorio(r, {}, false);
             } catch (const std::exception &x) {
                 aviso("2) Erro ao imprimir evento: " + textoerro(x));
             }
@@ -546,7 +530,7 @@ void Tfgeranfce::imprime(int tipo)
             } else {
                 relatorio::Relatorio r =
                     paginadanfe(montadanfe(xml, l), pagina, logo, QStringLiteral("DANFE NFC-e"));
-                imprimepagina(r, pagina.previa);
+                imprimerelatorio(r, {}, pagina.previa);
             }
         } catch (const std::exception &x) {
             aviso("5) Erro ao imprimir: " + textoerro(x));

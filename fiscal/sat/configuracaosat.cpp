@@ -188,3 +188,19 @@ sat::ConfiguracaoDispositivo ConfiguracaoSAT::dispositivo() const
     d.local = [](const QString &n) { return caminho(n); };
     return d;
 }
+
+extratosat::Impressora ConfiguracaoSAT::impressoraextrato() const
+{
+    extratosat::Impressora i;
+    i.escpos = escpos();
+    i.opcoes.colunas = colunas > 0 ? colunas : 48;
+    i.opcoes.umalinha = imprimirItemUmaLinha;
+    i.opcoes.linhasentrecupons = linhasEntreCupons;
+    i.opcoes.espacolinhas = espacoLinhas;
+    i.porta = posPorta;
+    i.pagina.largura = largura > 0 ? largura : 80;
+    i.pagina.margens = QMarginsF(margemEsquerda, margemTopo, margemDireita, margemFundo);
+    i.previa = preview;
+    i.impressora = impressora;
+    return i;
+}

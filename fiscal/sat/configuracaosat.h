@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extratosat.h"
 #include "platform/sat/dispositivosat.h"
 
 #include <QString>
@@ -47,6 +48,9 @@ struct ConfiguracaoSAT
 
     // The extract printed by ESC/POS commands (else the page extract).
     bool escpos() const { return usarEscPos; }
+    // The extract's printer by these settings: the receipt printer's port, columns, lines and
+    // spacing; the page's width, margins, preview and printer.
+    extratosat::Impressora impressoraextrato() const;
 
     void le(const QString &arquivo = QStringLiteral("c:\\duvela\\confsat.ini"));
     bool grava(const QString &arquivo = QStringLiteral("c:\\duvela\\confsat.ini")) const;

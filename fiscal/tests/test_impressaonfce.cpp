@@ -43,19 +43,6 @@ void param2(const QString &atribuicoes)
     geral->clientparam2.open();
 }
 
-// The page's size in millimetres, as pdfinfo reads it.
-QSizeF tamanhopdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {pdf});
-    p.waitForFinished(20000);
-    const QString t = QString::fromUtf8(p.readAllStandardOutput());
-    const QRegularExpression re(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
-    const auto m = re.match(t);
-    if (!m.hasMatch()) return {};
-    return QSizeF(m.captured(1).toDouble() * 25.4 / 72, m.captured(2).toDouble() * 25.4 / 72);
-}
-
 // A store logo of solid red, kept in the store's row.
 void logovermelho()
 {

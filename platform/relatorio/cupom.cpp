@@ -37,8 +37,11 @@ QStringList quebrapalavras(const QString &texto, int colunas)
 
 void Cupom::texto(const QStringList &linhas)
 {
+    // a line longer than the roll goes on in the next, broken between words
     for (const QString &l : linhas)
-        m_pecas.push_back({l, {}, {}, {}});
+        for (const QString &parte :
+             l.size() > colunas ? quebrapalavras(l, colunas) : QStringList{l})
+            m_pecas.push_back({parte, {}, {}, {}});
 }
 
 void Cupom::imagem(const QImage &imagem, QSizeF tamanhoMm)

@@ -30,6 +30,7 @@ public:
     int colunas = 42;
     std::optional<QPageSize> folha; // sheets of this size; none: a roll
 
+    // A line longer than `colunas` goes on in the next.
     void texto(const QStringList &linhas);
     void imagem(const QImage &imagem, QSizeF tamanhoMm);
     // The lines are broken again between words to fit beside the picture.

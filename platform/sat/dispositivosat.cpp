@@ -33,6 +33,21 @@ RespostaSAT RespostaSAT::le(const QByteArray &texto)
     return r;
 }
 
+StatusSAT StatusSAT::le(const RespostaSAT &r)
+{
+    // session|10000|warning|message|code|authority's message|the state's fields
+    StatusSAT e;
+    QString *campos[] = {&e.NSERIE,        &e.TIPO_LAN,        &e.LAN_IP,         &e.LAN_MAC,
+                         &e.LAN_MASK,      &e.LAN_GW,          &e.LAN_DNS_1,      &e.LAN_DNS_2,
+                         &e.STATUS_LAN,    &e.NIVEL_BATERIA,   &e.MT_TOTAL,       &e.MT_USADA,
+                         &e.DH_ATUAL,      &e.VER_SB,          &e.VER_LAYOUT,     &e.ULTIMO_CFe,
+                         &e.LISTA_INICIAL, &e.LISTA_FINAL,     &e.DH_CFe,         &e.DH_ULTIMA,
+                         &e.CERT_EMISSAO,  &e.CERT_VENCIMENTO, &e.ESTADO_OPERACAO};
+    for (int i = 0; i < int(std::size(campos)); ++i)
+        *campos[i] = r.campo(6 + i).trimmed();
+    return e;
+}
+
 // One thread that makes every call of the library, in the order they came: a device takes one
 // command at a time, and a call the caller stopped waiting for still ends before the next.
 struct DispositivoSAT::Trabalhador
