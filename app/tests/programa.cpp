@@ -101,10 +101,21 @@ bool Programa::iniciou()
 
 Tela Programa::tela()
 {
+    return pergunta("estado\n");
+}
+
+void Programa::edicaosat()
+{
+    ASSERT_TRUE(espera([this](const Tela &) { return !pergunta("duvelsat\n").texto.isEmpty(); },
+                       "the probe taking the SAT edition"));
+}
+
+Tela Programa::pergunta(const QByteArray &linha)
+{
     QLocalSocket s;
     s.connectToServer(m_sonda);
     if (!s.waitForConnected(2000)) return {};
-    s.write("estado\n");
+    s.write(linha);
     QByteArray resposta;
     while (!resposta.endsWith("\n\n") && s.waitForReadyRead(5000))
         resposta += s.readAll();

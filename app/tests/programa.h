@@ -61,6 +61,8 @@ public:
     QStringList foradatela;
 
     Tela tela();
+    // The start-up form in the SAT edition, through the probe, before the login.
+    void edicaosat();
     // Waits until the screen shows what the test expects, as the operator looks before
     // typing; false (and the screen's last state in the failure) when it never does.
     bool espera(const std::function<bool(const Tela &)> &condicao, const char *oque);
@@ -77,6 +79,7 @@ public:
 
 private:
     void confere(const Tela &t);
+    Tela pergunta(const QByteArray &linha);
 
     QString m_pasta;
     QString m_sonda;
