@@ -119,6 +119,16 @@ bool SefazTeste::especial(const Comportamento &c, httplib::Response &res)
                         "application/soap+xml");
         return true;
     }
+    if (c.tipo == Tipo::Vazio) {
+        res.set_content("", "application/soap+xml");
+        return true;
+    }
+    if (c.tipo == Tipo::Derruba) {
+        // the headers promise a body that never comes: the connection ends under the client
+        res.set_content_provider(4096, "application/soap+xml",
+                                 [](size_t, size_t, httplib::DataSink &) { return false; });
+        return true;
+    }
     if (c.tipo == Tipo::Html) {
         res.status = 503;
         res.set_content("<html><body><h1>Service Unavailable</h1></body></html>", "text/html");

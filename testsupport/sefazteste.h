@@ -29,6 +29,8 @@ public:
         AutorizaEsgota, // authorises, then holds the call past the client's time-out
         Html,           // 503 with an HTML page
         Lixo,           // 200 with a body that is no answer
+        Vazio,          // 200 with an empty body
+        Derruba,        // the connection dropped before the answer's body
     };
     struct Comportamento
     {

@@ -159,6 +159,8 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
     const Caso casos[] = {
         {"HTML page", SefazTeste::Tipo::Html, "HTTP 503"},
         {"no answer inside", SefazTeste::Tipo::Lixo, "Resposta inválida"},
+        {"an empty answer", SefazTeste::Tipo::Vazio, "Resposta inválida"},
+        {"the connection dropped", SefazTeste::Tipo::Derruba, "Falha de comunicação"},
         {"time-out", SefazTeste::Tipo::TempoEsgotado, "Falha de comunicação"},
     };
     for (const Caso &c : casos) {
@@ -175,6 +177,28 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         EXPECT_TRUE(f.memoerrotransmitir->toPlainText().startsWith("Erro ao enviar NFc-e "));
         EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
         EXPECT_TRUE(f.tempocontigencia->isActive());
+        f.bsairClick();
+    }
+    // the authority out of reach: a refused connection, a server the trust store does not know
+    for (const char *caso : {"refused", "untrusted"}) {
+        SCOPED_TRACE(caso);
+        Emissora loja;
+        QString servicos = QString::fromUtf8(
+            loja.sefaz.servicos(QLatin1String(caso) == QLatin1String("refused")
+                                    ? loja.inst.arquivo(QStringLiteral("autoridade.pem"))
+                                    : QString()));
+        if (QLatin1String(caso) == QLatin1String("refused"))
+            servicos.replace(":" + N(loja.sefaz.servidor.porta()) + "/",
+                             ":" + N(ServidorHttp::portaFechada()) + "/");
+        loja.inst.escreve(QStringLiteral("ACBrNFeServicos.ini"), servicos);
+        const int numven = Emissora::duasvendas();
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(f.coderro, 54);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+        EXPECT_TRUE(campo(numven, "retornosefaz").contains(QStringLiteral("Falha de comunicação")))
+            << s(campo(numven, "retornosefaz"));
+        EXPECT_TRUE(loja.sefaz.nfesrecebidas().empty());
         f.bsairClick();
     }
     {
@@ -257,4 +281,87 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     EXPECT_TRUE(evento.simplified().contains(
         QLatin1String("Justificativa: Cancelamento de venda efetuada")))
         << s(evento);
+}
+
+TEST(EmissaoNFCe, MissingFilesAShortJustificationAndNoPrinterAreToldAndTheSaleStillFinishes)
+{
+    Emissora loja;
+    const auto terminada = [](int numven) {
+        EXPECT_EQ(valor(QStringLiteral("select fechoupdv||' '||numerovenda from flags")), "SIM 0");
+        EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + N(numven)), "SIM");
+    };
+    {
+        SCOPED_TRACE("no web-service list: nothing numbered");
+        QFile::rename(loja.inst.arquivo(QStringLiteral("ACBrNFeServicos.ini")),
+                      loja.inst.arquivo(QStringLiteral("servicos.guardado")));
+        const int numven = Emissora::duasvendas();
+        sql(QStringLiteral("update flags set fechoupdv='NAO', numerovenda='9'"));
+        {
+            Tfgeranfce f;
+            gera(f, numven);
+            EXPECT_EQ(loja.roteiro.textos().back(),
+                      "Não achei o arquivo acbrnfeservicos.ini\rResponsável pela transmissão da "
+                      "NFC-e");
+            EXPECT_EQ(campo(numven, "nronotafe"), "");
+            EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "77");
+            f.bsairClick();
+        }
+        terminada(numven);
+        QFile::rename(loja.inst.arquivo(QStringLiteral("servicos.guardado")),
+                      loja.inst.arquivo(QStringLiteral("ACBrNFeServicos.ini")));
+    }
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    const auto imprime = [&] {
+        Tfgeranfce f;
+        f.numven = numven;
+        f.somenteimpressao = true;
+        f.show();
+        f.bimprimeClick();
+        f.bsairClick();
+        return loja.roteiro.textos().back();
+    };
+    {
+        SCOPED_TRACE("no printer");
+        sql(QStringLiteral("update param2 set impressoranfce='NAOEXISTE' where codigo=1"));
+        geral->clientparam2.open();
+        EXPECT_TRUE(imprime().startsWith(QLatin1String("5) Erro ao imprimir: "))) << s(imprime());
+        Emissora::escpos();
+        loja.inst.escreve(QStringLiteral("portas.ini"),
+                          QStringLiteral("[PORTAS]\r\nLPT1=/dev/naoexiste/lp0\r\n"));
+        EXPECT_TRUE(imprime().startsWith(QLatin1String("5) Erro ao imprimir: "))) << s(imprime());
+    }
+    {
+        SCOPED_TRACE("a justification too short: nothing sent");
+        definerespostamodal([](QDialog &d) {
+            if (auto *j = qobject_cast<TfJustificativa *>(&d))
+                j->texto->setText(QStringLiteral("curta demais"));
+            return int(QDialog::Accepted);
+        });
+        Tfgeranfce f;
+        f.fazercancelamento = true;
+        gera(f, numven);
+        definerespostamodal({});
+        EXPECT_EQ(loja.roteiro.textos().back(),
+                  "Justificativa deve conter no minimo 15 caracteres");
+        EXPECT_TRUE(loja.sefaz.corpos(QStringLiteral("evento")).empty());
+        f.bsairClick();
+    }
+    {
+        SCOPED_TRACE("the note's file gone");
+        QFile::remove(caminho(campo(numven, "caminhonfe")));
+        EXPECT_EQ(imprime(), "Não achei o xml para impressão");
+        Tfgeranfce f;
+        f.fazercancelamento = true;
+        gera(f, numven);
+        EXPECT_EQ(loja.roteiro.textos().back(), "O arquivo da NFC-e não foi encontrado");
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    terminada(numven);
 }
