@@ -134,18 +134,26 @@ TEST(EmissaoNFCe, ATimeOutIssuesTheSaleInContingencyWhichIsSentLaterAsStored)
 
 TEST(EmissaoNFCe, ADenialIsRecordedWithoutOfferNorPrint)
 {
-    Emissora loja;
-    Loja::parametro(QStringLiteral("param174"), true);
-    const int numven = Emissora::duasvendas();
-    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::Denega, 301, {}});
-    Tfgeranfce f;
-    gera(f, numven);
-    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Denegada");
-    EXPECT_FALSE(f.tempocontigencia->isActive());
-    EXPECT_FALSE(geral->modocontigencianfce);
-    EXPECT_FALSE(f.bimprime->isEnabled());
-    EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
-    f.bsairClick();
+    for (const int cStat : {301, 302, 303}) {
+        SCOPED_TRACE(cStat);
+        Emissora loja;
+        Emissora::escpos();
+        Loja::parametro(QStringLiteral("param174"), true);
+        const int numven = Emissora::duasvendas();
+        loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::Denega, cStat, {}});
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Denegada");
+        EXPECT_FALSE(f.tempocontigencia->isActive());
+        EXPECT_FALSE(geral->modocontigencianfce);
+        EXPECT_FALSE(f.bimprime->isEnabled());
+        EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
+        // nothing printed
+        QTest::keyClick(&f, Qt::Key_2);
+        EXPECT_EQ(campo(numven, "tipoemissao"), "NORMAL");
+        EXPECT_TRUE(loja.impresso().isEmpty());
+        f.bsairClick();
+    }
 }
 
 TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)

@@ -3,6 +3,7 @@
 // logo; the certificate settings unlocked by a manager, the file and the folder's certificates.
 #include "apoioemissao.h"
 
+#include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/modal.h"
 #include "core/widgets/evnumedit.h"
@@ -191,4 +192,41 @@ TEST(Loja, TheCertificateSettingsOpenToAManagerWhoPicksTheFileOrACertificateOfTh
     EXPECT_EQ(f.TCryptLib->currentText(), "WINCRYPT");
     EXPECT_EQ(f.THttpLib->currentText(), "WININET");
     EXPECT_EQ(f.TXmlSignLib->currentText(), "LIBXML2");
+}
+
+TEST(Loja, TheSatEditionHidesTheNotesTabTheSeriesGoesToThisStationAndEscLeaves)
+{
+    Emissora loja;
+    struct Inicio : FormularioInicial
+    {
+        QString serialdisco() const override { return QStringLiteral(" 9A3F01C2 "); }
+    } inicio;
+    fbalcora = &inicio;
+    ASSERT_TRUE(gravaservidor(
+        QStringLiteral("insert into maquinas(nserie,nomecomputador,codloja,nseriemod65) "
+                       "values('9A3F01C2',"
+                       "'CAIXA 1',1,1)")))
+        << s(ultimafalhagravacao());
+    {
+        Tfloja f;
+        f.show();
+        EXPECT_TRUE(f.abas->isTabVisible(0));
+        f.tnseriemod65->setValue(Money::fromText(QStringLiteral("5")));
+        loja.roteiro.responde(true);
+        f.bsalvaClick();
+        EXPECT_EQ(loja.roteiro.textos().back(), "Gravação efetuada com sucesso");
+    }
+    Dataset q(&geral->pdv);
+    q.open(QStringLiteral("select nseriemod65 from maquinas where nserie='9A3F01C2'"));
+    EXPECT_EQ(q.field(0).asInteger(), 5); // the station's serial, trimmed
+    inicio.duvelsat = true;
+    Tfloja f;
+    f.show();
+    EXPECT_FALSE(f.abas->isTabVisible(0));
+    EXPECT_EQ(f.abas->currentIndex(), 1);
+    QTest::keyClick(&f, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(f.isVisible());
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    fbalcora = nullptr;
 }
