@@ -5,6 +5,7 @@
 #include "apoiosat.h"
 
 #include "core/inifile.h"
+#include "core/widgets/speedbutton.h"
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/sefazteste.h"
 #include "uconfsat.h"
@@ -267,6 +268,32 @@ TEST(FormularioSAT, ThePageExtractGoesToItsPrinterOnTheNarrowRollOrToThePreview)
     definerespostamodal({});
     EXPECT_EQ(previa, "previarelatorio");
     EXPECT_FALSE(QFile::exists(pdf));
+    f.done(0);
+    delete fconfsat;
+}
+
+TEST(FormularioSAT, RefusedThreeTimesTheSaleKeepsItsButtonForTheNextThree)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    const int v = venda({{"1", {}}}, {{1, "10"}});
+    Tfpdvsat f;
+    f.numven = v;
+    f.show();
+    falso.roteiro("EnviarDadosVenda=recusa 6010\nEnviarDadosVenda=recusa 6010\n"
+                  "EnviarDadosVenda=recusa 6098");
+    f.bgerarClick();
+    EXPECT_TRUE(f.bgerar->isEnabled());
+    EXPECT_FALSE(f.bimprime->isEnabled());
+    EXPECT_FALSE(f.mLog->toPlainText().contains(QStringLiteral("ª Tentantiva de envio")));
+    EXPECT_EQ(fec(v, "situacaonfe"), "");
+    EXPECT_EQ(falso.emitidos(), 0);
+    // a garbled answer of the first attempt, and the second issues the CF-e
+    falso.roteiro("EnviarDadosVenda=falha");
+    f.bgerarClick();
+    EXPECT_EQ(f.mLog->toPlainText(), "Nota aceita");
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(falso.emitidos(), 1);
     f.done(0);
     delete fconfsat;
 }
