@@ -431,13 +431,19 @@ QString textopdf(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString qrcodepdf(const QString &pdf, const QString &png)
+QImage paginapdf(const QString &pdf, const QString &png, int dpi)
 {
     QProcess pagina;
     pagina.start(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
                   QStringLiteral("-singlefile"), pdf, png});
     pagina.waitForFinished(20000);
+    return QImage(png + ".png");
+}
+
+QString qrcodepdf(const QString &pdf, const QString &png)
+{
+    paginapdf(pdf, png, 300);
     QProcess zbar;
     // the QR code only: a page may carry a bar code too
     zbar.start(QStringLiteral("zbarimg"),

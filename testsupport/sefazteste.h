@@ -3,6 +3,7 @@
 #include "servidorhttp.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 #include <deque>
@@ -102,6 +103,8 @@ QString qrcodeimpresso(const QByteArray &impresso, const QString &png);
 QString textopdf(const QString &pdf);
 // The size of a PDF file's first page in millimetres, as pdfinfo gives it.
 QSizeF tamanhopdf(const QString &pdf);
+// The first page of a PDF file drawn at `dpi` into the PNG file `png` + ".png".
+QImage paginapdf(const QString &pdf, const QString &png, int dpi);
 // The QR code's text zbarimg reads on the first page of a PDF file, drawn at 300 dpi into the PNG
 // file `png` + ".png".
 QString qrcodepdf(const QString &pdf, const QString &png);

@@ -270,3 +270,23 @@ void sai(Programa &p)
         "the question to leave"));
     p.enter();
 }
+
+void vendeduasitens(Programa &p)
+{
+    p.digita("7890000010016");
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the first item"));
+    p.digita("4");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); },
+                         "the total of the two items"));
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+    p.digita("1");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); },
+                         "the amount of the cash line"));
+    p.digita("50");
+    p.enter();
+}

@@ -114,5 +114,8 @@ void entra(Programa &p);
 // F5 on the start-up form, the first seller with the password 1: ends with the sale screen's
 // code field taking the keys.
 void abrevenda(Programa &p);
+// The sale of the demo's two items by keys on the open sale screen (the coffee by its barcode,
+// product 4 by its code), F5, cash, 50,00: ends when the amount is entered.
+void vendeduasitens(Programa &p);
 // Leaving the till by keys: Esc on the start-up form and Enter (yes) to the question.
 void sai(Programa &p);

@@ -32,22 +32,7 @@ TEST(Programa, TheSaleIsIssuedAsACFeByKeysAndItsExtractPrintedWithItsQrCode)
         ASSERT_NO_FATAL_FAILURE(p.edicaosat());
         ASSERT_NO_FATAL_FAILURE(entra(p));
         ASSERT_NO_FATAL_FAILURE(abrevenda(p));
-        p.digita("7890000010016");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); },
-                             "the first item"));
-        p.digita("4");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); },
-                             "the total of the two items"));
-        p.tecla(XK_F5);
-        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-        p.digita("1");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); },
-                             "the amount of the cash line"));
-        p.digita("50");
-        p.enter();
+        ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpdvsat"; }, "the SAT form"));
         // the numeric keypad's digits, with the keypad on numbers
         p.tecla(XK_Num_Lock);

@@ -42,9 +42,6 @@ void registrafalhasat(const std::exception &e)
 namespace {
 
 const QString semimpressora = QStringLiteral("Impresssora Default");
-const char *const redes[] = {"ETHE", "WIFI"};
-const char *const enderecos[] = {"DHCP", "PPPoE", "IPFIX"};
-const char *const seguranca[] = {"NONE", "WEP", "WPA-PERSONAL", "WPA-ENTERPRISE"};
 
 QLineEdit *texto(QFormLayout *f, const char *nome, const QString &rotulo)
 {
@@ -52,15 +49,6 @@ QLineEdit *texto(QFormLayout *f, const char *nome, const QString &rotulo)
     e->setObjectName(QLatin1String(nome));
     f->addRow(rotulo, e);
     return e;
-}
-
-QComboBox *lista(QFormLayout *f, const char *nome, const QString &rotulo, const QStringList &itens)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(QLatin1String(nome));
-    c->addItems(itens);
-    f->addRow(rotulo, c);
-    return c;
 }
 
 QSpinBox *numero(QFormLayout *f, const char *nome, const QString &rotulo, int minimo, int maximo)
@@ -80,14 +68,6 @@ QCheckBox *caixa(QFormLayout *f, const char *nome, const QString &rotulo)
     return c;
 }
 
-QFormLayout *aba(QTabWidget *abas, const QString &titulo)
-{
-    auto *w = new QWidget;
-    auto *f = new QFormLayout(w);
-    abas->addTab(w, titulo);
-    return f;
-}
-
 QButtonGroup *grupo(QFormLayout *f, QWidget *dono, const QString &titulo, const QStringList &itens)
 {
     auto *caixa = new QGroupBox(titulo);
@@ -103,10 +83,10 @@ QButtonGroup *grupo(QFormLayout *f, QWidget *dono, const QString &titulo, const 
     return g;
 }
 
-int indice(const char *const *nomes, int n, const QString &valor)
+int indice(const QStringList &nomes, const QString &valor)
 {
-    for (int i = 0; i < n; ++i)
-        if (valor.compare(QLatin1String(nomes[i]), Qt::CaseInsensitive) == 0) return i;
+    for (int i = 0; i < nomes.size(); ++i)
+        if (valor.compare(nomes[i], Qt::CaseInsensitive) == 0) return i;
     return 0;
 }
 
@@ -197,18 +177,19 @@ Tfconfsat::Tfconfsat(QWidget *parent)
     corpo->addWidget(configs, 2);
 
     // SAT
-    QFormLayout *s = aba(configs, QStringLiteral("SAT"));
-    cbxModelo = lista(s, "cbxModelo", QStringLiteral("Modelo"),
-                      {QStringLiteral("Nenhum"), QStringLiteral("Biblioteca do fabricante (cdecl)"),
-                       QStringLiteral("Biblioteca do fabricante (stdcall)"),
-                       QStringLiteral("Integrador fiscal MF-e")});
+    QFormLayout *s = abaformulario(configs, QStringLiteral("SAT"));
+    cbxModelo = listaformulario(s, "cbxModelo", QStringLiteral("Modelo"),
+                                {QStringLiteral("Nenhum"),
+                                 QStringLiteral("Biblioteca do fabricante (cdecl)"),
+                                 QStringLiteral("Biblioteca do fabricante (stdcall)"),
+                                 QStringLiteral("Integrador fiscal MF-e")});
     edNomeDLL = texto(s, "edNomeDLL", QStringLiteral("Biblioteca"));
     edLog = texto(s, "edLog", QStringLiteral("Log"));
     edtCodigoAtivacao = texto(s, "edtCodigoAtivacao", QStringLiteral("Código de Ativação"));
     edtCodUF = texto(s, "edtCodUF", QStringLiteral("Código da UF"));
     seNumeroCaixa = numero(s, "seNumeroCaixa", QStringLiteral("Número do caixa"), 1, 999);
-    cbxAmbiente = lista(s, "cbxAmbiente", QStringLiteral("Ambiente"),
-                        {QStringLiteral("Produção"), QStringLiteral("Homologação")});
+    cbxAmbiente = listaformulario(s, "cbxAmbiente", QStringLiteral("Ambiente"),
+                                  {QStringLiteral("Produção"), QStringLiteral("Homologação")});
     sePagCod = numero(s, "sePagCod", QStringLiteral("Página de código"), 0, 65001);
     cbxUTF8 = caixa(s, "cbxUTF8", QStringLiteral("UTF8"));
     sfeVersaoEnt = texto(s, "sfeVersaoEnt", QStringLiteral("Versão dos dados"));
@@ -230,21 +211,22 @@ Tfconfsat::Tfconfsat(QWidget *parent)
     s->labelForField(edLog)->hide();
 
     // the emitter and the software house
-    QFormLayout *e = aba(configs, QStringLiteral("Emitente"));
+    QFormLayout *e = abaformulario(configs, QStringLiteral("Emitente"));
     edtEmitCNPJ = texto(e, "edtEmitCNPJ", QStringLiteral("CNPJ"));
     edtEmitIE = texto(e, "edtEmitIE", QStringLiteral("IE"));
     edtEmitIM = texto(e, "edtEmitIM", QStringLiteral("IM"));
-    cbxRegTributario = lista(e, "cbxRegTributario", QStringLiteral("Regime tributário"),
-                             {QStringLiteral("Regime Normal"), QStringLiteral("Simples Nacional")});
-    cbxRegTribISSQN = lista(
+    cbxRegTributario =
+        listaformulario(e, "cbxRegTributario", QStringLiteral("Regime tributário"),
+                        {QStringLiteral("Regime Normal"), QStringLiteral("Simples Nacional")});
+    cbxRegTribISSQN = listaformulario(
         e, "cbxRegTribISSQN", QStringLiteral("Regime do ISSQN"),
         {QStringLiteral("Nenhum"), QStringLiteral("1 - Microempresa Municipal"),
          QStringLiteral("2 - Estimativa"), QStringLiteral("3 - Sociedade de Profissionais"),
          QStringLiteral("4 - Cooperativa"), QStringLiteral("5 - Microempreendedor Individual"),
          QStringLiteral("6 - Microempresa ou Empresa de Pequeno Porte")});
-    cbxIndRatISSQN = lista(e, "cbxIndRatISSQN", QStringLiteral("Rateio do ISSQN"),
-                           {QStringLiteral("N - Não"), QStringLiteral("S - Sim")});
-    QFormLayout *swh = aba(configs, QStringLiteral("Software House"));
+    cbxIndRatISSQN = listaformulario(e, "cbxIndRatISSQN", QStringLiteral("Rateio do ISSQN"),
+                                     {QStringLiteral("N - Não"), QStringLiteral("S - Sim")});
+    QFormLayout *swh = abaformulario(configs, QStringLiteral("Software House"));
     edtSwHCNPJ = texto(swh, "edtSwHCNPJ", QStringLiteral("CNPJ"));
     edtSwHAssinatura =
         texto(swh, "edtSwHAssinatura", QStringLiteral("Assinatura Sw.House (344 caracteres)"));
@@ -252,17 +234,17 @@ Tfconfsat::Tfconfsat(QWidget *parent)
     swh->addRow(capturar);
 
     // the extract's printers
-    QFormLayout *imp = aba(configs, QStringLiteral("Impressão"));
+    QFormLayout *imp = abaformulario(configs, QStringLiteral("Impressão"));
     cbUsarEscPos = caixa(imp, "cbUsarEscPos", QStringLiteral("Usar EscPOS"));
     cbUsarFortes = caixa(imp, "cbUsarFortes", QStringLiteral("Usar Fast"));
-    cbxModeloPosPrinter =
-        lista(imp, "cbxModeloPosPrinter", QStringLiteral("Modelo"),
-              {QStringLiteral("Texto"), QStringLiteral("Epson"), QStringLiteral("Bematech"),
-               QStringLiteral("Daruma"), QStringLiteral("Elgin"), QStringLiteral("Diebold"),
-               QStringLiteral("Sweda"), QStringLiteral("Tanca"), QStringLiteral("Control iD"),
-               QStringLiteral("Gertec"), QStringLiteral("Dimep"), QStringLiteral("Bixolon"),
-               QStringLiteral("Star"), QStringLiteral("Outra")});
-    cbxPorta = lista(imp, "cbxPorta", QStringLiteral("Porta"), {});
+    cbxModeloPosPrinter = listaformulario(
+        imp, "cbxModeloPosPrinter", QStringLiteral("Modelo"),
+        {QStringLiteral("Texto"), QStringLiteral("Epson"), QStringLiteral("Bematech"),
+         QStringLiteral("Daruma"), QStringLiteral("Elgin"), QStringLiteral("Diebold"),
+         QStringLiteral("Sweda"), QStringLiteral("Tanca"), QStringLiteral("Control iD"),
+         QStringLiteral("Gertec"), QStringLiteral("Dimep"), QStringLiteral("Bixolon"),
+         QStringLiteral("Star"), QStringLiteral("Outra")});
+    cbxPorta = listaformulario(imp, "cbxPorta", QStringLiteral("Porta"), {});
     cbxPorta->setEditable(true);
     for (const QSerialPortInfo &p : QSerialPortInfo::availablePorts())
         cbxPorta->addItem(p.systemLocation());
@@ -271,10 +253,11 @@ Tfconfsat::Tfconfsat(QWidget *parent)
                         QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB1"),
                         QStringLiteral("\\\\localhost\\Epson"), QStringLiteral("c:\\temp\\ecf.txt"),
                         QStringLiteral("/tmp/ecf.txt")});
-    cbxPagCodigo = lista(imp, "cbxPagCodigo", QStringLiteral("Página de código"),
-                         {QStringLiteral("Nenhuma"), QStringLiteral("CP437"),
-                          QStringLiteral("CP850"), QStringLiteral("CP852"), QStringLiteral("CP860"),
-                          QStringLiteral("CP1252"), QStringLiteral("UTF-8")});
+    cbxPagCodigo =
+        listaformulario(imp, "cbxPagCodigo", QStringLiteral("Página de código"),
+                        {QStringLiteral("Nenhuma"), QStringLiteral("CP437"),
+                         QStringLiteral("CP850"), QStringLiteral("CP852"), QStringLiteral("CP860"),
+                         QStringLiteral("CP1252"), QStringLiteral("UTF-8")});
     seColunas = numero(imp, "seColunas", QStringLiteral("Colunas"), 1, 999);
     seEspLinhas = numero(imp, "seEspLinhas", QStringLiteral("Espaço entre linhas"), 0, 255);
     seLinhasPular = numero(imp, "seLinhasPular", QStringLiteral("Linhas entre cupons"), 0, 99);
@@ -293,16 +276,17 @@ Tfconfsat::Tfconfsat(QWidget *parent)
     imp->addRow(lImpressora, definir);
 
     // the network interface
-    QFormLayout *r = aba(configs, QStringLiteral("Rede"));
-    rgRedeTipoInter = grupo(r, this, QStringLiteral("Interface"), {"ETHE", "WIFI"});
+    QFormLayout *r = abaformulario(configs, QStringLiteral("Rede"));
+    rgRedeTipoInter =
+        grupo(r, this, QStringLiteral("Interface"), ConfiguracaoSAT::tiposinterface());
     gbWifi = new QGroupBox(QStringLiteral("Wi-Fi"));
     auto *fw = new QFormLayout(gbWifi);
     edRedeSSID = texto(fw, "edRedeSSID", QStringLiteral("SSID"));
-    cbxRedeSeg = lista(fw, "cbxRedeSeg", QStringLiteral("Segurança"),
-                       {"NONE", "WEP", "WPA-PERSONAL", "WPA-ENTERPRISE"});
+    cbxRedeSeg = listaformulario(fw, "cbxRedeSeg", QStringLiteral("Segurança"),
+                                 ConfiguracaoSAT::segurancas());
     edRedeCodigo = texto(fw, "edRedeCodigo", QStringLiteral("Senha"));
     r->addRow(gbWifi);
-    rgRedeTipoLan = grupo(r, this, QStringLiteral("Endereço"), {"DHCP", "PPPoE", "IPFIX"});
+    rgRedeTipoLan = grupo(r, this, QStringLiteral("Endereço"), ConfiguracaoSAT::tiposlan());
     gbPPPoE = new QGroupBox(QStringLiteral("PPPoE"));
     auto *fp = new QFormLayout(gbPPPoE);
     edRedeUsuario = texto(fp, "edRedeUsuario", QStringLiteral("Usuário"));
@@ -316,17 +300,17 @@ Tfconfsat::Tfconfsat(QWidget *parent)
     edRedeDNS1 = texto(fi, "edRedeDNS1", QStringLiteral("DNS 1"));
     edRedeDNS2 = texto(fi, "edRedeDNS2", QStringLiteral("DNS 2"));
     r->addRow(gbIPFix);
-    cbxRedeProxy =
-        lista(r, "cbxRedeProxy", QStringLiteral("Proxy"),
-              {QStringLiteral("0= Não usa proxy"), QStringLiteral("1= Proxy com configuração"),
-               QStringLiteral("2= Proxy transparente")});
+    cbxRedeProxy = listaformulario(r, "cbxRedeProxy", QStringLiteral("Proxy"),
+                                   {QStringLiteral("0= Não usa proxy"),
+                                    QStringLiteral("1= Proxy com configuração"),
+                                    QStringLiteral("2= Proxy transparente")});
     edRedeProxyIP = texto(r, "edRedeProxyIP", QStringLiteral("IP do proxy"));
     edRedeProxyPorta = numero(r, "edRedeProxyPorta", QStringLiteral("Porta do proxy"), 0, 999999);
     edRedeProxyUser = texto(r, "edRedeProxyUser", QStringLiteral("Usuário do proxy"));
     edRedeProxySenha = texto(r, "edRedeProxySenha", QStringLiteral("Senha do proxy"));
 
     // the fiscal integrator's tests
-    QFormLayout *mfe = aba(configs, QStringLiteral("Integrador MF-e"));
+    QFormLayout *mfe = abaformulario(configs, QStringLiteral("Integrador MF-e"));
     for (const char *t : {"MFE Enviar Pagamento", "Verificar Status Validador",
                           "Enviar Status Pagamento", "Resposta Fiscal"}) {
         auto *b = new QPushButton(QString::fromUtf8(t), this);
@@ -474,25 +458,7 @@ void Tfconfsat::mostraconfig()
     cbPreview->setChecked(c.preview);
     lImpressora->setText(c.impressora.isEmpty() ? semimpressora : c.impressora);
     cbImprimir1Linha->setChecked(c.imprimirItemUmaLinha);
-    sat::RedeSAT rede;
-    rede.tipoInter = QLatin1String(redes[std::clamp(c.redeTipoInter, 0, 1)]);
-    rede.tipoLan = QLatin1String(enderecos[std::clamp(c.redeTipoLan, 0, 2)]);
-    rede.SSID = c.redeSSID;
-    rede.seg = QLatin1String(seguranca[std::clamp(c.redeSeg, 0, 3)]);
-    rede.codigo = c.redeCodigo;
-    rede.lanIP = c.redeIP;
-    rede.lanMask = c.redeMask;
-    rede.lanGW = c.redeGW;
-    rede.lanDNS1 = c.redeDNS1;
-    rede.lanDNS2 = c.redeDNS2;
-    rede.usuario = c.redeUsuario;
-    rede.senha = c.redeSenha;
-    rede.proxy = std::clamp(c.redeProxy, 0, 2);
-    rede.proxy_ip = c.redeProxyIP;
-    rede.proxy_porta = c.redeProxyPorta;
-    rede.proxy_user = c.redeProxyUser;
-    rede.proxy_senha = c.redeProxySenha;
-    mostrarede(rede);
+    mostrarede(c.rede());
 }
 
 void Tfconfsat::AjustaACBrSAT()
@@ -538,24 +504,7 @@ void Tfconfsat::AjustaACBrSAT()
     c.preview = cbPreview->isChecked();
     c.impressora = lImpressora->text() == semimpressora ? QString() : lImpressora->text();
     c.imprimirItemUmaLinha = cbImprimir1Linha->isChecked();
-    const sat::RedeSAT r = rede();
-    c.redeTipoInter = indice(redes, 2, r.tipoInter);
-    c.redeTipoLan = indice(enderecos, 3, r.tipoLan);
-    c.redeSSID = r.SSID;
-    c.redeSeg = indice(seguranca, 4, r.seg);
-    c.redeCodigo = r.codigo;
-    c.redeIP = r.lanIP;
-    c.redeMask = r.lanMask;
-    c.redeGW = r.lanGW;
-    c.redeDNS1 = r.lanDNS1;
-    c.redeDNS2 = r.lanDNS2;
-    c.redeUsuario = r.usuario;
-    c.redeSenha = r.senha;
-    c.redeProxy = r.proxy;
-    c.redeProxyIP = r.proxy_ip;
-    c.redeProxyPorta = r.proxy_porta;
-    c.redeProxyUser = r.proxy_user;
-    c.redeProxySenha = r.proxy_senha;
+    c.definerede(rede());
     // the device: its library, activation code, files and log
     sat::ConfiguracaoDispositivo d = c.dispositivo();
     d.limiteMs = ACBrSAT1.configuracao().limiteMs;
@@ -629,11 +578,13 @@ void Tfconfsat::redeChange()
 sat::RedeSAT Tfconfsat::rede() const
 {
     sat::RedeSAT r;
-    r.tipoInter = QLatin1String(redes[std::max(0, rgRedeTipoInter->checkedId())]);
+    r.tipoInter = ConfiguracaoSAT::tiposinterface().value(rgRedeTipoInter->checkedId(),
+                                                          QStringLiteral("ETHE"));
     r.SSID = edRedeSSID->text();
-    r.seg = QLatin1String(seguranca[std::max(0, cbxRedeSeg->currentIndex())]);
+    r.seg = ConfiguracaoSAT::segurancas().value(cbxRedeSeg->currentIndex(), QStringLiteral("NONE"));
     r.codigo = edRedeCodigo->text();
-    r.tipoLan = QLatin1String(enderecos[std::max(0, rgRedeTipoLan->checkedId())]);
+    r.tipoLan =
+        ConfiguracaoSAT::tiposlan().value(rgRedeTipoLan->checkedId(), QStringLiteral("DHCP"));
     r.lanIP = edRedeIP->text();
     r.lanMask = edRedeMask->text();
     r.lanGW = edRedeGW->text();
@@ -651,11 +602,12 @@ sat::RedeSAT Tfconfsat::rede() const
 
 void Tfconfsat::mostrarede(const sat::RedeSAT &r)
 {
-    rgRedeTipoInter->button(indice(redes, 2, r.tipoInter))->setChecked(true);
+    rgRedeTipoInter->button(indice(ConfiguracaoSAT::tiposinterface(), r.tipoInter))
+        ->setChecked(true);
     edRedeSSID->setText(r.SSID);
-    cbxRedeSeg->setCurrentIndex(indice(seguranca, 4, r.seg));
+    cbxRedeSeg->setCurrentIndex(indice(ConfiguracaoSAT::segurancas(), r.seg));
     edRedeCodigo->setText(r.codigo);
-    rgRedeTipoLan->button(indice(enderecos, 3, r.tipoLan))->setChecked(true);
+    rgRedeTipoLan->button(indice(ConfiguracaoSAT::tiposlan(), r.tipoLan))->setChecked(true);
     edRedeIP->setText(r.lanIP);
     edRedeMask->setText(r.lanMask);
     edRedeGW->setText(r.lanGW);

@@ -50,24 +50,6 @@ template<class T> T *controle(QFormLayout *f, const char *nome, const QString &r
     return c;
 }
 
-QComboBox *lista(QFormLayout *f, const char *nome, const QString &rotulo, const QStringList &itens)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(QLatin1String(nome));
-    c->addItems(itens);
-    f->addRow(rotulo, c);
-    return c;
-}
-
-QFormLayout *aba(QTabWidget *abas, const QString &titulo, QWidget **pagina = nullptr)
-{
-    auto *w = new QWidget;
-    auto *f = new QFormLayout(w);
-    abas->addTab(w, titulo);
-    if (pagina) *pagina = w;
-    return f;
-}
-
 } // namespace
 
 Tfloja::Tfloja(QWidget *parent)
@@ -100,24 +82,25 @@ Tfloja::Tfloja(QWidget *parent)
     tcodcidade = controle<QLineEdit>(identidade, "tcodcidade", QStringLiteral("Cód. cidade"), 7);
     tcodcidade->setToolTip(QStringLiteral("Código da cidade/município junto ao IBGE"));
     tcidade = controle<QLineEdit>(identidade, "tcidade", QStringLiteral("Cidade"), 30);
-    TUF = lista(identidade, "TUF", QStringLiteral("UF"),
-                {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                 "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"});
+    TUF = listaformulario(identidade, "TUF", QStringLiteral("UF"),
+                          {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                           "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                           "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"});
     tcodigopais = controle<QLineEdit>(identidade, "tcodigopais", QStringLiteral("Cód. país"), 5);
     tfone = controle<QLineEdit>(identidade, "tfone", QStringLiteral("Fone"), 18);
     tfax = controle<QLineEdit>(identidade, "tfax", QStringLiteral("Fone2"), 18);
     tcrt = controle<QLineEdit>(identidade, "tcrt", QStringLiteral("CRT"), 1);
     tcrt->hide();
     identidade->labelForField(tcrt)->hide();
-    crt = lista(identidade, "crt", QStringLiteral("Regime"),
-                {QStringLiteral("1 - SIMPLES NACIONAL"),
-                 QStringLiteral("2 - EXCESSO DE SUBLIMITE DA RECEITA BRUTA"),
-                 QStringLiteral("3 - REGIME NORMAL")});
+    crt = listaformulario(identidade, "crt", QStringLiteral("Regime"),
+                          {QStringLiteral("1 - SIMPLES NACIONAL"),
+                           QStringLiteral("2 - EXCESSO DE SUBLIMITE DA RECEITA BRUTA"),
+                           QStringLiteral("3 - REGIME NORMAL")});
     connect(crt, &QComboBox::currentIndexChanged, this, [this] { crtChange(); });
 
     abas = new QTabWidget(this);
     raiz->addWidget(abas, 1);
-    QFormLayout *nf = aba(abas, QStringLiteral("Dados da NF"));
+    QFormLayout *nf = abaformulario(abas, QStringLiteral("Dados da NF"));
     tNfcenumerotoken =
         controle<QLineEdit>(nf, "tNfcenumerotoken", QStringLiteral("Nº do Token"), 6);
     tNfcecodigotoken =
@@ -126,15 +109,16 @@ Tfloja::Tfloja(QWidget *parent)
     tnseriemod65->setDecimais(0);
     tNFETIPOAMBIENTE = controle<TEvNumEdit>(nf, "tNFETIPOAMBIENTE", QStringLiteral("Ambiente"), 0);
     tNFETIPOAMBIENTE->setDecimais(0);
-    tversaolayout = lista(nf, "tversaolayout", QStringLiteral("Versão"), {"310", "410"});
-    Tinformarresponsaveltecnico = lista(nf, "Tinformarresponsaveltecnico",
-                                        QStringLiteral("Responsável técnico"), {"SIM", "NAO"});
-    tdescontadesoneracaodototal = lista(nf, "tdescontadesoneracaodototal",
-                                        QStringLiteral("Desconta desoneração"), {"SIM", "NAO", ""});
+    tversaolayout = listaformulario(nf, "tversaolayout", QStringLiteral("Versão"), {"310", "410"});
+    Tinformarresponsaveltecnico = listaformulario(
+        nf, "Tinformarresponsaveltecnico", QStringLiteral("Responsável técnico"), {"SIM", "NAO"});
+    tdescontadesoneracaodototal =
+        listaformulario(nf, "tdescontadesoneracaodototal", QStringLiteral("Desconta desoneração"),
+                        {"SIM", "NAO", ""});
     tultimanotamod65 =
         controle<QLineEdit>(nf, "tultimanotamod65", QStringLiteral("Última nota"), 9);
     tultimanotamod65->setValidator(nullptr);
-    QFormLayout *logo = aba(abas, QStringLiteral("Logotipo"));
+    QFormLayout *logo = abaformulario(abas, QStringLiteral("Logotipo"));
     tfoto = new QLabel;
     tfoto->setObjectName(QStringLiteral("imagemfoto"));
     tfoto->setMinimumSize(200, 100);
@@ -147,22 +131,25 @@ Tfloja::Tfloja(QWidget *parent)
     logo->addRow(botoeslogo);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(bapaga, &QPushButton::clicked, this, [this] { bapagaClick(); });
-    QFormLayout *cab = aba(abas, QStringLiteral("Cabeçalho"));
+    QFormLayout *cab = abaformulario(abas, QStringLiteral("Cabeçalho"));
     tinformacoes1 = controle<QLineEdit>(cab, "tinformacoes1", QStringLiteral("Linha 1"), 50);
     tinformacoes2 = controle<QLineEdit>(cab, "tinformacoes2", QStringLiteral("Linha 2"), 50);
     tinformacoes3 = controle<QLineEdit>(cab, "tinformacoes3", QStringLiteral("Linha 3"), 50);
     tinformacoes4 = controle<QLineEdit>(cab, "tinformacoes4", QStringLiteral("Linha 4"), 50);
     tprocon = controle<QLineEdit>(cab, "tprocon", QStringLiteral("Procon"), 50);
-    QFormLayout *cert =
-        aba(abas, QStringLiteral("Configuração de certificado Digital"), &pnl_certificado);
-    tSSLib = lista(cert, "tSSLib", QStringLiteral("SSL"), {"OPENSSL", "WINCRYPT", "CUSTOM"});
-    tssltype = lista(
+    QFormLayout *cert = abaformulario(abas, QStringLiteral("Configuração de certificado Digital"),
+                                      &pnl_certificado);
+    tSSLib =
+        listaformulario(cert, "tSSLib", QStringLiteral("SSL"), {"OPENSSL", "WINCRYPT", "CUSTOM"});
+    tssltype = listaformulario(
         cert, "tssltype", QStringLiteral("Tipo SSL"),
         {"LT_ALL", "LT_SSLV2", "LT_SSLV3", "LT_TSLV1", "LT_TSLV1_1", "LT_TSLV1_2", "LT_SSHV2"});
-    TCryptLib = lista(cert, "TCryptLib", QStringLiteral("Crypt"), {"OPENSSL", "WINCRYPT"});
-    THttpLib =
-        lista(cert, "THttpLib", QStringLiteral("HTTP"), {"WININET", "WINHTTP", "OPENSSL", "INDY"});
-    TXmlSignLib = lista(cert, "TXmlSignLib", QStringLiteral("XML"), {"XMLSEC", "MSXML", "LIBXML2"});
+    TCryptLib =
+        listaformulario(cert, "TCryptLib", QStringLiteral("Crypt"), {"OPENSSL", "WINCRYPT"});
+    THttpLib = listaformulario(cert, "THttpLib", QStringLiteral("HTTP"),
+                               {"WININET", "WINHTTP", "OPENSSL", "INDY"});
+    TXmlSignLib =
+        listaformulario(cert, "TXmlSignLib", QStringLiteral("XML"), {"XMLSEC", "MSXML", "LIBXML2"});
     tlocalcertificado =
         controle<QLineEdit>(cert, "tlocalcertificado", QStringLiteral("Arquivo (.pfx)"), 100);
     cert->addRow(QString(), painelbotao(pnl_certificado, visual::azul, buscarcertificado,
@@ -175,7 +162,7 @@ Tfloja::Tfloja(QWidget *parent)
                                         QStringLiteral("Pesquisar")));
     connect(pesquisar, &QPushButton::clicked, this, [this] { pesquisarClick(); });
     pnl_certificado->setEnabled(false);
-    QFormLayout *gravacao = aba(abas, QStringLiteral("Gravação das notas"));
+    QFormLayout *gravacao = abaformulario(abas, QStringLiteral("Gravação das notas"));
     tnfepastaremota =
         controle<QLineEdit>(gravacao, "tnfepastaremota", QStringLiteral("Onde gravar"), 200);
 

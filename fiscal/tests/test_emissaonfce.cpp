@@ -326,12 +326,7 @@ TEST(EmissaoNFCe, MissingFilesAShortJustificationAndNoPrinterAreToldAndTheSaleSt
         f.bsairClick();
     }
     const auto imprime = [&] {
-        Tfgeranfce f;
-        f.numven = numven;
-        f.somenteimpressao = true;
-        f.show();
-        f.bimprimeClick();
-        f.bsairClick();
+        reimprime(numven);
         return loja.roteiro.textos().back();
     };
     {

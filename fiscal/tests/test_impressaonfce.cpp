@@ -7,9 +7,6 @@
 #include "platform/printer/servicoimpressao.h"
 #include "platform/relatorio/previa.h"
 
-#include <QBuffer>
-#include <QSqlQuery>
-
 using namespace apoioemissao;
 
 namespace {
@@ -43,31 +40,10 @@ void param2(const QString &atribuicoes)
     geral->clientparam2.open();
 }
 
-// A store logo of solid red, kept in the store's row.
-void logovermelho()
-{
-    QImage logo(200, 100, QImage::Format_RGB32);
-    logo.fill(Qt::red);
-    QByteArray bmp;
-    QBuffer b(&bmp);
-    b.open(QIODevice::WriteOnly);
-    logo.save(&b, "BMP");
-    QSqlQuery q(geral->conexao.banco());
-    ASSERT_TRUE(q.prepare(QStringLiteral("update lojas set foto=? where codigo=1")));
-    q.addBindValue(bmp);
-    ASSERT_TRUE(q.exec());
-    Loja::abrelojas();
-}
-
-// The page drawn at 300 dpi has red in its upper part.
+// The page has red in its upper part.
 bool temvermelhonotopo(const QString &pdf, const QString &png)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
-             QStringLiteral("-singlefile"), pdf, png});
-    p.waitForFinished(20000);
-    const QImage img(png + ".png");
+    const QImage img = paginapdf(pdf, png, 100);
     for (int y = 0; y < std::min(img.height(), 150); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor c = img.pixelColor(x, y);
@@ -106,11 +82,7 @@ TEST(ImpressaoNFCe, ThePrinterCommandsTakeTheDecimalsTheSecondLineTheItemsDiscou
         param2(c.param2);
         param3(c.param3);
         QFile::remove(loja.inst.arquivo(QStringLiteral("nfce.prn")));
-        Tfgeranfce f;
-        f.numven = numven;
-        f.somenteimpressao = true;
-        f.show();
-        f.bimprimeClick();
+        reimprime(numven);
         const QString impresso = QString::fromLatin1(loja.impresso());
         for (const QString &t : c.tem)
             EXPECT_TRUE(impresso.contains(t)) << s(t) << "\n" << s(impresso);
@@ -119,7 +91,6 @@ TEST(ImpressaoNFCe, ThePrinterCommandsTakeTheDecimalsTheSecondLineTheItemsDiscou
         // the QR code is the note's all the same
         EXPECT_EQ(qrcodeimpresso(loja.impresso(), loja.inst.arquivo(QStringLiteral("qr.png"))),
                   nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "qrCode"));
-        f.bsairClick();
     }
 }
 
@@ -130,7 +101,9 @@ TEST(ImpressaoNFCe, APageIsAsWideAsTheSettingsSayWithTheLogoAndTheQrCodeBesideTh
     ImpressaoSistema pdfs([&] { return QMap<QString, QString>{{QStringLiteral("NFCE"), pdf}}; });
     defineservicoimpressao(&pdfs);
     param2(QStringLiteral("impressoranfce='NFCE'"));
-    logovermelho();
+    QImage vermelho(200, 100, QImage::Format_RGB32);
+    vermelho.fill(Qt::red);
+    Loja::logo(vermelho, "BMP");
     const int numven = vendaautorizada();
     const QString qr = nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "qrCode");
     struct Caso
@@ -159,12 +132,7 @@ TEST(ImpressaoNFCe, APageIsAsWideAsTheSettingsSayWithTheLogoAndTheQrCodeBesideTh
         if (!c.param3.isEmpty()) param3(c.param3);
         QFile::remove(pdf);
         QFile::remove(loja.inst.arquivo(QStringLiteral("logo11222333000181.bmp")));
-        Tfgeranfce f;
-        f.numven = numven;
-        f.somenteimpressao = true;
-        f.show();
-        f.bimprimeClick();
-        f.bsairClick();
+        reimprime(numven);
         ASSERT_TRUE(QFile::exists(pdf));
         const QSizeF tamanho = tamanhopdf(pdf);
         EXPECT_NEAR(tamanho.width(), c.largura, 0.5);
@@ -218,14 +186,8 @@ TEST(ImpressaoNFCe, ThePreviewShowsThePageAndPrintsNothing)
                     paginas << pg.textos();
             return int(QDialog::Rejected);
         });
-        Tfgeranfce f;
-        f.numven = numven;
-        f.somenteimpressao = true;
-        f.visualizadanfe = c.visualiza;
-        f.show();
-        f.bimprimeClick();
+        reimprime(numven, 2, c.visualiza);
         definerespostamodal({});
-        f.bsairClick();
         EXPECT_TRUE(paginas.join(u'\n').contains(c.texto)) << s(paginas.join(u'\n'));
         EXPECT_FALSE(QFile::exists(pdf));
     }
@@ -242,12 +204,7 @@ TEST(ImpressaoNFCe, TheReportDesignTakesThePlaceOfThePrinterCommands)
                       QStringLiteral("[PORTAS]\r\nLPT1=c:\\duvela\\nfce.prn\r\n"
                                      "[PDF]\r\nLPT1=c:\\duvela\\desenho.pdf\r\n"));
     param2(QStringLiteral("PARAM71='TRUE'"));
-    Tfgeranfce f;
-    f.numven = numven;
-    f.somenteimpressao = true;
-    f.show();
-    QTest::keyClick(&f, Qt::Key_3); // the summary: no items
-    f.bsairClick();
+    reimprime(numven, 3); // the summary: no items
     EXPECT_TRUE(loja.impresso().isEmpty());
     const QString t = textopdf(loja.inst.arquivo(QStringLiteral("desenho.pdf")));
     EXPECT_TRUE(t.contains(QLatin1String("Valor a Pagar R$"))) << s(t);
