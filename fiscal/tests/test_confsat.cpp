@@ -186,6 +186,13 @@ TEST(ConfSAT, TheTestSaleItsExtractsItsCancellationAndTheOtherCommands)
     f.imprimirExtratoVendaResumido();
     EXPECT_EQ(qrcodepdf(pdf, loja.inst.arquivo(QStringLiteral("pagina"))), qr);
     EXPECT_FALSE(textopdf(pdf).contains(QLatin1String("GIGANTE")));
+    // the request of a stored CF-e, from its file
+    responde(caminho(f.ACBrSAT1.arquivoCFe));
+    f.gerarXMLCancelamento();
+    definerespostamodal({});
+    EXPECT_EQ(f.edChaveCancelamento->text(), f.ACBrSAT1.cfe.Id);
+    EXPECT_TRUE(f.mCancelamentoEnviar->toPlainText().contains("chCanc=\"" + f.ACBrSAT1.cfe.Id));
+    f.mCancelamentoEnviar->clear();
     // the last sale cancelled with the request the form builds, and its extract
     f.enviarCancelamento();
     EXPECT_EQ(f.ACBrSAT1.codigoRetorno, 7000);
@@ -209,6 +216,14 @@ TEST(ConfSAT, TheTestSaleItsExtractsItsCancellationAndTheOtherCommands)
         (f.*comando)();
         EXPECT_EQ(f.ACBrSAT1.codigoRetorno, codigo);
     }
+    // the device's log into the file the operator names
+    f.pede = [&](const QString &, const QString &, const QString &) -> std::optional<QString> {
+        return QStringLiteral("c:\\duvela\\SAT.LOG");
+    };
+    f.extrairLogs();
+    EXPECT_EQ(le(loja.inst.arquivo(QStringLiteral("SAT.LOG"))), "log do SAT falso\r\n");
+    f.testeFimAFim();
+    EXPECT_EQ(f.ACBrSAT1.codigoRetorno, 9000);
     // no fiscal integrator, no serial dialog here
     f.integradorMFe();
     EXPECT_EQ(loja.roteiro.textos().back(),

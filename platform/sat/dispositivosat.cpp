@@ -35,7 +35,8 @@ RespostaSAT RespostaSAT::le(const QByteArray &texto)
 
 StatusSAT StatusSAT::le(const RespostaSAT &r)
 {
-    // session|10000|warning|message|code|authority's message|the state's fields
+    // session|10000|[warning|]message|code|authority's message|the 23 fields of the state:
+    // counted from the end, whether the warning code comes or not
     StatusSAT e;
     QString *campos[] = {&e.NSERIE,        &e.TIPO_LAN,        &e.LAN_IP,         &e.LAN_MAC,
                          &e.LAN_MASK,      &e.LAN_GW,          &e.LAN_DNS_1,      &e.LAN_DNS_2,
@@ -43,8 +44,9 @@ StatusSAT StatusSAT::le(const RespostaSAT &r)
                          &e.DH_ATUAL,      &e.VER_SB,          &e.VER_LAYOUT,     &e.ULTIMO_CFe,
                          &e.LISTA_INICIAL, &e.LISTA_FINAL,     &e.DH_CFe,         &e.DH_ULTIMA,
                          &e.CERT_EMISSAO,  &e.CERT_VENCIMENTO, &e.ESTADO_OPERACAO};
+    const int inicio = std::max(5, int(r.campos.size()) - int(std::size(campos)));
     for (int i = 0; i < int(std::size(campos)); ++i)
-        *campos[i] = r.campo(6 + i).trimmed();
+        *campos[i] = r.campo(inicio + i).trimmed();
     return e;
 }
 
@@ -356,7 +358,7 @@ RespostaSAT DispositivoSAT::extrairLogs(const QString &arquivo)
     if (r.codigo == 15000) {
         QFile f(m_config.local(arquivo));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(QByteArray::fromBase64(r.campos.value(5).trimmed()));
+            f.write(QByteArray::fromBase64(r.campos.last().trimmed())); // the log ends it
     }
     return r;
 }
