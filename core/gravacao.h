@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class TConexao;
@@ -29,6 +30,9 @@ QString traduzdialeto(const QString &sql);
 
 // One statement on the main connection. Translated only when that connection is MySQL.
 bool gravabanco(const QString &sql);
+// One statement on the main connection whose "?" marks take the values (a picture for a blob
+// column), as gravabanco runs its own.
+bool gravabancovalores(const QString &sql, const QVariantList &valores);
 // A block of statements (a recorded sale, a trigger) on the main connection, all or nothing,
 // its words untranslated. On failure the operator sees "Erro na função gravação de bloco: "
 // and the failure.
@@ -62,12 +66,12 @@ bool gravaservidor(const QString &sql);
 // `linhas`, when given, gets each statement's count (as far as they ran). Words untranslated,
 // as gravaservidor; no second attempt but the lock-conflict retries: a count that differed is
 // an answer, not an accident.
-struct InstrucaoContada {
+struct InstrucaoContada
+{
     QString sql;
     int esperadas = -1;
 };
-bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes,
-                           QList<int> *linhas = nullptr);
+bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int> *linhas = nullptr);
 // Whether the last failure of gravaservidorcontando was a count that differed.
 bool linhasdiferentes();
 

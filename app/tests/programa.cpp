@@ -113,10 +113,21 @@ bool Programa::iniciou()
 
 Tela Programa::tela()
 {
+    return pergunta("estado\n");
+}
+
+void Programa::edicaosat()
+{
+    ASSERT_TRUE(espera([this](const Tela &) { return !pergunta("duvelsat\n").texto.isEmpty(); },
+                       "the probe taking the SAT edition"));
+}
+
+Tela Programa::pergunta(const QByteArray &linha)
+{
     QLocalSocket s;
     s.connectToServer(m_sonda);
     if (!s.waitForConnected(2000)) return {};
-    s.write("estado\n");
+    s.write(linha);
     QByteArray resposta;
     while (!resposta.endsWith("\n\n") && s.waitForReadyRead(5000))
         resposta += s.readAll();
@@ -296,5 +307,25 @@ void sai(Programa &p)
             return t.modal() != "-" && t.mostra("Confirma a Saída do módulo PDV");
         },
         "the question to leave"));
+    p.enter();
+}
+
+void vendeduasitens(Programa &p)
+{
+    p.digita("7890000010016");
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the first item"));
+    p.digita("4");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); },
+                         "the total of the two items"));
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+    p.digita("1");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); },
+                         "the amount of the cash line"));
+    p.digita("50");
     p.enter();
 }
