@@ -358,13 +358,12 @@ void Tfbalcora1::apagaitem()
     const int grade = linha.fieldByName("codgrade").asInteger();
     const int codigo = grade != 0 ? grade : origem;
     linha.close();
-    // 5. The row leaves the sale together with the record of its cancellation, so a stop
+    // 5., 6.5 The row leaves the sale together with the record of its cancellation, so a stop
     // leaves the item either in the sale or cancelled and recorded, and a later start does
     // not give its number again.
-    const QString registro = sqlitenscanceladosecf(QString::number(tnumero), nitemtexto, produto,
-                                                   origem, descricao, unidade, quantidade, preco,
-                                                   total, toperadorquecancelouitem, tributacao);
-    if (!gravacaodeblocosemaviso("delete from pdv" + onde + ";\n" + registro + ";")) {
+    if (!gravaitenscanceladosecf(QString::number(tnumero), nitemtexto, produto, origem, descricao,
+                                 unidade, quantidade, preco, total, toperadorquecancelouitem,
+                                 tributacao, "delete from pdv" + onde)) {
         erro(QStringLiteral("Não consegui cancelar o ítem corretamente, tente de novo"));
         return;
     }
@@ -383,8 +382,6 @@ void Tfbalcora1::apagaitem()
                    " quant: " + quantidade.format(3, true) + " valor: " + total.format(2, true) +
                    " nr.cupom: " + QString::number(tnumero) +
                    " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    // 6.5
-    filaitenscanceladosecf(registro);
 }
 
 void Tfbalcora1::consultavendas() {}
