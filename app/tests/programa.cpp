@@ -249,6 +249,18 @@ void abrevenda(Programa &p)
     ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
 }
 
+void paga(Programa &p, const QString &forma, const QString &valor)
+{
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+    p.digita(forma);
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("Recebendo"); }, "the amount of the line"));
+    p.digita(valor);
+    p.enter();
+}
+
 void sai(Programa &p)
 {
     p.tecla(XK_Escape);

@@ -111,5 +111,8 @@ void entra(Programa &p);
 // F5 on the start-up form, the first seller with the password 1: ends with the sale screen's
 // code field taking the keys.
 void abrevenda(Programa &p);
+// F5 and one payment line by keys: the method's code, then, once the amount is asked, the
+// amount and Enter.
+void paga(Programa &p, const QString &forma, const QString &valor);
 // Leaving the till by keys: Esc on the start-up form and Enter (yes) to the question.
 void sai(Programa &p);

@@ -66,14 +66,7 @@ TEST(Programa, TheSaleIsIssuedAuthorisedAndPrintedWithItsQrCode)
         p.enter();
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); },
                              "the total of the two items"));
-        p.tecla(XK_F5);
-        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-        p.digita("1");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); },
-                             "the amount of the cash line"));
-        p.digita("50");
-        p.enter();
+        ASSERT_NO_FATAL_FAILURE(paga(p, "1", "50"));
         // the form sends by itself and shows the authorisation
         ASSERT_TRUE(p.espera(
             [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); },
