@@ -18,6 +18,8 @@ update param set ACESSO1='True', ACESSO2='True', ACESSO3='True', ACESSO4='True',
 update param set ACESSO5_1='True', ACESSO5_2='True', ACESSO5_3='True', ACESSO5_4='True', ACESSO5_6='True' where codigo=1;
 -- the group registry: insert, save, delete and the tax update of a group's products
 update param set ACESSO2_1='True', ACESSO2_2='True', ACESSO2_3='True', ACESSO2_4='True' where codigo=1;
+-- the cash movements: insert, save and delete
+update param set ACESSO60_1='True', ACESSO60_2='True', ACESSO60_3='True' where codigo=1;
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade) values(1,'G','True',2,2,3);
 insert into param3(codigo,usuario) values(1,'G');
 

@@ -140,6 +140,12 @@ void Programa::tecla(unsigned long simbolo, int pausa, int segura)
     QThread::msleep(pausa);
 }
 
+void Programa::atalho(unsigned long modificador, unsigned long simbolo, int pausa)
+{
+    ASSERT_TRUE(m_x.tecla(simbolo, 0, modificador)) << "no key for " << simbolo;
+    QThread::msleep(pausa);
+}
+
 void Programa::digita(const QString &texto, int pausa)
 {
     for (const QChar c : texto)

@@ -70,6 +70,8 @@ public:
     // sends a whole code in well under a tenth of a second).
     // segura: how long the key stays down.
     void tecla(unsigned long simbolo, int pausa = 2, int segura = 0);
+    // A key with a modifier held (Alt for a button's accelerator, Ctrl for the sale's keys).
+    void atalho(unsigned long modificador, unsigned long simbolo, int pausa = 2);
     void digita(const QString &texto, int pausa = 2);
     void enter();
     // No window keeps the focus; the pointer rests on the window named.
