@@ -151,6 +151,11 @@ private:
     QStringList m_chaves;
 };
 
+// A column of a join's second table whose name a column of the first has too ("numero" of
+// "fecorca left join orcamento"): `nome_1` where the rows name it so, else the last column of
+// that name; a null field when there is none.
+Campo campodajuncao(const Dataset &d, const QString &nome);
+
 // The first table of a "select ... from <table>" text, lower-cased; empty when the statement
 // reads more than one table or is not a plain select.
 QString tabeladasql(const QString &sql);

@@ -214,7 +214,7 @@ int imprimecupomtef(const QString &texto, const QString &arquivo)
     }
 }
 
-int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora)
+int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora, QString *falha)
 {
     // 1 and 2
     const QString anterior = impressoraatual();
@@ -227,8 +227,9 @@ int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora
     int resultado = 1;
     try {
         relatorio.imprime(impressoracorrente());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         resultado = 2;
+        if (falha) *falha = textoerro(e);
     }
     // 6
     if (impressao().impressoras().contains(anterior)) defineimpressoracorrente(anterior);

@@ -59,8 +59,11 @@ bool cortapapel(const QString &marca, const QString &porta);
 // the warning "Erro na impressão do cupom tef ").
 int imprimecupomtef(const QString &texto, const QString &arquivo);
 // Prints a text on the receipt report on the named printer (when the system knows it) and
-// gives the previous printer back: 1 printed, 2 failed.
-int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora);
+// gives the previous printer back: 1 printed, 2 failed (`falha`, when given, says why).
+int imprimetexto(bool cabecalho,
+                 const QString &texto,
+                 const QString &impressora,
+                 QString *falha = nullptr);
 
 // ---- the POS keyboard display ----
 

@@ -229,15 +229,23 @@ bool exportapdv(const QString &numero,
     return false;
 }
 
+QStringList instrucoesestacoes(const QString &comando)
+{
+    QStringList filas;
+    if (!geral) return filas;
+    const bool mysql = geral->conexao.ehMySql();
+    Dataset maquinas(&geral->conexao, "climaquinas");
+    for (const Estacao &e : estacoes(maquinas))
+        filas << insertregpdv(e, comando, mysql);
+    return filas;
+}
+
 bool gravaeexporta(const QString &comando)
 {
     if (!geral) return false;
     QStringList filas;
     try {
-        const bool mysql = geral->conexao.ehMySql();
-        Dataset maquinas(&geral->conexao, "climaquinas");
-        for (const Estacao &e : estacoes(maquinas))
-            filas << insertregpdv(e, comando, mysql);
+        filas = instrucoesestacoes(comando);
     } catch (const std::exception &e) {
         // Without the stations' list the change is not made: made here, it would be lost to them.
         gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));

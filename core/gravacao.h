@@ -55,6 +55,34 @@ bool gravacaodeblocolido(const std::function<QString()> &monta,
 // MySQL (they carry another statement's text as a literal, which must arrive as written).
 // ultimafalhagravacao() gives the failure.
 bool gravabancojunto(const QString &sql, const QStringList &seguintes);
+// A unit of work on the main connection that reads and decides as it goes, all in one
+// transaction (undoing a recorded sale: what it writes depends on the rows it reads). The work
+// gets the transaction's writer: exige() needs its statement, whose failure fails the whole;
+// tenta() may fail alone, the database undoing that statement only, and answers false, the
+// work going on. A lock conflict fails the whole in both, and the whole is run again within
+// the lock limit, so the work starts from nothing each time it is called. Datasets on
+// geral->conexao opened inside the work read in the transaction and see what it wrote. The
+// transaction commits when the work returns true and is rolled back when it returns false or
+// raises. False when nothing was written; ultimafalhagravacao() says why (empty when the work
+// gave up by itself). Each statement goes to the hook; no second attempt but the retries.
+class TransacaoGravacao
+{
+public:
+    explicit TransacaoGravacao(TConexao &conexao)
+        : m_conexao(conexao)
+    {}
+    // Translated as gravabanco translates for a MySQL connection.
+    void exige(const QString &sql);
+    bool tenta(const QString &sql);
+    // Statements that carry another statement's text as a literal (a queued command): only
+    // the backslashes of the literals doubled on MySQL.
+    void exigeliteral(const QString &sql);
+
+private:
+    TConexao &m_conexao;
+};
+bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho);
+
 // One statement on the server connection, its words untranslated: callers write text both
 // engines take.
 bool gravaservidor(const QString &sql);

@@ -3,7 +3,9 @@
 #include "ugeral.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -408,6 +410,80 @@ QDateTime ultimodiames(const QDateTime &datahora)
     QDateTime r = datahora;
     r.setDate(ultimodiames(datahora.date()));
     return r;
+}
+
+namespace {
+
+// 1 to 999 in words ("cento e vinte e três"); empty for 0.
+QString centenaextenso(int n)
+{
+    static const char *const unidades[] = {
+        "",         "um",     "dois",      "três",      "quatro",  "cinco",   "seis",
+        "sete",     "oito",   "nove",      "dez",       "onze",    "doze",    "treze",
+        "quatorze", "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
+    static const char *const dezenas[] = {"",          "",         "vinte",   "trinta",  "quarenta",
+                                          "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
+    static const char *const centenas[] = {
+        "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
+        "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
+    if (n == 100) return QStringLiteral("cem");
+    QStringList partes;
+    if (n >= 100) partes << QString::fromUtf8(centenas[n / 100]);
+    const int resto = n % 100;
+    if (resto >= 20) {
+        partes << QString::fromUtf8(dezenas[resto / 10]);
+        if (resto % 10) partes << QString::fromUtf8(unidades[resto % 10]);
+    } else if (resto > 0) {
+        partes << QString::fromUtf8(unidades[resto]);
+    }
+    return partes.join(QStringLiteral(" e "));
+}
+
+// A whole number in words, its thousands, millions and so on joined as a cheque writes them:
+// "e" before the last group when it is under a hundred or a round hundred ("mil e cem", "mil
+// e vinte"), a blank otherwise ("mil duzentos e trinta e quatro").
+QString inteiroextenso(qint64 n)
+{
+    static const char *const singular[] = {"", "mil", "milhão", "bilhão", "trilhão"};
+    static const char *const plural[] = {"", "mil", "milhões", "bilhões", "trilhões"};
+    std::vector<int> grupos;
+    for (qint64 resto = n; resto > 0; resto /= 1000)
+        grupos.push_back(int(resto % 1000));
+    QString texto;
+    for (int i = int(grupos.size()) - 1; i >= 0; --i) {
+        const int g = grupos[std::size_t(i)];
+        if (g == 0) continue;
+        QString parte = i == 1 && g == 1 ? QString() : centenaextenso(g);
+        if (i > 0) {
+            const QString escala = QString::fromUtf8(g == 1 ? singular[i] : plural[i]);
+            parte = parte.isEmpty() ? escala : parte + " " + escala;
+        }
+        if (!texto.isEmpty()) texto += i == 0 && (g < 100 || g % 100 == 0) ? " e " : " ";
+        texto += parte;
+    }
+    return texto;
+}
+
+} // namespace
+
+QString valorextenso(Money valor)
+{
+    const qint64 centavos = arredondamoeda(valor).raw() / 100;
+    const qint64 absoluto = centavos < 0 ? -centavos : centavos;
+    const qint64 reais = absoluto / 100;
+    const int cents = int(absoluto % 100);
+    QStringList partes;
+    if (reais > 0) {
+        // a round million takes "de": "dois milhões de reais"
+        const QString moeda = reais == 1 ? QStringLiteral("real") : QStringLiteral("reais");
+        partes << inteiroextenso(reais) + (reais % 1000000 == 0 ? " de " : " ") + moeda;
+    }
+    if (cents > 0)
+        partes << centenaextenso(cents) +
+                      (cents == 1 ? QStringLiteral(" centavo") : QStringLiteral(" centavos"));
+    if (partes.isEmpty()) return QStringLiteral("zero reais");
+    return (centavos < 0 ? QStringLiteral("menos ") : QString()) +
+           partes.join(QStringLiteral(" e "));
 }
 
 QString dataextenso(const QDate &data)

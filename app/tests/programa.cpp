@@ -299,6 +299,18 @@ void abrevenda(Programa &p)
     ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
 }
 
+void paga(Programa &p, const QString &forma, const QString &valor)
+{
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+    p.digita(forma);
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("Recebendo"); }, "the amount of the line"));
+    p.digita(valor);
+    p.enter();
+}
+
 void sai(Programa &p)
 {
     p.tecla(XK_Escape);
@@ -320,12 +332,5 @@ void vendeduasitens(Programa &p)
     p.enter();
     ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); },
                          "the total of the two items"));
-    p.tecla(XK_F5);
-    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-    p.digita("1");
-    p.enter();
-    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); },
-                         "the amount of the cash line"));
-    p.digita("50");
-    p.enter();
+    ASSERT_NO_FATAL_FAILURE(paga(p, "1", "50"));
 }

@@ -125,5 +125,8 @@ void abrevenda(Programa &p);
 // The sale of the demo's two items by keys on the open sale screen (the coffee by its barcode,
 // product 4 by its code), F5, cash, 50,00: ends when the amount is entered.
 void vendeduasitens(Programa &p);
+// F5 and one payment line by keys: the method's code, then, once the amount is asked, the
+// amount and Enter.
+void paga(Programa &p, const QString &forma, const QString &valor);
 // Leaving the till by keys: Esc on the start-up form and Enter (yes) to the question.
 void sai(Programa &p);

@@ -240,6 +240,34 @@ TEST(Rotinas, DateTexts)
     EXPECT_EQ(dataextenso(QDate(2026, 2, 28)), "Sabado, 28 de Fevereiro de 2026");
 }
 
+TEST(Rotinas, AmountsInWords)
+{
+    const std::pair<const char *, const char *> casos[] = {
+        {"1234,56", "mil duzentos e trinta e quatro reais e cinquenta e seis centavos"},
+        {"20", "vinte reais"},
+        {"1", "um real"},
+        {"0,01", "um centavo"},
+        {"0,5", "cinquenta centavos"},
+        {"100", "cem reais"},
+        {"101", "cento e um reais"},
+        {"115,10", "cento e quinze reais e dez centavos"},
+        {"1000", "mil reais"},
+        {"1001", "mil e um reais"},
+        {"1100", "mil e cem reais"},
+        {"21500", "vinte e um mil e quinhentos reais"},
+        {"1000000", "um milhão de reais"},
+        {"2000000", "dois milhões de reais"},
+        {"1000001", "um milhão e um reais"},
+        {"2300000", "dois milhões trezentos mil reais"},
+        {"0", "zero reais"},
+        {"0,004", "zero reais"},
+        {"19,999", "vinte reais"},
+        {"-3", "menos três reais"},
+    };
+    for (const auto &[valor, texto] : casos)
+        EXPECT_EQ(valorextenso(Money::fromText(QString::fromLatin1(valor))), u(texto)) << valor;
+}
+
 // The forms follow the dialect: before the login, and on the Firebird main database, the
 // Firebird ones.
 TEST(Rotinas, SqlDatesByConnectionType)
