@@ -345,8 +345,14 @@ void Tfprodutos::ligadetalhes()
     clique(bapagarsubstancias, [this] { bapagarsubstanciasClick(); });
     for (int i = 0; i < 5; ++i) {
         clique(cprop[i], [this, i] { cpropClick(i + 1); });
-        connect(num("tprop" + QString::number(i + 1)), &TEvNumEdit::valueChanged, this,
-                seguro([this, i] { tpropExit(i + 1); }));
+        // The look-up writes the code back: a change it makes itself runs nothing again.
+        const QString nome = "tprop" + QString::number(i + 1);
+        connect(num(nome), &TEvNumEdit::valueChanged, this, seguro([this, i, nome] {
+                    if (m_saindo.contains(nome)) return;
+                    m_saindo.insert(nome);
+                    tpropExit(i + 1);
+                    m_saindo.remove(nome);
+                }));
     }
     QLabel *caixas[] = {foto1, foto2, foto3, foto4};
     QPushButton *carrega[] = {Panel11, Panel15, Panel19, Panel23};

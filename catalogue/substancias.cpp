@@ -113,16 +113,27 @@ void Tfprodutos::bcarregarcomplementosClick()
         erro("Erro ao consultar complementos: " + textoerro(e));
         return;
     }
-    // 3. Each link written on its own: one that fails leaves the others.
+    // 3. Each link written on its own: one that fails leaves the others. A link the product
+    // has already is passed over (the table holds one per product and substance).
     for (q.first(); !q.eof(); q.next()) {
+        const QString substancia = QString::number(q.fieldByName("codigo").asLargeInt());
+        try {
+            Dataset existe(&geral->conexao, "sqlgravadataset");
+            abre(existe, "select count(*) as n from prodsubstancias where codigoproduto=" +
+                             QString::number(codigo.toLongLong()) +
+                             " and codigosubstancia=" + substancia);
+            if (existe.fieldByName("n").asLargeInt() > 0) continue;
+        } catch (const std::exception &e) {
+            erro("Erro ao gravar complementos: " + textoerro(e));
+            continue;
+        }
         const QString associado =
             q.fieldByName("codprodutoassociado").isNull()
                 ? QStringLiteral("null")
                 : QString::number(q.fieldByName("codprodutoassociado").asLargeInt());
         if (!gravabanco("insert into prodsubstancias(codigoproduto,codigosubstancia,"
                         "codprodutoassociado) values(" +
-                        QString::number(codigo.toLongLong()) + "," +
-                        QString::number(q.fieldByName("codigo").asLargeInt()) + "," + associado +
+                        QString::number(codigo.toLongLong()) + "," + substancia + "," + associado +
                         ")"))
             erro("Erro ao gravar complementos: " + ultimafalhagravacao());
     }
