@@ -148,9 +148,10 @@ void TfAuxiliar::carregaresultado(const QString &tabela, Dataset &dados, QWidget
     mostranavegacao();
     try {
         dados.close();
-        dados.open(filtroconsulta.isEmpty() ? "select * from " + tabela + " where codigo=" +
-                                                  QString::number(retornoconsulta.trimmed().toInt())
-                                            : "select * from " + tabela + " " + filtroconsulta);
+        dados.open(filtroconsulta.isEmpty()
+                       ? "select * from " + tabela +
+                             " where codigo=" + QString::number(retornoconsulta.trimmed().toInt())
+                       : "select * from " + tabela + " " + filtroconsulta);
     } catch (const std::exception &e) {
         erro("Erro no resultadoconsulta: " + textoerro(e));
     }

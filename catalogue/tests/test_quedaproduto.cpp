@@ -1,8 +1,10 @@
 // A till killed while it saves a new product: a child process types the product and saves
 // it, and is killed with SIGKILL at the product's INSERT, at its station queue rows or once the
 // save is over. Afterwards the product and its queue rows are both absent or both there once.
+// The same for the delete of a variant: the variant, its stock rows and their queue rows.
 #include "apoiocatalogo.h"
 
+#include "core/upega.h"
 #include "core/widgets/evnumedit.h"
 #include "testsupport/processofilho.h"
 
@@ -11,6 +13,7 @@
 namespace {
 
 const char *variavel = "BALCORA_QUEDA_PRODUTO";
+const char *variavelgrade = "BALCORA_QUEDA_GRADE";
 const char *marca = "CORTE-AQUI";
 
 } // namespace
@@ -76,5 +79,82 @@ TEST(QuedaProduto, AKilledSaveLeavesTheProductAndItsQueueRowsTogether)
                         "'insert into PRODUTOS('"),
                   3 * c.produtos);
         EXPECT_EQ(conta("select count(*) from regpdv"), 3 * c.produtos);
+    }
+}
+
+// The child of the variant's delete: product 2 loaded, its variant 20 deleted for "AVARIA".
+TEST(QuedaProduto, ProcessoFilhoGrade)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelgrade));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const QString padrao = corte.section('|', 0, 0);
+    const int vez = corte.section('|', 1, 1).toInt();
+    criageral();
+    geral->codigogeraldaloja = 1;
+    geral->datahoje = QDate(2026, 12, 12);
+    geral->usua = QStringLiteral("G");
+    abreparametros();
+    MensageiroRoteiro roteiro;
+    int vistos = 0;
+    defineganchogravacao([&](const QString &sql) {
+        if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++vistos == vez)
+            esperanamarca(marca);
+    });
+    definerespostamodal([](QDialog &d) {
+        auto *p = qobject_cast<Tfpega *>(&d);
+        if (!p) return int(QDialog::Rejected);
+        p->ttexto->setText("AVARIA");
+        p->bsimClick();
+        return p->result();
+    });
+    Tfprodutos f;
+    retornoconsulta = "2";
+    f.movimentacao = QStringLiteral("PRODUTOS");
+    f.FormActivate();
+    f.consultagrades();
+    geral->clientgrade.locate("codigo", "20");
+    roteiro.responde(true);
+    f.bGRADEexcluiClick();
+    esperanamarca(marca);
+}
+
+TEST(QuedaProduto, AKilledVariantDeleteTakesItsStockWithItOrLeavesBoth)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        bool apagada;
+    };
+    const Corte cortes[] = {
+        {"delete from GRADE", 1, false},
+        {"delete from ESTOQUE", 1, false},
+        {"insert into REGPDV", 1, false},
+        {"insert into REGPDV", 6, false},
+        {"", 0, true},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        InstalacaoTeste inst;
+        preparaloja();
+        for (const char *sql :
+             {"insert into grade(codigo,codigoproduto,tipo1) values('20','2','P')",
+              "insert into grade(codigo,codigoproduto,tipo1) values('21','2','M')",
+              "update estoque set estoque=4 where codigo=20 and codloja=1"})
+            ASSERT_TRUE(gravabanco(sql)) << sql;
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filho =
+            matanamarca(variavelgrade, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                        "QuedaProduto.ProcessoFilhoGrade", marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+        criageral();
+        const int fica = c.apagada ? 0 : 1;
+        EXPECT_EQ(conta("select count(*) from grade where codigo='20'"), fica);
+        EXPECT_EQ(conta("select count(*) from estoque where codigo=20"), 2 * fica);
+        EXPECT_EQ(conta("select count(*) from estoque where codigo=20 and estoque=4"), fica);
+        EXPECT_EQ(conta("select count(*) from regpdv"), 6 * (1 - fica));
+        EXPECT_EQ(conta("select count(*) from grade where codigo='21'"), 1);
     }
 }
