@@ -201,8 +201,7 @@ void Tfprodutos::bGRADEincluiClick()
         abre(lista, sqlgrades(produto, geral->codigogeraldaloja, porcodigo));
     };
     try {
-        // 2.
-        recarrega();
+        // 2. The list is read again once the variant is there.
         for (QLineEdit *e : {xtipo1, xtipo2, xcodigobarra, xnlote})
             e->clear();
         validade->limpa();

@@ -200,7 +200,9 @@ void Tfprodutos::bsalvaprecosClick()
         return;
     }
     try {
-        // 4.
+        // 4. A row begun here is new whatever the table holds under its number: a generator
+        // behind the table (a database copied from another store) must not make it another
+        // product's row.
         const Dataset &lista = geral->clientoutrosp;
         const qint64 linha = m_novooutrosp > 0 ? m_novooutrosp
                              : lista.active() && !lista.isEmpty() && !lista.eof()
@@ -208,9 +210,13 @@ void Tfprodutos::bsalvaprecosClick()
                                  : 0;
         const QString tabela = inteiro(codigotabela);
         Dataset q(&geral->conexao, "sqloutrosp");
-        abre(q, "select * from OUTROSP where codigo=" + QString::number(linha));
+        bool existe = false;
+        if (m_novooutrosp == 0 && linha != 0) {
+            abre(q, "select * from OUTROSP where codigo=" + QString::number(linha));
+            existe = !q.isEmpty();
+        }
         QString comando;
-        if (!q.isEmpty() && linha != 0) {
+        if (existe) {
             // 5. A change is not tested for a table the product has already.
             comando = "update OUTROSP set codigotabela=" + tabela +
                       ",lucrodesejado=" + valorsql(lucrotabela->value()) +

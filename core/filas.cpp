@@ -237,9 +237,17 @@ bool gravaeexporta(const QString &comando)
 bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
 {
     if (!geral || locais.isEmpty()) return false;
-    QStringList seguintes;
     try {
-        const bool mysql = geral->conexao.ehMySql();
+        geral->conexao.conecta();
+    } catch (const std::exception &e) {
+        gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));
+        return false;
+    }
+    const bool mysql = geral->conexao.ehMySql();
+    // The stations are read in the change's own transaction: without their list the change is
+    // not made, since made here it would be lost to them.
+    return gravabancojunto(locais.first(), [&] {
+        QStringList seguintes;
         // The writer translates the first statement; the others go in the connection's words
         // already (it only doubles their backslashes).
         for (qsizetype i = 1; i < locais.size(); ++i)
@@ -249,12 +257,8 @@ bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
         for (const QString &comando : exportados)
             for (const Estacao &e : lista)
                 seguintes << insertregpdv(e, comando, mysql);
-    } catch (const std::exception &e) {
-        // Without the stations' list the change is not made: made here, it would be lost to them.
-        gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));
-        return false;
-    }
-    return gravabancojunto(locais.first(), seguintes);
+        return seguintes;
+    });
 }
 
 bool exportaestacoes(const QString &comando)

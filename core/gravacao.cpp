@@ -17,7 +17,8 @@ QString ultimaFalha;
 bool contagemDiferente = false;
 
 // What a guarded statement raises when it changed another number of rows than it expected.
-struct LinhasDiferentes : std::runtime_error {
+struct LinhasDiferentes : std::runtime_error
+{
     using std::runtime_error::runtime_error;
 };
 
@@ -39,8 +40,7 @@ QString textofalha(const std::exception &e)
 // called while somebody else's transaction is open on the connection runs nothing: its
 // commit would be theirs to give. The refusal goes to the error log, since only a mistake in
 // the program gets there.
-template<class F>
-QString natransacao(TConexao &c, F &&trabalho)
+template<class F> QString natransacao(TConexao &c, F &&trabalho)
 {
     try {
         c.iniciaTransacao();
@@ -73,8 +73,7 @@ QString natransacao(TConexao &c, F &&trabalho)
 // limit, each after a short pause of its own so that two writers do not meet again. A wait
 // that ran out has used the limit up and is not repeated. The failure given is the cause: the
 // first that was no conflict, or else the last conflict.
-template<class F>
-QString comnovastentativas(F &&tentativa)
+template<class F> QString comnovastentativas(F &&tentativa)
 {
     QElapsedTimer relogio;
     relogio.start();
@@ -151,7 +150,10 @@ void defineganchogravacao(GanchoGravacao g)
     TConexao::defineGancho(std::move(g));
 }
 
-QString ultimafalhagravacao() { return ultimaFalha; }
+QString ultimafalhagravacao()
+{
+    return ultimaFalha;
+}
 
 namespace {
 
@@ -170,7 +172,8 @@ QString palavrasmysql(QString saida)
         {"ascending", "asc"},
         {"trunc(", "truncate("},
     };
-    for (const auto &[de, para] : trocas) saida.replace(QLatin1String(de), QLatin1String(para));
+    for (const auto &[de, para] : trocas)
+        saida.replace(QLatin1String(de), QLatin1String(para));
     return saida;
 }
 
@@ -225,6 +228,24 @@ bool gravabancojunto(const QString &sql, const QStringList &seguintes)
     const QString falha = natransacao(c, [&] {
         c.executa(mysql ? traduzsql(sql) : sql);
         for (const QString &s : seguintes)
+            c.executa(mysql ? textomysql(s) : s);
+    });
+    return anota(falha, falha.isEmpty());
+}
+
+bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes)
+{
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
+    TConexao &c = geral->conexao;
+    try {
+        c.conecta();
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    const bool mysql = c.ehMySql();
+    const QString falha = natransacao(c, [&] {
+        c.executa(mysql ? traduzsql(sql) : sql);
+        for (const QString &s : seguintes())
             c.executa(mysql ? textomysql(s) : s);
     });
     return anota(falha, falha.isEmpty());
@@ -340,7 +361,10 @@ bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int>
     return anota(falha, falha.isEmpty());
 }
 
-bool linhasdiferentes() { return contagemDiferente; }
+bool linhasdiferentes()
+{
+    return contagemDiferente;
+}
 
 bool executascript(const QString &sql)
 {

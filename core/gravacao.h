@@ -51,6 +51,11 @@ bool gravacaodeblocolido(const std::function<QString()> &monta,
 // MySQL (they carry another statement's text as a literal, which must arrive as written).
 // ultimafalhagravacao() gives the failure.
 bool gravabancojunto(const QString &sql, const QStringList &seguintes);
+// The same, the statements that follow made inside that transaction once `sql` ran, from what
+// the transaction reads (the stations a change is queued for, read with the change): no
+// transaction of their own for the reads, and what they read is what the change is made with.
+// What `seguintes` raises fails the whole with its text.
+bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes);
 // One statement on the server connection, its words untranslated: callers write text both
 // engines take.
 bool gravaservidor(const QString &sql);
@@ -62,12 +67,12 @@ bool gravaservidor(const QString &sql);
 // `linhas`, when given, gets each statement's count (as far as they ran). Words untranslated,
 // as gravaservidor; no second attempt but the lock-conflict retries: a count that differed is
 // an answer, not an accident.
-struct InstrucaoContada {
+struct InstrucaoContada
+{
     QString sql;
     int esperadas = -1;
 };
-bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes,
-                           QList<int> *linhas = nullptr);
+bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int> *linhas = nullptr);
 // Whether the last failure of gravaservidorcontando was a count that differed.
 bool linhasdiferentes();
 

@@ -109,3 +109,16 @@ TEST_F(OutrosPrecos, RefusedBeforeAnythingIsWritten)
     EXPECT_EQ(local.textos().back(),
               "Você precisa salvar o produto antes de incluir outros tipos de preços");
 }
+
+TEST_F(OutrosPrecos, ANewRowNeverTakesAnotherProductsRowUnderItsNumber)
+{
+    // A database copied from another store: the generator gives a number a row has already.
+    ASSERT_TRUE(gravabanco("insert into outrosp(codigo,codigotabela,prvenda,codigoproduto) "
+                           "values(41,2,9,'2')"));
+    f->bincluiprecosClick();
+    f->codigotabela->setValue(Money(2));
+    f->precovenda->setValue(Money(30));
+    f->bsalvaprecosClick();
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='2' and prvenda=9"), 1);
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='1' and prvenda=30"), 1);
+}
