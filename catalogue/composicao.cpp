@@ -292,11 +292,7 @@ void Tfprodutos::consprodutosClick()
     instrucaoconsulta = lista + "FROM PRODUTOS WHERE codigo=0";
     instrucaobase = lista + "from PRODUTOS";
     try {
-        delete fcproduto;
-        QPointer<Tfcproduto> consulta = new Tfcproduto(this);
-        consulta->pnl_botaoinsere->hide();
-        mostramodal(*consulta);
-        delete consulta.data();
+        consultaprodutos();
     } catch (...) {
         erro(QStringLiteral("Erro ao tentar exibir o formulário de PRODUTOS!!"));
         return;
@@ -321,21 +317,12 @@ void Tfprodutos::bsalvaPRODPRODClick()
     const QString codigo = edit("tcodigo")->text().trimmed();
     // 1.-4.
     ldescricao->clear();
-    if (codigo.isEmpty()) {
-        erro(QStringLiteral("Você precisa salvar o produto antes de incluir um produto na "
-                            "composição"));
+    if (falta(codigo.isEmpty(),
+              "Você precisa salvar o produto antes de incluir um produto na composição", nullptr) ||
+        falta(tqtdeusada->value().isZero(), "Qtde usada é obrigatória", tqtdeusada) ||
+        falta(tprodutoproducao->value().isZero(),
+              "Código do Produto usado na producao é obrigatório", tprodutoproducao))
         return;
-    }
-    if (tqtdeusada->value().isZero()) {
-        erro(QStringLiteral("Qtde usada é obrigatória"));
-        tqtdeusada->setFocus();
-        return;
-    }
-    if (tprodutoproducao->value().isZero()) {
-        erro(QStringLiteral("Código do Produto usado na producao é obrigatório"));
-        tprodutoproducao->setFocus();
-        return;
-    }
     // 5. A component already there has its quantity changed; a new one is added.
     const QString origem = QString::number(codigo.toLongLong());
     const QString componente = numero(tprodutoproducao->value());
@@ -498,20 +485,13 @@ void Tfprodutos::bsalvadesdobramentoClick()
     gtotaldesmembramento->limpa();
     ldescricao_desmembra->clear();
     // 2.
-    if (codigo.isEmpty()) {
-        erro(QStringLiteral("Você precisa salvar o produto antes de incluir um desmembramento"));
+    if (falta(codigo.isEmpty(), "Você precisa salvar o produto antes de incluir um desmembramento",
+              nullptr) ||
+        falta(percentual_desmembrado->value().isZero(),
+              "O percentual do produto desmembrado é obrigatório", percentual_desmembrado) ||
+        falta(CODprod_desmembrado->value().isZero(), "Código do produto desmembrado é obrigatório",
+              CODprod_desmembrado))
         return;
-    }
-    if (percentual_desmembrado->value().isZero()) {
-        erro(QStringLiteral("O percentual do produto desmembrado é obrigatório"));
-        percentual_desmembrado->setFocus();
-        return;
-    }
-    if (CODprod_desmembrado->value().isZero()) {
-        erro(QStringLiteral("Código do produto desmembrado é obrigatório"));
-        CODprod_desmembrado->setFocus();
-        return;
-    }
     // 3.
     const QString principal = QString::number(codigo.toLongLong());
     const QString desmembrado = numero(CODprod_desmembrado->value());

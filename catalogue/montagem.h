@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/layout.h"
+#include "core/mensagens.h"
 #include "core/widgets/evdbgrid3d.h"
 
 #include <QGridLayout>
@@ -68,6 +69,16 @@ inline void linha(QGridLayout *g, int linha, std::initializer_list<QWidget *> wi
         if (w) g->addWidget(w, linha, coluna);
         ++coluna;
     }
+}
+
+// A field a save needs: when it is missing the operator is told and the field (when given)
+// takes the focus; true then, and the save stops.
+inline bool falta(bool faltando, const char *texto, QWidget *campo)
+{
+    if (!faltando) return false;
+    erro(QString::fromUtf8(texto));
+    if (campo) campo->setFocus();
+    return true;
 }
 
 } // namespace montagem

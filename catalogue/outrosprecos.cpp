@@ -185,20 +185,11 @@ void Tfprodutos::bsalvaprecosClick()
     if (!geral) return;
     const QString codigo = edit("tcodigo")->text().trimmed();
     // 1.-3.
-    if (codigo.isEmpty()) {
-        erro(QStringLiteral("Você precisa salvar o produto antes de incluir uma tabela"));
+    if (falta(codigo.isEmpty(), "Você precisa salvar o produto antes de incluir uma tabela",
+              nullptr) ||
+        falta(precovenda->value().isZero(), "Valor da venda é obrigatório", precovenda) ||
+        falta(codigotabela->value().isZero(), "Código da tabela é obrigatório", codigotabela))
         return;
-    }
-    if (precovenda->value().isZero()) {
-        erro(QStringLiteral("Valor da venda é obrigatório"));
-        precovenda->setFocus();
-        return;
-    }
-    if (codigotabela->value().isZero()) {
-        erro(QStringLiteral("Código da tabela é obrigatório"));
-        codigotabela->setFocus();
-        return;
-    }
     try {
         // 4. A row begun here is new whatever the table holds under its number: a generator
         // behind the table (a database copied from another store) must not make it another

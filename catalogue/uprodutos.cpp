@@ -603,17 +603,22 @@ void Tfprodutos::bpesquisar_registrosClick()
     instrucaobase = (lista + "from PRODUTOS").toUpper();
     // 4.
     try {
-        delete fcproduto;
-        QPointer<Tfcproduto> consulta = new Tfcproduto(this);
-        consulta->pnl_botaoinsere->hide();
-        mostramodal(*consulta);
-        delete consulta.data();
+        consultaprodutos();
     } catch (const std::exception &e) {
         erro("Erro ao tentar exibir o formulário: " + textoerro(e));
     }
     // 5.
     setVisible(true);
     if (!retornoconsulta.isEmpty()) FormActivate();
+}
+
+void Tfprodutos::consultaprodutos()
+{
+    delete fcproduto;
+    QPointer<Tfcproduto> consulta = new Tfcproduto(this);
+    consulta->pnl_botaoinsere->hide();
+    mostramodal(*consulta);
+    delete consulta.data();
 }
 
 void Tfprodutos::consultaentradas()

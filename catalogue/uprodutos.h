@@ -323,6 +323,8 @@ private:
     // the label, a product with variants asked for one of them; false when refused.
     bool resolveproduto(TEvNumEdit *codigo, QLabel *rotulo, bool desmembramento);
     Money totaldesmembramento() const;
+    // The product lookup, without its insert button, for a product chosen into retornoconsulta.
+    void consultaprodutos();
     void montatela();
     QWidget *montaaba(int indice);
     void montacombos();

@@ -217,20 +217,7 @@ bool gravabanco(const QString &sql)
 
 bool gravabancojunto(const QString &sql, const QStringList &seguintes)
 {
-    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
-    TConexao &c = geral->conexao;
-    try {
-        c.conecta();
-    } catch (const std::exception &e) {
-        return anota(textofalha(e), false);
-    }
-    const bool mysql = c.ehMySql();
-    const QString falha = natransacao(c, [&] {
-        c.executa(mysql ? traduzsql(sql) : sql);
-        for (const QString &s : seguintes)
-            c.executa(mysql ? textomysql(s) : s);
-    });
-    return anota(falha, falha.isEmpty());
+    return gravabancojunto(sql, std::function<QStringList()>([&] { return seguintes; }));
 }
 
 bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes)

@@ -4,8 +4,8 @@
 
 #include "catalogue/ugrupos.h"
 #include "core/paths.h"
-#include "platform/bucket/clientebucket.h"
 #include "saledialogs/consultaproduto.h"
+#include "testsupport/armazemteste.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QBuffer>
@@ -19,20 +19,6 @@
 #include <QTabWidget>
 
 namespace {
-
-bool temarmazem()
-{
-    return !qEnvironmentVariableIsEmpty("BALCORA_S3_ENDERECO");
-}
-
-ClienteBucket armazem()
-{
-    ConfiguracaoBucket c;
-    c.endereco = qEnvironmentVariable("BALCORA_S3_ENDERECO");
-    c.chaveacesso = qEnvironmentVariable("BALCORA_S3_CHAVE");
-    c.chavesecreta = qEnvironmentVariable("BALCORA_S3_SEGREDO");
-    return ClienteBucket(c);
-}
 
 QByteArray jpeg(int tamanho)
 {
@@ -77,12 +63,7 @@ protected:
         ASSERT_TRUE(gravabanco("update lojas set cnpj='11.222.333/0001-81'"));
         abreparametros();
         geral->urlimagens = servidor.url("/fotos");
-        if (temarmazem())
-            inst.escreve("servicos.ini",
-                         "[BUCKET]\r\nendereco=" + qEnvironmentVariable("BALCORA_S3_ENDERECO") +
-                             "\r\nchaveacesso=" + qEnvironmentVariable("BALCORA_S3_CHAVE") +
-                             "\r\nchavesecreta=" + qEnvironmentVariable("BALCORA_S3_SEGREDO") +
-                             "\r\n");
+        if (temarmazem()) inst.escreve("servicos.ini", secaoarmazem());
         carrega("1");
         f->page1->setCurrentIndex(4);
     }

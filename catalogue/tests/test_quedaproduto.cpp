@@ -1,29 +1,34 @@
 // A till killed while it saves a new product: a child process types the product and saves
 // it, and is killed with SIGKILL at the product's INSERT, at its station queue rows or once the
 // save is over. Afterwards the product and its queue rows are both absent or both there once.
-// The same for the delete of a variant: the variant, its stock rows and their queue rows.
+// The same for the delete of a variant: the variant, its stock rows and their queue rows; and
+// for a photo: uploaded first, its link and the link's queue rows together after it.
 #include "apoiocatalogo.h"
 
+#include "core/paths.h"
 #include "core/upega.h"
 #include "core/widgets/evnumedit.h"
+#include "testsupport/armazemteste.h"
 #include "testsupport/processofilho.h"
 
+#include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 
 namespace {
 
 const char *variavel = "BALCORA_QUEDA_PRODUTO";
 const char *variavelgrade = "BALCORA_QUEDA_GRADE";
+const char *variavelfoto = "BALCORA_QUEDA_FOTO";
 const char *marca = "CORTE-AQUI";
 
-} // namespace
-
-// The child: the installation its parent prepared, cut where it was told ("statement text|
-// occurrence", or nothing to stop once the save is over).
-TEST(QuedaProduto, ProcessoFilho)
+// The child's start: the installation its parent prepared, the store's user and settings, and
+// the stop where it was told ("statement text|occurrence", or nothing to stop once the work is
+// over). False when the test runs on its own, not as a child.
+bool comecafilho(const char *nome)
 {
-    const QString corte = QString::fromUtf8(qgetenv(variavel));
-    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const QString corte = QString::fromUtf8(qgetenv(nome));
+    if (corte.isEmpty()) return false;
     const QString padrao = corte.section('|', 0, 0);
     const int vez = corte.section('|', 1, 1).toInt();
     criageral();
@@ -31,12 +36,20 @@ TEST(QuedaProduto, ProcessoFilho)
     geral->datahoje = QDate(2026, 12, 12);
     geral->usua = QStringLiteral("G");
     abreparametros();
-    MensageiroRoteiro roteiro;
-    int vistos = 0;
-    defineganchogravacao([&](const QString &sql) {
+    defineganchogravacao([padrao, vez, vistos = 0](const QString &sql) mutable {
         if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++vistos == vez)
             esperanamarca(marca);
     });
+    return true;
+}
+
+} // namespace
+
+// The child of the save.
+TEST(QuedaProduto, ProcessoFilho)
+{
+    if (!comecafilho(variavel)) GTEST_SKIP() << "runs only as the child of the crash test";
+    MensageiroRoteiro roteiro;
     Tfprodutos f;
     f.binsereClick();
     f.edit("tdescricao")->setText("ARROZ TIPO 1 5KG");
@@ -85,21 +98,8 @@ TEST(QuedaProduto, AKilledSaveLeavesTheProductAndItsQueueRowsTogether)
 // The child of the variant's delete: product 2 loaded, its variant 20 deleted for "AVARIA".
 TEST(QuedaProduto, ProcessoFilhoGrade)
 {
-    const QString corte = QString::fromUtf8(qgetenv(variavelgrade));
-    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
-    const QString padrao = corte.section('|', 0, 0);
-    const int vez = corte.section('|', 1, 1).toInt();
-    criageral();
-    geral->codigogeraldaloja = 1;
-    geral->datahoje = QDate(2026, 12, 12);
-    geral->usua = QStringLiteral("G");
-    abreparametros();
+    if (!comecafilho(variavelgrade)) GTEST_SKIP() << "runs only as the child of the crash test";
     MensageiroRoteiro roteiro;
-    int vistos = 0;
-    defineganchogravacao([&](const QString &sql) {
-        if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++vistos == vez)
-            esperanamarca(marca);
-    });
     definerespostamodal([](QDialog &d) {
         auto *p = qobject_cast<Tfpega *>(&d);
         if (!p) return int(QDialog::Rejected);
@@ -156,5 +156,68 @@ TEST(QuedaProduto, AKilledVariantDeleteTakesItsStockWithItOrLeavesBoth)
         EXPECT_EQ(conta("select count(*) from estoque where codigo=20 and estoque=4"), fica);
         EXPECT_EQ(conta("select count(*) from regpdv"), 6 * (1 - fica));
         EXPECT_EQ(conta("select count(*) from grade where codigo='21'"), 1);
+    }
+}
+
+// The child of a photo's upload: a picture chosen for slot 1 of product 1.
+TEST(QuedaProduto, ProcessoFilhoFoto)
+{
+    if (!comecafilho(variavelfoto)) GTEST_SKIP() << "runs only as the child of the crash test";
+    ASSERT_TRUE(gravabanco("update lojas set cnpj='11.222.333/0001-81'"));
+    abreparametros();
+    MensageiroRoteiro roteiro;
+    definerespostamodal([](QDialog &d) {
+        auto *dialogo = qobject_cast<QFileDialog *>(&d);
+        if (!dialogo) return int(QDialog::Rejected);
+        dialogo->selectFile(caminho("c:\\duvela\\foto.png"));
+        return int(QDialog::Accepted);
+    });
+    Tfprodutos f;
+    retornoconsulta = "1";
+    f.movimentacao = QStringLiteral("PRODUTOS");
+    f.FormActivate();
+    f.carregaimagem(f.foto1, QStringLiteral("linkfoto1"));
+    esperanamarca(marca);
+}
+
+TEST(QuedaProduto, AKilledPhotoLeavesItsLinkAndItsQueueRowsTogether)
+{
+    if (!temarmazem()) GTEST_SKIP() << "sem s3rver";
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        int ligada;
+    };
+    const Corte cortes[] = {
+        {"update produtos set linkfoto1", 1, 0},
+        {"insert into REGPDV", 1, 0},
+        {"insert into REGPDV", 3, 0},
+        {"", 0, 1},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        InstalacaoTeste inst;
+        preparaloja();
+        inst.escreve("servicos.ini", secaoarmazem());
+        QImage foto(8, 8, QImage::Format_RGB32);
+        foto.fill(Qt::blue);
+        ASSERT_TRUE(foto.save(inst.arquivo("foto.png"), "PNG"));
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filho =
+            matanamarca(variavelfoto, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                        "QuedaProduto.ProcessoFilhoFoto", marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+        criageral();
+        // The picture is in the bucket whatever: without its link at worst.
+        EXPECT_EQ(conta("select count(*) from produtos where codigo='1' and linkfoto1 like "
+                        "'%/11222333000181/1\\_%.png' escape '\\'"),
+                  c.ligada);
+        EXPECT_EQ(conta("select count(*) from regpdv where comandos starting with "
+                        "'update produtos set linkfoto1='"),
+                  3 * c.ligada);
+        EXPECT_EQ(conta("select count(*) from regpdv"), 3 * c.ligada);
     }
 }
