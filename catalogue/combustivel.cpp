@@ -155,10 +155,9 @@ void Tfprodutos::bsalvaprodcombClick()
 {
     const QString codigo = edit("tcodigo")->text().trimmed();
     // 1.
-    if (codigo.isEmpty()) {
-        erro(QStringLiteral("Você precisa salvar o produto antes de incluir ou salvar"));
+    if (falta(codigo.isEmpty(), "Você precisa salvar o produto antes de incluir ou salvar",
+              nullptr))
         return;
-    }
     const QString produto = QString::number(codigo.toLongLong());
     // 2.
     if (bsalvaprodcomb->text().toLower() == QLatin1String("salvar")) {

@@ -266,11 +266,10 @@ void Tfprodutos::dataprodprodDataChange()
 
 void Tfprodutos::bincluirPRODPRODClick()
 {
-    if (edit("tcodigo")->text().trimmed().isEmpty()) {
-        erro(QStringLiteral("Você precisa salvar/carregar o produto antes de incluir outros "
-                            "tipos de preços"));
+    if (falta(edit("tcodigo")->text().trimmed().isEmpty(),
+              "Você precisa salvar/carregar o produto antes de incluir outros tipos de preços",
+              nullptr))
         return;
-    }
     consprodutos->setEnabled(true);
     m_novacomposicao = true;
     tprodutoproducao->limpa();

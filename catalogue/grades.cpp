@@ -191,10 +191,9 @@ void Tfprodutos::bGRADEincluiClick()
     if (!geral) return;
     const QString produto = edit("tcodigo")->text().trimmed();
     // 1.
-    if (produto.isEmpty()) {
-        erro(QStringLiteral("Você precisa salvar o produto antes de incluir uma GRADE"));
+    if (falta(produto.isEmpty(), "Você precisa salvar o produto antes de incluir uma GRADE",
+              nullptr))
         return;
-    }
     Dataset &lista = geral->clientgrade;
     const auto recarrega = [&] {
         lista.close();
@@ -255,10 +254,9 @@ void Tfprodutos::bsalGRADEClick()
         return;
     }
     // 3.
-    if (produto.isEmpty()) {
-        erro(QStringLiteral("Você precisa salvar o produto antes de incluir uma GRADE"));
+    if (falta(produto.isEmpty(), "Você precisa salvar o produto antes de incluir uma GRADE",
+              nullptr))
         return;
-    }
     // 4.
     if (validade->temData() && xdtfabricacao->temData() &&
         xdtfabricacao->date() >= validade->date() &&
@@ -360,10 +358,7 @@ void Tfprodutos::mostraESTOQUE()
         // 1.
         geral->cliestoque.close();
         abre(geral->cliestoque, "select * from ESTOQUE where codigo=" + variante);
-        if (geral->cliestoque.isEmpty()) {
-            erro(QStringLiteral("Este produto não possui ESTOQUE"));
-            return;
-        }
+        if (falta(geral->cliestoque.isEmpty(), "Este produto não possui ESTOQUE", nullptr)) return;
         // 2.
         auto *estoque = festoque ? festoque : new Tfestoque(this);
         festoque = estoque;

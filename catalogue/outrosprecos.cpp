@@ -116,11 +116,9 @@ void Tfprodutos::dataoutrospDataChange()
 void Tfprodutos::bincluiprecosClick()
 {
     // 1.
-    if (edit("tcodigo")->text().trimmed().isEmpty()) {
-        erro(QStringLiteral("Você precisa salvar o produto antes de incluir outros tipos de "
-                            "preços"));
+    if (falta(edit("tcodigo")->text().trimmed().isEmpty(),
+              "Você precisa salvar o produto antes de incluir outros tipos de preços", nullptr))
         return;
-    }
     // 2. Nothing is written yet: the edits are the new row until "Salvar tabela".
     consultaprecos->setEnabled(true);
     const int novo = Pgenerator(QStringLiteral("GEN_OUTROSP_ID"));

@@ -43,6 +43,41 @@ bool comecafilho(const char *nome)
     return true;
 }
 
+// One cut of a kill test: the statement the child stops at (its text begins so), at which
+// occurrence, and whether the work is done then (nothing: the child stops once it is over).
+struct Corte
+{
+    const char *padrao;
+    int vez;
+    int feita;
+};
+
+// Runs the child once per cut, each on an installation `prepara` fills, and `confere` looks at
+// what the stop left behind, with the child's result of that cut.
+template<class Prepara, class Confere>
+void cortes(const char *variavel,
+            const char *filho,
+            std::initializer_list<Corte> lista,
+            Prepara prepara,
+            Confere confere)
+{
+    for (const Corte &c : lista) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        InstalacaoTeste inst;
+        preparaloja();
+        prepara(inst);
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho processo =
+            matanamarca(variavel, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                        QString::fromLatin1(filho), marca);
+        ASSERT_TRUE(processo.marcou) << processo.impresso.toStdString();
+        EXPECT_TRUE(processo.morto());
+        criageral();
+        confere(c.feita);
+    }
+}
+
 } // namespace
 
 // The child of the save.
@@ -62,37 +97,21 @@ TEST(QuedaProduto, ProcessoFilho)
 
 TEST(QuedaProduto, AKilledSaveLeavesTheProductAndItsQueueRowsTogether)
 {
-    struct Corte
-    {
-        const char *padrao;
-        int vez;
-        int produtos;
-    };
-    const Corte cortes[] = {
-        {"insert into PRODUTOS", 1, 0},
-        {"insert into REGPDV", 1, 0},
-        {"insert into REGPDV", 3, 0},
-        {"", 0, 1},
-    };
-    for (const Corte &c : cortes) {
-        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
-        InstalacaoTeste inst;
-        preparaloja();
-        delete geral;
-        geral = nullptr;
-        const ProcessoFilho filho =
-            matanamarca(variavel, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
-                        "QuedaProduto.ProcessoFilho", marca);
-        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        EXPECT_TRUE(filho.morto());
-        criageral();
-        EXPECT_EQ(conta("select count(*) from produtos where descricao='ARROZ TIPO 1 5KG'"),
-                  c.produtos);
-        EXPECT_EQ(conta("select count(*) from regpdv where comandos starting with "
-                        "'insert into PRODUTOS('"),
-                  3 * c.produtos);
-        EXPECT_EQ(conta("select count(*) from regpdv"), 3 * c.produtos);
-    }
+    cortes(
+        variavel, "QuedaProduto.ProcessoFilho",
+        {{"insert into PRODUTOS", 1, 0},
+         {"insert into REGPDV", 1, 0},
+         {"insert into REGPDV", 3, 0},
+         {"", 0, 1}},
+        [](InstalacaoTeste &) {},
+        [](int feita) {
+            EXPECT_EQ(conta("select count(*) from produtos where descricao='ARROZ TIPO 1 5KG'"),
+                      feita);
+            EXPECT_EQ(conta("select count(*) from regpdv where comandos starting with "
+                            "'insert into PRODUTOS('"),
+                      3 * feita);
+            EXPECT_EQ(conta("select count(*) from regpdv"), 3 * feita);
+        });
 }
 
 // The child of the variant's delete: product 2 loaded, its variant 20 deleted for "AVARIA".
@@ -120,43 +139,28 @@ TEST(QuedaProduto, ProcessoFilhoGrade)
 
 TEST(QuedaProduto, AKilledVariantDeleteTakesItsStockWithItOrLeavesBoth)
 {
-    struct Corte
-    {
-        const char *padrao;
-        int vez;
-        bool apagada;
-    };
-    const Corte cortes[] = {
-        {"delete from GRADE", 1, false},
-        {"delete from ESTOQUE", 1, false},
-        {"insert into REGPDV", 1, false},
-        {"insert into REGPDV", 6, false},
-        {"", 0, true},
-    };
-    for (const Corte &c : cortes) {
-        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
-        InstalacaoTeste inst;
-        preparaloja();
-        for (const char *sql :
-             {"insert into grade(codigo,codigoproduto,tipo1) values('20','2','P')",
-              "insert into grade(codigo,codigoproduto,tipo1) values('21','2','M')",
-              "update estoque set estoque=4 where codigo=20 and codloja=1"})
-            ASSERT_TRUE(gravabanco(sql)) << sql;
-        delete geral;
-        geral = nullptr;
-        const ProcessoFilho filho =
-            matanamarca(variavelgrade, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
-                        "QuedaProduto.ProcessoFilhoGrade", marca);
-        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        EXPECT_TRUE(filho.morto());
-        criageral();
-        const int fica = c.apagada ? 0 : 1;
-        EXPECT_EQ(conta("select count(*) from grade where codigo='20'"), fica);
-        EXPECT_EQ(conta("select count(*) from estoque where codigo=20"), 2 * fica);
-        EXPECT_EQ(conta("select count(*) from estoque where codigo=20 and estoque=4"), fica);
-        EXPECT_EQ(conta("select count(*) from regpdv"), 6 * (1 - fica));
-        EXPECT_EQ(conta("select count(*) from grade where codigo='21'"), 1);
-    }
+    cortes(
+        variavelgrade, "QuedaProduto.ProcessoFilhoGrade",
+        {{"delete from GRADE", 1, 0},
+         {"delete from ESTOQUE", 1, 0},
+         {"insert into REGPDV", 1, 0},
+         {"insert into REGPDV", 6, 0},
+         {"", 0, 1}},
+        [](InstalacaoTeste &) {
+            for (const char *sql :
+                 {"insert into grade(codigo,codigoproduto,tipo1) values('20','2','P')",
+                  "insert into grade(codigo,codigoproduto,tipo1) values('21','2','M')",
+                  "update estoque set estoque=4 where codigo=20 and codloja=1"})
+                ASSERT_TRUE(gravabanco(sql)) << sql;
+        },
+        [](int feita) {
+            const int fica = 1 - feita;
+            EXPECT_EQ(conta("select count(*) from grade where codigo='20'"), fica);
+            EXPECT_EQ(conta("select count(*) from estoque where codigo=20"), 2 * fica);
+            EXPECT_EQ(conta("select count(*) from estoque where codigo=20 and estoque=4"), fica);
+            EXPECT_EQ(conta("select count(*) from regpdv"), 6 * feita);
+            EXPECT_EQ(conta("select count(*) from grade where codigo='21'"), 1);
+        });
 }
 
 // The child of a photo's upload: a picture chosen for slot 1 of product 1.
@@ -183,41 +187,26 @@ TEST(QuedaProduto, ProcessoFilhoFoto)
 TEST(QuedaProduto, AKilledPhotoLeavesItsLinkAndItsQueueRowsTogether)
 {
     if (!temarmazem()) GTEST_SKIP() << "sem s3rver";
-    struct Corte
-    {
-        const char *padrao;
-        int vez;
-        int ligada;
-    };
-    const Corte cortes[] = {
-        {"update produtos set linkfoto1", 1, 0},
-        {"insert into REGPDV", 1, 0},
-        {"insert into REGPDV", 3, 0},
-        {"", 0, 1},
-    };
-    for (const Corte &c : cortes) {
-        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
-        InstalacaoTeste inst;
-        preparaloja();
-        inst.escreve("servicos.ini", secaoarmazem());
-        QImage foto(8, 8, QImage::Format_RGB32);
-        foto.fill(Qt::blue);
-        ASSERT_TRUE(foto.save(inst.arquivo("foto.png"), "PNG"));
-        delete geral;
-        geral = nullptr;
-        const ProcessoFilho filho =
-            matanamarca(variavelfoto, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
-                        "QuedaProduto.ProcessoFilhoFoto", marca);
-        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        EXPECT_TRUE(filho.morto());
-        criageral();
-        // The picture is in the bucket whatever: without its link at worst.
-        EXPECT_EQ(conta("select count(*) from produtos where codigo='1' and linkfoto1 like "
-                        "'%/11222333000181/1\\_%.png' escape '\\'"),
-                  c.ligada);
-        EXPECT_EQ(conta("select count(*) from regpdv where comandos starting with "
-                        "'update produtos set linkfoto1='"),
-                  3 * c.ligada);
-        EXPECT_EQ(conta("select count(*) from regpdv"), 3 * c.ligada);
-    }
+    cortes(
+        variavelfoto, "QuedaProduto.ProcessoFilhoFoto",
+        {{"update produtos set linkfoto1", 1, 0},
+         {"insert into REGPDV", 1, 0},
+         {"insert into REGPDV", 3, 0},
+         {"", 0, 1}},
+        [](InstalacaoTeste &inst) {
+            inst.escreve("servicos.ini", secaoarmazem());
+            QImage foto(8, 8, QImage::Format_RGB32);
+            foto.fill(Qt::blue);
+            ASSERT_TRUE(foto.save(inst.arquivo("foto.png"), "PNG"));
+        },
+        [](int feita) {
+            // The picture is in the bucket whatever: without its link at worst.
+            EXPECT_EQ(conta("select count(*) from produtos where codigo='1' and linkfoto1 like "
+                            "'%/11222333000181/1\\_%.png' escape '\\'"),
+                      feita);
+            EXPECT_EQ(conta("select count(*) from regpdv where comandos starting with "
+                            "'update produtos set linkfoto1='"),
+                      3 * feita);
+            EXPECT_EQ(conta("select count(*) from regpdv"), 3 * feita);
+        });
 }
