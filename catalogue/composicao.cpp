@@ -32,7 +32,7 @@ namespace {
 
 const Money cem(100);
 
-QString numero(Money valor)
+QString inteiro(Money valor)
 {
     return QString::number(valor.toDouble(), 'f', 0);
 }
@@ -51,16 +51,10 @@ QString descricaoegrade(const Dataset &q)
 void Tfprodutos::montacomposicao(QWidget *corpo)
 {
     auto *g = static_cast<QGridLayout *>(corpo->layout());
-    tprodutoproducao = new TEvDBNumEdit(corpo);
-    tprodutoproducao->setObjectName("tprodutoproducao");
-    tprodutoproducao->setDecimais(0);
+    tprodutoproducao = numero<TEvDBNumEdit>("tprodutoproducao", 0, corpo);
     tprodutoproducao->setMaxLength(15);
-    tqtdeusada = new TEvDBNumEdit(corpo);
-    tqtdeusada->setObjectName("tqtdeusada");
-    tqtdeusada->setDecimais(4);
-    precocustomatprima = new TEvNumEdit(corpo);
-    precocustomatprima->setObjectName("precocustomatprima");
-    precocustomatprima->setDecimais(3);
+    tqtdeusada = numero<TEvDBNumEdit>("tqtdeusada", 4, corpo);
+    precocustomatprima = numero("precocustomatprima", 3, corpo);
     precocustomatprima->setEnabled(false);
     consprodutos = botao("consprodutos", "...", corpo);
     consprodutos->setToolTip(QStringLiteral("Pesquisa produtos"));
@@ -92,16 +86,10 @@ void Tfprodutos::montacomposicao(QWidget *corpo)
 void Tfprodutos::montadesmembramento(QWidget *corpo)
 {
     auto *g = static_cast<QGridLayout *>(corpo->layout());
-    const auto numero = [corpo](const char *nome, int decimais) {
-        auto *e = new TEvNumEdit(corpo);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setDecimais(decimais);
-        return e;
-    };
-    CODprod_desmembrado = numero("CODprod_desmembrado", 0);
+    CODprod_desmembrado = numero("CODprod_desmembrado", 0, corpo);
     CODprod_desmembrado->setMaxLength(7);
-    percentual_desmembrado = numero("percentual_desmembrado", 3);
-    gtotaldesmembramento = numero("gtotaldesmembramento", 3);
+    percentual_desmembrado = numero("percentual_desmembrado", 3, corpo);
+    gtotaldesmembramento = numero("gtotaldesmembramento", 3, corpo);
     gtotaldesmembramento->setEnabled(false);
     gtotaldesmembramento->setReadOnly(true);
     cons1_produtos = botao("cons1_produtos", "...", corpo);
@@ -134,7 +122,7 @@ bool Tfprodutos::resolveproduto(TEvNumEdit *codigo, QLabel *rotulo, bool desmemb
     const Money valor = codigo->value();
     // 1.
     if (valor.isZero()) return false;
-    const QString x = numero(valor);
+    const QString x = inteiro(valor);
     // 2.
     if (x == sonumeros(edit("tcodigo")->text())) {
         aviso(desmembramento ? QStringLiteral("Não aceito desmembramento do próprio produto")
@@ -324,7 +312,7 @@ void Tfprodutos::bsalvaPRODPRODClick()
         return;
     // 5. A component already there has its quantity changed; a new one is added.
     const QString origem = QString::number(codigo.toLongLong());
-    const QString componente = numero(tprodutoproducao->value());
+    const QString componente = inteiro(tprodutoproducao->value());
     const QString quantidade = valorsql(tqtdeusada->value());
     try {
         Dataset q(&geral->conexao, "cliprodutos");
@@ -410,7 +398,7 @@ Money Tfprodutos::totaldesmembramento() const
         abre(q, "select coalesce(sum(percentual),0) as total from proddesmembra where "
                 "codprod_principal=" +
                     QString::number(edit("tcodigo")->text().trimmed().toLongLong()) +
-                    " and codprod_desmembrado<>" + numero(CODprod_desmembrado->value()));
+                    " and codprod_desmembrado<>" + inteiro(CODprod_desmembrado->value()));
         if (!q.isEmpty()) total = q.fieldByName("total").asMoney();
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
@@ -493,7 +481,7 @@ void Tfprodutos::bsalvadesdobramentoClick()
         return;
     // 3.
     const QString principal = QString::number(codigo.toLongLong());
-    const QString desmembrado = numero(CODprod_desmembrado->value());
+    const QString desmembrado = inteiro(CODprod_desmembrado->value());
     const QString percentual = valorsql(percentual_desmembrado->value());
     try {
         Dataset q(&geral->conexao, "cliprodutos");

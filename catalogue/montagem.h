@@ -3,6 +3,7 @@
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/widgets/evdbgrid3d.h"
+#include "core/widgets/evnumedit.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -26,6 +27,15 @@ inline QLabel *rotulo(const QString &nome, const QString &texto, QWidget *pai)
     auto *l = new QLabel(texto, pai);
     l->setObjectName(nome);
     return l;
+}
+
+// A numeric edit with its decimals (a detail list's own: TEvDBNumEdit).
+template<class Edit = TEvNumEdit> Edit *numero(const QString &nome, int decimais, QWidget *pai)
+{
+    auto *e = new Edit(pai);
+    e->setObjectName(nome);
+    e->setDecimais(decimais);
+    return e;
 }
 
 // A detail list: the selected line of a list with rows is painted on $B95C00 in bold white;

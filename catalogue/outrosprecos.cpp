@@ -38,15 +38,9 @@ QString inteiro(const TEvNumEdit *e)
 void Tfprodutos::montaoutrosprecos(QWidget *corpo)
 {
     auto *g = static_cast<QGridLayout *>(corpo->layout());
-    const auto numero = [corpo](const char *nome, int decimais) {
-        auto *e = new TEvNumEdit(corpo);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setDecimais(decimais);
-        return e;
-    };
-    codigotabela = numero("codigotabela", 0);
-    lucrotabela = numero("lucrotabela", 2);
-    precovenda = numero("precovenda", 2);
+    codigotabela = numero("codigotabela", 0, corpo);
+    lucrotabela = numero("lucrotabela", 2, corpo);
+    precovenda = numero("precovenda", 2, corpo);
     consultaprecos = botao("consultaprecos", "...", corpo);
     consultaprecos->setToolTip(QStringLiteral("Pesquisa tabela de preços"));
     lnometabela = rotulo("lnometabela", {}, corpo);
