@@ -242,6 +242,7 @@ Tfuntef::Tfuntef(QWidget *parent)
     connect(bok, &QPushButton::clicked, this, &Tfuntef::bokClick);
     connect(bsai, &QPushButton::clicked, this, &QDialog::reject);
     connect(funcao, &QLineEdit::returnPressed, this, [this] { bok->setFocus(); });
+    funcao->installEventFilter(this);
     try {
         ajustaescala(*this);
     } catch (...) {
@@ -284,6 +285,29 @@ void Tfuntef::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+bool Tfuntef::eventFilter(QObject *objeto, QEvent *evento)
+{
+    // The number's Enter only leaves the field for the confirm button; the function runs on
+    // the button's own Enter. Passed on to the form, the same key would find the button
+    // focused and run the function at once, and the operator's second Enter would land in
+    // the authorisation that opens.
+    if (objeto == funcao && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            static_cast<QObject *>(funcao)->event(evento);
+            evento->accept(); // the field ignores its Enter, which would then go on up
+            return true;
+        }
+    }
+    // The field keeps the release of Esc to itself: the menu closes on it all the same.
+    if (objeto == funcao && evento->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent *>(evento)->key() == Qt::Key_Escape) {
+        keyReleaseEvent(static_cast<QKeyEvent *>(evento));
+        return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
 }
 
 void Tfuntef::keyReleaseEvent(QKeyEvent *e)

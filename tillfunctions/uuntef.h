@@ -62,6 +62,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
     void keyReleaseEvent(QKeyEvent *e) override;
 
 private:
