@@ -28,6 +28,11 @@ bool exportaestacoes(const QString &comando);
 // stops the till between them. False when nothing was written (the failure is in
 // ultimafalhagravacao()); nothing is shown.
 bool gravaeexporta(const QString &comando);
+// Several changes in one transaction: each of `locais` on the main database, in order, then
+// every station's queue rows for each of `exportados`. A change whose parts must never be
+// seen apart (a variant with its stock rows, a list the stations rebuild) is all there or
+// not at all.
+bool gravaeexporta(const QStringList &locais, const QStringList &exportados);
 
 // The rows that queue the command for every registered station, for a caller that writes
 // them in its own transaction with the change (gravaemtransacao: exigeliteral). Raises

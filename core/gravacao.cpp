@@ -233,6 +233,11 @@ bool gravabanco(const QString &sql)
 
 bool gravabancovalores(const QString &sql, const QVariantList &valores)
 {
+    return gravabancojunto(sql, std::function<QStringList()>([&] { return seguintes; }));
+}
+
+bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes)
+{
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     TConexao &c = geral->conexao;
     try {
@@ -254,7 +259,7 @@ bool gravabancojunto(const QString &sql, const QStringList &seguintes)
     const bool mysql = c.ehMySql();
     const QString falha = natransacao(c, [&] {
         c.executa(mysql ? traduzsql(sql) : sql);
-        for (const QString &s : seguintes)
+        for (const QString &s : seguintes())
             c.executa(mysql ? textomysql(s) : s);
     });
     return anota(falha, falha.isEmpty());

@@ -55,6 +55,11 @@ bool gravacaodeblocolido(const std::function<QString()> &monta,
 // MySQL (they carry another statement's text as a literal, which must arrive as written).
 // ultimafalhagravacao() gives the failure.
 bool gravabancojunto(const QString &sql, const QStringList &seguintes);
+// The same, the statements that follow made inside that transaction once `sql` ran, from what
+// the transaction reads (the stations a change is queued for, read with the change): no
+// transaction of their own for the reads, and what they read is what the change is made with.
+// What `seguintes` raises fails the whole with its text.
+bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes);
 // A unit of work on the main connection that reads and decides as it goes, all in one
 // transaction (undoing a recorded sale: what it writes depends on the rows it reads). The work
 // gets the transaction's writer: exige() needs its statement, whose failure fails the whole;
