@@ -414,7 +414,7 @@ QDateTime ultimodiames(const QDateTime &datahora)
 
 namespace {
 
-// 1 to 999 in words ("cento e vinte e três"); empty for 0.
+// 1 to 999 in words.
 QString centenaextenso(int n)
 {
     static const char *const unidades[] = {
@@ -439,26 +439,33 @@ QString centenaextenso(int n)
     return partes.join(QStringLiteral(" e "));
 }
 
-// A whole number in words, its thousands, millions and so on joined as a cheque writes them:
-// "e" before the last group when it is under a hundred or a round hundred ("mil e cem", "mil
-// e vinte"), a blank otherwise ("mil duzentos e trinta e quatro").
+// A whole number in words, by groups of three digits ("mil" without "um").
 QString inteiroextenso(qint64 n)
 {
-    static const char *const singular[] = {"", "mil", "milhão", "bilhão", "trilhão"};
-    static const char *const plural[] = {"", "mil", "milhões", "bilhões", "trilhões"};
+    if (n == 0) return QStringLiteral("zero");
+    static const char *const singular[] = {"", "mil", "milhão", "bilhão", "trilhão", "quatrilhão"};
+    static const char *const plural[] = {"",        "mil",      "milhões",
+                                         "bilhões", "trilhões", "quatrilhões"};
     std::vector<int> grupos;
-    for (qint64 resto = n; resto > 0; resto /= 1000)
-        grupos.push_back(int(resto % 1000));
+    for (qint64 r = n; r > 0; r /= 1000)
+        grupos.push_back(int(r % 1000));
     QString texto;
     for (int i = int(grupos.size()) - 1; i >= 0; --i) {
-        const int g = grupos[std::size_t(i)];
+        const int g = grupos[size_t(i)];
         if (g == 0) continue;
         QString parte = i == 1 && g == 1 ? QString() : centenaextenso(g);
         if (i > 0) {
             const QString escala = QString::fromUtf8(g == 1 ? singular[i] : plural[i]);
-            parte = parte.isEmpty() ? escala : parte + " " + escala;
+            parte = parte.isEmpty() ? escala : parte + u' ' + escala;
         }
-        if (!texto.isEmpty()) texto += i == 0 && (g < 100 || g % 100 == 0) ? " e " : " ";
+        // "e" before the last group that is not zero when it is below a hundred or whole
+        // hundreds: "mil e cem", "um milhão e quinhentos mil", "mil duzentos e trinta"
+        bool ultimo = true;
+        for (int j = i - 1; j >= 0; --j)
+            if (grupos[size_t(j)] != 0) ultimo = false;
+        if (!texto.isEmpty())
+            texto +=
+                ultimo && (g < 100 || g % 100 == 0) ? QStringLiteral(" e ") : QStringLiteral(" ");
         texto += parte;
     }
     return texto;
@@ -466,24 +473,27 @@ QString inteiroextenso(qint64 n)
 
 } // namespace
 
-QString valorextenso(Money valor)
+QString extenso(Money valor)
 {
-    const qint64 centavos = arredondamoeda(valor).raw() / 100;
-    const qint64 absoluto = centavos < 0 ? -centavos : centavos;
+    const qint64 centavostotal = arredondamoeda(valor).raw() / (Money::Scale / 100);
+    const bool negativo = centavostotal < 0;
+    const qint64 absoluto = negativo ? -centavostotal : centavostotal;
     const qint64 reais = absoluto / 100;
-    const int cents = int(absoluto % 100);
-    QStringList partes;
-    if (reais > 0) {
-        // a round million takes "de": "dois milhões de reais"
-        const QString moeda = reais == 1 ? QStringLiteral("real") : QStringLiteral("reais");
-        partes << inteiroextenso(reais) + (reais % 1000000 == 0 ? " de " : " ") + moeda;
+    const int centavos = int(absoluto % 100);
+    QString texto;
+    if (reais > 0 || centavos == 0) {
+        texto = inteiroextenso(reais);
+        // "um milhão de reais": a whole number ending in millions or more takes "de"
+        const bool de = reais >= 1000000 && reais % 1000000 == 0;
+        texto += reais == 1 ? QStringLiteral(" real")
+                            : (de ? QStringLiteral(" de reais") : QStringLiteral(" reais"));
     }
-    if (cents > 0)
-        partes << centenaextenso(cents) +
-                      (cents == 1 ? QStringLiteral(" centavo") : QStringLiteral(" centavos"));
-    if (partes.isEmpty()) return QStringLiteral("zero reais");
-    return (centavos < 0 ? QStringLiteral("menos ") : QString()) +
-           partes.join(QStringLiteral(" e "));
+    if (centavos > 0) {
+        if (!texto.isEmpty()) texto += QStringLiteral(" e ");
+        texto += centenaextenso(centavos) +
+                 (centavos == 1 ? QStringLiteral(" centavo") : QStringLiteral(" centavos"));
+    }
+    return negativo ? QStringLiteral("menos ") + texto : texto;
 }
 
 QString dataextenso(const QDate &data)

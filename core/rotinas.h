@@ -54,11 +54,10 @@ Money truncaduascasas(Money valor);
 Money trunca(int casas, Money valor);
 // Cut to one decimal more than asked, then rounded half to even at the decimals asked.
 Money arredondavalor(int casas, Money valor);
-// An amount of money in words, as a voucher or a receipt writes it under the figures, rounded
-// to the cent: "mil duzentos e trinta e quatro reais e cinquenta e seis centavos", "um real",
-// "cinquenta centavos", "dois milhões de reais"; "zero reais" for nothing, "menos " before a
-// negative amount.
-QString valorextenso(Money valor);
+// The amount in words, as a receipt writes it: "um real e cinquenta centavos", "mil e
+// duzentos reais", "um milhão de reais", "trinta centavos" (rounded to the cent first; a
+// negative amount begins with "menos").
+QString extenso(Money valor);
 
 // ---- dates ----
 // A date for an SQL literal: month/day/year on the Firebird main database, year-month-day on

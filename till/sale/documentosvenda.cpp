@@ -45,7 +45,7 @@ QStringList linhascontravale(Money valor)
             QStringLiteral(" "),
             QStringLiteral(" "),
             "Vale crédito de " + valor.format(2, true),
-            "(" + valorextenso(valor).trimmed() + ")",
+            "(" + extenso(valor).trimmed() + ")",
             QStringLiteral(" "),
             dadoloja(QStringLiteral("cidade")).trimmed() + ", " +
                 dataextenso(geral ? geral->datahoje : QDate::currentDate()),
