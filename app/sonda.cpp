@@ -1,5 +1,7 @@
 #include "sonda.h"
 
+#include "core/formularioinicial.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -49,6 +51,12 @@ QByteArray estado()
                 texto = b->text();
             if (!texto.isEmpty())
                 s << "texto " << nome(janela) << ' ' << nome(w) << ' ' << linha(texto) << '\n';
+            // Where a button is on the screen, for the few that only the mouse reaches.
+            if (qobject_cast<QAbstractButton *>(w) && !texto.isEmpty() && w->isEnabled()) {
+                const QPoint p = w->mapToGlobal(QPoint(0, 0));
+                s << "botao " << nome(janela) << ' ' << p.x() << ' ' << p.y() << ' ' << w->width()
+                  << ' ' << w->height() << ' ' << linha(texto) << '\n';
+            }
         }
     }
     s << '\n';
@@ -70,7 +78,10 @@ void iniciasonda()
             QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
                 while (s->canReadLine()) {
-                    s->readLine();
+                    // "duvelsat" puts the start-up form in the SAT edition, which nothing in
+                    // the till sets: the tests of that edition say so before the login
+                    if (s->readLine().trimmed() == "duvelsat" && fbalcora)
+                        fbalcora->duvelsat = true;
                     s->write(estado());
                 }
             });

@@ -592,6 +592,15 @@ void Dataset::deleteRow()
     if (m_atual >= int(m_linhas.size())) m_atual = std::max(0, int(m_linhas.size()) - 1);
 }
 
+Campo campodajuncao(const Dataset &d, const QString &nome)
+{
+    if (d.hasField(nome + "_1")) return d.fieldByName(nome + "_1");
+    const QStringList nomes = d.fieldNames();
+    for (auto i = nomes.size() - 1; i >= 0; --i)
+        if (nomes[i].compare(nome, Qt::CaseInsensitive) == 0) return d.field(int(i));
+    return {};
+}
+
 QString tabeladasql(const QString &sql)
 {
     static const QRegularExpression re(

@@ -155,6 +155,11 @@ private:
     QStringList m_chaves;
 };
 
+// A column of a join's second table whose name a column of the first has too ("numero" of
+// "fecorca left join orcamento"): `nome_1` where the rows name it so, else the last column of
+// that name; a null field when there is none.
+Campo campodajuncao(const Dataset &d, const QString &nome);
+
 // The kind of a column by the type its database gives it: whole numbers, numbers with decimals
 // (floating or scaled), dates and date-times, and everything else.
 enum class ClasseColuna { Inteiro, Decimal, Data, Texto };

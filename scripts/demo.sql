@@ -50,6 +50,8 @@ insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,gru
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('4','LEITE INTEGRAL 1L','LEITE INTEGRAL 1L','UN','DEMONSTRACAO','7890000010047',1,1,'P',3.29,5.49,5.49,18,100,'0','060','04012010','SIM','SIM','2024-01-01');
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('5','BANANA PRATA','BANANA PRATA','KG','DEMONSTRACAO','7890000010054',1,1,'P',4.19,6.98,6.98,18,100,'0','060','08039000','SIM','SIM','2024-01-01');
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('6','SABAO EM PO 1KG','SABAO EM PO 1KG','UN','DEMONSTRACAO','7890000010061',1,1,'P',7.74,12.90,12.90,18,100,'0','060','34022000','SIM','SIM','2024-01-01');
+-- a new product is numbered past these
+set generator GEN_PRODUTOS_ID to 6;
 
 -- the station's NFC-e series is already set (series 1, no note issued yet), so the first login
 -- does not ask for it

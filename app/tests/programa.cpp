@@ -68,6 +68,18 @@ QList<int> Tela::janela(const QString &nome) const
     return {p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt()};
 }
 
+QList<int> Tela::botao(const QString &janela, const QString &rotulo) const
+{
+    const QString prefixo = "botao " + janela + ' ';
+    for (const QString &l : texto.split('\n')) {
+        if (!l.startsWith(prefixo)) continue;
+        const QStringList p = l.mid(prefixo.size()).split(' ');
+        if (p.size() >= 5 && p.mid(4).join(' ') == rotulo)
+            return {p[0].toInt() + p[2].toInt() / 2, p[1].toInt() + p[3].toInt() / 2};
+    }
+    return {};
+}
+
 Programa::Programa(const QString &pasta, const QString &display)
     : m_pasta(pasta)
     , m_sonda(QDir(pasta).filePath("sonda"))
@@ -101,10 +113,21 @@ bool Programa::iniciou()
 
 Tela Programa::tela()
 {
+    return pergunta("estado\n");
+}
+
+void Programa::edicaosat()
+{
+    ASSERT_TRUE(espera([this](const Tela &) { return !pergunta("duvelsat\n").texto.isEmpty(); },
+                       "the probe taking the SAT edition"));
+}
+
+Tela Programa::pergunta(const QByteArray &linha)
+{
     QLocalSocket s;
     s.connectToServer(m_sonda);
     if (!s.waitForConnected(2000)) return {};
-    s.write("estado\n");
+    s.write(linha);
     QByteArray resposta;
     while (!resposta.endsWith("\n\n") && s.waitForReadyRead(5000))
         resposta += s.readAll();
@@ -146,10 +169,22 @@ void Programa::atalho(unsigned long modificador, unsigned long simbolo, int paus
     QThread::msleep(pausa);
 }
 
+void Programa::clica(const QString &janela, const QString &rotulo)
+{
+    const QList<int> c = tela().botao(janela, rotulo);
+    ASSERT_EQ(c.size(), 2) << "no button " << qPrintable(rotulo) << " on " << qPrintable(janela);
+    m_x.clica(c[0], c[1]);
+}
+
 void Programa::digita(const QString &texto, int pausa)
 {
-    for (const QChar c : texto)
-        tecla(c.unicode(), pausa);
+    // A capital letter is typed with Shift held, as on the keyboard.
+    for (const QChar c : texto) {
+        if (c.isUpper() && c.unicode() < 0x80)
+            atalho(XK_Shift_L, c.toLower().unicode(), pausa);
+        else
+            tecla(c.unicode(), pausa);
+    }
 }
 
 void Programa::enter()
@@ -181,8 +216,12 @@ void Programa::confere(const Tela &t)
 
 void instalademo(const InstalacaoTeste &inst)
 {
-    for (const char *modelo : {"s4.fdb", "snotas.fdb"})
+    // as scripts/run.sh makes it: the templates beside the databases (the fiscal XML of a store
+    // that names no notes database of its own is kept in s.fdb)
+    for (const char *modelo : {"s.fdb", "s4.fdb", "snotas.fdb"}) {
         QFile::copy(InstalacaoTeste::modelo(modelo), inst.arquivo(modelo));
+        QFile::setPermissions(inst.arquivo(modelo), QFile::ReadOwner | QFile::WriteOwner);
+    }
     QProcess isql;
     isql.start("isql-fb",
                {"-q", "-bail", "-ch", "UTF8", "-user", "SYSDBA", "-password", "masterkey",
@@ -231,7 +270,7 @@ QString BancoPrincipal::executa(const QStringList &comandos)
     return banco.commit() ? QString() : banco.lastError().text();
 }
 
-void entra(Programa &p)
+void digitalogin(Programa &p)
 {
     ASSERT_TRUE(p.esperafoco("usuario", "fbalcora"));
     p.tecla(XK_BackSpace);
@@ -241,6 +280,11 @@ void entra(Programa &p)
     p.tecla(XK_BackSpace);
     p.digita("S");
     p.enter();
+}
+
+void entra(Programa &p)
+{
+    ASSERT_NO_FATAL_FAILURE(digitalogin(p));
     ASSERT_TRUE(p.espera([](const Tela &t) { return t.logado(); }, "the store in the status bar"));
 }
 
@@ -255,6 +299,18 @@ void abrevenda(Programa &p)
     ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
 }
 
+void paga(Programa &p, const QString &forma, const QString &valor)
+{
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+    p.digita(forma);
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("Recebendo"); }, "the amount of the line"));
+    p.digita(valor);
+    p.enter();
+}
+
 void sai(Programa &p)
 {
     p.tecla(XK_Escape);
@@ -264,4 +320,17 @@ void sai(Programa &p)
         },
         "the question to leave"));
     p.enter();
+}
+
+void vendeduasitens(Programa &p)
+{
+    p.digita("7890000010016");
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the first item"));
+    p.digita("4");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); },
+                         "the total of the two items"));
+    ASSERT_NO_FATAL_FAILURE(paga(p, "1", "50"));
 }

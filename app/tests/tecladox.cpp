@@ -33,6 +33,16 @@ bool TecladoX::tecla(unsigned long simbolo, int segura, unsigned long modificado
     return true;
 }
 
+void TecladoX::clica(int x, int y)
+{
+    auto *d = static_cast<Display *>(m_display);
+    if (!d) return;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+}
+
 void TecladoX::semfoco(int x, int y)
 {
     auto *d = static_cast<Display *>(m_display);

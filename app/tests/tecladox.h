@@ -18,6 +18,8 @@ public:
     // focused window has gone: the X server gives the keys to the window under the pointer,
     // which moves to x, y of the screen.
     void semfoco(int x, int y);
+    // The left button clicked at x, y of the screen.
+    void clica(int x, int y);
 
 private:
     void *m_display = nullptr;

@@ -262,12 +262,18 @@ TEST(Rotinas, AmountsInWords)
         {"1001", "mil e um reais"},
         {"1100", "mil e cem reais"},
         {"1234,56", "mil duzentos e trinta e quatro reais e cinquenta e seis centavos"},
+        {"115,10", "cento e quinze reais e dez centavos"},
         {"21000", "vinte e um mil reais"},
+        {"21500", "vinte e um mil e quinhentos reais"},
         {"1000000", "um milhão de reais"},
         {"1500000", "um milhão e quinhentos mil reais"},
         {"2000000,1", "dois milhões de reais e dez centavos"},
         {"3000000003", "três bilhões e três reais"},
+        {"2300000", "dois milhões e trezentos mil reais"},
+        {"1000001", "um milhão e um reais"},
         {"0,005", "um centavo"},
+        {"0,004", "zero reais"},
+        {"19,999", "vinte reais"},
         {"-12", "menos doze reais"},
     };
     for (const auto &c : casos)
