@@ -603,7 +603,7 @@ TEST(Relatorios, ThePersonalisedClosingRunsItsReportOnItsValues)
 TEST(Relatorios, ByKeysFromTheMenu)
 {
     apoio::Caixa caixa;
-    caixa.local(vendedores + "update param2 set acesso115='True';");
+    caixa.local(vendedores);
     caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
     const QString csv = caixa.inst.arquivo(QStringLiteral("vendedores.csv"));
     caixa.respostas["QFileDialog"] = [csv](QDialog &d) {
