@@ -630,8 +630,8 @@ TEST(Relatorios, ByKeysFromTheMenu)
         f.tFORMATO->setFocus();
         f.tFORMATO->setCurrentText(QStringLiteral("CSV"));
         QTest::keyClick(f.tFORMATO, Qt::Key_E, Qt::AltModifier);
-        QTest::qWaitFor([&] { return caixa.textos().contains("Arquivo gerado com sucesso"); },
-                        5000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return caixa.textos().contains("Arquivo gerado com sucesso"); }, 5000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         return 0;
     };
