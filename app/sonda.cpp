@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -49,6 +50,8 @@ QByteArray estado()
                 texto = e->echoMode() == QLineEdit::Normal ? e->text() : QString();
             else if (auto *b = qobject_cast<QAbstractButton *>(w))
                 texto = b->text();
+            else if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable())
+                texto = c->currentText();
             if (!texto.isEmpty())
                 s << "texto " << nome(janela) << ' ' << nome(w) << ' ' << linha(texto) << '\n';
             // Where a button is on the screen, for the few that only the mouse reaches.

@@ -65,6 +65,7 @@ TEST(ProgramaRelatorios, AReportWrittenRunAndExportedByKeysThroughTheMenu)
         // CSV by its first letter, then the file's name in the save dialog
         ASSERT_NO_FATAL_FAILURE(tabula(p, "tFORMATO"));
         p.digita("c");
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("tFORMATO CSV"); }, "CSV chosen"));
         p.atalho(XK_Alt_L, XK_e);
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "QFileDialog"; }, "the save dialog"));
