@@ -233,11 +233,6 @@ bool gravabanco(const QString &sql)
 
 bool gravabancovalores(const QString &sql, const QVariantList &valores)
 {
-    return gravabancojunto(sql, std::function<QStringList()>([&] { return seguintes; }));
-}
-
-bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes)
-{
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     TConexao &c = geral->conexao;
     try {
@@ -252,6 +247,11 @@ bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seg
 }
 
 bool gravabancojunto(const QString &sql, const QStringList &seguintes)
+{
+    return gravabancojunto(sql, std::function<QStringList()>([&] { return seguintes; }));
+}
+
+bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes)
 {
     TConexao *conexao = principal();
     if (!conexao) return false;
