@@ -229,6 +229,20 @@ bool exportapdv(const QString &numero,
     return false;
 }
 
+bool naenvrec(const QString &comandos)
+{
+    if (!geral) return false;
+    try {
+        Dataset d(&geral->trafego);
+        d.open("select count(*) from envrec where tipo=" + quoted(QStringLiteral("ENVIA")) +
+               " and comandos=" + quoted(comandos));
+        return d.field(0).asInteger() > 0;
+    } catch (const std::exception &e) {
+        gravalog("Erro ao consultar a fila de envio: " + textoerro(e));
+        return false;
+    }
+}
+
 QStringList instrucoesestacoes(const QString &comando)
 {
     QStringList filas;

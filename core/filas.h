@@ -19,6 +19,11 @@ bool exportapdv(const QString &numero,
                 const QString &verificacomandoaposgravacao = {},
                 const QString &gravanobancolocal = {});
 
+// Whether the command is in ENVREC still waiting to be sent: an attempt stopped after queuing
+// it, and queuing it again would have the server run it twice. False when the queue cannot
+// be read.
+bool naenvrec(const QString &comandos);
+
 // Queues one command (SQL text) for every registered station of MAQUINAS in REGPDV. A station
 // that cannot be queued is logged and passed over; the result is always true.
 bool exportaestacoes(const QString &comando);

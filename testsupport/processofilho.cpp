@@ -1,11 +1,14 @@
 #include "processofilho.h"
 
+#include "core/gravacao.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -65,4 +68,20 @@ void esperanamarca(const char *marca)
     std::fflush(stdout);
     for (;;)
         QThread::sleep(10);
+}
+
+QString cortedopai(const char *variavel)
+{
+    return QString::fromUtf8(qgetenv(variavel));
+}
+
+void paranocorte(const QString &corte, const char *marca)
+{
+    const QString padrao = corte.section('|', 0, 0);
+    const int vez = corte.section('|', 1, 1).toInt();
+    auto vistos = std::make_shared<int>(0);
+    defineganchogravacao([padrao, vez, vistos, marca](const QString &sql) {
+        if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++*vistos == vez)
+            esperanamarca(marca);
+    });
 }

@@ -237,17 +237,11 @@ QStringList foto()
 // with the text given ("text|vez"), or once it is over.
 TEST(CancelamentoQueda, Filho)
 {
-    const QString corte = QString::fromUtf8(qgetenv(variavelcorte));
+    const QString corte = cortedopai(variavelcorte);
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
-    const QString padrao = corte.section('|', 0, 0);
-    const int vez = corte.section('|', 1, 1).toInt();
     MensageiroRoteiro roteiro;
     entra();
-    int vistos = 0;
-    defineganchogravacao([&](const QString &sql) {
-        if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++vistos == vez)
-            esperanamarca(marca);
-    });
+    paranocorte(corte, marca);
     cancelavenda(QStringLiteral("50"), {});
     esperanamarca(marca);
 }

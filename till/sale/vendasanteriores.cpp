@@ -271,25 +271,33 @@ bool Tfbalcora1::cancelavendaanterior(
         if (!cancelouNFCe) return false;
     }
     const QString n = QString::number(numero);
+    // 6 before 4: the traffic database is not the sale's, so no transaction holds both. A stop
+    // between them leaves the command waiting and the sale unmarked, and the operator's next
+    // try finds it in the queue and only marks the sale; the other way round the sale would
+    // stay "EC" with nothing ever telling the back office. The NFC-e form that cancelled the
+    // note has queued the command already: once is all the back office must undo the sale.
+    if (!cancelouNFCe) {
+        const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
+                          parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
+        const QString serial =
+            fbalcora ? esquerda(fbalcora->serialdisco().trimmed(), 20) : QString();
+        const QString comando = "cancelamentodevenda(tnvendaanterior=" + n + ",nseriehd=" + serial +
+                                ",datavenda=" + data.toString(QStringLiteral("dd/MM/yyyy")) +
+                                (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
+        if (!naenvrec(comando) &&
+            !exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"))) {
+            erro(QStringLiteral("A venda não foi cancelada: o pedido de cancelamento não pôde ser "
+                                "gravado no banco de tráfego. Tente novamente."));
+            focavenda();
+            return false;
+        }
+    }
     // 4
     gravabanco("update fec_saidas set status=" + quoted(QStringLiteral("EC")) +
                " where numero=" + n);
     // 5
     gravaauditoria("CANCELOU a venda: " + n + "  valor: " + total.format(2, true) +
                    " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    // 6 The NFC-e form that cancelled the note has queued the command already: once is all
-    // the back office must undo the sale.
-    if (!cancelouNFCe) {
-        const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
-                          parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
-        const QString serial =
-            fbalcora ? esquerda(fbalcora->serialdisco().trimmed(), 20) : QString();
-        exportapdv(QStringLiteral("9999999"),
-                   "cancelamentodevenda(tnvendaanterior=" + n + ",nseriehd=" + serial +
-                       ",datavenda=" + data.toString(QStringLiteral("dd/MM/yyyy")) +
-                       (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")")),
-                   QStringLiteral("FIM"));
-    }
     // 7
     if (auto *inicio = dynamic_cast<Tfbalcora *>(fbalcora)) inicio->tempopendplat->start();
     return true;

@@ -203,10 +203,8 @@ const char *marca = "CORTE-AQUI";
 // statement beginning with the text given ("text|vez"), or once the cancellation is over.
 TEST(CancelaItem, QuedaFilho)
 {
-    const QString corte = QString::fromUtf8(qgetenv(variavelcorte));
+    const QString corte = cortedopai(variavelcorte);
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
-    const QString padrao = corte.section('|', 0, 0);
-    const int vez = corte.section('|', 1, 1).toInt();
     MensageiroRoteiro roteiro;
     definerespostamodal([](QDialog &d) {
         const QString classe = QString::fromLatin1(d.metaObject()->className());
@@ -225,10 +223,7 @@ TEST(CancelaItem, QuedaFilho)
     auto tela = abretela();
     for (const char *codigo : {"1", "2", "3"})
         passa(*tela, codigo);
-    int vistos = 0;
-    defineganchogravacao([&](const QString &sql) {
-        if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) esperanamarca(marca);
-    });
+    paranocorte(corte, marca);
     tecla(tela->tcodigo, Qt::Key_F7);
     esperanamarca(marca);
 }

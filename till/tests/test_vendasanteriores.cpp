@@ -7,6 +7,7 @@
 #include "core/widgets/speedbutton.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "saledialogs/uopcao.h"
+#include "testsupport/processofilho.h"
 #include "tillfunctions/uexpcampos.h"
 
 #include <QLabel>
@@ -280,3 +281,106 @@ TEST(VendasAnteriores, APickWhileASaleIsOpenIsRefusedOnceAndForgotten)
 }
 
 } // namespace
+
+// ---- a till killed while it cancels a recorded sale ----
+
+namespace {
+
+const char *variavelcorte = "BALCORA_QUEDA_VENDAANTERIOR";
+const char *marca = "CORTE-AQUI";
+
+// The sale and the queue as the back office will learn of them.
+QString estadocancelamento()
+{
+    return QString::fromStdString(
+        valor("select coalesce(status,'-') from fec_saidas where numero=500") + " " +
+        trafego("select count(*) from envrec where comandos like "
+                "'cancelamentodevenda(tnvendaanterior=500,%'"));
+}
+
+} // namespace
+
+// The child: option 5 on sale 500 (its note rejected, so no form cancels it), killed at
+// occurrence `vez` of a statement beginning with the text given ("text|vez"), or once the
+// cancellation is over.
+TEST(VendasAnteriores, QuedaFilho)
+{
+    const QString corte = cortedopai(variavelcorte);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    MensageiroRoteiro roteiro;
+    InicioTeste inicio;
+    RespostasPorClasse respostas;
+    std::vector<QString> mostrados;
+    respostas["Tfvalida"] = [](QDialog &d) {
+        static_cast<Tfvalida &>(d).tvendedor = 1;
+        return 1;
+    };
+    respostas["Tfopcao"] = [](QDialog &d) {
+        QTest::keyClick(&d, Qt::Key_5, Qt::KeypadModifier);
+        return d.result();
+    };
+    definerespostamodal(respondepelaclasse(respostas, mostrados));
+    login();
+    auto tela = abretela();
+    paranocorte(corte, marca);
+    escolhevenda(*tela, 500);
+    esperanamarca(marca);
+}
+
+TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheCommandQueuedOnce)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        const char *estado; // status and commands queued, as the stop left them
+    };
+    const Corte cortes[] = {
+        {"insert into envrec", 1, "- 0"},
+        {"update fec_saidas", 1, "- 1"},
+        {"insert into AUDITORIA", 1, "EC 1"},
+        {"", 0, "EC 1"},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(c.padrao);
+        apoio::Caixa caixa;
+        caixa.local(vendas);
+        const ProcessoFilho filho =
+            matanamarca(variavelcorte, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                        QStringLiteral("VendasAnteriores.QuedaFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+
+        login();
+        InicioTeste inicio;
+        caixa.vendedor(1);
+        EXPECT_EQ(estadocancelamento(), QLatin1String(c.estado));
+        // the operator cancels again: a sale left unmarked is marked, its command not queued
+        // twice; a marked one is refused
+        auto tela = abretela();
+        escolhe(caixa, Qt::Key_5);
+        escolhevenda(*tela, 500);
+        EXPECT_EQ(estadocancelamento(), QStringLiteral("EC 1"));
+        EXPECT_LE(linhas("select * from auditoria where historico like '%CANCELOU a venda: 500 %'"),
+                  1);
+        tela.reset();
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+TEST(VendasAnteriores, ACommandThatCannotBeQueuedLeavesTheSaleUncancelled)
+{
+    Loja loja(vendas);
+    InicioTeste inicio;
+    loja.caixa.vendedor(1);
+    geral->trafego.executa(QStringLiteral("drop table envrec"));
+    auto tela = abretela();
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 500);
+    EXPECT_EQ(s(loja.caixa.textos().last()),
+              "A venda não foi cancelada: o pedido de cancelamento não pôde ser gravado no banco "
+              "de tráfego. Tente novamente.");
+    EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=500"), "");
+    EXPECT_EQ(linhas("select * from auditoria"), 0);
+}
