@@ -229,6 +229,17 @@ bool exportapdv(const QString &numero,
     return false;
 }
 
+QStringList instrucoesestacoes(const QString &comando)
+{
+    QStringList filas;
+    if (!geral) return filas;
+    const bool mysql = geral->conexao.ehMySql();
+    Dataset maquinas(&geral->conexao, "climaquinas");
+    for (const Estacao &e : estacoes(maquinas))
+        filas << insertregpdv(e, comando, mysql);
+    return filas;
+}
+
 bool gravaeexporta(const QString &comando)
 {
     return gravaeexporta(QStringList{comando}, QStringList{comando});

@@ -34,6 +34,11 @@ bool gravaeexporta(const QString &comando);
 // not at all.
 bool gravaeexporta(const QStringList &locais, const QStringList &exportados);
 
+// The rows that queue the command for every registered station, for a caller that writes
+// them in its own transaction with the change (gravaemtransacao: exigeliteral). Raises
+// ErroBanco when the stations cannot be read.
+QStringList instrucoesestacoes(const QString &comando);
+
 // Queues a stock change of a product (and grade, 0 for none) of a store for the marketplace
 // integrator, when the store has the integrator and the product is linked to one of the
 // store's platforms. `origem` names the operation ("TROCA", "TRANSF", "AJUSTE",

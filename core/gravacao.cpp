@@ -35,6 +35,22 @@ QString textofalha(const std::exception &e)
     return t.isEmpty() ? QStringLiteral("erro desconhecido") : t;
 }
 
+// The main connection, connected; null, with the failure kept, when it cannot be had.
+TConexao *principal()
+{
+    if (!geral) {
+        anota(QStringLiteral("sem módulo de dados"), false);
+        return nullptr;
+    }
+    try {
+        geral->conexao.conecta();
+    } catch (const std::exception &e) {
+        anota(textofalha(e), false);
+        return nullptr;
+    }
+    return &geral->conexao;
+}
+
 // Runs `trabalho` inside a transaction of its own on `c` and commits; on any failure rolls
 // that transaction back and gives the failure text. An empty text means success. A writer
 // called while somebody else's transaction is open on the connection runs nothing: its
@@ -215,6 +231,21 @@ bool gravabanco(const QString &sql)
     return anota(falha, pelocomando(geral->sqlgrava, texto).isEmpty());
 }
 
+bool gravabancovalores(const QString &sql, const QVariantList &valores)
+{
+    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
+    TConexao &c = geral->conexao;
+    try {
+        c.conecta();
+    } catch (const std::exception &e) {
+        return anota(textoerro(e), false);
+    }
+    const QString texto = c.ehMySql() ? traduzsql(sql) : sql;
+    const QString falha =
+        comnovastentativas([&] { return natransacao(c, [&] { c.executa(texto, valores); }); });
+    return anota(falha, falha.isEmpty());
+}
+
 bool gravabancojunto(const QString &sql, const QStringList &seguintes)
 {
     return gravabancojunto(sql, std::function<QStringList()>([&] { return seguintes; }));
@@ -222,13 +253,9 @@ bool gravabancojunto(const QString &sql, const QStringList &seguintes)
 
 bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes)
 {
-    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
-    TConexao &c = geral->conexao;
-    try {
-        c.conecta();
-    } catch (const std::exception &e) {
-        return anota(textofalha(e), false);
-    }
+    TConexao *conexao = principal();
+    if (!conexao) return false;
+    TConexao &c = *conexao;
     const bool mysql = c.ehMySql();
     const QString falha = natransacao(c, [&] {
         c.executa(mysql ? traduzsql(sql) : sql);
@@ -295,6 +322,61 @@ bool gravacaodeblocolido(const std::function<QString()> &monta,
     if (!conflitobloqueio(falha) && tentativa().isEmpty()) return anota({}, true);
     aviso(QStringLiteral("Erro na função gravação de bloco: ") + falha);
     return anota(falha, false);
+}
+
+void TransacaoGravacao::exige(const QString &sql)
+{
+    m_conexao.executa(m_conexao.ehMySql() ? textomysql(palavrasmysql(sql)) : sql);
+}
+
+bool TransacaoGravacao::tenta(const QString &sql)
+{
+    try {
+        exige(sql);
+        return true;
+    } catch (const ErroBanco &e) {
+        // a row held by another is not a failure of this statement: the whole waits its turn
+        if (conflitobloqueio(e.mensagem())) throw;
+        gravalog("Instrução passada na transação: " + e.mensagem() + "  texto: " + sql);
+        return false;
+    }
+}
+
+void TransacaoGravacao::exigeliteral(const QString &sql)
+{
+    m_conexao.executa(m_conexao.ehMySql() ? textomysql(sql) : sql);
+}
+
+namespace {
+
+// What the work answered when it gave up by itself: rolled back, without a database failure.
+struct Desistiu : std::runtime_error
+{
+    Desistiu()
+        : std::runtime_error(std::string())
+    {}
+};
+
+} // namespace
+
+bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho)
+{
+    TConexao *conexao = principal();
+    if (!conexao) return false;
+    TConexao &c = *conexao;
+    bool desistiu = false;
+    const QString falha = comnovastentativas([&] {
+        desistiu = false;
+        return natransacao(c, [&] {
+            TransacaoGravacao t(c);
+            if (!trabalho(t)) {
+                desistiu = true;
+                throw Desistiu();
+            }
+        });
+    });
+    if (desistiu) return anota({}, false);
+    return anota(falha, falha.isEmpty());
 }
 
 bool gravaservidor(const QString &sql)
