@@ -20,7 +20,8 @@ update param set ACESSO5_1='True', ACESSO5_2='True', ACESSO5_3='True', ACESSO5_4
 update param set ACESSO2_1='True', ACESSO2_2='True', ACESSO2_3='True', ACESSO2_4='True' where codigo=1;
 -- the cash movements: insert, save and delete
 update param set ACESSO60_1='True', ACESSO60_2='True', ACESSO60_3='True' where codigo=1;
-insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade) values(1,'G','True',2,2,3);
+-- param2: the report builder (function 15) among the user's rights
+insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso115) values(1,'G','True',2,2,3,'True');
 insert into param3(codigo,usuario) values(1,'G');
 
 -- sellers: one to sell, one to authorise

@@ -237,9 +237,6 @@ void Tfexpcampos::montatela()
                                          QStringLiteral("&Confecção de Relatório")));
     botoes->addWidget(pnl_sai = painelbotao(corpo, visual::cinza, bsai, QStringLiteral("Voltar")));
     raiz->addLayout(botoes);
-    auto *fora = new QVBoxLayout(this);
-    fora->setContentsMargins(0, 0, 0, 0);
-    fora->addWidget(corpo);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);

@@ -288,6 +288,30 @@ void entra(Programa &p)
     ASSERT_TRUE(p.espera([](const Tela &t) { return t.logado(); }, "the store in the status bar"));
 }
 
+void gerente(Programa &p)
+{
+    ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
+    p.tecla(XK_Down);
+    p.enter();
+    ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
+    p.digita("2");
+    p.enter();
+}
+
+void funcao(Programa &p, const QString &numero)
+{
+    // the number, Enter to the confirm button, Enter to run it
+    p.tecla(XK_F2);
+    ASSERT_TRUE(p.esperafoco("funcao", "funtef"));
+    p.digita(numero);
+    p.enter();
+    p.enter();
+    ASSERT_NO_FATAL_FAILURE(gerente(p));
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Confirma operação ?"); },
+                         "the confirmation"));
+    p.digita("s");
+}
+
 void abrevenda(Programa &p)
 {
     p.tecla(XK_F5);

@@ -119,6 +119,11 @@ private:
 // bar.
 void digitalogin(Programa &p);
 void entra(Programa &p);
+// The manager's authorisation by keys: the second seller of the list, his password 2.
+void gerente(Programa &p);
+// A function of the till function menu from the start-up form: F2, its number, the manager
+// and yes to the operation.
+void funcao(Programa &p, const QString &numero);
 // F5 on the start-up form, the first seller with the password 1: ends with the sale screen's
 // code field taking the keys.
 void abrevenda(Programa &p);

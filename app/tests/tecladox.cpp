@@ -1,7 +1,9 @@
 #include "tecladox.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 TecladoX::TecladoX(const char *display)
@@ -19,6 +21,10 @@ bool TecladoX::tecla(unsigned long simbolo, int segura, unsigned long modificado
     if (!d) return false;
     const KeyCode codigo = XKeysymToKeycode(d, simbolo);
     if (codigo == 0) return false;
+    // A sign on the upper half of its key ("{", "_") is typed with Shift, as on the keyboard.
+    if (!modificador && simbolo < 0x100 && XkbKeycodeToKeysym(d, codigo, 0, 0) != simbolo &&
+        XkbKeycodeToKeysym(d, codigo, 0, 1) == simbolo)
+        modificador = XK_Shift_L;
     const KeyCode mod = modificador ? XKeysymToKeycode(d, modificador) : 0;
     if (modificador && mod == 0) return false;
     if (mod) XTestFakeKeyEvent(d, mod, True, CurrentTime);

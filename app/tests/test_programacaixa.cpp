@@ -28,22 +28,7 @@ TEST(ProgramaCaixa, TheOpeningFloatByKeysThroughTheMenuOpensTheSale)
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(entra(p));
 
-        // The menu: the function's number, Enter to the confirm button, Enter to run it.
-        p.tecla(XK_F2);
-        ASSERT_TRUE(p.esperafoco("funcao", "funtef"));
-        p.digita("18");
-        p.enter();
-        p.enter();
-        // The manager: the second seller of the list, then his password.
-        ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
-        p.tecla(XK_Down);
-        p.enter();
-        ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
-        p.digita("2");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Confirma operação ?"); },
-                             "the confirmation"));
-        p.digita("s");
+        ASSERT_NO_FATAL_FAILURE(funcao(p, "18"));
         // Whose float it is: nobody chosen, the operator's own.
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {

@@ -50,12 +50,7 @@ TEST(Programa, F7CancelsAnItemAndF4LoadsAPreSaleIntoTheSaleThatIsThenRecorded)
 
         // F7: the manager (the second seller of the list) and item 2
         p.tecla(XK_F7);
-        ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
-        p.tecla(XK_Down);
-        p.enter();
-        ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
-        p.digita("2");
-        p.enter();
+        ASSERT_NO_FATAL_FAILURE(gerente(p));
         ASSERT_TRUE(p.esperafoco("QLineEdit", "fpega"));
         ASSERT_TRUE(p.tela().mostra("Digite o Nº do ítem a ser cancelado"));
         p.digita("2");

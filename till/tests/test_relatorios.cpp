@@ -603,7 +603,7 @@ TEST(Relatorios, ThePersonalisedClosingRunsItsReportOnItsValues)
 TEST(Relatorios, ByKeysFromTheMenu)
 {
     apoio::Caixa caixa;
-    caixa.local(vendedores + "update param2 set acesso115='True';");
+    caixa.local(vendedores);
     caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
     const QString csv = caixa.inst.arquivo(QStringLiteral("vendedores.csv"));
     caixa.respostas["QFileDialog"] = [csv](QDialog &d) {
@@ -630,8 +630,8 @@ TEST(Relatorios, ByKeysFromTheMenu)
         f.tFORMATO->setFocus();
         f.tFORMATO->setCurrentText(QStringLiteral("CSV"));
         QTest::keyClick(f.tFORMATO, Qt::Key_E, Qt::AltModifier);
-        QTest::qWaitFor([&] { return caixa.textos().contains("Arquivo gerado com sucesso"); },
-                        5000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return caixa.textos().contains("Arquivo gerado com sucesso"); }, 5000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         return 0;
     };
@@ -642,6 +642,8 @@ TEST(Relatorios, ByKeysFromTheMenu)
         EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         caixa.roteiro.responde(true);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15"));
+        // Enter to the confirm button, Enter to run the function
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         return 0;
     };
