@@ -263,6 +263,12 @@ bool Tfprodutos::eventFilter(QObject *objeto, QEvent *evento)
                 page1MouseDown();
                 return false;
             }
+            if (auto *l = qobject_cast<QComboBox *>(w)) {
+                const bool classificacao =
+                    l == combo("ref_cclastrib") || l == combo("ref_cclastribregular");
+                SetComboDroppedWidthToContent(l, classificacao ? 32 : 0);
+                return false;
+            }
         }
         // A box that pops up over the form (the save's own question) takes the focus without
         // the operator leaving the field: leaving the price would save a second time inside the

@@ -118,16 +118,21 @@ void Tfprodutos::buscafotos()
     JanelaAguarde espera(QStringLiteral("Aguarde carregamento das fotos"));
     // 4.
     QLabel *caixas[] = {foto1, foto2, foto3, foto4};
-    for (int n = 1; n <= 4; ++n) {
-        const QString link = edit("tlinkfoto" + QString::number(n))->text().trimmed();
-        if (link.isEmpty()) continue;
-        stringlobal = objetodolink(link, cnpj);
-        const FotoLocal foto = carregafoto(stringlobal, cnpj, tempoimagensms);
-        if (!foto.erro.isEmpty()) {
-            aviso("Erro baixar foto" + QString::number(n) + ": " + foto.erro);
-            continue;
+    try {
+        for (int n = 1; n <= 4; ++n) {
+            const QString link = edit("tlinkfoto" + QString::number(n))->text().trimmed();
+            if (link.isEmpty()) continue;
+            stringlobal = objetodolink(link, cnpj);
+            const FotoLocal foto = carregafoto(stringlobal, cnpj, tempoimagensms);
+            if (!foto.erro.isEmpty()) {
+                aviso("Erro baixar foto" + QString::number(n) + ": " + foto.erro);
+                continue;
+            }
+            mostraimagem(*caixas[n - 1], foto.imagem);
         }
-        mostraimagem(*caixas[n - 1], foto.imagem);
+    } catch (const std::exception &e) {
+        // 5.
+        erro("Erro ao carregar fotos: " + textoerro(e));
     }
 }
 

@@ -480,15 +480,19 @@ QString Tfgrupos::cnpj() const
 void Tfgrupos::buscafotos()
 {
     foto1->clear();
-    const QString link = edit("tlinkfoto1")->text().trimmed();
-    if (link.isEmpty()) return;
-    // Fetched once; the photo folder keeps it for every later showing.
-    const FotoLocal foto = carregafoto(objetodolink(link, cnpj()), cnpj(), tempoimagensms);
-    if (!foto.erro.isEmpty()) {
-        aviso("Erro baixar foto1: " + foto.erro);
-        return;
+    try {
+        const QString link = edit("tlinkfoto1")->text().trimmed();
+        if (link.isEmpty()) return;
+        // Fetched once; the photo folder keeps it for every later showing.
+        const FotoLocal foto = carregafoto(objetodolink(link, cnpj()), cnpj(), tempoimagensms);
+        if (!foto.erro.isEmpty()) {
+            aviso("Erro baixar foto1: " + foto.erro);
+            return;
+        }
+        mostraimagem(*foto1, foto.imagem);
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar fotos: " + textoerro(e));
     }
-    mostraimagem(*foto1, foto.imagem);
 }
 
 void Tfgrupos::carregaimagem(QLabel *imagem, const QString &coluna)
@@ -496,15 +500,19 @@ void Tfgrupos::carregaimagem(QLabel *imagem, const QString &coluna)
     const QString codigo = edit("tcodigo")->text().trimmed();
     if (codigo.toLongLong() == 0) return;
     stringlobal = escolheimagem(this, QStringLiteral("Selecione a imagen jpg,jpeg,png,etc"));
-    const ImagemEnviada enviada =
-        enviaimagem(codigo, stringlobal, 200000, QStringLiteral("200k"), false, cnpj());
-    if (enviada.nome.isEmpty()) return;
-    mostraimagem(*imagem, enviada.arquivo);
-    edit("t" + coluna)->setText(enviada.link);
-    // The link is this store's own: the stations learn of the photo through the back office.
-    if (!gravabanco("update grupos set " + coluna + "=" + quoted(enviada.link) +
-                    " where codigo=" + QString::number(codigo.toLongLong())))
-        erro("Erro ao gravar link da foto: " + ultimafalhagravacao());
+    try {
+        const ImagemEnviada enviada =
+            enviaimagem(codigo, stringlobal, 200000, QStringLiteral("200k"), false, cnpj());
+        if (enviada.nome.isEmpty()) return;
+        mostraimagem(*imagem, enviada.arquivo);
+        edit("t" + coluna)->setText(enviada.link);
+        // The link is this store's own: the stations learn of the photo through the back office.
+        if (!gravabanco("update grupos set " + coluna + "=" + quoted(enviada.link) +
+                        " where codigo=" + QString::number(codigo.toLongLong())))
+            erro("Erro ao gravar link da foto: " + ultimafalhagravacao());
+    } catch (const std::exception &e) {
+        aviso("2) Erro ao gravar imagem: " + textoerro(e));
+    }
 }
 
 void Tfgrupos::Panel9Click()

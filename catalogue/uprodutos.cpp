@@ -5,6 +5,7 @@
 #include "ucadastros.h"
 
 #include "core/cadastro.h"
+#include "core/dialogos.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
@@ -16,23 +17,30 @@
 #include "core/widgets/evdateedit.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
 #include "fiscal/tax/reformatributaria.h"
 #include "saledialogs/ucproduto.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 Tfprodutos *fprodutos = nullptr;
 
@@ -83,6 +91,24 @@ struct Grade
         ++posicao;
     }
 };
+
+// A button on a rounded panel of the given colour, named as the form's design names them.
+QFrame *painel(QWidget *pai,
+               const QColor &cor,
+               const char *nomepainel,
+               QPushButton *&botao,
+               const char *nomebotao,
+               const QString &texto)
+{
+    TSpeedButton *b = nullptr;
+    QFrame *p = painelbotao(pai, cor, b, texto);
+    p->setObjectName(QString::fromLatin1(nomepainel));
+    b->setObjectName(QString::fromLatin1(nomebotao));
+    // Enter belongs to the fields: it never presses a button.
+    b->setAutoDefault(false);
+    botao = b;
+    return p;
+}
 
 } // namespace
 
@@ -143,54 +169,105 @@ TEvCheckBox *Tfprodutos::check(const QString &nome) const
 
 void Tfprodutos::montatela()
 {
-    auto *raiz = new QVBoxLayout(this);
-    // The title bar is the form's first widget: the registration routines leave it out.
-    auto *titulo = new QFrame(this);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // The body is the form's first widget, which the registration routines pass over.
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    raiz->setContentsMargins(0, 0, 0, 6);
+    raiz->setSpacing(4);
+
+    // The top bar: back on the left, the title and the search in the middle.
+    pnl_cima = new QFrame(corpo);
+    pnl_cima->setObjectName("pnl_cima");
+    pintafundo(pnl_cima, visual::azul);
+    auto *lc = new QHBoxLayout(pnl_cima);
+    lc->setContentsMargins(8, 6, 8, 6);
+    pnl_sai = painel(pnl_cima, visual::cinza, "pnl_sai", bsai, "bsai", QStringLiteral("Voltar"));
+    lc->addWidget(pnl_sai);
+    titulo = new QFrame(pnl_cima);
     titulo->setObjectName("titulo");
     auto *lt = new QHBoxLayout(titulo);
-    lt->addWidget(new QLabel(QStringLiteral("Cadastro de Produtos"), titulo));
-    bpesquisar_registros = botao("bpesquisar_registros", QStringLiteral("Pesquisar (F2)"), titulo);
-    lt->addWidget(bpesquisar_registros);
-    raiz->addWidget(titulo);
-
-    auto *pnl_cima = new QFrame(this);
-    pnl_cima->setObjectName("pnl_cima");
-    auto *lc = new QHBoxLayout(pnl_cima);
-    bsai = botao("bsai", QStringLiteral("Voltar"), pnl_cima);
-    lc->addWidget(bsai);
-    lc->addStretch();
+    lt->setContentsMargins(0, 0, 0, 0);
+    auto *legenda = new QLabel(QStringLiteral("Cadastro de Produtos"), titulo);
+    legenda->setFont(fontetela("Segoe UI", 24, true));
+    legenda->setStyleSheet(QStringLiteral("color: white;"));
+    legenda->setAlignment(Qt::AlignCenter);
+    lt->addWidget(legenda, 1);
+    lt->addWidget(painel(titulo, QColor(0x1A, 0x73, 0xE8), "pnl_pesquisar", bpesquisar_registros,
+                         "bpesquisar_registros", QStringLiteral("Pesquisar (F2)")));
+    lc->addWidget(titulo, 1);
     raiz->addWidget(pnl_cima);
 
-    page1 = new QTabWidget(this);
+    page1 = new QTabWidget(corpo);
     page1->setObjectName("page1");
-    raiz->addWidget(page1, 1);
+    page1->setFont(fontetela("Segoe UI", 13));
+    page1->setUsesScrollButtons(true);
+    auto *centro = new QVBoxLayout;
+    centro->setContentsMargins(8, 0, 8, 0);
+    centro->addWidget(page1);
+    raiz->addLayout(centro, 1);
     for (int i = 0; i < int(std::size(abas)); ++i) {
         QWidget *aba = montaaba(i);
         page1->addTab(aba, QString::fromUtf8(abas[i]));
     }
     montacombos();
 
-    auto *pnl_botoes = new QFrame(this);
+    // The button bar: the record's actions, the moves between records and the clone.
+    pnl_botoes = new QFrame(corpo);
     pnl_botoes->setObjectName("pnl_botoes");
     auto *lb = new QHBoxLayout(pnl_botoes);
-    binsere = botao("binsere", QStringLiteral("&Inserir"), pnl_botoes);
-    bsalva = botao("bsalva", QStringLiteral("&Salvar"), pnl_botoes);
-    bexclui = botao("bexclui", QStringLiteral("&Excluir"), pnl_botoes);
+    lb->setContentsMargins(8, 0, 8, 0);
+    pnl_insere = painel(pnl_botoes, visual::azul, "pnl_insere", binsere, "binsere",
+                        QStringLiteral("&Inserir"));
+    pnl_salva =
+        painel(pnl_botoes, visual::verde, "pnl_salva", bsalva, "bsalva", QStringLiteral("&Salvar"));
+    pnl_excluir = painel(pnl_botoes, visual::cinza, "pnl_excluir", bexclui, "bexclui",
+                         QStringLiteral("&Excluir"));
+    for (QFrame *p : {pnl_insere, pnl_salva, pnl_excluir})
+        lb->addWidget(p);
+    lb->addStretch(1);
     pnl_moveregistros = new QFrame(pnl_botoes);
     pnl_moveregistros->setObjectName("pnl_moveregistros");
+    pintafundo(pnl_moveregistros, visual::azul);
     auto *lm = new QHBoxLayout(pnl_moveregistros);
-    bprimeiro = botao("bprimeiro", QStringLiteral("|<"), pnl_moveregistros);
-    banterior = botao("banterior", QStringLiteral("<"), pnl_moveregistros);
-    bproximo = botao("bproximo", QStringLiteral(">"), pnl_moveregistros);
-    bultimo = botao("bultimo", QStringLiteral(">|"), pnl_moveregistros);
-    for (QPushButton *b : {bprimeiro, banterior, bproximo, bultimo})
-        lm->addWidget(b);
-    bclonar = botao("bclonar", QStringLiteral("&Clonar"), pnl_botoes);
-    for (QWidget *w : {static_cast<QWidget *>(binsere), static_cast<QWidget *>(bsalva),
-                       static_cast<QWidget *>(bexclui), static_cast<QWidget *>(pnl_moveregistros),
-                       static_cast<QWidget *>(bclonar)})
-        lb->addWidget(w);
+    lm->setContentsMargins(4, 0, 4, 0);
+    lm->setSpacing(0);
+    for (auto [b, nome, texto] :
+         {std::tuple{&bprimeiro, "bprimeiro", "|<"}, std::tuple{&banterior, "banterior", "<"},
+          std::tuple{&bproximo, "bproximo", ">"}, std::tuple{&bultimo, "bultimo", ">|"}}) {
+        auto *s = new TSpeedButton(QString::fromLatin1(texto), pnl_moveregistros);
+        s->setObjectName(QString::fromLatin1(nome));
+        s->setFont(fontetela("Segoe UI", 18, true));
+        s->setCorFonte(Qt::white);
+        s->setMinimumSize(56, 48);
+        s->setAutoDefault(false);
+        lm->addWidget(s);
+        *b = s;
+    }
+    lb->addWidget(pnl_moveregistros);
+    lb->addStretch(1);
+    pnl_clona = painel(pnl_botoes, visual::azul, "pnl_clona", bclonar, "bclonar",
+                       QStringLiteral("&Clonar"));
+    lb->addWidget(pnl_clona);
     raiz->addWidget(pnl_botoes);
+    configurabotoes(*this);
+    // A list narrows with its column; its drop-down opens as wide as its items.
+    for (QComboBox *l : findChildren<QComboBox *>()) {
+        l->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        l->setMinimumContentsLength(12);
+        l->installEventFilter(this);
+    }
+}
+
+void Tfprodutos::SetComboDroppedWidthToContent(QComboBox *lista, int extra)
+{
+    if (!lista) return;
+    const QFontMetrics medida(lista->font());
+    int largura = 0;
+    for (int i = 0; i < lista->count(); ++i)
+        largura = std::max(largura, medida.horizontalAdvance(lista->itemText(i)));
+    lista->view()->setMinimumWidth(largura +
+                                   lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + extra);
 }
 
 QWidget *Tfprodutos::montaaba(int indice)
@@ -207,6 +284,12 @@ QWidget *Tfprodutos::montaaba(int indice)
     rolagem->setWidget(corpo);
     layout->addWidget(rolagem);
 
+    // The look-up fields of the first tab sit on rows of their own, each with its search, its
+    // "+" and the name it finds.
+    QHash<QString, std::pair<QLabel *, QWidget *>> consultados;
+    for (const char *nome :
+         {"tmarca", "tunidade", "tfornecedor", "tgrupo", "tsubgrupo", "tsecao", "tcatimposto"})
+        consultados.insert(QString::fromLatin1(nome), {});
     // The ICMS rates sit on a panel of their own, which some situations hide.
     QGridLayout *imposto = nullptr;
     if (indice == 11) {
@@ -265,6 +348,10 @@ QWidget *Tfprodutos::montaaba(int indice)
         QLabel *legenda =
             c.rotulo.isEmpty() || c.tipo == "h" ? nullptr : rotulo("r" + c.nome, c.rotulo, pai);
         if (c.tipo == "h") continue;
+        if (indice == 0 && consultados.contains(c.nome)) {
+            consultados[c.nome] = {legenda, w};
+            continue;
+        }
         if (noimposto) {
             const int n = imposto->count() / 2;
             imposto->addWidget(legenda, 0, n * 2);
@@ -298,28 +385,41 @@ QWidget *Tfprodutos::montaaba(int indice)
         labeldescricao = rotulo("labeldescricao", {}, corpo);
         labelnf = rotulo("labelnf", {}, corpo);
         lvenda = rotulo("lvenda", {}, corpo);
-        for (QWidget *w : std::initializer_list<QWidget *>{b2,
-                                                           blabelinsere,
-                                                           b3,
-                                                           linsereunidade,
-                                                           b4,
-                                                           lfornecedor,
-                                                           lblinserefornecedor,
-                                                           b6,
-                                                           nomegrupo,
-                                                           lblinseregrupos,
-                                                           b7,
-                                                           nomesubgrupo,
-                                                           lblinseresubgrupo,
-                                                           b5,
-                                                           lsecao,
-                                                           lblinseresecoes,
-                                                           b8,
-                                                           lnomecatimposto,
-                                                           labeldescricao,
-                                                           labelnf,
-                                                           lvenda})
-            grade.poe(nullptr, w);
+        // Two look-ups to a row: caption, field, search, "+", the name found. Where a widget
+        // sits never changes the order the keys go through them: that is their creation's.
+        auto *consultas = new QGridLayout;
+        consultas->setColumnStretch(4, 1);
+        consultas->setColumnStretch(9, 1);
+        const std::tuple<const char *, QPushButton *, QLabel *, QLabel *> linhas[] = {
+            {"tmarca", b2, blabelinsere, nullptr},
+            {"tunidade", b3, linsereunidade, nullptr},
+            {"tfornecedor", b4, lblinserefornecedor, lfornecedor},
+            {"tgrupo", b6, lblinseregrupos, nomegrupo},
+            {"tsubgrupo", b7, lblinseresubgrupo, nomesubgrupo},
+            {"tsecao", b5, lblinseresecoes, lsecao},
+            {"tcatimposto", b8, nullptr, lnomecatimposto}};
+        int n = 0;
+        for (const auto &[campo, busca, mais, nome] : linhas) {
+            const auto [legenda, w] = consultados.value(QString::fromLatin1(campo));
+            const int linha = n / 2, coluna = (n % 2) * 5;
+            ++n;
+            busca->setFixedWidth(36);
+            consultas->addWidget(legenda, linha, coluna);
+            consultas->addWidget(w, linha, coluna + 1);
+            consultas->addWidget(busca, linha, coluna + 2);
+            if (mais) {
+                mais->setFont(fontetela("Segoe UI", 18, true));
+                mais->setStyleSheet(QStringLiteral("color: #1E8E3E;"));
+                mais->setCursor(Qt::PointingHandCursor);
+                mais->setToolTip(QStringLiteral("Cadastrar"));
+                consultas->addWidget(mais, linha, coluna + 3);
+            }
+            if (nome) consultas->addWidget(nome, linha, coluna + 4);
+        }
+        grade.layout->addLayout(consultas, 50, 0, 1, 6);
+        grade.posicao = 51 * 3;
+        for (QLabel *l : {labeldescricao, labelnf, lvenda})
+            grade.poe(nullptr, l);
         for (QLabel *l : {blabelinsere, lblinserefornecedor, lblinseregrupos, lblinseresecoes,
                           lblinseresubgrupo, linsereunidade})
             l->installEventFilter(this);
@@ -373,7 +473,13 @@ QWidget *Tfprodutos::montaaba(int indice)
         nomencm = rotulo("nomencm", {}, corpo);
         nomecest = rotulo("nomecest", {}, corpo);
         labeldescricaonbs = rotulo("labeldescricaonbs", {}, corpo);
-        labelaliquotacredito = rotulo("labelaliquotacredito", QStringLiteral("% crédito"), corpo);
+        // The credit rate's caption is the one its situations show and hide with it.
+        labelaliquotacredito =
+            rotulo("labelaliquotacredito", QStringLiteral("% crédito"), painelimposto);
+        if (QLabel *r = painelimposto->findChild<QLabel *>("rtaliquotacredito")) {
+            delete imposto->replaceWidget(r, labelaliquotacredito);
+            delete r;
+        }
         for (QWidget *w :
              std::initializer_list<QWidget *>{pcfop, descricaocfop, pcfopforaestado, descricaocfop1,
                                               pcfopentrada, descricaocfopentrada, pncm, nomencm,
@@ -456,6 +562,14 @@ void Tfprodutos::montacombos()
 
 void Tfprodutos::FormCreate()
 {
+    // 1. and 3.: the size for the screen first, so that the scale works on it.
+    const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    enquadra(tela ? tela->availableGeometry() : QRect(0, 0, 1280, 800));
+    try {
+        ajustaescala(*this);
+        if (!(windowState() & Qt::WindowMaximized)) centralizaform(*this);
+    } catch (...) {
+    }
     try {
         // 2. The purchase situations are those of CRT "2" whatever the store's regime.
         QComboBox *sit = combo("situacao_trib");
@@ -468,6 +582,63 @@ void Tfprodutos::FormCreate()
             combo(nome)->clear();
             combo(nome)->addItems(reforma);
             combo(nome)->setCurrentIndex(-1);
+        }
+    } catch (const std::exception &e) {
+        erro("Erro ao criar formulário: " + textoerro(e));
+    }
+}
+
+void Tfprodutos::enquadra(const QRect &area)
+{
+    if (area.width() == 1024) {
+        setGeometry(area);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    resize(std::min(1200, area.width()), std::min(740, area.height()));
+    arredondacantos(*this, 10);
+}
+
+void Tfprodutos::decora()
+{
+    try {
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 pnl_sai, bsai, pnl_insere, pnl_salva, pnl_excluir, pnl_moveregistros, pnl_clona,
+                 bgradeinclui, bsalgrade, bgradeexclui, bincluiprecos, bsalvaprecos, bapagaprecos,
+                 bincluirprodprod, bsalvaprodprod, bapagaitemprodprod, visualizar,
+                 bcarregarcomplementos, bapagarsubstancias})
+            if (w) arredondacantos(*w, 6);
+        QIcon lupa;
+        if (geral && !geral->caminho_find.isEmpty() && existe(geral->caminho_find))
+            lupa = QIcon(caminho(geral->caminho_find));
+        for (QPushButton *b : std::initializer_list<QPushButton *>{bpesquisar_registros,
+                                                                   cons1_produtos,
+                                                                   b2,
+                                                                   b3,
+                                                                   b4,
+                                                                   b5,
+                                                                   b6,
+                                                                   b7,
+                                                                   b8,
+                                                                   pncm,
+                                                                   pcest,
+                                                                   pcfop,
+                                                                   pcfopentrada,
+                                                                   pcfopforaestado,
+                                                                   consultaprecos,
+                                                                   consprodutos,
+                                                                   cprop[0],
+                                                                   cprop[1],
+                                                                   cprop[2],
+                                                                   cprop[3],
+                                                                   cprop[4],
+                                                                   bmktvoltagem,
+                                                                   bmktpotencia,
+                                                                   bmktcor,
+                                                                   bmktsabor}) {
+            if (!b) continue;
+            if (!lupa.isNull()) b->setIcon(lupa);
+            b->setFlat(true);
         }
     } catch (const std::exception &e) {
         erro("Erro ao criar formulário: " + textoerro(e));
@@ -503,6 +674,8 @@ void Tfprodutos::botoesacesso()
 
 void Tfprodutos::FormShow()
 {
+    // 1.
+    decora();
     // 2.
     QDir().mkpath(caminho("C:\\duvela\\fotosprodutos"));
     // 3.

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRect;
 class QTabWidget;
 class QWidget;
 class TEvCheckBox;
@@ -66,7 +67,8 @@ public:
     QPushButton *bpesquisar_registros;
     QPushButton *bgradeinclui, *bsalgrade, *bgradeexclui, *bincluiprecos, *bsalvaprecos,
         *bapagaprecos;
-    QFrame *pnl_moveregistros;
+    QFrame *titulo, *pnl_cima, *pnl_sai, *pnl_botoes;
+    QFrame *pnl_insere, *pnl_salva, *pnl_excluir, *pnl_moveregistros, *pnl_clona;
     QPushButton *b2, *b3, *b4, *b5, *b6, *b7, *b8;
     QPushButton *pcfop, *pcfopforaestado, *pcfopentrada, *pncm, *pcest, *bpesquisanbs;
     QLabel *lfornecedor, *lsecao, *nomegrupo, *nomesubgrupo, *lnomecatimposto;
@@ -95,6 +97,13 @@ public:
 
     // ---- frame (uprodutos.cpp) ----
     void FormShow();
+    // Fits the form to the screen area it opens on: on a screen exactly 1024 pixels wide it
+    // fills the area from the left edge, maximised; elsewhere it keeps its designed size, at
+    // most the area's, with rounded corners.
+    void enquadra(const QRect &area);
+    // The drop-down of the list as wide as its widest item, a scroll bar and `extra` pixels;
+    // the closed list keeps its width.
+    void SetComboDroppedWidthToContent(QComboBox *lista, int extra);
     void FormClose();
     void botoesacesso();
     void habilita(); // estadocampos "H" with the rights applied again
@@ -330,6 +339,7 @@ private:
     void montacombos();
     void liga();
     void FormCreate();
+    void decora();
     void navega(int movimento);
     void carregaproduto(const QString &sql, bool entradas);
     void atualizadetalhes();
@@ -352,7 +362,7 @@ private:
     bool m_sincronizando = false;
     bool m_ativando = false;
     bool m_fechando = false;
-    bool m_salvando = false; // a save runs: the price it takes the focus from does not save again
+    bool m_salvando = false;   // a save runs: the price it takes the focus from does not save again
     bool m_carregando = false; // a row is being loaded: the group's change copies nothing
     int m_teclausada = 0;      // a field's F2 or F3 already acted: its release is not the form's
     QSet<QString> m_saindo;

@@ -5,10 +5,12 @@
 #include "core/widgets/evnumedit.h"
 #include "saledialogs/ucproduto.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 namespace {
 
@@ -400,4 +402,31 @@ TEST_F(Cadastro, IcmsPanelFollowsTheSituationAndTheRegime)
     f->issExit();
     EXPECT_TRUE(f->num("ticms_saida")->value().isZero());
     EXPECT_EQ(f->iss->value(), Money(5));
+}
+
+TEST_F(Cadastro, OnA1024ScreenTheFormFillsItFromTheLeftElsewhereItKeepsItsSize)
+{
+    f->enquadra(QRect(0, 0, 1024, 740));
+    EXPECT_TRUE(f->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(f->geometry(), QRect(0, 0, 1024, 740));
+
+    Tfprodutos largo;
+    largo.enquadra(QRect(0, 0, 1366, 740));
+    EXPECT_FALSE(largo.windowState() & Qt::WindowMaximized);
+    EXPECT_LE(largo.width(), 1366);
+    EXPECT_LE(largo.height(), 740);
+    EXPECT_GT(largo.width(), 1024);
+
+    // A classification's drop-down opens as wide as its longest item and 32 pixels more; the
+    // closed list keeps its width.
+    QComboBox *classificacao = largo.combo("ref_cclastrib");
+    classificacao->clear();
+    classificacao->addItems({"000001 - CURTA", QString("000002 - ") + QString(120, u'L')});
+    const int fechada = classificacao->width();
+    largo.SetComboDroppedWidthToContent(classificacao, 32);
+    EXPECT_EQ(classificacao->view()->minimumWidth(),
+              QFontMetrics(classificacao->font()).horizontalAdvance(classificacao->itemText(1)) +
+                  classificacao->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 32);
+    EXPECT_EQ(classificacao->width(), fechada);
+    largo.SetComboDroppedWidthToContent(nullptr, 32);
 }
