@@ -1,12 +1,14 @@
 // The per-user settings form on the template database: the pages from the catalogue, the user
 // search and the save that leaves the session with its own user, the new user and its
 // password, the checks of the save, the report access.
+#include "core/dispositivos.h"
 #include "core/gravacao.h"
 #include "core/modal.h"
 #include "core/parametros.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/pseudoterminal.h"
 #include "testsupport/roteiro.h"
 #include "uparam.h"
 
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -230,6 +233,106 @@ TEST(Parametros, ReportAccessTogglesAndABlankPasswordKeepsTheFormOpen)
     f.close();
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(p.roteiro.textos(), std::vector<QString>{"Escolha uma senha"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(Parametros, RulesOfSingleBoxesAndTheReportNumbers)
+{
+    Parametros p;
+    TfPARAM &f = *p.form;
+    // switching unit transformation on asks for the quantity as well
+    ASSERT_TRUE(gravabanco("update param set param3='False', param2='False' where codigo=1"));
+    p.escolhe("1");
+    p.marca("03) - Usa Transformação de Unidade");
+    EXPECT_TRUE(f.marca("02) - Digita Quantidade na Venda")->isChecked());
+    EXPECT_EQ(parametro(geral->clientparam, "PARAM2"), "True");
+    p.marca("172) - Gera troco na baixa de contas a receber");
+    p.marca("154) - Abre venda/orçamento automaticamente no retaguarda F5");
+    p.marca("Somente Orçto");
+    EXPECT_FALSE(
+        f.marca("154) - Abre venda/orçamento automaticamente no retaguarda F5")->isChecked());
+    EXPECT_EQ(p.roteiro.textos(),
+              (std::vector<QString>{
+                  "Ao ligar este parâmetro, se torna obrigatória a digitação da quantidade",
+                  "Atenção!\n\nPara este recurso funcionar, confirme se o parâmetro\n\"TRANSPORTA "
+                  "DIRETO PRO CAIXA\" está definido como SIM no cadastro da forma de pagamento."}));
+
+    // a report number shows only for its personalised model
+    QWidget *numero = f.controle("PARAM", "nrelatoriopersonalizado");
+    auto *modelo = static_cast<QComboBox *>(f.controle("PARAM", "MODELOORCAMENTO"));
+    f.paginas->setCurrentIndex(5);
+    modelo->setCurrentIndex(0);
+    EXPECT_FALSE(numero->isVisibleTo(&f));
+    modelo->setCurrentIndex(15);
+    EXPECT_TRUE(numero->isVisibleTo(&f));
+    EXPECT_EQ(parametro(geral->clientparam, "MODELOORCAMENTO"), "16 - Orçamento personalizado");
+
+    // "Atualiza PDVs" saved switches it on for every user
+    p.marca("12) - Atualiza PDVs Frente Caixa");
+    p.roteiro.responde(true);
+    EXPECT_TRUE(f.bsalvaClick());
+    EXPECT_EQ(valor("select count(*) from param2 where param87='True'"), "2");
+}
+
+TEST(Parametros, DeliveryNumberingAndDeletingAUser)
+{
+    Parametros p;
+    TfPARAM &f = *p.form;
+    p.digita("PARAM2", "Numerodemesas", "20");
+    p.digita("PARAM2", "numeracaoiniciocomanda", "30");
+    p.digita("PARAM2", "NUMEROentregainicial", "25");
+    f.Button3->click();
+    EXPECT_EQ(static_cast<QLineEdit *>(f.controle("PARAM2", "NUMEROentregainicial"))->text(), "0");
+    p.digita("PARAM2", "NUMEROentregainicial", "500");
+    f.Button3->click();
+    EXPECT_EQ(p.roteiro.textos(),
+              std::vector<QString>{"Nº de início das entregas não pode ser menor ou igual ao "
+                                   "número de comandas"});
+    EXPECT_EQ(valor("select gen_id(GEN_ORCAMENTO_ID,0) from rdb$database"), "500");
+
+    p.escolhe("2");
+    p.roteiro.responde(false);
+    f.bexclui->click();
+    p.roteiro.responde(true);
+    f.bexclui->click();
+    EXPECT_EQ(valor("select count(*) from param where codigo=2"), "0");
+    EXPECT_EQ(valor("select count(*) from param2 where codigo=2"), "0");
+    EXPECT_EQ(valor("select count(*) from param3 where codigo=2"), "0");
+    // nothing is loaded: no password, the form stays until a user is
+    f.close();
+    EXPECT_TRUE(f.isVisible());
+    p.escolhe("1");
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(parametro(geral->clientparam, "USUARIO"), "G");
+    const auto textos = p.roteiro.textos();
+    EXPECT_EQ(std::count(textos.begin(), textos.end(), QString("Exclusão Cancelada .")), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Parametros, TheDrawerTestOpensItsPortWithTheSalesSettings)
+{
+    Parametros p;
+    PseudoTerminal gaveta;
+    p.inst.escreve("portas.ini", "[PORTAS]\r\nCOM4=" + gaveta.escravo() + "\r\n");
+    TfPARAM &f = *p.form;
+    auto *porta = static_cast<QComboBox *>(f.controle("PARAM2", "PORTAgaveta"));
+    porta->setCurrentText("COM4");
+    static_cast<QComboBox *>(f.controle("PARAM2", "velocidadegaveta"))->setCurrentText("9600");
+    f.Button2->click();
+    ASSERT_TRUE(portaserialaberta());
+    EXPECT_EQ(portaserialaberta()->baudRate(), 9600);
+    porta->setCurrentText("COM5");
+    p.inst.escreve("portas.ini", "[PORTAS]\r\nCOM5=/nao/existe\r\n");
+    f.Button2->click();
+    EXPECT_EQ(p.roteiro.textos().front(), "Porta aberta com sucesso");
+    EXPECT_EQ(p.roteiro.textos().back(), "Erro ao abrir porta, verifique configuração");
 }
 
 } // namespace
