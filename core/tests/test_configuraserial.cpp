@@ -41,7 +41,7 @@ void clica(TfrConfiguraSerial &f, const char *nome)
 TEST(ConfiguraSerial, ShowsTheDeviceAndReturnsItsText)
 {
     Chamada c;
-    c.params = "BAUD=115200 DATA=7 PARITY=E STOP=2 HANDSHAKE=XON/XOFF";
+    c.params = "baud=115200 parity=E data=7 stop=2 xon=on";
     c.roda([](TfrConfiguraSerial &f) {
         EXPECT_EQ(f.cmbPortaSerial->currentText(), "COM3");
         EXPECT_EQ(f.cmbBaudRate->currentText(), "115200");
@@ -66,21 +66,21 @@ TEST(ConfiguraSerial, ShowsTheDeviceAndReturnsItsText)
     });
     EXPECT_TRUE(c.confirmou);
     EXPECT_EQ(c.porta, "COM5");
-    EXPECT_EQ(c.params, "BAUD=115200 DATA=7 PARITY=O STOP=2 HANDSHAKE=XON/XOFF");
+    EXPECT_EQ(c.params, "baud=115200 parity=O data=7 stop=2 xon=on");
 }
 
 TEST(ConfiguraSerial, AnUnlistedBaudIsKeptAndCancelChangesNothing)
 {
     MensageiroRoteiro roteiro;
     Chamada c;
-    c.params = "BAUD=7200 DATA=8";
+    c.params = "7200,n,8,1";
     c.roda([](TfrConfiguraSerial &f) {
         EXPECT_EQ(f.cmbBaudRate->currentIndex(), -1);
         EXPECT_EQ(f.cmbBaudRate->currentText(), "");
         clica(f, "btOK");
     });
     EXPECT_TRUE(c.confirmou);
-    EXPECT_EQ(c.params, "BAUD=7200 DATA=8 PARITY=N STOP=1 HANDSHAKE=NENHUM");
+    EXPECT_EQ(c.params, "baud=7200 parity=N data=8 stop=1");
 
     // a typed baud that is no number is refused, and the device keeps its own
     c.roda([](TfrConfiguraSerial &f) {
@@ -94,7 +94,7 @@ TEST(ConfiguraSerial, AnUnlistedBaudIsKeptAndCancelChangesNothing)
         clica(f, "btOK");
     });
     EXPECT_EQ(roteiro.textos(), std::vector<QString>{"'96x' não é um valor inteiro válido"});
-    EXPECT_EQ(c.params, "BAUD=4800 DATA=8 PARITY=N STOP=1 HANDSHAKE=NENHUM");
+    EXPECT_EQ(c.params, "baud=4800 parity=N data=8 stop=1");
 
     const QString antes = c.params;
     c.roda([](TfrConfiguraSerial &f) {

@@ -5,8 +5,7 @@
 namespace {
 
 const QStringList paridades = {"N", "O", "E", "M", "S"};
-const QStringList paradas = {"1", "1,5", "2"};
-const QStringList handshakes = {"NENHUM", "XON/XOFF", "RTS/CTS", "DTR/DSR"};
+const QStringList paradas = {"1", "1.5", "2"};
 
 } // namespace
 
@@ -35,32 +34,37 @@ void DispositivoSerial::setSoftFlow(bool ligado)
 
 QString DispositivoSerial::ParamsString() const
 {
-    return QStringLiteral("BAUD=%1 DATA=%2 PARITY=%3 STOP=%4 HANDSHAKE=%5")
+    static const char *fluxos[] = {"", " xon=on", " octs=on rts=hs", " dtr=on"};
+    return QStringLiteral("baud=%1 parity=%2 data=%3 stop=%4%5")
         .arg(baud)
+        .arg(paridades.at(int(parity)))
         .arg(data)
-        .arg(paridades.at(int(parity)), paradas.at(int(stop)), handshakes.at(int(m_handshake)));
+        .arg(paradas.at(int(stop)))
+        .arg(QLatin1String(fluxos[int(m_handshake)]));
 }
 
 void DispositivoSerial::setParamsString(const QString &texto)
 {
-    for (const QString &par : texto.split(' ', Qt::SkipEmptyParts)) {
-        const QString chave = par.section('=', 0, 0).trimmed().toUpper();
-        const QString valor = par.section('=', 1).trimmed().toUpper();
-        bool ok = false;
-        if (chave == QLatin1String("BAUD")) {
-            const int n = valor.toInt(&ok);
-            if (ok && n > 0) baud = n;
-        } else if (chave == QLatin1String("DATA")) {
-            const int n = valor.toInt(&ok);
-            if (ok && n >= 5 && n <= 8) data = n;
-        } else if (chave == QLatin1String("PARITY")) {
-            if (const int i = paridades.indexOf(valor); i >= 0) parity = Paridade(i);
-        } else if (chave == QLatin1String("STOP")) {
-            if (const int i = paradas.indexOf(valor); i >= 0) stop = Parada(i);
-        } else if (chave == QLatin1String("HANDSHAKE")) {
-            if (const int i = handshakes.indexOf(valor); i >= 0) setHandShake(HandShake(i));
-        }
-    }
+    const auto p = lemodoserial(texto);
+    if (!p) return;
+    baud = p->velocidade;
+    data = int(p->dados);
+    static const QSerialPort::Parity qparidade[] = {QSerialPort::NoParity,
+                                                    QSerialPort::OddParity,
+                                                    QSerialPort::EvenParity,
+                                                    QSerialPort::MarkParity,
+                                                    QSerialPort::SpaceParity};
+    for (int i = 0; i < 5; ++i)
+        if (qparidade[i] == p->paridade) parity = Paridade(i);
+    stop = p->parada == QSerialPort::OneAndHalfStop ? Parada::s1eMeio
+           : p->parada == QSerialPort::TwoStop      ? Parada::s2
+                                                    : Parada::s1;
+    if (p->fluxo == QSerialPort::HardwareControl)
+        setHandShake(HandShake::RtsCts);
+    else if (p->fluxo == QSerialPort::SoftwareControl)
+        setHandShake(HandShake::XonXoff);
+    else
+        setHandShake(p->dtr ? HandShake::DtrDsr : HandShake::Nenhum);
 }
 
 ParametrosSerial DispositivoSerial::parametros() const

@@ -35,8 +35,10 @@ public:
     bool softFlow() const { return m_softflow; }
     void setSoftFlow(bool ligado);
 
-    // "BAUD=9600 DATA=8 PARITY=N STOP=1 HANDSHAKE=NENHUM": read back, it restores every
-    // setting. Keys left out keep the current value; a value not understood is passed over.
+    // The Windows mode string the till's serial ports read ("baud=9600 parity=N data=8 stop=1",
+    // "xon=on" for XON/XOFF, "octs=on rts=hs" for RTS/CTS, "dtr=on" for DTR/DSR): read back, it
+    // restores every setting. The older "9600,n,8,1" is read too; a text the mode-string
+    // syntax refuses changes nothing.
     QString ParamsString() const;
     void setParamsString(const QString &texto);
 

@@ -48,8 +48,14 @@ TEST(DispositivoSerial, ParamsStringRestoresEverySetting)
     }
     // what the text leaves out or does not understand stays as it was
     D d;
-    d.setParamsString("BAUD=abc DATA=9 PARITY=Q STOP=3 HANDSHAKE=? LIXO baud=4800");
-    EXPECT_EQ(d.ParamsString(), "BAUD=4800 DATA=8 PARITY=N STOP=1 HANDSHAKE=NENHUM");
+    d.baud = 4800;
+    d.setParamsString("baud=abc data=9 parity=Q lixo");
+    EXPECT_EQ(d.ParamsString(), "baud=4800 parity=N data=8 stop=1");
+    // the stores' older form, and a keyed form of their own
+    d.setParamsString("19200,e,7,2,x");
+    EXPECT_EQ(d.ParamsString(), "baud=19200 parity=E data=7 stop=2 xon=on");
+    d.setParamsString("baud=1200 dtr=on");
+    EXPECT_EQ(d.handShake(), D::HandShake::DtrDsr);
 }
 
 TEST(DispositivoSerial, HandshakeAndFlowsHangTogether)
@@ -79,7 +85,7 @@ TEST(DispositivoSerial, OpensTheDeviceWithItsSettings)
 {
     PseudoTerminal pt;
     D d;
-    d.setParamsString("BAUD=19200 HANDSHAKE=RTS/CTS");
+    d.setParamsString("baud=19200 octs=on rts=hs");
     auto porta = d.abre(pt.escravo());
     ASSERT_TRUE(porta->isOpen());
     EXPECT_EQ(porta->baudRate(), 19200);
