@@ -81,6 +81,8 @@ void avisaporta(const QString &texto)
 
 // ---- the POS keyboard display ----
 
+} // namespace
+
 int modeloteclado(const QString &texto)
 {
     static const QStringList modelos = {"GERTECSERIAL", "GERTECTECLADO", "KEYTECTECLADO",
@@ -89,9 +91,21 @@ int modeloteclado(const QString &texto)
     return int(modelos.indexOf(texto)) + 1;
 }
 
+namespace {
+
 QString linhadisplay(const QString &texto)
 {
     return texto.leftJustified(40, ' ', true);
+}
+
+// The settings list's handshake names, by their first letter.
+QString fluxo(const QString &controle)
+{
+    const QString c = controle.trimmed().left(1).toUpper();
+    if (c == "X") return QStringLiteral(" xon=on");
+    if (c == "R") return QStringLiteral(" octs=on rts=hs");
+    if (c == "D") return QStringLiteral(" dtr=hs");
+    return {};
 }
 
 } // namespace
@@ -115,6 +129,11 @@ QString portadispositivo(const QString &porta)
         return "/dev/usb/lp" + n;
     }
     return caminho(nome);
+}
+
+QString caminhoserial(const QString &porta)
+{
+    return portadispositivo(porta).section(',', 0, 0).trimmed();
 }
 
 // ---- printers ----
@@ -330,6 +349,22 @@ bool abreportaserial(const QString &porta, const QString &configuracao)
     // 5
     portaaberta = std::move(p);
     return true;
+}
+
+QString parametrosgaveta()
+{
+    // The settings keep the rate, data bits, parity name, stop bits ("1,5" among them) and
+    // handshake name, in an order of their own; in the keyed form a comma of the stop bits
+    // cannot shift them, and a setting left blank keeps the port's default.
+    QStringList partes;
+    const auto junta = [&partes](const char *chave, const QString &valor) {
+        if (!valor.isEmpty()) partes << QLatin1String(chave) + "=" + valor;
+    };
+    junta("baud", param2("velocidadegaveta").trimmed());
+    junta("parity", param2("paridadegaveta").trimmed().left(1).toUpper());
+    junta("data", param2("databitsgaveta").trimmed());
+    junta("stop", param2("stopbitsgaveta").trimmed());
+    return partes.join(' ') + fluxo(param2("controlegaveta"));
 }
 
 bool fechaportaserial()

@@ -29,6 +29,9 @@ class QSerialPort;
 // Where a port name goes, as the table text above (a device or file path, "lp:QUEUE", or a
 // path with serial settings after a comma).
 QString portadispositivo(const QString &porta);
+// The device path of a serial port name: the table's settings after a comma are left out,
+// since the devices that ask (scale, barcode reader) carry their own.
+QString caminhoserial(const QString &porta);
 
 // ---- printers ----
 
@@ -67,6 +70,9 @@ int imprimetexto(bool cabecalho,
 
 // ---- the POS keyboard display ----
 
+// The display's model number of the settings' model name (trimmed, upper case): 1 to 7, 0 for
+// a name it does not know.
+int modeloteclado(const QString &texto);
 // Activates the display of the start-up form by the settings modeloteclado and portateclado.
 void ativateclado();
 // Two lines of 40 characters on the display, while it is active.
@@ -91,6 +97,9 @@ void soltateclas();
 // mode-string form ("baud=9600 parity=N data=8 stop=1" or "9600,n,8,1"); an empty text takes
 // the settings of the table. Shows the reason and returns false when it cannot.
 bool abreportaserial(const QString &porta, const QString &configuracao);
+// The line settings of the drawer's port of PARAM2 as abreportaserial reads them
+// ("baud=9600 parity=N data=8 stop=1", with the handshake).
+QString parametrosgaveta();
 // Closes the port: true when one was open.
 bool fechaportaserial();
 // The port abreportaserial opened, null when none is open.

@@ -233,13 +233,9 @@ bool gravabanco(const QString &sql)
 
 bool gravabancovalores(const QString &sql, const QVariantList &valores)
 {
-    if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
-    TConexao &c = geral->conexao;
-    try {
-        c.conecta();
-    } catch (const std::exception &e) {
-        return anota(textoerro(e), false);
-    }
+    TConexao *conexao = principal();
+    if (!conexao) return false;
+    TConexao &c = *conexao;
     const QString texto = c.ehMySql() ? traduzsql(sql) : sql;
     const QString falha =
         comnovastentativas([&] { return natransacao(c, [&] { c.executa(texto, valores); }); });

@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sistema.h"
+#include "core/uconfiguraserial.h"
 #include "core/ugeral.h"
 
 #include <QButtonGroup>
@@ -635,13 +636,8 @@ void Tfconfsat::definirImpressora()
 
 void Tfconfsat::configurarSerial()
 {
-    TfrConfiguraSerial f(this);
-    f.Device.Porta = cbxPorta->currentText();
-    f.cmbPortaSerial->setCurrentText(cbxPorta->currentText());
-    f.Device.ParamsString = paramsstring;
-    if (mostramodal(f) != 1) return;
-    cbxPorta->setCurrentText(f.Device.Porta);
-    paramsstring = f.Device.ParamsString;
+    QString porta = cbxPorta->currentText();
+    if (configuraserial(porta, paramsstring, this)) cbxPorta->setCurrentText(porta);
 }
 
 void Tfconfsat::abrirLog()
@@ -1004,26 +1000,4 @@ void mostraxmlsat(const QByteArray &xml, QPlainTextEdit *visor)
     QFile f(arquivo);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(xml);
     visor->setPlainText(QString::fromUtf8(xml));
-}
-
-// ---- the serial port ----
-
-TfrConfiguraSerial::TfrConfiguraSerial(QWidget *parent)
-    : QDialog(parent)
-{
-    setObjectName(QStringLiteral("frConfiguraSerial"));
-    setWindowTitle(QStringLiteral("Porta Serial"));
-    auto *raiz = new QVBoxLayout(this);
-    cmbPortaSerial = new QComboBox(this);
-    cmbPortaSerial->setObjectName(QStringLiteral("cmbPortaSerial"));
-    cmbPortaSerial->setEditable(true);
-    cmbPortaSerial->setEnabled(false);
-    raiz->addWidget(cmbPortaSerial);
-    raiz->addWidget(new QLabel(QStringLiteral("A configuração da porta serial ainda não está "
-                                              "disponível neste caixa: use a tabela de portas "
-                                              "(portas.ini)."),
-                               this));
-    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    raiz->addWidget(cancelar);
-    connect(cancelar, &QPushButton::clicked, this, [this] { done(2); });
 }

@@ -147,20 +147,3 @@ extern Tfconfsat *fconfsat;
 void registrafalhasat(const std::exception &e);
 // A SAT document in a viewer of the SAT forms, and in c:\duvela\<viewer's name>-temp.xml.
 void mostraxmlsat(const QByteArray &xml, QPlainTextEdit *visor);
-
-// The serial port of a device: its port and its serial settings, edited by the operator; result
-// 1 when confirmed. Here the form says it is not available and closes without taking anything
-// back.
-class TfrConfiguraSerial : public QDialog
-{
-    Q_OBJECT
-
-public:
-    explicit TfrConfiguraSerial(QWidget *parent = nullptr);
-    struct Dispositivo
-    {
-        QString Porta;
-        QString ParamsString;
-    } Device;
-    QComboBox *cmbPortaSerial;
-};

@@ -5,6 +5,7 @@
 #include "apoiosat.h"
 
 #include "core/inifile.h"
+#include "core/uconfiguraserial.h"
 #include "core/widgets/speedbutton.h"
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/sefazteste.h"
@@ -224,7 +225,7 @@ TEST(ConfSAT, TheTestSaleItsExtractsItsCancellationAndTheOtherCommands)
     EXPECT_EQ(le(loja.inst.arquivo(QStringLiteral("SAT.LOG"))), "log do SAT falso\r\n");
     f.testeFimAFim();
     EXPECT_EQ(f.ACBrSAT1.codigoRetorno, 9000);
-    // no fiscal integrator, no serial dialog here
+    // no fiscal integrator here
     f.integradorMFe();
     EXPECT_EQ(loja.roteiro.textos().back(),
               "Este caixa não tem integrador fiscal (MF-e): os testes do integrador não estão "
@@ -238,6 +239,19 @@ TEST(ConfSAT, TheTestSaleItsExtractsItsCancellationAndTheOtherCommands)
     definerespostamodal({});
     EXPECT_EQ(f.cbxPorta->currentText(), prn);
     EXPECT_EQ(f.paramsstring, "9600,n,8,1");
+    // confirmed, the printer's port and its settings come back in the dialog's form
+    definerespostamodal([](QDialog &d) {
+        d.show();
+        auto &serial = static_cast<TfrConfiguraSerial &>(d);
+        serial.cmbBaudRate->setCurrentText("19200");
+        emit serial.cmbBaudRate->activated(serial.cmbBaudRate->currentIndex());
+        serial.cmbPortaSerial->setEditText("COM3");
+        return 1;
+    });
+    f.configurarSerial();
+    definerespostamodal({});
+    EXPECT_EQ(f.cbxPorta->currentText(), "COM3");
+    EXPECT_EQ(f.paramsstring, "baud=19200 parity=N data=8 stop=1");
 }
 
 TEST(FormularioSAT, ThePageExtractGoesToItsPrinterOnTheNarrowRollOrToThePreview)

@@ -4,7 +4,7 @@
 #include "configuracao.h"
 #include "core/mensagens.h"
 #include "core/ugeral.h"
-#include "leitorcodigos.h"
+#include "platform/portaserial/leitorcodigos.h"
 
 #include <stdexcept>
 
@@ -35,55 +35,23 @@ void Tfbalcora1::configuraleitor()
         return;
     }
     // 3: each group reports its own failure and the next goes on with what the reader has.
+    DispositivoSerial &d = leitorserial->Device;
     try {
-        leitorserial->porta = parametro(p2, QStringLiteral("portaleitor")).trimmed();
-        leitorserial->baud = numero(parametro(p2, QStringLiteral("velocidadeleitor")));
-        leitorserial->databits = numero(parametro(p2, QStringLiteral("databitsleitor")));
+        d.Porta = parametro(p2, QStringLiteral("portaleitor")).trimmed();
+        d.baud = numero(parametro(p2, QStringLiteral("velocidadeleitor")));
+        d.data = numero(parametro(p2, QStringLiteral("databitsleitor")));
         leitorserial->excluisufixo = true;
     } catch (const std::exception &) {
         aviso(QStringLiteral("Erro no leitor de codigos de barras (Baud/Data)"));
     }
-    try {
-        const QString controle = ajuste("controleleitor");
-        if (controle == QLatin1String("NENHUM"))
-            leitorserial->handshake = LeitorCodigos::Handshake::Nenhum;
-        else if (controle == QLatin1String("XON/XOFF"))
-            leitorserial->handshake = LeitorCodigos::Handshake::XonXoff;
-        else if (controle == QLatin1String("RTS/CTS"))
-            leitorserial->handshake = LeitorCodigos::Handshake::RtsCts;
-        else if (controle == QLatin1String("DTR/DSR"))
-            leitorserial->handshake = LeitorCodigos::Handshake::DtrDsr;
-    } catch (const std::exception &) {
-        aviso(QStringLiteral("Erro no leitor de codigos de barras (HandShake)"));
-    }
-    try {
-        leitorserial->hardflow = true;
-        leitorserial->softflow = true;
-        const QString paridade = ajuste("paridadeleitor");
-        if (paridade == QLatin1String("NONE"))
-            leitorserial->paridade = QSerialPort::NoParity;
-        else if (paridade == QLatin1String("ODD"))
-            leitorserial->paridade = QSerialPort::OddParity;
-        else if (paridade == QLatin1String("EVEN"))
-            leitorserial->paridade = QSerialPort::EvenParity;
-        else if (paridade == QLatin1String("MARK"))
-            leitorserial->paridade = QSerialPort::MarkParity;
-        else if (paridade == QLatin1String("SPACE"))
-            leitorserial->paridade = QSerialPort::SpaceParity;
-    } catch (const std::exception &) {
-        aviso(QStringLiteral("Erro no leitor de codigos de barras (Paridade)"));
-    }
-    try {
-        const QString parada = ajuste("stopbitsleitor");
-        if (parada == QLatin1String("1"))
-            leitorserial->stopbits = QSerialPort::OneStop;
-        else if (parada == QLatin1String("1,5"))
-            leitorserial->stopbits = QSerialPort::OneAndHalfStop;
-        else if (parada == QLatin1String("2"))
-            leitorserial->stopbits = QSerialPort::TwoStop;
-    } catch (const std::exception &) {
-        aviso(QStringLiteral("Erro no leitor de codigos de barras (Stopbits)"));
-    }
+    if (const auto h = handshakeleitor(parametro(p2, QStringLiteral("controleleitor"))))
+        d.setHandShake(*h);
+    // Both flows are asked for: the line has one, and the hardware one wins.
+    d.setSoftFlow(true);
+    d.setHardFlow(true);
+    if (const auto p = paridadeleitor(parametro(p2, QStringLiteral("paridadeleitor"))))
+        d.parity = *p;
+    if (const auto s = paradaleitor(parametro(p2, QStringLiteral("stopbitsleitor")))) d.stop = *s;
     // 4
     try {
         leitorserial->ativar();

@@ -22,7 +22,7 @@
 #include "core/widgets/evlabel3d.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
-#include "leitorcodigos.h"
+#include "platform/portaserial/leitorcodigos.h"
 #include "linhascupom.h"
 #include "saledialogs/ucapunidadepdv.h"
 #include "saledialogs/udespdv.h"

@@ -38,7 +38,7 @@
 #include "fiscal/sat/updvsat.h"
 #include "gaveta.h"
 #include "gravacaovenda.h"
-#include "leitorcodigos.h"
+#include "platform/portaserial/leitorcodigos.h"
 #include "payments/dpos.h"
 #include "payments/tefdiscado.h"
 #include "recibos.h"

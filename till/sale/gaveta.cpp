@@ -48,16 +48,6 @@ QByteArray comandogaveta(const QString &modelogaveta)
     return QByteArray("\x1bv\x8c", 3);
 }
 
-// The settings list's handshake names, by their first letter.
-QString fluxo(const QString &controle)
-{
-    const QString c = controle.trimmed().left(1).toUpper();
-    if (c == "X") return QStringLiteral(" xon=on");
-    if (c == "R") return QStringLiteral(" octs=on rts=hs");
-    if (c == "D") return QStringLiteral(" dtr=hs");
-    return {};
-}
-
 } // namespace
 
 bool modeloimpressoranaofiscal(const QString &nome)
@@ -141,22 +131,6 @@ bool abreportagaveta()
     portagavetaaberta = fechaportaserial();
     portagavetaaberta = abreportaserial(porta, parametrosgaveta());
     return portagavetaaberta;
-}
-
-QString parametrosgaveta()
-{
-    // The settings keep the rate, data bits, parity name, stop bits ("1,5" among them) and
-    // handshake name, in an order of their own; in the keyed form a comma of the stop bits
-    // cannot shift them, and a setting left blank keeps the port's default.
-    QStringList partes;
-    const auto junta = [&partes](const char *chave, const QString &valor) {
-        if (!valor.isEmpty()) partes << QLatin1String(chave) + "=" + valor;
-    };
-    junta("baud", param2("velocidadegaveta").trimmed());
-    junta("parity", param2("paridadegaveta").trimmed().left(1).toUpper());
-    junta("data", param2("databitsgaveta").trimmed());
-    junta("stop", param2("stopbitsgaveta").trimmed());
-    return partes.join(' ') + fluxo(param2("controlegaveta"));
 }
 
 MostraForma mostraforma(bool modovalor)

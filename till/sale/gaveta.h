@@ -48,9 +48,6 @@ void registragaveta(const TelaGaveta &tela);
 // line settings, closing first the port open before; the drawer opens with the port, nothing
 // is written to it. Sets and returns portagavetaaberta; false without a drawer port.
 bool abreportagaveta();
-// The line settings of the drawer's port as the serial port routine reads them
-// ("baud=9600 parity=N data=8 stop=1", with the handshake).
-QString parametrosgaveta();
 
 // How the payment screen offers the payment methods.
 enum class MostraForma {

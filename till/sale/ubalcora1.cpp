@@ -21,7 +21,7 @@
 #include "fiscal/nfce/ugeranfce.h"
 #include "fotoproduto.h"
 #include "gradecupom.h"
-#include "leitorcodigos.h"
+#include "platform/portaserial/leitorcodigos.h"
 #include "saledialogs/plataformas.h"
 #include "saledialogs/upaf4.h"
 #include "saledialogs/updv2.h"
@@ -355,6 +355,7 @@ void Tfbalcora1::montaocultos()
     combocores->hide();
 
     leitorserial = new LeitorCodigos(this);
+    leitorserial->localiza = caminhoserial;
     connect(leitorserial, &LeitorCodigos::lecodigo, this, &Tfbalcora1::leitorserialLeCodigo);
 
     auto temporizador = [this](QTimer *&t, int ms, bool ligado, void (Tfbalcora1::*h)()) {

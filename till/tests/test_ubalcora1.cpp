@@ -5,7 +5,8 @@
 #include "core/gravacao.h"
 #include "core/numeracao.h"
 #include "core/uconsulta.h"
-#include "leitorcodigos.h"
+#include "core/widgets/evnumedit.h"
+#include "platform/portaserial/leitorcodigos.h"
 #include "saledialogs/ucapunidadepdv.h"
 #include "saledialogs/udespdv.h"
 #include "saledialogs/ugrade.h"
@@ -16,7 +17,9 @@
 #include "tillfunctions/ubalanca.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <functional>
 
 #include <QDir>
@@ -222,6 +225,28 @@ TEST(TelaVenda, AWeightTheScaleDoesNotGiveIsTypedInKilograms)
     EXPECT_EQ(valor("select precovenda from pdv"), "6,98");
     EXPECT_EQ(valor("select totalitem from pdv"), "3,49");
     EXPECT_EQ(tela->tentativas, 0);
+}
+
+TEST(TelaVenda, AnItemIsWeighedOnTheScale)
+{
+    PseudoTerminal escala;
+    Loja loja(QStringLiteral("update produtos set capturabalanca='SIM' where codigo='5'"));
+    loja.caixa.inst.escreve("PESO.INI", "[CFG]\r\nFilizola=1\r\nBaudRate=6\r\n8=3\r\n");
+    loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nCOM1=" + escala.escravo() + "\r\n");
+    loja.caixa.respostas["Tfbalanca"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfbalanca &>(d);
+        f.show();
+        // the scale answers the till's ENQ with 1,5 kg
+        EXPECT_TRUE(QTest::qWaitFor([&] { return escala.le(1, 5) == QByteArray("\x05"); }, 3000));
+        escala.escreve("\x02" "01500\x03");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.tpesoliquido->value() > Money(); }, 3000));
+        f.btnlerpeso->click();
+        return f.result();
+    };
+    auto tela = abretela();
+    passa(*tela, "5");
+    EXPECT_EQ(loja.caixa.mostrou("Tfbalanca"), 1);
+    EXPECT_EQ(valor("select quantidade from pdv"), "1,5");
 }
 
 TEST(TelaVenda, TheScaleIsAskedTwiceBeforeTheWeightIsTyped)
