@@ -323,8 +323,9 @@ void Tfbalcora1::registraitem(ItemVenda &item)
             flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
         else
             flags += " where coalesce(fechoupdv," + quoted({}) + ")<>" + quoted(QStringLiteral("NAO"));
-        // A refused row is told once, by the item's own message below.
-        if (gravacaodeblocosemaviso(linha + ";\n" + flags + ";")) {
+        // The flags first: a block that begins with them needs no lock on their row. A refused
+        // row is told once, by the item's own message below.
+        if (gravacaodeblocosemaviso(flags + ";\n" + linha + ";")) {
             m_numeropendente = false;
             escrevelinhas(primeira, segunda);
             ultimalinha = cupom->linha();
