@@ -8,8 +8,8 @@
 #include "ugeral.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <thread>
 
 namespace {

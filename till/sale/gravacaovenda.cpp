@@ -98,7 +98,6 @@ QString agora()
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
-
 // The buyer's texts: what the database's code page cannot keep made its closest letter
 // (a name typed or pasted may hold anything), apostrophes made into quotes, then every quote
 // gone, then no accents.
