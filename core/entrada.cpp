@@ -119,6 +119,16 @@ public:
         return janela && e->spontaneous() && ehentrada(tipo) && retida(janela);
     }
 
+    // Whether Qt gives the X key to that window: it gives a key to the window the event names
+    // (a popup takes them all). The X server names another when the focus has not come to the
+    // window yet (a dialog just shown; or the focus went back to the root when a window
+    // closed, and the key went to the window under the pointer): Qt drops a key for a window
+    // a modal one blocks, so such a key goes again, named for the window that takes the keys.
+    static bool qtentrega(QWindow *destino, xcb_window_t origem)
+    {
+        return QApplication::activePopupWidget() || xcb_window_t(destino->winId()) == origem;
+    }
+
     // Where the keys go now: the window with the focus or, while none has it (no window
     // manager gave it), the window the key was typed in, as the X server chose it.
     static QWindow *alvo(xcb_window_t origem)
@@ -142,7 +152,8 @@ public:
         const bool nosso = (ev->response_type & 0x80) && m_emvoo > 0;
         if (nosso) m_emvoo = 0;
         QWindow *destino = alvo(reinterpret_cast<xcb_key_press_event_t *>(ev)->event);
-        if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && entregavel(destino)) {
+        if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && entregavel(destino) &&
+            qtentrega(destino, reinterpret_cast<xcb_key_press_event_t *>(ev)->event)) {
             m_passou = true;
             m_passouem.start();
             if (!m_fila.empty()) agenda();

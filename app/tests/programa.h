@@ -6,6 +6,7 @@
 #include "tecladox.h"
 #include "testsupport/instalacao.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
@@ -72,8 +73,9 @@ public:
     void tecla(unsigned long simbolo, int pausa = 2, int segura = 0);
     void digita(const QString &texto, int pausa = 2);
     void enter();
-    // No window keeps the focus; the pointer rests on the window named.
-    void semfoco(const QString &janela);
+    // No window keeps the focus; the pointer rests on the window named, at its centre or at
+    // the point `onde` of it.
+    void semfoco(const QString &janela, QPoint onde = {});
 
 private:
     void confere(const Tela &t);
