@@ -4,6 +4,7 @@
 #include "ucadastros.h"
 
 #include "core/cadastro.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
@@ -108,6 +109,7 @@ Tfprodutos::Tfprodutos(QWidget *parent)
 {
     fprodutos = this;
     setObjectName("fprodutos");
+    soltasnoformulario(*this);
     setWindowTitle(QStringLiteral("Cadastro de Produtos"));
     montatela();
     FormCreate();

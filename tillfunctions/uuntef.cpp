@@ -4,6 +4,7 @@
 #include "core/cadastro.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/formularioinicial.h"
@@ -196,6 +197,7 @@ Tfuntef::Tfuntef(QWidget *parent)
     , cliimporta(geral ? &geral->pdv : nullptr, QStringLiteral("cliimporta"))
 {
     setObjectName(QStringLiteral("funtef"));
+    soltasnoformulario(*this);
     setWindowTitle(QStringLiteral("Escolha uma função"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(900, 560);
@@ -241,7 +243,7 @@ Tfuntef::Tfuntef(QWidget *parent)
     raiz->addLayout(linha);
     connect(bok, &QPushButton::clicked, this, &Tfuntef::bokClick);
     connect(bsai, &QPushButton::clicked, this, &QDialog::reject);
-    connect(funcao, &QLineEdit::returnPressed, this, [this] { bok->setFocus(); });
+    funcao->installEventFilter(this);
     try {
         ajustaescala(*this);
     } catch (...) {
@@ -284,6 +286,21 @@ void Tfuntef::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+bool Tfuntef::eventFilter(QObject *objeto, QEvent *evento)
+{
+    // Enter in the number only moves to the confirm button, whose Enter runs the function:
+    // the field's Enter must not go on to the form, where the button it just focused would
+    // take it too, and the operator's second Enter would land in the password's dialog.
+    if (objeto == funcao && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            bok->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
 }
 
 void Tfuntef::keyReleaseEvent(QKeyEvent *e)

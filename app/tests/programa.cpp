@@ -140,6 +140,12 @@ void Programa::tecla(unsigned long simbolo, int pausa, int segura)
     QThread::msleep(pausa);
 }
 
+void Programa::ctrl(unsigned long simbolo)
+{
+    ASSERT_TRUE(m_x.tecla(simbolo, 0, XK_Control_L)) << "no key for " << simbolo;
+    QThread::msleep(2);
+}
+
 void Programa::digita(const QString &texto, int pausa)
 {
     for (const QChar c : texto)

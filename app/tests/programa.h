@@ -71,6 +71,8 @@ public:
     // sends a whole code in well under a tenth of a second).
     // segura: how long the key stays down.
     void tecla(unsigned long simbolo, int pausa = 2, int segura = 0);
+    // The key with Control held.
+    void ctrl(unsigned long simbolo);
     void digita(const QString &texto, int pausa = 2);
     void enter();
     // No window keeps the focus; the pointer rests on the window named, at its centre or at

@@ -13,18 +13,21 @@ TecladoX::~TecladoX()
     if (m_display) XCloseDisplay(static_cast<Display *>(m_display));
 }
 
-bool TecladoX::tecla(unsigned long simbolo, int segura)
+bool TecladoX::tecla(unsigned long simbolo, int segura, unsigned long modificador)
 {
     auto *d = static_cast<Display *>(m_display);
     if (!d) return false;
     const KeyCode codigo = XKeysymToKeycode(d, simbolo);
-    if (codigo == 0) return false;
+    const KeyCode mod = modificador ? XKeysymToKeycode(d, modificador) : 0;
+    if (codigo == 0 || (modificador && mod == 0)) return false;
+    if (mod) XTestFakeKeyEvent(d, mod, True, CurrentTime);
     XTestFakeKeyEvent(d, codigo, True, CurrentTime);
     if (segura > 0) {
         XFlush(d);
         usleep(useconds_t(segura) * 1000);
     }
     XTestFakeKeyEvent(d, codigo, False, CurrentTime);
+    if (mod) XTestFakeKeyEvent(d, mod, False, CurrentTime);
     XFlush(d);
     return true;
 }

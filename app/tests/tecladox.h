@@ -10,9 +10,10 @@ public:
     TecladoX(const TecladoX &) = delete;
     TecladoX &operator=(const TecladoX &) = delete;
     bool aberto() const { return m_display != nullptr; }
-    // Presses the key of the X key symbol and releases it segura milliseconds later; false
-    // when the display has no such key.
-    bool tecla(unsigned long simbolo, int segura = 0);
+    // Presses the key of the X key symbol and releases it segura milliseconds later, with the
+    // key of `modificador` (Control_L, say) held around it when given; false when the display
+    // has no such key.
+    bool tecla(unsigned long simbolo, int segura = 0, unsigned long modificador = 0);
     // Takes the focus from every window, as on a display without a window manager once the
     // focused window has gone: the X server gives the keys to the window under the pointer,
     // which moves to x, y of the screen.

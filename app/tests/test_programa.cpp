@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QThread>
 #include <X11/keysym.h>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +163,7 @@ void rodavenda(int largura, int altura, Ritmo ritmo)
 // A modal window up, no window with the focus, the pointer on the window behind it: what the
 // operator types goes to the window that takes the keys, the seller's dialog here, not to the
 // one under the pointer, which it blocks (the X server names that one, and Qt would drop them).
+// Then SIGINT ends the program.
 TEST(Programa, KeysTypedWithNoWindowFocusedGoToTheModalWindowNotTheOneUnderThePointer)
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
@@ -180,6 +182,11 @@ TEST(Programa, KeysTypedWithNoWindowFocusedGoToTheModalWindowNotTheOneUnderThePo
         QThread::msleep(150);
     }
     EXPECT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
+    // Ctrl+C in the terminal that started it ends the till as SIGTERM does.
+    kill(pid_t(p.processo().processId()), SIGINT);
+    ASSERT_TRUE(p.processo().waitForFinished(15000));
+    EXPECT_EQ(p.processo().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.processo().exitCode(), 0);
 }
 
 TEST(Programa, ASaleByKeysAtTheOperatorsPaceOn1366x768)

@@ -211,6 +211,25 @@ TEST(Funcoes, TitlesAndRightsBeforeEachFunction)
     }
 }
 
+// By keys: the number and Enter reach the confirm button, and only its Enter runs the
+// function, so the operator's "18", Enter, Enter asks the password once, with nothing typed
+// into it.
+TEST(Funcoes, EnterInTheNumberGoesToTheButtonAndItsEnterRunsTheFunction)
+{
+    Loja loja;
+    vendedores(loja.caixa, {999});
+    Tfuntef menu;
+    menu.show();
+    QApplication::setActiveWindow(&menu);
+    menu.funcao->setFocus();
+    QTest::keyClicks(menu.funcao, QStringLiteral("18"));
+    QTest::keyClick(menu.funcao, Qt::Key_Return);
+    EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), 0);
+    EXPECT_EQ(QApplication::focusWidget(), menu.bok);
+    QTest::keyClick(menu.bok, Qt::Key_Return);
+    EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), 1);
+}
+
 TEST(Funcoes, ZeroCloses)
 {
     Loja loja;
