@@ -49,6 +49,12 @@ QByteArray estado()
                 texto = b->text();
             if (!texto.isEmpty())
                 s << "texto " << nome(janela) << ' ' << nome(w) << ' ' << linha(texto) << '\n';
+            // Where a button is on the screen, for the few that only the mouse reaches.
+            if (qobject_cast<QAbstractButton *>(w) && !texto.isEmpty() && w->isEnabled()) {
+                const QPoint p = w->mapToGlobal(QPoint(0, 0));
+                s << "botao " << nome(janela) << ' ' << p.x() << ' ' << p.y() << ' ' << w->width()
+                  << ' ' << w->height() << ' ' << linha(texto) << '\n';
+            }
         }
     }
     s << '\n';

@@ -249,7 +249,14 @@ bool Tfprodutos::eventFilter(QObject *objeto, QEvent *evento)
                 return false;
             }
         }
-        if (evento->type() == QEvent::FocusOut && !m_sincronizando) {
+        // A box that pops up over the form (the save's own question) takes the focus without
+        // the operator leaving the field: leaving the price would save a second time inside the
+        // first save.
+        const auto razao = evento->type() == QEvent::FocusOut
+                               ? static_cast<QFocusEvent *>(evento)->reason()
+                               : Qt::OtherFocusReason;
+        if (evento->type() == QEvent::FocusOut && !m_sincronizando &&
+            razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) {
             if (w == codbarra)
                 codbarraExit();
             else

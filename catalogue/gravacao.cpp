@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 
 bool Tfprodutos::regrasdescricao()
@@ -119,6 +120,10 @@ bool Tfprodutos::relatorio()
 
 void Tfprodutos::bsalvaClick()
 {
+    // The save takes the focus from the field the operator was in, and leaving the price is
+    // itself a save: that one is this save.
+    if (m_salvando) return;
+    const QScopedValueRollback<bool> salvando(m_salvando, true);
     try {
         // 1.
         if (!regrasdescricao() || !regrasreferencia()) return;

@@ -227,6 +227,7 @@ private:
     bool m_sincronizando = false;
     bool m_ativando = false;
     bool m_fechando = false;
+    bool m_salvando = false; // a save runs: the price it takes the focus from does not save again
     bool m_carregando = false; // a row is being loaded: the group's change copies nothing
     int m_teclausada = 0;      // a field's F2 or F3 already acted: its release is not the form's
     QSet<QString> m_saindo;

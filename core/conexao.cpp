@@ -222,6 +222,15 @@ bool mudadados(const QString &sql)
     return dml.match(sql).hasMatch();
 }
 
+// Whether the driver can count the rows of the statement: it counts inserts, updates and
+// deletes, and warns on anything else (a DDL, a procedure).
+bool temcontagem(const QString &sql)
+{
+    static const QRegularExpression dml(QStringLiteral(R"(^\s*(insert|update|delete|merge)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return dml.match(sql).hasMatch();
+}
+
 isc_db_handle alcafirebird(const QSqlDatabase &db)
 {
     // The driver gives the attachment's handle as the integer it is (isc_db_handle).
@@ -531,7 +540,7 @@ int TConexao::rodacomprazo(const QSqlDatabase &db, const QString &sql, bool pode
     QSqlQuery q(db);
     if (!alca) {
         if (!q.exec(sql)) throw ErroBanco(erroTexto(q.lastError()));
-        return q.numRowsAffected();
+        return temcontagem(sql) ? q.numRowsAffected() : 0;
     }
     const quint64 pedido = Vigia::instancia().arma(alca, qint64(prazo) * 1000);
     const bool ok = q.exec(sql);
@@ -544,5 +553,5 @@ int TConexao::rodacomprazo(const QSqlDatabase &db, const QString &sql, bool pode
         if (!ok) throw ErroBanco(textobloqueio.arg(prazo));
     }
     if (!ok) throw ErroBanco(erroTexto(q.lastError()));
-    return q.numRowsAffected();
+    return temcontagem(sql) ? q.numRowsAffected() : 0;
 }

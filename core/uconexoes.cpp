@@ -191,6 +191,25 @@ void Tgeral::conectamobileBeforeConnect(TConexao &c)
     c.setParam("MetaCaseIns", "True");
 }
 
+bool servidoreolocal()
+{
+    if (!geral) return false;
+    try {
+        if (!geral->pdv.conectado()) geral->pdv.conecta();
+        if (!geral->conexao.conectado()) geral->conexao.conecta();
+    } catch (const std::exception &) {
+        return false;
+    }
+    for (const char *chave : {"DriverID", "Server", "Port"})
+        if (geral->pdv.param(QString::fromLatin1(chave)) !=
+            geral->conexao.param(QString::fromLatin1(chave)))
+            return false;
+    // Windows paths name one file whatever their case ("c:\DUVELA\duvel.fdb").
+    const QString a = geral->pdv.param(QStringLiteral("Database"));
+    const QString b = geral->conexao.param(QStringLiteral("Database"));
+    return a.compare(b, Qt::CaseInsensitive) == 0 || caminho(a) == caminho(b);
+}
+
 bool testaconexao(TConexao &conexao)
 {
     try {

@@ -266,6 +266,10 @@ extern QString pastatef;
 
 // Connection routines.
 bool testaconexao(TConexao &conexao);
+// Whether the server connection opens the main database itself: a till without pdv.ini,
+// whose "server" is its own file. A copy meant for the server must then not be written
+// there too, or it would stand twice (or take the place of the row it copies).
+bool servidoreolocal();
 void nomeconexao(const Dataset &query, QString &nome);
 void cnpjloja(QString &cnpj);
 void fechatabelas();

@@ -18,6 +18,8 @@ update param set ACESSO1='True', ACESSO2='True', ACESSO3='True', ACESSO4='True',
 update param set ACESSO5_1='True', ACESSO5_2='True', ACESSO5_3='True', ACESSO5_4='True', ACESSO5_6='True' where codigo=1;
 -- the group registry: insert, save, delete and the tax update of a group's products
 update param set ACESSO2_1='True', ACESSO2_2='True', ACESSO2_3='True', ACESSO2_4='True' where codigo=1;
+-- the cash movements: insert, save and delete
+update param set ACESSO60_1='True', ACESSO60_2='True', ACESSO60_3='True' where codigo=1;
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade) values(1,'G','True',2,2,3);
 insert into param3(codigo,usuario) values(1,'G');
 
@@ -48,6 +50,8 @@ insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,gru
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('4','LEITE INTEGRAL 1L','LEITE INTEGRAL 1L','UN','DEMONSTRACAO','7890000010047',1,1,'P',3.29,5.49,5.49,18,100,'0','060','04012010','SIM','SIM','2024-01-01');
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('5','BANANA PRATA','BANANA PRATA','KG','DEMONSTRACAO','7890000010054',1,1,'P',4.19,6.98,6.98,18,100,'0','060','08039000','SIM','SIM','2024-01-01');
 insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('6','SABAO EM PO 1KG','SABAO EM PO 1KG','UN','DEMONSTRACAO','7890000010061',1,1,'P',7.74,12.90,12.90,18,100,'0','060','34022000','SIM','SIM','2024-01-01');
+-- a new product is numbered past these
+set generator GEN_PRODUTOS_ID to 6;
 
 -- the station's NFC-e series is already set (series 1, no note issued yet), so the first login
 -- does not ask for it

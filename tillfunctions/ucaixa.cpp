@@ -108,23 +108,6 @@ QString insercaodalinha(const Dataset &linha)
     return "insert into FCAIXA(" + colunas + ") VALUES(" + valores + ")";
 }
 
-// A till that works on the server's own database (no pdv.ini of its own) has its movement
-// there already: a copy would count it twice.
-bool servidoreolocal()
-{
-    try {
-        if (!geral->pdv.conectado()) geral->pdv.conecta();
-        if (!geral->conexao.conectado()) geral->conexao.conecta();
-    } catch (const std::exception &) {
-        return false;
-    }
-    for (const char *chave : {"DriverID", "Server", "Database", "Port"})
-        if (geral->pdv.param(QString::fromLatin1(chave)) !=
-            geral->conexao.param(QString::fromLatin1(chave)))
-            return false;
-    return true;
-}
-
 } // namespace
 
 void copiafcaixaservidor(const QString &numerounico,

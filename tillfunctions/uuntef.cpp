@@ -243,6 +243,7 @@ Tfuntef::Tfuntef(QWidget *parent)
     raiz->addLayout(linha);
     connect(bok, &QPushButton::clicked, this, &Tfuntef::bokClick);
     connect(bsai, &QPushButton::clicked, this, &QDialog::reject);
+    connect(funcao, &QLineEdit::returnPressed, this, [this] { bok->setFocus(); });
     funcao->installEventFilter(this);
     try {
         ajustaescala(*this);
@@ -290,13 +291,15 @@ void Tfuntef::keyPressEvent(QKeyEvent *e)
 
 bool Tfuntef::eventFilter(QObject *objeto, QEvent *evento)
 {
-    // Enter in the number only moves to the confirm button, whose Enter runs the function:
-    // the field's Enter must not go on to the form, where the button it just focused would
-    // take it too, and the operator's second Enter would land in the password's dialog.
+    // The number's Enter only leaves the field for the confirm button; the function runs on
+    // the button's own Enter. Passed on to the form, the same key would find the button
+    // focused and run the function at once, and the operator's second Enter would land in
+    // the authorisation that opens.
     if (objeto == funcao && evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent *>(evento)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-            bok->setFocus();
+            static_cast<QObject *>(funcao)->event(evento);
+            evento->accept(); // the field ignores its Enter, which would then go on up
             return true;
         }
     }

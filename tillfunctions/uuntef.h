@@ -62,8 +62,8 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *objeto, QEvent *evento) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
 
 private:
     void limpafuncao();

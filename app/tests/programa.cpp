@@ -68,6 +68,18 @@ QList<int> Tela::janela(const QString &nome) const
     return {p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt()};
 }
 
+QList<int> Tela::botao(const QString &janela, const QString &rotulo) const
+{
+    const QString prefixo = "botao " + janela + ' ';
+    for (const QString &l : texto.split('\n')) {
+        if (!l.startsWith(prefixo)) continue;
+        const QStringList p = l.mid(prefixo.size()).split(' ');
+        if (p.size() >= 5 && p.mid(4).join(' ') == rotulo)
+            return {p[0].toInt() + p[2].toInt() / 2, p[1].toInt() + p[3].toInt() / 2};
+    }
+    return {};
+}
+
 Programa::Programa(const QString &pasta, const QString &display)
     : m_pasta(pasta)
     , m_sonda(QDir(pasta).filePath("sonda"))
@@ -140,16 +152,28 @@ void Programa::tecla(unsigned long simbolo, int pausa, int segura)
     QThread::msleep(pausa);
 }
 
-void Programa::ctrl(unsigned long simbolo)
+void Programa::atalho(unsigned long modificador, unsigned long simbolo, int pausa)
 {
-    ASSERT_TRUE(m_x.tecla(simbolo, 0, XK_Control_L)) << "no key for " << simbolo;
-    QThread::msleep(2);
+    ASSERT_TRUE(m_x.tecla(simbolo, 0, modificador)) << "no key for " << simbolo;
+    QThread::msleep(pausa);
+}
+
+void Programa::clica(const QString &janela, const QString &rotulo)
+{
+    const QList<int> c = tela().botao(janela, rotulo);
+    ASSERT_EQ(c.size(), 2) << "no button " << qPrintable(rotulo) << " on " << qPrintable(janela);
+    m_x.clica(c[0], c[1]);
 }
 
 void Programa::digita(const QString &texto, int pausa)
 {
-    for (const QChar c : texto)
-        tecla(c.unicode(), pausa);
+    // A capital letter is typed with Shift held, as on the keyboard.
+    for (const QChar c : texto) {
+        if (c.isUpper() && c.unicode() < 0x80)
+            atalho(XK_Shift_L, c.toLower().unicode(), pausa);
+        else
+            tecla(c.unicode(), pausa);
+    }
 }
 
 void Programa::enter()

@@ -44,6 +44,8 @@ struct Tela
     bool logado() const { return mostra("texto fbalcora QLabel N° LJ: 1 "); }
     // The frame of a visible window: x, y, width, height (empty when it is not shown).
     QList<int> janela(const QString &nome) const;
+    // The centre of an enabled button of the window by its text (empty when there is none).
+    QList<int> botao(const QString &janela, const QString &texto) const;
 };
 
 // The till running on its installation, and the operator's keyboard.
@@ -71,9 +73,11 @@ public:
     // sends a whole code in well under a tenth of a second).
     // segura: how long the key stays down.
     void tecla(unsigned long simbolo, int pausa = 2, int segura = 0);
-    // The key with Control held.
-    void ctrl(unsigned long simbolo);
+    // A key with a modifier held (Alt for a button's accelerator, Ctrl for the sale's keys).
+    void atalho(unsigned long modificador, unsigned long simbolo, int pausa = 2);
     void digita(const QString &texto, int pausa = 2);
+    // A click of the mouse's left button on the button of the window with that text.
+    void clica(const QString &janela, const QString &texto);
     void enter();
     // No window keeps the focus; the pointer rests on the window named, at its centre or at
     // the point `onde` of it.

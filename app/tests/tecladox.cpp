@@ -18,8 +18,9 @@ bool TecladoX::tecla(unsigned long simbolo, int segura, unsigned long modificado
     auto *d = static_cast<Display *>(m_display);
     if (!d) return false;
     const KeyCode codigo = XKeysymToKeycode(d, simbolo);
+    if (codigo == 0) return false;
     const KeyCode mod = modificador ? XKeysymToKeycode(d, modificador) : 0;
-    if (codigo == 0 || (modificador && mod == 0)) return false;
+    if (modificador && mod == 0) return false;
     if (mod) XTestFakeKeyEvent(d, mod, True, CurrentTime);
     XTestFakeKeyEvent(d, codigo, True, CurrentTime);
     if (segura > 0) {
@@ -30,6 +31,16 @@ bool TecladoX::tecla(unsigned long simbolo, int segura, unsigned long modificado
     if (mod) XTestFakeKeyEvent(d, mod, False, CurrentTime);
     XFlush(d);
     return true;
+}
+
+void TecladoX::clica(int x, int y)
+{
+    auto *d = static_cast<Display *>(m_display);
+    if (!d) return;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
 }
 
 void TecladoX::semfoco(int x, int y)

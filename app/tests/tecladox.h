@@ -11,13 +11,15 @@ public:
     TecladoX &operator=(const TecladoX &) = delete;
     bool aberto() const { return m_display != nullptr; }
     // Presses the key of the X key symbol and releases it segura milliseconds later, with the
-    // key of `modificador` (Control_L, say) held around it when given; false when the display
-    // has no such key.
+    // modifier key (XK_Alt_L, XK_Control_L), when given, held around it; false when the
+    // display has no such key.
     bool tecla(unsigned long simbolo, int segura = 0, unsigned long modificador = 0);
     // Takes the focus from every window, as on a display without a window manager once the
     // focused window has gone: the X server gives the keys to the window under the pointer,
     // which moves to x, y of the screen.
     void semfoco(int x, int y);
+    // The left button clicked at x, y of the screen.
+    void clica(int x, int y);
 
 private:
     void *m_display = nullptr;

@@ -95,9 +95,6 @@ void vende(Programa &p, Ritmo ritmo, const QString &recibo)
         // The focus gone from every window (a closed window's focus went back to the root, and
         // the idle screen's had not come yet): the keys come for the window under the pointer,
         // the sale screen behind it, and belong to the idle screen all the same.
-        // The focus gone from every window (a closed window's focus went back to the root, and
-        // the idle screen's had not come yet): the keys come for the window under the pointer,
-        // the sale screen behind it, and belong to the idle screen all the same.
         ASSERT_NO_FATAL_FAILURE(p.semfoco("fbalcora1", QPoint(20, 20)));
     }
     // The idle screen prints the sale's receipt again (F10); the first Enter only wakes it,

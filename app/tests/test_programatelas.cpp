@@ -148,7 +148,7 @@ void percorre(int largura, int altura)
     for (const Tecla &t : venda) {
         SCOPED_TRACE(t.nome);
         if (t.controle)
-            p.ctrl(t.simbolo);
+            p.atalho(XK_Control_L, t.simbolo);
         else
             p.tecla(t.simbolo);
         esperaabrir(p, "fbalcora1");

@@ -211,25 +211,6 @@ TEST(Funcoes, TitlesAndRightsBeforeEachFunction)
     }
 }
 
-// By keys: the number and Enter reach the confirm button, and only its Enter runs the
-// function, so the operator's "18", Enter, Enter asks the password once, with nothing typed
-// into it.
-TEST(Funcoes, EnterInTheNumberGoesToTheButtonAndItsEnterRunsTheFunction)
-{
-    Loja loja;
-    vendedores(loja.caixa, {999});
-    Tfuntef menu;
-    menu.show();
-    QApplication::setActiveWindow(&menu);
-    menu.funcao->setFocus();
-    QTest::keyClicks(menu.funcao, QStringLiteral("18"));
-    QTest::keyClick(menu.funcao, Qt::Key_Return);
-    EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), 0);
-    EXPECT_EQ(QApplication::focusWidget(), menu.bok);
-    QTest::keyClick(menu.bok, Qt::Key_Return);
-    EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), 1);
-}
-
 TEST(Funcoes, ZeroCloses)
 {
     Loja loja;
@@ -558,4 +539,33 @@ TEST(Funcoes, TheRecordLookupLoadsAMovementToChange)
     EXPECT_EQ(semdireito.caixa.textos(), QStringList{"Você não tem permissão para consultar"});
     EXPECT_EQ(semdireito.caixa.mostrou("Tfconsulta"), 0);
     delete g;
+}
+
+// The number's Enter leaves the field for the confirm button; the button's Enter runs it.
+TEST(Funcoes, TheNumbersEnterOnlyReachesTheConfirmButton)
+{
+    apoio::Caixa caixa;
+    int validacoes = 0;
+    caixa.respostas["Tfvalida"] = [&](QDialog &) {
+        ++validacoes;
+        return 999;
+    };
+    caixa.respostas["Tfuntef"] = [&](QDialog &d) {
+        auto &menu = static_cast<Tfuntef &>(d);
+        menu.show();
+        QApplication::setActiveWindow(&menu);
+        menu.funcao->setFocus();
+        QTest::keyClicks(menu.funcao, "18");
+        QTest::keyClick(menu.funcao, Qt::Key_Return);
+        EXPECT_EQ(validacoes, 0);
+        EXPECT_EQ(menu.focusWidget(), menu.bok);
+        QTest::keyClick(menu.bok, Qt::Key_Return);
+        EXPECT_EQ(validacoes, 1);
+        menu.hide();
+        return 0;
+    };
+    auto f = apoio::abre();
+    apoio::entra(*f);
+    apoio::tecla(*f, Qt::Key_F2);
+    delete funtef;
 }
