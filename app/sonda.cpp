@@ -1,5 +1,7 @@
 #include "sonda.h"
 
+#include "core/formularioinicial.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -76,7 +78,10 @@ void iniciasonda()
             QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
                 while (s->canReadLine()) {
-                    s->readLine();
+                    // "duvelsat" puts the start-up form in the SAT edition, which nothing in
+                    // the till sets: the tests of that edition say so before the login
+                    if (s->readLine().trimmed() == "duvelsat" && fbalcora)
+                        fbalcora->duvelsat = true;
                     s->write(estado());
                 }
             });

@@ -8,5 +8,7 @@
 //   foco NAME WINDOW             the widget with the keyboard focus and its window
 //   janela NAME X Y W H          each visible window and its frame on the screen
 //   texto WINDOW NAME TEXT       each visible label, edit and button that shows a text
+// The line "duvelsat" first puts the start-up form in the SAT edition (nothing in the till
+// sets it; the tests of that edition send it before the login).
 // Without the variable nothing listens. Nothing of the till's own behaviour depends on it.
 void iniciasonda();

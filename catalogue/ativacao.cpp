@@ -118,8 +118,13 @@ void Tfprodutos::FormActivate()
             iss->setEnabled(false);
             edit("tcodigo")->setEnabled(false);
             edit("tunidade")->setFocus();
-        } else if (retornoconsulta.trimmed().isEmpty() ||
-                   movimentacao != QLatin1String("PRODPROD")) {
+        } else if (!retornoconsulta.trimmed().isEmpty() &&
+                   movimentacao == QLatin1String("PRODPROD")) {
+            // 6.2
+            m_novacomposicao = true;
+            tprodutoproducao->setValue(Money::fromText(retornoconsulta.trimmed()));
+            tprodutoproducao->setFocus();
+        } else {
             // 6.3
             atualizadetalhes();
         }
@@ -224,6 +229,9 @@ void Tfprodutos::atualizadetalhes()
 {
     const QString codigo = edit("tcodigo")->text().trimmed();
     if (codigo.isEmpty()) return;
+    // An entry begun on the composition or the price tables stays until it is saved.
+    if (!m_novacomposicao) carregacomposicao();
+    if (m_novooutrosp == 0) carregaoutrosp();
     try {
         cliestoque.close();
         abre(cliestoque,

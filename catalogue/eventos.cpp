@@ -5,9 +5,12 @@
 #include "core/erros.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
+#include "core/widgets/evdateedit.h"
+#include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,21 +66,33 @@ const std::pair<const char *, Saida> saidas[] = {
     {"tcusto_notafiscal", [](Tfprodutos &f) { f.tcusto_notafiscalExit(); }},
     {"tmargempromocao", [](Tfprodutos &f) { f.tmargempromocaoExit(); }},
     {"tprvenda", [](Tfprodutos &f) { f.tprvendaExit(); }},
+    {"tprop1", [](Tfprodutos &f) { f.tpropExit(1); }},
+    {"tprop2", [](Tfprodutos &f) { f.tpropExit(2); }},
+    {"tprop3", [](Tfprodutos &f) { f.tpropExit(3); }},
+    {"tprop4", [](Tfprodutos &f) { f.tpropExit(4); }},
+    {"tprop5", [](Tfprodutos &f) { f.tpropExit(5); }},
+    {"tvoltagem", [](Tfprodutos &f) { f.atributoExit(QStringLiteral("voltagem")); }},
+    {"tcor", [](Tfprodutos &f) { f.atributoExit(QStringLiteral("cor")); }},
+    {"tpotencia", [](Tfprodutos &f) { f.atributoExit(QStringLiteral("potencia")); }},
+    {"tsabor", [](Tfprodutos &f) { f.atributoExit(QStringLiteral("sabor")); }},
 };
+
+// A function run safely from a signal: what it raises is told, never let out of the event.
+std::function<void()> seguro(std::function<void()> acao)
+{
+    return [acao = std::move(acao)] {
+        try {
+            acao();
+        } catch (const std::exception &e) {
+            erro("Erro: " + textoerro(e));
+        }
+    };
+}
 
 } // namespace
 
 void Tfprodutos::liga()
 {
-    const auto seguro = [this](std::function<void()> acao) {
-        return [acao = std::move(acao)] {
-            try {
-                acao();
-            } catch (const std::exception &e) {
-                erro("Erro: " + textoerro(e));
-            }
-        };
-    };
     connect(binsere, &QPushButton::clicked, this, seguro([this] { binsereClick(); }));
     connect(bsalva, &QPushButton::clicked, this, seguro([this] { bsalvaClick(); }));
     connect(bexclui, &QPushButton::clicked, this, seguro([this] { bexcluiClick(); }));
@@ -259,6 +274,8 @@ bool Tfprodutos::eventFilter(QObject *objeto, QEvent *evento)
             razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) {
             if (w == codbarra)
                 codbarraExit();
+            else if (m_saidasdetalhe.contains(w))
+                m_saidasdetalhe.value(w)();
             else
                 saidecampo(w);
         }
@@ -269,6 +286,10 @@ bool Tfprodutos::eventFilter(QObject *objeto, QEvent *evento)
         if (evento->type() == QEvent::KeyPress) {
             // A field's own F2 or F3 runs its lookup only, never the form's search as well.
             auto *k = static_cast<QKeyEvent *>(evento);
+            if (teclasdetalhes(w, k)) {
+                m_teclausada = k->key();
+                return true;
+            }
             const QString nome = w->objectName();
             QPushButton *busca = nullptr;
             if (k->key() == Qt::Key_F2) {
@@ -300,4 +321,143 @@ bool Tfprodutos::eventFilter(QObject *objeto, QEvent *evento)
         erro("Erro: " + textoerro(e));
     }
     return QDialog::eventFilter(objeto, evento);
+}
+
+void Tfprodutos::ligadetalhes()
+{
+    const auto clique = [this](QPushButton *b, std::function<void()> acao) {
+        connect(b, &QPushButton::clicked, this, seguro(std::move(acao)));
+    };
+    // Variants and movements.
+    clique(bgradeinclui, [this] { bGRADEincluiClick(); });
+    clique(bsalgrade, [this] { bsalGRADEClick(); });
+    clique(bgradeexclui, [this] { bGRADEexcluiClick(); });
+    clique(visualizar, [this] { visualizarClick(); });
+    // Other price tables.
+    clique(bincluiprecos, [this] { bincluiprecosClick(); });
+    clique(bsalvaprecos, [this] { bsalvaprecosClick(); });
+    clique(bapagaprecos, [this] { bapagaprecosClick(); });
+    clique(consultaprecos, [this] { consultaprecosClick(); });
+    // Composition and split.
+    clique(bincluirprodprod, [this] { bincluirPRODPRODClick(); });
+    clique(bsalvaprodprod, [this] { bsalvaPRODPRODClick(); });
+    clique(bapagaitemprodprod, [this] { bapagaitemprodprodClick(); });
+    clique(consprodutos, [this] { consprodutosClick(); });
+    clique(bincluidesdobramento, [this] { bincluidesdobramentoClick(); });
+    clique(bsalvadesdobramento, [this] { bsalvadesdobramentoClick(); });
+    clique(bapagadesdobramento, [this] { bapagadesdobramentoClick(); });
+    clique(cons1_produtos, [this] { cons1_produtosClick(); });
+    // Substances, owners, photos, marketplace, fuel.
+    clique(bcarregarcomplementos, [this] { bcarregarcomplementosClick(); });
+    clique(bapagarsubstancias, [this] { bapagarsubstanciasClick(); });
+    for (int i = 0; i < 5; ++i) {
+        clique(cprop[i], [this, i] { cpropClick(i + 1); });
+        // The look-up writes the code back: a change it makes itself runs nothing again.
+        const QString nome = "tprop" + QString::number(i + 1);
+        connect(num(nome), &TEvNumEdit::valueChanged, this, seguro([this, i, nome] {
+                    if (m_saindo.contains(nome)) return;
+                    m_saindo.insert(nome);
+                    tpropExit(i + 1);
+                    m_saindo.remove(nome);
+                }));
+    }
+    QLabel *caixas[] = {foto1, foto2, foto3, foto4};
+    QPushButton *carrega[] = {Panel11, Panel15, Panel19, Panel23};
+    QPushButton *apaga[] = {Panel9, Panel14, Panel18, Panel22};
+    for (int i = 0; i < 4; ++i) {
+        QLabel *caixa = caixas[i];
+        clique(carrega[i],
+               [this, caixa, i] { carregaimagem(caixa, "linkfoto" + QString::number(i + 1)); });
+        clique(apaga[i], [this, i] { apagafoto(i + 1); });
+    }
+    const std::pair<const char *, QPushButton *> buscas[] = {{"voltagem", bmktvoltagem},
+                                                             {"cor", bmktcor},
+                                                             {"potencia", bmktpotencia},
+                                                             {"sabor", bmktsabor}};
+    for (const auto &[lista, b] : buscas)
+        clique(b, [this, lista] { bmktClick(QString::fromLatin1(lista)); });
+    const std::pair<const char *, QPushButton *> importas[] = {{"voltagem", bimportarvoltagem},
+                                                               {"cor", bimportarcor},
+                                                               {"potencia", bimportarpotencia},
+                                                               {"sabor", bimportarsabor}};
+    for (const auto &[lista, b] : importas)
+        clique(b, [this, lista] { importatabela(QString::fromLatin1(lista)); });
+    clique(bsalvaprodcomb, [this] { bsalvaprodcombClick(); });
+    clique(bapagaprodcomb, [this] { bapagaprodcombClick(); });
+    connect(pagecombustivel, &QTabWidget::currentChanged, this,
+            [this](int i) { seguro([this, i] { pagecombustivelChange(i); })(); });
+
+    // The lists' current row into their edits, as data-aware edits would show it. Moving off
+    // a row begun and not saved drops it.
+    const auto linha = [this](TEvDBGrid3D *g, std::function<void()> acao) {
+        connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                seguro(std::move(acao)));
+    };
+    linha(grade, [this] { dataGRADEDataChange(); });
+    linha(gradeprecos, [this] {
+        m_novooutrosp = 0;
+        dataoutrospDataChange();
+    });
+    linha(gradeprodprod, [this] {
+        m_novacomposicao = false;
+        dataprodprodDataChange();
+    });
+    linha(gradedesmembra, [this] { datasproddesmembraDataChange(); });
+    connect(gradeprecos, &TEvDBGrid3D::enter, this, [this] {
+        if (codigotabela->isEnabled()) codigotabela->setFocus();
+    });
+    // The split's total moves the costs as the composition's does.
+    connect(gtotaldesmembramento, &TEvNumEdit::valueChanged, this, seguro([this] {
+                if (!m_carregando) precocustomatprimaChange();
+            }));
+
+    // Exits of the detail edits, and the order the operator goes through them.
+    const auto saida = [this](QWidget *w, std::function<void()> acao) {
+        m_saidasdetalhe.insert(w, seguro(std::move(acao)));
+    };
+    saida(xnlote, [this] { xdtfabricacao->setFocus(); });
+    saida(xdtfabricacao, [this] { validade->setFocus(); });
+    saida(validade, [this] { bsalGRADEClick(); });
+    saida(codigotabela, [this] { codigotabelaExit(); });
+    saida(lucrotabela, [this] { lucrotabelaExit(); });
+    saida(precovenda, [this] { bsalvaprecosClick(); });
+    saida(tprodutoproducao, [this] { tprodutoproducaoExit(); });
+    saida(tqtdeusada, [this] { tqtdeusadaExit(); });
+    saida(CODprod_desmembrado, [this] { codprod_desmembradoExit(); });
+    saida(percentual_desmembrado, [this] { percentual_desmembradoExit(); });
+    saida(combustivel1, [this] { combustivel2->setFocus(); });
+    saida(combustivel2, [this] { perc_comb->setFocus(); });
+    for (auto it = m_saidasdetalhe.cbegin(); it != m_saidasdetalhe.cend(); ++it)
+        it.key()->installEventFilter(this);
+    for (QWidget *w : {static_cast<QWidget *>(grade), static_cast<QWidget *>(gradeprecos)})
+        w->installEventFilter(this);
+}
+
+bool Tfprodutos::teclasdetalhes(QWidget *w, QKeyEvent *k)
+{
+    // The variant's stock per store, with E whatever the shift.
+    if (w == grade && k->key() == Qt::Key_E) {
+        mostraESTOQUE();
+        return true;
+    }
+    if (k->key() != Qt::Key_F2) return false;
+    if (w == codigotabela) {
+        consultaprecosClick();
+        return true;
+    }
+    if (w == CODprod_desmembrado) {
+        cons1_produtosClick();
+        return true;
+    }
+    for (int i = 1; i <= 5; ++i)
+        if (w == num("tprop" + QString::number(i))) {
+            cpropClick(i);
+            return true;
+        }
+    for (const char *lista : {"voltagem", "cor", "potencia", "sabor"})
+        if (w == edit("t" + QString::fromLatin1(lista))) {
+            bmktClick(QString::fromLatin1(lista));
+            return true;
+        }
+    return false;
 }

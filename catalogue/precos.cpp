@@ -130,6 +130,7 @@ void Tfprodutos::tprvendaChange()
 {
     atualizadetalhes();
     lvenda->setText(num("tprvenda")->text());
+    lvenda1->setText(num("tprvenda")->text());
     const Money venda = num("tprvenda")->value();
     const Money custo = num("tprcusto")->value();
     if (venda > Money() && custo > Money()) {

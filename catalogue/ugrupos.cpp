@@ -1,6 +1,7 @@
 #include "ugrupos.h"
 
 #include "catalogue/dadosform.h"
+#include "catalogue/imagens.h"
 #include "core/cadastro.h"
 #include "core/erros.h"
 #include "core/filas.h"
@@ -16,13 +17,18 @@
 #include "core/ugeral.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "payments/unitintegra.h"
+#include "saledialogs/consultaproduto.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 
 Tfgrupos *fgrupos = nullptr;
 
@@ -109,6 +115,28 @@ Tfgrupos::Tfgrupos(QWidget *parent)
     nomecest = new QLabel(m_campos);
     formulario(m_campos)->addRow(QString(), nomecest);
 
+    auto *caixafoto = new QGroupBox(QStringLiteral("Foto do grupo"), m_campos);
+    caixafoto->setObjectName("pnl_foto");
+    auto *lf = new QHBoxLayout(caixafoto);
+    foto1 = new QLabel(caixafoto);
+    foto1->setObjectName("foto1");
+    foto1->setFixedSize(160, 160);
+    foto1->setAlignment(Qt::AlignCenter);
+    foto1->setFrameShape(QFrame::Box);
+    Panel11 = new TSpeedButton(QStringLiteral("X"), caixafoto);
+    Panel11->setObjectName("Panel11");
+    Panel11->setToolTip(QStringLiteral("Carrega imagem"));
+    Panel9 = new TSpeedButton(QStringLiteral("3"), caixafoto);
+    Panel9->setObjectName("Panel9");
+    Panel9->setToolTip(QStringLiteral("Apaga imagem"));
+    lf->addWidget(foto1);
+    lf->addWidget(Panel11, 0, Qt::AlignTop);
+    lf->addWidget(Panel9, 0, Qt::AlignTop);
+    lf->addStretch();
+    formulario(m_campos)->addRow(caixafoto);
+    connect(Panel11, &QPushButton::clicked, this, [this] { Panel11Click(); });
+    connect(Panel9, &QPushButton::clicked, this, [this] { Panel9Click(); });
+
     balteraprodutos =
         new TSpeedButton(QStringLiteral("Alterar Tributações dos produtos associados"), m_campos);
     balterancm =
@@ -189,6 +217,7 @@ void Tfgrupos::FormActivate()
         edit("tcodigo")->setEnabled(false);
         edit("tgrupo")->setEnabled(false);
         carregacampos(geral->clientgrupos, *this);
+        buscafotos();
         edit("tnome_grupo")->setFocus();
         posicionacombos();
     }
@@ -223,6 +252,7 @@ void Tfgrupos::binserirClick()
         return;
     }
     stringlobal.clear();
+    foto1->clear();
     estadocampos("H", *this);
     estadocampos("L", *this);
     movbanco = QStringLiteral("I");
@@ -297,6 +327,7 @@ void Tfgrupos::bvoltarClick()
 void Tfgrupos::navega(int movimento)
 {
     atualizaform(geral->clientgrupos, *this, movimento);
+    buscafotos();
     posicionacombos();
 }
 
@@ -439,4 +470,53 @@ void Tfgrupos::balterancmClick()
                        " alterou Código CEST dos produtos do grupo " + grupo +
                        "  codigo CEST=" + cest);
     mensagem(QString(), QStringLiteral("dados atualizados com sucesso"), QStringLiteral("SUCESSO"));
+}
+
+QString Tfgrupos::cnpj() const
+{
+    return geral ? parametro(geral->clientlojas, QStringLiteral("cnpj")) : QString();
+}
+
+void Tfgrupos::buscafotos()
+{
+    foto1->clear();
+    const QString link = edit("tlinkfoto1")->text().trimmed();
+    if (link.isEmpty()) return;
+    // Fetched once; the photo folder keeps it for every later showing.
+    const FotoLocal foto = carregafoto(objetodolink(link, cnpj()), cnpj(), tempoimagensms);
+    if (!foto.erro.isEmpty()) {
+        aviso("Erro baixar foto1: " + foto.erro);
+        return;
+    }
+    mostraimagem(*foto1, foto.imagem);
+}
+
+void Tfgrupos::carregaimagem(QLabel *imagem, const QString &coluna)
+{
+    const QString codigo = edit("tcodigo")->text().trimmed();
+    if (codigo.toLongLong() == 0) return;
+    stringlobal = escolheimagem(this, QStringLiteral("Selecione a imagen jpg,jpeg,png,etc"));
+    const ImagemEnviada enviada =
+        enviaimagem(codigo, stringlobal, 200000, QStringLiteral("200k"), false, cnpj());
+    if (enviada.nome.isEmpty()) return;
+    mostraimagem(*imagem, enviada.arquivo);
+    edit("t" + coluna)->setText(enviada.link);
+    // The link is this store's own: the stations learn of the photo through the back office.
+    if (!gravabanco("update grupos set " + coluna + "=" + quoted(enviada.link) +
+                    " where codigo=" + QString::number(codigo.toLongLong())))
+        erro("Erro ao gravar link da foto: " + ultimafalhagravacao());
+}
+
+void Tfgrupos::Panel9Click()
+{
+    const qint64 codigo = edit("tcodigo")->text().trimmed().toLongLong();
+    if (codigo <= 0 || !confirmaapaga(QStringLiteral("Confirma a exclusão dessa imagem ?"))) return;
+    foto1->clear();
+    stringlobal = objetodolink(edit("tlinkfoto1")->text(), cnpj());
+    if (!gravabanco("update grupos set linkfoto1=" + quoted(QString()) +
+                    " where codigo=" + QString::number(codigo)))
+        return;
+    // Left in the edit, the link of a deleted picture would come back with the next save.
+    edit("tlinkfoto1")->clear();
+    apagadobucket(sonumeros(cnpj()), stringlobal);
 }

@@ -33,9 +33,18 @@ public:
     void balteraprodutosClick(); // the group's taxes onto its products
     void balterancmClick();      // the group's NCM and CEST onto its products
 
+    // The group's photo: shown from the photo folder (fetched once from the image bucket),
+    // loaded from a file into the bucket ("X"), deleted ("3").
+    void buscafotos();
+    void carregaimagem(QLabel *imagem, const QString &coluna);
+    void Panel11Click() { carregaimagem(foto1, QStringLiteral("linkfoto1")); }
+    void Panel9Click();
+
     QComboBox *csticms, *cstpis, *cstcofins, *cstipi;
     QLabel *nomecfopdentroestado, *nomecfopforaestado, *nomecodigoncm, *nomecest;
     QPushButton *balteraprodutos, *balterancm;
+    QLabel *foto1;
+    QPushButton *Panel11, *Panel9;
     QString stringlobal; // the photo being handled
 
 protected:
@@ -48,6 +57,7 @@ private:
     void posicionacombos();
     // The authorisation and the question both mass updates ask; false stops them.
     bool autorizaalteracao();
+    QString cnpj() const; // the current store's, under which its pictures are kept
     Dataset sqldiversos;
 };
 

@@ -1,6 +1,7 @@
 #include "uprodutos.h"
 
 #include "dadosform.h"
+#include "montagem.h"
 #include "ucadastros.h"
 
 #include "core/cadastro.h"
@@ -70,21 +71,6 @@ bool direito(const char *campo)
     return geral && parametroligado(geral->clientparam, QLatin1String(campo));
 }
 
-QPushButton *botao(const QString &nome, const QString &texto, QWidget *pai)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *rotulo(const QString &nome, const QString &texto, QWidget *pai)
-{
-    auto *l = new QLabel(texto, pai);
-    l->setObjectName(nome);
-    return l;
-}
-
 // A grid of label and control pairs, three to a row.
 struct Grade
 {
@@ -101,11 +87,21 @@ struct Grade
 
 } // namespace
 
+using montagem::botao;
+using montagem::rotulo;
+
 Tfprodutos::Tfprodutos(QWidget *parent)
     : QDialog(parent)
     , clientbarras(geral ? &geral->conexao : nullptr, "clientbarras")
     , cliestoque(geral ? &geral->conexao : nullptr, "cliestoque")
     , sqldiversos(geral ? &geral->conexao : nullptr, "sqldiversos")
+    , clientradas(geral ? &geral->conexao : nullptr, "clientradas")
+    , clisaidas(geral ? &geral->conexao : nullptr, "clisaidas")
+    , sqlproddesmembra(geral ? &geral->conexao : nullptr, "sqlproddesmembra")
+    , clientsubstancias(geral ? &geral->conexao : nullptr, "clientsubstancias")
+    , sqlintprod(geral ? &geral->conexao : nullptr, "sqlintprod")
+    , FDMemTable1(nullptr, "FDMemTable1")
+    , sqlprodcomborigem(geral ? &geral->conexao : nullptr, "sqlprodcomborigem")
 {
     fprodutos = this;
     setObjectName("fprodutos");
@@ -114,6 +110,7 @@ Tfprodutos::Tfprodutos(QWidget *parent)
     montatela();
     FormCreate();
     liga();
+    ligadetalhes();
 }
 
 Tfprodutos::~Tfprodutos()
@@ -328,8 +325,12 @@ QWidget *Tfprodutos::montaaba(int indice)
         for (QLabel *l : {blabelinsere, lblinserefornecedor, lblinseregrupos, lblinseresecoes,
                           lblinseresubgrupo, linsereunidade})
             l->installEventFilter(this);
-        gradeestoque = new TEvDBGrid3D(corpo);
-        gradeestoque->setObjectName("gradeestoque");
+        gradeestoque = montagem::grade("gradeestoque", corpo,
+                                       {montagem::coluna("CODLOJA", "Cod", -1, 50),
+                                        montagem::coluna("APELIDO", "Loja", -1, 160),
+                                        montagem::coluna("ESTOQUE", "Estoque", 3),
+                                        montagem::coluna("QTRESERVA", "Qt.Reservada"),
+                                        montagem::coluna("QTpedida", "Qt.Pedida")});
         grade.layout->addWidget(gradeestoque, 100, 0, 1, 6);
     } else if (indice == 1) {
         iss = new TEvNumEdit(corpo);
@@ -347,11 +348,20 @@ QWidget *Tfprodutos::montaaba(int indice)
         grade.poe(nullptr, baceitar2);
         grade.poe(nullptr, P3);
         grade.poe(nullptr, grupoboxpromocao);
+    } else if (indice == 4) {
+        montafotos(corpo);
     } else if (indice == 8) {
-        precocustomatprima = new TEvNumEdit(corpo);
-        precocustomatprima->setObjectName("precocustomatprima");
-        grade.poe(rotulo("rprecocustomatprima", QStringLiteral("Custo da composição"), corpo),
-                  precocustomatprima);
+        montacomposicao(corpo);
+    } else if (indice == 9) {
+        montamovimentos(corpo);
+    } else if (indice == 10) {
+        montaproprietarios(corpo);
+    } else if (indice == 13) {
+        montasubstancias(corpo);
+    } else if (indice == 17) {
+        montamktplace(corpo);
+    } else if (indice == 18) {
+        montadesmembramento(corpo);
     } else if (indice == 11) {
         pcfop = botao("pcfop", QStringLiteral("Pesquisa CFOP"), corpo);
         pcfopforaestado = botao("pcfopforaestado", QStringLiteral("Pesquisa CFOP"), corpo);
@@ -393,6 +403,7 @@ QWidget *Tfprodutos::montaaba(int indice)
         }
         grade.layout->addWidget(PageControl2, 102, 0, 1, 6);
         grade.layout->addWidget(pagecontrol1, 103, 0, 1, 6);
+        montacombustivel(corpo);
     } else if (indice == 12) {
         codbarra = new QLineEdit(corpo);
         codbarra->setObjectName("codbarra");
@@ -410,17 +421,9 @@ QWidget *Tfprodutos::montaaba(int indice)
         bsugerir->setToolTip(QStringLiteral("Sugerir código"));
         grade.poe(nullptr, bsugerir);
     } else if (indice == 6) {
-        bgradeinclui = botao("bgradeinclui", QStringLiteral("Incluir"), corpo);
-        bsalgrade = botao("bsalgrade", QStringLiteral("Salvar"), corpo);
-        bgradeexclui = botao("bgradeexclui", QStringLiteral("Excluir"), corpo);
-        for (QWidget *w : {bgradeinclui, bsalgrade, bgradeexclui})
-            grade.poe(nullptr, w);
+        montagrades(corpo);
     } else if (indice == 7) {
-        bincluiprecos = botao("bincluiprecos", QStringLiteral("Incluir"), corpo);
-        bsalvaprecos = botao("bsalvaprecos", QStringLiteral("Salvar"), corpo);
-        bapagaprecos = botao("bapagaprecos", QStringLiteral("Apagar"), corpo);
-        for (QWidget *w : {bincluiprecos, bsalvaprecos, bapagaprecos})
-            grade.poe(nullptr, w);
+        montaoutrosprecos(corpo);
     }
     grade.layout->setRowStretch(200, 1);
     return aba;
@@ -523,17 +526,21 @@ void Tfprodutos::FormShow()
                 for (const char *n : {"tprcusto", "tcusto_notafiscal"})
                     num(n)->setDecimais(std::min(custo, 4));
             if (venda > 0)
-                for (const char *n : {"tprvenda", "tvrpromocao"})
-                    num(n)->setDecimais(std::min(venda, 4));
+                for (TEvNumEdit *e : {num("tprvenda"), num("tvrpromocao"), precovenda})
+                    e->setDecimais(std::min(venda, 4));
         }
     } catch (const std::exception &e) {
         erro("1) Erro ao carregar formulário de produtos: " + textoerro(e));
     }
     // 7.
+    xtipo1->setEnabled(false);
+    xtipo2->setEnabled(false);
     page1->setCurrentIndex(0);
     retornoconsulta.clear();
+    consultaprecos->setEnabled(false);
     botoesacesso();
     // 8.
+    pagecombustivel->setCurrentIndex(0);
     PageControl2->setCurrentIndex(0);
     // 9.
     if (veiodagrade) {
@@ -548,7 +555,8 @@ void Tfprodutos::FormClose()
     if (m_fechando) return;
     m_fechando = true;
     fimdainclusao();
-    for (Dataset *d : {&clientbarras, &cliestoque})
+    for (Dataset *d : {&clientbarras, &cliestoque, &clientradas, &clisaidas, &sqlproddesmembra,
+                       &clientsubstancias, &sqlintprod, &sqlprodcomborigem})
         d->close();
     if (geral)
         for (Dataset *d :
@@ -567,6 +575,10 @@ void Tfprodutos::navega(int movimento)
     if (!geral) return;
     try {
         atualizaform(geral->clientprodutos, *this, movimento);
+        // The photos shown are the new row's.
+        buscafotos();
+        gradeentradas->setVisible(false);
+        gradesaidas->setVisible(false);
         mudasituacao();
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
@@ -593,17 +605,22 @@ void Tfprodutos::bpesquisar_registrosClick()
     instrucaobase = (lista + "from PRODUTOS").toUpper();
     // 4.
     try {
-        delete fcproduto;
-        QPointer<Tfcproduto> consulta = new Tfcproduto(this);
-        consulta->pnl_botaoinsere->hide();
-        mostramodal(*consulta);
-        delete consulta.data();
+        consultaprodutos();
     } catch (const std::exception &e) {
         erro("Erro ao tentar exibir o formulário: " + textoerro(e));
     }
     // 5.
     setVisible(true);
     if (!retornoconsulta.isEmpty()) FormActivate();
+}
+
+void Tfprodutos::consultaprodutos()
+{
+    delete fcproduto;
+    QPointer<Tfcproduto> consulta = new Tfcproduto(this);
+    consulta->pnl_botaoinsere->hide();
+    mostramodal(*consulta);
+    delete consulta.data();
 }
 
 void Tfprodutos::consultaentradas()
@@ -666,7 +683,11 @@ void Tfprodutos::page1Change(int indice)
         if (indice == 12) carregabarras();
         if (indice == 4) buscafotos();
         if (indice == 13) carregasubstancias();
-        if (indice == 17) carregaintprod();
+        if (indice == 17) {
+            carregaintprod();
+            for (const char *lista : {"voltagem", "potencia", "sabor", "cor"})
+                atributoExit(QString::fromLatin1(lista));
+        }
         if (indice == 18) carregadesmembramento();
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
@@ -680,6 +701,7 @@ void Tfprodutos::page1MouseDown()
             const int i = page1->currentIndex();
             if (i == 12) carregabarras();
             if (i == 6) consultagrades();
+            if (i == 7) carregaoutrosp();
             if (i == 8) FormActivate();
             if (i == 11) {
                 sittributariaipiChange();

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -21,6 +22,7 @@ class QWidget;
 class TEvCheckBox;
 class TEvDateEdit;
 class TEvDBGrid3D;
+class TEvDBNumEdit;
 class TEvNumEdit;
 class TSpeedButton;
 
@@ -106,13 +108,118 @@ public:
     void page1Change(int indice);
     void page1MouseDown();
 
-    // ---- detail tabs (detalhes.cpp): the variants, photos, substances, platform links, split
-    // list and price calculators the tabs hold, filled in by their own work ----
+    // ---- variants and last movements (grades.cpp) ----
+    QString comandoGRADE;   // the last variant statement
+    int subcodigoGRADE = 0; // the code of the variant last created
+    TEvDBGrid3D *grade = nullptr;
+    QLineEdit *xtipo1 = nullptr, *xtipo2 = nullptr, *xcodigobarra = nullptr, *xnlote = nullptr;
+    TEvDateEdit *xdtfabricacao = nullptr, *validade = nullptr;
+    QComboBox *ativograde = nullptr;
+    QPushButton *visualizar = nullptr;
+    QLabel *lentradas = nullptr, *lsaidas = nullptr;
+    TEvDBGrid3D *gradeentradas = nullptr, *gradesaidas = nullptr;
+    Dataset clientradas;
+    Dataset clisaidas;
     void consultagrades();
-    void buscafotos();
+    void bGRADEincluiClick();
+    void bsalGRADEClick();
+    void bGRADEexcluiClick();
+    void dataGRADEDataChange(); // the current variant into the edits
+    void mostraESTOQUE();       // the current variant's stock per store
+    void visualizarClick();     // the product's last entries and sales
+
+    // ---- other price tables (outrosprecos.cpp) ----
+    TEvDBGrid3D *gradeprecos = nullptr;
+    TEvNumEdit *codigotabela = nullptr, *lucrotabela = nullptr, *precovenda = nullptr;
+    QPushButton *consultaprecos = nullptr;
+    QLabel *lnometabela = nullptr;
+    QLabel *lvenda1 = nullptr; // the sale price, shown on this tab too
+    void carregaoutrosp(bool aposapagar = false);
+    void dataoutrospDataChange(); // the current row into the edits
+    void bincluiprecosClick();
+    void bsalvaprecosClick();
+    void bapagaprecosClick();
+    void consultaprecosClick();
+    void codigotabelaExit();
+    void lucrotabelaExit();
+
+    // ---- composition and split (composicao.cpp) ----
+    TEvDBGrid3D *gradeprodprod = nullptr;
+    TEvDBNumEdit *tprodutoproducao = nullptr, *tqtdeusada = nullptr;
+    QPushButton *consprodutos = nullptr, *bincluirprodprod = nullptr, *bsalvaprodprod = nullptr,
+                *bapagaitemprodprod = nullptr;
+    QLabel *ldescricao = nullptr;
+    TEvDBGrid3D *gradedesmembra = nullptr;
+    TEvNumEdit *CODprod_desmembrado = nullptr, *percentual_desmembrado = nullptr,
+               *gtotaldesmembramento = nullptr;
+    QPushButton *cons1_produtos = nullptr, *bincluidesdobramento = nullptr,
+                *bsalvadesdobramento = nullptr, *bapagadesdobramento = nullptr;
+    QLabel *ldescricao_desmembra = nullptr;
+    Dataset sqlproddesmembra;
+    void carregacomposicao(bool ordenada = false);
+    void dataprodprodDataChange();
+    void bincluirPRODPRODClick();
+    void consprodutosClick();
+    void tprodutoproducaoExit();
+    void tqtdeusadaExit();
+    void bsalvaPRODPRODClick();
+    void bapagaitemprodprodClick();
+    void carregadesmembramento(bool ordenada = true);
+    void bincluidesdobramentoClick();
+    void cons1_produtosClick();
+    void codprod_desmembradoExit();
+    void percentual_desmembradoExit();
+    void bsalvadesdobramentoClick();
+    void bapagadesdobramentoClick();
+    void datasproddesmembraDataChange();
+
+    // ---- substances, owners and platform links (substancias.cpp) ----
+    TEvDBGrid3D *gradeprodsubstancias = nullptr, *gradeintprod = nullptr;
+    QPushButton *bcarregarcomplementos = nullptr, *bapagarsubstancias = nullptr;
+    QPushButton *cprop[5] = {};
+    QLabel *lcliente[5] = {};
+    Dataset clientsubstancias;
+    Dataset sqlintprod;
     void carregasubstancias();
     void carregaintprod();
-    void carregadesmembramento();
+    void bcarregarcomplementosClick();
+    void bapagarsubstanciasClick();
+    void tpropExit(int n); // owner n (1 to 5): the customer's name beside the code
+    void cpropClick(int n);
+
+    // ---- photos (fotosproduto.cpp) ----
+    QLabel *foto1 = nullptr, *foto2 = nullptr, *foto3 = nullptr, *foto4 = nullptr;
+    QPushButton *Panel11 = nullptr, *Panel15 = nullptr, *Panel19 = nullptr, *Panel23 = nullptr;
+    QPushButton *Panel9 = nullptr, *Panel14 = nullptr, *Panel18 = nullptr, *Panel22 = nullptr;
+    QString stringlobal; // the object or file being handled
+    QString textosql;    // the last link statement sent to the stations
+    void buscafotos();
+    void carregaimagem(QLabel *imagem, const QString &coluna);
+    void apagafoto(int slot);
+
+    // ---- marketplace value tables (mktplace.cpp) ----
+    QLabel *ldescricaovoltagem = nullptr, *ldescricaocor = nullptr, *ldescricaopotencia = nullptr,
+           *ldescricaosabor = nullptr;
+    QPushButton *bmktvoltagem = nullptr, *bmktcor = nullptr, *bmktpotencia = nullptr,
+                *bmktsabor = nullptr;
+    QPushButton *bimportarvoltagem = nullptr, *bimportarcor = nullptr, *bimportarpotencia = nullptr,
+                *bimportarsabor = nullptr;
+    Dataset FDMemTable1; // the integrator's reply rows
+    void importatabela(const QString &nome);
+    void atributoExit(const QString &lista); // the description of an attribute's value
+    void bmktClick(const QString &lista);
+
+    // ---- fuel origin shares (combustivel.cpp) ----
+    QTabWidget *pagecombustivel = nullptr;
+    TEvDBGrid3D *gridorigem = nullptr;
+    QWidget *pnl_combustivel = nullptr;
+    QComboBox *combustivel1 = nullptr, *combustivel2 = nullptr;
+    TEvNumEdit *perc_comb = nullptr;
+    QPushButton *bsalvaprodcomb = nullptr, *bapagaprodcomb = nullptr;
+    Dataset sqlprodcomborigem;
+    void pagecombustivelChange(int indice);
+    void bsalvaprodcombClick();
+    void bapagaprodcombClick();
 
     // ---- price tab (precos.cpp) ----
     void baceitarClick();  // method 01: the cost over what the percentages leave of the price
@@ -200,6 +307,24 @@ protected:
     void reject() override;
 
 private:
+    // What each detail tab holds besides the record's columns, built into its body.
+    void montagrades(QWidget *corpo);
+    void montamovimentos(QWidget *corpo);
+    void montaoutrosprecos(QWidget *corpo);
+    void montacomposicao(QWidget *corpo);
+    void montadesmembramento(QWidget *corpo);
+    void montasubstancias(QWidget *corpo);
+    void montaproprietarios(QWidget *corpo);
+    void montafotos(QWidget *corpo);
+    void montamktplace(QWidget *corpo);
+    void montacombustivel(QWidget *corpo);
+    void ligadetalhes();
+    // A typed product or variant code of the composition or the split: its description in
+    // the label, a product with variants asked for one of them; false when refused.
+    bool resolveproduto(TEvNumEdit *codigo, QLabel *rotulo, bool desmembramento);
+    Money totaldesmembramento() const;
+    // The product lookup, without its insert button, for a product chosen into retornoconsulta.
+    void consultaprodutos();
     void montatela();
     QWidget *montaaba(int indice);
     void montacombos();
@@ -231,6 +356,13 @@ private:
     bool m_carregando = false; // a row is being loaded: the group's change copies nothing
     int m_teclausada = 0;      // a field's F2 or F3 already acted: its release is not the form's
     QSet<QString> m_saindo;
+    // Entries begun and not saved yet, which a refresh of the lists must leave alone: the
+    // code of a new price-table row, a component being typed.
+    int m_novooutrosp = 0;
+    bool m_novacomposicao = false;
+    // The exits of the detail tabs' edits; their keys.
+    QHash<QWidget *, std::function<void()>> m_saidasdetalhe;
+    bool teclasdetalhes(QWidget *w, QKeyEvent *k);
 };
 
 // The form while it exists, else null.

@@ -36,6 +36,7 @@ enum class Tipo {
     Data,
     DataDB,
     Numero,
+    NumeroDB,
     Zeros,
     Botao,
     BotaoRapido
@@ -45,6 +46,7 @@ Tipo tipode(QWidget *w)
 {
     if (qobject_cast<TEvDBDateEdit *>(w)) return Tipo::DataDB;
     if (qobject_cast<TEvDateEdit *>(w)) return Tipo::Data;
+    if (qobject_cast<TEvDBNumEdit *>(w)) return Tipo::NumeroDB;
     if (qobject_cast<TEvNumEdit *>(w)) return Tipo::Numero;
     if (qobject_cast<TEvZeroEdit *>(w)) return Tipo::Zeros;
     if (qobject_cast<QLineEdit *>(w)) return Tipo::Texto;
@@ -160,6 +162,7 @@ void limpa(const Controle &c)
         static_cast<QLineEdit *>(c.w)->clear();
         break;
     case Tipo::Numero:
+    case Tipo::NumeroDB:
         static_cast<TEvNumEdit *>(c.w)->limpa();
         break;
     case Tipo::Zeros:

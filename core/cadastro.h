@@ -23,7 +23,8 @@ class QWidget;
 //   QComboBox                   text, quoted                   item     item " "   off / on
 //   TEvDateEdit                 date or null                   date     cleared    off / on
 //   TEvNumEdit                  number with a point, bare      value    cleared    off / on
-//   TEvZeroEdit, TEvDBDateEdit  -                              -        cleared    off / on
+//   TEvZeroEdit, TEvDBDateEdit,
+//     TEvDBNumEdit              -                              -        cleared    off / on
 //   TSpeedButton                -                              -        -          stays / on
 //   QPushButton                 -                              -        -          off / on
 //

@@ -32,46 +32,21 @@ void mostraerro(const QString &prefixo, const std::exception &e)
     erro(prefixo + "\r" + classe(e) + "\r" + textoerro(e));
 }
 
-enum class Tipo { Inteiro, Float, Data, String };
-
-Tipo classifica(QMetaType tipo)
-{
-    switch (tipo.id()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return Tipo::Inteiro;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Tipo::Float;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return Tipo::Data;
-    default:
-        return Tipo::String;
-    }
-}
-
 // One value of the statement, written by the class of its column.
-QString valorsqlcampo(Tipo tipo, const Campo &campo, const QVariant &troca, bool trocado)
+QString valorsqlcampo(ClasseColuna tipo, const Campo &campo, const QVariant &troca, bool trocado)
 {
     const Campo valor = trocado ? Campo(campo.nome(), troca) : campo;
     const QString texto = valor.asString().trimmed();
     switch (tipo) {
-    case Tipo::Inteiro:
+    case ClasseColuna::Inteiro:
         return texto.isEmpty() ? QStringLiteral("0") : texto;
-    case Tipo::Float:
+    case ClasseColuna::Decimal:
         return texto.isEmpty() ? QStringLiteral("0") : valor.asMoney().toSql();
-    case Tipo::Data: {
+    case ClasseColuna::Data: {
         const QDate d = valor.asDate();
         return d.isValid() ? quoted(databanco(d)) : QStringLiteral("null");
     }
-    case Tipo::String:
+    case ClasseColuna::Texto:
         break;
     }
     return quoted(valor.asString());
@@ -178,7 +153,7 @@ bool exportatabela(Dataset &origem,
                 valores << QStringLiteral("null");
                 continue;
             }
-            const Tipo tipo = classifica(origem.fieldType(i));
+            const ClasseColuna tipo = classecoluna(origem.fieldType(i));
             if (c == "CODIGO")
                 valores << valorsqlcampo(tipo, campo, Pgenerator(gerador), true);
             else

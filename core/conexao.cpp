@@ -73,7 +73,8 @@ void poetexto(QByteArray &b, const QByteArray &t)
 {
     poe32(b, quint32(t.size()));
     b.append(t);
-    while (b.size() % 4) b.append('\0');
+    while (b.size() % 4)
+        b.append('\0');
 }
 
 // The client library waits three minutes for a server that accepts and never answers, and no
@@ -97,7 +98,8 @@ void sondaservidor(const QString &host, int porta, const QString &arquivo, int s
     s.fd = ::socket(enderecos->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s.fd < 0) return;
     const auto silencio = [&] {
-        return ErroBanco(QStringLiteral("O servidor %1 não respondeu em %2 s").arg(host).arg(segundos));
+        return ErroBanco(
+            QStringLiteral("O servidor %1 não respondeu em %2 s").arg(host).arg(segundos));
     };
     if (::connect(s.fd, enderecos->ai_addr, enderecos->ai_addrlen) != 0) {
         if (errno != EINPROGRESS) return;
@@ -116,12 +118,13 @@ void sondaservidor(const QString &host, int porta, const QString &arquivo, int s
     poetexto(pedido, arquivo.toUtf8());
     poe32(pedido, 1);
     poetexto(pedido, {});
-    for (const quint32 v : {10u, 1u, 2u, 2u, 1u}) poe32(pedido, v);
+    for (const quint32 v : {10u, 1u, 2u, 2u, 1u})
+        poe32(pedido, v);
     qsizetype enviado = 0;
     while (enviado < pedido.size()) {
         if (!aguarda(s.fd, POLLOUT, relogio, prazoms)) throw silencio();
-        const ssize_t n = ::send(s.fd, pedido.constData() + enviado, size_t(pedido.size() - enviado),
-                                 MSG_NOSIGNAL);
+        const ssize_t n = ::send(s.fd, pedido.constData() + enviado,
+                                 size_t(pedido.size() - enviado), MSG_NOSIGNAL);
         if (n < 0 && errno != EAGAIN && errno != EINTR) return;
         if (n > 0) enviado += n;
     }
@@ -160,9 +163,9 @@ public:
         std::lock_guard trava(m_mutex);
         if (!m_thread.joinable()) m_thread = std::thread([this] { vigia(); });
         const quint64 id = ++m_seq;
-        m_pedidos[id] = {banco,
-                         std::chrono::steady_clock::now() + std::chrono::milliseconds(milissegundos),
-                         false};
+        m_pedidos[id] = {
+            banco, std::chrono::steady_clock::now() + std::chrono::milliseconds(milissegundos),
+            false};
         m_cv.notify_one();
         return id;
     }
@@ -217,8 +220,9 @@ private:
 // A statement that changes rows and so may wait on a lock: not a change of the schema.
 bool mudadados(const QString &sql)
 {
-    static const QRegularExpression dml(QStringLiteral(R"(^\s*(insert|update|delete|merge|execute)\b)"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dml(
+        QStringLiteral(R"(^\s*(insert|update|delete|merge|execute)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
     return dml.match(sql).hasMatch();
 }
 
@@ -297,7 +301,10 @@ QString formadaconsulta(const QString &sql)
     return forma.replace(valor, QStringLiteral("\\1?"));
 }
 
-QString chaveParam(const QString &chave) { return chave.trimmed().toLower(); }
+QString chaveParam(const QString &chave)
+{
+    return chave.trimmed().toLower();
+}
 
 QString erroTexto(const QSqlError &e)
 {
@@ -317,7 +324,10 @@ QString nomeBancoFirebird(const QString &database)
 
 } // namespace
 
-PrazosConexao prazosconexao() { return {prazoconexao, prazobloqueio}; }
+PrazosConexao prazosconexao()
+{
+    return {prazoconexao, prazobloqueio};
+}
 
 void defineprazosconexao(const PrazosConexao &prazos)
 {
@@ -334,11 +344,19 @@ bool conflitobloqueio(const QString &falha)
     return conflito.match(falha).hasMatch();
 }
 
-SemPrazoBloqueio::SemPrazoBloqueio() : m_antes(bloqueiosemprazo) { bloqueiosemprazo = true; }
+SemPrazoBloqueio::SemPrazoBloqueio()
+    : m_antes(bloqueiosemprazo)
+{
+    bloqueiosemprazo = true;
+}
 
-SemPrazoBloqueio::~SemPrazoBloqueio() { bloqueiosemprazo = m_antes; }
+SemPrazoBloqueio::~SemPrazoBloqueio()
+{
+    bloqueiosemprazo = m_antes;
+}
 
-TConexao::TConexao(const QString &nome) : m_nome(nome)
+TConexao::TConexao(const QString &nome)
+    : m_nome(nome)
 {
     static std::atomic<int> seq{0};
     m_qtNome = QStringLiteral("%1#%2").arg(nome).arg(++seq);
@@ -350,7 +368,10 @@ TConexao::~TConexao()
     QSqlDatabase::removeDatabase(m_qtNome);
 }
 
-QString TConexao::param(const QString &chave) const { return m_params.value(chaveParam(chave)); }
+QString TConexao::param(const QString &chave) const
+{
+    return m_params.value(chaveParam(chave));
+}
 
 void TConexao::setParam(const QString &chave, const QString &valor)
 {
@@ -372,7 +393,8 @@ void TConexao::conecta()
     if (QSqlDatabase::contains(m_qtNome)) QSqlDatabase::removeDatabase(m_qtNome);
     QSqlDatabase db = QSqlDatabase::addDatabase(m_mysql ? "QMYSQL" : "QIBASE", m_qtNome);
     if (!db.isValid())
-        throw ErroBanco(QStringLiteral("Driver de banco indisponível: ") + (m_mysql ? "MySQL" : "Firebird"));
+        throw ErroBanco(QStringLiteral("Driver de banco indisponível: ") +
+                        (m_mysql ? "MySQL" : "Firebird"));
 
     db.setUserName(param("User_name"));
     db.setPassword(param("Password"));
@@ -411,7 +433,8 @@ void TConexao::conecta()
         QSqlQuery q(db);
         q.exec("SET NAMES utf8mb4");
         if (prazobloqueio > 0)
-            q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1").arg(int(prazobloqueio)));
+            q.exec(
+                QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1").arg(int(prazobloqueio)));
     }
     m_transacao = false;
     m_colunas.clear();
@@ -527,23 +550,41 @@ int TConexao::executa(const QString &sql)
     return rodacomprazo(db, sql, mudadados(sql));
 }
 
+int TConexao::executa(const QString &sql, const QVariantList &valores)
+{
+    QSqlDatabase db = banco();
+    if (gancho) gancho(sql);
+    if (!m_mysql && !objetomudado(sql).isNull()) leituradireta::esquecetodas();
+    anotamudanca(sql);
+    return rodacomprazo(db, sql, mudadados(sql), &valores);
+}
+
 void TConexao::travalinhas(const QString &sql)
 {
     rodacomprazo(banco(), sql, true);
 }
 
-int TConexao::rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar)
+int TConexao::rodacomprazo(const QSqlDatabase &db,
+                           const QString &sql,
+                           bool podeesperar,
+                           const QVariantList *valores)
 {
     const int prazo = prazobloqueio;
     const isc_db_handle alca =
         !m_mysql && prazo > 0 && !bloqueiosemprazo && podeesperar ? alcafirebird(db) : 0;
     QSqlQuery q(db);
+    if (valores) {
+        if (!q.prepare(sql)) throw ErroBanco(erroTexto(q.lastError()));
+        for (const QVariant &v : *valores)
+            q.addBindValue(v);
+    }
+    const auto roda = [&] { return valores ? q.exec() : q.exec(sql); };
     if (!alca) {
-        if (!q.exec(sql)) throw ErroBanco(erroTexto(q.lastError()));
+        if (!roda()) throw ErroBanco(erroTexto(q.lastError()));
         return temcontagem(sql) ? q.numRowsAffected() : 0;
     }
     const quint64 pedido = Vigia::instancia().arma(alca, qint64(prazo) * 1000);
-    const bool ok = q.exec(sql);
+    const bool ok = roda();
     if (Vigia::instancia().desarma(pedido)) {
         // A cancel that came as the statement ended would otherwise stop the next one.
         isc_db_handle h = alca;

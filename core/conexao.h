@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <vector>
 
@@ -90,6 +91,9 @@ public:
     // statement hook sees each one just before it runs. Gives the rows it changed (on MySQL the
     // rows whose values changed, as the server counts them).
     int executa(const QString &sql);
+    // The same for a statement whose "?" marks take the values, in their order (the bytes of
+    // a picture for a blob column, which no SQL text can carry).
+    int executa(const QString &sql, const QVariantList &valores);
 
     // Takes for the open transaction the rows a "select ... with lock" reads, waiting for them
     // at most the lock limit. It changes nothing, so the statement hook does not see it.
@@ -118,7 +122,10 @@ public:
 
 private:
     // Runs the statement; one that `podeesperar` on a held row waits at most the lock limit.
-    int rodacomprazo(const QSqlDatabase &db, const QString &sql, bool podeesperar);
+    int rodacomprazo(const QSqlDatabase &db,
+                     const QString &sql,
+                     bool podeesperar,
+                     const QVariantList *valores = nullptr);
     // Forgets the columns of the statements that read what the schema changes since the last
     // look touched.
     void esquecemudados();

@@ -154,6 +154,9 @@ struct LeituraComValores
 };
 thread_local const LeituraComValores *comvalores = nullptr;
 
+// The dataset abresomenteleitura is opening on Firebird.
+thread_local const Dataset *somenteleitura = nullptr;
+
 } // namespace
 
 QString textocomvalores(const QString &forma, const QStringList &valores)
@@ -185,22 +188,65 @@ void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores
     comvalores = nullptr;
 }
 
+void abresomenteleitura(Dataset &d, const QString &sql)
+{
+    TConexao *conexao = d.conexao();
+    if (!conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(d.nome()));
+    QSqlDatabase db = conexao->banco();
+    if (conexao->emTransacao())
+        throw ErroBanco(QStringLiteral("Transação já aberta na conexão %1: a consulta não roda "
+                                       "dentro dela")
+                            .arg(conexao->nome()));
+    if (!conexao->ehMySql()) {
+        somenteleitura = &d;
+        try {
+            d.open(sql);
+        } catch (...) {
+            somenteleitura = nullptr;
+            throw;
+        }
+        somenteleitura = nullptr;
+        return;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("START TRANSACTION READ ONLY")))
+        throw ErroBanco(q.lastError().text());
+    try {
+        d.open(sql);
+    } catch (...) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
 void Dataset::le(int pular, int limite)
 {
     if (!m_conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(m_nome));
     QSqlDatabase db = m_conexao->banco();
+    // The rows the client library read.
+    const auto toma = [this](leituradireta::Resultado &r) {
+        if (m_campos.isEmpty()) {
+            m_campos = r.nomes;
+            m_tipos = r.tipos;
+        }
+        for (auto &linha : r.linhas)
+            m_linhas.push_back(std::move(linha));
+        m_fimdados = true;
+    };
+    if (somenteleitura == this) {
+        leituradireta::Resultado r;
+        QString erro;
+        if (!leituradireta::lesomenteleitura(db, m_sql, r, erro)) throw ErroBanco(erro);
+        toma(r);
+        return;
+    }
     if (comvalores && comvalores->dataset == this && comvalores->texto == m_sql && pular == 0 &&
         limite <= 0 && !m_conexao->ehMySql() && !m_conexao->emTransacao()) {
         leituradireta::Resultado r;
         QString erro;
         if (leituradireta::le(db, comvalores->forma, comvalores->valores, r, erro)) {
-            if (m_campos.isEmpty()) {
-                m_campos = r.nomes;
-                m_tipos = r.tipos;
-            }
-            for (auto &linha : r.linhas)
-                m_linhas.push_back(std::move(linha));
-            m_fimdados = true;
+            toma(r);
             return;
         }
         // Whatever this way cannot read, or fails on, goes the ordinary way, which reports it
@@ -286,6 +332,16 @@ void Dataset::close()
     m_eofApos = false;
     m_fimdados = true;
     m_estado = Estado::Fechado;
+}
+
+void Dataset::copiaDe(const Dataset &outro)
+{
+    if (&outro == this) return;
+    const QString nome = m_nome;
+    TConexao *conexao = m_conexao;
+    *this = outro;
+    m_nome = nome;
+    m_conexao = conexao;
 }
 
 void Dataset::createDataSet(const QStringList &campos)
@@ -544,6 +600,15 @@ void Dataset::deleteRow()
     if (m_atual >= int(m_linhas.size())) m_atual = std::max(0, int(m_linhas.size()) - 1);
 }
 
+Campo campodajuncao(const Dataset &d, const QString &nome)
+{
+    if (d.hasField(nome + "_1")) return d.fieldByName(nome + "_1");
+    const QStringList nomes = d.fieldNames();
+    for (auto i = nomes.size() - 1; i >= 0; --i)
+        if (nomes[i].compare(nome, Qt::CaseInsensitive) == 0) return d.field(int(i));
+    return {};
+}
+
 QString tabeladasql(const QString &sql)
 {
     static const QRegularExpression re(
@@ -555,4 +620,27 @@ QString tabeladasql(const QString &sql)
     static const QRegularExpression join(R"(\bjoin\b|\(\s*select\b)", QRegularExpression::CaseInsensitiveOption);
     if (join.match(sql).hasMatch()) return {};
     return m.captured(1).toLower();
+}
+
+ClasseColuna classecoluna(QMetaType tipo)
+{
+    switch (tipo.id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ClasseColuna::Inteiro;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ClasseColuna::Decimal;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return ClasseColuna::Data;
+    default:
+        return ClasseColuna::Texto;
+    }
 }

@@ -114,6 +114,10 @@ public:
     // unknown for memory tables.
     QMetaType fieldType(int indice) const;
 
+    // The rows, fields and position of another dataset, so that one read serves both; this
+    // dataset keeps its name and connection.
+    void copiaDe(const Dataset &outro);
+
     // Memory tables: define the fields of a dataset that is not read from a database.
     void createDataSet(const QStringList &campos);
 
@@ -153,6 +157,16 @@ private:
     QString m_tabela;
     QStringList m_chaves;
 };
+
+// A column of a join's second table whose name a column of the first has too ("numero" of
+// "fecorca left join orcamento"): `nome_1` where the rows name it so, else the last column of
+// that name; a null field when there is none.
+Campo campodajuncao(const Dataset &d, const QString &nome);
+
+// The kind of a column by the type its database gives it: whole numbers, numbers with decimals
+// (floating or scaled), dates and date-times, and everything else.
+enum class ClasseColuna { Inteiro, Decimal, Data, Texto };
+ClasseColuna classecoluna(QMetaType tipo);
 
 // The first table of a "select ... from <table>" text, lower-cased; empty when the statement
 // reads more than one table or is not a plain select.

@@ -7,12 +7,14 @@
 #include "gravacao.h"
 #include "inifile.h"
 #include "mensagens.h"
+#include "modal.h"
 #include "parametros.h"
 #include "paths.h"
 #include "platform/http/clientehttp.h"
 #include "platform/printer/escpos.h"
 #include "platform/printer/saidaimpressora.h"
 #include "platform/printer/servicoimpressao.h"
+#include "platform/relatorio/relatorio.h"
 #include "sqltext.h"
 #include "ugeral.h"
 #include "uimpcu.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <cerrno>
@@ -173,6 +176,24 @@ QString impressoraatual()
     return impressoracorrente();
 }
 
+QStringList impressorasdosistema()
+{
+    return impressao().impressoras();
+}
+
+void imprimerelatorio(relatorio::Relatorio &r, const QString &impressora, bool previa, int copias)
+{
+    if (previa) {
+        r.previa(nullptr, [](QDialog &d) { return mostramodal(d); });
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    const QString nome = impressora.trimmed().isEmpty() ? impressoraatual() : impressora.trimmed();
+    impressao().apontaimpressora(nome, printer);
+    if (!r.imprime(printer, std::max(1, copias)))
+        throw ErroDispositivo("A impressora " + nome + " recusou a página");
+}
+
 bool cortapapel(const QString &marca, const QString &porta)
 {
     if (param2("acionaguilhotina").trimmed() != "SIM") return false;
@@ -193,7 +214,7 @@ int imprimecupomtef(const QString &texto, const QString &arquivo)
     }
 }
 
-int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora)
+int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora, QString *falha)
 {
     // 1 and 2
     const QString anterior = impressoraatual();
@@ -206,8 +227,9 @@ int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora
     int resultado = 1;
     try {
         relatorio.imprime(impressoracorrente());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         resultado = 2;
+        if (falha) *falha = textoerro(e);
     }
     // 6
     if (impressao().impressoras().contains(anterior)) defineimpressoracorrente(anterior);

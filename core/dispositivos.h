@@ -3,8 +3,12 @@
 #include "platform/portaserial/portaserial.h"
 
 #include <QString>
+#include <QStringList>
 
 class QLabel;
+namespace relatorio {
+class Relatorio;
+}
 class QSerialPort;
 
 // The till's printers and input devices: the printer chosen per report, the receipt
@@ -37,6 +41,15 @@ void impressorarelatorio(int codrel, QString &resultado);
 void selecionaimpressora(const QString &nome);
 // The current printer's name.
 QString impressoraatual();
+// The printers pages can go to: the system's and the PDF printers of the port table.
+QStringList impressorasdosistema();
+// A page report printed on the printer named (the system's or a PDF printer of the port
+// table; empty: the current printer), `copias` times, or shown in the preview window instead.
+// Raises ErroDispositivo when there is no such printer or it refuses the pages.
+void imprimerelatorio(relatorio::Relatorio &relatorio,
+                      const QString &impressora,
+                      bool previa,
+                      int copias = 1);
 
 // Sends the paper-cut command of the brand to the port or file, when the setting
 // acionaguilhotina is "SIM": true when it was written, false (and nothing opened) otherwise.
@@ -46,8 +59,11 @@ bool cortapapel(const QString &marca, const QString &porta);
 // the warning "Erro na impressão do cupom tef ").
 int imprimecupomtef(const QString &texto, const QString &arquivo);
 // Prints a text on the receipt report on the named printer (when the system knows it) and
-// gives the previous printer back: 1 printed, 2 failed.
-int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora);
+// gives the previous printer back: 1 printed, 2 failed (`falha`, when given, says why).
+int imprimetexto(bool cabecalho,
+                 const QString &texto,
+                 const QString &impressora,
+                 QString *falha = nullptr);
 
 // ---- the POS keyboard display ----
 

@@ -229,21 +229,47 @@ bool exportapdv(const QString &numero,
     return false;
 }
 
+QStringList instrucoesestacoes(const QString &comando)
+{
+    QStringList filas;
+    if (!geral) return filas;
+    const bool mysql = geral->conexao.ehMySql();
+    Dataset maquinas(&geral->conexao, "climaquinas");
+    for (const Estacao &e : estacoes(maquinas))
+        filas << insertregpdv(e, comando, mysql);
+    return filas;
+}
+
 bool gravaeexporta(const QString &comando)
 {
-    if (!geral) return false;
-    QStringList filas;
+    return gravaeexporta(QStringList{comando}, QStringList{comando});
+}
+
+bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
+{
+    if (!geral || locais.isEmpty()) return false;
     try {
-        const bool mysql = geral->conexao.ehMySql();
-        Dataset maquinas(&geral->conexao, "climaquinas");
-        for (const Estacao &e : estacoes(maquinas))
-            filas << insertregpdv(e, comando, mysql);
+        geral->conexao.conecta();
     } catch (const std::exception &e) {
-        // Without the stations' list the change is not made: made here, it would be lost to them.
         gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));
         return false;
     }
-    return gravabancojunto(comando, filas);
+    const bool mysql = geral->conexao.ehMySql();
+    // The stations are read in the change's own transaction: without their list the change is
+    // not made, since made here it would be lost to them.
+    return gravabancojunto(locais.first(), [&] {
+        QStringList seguintes;
+        // The writer translates the first statement; the others go in the connection's words
+        // already (it only doubles their backslashes).
+        for (qsizetype i = 1; i < locais.size(); ++i)
+            seguintes << (mysql ? traduzdialeto(locais[i]) : locais[i]);
+        Dataset maquinas(&geral->conexao, "climaquinas");
+        const std::vector<Estacao> lista = estacoes(maquinas);
+        for (const QString &comando : exportados)
+            for (const Estacao &e : lista)
+                seguintes << insertregpdv(e, comando, mysql);
+        return seguintes;
+    });
 }
 
 bool exportaestacoes(const QString &comando)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The change queues. The till never writes to the back office directly: what the server,
 // the other stations or the marketplace integrator must learn is queued as rows that programs
@@ -27,6 +28,16 @@ bool exportaestacoes(const QString &comando);
 // stops the till between them. False when nothing was written (the failure is in
 // ultimafalhagravacao()); nothing is shown.
 bool gravaeexporta(const QString &comando);
+// Several changes in one transaction: each of `locais` on the main database, in order, then
+// every station's queue rows for each of `exportados`. A change whose parts must never be
+// seen apart (a variant with its stock rows, a list the stations rebuild) is all there or
+// not at all.
+bool gravaeexporta(const QStringList &locais, const QStringList &exportados);
+
+// The rows that queue the command for every registered station, for a caller that writes
+// them in its own transaction with the change (gravaemtransacao: exigeliteral). Raises
+// ErroBanco when the stations cannot be read.
+QStringList instrucoesestacoes(const QString &comando);
 
 // Queues a stock change of a product (and grade, 0 for none) of a store for the marketplace
 // integrator, when the store has the integrator and the product is linked to one of the

@@ -18,7 +18,8 @@ QString ultimaFalha;
 bool contagemDiferente = false;
 
 // What a guarded statement raises when it changed another number of rows than it expected.
-struct LinhasDiferentes : std::runtime_error {
+struct LinhasDiferentes : std::runtime_error
+{
     using std::runtime_error::runtime_error;
 };
 
@@ -35,13 +36,28 @@ QString textofalha(const std::exception &e)
     return t.isEmpty() ? QStringLiteral("erro desconhecido") : t;
 }
 
+// The main connection, connected; null, with the failure kept, when it cannot be had.
+TConexao *principal()
+{
+    if (!geral) {
+        anota(QStringLiteral("sem módulo de dados"), false);
+        return nullptr;
+    }
+    try {
+        geral->conexao.conecta();
+    } catch (const std::exception &e) {
+        anota(textofalha(e), false);
+        return nullptr;
+    }
+    return &geral->conexao;
+}
+
 // Runs `trabalho` inside a transaction of its own on `c` and commits; on any failure rolls
 // that transaction back and gives the failure text. An empty text means success. A writer
 // called while somebody else's transaction is open on the connection runs nothing: its
 // commit would be theirs to give. The refusal goes to the error log, since only a mistake in
 // the program gets there.
-template<class F>
-QString natransacao(TConexao &c, F &&trabalho)
+template<class F> QString natransacao(TConexao &c, F &&trabalho)
 {
     try {
         c.iniciaTransacao();
@@ -74,8 +90,7 @@ QString natransacao(TConexao &c, F &&trabalho)
 // limit, each after a short pause of its own so that two writers do not meet again. A wait
 // that ran out has used the limit up and is not repeated. The failure given is the cause: the
 // first that was no conflict, or else the last conflict.
-template<class F>
-QString comnovastentativas(F &&tentativa)
+template<class F> QString comnovastentativas(F &&tentativa)
 {
     QElapsedTimer relogio;
     relogio.start();
@@ -163,7 +178,10 @@ void defineganchogravacao(GanchoGravacao g)
     TConexao::defineGancho(std::move(g));
 }
 
-QString ultimafalhagravacao() { return ultimaFalha; }
+QString ultimafalhagravacao()
+{
+    return ultimaFalha;
+}
 
 namespace {
 
@@ -182,7 +200,8 @@ QString palavrasmysql(QString saida)
         {"ascending", "asc"},
         {"trunc(", "truncate("},
     };
-    for (const auto &[de, para] : trocas) saida.replace(QLatin1String(de), QLatin1String(para));
+    for (const auto &[de, para] : trocas)
+        saida.replace(QLatin1String(de), QLatin1String(para));
     return saida;
 }
 
@@ -224,19 +243,35 @@ bool gravabanco(const QString &sql)
     return anota(falha, pelocomando(geral->sqlgrava, texto).isEmpty());
 }
 
-bool gravabancojunto(const QString &sql, const QStringList &seguintes)
+bool gravabancovalores(const QString &sql, const QVariantList &valores)
 {
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     TConexao &c = geral->conexao;
     try {
         c.conecta();
     } catch (const std::exception &e) {
-        return anota(textofalha(e), false);
+        return anota(textoerro(e), false);
     }
+    const QString texto = c.ehMySql() ? traduzsql(sql) : sql;
+    const QString falha =
+        comnovastentativas([&] { return natransacao(c, [&] { c.executa(texto, valores); }); });
+    return anota(falha, falha.isEmpty());
+}
+
+bool gravabancojunto(const QString &sql, const QStringList &seguintes)
+{
+    return gravabancojunto(sql, std::function<QStringList()>([&] { return seguintes; }));
+}
+
+bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes)
+{
+    TConexao *conexao = principal();
+    if (!conexao) return false;
+    TConexao &c = *conexao;
     const bool mysql = c.ehMySql();
     const QString falha = natransacao(c, [&] {
         c.executa(mysql ? traduzsql(sql) : sql);
-        for (const QString &s : seguintes)
+        for (const QString &s : seguintes())
             c.executa(mysql ? textomysql(s) : s);
     });
     return anota(falha, falha.isEmpty());
@@ -301,6 +336,61 @@ bool gravacaodeblocolido(const std::function<QString()> &monta,
     return anota(falha, false);
 }
 
+void TransacaoGravacao::exige(const QString &sql)
+{
+    m_conexao.executa(m_conexao.ehMySql() ? textomysql(palavrasmysql(sql)) : sql);
+}
+
+bool TransacaoGravacao::tenta(const QString &sql)
+{
+    try {
+        exige(sql);
+        return true;
+    } catch (const ErroBanco &e) {
+        // a row held by another is not a failure of this statement: the whole waits its turn
+        if (conflitobloqueio(e.mensagem())) throw;
+        gravalog("Instrução passada na transação: " + e.mensagem() + "  texto: " + sql);
+        return false;
+    }
+}
+
+void TransacaoGravacao::exigeliteral(const QString &sql)
+{
+    m_conexao.executa(m_conexao.ehMySql() ? textomysql(sql) : sql);
+}
+
+namespace {
+
+// What the work answered when it gave up by itself: rolled back, without a database failure.
+struct Desistiu : std::runtime_error
+{
+    Desistiu()
+        : std::runtime_error(std::string())
+    {}
+};
+
+} // namespace
+
+bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho)
+{
+    TConexao *conexao = principal();
+    if (!conexao) return false;
+    TConexao &c = *conexao;
+    bool desistiu = false;
+    const QString falha = comnovastentativas([&] {
+        desistiu = false;
+        return natransacao(c, [&] {
+            TransacaoGravacao t(c);
+            if (!trabalho(t)) {
+                desistiu = true;
+                throw Desistiu();
+            }
+        });
+    });
+    if (desistiu) return anota({}, false);
+    return anota(falha, falha.isEmpty());
+}
+
 bool gravaservidor(const QString &sql)
 {
     if (!geral) return false;
@@ -352,7 +442,10 @@ bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int>
     return anota(falha, falha.isEmpty());
 }
 
-bool linhasdiferentes() { return contagemDiferente; }
+bool linhasdiferentes()
+{
+    return contagemDiferente;
+}
 
 bool executascript(const QString &sql)
 {

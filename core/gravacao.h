@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class TConexao;
@@ -29,6 +30,9 @@ QString traduzdialeto(const QString &sql);
 
 // One statement on the main connection. Translated only when that connection is MySQL.
 bool gravabanco(const QString &sql);
+// One statement on the main connection whose "?" marks take the values (a picture for a blob
+// column), as gravabanco runs its own.
+bool gravabancovalores(const QString &sql, const QVariantList &valores);
 // A block of statements (a recorded sale, a trigger) on the main connection, all or nothing,
 // its words untranslated. On failure the operator sees "Erro na função gravação de bloco: "
 // and the failure.
@@ -51,6 +55,39 @@ bool gravacaodeblocolido(const std::function<QString()> &monta,
 // MySQL (they carry another statement's text as a literal, which must arrive as written).
 // ultimafalhagravacao() gives the failure.
 bool gravabancojunto(const QString &sql, const QStringList &seguintes);
+// The same, the statements that follow made inside that transaction once `sql` ran, from what
+// the transaction reads (the stations a change is queued for, read with the change): no
+// transaction of their own for the reads, and what they read is what the change is made with.
+// What `seguintes` raises fails the whole with its text.
+bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes);
+// A unit of work on the main connection that reads and decides as it goes, all in one
+// transaction (undoing a recorded sale: what it writes depends on the rows it reads). The work
+// gets the transaction's writer: exige() needs its statement, whose failure fails the whole;
+// tenta() may fail alone, the database undoing that statement only, and answers false, the
+// work going on. A lock conflict fails the whole in both, and the whole is run again within
+// the lock limit, so the work starts from nothing each time it is called. Datasets on
+// geral->conexao opened inside the work read in the transaction and see what it wrote. The
+// transaction commits when the work returns true and is rolled back when it returns false or
+// raises. False when nothing was written; ultimafalhagravacao() says why (empty when the work
+// gave up by itself). Each statement goes to the hook; no second attempt but the retries.
+class TransacaoGravacao
+{
+public:
+    explicit TransacaoGravacao(TConexao &conexao)
+        : m_conexao(conexao)
+    {}
+    // Translated as gravabanco translates for a MySQL connection.
+    void exige(const QString &sql);
+    bool tenta(const QString &sql);
+    // Statements that carry another statement's text as a literal (a queued command): only
+    // the backslashes of the literals doubled on MySQL.
+    void exigeliteral(const QString &sql);
+
+private:
+    TConexao &m_conexao;
+};
+bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho);
+
 // One statement on the server connection, its words untranslated: callers write text both
 // engines take.
 bool gravaservidor(const QString &sql);
@@ -62,12 +99,12 @@ bool gravaservidor(const QString &sql);
 // `linhas`, when given, gets each statement's count (as far as they ran). Words untranslated,
 // as gravaservidor; no second attempt but the lock-conflict retries: a count that differed is
 // an answer, not an accident.
-struct InstrucaoContada {
+struct InstrucaoContada
+{
     QString sql;
     int esperadas = -1;
 };
-bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes,
-                           QList<int> *linhas = nullptr);
+bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int> *linhas = nullptr);
 // Whether the last failure of gravaservidorcontando was a count that differed.
 bool linhasdiferentes();
 

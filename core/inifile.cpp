@@ -9,10 +9,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
-#include <QSet>
-#include <QThread>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -360,6 +360,15 @@ QStringList lelinhas(const QString &path, int maxLines)
 {
     const auto bytes = maxLines > 0 ? readStart(path, maxLines) : readAll(path);
     return bytes ? dividelinhas(decode(*bytes).text, maxLines) : QStringList();
+}
+
+std::optional<QStringList> lelinhasdoscript(const QString &path)
+{
+    QFile file(caminho(path));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return dividelinhas(decode(bytes).text);
 }
 
 QString primeiralinha(const QString &path)

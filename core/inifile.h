@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // An ini file with the Windows semantics every device and setting file of the till relies on:
@@ -43,8 +44,16 @@ public:
 private:
     // A "key=value" line, split at its first '=' and untrimmed so that an untouched line goes
     // back as it was; any other line is a comment kept whole in value.
-    struct Entry { QString key, value; bool isComment = false; };
-    struct Section { QString name; std::vector<Entry> entries; };
+    struct Entry
+    {
+        QString key, value;
+        bool isComment = false;
+    };
+    struct Section
+    {
+        QString name;
+        std::vector<Entry> entries;
+    };
     void load() const;
     bool save() const;
     const Section *find(const QString &section) const;
@@ -64,5 +73,8 @@ private:
 // when that fails, Windows-1252. Empty when the file is missing or unreadable. With maxLines
 // only the start of the file is read; without, a file beyond a megabyte is refused as above.
 QStringList lelinhas(const QString &path, int maxLines = -1);
+// The same for a file of statements or records of any size (an update's script file): nothing
+// when it cannot be read.
+std::optional<QStringList> lelinhasdoscript(const QString &path);
 // The first line, trimmed; empty when missing.
 QString primeiralinha(const QString &path);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace {
@@ -393,4 +395,23 @@ QFont fontetela(const QString &familia, int pixels, bool negrito)
     fonte.setPixelSize(std::max(1, pixels));
     fonte.setBold(negrito || semibold);
     return fonte;
+}
+
+QFormLayout *abaformulario(QTabWidget *abas, const QString &titulo, QWidget **pagina)
+{
+    auto *w = new QWidget;
+    auto *f = new QFormLayout(w);
+    abas->addTab(w, titulo);
+    if (pagina) *pagina = w;
+    return f;
+}
+
+QComboBox *
+listaformulario(QFormLayout *f, const char *nome, const QString &rotulo, const QStringList &itens)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(QLatin1String(nome));
+    c->addItems(itens);
+    f->addRow(rotulo, c);
+    return c;
 }

@@ -6,9 +6,12 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
+class QTabWidget;
 class QTableView;
 class QWidget;
 class TButtonHoverHandler;
@@ -50,6 +53,13 @@ void ajustacolunasgrid3d(TEvDBGrid3D &grade);
 
 // Puts the caret after the last character of the edit's text.
 void cursornofim(QLineEdit &edit);
+
+// A tab of a settings form: a page of rows (caption, control) added to the tabs; `pagina`, when
+// given, gets the page.
+QFormLayout *abaformulario(QTabWidget *abas, const QString &titulo, QWidget **pagina = nullptr);
+// A drop-down list on a new row of the form, under the name its bindings and tests use.
+QComboBox *
+listaformulario(QFormLayout *f, const char *nome, const QString &rotulo, const QStringList &itens);
 
 // Index of the first item of the list that contains the text (letter case counting); -1
 // when none does, or when the text is empty.

@@ -395,6 +395,31 @@ bool le(
     return false;
 }
 
+bool lesomenteleitura(QSqlDatabase db, const QString &sql, Resultado &r, QString &erro)
+{
+    isc_db_handle h = 0;
+    if (!handle(db, h)) {
+        erro = QStringLiteral("sem conexão");
+        return false;
+    }
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle tr = 0;
+    if (isc_start_transaction(status, &tr, 1, &h, short(sizeof tpbleitura), tpbleitura)) {
+        erro = textostatus(status);
+        return false;
+    }
+    bool ok = false;
+    if (auto p = prepara(h, tr, sql, erro)) {
+        r = Resultado();
+        ok = executa(*p, h, tr, {}, r, erro);
+        libera(*p);
+    }
+    // Nothing of this transaction is ever kept.
+    ISC_STATUS_ARRAY fim{};
+    isc_rollback_transaction(fim, &tr);
+    return ok;
+}
+
 void esquece(QSqlDatabase db)
 {
     isc_db_handle h = 0;

@@ -25,6 +25,13 @@ void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores
 // `valores` through quoted().
 QString textocomvalores(const QString &forma, const QStringList &valores);
 
+// Opens `d` on a SELECT written by a user in a transaction that cannot write, rolled back as
+// soon as its rows are read: whatever the statement reaches (a procedure, a function, a
+// trigger) changes nothing. On Firebird through the client library (a read-only transaction,
+// the statement prepared for this read alone), on MySQL inside START TRANSACTION READ ONLY.
+// Raises ErroBanco as open(), and when a transaction is already open on the connection.
+void abresomenteleitura(Dataset &d, const QString &sql);
+
 namespace leituradireta {
 
 struct Resultado
@@ -39,6 +46,11 @@ struct Resultado
 // statement that is not a SELECT, a column of an array type, a failure).
 bool le(
     QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r, QString &erro);
+
+// Reads `sql` once on the Firebird connection `db` in a read-only transaction that is rolled
+// back afterwards; the statement is not kept. False, with the database's text in `erro`,
+// when it cannot be read (a statement that is not a SELECT, a failure).
+bool lesomenteleitura(QSqlDatabase db, const QString &sql, Resultado &r, QString &erro);
 
 // Frees the statements kept for the connection `db` and ends its reading transaction, before
 // it closes.

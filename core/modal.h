@@ -10,3 +10,12 @@ using RespostaModal = std::function<int(QDialog &form)>;
 int mostramodal(QDialog &form);
 // Installs the answerer for the forms shown from now on; an empty one restores exec().
 void definerespostamodal(RespostaModal resposta);
+
+// The file the operator picks in a file dialog shown through mostramodal (so a test answers it
+// with the dialog's selectFile): its title, a filter in the Windows form ("Bmp|*.bmp|Jpg|*.jpg")
+// and, when saving, the name proposed. The full local path, empty when nothing was chosen.
+QString escolhearquivo(QWidget *pai,
+                       const QString &titulo,
+                       const QString &filtro,
+                       bool salvar = false,
+                       const QString &nome = {});

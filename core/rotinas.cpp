@@ -3,7 +3,9 @@
 #include "ugeral.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -408,6 +410,90 @@ QDateTime ultimodiames(const QDateTime &datahora)
     QDateTime r = datahora;
     r.setDate(ultimodiames(datahora.date()));
     return r;
+}
+
+namespace {
+
+// 1 to 999 in words.
+QString centenaextenso(int n)
+{
+    static const char *const unidades[] = {
+        "",         "um",     "dois",      "três",      "quatro",  "cinco",   "seis",
+        "sete",     "oito",   "nove",      "dez",       "onze",    "doze",    "treze",
+        "quatorze", "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
+    static const char *const dezenas[] = {"",          "",         "vinte",   "trinta",  "quarenta",
+                                          "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
+    static const char *const centenas[] = {
+        "",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
+        "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
+    if (n == 100) return QStringLiteral("cem");
+    QStringList partes;
+    if (n >= 100) partes << QString::fromUtf8(centenas[n / 100]);
+    const int resto = n % 100;
+    if (resto >= 20) {
+        partes << QString::fromUtf8(dezenas[resto / 10]);
+        if (resto % 10) partes << QString::fromUtf8(unidades[resto % 10]);
+    } else if (resto > 0) {
+        partes << QString::fromUtf8(unidades[resto]);
+    }
+    return partes.join(QStringLiteral(" e "));
+}
+
+// A whole number in words, by groups of three digits ("mil" without "um").
+QString inteiroextenso(qint64 n)
+{
+    if (n == 0) return QStringLiteral("zero");
+    static const char *const singular[] = {"", "mil", "milhão", "bilhão", "trilhão", "quatrilhão"};
+    static const char *const plural[] = {"",        "mil",      "milhões",
+                                         "bilhões", "trilhões", "quatrilhões"};
+    std::vector<int> grupos;
+    for (qint64 r = n; r > 0; r /= 1000)
+        grupos.push_back(int(r % 1000));
+    QString texto;
+    for (int i = int(grupos.size()) - 1; i >= 0; --i) {
+        const int g = grupos[size_t(i)];
+        if (g == 0) continue;
+        QString parte = i == 1 && g == 1 ? QString() : centenaextenso(g);
+        if (i > 0) {
+            const QString escala = QString::fromUtf8(g == 1 ? singular[i] : plural[i]);
+            parte = parte.isEmpty() ? escala : parte + u' ' + escala;
+        }
+        // "e" before the last group that is not zero when it is below a hundred or whole
+        // hundreds: "mil e cem", "um milhão e quinhentos mil", "mil duzentos e trinta"
+        bool ultimo = true;
+        for (int j = i - 1; j >= 0; --j)
+            if (grupos[size_t(j)] != 0) ultimo = false;
+        if (!texto.isEmpty())
+            texto +=
+                ultimo && (g < 100 || g % 100 == 0) ? QStringLiteral(" e ") : QStringLiteral(" ");
+        texto += parte;
+    }
+    return texto;
+}
+
+} // namespace
+
+QString extenso(Money valor)
+{
+    const qint64 centavostotal = arredondamoeda(valor).raw() / (Money::Scale / 100);
+    const bool negativo = centavostotal < 0;
+    const qint64 absoluto = negativo ? -centavostotal : centavostotal;
+    const qint64 reais = absoluto / 100;
+    const int centavos = int(absoluto % 100);
+    QString texto;
+    if (reais > 0 || centavos == 0) {
+        texto = inteiroextenso(reais);
+        // "um milhão de reais": a whole number ending in millions or more takes "de"
+        const bool de = reais >= 1000000 && reais % 1000000 == 0;
+        texto += reais == 1 ? QStringLiteral(" real")
+                            : (de ? QStringLiteral(" de reais") : QStringLiteral(" reais"));
+    }
+    if (centavos > 0) {
+        if (!texto.isEmpty()) texto += QStringLiteral(" e ");
+        texto += centenaextenso(centavos) +
+                 (centavos == 1 ? QStringLiteral(" centavo") : QStringLiteral(" centavos"));
+    }
+    return negativo ? QStringLiteral("menos ") + texto : texto;
 }
 
 QString dataextenso(const QDate &data)

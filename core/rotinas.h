@@ -54,6 +54,10 @@ Money truncaduascasas(Money valor);
 Money trunca(int casas, Money valor);
 // Cut to one decimal more than asked, then rounded half to even at the decimals asked.
 Money arredondavalor(int casas, Money valor);
+// The amount in words, as a receipt writes it: "um real e cinquenta centavos", "mil e
+// duzentos reais", "um milhão de reais", "trinta centavos" (rounded to the cent first; a
+// negative amount begins with "menos").
+QString extenso(Money valor);
 
 // ---- dates ----
 // A date for an SQL literal: month/day/year on the Firebird main database, year-month-day on

@@ -1,6 +1,13 @@
 #include "consultaproduto.h"
 
+#include "core/paths.h"
+#include "core/rotinas.h"
 #include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "platform/http/clientehttp.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -380,4 +387,32 @@ QString arquivofoto(const QString &link)
     nome = nome.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1, -1);
     if (nome == QLatin1String(".") || nome == QLatin1String("..")) return {};
     return nome;
+}
+
+FotoLocal carregafoto(const QString &objeto, const QString &cnpj, int tempoms)
+{
+    FotoLocal foto;
+    // A link names its file by its last part only: nothing is written outside the folder.
+    const QString nome = arquivofoto(objeto);
+    if (nome.isEmpty()) return foto;
+    const QString local = caminho(pastafotos + nome);
+    if (!QFile::exists(local)) {
+        if (!geral || geral->urlimagens.trimmed().isEmpty()) return foto;
+        QDir().mkpath(caminho(pastafotos));
+        RequisicaoHttp r;
+        r.url = geral->urlimagens + "/" + sonumeros(cnpj) + "/" + objeto.trimmed();
+        r.arquivoDestino = local;
+        r.tempoConexaoMs = tempoms;
+        r.tempoLeituraMs = tempoms;
+        const RespostaHttp resposta = executahttp(r);
+        if (!resposta.ok()) {
+            foto.erro = resposta.erro;
+            return foto;
+        }
+    }
+    if (!foto.imagem.load(local)) {
+        QFile::remove(local);
+        foto.erro = "o arquivo " + nome + " não é uma imagem";
+    }
+    return foto;
 }

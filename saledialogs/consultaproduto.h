@@ -4,6 +4,7 @@
 #include "core/pesquisa.h"
 
 #include <QDate>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -144,3 +145,19 @@ QString literalcodigo(const QString &codigo);
 // The file a photo link is kept in under the photo folder: the link's last path component;
 // empty when there is none to keep (an empty link, "." or "..").
 QString arquivofoto(const QString &link);
+
+// The folder every station keeps the photos it has shown in, for products and groups alike.
+inline const QString pastafotos = QStringLiteral("c:\\duvela\\fotosprodutos\\");
+
+// A photo of the store's image bucket as the screens show it: the picture kept in the photo
+// folder under the object's file name (arquivofoto), fetched first from geral->urlimagens +
+// "/" + the CNPJ's digits + "/" + the object when it is not kept yet, within `tempoms` to
+// connect and between bytes. A fetched file that is no picture is removed, so that it never
+// stands in for the photo. `erro` says why there is no picture; both are empty when there is
+// nothing to show and nothing went wrong (no object, no image address configured).
+struct FotoLocal
+{
+    QImage imagem;
+    QString erro;
+};
+FotoLocal carregafoto(const QString &objeto, const QString &cnpj, int tempoms);

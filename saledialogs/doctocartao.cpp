@@ -1,24 +1,30 @@
 #include "doctocartao.h"
 
 #include "core/mensagens.h"
-#include "core/rotinas.h"
 #include "core/upega.h"
 
 void digitadoctocartao(QString &documento)
 {
     for (;;) {
+        // 1
         QString digitado;
         digitavalor(QStringLiteral("Digite o Nº do Docto da transação do cartão"),
-                    QStringLiteral("TEXTO"), true, digitado, {}, 0, 20);
+                    QStringLiteral("TEXTO"), true, digitado, {}, 0, 15);
+        // 2
         digitado = digitado.trimmed();
-        if (digitado != QLatin1String("CANCELA") && !digitado.isEmpty() && sonumerico(digitado)) {
+        if (!digitado.isEmpty() && digitado != QLatin1String("CANCELA")) {
             documento = digitado;
             return;
         }
-        // The number goes on the receipt the customer signs: it is skipped only on purpose.
-        if (confirma(QStringLiteral("O Nº do Docto da transação não foi digitado, deseja "
-                                    "continuar sem ele?"),
-                     310))
+        // 3 The number goes on the receipt the customer signs: it is skipped only on purpose.
+        QString resposta;
+        pergunta({},
+                 QStringLiteral("Tem certeza que não quer digitar o nº do docto da transação "
+                                "com cartão? "),
+                 1, resposta);
+        if (resposta == QLatin1String("SIM")) {
+            documento.clear();
             return;
+        }
     }
 }

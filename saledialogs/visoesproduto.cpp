@@ -41,8 +41,6 @@
 
 namespace {
 
-const QString pastafotos = QStringLiteral("c:\\duvela\\fotosprodutos\\");
-
 QFont fonte(int pixels, bool negrito = false)
 {
     return fontetela("Segoe UI", pixels, negrito);
@@ -432,40 +430,16 @@ void Tfcproduto::obtemfoto()
 // it is not there yet.
 void Tfcproduto::baixafoto(int numero, const QString &link, QLabel *imagem)
 {
-    const QString aviso1 = "Erro baixar foto" + QString::number(numero) + ": ";
-    try {
-        // A link names its file by its last part only: nothing is written outside the folder.
-        const QString nome = arquivofoto(link);
-        if (nome.isEmpty()) return;
-        const QString local = caminho(pastafotos + nome);
-        if (!QFile::exists(local)) {
-            if (!geral || geral->urlimagens.trimmed().isEmpty()) return;
-            QString cnpj;
-            cnpjloja(cnpj);
-            QDir().mkpath(caminho(pastafotos));
-            RequisicaoHttp r;
-            r.url = geral->urlimagens + "/" + sonumeros(cnpj) + "/" + nome;
-            r.arquivoDestino = local;
-            r.tempoConexaoMs = tempofotoms;
-            r.tempoLeituraMs = tempofotoms;
-            const RespostaHttp resposta = executahttp(r);
-            if (!resposta.ok()) {
-                aviso(aviso1 + resposta.erro);
-                return;
-            }
-        }
-        QImage foto;
-        if (!foto.load(local)) {
-            // Kept, a file that is no picture would stand in for the photo for good.
-            QFile::remove(local);
-            aviso(aviso1 + "o arquivo " + nome + " não é uma imagem");
-            return;
-        }
-        imagem->setPixmap(QPixmap::fromImage(foto).scaled(imagem->size(), Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation));
-    } catch (const std::exception &e) {
-        aviso(aviso1 + textoerro(e));
+    QString cnpj;
+    cnpjloja(cnpj);
+    const FotoLocal foto = carregafoto(arquivofoto(link), cnpj, tempofotoms);
+    if (!foto.erro.isEmpty()) {
+        aviso("Erro baixar foto" + QString::number(numero) + ": " + foto.erro);
+        return;
     }
+    if (foto.imagem.isNull()) return;
+    imagem->setPixmap(QPixmap::fromImage(foto.imagem)
+                          .scaled(imagem->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void Tfcproduto::mostraimagem()

@@ -202,7 +202,8 @@ std::vector<Lista> listasdobanco(const QString &banco)
 std::vector<QString> ordemdoreparo()
 {
     std::vector<QString> r;
-    for (const QString &linha : letexto(QStringLiteral(":/schema/listas/reparo.ordem")).split('\n')) {
+    for (const QString &linha :
+         letexto(QStringLiteral(":/schema/listas/reparo.ordem")).split('\n')) {
         const QString nome = linha.trimmed();
         if (!nome.isEmpty() && !nome.startsWith('#')) r.push_back(nome);
     }

@@ -151,7 +151,8 @@ RelatorioModelos constroimodelos(const QString &pasta)
             restaura(principal);
             rel.restaurado = true;
             abre();
-            r.esquececatalogo(); // the catalogue it knew was read through the data module just deleted
+            // the catalogue it knew was read through the data module just deleted
+            r.esquececatalogo();
             antes = depois;
             continue;
         }

@@ -73,7 +73,77 @@ int comprimento(const QString &tipo)
 QString fonte(QString s)
 {
     s.replace("\r\n", "\n");
-    return s.trimmed();
+    s = s.trimmed();
+    // the server keeps a body without the ";" a statement may end with
+    while (s.endsWith(';'))
+        s = s.left(s.size() - 1).trimmed();
+    return s;
+}
+
+// The parts of a list in brackets split at its own commas ("A VARCHAR(10), B DECIMAL(15,2)").
+QStringList partes(const QString &lista)
+{
+    QStringList r;
+    int nivel = 0, inicio = 0;
+    for (int i = 0; i < lista.size(); ++i) {
+        if (lista[i] == '(') ++nivel;
+        if (lista[i] == ')') --nivel;
+        if (lista[i] == ',' && nivel == 0) {
+            r << lista.mid(inicio, i - inicio).trimmed();
+            inicio = i + 1;
+        }
+    }
+    if (!lista.trimmed().isEmpty()) r << lista.mid(inicio).trimmed();
+    return r;
+}
+
+// From `de` on (at an opening bracket), the text up to its closing bracket; -1 when unbalanced.
+int fechamento(const QString &s, int de)
+{
+    int nivel = 0;
+    for (int i = de; i < s.size(); ++i) {
+        if (s[i] == '(') ++nivel;
+        if (s[i] == ')' && --nivel == 0) return i;
+    }
+    return -1;
+}
+
+// The parameters of a procedure as a statement writes them, "IN NAME TYPE" and "OUT NAME TYPE"
+// in order, and its body after AS; false when a parameter's type is not plain (a blob, a
+// default value) or the statement cannot be read.
+bool assinatura(const QString &sql, QStringList &parametros, QString &corpo)
+{
+    static const QRegularExpression inicio(
+        R"(^\s*(?:CREATE\s+OR\s+ALTER|ALTER)\s+PROCEDURE\s+[^\s(]+\s*)",
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = inicio.match(sql);
+    if (!m.hasMatch()) return false;
+    int i = m.capturedEnd();
+    auto lista = [&](const char *direcao) {
+        const int fim = fechamento(sql, i);
+        if (fim < 0) return false;
+        for (const QString &p : partes(sql.mid(i + 1, fim - i - 1))) {
+            const QString nome = p.section(QRegularExpression(R"(\s+)"), 0, 0).toUpper();
+            const QString tipo = tipoescrito(p.section(QRegularExpression(R"(\s+)"), 1));
+            if (nome.isEmpty() || tipo.isEmpty()) return false;
+            parametros << QString::fromLatin1(direcao) + ' ' + nome + ' ' + tipo;
+        }
+        i = fim + 1;
+        while (i < sql.size() && sql[i].isSpace())
+            ++i;
+        return true;
+    };
+    if (i < sql.size() && sql[i] == '(' && !lista("IN")) return false;
+    static const QRegularExpression retorna(R"(^RETURNS\s*\()",
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (const auto r = retorna.match(sql.mid(i)); r.hasMatch()) {
+        i += r.capturedLength() - 1;
+        if (!lista("OUT")) return false;
+    }
+    static const QRegularExpression as(R"(^AS\b)", QRegularExpression::CaseInsensitiveOption);
+    if (!as.match(sql.mid(i)).hasMatch()) return false;
+    corpo = fonte(sql.mid(i + 2));
+    return true;
 }
 
 // Firebird's code of a trigger's moment and events.
@@ -130,11 +200,14 @@ void Presenca::le()
     m_tabelas.clear();
     m_colunas.clear();
     m_sistema.clear();
+    m_posicoes.clear();
     m_indices.clear();
     m_restricoes.clear();
     m_chaves.clear();
     m_geradores.clear();
     m_procedimentos.clear();
+    m_fontesproc.clear();
+    m_parametrosproc.clear();
     m_gatilhos.clear();
     m_mysql = m_conexao.ehMySql();
     Dataset d(&m_conexao);
@@ -165,8 +238,8 @@ void Presenca::le()
              "coalesce(f.rdb$field_sub_type,0),coalesce(f.rdb$character_length,"
              "f.rdb$field_length),coalesce(f.rdb$field_precision,0),"
              "coalesce(f.rdb$field_scale,0),coalesce(rf.rdb$null_flag,0),"
-             "coalesce(rf.rdb$collation_id,-1) from rdb$relation_fields rf join rdb$fields f "
-             "on f.rdb$field_name=rf.rdb$field_source",
+             "coalesce(rf.rdb$collation_id,-1),coalesce(rf.rdb$field_position,-1) from "
+             "rdb$relation_fields rf join rdb$fields f on f.rdb$field_name=rf.rdb$field_source",
              [&] {
                  const QString k = s(0) + '.' + s(1);
                  m_colunas.insert(k, tipofb(d.field(2).asInteger(), d.field(3).asInteger(),
@@ -174,6 +247,7 @@ void Presenca::le()
                                             d.field(6).asInteger()));
                  m_sistema.insert(k, QString::number(d.field(7).asInteger()) + ' ' +
                                          QString::number(d.field(8).asInteger()));
+                 m_posicoes.insert(k, d.field(9).asInteger());
              });
         cada("select rdb$index_name,coalesce(rdb$index_inactive,0) from rdb$indices",
              [&] { m_indices.insert(s(0), d.field(1).asInteger() == 0); });
@@ -188,8 +262,30 @@ void Presenca::le()
                  l += (l.isEmpty() ? QString() : QStringLiteral(",")) + s(1);
              });
         cada("select rdb$generator_name from rdb$generators", [&] { m_geradores.insert(s(0)); });
-        cada("select rdb$procedure_name from rdb$procedures",
-             [&] { m_procedimentos.insert(s(0)); });
+        cada("select rdb$procedure_name,rdb$procedure_source from rdb$procedures", [&] {
+            m_procedimentos.insert(s(0));
+            m_fontesproc.insert(s(0), fonte(d.field(1).asString()));
+        });
+        cada("select pp.rdb$procedure_name,pp.rdb$parameter_type,pp.rdb$parameter_name,"
+             "f.rdb$field_type,coalesce(f.rdb$field_sub_type,0),coalesce(f.rdb$character_length,"
+             "f.rdb$field_length),coalesce(f.rdb$field_precision,0),coalesce(f.rdb$field_scale,"
+             "0),pp.rdb$default_source from rdb$procedure_parameters pp join rdb$fields f on "
+             "f.rdb$field_name=pp.rdb$field_source order by pp.rdb$procedure_name,"
+             "pp.rdb$parameter_type,pp.rdb$parameter_number",
+             [&] {
+                 QString tipo =
+                     tipofb(d.field(3).asInteger(), d.field(4).asInteger(), d.field(5).asInteger(),
+                            d.field(6).asInteger(), d.field(7).asInteger());
+                 // a type this does not follow, or a default: never taken as unchanged
+                 if (!d.field(8).isNull()) tipo.clear();
+                 m_parametrosproc[s(0)] << (d.field(1).asInteger() == 0 ? QStringLiteral("IN ")
+                                                                        : QStringLiteral("OUT ")) +
+                                               s(2) + ' ' +
+                                               (tipo.isEmpty() ? QStringLiteral("?") : tipo);
+             });
+        cada("select coalesce(rdb$character_length,rdb$field_length) from rdb$fields where "
+             "rdb$field_name='RDB$FIELD_NAME'",
+             [&] { m_nomemaximo = d.field(0).asInteger(); });
         cada("select rdb$trigger_name,coalesce(rdb$trigger_inactive,0),rdb$relation_name,"
              "rdb$trigger_type,coalesce(rdb$trigger_sequence,0),rdb$trigger_source from "
              "rdb$triggers",
@@ -204,6 +300,22 @@ void Presenca::le()
              });
     }
     m_lido = true;
+}
+
+bool Presenca::nadamuda(const QString &primeiro, const QString &segundo)
+{
+    static const QRegularExpression estado(
+        R"(^\s*ALTER\s+TRIGGER\s+(\S+)\s+(ACTIVE|INACTIVE)\s*;?\s*$)", ci);
+    if (const auto i = estado.match(primeiro), a = estado.match(segundo);
+        i.hasMatch() && a.hasMatch()) {
+        if (m_mysql || up(i.captured(1)) != up(a.captured(1)) || up(i.captured(2)) != "INACTIVE" ||
+            up(a.captured(2)) != "ACTIVE")
+            return false;
+        if (!m_lido) le();
+        const auto g = m_gatilhos.constFind(up(i.captured(1)));
+        return g != m_gatilhos.cend() && g->ativo;
+    }
+    return mesmachave(primeiro, segundo);
 }
 
 bool Presenca::mesmachave(const QString &apaga, const QString &cria)
@@ -240,8 +352,14 @@ bool Presenca::decide(const QString &sql)
         R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:ASC\w*\s+|DESC\w*\s+)?INDEX\s+(\S+)\s+ON\s+([^\s(]+))",
         ci);
     static const QRegularExpression criagerador(
-        R"(^\s*CREATE\s+(?:GENERATOR|SEQUENCE)\s+(\S+)\s*$)", ci);
-    static const QRegularExpression criaobjeto(R"(^\s*CREATE\s+(TRIGGER|PROCEDURE)\s+(\S+))", ci);
+        R"(^\s*CREATE\s+(?:GENERATOR|SEQUENCE)\s+([^\s;]+)\s*;?\s*$)", ci);
+    static const QRegularExpression criaobjeto(R"(^\s*CREATE\s+(TRIGGER|PROCEDURE)\s+([^\s(]+))",
+                                               ci);
+    static const QRegularExpression procedimento(
+        R"(^\s*(?:CREATE\s+OR\s+ALTER|ALTER)\s+PROCEDURE\s+([^\s(]+))", ci);
+    static const QRegularExpression nomecriado(
+        R"(^\s*(?:CREATE|RECREATE|CREATE\s+OR\s+ALTER|ALTER)\s+(?:UNIQUE\s+)?(?:ASC\w*\s+|DESC\w*\s+)?(?:TABLE|INDEX|GENERATOR|SEQUENCE|TRIGGER|PROCEDURE)\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s(;"]+))",
+        ci);
     static const QRegularExpression apaga(
         R"(^\s*DROP\s+(TRIGGER|PROCEDURE|INDEX|SEQUENCE|GENERATOR|TABLE)\s+(?:IF\s+EXISTS\s+)?(\S+)\s*;?\s*$)",
         ci);
@@ -263,6 +381,9 @@ bool Presenca::decide(const QString &sql)
     static const QRegularExpression criaoualtera(
         R"(^\s*CREATE\s+OR\s+ALTER\s+TRIGGER\s+(\S+)\s+FOR\s+(\S+)\s+(?:(ACTIVE|INACTIVE)\s+)?(BEFORE|AFTER)\s+((?:INSERT|UPDATE|DELETE)(?:\s+OR\s+(?:INSERT|UPDATE|DELETE))*)\s+(?:POSITION\s+(\d+)\s+)?(AS\b.*)$)",
         ci | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression posicao(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+POSITION\s+(\d+)\s*;?\s*$)",
+        ci);
     static const QRegularExpression sistema(
         R"(^\s*update\s+RDB\$RELATION_FIELDS\s+set\s+RDB\$(NULL_FLAG|COLLATION_ID)\s*=\s*(\d+|NULL)\s+where\s+\(?\s*RDB\$FIELD_NAME\s*=\s*'(\w+)'\s*\)?\s+and\s+\(?\s*RDB\$RELATION_NAME\s*=\s*'(\w+)'\s*\)?\s*;?\s*$)",
         ci);
@@ -283,6 +404,9 @@ bool Presenca::decide(const QString &sql)
         return false;
     if (!m_lido) le();
 
+    // a name longer than the server's names is refused (an object of it cannot exist)
+    if (!m_mysql && m_nomemaximo > 0 && casa(nomecriado) && c(1).size() > m_nomemaximo) return true;
+
     if (casa(addcol) && !naocoluna.contains(c(2))) {
         if (!temtabela(c(1))) return true;
         // several columns at once (MySQL): passed over only when all are there
@@ -301,10 +425,33 @@ bool Presenca::decide(const QString &sql)
     }
     if (casa(addrestricao)) return !m_mysql && m_restricoes.contains(c(2));
     if (casa(criatabela)) return temtabela(c(1));
-    if (casa(criaindice)) return m_indices.contains(chaveindice(c(1), c(2)));
+    if (casa(criaindice)) {
+        if (m_indices.contains(chaveindice(c(1), c(2)))) return true;
+        // an index on a column the table lacks is refused
+        const int a = sql.indexOf('(', m.capturedEnd());
+        const int f = a < 0 ? -1 : fechamento(sql, a);
+        if (m_mysql || !temtabela(c(2)) || f < 0) return false;
+        for (const QString &coluna : partes(sql.mid(a + 1, f - a - 1)))
+            if (!temcoluna(c(2), up(coluna.section(QRegularExpression(R"(\s+)"), 0, 0))))
+                return true;
+        return false;
+    }
     if (casa(criagerador)) return !m_mysql && m_geradores.contains(c(1));
     if (casa(criaobjeto))
         return c(1) == "TRIGGER" ? m_gatilhos.contains(c(2)) : m_procedimentos.contains(c(2));
+    if (casa(procedimento)) {
+        // a procedure already with this body and these parameters (an ALTER of one that is
+        // absent fails)
+        if (m_mysql) return false;
+        const QString nome = c(1);
+        if (!m_procedimentos.contains(nome))
+            return sql.trimmed().startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive);
+        const auto f = m_fontesproc.constFind(nome);
+        QStringList parametros;
+        QString corpo;
+        return f != m_fontesproc.cend() && !f->isEmpty() && assinatura(sql, parametros, corpo) &&
+               corpo == *f && parametros == m_parametrosproc.value(nome);
+    }
     if (casa(apaga)) {
         const QString o = c(1), n = c(2);
         if (o == "TRIGGER") return !m_gatilhos.contains(n);
@@ -332,6 +479,9 @@ bool Presenca::decide(const QString &sql)
         const QString novo = tipoescrito(m.captured(3));
         if (atual.isEmpty() || novo.isEmpty()) return false;
         if (atual == novo) return true;
+        // a text column never becomes another kind
+        if (atual.contains(QLatin1String("CHAR(")) && !novo.contains(QLatin1String("CHAR(")))
+            return true;
         const int a = comprimento(atual), n = comprimento(novo);
         return a >= 0 && n >= 0 && n < a; // narrowing: refused
     }
@@ -343,6 +493,12 @@ bool Presenca::decide(const QString &sql)
                             QString::number(m.captured(6).toInt());
         return g->tabela == c(2) && g->ativo == (c(3) != "INACTIVE") && g->cabecalho == cab &&
                g->fonte == fonte(m.captured(7));
+    }
+    if (casa(posicao)) {
+        if (m_mysql) return false;
+        if (!temtabela(c(1)) || !temcoluna(c(1), c(2))) return true;
+        const int atual = m_posicoes.value(c(1) + '.' + c(2), -1);
+        return atual >= 0 && atual == m.captured(3).toInt() - 1;
     }
     if (casa(sistema)) {
         if (m_mysql) return false;
@@ -373,7 +529,7 @@ void Presenca::aplica(const QString &sql)
     static const QRegularExpression criagerador(
         R"(^\s*CREATE\s+(?:GENERATOR|SEQUENCE)\s+(\S+)\s*$)", ci);
     static const QRegularExpression criaobjeto(
-        R"(^\s*CREATE\s+(?:OR\s+ALTER\s+)?(TRIGGER|PROCEDURE)\s+(\S+))", ci);
+        R"(^\s*CREATE\s+(?:OR\s+ALTER\s+)?(TRIGGER|PROCEDURE)\s+([^\s(]+))", ci);
     static const QRegularExpression alteraproc(R"(^\s*ALTER\s+PROCEDURE\s)", ci);
     static const QRegularExpression estadogatilho(
         R"(^\s*ALTER\s+TRIGGER\s+(\S+)\s+(ACTIVE|INACTIVE)\s*;?\s*$)", ci);
@@ -422,12 +578,16 @@ void Presenca::aplica(const QString &sql)
     } else if (casa(criagerador)) {
         m_geradores.insert(c(1));
     } else if (casa(criaobjeto)) {
-        if (c(1) == "TRIGGER")
+        if (c(1) == "TRIGGER") {
             m_gatilhos.insert(c(2), Gatilho{}); // header and source unknown: sent again
-        else
+        } else {
             m_procedimentos.insert(c(2));
+            m_fontesproc.remove(c(2));
+        }
     } else if (casa(alteraproc)) {
-        // a procedure's body: nothing followed here
+        // a procedure's body and parameters: unknown now, so the next is sent
+        static const QRegularExpression nome(R"(^\s*ALTER\s+PROCEDURE\s+([^\s(]+))", ci);
+        if (const auto n = nome.match(sql); n.hasMatch()) m_fontesproc.remove(up(n.captured(1)));
     } else if (casa(estadogatilho) && m_gatilhos.contains(c(1))) {
         m_gatilhos[c(1)].ativo = c(2) == "ACTIVE";
     } else if (casa(estadoindice) && m_indices.contains(c(1))) {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class TConexao;
 
@@ -25,9 +26,10 @@ public:
     bool decide(const QString &sql);
     // `sql` succeeded: what it made or removed.
     void aplica(const QString &sql);
-    // A drop of a primary key followed by its creation again with the columns it has now:
-    // the pair changes nothing.
-    bool mesmachave(const QString &apaga, const QString &cria);
+    // Two statements in a row that together change nothing: a drop of a primary key followed
+    // by its creation again with the columns it has now, or an active trigger made inactive
+    // and active again.
+    bool nadamuda(const QString &primeiro, const QString &segundo);
 
 private:
     struct Gatilho
@@ -42,6 +44,7 @@ private:
         return m_colunas.contains(t + '.' + c);
     }
     QString chaveindice(const QString &indice, const QString &tabela) const;
+    bool mesmachave(const QString &apaga, const QString &cria);
 
     TConexao &m_conexao;
     bool m_lido = false;
@@ -49,9 +52,13 @@ private:
     QSet<QString> m_tabelas;
     QHash<QString, QString> m_colunas; // "TABELA.COLUNA" -> type ("" when unknown)
     QHash<QString, QString> m_sistema; // "TABELA.COLUNA" -> "nulo colacao" (Firebird)
+    QHash<QString, int> m_posicoes;    // "TABELA.COLUNA" -> position from 0 (Firebird)
     QHash<QString, bool> m_indices;    // name (MySQL: "TABELA.NOME") -> active
     QSet<QString> m_restricoes, m_geradores, m_procedimentos;
-    QHash<QString, QString> m_chaves; // primary key -> its columns in order
+    QHash<QString, QString> m_fontesproc;         // procedure -> its body ("" while unknown)
+    QHash<QString, QStringList> m_parametrosproc; // procedure -> "IN|OUT NAME TYPE" in order
+    int m_nomemaximo = 0;                         // characters of a name (Firebird)
+    QHash<QString, QString> m_chaves;             // primary key -> its columns in order
     QHash<QString, Gatilho> m_gatilhos;
 };
 

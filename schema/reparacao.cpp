@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 
 namespace schema {
 
@@ -131,8 +132,7 @@ Presenca *Reparacao::presenca(Classe classe)
 {
     // Firebird only: on MySQL every statement is sent, as the lists were written for it (its
     // catalogue is read through information_schema, which waits on the DDL of other sessions)
-    if (!m_passagem || (geral->tipobancodedados == 2 && classe != Classe::Trafego))
-        return nullptr;
+    if (!m_passagem || (geral->tipobancodedados == 2 && classe != Classe::Trafego)) return nullptr;
     auto pega = [](std::shared_ptr<Presenca> &p, TConexao &c) {
         if (!p) p = std::make_shared<Presenca>(c);
         return p.get();
@@ -238,6 +238,46 @@ bool Reparacao::executa(const QString &sql, Classe classe, Resultado &r, const Q
     return false;
 }
 
+int Reparacao::recriacao(const Lista &l, size_t k) const
+{
+    static const QRegularExpression apaga(R"(^\s*DROP\s+(PROCEDURE|TRIGGER)\s+([^\s;]+)\s*;?\s*$)",
+                                          QRegularExpression::CaseInsensitiveOption);
+    const Instrucao &i = l.instrucoes[k];
+    const auto m = apaga.match(i.texto);
+    if (i.tipo != Tipo::Sql || !m.hasMatch()) return -1;
+    const QRegularExpression recria(R"(^\s*CREATE\s+OR\s+ALTER\s+)" + m.captured(1) + R"(\s+)" +
+                                        QRegularExpression::escape(m.captured(2)) + R"((\s|\())",
+                                    QRegularExpression::CaseInsensitiveOption);
+    const int dialeto = dialetoatual();
+    for (size_t j = k + 1; j < l.instrucoes.size(); ++j) {
+        const Instrucao &o = l.instrucoes[j];
+        if (o.valePara(dialeto) && !o.modelo && recria.match(o.texto).hasMatch()) return int(j);
+    }
+    return -1;
+}
+
+bool Reparacao::recriadasiguais(const Lista &l)
+{
+    // All or none: one object of the list dropped while another that reads it stays would
+    // make its drop fail.
+    const int dialeto = dialetoatual();
+    bool alguma = false;
+    for (size_t k = 0; k < l.instrucoes.size(); ++k) {
+        if (!l.instrucoes[k].valePara(dialeto)) continue;
+        const int j = recriacao(l, k);
+        if (j < 0) continue;
+        alguma = true;
+        Presenca *p = presenca(l.instrucoes[k].classe);
+        const Instrucao &o = l.instrucoes[size_t(j)];
+        try {
+            if (!p || presenca(o.classe) != p || !p->decide(o.texto)) return false;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+    return alguma;
+}
+
 void Reparacao::rodacontadores(const Instrucao &i, Resultado &r)
 {
     std::vector<int> lojas;
@@ -322,16 +362,19 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
 
     int feitas = 0;
     for (const Lista &l : listas) {
+        // the list's dropped and remade procedures and triggers are all as it asks
+        std::optional<bool> iguais;
         for (size_t k = 0; k < l.instrucoes.size(); ++k) {
             const Instrucao &i = l.instrucoes[k];
             if (!vai(i)) continue;
-            // a key dropped to be made again as it is: neither is sent
+            // a key dropped to be made again as it is, a trigger switched off and on: neither
+            // is sent
             if (passo == Passo::Reparo && k + 1 < l.instrucoes.size() &&
                 l.instrucoes[k + 1].classe == i.classe) {
                 Presenca *p = presenca(i.classe);
                 bool mesma = false;
                 try {
-                    mesma = p && p->mesmachave(i.texto, l.instrucoes[k + 1].texto);
+                    mesma = p && p->nadamuda(i.texto, l.instrucoes[k + 1].texto);
                 } catch (const std::exception &) {
                 }
                 if (mesma) {
@@ -345,6 +388,17 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
                         if (m_progresso) m_progresso(++feitas, total, l.nome);
                     continue;
                 }
+            }
+            if (passo == Passo::Reparo && recriacao(l, k) >= 0) {
+                if (!iguais) iguais = recriadasiguais(l);
+            }
+            if (passo == Passo::Reparo && iguais.value_or(false) && recriacao(l, k) >= 0) {
+                // a procedure or trigger dropped to be made again as it is further down: the
+                // drop is not sent (and its making again is then passed over too)
+                if (i.classe == Classe::DifundeSempre && m_difusao) m_difusao(i.texto);
+                ++r.passadas;
+                if (m_progresso) m_progresso(++feitas, total, l.nome);
+                continue;
             }
             if (i.tipo == Tipo::ContadoresLoja) {
                 rodacontadores(i, r);

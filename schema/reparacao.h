@@ -80,6 +80,12 @@ private:
     Saida roda(const QString &texto, Classe classe, Passo passo, QString &erro);
     class Presenca *presenca(Classe classe);
     void rodacontadores(const Instrucao &i, Resultado &r);
+    // Where the list makes again further down the procedure or trigger its k-th statement
+    // drops; -1 for any other statement.
+    int recriacao(const Lista &l, size_t k) const;
+    // Every procedure and trigger the list drops and makes again would be made as the
+    // catalogue holds it: then none of those drops is sent.
+    bool recriadasiguais(const Lista &l);
 
     Progresso m_progresso;
     Difusao m_difusao;

@@ -46,16 +46,12 @@ QString semfinal(QString linha)
 
 // ---- script files
 
-QStringList Tfrepara::lelinhas(const QString &arquivo)
+std::optional<QStringList> Tfrepara::lelinhas(const QString &arquivo)
 {
-    const QString windows = "\\duvela\\" + arquivo;
-    QFile f(caminho(windows));
-    if (!f.open(QIODevice::ReadOnly)) {
-        gravalog("Reparação de dados: não foi possível ler " + arquivo + ": " + f.errorString());
-        return {};
-    }
-    f.close();
-    return ::lelinhas(windows);
+    // a file that cannot be read stays for a later run: deleted, its statements would be lost
+    auto linhas = lelinhasdoscript("\\duvela\\" + arquivo);
+    if (!linhas) gravalog("Reparação de dados: não foi possível ler " + arquivo);
+    return linhas;
 }
 
 void Tfrepara::apaga(const QString &arquivo)
@@ -75,7 +71,9 @@ bool Tfrepara::script(const QString &sql)
 void Tfrepara::instaladuvel()
 {
     if (!existe(QStringLiteral("\\duvela\\duvel.sql"))) return;
-    for (const QString &linha : lelinhas(QStringLiteral("duvel.sql"))) {
+    const auto linhas = lelinhas(QStringLiteral("duvel.sql"));
+    if (!linhas) return;
+    for (const QString &linha : *linhas) {
         const QString sql = semfinal(linha);
         const QString classe = sql.trimmed().toUpper();
         if (!classe.startsWith("DELETE") && !classe.startsWith("ALTER") &&
@@ -108,7 +106,9 @@ void Tfrepara::instalacfop()
 {
     if (!existe(QStringLiteral("\\duvela\\cfop.sql"))) return;
     static const QRegularExpression quatro(QStringLiteral("^\\d{4}"));
-    for (const QString &linha : lelinhas(QStringLiteral("cfop.sql"))) {
+    const auto linhas = lelinhas(QStringLiteral("cfop.sql"));
+    if (!linhas) return;
+    for (const QString &linha : *linhas) {
         if (!quatro.match(linha).hasMatch()) {
             aviso("Erro ao importar tabela de CFOPs " + QString::number(m_contador));
         } else {
@@ -132,7 +132,9 @@ void Tfrepara::instalacfop()
 void Tfrepara::instalacodecf()
 {
     if (!existe(QStringLiteral("\\duvela\\codecf.sql"))) return;
-    for (const QString &linha : lelinhas(QStringLiteral("codecf.sql"))) {
+    const auto linhas = lelinhas(QStringLiteral("codecf.sql"));
+    if (!linhas) return;
+    for (const QString &linha : *linhas) {
         const QString sql = semfinal(linha);
         if (!script(sql))
             aviso("Erro ao gravar " + sql + " registro: " + QString::number(m_contador));
@@ -145,7 +147,9 @@ void Tfrepara::instalacodecf()
 void Tfrepara::instalaramos()
 {
     if (!existe(QStringLiteral("\\duvela\\ramos.sql"))) return;
-    for (const QString &linha : lelinhas(QStringLiteral("ramos.sql"))) {
+    const auto linhas = lelinhas(QStringLiteral("ramos.sql"));
+    if (!linhas) return;
+    for (const QString &linha : *linhas) {
         if (linha.size() < 10) {
             aviso("Erro ao importar tabela de Ramos/CNAEs " + QString::number(m_contador) + "\r" +
                   linha);
@@ -217,16 +221,20 @@ void Tfrepara::opcaoduplicacao()
     // 2
     rotulo2(QStringLiteral("Excecutando comando extra"));
     local(QStringLiteral("DROP TRIGGER ATUALIZAINVENTARIO"));
-    // 3-6: one stock row per product and store; the other stores' rows stay. One statement:
-    // a cut leaves the table as it was or done.
+    // 3-6: one stock row per product and store; the other stores' rows stay. The row kept is
+    // one that holds stock, the first of them (a zero row the stock option added to a
+    // database without the stock key never replaces a store's count). One statement: a cut
+    // leaves the table as it was or done.
     rotulo2(QStringLiteral("Executando comando extra 1/6"));
     local(QStringLiteral(
         "delete from estoque e where exists (select 1 from estoque o where o.codigo=e.codigo and "
-        "coalesce(o.codloja,0)=coalesce(e.codloja,0) and o.rdb$db_key>e.rdb$db_key)"));
-    // 7: one customer row per code
+        "coalesce(o.codloja,0)=coalesce(e.codloja,0) and (iif(coalesce(o.estoque,0)<>0,1,0)>"
+        "iif(coalesce(e.estoque,0)<>0,1,0) or (iif(coalesce(o.estoque,0)<>0,1,0)="
+        "iif(coalesce(e.estoque,0)<>0,1,0) and o.rdb$db_key<e.rdb$db_key)))"));
+    // 7: one customer row per code, the first
     rotulo2(QStringLiteral("Executando comando extra 2/6"));
     local(QStringLiteral("delete from clientes c where exists (select 1 from clientes o where "
-                         "o.codigo=c.codigo and o.rdb$db_key>c.rdb$db_key)"));
+                         "o.codigo=c.codigo and o.rdb$db_key<c.rdb$db_key)"));
     rotulo2(QStringLiteral("Executando comando extra 4/6"));
     // 8
     local(QStringLiteral("update produtos set produto_servico='' where produto_servico is null"));

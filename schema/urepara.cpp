@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QGridLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -192,12 +193,14 @@ bool Tfrepara::sempre(const QString &sql)
 
 void Tfrepara::rodalista(const QString &nome)
 {
-    if (nome == QLatin1String("indices"))
-        caption(QStringLiteral("Reparando índices..."));
-    else if (nome == QLatin1String("chaves"))
-        caption(QStringLiteral("Reparando Chaves primárias..."));
-    else
-        caption("Atualizando tabelas (" + nome + ")...");
+    static const QHash<QString, QString> captions{{"atualizabanco4", "Atualizando tabelas 3..."},
+                                                  {"atualizabanco1", "Atualizando tabelas 4..."},
+                                                  {"atualizabanco3", "Atualizando tabelas 5..."},
+                                                  {"atualizabanco2", "Atualizando tabelas 6..."},
+                                                  {"indices", "Reparando índices..."},
+                                                  {"ativaindices", "Ativando índices..."},
+                                                  {"chaves", "Reparando Chaves primárias..."}};
+    caption(captions.value(nome, "Atualizando tabelas (" + nome + ")..."));
     m_resultado.soma(m_runner.executa(schema::lista(nome), schema::Reparacao::Passo::Reparo));
 }
 

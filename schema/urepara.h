@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -85,7 +86,7 @@ private:
     void instalacfop();
     void instalacodecf();
     void instalaramos();
-    QStringList lelinhas(const QString &arquivo);
+    std::optional<QStringList> lelinhas(const QString &arquivo);
     void apaga(const QString &arquivo);
 
     // options
@@ -104,8 +105,6 @@ private:
     void convertenronotanfse();
     void convertenronotafe();
     void codigosestacoes();
-    void sementeflags();
-    void matriz();
     void multilojas();
     void verificaestoque();
     void encerra();

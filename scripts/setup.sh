@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6serialport6
-  libqt6sql6-ibase libqt6sql6-mysql
+  libqt6sql6-ibase libqt6sql6-mysql qt6-image-formats-plugins
   libxcb1-dev libxtst-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev
   mariadb-server mariadb-client
   libcurl4-openssl-dev libxml2-dev libxmlsec1-dev libssl-dev
-  nlohmann-json3-dev libcpp-httplib-dev libqrencode-dev libzint-dev xmlsec1
+  nlohmann-json3-dev libcpp-httplib-dev libqrencode-dev libzint-dev xmlsec1 libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev zbar-tools poppler-utils
   xvfb xauth fontconfig fonts-dejavu-core fonts-liberation
 )

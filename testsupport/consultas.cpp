@@ -34,3 +34,13 @@ QString rodaarquivosql(const QString &arquivo)
     }
     return {};
 }
+
+std::string diferencas(const QStringList &esperado, const QStringList &obtido)
+{
+    std::string d;
+    for (const QString &l : esperado)
+        if (esperado.count(l) > obtido.count(l)) d += "- " + l.toStdString() + "\n";
+    for (const QString &l : obtido)
+        if (obtido.count(l) > esperado.count(l)) d += "+ " + l.toStdString() + "\n";
+    return d;
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 
 // The rows of a statement on the main connection of the shared data module, each as its
 // columns joined by the separator, trimmed when asked (a test that looks for a text's padding
@@ -12,3 +13,8 @@ QStringList linhasdaconsulta(const QString &sql, const QString &separador, bool 
 // leaving out its "--" lines. The first statement that failed, with the failure; empty when all
 // ran.
 QString rodaarquivosql(const QString &arquivo);
+
+// What one picture of rows has that the other has not, a line each ("- " expected, "+ "
+// found, as often as it is missing or extra); empty when they are the same. For the crash
+// tests, which compare every table an operation touches with the uninterrupted run.
+std::string diferencas(const QStringList &esperado, const QStringList &obtido);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
+#include <memory>
 #include <vector>
+
+class TConexao;
 
 // What the benchmarks print of their timings (microseconds).
 
@@ -10,3 +15,19 @@ double mediana(std::vector<qint64> v);
 
 // One line: the name, then the median, the least and the most, in milliseconds.
 void linhamedida(const char *nome, const std::vector<qint64> &v);
+
+// What the benchmarks share besides: the run's arguments, RUNS (a whole number, `vezes` unless
+// given) and --semescritaforcada (forced writes off; on unless given).
+struct ArgumentosMedida
+{
+    int vezes;
+    bool forcada = true;
+};
+ArgumentosMedida argumentosmedida(const QStringList &argumentos, int vezes);
+// Ends the benchmark that cannot go on, with the reason.
+[[noreturn]] void encerramedida(const QString &texto);
+// A connection of the benchmark's own to a Firebird file.
+std::unique_ptr<TConexao> conexaoarquivo(const QString &nome, const QString &arquivo);
+// One statement in a transaction of its own, without the limit of a sale's wait; its failure
+// ends the benchmark.
+void executamedida(TConexao &c, const QString &sql);

@@ -119,6 +119,16 @@ bool SefazTeste::especial(const Comportamento &c, httplib::Response &res)
                         "application/soap+xml");
         return true;
     }
+    if (c.tipo == Tipo::Vazio) {
+        res.set_content("", "application/soap+xml");
+        return true;
+    }
+    if (c.tipo == Tipo::Derruba) {
+        // the headers promise a body that never comes: the connection ends under the client
+        res.set_content_provider(4096, "application/soap+xml",
+                                 [](size_t, size_t, httplib::DataSink &) { return false; });
+        return true;
+    }
     if (c.tipo == Tipo::Html) {
         res.status = 503;
         res.set_content("<html><body><h1>Service Unavailable</h1></body></html>", "text/html");
@@ -411,4 +421,46 @@ QString qrcodeimpresso(const QByteArray &impresso, const QString &png)
     p.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString textopdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QImage paginapdf(const QString &pdf, const QString &png, int dpi)
+{
+    QProcess pagina;
+    pagina.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, png});
+    pagina.waitForFinished(20000);
+    return QImage(png + ".png");
+}
+
+QString qrcodepdf(const QString &pdf, const QString &png)
+{
+    paginapdf(pdf, png, 300);
+    QProcess zbar;
+    // the QR code only: a page may carry a bar code too
+    zbar.start(QStringLiteral("zbarimg"),
+               {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+                QStringLiteral("-Sqrcode.enable"), png + ".png"});
+    zbar.waitForFinished(20000);
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+QSizeF tamanhopdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(20000);
+    const QString t = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+    const auto m = re.match(t);
+    if (!m.hasMatch()) return {};
+    return QSizeF(m.captured(1).toDouble() * 25.4 / 72, m.captured(2).toDouble() * 25.4 / 72);
 }

@@ -3,6 +3,8 @@
 #include "servidorhttp.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <deque>
 #include <map>
@@ -28,6 +30,8 @@ public:
         AutorizaEsgota, // authorises, then holds the call past the client's time-out
         Html,           // 503 with an HTML page
         Lixo,           // 200 with a body that is no answer
+        Vazio,          // 200 with an empty body
+        Derruba,        // the connection dropped before the answer's body
     };
     struct Comportamento
     {
@@ -95,3 +99,12 @@ private:
 // The text zbarimg reads in the first raster image (GS v 0) of a receipt printer's commands,
 // drawn into a PNG file of that name; "<no raster>" when there is none.
 QString qrcodeimpresso(const QByteArray &impresso, const QString &png);
+// The text of a PDF file as pdftotext lays it out.
+QString textopdf(const QString &pdf);
+// The size of a PDF file's first page in millimetres, as pdfinfo gives it.
+QSizeF tamanhopdf(const QString &pdf);
+// The first page of a PDF file drawn at `dpi` into the PNG file `png` + ".png".
+QImage paginapdf(const QString &pdf, const QString &png, int dpi);
+// The QR code's text zbarimg reads on the first page of a PDF file, drawn at 300 dpi into the PNG
+// file `png` + ".png".
+QString qrcodepdf(const QString &pdf, const QString &png);

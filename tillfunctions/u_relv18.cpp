@@ -33,11 +33,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QTabWidget>
 
 Trelv18 *relv18 = nullptr;
 
@@ -672,26 +674,34 @@ void Trelv18::personalizado()
         return;
     }
     try {
-        Tfexpcampos form;
-        form.tcabparam1 = QStringLiteral("Usuário:");
+        Tfexpcampos &form = criaform(fexpcampos);
+        const QString captions[] = {QStringLiteral("Usuário:"), QStringLiteral("Cód. Vendedor:"),
+                                    QStringLiteral("Cód. Operador:"),
+                                    QStringLiteral("Hora Inicial:"), QStringLiteral("Hora Final:")};
+        for (int i = 0; i < 5; ++i)
+            form.tcabparam[size_t(i)]->setText(captions[i]);
+        form.tcabdata1->setText(QStringLiteral("Período"));
         form.valorparam1 =
             TUSUARIO->text().trimmed().isEmpty() ? QStringLiteral("%") : TUSUARIO->text();
-        form.tcabparam2 = QStringLiteral("Cód. Vendedor:");
-        form.param2 =
-            inteiro(vendedor) == 0 ? QStringLiteral("%") : QString::number(inteiro(vendedor));
-        form.tcabparam3 = QStringLiteral("Cód. Operador:");
-        form.param3 = inteiro(tcodoperador) == 0 ? QStringLiteral("%")
-                                                 : QString::number(inteiro(tcodoperador));
-        form.tcabdata1 = QStringLiteral("Período");
-        form.data1 = tdata1->text();
-        form.data2 = tdata2->text();
-        form.tcabparam4 = QStringLiteral("Hora Inicial:");
-        form.param4 = temdigitos(h1->text()) ? h1->text() : QStringLiteral("00:00:01");
-        form.tcabparam5 = QStringLiteral("Hora Final:");
-        form.param5 = temdigitos(h2->text()) ? h2->text() : QStringLiteral("23:59:59");
+        form.param[1]->setText(inteiro(vendedor) == 0 ? QStringLiteral("%")
+                                                      : QString::number(inteiro(vendedor)));
+        form.param[2]->setText(inteiro(tcodoperador) == 0 ? QStringLiteral("%")
+                                                          : QString::number(inteiro(tcodoperador)));
+        form.param[3]->setText(temdigitos(h1->text()) ? h1->text() : QStringLiteral("00:00:01"));
+        form.param[4]->setText(temdigitos(h2->text()) ? h2->text() : QStringLiteral("23:59:59"));
+        form.data[0]->setDate(tdata1->date());
+        form.data[1]->setDate(tdata2->date());
+        // the closing's run: its report only, on its values
+        for (QWidget *w : std::initializer_list<QWidget *>{form.pnl3, form.pnl4, form.pnl5,
+                                                           form.bpesquisar_registros, form.tFORMATO,
+                                                           form.lformato})
+            w->hide();
+        form.PageControl1->setTabVisible(1, false);
+        form.relatorio->setEnabled(false);
         form.nrelatoriopersonalizado = numero;
         form.fechcaixa = true;
         mostramodal(form);
+        delete fexpcampos;
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao tentar exibir o formulário de Orçamento Personalizado!"));
     }

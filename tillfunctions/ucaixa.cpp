@@ -1,5 +1,7 @@
 #include "ucaixa.h"
 
+#include "campos.h"
+
 #include "core/cadastro.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
@@ -46,22 +48,6 @@ const QString traco40 = QString(40, u'-');
 void logfcaixa(const QString &texto)
 {
     gravalogarquivo(texto, logcaixa);
-}
-
-TEvNumEdit *numero(QWidget *pai, const QString &nome, int decimais)
-{
-    auto *e = new TEvNumEdit(pai);
-    e->setObjectName(nome);
-    e->setDecimais(decimais);
-    return e;
-}
-
-QLineEdit *texto(QWidget *pai, const QString &nome, int tamanho)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(nome);
-    e->setMaxLength(tamanho);
-    return e;
 }
 
 int vendedorvalidado()
@@ -195,31 +181,31 @@ Tfcaixa::Tfcaixa(QWidget *parent)
     titulo->setObjectName(QStringLiteral("titulo"));
     auto *g = new QGridLayout;
     g->setContentsMargins(16, 8, 16, 8);
-    tcodigo = numero(corpo, QStringLiteral("tcodigo"), 0);
+    tcodigo = camponumero(corpo, QStringLiteral("tcodigo"), 0);
     tcodigo->setEnabled(false);
     tdata = new TEvDateEdit(corpo);
     tdata->setObjectName(QStringLiteral("tdata"));
-    thora = texto(corpo, QStringLiteral("thora"), 10);
+    thora = campotexto(corpo, QStringLiteral("thora"), 10);
     thora->hide();
-    toperador = texto(corpo, QStringLiteral("toperador"), 40);
-    tcodoperador = numero(corpo, QStringLiteral("tcodoperador"), 0);
+    toperador = campotexto(corpo, QStringLiteral("toperador"), 40);
+    tcodoperador = camponumero(corpo, QStringLiteral("tcodoperador"), 0);
     loperador = new QLabel(corpo);
-    tvendedor = numero(corpo, QStringLiteral("tvendedor"), 0);
+    tvendedor = camponumero(corpo, QStringLiteral("tvendedor"), 0);
     lvendedor = new QLabel(corpo);
-    tformapagto = numero(corpo, QStringLiteral("tformapagto"), 0);
-    tnomeforma = texto(corpo, QStringLiteral("tnomeforma"), 40);
+    tformapagto = camponumero(corpo, QStringLiteral("tformapagto"), 0);
+    tnomeforma = campotexto(corpo, QStringLiteral("tnomeforma"), 40);
     tnomeforma->setReadOnly(true);
-    tcoleta = numero(corpo, QStringLiteral("tcoleta"), 2);
-    tfundodecaixa = numero(corpo, QStringLiteral("tfundodecaixa"), 2);
-    tcontasrecebidas = numero(corpo, QStringLiteral("tcontasrecebidas"), 2);
-    tpagamentos = numero(corpo, QStringLiteral("tpagamentos"), 2);
-    tsangria = numero(corpo, QStringLiteral("tsangria"), 2);
-    thistorico = texto(corpo, QStringLiteral("thistorico"), 50);
-    tnseriehd = texto(corpo, QStringLiteral("tnseriehd"), 20);
+    tcoleta = camponumero(corpo, QStringLiteral("tcoleta"), 2);
+    tfundodecaixa = camponumero(corpo, QStringLiteral("tfundodecaixa"), 2);
+    tcontasrecebidas = camponumero(corpo, QStringLiteral("tcontasrecebidas"), 2);
+    tpagamentos = camponumero(corpo, QStringLiteral("tpagamentos"), 2);
+    tsangria = camponumero(corpo, QStringLiteral("tsangria"), 2);
+    thistorico = campotexto(corpo, QStringLiteral("thistorico"), 50);
+    tnseriehd = campotexto(corpo, QStringLiteral("tnseriehd"), 20);
     tnseriehd->hide();
-    tnumerodeordempdv = numero(corpo, QStringLiteral("tnumerodeordempdv"), 0);
+    tnumerodeordempdv = camponumero(corpo, QStringLiteral("tnumerodeordempdv"), 0);
     tnumerodeordempdv->hide();
-    tnumerounico = texto(corpo, QStringLiteral("tnumerounico"), 50);
+    tnumerounico = campotexto(corpo, QStringLiteral("tnumerounico"), 50);
     tnumerounico->hide();
     const auto linha = [&](int l, const QString &rotulo, QWidget *w, QWidget *extra = nullptr) {
         g->addWidget(new QLabel(rotulo, corpo), l, 0);

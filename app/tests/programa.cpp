@@ -113,10 +113,21 @@ bool Programa::iniciou()
 
 Tela Programa::tela()
 {
+    return pergunta("estado\n");
+}
+
+void Programa::edicaosat()
+{
+    ASSERT_TRUE(espera([this](const Tela &) { return !pergunta("duvelsat\n").texto.isEmpty(); },
+                       "the probe taking the SAT edition"));
+}
+
+Tela Programa::pergunta(const QByteArray &linha)
+{
     QLocalSocket s;
     s.connectToServer(m_sonda);
     if (!s.waitForConnected(2000)) return {};
-    s.write("estado\n");
+    s.write(linha);
     QByteArray resposta;
     while (!resposta.endsWith("\n\n") && s.waitForReadyRead(5000))
         resposta += s.readAll();
@@ -206,8 +217,12 @@ void Programa::confere(const Tela &t)
 
 void instalademo(const InstalacaoTeste &inst)
 {
-    for (const char *modelo : {"s4.fdb", "snotas.fdb"})
+    // as scripts/run.sh makes it: the templates beside the databases (the fiscal XML of a store
+    // that names no notes database of its own is kept in s.fdb)
+    for (const char *modelo : {"s.fdb", "s4.fdb", "snotas.fdb"}) {
         QFile::copy(InstalacaoTeste::modelo(modelo), inst.arquivo(modelo));
+        QFile::setPermissions(inst.arquivo(modelo), QFile::ReadOwner | QFile::WriteOwner);
+    }
     QProcess isql;
     isql.start("isql-fb",
                {"-q", "-bail", "-ch", "UTF8", "-user", "SYSDBA", "-password", "masterkey",
@@ -256,7 +271,7 @@ QString BancoPrincipal::executa(const QStringList &comandos)
     return banco.commit() ? QString() : banco.lastError().text();
 }
 
-void entra(Programa &p)
+void digitalogin(Programa &p)
 {
     ASSERT_TRUE(p.esperafoco("usuario", "fbalcora"));
     p.tecla(XK_BackSpace);
@@ -266,6 +281,11 @@ void entra(Programa &p)
     p.tecla(XK_BackSpace);
     p.digita("S");
     p.enter();
+}
+
+void entra(Programa &p)
+{
+    ASSERT_NO_FATAL_FAILURE(digitalogin(p));
     ASSERT_TRUE(p.espera([](const Tela &t) { return t.logado(); }, "the store in the status bar"));
 }
 
@@ -280,6 +300,18 @@ void abrevenda(Programa &p)
     ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
 }
 
+void paga(Programa &p, const QString &forma, const QString &valor)
+{
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+    p.digita(forma);
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("Recebendo"); }, "the amount of the line"));
+    p.digita(valor);
+    p.enter();
+}
+
 void sai(Programa &p)
 {
     p.tecla(XK_Escape);
@@ -289,4 +321,17 @@ void sai(Programa &p)
         },
         "the question to leave"));
     p.enter();
+}
+
+void vendeduasitens(Programa &p)
+{
+    p.digita("7890000010016");
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the first item"));
+    p.digita("4");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); },
+                         "the total of the two items"));
+    ASSERT_NO_FATAL_FAILURE(paga(p, "1", "50"));
 }

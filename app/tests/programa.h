@@ -64,6 +64,8 @@ public:
     QStringList foradatela;
 
     Tela tela();
+    // The start-up form in the SAT edition, through the probe, before the login.
+    void edicaosat();
     // Waits until the screen shows what the test expects, as the operator looks before
     // typing; false (and the screen's last state in the failure) when it never does.
     bool espera(const std::function<bool(const Tela &)> &condicao, const char *oque);
@@ -85,6 +87,7 @@ public:
 
 private:
     void confere(const Tela &t);
+    Tela pergunta(const QByteArray &linha);
 
     QString m_pasta;
     QString m_sonda;
@@ -114,10 +117,18 @@ private:
 };
 
 // The login as user G with password S, each field cleared first, each key for the field that
-// shows. Ends when the store shows in the status bar.
+// shows; digitalogin ends with the password's Enter, entra when the store shows in the status
+// bar.
+void digitalogin(Programa &p);
 void entra(Programa &p);
 // F5 on the start-up form, the first seller with the password 1: ends with the sale screen's
 // code field taking the keys.
 void abrevenda(Programa &p);
+// The sale of the demo's two items by keys on the open sale screen (the coffee by its barcode,
+// product 4 by its code), F5, cash, 50,00: ends when the amount is entered.
+void vendeduasitens(Programa &p);
+// F5 and one payment line by keys: the method's code, then, once the amount is asked, the
+// amount and Enter.
+void paga(Programa &p, const QString &forma, const QString &valor);
 // Leaving the till by keys: Esc on the start-up form and Enter (yes) to the question.
 void sai(Programa &p);

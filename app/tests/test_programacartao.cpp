@@ -56,14 +56,7 @@ TEST(ProgramaCartao, ADialUpCardSaleByKeysIsApprovedPrintedAndRecordedOnce)
         p.enter();
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 46,40"); },
                              "the total of the two items"));
-        p.tecla(XK_F5);
-        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-        p.digita("3");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); },
-                             "the amount of the card line"));
-        p.digita("46,40");
-        p.enter();
+        ASSERT_NO_FATAL_FAILURE(paga(p, "3", "46,40"));
         // the card approved and confirmed, its receipt printed: the sale closes
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));

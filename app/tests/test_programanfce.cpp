@@ -58,22 +58,7 @@ TEST(Programa, TheSaleIsIssuedAuthorisedAndPrintedWithItsQrCode)
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(entra(p));
         ASSERT_NO_FATAL_FAILURE(abrevenda(p));
-        p.digita("7890000010016");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); },
-                             "the first item"));
-        p.digita("4");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); },
-                             "the total of the two items"));
-        p.tecla(XK_F5);
-        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-        p.digita("1");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); },
-                             "the amount of the cash line"));
-        p.digita("50");
-        p.enter();
+        ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
         // the form sends by itself and shows the authorisation
         ASSERT_TRUE(p.espera(
             [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); },

@@ -64,6 +64,11 @@ protected:
     void SetUp() override
     {
         preparaloja();
+        // A form nobody answers fails the test instead of waiting for good.
+        definerespostamodal([](QDialog &d) {
+            ADD_FAILURE() << "unanswered form " << d.metaObject()->className();
+            return int(QDialog::Rejected);
+        });
         f = new Tfprodutos;
     }
     void TearDown() override

@@ -3,9 +3,12 @@
 #include "core/widgets/evcheckbox.h"
 #include "core/widgets/evnumedit.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -116,4 +119,56 @@ TEST_F(Precos, LeavingThePriceSavesTheProduct)
     EXPECT_EQ(conta("select count(*) from produtos where descricao='ARROZ TIPO 1 5KG' and "
                     "prvenda=16.6667 and prcusto=10"),
               1);
+}
+
+TEST_F(Precos, ByKeysOnThePriceTab)
+{
+    f->show();
+    QApplication::setActiveWindow(f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->edit("tdescricao")->setText("ARROZ TIPO 1 5KG");
+    f->edit("tmarca")->setText("DEMONSTRACAO");
+    f->edit("tunidade")->setText("UN");
+    f->page1->setCurrentIndex(1);
+    // Typed into a field and left for another, as the operator does.
+    const auto digita = [this](QWidget *campo, const QString &texto) {
+        campo->setFocus();
+        QTest::keyClicks(campo, texto);
+        f->page1->setFocus();
+    };
+    digita(f->num("tprcusto"), "10");
+    digita(f->num("tlucro_desejado"), "40");
+    QTest::mouseClick(f->baceitar, Qt::LeftButton);
+    EXPECT_EQ(f->num("tprvenda")->text(), "16,6667");
+    EXPECT_EQ(f->p1->text(), "40,00%");
+    EXPECT_EQ(f->P3->text(), "66,67%");
+    QTest::mouseClick(f->check("tarredonda"), Qt::LeftButton);
+    ASSERT_TRUE(f->check("tarredonda")->isChecked());
+    QTest::mouseClick(f->baceitar, Qt::LeftButton);
+    EXPECT_EQ(preco(), Money(17));
+
+    // Method 02: a margin on the cost, once the desired profit is gone.
+    QTest::mouseClick(f->check("tarredonda"), Qt::LeftButton);
+    EXPECT_FALSE(f->num("tmargemlucro")->isEnabled());
+    digita(f->num("tlucro_desejado"), "0");
+    digita(f->num("tmargemlucro"), "40");
+    EXPECT_EQ(f->num("tprvenda")->text(), "14,0000");
+    EXPECT_TRUE(f->num("tlucro_desejado")->value().isZero());
+
+    // Percentages that leave nothing of the price: it stays, and the operator is told.
+    digita(f->num("tpis_cofins"), "30");
+    digita(f->num("tcom_produto"), "30");
+    digita(f->num("tlucro_desejado"), "40");
+    EXPECT_EQ(preco(), Money(14));
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"A soma dos percentuais chegou a 100% ou mais: o "
+                                                 "preço de venda não foi calculado"});
+
+    // Leaving the price saves the product.
+    msg.responde(true);
+    digita(f->num("tprvenda"), "15");
+    EXPECT_EQ(msg.textos().back(), "Confirma a gravação deste registro? ");
+    EXPECT_EQ(conta("select count(*) from produtos where descricao='ARROZ TIPO 1 5KG' and "
+                    "prvenda=15 and prcusto=10"),
+              1);
+    f->hide();
 }

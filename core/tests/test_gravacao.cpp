@@ -274,3 +274,63 @@ TEST(Gravaservidorcontando, ASecondClaimChangesNothingOnMySql)
     ServidorMysql::doAmbiente().aponta(geral->pdv, "gravaservidorcontando");
     reivindicaduasvezes();
 }
+
+// A unit of work that reads and decides: a statement it may lose is lost alone, one it needs
+// takes the whole back, and a row another transaction holds makes it wait its turn.
+TEST(Gravaemtransacao, PassesOverWhatMayFailAndTakesEverythingBackForWhatMayNot)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ASSERT_TRUE(gravabanco("create table t (x integer primary key)"));
+    ASSERT_TRUE(gravabanco("insert into t values (1)"));
+    int vezes = 0;
+    const auto trabalho = [&](bool exigefalha) {
+        return [&vezes, exigefalha](TransacaoGravacao &t) {
+            ++vezes;
+            // it sees what it wrote
+            t.exige("insert into t values (2)");
+            Dataset d(&geral->conexao);
+            d.open("select count(*) from t");
+            EXPECT_EQ(d.field(0).asInteger(), 2);
+            EXPECT_FALSE(t.tenta("insert into t values (1)")); // a duplicate: passed over
+            t.exige("insert into t values (3)");
+            if (exigefalha) t.exige("insert into nada values (1)");
+            return true;
+        };
+    };
+    EXPECT_FALSE(gravaemtransacao(trabalho(true)));
+    EXPECT_FALSE(ultimafalhagravacao().isEmpty());
+    EXPECT_EQ(conta("select count(*) from t"), 1);
+    EXPECT_TRUE(gravaemtransacao(trabalho(false)));
+    EXPECT_EQ(conta("select count(*) from t where x in (1,2,3)"), 3);
+    // the work that gives up by itself leaves nothing and no failure
+    EXPECT_FALSE(gravaemtransacao([](TransacaoGravacao &t) {
+        t.exige("delete from t");
+        return false;
+    }));
+    EXPECT_TRUE(ultimafalhagravacao().isEmpty());
+    EXPECT_EQ(conta("select count(*) from t"), 3);
+    EXPECT_EQ(vezes, 2);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+
+    // a row another connection holds is no failure to pass over: the whole waits for it, and
+    // fails when the wait runs out
+    const PrazosConexao prazos = prazosconexao();
+    defineprazosconexao({prazos.conexao, 1});
+    TConexao outra("outra");
+    outra.beforeConnect = geral->conexao.beforeConnect;
+    outra.iniciaTransacao();
+    outra.executa("update t set x=x where x=1");
+    const auto muda = [](TransacaoGravacao &t) {
+        t.tenta("update t set x=10 where x=1");
+        t.exige("insert into t values (4)");
+        return true;
+    };
+    EXPECT_FALSE(gravaemtransacao(muda));
+    EXPECT_TRUE(conflitobloqueio(ultimafalhagravacao())) << ultimafalhagravacao().toStdString();
+    EXPECT_EQ(conta("select count(*) from t"), 3);
+    outra.commit();
+    EXPECT_TRUE(gravaemtransacao(muda));
+    EXPECT_EQ(conta("select count(*) from t where x in (4,10)"), 2);
+    defineprazosconexao(prazos);
+}

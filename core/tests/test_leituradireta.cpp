@@ -5,6 +5,7 @@
 #include "testsupport/instalacao.h"
 #include "ugeral.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,4 +160,57 @@ TEST(LeituraDireta, OneReadingTransactionSeesEveryCommitAndHoldsNothingBack)
     EXPECT_GT(depois, leitura);
     geral->conexao.desconecta();
     EXPECT_GT(transacao(), depois);
+}
+
+// A user's statement read in a transaction that cannot write: what it reads comes back as an
+// ordinary read gives it, and whatever it reaches that would write (a procedure, a function)
+// fails it and changes nothing.
+TEST(LeituraDireta, AStatementReadOnlyNeverWrites)
+{
+    InstalacaoTeste inst;
+    ASSERT_NO_FATAL_FAILURE(tabela());
+    ASSERT_TRUE(gravabanco("create table marcas_escritas (n integer)"));
+    ASSERT_TRUE(gravacaodebloco("create procedure escreve returns (n integer) as begin "
+                                "insert into marcas_escritas values (1); n = 1; suspend; end"));
+    ASSERT_TRUE(gravacaodebloco("create procedure escreve2 as begin "
+                                "insert into marcas_escritas values (2); end"));
+    Dataset lida(&geral->conexao), comum(&geral->conexao);
+    comum.open("select count(*) from rdb$procedures where rdb$procedure_name='ESCREVE'");
+    ASSERT_EQ(comum.field(0).asInteger(), 1);
+    abresomenteleitura(lida, "select * from t order by i");
+    comum.open("select * from t order by i");
+    EXPECT_EQ(linhas(lida), linhas(comum));
+    EXPECT_EQ(lida.fieldNames(), comum.fieldNames());
+    Dataset d(&geral->conexao);
+    EXPECT_THROW(abresomenteleitura(d, "select * from escreve"), ErroBanco);
+    EXPECT_FALSE(d.active());
+    // a procedure that gives nothing to read is no query
+    EXPECT_THROW(abresomenteleitura(d, "select * from escreve2"), ErroBanco);
+    // inside a writer's transaction it does not run
+    geral->conexao.iniciaTransacao();
+    EXPECT_THROW(abresomenteleitura(d, "select 1 from rdb$database"), ErroBanco);
+    geral->conexao.rollback();
+    d.open("select count(*) from marcas_escritas");
+    EXPECT_EQ(d.field(0).asInteger(), 0);
+}
+
+TEST(LeituraDireta, AStatementReadOnlyNeverWritesOnMySql)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    ServidorMysql::doAmbiente().aponta(
+        geral->conexao, "somenteleitura_" + QString::number(QCoreApplication::applicationPid()));
+    geral->tipobancodedados = 2;
+    ASSERT_TRUE(gravabanco("create table marcas_escritas (n integer)"));
+    ASSERT_TRUE(gravabanco("insert into marcas_escritas values (7)"));
+    ASSERT_TRUE(gravacaodebloco("CREATE FUNCTION escreve() RETURNS INT MODIFIES SQL DATA "
+                                "BEGIN INSERT INTO marcas_escritas VALUES (1); RETURN 1; END"));
+    Dataset d(&geral->conexao);
+    abresomenteleitura(d, "select n from marcas_escritas");
+    EXPECT_EQ(d.field(0).asInteger(), 7);
+    EXPECT_THROW(abresomenteleitura(d, "select escreve()"), ErroBanco);
+    // the connection is as it was: a writer runs after it
+    EXPECT_TRUE(gravabanco("insert into marcas_escritas values (8)"));
+    d.open("select count(*) from marcas_escritas");
+    EXPECT_EQ(d.field(0).asInteger(), 2);
 }

@@ -240,6 +240,46 @@ TEST(Rotinas, DateTexts)
     EXPECT_EQ(dataextenso(QDate(2026, 2, 28)), "Sabado, 28 de Fevereiro de 2026");
 }
 
+// The amount in words of the receipts: singular and plural, "cem" and "cento", "mil"
+// without "um", "de reais" after whole millions, the cents rounded first.
+TEST(Rotinas, AmountsInWords)
+{
+    const struct
+    {
+        const char *valor;
+        const char *texto;
+    } casos[] = {
+        {"0", "zero reais"},
+        {"1", "um real"},
+        {"2", "dois reais"},
+        {"0,01", "um centavo"},
+        {"0,5", "cinquenta centavos"},
+        {"1,5", "um real e cinquenta centavos"},
+        {"16,99", "dezesseis reais e noventa e nove centavos"},
+        {"100", "cem reais"},
+        {"101", "cento e um reais"},
+        {"1000", "mil reais"},
+        {"1001", "mil e um reais"},
+        {"1100", "mil e cem reais"},
+        {"1234,56", "mil duzentos e trinta e quatro reais e cinquenta e seis centavos"},
+        {"115,10", "cento e quinze reais e dez centavos"},
+        {"21000", "vinte e um mil reais"},
+        {"21500", "vinte e um mil e quinhentos reais"},
+        {"1000000", "um milhão de reais"},
+        {"1500000", "um milhão e quinhentos mil reais"},
+        {"2000000,1", "dois milhões de reais e dez centavos"},
+        {"3000000003", "três bilhões e três reais"},
+        {"2300000", "dois milhões e trezentos mil reais"},
+        {"1000001", "um milhão e um reais"},
+        {"0,005", "um centavo"},
+        {"0,004", "zero reais"},
+        {"19,999", "vinte reais"},
+        {"-12", "menos doze reais"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(extenso(Money::fromText(u(c.valor))), u(c.texto)) << c.valor;
+}
+
 // The forms follow the dialect: before the login, and on the Firebird main database, the
 // Firebird ones.
 TEST(Rotinas, SqlDatesByConnectionType)

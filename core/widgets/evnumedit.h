@@ -56,3 +56,14 @@ private:
     int m_decimais = 2;
     bool m_negativo = false;
 };
+
+// The numeric edit of a form's detail list (bound to a dataset of its own): the registration
+// routines neither save nor load it as a column of the form's row; they only clear, disable
+// and enable it.
+class TEvDBNumEdit : public TEvNumEdit
+{
+    Q_OBJECT
+
+public:
+    using TEvNumEdit::TEvNumEdit;
+};

@@ -77,6 +77,8 @@ void gravamovecfoutros(const QString &tipo,
          valorsql(valoritemcancelado) + "," + codigo + "," + quoted(md5) + "," + loja() + ")");
 }
 
+namespace {
+
 QString sqlitenscanceladosecf(const QString &nvenda,
                               const QString &nitem,
                               const QString &codigo_produto,
@@ -109,12 +111,9 @@ QString sqlitenscanceladosecf(const QString &nvenda,
     return sql;
 }
 
-void filaitenscanceladosecf(const QString &sql)
-{
-    fila(sql);
-}
+} // namespace
 
-void gravaitenscanceladosecf(const QString &nvenda,
+bool gravaitenscanceladosecf(const QString &nvenda,
                              const QString &nitem,
                              const QString &codigo_produto,
                              int codigoprincipal,
@@ -124,13 +123,16 @@ void gravaitenscanceladosecf(const QString &nvenda,
                              Money preco_venda,
                              Money totalitem,
                              const QString &operador,
-                             const QString &aliquotaecf)
+                             const QString &aliquotaecf,
+                             const QString &junto)
 {
     const QString sql =
         sqlitenscanceladosecf(nvenda, nitem, codigo_produto, codigoprincipal, descricao, unidade,
                               quantidade, preco_venda, totalitem, operador, aliquotaecf);
-    gravabanco(sql);
-    fila(sql);
+    const bool gravou =
+        junto.isEmpty() ? gravabanco(sql) : gravacaodeblocosemaviso(junto + ";\n" + sql + ";");
+    if (gravou) fila(sql);
+    return gravou;
 }
 
 void gravamovecf(const QString &nserie, const QDateTime &data)

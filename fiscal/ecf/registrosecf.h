@@ -20,8 +20,12 @@ void gravamovecfoutros(const QString &tipo,
                        Money valoriss,
                        Money valoritemcancelado);
 
-// An item cancelled during the open sale `nvenda` (its number `nitem`).
-void gravaitenscanceladosecf(const QString &nvenda,
+// An item cancelled during the open sale `nvenda` (its number `nitem`): its row here, then the
+// same statement queued for the back office. `junto`, when given, is the statement that takes
+// the item out of the open sale: it runs in the record's transaction, so that the item is
+// either still in the sale or out of it with its record, whatever stops the till between them.
+// False when nothing was written (ultimafalhagravacao() says why); nothing is queued then.
+bool gravaitenscanceladosecf(const QString &nvenda,
                              const QString &nitem,
                              const QString &codigo_produto,
                              int codigoprincipal,
@@ -31,22 +35,8 @@ void gravaitenscanceladosecf(const QString &nvenda,
                              Money preco_venda,
                              Money totalitem,
                              const QString &operador,
-                             const QString &aliquotaecf);
-
-// The same record as a statement, for a caller that writes it together with the removal of
-// the item, and the queue of that statement for the back office once it is written.
-QString sqlitenscanceladosecf(const QString &nvenda,
-                              const QString &nitem,
-                              const QString &codigo_produto,
-                              int codigoprincipal,
-                              const QString &descricao,
-                              const QString &unidade,
-                              Money quantidade,
-                              Money preco_venda,
-                              Money totalitem,
-                              const QString &operador,
-                              const QString &aliquotaecf);
-void filaitenscanceladosecf(const QString &sql);
+                             const QString &aliquotaecf,
+                             const QString &junto = {});
 
 // The day's totals after a Z reduction: movecf and its partial totalisers of movecfparcial, for
 // the printer `nserie` (empty: the printer's own) and the reduction's date `data`.

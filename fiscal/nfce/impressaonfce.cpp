@@ -1,10 +1,13 @@
 // The NFC-e receipt (imprime) from the stored note, on the receipt printer's commands or on a
-// page, and the note's QR text (GerarQrCode).
+// page of a system printer (a roll of 80 or 58 mm, or A4), and the note's QR text
+// (GerarQrCode).
 #include "ugeranfce.h"
 
 #include "arquivosfiscais.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
+#include "core/formularioinicial.h"
+#include "core/gravacao.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
@@ -15,15 +18,9 @@
 #include "payments/unitintegra.h"
 #include "platform/printer/qrcodeimpressora.h"
 #include "platform/printer/saidaimpressora.h"
-#include "platform/printer/servicoimpressao.h"
+#include "platform/relatorio/cupom.h"
 
 #include <QFile>
-#include <QFont>
-#include <QLocale>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextImageFormat>
-#include <QUrl>
 #include <map>
 
 namespace {
@@ -50,64 +47,107 @@ QString alinha(const QString &esq, const QString &dir, int colunas)
     return esq + QString(espaco, u' ') + dir;
 }
 
-QString centro(const QString &texto, int colunas)
+// The text centred, on as many lines as it takes.
+QStringList centro(const QString &texto, int colunas)
 {
-    const QString x = texto.left(colunas);
-    return QString((colunas - int(x.size())) / 2, u' ') + x;
+    QStringList r;
+    for (const QString &x : relatorio::quebrapalavras(texto, colunas))
+        r << QString((colunas - int(x.size())) / 2, u' ') + x;
+    return r;
 }
 
-// The lines of the receipt of a note (the public DANFE NFC-e layout) and its QR text.
+QString datahora(const QString &iso)
+{
+    return QDateTime::fromString(iso, Qt::ISODate)
+        .toLocalTime()
+        .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// What the user's settings ask of the receipt, read at every print.
+struct Leiaute
+{
+    int colunas = 42;
+    bool itens = true;         // the complete receipt (1); the summary (2) has no items
+    int casasquantidade = 3;   // ndecquantidade
+    int casaspreco = 2;        // ndecvalorvenda
+    bool duaslinhas = false;   // nfcedescricao2linhas: the description on up to two lines
+    bool descontoitem = false; // PARAM203: each item's discount and surcharge
+    bool cancelada = false;    // the cancelled mark (pages)
+    QString site;
+};
+
+// The receipt of a note in the public DANFE NFC-e layout: what goes above the QR code, the
+// identification lines printed next to it (beside it on a page that asks so), and what follows.
 struct Danfe
 {
     QStringList linhas;
+    QStringList identificacao;
     QString qrcode;
-    QStringList rodape; // after the QR code
+    QStringList rodape;
 };
 
-Danfe montadanfe(const QByteArray &xml, int tipo, int colunas, const QString &site)
+QStringList itens(const QByteArray &xml, const Leiaute &l)
 {
+    QStringList r;
+    r << QStringLiteral("Código Descrição Qtde UN Vl Unit Vl Total").left(l.colunas);
+    qsizetype i = 0;
+    while ((i = xml.indexOf("<det nItem=", i)) >= 0) {
+        const qsizetype f = xml.indexOf("</det>", i);
+        const QByteArray prod = nfe::elementoxml(xml.mid(i, f - i + 6), "prod");
+        i = f;
+        const QString descricao = t(prod, "cProd") + " " + t(prod, "xProd");
+        if (l.duaslinhas && descricao.size() > l.colunas) {
+            // the second line starts at a word when one ends within the first
+            qsizetype quebra = descricao.lastIndexOf(u' ', l.colunas);
+            if (quebra <= 0) quebra = l.colunas;
+            r << descricao.left(quebra).trimmed();
+            r << descricao.mid(quebra).trimmed().left(l.colunas);
+        } else {
+            r << descricao.left(l.colunas);
+        }
+        const int cq = std::clamp(l.casasquantidade, 0, 4), cp = std::clamp(l.casaspreco, 0, 4);
+        r << alinha("  " + Money::fromText(t(prod, "qCom")).format(cq, false) + " " +
+                        t(prod, "uCom") + " x " + Money::fromText(t(prod, "vUnCom")).format(cp),
+                    valor(t(prod, "vProd")), l.colunas);
+        if (l.descontoitem) {
+            if (Money::fromText(t(prod, "vDesc")) > Money())
+                r << alinha(QStringLiteral("  Desconto"), "-" + valor(t(prod, "vDesc")), l.colunas);
+            if (Money::fromText(t(prod, "vOutro")) > Money())
+                r << alinha(QStringLiteral("  Acréscimo"), "+" + valor(t(prod, "vOutro")),
+                            l.colunas);
+        }
+    }
+    return r;
+}
+
+Danfe montadanfe(const QByteArray &xml, const Leiaute &l)
+{
+    const int colunas = l.colunas;
     Danfe d;
-    QStringList &l = d.linhas;
+    QStringList &r = d.linhas;
     const QByteArray emitente = nfe::elementoxml(xml, "emit");
     const QByteArray ender = nfe::elementoxml(emitente, "enderEmit");
     const QByteArray ide = nfe::elementoxml(xml, "ide");
     const QString linha(colunas, u'-');
-    l << centro(t(emitente, "xNome"), colunas);
-    l << centro("CNPJ: " + t(emitente, "CNPJ") + "  IE: " + t(emitente, "IE"), colunas);
-    l << (t(ender, "xLgr") + ", " + t(ender, "nro") + " " + t(ender, "xBairro")).left(colunas);
-    l << (t(ender, "xMun") + " - " + t(ender, "UF")).left(colunas);
-    l << linha;
-    l << centro(QStringLiteral("DANFE NFC-e - Documento Auxiliar"), colunas);
-    l << centro(QStringLiteral("da Nota Fiscal de Consumidor Eletrônica"), colunas);
-    l << linha;
-    const QList<QByteArray> dets = [&] {
-        QList<QByteArray> r;
-        qsizetype i = 0;
-        while ((i = xml.indexOf("<det nItem=", i)) >= 0) {
-            const qsizetype f = xml.indexOf("</det>", i);
-            r << xml.mid(i, f - i + 6);
-            i = f;
-        }
-        return r;
-    }();
-    if (tipo == 1) {
-        l << QStringLiteral("Código Descrição Qtde UN Vl Unit Vl Total").left(colunas);
-        for (const QByteArray &det : dets) {
-            const QByteArray prod = nfe::elementoxml(det, "prod");
-            l << (t(prod, "cProd") + " " + t(prod, "xProd")).left(colunas);
-            l << alinha("  " + Money::fromText(t(prod, "qCom")).format(3, false) + " " +
-                            t(prod, "uCom") + " x " + valor(t(prod, "vUnCom")),
-                        valor(t(prod, "vProd")), colunas);
-        }
-        l << linha;
-    }
+    r << centro(t(emitente, "xNome"), colunas);
+    r << centro("CNPJ: " + t(emitente, "CNPJ") + "  IE: " + t(emitente, "IE"), colunas);
+    r << (t(ender, "xLgr") + ", " + t(ender, "nro") + " " + t(ender, "xBairro")).left(colunas);
+    r << (t(ender, "xMun") + " - " + t(ender, "UF")).left(colunas);
+    r << linha;
+    r << centro(QStringLiteral("DANFE NFC-e - Documento Auxiliar"), colunas);
+    r << centro(QStringLiteral("da Nota Fiscal de Consumidor Eletrônica"), colunas);
+    if (l.cancelada) r << centro(QStringLiteral("*** NFC-e CANCELADA ***"), colunas);
+    r << linha;
+    if (l.itens) r << itens(xml, l) << linha;
     const QByteArray tot = nfe::elementoxml(xml, "ICMSTot");
-    l << alinha(QStringLiteral("Qtde. total de itens"), N(dets.size()), colunas);
-    l << alinha(QStringLiteral("Valor total R$"), valor(t(tot, "vProd")), colunas);
+    r << alinha(QStringLiteral("Qtde. total de itens"), N(xml.count("<det nItem=")), colunas);
+    r << alinha(QStringLiteral("Valor total R$"), valor(t(tot, "vProd")), colunas);
     if (Money::fromText(t(tot, "vDesc")) > Money())
-        l << alinha(QStringLiteral("Desconto R$"), valor(t(tot, "vDesc")), colunas);
-    l << alinha(QStringLiteral("Valor a Pagar R$"), valor(t(tot, "vNF")), colunas);
-    l << alinha(QStringLiteral("FORMA PAGAMENTO"), QStringLiteral("VALOR PAGO R$"), colunas);
+        r << alinha(QStringLiteral("Desconto R$"), valor(t(tot, "vDesc")), colunas);
+    if (Money::fromText(t(tot, "vOutro")) > Money())
+        r << alinha(QStringLiteral("Acréscimo R$"), valor(t(tot, "vOutro")), colunas);
+    r << alinha(QStringLiteral("Valor a Pagar R$"), valor(t(tot, "vNF")), colunas);
+    r << alinha(QStringLiteral("FORMA PAGAMENTO"), QStringLiteral("VALOR PAGO R$"), colunas);
     const QByteArray pag = nfe::elementoxml(xml, "pag");
     qsizetype i = 0;
     while ((i = pag.indexOf("<detPag>", i)) >= 0) {
@@ -120,56 +160,53 @@ Danfe montadanfe(const QByteArray &xml, int tipo, int colunas, const QString &si
                                                           {"17", "PIX"},
                                                           {"99", "Outros"}};
         const auto f = formas.find(t(dp, "tPag"));
-        l << alinha(f == formas.end() ? t(dp, "tPag") : f->second, valor(t(dp, "vPag")), colunas);
+        r << alinha(f == formas.end() ? t(dp, "tPag") : f->second, valor(t(dp, "vPag")), colunas);
         ++i;
     }
     if (!t(pag, "vTroco").isEmpty())
-        l << alinha(QStringLiteral("Troco R$"), valor(t(pag, "vTroco")), colunas);
-    l << linha;
+        r << alinha(QStringLiteral("Troco R$"), valor(t(pag, "vTroco")), colunas);
+    r << linha;
     const QString chave =
         nfe::textoxml(xml, "chNFe").isEmpty()
             ? QString::fromUtf8(xml).section(QStringLiteral("Id=\"NFe"), 1).left(44)
             : t(xml, "chNFe");
-    l << centro(QStringLiteral("Consulte pela Chave de Acesso em"), colunas);
-    l << centro(t(xml, "urlChave"), colunas);
+    r << centro(QStringLiteral("Consulte pela Chave de Acesso em"), colunas);
+    r << centro(t(xml, "urlChave"), colunas);
     QString agrupada;
     for (int k = 0; k < chave.size(); k += 4)
         agrupada += chave.mid(k, 4) + u' ';
-    l << centro(agrupada.trimmed(), colunas);
-    l << linha;
+    r << centro(agrupada.trimmed(), colunas);
+    r << linha;
+    QStringList &id = d.identificacao;
     const QByteArray dest = nfe::elementoxml(xml, "dest");
     if (dest.isEmpty())
-        l << centro(QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), colunas);
+        id << centro(QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), colunas);
     else
-        l << centro("CONSUMIDOR " + (t(dest, "CPF").isEmpty() ? "CNPJ: " + t(dest, "CNPJ")
-                                                              : "CPF: " + t(dest, "CPF")),
-                    colunas);
-    const QDateTime emissao = QDateTime::fromString(t(ide, "dhEmi"), Qt::ISODate);
-    l << centro("NFC-e nº " + t(ide, "nNF").rightJustified(9, u'0') + " Série " +
-                    t(ide, "serie").rightJustified(3, u'0') + " " +
-                    emissao.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                colunas);
+        id << centro("CONSUMIDOR " + (t(dest, "CPF").isEmpty() ? "CNPJ: " + t(dest, "CNPJ")
+                                                               : "CPF: " + t(dest, "CPF")),
+                     colunas);
+    id << centro("NFC-e nº " + t(ide, "nNF").rightJustified(9, u'0') + " Série " +
+                     t(ide, "serie").rightJustified(3, u'0') + " " + datahora(t(ide, "dhEmi")),
+                 colunas);
     if (t(ide, "tpAmb") == QLatin1String("2")) {
-        l << centro(QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO"), colunas);
-        l << centro(QStringLiteral("SEM VALOR FISCAL"), colunas);
+        id << centro(QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO"), colunas);
+        id << centro(QStringLiteral("SEM VALOR FISCAL"), colunas);
     }
     if (t(ide, "tpEmis") == QLatin1String("9")) {
-        l << centro(QStringLiteral("EMITIDA EM CONTINGÊNCIA"), colunas);
-        l << centro(QStringLiteral("Pendente de autorização"), colunas);
+        id << centro(QStringLiteral("EMITIDA EM CONTINGÊNCIA"), colunas);
+        id << centro(QStringLiteral("Pendente de autorização"), colunas);
     } else {
         const QByteArray prot = nfe::elementoxml(xml, "infProt");
         if (!prot.isEmpty()) {
-            l << centro("Protocolo de autorização: " + t(prot, "nProt"), colunas);
-            l << centro("Data de autorização: " +
-                            QDateTime::fromString(t(prot, "dhRecbto"), Qt::ISODate)
-                                .toLocalTime()
-                                .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                        colunas);
+            id << centro("Protocolo de autorização: " + t(prot, "nProt"), colunas);
+            id << centro("Data de autorização: " + datahora(t(prot, "dhRecbto")), colunas);
         }
     }
     d.qrcode = nfe::textoxml(xml, "qrCode").trimmed();
-    if (!t(xml, "infCpl").isEmpty()) d.rodape << t(xml, "infCpl").left(colunas * 4);
-    if (!site.isEmpty()) d.rodape << centro(site, colunas);
+    // the note keeps its line breaks as "|"
+    for (const QString &linha : t(xml, "infCpl").split(u'|', Qt::SkipEmptyParts))
+        d.rodape << relatorio::quebrapalavras(linha.trimmed(), colunas);
+    if (!l.site.isEmpty()) d.rodape << centro(l.site, colunas);
     return d;
 }
 
@@ -200,14 +237,9 @@ Danfe montaevento(const QByteArray &nota, const QByteArray &evento, int colunas)
                 colunas);
     const QByteArray ret = nfe::elementoxml(evento, "retEvento");
     l << centro("Protocolo do evento: " + t(ret, "nProt"), colunas);
-    l << centro("Registrado em: " + QDateTime::fromString(t(ret, "dhRegEvento"), Qt::ISODate)
-                                        .toLocalTime()
-                                        .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                colunas);
+    l << centro("Registrado em: " + datahora(t(ret, "dhRegEvento")), colunas);
     l << linha;
-    const QString just = "Justificativa: " + t(evento, "xJust");
-    for (int k = 0; k < just.size(); k += colunas)
-        l << just.mid(k, colunas);
+    l << relatorio::quebrapalavras("Justificativa: " + t(evento, "xJust"), colunas);
     return d;
 }
 
@@ -237,12 +269,194 @@ arquivodareferencia(const QString &referencia, const Dataset &nota, const QStrin
     return local;
 }
 
+QByteArray le(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("não foi possível ler " + arquivo.toStdString());
+    return f.readAll();
+}
+
+// The receipt's sizes on a page. The designs count in dots of 96 to the inch.
+double mm(double pontos)
+{
+    return pontos * 25.4 / 96;
+}
+
+// How a receipt goes on a page: a roll (80 mm, or the narrow 58 mm layout) or A4.
+struct Pagina
+{
+    bool a4 = false;
+    bool estreita = false;
+    bool aolado = false; // the QR code beside the identification
+    bool previa = false;
+    QMarginsF margens;  // mm
+    double largura = 0; // mm
+    QSizeF logo;        // the logo's area, mm
+};
+
+// The receipt as a page; the logo file on top when there is one.
+relatorio::Relatorio
+paginadanfe(const Danfe &d, const Pagina &p, const QString &logo, const QString &titulo)
+{
+    relatorio::Cupom c;
+    c.margensMm = p.margens;
+    c.larguraMm = p.largura;
+    c.colunas = p.a4 ? 80 : p.estreita ? 32 : 42;
+    if (p.a4) c.folha = QPageSize(QPageSize::A4);
+    QImage imagem;
+    if (!logo.isEmpty() && imagem.load(logo)) {
+        const QSizeF tamanho = QSizeF(imagem.size()).scaled(p.logo, Qt::KeepAspectRatio);
+        c.imagem(imagem, tamanho);
+    }
+    c.texto(d.linhas);
+    const double lado = std::min(35.0, c.larguradisponivel() * (p.aolado ? 0.42 : 0.6));
+    const QImage qr = d.qrcode.isEmpty() ? QImage() : imagemqrcode(d.qrcode, 4);
+    if (p.aolado && !qr.isNull()) {
+        QStringList ao;
+        for (const QString &l : d.identificacao)
+            ao << l.trimmed();
+        c.imagemaolado(qr, QSizeF(lado, lado), ao);
+    } else {
+        c.texto(d.identificacao);
+        c.imagem(qr, QSizeF(lado, lado));
+    }
+    c.texto(d.rodape);
+    return c.relatorio(titulo);
+}
+
+// The receipt in the printer's commands: ESC/POS for every dialect (TEXTO: the QR code's text
+// in place of its picture), margins as feeds and the left margin.
+QByteArray comandosdanfe(const Danfe &d, const QString &modelo, const QMarginsF &margens)
+{
+    const auto pontos = [](double mm) { return int(mm * 8); }; // 203 dpi
+    QByteArray b("\x1B\x40", 2);
+    const int esquerda = std::clamp(pontos(margens.left()), 0, 255);
+    b += QByteArray("\x1D\x4C", 2) + char(esquerda) + char(0);
+    if (const int topo = std::clamp(pontos(margens.top()), 0, 255))
+        b += QByteArray("\x1B\x4A", 2) + char(topo);
+    b += textoimpressora((d.linhas + d.identificacao).join(u'\n') + u'\n');
+    if (!d.qrcode.isEmpty() && modelo != QLatin1String("TEXTO")) {
+        b += QByteArray("\x1B\x61\x01", 3); // centred
+        b += rasterqrcode(d.qrcode, 4);
+        b += QByteArray("\x1B\x61\x00", 3);
+    } else if (!d.qrcode.isEmpty()) {
+        b += textoimpressora(d.qrcode + u'\n');
+    }
+    b += textoimpressora(d.rodape.join(u'\n') + "\n\n\n\n");
+    if (const int fundo = std::clamp(pontos(margens.bottom()), 0, 255))
+        b += QByteArray("\x1B\x4A", 2) + char(fundo);
+    b += QByteArray("\x1D\x56\x01", 3); // partial cut
+    return b;
+}
+
 } // namespace
 
 void Tfgeranfce::imprime(int tipo)
 {
+    // 1
     if (transmissornfce) return;
+    // 2
     mensagemteclado(QStringLiteral("Imprimindo cupom"), {});
+    const QString anterior = impressoraatual();
+    const QString impressora = param2(QStringLiteral("impressoranfce")).trimmed();
+    // 3: margins (bottom, top, right, left) and the roll's width, then the decimals
+    double margem[4] = {1, 1, 1, 2};
+    double largurabobina = 270;
+    Leiaute l;
+    l.itens = tipo == 1;
+    try {
+        if (temlinha(geral->clientparam3)) {
+            const char *nomes[4] = {"margeminferior", "margemsuperior", "margemdireita",
+                                    "margemesquerda"};
+            for (int k = 0; k < 4; ++k) {
+                const Campo c = geral->clientparam3.fieldByName(QLatin1String(nomes[k]));
+                if (!c.isNull() && c.asFloat() != 0) margem[k] = c.asFloat();
+            }
+            const Campo c = geral->clientparam3.fieldByName(QStringLiteral("largurabobina"));
+            if (!c.isNull() && c.asInteger() != 0) largurabobina = c.asInteger();
+        }
+    } catch (const std::exception &x) {
+        aviso("1) Erro ao imprimir: " + textoerro(x));
+    }
+    try {
+        if (temlinha(geral->clientparam2)) {
+            const Campo q = geral->clientparam2.fieldByName(QStringLiteral("ndecquantidade"));
+            if (!q.isNull() && q.asInteger() != 0) l.casasquantidade = q.asInteger();
+            const Campo v = geral->clientparam2.fieldByName(QStringLiteral("ndecvalorvenda"));
+            if (!v.isNull()) l.casaspreco = v.asInteger();
+        }
+    } catch (const std::exception &x) {
+        aviso("2) Erro ao imprimir " + textoerro(x));
+    }
+    const QMarginsF margens(margem[3], margem[1], margem[2], margem[0]);
+    l.duaslinhas = ligadoparam2(QStringLiteral("nfcedescricao2linhas"));
+    l.descontoitem = ligadoparam2(QStringLiteral("PARAM203"));
+    l.site = dadoloja(QStringLiteral("site")).trimmed().toLower();
+    if (l.site.isEmpty()) l.site = dadoloja(QStringLiteral("email")).trimmed().toLower();
+
+    // 4 to 6: the renderer. The report design (PARAM71) is our own page too: A4 with PARAM80_2,
+    // else the roll, previewed only when asked.
+    const bool comandos = ligadoparam(QStringLiteral("impressaoxmlnfcesat")) ||
+                          ligadoparam2(QStringLiteral("impressaoxmlnfcesat"));
+    const bool desenho = ligadoparam2(QStringLiteral("PARAM71"));
+    // the roll: 80 mm by the settings, or the narrow 58 mm layout
+    Pagina rolo;
+    rolo.estreita = ligadoparam2(QStringLiteral("bobinaestreita58mm"));
+    rolo.aolado = parametroligado(geral->clientparam3, QStringLiteral("qrcodelateral"));
+    if (rolo.estreita) {
+        rolo.margens = QMarginsF(2.25, 0, 2, 0);
+        rolo.largura = mm(215) + 4.25;
+        rolo.logo = QSizeF(mm(110), mm(50));
+    } else {
+        rolo.margens = margens;
+        rolo.largura = mm(largurabobina) + margens.left() + margens.right();
+        rolo.logo = QSizeF(mm(200), mm(100));
+    }
+    Pagina pagina = rolo;
+    if (ligadoparam2(QStringLiteral("PARAM80_2"))) {
+        pagina = Pagina();
+        pagina.a4 = true;
+        pagina.margens = QMarginsF(5, 5, 5, 5);
+        pagina.largura = 210;
+        pagina.logo = QSizeF(mm(200), mm(100));
+    }
+    // the A4 report always opens as a preview; the others when the caller asks
+    pagina.previa = visualizadanfe || (pagina.a4 && !desenho);
+    const bool porcomandos = comandos && !desenho;
+    int contador = 0;
+    QString modelo;
+    QString logo;
+    if (porcomandos) {
+        // 4
+        l.colunas = ligadoparam2(QStringLiteral("escpos40colunas")) ? 40 : 48;
+        try {
+            Dataset c(&geral->conexao);
+            c.open("select coalesce(count(*),0) as contador from prodnota where numero=" +
+                   N(numven));
+            contador = c.isEmpty() ? 0 : c.field(0).asInteger();
+        } catch (const std::exception &) {
+        }
+        modelo = param(QStringLiteral("modeloimpressoranfce")).trimmed().toUpper();
+        if (modelo.isEmpty()) {
+            aviso(QStringLiteral("Caro usuário! Você precisa configurar nos parâmetros o modelo "
+                                 "correto da impressora, vou assumir DARUMA"));
+            modelo = QStringLiteral("DARUMA");
+        }
+    } else {
+        // 5
+        l.colunas = pagina.a4 ? 80 : pagina.estreita ? 32 : 42;
+        if (!impressora.isEmpty()) selecionaimpressora(impressora);
+        if (fbalcora)
+            gravabanco("update prodnota set nitem=(select coalesce(max(nitem),0)+1 from prodnota "
+                       "where numero=" +
+                       N(numven) + ") where numero=" + N(numven) + " and coalesce(nitem,0)=0");
+        QImage foto;
+        e().ObtemFoto(QStringLiteral("foto"), foto);
+        logo = caminho("c:\\duvela\\logo" + sonumeros(dadoloja(QStringLiteral("cnpj"))) + ".bmp");
+        if (!QFile::exists(logo)) logo.clear();
+    }
+    // 7 to 9
     try {
         Dataset q(&geral->conexao);
         q.open("Select tipoemissao,situacaonfe,caminhonfe,caminhonfecancelamento,nronotafe,"
@@ -251,6 +465,44 @@ void Tfgeranfce::imprime(int tipo)
         if (q.isEmpty()) return;
         const QString situacao = q.fieldByName("situacaonfe").asString().trimmed().toUpper();
         const QString tipoemissao = q.fieldByName("tipoemissao").asString().trimmed().toUpper();
+        const QString refevento = q.fieldByName("caminhonfecancelamento").asString().trimmed();
+        l.cancelada = situacao == QLatin1String("NFE CANCELADA");
+        if (l.cancelada && !refevento.isEmpty()) {
+            // 8: the event, always on the report design's page (the roll), never previewed
+            QByteArray nota, evento;
+            try {
+                const QString arquivo =
+                    arquivodareferencia(q.fieldByName("caminhonfe").asString(), q,
+                                        sonumeros(q.fieldByName("idnotafe").asString()));
+                if (arquivo.isEmpty() || !QFile::exists(arquivo)) {
+                    aviso(QStringLiteral("Não achei o xml do da nota de origem"));
+                    return;
+                }
+                nota = le(arquivo);
+            } catch (const std::exception &x) {
+                aviso("1) Erro ao imprimir evento: " + textoerro(x));
+                return;
+            }
+            try {
+                const QString arquivoevento = arquivodareferencia(
+                    refevento, q,
+                    "110111" + sonumeros(q.fieldByName("idnotafe").asString()) + "01");
+                if (arquivoevento.isEmpty() || !QFile::exists(arquivoevento)) {
+                    aviso(QStringLiteral("Não achei o xml do evento"));
+                    return;
+                }
+                evento = le(arquivoevento);
+                if (!impressora.isEmpty()) selecionaimpressora(impressora);
+                relatorio::Relatorio r =
+                    paginadanfe(montaevento(nota, evento, rolo.estreita ? 32 : 42), rolo, {},
+                                QStringLiteral("Evento NFC-e"));
+                imprimerelatorio(r, {}, false);
+            } catch (const std::exception &x) {
+                aviso("2) Erro ao imprimir evento: " + textoerro(x));
+            }
+            return;
+        }
+        // 9
         QString arquivo;
         try {
             arquivo = arquivodareferencia(q.fieldByName("caminhonfe").asString(), q,
@@ -263,91 +515,30 @@ void Tfgeranfce::imprime(int tipo)
             aviso(QStringLiteral("Não achei o xml para impressão"));
             return;
         }
-        QFile f(arquivo);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray xml = f.readAll();
-        // a cancelled note with its event prints the event
-        QByteArray evento;
-        const QString refevento = q.fieldByName("caminhonfecancelamento").asString().trimmed();
-        const bool cancelada = situacao == QLatin1String("NFE CANCELADA") && !refevento.isEmpty();
-        if (cancelada) {
-            const QString arquivoevento = arquivodareferencia(
-                refevento, q, "110111" + sonumeros(q.fieldByName("idnotafe").asString()) + "01");
-            QFile fe(arquivoevento);
-            if (arquivoevento.isEmpty() || !fe.open(QIODevice::ReadOnly)) {
-                aviso(QStringLiteral("Não achei o xml do evento"));
-                return;
-            }
-            evento = fe.readAll();
-        } else if (situacao != QLatin1String("NFE ACEITA") &&
-                   tipoemissao != QLatin1String("CONTIGENCIA")) {
-            // only an authorised note, or one issued in contingency, is printed
+        const QByteArray xml = le(arquivo);
+        // only an authorised note, or one issued in contingency, is printed
+        if (situacao != QLatin1String("NFE ACEITA") && tipoemissao != QLatin1String("CONTIGENCIA"))
             return;
-        }
-        const auto monta = [&](int colunas) {
-            QString site = dadoloja(QStringLiteral("site")).trimmed().toLower();
-            if (site.isEmpty()) site = dadoloja(QStringLiteral("email")).trimmed().toLower();
-            return cancelada ? montaevento(xml, evento, colunas)
-                             : montadanfe(xml, tipo, colunas, site);
-        };
-        const QString impressora = param2(QStringLiteral("impressoranfce")).trimmed();
         try {
-            if (ligadoparam(QStringLiteral("impressaoxmlnfcesat")) ||
-                ligadoparam2(QStringLiteral("impressaoxmlnfcesat"))) {
-                // the receipt printer's commands, on its port
-                const int colunas = ligadoparam2(QStringLiteral("escpos40colunas")) ? 40 : 48;
-                QString modelo = param(QStringLiteral("modeloimpressoranfce")).trimmed().toUpper();
-                if (modelo.isEmpty()) {
-                    aviso(QStringLiteral("Caro usuário! Você precisa configurar nos parâmetros o "
-                                         "modelo correto da impressora, vou assumir DARUMA"));
-                    modelo = QStringLiteral("DARUMA");
-                }
-                const Danfe d = monta(colunas);
-                QByteArray b("\x1B\x40", 2);
-                b += textoimpressora(d.linhas.join(u'\n') + u'\n');
-                if (!d.qrcode.isEmpty() && modelo != QLatin1String("TEXTO")) {
-                    b += QByteArray("\x1B\x61\x01", 3); // centred
-                    b += rasterqrcode(d.qrcode, 4);
-                    b += QByteArray("\x1B\x61\x00", 3);
-                } else if (!d.qrcode.isEmpty()) {
-                    b += textoimpressora(d.qrcode + u'\n');
-                }
-                b += textoimpressora(d.rodape.join(u'\n') + "\n\n\n\n");
-                b += QByteArray("\x1D\x56\x01", 3); // partial cut
+            if (porcomandos) {
+                l.cancelada = false;
+                // a long receipt keeps the printer busy longer than the usual limit
+                const PrazoDispositivo prazo(contador > 40 ? 10000 : 0);
                 enviabytes(destinoimpressora(portadispositivo(
                                impressora.isEmpty() ? QStringLiteral("LPT1") : impressora)),
-                           b);
+                           comandosdanfe(montadanfe(xml, l), modelo, margens));
             } else {
-                // a page: the roll (80 or 58 mm) or A4
-                const bool a4 = ligadoparam2(QStringLiteral("PARAM80_2"));
-                const bool estreita = ligadoparam2(QStringLiteral("bobinaestreita58mm"));
-                const int colunas = a4 ? 80 : estreita ? 32 : 42;
-                const Danfe d = monta(colunas);
-                QTextDocument doc;
-                doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans Mono"), a4 ? 9 : 7));
-                QTextCursor c(&doc);
-                c.insertText(d.linhas.join(u'\n') + u'\n');
-                if (!d.qrcode.isEmpty()) {
-                    const QImage qr = imagemqrcode(d.qrcode, 4);
-                    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qr")), qr);
-                    QTextImageFormat img;
-                    img.setName(QStringLiteral("qr"));
-                    img.setWidth(qr.width());
-                    img.setHeight(qr.height());
-                    c.insertImage(img);
-                }
-                c.insertText(u'\n' + d.rodape.join(u'\n'));
-                if (!impressora.isEmpty()) selecionaimpressora(impressora);
-                PapelRolo papel;
-                papel.larguraMm = a4 ? 210 : estreita ? 58 : 80;
-                papel.margensMm = QMarginsF(2, 1, 1, 1);
-                servicoimpressao().imprime(impressora.isEmpty() ? impressoracorrente() : impressora,
-                                           doc, papel);
+                relatorio::Relatorio r =
+                    paginadanfe(montadanfe(xml, l), pagina, logo, QStringLiteral("DANFE NFC-e"));
+                imprimerelatorio(r, {}, pagina.previa);
             }
         } catch (const std::exception &x) {
             aviso("5) Erro ao imprimir: " + textoerro(x));
             gravalog("Caminho do xml: " + arquivo);
         }
+        // 10
+        if (!impressora.isEmpty() && impressora.compare(anterior, Qt::CaseInsensitive) != 0)
+            selecionaimpressora(anterior);
     } catch (const std::exception &x) {
         aviso("3) Erro ao imprimir: " + textoerro(x));
     }

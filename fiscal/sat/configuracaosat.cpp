@@ -4,6 +4,7 @@
 #include "core/paths.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 
 QString ConfiguracaoSAT::assinaturapadrao()
 {
@@ -187,4 +188,89 @@ sat::ConfiguracaoDispositivo ConfiguracaoSAT::dispositivo() const
     d.arquivoLog = "c:\\duvela\\" + arqLog;
     d.local = [](const QString &n) { return caminho(n); };
     return d;
+}
+
+extratosat::Impressora ConfiguracaoSAT::impressoraextrato() const
+{
+    extratosat::Impressora i;
+    i.escpos = escpos();
+    i.opcoes.colunas = colunas > 0 ? colunas : 48;
+    i.opcoes.umalinha = imprimirItemUmaLinha;
+    i.opcoes.linhasentrecupons = linhasEntreCupons;
+    i.opcoes.espacolinhas = espacoLinhas;
+    i.porta = posPorta;
+    i.pagina.largura = largura > 0 ? largura : 80;
+    i.pagina.margens = QMarginsF(margemEsquerda, margemTopo, margemDireita, margemFundo);
+    i.previa = preview;
+    i.impressora = impressora;
+    return i;
+}
+
+const QStringList &ConfiguracaoSAT::tiposinterface()
+{
+    static const QStringList l = {QStringLiteral("ETHE"), QStringLiteral("WIFI")};
+    return l;
+}
+
+const QStringList &ConfiguracaoSAT::tiposlan()
+{
+    static const QStringList l = {QStringLiteral("DHCP"), QStringLiteral("PPPoE"),
+                                  QStringLiteral("IPFIX")};
+    return l;
+}
+
+const QStringList &ConfiguracaoSAT::segurancas()
+{
+    static const QStringList l = {QStringLiteral("NONE"), QStringLiteral("WEP"),
+                                  QStringLiteral("WPA-PERSONAL"), QStringLiteral("WPA-ENTERPRISE")};
+    return l;
+}
+
+sat::RedeSAT ConfiguracaoSAT::rede() const
+{
+    sat::RedeSAT r;
+    r.tipoInter = tiposinterface().value(redeTipoInter, tiposinterface().first());
+    r.tipoLan = tiposlan().value(redeTipoLan, tiposlan().first());
+    r.SSID = redeSSID;
+    r.seg = segurancas().value(redeSeg, segurancas().first());
+    r.codigo = redeCodigo;
+    r.lanIP = redeIP;
+    r.lanMask = redeMask;
+    r.lanGW = redeGW;
+    r.lanDNS1 = redeDNS1;
+    r.lanDNS2 = redeDNS2;
+    r.usuario = redeUsuario;
+    r.senha = redeSenha;
+    r.proxy = std::clamp(redeProxy, 0, 2);
+    r.proxy_ip = redeProxyIP;
+    r.proxy_porta = redeProxyPorta;
+    r.proxy_user = redeProxyUser;
+    r.proxy_senha = redeProxySenha;
+    return r;
+}
+
+void ConfiguracaoSAT::definerede(const sat::RedeSAT &r)
+{
+    const auto indice = [](const QStringList &l, const QString &v) {
+        for (int i = 0; i < l.size(); ++i)
+            if (l[i].compare(v, Qt::CaseInsensitive) == 0) return i;
+        return 0;
+    };
+    redeTipoInter = indice(tiposinterface(), r.tipoInter);
+    redeTipoLan = indice(tiposlan(), r.tipoLan);
+    redeSSID = r.SSID;
+    redeSeg = indice(segurancas(), r.seg);
+    redeCodigo = r.codigo;
+    redeIP = r.lanIP;
+    redeMask = r.lanMask;
+    redeGW = r.lanGW;
+    redeDNS1 = r.lanDNS1;
+    redeDNS2 = r.lanDNS2;
+    redeUsuario = r.usuario;
+    redeSenha = r.senha;
+    redeProxy = r.proxy;
+    redeProxyIP = r.proxy_ip;
+    redeProxyPorta = r.proxy_porta;
+    redeProxyUser = r.proxy_user;
+    redeProxySenha = r.proxy_senha;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "extratosat.h"
 #include "platform/sat/dispositivosat.h"
 
 #include <QString>
+#include <QStringList>
 
 // The SAT settings of the station, kept in c:\duvela\confsat.ini: the device and its library,
 // the emitter and the software house, the CF-e files, the extract printer and the network
@@ -45,8 +47,19 @@ struct ConfiguracaoSAT
     QString redeSSID, redeCodigo, redeIP, redeMask, redeGW, redeDNS1, redeDNS2, redeUsuario,
         redeSenha, redeProxyIP, redeProxyUser, redeProxySenha;
 
+    // The network interface of [Rede], and back: the indexes of the settings are the places
+    // of the device's words in the lists below.
+    sat::RedeSAT rede() const;
+    void definerede(const sat::RedeSAT &r);
+    static const QStringList &tiposinterface(); // ETHE, WIFI
+    static const QStringList &tiposlan();       // DHCP, PPPoE, IPFIX
+    static const QStringList &segurancas();     // NONE, WEP, WPA-PERSONAL, WPA-ENTERPRISE
+
     // The extract printed by ESC/POS commands (else the page extract).
     bool escpos() const { return usarEscPos; }
+    // The extract's printer by these settings: the receipt printer's port, columns, lines and
+    // spacing; the page's width, margins, preview and printer.
+    extratosat::Impressora impressoraextrato() const;
 
     void le(const QString &arquivo = QStringLiteral("c:\\duvela\\confsat.ini"));
     bool grava(const QString &arquivo = QStringLiteral("c:\\duvela\\confsat.ini")) const;

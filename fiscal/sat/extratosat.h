@@ -1,15 +1,16 @@
 #pragma once
 
+#include "platform/relatorio/relatorio.h"
 #include "platform/sat/cfe.h"
 
 #include <QByteArray>
-#include <QImage>
+#include <QMarginsF>
 #include <QString>
 
 // The SAT extracts: the full, the summary and the cancellation one, as ESC/POS bytes for the
-// receipt printer (the QR code as a raster image drawn here, the key as the printer's CODE-128)
-// or as a page painted through Qt (58 mm or 80 mm wide), each with the CF-e's QR code and the
-// key's bar code.
+// receipt printer (the QR code as a raster image, the key as the printer's CODE-128) or as a
+// page for a printer of the system (a roll of 58 or 80 mm), each with the CF-e's QR code and
+// the key's bar code.
 namespace extratosat {
 
 enum class Tipo { Completo, Resumido, Cancelamento };
@@ -19,31 +20,48 @@ struct Opcoes
     int colunas = 48;
     bool umalinha = false; // one line per item
     int linhasentrecupons = 0;
+    int espacolinhas = 0; // dots between lines; 0: the printer's own
+};
+
+// The page: the roll's width and margins (mm).
+struct Pagina
+{
+    int largura = 80;
+    QMarginsF margens = QMarginsF(2, 2, 2, 4);
+};
+
+// Where and how an extract prints, as the set-up form's settings say.
+struct Impressora
+{
+    bool escpos = true; // the receipt printer's commands; else the page
+    Opcoes opcoes;
+    QString porta; // the receipt printer's port, as the port table names it
+    int prazo = 0; // the device's time-out for this print (ms); 0: the usual one
+    Pagina pagina;
+    bool previa = false;
+    QString impressora; // the page's printer; empty: the current one
 };
 
 // The QR text of the CF-e (or of the cancellation).
 QString textoqrcode(const sat::DocumentoCFe &cfe);
 QString textoqrcode(const sat::CancelamentoCFe &canc);
 
-// The QR code of a text, one pixel per module, black on white, with a margin of 4 modules.
-QImage qrcode(const QString &texto);
-// The CODE-128 bar code of the key (libzint).
-QImage codigobarras(const QString &chave);
-
 QByteArray escpos(const sat::DocumentoCFe &cfe,
                   Tipo tipo,
                   const Opcoes &opcoes,
                   const sat::CancelamentoCFe *canc = nullptr);
 
-// The extract painted on pages: into a PDF file (the tests, the "PDF" printers) or onto the
-// named printer; `largura` 58 or 80 mm.
-void pagina(const sat::DocumentoCFe &cfe,
-            Tipo tipo,
-            int largura,
-            const QString &pdf,
-            const sat::CancelamentoCFe *canc = nullptr);
+relatorio::Relatorio pagina(const sat::DocumentoCFe &cfe,
+                            Tipo tipo,
+                            const Pagina &pagina,
+                            const sat::CancelamentoCFe *canc = nullptr);
 
-// The raster image of an ESC/POS "GS v 0" command back as an image (for the tests).
-QImage imagemraster(const QByteArray &bytes);
+// The extract printed: the commands written to the receipt printer's port (and given back), or
+// the page printed on its printer or shown in the preview window (nothing given back). Raises
+// ErroDispositivo when the printer cannot take it.
+QByteArray imprime(const Impressora &impressora,
+                   const sat::DocumentoCFe &cfe,
+                   Tipo tipo,
+                   const sat::CancelamentoCFe *canc = nullptr);
 
 } // namespace extratosat

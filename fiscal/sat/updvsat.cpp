@@ -85,6 +85,10 @@ Tfpdvsat::Tfpdvsat(QWidget *parent)
                                 {"XML Cancelamento", &mCancelamentoEnviar}}) {
         *memo = new QPlainTextEdit(paginas);
         (*memo)->setReadOnly(true);
+        (*memo)->setObjectName(memo == &mLog           ? QStringLiteral("mLog")
+                               : memo == &mVendaEnviar ? QStringLiteral("mVendaEnviar")
+                               : memo == &mRecebido    ? QStringLiteral("mRecebido")
+                                                       : QStringLiteral("mCancelamentoEnviar"));
         paginas->addTab(*memo, QString::fromUtf8(titulo));
     }
     if (raiz) {
@@ -117,10 +121,13 @@ EmissaoSAT &Tfpdvsat::emissao()
             if (fconfsat) fconfsat->bInicializarClick();
         };
         m_emissao->imprimecancelamento = [this] {
-            PrepararImpressao();
-            ultimoextrato =
-                extratosat::escpos(fconfsat->ACBrSAT1.cfe, extratosat::Tipo::Cancelamento, {},
-                                   &fconfsat->ACBrSAT1.cfeCanc);
+            // the cancellation stands whatever the printer does: its failure is logged
+            protegido([this] {
+                PrepararImpressao();
+                tempolimiteimpressora = 0;
+                imprimeextrato(extratosat::Tipo::Cancelamento, &fconfsat->ACBrSAT1.cfeCanc);
+            });
+            fconfsat->ACBrSAT1.cfe.limpa();
         };
         fconfsat->ACBrSAT1.aguardando = [this](const QString &t) {
             mstatus->setText(t);
@@ -270,13 +277,16 @@ void Tfpdvsat::imprime(bool completo)
             arquivo = baixaxmldobucket(cnpj, q.fieldByName("idnotafe").asString());
         d.cfe = sat::DocumentoCFe::learquivo(caminho(arquivo));
     }
+    // 3
     tempolimiteimpressora = 0;
     if (completo) {
         Dataset c(&geral->conexao);
         c.open("select coalesce(count(*),0) as contador from prodnota where numero=" + N(numven));
         if (c.field(0).asInteger() > 40) tempolimiteimpressora = 10000;
     }
+    // 4
     PrepararImpressao();
+    // 5
     extratosat::Tipo tipo;
     const sat::CancelamentoCFe *canc = nullptr;
     sat::CancelamentoCFe cancelamento;
@@ -302,38 +312,31 @@ void Tfpdvsat::imprime(bool completo)
         d.cfe.limpa();
         return;
     }
-    const ConfiguracaoSAT &c = fconfsat->config;
-    if (c.escpos()) {
-        extratosat::Opcoes o;
-        o.colunas = c.colunas;
-        o.umalinha = c.imprimirItemUmaLinha;
-        o.linhasentrecupons = c.linhasEntreCupons;
-        ultimoextrato = extratosat::escpos(d.cfe, tipo, o, canc);
-        auto saida = abresaida(destinoimpressora(portadispositivo(c.posPorta)));
-        saida->escreve(ultimoextrato);
-        saida->fecha();
-    } else {
-        const int largura =
-            parametroligado(geral->clientparam3, QStringLiteral("PARAM208")) ? 58 : 80;
-        const QString pdf = caminho(QStringLiteral("c:\\duvela\\sat\\extrato.pdf"));
-        extratosat::pagina(d.cfe, tipo, largura, pdf, canc);
-        ultimoextrato = pdf.toUtf8();
-    }
+    imprimeextrato(tipo, canc);
+    // 6
     d.cfe.limpa();
+}
+
+void Tfpdvsat::imprimeextrato(extratosat::Tipo tipo, const sat::CancelamentoCFe *canc)
+{
+    extratosat::Impressora i = impressoraextrato;
+    i.prazo = tempolimiteimpressora;
+    ultimoextrato = extratosat::imprime(i, fconfsat->ACBrSAT1.cfe, tipo, canc);
 }
 
 void Tfpdvsat::PrepararImpressao()
 {
-    // the printer settings are read from the set-up form at each print; what is left here is
-    // the time-out of a long extract, set by the print buttons
+    // 1: a long sale keeps the receipt printer busy longer (the print buttons set its time-out)
+    // 2, 3: the set-up form's printer, the narrow roll's page when the user's setting asks
+    impressoraextrato = fconfsat->PrepararImpressao();
+    if (!impressoraextrato.escpos &&
+        parametroligado(geral->clientparam3, QStringLiteral("PARAM208")))
+        impressoraextrato.pagina.largura = 58;
 }
 
 void Tfpdvsat::LoadXML(const QByteArray &xml, QPlainTextEdit *visor)
 {
-    const QString arquivo = caminho("c:\\duvela\\" + visor->objectName() + "-temp.xml");
-    QFile f(arquivo);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(xml);
-    visor->setPlainText(QString::fromUtf8(xml));
+    mostraxmlsat(xml, visor);
 }
 
 void Tfpdvsat::keyPressEvent(QKeyEvent *e)

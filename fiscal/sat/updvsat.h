@@ -30,15 +30,15 @@ public:
     void bgerarClick() override;
     void bimprimeClick();
     void bimprime1Click();
-    // Copies the set-up form's printer settings into the extract (the item count decides the
-    // printer's time-out).
+    // Copies the set-up form's printer settings into the extract's printer.
     void PrepararImpressao();
+    extratosat::Impressora impressoraextrato;
     // The XML into c:\duvela\<name>-temp.xml and the viewer.
     void LoadXML(const QByteArray &xml, QPlainTextEdit *visor);
 
     // the receipt printer's time-out for the extract being printed (ms; 0: the printer's own)
     int tempolimiteimpressora = 0;
-    // the extract last printed, as the printer got it (ESC/POS) or the page file
+    // the extract last printed, as the receipt printer got it (empty for a page)
     QByteArray ultimoextrato;
 
 protected:
@@ -49,6 +49,7 @@ private:
     EmissaoSAT &emissao();
     void mostra();
     void imprime(bool completo);
+    void imprimeextrato(extratosat::Tipo tipo, const sat::CancelamentoCFe *canc = nullptr);
     void estadoimpressao();
     std::unique_ptr<EmissaoSAT> m_emissao;
     bool m_mostrado = false;

@@ -9,16 +9,23 @@
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
+#include "core/paths.h"
+#include "core/rotinas.h"
 #include "core/sistema.h"
 #include "core/sqltext.h"
 #include "core/u_valida.h"
 #include "core/ugeral.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "platform/nfe/certificado.h"
 #include "ugeranfce.h"
+#include "uselecionacertificado.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,24 +50,6 @@ template<class T> T *controle(QFormLayout *f, const char *nome, const QString &r
         if (limite > 0) c->setMaxLength(limite);
     f->addRow(rotulo, c);
     return c;
-}
-
-QComboBox *lista(QFormLayout *f, const char *nome, const QString &rotulo, const QStringList &itens)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(QLatin1String(nome));
-    c->addItems(itens);
-    f->addRow(rotulo, c);
-    return c;
-}
-
-QFormLayout *aba(QTabWidget *abas, const QString &titulo, QWidget **pagina = nullptr)
-{
-    auto *w = new QWidget;
-    auto *f = new QFormLayout(w);
-    abas->addTab(w, titulo);
-    if (pagina) *pagina = w;
-    return f;
 }
 
 } // namespace
@@ -105,24 +94,25 @@ Tfloja::Tfloja(QWidget *parent)
     tcodcidade = controle<QLineEdit>(identidade, "tcodcidade", QStringLiteral("Cód. cidade"), 7);
     tcodcidade->setToolTip(QStringLiteral("Código da cidade/município junto ao IBGE"));
     tcidade = controle<QLineEdit>(identidade, "tcidade", QStringLiteral("Cidade"), 30);
-    TUF = lista(identidade, "TUF", QStringLiteral("UF"),
-                {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                 "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"});
+    TUF = listaformulario(identidade, "TUF", QStringLiteral("UF"),
+                          {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                           "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                           "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"});
     tcodigopais = controle<QLineEdit>(identidade, "tcodigopais", QStringLiteral("Cód. país"), 5);
     tfone = controle<QLineEdit>(identidade, "tfone", QStringLiteral("Fone"), 18);
     tfax = controle<QLineEdit>(identidade, "tfax", QStringLiteral("Fone2"), 18);
     tcrt = controle<QLineEdit>(identidade, "tcrt", QStringLiteral("CRT"), 1);
     tcrt->hide();
     identidade->labelForField(tcrt)->hide();
-    crt = lista(identidade, "crt", QStringLiteral("Regime"),
-                {QStringLiteral("1 - SIMPLES NACIONAL"),
-                 QStringLiteral("2 - EXCESSO DE SUBLIMITE DA RECEITA BRUTA"),
-                 QStringLiteral("3 - REGIME NORMAL")});
+    crt = listaformulario(identidade, "crt", QStringLiteral("Regime"),
+                          {QStringLiteral("1 - SIMPLES NACIONAL"),
+                           QStringLiteral("2 - EXCESSO DE SUBLIMITE DA RECEITA BRUTA"),
+                           QStringLiteral("3 - REGIME NORMAL")});
     connect(crt, &QComboBox::currentIndexChanged, this, [this] { crtChange(); });
 
     abas = new QTabWidget(conteudo);
     corpo->addWidget(abas, 1);
-    QFormLayout *nf = aba(abas, QStringLiteral("Dados da NF"));
+    QFormLayout *nf = abaformulario(abas, QStringLiteral("Dados da NF"));
     tNfcenumerotoken =
         controle<QLineEdit>(nf, "tNfcenumerotoken", QStringLiteral("Nº do Token"), 6);
     tNfcecodigotoken =
@@ -131,41 +121,60 @@ Tfloja::Tfloja(QWidget *parent)
     tnseriemod65->setDecimais(0);
     tNFETIPOAMBIENTE = controle<TEvNumEdit>(nf, "tNFETIPOAMBIENTE", QStringLiteral("Ambiente"), 0);
     tNFETIPOAMBIENTE->setDecimais(0);
-    tversaolayout = lista(nf, "tversaolayout", QStringLiteral("Versão"), {"310", "410"});
-    Tinformarresponsaveltecnico = lista(nf, "Tinformarresponsaveltecnico",
-                                        QStringLiteral("Responsável técnico"), {"SIM", "NAO"});
-    tdescontadesoneracaodototal = lista(nf, "tdescontadesoneracaodototal",
-                                        QStringLiteral("Desconta desoneração"), {"SIM", "NAO", ""});
+    tversaolayout = listaformulario(nf, "tversaolayout", QStringLiteral("Versão"), {"310", "410"});
+    Tinformarresponsaveltecnico = listaformulario(
+        nf, "Tinformarresponsaveltecnico", QStringLiteral("Responsável técnico"), {"SIM", "NAO"});
+    tdescontadesoneracaodototal =
+        listaformulario(nf, "tdescontadesoneracaodototal", QStringLiteral("Desconta desoneração"),
+                        {"SIM", "NAO", ""});
     tultimanotamod65 =
         controle<QLineEdit>(nf, "tultimanotamod65", QStringLiteral("Última nota"), 9);
     tultimanotamod65->setValidator(nullptr);
-    QFormLayout *logo = aba(abas, QStringLiteral("Logotipo"));
+    QFormLayout *logo = abaformulario(abas, QStringLiteral("Logotipo"));
     tfoto = new QLabel;
     tfoto->setObjectName(QStringLiteral("imagemfoto"));
+    tfoto->setMinimumSize(200, 100);
     logo->addRow(tfoto);
-    QFormLayout *cab = aba(abas, QStringLiteral("Cabeçalho"));
+    auto *botoeslogo = new QHBoxLayout;
+    botoeslogo->addWidget(
+        painelbotao(this, visual::verde, Button1, QStringLiteral("Carrega Logotipo")));
+    botoeslogo->addWidget(
+        painelbotao(this, visual::cinza, bapaga, QStringLiteral("Apaga Logotipo")));
+    logo->addRow(botoeslogo);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(bapaga, &QPushButton::clicked, this, [this] { bapagaClick(); });
+    QFormLayout *cab = abaformulario(abas, QStringLiteral("Cabeçalho"));
     tinformacoes1 = controle<QLineEdit>(cab, "tinformacoes1", QStringLiteral("Linha 1"), 50);
     tinformacoes2 = controle<QLineEdit>(cab, "tinformacoes2", QStringLiteral("Linha 2"), 50);
     tinformacoes3 = controle<QLineEdit>(cab, "tinformacoes3", QStringLiteral("Linha 3"), 50);
     tinformacoes4 = controle<QLineEdit>(cab, "tinformacoes4", QStringLiteral("Linha 4"), 50);
     tprocon = controle<QLineEdit>(cab, "tprocon", QStringLiteral("Procon"), 50);
-    QFormLayout *cert =
-        aba(abas, QStringLiteral("Configuração de certificado Digital"), &pnl_certificado);
-    tSSLib = lista(cert, "tSSLib", QStringLiteral("SSL"), {"OPENSSL", "WINCRYPT", "CUSTOM"});
-    tssltype = lista(
+    QFormLayout *cert = abaformulario(abas, QStringLiteral("Configuração de certificado Digital"),
+                                      &pnl_certificado);
+    tSSLib =
+        listaformulario(cert, "tSSLib", QStringLiteral("SSL"), {"OPENSSL", "WINCRYPT", "CUSTOM"});
+    tssltype = listaformulario(
         cert, "tssltype", QStringLiteral("Tipo SSL"),
         {"LT_ALL", "LT_SSLV2", "LT_SSLV3", "LT_TSLV1", "LT_TSLV1_1", "LT_TSLV1_2", "LT_SSHV2"});
-    TCryptLib = lista(cert, "TCryptLib", QStringLiteral("Crypt"), {"OPENSSL", "WINCRYPT"});
-    THttpLib =
-        lista(cert, "THttpLib", QStringLiteral("HTTP"), {"WININET", "WINHTTP", "OPENSSL", "INDY"});
-    TXmlSignLib = lista(cert, "TXmlSignLib", QStringLiteral("XML"), {"XMLSEC", "MSXML", "LIBXML2"});
+    TCryptLib =
+        listaformulario(cert, "TCryptLib", QStringLiteral("Crypt"), {"OPENSSL", "WINCRYPT"});
+    THttpLib = listaformulario(cert, "THttpLib", QStringLiteral("HTTP"),
+                               {"WININET", "WINHTTP", "OPENSSL", "INDY"});
+    TXmlSignLib =
+        listaformulario(cert, "TXmlSignLib", QStringLiteral("XML"), {"XMLSEC", "MSXML", "LIBXML2"});
     tlocalcertificado =
         controle<QLineEdit>(cert, "tlocalcertificado", QStringLiteral("Arquivo (.pfx)"), 100);
+    cert->addRow(QString(), painelbotao(pnl_certificado, visual::azul, buscarcertificado,
+                                        QStringLiteral("...")));
+    connect(buscarcertificado, &QPushButton::clicked, this, [this] { buscarcertificadoClick(); });
     tsenhacertificado = controle<QLineEdit>(cert, "tsenhacertificado", QStringLiteral("Senha"), 20);
     tNSERIECERTIFICADO =
         controle<QLineEdit>(cert, "tNSERIECERTIFICADO", QStringLiteral("Nº de série"), 100);
+    cert->addRow(QString(), painelbotao(pnl_certificado, visual::azul, pesquisar,
+                                        QStringLiteral("Pesquisar")));
+    connect(pesquisar, &QPushButton::clicked, this, [this] { pesquisarClick(); });
     pnl_certificado->setEnabled(false);
-    QFormLayout *gravacao = aba(abas, QStringLiteral("Gravação das notas"));
+    QFormLayout *gravacao = abaformulario(abas, QStringLiteral("Gravação das notas"));
     tnfepastaremota =
         controle<QLineEdit>(gravacao, "tnfepastaremota", QStringLiteral("Onde gravar"), 200);
 
@@ -365,4 +374,115 @@ void Tfloja::bconfigpadraoClick()
     TCryptLib->setCurrentIndex(1);
     THttpLib->setCurrentIndex(0);
     TXmlSignLib->setCurrentIndex(2);
+}
+
+namespace {
+
+// The logo files the NFC-e prints from the store's row, made again from it when missing.
+void apagalogos()
+{
+    const QString base =
+        "c:\\duvela\\logo" + sonumeros(geral->clientlojas.fieldByName("cnpj").asString());
+    QFile::remove(caminho(base + ".bmp"));
+    QFile::remove(caminho(base + ".jpg"));
+}
+
+} // namespace
+
+void Tfloja::Button1Click()
+{
+    // 1
+    apagalogos();
+    // 2
+    QString arquivo;
+    try {
+        arquivo = escolhearquivo(this, QStringLiteral("Logotipo"),
+                                 QStringLiteral("Jpg|*.jpg|Bmp|*.bmp|Jpeg|*.jpeg|Gif|*.gif"));
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao carregar imagem!"));
+        return;
+    }
+    if (arquivo.isEmpty()) {
+        erro(QStringLiteral("Não foi selecionada nenhuma imagem para exibição!"));
+        return;
+    }
+    // 3, 4: the receipt takes a BMP; a JPEG is copied beside itself for the operator to load
+    const QString extensao = "." + QFileInfo(arquivo).suffix().toUpper();
+    if (extensao == QLatin1String(".JPG") || extensao == QLatin1String(".JPEG")) {
+        erro(QStringLiteral("Vou copiar essa imagem para formato BMP (Padrão usado no NFCe) "
+                            "Carregue novamente a imagem correta"));
+        jpgparabmp(arquivo);
+        return;
+    }
+    if (extensao != QLatin1String(".BMP")) {
+        erro(QStringLiteral("Formato de imagem não suportado! Formato suportado: bmp"));
+        return;
+    }
+    // 5, 6: shown, and written again as a plain bitmap
+    QImage imagem;
+    if (!imagem.load(arquivo)) {
+        erro(QStringLiteral("Erro ao carregar esta imagem"));
+        return;
+    }
+    const QString normal = caminho(QStringLiteral("c:\\duvela\\tes1010.bmp"));
+    QFile::remove(normal);
+    imagem.convertToFormat(QImage::Format_RGB32).save(normal, "BMP");
+    imagem.load(normal);
+    tfoto->setPixmap(QPixmap::fromImage(imagem));
+    // 7
+    QFile f(normal);
+    if (!f.open(QIODevice::ReadOnly) ||
+        !gravabancovalores("update lojas set foto=? where codigo=" + N(geral->codigogeraldaloja),
+                           {f.readAll()})) {
+        erro("Erro ao gravar o logotipo: " + ultimafalhagravacao());
+        return;
+    }
+    acaotabela(geral->clientlojas, QStringLiteral("REFRESH"));
+}
+
+void Tfloja::bapagaClick()
+{
+    const QString codigo = tcodigo->text().trimmed();
+    if (codigo.isEmpty() || !confirma(QStringLiteral("Confirma a exclusão desta foto ?"), 310))
+        return;
+    apagalogos();
+    if (!gravabanco("update lojas set foto=" + quoted(QString()) +
+                    " where codigo=" + N(codigo.toLongLong()))) {
+        erro(QStringLiteral("Erro ao apagar imagem"));
+        return;
+    }
+    tfoto->clear();
+    acaotabela(geral->clientlojas, QStringLiteral("REFRESH"));
+}
+
+void Tfloja::buscarcertificadoClick()
+{
+    if (!pnl_certificado->isEnabled()) return;
+    const QString arquivo = escolhearquivo(this, QStringLiteral("Selecionar um certificado"),
+                                           QStringLiteral("Arquivos de Texto (*.pfx)|*.pfx"));
+    if (!arquivo.isEmpty()) tlocalcertificado->setText(arquivo);
+}
+
+void Tfloja::pesquisarClick()
+{
+    if (!pnl_certificado->isEnabled()) return;
+    // 1, 2: the certificates of the folder that the password typed here opens
+    QString serie;
+    try {
+        Tfselecionacertificado f(nfe::listacertificados(
+            caminho(QStringLiteral("c:\\duvela\\certificado\\")), tsenhacertificado->text()));
+        if (mostramodal(f) == QDialog::Accepted) serie = f.numeroserie;
+    } catch (const std::exception &x) {
+        aviso("Erro ao carregar certificados: " + textoerro(x));
+        return;
+    }
+    // 3, 4
+    serie = serie.trimmed();
+    if (serie.isEmpty()) return;
+    aviso("Vou gravar o número de série: \n" + serie + "\n" + N(serie.size()) + " posições");
+    if (gravabanco("update lojas set nseriecertificado=" + quoted(serie) +
+                   " where codigo=" + N(geral->codigogeraldaloja)))
+        tNSERIECERTIFICADO->setText(serie);
+    else
+        erro("Não consegui os dados gravar o certificado: " + serie);
 }

@@ -18,7 +18,10 @@ class TSpeedButton;
 // refuses a series another computer of the store uses, and writes the series to this
 // station's row of the server's station table. "Status do serviço" asks the authority's
 // status service with the settings saved. The certificate store of the desktop is the
-// installation's certificate folder.
+// installation's certificate folder (c:\duvela\certificado\), whose files open with the
+// password typed on the certificate tab. The logo is kept in the row as a BMP picture; the
+// file the NFC-e prints (c:\duvela\logo<CNPJ>.bmp) is made from it and goes whenever it
+// changes.
 class Tfloja : public QDialog
 {
     Q_OBJECT
@@ -35,6 +38,8 @@ public:
     QComboBox *crt;
     QLabel *tfoto;
     TSpeedButton *bsalva, *bstatus, *baltera, *bconfigpadrao, *bsai;
+    TSpeedButton *Button1, *bapaga;              // "Carrega Logotipo", "Apaga Logotipo"
+    TSpeedButton *buscarcertificado, *pesquisar; // the .pfx file; a certificate of the folder
     // bound to lojas by their names
     TEvNumEdit *tcodigo, *tnseriemod65, *tNFETIPOAMBIENTE;
     QLineEdit *tnome, *tfantasia, *tcodcidade, *tcidade, *tendereco, *tbairro, *tnumero,
@@ -51,6 +56,10 @@ public:
     void balteraClick();
     void bconfigpadraoClick();
     void crtChange();
+    void Button1Click();
+    void bapagaClick();
+    void buscarcertificadoClick();
+    void pesquisarClick();
     void bsaiClick() { close(); }
     void ObtemFoto(const QString &campo, QImage &imagem);
 

@@ -113,6 +113,19 @@ inline void gera(Tfgeranfce &f, int numven, int espera = 0)
         f.bgerarClick();
 }
 
+// The sale's note printed again by a form opened to print only: key 2 (complete) or 3
+// (summary), shown on screen instead when `visualiza`.
+inline void reimprime(int numven, int tecla = 2, bool visualiza = false)
+{
+    Tfgeranfce f;
+    f.numven = numven;
+    f.somenteimpressao = true;
+    f.visualizadanfe = visualiza;
+    f.show();
+    QTest::keyClick(&f, tecla == 3 ? Qt::Key_3 : Qt::Key_2);
+    f.bsairClick();
+}
+
 // The element of a request body the authority received (enviNFe, envEvento), for the schema.
 inline QByteArray pedido(const QByteArray &corpo, const QByteArray &elemento)
 {

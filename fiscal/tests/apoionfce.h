@@ -14,8 +14,10 @@
 #include "testsupport/roteiro.h"
 #include "testsupport/textoqt.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <map>
@@ -110,6 +112,17 @@ struct Loja
     static void loja(const QString &atribuicoes)
     {
         sql("update lojas set " + atribuicoes + " where codigo=1");
+        abrelojas();
+    }
+    // A picture into the store's logo (a blob, through a bound value).
+    static void logo(const QImage &imagem, const char *formato = "PNG")
+    {
+        QByteArray dados;
+        QBuffer b(&dados);
+        b.open(QIODevice::WriteOnly);
+        imagem.save(&b, formato);
+        if (!gravabancovalores(QStringLiteral("update lojas set foto=? where codigo=1"), {dados}))
+            throw std::runtime_error(s("logo: " + ultimafalhagravacao()));
         abrelojas();
     }
     static void parametro(const QString &nome, bool ligado)

@@ -5,9 +5,7 @@
 
 #include "uselecionacertificado.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTableWidget>
 
 using namespace apoionfce;
@@ -172,15 +170,7 @@ TEST(ConfiguracaoNFCe, TheLegacyCertificateSignsAndTheLogoIsWritten)
 
     QImage logo(8, 4, QImage::Format_RGB32);
     logo.fill(Qt::red);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    logo.save(&b, "PNG");
-    QSqlQuery q(geral->conexao.banco());
-    ASSERT_TRUE(q.prepare(QStringLiteral("update lojas set foto=? where codigo=1")));
-    q.addBindValue(png);
-    ASSERT_TRUE(q.exec());
-    Loja::abrelojas();
+    Loja::logo(logo);
     EmissaoNFCe e;
     e.ObtemFoto(QStringLiteral("foto"), e.tfoto);
     EXPECT_EQ(e.tfoto.size(), QSize(8, 4));

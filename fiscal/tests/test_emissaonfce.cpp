@@ -134,18 +134,26 @@ TEST(EmissaoNFCe, ATimeOutIssuesTheSaleInContingencyWhichIsSentLaterAsStored)
 
 TEST(EmissaoNFCe, ADenialIsRecordedWithoutOfferNorPrint)
 {
-    Emissora loja;
-    Loja::parametro(QStringLiteral("param174"), true);
-    const int numven = Emissora::duasvendas();
-    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::Denega, 301, {}});
-    Tfgeranfce f;
-    gera(f, numven);
-    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Denegada");
-    EXPECT_FALSE(f.tempocontigencia->isActive());
-    EXPECT_FALSE(geral->modocontigencianfce);
-    EXPECT_FALSE(f.bimprime->isEnabled());
-    EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
-    f.bsairClick();
+    for (const int cStat : {301, 302, 303}) {
+        SCOPED_TRACE(cStat);
+        Emissora loja;
+        Emissora::escpos();
+        Loja::parametro(QStringLiteral("param174"), true);
+        const int numven = Emissora::duasvendas();
+        loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::Denega, cStat, {}});
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Denegada");
+        EXPECT_FALSE(f.tempocontigencia->isActive());
+        EXPECT_FALSE(geral->modocontigencianfce);
+        EXPECT_FALSE(f.bimprime->isEnabled());
+        EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
+        // nothing printed
+        QTest::keyClick(&f, Qt::Key_2);
+        EXPECT_EQ(campo(numven, "tipoemissao"), "NORMAL");
+        EXPECT_TRUE(loja.impresso().isEmpty());
+        f.bsairClick();
+    }
 }
 
 TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
@@ -159,6 +167,8 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
     const Caso casos[] = {
         {"HTML page", SefazTeste::Tipo::Html, "HTTP 503"},
         {"no answer inside", SefazTeste::Tipo::Lixo, "Resposta inválida"},
+        {"an empty answer", SefazTeste::Tipo::Vazio, "Resposta inválida"},
+        {"the connection dropped", SefazTeste::Tipo::Derruba, "Falha de comunicação"},
         {"time-out", SefazTeste::Tipo::TempoEsgotado, "Falha de comunicação"},
     };
     for (const Caso &c : casos) {
@@ -175,6 +185,28 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         EXPECT_TRUE(f.memoerrotransmitir->toPlainText().startsWith("Erro ao enviar NFc-e "));
         EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
         EXPECT_TRUE(f.tempocontigencia->isActive());
+        f.bsairClick();
+    }
+    // the authority out of reach: a refused connection, a server the trust store does not know
+    for (const char *caso : {"refused", "untrusted"}) {
+        SCOPED_TRACE(caso);
+        Emissora loja;
+        QString servicos = QString::fromUtf8(
+            loja.sefaz.servicos(QLatin1String(caso) == QLatin1String("refused")
+                                    ? loja.inst.arquivo(QStringLiteral("autoridade.pem"))
+                                    : QString()));
+        if (QLatin1String(caso) == QLatin1String("refused"))
+            servicos.replace(":" + N(loja.sefaz.servidor.porta()) + "/",
+                             ":" + N(ServidorHttp::portaFechada()) + "/");
+        loja.inst.escreve(QStringLiteral("ACBrNFeServicos.ini"), servicos);
+        const int numven = Emissora::duasvendas();
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(f.coderro, 54);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+        EXPECT_TRUE(campo(numven, "retornosefaz").contains(QStringLiteral("Falha de comunicação")))
+            << s(campo(numven, "retornosefaz"));
+        EXPECT_TRUE(loja.sefaz.nfesrecebidas().empty());
         f.bsairClick();
     }
     {
@@ -196,6 +228,10 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
 {
     Emissora loja;
     Emissora::escpos();
+    // the event prints on a page: the receipt printer is also a printer of the system
+    loja.inst.escreve(QStringLiteral("portas.ini"),
+                      QStringLiteral("[PORTAS]\r\nLPT1=c:\\duvela\\nfce.prn\r\n"
+                                     "[PDF]\r\nLPT1=c:\\duvela\\evento.pdf\r\n"));
     const int numven = Emissora::duasvendas();
     {
         Tfgeranfce f;
@@ -247,7 +283,88 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
         verificaxmlsec1(loja.sefaz.eventosrecebidos().back(), loja.sefaz.autoridade(), "infEvento"),
         QString());
     EXPECT_FALSE(arquivo(campo(numven, "caminhonfecancelamento")).isEmpty());
-    // the event printed in place of the note
-    EXPECT_TRUE(loja.impresso().contains("CANCELAMENTO DE NFC-e")) << loja.impresso().toStdString();
-    EXPECT_TRUE(loja.impresso().contains("Justificativa: Cancelamento de venda efetuada"));
+    // the event printed in place of the note, on the report's page
+    const QString evento = textopdf(loja.inst.arquivo(QStringLiteral("evento.pdf")));
+    EXPECT_TRUE(evento.contains(QLatin1String("CANCELAMENTO DE NFC-e"))) << s(evento);
+    EXPECT_TRUE(evento.simplified().contains(
+        QLatin1String("Justificativa: Cancelamento de venda efetuada")))
+        << s(evento);
+}
+
+TEST(EmissaoNFCe, MissingFilesAShortJustificationAndNoPrinterAreToldAndTheSaleStillFinishes)
+{
+    Emissora loja;
+    const auto terminada = [](int numven) {
+        EXPECT_EQ(valor(QStringLiteral("select fechoupdv||' '||numerovenda from flags")), "SIM 0");
+        EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + N(numven)), "SIM");
+    };
+    {
+        SCOPED_TRACE("no web-service list: nothing numbered");
+        QFile::rename(loja.inst.arquivo(QStringLiteral("ACBrNFeServicos.ini")),
+                      loja.inst.arquivo(QStringLiteral("servicos.guardado")));
+        const int numven = Emissora::duasvendas();
+        sql(QStringLiteral("update flags set fechoupdv='NAO', numerovenda='9'"));
+        {
+            Tfgeranfce f;
+            gera(f, numven);
+            EXPECT_EQ(loja.roteiro.textos().back(),
+                      "Não achei o arquivo acbrnfeservicos.ini\rResponsável pela transmissão da "
+                      "NFC-e");
+            EXPECT_EQ(campo(numven, "nronotafe"), "");
+            EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "77");
+            f.bsairClick();
+        }
+        terminada(numven);
+        QFile::rename(loja.inst.arquivo(QStringLiteral("servicos.guardado")),
+                      loja.inst.arquivo(QStringLiteral("ACBrNFeServicos.ini")));
+    }
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    const auto imprime = [&] {
+        reimprime(numven);
+        return loja.roteiro.textos().back();
+    };
+    {
+        SCOPED_TRACE("no printer");
+        sql(QStringLiteral("update param2 set impressoranfce='NAOEXISTE' where codigo=1"));
+        geral->clientparam2.open();
+        EXPECT_TRUE(imprime().startsWith(QLatin1String("5) Erro ao imprimir: "))) << s(imprime());
+        Emissora::escpos();
+        loja.inst.escreve(QStringLiteral("portas.ini"),
+                          QStringLiteral("[PORTAS]\r\nLPT1=/dev/naoexiste/lp0\r\n"));
+        EXPECT_TRUE(imprime().startsWith(QLatin1String("5) Erro ao imprimir: "))) << s(imprime());
+    }
+    {
+        SCOPED_TRACE("a justification too short: nothing sent");
+        definerespostamodal([](QDialog &d) {
+            if (auto *j = qobject_cast<TfJustificativa *>(&d))
+                j->texto->setText(QStringLiteral("curta demais"));
+            return int(QDialog::Accepted);
+        });
+        Tfgeranfce f;
+        f.fazercancelamento = true;
+        gera(f, numven);
+        definerespostamodal({});
+        EXPECT_EQ(loja.roteiro.textos().back(),
+                  "Justificativa deve conter no minimo 15 caracteres");
+        EXPECT_TRUE(loja.sefaz.corpos(QStringLiteral("evento")).empty());
+        f.bsairClick();
+    }
+    {
+        SCOPED_TRACE("the note's file gone");
+        QFile::remove(caminho(campo(numven, "caminhonfe")));
+        EXPECT_EQ(imprime(), "Não achei o xml para impressão");
+        Tfgeranfce f;
+        f.fazercancelamento = true;
+        gera(f, numven);
+        EXPECT_EQ(loja.roteiro.textos().back(), "O arquivo da NFC-e não foi encontrado");
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    terminada(numven);
 }

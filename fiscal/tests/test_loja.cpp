@@ -1,10 +1,17 @@
 // The store registration at the till: the series of another computer of the store refused,
-// the series saved as a number, the authority's status asked with the saved settings.
+// the series saved as a number, the authority's status asked with the saved settings; the
+// logo; the certificate settings unlocked by a manager, the file and the folder's certificates.
 #include "apoioemissao.h"
 
+#include "core/formularioinicial.h"
 #include "core/gravacao.h"
+#include "core/modal.h"
 #include "core/widgets/evnumedit.h"
 #include "uloja.h"
+#include "uselecionacertificado.h"
+
+#include <QFileDialog>
+#include <QTableWidget>
 
 using namespace apoioemissao;
 
@@ -32,4 +39,194 @@ TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShown)
               "0 PROCON 151");
     EXPECT_EQ(loja.roteiro.textos().back(), "Serviço em Operação");
     EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("status")).size(), 1u);
+}
+
+namespace {
+
+// The file dialog answered with a file; an empty name cancels it.
+void escolhe(const QString &arquivo)
+{
+    definerespostamodal([arquivo](QDialog &d) {
+        auto *f = qobject_cast<QFileDialog *>(&d);
+        EXPECT_NE(f, nullptr) << d.objectName().toStdString();
+        if (!f || arquivo.isEmpty()) return int(QDialog::Rejected);
+        f->selectFile(arquivo);
+        return int(QDialog::Accepted);
+    });
+}
+
+QByteArray foto()
+{
+    Dataset q(&geral->conexao);
+    q.open(QStringLiteral("select foto from lojas where codigo=1"));
+    return q.field(0).valor().toByteArray();
+}
+
+} // namespace
+
+TEST(Loja, TheLogoIsKeptAsABitmapAndGoesWithTheFilesMadeFromIt)
+{
+    Emissora loja;
+    const QString cache = loja.inst.arquivo(QStringLiteral("logo11222333000181.bmp"));
+    QImage imagem(40, 20, QImage::Format_RGB32);
+    imagem.fill(Qt::blue);
+    for (const char *nome : {"logo.jpg", "logo.gif", "logo.bmp"})
+        imagem.save(loja.inst.arquivo(QLatin1String(nome)));
+    Tfloja f;
+    f.show();
+    struct Caso
+    {
+        const char *arquivo;
+        const char *mensagem;
+    };
+    const std::vector<Caso> recusados = {
+        {"", "Não foi selecionada nenhuma imagem para exibição!"},
+        {"logo.jpg", "Vou copiar essa imagem para formato BMP (Padrão usado no NFCe) Carregue "
+                     "novamente a imagem correta"},
+        {"logo.gif", "Formato de imagem não suportado! Formato suportado: bmp"},
+    };
+    for (const Caso &c : recusados) {
+        SCOPED_TRACE(c.arquivo);
+        imagem.save(cache);
+        escolhe(*c.arquivo ? loja.inst.arquivo(QLatin1String(c.arquivo)) : QString());
+        f.Button1Click();
+        EXPECT_EQ(loja.roteiro.textos().back(), QString::fromUtf8(c.mensagem));
+        EXPECT_TRUE(foto().isEmpty());
+        EXPECT_FALSE(QFile::exists(cache)); // gone whatever was chosen
+    }
+    // the JPEG's bitmap copy, beside it, for the operator to load
+    EXPECT_TRUE(QFile::exists(loja.inst.arquivo(QStringLiteral("logo.bmp"))));
+    QFile::remove(loja.inst.arquivo(QStringLiteral("logo.bmp")));
+    imagem.save(loja.inst.arquivo(QStringLiteral("logo.bmp")));
+    escolhe(loja.inst.arquivo(QStringLiteral("logo.bmp")));
+    f.Button1Click();
+    definerespostamodal({});
+    QImage guardada;
+    ASSERT_TRUE(guardada.loadFromData(foto(), "BMP"));
+    EXPECT_EQ(guardada.size(), QSize(40, 20));
+    EXPECT_EQ(guardada.pixelColor(3, 3), QColor(Qt::blue));
+    EXPECT_FALSE(f.tfoto->pixmap().isNull());
+    // the emission writes the receipt's logo from the row
+    EmissaoNFCe e;
+    e.ObtemFoto(QStringLiteral("foto"), e.tfoto);
+    EXPECT_EQ(QImage(cache).size(), QSize(40, 20));
+
+    loja.roteiro.responde(false);
+    f.bapagaClick();
+    EXPECT_FALSE(foto().isEmpty());
+    loja.roteiro.responde(true);
+    f.bapagaClick();
+    EXPECT_EQ(loja.roteiro.textos().back(), "Confirma a exclusão desta foto ?");
+    EXPECT_TRUE(foto().isEmpty());
+    EXPECT_FALSE(QFile::exists(cache));
+    EXPECT_TRUE(f.tfoto->pixmap().isNull());
+}
+
+TEST(Loja, TheCertificateSettingsOpenToAManagerWhoPicksTheFileOrACertificateOfTheFolder)
+{
+    Emissora loja;
+    sql(QStringLiteral(
+        "insert into vendedor(codigo,nome,titulo,senha) values(42,'GERENTE','GERENTE','2')"));
+    sql(QStringLiteral(
+        "insert into vendedor(codigo,nome,titulo,senha) values(43,'CAIXA','VENDEDOR','3')"));
+    Tfloja f;
+    f.show();
+    // locked: nothing changes
+    f.bconfigpadraoClick();
+    EXPECT_EQ(loja.roteiro.textos().back(), "Habilite a edição dos dados do certificado");
+    f.pesquisarClick();
+    f.buscarcertificadoClick();
+    EXPECT_EQ(f.tNSERIECERTIFICADO->text(), "");
+    const QString recusa = QStringLiteral(
+        "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários "
+        "com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de "
+        "validação foi cancelada");
+    for (const int codigo : {999, 43}) {
+        definerespostamodal([codigo](QDialog &) { return codigo; });
+        f.balteraClick();
+        EXPECT_EQ(loja.roteiro.textos().back(), recusa);
+        EXPECT_FALSE(f.pnl_certificado->isEnabled());
+    }
+    definerespostamodal([](QDialog &) { return 42; });
+    f.balteraClick();
+    EXPECT_EQ(loja.roteiro.textos().back(), "Os dados do certificado podem ser alterados");
+    ASSERT_TRUE(f.pnl_certificado->isEnabled());
+    // the file of the certificate, by its full path
+    const QString pfx = loja.inst.arquivo(QStringLiteral("certificado/loja.pfx"));
+    escolhe(pfx);
+    f.buscarcertificadoClick();
+    EXPECT_EQ(f.tlocalcertificado->text(), pfx);
+    // a certificate of the folder that the typed password opens, kept by its serial number
+    f.tsenhacertificado->setText(QStringLiteral("1234"));
+    QString serie;
+    definerespostamodal([&](QDialog &d) {
+        auto *s = qobject_cast<Tfselecionacertificado *>(&d);
+        EXPECT_NE(s, nullptr);
+        if (!s || s->grade->rowCount() != 1) return int(QDialog::Rejected);
+        serie = s->grade->item(0, 1)->text();
+        s->escolhe(0);
+        return int(QDialog::Accepted);
+    });
+    f.pesquisarClick();
+    definerespostamodal({});
+    ASSERT_FALSE(serie.isEmpty());
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              "Vou gravar o número de série: \n" + serie + "\n" + N(serie.size()) + " posições");
+    EXPECT_EQ(valor(QStringLiteral("select nseriecertificado from lojas")), serie);
+    EXPECT_EQ(f.tNSERIECERTIFICADO->text(), serie);
+    // a wrong password opens none of them: the dialog lists nothing, nothing is written
+    f.tsenhacertificado->setText(QStringLiteral("errada"));
+    definerespostamodal([](QDialog &d) {
+        auto *s = qobject_cast<Tfselecionacertificado *>(&d);
+        EXPECT_EQ(s ? s->grade->rowCount() : -1, 0);
+        return int(QDialog::Rejected);
+    });
+    const auto antes = loja.roteiro.textos().size();
+    f.pesquisarClick();
+    definerespostamodal({});
+    EXPECT_EQ(loja.roteiro.textos().size(), antes);
+    // "Conf. Padrão" now takes
+    f.bconfigpadraoClick();
+    EXPECT_EQ(f.tSSLib->currentText(), "CUSTOM");
+    EXPECT_EQ(f.tssltype->currentText(), "LT_TSLV1_2");
+    EXPECT_EQ(f.TCryptLib->currentText(), "WINCRYPT");
+    EXPECT_EQ(f.THttpLib->currentText(), "WININET");
+    EXPECT_EQ(f.TXmlSignLib->currentText(), "LIBXML2");
+}
+
+TEST(Loja, TheSatEditionHidesTheNotesTabTheSeriesGoesToThisStationAndEscLeaves)
+{
+    Emissora loja;
+    struct Inicio : FormularioInicial
+    {
+        QString serialdisco() const override { return QStringLiteral(" 9A3F01C2 "); }
+    } inicio;
+    fbalcora = &inicio;
+    ASSERT_TRUE(gravaservidor(
+        QStringLiteral("insert into maquinas(nserie,nomecomputador,codloja,nseriemod65) "
+                       "values('9A3F01C2',"
+                       "'CAIXA 1',1,1)")))
+        << s(ultimafalhagravacao());
+    {
+        Tfloja f;
+        f.show();
+        EXPECT_TRUE(f.abas->isTabVisible(0));
+        f.tnseriemod65->setValue(Money::fromText(QStringLiteral("5")));
+        loja.roteiro.responde(true);
+        f.bsalvaClick();
+        EXPECT_EQ(loja.roteiro.textos().back(), "Gravação efetuada com sucesso");
+    }
+    Dataset q(&geral->pdv);
+    q.open(QStringLiteral("select nseriemod65 from maquinas where nserie='9A3F01C2'"));
+    EXPECT_EQ(q.field(0).asInteger(), 5); // the station's serial, trimmed
+    inicio.duvelsat = true;
+    Tfloja f;
+    f.show();
+    EXPECT_FALSE(f.abas->isTabVisible(0));
+    EXPECT_EQ(f.abas->currentIndex(), 1);
+    QTest::keyClick(&f, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(f.isVisible());
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    fbalcora = nullptr;
 }

@@ -68,23 +68,10 @@ TEST(RespostasNFCe, TheReceiptPageOfAPdfPrinterCarriesTheQrCode)
     }
     defineservicoimpressao(nullptr);
     ASSERT_TRUE(QFile::exists(pdf));
-    QProcess texto;
-    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    texto.waitForFinished(20000);
-    const QString t = QString::fromUtf8(texto.readAllStandardOutput());
+    const QString t = textopdf(pdf);
     EXPECT_TRUE(t.contains(QLatin1String("Valor a Pagar R$"))) << s(t);
     EXPECT_FALSE(t.contains(QLatin1String("PRODUTO 1"))) << s(t);
-    QProcess pagina;
-    const QString png = loja.inst.arquivo(QStringLiteral("pagina"));
-    pagina.start(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                  QStringLiteral("-singlefile"), pdf, png});
-    pagina.waitForFinished(20000);
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"),
-               {QStringLiteral("--raw"), QStringLiteral("-q"), png + ".png"});
-    zbar.waitForFinished(20000);
-    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+    EXPECT_EQ(qrcodepdf(pdf, loja.inst.arquivo(QStringLiteral("pagina"))),
               nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "qrCode"));
 }
 
@@ -213,4 +200,78 @@ TEST(RespostasNFCe, TheStandInsAnswersAreTheAuthoritysLayouts)
                              QStringLiteral("procEventoCancNFe_v1.00.xsd")),
               QStringList());
     f.bsairClick();
+}
+
+namespace {
+
+// Answers as the script says, but first does what the operator's fingers and the form's
+// timers do while the question of a call waits on the screen.
+class Intrometido : public MensageiroRoteiro
+{
+public:
+    std::function<void()> durante;
+    bool mostra(const Mensagem &m) override
+    {
+        if (durante) std::exchange(durante, {})();
+        return MensageiroRoteiro::mostra(m);
+    }
+};
+
+} // namespace
+
+TEST(RespostasNFCe, KeysAndTimersWhileTheEmissionRunsStartNothing)
+{
+    Emissora loja;
+    // no connection: the emission stops at the question of contingency
+    loja.inst.escreve(QStringLiteral("servicos.ini"),
+                      "[SERVICOS]\r\ntesteinternet=http://127.0.0.1:" +
+                          N(ServidorHttp::portaFechada()) + "/\r\n");
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    f.numven = numven;
+    f.show();
+    Intrometido dedos;
+    dedos.durante = [&] {
+        QTest::keyClick(&f, Qt::Key_1);
+        f.Timer1Timer();
+        f.tempocontigenciaTimer();
+        QTest::keyClick(&f, Qt::Key_4);
+    };
+    dedos.responde(false); // no contingency
+    f.bgerarClick();
+    EXPECT_EQ(dedos.respostasPendentes(), 0);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
+    EXPECT_TRUE(f.isVisible()); // "4" did not close it under the call
+    f.bsairClick();
+}
+
+TEST(RespostasNFCe, ANoteWithoutAnswerMeetsAnUnreachableAuthorityAndGoesOnInContingency)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+        f.bsairClick();
+    }
+    const QString chave = campo(numven, "idnotafe");
+    // later, the authority still out of reach: asked by the key first, then contingency
+    Loja::parametro(QStringLiteral("param174"), true);
+    loja.sefaz.proxima(QStringLiteral("consulta"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        f.bsairClick();
+    }
+    EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("consulta")).size(), 1u);
+    EXPECT_TRUE(loja.sefaz.corpos(QStringLiteral("consulta"))[0].contains(chave.toUtf8()));
+    EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+    EXPECT_EQ(campo(numven, "nronotafe"), "78");
+    EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "78");
+    EXPECT_EQ(nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "tpEmis"), "9");
+    EXPECT_TRUE(loja.sefaz.notas().empty());
 }

@@ -6,12 +6,15 @@
 #include "core/gravacao.h"
 #include "extratosat.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/sefazteste.h"
 #include "testsupport/servidorhttp.h"
 #include "uconfsat.h"
 #include "updvsat.h"
 
 #include "core/inifile.h"
 #include "core/widgets/speedbutton.h"
+
+#include <QLineEdit>
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -334,14 +337,14 @@ TEST(ConfSAT, AnEmptyFileGivesTheDefaultsAndTheCommandsKeepTheirResults)
     api.responde("GET", "/gerarassinatura/22333444000155", 200,
                  ("[{\"resultado\":\"1234" + assinatura + "\"}]").toUtf8());
     geral->urlapignota = api.url("/");
-    f.config.swhCNPJ = QStringLiteral("22.333.444/0001-55");
+    f.edtSwHCNPJ->setText(QStringLiteral("22.333.444/0001-55"));
     f.capturarAssinatura();
-    EXPECT_EQ(f.config.swhAssinatura.size(), 500);
+    EXPECT_EQ(f.edtSwHAssinatura->text().size(), 500);
     EXPECT_EQ(IniFile(QStringLiteral("c:\\duvela\\confsat.ini"))
                   .readString(QStringLiteral("SwH"), QStringLiteral("Assinatura"))
                   .size(),
               500);
-    f.config.swhCNPJ = QStringLiteral("16.716.114/0001-72");
+    f.edtSwHCNPJ->setText(QStringLiteral("16.716.114/0001-72"));
     f.capturarAssinatura();
     EXPECT_EQ(loja.roteiro.textos().back(),
               "Este cnpj é exclusivo para teste, então a assinatura não muda");
@@ -350,18 +353,6 @@ TEST(ConfSAT, AnEmptyFileGivesTheDefaultsAndTheCommandsKeepTheirResults)
 // ---- the SAT form, its keys and its extracts ----
 
 namespace {
-
-QString zbar(const QImage &img, const QString &pasta)
-{
-    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (zbarimg.isEmpty()) return QStringLiteral("<sem zbarimg>");
-    const QString png = pasta + "/qr.png";
-    img.scaled(img.width() * 4, img.height() * 4).save(png);
-    QProcess p;
-    p.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 void tecla(QWidget &w, int k)
 {
@@ -401,10 +392,8 @@ TEST(FormularioSAT, KeypadOneIssuesTwoPrintsFourLeavesTheSaleToTheTrafficProgram
         EXPECT_EQ(bytes, f.ultimoextrato);
         EXPECT_TRUE(bytes.contains("do CUPOM FISCAL ELETRONICO - SAT"));
         const sat::DocumentoCFe cfe = sat::DocumentoCFe::learquivo(caminho(fec(v, "caminhonfe")));
-        const QString qr = zbar(extratosat::imagemraster(bytes), loja.inst.pasta());
-        if (qr != QLatin1String("<sem zbarimg>")) {
-            EXPECT_EQ(qr, extratosat::textoqrcode(cfe));
-        }
+        EXPECT_EQ(qrcodeimpresso(bytes, loja.inst.arquivo(QStringLiteral("qr.png"))),
+                  extratosat::textoqrcode(cfe));
         EXPECT_TRUE(extratosat::textoqrcode(cfe).startsWith(cfe.chave() + "|" + cfe.dEmi +
                                                             cfe.hEmi + "|35.00||"));
         tecla(f, Qt::Key_4);
@@ -443,6 +432,10 @@ TEST(FormularioSAT, KeypadOneIssuesTwoPrintsFourLeavesTheSaleToTheTrafficProgram
         EXPECT_EQ(f.bgerar->text(), "1 - Cancelar");
         tecla(f, Qt::Key_1);
         EXPECT_EQ(fec(c, "situacaonfe"), "NFe Cancelada");
+        // the cancellation extract printed at once
+        QFile prn(loja.inst.arquivo(QStringLiteral("extrato.prn")));
+        ASSERT_TRUE(prn.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(prn.readAll().contains("SAT CANCELAMENTO"));
         f.done(0);
     }
     {

@@ -2,6 +2,7 @@
 // it. A loopback server stands in for the store where a test must see the requests.
 #include "core/paths.h"
 #include "platform/bucket/clientebucket.h"
+#include "testsupport/armazemteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/servidorhttp.h"
 #include "unitintegra.h"
@@ -15,27 +16,6 @@ namespace {
 std::string s(const QString &t)
 {
     return t.toStdString();
-}
-
-bool temarmazem()
-{
-    return !qEnvironmentVariableIsEmpty("BALCORA_S3_ENDERECO");
-}
-
-QString configuracao(const QString &chave = qEnvironmentVariable("BALCORA_S3_CHAVE"))
-{
-    return "[BUCKET]\r\nendereco=" + qEnvironmentVariable("BALCORA_S3_ENDERECO") +
-           "\r\nchaveacesso=" + chave +
-           "\r\nchavesecreta=" + qEnvironmentVariable("BALCORA_S3_SEGREDO") + "\r\n";
-}
-
-ClienteBucket armazem()
-{
-    ConfiguracaoBucket c;
-    c.endereco = qEnvironmentVariable("BALCORA_S3_ENDERECO");
-    c.chaveacesso = qEnvironmentVariable("BALCORA_S3_CHAVE");
-    c.chavesecreta = qEnvironmentVariable("BALCORA_S3_SEGREDO");
-    return ClienteBucket(c);
 }
 
 QByteArray le(const QString &arquivo)
@@ -60,7 +40,7 @@ TEST(Bucket, UploadsUnderTheCnpjDigitsWithTheNamesCaseAsEachRoutineSays)
 {
     if (!temarmazem()) GTEST_SKIP() << "sem s3rver";
     InstalacaoTeste inst;
-    inst.escreve("servicos.ini", configuracao());
+    inst.escreve("servicos.ini", secaoarmazem());
     const QByteArray xml("<nfeProc versao=\"4.00\">ção</nfeProc>");
     escreve(inst.arquivo("ABC-ProcNFe.xml"), xml);
     escreve(inst.arquivo("Foto-A.JPG"), QByteArray("\xFF\xD8\xFF\xE0", 4));
@@ -97,7 +77,7 @@ TEST(Bucket, UploadsUnderTheCnpjDigitsWithTheNamesCaseAsEachRoutineSays)
     EXPECT_TRUE(armazem().baixa("morzan-xml", "12345678000190/nada.xml").naoexiste);
 
     // A key the store does not know: refused, said and logged.
-    inst.escreve("servicos.ini", configuracao(QStringLiteral("CHAVEERRADA")));
+    inst.escreve("servicos.ini", secaoarmazem(QStringLiteral("CHAVEERRADA")));
     const QString recusado = gravanobucket(cnpj, "c:\\duvela\\ABC-ProcNFe.xml");
     EXPECT_TRUE(recusado.startsWith("2) Erro no upload da nota ")) << s(recusado);
     EXPECT_TRUE(le(inst.arquivo("logerros.txt")).contains("2) Erro no upload da nota "));
@@ -111,7 +91,7 @@ TEST(Bucket, DownloadsFiscalDocumentsByTheirIdentifierIntoTheNfeFolder)
 {
     if (!temarmazem()) GTEST_SKIP() << "sem s3rver";
     InstalacaoTeste inst;
-    inst.escreve("servicos.ini", configuracao());
+    inst.escreve("servicos.ini", secaoarmazem());
     const QString nfce = QStringLiteral("53250612345678000190650010000001231000001234");
     const QString satchave = QStringLiteral("53250612345678000190590001234560000012345");
     const QString evento = QStringLiteral("110111") + nfce + "01";
@@ -156,7 +136,7 @@ TEST(Bucket, CertificatesComeBackByteForByteAndBlanksWriteNothing)
 {
     if (!temarmazem()) GTEST_SKIP() << "sem s3rver";
     InstalacaoTeste inst;
-    inst.escreve("servicos.ini", configuracao() + "bucketapp=morzan-app\r\n");
+    inst.escreve("servicos.ini", secaoarmazem() + "bucketapp=morzan-app\r\n");
     const QByteArray pfx("\x30\x82\x0a\x20 \r\n\x00\x01 ", 11);
     ASSERT_TRUE(
         armazem()

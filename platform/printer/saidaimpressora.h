@@ -42,6 +42,23 @@ std::unique_ptr<SaidaImpressora> abresaida(const DestinoImpressora &destino);
 // milliseconds (5 s unless set); past it the write fails with a message naming the device.
 int prazodispositivo();
 void defineprazodispositivo(int milissegundos);
+// A longer time-out for the prints made while it lives (a receipt of many items keeps a slow
+// printer busy longer); never shorter than the one in force, which comes back after it.
+class PrazoDispositivo
+{
+public:
+    explicit PrazoDispositivo(int milissegundos)
+        : m_antes(prazodispositivo())
+    {
+        if (milissegundos > m_antes) defineprazodispositivo(milissegundos);
+    }
+    ~PrazoDispositivo() { defineprazodispositivo(m_antes); }
+    PrazoDispositivo(const PrazoDispositivo &) = delete;
+    PrazoDispositivo &operator=(const PrazoDispositivo &) = delete;
+
+private:
+    int m_antes;
+};
 // Open, write, close.
 void enviabytes(const DestinoImpressora &destino, const QByteArray &bytes);
 

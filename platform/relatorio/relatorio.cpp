@@ -225,6 +225,10 @@ void coloca(Estado &e, Banda &b)
             o.imagem = codigodebarras(t);
             break;
         }
+        case Controle::Tipo::Imagem:
+            o.tipo = Operacao::Tipo::Imagem;
+            o.imagem = c.imagem;
+            break;
         default:
             o.texto = textodocontrole(e, c);
             o.fonte = c.fonte;

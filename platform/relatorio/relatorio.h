@@ -69,7 +69,7 @@ enum class Escopo { Relatorio, Grupo };
 // One control of a band.
 struct Controle
 {
-    enum class Tipo { Rotulo, Campo, Resultado, Sistema, Memo, Regua, CodigoBarras };
+    enum class Tipo { Rotulo, Campo, Resultado, Sistema, Memo, Regua, CodigoBarras, Imagem };
     Tipo tipo = Tipo::Rotulo;
     QString nome;    // to find it from a handler
     QRectF caixa;    // mm, from the band's top
@@ -83,6 +83,7 @@ struct Controle
     Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter;
     bool visivel = true;
     bool cresce = false; // a memo or field whose text wraps and makes its band taller
+    QImage imagem;       // an Imagem control's picture, drawn to fill its box
 };
 
 struct Banda

@@ -470,4 +470,89 @@ bool chavecfevalida(const QString &chave44)
     return nfe::chavevalida(chave44);
 }
 
+QByteArray RedeSAT::geraxml(int indentacao) const
+{
+    Doc doc(xmlNewDoc(x("1.0")), &xmlFreeDoc);
+    xmlNodePtr raiz = xmlNewNode(nullptr, x("config"));
+    xmlDocSetRootElement(doc.get(), raiz);
+    folha(raiz, "tipoInter", tipoInter, true);
+    if (tipoInter == QLatin1String("WIFI")) {
+        folha(raiz, "SSID", SSID, true);
+        folha(raiz, "seg", seg, true);
+        folha(raiz, "codigo", codigo);
+    }
+    folha(raiz, "tipoLan", tipoLan, true);
+    if (tipoLan == QLatin1String("IPFIX")) {
+        folha(raiz, "lanIP", lanIP, true);
+        folha(raiz, "lanMask", lanMask, true);
+        folha(raiz, "lanGW", lanGW, true);
+        folha(raiz, "lanDNS1", lanDNS1, true);
+        folha(raiz, "lanDNS2", lanDNS2, true);
+    } else if (tipoLan == QLatin1String("PPPoE")) {
+        folha(raiz, "usuario", usuario, true);
+        folha(raiz, "senha", senha, true);
+    }
+    folha(raiz, "proxy", QString::number(proxy), true);
+    if (proxy != 0) {
+        folha(raiz, "proxy_ip", proxy_ip, true);
+        folha(raiz, "proxy_porta", QString::number(proxy_porta), true);
+        folha(raiz, "proxy_user", proxy_user);
+        folha(raiz, "proxy_senha", proxy_senha);
+    }
+    return despeja(doc.get(), indentacao);
+}
+
+RedeSAT RedeSAT::lexml(const QByteArray &xml)
+{
+    Doc doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOBLANKS),
+            &xmlFreeDoc);
+    xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (!raiz || xmlStrcmp(raiz->name, x("config")) != 0)
+        throw ErroSAT(QStringLiteral("O arquivo não é uma configuração de rede do SAT"));
+    RedeSAT r;
+    for (xmlNodePtr n = raiz->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        xmlChar *c = xmlNodeGetContent(n);
+        const QString v = QString::fromUtf8(reinterpret_cast<const char *>(c)).trimmed();
+        xmlFree(c);
+        const QByteArray nome(reinterpret_cast<const char *>(n->name));
+        if (nome == "tipoInter")
+            r.tipoInter = v;
+        else if (nome == "SSID")
+            r.SSID = v;
+        else if (nome == "seg")
+            r.seg = v;
+        else if (nome == "codigo")
+            r.codigo = v;
+        else if (nome == "tipoLan")
+            r.tipoLan = v;
+        else if (nome == "lanIP")
+            r.lanIP = v;
+        else if (nome == "lanMask")
+            r.lanMask = v;
+        else if (nome == "lanGW")
+            r.lanGW = v;
+        else if (nome == "lanDNS1")
+            r.lanDNS1 = v;
+        else if (nome == "lanDNS2")
+            r.lanDNS2 = v;
+        else if (nome == "usuario")
+            r.usuario = v;
+        else if (nome == "senha")
+            r.senha = v;
+        else if (nome == "proxy")
+            r.proxy = v.toInt();
+        else if (nome == "proxy_ip")
+            r.proxy_ip = v;
+        else if (nome == "proxy_porta")
+            r.proxy_porta = v.toInt();
+        else if (nome == "proxy_user")
+            r.proxy_user = v;
+        else if (nome == "proxy_senha")
+            r.proxy_senha = v;
+    }
+    return r;
+}
+
 } // namespace sat

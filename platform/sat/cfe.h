@@ -82,6 +82,26 @@ struct CancelamentoCFe
     }
 };
 
+// The device's network interface, as ConfigurarInterfaceDeRede takes it (the "config"
+// document): the kind of interface (ETHE, WIFI), the Wi-Fi network, the kind of address (DHCP,
+// PPPoE, IPFIX) with its fixed address or its PPPoE account, and the proxy (0 none, 1
+// configured, 2 transparent).
+struct RedeSAT
+{
+    QString tipoInter = QStringLiteral("ETHE");
+    QString SSID, seg = QStringLiteral("NONE"), codigo;
+    QString tipoLan = QStringLiteral("DHCP");
+    QString lanIP, lanMask, lanGW, lanDNS1, lanDNS2, usuario, senha;
+    int proxy = 0;
+    QString proxy_ip;
+    int proxy_porta = 0;
+    QString proxy_user, proxy_senha;
+
+    QByteArray geraxml(int indentacao = 0) const;
+    // ErroSAT when the text is no such document.
+    static RedeSAT lexml(const QByteArray &xml);
+};
+
 // The text of the CF-e's QR code: key|date and time of emission (yyyyMMddhhmmss)|total|
 // recipient's document|the device's QR signature.
 QString textoqrcodecfe(const QString &chave,

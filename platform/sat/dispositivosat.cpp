@@ -33,6 +33,23 @@ RespostaSAT RespostaSAT::le(const QByteArray &texto)
     return r;
 }
 
+StatusSAT StatusSAT::le(const RespostaSAT &r)
+{
+    // session|10000|[warning|]message|code|authority's message|the 23 fields of the state:
+    // counted from the end, whether the warning code comes or not
+    StatusSAT e;
+    QString *campos[] = {&e.NSERIE,        &e.TIPO_LAN,        &e.LAN_IP,         &e.LAN_MAC,
+                         &e.LAN_MASK,      &e.LAN_GW,          &e.LAN_DNS_1,      &e.LAN_DNS_2,
+                         &e.STATUS_LAN,    &e.NIVEL_BATERIA,   &e.MT_TOTAL,       &e.MT_USADA,
+                         &e.DH_ATUAL,      &e.VER_SB,          &e.VER_LAYOUT,     &e.ULTIMO_CFe,
+                         &e.LISTA_INICIAL, &e.LISTA_FINAL,     &e.DH_CFe,         &e.DH_ULTIMA,
+                         &e.CERT_EMISSAO,  &e.CERT_VENCIMENTO, &e.ESTADO_OPERACAO};
+    const int inicio = std::max(5, int(r.campos.size()) - int(std::size(campos)));
+    for (int i = 0; i < int(std::size(campos)); ++i)
+        *campos[i] = r.campo(inicio + i).trimmed();
+    return e;
+}
+
 // One thread that makes every call of the library, in the order they came: a device takes one
 // command at a time, and a call the caller stopped waiting for still ends before the next.
 struct DispositivoSAT::Trabalhador
@@ -341,7 +358,7 @@ RespostaSAT DispositivoSAT::extrairLogs(const QString &arquivo)
     if (r.codigo == 15000) {
         QFile f(m_config.local(arquivo));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(QByteArray::fromBase64(r.campos.value(5).trimmed()));
+            f.write(QByteArray::fromBase64(r.campos.last().trimmed())); // the log ends it
     }
     return r;
 }

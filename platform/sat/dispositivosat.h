@@ -30,6 +30,15 @@ struct RespostaSAT
     static RespostaSAT le(const QByteArray &texto);
 };
 
+// The device's operational state (the answer 10000 of ConsultarStatusOperacional), by name.
+struct StatusSAT
+{
+    QString NSERIE, TIPO_LAN, LAN_IP, LAN_MAC, LAN_MASK, LAN_GW, LAN_DNS_1, LAN_DNS_2, STATUS_LAN,
+        NIVEL_BATERIA, MT_TOTAL, MT_USADA, DH_ATUAL, VER_SB, VER_LAYOUT, ULTIMO_CFe, LISTA_INICIAL,
+        LISTA_FINAL, DH_CFe, DH_ULTIMA, CERT_EMISSAO, CERT_VENCIMENTO, ESTADO_OPERACAO;
+    static StatusSAT le(const RespostaSAT &r);
+};
+
 struct ConfiguracaoDispositivo
 {
     QString biblioteca; // the library, as configured (Windows form allowed, see local)

@@ -26,69 +26,40 @@ namespace {
 constexpr int produtos = 50;
 constexpr int historico = 20000;
 
-[[noreturn]] void falha(const QString &texto)
-{
-    std::printf("%s\n", qPrintable(texto));
-    std::exit(1);
-}
-
-void roda(TConexao &c, const QString &sql)
-{
-    try {
-        c.iniciaTransacao();
-        c.executa(sql);
-        c.commit();
-    } catch (const std::exception &e) {
-        c.rollback();
-        falha(sql.left(120) + ": " + textoerro(e));
-    }
-}
-
-std::unique_ptr<TConexao> abre(const QString &nome, const QString &arquivo)
-{
-    auto c = std::make_unique<TConexao>(nome);
-    c->beforeConnect = [arquivo](TConexao &x) {
-        x.limpaParams();
-        x.setParam("DriverID", "FB");
-        x.setParam("User_name", "SYSDBA");
-        x.setParam("Password", senhaadministrador());
-        x.setParam("Database", arquivo);
-    };
-    return c;
-}
-
 // The products (each saved with its stock, so its stock row and opening movement come from its
 // own triggers) and the sale, header not yet marked.
 void loja(TConexao &c)
 {
-    roda(c,
-         QStringLiteral("execute block as declare variable i integer = 1; begin "
-                        "while (i <= %1) do begin "
-                        "insert into produtos (codigo, descricao, estoque, baixaestoque, prcusto, "
-                        "prvenda) values (800000 + :i, 'PRODUTO ' || :i, 1000000, 'SIM', 5, 9); "
-                        "insert into saidas (numero, nitem, codigo_produto, codigoprincipal, "
-                        "quantidade, totalitem, codloja) values (1, :i, 800000 + :i, 800000 + :i, "
-                        "1, 9, 1); i = i + 1; end end")
-             .arg(produtos));
-    roda(c, QStringLiteral("insert into fec_saidas (numero, data, codloja, processouestoque) "
-                           "values (1, current_date, 1, '')"));
+    executamedida(c, QStringLiteral(
+                         "execute block as declare variable i integer = 1; begin "
+                         "while (i <= %1) do begin "
+                         "insert into produtos (codigo, descricao, estoque, baixaestoque, prcusto, "
+                         "prvenda) values (800000 + :i, 'PRODUTO ' || :i, 1000000, 'SIM', 5, 9); "
+                         "insert into saidas (numero, nitem, codigo_produto, codigoprincipal, "
+                         "quantidade, totalitem, codloja) values (1, :i, 800000 + :i, 800000 + :i, "
+                         "1, 9, 1); i = i + 1; end end")
+                         .arg(produtos));
+    executamedida(c,
+                  QStringLiteral("insert into fec_saidas (numero, data, codloja, processouestoque) "
+                                 "values (1, current_date, 1, '')"));
 }
 
 // A movement log of 1,000,000 rows, the products' movements interleaved as a store's sales
 // leave them, each with the balance it would carry.
 void historia(TConexao &c)
 {
-    roda(c, QStringLiteral(
-                "execute block as declare variable i integer = 0; declare variable p integer; "
-                "begin while (i < %1) do begin p = mod(i, %2) + 1; "
-                "insert into extprod (codigo, numerovenda, numerocompra, codigo_produto, "
-                "datamovimento, quantidade, tipomovimento, historico, atualizouestoque, cfop, "
-                "codloja) values (gen_id(gen_extprod_id, 1), 2 + :i / %2, 0, 800000 + :p, "
-                "current_date, 1, 'S', 'SAIDA', 'SIM', '', 1); i = i + 1; end end")
-                .arg(produtos * historico)
-                .arg(produtos));
+    executamedida(
+        c, QStringLiteral(
+               "execute block as declare variable i integer = 0; declare variable p integer; "
+               "begin while (i < %1) do begin p = mod(i, %2) + 1; "
+               "insert into extprod (codigo, numerovenda, numerocompra, codigo_produto, "
+               "datamovimento, quantidade, tipomovimento, historico, atualizouestoque, cfop, "
+               "codloja) values (gen_id(gen_extprod_id, 1), 2 + :i / %2, 0, 800000 + :p, "
+               "current_date, 1, 'S', 'SAIDA', 'SIM', '', 1); i = i + 1; end end")
+               .arg(produtos * historico)
+               .arg(produtos));
     // the statistics the repair run leaves (ATIVAINDICES)
-    roda(c, QStringLiteral("execute procedure ativaindices"));
+    executamedida(c, QStringLiteral("execute procedure ativaindices"));
 }
 
 // One measured update of the header, then the header made ready for the next.
@@ -96,9 +67,9 @@ qint64 baixa(TConexao &c)
 {
     QElapsedTimer t;
     t.start();
-    roda(c, QStringLiteral("update fec_saidas set processouestoque='NAO' where numero=1"));
+    executamedida(c, QStringLiteral("update fec_saidas set processouestoque='NAO' where numero=1"));
     const qint64 us = t.nsecsElapsed() / 1000;
-    roda(c, QStringLiteral("update fec_saidas set processouestoque='' where numero=1"));
+    executamedida(c, QStringLiteral("update fec_saidas set processouestoque='' where numero=1"));
     return us;
 }
 
@@ -107,40 +78,33 @@ qint64 baixa(TConexao &c)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int vezes = 30;
-    bool forcada = true;
-    for (const QString &a : app.arguments().mid(1)) {
-        if (a == QLatin1String("--semescritaforcada"))
-            forcada = false;
-        else if (a.toInt() > 0)
-            vezes = a.toInt();
-    }
+    const auto [vezes, forcada] = argumentosmedida(app.arguments(), 30);
     QTemporaryDir pasta;
     const QString com = pasta.filePath("comhistorico.fdb");
     const QString sem = pasta.filePath("semhistorico.fdb");
     for (const QString &f : {com, sem}) {
         if (!QFile::copy(InstalacaoTeste::modelo(schema::modeloprincipal), f))
-            falha("cannot copy the template to " + f);
+            encerramedida("cannot copy the template to " + f);
         QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
         schema::defineescritaforcada(f, false);
     }
     QElapsedTimer t;
     t.start();
     {
-        auto a = abre("comhistorico", com);
-        auto b = abre("semhistorico", sem);
+        auto a = conexaoarquivo("comhistorico", com);
+        auto b = conexaoarquivo("semhistorico", sem);
         loja(*a);
         loja(*b);
         historia(*a);
-        roda(*b, QStringLiteral("execute procedure ativaindices"));
+        executamedida(*b, QStringLiteral("execute procedure ativaindices"));
     }
     std::printf("%-52s %8.1f s\n", "databases written (1,000,000 movements in one)",
                 t.elapsed() / 1000.0);
     for (const QString &f : {com, sem})
         schema::defineescritaforcada(f, forcada);
 
-    auto a = abre("comhistorico", com);
-    auto b = abre("semhistorico", sem);
+    auto a = conexaoarquivo("comhistorico", com);
+    auto b = conexaoarquivo("semhistorico", sem);
     // the first of each warms the caches and is not counted
     baixa(*a);
     baixa(*b);

@@ -103,7 +103,9 @@ TEST(Chaves, EveryBroadcastStatementFitsTheStationsQueue)
     InstalacaoTeste inst;
     EXPECT_TRUE(fotocatalogo(geral->conexao).contains("coluna REGPDV.COMANDOS VARCHAR(6000) "));
     std::vector<Lista> listas = listasdobanco("principal");
-    for (const char *nome : {"ifood", "consertatriggermysql", "criacamposincronismo"})
+    for (const char *nome :
+         {"ifood", "consertatriggermysql", "criacamposincronismo", "correcoes", "atualizabanco4",
+          "atualizabanco1", "atualizabanco3", "atualizabanco2"})
         listas.push_back(lista(QLatin1String(nome)));
     int difundidas = 0;
     for (const Lista &l : listas)

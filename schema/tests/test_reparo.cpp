@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -96,6 +97,29 @@ std::string diferenca(const QString &a, const QString &b)
     for (const QString &l : lb)
         if (!la.contains(l)) d << "+ " + l;
     return d.join('\n').toStdString();
+}
+
+// The data fixes of every run (and of the upgrade blocks) that would change rows of the main
+// database now: each run in a transaction taken back.
+QStringList fixesquemudam()
+{
+    QStringList r;
+    for (const char *nome :
+         {"correcoes", "atualizabanco4", "atualizabanco1", "atualizabanco3", "atualizabanco2"})
+        for (const Instrucao &i : lista(QLatin1String(nome)).instrucoes) {
+            const QString t = i.texto.trimmed().toLower();
+            if (!i.valePara(geral->tipobancodedados) || i.classe == Classe::Notas ||
+                !(t.startsWith("update") || t.startsWith("delete") || t.startsWith("insert")))
+                continue;
+            geral->conexao.iniciaTransacao();
+            try {
+                if (geral->conexao.executa(i.texto) > 0) r << i.texto;
+            } catch (const std::exception &e) {
+                r << i.texto + " -> " + e.what();
+            }
+            geral->conexao.rollback();
+        }
+    return r;
 }
 
 std::vector<std::string> textos(const MensageiroRoteiro &r)
@@ -203,6 +227,70 @@ TEST(Reparo, TheScriptFilesOfAnUpdateAreInstalledAndRemoved)
     EXPECT_FALSE(form.f.isVisible());
 }
 
+// Script files of any size are installed; one that cannot be read is logged and left for a
+// later run; a statement the catalogue does not explain is logged with its error and counted in
+// the closing message (here the notes database of a store that names none, s.fdb, is missing).
+TEST(Reparo, BigAndUnreadableFilesAndUnexpectedFailuresAreToldAndTheRunGoesOn)
+{
+    InstalacaoTeste inst;
+    grava("insert into produtos(codigo,descricao) values('1','A')");
+    QString duvel;
+    for (int i = 1; i <= 5; ++i)
+        duvel += QStringLiteral("update produtos set marca='M%1' where codigo='1';").arg(i) +
+                 QString(300 * 1024, ' ') + "\r\n";
+    inst.escreve("duvel.sql", duvel);
+    ASSERT_GT(QFileInfo(inst.arquivo("duvel.sql")).size(), 1 << 20);
+    QDir().mkpath(inst.arquivo("cfop.sql")); // no file to read
+    MensageiroRoteiro roteiro;
+    Form form;
+    form.roda();
+    EXPECT_EQ(texto("select marca from produtos where codigo='1'"), "M5");
+    EXPECT_FALSE(QFile::exists(inst.arquivo("duvel.sql")));
+    EXPECT_TRUE(QFileInfo(inst.arquivo("cfop.sql")).isDir());
+    ASSERT_GT(form.f.falhasinesperadas(), 0);
+    EXPECT_EQ(textos(roteiro),
+              (std::vector<std::string>{
+                  QStringLiteral("Operação realizada, mas %1 comando(s) falharam, veja "
+                                 "logerros.txt. ")
+                      .arg(form.f.falhasinesperadas())
+                      .toStdString()}));
+    QFile log(inst.arquivo("logerros.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString registro = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(registro.contains("Reparação de dados: não foi possível ler cfop.sql"));
+    EXPECT_TRUE(registro.contains("Reparação de dados: alter table notas add idnota varchar(80) "
+                                  "-> "))
+        << qPrintable(registro);
+}
+
+// A read of the run that fails ends it there: the error is shown, the wait window goes, the
+// form stays open for another try, and the marker and the file wait for it.
+TEST(Reparo, AFailedReadEndsTheRunWithItsErrorAndLeavesTheFormOpen)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    // a table the read needs, gone (with the triggers that read it)
+    for (const char *sql : {"drop trigger atestoquefecsaidas", "drop trigger atestoquefecentradas",
+                            "drop table cfop"})
+        grava(QString::fromLatin1(sql));
+    inst.escreve("cfop.sql", "5102 venda\r\n");
+    inst.escreve("multilo.tmp", "");
+    MensageiroRoteiro roteiro;
+    Form form;
+    form.f.show();
+    form.roda();
+    ASSERT_EQ(roteiro.mensagens().size(), 1u);
+    EXPECT_EQ(roteiro.mensagens().front().tipo, "ERRO");
+    EXPECT_TRUE(roteiro.mensagens().front().texto.contains("CFOP", Qt::CaseInsensitive))
+        << qPrintable(roteiro.mensagens().front().texto);
+    ASSERT_FALSE(roteiro.aguardes().empty());
+    EXPECT_EQ(roteiro.aguardes().back(), "");
+    EXPECT_TRUE(form.f.isVisible());
+    EXPECT_TRUE(form.f.brepara->isEnabled());
+    EXPECT_TRUE(QFile::exists(inst.arquivo("multilo.tmp")));
+    EXPECT_TRUE(QFile::exists(inst.arquivo("cfop.sql")));
+}
+
 // On a database of the base tables alone one run ends at the template's snapshot; a second
 // changes nothing, logs nothing and its data fixes find nothing.
 TEST(Reparo, ARunBringsBaseTablesToTheTemplateAndASecondChangesNothing)
@@ -220,6 +308,7 @@ TEST(Reparo, ARunBringsBaseTablesToTheTemplateAndASecondChangesNothing)
     EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
     EXPECT_EQ(diferenca(golden("snotas.txt"), fotocatalogo(geral->notas)), "");
     EXPECT_EQ(diferenca(golden("s4.txt"), fotocatalogo(geral->trafego)), "");
+    EXPECT_TRUE(fixesquemudam().isEmpty()) << qPrintable(fixesquemudam().join('\n'));
 
     Enviadas enviadas;
     Form form;
@@ -227,13 +316,20 @@ TEST(Reparo, ARunBringsBaseTablesToTheTemplateAndASecondChangesNothing)
     EXPECT_EQ(form.f.falhasinesperadas(), 0)
         << qPrintable(inesperadas(form.f.resultado()).join('\n'));
     EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
-    // nothing of the schema is sent again
-    // nothing of the schema is sent again (save the one statement for the server's database)
+    // nothing of the schema is sent again (the barcodes' key stays, the numbering procedures
+    // and the dropped and remade ones are as asked, what could not be made is not tried):
+    // only the index repair (each index rebuilt, the fiscal items' dropped and made again),
+    // the fiscal-XML procedure (a blob parameter is not compared) and the one statement for
+    // the server's database
+    static const QRegularExpression esquema(R"(^\s*(ALTER|CREATE|DROP|RECREATE)\s)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression repara(
+        R"(^(alter index \w+ (in)?active|DROP INDEX PRODNOTA_IDX\d|CREATE INDEX PRODNOTA_IDX\d )"
+        R"(ON .*|CREATE OR ALTER PROCEDURE GRAVANOTAS .*|ALTER TABLE maquinas add nseriemod65 )"
+        R"(integer)$)",
+        QRegularExpression::DotMatchesEverythingOption);
     for (const QString &s : enviadas.sql)
-        EXPECT_FALSE(s.trimmed().startsWith("ALTER TABLE", Qt::CaseInsensitive) &&
-                     s.contains(" ADD ", Qt::CaseInsensitive) &&
-                     s != "ALTER TABLE maquinas add nseriemod65 integer")
-            << qPrintable(s);
+        EXPECT_FALSE(esquema.match(s).hasMatch() && !repara.match(s).hasMatch()) << qPrintable(s);
     EXPECT_EQ(roteiro.textos().back(), "Operação Realizada com Sucesso! ");
 }
 
@@ -287,6 +383,33 @@ void semdiferenca(const Caso &c)
 }
 
 } // namespace
+
+// A procedure whose body or parameters differ from the list's is made again; where the list
+// drops it first, every procedure that list drops and remakes goes the same way (the one that
+// reads it would keep it from being dropped). One as the list asks is left alone.
+TEST(Reparo, AProcedureThatDiffersIsMadeAgainAndOneAsAskedIsNot)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    grava("CREATE OR ALTER PROCEDURE ULTIMO_DIA_MES (TDATA DATE) RETURNS (DIA INTEGER) AS BEGIN "
+          "DIA = 0; SUSPEND; END");
+    grava("ALTER PROCEDURE SP_GEN_CTE_ID RETURNS (ID BIGINT) AS BEGIN ID = GEN_ID(GEN_CTE_ID, "
+          "1); SUSPEND; END");
+    Enviadas enviadas;
+    Reparacao r;
+    r.definedifusao({});
+    r.executa(listasdobanco("principal"), Reparacao::Passo::Reparo);
+    EXPECT_EQ(enviadas.comecando("DROP PROCEDURE ULTIMO_DIA_MES").size(), 1);
+    EXPECT_EQ(enviadas.comecando("CREATE OR ALTER PROCEDURE ULTIMO_DIA_MES").size(), 1);
+    EXPECT_EQ(enviadas.comecando("ALTER PROCEDURE SP_GEN_CTE_ID ").size(), 1);
+    EXPECT_EQ(enviadas.comecando("DROP PROCEDURE CONSULTAENTRADASESAIDAS").size(), 1);
+    EXPECT_EQ(enviadas.comecando("CREATE OR ALTER PROCEDURE CONSULTAENTRADASESAIDAS").size(), 1);
+    // as asked: not made again
+    EXPECT_TRUE(enviadas.comecando("ALTER PROCEDURE SP_GEN_PDV_ID ").isEmpty());
+    EXPECT_TRUE(enviadas.comecando("CREATE OR ALTER PROCEDURE ATESTOQUE ").isEmpty());
+    EXPECT_EQ(inteiro("select dia from ultimo_dia_mes('2024-02-10')"), 29);
+    EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
+}
 
 TEST(Reparo, PassingOverChangesNoOutcomeOnTheTemplate)
 {
@@ -354,6 +477,7 @@ TEST(Reparo, AnOldDatabaseIsConvertedAndMigratedOnce)
         QFile f(raiz);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    EXPECT_FALSE(fixesquemudam().isEmpty());
     MensageiroRoteiro roteiro;
     {
         Form form;
@@ -375,6 +499,8 @@ TEST(Reparo, AnOldDatabaseIsConvertedAndMigratedOnce)
               "1 000 | 2 000 | 3 060");
     EXPECT_EQ(linhas("select distinct codloja from fec_saidas"), "1");
     EXPECT_FALSE(QFile::exists(inst.arquivo("multilo.tmp")));
+    // what was left to fix is fixed
+    EXPECT_TRUE(fixesquemudam().isEmpty()) << qPrintable(fixesquemudam().join('\n'));
 
     // a second run (with the marker again) touches none of it
     inst.escreve("multilo.tmp", "");
@@ -386,6 +512,152 @@ TEST(Reparo, AnOldDatabaseIsConvertedAndMigratedOnce)
     EXPECT_EQ(linhas("select codigo,situacao_tributaria from produtos order by codigo"),
               "1 000 | 2 000 | 3 060");
     EXPECT_EQ(linhas("select numero,nronotanfse from fec_nota order by numero"), "1 45 | 2 46");
+}
+
+// The upgrade blocks' own statements come in the order 4, 1, 3, 2, and a station registered in
+// maquinas is told those the blocks mark, whether they changed anything or not; on a complete
+// database the pairs that change nothing (a trigger switched off and on, a column put where it
+// is) are not sent.
+TEST(Reparo, TheUpgradeBlocksRunInTheirOrderAndTellTheStationsWhatTheyMark)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    for (const char *sql :
+         {"insert into maquinas(codigo,nserie,nomecomputador,codloja) values(7,'ABC123',"
+          "'CAIXA2',1)",
+          "insert into movecf(data) values('2024-03-01')", "update lojas set crt=null",
+          "insert into param2(codigo,usuario) values(5,'X')",
+          "insert into fec_saidas(numero,data,hora) values(1,'2024-01-01','10:00')",
+          "update fec_saidas set processouestoque=null",
+          "insert into produtos(codigo,descricao,situacao_tributaria) values('1','A','060')"})
+        grava(QString::fromLatin1(sql));
+    grava("update produtos set ippt=null,cstentrada=null");
+    MensageiroRoteiro roteiro;
+    Enviadas enviadas;
+    {
+        Form form;
+        form.roda();
+        EXPECT_EQ(form.f.falhasinesperadas(), 0)
+            << qPrintable(inesperadas(form.f.resultado()).join('\n'));
+    }
+    EXPECT_EQ(texto("select dtmovimento||' '||hora from movecf"), "2024-03-01 18:30");
+    EXPECT_EQ(linhas("select distinct crt from lojas"), "1");
+    EXPECT_EQ(texto("select ndecvalorvenda from param2 where codigo=5"), "2");
+    EXPECT_EQ(texto("select processouestoque from fec_saidas"), "SIM");
+    EXPECT_EQ(texto("select ippt||' '||cstentrada from produtos where codigo='1'"), "T 060");
+    for (const char *s : {"ALTER TRIGGER cprodnota", "alter table CTE alter CODIGO position"})
+        EXPECT_TRUE(enviadas.comecando(QLatin1String(s)).isEmpty()) << s;
+
+    const QStringList fila =
+        QString::fromStdString(linhas("select comandos from regpdv where nserie='ABC123' order "
+                                      "by numero"))
+            .split(" | ");
+    auto posicao = [&](const char *sql) { return fila.indexOf(QString::fromLatin1(sql)); };
+    const int b1 = posicao("update movecf set dtmovimento=data where dtmovimento is null");
+    const int b1drop = posicao("DROP TRIGGER movecfoutrosseg1");
+    const int b3 = posicao("drop trigger extprod1");
+    const int b2 = posicao("update produtos set ippt='T' where ippt is null or ippt=''");
+    EXPECT_GE(b1, 0);
+    EXPECT_LT(b1, b1drop);
+    EXPECT_LT(b1drop, b3);
+    EXPECT_LT(b3, b2);
+    for (const char *local :
+         {"update lojas set crt='1' where crt is null or crt=''", "DROP INDEX ADICOESI_IDX2",
+          "update param2 set ndecvalorvenda=2 where "
+          "coalesce(ndecvalorvenda,0)=0"})
+        EXPECT_EQ(posicao(local), -1) << local;
+}
+
+// The options the operator ticks in manual mode, each acting at its place in the run.
+TEST(Reparo, TheOptionsOfTheManualRunDoTheirRepairs)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    grava("insert into lojas(codigo,cnpj,nome) values(2,'11.444.777/0001-61','FILIAL')");
+    grava("insert into produtos(codigo,descricao,estoque,estoque_minimo,estoquemaximo) "
+          "values('1','A',4,2,9)");
+    // the inventory trigger would write today's row of the product again
+    grava("update inventario set saldo=99 where codigoproduto=1 and data=current_date");
+    grava("insert into ncm(codncm,nome) values('01012100','CAVALOS')");
+    MensageiroRoteiro roteiro;
+    Enviadas enviadas;
+    Form form;
+    for (QCheckBox *c :
+         {form.f.gravaestoqueminimo, form.f.apagatrigger, form.f.criarncm, form.f.criaifood})
+        c->setChecked(true);
+    form.roda();
+    EXPECT_EQ(form.f.falhasinesperadas(), 0)
+        << qPrintable(inesperadas(form.f.resultado()).join('\n'));
+
+    // the minimum and maximum of store 1 from the registry, the inventory trigger off meanwhile
+    // and on again at the end
+    EXPECT_EQ(linhas("select codloja,coalesce(estoqueminimo,0),coalesce(estoquemaximo,0) from "
+                     "estoque where codigo=1 order by 1"),
+              "1 2 9 | 2 0 0");
+    EXPECT_EQ(texto("select saldo from inventario where codigoproduto=1 and codloja=1 and "
+                    "data=current_date"),
+              "99");
+    const int desliga = enviadas.sql.indexOf("ALTER TRIGGER ATUALIZAINVENTARIO INACTIVE");
+    const int liga = enviadas.sql.indexOf("ALTER TRIGGER ATUALIZAINVENTARIO ACTIVE");
+    ASSERT_GE(desliga, 0);
+    EXPECT_GT(liga, desliga + 2);
+    EXPECT_EQ(inteiro("select count(*) from rdb$triggers where "
+                      "rdb$trigger_name='ATUALIZAINVENTARIO' and rdb$trigger_inactive=0"),
+              1);
+    // the customer statement's trigger dropped and made again by its list
+    const int apaga = enviadas.sql.indexOf("DROP TRIGGER extcliente1");
+    ASSERT_GE(apaga, 0);
+    EXPECT_FALSE(enviadas.sql.mid(apaga).filter("CREATE OR ALTER TRIGGER extcliente1 ").isEmpty());
+    EXPECT_EQ(inteiro("select count(*) from rdb$triggers where rdb$trigger_name='EXTCLIENTE1'"), 1);
+    // the tax-code table emptied for its next import, with its key
+    EXPECT_EQ(inteiro("select count(*) from ncm"), 0);
+    EXPECT_EQ(inteiro("select count(*) from rdb$relation_constraints where "
+                      "rdb$constraint_name='PK_NCM_IDX1'"),
+              1);
+    // the delivery platform's tables
+    EXPECT_EQ(inteiro("select count(*) from rdb$relations where rdb$relation_name='IFOODPEDIDO'"),
+              1);
+    EXPECT_EQ(textos(roteiro), (std::vector<std::string>{"Tabelas do IFOOD criadas",
+                                                         "Operação Realizada com Sucesso! "}));
+}
+
+// The run's last steps: a store whose stock was never written gets it from its products'
+// triggers and is marked, every store a nickname, the till's state its one row; a station
+// registered gets its number on the commands queued for it, and the other stations learn it.
+TEST(Reparo, TheLastStepsWriteTheStockMarkTheStoreAndNumberTheStations)
+{
+    InstalacaoTeste inst({.trafego = true, .notas = true});
+    apontanotas();
+    for (const char *sql :
+         {"insert into produtos(codigo,descricao,estoque) values('1','A',4)",
+          "insert into produtos(codigo,descricao,estoque) values('2','B',6)", "delete from estoque",
+          "update lojas set gravouestoqueloja=null,apelido=null", "delete from flags",
+          "insert into maquinas(codigo,nserie,nomecomputador,codloja) values(7,'ABC123',"
+          "'CAIXA2',1)",
+          "insert into regpdv(nserie,codmaquina,nomecomputador,comandos,codloja) values("
+          "'ABC123',0,'CAIXA2','select 1 from rdb$database',1)"})
+        grava(QString::fromLatin1(sql));
+    MensageiroRoteiro roteiro;
+    {
+        Form form;
+        form.roda();
+    }
+    EXPECT_EQ(linhas("select codigo,codloja,estoque from estoque order by 1,2"), "1 1 4 | 2 1 6");
+    EXPECT_EQ(linhas("select gravouestoqueloja,apelido from lojas"), "SIM MATRIZ");
+    EXPECT_EQ(inteiro("select count(*) from flags"), 1);
+    EXPECT_EQ(inteiro("select count(*) from regpdv where nserie='ABC123' and "
+                      "coalesce(codmaquina,0)=0"),
+              0);
+    EXPECT_EQ(inteiro("select count(*) from regpdv where comandos='update maquinas set "
+                      "codigo=7 where nserie=''ABC123'' and codloja=1 and "
+                      "nomecomputador=''CAIXA2'' and codigo<>7'"),
+              1);
+
+    // marked and with its stock, the store's check sends nothing the next time
+    Enviadas enviadas;
+    Form form;
+    form.roda();
+    EXPECT_TRUE(enviadas.comecando("update produtos set estoque=estoque").isEmpty());
 }
 
 TEST(Reparo, CriaEstoqueTriesEveryProductInEveryStore)
@@ -427,10 +699,16 @@ TEST(Reparo, DuplicacaoAndInventarioLeaveOneRowPerProductAndStoreAndOtherStoresA
     Form form;
     form.f.duplicacao->setChecked(true);
     form.f.inventario->setChecked(true);
+    // without the stock key the stock option adds a zero row beside every row there is
+    form.f.criaestoque->setChecked(true);
     form.roda();
     EXPECT_EQ(inteiro("select count(*) from (select codigo,codloja from estoque group by "
                       "codigo,codloja having count(*)>1)"),
               0);
+    // the row kept is the one holding stock; a product without one gets its zero rows
+    EXPECT_EQ(linhas("select codigo,codloja,estoque from estoque where codigo in (2,3) order by "
+                     "1,2"),
+              "2 1 1 | 2 2 0 | 3 1 0 | 3 2 0");
     // this store's row of the parent holds its variants' stock; the other store's stays
     EXPECT_EQ(linhas("select codigo,codloja,estoque from estoque where codigo=1 order by 2"),
               "1 1 0 | 1 2 7");
@@ -501,7 +779,12 @@ TEST(QuedaReparo, ProcessoFilho)
     defineganchogravacao([&](const QString &) {
         if (++vistos == vez) esperanamarca(marcaqueda);
     });
-    f.rodapasso(passo);
+    if (passo == "reparo") {
+        apontanotas();
+        f.breparaClick();
+    } else {
+        f.rodapasso(passo);
+    }
     defineganchogravacao({});
     esperanamarca(marcaqueda);
 }
@@ -539,6 +822,81 @@ TEST(QuedaReparo, AKillAtAnyStatementOfAConversionLosesNothing)
     }
 }
 
+// ---- a till killed anywhere in a whole run: the next run still ends at the templates
+
+namespace {
+
+// A new installation's databases (the base tables alone) that an update marked: the run
+// makes every object and runs every migration, so a cut can fall anywhere.
+void nova(const InstalacaoTeste &inst)
+{
+    apontanotas();
+    basesomente();
+    inst.escreve("multilo.tmp", "");
+}
+
+QString fotos()
+{
+    return fotocatalogo(geral->conexao) + fotocatalogo(geral->notas) + fotocatalogo(geral->trafego);
+}
+
+// The statements the writers send in a whole run on such databases.
+int statementsdorun()
+{
+    static int total = 0;
+    if (total) return total;
+    InstalacaoTeste inst({.trafego = true, .notas = true, .vazio = true});
+    nova(inst);
+    MensageiroRoteiro roteiro;
+    Tfrepara f;
+    defineganchogravacao([&](const QString &) { ++total; });
+    f.breparaClick();
+    defineganchogravacao({});
+    return total;
+}
+
+// Cuts the run at each of these fractions of its statements, then runs it again whole.
+void cortanorun(std::initializer_list<double> fracoes)
+{
+    const int total = statementsdorun();
+    ASSERT_GT(total, 1000);
+    const QString modelos = golden("s.txt") + golden("snotas.txt") + golden("s4.txt");
+    for (const double fracao : fracoes) {
+        const int vez = qBound(1, int(total * fracao), total);
+        SCOPED_TRACE("cut at statement " + std::to_string(vez) + " of " + std::to_string(total));
+        InstalacaoTeste inst({.trafego = true, .notas = true, .vazio = true});
+        nova(inst);
+        geral->conexao.desconecta();
+        geral->notas.desconecta();
+        geral->trafego.desconecta();
+        const ProcessoFilho filho =
+            matanamarca(variavelqueda, "reparo|" + QString::number(vez),
+                        QStringLiteral("QuedaReparo.ProcessoFilho"), marcaqueda);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+        // the marker stays: the next login runs the repair again
+        EXPECT_TRUE(QFile::exists(inst.arquivo("multilo.tmp")));
+        MensageiroRoteiro roteiro;
+        Tfrepara f;
+        f.breparaClick();
+        EXPECT_EQ(f.falhasinesperadas(), 0) << qPrintable(inesperadas(f.resultado()).join('\n'));
+        EXPECT_EQ(diferenca(modelos, fotos()), "");
+        EXPECT_FALSE(QFile::exists(inst.arquivo("multilo.tmp")));
+    }
+}
+
+} // namespace
+
+TEST(QuedaReparo, AKillInTheFirstHalfOfAWholeRunLeavesTheNextAtTheTemplates)
+{
+    cortanorun({0.0, 0.1, 0.2, 0.3, 0.4});
+}
+
+TEST(QuedaReparo, AKillInTheSecondHalfOfAWholeRunLeavesTheNextAtTheTemplates)
+{
+    cortanorun({0.5, 0.65, 0.8, 0.9, 1.0});
+}
+
 // The MySQL ending: the note counters of every store, the elapsed time, the marker gone.
 TEST(ReparoMySql, TheRunEndsWithTheElapsedTimeAndCountersForEveryStore)
 {
@@ -554,7 +912,15 @@ TEST(ReparoMySql, TheRunEndsWithTheElapsedTimeAndCountersForEveryStore)
     Form form;
     form.f.show();
     EXPECT_FALSE(form.f.criaifood->isVisible());
+    // on MySQL the trigger repair makes the headers' stock triggers again
+    form.f.apagatrigger->setChecked(true);
+    Enviadas enviadas;
     form.roda();
+    EXPECT_FALSE(enviadas.comecando("DROP TRIGGER IF EXISTS atestoquefecsaidas").isEmpty());
+    EXPECT_EQ(inteiro("select count(*) from information_schema.triggers where "
+                      "trigger_schema=database() and lower(trigger_name) in "
+                      "('atestoquefecsaidas','atestoquefecentradas')"),
+              2);
     // (the test server keeps the texts in four bytes a character: the widest tables refuse
     // some columns there, and the closing message counts them)
     ASSERT_FALSE(roteiro.mensagens().empty());

@@ -1,10 +1,10 @@
 // The windows the sale screen's keys open that live in other parts of the till: lookups,
 // item cancellation, cash movements, receivables, item discount, customer registration and
-// past sales. The lookups (F1, F2, F7, Ctrl K) stay open beside the screen; what the operator
-// chose there is taken when the screen is active again (FormActivate), by the pending action
-// the key left in movimentacao. The windows not on this till yet (cash movements,
-// receivables, customer registration, past sales): each of those keys is taken and the sale
-// stays exactly as it was, with nothing to answer.
+// past sales. The lookups (F1, F2, F7, Ctrl K, Ctrl P) stay open beside the screen; what the
+// operator chose there is taken when the screen is active again (FormActivate), by the pending
+// action the key left in movimentacao. The windows not on this till yet (receivables,
+// customer registration): each of those keys is taken and the sale stays exactly as it was,
+// with nothing to answer.
 #include "ubalcora1.h"
 
 #include "core/dispositivos.h"
@@ -197,8 +197,11 @@ void Tfbalcora1::FormActivate()
         retornoconsulta.clear();
         tcodigo->setFocus();
     }
-    // 5.
-    if (!resultado.isEmpty() && movimentacao == QLatin1String("CONSULTA VENDAS")) return;
+    // 6. A past sale picked with Ctrl P: what to do with it (vendasanteriores.cpp).
+    if (!resultado.isEmpty() && movimentacao == QLatin1String("CONSULTA VENDAS")) {
+        opcoesvenda(resultado.toInt());
+        return;
+    }
     if (!resultado.isEmpty() && movimentacao == QLatin1String("CONSULTA PRODUTOS")) {
         // 5.2
         tcodigo->setText(resultado);
@@ -358,13 +361,12 @@ void Tfbalcora1::apagaitem()
     const int grade = linha.fieldByName("codgrade").asInteger();
     const int codigo = grade != 0 ? grade : origem;
     linha.close();
-    // 5. The row leaves the sale together with the record of its cancellation, so a stop
+    // 5., 6.5 The row leaves the sale together with the record of its cancellation, so a stop
     // leaves the item either in the sale or cancelled and recorded, and a later start does
     // not give its number again.
-    const QString registro = sqlitenscanceladosecf(QString::number(tnumero), nitemtexto, produto,
-                                                   origem, descricao, unidade, quantidade, preco,
-                                                   total, toperadorquecancelouitem, tributacao);
-    if (!gravacaodeblocosemaviso("delete from pdv" + onde + ";\n" + registro + ";")) {
+    if (!gravaitenscanceladosecf(QString::number(tnumero), nitemtexto, produto, origem, descricao,
+                                 unidade, quantidade, preco, total, toperadorquecancelouitem,
+                                 tributacao, "delete from pdv" + onde)) {
         erro(QStringLiteral("Não consegui cancelar o ítem corretamente, tente de novo"));
         return;
     }
@@ -383,11 +385,38 @@ void Tfbalcora1::apagaitem()
                    " quant: " + quantidade.format(3, true) + " valor: " + total.format(2, true) +
                    " nr.cupom: " + QString::number(tnumero) +
                    " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    // 6.5
-    filaitenscanceladosecf(registro);
 }
 
-void Tfbalcora1::consultavendas() {}
+void Tfbalcora1::consultavendas()
+{
+    // 1
+    mensagemteclado(QStringLiteral("Escolha a venda"), {});
+    movimentacao = QStringLiteral("CONSULTA VENDAS");
+    retornoconsulta.clear();
+    corfoco(QColor(0xFF, 0xFF, 0x80));
+    // 2
+    instrucaobase = "select first 300 numero,data,hora,nome,nronotafe,situacaonfe,tipoemissao,"
+                    "totalpagar,case when situacaonfe=" +
+                    quoted(QStringLiteral("NFe com Erro")) + " then retornosefaz else " + aspas +
+                    aspas + " end as retornosefaz from fec_nota";
+    instrucaoconsulta = instrucaobase + " order by numero desc";
+    campoordem2.clear();
+    vendedorconsulta.clear();
+    campopadraoconsulta.clear();
+    // 3
+    try {
+        if (fconsulta && fconsulta->isVisible()) fconsulta->close();
+    } catch (...) {
+    }
+    try {
+        geral->ajustagrade = true;
+        Tfconsulta &vendas = novaconsulta(this);
+        vendas.titulo->setText(QStringLiteral("Consulta últimas vendas para impressão da NFC-e"));
+        mostrasemesperar(vendas);
+    } catch (const std::exception &e) {
+        erro("Erro ao tentar exibir o formulário de Consulta de vendas: " + textoerro(e));
+    }
+}
 
 void Tfbalcora1::baixatitulos() {}
 

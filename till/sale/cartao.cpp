@@ -42,19 +42,6 @@ QString agora()
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
 }
 
-// The sale screen over the manager's and the driver's windows, the focus back on it.
-void retomafoco(Tfbalcora1 &t, bool primeiroplano = false)
-{
-    try {
-        if (primeiroplano) trazparafrente(&t);
-        t.raise();
-        t.activateWindow();
-        QString resposta;
-        pergunta({}, {}, 3, resposta, 1);
-    } catch (const std::exception &) {
-    }
-}
-
 void limpamensagens(Tfbalcora1 &t)
 {
     t.mensagem1->clear();
@@ -171,7 +158,7 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
             copiacampodpos(dpermite, permite, 1);
         }
         // D5
-        retomafoco(t);
+        t.retomafoco();
         t.mensagem->setText(QStringLiteral("Passe o cartão no valor de "));
         mensagemteclado(t.mensagem->text(), {});
         t.mensagem1->setText(valor.format(2, true));
@@ -245,7 +232,7 @@ bool discado(Tfbalcora1 &t, int linha, int codigoforma, Money valor)
         geral->registro800tef.clear();
         if (resultado == 0) {
             // T4
-            retomafoco(t);
+            t.retomafoco();
             const QString sql = inseretefdiscado(gerenciador, geral->datahoje, agora(), valor,
                                                  tefrede, tefnsu, t.capturacupomdiscado());
             // The row, then its mark, then the confirmation: a stop before the mark leaves the
@@ -263,7 +250,7 @@ bool discado(Tfbalcora1 &t, int linha, int codigoforma, Money valor)
                                            "transação. Deseja tentar novamente? "),
                             310))
                 confirmatef();
-            retomafoco(t, true);
+            t.retomafoco(true);
             t.setFocus();
             return true;
         }
@@ -272,7 +259,7 @@ bool discado(Tfbalcora1 &t, int linha, int codigoforma, Money valor)
                    310);
         mensagemteclado(QStringLiteral("Deseja tentar novamente?"), {});
         if (confirma(QStringLiteral("Deseja Tentar novamente ?"), 310)) continue;
-        retomafoco(t, true);
+        t.retomafoco(true);
         t.acompanha.clear();
         t.contadortef = 0;
         cancelaultimatransacao();
@@ -316,7 +303,7 @@ void Tfbalcora1::processatef(int linha)
 int Tfbalcora1::buscatef(const QString &valor, int controle)
 {
     // 1
-    retomafoco(*this, true);
+    retomafoco(true);
     if (fbalcora) static_cast<Tfbalcora *>(fbalcora)->hide();
     repaint();
     esconder(1);
@@ -325,7 +312,7 @@ int Tfbalcora1::buscatef(const QString &valor, int controle)
         escolhegerenciador(indice);
     // 3
     esconder(1);
-    retomafoco(*this, true);
+    retomafoco(true);
     repaint();
     pastagerenciador();
     // 4
@@ -349,7 +336,7 @@ int Tfbalcora1::buscatef(const QString &valor, int controle)
     else
         cartaotef();
     // 7
-    retomafoco(*this);
+    retomafoco();
     repaint();
     mensagem->setText(mensagemretornotef);
     // 8
@@ -362,7 +349,7 @@ int Tfbalcora1::buscatef(const QString &valor, int controle)
                     QStringLiteral("c:\\duvela\\logtef.txt"));
     mensagemteclado(mensagem->text(), {});
     // 10
-    retomafoco(*this, true);
+    retomafoco(true);
     setFocus();
     repaint();
     // 11
@@ -423,7 +410,7 @@ void Tfbalcora1::cancelatransacoesdiscado()
             // 3.1
             if (!ftef) new TFtef(true);
             // 3.2
-            retomafoco(*this);
+            retomafoco();
             // 3.3
             gerenciadordotef = parametro(sqldiversos, QStringLiteral("gerenciadortef")).trimmed();
             if (const int indice = indicegerenciadortef(gerenciadordotef); indice >= 0)
@@ -460,7 +447,7 @@ void Tfbalcora1::cancelatransacoesdiscado()
         }
     }
     // 4
-    retomafoco(*this);
+    retomafoco();
     mensagem->setText(QStringLiteral("Operações canceladas"));
     mensagemteclado(QStringLiteral("Frente de caixa"), QStringLiteral("F5-Venda"));
     repaint();

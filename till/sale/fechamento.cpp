@@ -52,23 +52,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <cxxabi.h>
 #include <memory>
-#include <typeinfo>
 
 namespace {
 
 const QString sim = QStringLiteral("SIM");
-
-// The class of a failure, as the messages of the optional receipts name it.
-QString classeerro(const std::exception &e)
-{
-    if (dynamic_cast<const ErroBanco *>(&e)) return QStringLiteral("ErroBanco");
-    int estado = 0;
-    std::unique_ptr<char, void (*)(void *)> nome(
-        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &estado), std::free);
-    return QString::fromLatin1(estado == 0 && nome ? nome.get() : typeid(e).name());
-}
 
 // Keyboard and mouse stay blocked while the sale is finished, and are released whatever
 // happens on the way: an operator locked out of the till is the worse failure.
@@ -222,7 +210,7 @@ void emite(Tfbalcora1 &t)
             sat.numven = t.tnum;
             mostramodal(sat);
         } catch (const std::exception &e) {
-            erro("Erro ao exibir o formulário de emissão de CF-e SAT\r" + classeerro(e) +
+            erro("Erro ao exibir o formulário de emissão de CF-e SAT\r" + nomeclasse(e) +
                  " error raised, with message : " + textoerro(e));
         }
     }
@@ -239,7 +227,7 @@ void recibosopcionais(Tfbalcora1 &t)
         try {
             t.imprimecupomtroca(t.tnum);
         } catch (const std::exception &e) {
-            erro("Erro ao imprimir cupom de troca: " + classeerro(e) + " Erro: " + textoerro(e));
+            erro("Erro ao imprimir cupom de troca: " + nomeclasse(e) + " Erro: " + textoerro(e));
         }
     }
     const int relatorio =
@@ -609,12 +597,6 @@ void Tfbalcora1::imprimecupomtroca(int numero)
     selecionaimpressora(anterior);
 }
 
-void Tfbalcora1::imprimecomprovanteproducao()
-{
-    // The production ticket needs the service-ticket numbering of the payment entry; without
-    // a ticket number nothing is printed.
-}
-
 void Tfbalcora1::imprimec(const QString &origem)
 {
     // The receipt of the sale just finished reads its items where they still are, in pdv
@@ -640,6 +622,10 @@ void Tfbalcora1::imprimec(const QString &origem)
     r.tnomevendedor = tnomevendedor;
     r.senhaatendimento = geral ? geral->senhaatendimento : 0;
     r.observacao = observacao;
+    r.imprimepersonalizado = [this] { imprimepersonalizado(); };
+    // The compact receipt carries the voucher the payment's close printed: issuing it again
+    // here would hand the customer a second credit for the same change.
+    r.imprimecontravale = [this](QStringList &memo) { memo = memocontravale; };
     r.tsubtotal = tsubtotal;
     r.tdesconto = tdesconto;
     r.tacrescimo = tacrescimo;

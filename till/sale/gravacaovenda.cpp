@@ -913,6 +913,15 @@ void calculacontravale(TelaVenda &tela)
     contravale(tela, lepagamentos());
 }
 
+Contravale valorcontravale(Money totalapagar)
+{
+    TelaVenda t;
+    t.totalapagar = totalapagar;
+    contravale(t, lepagamentos());
+    return {t.totalpagocontravale,
+            t.totalemissaocontravale < Money() ? Money() : t.totalemissaocontravale};
+}
+
 QStringList blocovenda(TelaVenda &tela)
 {
     return Bloco(tela).monta();

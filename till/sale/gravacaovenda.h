@@ -115,6 +115,15 @@ bool reservanumerovenda(int &tnum);
 // paid, what exceeds the amount to pay and, when that is above zero, totalcontravale.
 // Raises ErroBanco when the lines cannot be read.
 void calculacontravale(TelaVenda &tela);
+// The same computation for the voucher to print: what voucher-issuing methods paid and what
+// of it exceeds the amount to pay (0 when nothing does); nothing is recorded. Raises
+// ErroBanco when the lines cannot be read.
+struct Contravale
+{
+    Money pago;
+    Money emissao;
+};
+Contravale valorcontravale(Money totalapagar);
 
 // The whole recording, in its order: the number, the block (what an earlier attempt left
 // under the number, items, headers, payments, credit, taxes), then the postings. True when the

@@ -256,15 +256,19 @@ void Tfbalcora1::compradordoorcamento()
     const Dataset *carregado = orcamentocarregado();
     if (!carregado) return;
     const Dataset &o = *carregado;
+    // A server whose pre-sales keep no buyer has none to give.
+    const auto campo = [&o](const char *nome) {
+        return o.hasField(QLatin1String(nome)) ? texto(o, nome).trimmed() : QString();
+    };
     try {
-        if (!texto(o, "cnpj_cpf").trimmed().isEmpty()) {
-            cpfgeral = texto(o, "cnpj_cpf").trimmed();
-            if (o.fieldByName("cliente").asInteger() != 0) codigocliente = texto(o, "cliente");
-            nomecliente = texto(o, "nome").trimmed();
-            enderecocliente = texto(o, "endereco").trimmed();
-            cidadecliente = texto(o, "cidade").trimmed();
-            bairrocliente = texto(o, "bairro").trimmed();
-            telefonecliente = texto(o, "telefone1").trimmed();
+        if (!campo("cnpj_cpf").isEmpty()) {
+            cpfgeral = campo("cnpj_cpf");
+            if (campo("cliente").toInt() != 0) codigocliente = campo("cliente");
+            nomecliente = campo("nome");
+            enderecocliente = campo("endereco");
+            cidadecliente = campo("cidade");
+            bairrocliente = campo("bairro");
+            telefonecliente = campo("telefone1");
         }
     } catch (const std::exception &e) {
         erro("3) Erro ao carregar orçamento: " + textoerro(e));

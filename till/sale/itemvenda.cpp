@@ -57,12 +57,7 @@ void senaonulo(const Dataset &d, const char *campo, Money &destino)
 // made unique, and otherwise the last column of that name.
 Money descontoorcamento(const Dataset &orcamento)
 {
-    if (orcamento.hasField(QStringLiteral("desconto_1"))) return valor(orcamento, "desconto_1");
-    const QStringList nomes = orcamento.fieldNames();
-    for (auto i = nomes.size() - 1; i >= 0; --i)
-        if (nomes[i].compare(QLatin1String("desconto"), Qt::CaseInsensitive) == 0)
-            return orcamento.field(int(i)).asMoney();
-    return valor(orcamento, "desconto_1");
+    return campodajuncao(orcamento, QStringLiteral("desconto")).asMoney();
 }
 
 // The item is sold in the converted unit, so its price and cost follow the price factor. An

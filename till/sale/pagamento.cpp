@@ -1023,9 +1023,3 @@ void Tfbalcora1::pagar()
         erro("Erro ao fechar o pagamento: " + textoerro(e));
     }
 }
-
-// ---- work still to come to this till ----
-
-void Tfbalcora1::gerasenhaatendimento() {}
-
-void Tfbalcora1::imprimecontravale() {}

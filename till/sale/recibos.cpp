@@ -576,3 +576,79 @@ void imprimec(const QString &modo, TelaRecibo &tela)
         erro("  Erro ao imprimir cupom (imprimec): " + textoerro(e));
     }
 }
+
+CupomNaoFiscal cupomnaofiscal(int numero)
+{
+    CupomNaoFiscal c;
+    QStringList &l = c.linhas;
+    const QString tracos36 = tracos(36);
+    const QString n = QString::number(numero);
+    Dataset d(geral ? &geral->conexao : nullptr);
+    // 1 to 3
+    try {
+        l << QStringLiteral("         CUPOM NAO FISCAL") << tracos36;
+        d.open("select coalesce(numero,0)as numero,data,coalesce(subtotal,0) as subtotal,"
+               "coalesce(acrescimo,0) as acrescimo,coalesce(desconto,0) as desconto,"
+               "coalesce(totalpagar,0) as totalpagar,coalesce(troco,0) as troco,"
+               "coalesce(vendedor,0) as vendedor  from fec_saidas where numero=" +
+               n);
+        QDate data;
+        if (!d.isEmpty()) {
+            c.tsubtotal = d.fieldByName("subtotal").asMoney();
+            c.tacrescimo = d.fieldByName("acrescimo").asMoney();
+            c.tdesconto = d.fieldByName("desconto").asMoney();
+            c.totalapagar = d.fieldByName("totalpagar").asMoney();
+            c.totaltroco = d.fieldByName("troco").asMoney();
+            c.totalpago = c.totalapagar + c.totaltroco;
+            c.tvendedor = d.fieldByName("vendedor").asInteger();
+            data = d.fieldByName("data").asDate();
+        }
+        d.open("select nome from vendedor where codigo=" + QString::number(c.tvendedor));
+        const QString nome = d.isEmpty() ? QString() : d.fieldByName("nome").asString();
+        l << "Vendedor: " + QString::number(c.tvendedor) + " - " + esquerda(nome, 30)
+          << "Nº: " + n + " Data: " + datadmy(data) << tracos36
+          << QStringLiteral("#   Cod   Descricao                 ")
+          << QStringLiteral("       Quant    Vr.Unit     Vr.Total") << tracos36;
+    } catch (const std::exception &e) {
+        erro("3) Erro ao imprimir cupom: " + textoerro(e));
+    }
+    // 4 to 7
+    try {
+        d.open("select coalesce(nitem,0) as sequencia,codigo_produto,descricao,unidade,"
+               "quantidade,coalesce(preco_venda,0) as preco_venda,coalesce(totalitem,0) as "
+               "totalitem from saidas where numero=" +
+               n + " order by sequencia");
+        int item = 0;
+        for (d.first(); !d.eof(); d.next()) {
+            l << QStringLiteral("%1").arg(++item, 3, 10, QChar('0')) + " " +
+                     pad(d.fieldByName("codigo_produto").asString(), 5) + " " +
+                     esquerda(d.fieldByName("descricao").asString(), 27);
+            l << espacos(6) + direita(d.fieldByName("quantidade").asMoney().format(3, true), 9) +
+                     " " + valor(d.fieldByName("preco_venda").asMoney(), 10) + " " +
+                     valor(d.fieldByName("totalitem").asMoney(), 13);
+        }
+        const auto total = [](const char *rotulo, const QString &moeda, Money v) {
+            return QLatin1String(rotulo) + alinhadireita(moeda + v.format(2, true), 14);
+        };
+        const QString reais = QStringLiteral("         R$ ");
+        l << tracos36 << total("           Sub-Total: ", reais, c.tsubtotal)
+          << QStringLiteral("                       -------------");
+        if (c.tacrescimo > Money()) l << total("           Acrescimo: ", reais, c.tacrescimo);
+        if (c.tdesconto > Money()) l << total("            Desconto: ", reais, c.tdesconto);
+        d.open("select codtipo,nometipo,valorpago from tipovend where numero=" + n);
+        for (d.first(); !d.eof(); d.next())
+            l << "   " + alinhadireita(d.fieldByName("codtipo").asString(), 3) + " - " +
+                     esquerda(esquerda(d.fieldByName("nometipo").asString(), 20) + ":" +
+                                  espacos(15),
+                              11) +
+                     valor(d.fieldByName("valorpago").asMoney(), 16);
+        const QString reais10 = QStringLiteral("          R$ ");
+        l << total("          TOTAL PAGO: ", reais10, c.totalpago);
+        if (c.totaltroco > Money()) l << total("               TROCO: ", reais10, c.totaltroco);
+        for (int i = 0; i < 7; ++i)
+            l << QStringLiteral(" ");
+    } catch (const std::exception &e) {
+        erro("4) Erro ao imprimir cupom: " + textoerro(e));
+    }
+    return c;
+}

@@ -84,3 +84,20 @@ void imprimec(const QString &modo, TelaRecibo &tela);
 // credit voucher after it. Failures of the output raise to the caller (imprimec reports
 // them as "Erro ao imprimir cupom minimizado: ").
 void imprimeminimizado(const QString &modo, TelaRecibo &tela);
+
+// The coupon without fiscal value of a recorded sale, 36 columns headed "CUPOM NAO FISCAL",
+// and the recorded amounts and seller it shows. Each stage that fails says so with its own
+// numbered message ("3) ", "4) Erro ao imprimir cupom: ") and the coupon goes on with what it
+// has; never raises.
+struct CupomNaoFiscal
+{
+    Money tsubtotal;
+    Money tacrescimo;
+    Money tdesconto;
+    Money totalapagar;
+    Money totalpago; // total to pay and change
+    Money totaltroco;
+    int tvendedor = 0;
+    QStringList linhas;
+};
+CupomNaoFiscal cupomnaofiscal(int numero);

@@ -339,7 +339,7 @@ bool Tfbalcora1::FormKeyUp(int tecla)
         consultaitens();
         return true;
     case Qt::Key_F4:
-        carregaorcamento();
+        abreorcamento();
         return true;
     // 6
     case Qt::Key_F3:

@@ -880,11 +880,6 @@ void Tfbalcora1::abrircpf()
     }
 }
 
-void Tfbalcora1::carregaorcamento()
-{
-    // A pre-sale is loaded from the server's pre-sale window (F4).
-}
-
 void Tfbalcora1::esconder(int flag)
 {
     // The taskbar belongs to the desktop session: the till's full-screen window covers it,

@@ -14,6 +14,7 @@
 class BuscaFoto;
 class GradeCupom;
 class QColor;
+class QDate;
 class LeitorCodigos;
 class QComboBox;
 class QFrame;
@@ -315,7 +316,14 @@ public:
     bool aplicacupomdesconto(const QString &tipo);
     // The buyer registered at the cashback platform; tidzulpa read back from clientes.
     void cadastraclientezulpa();
+    // The pre-sale dialog opened by the screen itself (PARAM2.PARAM148) and the pre-sale
+    // chosen there loaded: its number noted in flags.numerodaficha, removed after loading
+    // under PARAM.PARAM22 (orcamento.cpp).
     void carregaorcamento();
+    // F4: the pre-sale chosen in the dialog claimed on the server, then its seller, its
+    // amounts and its items taken into the sale; a pre-sale another till claimed first is
+    // refused and the sale stays as it was.
+    void abreorcamento();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.
     void apagaitem();
@@ -365,8 +373,11 @@ public:
     int imprimetef();
     QString capturacupomdiscado();
     QString capturacupom(const QString &controle);
-    // Work of the payment not done on this till yet: the service ticket and the credit voucher.
+    // The service ticket of the sale (impressoes.cpp): senhaatendimento and its receipt line,
+    // also in geral for the fiscal receipt; nothing when the user does not use tickets.
     void gerasenhaatendimento();
+    // The credit voucher of what voucher-issuing methods paid beyond the amount due, printed
+    // on the NFC-e printer and left in memocontravale; nothing when they did not.
     void imprimecontravale();
 
     bool japegoudesconto = false;  // the method's surcharge was taken in this payment phase
@@ -411,8 +422,15 @@ public:
     void geracontas();
     // The exchange receipt of a recorded sale, on the NFC-e printer when one is set.
     void imprimecupomtroca(int numero);
-    // The production ticket of the items just recorded (memoitens).
+    // The production ticket of the items just recorded (memoitens), under the sale's service
+    // ticket; nothing without one.
     void imprimecomprovanteproducao();
+    // The last recorded sale (numultvenda) through the user-defined report of the settings
+    // (PARAM3.nrelfrentecaixa); nothing without a recorded sale.
+    void imprimepersonalizado();
+    // The 36-column coupon without fiscal value of a recorded sale, on the NFC-e printer; the
+    // screen's totals, seller and memoitens take the recorded sale's.
+    void imprimecupomnaofiscal(int numero);
     // The receipt without fiscal value of the sale just finished ("NORMAL": the items left in
     // geral->clipdv by the recording) or of the recorded sale left open ("SAIDAS").
     void imprimec(const QString &origem);
@@ -421,6 +439,12 @@ public:
     bool imprimecredito = false; // the sale created change credit: offer its receipt
     QStringList memoitens;       // "quantity unit description" of the recorded items
     Money totalcontravale;
+    Money totalpagocontravale;    // paid with voucher-issuing methods
+    Money totalemissaocontravale; // the voucher printed
+    QStringList memocontravale;   // the voucher's lines
+    QStringList memoproducao;     // the production receipt's lines
+    int senhaatendimento = 0;     // the service ticket, 0 while none
+    QString linhasenhaatendimento;
     Money gbase_calculo_icms;
     Money gvalor_icms;
     QString ncupomzulpa;
@@ -474,6 +498,22 @@ public:
     // lookup the pending action (movimentacao) waits for: a kit, a product, a seller.
     void FormActivate();
     void registrakit(const QString &kit);
+    // The options of the recorded sale picked with Ctrl P, and what each does
+    // (vendasanteriores.cpp): refused while a sale is open on the till.
+    void opcoesvenda(int numero);
+    // Option 5: the seller's right, the note cancelled at the authority when it was accepted,
+    // the sale marked "EC", its audit line and, unless the NFC-e form queued it, the command
+    // that has the back office undo it. False when nothing was done.
+    bool cancelavendaanterior(
+        int numero, bool aceita, Money total, const QDate &data, const QString &status);
+    // Option 3: the recorded sale's receipt (or the user-defined report), then the screen's
+    // sale state cleared.
+    void imprimevendaanterior(int numero);
+    // The screen over the windows that were in front of it (the application to the
+    // foreground first when asked), the focus back on it.
+    void retomafoco(bool primeiroplano = false);
+    // The same, with the keys in the code field again.
+    void focavenda();
 
     // Esc: leaves selling after the operator confirms.
     void reject() override;
@@ -535,6 +575,11 @@ private:
     // The code field's Enter, queued: it reaches the field after the handler that asked for it
     // returned, as a key the operator pressed would.
     void enterfila();
+
+    // Pre-sale loading steps.
+    void linhaorcamento(int numero);
+    void valoresorcamento(const Dataset &orcamento);
+    void fimorcamento();
 
     // Item recording steps.
     TelaItem telaitem() const;

@@ -34,6 +34,29 @@ void rodalista(const QString &nome, schema::Reparacao &runner)
     runner.executa(listadoinicio(nome), schema::Reparacao::Passo::Reparo);
 }
 
+// the login's steps 16 to 20
+void listasdologin(schema::Reparacao &r)
+{
+    // 16
+    r.executa(schema::lista(QStringLiteral("criacamposincronismo")),
+              schema::Reparacao::Passo::Reparo);
+    // 17
+    rodalista(QStringLiteral("login-colunas"), r);
+    const QStringList codigobarra = instrucoes(QStringLiteral("login-codigobarra"));
+    schema::Resultado feito;
+    const QString origem = QStringLiteral("login-codigobarra");
+    if (codigobarra.size() == 3 &&
+        r.executa(codigobarra[0], schema::Classe::Local, feito, origem) &&
+        r.executa(codigobarra[1], schema::Classe::Local, feito, origem))
+        r.executa(codigobarra[2], schema::Classe::Local, feito, origem);
+    // 18
+    rodalista(QStringLiteral("login-formaspdv"), r);
+    // 19: the traffic queue's own list
+    r.executa(schema::lista(QStringLiteral("trafego")), schema::Reparacao::Passo::Reparo);
+    // 20
+    rodalista(QStringLiteral("login-tabelas"), r);
+}
+
 QStringList instrucoes(const QString &nome)
 {
     QStringList textos;

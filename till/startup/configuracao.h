@@ -21,6 +21,10 @@ void rodalista(const QString &nome);
 // The same through a runner the caller keeps, so that several lists share one reading of the
 // catalogue (statements whose outcome it already shows are not sent).
 void rodalista(const QString &nome, schema::Reparacao &runner);
+// The login's schema lists in their order (the synchronisation columns, the login's columns,
+// the barcode column's three steps, the payment work table, the traffic queue, the login's
+// tables), through one runner.
+void listasdologin(schema::Reparacao &runner);
 // The statements of a list, in order.
 QStringList instrucoes(const QString &nome);
 

@@ -307,24 +307,7 @@ void Tfbalcora::atualizabanco()
     // one reading of the catalogue for the login's lists: on a complete database they send
     // nothing
     schema::Reparacao r;
-    // 16
-    r.executa(schema::lista(QStringLiteral("criacamposincronismo")),
-              schema::Reparacao::Passo::Reparo);
-    // 17
-    rodalista(QStringLiteral("login-colunas"), r);
-    const QStringList codigobarra = instrucoes(QStringLiteral("login-codigobarra"));
-    schema::Resultado feito;
-    const QString origem = QStringLiteral("login-codigobarra");
-    if (codigobarra.size() == 3 &&
-        r.executa(codigobarra[0], schema::Classe::Local, feito, origem) &&
-        r.executa(codigobarra[1], schema::Classe::Local, feito, origem))
-        r.executa(codigobarra[2], schema::Classe::Local, feito, origem);
-    // 18
-    rodalista(QStringLiteral("login-formaspdv"), r);
-    // 19: the traffic queue's own list
-    r.executa(schema::lista(QStringLiteral("trafego")), schema::Reparacao::Passo::Reparo);
-    // 20
-    rodalista(QStringLiteral("login-tabelas"), r);
+    listasdologin(r);
 }
 
 void Tfbalcora::numeromaquina()

@@ -8,6 +8,7 @@
 #include "core/dataset.h"
 #include "core/gravacao.h"
 #include "core/ugeral.h"
+#include "testsupport/consultas.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -72,17 +73,8 @@ inline QStringList foto()
     return tudo;
 }
 
-// What one picture has that the other has not ("-" expected, "+" found); empty when they are
-// the same.
-inline std::string diferencas(const QStringList &esperado, const QStringList &obtido)
-{
-    std::string d;
-    for (const QString &l : esperado)
-        if (esperado.count(l) > obtido.count(l)) d += "- " + l.toStdString() + "\n";
-    for (const QString &l : obtido)
-        if (obtido.count(l) > esperado.count(l)) d += "+ " + l.toStdString() + "\n";
-    return d;
-}
+// What one picture has that the other has not: testsupport's diferencas.
+using ::diferencas;
 
 // The customer's balance: the sum of the account's movements.
 inline std::string saldo(int cliente)

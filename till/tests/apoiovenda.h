@@ -7,6 +7,7 @@
 #include "apoio.h"
 #include "configuracao.h"
 #include "core/dataset.h"
+#include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/ugeral.h"
 #include "core/widgets/evgradient.h"
@@ -50,6 +51,22 @@ inline std::string valor(const QString &sql)
     d.open(sql);
     return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
 }
+
+// The start-up form as the sale loop and the connections see it while it exists: the seller
+// of the next sale, the station's disk serial, and the server that pdv.ini names.
+struct InicioTeste : FormularioInicial
+{
+    InicioTeste()
+        : anterior(fbalcora)
+    {
+        fbalcora = this;
+        codvendedor = 1;
+        nomevendedor = QStringLiteral("VENDEDOR DEMONSTRACAO");
+    }
+    ~InicioTeste() override { fbalcora = anterior; }
+    QString serialdisco() const override { return QStringLiteral("SERIALTESTE"); }
+    FormularioInicial *anterior;
+};
 
 // What the login of user G leaves on the installation folder at hand: geral with the tables
 // brought up to date, the settings rows, the store and today's business date.
@@ -174,6 +191,30 @@ inline std::string linhagrade(const Tfbalcora1 &tela, int linha)
 inline std::string s(const QString &texto)
 {
     return texto.toStdString();
+}
+
+// The screen active again once a lookup beside it closed: the window system hands it back,
+// or the test does.
+inline void volta(Tfbalcora1 &tela)
+{
+    segue();
+    if (QApplication::activeWindow() != &tela) {
+        tela.activateWindow();
+        QApplication::setActiveWindow(&tela);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&tela));
+    }
+    segue();
+}
+
+// The lookup open beside the screen, and active.
+template<class T> T &aberta(T *janela, Tfbalcora1 &tela)
+{
+    EXPECT_NE(janela, nullptr);
+    EXPECT_EQ(janela->parentWidget(), &tela);
+    EXPECT_TRUE(janela->isVisible());
+    QApplication::setActiveWindow(janela);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(janela));
+    return *janela;
 }
 
 } // namespace apoiovenda

@@ -6,6 +6,7 @@
 #include "core/u_valida.h"
 #include "core/uconsulta.h"
 #include "core/upega.h"
+#include "core/widgets/evdbgrid3d.h"
 #include "saledialogs/udespdv.h"
 #include "testsupport/processofilho.h"
 
@@ -77,6 +78,23 @@ TEST(CancelaItem, F7TakesTheItemOutRecordsItAndTheNumbersGoOn)
     EXPECT_EQ(valor("select totalitem from itenscanceladosecf"), "27,5");
     // the seller of the sale is still the sale's
     EXPECT_EQ(tela->tvendedor, 1);
+    // F1 lists it among the items, in the colour of the cancelled ones
+    tecla(tela->tcodigo, Qt::Key_F1);
+    Tfconsulta &lista = aberta(fconsulta, *tela);
+    const int situacao = lista.grade->indiceColuna(QStringLiteral("situacao"));
+    const int item = lista.grade->indiceColuna(QStringLiteral("nitem"));
+    std::map<QString, QColor> cores;
+    for (int l = 0; l < lista.grade->model()->rowCount(); ++l) {
+        const QModelIndex i = lista.grade->model()->index(l, situacao);
+        const QString chave = i.data().toString().trimmed() + " " +
+                              lista.grade->model()->index(l, item).data().toString().trimmed();
+        cores[chave] = i.data(Qt::ForegroundRole).value<QColor>();
+    }
+    ASSERT_EQ(cores.size(), 3u);
+    ASSERT_TRUE(cores.count("Cancelado 2"));
+    EXPECT_NE(cores["Cancelado 2"], cores["Andamento 1"]);
+    lista.bsaiClick();
+    volta(*tela);
 
     // the cancelled number is not given again, nor after the screen is opened anew
     passa(*tela, "4");

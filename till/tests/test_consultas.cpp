@@ -17,30 +17,6 @@ const QString tabela = QStringLiteral(
     "insert into tprecos(codigo,tabela) values(2,'ATACADO');\n"
     "insert into outrosp(codigo,codigoproduto,codigotabela,prvenda) values(1,'1',2,15)");
 
-// The screen active again once the lookup closed: the window system hands it back, or the
-// test does.
-void volta(Tfbalcora1 &tela)
-{
-    segue();
-    if (QApplication::activeWindow() != &tela) {
-        tela.activateWindow();
-        QApplication::setActiveWindow(&tela);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&tela));
-    }
-    segue();
-}
-
-// The lookup open beside the screen, and active.
-template<class T> T &aberta(T *janela, Tfbalcora1 &tela)
-{
-    EXPECT_NE(janela, nullptr);
-    EXPECT_EQ(janela->parentWidget(), &tela);
-    EXPECT_TRUE(janela->isVisible());
-    QApplication::setActiveWindow(janela);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(janela));
-    return *janela;
-}
-
 void pesquisa(Tfcproduto &f, const QString &texto)
 {
     f.campo->setFocus();

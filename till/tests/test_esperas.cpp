@@ -3,7 +3,6 @@
 // touching the till's rows never makes an item or a close fail.
 #include "apoiovenda.h"
 #include "core/conexao.h"
-#include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/rotinas.h"
 #include "fiscal/nfce/ugeranfce.h"
@@ -23,20 +22,6 @@
 using namespace apoiovenda;
 
 namespace {
-
-struct Inicio : FormularioInicial
-{
-    Inicio()
-        : anterior(fbalcora)
-    {
-        fbalcora = this;
-        codvendedor = 1;
-        nomevendedor = QStringLiteral("VENDEDOR DEMONSTRACAO");
-    }
-    ~Inicio() override { fbalcora = anterior; }
-    QString serialdisco() const override { return QStringLiteral("SERIALTESTE"); }
-    FormularioInicial *anterior;
-};
 
 // A second connection to the main database, as another station or the traffic program has.
 void copiaparametros(TConexao &destino)
@@ -119,7 +104,7 @@ TEST(Esperas, ARowAnotherConnectionHoldsCostsTheItemOneMessageWithinTheLockLimit
 TEST(Esperas, AWriterTouchingTheTillsRowsEvery5msNeverFailsAnItemOrAClose)
 {
     Loja loja;
-    Inicio inicio;
+    InicioTeste inicio;
     loja.caixa.respostas["Tfgeranfce"] = [](QDialog &) { return 1; };
     loja.caixa.respostas["Tfpdv2"] = [](QDialog &d) {
         auto &f = static_cast<Tfpdv2 &>(d);

@@ -3,7 +3,6 @@
 // without the question; a sale cancelled as a whole; the seller of the next sale, the loaded
 // pre-sales and the exit from the idle screen.
 #include "apoiovenda.h"
-#include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/paths.h"
 #include "core/u_valida.h"
@@ -16,21 +15,6 @@
 using namespace apoiovenda;
 
 namespace {
-
-// The start-up form as the sale loop sees it: the seller of the sale and the close-all flag.
-struct Inicio : FormularioInicial
-{
-    Inicio()
-        : anterior(fbalcora)
-    {
-        fbalcora = this;
-        codvendedor = 1;
-        nomevendedor = QStringLiteral("VENDEDOR DEMONSTRACAO");
-    }
-    ~Inicio() override { fbalcora = anterior; }
-    QString serialdisco() const override { return QStringLiteral("SERIALTESTE"); }
-    FormularioInicial *anterior;
-};
 
 // Two items (46,40) paid with 50,00 in cash: what the payment entry leaves before it closes.
 void pagaemdinheiro(Tfbalcora1 &tela)
@@ -87,7 +71,7 @@ bool entradalivre()
 TEST(Fechamento, APaidSaleIsRecordedEmittedAndLeavesTheTillFreeForTheCodeOfTheNextOne)
 {
     Loja loja;
-    Inicio inicio;
+    InicioTeste inicio;
     int numven = -1;
     emissao(loja, numven);
     ocioso(loja, QStringLiteral("4"));
@@ -134,7 +118,7 @@ TEST(Fechamento, ASaleThatCannotBeRecordedIsNotEmittedAndStaysOpenForTheNextScre
     loja.ajusta("create exception recusa 'venda recusada';\n"
                 "create trigger saidas_recusa for saidas before insert as begin "
                 "exception recusa; end;");
-    Inicio inicio;
+    InicioTeste inicio;
     auto tela = abretela();
     pagaemdinheiro(*tela);
     if (HasFatalFailure()) return;
@@ -185,7 +169,7 @@ TEST(Fechamento, LeavingTheModuleAsksUnlessItIsTheErrorClose)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         Loja loja;
-        Inicio inicio;
+        InicioTeste inicio;
         auto tela = abretela();
         passa(*tela, "1");
         for (bool r : c.respostas)
@@ -210,7 +194,7 @@ TEST(Fechamento, LeavingTheModuleAsksUnlessItIsTheErrorClose)
 TEST(Fechamento, ASaleCancelledAsAWholeIsNeitherRecordedNorEmittedAndFreesTheTill)
 {
     Loja loja;
-    Inicio inicio;
+    InicioTeste inicio;
     auto tela = abretela();
     passa(*tela, "1");
     tela->cancelouavendatoda = true;
@@ -233,7 +217,7 @@ TEST(Fechamento, ASaleCancelledAsAWholeIsNeitherRecordedNorEmittedAndFreesTheTil
 TEST(Fechamento, TheSellerOfTheNextSaleIsAskedUntilOneIsValidated)
 {
     Loja loja(QStringLiteral("update param2 set param94='True', param94_1='False'"));
-    Inicio inicio;
+    InicioTeste inicio;
     int numven = 0;
     emissao(loja, numven);
     ocioso(loja, {});
@@ -260,7 +244,7 @@ TEST(Fechamento, TheSellerOfTheNextSaleIsAskedUntilOneIsValidated)
 TEST(Fechamento, TwoLoadedPreSalesQueueSixRemovalsForTheServerInTheirOrder)
 {
     Loja loja(QStringLiteral("update param set param22='True'"));
-    Inicio inicio;
+    InicioTeste inicio;
     int numven = 0;
     emissao(loja, numven);
     ocioso(loja, {});
@@ -305,7 +289,7 @@ TEST(Fechamento, EscOnTheIdleScreenEndsTheSaleLoopOnlyWhenConfirmed)
     for (const bool sai : {false, true}) {
         SCOPED_TRACE(sai);
         Loja loja;
-        Inicio inicio;
+        InicioTeste inicio;
         int numven = 0;
         emissao(loja, numven);
         ocioso(loja, {}, Qt::Key_Escape);

@@ -9,6 +9,7 @@
 //   demora MS      the answer comes MS milliseconds late
 //   lixo           the command is carried out and its answer is no answer of a SAT
 //   falha          the device answers garbage without doing anything
+// The network configured last is in rede.xml of the folder.
 // each line serves one call of its command, in order.
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -315,7 +316,8 @@ __attribute__((visibility("default"))) const char *ConsultarStatusOperacional(in
         return entrega(s, curta(s, 10001, "Código de ativação inválido"), a);
     return entrega(s,
                    QString::number(s) + "|10000|0000|Resposta com Sucesso|||" + serie +
-                       "|DHCP|00:00:00:00:00:00|CONECTADO|ALTO|2 GB|1 GB|" +
+                       "|IPFIX|192.168.0.50|00:11:22:33:44:55|255.255.255.0|192.168.0.1|"
+                       "192.168.0.2|192.168.0.3|CONECTADO|ALTO|2 GB|1 GB|" +
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
                        "|01.00.00|0.08|" + estado(QStringLiteral("ultimachave")) +
                        "|||||20250101|20300101|0",
@@ -337,8 +339,13 @@ ConsultarNumeroSessao(int s, const char *c, int consultada)
 }
 
 __attribute__((visibility("default"))) const char *
-ConfigurarInterfaceDeRede(int s, const char *c, const char *)
+ConfigurarInterfaceDeRede(int s, const char *c, const char *dados)
 {
+    // the network the device was given, for the test to read
+    {
+        std::lock_guard l(trava);
+        grava(pasta() + "/rede.xml", QByteArray(dados ? dados : ""));
+    }
     return simples("ConfigurarInterfaceDeRede", s, c, 12000, "Rede configurada");
 }
 

@@ -1,0 +1,177 @@
+#include "apoiocatalogo.h"
+
+#include "catalogue/uforneced.h"
+#include "testsupport/servidorhttp.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+class Fornecedores : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        preparaloja();
+        for (const char *sql :
+             {"insert into forneced(codigo,nome,cnpj) values(7,'DISTRIBUIDORA D''OESTE',"
+              "'11.222.333/0001-81')",
+              "insert into forneced(codigo,nome) values(9,'ATACADO NOVO')"})
+            ASSERT_TRUE(gravabanco(sql)) << sql;
+        definerespostamodal([](QDialog &d) {
+            ADD_FAILURE() << "unanswered form " << d.metaObject()->className();
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        definerespostamodal({});
+        delete forneced;
+        geral->resultadoconsulta.clear();
+        retornoconsulta.clear();
+    }
+    Tforneced *abre(const QString &resultado)
+    {
+        geral->resultadoconsulta = resultado;
+        auto *f = new Tforneced;
+        f->FormActivate();
+        return f;
+    }
+
+    InstalacaoTeste inst;
+    MensageiroRoteiro msg;
+};
+
+} // namespace
+
+TEST_F(Fornecedores, OneSupplierPerCnpjTheSpedFieldsOnlyWarn)
+{
+    Tforneced *f = abre("9");
+    EXPECT_EQ(f->edit("tnome")->text(), "ATACADO NOVO");
+    EXPECT_FALSE(f->edit("tcodigo")->isEnabled());
+    f->edit("tcnpj")->setText("11222333000181");
+    f->tcnpjExit();
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"Já existe um Fornecedor com este CPF/CNPJ ---> "
+                                                 "DISTRIBUIDORA D'OESTE"});
+    EXPECT_TRUE(f->edit("tcnpj")->text().isEmpty());
+
+    // Saved without its address: every missing field on a line of its own, and saved.
+    f->edit("tnome")->setText("ATACADO D'OURO");
+    f->edit("tcpf")->setText("123.456.789-09");
+    f->edit("TFONE1")->setText(QString(25, u'9'));
+    msg.responde(true);
+    f->bsalvarClick();
+    EXPECT_EQ(msg.textos()[1], "Confirma a Gravação deste registro ?");
+    EXPECT_EQ(msg.textos()[2],
+              "Atenção: por causa do SPED exigido pela RFB os campos abaixo são obrigatórios: "
+              "\rCódigo da cidade\rCEP\rEndereço\rNúmero do Endereço\rBairro\rCódigo do País\r");
+    EXPECT_EQ(conta("select count(*) from forneced where codigo=9 and nome='ATACADO D''OURO' and "
+                    "cpf='123.456.789-09' and fone1=" +
+                    quoted(QString(20, u'9')) + ""),
+              1);
+    // The suppliers are this station's own.
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+
+    // A CNPJ typed on the save itself is checked too; supplier 7 keeps its own.
+    f->edit("tcnpj")->setText("11.222.333/0001-81");
+    msg.responde(true);
+    f->bsalvarClick();
+    EXPECT_EQ(msg.textos().back(),
+              "Já existe um Fornecedor com este CPF/CNPJ ---> DISTRIBUIDORA D'OESTE");
+    EXPECT_EQ(conta("select count(*) from forneced where cnpj='11.222.333/0001-81'"), 1);
+    delete f;
+    f = abre("7");
+    msg.responde(true);
+    f->bsalvarClick();
+    EXPECT_EQ(conta("select count(*) from forneced where codigo=7 and cnpj='11.222.333/0001-81'"),
+              1);
+
+    // A CNPJ whose check digits are wrong does not stay.
+    f->edit("tcnpj")->setText("11222333000182");
+    f->tcnpjExit();
+    EXPECT_EQ(msg.textos().back(), "Cnpj inválido");
+    EXPECT_TRUE(f->edit("tcnpj")->text().isEmpty());
+}
+
+TEST_F(Fornecedores, ASupplierOfEntriesStaysOthersGoWithTheirProductLinks)
+{
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(gravabanco("insert into fec_entradas(numero,fornecedor,codloja,"
+                               "processouestoque) values(" +
+                               QString::number(n) + ",7,1,'SIM')"));
+    ASSERT_TRUE(gravabanco("insert into prodfor(nroassociacao,fornecedor,codprodutosistema,"
+                           "codprodutofornecedor) values(1,9,1,'A-1')"));
+    Tforneced *f = abre("7");
+    f->bexcluirClick();
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"Este Fornecedor aparece 3 nas entradas "
+                                                 "registradas \rportanto não poderá ser apagado "
+                                                 "por causa do PAF-ECF e SPED"});
+    EXPECT_EQ(conta("select count(*) from forneced where codigo=7"), 1);
+
+    delete f;
+    f = abre("9");
+    msg.responde(true);
+    f->bexcluirClick();
+    EXPECT_EQ(msg.textos().back(), "Confirma a Exclusão deste registro ?");
+    EXPECT_EQ(conta("select count(*) from forneced where codigo=9"), 0);
+    EXPECT_EQ(conta("select count(*) from prodfor"), 0);
+}
+
+TEST_F(Fornecedores, NewCodePastTheTableAndLeavingAsksToSave)
+{
+    for (int n = 10; n <= 40; ++n)
+        ASSERT_TRUE(
+            gravabanco("insert into forneced(codigo,nome) values(" + QString::number(n) + ",'F')"));
+    ASSERT_TRUE(gravabanco("set generator GEN_FORNECED_ID to 12"));
+    Tforneced *f = abre("INCLUIR");
+    EXPECT_EQ(f->movbanco, "I");
+    EXPECT_GT(f->edit("tcodigo")->text().toInt(), 40);
+    EXPECT_EQ(f->edit("tcodigopais")->text(), "1058");
+    EXPECT_FALSE(f->pnl_excluir->isVisibleTo(f));
+    f->edit("tnome")->setText("NOVO");
+    msg.responde(false);
+    f->bvoltarClick();
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"Confirma a Gravação deste registro ?"});
+    EXPECT_EQ(conta("select count(*) from forneced where nome='NOVO'"), 0);
+}
+
+TEST_F(Fornecedores, CnpjLookupFillsTheAddressOnlyWithANameAndAState)
+{
+    ServidorHttp servidor;
+    servidor.responde("GET", "/", 200, "ok", "text/plain");
+    nlohmann::ordered_json resposta{{"nome", "MERCADO D'ALDEIA LTDA"},
+                                    {"fantasia", "MERCADO"},
+                                    {"endereco", "RUA A"},
+                                    {"municipio", "BRASILIA"},
+                                    {"bairro", "ASA SUL"},
+                                    {"cep", "70.000-000"},
+                                    {"uf", "DF"},
+                                    {"numero", "12"},
+                                    {"telefone", "(61) 3333-4444"}};
+    for (int i = 1; i <= 3; ++i)
+        servidor.responde("POST", QStringLiteral("/cnpj/default/consultacnpj%1").arg(i),
+                          [&](const httplib::Request &, httplib::Response &r) {
+                              r.set_content(resposta.dump(), "application/json");
+                          });
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + servidor.url("/") +
+                                     "\r\nurlcnpj1=" + servidor.url("/cnpj") +
+                                     "\r\nurlcnpj2=" + servidor.url("/cnpj") +
+                                     "\r\nurlcnpj3=" + servidor.url("/cnpj") + "\r\n");
+    ASSERT_TRUE(gravabanco("insert into cidades(codigo,cidade,uf,codcidade) "
+                           "values(1,'BRASILIA','DF','5300108')"));
+    Tforneced *f = abre("INCLUIR");
+    f->edit("tcnpj")->setText("11.444.777/0001-61");
+    f->bcnpjClick();
+    EXPECT_EQ(f->edit("tnome")->text(), "MERCADO D'ALDEIA LTDA");
+    EXPECT_EQ(f->edit("TCEP")->text(), "70.000-000");
+    EXPECT_EQ(f->edit("tcodcidade")->text(), "5300108");
+    EXPECT_EQ(f->edit("TUF")->text(), "DF");
+
+    // Without a name and a state, nothing is filled.
+    resposta = {{"nome", ""}, {"uf", ""}, {"endereco", "OUTRA RUA"}};
+    f->bcnpjClick();
+    EXPECT_EQ(f->edit("tendereco")->text(), "RUA A");
+    EXPECT_TRUE(msg.textos().empty());
+}

@@ -1,0 +1,130 @@
+#include "apoiocatalogo.h"
+
+#include "core/widgets/evdbgrid3d.h"
+#include "core/widgets/evnumedit.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+int filas(const QString &comando)
+{
+    return conta("select count(*) from regpdv where comandos=" + quoted(comando));
+}
+
+} // namespace
+
+TEST_F(Cadastro, ComplementsLinkEveryRowOfTheNameChosenAndGoOnEveryStation)
+{
+    for (const char *sql :
+         {"insert into substancias(codigo,nome,codprodutoassociado) values(1,'MOLHO D''ALHO',2)",
+          "insert into substancias(codigo,nome,codprodutoassociado) values(2,'MOLHO D''ALHO',3)",
+          "insert into substancias(codigo,nome) values(3,'MOLHO D''ALHO')",
+          "insert into substancias(codigo,nome) values(4,'QUEIJO')"})
+        ASSERT_TRUE(gravabanco(sql)) << sql;
+    carrega("1");
+    f->page1->setCurrentIndex(13);
+    int mostradas = 0;
+    definerespostamodal([&](QDialog &) {
+        ++mostradas;
+        EXPECT_TRUE(instrucaoconsulta.contains("group by substancias.nome"));
+        retornoconsulta = "MOLHO D'ALHO";
+        return int(QDialog::Accepted);
+    });
+    f->bcarregarcomplementosClick();
+    EXPECT_EQ(conta("select count(*) from prodsubstancias where codigoproduto=1"), 3);
+    // Chosen again: the product has those links already.
+    f->bcarregarcomplementosClick();
+    EXPECT_EQ(mostradas, 2);
+    EXPECT_EQ(conta("select count(*) from prodsubstancias where codigoproduto=1"), 3);
+    EXPECT_EQ(f->clientsubstancias.recordCount(), 3);
+    EXPECT_TRUE(msg.textos().empty());
+    // The links are this station's: nothing queued.
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+
+    f->clientsubstancias.locate("codigosubstancia", 2);
+    msg.responde(true);
+    f->bapagarsubstanciasClick();
+    EXPECT_EQ(msg.textos().back(), "Confirma a exclusão desse registro?");
+    EXPECT_EQ(conta("select count(*) from prodsubstancias where codigosubstancia=2"), 0);
+    EXPECT_EQ(filas("delete from prodsubstancias where codigoproduto=1 and codigosubstancia=2"), 3);
+    EXPECT_EQ(f->clientsubstancias.recordCount(), 2);
+
+    // A product without a code lists nothing.
+    f->binsereClick();
+    f->carregasubstancias();
+    EXPECT_EQ(f->clientsubstancias.recordCount(), 2);
+}
+
+TEST_F(Cadastro, OwnersNamedByTheirCodeAndPlatformLinksListed)
+{
+    for (const char *sql : {"insert into clientes(codigo,nome) values(7,'JOAO D''AVILA')",
+                            "insert into plataformas(codigo,nome) values(3,'LOJA VIRTUAL')",
+                            "insert into intprod(id,codproduto,codplataforma,codprodplataforma) "
+                            "values(1,1,3,'MLB-991')"})
+        ASSERT_TRUE(gravabanco(sql)) << sql;
+    carrega("1");
+    f->num("tprop2")->setValue(Money(7));
+    EXPECT_EQ(f->lcliente[1]->text(), "JOAO D'AVILA");
+    f->num("tprop2")->setValue(Money(8));
+    EXPECT_TRUE(f->num("tprop2")->value().isZero());
+    EXPECT_TRUE(f->lcliente[1]->text().isEmpty());
+
+    f->page1->setCurrentIndex(17);
+    ASSERT_EQ(f->sqlintprod.recordCount(), 1);
+    EXPECT_EQ(f->sqlintprod.fieldByName("nome").asString(), "LOJA VIRTUAL");
+    EXPECT_EQ(f->sqlintprod.fieldByName("codprodplataforma").asString(), "MLB-991");
+}
+
+TEST_F(Cadastro, FuelOriginsHereAndTheWholeListForTheStations)
+{
+    carrega("1");
+    f->pagecombustivel->setCurrentIndex(1);
+    EXPECT_EQ(f->bsalvaprodcomb->text(), "Incluir");
+    EXPECT_NE(f->combustivel2->findText("TO"), -1);
+    f->bsalvaprodcombClick();
+    EXPECT_EQ(f->bsalvaprodcomb->text(), "Salvar");
+    EXPECT_FALSE(f->pnl_combustivel->isHidden());
+    f->combustivel1->setCurrentText("1 - IMPORTADO");
+    f->combustivel2->setCurrentText("SP");
+    f->bsalvaprodcombClick();
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"Preencha todos os campos para salvar"});
+    EXPECT_EQ(f->bsalvaprodcomb->text(), "Salvar");
+
+    f->perc_comb->setValue(Money(40));
+    f->bsalvaprodcombClick();
+    EXPECT_EQ(conta("select count(*) from prodcomborigem where codproduto=1 and origem='1' and "
+                    "uf='SP' and percentual=40"),
+              1);
+    EXPECT_EQ(f->bsalvaprodcomb->text(), "Incluir");
+    const QString sp = "insert into prodcomborigem(codproduto,origem,uf,percentual) "
+                       "values(1,'1','SP',40)";
+    EXPECT_EQ(filas("delete from prodcomborigem where codproduto=1"), 3);
+    EXPECT_EQ(filas(sp), 3);
+
+    f->bsalvaprodcombClick();
+    f->combustivel1->setCurrentText("0 - NACIONAL");
+    f->combustivel2->setCurrentText("MG");
+    f->perc_comb->setValue(Money(60));
+    f->bsalvaprodcombClick();
+    EXPECT_EQ(filas(sp), 6);
+    EXPECT_EQ(filas("insert into prodcomborigem(codproduto,origem,uf,percentual) "
+                    "values(1,'0','MG',60)"),
+              3);
+
+    // Deleting, without a question: the stations rebuild the list from what is left.
+    ASSERT_EQ(f->sqlprodcomborigem.recordCount(), 2);
+    f->sqlprodcomborigem.first();
+    f->bapagaprodcombClick();
+    EXPECT_EQ(conta("select count(*) from prodcomborigem"), 1);
+    EXPECT_EQ(filas("delete from prodcomborigem where codproduto=1"), 9);
+    f->bapagaprodcombClick();
+    EXPECT_EQ(conta("select count(*) from prodcomborigem"), 0);
+    EXPECT_EQ(filas("delete from prodcomborigem where codproduto=1"), 12);
+    EXPECT_EQ(conta("select count(*) from regpdv"), 12 + 9 + 3);
+    EXPECT_EQ(msg.textos().size(), 1u);
+}

@@ -1,0 +1,415 @@
+#include "cancelamentovenda.h"
+
+#include "consultaproduto.h"
+#include "core/dataset.h"
+#include "core/erros.h"
+#include "core/filas.h"
+#include "core/gravacao.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/numeracao.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "plataformas.h"
+
+#include <vector>
+
+namespace {
+
+QString aspas2()
+{
+    return QString(aspas) + aspas;
+}
+
+// A read of the work: in the transaction, in the main connection's dialect.
+void le(Dataset &d, const QString &sql)
+{
+    d.open(geral->conexao.ehMySql() ? traduzsql(sql) : sql);
+}
+
+QString texto(const Dataset &d, const char *campo)
+{
+    return d.fieldByName(QLatin1String(campo)).asString();
+}
+
+// What the header says of the sale.
+struct Cabecalho
+{
+    Money total;
+    int loja = 1;
+    QString nome, cfop, saidadedevolucao, atualizouestoque, scanntechenvia, tiponota, nrcupom,
+        ncupomdesconto;
+    int idzulpa = 0;
+    int flagvenda = 0;
+    bool existe = false;
+
+    bool scanntech() const { return scanntechenvia.trimmed() == QLatin1String("SIM"); }
+};
+
+Cabecalho lecabecalho(const QString &n)
+{
+    Dataset d(&geral->conexao);
+    le(d, "Select fec_saidas.numero,fec_saidas.nronotafe,fec_saidas.atualizouestoque,"
+          "fec_saidas.nr_nota,fec_saidas.nome,fec_saidas.data,fec_saidas.totalpagar,"
+          "fec_saidas.scanntechenvia,clientes.idzulpa,fec_saidas.nvendazulpa,fec_saidas.vendedor,"
+          "fec_saidas.ncupomdesconto,fec_saidas.nr_cupom,fec_saidas.cfop,"
+          "fec_saidas.saidadedevolucao,fec_saidas.tipo_nota,fec_saidas.atualizouestoque,"
+          "fec_saidas.codloja,fec_saidas.flagvenda from fec_saidas left join clientes on "
+          "clientes.codigo=fec_saidas.cliente where fec_saidas.numero=" +
+              n);
+    Cabecalho c;
+    if (d.isEmpty()) return c;
+    c.existe = true;
+    c.total = arredondamoeda(d.fieldByName("totalpagar").asMoney());
+    c.loja = d.fieldByName("codloja").isNull() || d.fieldByName("codloja").asInteger() == 0
+                 ? 1
+                 : d.fieldByName("codloja").asInteger();
+    c.nome = texto(d, "nome").trimmed();
+    c.cfop = texto(d, "cfop");
+    c.saidadedevolucao = texto(d, "saidadedevolucao").trimmed();
+    c.atualizouestoque = texto(d, "atualizouestoque").trimmed();
+    c.scanntechenvia = texto(d, "scanntechenvia");
+    c.tiponota = texto(d, "tipo_nota").trimmed();
+    c.nrcupom = texto(d, "nr_cupom").trimmed();
+    c.ncupomdesconto = texto(d, "ncupomdesconto").trimmed();
+    c.idzulpa = d.fieldByName("idzulpa").asInteger();
+    c.flagvenda = d.fieldByName("flagvenda").asInteger();
+    return c;
+}
+
+// One item as the cancellation reads it.
+struct Item
+{
+    QString codigoproduto; // the code sold: a product or a variant
+    QString codigoprincipal;
+    Money conversao;
+    QString unidadeconvertida;
+    int vendaanterior = 0;
+    int itemtrocado = 0;
+    Money quantidade;
+    Money tamanho;
+    QString baixaestoque;
+    QString baixacomposicao;
+    QString servico;
+    QString produto; // produtos.codigo; empty when the product is gone
+    qint64 produtodagrade = 0;
+};
+
+std::vector<Item> leitens(const QString &n)
+{
+    Dataset d(&geral->conexao);
+    le(d, "Select saidas.codigo_produto,saidas.codigoprincipal,saidas.conversao_estoque,"
+          "saidas.unidade_convertida,saidas.nvendaanterior,saidas.nitemtrocado,"
+          "saidas.quantidade,saidas.tamanho3,coalesce(saidas.baixaestoque," +
+              aspas2() + ") as baixaestoquesaidas,coalesce(saidas.baixacomposicaonavenda," +
+              aspas2() +
+              ") as baixacomposicaonavenda,produtos.baixaestoque,produtos.produto_servico,"
+              "produtos.codigo,coalesce(grade.codigoproduto,0) as codigoproduto from saidas "
+              "left join produtos on produtos.codigo=saidas.codigoprincipal left join grade on "
+              "saidas.codigo_produto=grade.codigo where saidas.numero=" +
+              n);
+    std::vector<Item> itens;
+    for (d.first(); !d.eof(); d.next()) {
+        Item i;
+        i.codigoproduto = texto(d, "codigo_produto").trimmed();
+        i.codigoprincipal = texto(d, "codigoprincipal").trimmed();
+        i.conversao = d.fieldByName("conversao_estoque").asMoney();
+        i.unidadeconvertida = texto(d, "unidade_convertida").trimmed();
+        i.vendaanterior = d.fieldByName("nvendaanterior").asInteger();
+        i.itemtrocado = d.fieldByName("nitemtrocado").asInteger();
+        i.quantidade = d.fieldByName("quantidade").asMoney();
+        i.tamanho = d.fieldByName("tamanho3").asMoney();
+        i.baixaestoque = texto(d, "baixaestoquesaidas").trimmed().toUpper();
+        i.baixacomposicao = texto(d, "baixacomposicaonavenda").trimmed().toUpper();
+        i.servico = texto(d, "produto_servico").trimmed().toUpper();
+        i.produto = texto(d, "codigo").trimmed();
+        i.produtodagrade = d.fieldByName("codigoproduto").asLargeInt();
+        itens.push_back(i);
+    }
+    return itens;
+}
+
+// A product (or variant) of the marketplace integrator's queue, fed once the sale is undone.
+struct Sincronia
+{
+    int produto;
+    int grade;
+};
+
+// What one run of the work leaves for after its commit.
+struct Resultado
+{
+    bool jacancelada = false; // no header, or a Scanntech header already flagged
+    QString falhacabecalho;   // the header could not be read
+    bool auditar = false;
+    bool notanaomarcada = false;
+    Cabecalho cabecalho;
+    std::vector<Sincronia> sincronias;
+};
+
+class Cancelamento
+{
+public:
+    Cancelamento(TransacaoGravacao &t, int numero, Resultado &r)
+        : t(t)
+        , n(QString::number(numero))
+        , r(r)
+    {}
+
+    bool roda()
+    {
+        r = Resultado();
+        // 3
+        try {
+            r.cabecalho = lecabecalho(n);
+        } catch (const std::exception &e) {
+            r.falhacabecalho = textoerro(e);
+            return false;
+        }
+        const Cabecalho &c = r.cabecalho;
+        // Gone already, or kept flagged for the Scanntech platform: cancelled before, and
+        // nothing may move a second time.
+        if (!c.existe || c.flagvenda == 1) {
+            r.jacancelada = true;
+            return false;
+        }
+        loja = QString::number(c.loja);
+        // 4
+        sinal = QStringLiteral("+");
+        if (!c.cfop.trimmed().isEmpty()) {
+            Dataset d(&geral->conexao);
+            le(d, "Select tipo from cfop where cfop=" + quoted(c.cfop));
+            if (!d.isEmpty() && texto(d, "tipo").trimmed() == QLatin1String("ENTRADA"))
+                sinal = QStringLiteral("-");
+        }
+        if (c.saidadedevolucao == QLatin1String("SIM")) sinal = QStringLiteral("+");
+        // 5
+        if (c.atualizouestoque != QLatin1String("NAO"))
+            for (const Item &i : leitens(n))
+                item(i);
+        // 6
+        const QString reguas = "delete from reguas where nvenda=" + n;
+        if (t.tenta(reguas)) difunde(reguas);
+        // 7 The items and the header go together or the sale stays as it was: a sale whose
+        // stock came back must not stay recorded.
+        if (!c.scanntech()) {
+            t.exige("delete from saidas where numero=" + n);
+            difunde("delete from saidas where numeroservidor=" + n);
+            r.auditar = true;
+        }
+        // 8
+        const QString cabecalho = c.scanntech() ? "update fec_saidas set flagvenda=1 where "
+                                                : "delete from fec_saidas where ";
+        t.exige(cabecalho + "numero=" + n);
+        difunde(cabecalho + "numeroservidor=" + n);
+        // 9
+        roda("delete from entregas where numerovenda=" + n);
+        // 10
+        Dataset receber(&geral->conexao);
+        le(receber, "select codigo from receber where "
+                    "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
+                        n);
+        for (receber.first(); !receber.eof(); receber.next())
+            roda("delete from recparcial where codigo=" +
+                 QString::number(receber.fieldByName("codigo").asLargeInt()));
+        // 11
+        t.tenta("delete from RECEBER where "
+                "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
+                n);
+        difunde("delete from receber where numeroservidor=" + n);
+        t.tenta("delete from tipovend where numero=" + n);
+        difunde("delete from tipovend where numeroservidor=" + n);
+        // 12 A sale of the fiscal printer keeps its note as the printer left it.
+        if (c.nrcupom.isEmpty()) {
+            const QString cancelada =
+                "update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) + " where ";
+            if (!t.tenta(cancelada + "numero=" + n) && !t.tenta(cancelada + "numero=" + n))
+                r.notanaomarcada = true;
+            difunde(cancelada + "numeroservidor=" + n);
+        }
+        // 13
+        t.tenta("delete from saldocli where numerovenda=" + n);
+        t.tenta("delete from saldocli where numeroservidor=" + n);
+        difunde("delete from saldocli where numeroservidor=" + n);
+        // 14
+        notafiscal();
+        // 15
+        cashback();
+        return true;
+    }
+
+private:
+    // Runs a statement the Part lets fail and tells the stations as it ran.
+    void roda(const QString &sql)
+    {
+        t.tenta(sql);
+        difunde(sql);
+    }
+
+    // The statement queued for every registered station, in this transaction.
+    void difunde(const QString &comando)
+    {
+        for (const QString &fila : instrucoesestacoes(comando))
+            t.exigeliteral(fila);
+    }
+
+    void estoque(const QString &sql)
+    {
+        if (!t.tenta(sql)) gravalog("erro ao atualizar estoque no cancelamento " + sql);
+    }
+
+    void item(const Item &i)
+    {
+        // 1
+        const QString variante = i.produtodagrade != 0 ? i.codigoproduto : QString();
+        // 2
+        const Money c =
+            !i.conversao.isZero() && !i.unidadeconvertida.isEmpty() ? i.conversao : Money(1);
+        const Money tam = i.tamanho.isZero() ? Money(1) : i.tamanho;
+        const Money q = i.quantidade * c * tam;
+        // 3
+        if (i.vendaanterior > 0 && i.itemtrocado > 0) {
+            const Money absoluto = q < Money() ? -q : q;
+            t.tenta("update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
+                    valorsql(absoluto) + ",quantidadetrocaprovisoria=0 where numero=" +
+                    QString::number(i.vendaanterior) +
+                    " and nitem=" + QString::number(i.itemtrocado));
+            t.tenta("delete from saldocli where numerovenda=" + QString::number(i.vendaanterior) +
+                    " and nitem=" + QString::number(i.itemtrocado));
+        }
+        // 4
+        const bool servico = i.servico == QLatin1String("SIM");
+        if (!servico && i.baixaestoque != QLatin1String("NAO")) {
+            const QString ajuste =
+                "update estoque set estoque=(estoque" + sinal + valorsql(q) + ") where codigo=";
+            const QString daloja = " and coalesce(codloja,1)=" + loja;
+            if (i.produto.isEmpty())
+                gravalog("erro ao atualizar estoque no cancelamento: o produto " +
+                         i.codigoprincipal + " da venda " + n + " não existe");
+            else
+                estoque(ajuste + literalcodigo(i.produto) + daloja);
+            r.sincronias.push_back({i.produto.toInt(), variante.isEmpty() ? 0 : variante.toInt()});
+            const bool estorno = r.cabecalho.tiponota == QLatin1String("E");
+            t.tenta("insert into extprod(codigo,numerovenda,codigo_produto,quantidade,"
+                    "datamovimento,tipomovimento,historico,atualizouestoque,codloja) values(" +
+                    QString::number(Pgenerator(QStringLiteral("GEN_EXTPROD_ID"))) + "," + n + "," +
+                    quoted(i.codigoproduto) + "," + valorsql(q) + "," +
+                    quoted(databanco(geral->datahoje)) + "," +
+                    quoted(estorno ? QStringLiteral("S") : QStringLiteral("E")) + "," +
+                    quoted((estorno ? QStringLiteral("ACERTO REF.CANCELAMENTO DO EXTORNO: ")
+                                    : QStringLiteral("ACERTO REF.CANCELAMENTO DA VENDA: ")) +
+                           n) +
+                    "," + quoted(QStringLiteral("SIM")) + "," + loja + ")");
+            if (!variante.isEmpty()) estoque(ajuste + literalcodigo(variante) + daloja);
+        }
+        // 5
+        if (servico || i.baixacomposicao == QLatin1String("SIM")) composicao(i);
+    }
+
+    void composicao(const Item &i)
+    {
+        if (i.codigoprincipal.isEmpty()) return;
+        Dataset d(&geral->conexao);
+        le(d, "select coalesce(qtdeusada,0) as qtdeusada,produtoproducao,"
+              "coalesce(produtos.BAIXAESTOQUE," +
+                  aspas2() +
+                  ") as baixaestoque from prodprod left join produtos on "
+                  "produtos.codigo=prodprod.produtoproducao where produtoorigem=" +
+                  literalcodigo(i.codigoprincipal));
+        for (d.first(); !d.eof(); d.next()) {
+            if (texto(d, "baixaestoque").trimmed().toUpper() == QLatin1String("NAO")) continue;
+            const Money usada = d.fieldByName("qtdeusada").asMoney();
+            const Money u = i.quantidade.isZero() ? usada : usada * i.quantidade;
+            estoque("update estoque set estoque=estoque " + sinal + " (" + valorsql(u) +
+                    ") where codigo=" + literalcodigo(texto(d, "produtoproducao")) +
+                    " and codloja=" + loja);
+        }
+    }
+
+    void notafiscal()
+    {
+        if (!ligadoparam2(QStringLiteral("PARAM80")) &&
+            !ligadoparam2(QStringLiteral("PARAM80_1")) && !ligadoparam2(QStringLiteral("PARAM201")))
+            return;
+        Dataset d(&geral->conexao);
+        le(d, "select coalesce(nronotafe,0) as nronotafe,coalesce(nronotanfse,0) as "
+              "nronotanfse,nr_cupom,situacaonfe from fec_nota where numero=" +
+                  n);
+        if (d.isEmpty() || d.fieldByName("nronotafe").asLargeInt() != 0 ||
+            d.fieldByName("nronotanfse").asLargeInt() != 0 ||
+            !texto(d, "nr_cupom").trimmed().isEmpty() || r.cabecalho.scanntech())
+            return;
+        for (const char *tabela : {"fec_nota", "prodnota"}) {
+            const QString apaga =
+                QStringLiteral("delete from ") + QLatin1String(tabela) + " where ";
+            t.tenta(apaga + "numero=" + n);
+            difunde(apaga + "numeroservidor=" + n);
+        }
+        t.tenta("delete from fec_nota where nvendaparam196=" + n);
+        t.tenta("delete from prodnota where nvendaparam196=" + n);
+    }
+
+    void cashback()
+    {
+        dadosplataforma(QStringLiteral("zulpa"), r.cabecalho.loja);
+        const QString plataforma = QString::number(geral->codplataformazulpa);
+        if (geral->codplataformazulpa == 0) return;
+        const QString sim = quoted(QStringLiteral("SIM"));
+        t.tenta("insert into pendplat(codplataforma,nvenda,envia,operacao) values(" + plataforma +
+                "," + n + "," + sim + "," + quoted(QStringLiteral("extornalancash")) + ")");
+        if (!r.cabecalho.ncupomdesconto.isEmpty())
+            t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,envia) "
+                    "values(" +
+                    plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
+                    quoted(r.cabecalho.ncupomdesconto) + "," +
+                    quoted(QStringLiteral("extornalancupom")) + "," + sim + ")");
+    }
+
+    TransacaoGravacao &t;
+    const QString n;
+    Resultado &r;
+    QString loja;
+    QString sinal;
+};
+
+} // namespace
+
+bool cancelavenda(const QString &numero, const QString &motivo)
+{
+    // 1
+    bool valido = false;
+    const int n = ("0" + numero.trimmed()).toInt(&valido);
+    if (!valido || n <= 0 || !geral) return false;
+    // 2 A database the repair run has not reached yet lacks them; failures mean they are there.
+    gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD nvendazulpa INTEGER"));
+    gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD scanntechenvia varchar(3)"));
+    // 3 to 15, one transaction
+    Resultado r;
+    const bool gravou =
+        gravaemtransacao([&](TransacaoGravacao &t) { return Cancelamento(t, n, r).roda(); });
+    if (!r.falhacabecalho.isEmpty()) {
+        erro("Erro ao cancelar venda: " + r.falhacabecalho);
+        return false;
+    }
+    if (r.jacancelada) return true;
+    if (!gravou) {
+        gravalog("cancelavenda " + QString::number(n) + ": " + ultimafalhagravacao());
+        erro(QStringLiteral("O Sistema não está conseguindo cancelar esta venda, procure o "
+                            "administrador deste software"));
+        return false;
+    }
+    // What follows the commit: the trail, the operator's warning, the integrator's queue.
+    if (r.auditar)
+        gravaauditoria("APAGOU VENDA NR: " + QString::number(n) +
+                       " VALOR: " + r.cabecalho.total.format(2, true) + " - " + r.cabecalho.nome +
+                       "  <===> " + motivo);
+    if (r.notanaomarcada)
+        aviso(QStringLiteral("Erro ao Registrar a NF cancelada \rSe você usa o SINTEGRA, favor "
+                             "entre em Manutenção da NF e altere a situação desta NF\r para "
+                             "cancelada"));
+    for (const Sincronia &s : r.sincronias)
+        enfileiraSyncEstoque(s.produto, s.grade, r.cabecalho.loja, QStringLiteral("CANCEL_VDA"));
+    return true;
+}

@@ -1,0 +1,362 @@
+// Undoing a recorded sale after its fiscal document was cancelled: the stock that comes back
+// (factors, variants, compositions, entry documents), what stays (a Scanntech sale, a
+// fiscal-printer note), what the stations and the cashback platform are told, a second call,
+// and a till killed anywhere inside it. The card document prompt beside it.
+#include "cancelamentovenda.h"
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/modal.h"
+#include "core/ugeral.h"
+#include "core/upega.h"
+#include "doctocartao.h"
+#include "testsupport/consultas.h"
+#include "testsupport/instalacao.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/roteiro.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string valor(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
+}
+
+int linhas(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.recordCount();
+}
+
+std::string estoque(int codigo)
+{
+    return valor("select estoque from estoque where codloja=1 and codigo=" +
+                 QString::number(codigo));
+}
+
+// The store's login as the till leaves it: the settings rows, the store, the business date.
+void entra()
+{
+    if (!geral) criageral();
+    geral->codigogeraldaloja = 1;
+    geral->datahoje = QDate(2026, 5, 4);
+    geral->usua = QStringLiteral("G");
+    geral->clientparam2.open(QStringLiteral("select * from PARAM2"));
+}
+
+class Cancelamento : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString falha =
+            rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/cancelamento.sql");
+        ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
+        entra();
+    }
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+};
+
+TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatformAreTold)
+{
+    ASSERT_TRUE(cancelavenda(QStringLiteral("50"), QStringLiteral("Nº cupom: 7")));
+    EXPECT_TRUE(roteiro.textos().empty());
+    // 2 + the exchanged 1; 3 x 12 x 2; the variant on its row and its product's; a service
+    // moves its components only, and a component that moves no stock stays
+    EXPECT_EQ(estoque(10), "103");
+    EXPECT_EQ(estoque(11), "172");
+    EXPECT_EQ(estoque(12), "101");
+    EXPECT_EQ(estoque(120), "101");
+    EXPECT_EQ(estoque(13), "100");
+    EXPECT_EQ(estoque(14), "101");
+    EXPECT_EQ(estoque(15), "100");
+    EXPECT_EQ(valor("select list(codigo_produto||':'||cast(quantidade as integer)||':'||"
+                    "tipomovimento||':'||historico, '|') from (select * from extprod where "
+                    "numerovenda=50 order by codigo)"),
+              "10:2:E:ACERTO REF.CANCELAMENTO DA VENDA: 50|11:72:E:ACERTO REF.CANCELAMENTO DA "
+              "VENDA: 50|120:1:E:ACERTO REF.CANCELAMENTO DA VENDA: 50|10:1:E:ACERTO "
+              "REF.CANCELAMENTO DA VENDA: 50");
+    // the rows of the sale are gone; the note is marked
+    for (const char *sql :
+         {"select * from saidas where numero=50", "select * from fec_saidas where numero=50",
+          "select * from tipovend where numero=50", "select * from receber where nro_venda=50",
+          "select * from recparcial where codigo=5", "select * from saldocli where numerovenda=50",
+          "select * from entregas where numerovenda=50", "select * from reguas where nvenda=50"})
+        EXPECT_EQ(linhas(QString::fromLatin1(sql)), 0) << sql;
+    EXPECT_EQ(linhas("select * from receber where codigo=6"), 1);
+    EXPECT_EQ(valor("select situacao from fec_nota where numero=50"), "CANCELADA");
+    // the exchanged item of sale 40 is whole again, its credit gone
+    EXPECT_EQ(valor("select cast(quantidadetroca as integer)||':'||cast(quantidadetrocaprovisoria "
+                    "as integer) from saidas where numero=40"),
+              "0:0");
+    EXPECT_EQ(linhas("select * from saldocli where numerovenda=40"), 0);
+    // each station hears of each change, addressed by the server's number
+    EXPECT_EQ(valor("select list(distinct comandos, '|') from (select comandos from regpdv "
+                    "order by numero)"),
+              "delete from entregas where numerovenda=50|delete from fec_saidas where "
+              "numeroservidor=50|delete from receber where numeroservidor=50|delete from "
+              "recparcial where codigo=5|delete from reguas where nvenda=50|delete from saidas "
+              "where numeroservidor=50|delete from saldocli where numeroservidor=50|delete from "
+              "tipovend where numeroservidor=50|update fec_nota set situacao='CANCELADA' where "
+              "numeroservidor=50");
+    EXPECT_EQ(linhas("select * from regpdv where nserie='AAAA1111'"), 9);
+    EXPECT_EQ(linhas("select * from regpdv where nserie='BBBB2222'"), 9);
+    EXPECT_EQ(valor("select list(operacao||':'||coalesce(idpessoa,0)||':'||coalesce(ncupom,'')||"
+                    "':'||envia, '|') from (select * from pendplat where nvenda=50 and "
+                    "codplataforma=3 order by operacao)"),
+              "extornalancash:0::SIM|extornalancupom:777:CUPOM10:SIM");
+    EXPECT_EQ(valor("select historico from auditoria"),
+              "USUÁRIO: G - APAGOU VENDA NR: 50 VALOR: 123,45 - MARIA  <===> Nº cupom: 7");
+
+    // a second call moves nothing and writes nothing
+    const int movimentos = linhas("select * from extprod");
+    ASSERT_TRUE(cancelavenda(QStringLiteral("50"), {}));
+    EXPECT_EQ(estoque(10), "103");
+    EXPECT_EQ(linhas("select * from extprod"), movimentos);
+    EXPECT_EQ(linhas("select * from regpdv"), 18);
+    EXPECT_EQ(linhas("select * from auditoria"), 1);
+}
+
+TEST_F(Cancelamento, WhatEachKindOfSaleLeaves)
+{
+    struct Caso
+    {
+        const char *numero;
+        int produto;
+        const char *estoque;
+        int itens; // saidas rows left
+        int cabecalhos;
+        int auditoria;
+    };
+    const Caso casos[] = {
+        {"60", 16, "101", 1, 1, 0}, // Scanntech: items and a flagged header stay, no audit
+        {"70", 17, "100", 0, 0, 1}, // the header moved no stock
+        {"80", 18, "96", 0, 0, 1},  // an entry document takes its quantity back
+        {"81", 19, "104", 0, 0, 1}, // a return on an entry CFOP gives it back
+        {"90", 20, "101", 0, 0, 1}, // a fiscal-printer coupon: its note stays as it is
+    };
+    int auditoria = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.numero);
+        const QString n = QString::fromLatin1(c.numero);
+        ASSERT_TRUE(cancelavenda(n, {}));
+        EXPECT_EQ(estoque(c.produto), c.estoque);
+        EXPECT_EQ(linhas("select * from saidas where numero=" + n), c.itens);
+        EXPECT_EQ(linhas("select * from fec_saidas where numero=" + n), c.cabecalhos);
+        auditoria += c.auditoria;
+        EXPECT_EQ(linhas("select * from auditoria"), auditoria);
+    }
+    EXPECT_EQ(valor("select flagvenda from fec_saidas where numero=60"), "1");
+    EXPECT_EQ(valor("select situacao from fec_nota where numero=60"), "CANCELADA");
+    EXPECT_EQ(valor("select situacao from fec_nota where numero=90"), "");
+    // the flagged Scanntech sale is cancelled already: nothing moves again
+    ASSERT_TRUE(cancelavenda(QStringLiteral("60"), {}));
+    EXPECT_EQ(estoque(16), "101");
+    EXPECT_TRUE(roteiro.textos().empty());
+}
+
+TEST_F(Cancelamento, NumbersThatNameNoSaleAndASaleWhoseNoteIsIssuedHere)
+{
+    for (const char *n : {"", "0", "abc", "-5"})
+        EXPECT_FALSE(cancelavenda(QString::fromLatin1(n), {})) << n;
+    // a store that issues NFC-e drops the note of a sale that never got one
+    ASSERT_TRUE(gravabanco("update param2 set PARAM80_1='TRUE'"));
+    entra();
+    ASSERT_TRUE(cancelavenda(QStringLiteral("50"), {}));
+    EXPECT_EQ(linhas("select * from fec_nota where numero=50"), 0);
+    EXPECT_EQ(linhas("select * from prodnota where numero=50"), 0);
+    EXPECT_EQ(linhas("select * from regpdv where comandos='delete from prodnota where "
+                     "numeroservidor=50'"),
+              2);
+    EXPECT_TRUE(roteiro.textos().empty());
+}
+
+TEST_F(Cancelamento, ASaleWhoseItemsCannotGoStaysWholeAndTheOperatorIsTold)
+{
+    // the items' removal fails inside the database: nothing of the sale moves
+    ASSERT_TRUE(gravabanco("CREATE EXCEPTION naoapaga 'itens presos'"));
+    ASSERT_TRUE(gravabanco("CREATE TRIGGER prende FOR saidas BEFORE DELETE AS BEGIN "
+                           "EXCEPTION naoapaga; END"));
+    EXPECT_FALSE(cancelavenda(QStringLiteral("50"), {}));
+    EXPECT_EQ(roteiro.textos(),
+              std::vector<QString>{"O Sistema não está conseguindo cancelar esta venda, "
+                                   "procure o administrador deste software"});
+    EXPECT_EQ(estoque(10), "100");
+    EXPECT_EQ(estoque(11), "100");
+    EXPECT_EQ(linhas("select * from extprod"), 0);
+    EXPECT_EQ(linhas("select * from regpdv"), 0);
+    EXPECT_EQ(linhas("select * from pendplat"), 0);
+    EXPECT_EQ(linhas("select * from fec_saidas where numero=50"), 1);
+    EXPECT_EQ(linhas("select * from auditoria"), 0);
+}
+
+// ---- a till killed while it undoes the sale ----
+
+const char *variavelcorte = "BALCORA_QUEDA_CANCELAVENDA";
+const char *marca = "CORTE-AQUI";
+
+// Every row the cancellation touches, without the values each run draws anew (keys from
+// generators, the moment a row was written).
+QStringList foto()
+{
+    const std::pair<const char *, const char *> tabelas[] = {
+        {"saidas", ""},     {"fec_saidas", ""},   {"fec_nota", ""},   {"prodnota", ""},
+        {"tipovend", ""},   {"receber", ""},      {"recparcial", ""}, {"saldocli", ""},
+        {"entregas", ""},   {"reguas", ""},       {"estoque", ""},    {"extprod", "codigo"},
+        {"pendplat", "id"}, {"regpdv", "numero"},
+    };
+    QStringList tudo;
+    Dataset d(&geral->conexao);
+    for (const auto &[tabela, volatil] : tabelas) {
+        d.open(QStringLiteral("select * from ") + QLatin1String(tabela));
+        QStringList linhas;
+        for (d.first(); !d.eof(); d.next()) {
+            QStringList campos;
+            for (int i = 0; i < d.fieldCount(); ++i) {
+                const QString coluna = d.fieldNames()[i].toLower();
+                if (coluna == QLatin1String(volatil) || coluna == QLatin1String("datacaixa") ||
+                    d.field(i).isNull())
+                    continue;
+                campos << coluna + "=" + d.field(i).asString();
+            }
+            linhas << QLatin1String(tabela) + ": " + campos.join(u' ');
+        }
+        linhas.sort();
+        tudo << linhas;
+    }
+    return tudo;
+}
+
+// The child: the cancellation of sale 50, killed at occurrence `vez` of a statement beginning
+// with the text given ("text|vez"), or once it is over.
+TEST(CancelamentoQueda, Filho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelcorte));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const QString padrao = corte.section('|', 0, 0);
+    const int vez = corte.section('|', 1, 1).toInt();
+    MensageiroRoteiro roteiro;
+    entra();
+    int vistos = 0;
+    defineganchogravacao([&](const QString &sql) {
+        if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++vistos == vez)
+            esperanamarca(marca);
+    });
+    cancelavenda(QStringLiteral("50"), {});
+    esperanamarca(marca);
+}
+
+TEST(CancelamentoQueda, AKillAnywhereLeavesTheSaleAsItWasOrWhollyCancelledWithItsStockOnce)
+{
+    // the uninterrupted run, and the state before it
+    QStringList antes, depois;
+    {
+        InstalacaoTeste inst;
+        ASSERT_TRUE(
+            rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/cancelamento.sql")
+                .isEmpty());
+        entra();
+        antes = foto();
+        MensageiroRoteiro roteiro;
+        ASSERT_TRUE(cancelavenda(QStringLiteral("50"), {}));
+        depois = foto();
+        delete geral;
+        geral = nullptr;
+    }
+    ASSERT_NE(diferencas(antes, depois), "");
+    // every statement of the transaction stops it whole; the audit line follows the commit
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        bool cancelada;
+    };
+    const Corte cortes[] = {
+        {"update saidas set quantidadetroca", 1, false},
+        {"update estoque", 1, false},
+        {"insert into extprod", 2, false},
+        {"update estoque", 4, false},
+        {"delete from reguas", 1, false},
+        {"insert into REGPDV", 1, false},
+        {"delete from saidas", 1, false},
+        {"delete from fec_saidas", 1, false},
+        {"delete from recparcial", 1, false},
+        {"delete from RECEBER", 1, false},
+        {"update fec_nota", 1, false},
+        {"insert into REGPDV", 17, false},
+        {"insert into pendplat", 2, false},
+        {"insert into AUDITORIA", 1, true},
+        {"", 0, true},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.vez));
+        InstalacaoTeste inst;
+        ASSERT_TRUE(
+            rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/cancelamento.sql")
+                .isEmpty());
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filho =
+            matanamarca(variavelcorte, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                        QStringLiteral("CancelamentoQueda.Filho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+
+        entra();
+        const QStringList agora = foto();
+        EXPECT_EQ(diferencas(c.cancelada ? depois : antes, agora), "");
+        // the operator cancels again: the stock comes back once, whatever was done before
+        MensageiroRoteiro roteiro;
+        ASSERT_TRUE(cancelavenda(QStringLiteral("50"), {}));
+        EXPECT_EQ(diferencas(depois, foto()), "");
+        EXPECT_LE(linhas("select * from auditoria"), 1);
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+// ---- the card document prompt ----
+
+TEST(DoctoCartao, AnyTextButEmptyOrTheCancelIsTheNumberAndSkippingGivesNothing)
+{
+    InstalacaoTeste inst;
+    std::deque<QString> digitados;
+    definerespostamodal([&](QDialog &d) {
+        auto &p = static_cast<Tfpega &>(d);
+        EXPECT_EQ(p.tamanhodocampo, 15);
+        p.resultado = digitados.front();
+        digitados.pop_front();
+        return 1;
+    });
+    {
+        MensageiroRoteiro roteiro;
+        digitados = {QStringLiteral(" NSU A-123 ")};
+        QString documento = QStringLiteral("velho");
+        digitadoctocartao(documento);
+        EXPECT_EQ(documento, "NSU A-123");
+        EXPECT_TRUE(roteiro.textos().empty());
+    }
+    {
+        // the dialog cancelled, then empty, each answered "no": asked again; then "yes"
+        MensageiroRoteiro roteiro;
+        roteiro.responde(false);
+        roteiro.responde(false);
+        roteiro.responde(true);
+        digitados = {QStringLiteral("CANCELA"), QStringLiteral("  "), QStringLiteral("CANCELA")};
+        QString documento = QStringLiteral("velho");
+        digitadoctocartao(documento);
+        EXPECT_TRUE(documento.isEmpty());
+        EXPECT_EQ(roteiro.textos(),
+                  std::vector<QString>(3, QStringLiteral("Tem certeza que não quer digitar o nº "
+                                                         "do docto da transação com cartão? ")));
+    }
+    definerespostamodal({});
+}
+
+} // namespace

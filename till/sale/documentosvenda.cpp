@@ -1,0 +1,65 @@
+#include "documentosvenda.h"
+
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/numeracao.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+
+#include <QRandomGenerator>
+
+int proximasenhaatendimento()
+{
+    // 1
+    if (!geral || !temlinha(geral->clientparam2) || !ligadoparam2(QStringLiteral("param77")))
+        return 0;
+    // 2 The date is read from the database, not from the store's row the login loaded: the
+    // counter must start again once a day however long the till stays open.
+    const QDate hoje = geral->datahoje;
+    const QString guardahoje = "update lojas set dataultimasenha=" + quoted(databanco(hoje));
+    Dataset loja(&geral->conexao);
+    loja.open("select dataultimasenha from lojas where codigo=" +
+              QString::number(geral->codigogeraldaloja));
+    const QDate ultima = loja.isEmpty() ? QDate() : loja.fieldByName("dataultimasenha").asDate();
+    if (!ultima.isValid()) {
+        gravabanco(guardahoje);
+    } else if (ultima != hoje) {
+        gravabanco(QStringLiteral("SET GENERATOR GEN_LOJAS_SENHA TO 0"));
+        gravabanco(guardahoje);
+    }
+    // 3
+    int senha = Pgenerator(QStringLiteral("GEN_LOJAS_SENHA"));
+    if (ligadoparam2(QStringLiteral("PARAM105"))) senha = QRandomGenerator::global()->bounded(999);
+    return senha;
+}
+
+QStringList linhascontravale(Money valor)
+{
+    return {esquerda(dadoloja(QStringLiteral("nome")), 40),
+            "Fone: " + dadoloja(QStringLiteral("fone")),
+            replica(40, QStringLiteral("-")),
+            QStringLiteral(" "),
+            QStringLiteral("         V A L E   C R E D I T O "),
+            QStringLiteral(" "),
+            QStringLiteral(" "),
+            "Vale crédito de " + valor.format(2, true),
+            "(" + extenso(valor).trimmed() + ")",
+            QStringLiteral(" "),
+            dadoloja(QStringLiteral("cidade")).trimmed() + ", " +
+                dataextenso(geral ? geral->datahoje : QDate::currentDate()),
+            QStringLiteral(" "),
+            QStringLiteral(" "),
+            QStringLiteral("     -------------------------------    "),
+            QStringLiteral("                Assinatura   ")};
+}
+
+QStringList linhasproducao(int senha, const QStringList &itens)
+{
+    QStringList l{QStringLiteral("= = = = = = = = PRODUCAO = = = = = = = ="), QStringLiteral(" "),
+                  "S E N H A:  " + QString::number(senha), QStringLiteral(" ")};
+    l << itens;
+    l << QStringLiteral("= = = = = = = = = = = = = = = = = = = ==");
+    return l;
+}

@@ -1,0 +1,111 @@
+// The sale's small printouts besides its receipts: the service ticket and the production
+// receipt it heads, the credit voucher of a change paid in voucher methods, the user-defined
+// report of the last sale and the 36-column coupon without fiscal value. Each goes to the
+// NFC-e printer of the settings, and none stops the sale when the printer fails: the operator
+// is told, the customer's sale goes on.
+#include "ubalcora1.h"
+
+#include "core/dialogos.h"
+#include "core/dispositivos.h"
+#include "core/erros.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/parametros.h"
+#include "core/ugeral.h"
+#include "documentosvenda.h"
+#include "gravacaovenda.h"
+#include "recibos.h"
+#include "tillfunctions/uexpcampos.h"
+
+namespace {
+
+// The text on the NFC-e printer of the settings; what went wrong raises, for the caller's
+// own message.
+void imprime(const QStringList &linhas)
+{
+    QString falha;
+    if (imprimetexto(true, linhas.join(u'\n'), param2(QStringLiteral("impressoranfce")).trimmed(),
+                     &falha) != 1)
+        throw ErroDispositivo(falha);
+}
+
+} // namespace
+
+void Tfbalcora1::gerasenhaatendimento()
+{
+    linhasenhaatendimento.clear();
+    const int senha = proximasenhaatendimento();
+    if (!geral || !ligadoparam2(QStringLiteral("param77"))) return;
+    senhaatendimento = senha;
+    linhasenhaatendimento = "S E N H A: " + QString::number(senha);
+    geral->senhaatendimento = senha;
+}
+
+void Tfbalcora1::imprimecontravale()
+{
+    try {
+        const Contravale vale = valorcontravale(totalapagar);
+        totalpagocontravale = vale.pago;
+        totalemissaocontravale = vale.emissao;
+        if (totalemissaocontravale <= Money()) return;
+        memocontravale = linhascontravale(totalemissaocontravale);
+        imprime(memocontravale);
+    } catch (const std::exception &e) {
+        erro("Erro ao imprimir contravale: " + textoerro(e));
+    }
+}
+
+void Tfbalcora1::imprimecomprovanteproducao()
+{
+    // 1 A random ticket of 0 calls nobody: no receipt either.
+    if (senhaatendimento == 0) gerasenhaatendimento();
+    if (senhaatendimento == 0) return;
+    // 2
+    memoproducao << linhasproducao(senhaatendimento, memoitens);
+    memoitens.clear();
+    // 3
+    try {
+        imprime(memoproducao);
+    } catch (const std::exception &e) {
+        erro("Erro ao imprimir comprovante de produção: " + textoerro(e));
+    }
+}
+
+void Tfbalcora1::imprimepersonalizado()
+{
+    // 1
+    if (numultvenda <= 0) return;
+    // 2 The sale's report goes unattended: generated, printed and the form gone.
+    try {
+        MouseShowCursor(1);
+        Tfexpcampos &relatorio = criaform(fexpcampos);
+        relatorio.valorparam1 = QString::number(numultvenda);
+        relatorio.simplesmentegerar = true;
+        relatorio.nrelatoriopersonalizado =
+            geral ? parametro(geral->clientparam3, QStringLiteral("nrelfrentecaixa")).toInt() : 0;
+        mostramodal(relatorio);
+    } catch (const std::exception &e) {
+        // 3
+        erro("Erro ao tentar exibir o formulário de orçamento personalizado: " + textoerro(e));
+    }
+}
+
+void Tfbalcora1::imprimecupomnaofiscal(int numero)
+{
+    // 1 to 7
+    const CupomNaoFiscal c = cupomnaofiscal(numero);
+    tsubtotal = c.tsubtotal;
+    tacrescimo = c.tacrescimo;
+    tdesconto = c.tdesconto;
+    totalapagar = c.totalapagar;
+    totalpago = c.totalpago;
+    totaltroco = c.totaltroco;
+    tvendedor = c.tvendedor;
+    memoitens = c.linhas;
+    // 8
+    try {
+        imprime(memoitens);
+    } catch (const std::exception &e) {
+        erro("5) Erro ao imprimir cupom: " + textoerro(e));
+    }
+}

@@ -1,0 +1,216 @@
+// A pre-sale of the back office (fecorca with its items in orcamento) loaded into the open
+// sale: F4, and the dialog the screen opens by itself when the till takes its pre-sales one
+// after the other (PARAM2.PARAM148). The pre-sale dialog leaves the chosen pre-sale's rows in
+// geral->sqlorcamentopdv; its header amounts become the sale's and each item goes through the
+// item entry, which reads its quantity and price from the row it is on.
+//
+// F4 claims the pre-sale on the server before it takes anything from it: a till that found it
+// free in its dialog may still find it taken by another a moment later, and only the claim that
+// changed the row loads it.
+#include "ubalcora1.h"
+
+#include "core/dataset.h"
+#include "core/dispositivos.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "gradecupom.h"
+#include "saledialogs/ucorca.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <memory>
+
+namespace {
+
+const QColor amareloclaro(0xFF, 0xFF, 0x80);
+
+// A header amount; 0 when null, or when the server's pre-sales do not keep it.
+Money valor(const Dataset &d, const QString &campo)
+{
+    return d.hasField(campo) ? d.fieldByName(campo).asMoney() : Money();
+}
+
+QString texto(const Dataset &d, const QString &campo)
+{
+    return d.hasField(campo) ? d.fieldByName(campo).asString().trimmed() : QString();
+}
+
+// The pre-sale dialog, new each time: true when it left a pre-sale's rows.
+bool escolheorcamento()
+{
+    auto dialogo = std::make_unique<Tfcorca>();
+    mostramodal(*dialogo);
+    return geral && geral->sqlorcamentopdv.active() && !geral->sqlorcamentopdv.isEmpty();
+}
+
+} // namespace
+
+// The pre-sale's number on the grid, two rows down from where the items were going.
+void Tfbalcora1::linhaorcamento(int numero)
+{
+    numerodoorcamentocarregado = numero;
+    const int l = cupom->linha();
+    cupom->setCelula(2, l, "Nº " + direita("000000" + QString::number(numero), 7));
+    cupom->setLinha(l + 2);
+    memoorcamentoscarregados << QString::number(numero);
+}
+
+// The header's surcharge, discount, freight, IPI and ICMS-ST become the sale's; a later
+// pre-sale's replace an earlier one's.
+void Tfbalcora1::valoresorcamento(const Dataset &o)
+{
+    tacrescimo = tgeralacrescimo = tgeralipi = tgeralfrete = tgeralicms = Money();
+    const Money acrescimo = valor(o, QStringLiteral("acrescimo"));
+    if (acrescimo > Money()) tacrescimo = tgeralacrescimo = acrescimo;
+    const Money desconto = valor(o, QStringLiteral("desconto"));
+    if (desconto > Money()) tdesconto = desconto;
+    const Money frete = valor(o, QStringLiteral("frete"));
+    if (frete > Money()) tgeralfrete = frete;
+    const Money ipi = campodajuncao(o, QStringLiteral("ipi")).asMoney();
+    if (ligadoparam(QStringLiteral("PARAM6")) && ipi > Money()) tgeralipi = ipi;
+    const QString st = QStringLiteral("valor_icms_substituicao");
+    if (o.hasField(st) && !o.fieldByName(st).isNull()) tgeralicms = o.fieldByName(st).asMoney();
+}
+
+void Tfbalcora1::fimorcamento()
+{
+    mensagem->setText(QStringLiteral("Continue..."));
+    mudancadecor();
+    mensagemteclado(mensagem->text(), {});
+    for (QLabel *l : {mensagem1, MENSAGEM2, mensagem3})
+        l->clear();
+    geral->carregaorcamentopdv = false;
+    abrevendedortecla = false;
+}
+
+void Tfbalcora1::abreorcamento()
+{
+    if (!geral) return;
+    // 1
+    corfoco(amareloclaro);
+    const bool escolheu = escolheorcamento();
+    // 2
+    mudancadecor();
+    geral->carregaorcamentopdv = false;
+    Dataset &o = geral->sqlorcamentopdv;
+    if (escolheu) {
+        const int numero = o.fieldByName(QStringLiteral("numero")).asInteger();
+        // 4.4, first: the claim. Only the till whose update changed the row has the pre-sale;
+        // the others leave their sale as it was.
+        if (numero > 0 &&
+            !gravaservidorcontando(
+                {{"update fecorca set fecorca.carregadonopdv = 'SIM' where "
+                  "fecorca.numero = " +
+                      QString::number(numero) + " and coalesce(carregadonopdv,'')<>'SIM'",
+                  1}})) {
+            if (linhasdiferentes())
+                aviso(QStringLiteral("Este orçamento já está carregado para finalização neste "
+                                     "ou em outro caixa."));
+            else
+                erro("2) Erro ao carregar orçamento: " + ultimafalhagravacao());
+            o.close();
+            fimorcamento();
+            return;
+        }
+        // 3
+        const Campo vendedor = campodajuncao(o, QStringLiteral("vendedor"));
+        if (!vendedor.isNull() && temlinha(geral->clientparam2) &&
+            !ligadoparam2(QStringLiteral("PARAM126"))) {
+            try {
+                tvendedor = vendedor.asInteger();
+                svendedor.open("select nome from vendedor where codigo=" +
+                               QString::number(tvendedor));
+                tnomevendedor = svendedor.isEmpty()
+                                    ? QString()
+                                    : svendedor.fieldByName(QStringLiteral("nome")).asString();
+            } catch (const std::exception &e) {
+                erro("1) Erro " + textoerro(e));
+            }
+        }
+        // 4
+        try {
+            if (numero > 0) linhaorcamento(numero);
+            geral->carregaorcamentopdv = true;
+            valoresorcamento(o);
+        } catch (const std::exception &e) {
+            erro("2) Erro ao carregar orçamento: " + textoerro(e));
+            fimorcamento();
+            return;
+        }
+        // 5
+        for (; !o.eof(); o.next()) {
+            try {
+                if (!texto(o, QStringLiteral("os_status")).isEmpty()) ordemdeservico = true;
+                const QString codigo =
+                    o.fieldByName(QStringLiteral("codigo_produto")).asString().trimmed();
+                if (codigo.isEmpty()) continue;
+                abrevendedortecla = false;
+                tcodigo->setText(codigo);
+                TCODIGOExit();
+                jacarregouorcamentopdv = true;
+            } catch (const std::exception &e) {
+                erro("3) Erro " + textoerro(e));
+            }
+        }
+    }
+    // 6
+    fimorcamento();
+}
+
+void Tfbalcora1::carregaorcamento()
+{
+    if (!geral) return;
+    // 1
+    Dataset &o = geral->sqlorcamentopdv;
+    o.close();
+    corfoco(amareloclaro);
+    // 2
+    const bool escolheu = escolheorcamento();
+    mudancadecor();
+    geral->carregaorcamentopdv = false;
+    // 3
+    const int numero = escolheu ? o.fieldByName(QStringLiteral("numero")).asInteger() : 0;
+    if (numero > 0) {
+        try {
+            // a
+            numerodoorcamentocarregado = numero;
+            gravabanco("update flags set numerodaficha=" + quoted(QString::number(numero)));
+            // b
+            linhaorcamento(numero);
+            ultimalinha = cupom->linha();
+            // c
+            geral->carregaorcamentopdv = true;
+            // d to g
+            valoresorcamento(o);
+        } catch (const std::exception &e) {
+            erro("Erro ao carregar orçamento: " + textoerro(e));
+        }
+        // 4
+        for (; !o.eof(); o.next()) {
+            try {
+                if (!texto(o, QStringLiteral("os_status")).isEmpty()) ordemdeservico = true;
+                jacarregouorcamentopdv = true;
+                abrevendedortecla = false;
+                tcodigo->setText(o.fieldByName(QStringLiteral("codigo_produto")).asString());
+                TCODIGOExit();
+            } catch (const std::exception &e) {
+                erro("Erro ao carregar produtos: " + textoerro(e));
+            }
+        }
+        // 5
+        if (ligadoparam(QStringLiteral("PARAM22"))) {
+            const QString n = QString::number(numerodoorcamentocarregado);
+            if (!gravabanco("delete from orcamento where numero=" + n))
+                erro("Erro ao apagar orçamento/Ficha nº " + n);
+            gravabanco("delete from fecorca where numero=" + n);
+        }
+    }
+    // 6
+    fimorcamento();
+}

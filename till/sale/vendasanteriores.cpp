@@ -1,0 +1,354 @@
+// Ctrl P: one of the last 300 recorded sales, picked in the lookup beside the screen, and
+// what the operator does with it once the screen is active again: issue its NFC-e (or CF-e)
+// once more, print it, print the sale, print its exchange voucher, or cancel it. Cancelling
+// cancels an accepted note at the authority first, marks the sale "EC" (waiting for the
+// traffic program) and has the back office undo it through a queued command; a note the
+// authority did not cancel leaves the sale as it was.
+#include "ubalcora1.h"
+
+#include "core/dataset.h"
+#include "core/dialogos.h"
+#include "core/dispositivos.h"
+#include "core/erros.h"
+#include "core/filas.h"
+#include "core/formularioinicial.h"
+#include "core/gravacao.h"
+#include "core/logs.h"
+#include "core/mensagens.h"
+#include "core/modal.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/sistema.h"
+#include "core/sqltext.h"
+#include "core/uconsulta.h"
+#include "core/ugeral.h"
+#include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
+#include "fiscal/nfce/ugeranfce.h"
+#include "fiscal/sat/updvsat.h"
+#include "saledialogs/uopcao.h"
+#include "ubalcora.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+const QString emprocesso =
+    QStringLiteral("Essa venda já está em processo de cancelamento! Aguardando o tráfego de dados");
+
+bool modosat()
+{
+    return fbalcora && fbalcora->duvelsat;
+}
+
+// The recorded sale's fiscal state, as the options read it.
+struct NotaVenda
+{
+    bool aceita = false;
+    bool cancelada = false;
+    Money total;
+    QDate data;
+    QString emissao;
+};
+
+NotaVenda lenota(int numero)
+{
+    NotaVenda n;
+    n.data = QDate::currentDate();
+    Dataset d(&geral->conexao);
+    d.open("select situacaonfe,nronotafe,data,totalpagar,tipoemissao from fec_nota where numero=" +
+           QString::number(numero));
+    if (d.isEmpty()) return n;
+    const QString situacao = d.fieldByName("situacaonfe").asString().toUpper();
+    n.aceita = situacao == QLatin1String("NFE ACEITA");
+    n.cancelada = situacao == QLatin1String("NFE CANCELADA");
+    n.total = d.fieldByName("totalpagar").asMoney();
+    n.data = d.fieldByName("data").asDate();
+    n.emissao = d.fieldByName("tipoemissao").asString();
+    return n;
+}
+
+// "EC" while the traffic program has not carried the cancellation; empty when unreadable.
+QString statusvenda(int numero)
+{
+    try {
+        Dataset d(&geral->conexao);
+        d.open("select status from fec_saidas where numero=" + QString::number(numero));
+        return d.isEmpty() ? QString() : d.fieldByName("status").asString().trimmed().toUpper();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// The emission form of the till's edition for the sale, in the mode given, shown modally.
+void emissao(int numero, void (*modo)(FormularioEmissao &))
+{
+    if (!modosat()) {
+        delete fgeranfce;
+        try {
+            Tfgeranfce nfce;
+            nfce.numven = numero;
+            modo(nfce);
+            mostramodal(nfce);
+        } catch (const std::exception &) {
+            erro(QStringLiteral("Erro ao exibir o formulário de emissão de NFC-e"));
+        }
+        return;
+    }
+    delete fpdvsat;
+    try {
+        Tfpdvsat sat;
+        sat.numven = numero;
+        modo(sat);
+        mostramodal(sat);
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao exibir o formulário de emissão de CF-e SAT"));
+    }
+}
+
+} // namespace
+
+void Tfbalcora1::retomafoco(bool primeiroplano)
+{
+    try {
+        if (primeiroplano) trazparafrente(this);
+        raise();
+        activateWindow();
+        QString resposta;
+        pergunta({}, {}, 3, resposta, 1);
+    } catch (const std::exception &) {
+    }
+}
+
+// The screen in front with the keys in its code field again, after a window of the options.
+void Tfbalcora1::focavenda()
+{
+    retomafoco(true);
+    if (tcodigo->isEnabled()) tcodigo->setFocus();
+}
+
+void Tfbalcora1::opcoesvenda(int numero)
+{
+    // 1 Said once: the choice is dropped, or every activation would say it again.
+    if (totalapagar > Money()) {
+        movimentacao.clear();
+        retornoconsulta.clear();
+        erro(QStringLiteral("Já existe uma venda aberta! Para prosseguir esta operação, finalize "
+                            "esta venda primeiro"));
+        return;
+    }
+    // 2
+    NotaVenda nota;
+    try {
+        nota = lenota(numero);
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar tela de opções: " + nomeclasse(e) + " Erro: " + textoerro(e));
+        movimentacao.clear();
+        retornoconsulta.clear();
+        return;
+    }
+    movimentacao.clear();
+    // 3
+    try {
+        Tfopcao &opcao = criaform(fopcao);
+        const bool sat = modosat();
+        opcao.b1->setText(sat ? QStringLiteral("1) Gerar cupom")
+                              : QStringLiteral("1) Gerar NFC-e"));
+        opcao.b2->setText(sat ? QStringLiteral("2) Imprimir cupom")
+                              : QStringLiteral("2) Imprimir NFC-e"));
+        opcao.b3->setText(QStringLiteral("3) Imprimir venda"));
+        opcao.b5->setText(QStringLiteral("4) Cupom de Troca"));
+        opcao.titulo->setText("Nº da Venda: " + QString::number(numero));
+        opcao.b3->setEnabled(true);
+        opcao.b1->setEnabled(false);
+        opcao.b2->setEnabled(false);
+        opcao.b5->setEnabled(false);
+        if (ligadoparam2(QStringLiteral("param167"))) opcao.b5->setEnabled(true);
+        opcao.bcancela->setEnabled(true);
+        if (!nota.aceita && nota.emissao == QLatin1String("CONTIGENCIA"))
+            opcao.bcancela->setEnabled(false);
+        if (nota.aceita) {
+            opcao.b2->setEnabled(true);
+            opcao.bcancela->setEnabled(true);
+        } else {
+            opcao.b1->setEnabled(true);
+        }
+        if (nota.cancelada) {
+            opcao.b1->setEnabled(false);
+            opcao.b2->setEnabled(true);
+            opcao.bcancela->setEnabled(false);
+        }
+        mostramodal(opcao);
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar tela de opções: " + nomeclasse(e) + " Erro: " + textoerro(e));
+        retornoconsulta.clear();
+        return;
+    }
+    // 4
+    const int escolha = fopcao ? fopcao->topcao : 4;
+    focavenda();
+    // 5
+    const QString status = statusvenda(numero);
+    // 6
+    if (escolha == 4) {
+        mensagemteclado(mensagem->text(), {});
+        return;
+    }
+    retornoconsulta.clear();
+    switch (escolha) {
+    case 1: // 7
+        if (status == QLatin1String("EC")) {
+            erro(emprocesso);
+            return;
+        }
+        emissao(numero, [](FormularioEmissao &f) { f.enviasemclicarnobotao = true; });
+        break;
+    case 2:
+        emissao(numero, [](FormularioEmissao &f) { f.somenteimpressao = true; });
+        break;
+    case 5: // 8
+        if (!cancelavendaanterior(numero, nota.aceita, nota.total, nota.data, status)) return;
+        break;
+    case 3: // 9
+        imprimevendaanterior(numero);
+        break;
+    case 6: // 10
+        if (ligadoparam2(QStringLiteral("param167")) &&
+            confirma(QStringLiteral("Deseja imprimir o cupom de troca? "), 310)) {
+            try {
+                imprimecupomtroca(numero);
+            } catch (const std::exception &e) {
+                erro("Erro ao imprimir cupom de troca: " + nomeclasse(e) +
+                     " Erro: " + textoerro(e));
+            }
+        }
+        break;
+    default:
+        return;
+    }
+    // 11
+    focavenda();
+    mensagemteclado(mensagem->text(), {});
+    tcodigo->setFocus();
+}
+
+bool Tfbalcora1::cancelavendaanterior(
+    int numero, bool aceita, Money total, const QDate &data, const QString &status)
+{
+    // 1
+    if (status == QLatin1String("EC")) {
+        erro(emprocesso);
+        return false;
+    }
+    // 2 The right to cancel is the validated seller's own, whatever the title.
+    svendedor.close();
+    validasenha();
+    const bool permite = svendedor.active() && !svendedor.isEmpty() &&
+                         svendedor.hasField(QStringLiteral("permitecancelamento")) &&
+                         svendedor.fieldByName(QStringLiteral("permitecancelamento"))
+                                 .asString()
+                                 .trimmed()
+                                 .toUpper() == QLatin1String("SIM");
+    if (!permite) {
+        erro(QStringLiteral("Operação não validada.\r Causas prováveis: Esta operação é valida "
+                            "somente para usuários com títulos de Gerentes ou executivos, \r, "
+                            "verifique também se esse operador tem permissão para cancelamento"));
+        focavenda();
+        return false;
+    }
+    // 3 Cleared first: an earlier cancellation accepted on this screen must not stand for this
+    // one.
+    cancelouNFCe = false;
+    if (aceita) {
+        emissao(numero, [](FormularioEmissao &f) {
+            f.fazercancelamento = true;
+            f.bgerar->setText(QStringLiteral("1 - Cancela"));
+        });
+        if (!cancelouNFCe) return false;
+    }
+    const QString n = QString::number(numero);
+    // 4
+    gravabanco("update fec_saidas set status=" + quoted(QStringLiteral("EC")) +
+               " where numero=" + n);
+    // 5
+    gravaauditoria("CANCELOU a venda: " + n + "  valor: " + total.format(2, true) +
+                   " autorizado por: " + esquerda(geral->autorizadopor, 15));
+    // 6 The NFC-e form that cancelled the note has queued the command already: once is all
+    // the back office must undo the sale.
+    if (!cancelouNFCe) {
+        const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
+                          parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
+        const QString serial =
+            fbalcora ? esquerda(fbalcora->serialdisco().trimmed(), 20) : QString();
+        exportapdv(QStringLiteral("9999999"),
+                   "cancelamentodevenda(tnvendaanterior=" + n + ",nseriehd=" + serial +
+                       ",datavenda=" + data.toString(QStringLiteral("dd/MM/yyyy")) +
+                       (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")")),
+                   QStringLiteral("FIM"));
+    }
+    // 7
+    if (auto *inicio = dynamic_cast<Tfbalcora *>(fbalcora)) inicio->tempopendplat->start();
+    return true;
+}
+
+void Tfbalcora1::imprimevendaanterior(int numero)
+{
+    const QString n = QString::number(numero);
+    // 1
+    try {
+        geral->cliensaidas.open(
+            "SELECT coalesce(saidas.nitem,0) as sequencia,saidas.CODIGO_PRODUTO,"
+            "produtos.referencia,saidas.descricao,saidas.marca,saidas.quantidade,saidas.unidade,"
+            "coalesce(saidas.preco_venda,0) as preco_venda, coalesce(saidas.totalitem,0) as "
+            "totalitem from saidas left join produtos on produtos.codigo=cast(saidas."
+            "codigoprincipal as varchar(15)) where saidas.numero=" +
+            n + " order by sequencia");
+        geral->clientfecsaidas.open(
+            "SELECT coalesce(numero,0) as numero,cnpj_cpf,nome,endereco,cidade,bairro,telefone1,"
+            "coalesce(cliente,0) as cliente,coalesce(subtotal,0) as subtotal,coalesce(desconto,0) "
+            "as desconto,coalesce(acrescimo,0) as acrescimo,coalesce(troco,0) as troco,"
+            "coalesce(totalpagar,0) as totalpagar,data,hora from fec_saidas where numero=" +
+            n);
+        geral->clitipovend.open("SELECT * from tipovend where numero=" + n);
+        geral->clientreceber.open(
+            "SELECT dt_vencimento,valor_a_receber from receber where nro_venda=" + n);
+    } catch (const std::exception &e) {
+        erro("Erro ao imprimir: " + textoerro(e));
+        return;
+    }
+    // 2
+    const Dataset &c = geral->clientfecsaidas;
+    if (!c.isEmpty()) {
+        const auto t = [&c](const char *campo) {
+            return c.fieldByName(QLatin1String(campo)).asString().trimmed();
+        };
+        cpfgeral = t("cnpj_cpf");
+        nomecliente = t("nome");
+        enderecocliente = t("endereco");
+        cidadecliente = t("cidade");
+        bairrocliente = t("bairro");
+        telefonecliente = t("telefone1");
+    }
+    // 3
+    if (param3(QStringLiteral("modeloorcamentofrentecaixa")).toUpper() ==
+            QLatin1String("02 - PERSONALIZADO") &&
+        param3(QStringLiteral("nrelfrentecaixa")).toInt() > 0) {
+        numultvenda = numero;
+        imprimepersonalizado();
+    } else {
+        imprimec(QStringLiteral("SAIDAS"));
+    }
+    // 4
+    tentativas = processoutef = contadortef = tnumero = nitem = 0;
+    tdesconto = totalpago = totaltroco = totalapagar = tgeralacrescimo = tacrescimo = totalpagotef =
+        Money();
+    tquantidade->setValue(Money(1));
+    acompanha.clear();
+    for (QString *campo : {&cpfgeral, &nomecliente, &enderecocliente, &cidadecliente,
+                           &bairrocliente, &telefonecliente})
+        campo->clear();
+}

@@ -1,0 +1,658 @@
+// The user's stored reports on the demo installation: the list each user sees, the report
+// loaded, saved, locked and deleted, its statements run read-only with their refused words
+// as SQL words, the rows exported, printed as the plain listing or through the till's own
+// layout, the layout designed, and the runs the sale screen and the cash closing start.
+// By keys from the start-up form: F2, 15, the manager, a report written and run, exported
+// as CSV.
+#include "apoiovenda.h"
+#include "core/dispositivos.h"
+#include "core/logs.h"
+#include "core/paths.h"
+#include "core/sistema.h"
+#include "core/widgets/evcheckbox.h"
+#include "core/widgets/evdateedit.h"
+#include "core/widgets/evdbgrid3d.h"
+#include "core/widgets/evnumedit.h"
+#include "tillfunctions/exportacao.h"
+#include "tillfunctions/u_relv18.h"
+#include "tillfunctions/udesenho.h"
+#include "tillfunctions/uexpcampos.h"
+#include "tillfunctions/uuntef.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+using namespace apoiovenda;
+
+namespace {
+
+const QString vendedores = QStringLiteral(
+    "insert into vendedor(codigo,nome,titulo,senha) values(901,'ANA','VENDEDOR','9');"
+    "insert into vendedor(codigo,nome,titulo,senha) values(902,'JOÃO','VENDEDOR','9');"
+    "update param set acesso64_1='True';");
+
+const QString sqlvendedores = QStringLiteral(
+    "select codigo,nome from vendedor where codigo between 901 and {param1} order by codigo");
+
+// The demo installation after G's login, with the sellers and reports given.
+struct Relatorios : Loja
+{
+    explicit Relatorios(const QString &ajustes = {})
+        : Loja(vendedores + ajustes)
+    {
+        geral->usuario_plugado = QStringLiteral("G");
+    }
+};
+
+// A report form as its opener makes it; it frees itself when it closes.
+struct Form
+{
+    Form()
+        : f(new Tfexpcampos)
+    {}
+    ~Form() { delete f.data(); }
+    Tfexpcampos *operator->() { return f.data(); }
+    Tfexpcampos &operator*() { return *f; }
+    QPointer<Tfexpcampos> f;
+};
+
+void escreve(Tfexpcampos &f, const QString &nome, const QString &sql, const QString &param1 = {})
+{
+    f.tnome->setText(nome);
+    f.tcomandos[0]->setPlainText(sql);
+    f.param[0]->setText(param1);
+}
+
+QStringList entradas(const Tfexpcampos &f)
+{
+    QStringList r;
+    for (int i = 0; i < f.relatorio->count(); ++i)
+        r << f.relatorio->itemText(i);
+    return r;
+}
+
+// The reports print on a printer that writes a PDF file of the installation.
+QString impressorapdf(Loja &loja)
+{
+    loja.caixa.inst.escreve("portas.ini", "[PDF]\r\nRelatorios=c:\\duvela\\relatorio.pdf\r\n");
+    selecionaimpressora(QStringLiteral("Relatorios"));
+    EXPECT_EQ(impressoraatual(), "Relatorios");
+    return loja.caixa.inst.arquivo(QStringLiteral("relatorio.pdf"));
+}
+
+QString textopdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool paisagem(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(20000);
+    // "842 x 595 pts (A4)": wider than high
+    static const QRegularExpression paisagem(QStringLiteral(R"(Page size:\s+84\d(\.\d+)? x 59)"));
+    return paisagem.match(QString::fromUtf8(p.readAllStandardOutput())).hasMatch();
+}
+
+QByteArray le(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The save dialog answered with this file.
+void arquivo(Loja &loja, const QString &local)
+{
+    loja.caixa.respostas["QFileDialog"] = [local](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(local);
+        return local.isEmpty() ? 0 : 1;
+    };
+}
+
+} // namespace
+
+// Each user sees what acessorel does not hide; numbers past 999 are listed whole and load
+// themselves, from the list and unattended; the empty first entry loads nothing.
+TEST(Relatorios, TheListShowsWhatTheUserMaySeeByWholeNumbers)
+{
+    Relatorios loja(QStringLiteral(
+        "insert into instrucoesexporta(codigo,nome,comandos) values(7,'VENDAS','select 7 from "
+        "rdb$database');"
+        "insert into instrucoesexporta(codigo,nome,comandos) values(8,'OCULTO','select 8 from "
+        "rdb$database');"
+        "insert into instrucoesexporta(codigo,nome,comandos) values(9,'LIBERADO','select 9 "
+        "from rdb$database');"
+        "insert into instrucoesexporta(codigo,nome,comandos,param1,imprimedireto) values(1007,"
+        "'CREDITO','select nome from vendedor where codigo={param1}','901','True');"
+        "insert into acessorel(usuario,codrel,acesso) values('G',8,'NAO');"
+        "insert into acessorel(usuario,codrel,acesso) values('G',9,'SIM');"
+        "insert into acessorel(usuario,codrel,acesso) values('H',7,'NAO');"
+        "insert into acessorel(usuario,codrel,acesso) values('G',1007,'');"));
+    Form f;
+    f->FormShow();
+    EXPECT_EQ(entradas(*f), (QStringList{" ", "007 - VENDAS", "009 - LIBERADO", "1007 - CREDITO"}));
+    f->relatorio->setCurrentIndex(3);
+    f->relatorioClick();
+    EXPECT_EQ(f->tcodigo->text(), "1007");
+    EXPECT_EQ(f->tnome->text(), "CREDITO");
+    EXPECT_EQ(f->param[0]->text(), "901");
+    EXPECT_TRUE(f->imprimedireto->isChecked());
+    EXPECT_EQ(f->relatorio->currentText(), "1007 - CREDITO");
+
+    f->relatorio->setCurrentIndex(0);
+    f->relatorioClick();
+    EXPECT_EQ(loja.caixa.textos().value(0),
+              "Erro ao selecionar relatório: ' ' não é um número de relatório");
+    EXPECT_EQ(f->tcodigo->text(), "1007");
+
+    // the unattended pick of 1007 loads 1007, not 7
+    Form g;
+    g->fechcaixa = true;
+    g->nrelatoriopersonalizado = 1007;
+    g->valorparam1 = QStringLiteral("902");
+    g->FormShow();
+    loja.caixa.respostas["Tftela"] = [](QDialog &) { return 3; };
+    g->Timer1Timer();
+    EXPECT_EQ(g->tnome->text(), "CREDITO");
+    EXPECT_EQ(g->cliconsulta.fieldByName("nome").asString(), "JOÃO");
+}
+
+// The refused words are words of the statements; everything else runs, each statement in a
+// transaction that cannot write: a procedure that would write fails, and nothing moves.
+TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
+{
+    Relatorios loja(QStringLiteral(
+        "insert into bancos(codigo,banco,nome,saldo) values(90,1,'CAIXA',999);"
+        "insert into lanbanco(codigo,banco,dt_lancamento,debito_credito,valor) "
+        "values(1,90,'2024-03-10','CREDITO',100);"
+        "update bancos set saldo=999 where codigo=90;"
+        "create procedure zerabancos returns (n integer) as begin update bancos set saldo=0; "
+        "n=1; suspend; end;"));
+    const auto estado = [] {
+        return valor("select list(codigo||':'||saldo_anterior||':'||saldo_atual) from lanbanco") +
+               "|" + valor("select saldo from bancos where codigo=90");
+    };
+    ASSERT_EQ(valor("select count(*) from rdb$procedures where rdb$procedure_name='ZERABANCOS'"),
+              "1");
+    const std::string antes = estado();
+    Form f;
+    f->FormShow();
+    struct Caso
+    {
+        const char *sql;
+        const char *mensagem; // empty: runs
+    };
+    const Caso casos[] = {
+        {"drop table vendedor", "Comando DROP é proibido para esta operação: "},
+        {"select 1 as dataalteracao from rdb$database", ""},
+        {"select * from consertasaldobanco(90, '2024-03-01')", "1) Instrução inválida: "},
+        {"select * from zerabancos", "1) Instrução inválida: "},
+        {"update bancos set saldo=0", "1) Instrução inválida: "},
+        {"select nome from vendedor where nome='{param1}'", "1) Instrução inválida: "},
+        {"select codigo from vendedor where codigo={param2}",
+         "Esse relatório usa o parâmetro 2, favor preenchê-lo"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.sql);
+        const qsizetype vistos = loja.caixa.textos().size();
+        escreve(*f, QStringLiteral("TESTE"), QString::fromUtf8(c.sql), QStringLiteral("D'X"));
+        f->pesquisarClick();
+        const QStringList t = loja.caixa.textos().mid(vistos);
+        if (*c.mensagem) {
+            ASSERT_FALSE(t.isEmpty());
+            EXPECT_TRUE(t.first().startsWith(QString::fromUtf8(c.mensagem)))
+                << t.first().toStdString();
+        } else {
+            EXPECT_TRUE(t.isEmpty()) << t.join('|').toStdString();
+            EXPECT_EQ(f->nreg->text(), "Nº Registros: 1");
+        }
+    }
+    EXPECT_EQ(estado(), antes);
+    // a statement 2 that fails says so with its own number
+    f->tcomandos[1]->setPlainText(QStringLiteral("select x from naoexiste"));
+    escreve(*f, QStringLiteral("TESTE"), QStringLiteral("select 1 as a from rdb$database"));
+    f->pesquisarClick();
+    EXPECT_TRUE(loja.caixa.textos().last().startsWith("2) Instrução 2 inválida: "));
+    // no rows: the report is saved and says there is nothing
+    f->tcomandos[1]->clear();
+    escreve(*f, QStringLiteral("TESTE"), QStringLiteral("select 1 from rdb$database where 1=0"));
+    f->pesquisarClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Não há dados para exportar");
+}
+
+// A save without a name writes nothing; with one it inserts once, then updates, the
+// statements kept as typed and each save's statement left in the error log.
+TEST(Relatorios, SavingInsertsOnceThenUpdates)
+{
+    Relatorios loja;
+    Form f;
+    f->FormShow();
+    f->salva();
+    EXPECT_EQ(loja.caixa.textos(), QStringList{"Digite o nome do relatório"});
+    EXPECT_EQ(valor("select count(*) from instrucoesexporta"), "0");
+    escreve(*f, QStringLiteral("VENDEDORES"), sqlvendedores, QStringLiteral("902"));
+    f->imprimedireto->setChecked(true);
+    f->salva();
+    const QString numero = f->tcodigo->text();
+    EXPECT_FALSE(numero.isEmpty());
+    EXPECT_TRUE(entradas(*f).contains(numero.rightJustified(3, u'0') + " - VENDEDORES"));
+    f->imprimedireto->setChecked(false);
+    f->tnome->setText(QStringLiteral("VENDEDORES 2"));
+    f->salva();
+    EXPECT_EQ(valor("select count(*) from instrucoesexporta"), "1");
+    EXPECT_EQ(valor("select comandos from instrucoesexporta"), sqlvendedores.toStdString());
+    EXPECT_EQ(valor("select nome||'|'||imprimedireto||'|'||param1 from instrucoesexporta"),
+              "VENDEDORES 2|False|902");
+    EXPECT_TRUE(apoio::letexto(loja.caixa.inst.arquivo("logerros.txt"))
+                    .contains("update instrucoesexporta set nome='VENDEDORES 2'"));
+}
+
+// Deleting asks for the right, leaves the audit line with the whole entry and keeps the
+// report's access rows; the lock keeps the statements until a supervisor frees them.
+TEST(Relatorios, DeletingAndTheLock)
+{
+    Relatorios loja(QStringLiteral(
+        "insert into instrucoesexporta(codigo,nome,comandos,bloqueia) values(1007,'CREDITO',"
+        "'select 1 from rdb$database','SIM');"
+        "insert into acessorel(usuario,codrel,acesso) values('G',1007,'SIM');"));
+    Form f;
+    f->FormShow();
+    f->bapagaClick();
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Para Apagar uma pesquisa você tem que selecionar um registro tecle F2"});
+    f->relatorio->setCurrentIndex(1);
+    f->relatorioClick();
+    EXPECT_FALSE(f->painelinstrucao->isEnabled());
+    EXPECT_FALSE(f->desbloqueia->isHidden());
+    EXPECT_TRUE(f->tnome->isEnabled());
+    // a plain seller does not free it; the manager does
+    loja.caixa.vendedor(1);
+    f->desbloqueiaClick();
+    EXPECT_FALSE(f->painelinstrucao->isEnabled());
+    loja.caixa.vendedor(2);
+    f->desbloqueiaClick();
+    EXPECT_TRUE(f->painelinstrucao->isEnabled());
+    EXPECT_TRUE(loja.caixa.textos().contains("Alteração liberada"));
+
+    loja.ajusta(QStringLiteral("update param set acesso64_1='False'"));
+    geral->usuario_plugado = QStringLiteral("G");
+    f->bapagaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Você não tem permissão para excluir um relatório");
+    loja.ajusta(QStringLiteral("update param set acesso64_1='True'"));
+    geral->usuario_plugado = QStringLiteral("G");
+    loja.caixa.roteiro.responde(true);
+    f->bapagaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Registro apagado com sucesso");
+    EXPECT_EQ(valor("select count(*) from instrucoesexporta"), "0");
+    EXPECT_EQ(valor("select count(*) from acessorel where codrel=1007"), "1");
+    EXPECT_EQ(valor("select historico from auditoria"),
+              "USUÁRIO: G - Usuário: G apagou relatório: 1007 - CREDITO");
+    EXPECT_TRUE(f->tcodigo->text().isEmpty());
+    EXPECT_EQ(f->tFORMATO->currentText(), "EXCEL");
+}
+
+// The rows of statement 1 in the six formats, with the screen's guards and messages.
+TEST(Relatorios, ExportsThroughTheScreen)
+{
+    Relatorios loja;
+    QStringList abertos;
+    defineabridor([&](const QString &a) {
+        abertos << a;
+        return true;
+    });
+    Form f;
+    f->FormShow();
+    f->bexportaClick();
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Para gravar esta pesquisa, você tem que dar um nome a ela"});
+    escreve(*f, QStringLiteral("VENDEDORES"), {});
+    f->bexportaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Escreva uma instrução Sql válida");
+    escreve(*f, QStringLiteral("VENDEDORES"), sqlvendedores, QStringLiteral("902"));
+    f->bexportaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Não há dados para exportar");
+    f->pesquisarClick();
+    arquivo(loja, {});
+    f->bexportaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Escolha o caminho e nome do arquivo");
+
+    // a name without extension takes the format's
+    arquivo(loja, loja.caixa.inst.arquivo("vendedores"));
+    f->tFORMATO->setCurrentText(QStringLiteral("CSV"));
+    f->bexportaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Arquivo gerado com sucesso");
+    EXPECT_EQ(le(loja.caixa.inst.arquivo("vendedores.CSV")),
+              QByteArray("CODIGO;NOME;\r\n901;ANA;\r\n902;JO\xC3O;\r\n"));
+
+    f->tFORMATO->setCurrentText(QStringLiteral("EXCEL"));
+    arquivo(loja, loja.caixa.inst.arquivo("vendedores.xlsx"));
+    f->bexportaClick();
+    EXPECT_EQ(abertos, QStringList{loja.caixa.inst.arquivo("vendedores.xlsx")});
+    EXPECT_EQ(
+        loja.caixa.textos().mid(loja.caixa.textos().size() - 2),
+        (QStringList{"Verifique se a tabela excel foi aberta", "Arquivo gerado com sucesso"}));
+    EXPECT_EQ(f->nreg->text(), "3/2");
+
+    // an alias that is no XML name
+    escreve(*f, QStringLiteral("VENDEDORES"),
+            QStringLiteral("select nome as \"dois nomes\" from vendedor where codigo=901"));
+    f->pesquisarClick();
+    f->tFORMATO->setCurrentText(QStringLiteral("XML"));
+    arquivo(loja, loja.caixa.inst.arquivo("v.xml"));
+    f->bexportaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Erro ao gerar o arquivo");
+    // a folder that is not there
+    f->tFORMATO->setCurrentText(QStringLiteral("HTML"));
+    arquivo(loja, loja.caixa.inst.arquivo("nao/ha/v.html"));
+    f->bexportaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Erro ao gerar o arquivo");
+    defineabridor({});
+}
+
+// Without a layout of the till's own the report prints as the plain listing, on the printer
+// the destination form chose; a header wider than the page turns it; the former designer's
+// layout stays as it was stored.
+TEST(Relatorios, WithoutALayoutTheListingPrints)
+{
+    const QString fr3 = QStringLiteral("<?xml version=\"1.0\"?><TfrxReport Version=\"6\"/>");
+    Relatorios loja("insert into instrucoesexporta(codigo,nome,comandos,relatorio) values(5,"
+                    "'VENDEDORES','" +
+                    sqlvendedores + "','" + fr3 + "');");
+    const QString pdf = impressorapdf(loja);
+    loja.caixa.respostas["Tftela"] = [](QDialog &) { return 1; };
+    Form f;
+    f->FormShow();
+    f->imprime();
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Para gerar um relatório você tem que dar um nome a ele"});
+    f->relatorio->setCurrentIndex(1);
+    f->relatorioClick();
+    f->param[0]->setText(QStringLiteral("902"));
+    f->bgeraClick();
+    const QString texto = textopdf(pdf);
+    EXPECT_TRUE(texto.contains("VENDEDORES")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("CODIGO NOME"));
+    EXPECT_TRUE(texto.contains("JOÃO"));
+    EXPECT_TRUE(texto.contains("Total: 2,00"));
+    EXPECT_FALSE(paisagem(pdf));
+    EXPECT_EQ(valor("select relatorio from instrucoesexporta where codigo=5"), fr3.toStdString());
+
+    QStringList largas;
+    for (int i = 0; i < 12; ++i)
+        largas << QStringLiteral("'%1' as COLUNA_%2").arg(QString(10, u'X')).arg(i);
+    f->tcomandos[0]->setPlainText("select " + largas.join(',') + " from rdb$database");
+    QFile::remove(pdf);
+    f->bgeraClick();
+    EXPECT_TRUE(paisagem(pdf));
+    EXPECT_TRUE(textopdf(pdf).contains("COLUNA_11"));
+
+    // back and PDF print nothing
+    QFile::remove(pdf);
+    for (int destino : {3, 4}) {
+        loja.caixa.respostas["Tftela"] = [destino](QDialog &) { return destino; };
+        f->bgeraClick();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A layout of the till's own, kept in the report's row, is mirrored to its file and prints
+// straight to the printer with the store's trade name; one that does not parse says why and
+// stays as it was.
+TEST(Relatorios, TheTillsLayoutPrints)
+{
+    const QString layout =
+        QStringLiteral("relatorio titulo=\"Vendedores\"\n"
+                       "faixa cabecalhopagina altura=8\n"
+                       "  rotulo nome=nomecabecalho x=0 y=0 largura=100 texto=\"?\"\n"
+                       "faixa detalhe altura=5\n"
+                       "  campo x=0 y=0 largura=20 campo=CODIGO\n"
+                       "  campo x=20 y=0 largura=60 campo=NOME\n"
+                       "faixa resumo altura=5\n"
+                       "  campo x=0 y=0 largura=60 campo=dbrelatoriosgerais2.TOTAL\n");
+    Relatorios loja("insert into instrucoesexporta(codigo,nome,comandos,comandos2,param1,"
+                    "imprimedireto,desenho) values(5,'VENDEDORES','" +
+                    sqlvendedores +
+                    "','select ''TOTAL '' || count(*) as total from vendedor where codigo>900',"
+                    "'902','True','" +
+                    layout + "');");
+    const QString pdf = impressorapdf(loja);
+    Form f;
+    f->FormShow();
+    f->relatorio->setCurrentIndex(1);
+    f->relatorioClick();
+    f->bgeraClick();
+    const QString arquivo = caminho("c:\\duvela\\relatorios\\relatorio11222333000181_5.rel");
+    EXPECT_EQ(QString::fromUtf8(le(arquivo)), layout);
+    const QString texto = textopdf(pdf);
+    for (const char *t : {"LOJA DEMONSTRACAO", "901", "ANA", "902", "JOÃO", "total 2"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
+    EXPECT_EQ(loja.caixa.mostrou("Tftela"), 0);
+
+    const QString ruim = QStringLiteral("faixa detalhe\n  quadro x=1\n");
+    ASSERT_TRUE(gravabanco("update instrucoesexporta set desenho='" + ruim + "' where codigo=5"));
+    f->bgeraClick();
+    EXPECT_EQ(loja.caixa.textos().last(),
+              "Erro ao gerar relatório \rdesenho::ErroDesenho\rlinha 2: \"quadro\" não é uma faixa "
+              "nem um controle");
+    EXPECT_EQ(valor("select desenho from instrucoesexporta where codigo=5"), ruim.toStdString());
+}
+
+// "Confecção de Relatório": a report without a layout starts from the template with its
+// columns; what the designer saves goes to the report's row and its file.
+TEST(Relatorios, DesigningStoresTheLayout)
+{
+    Relatorios loja("insert into instrucoesexporta(codigo,nome,comandos,param1) values(5,"
+                    "'VENDEDORES','" +
+                    sqlvendedores + "','902');");
+    Form f;
+    f->FormShow();
+    f->bconfeccaoClick();
+    EXPECT_EQ(loja.caixa.textos(), QStringList{"Não há dados para Confeccionar um relatório!"});
+    f->relatorio->setCurrentIndex(1);
+    f->relatorioClick();
+    f->pesquisarClick();
+    QString inicial;
+    loja.caixa.respostas["Tfdesenho"] = [&](QDialog &d) {
+        auto &designer = static_cast<Tfdesenho &>(d);
+        inicial = designer.texto->toPlainText();
+        EXPECT_TRUE(designer.visualiza()) << designer.situacao->text().toStdString();
+        designer.texto->setPlainText(inicial +
+                                     "\nfaixa rodapepagina altura=5\n  rotulo texto=FIM\n");
+        designer.bsalvaClick();
+        return designer.result();
+    };
+    f->bconfeccaoClick();
+    EXPECT_TRUE(inicial.contains("campo=\"NOME\"")) << inicial.toStdString();
+    const std::string guardado = valor("select desenho from instrucoesexporta where codigo=5");
+    EXPECT_TRUE(QString::fromStdString(guardado).endsWith("rotulo texto=FIM\n"));
+    // the next design starts from what was stored
+    loja.caixa.respostas["Tfdesenho"] = [&](QDialog &d) {
+        inicial = static_cast<Tfdesenho &>(d).texto->toPlainText();
+        return 0;
+    };
+    QFile::remove(caminho("c:\\duvela\\relatorios\\relatorio11222333000181_5.rel"));
+    f->bconfeccaoClick();
+    EXPECT_EQ(inicial.toStdString(), guardado);
+}
+
+// The sale screen prints its layouts through the form: the till's layout beside the former
+// design prints; without one nothing prints and the error log names the design.
+TEST(Relatorios, TheSaleScreensDesignsPrintTheirLayoutBeside)
+{
+    Relatorios loja;
+    const QString pdf = impressorapdf(loja);
+    Form f;
+    f->sqlrelatorio.open(QStringLiteral("select 'PIX RECEBIDO' as statuspix from rdb$database"));
+    f->imprimedesenho(caminho("c:\\duvela\\comprovante_pag_pix.fr3"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(apoio::letexto(loja.caixa.inst.arquivo("logerros.txt"))
+                    .contains("comprovante_pag_pix.fr3"));
+    loja.caixa.inst.escreve("comprovante_pag_pix.rel",
+                            "faixa detalhe altura=5\n  campo x=0 y=0 largura=80 campo=STATUSPIX\n");
+    f->imprimedesenho(caminho("c:\\duvela\\comprovante_pag_pix.fr3"));
+    EXPECT_TRUE(textopdf(pdf).contains("PIX RECEBIDO"));
+}
+
+// The customer credit voucher of the sale screen: report 1007 for the sale's customer, run
+// and printed unseen, then the form goes.
+TEST(Relatorios, ACreditVoucherPrintsReport1007)
+{
+    Relatorios loja(QStringLiteral(
+        "insert into instrucoesexporta(codigo,nome,comandos) values(7,'SETE','select 7 as "
+        "sete from rdb$database');"
+        "insert into instrucoesexporta(codigo,nome,comandos) values(1007,'VALE CREDITO',"
+        "'select nome from vendedor where codigo={param1}');"));
+    const QString pdf = impressorapdf(loja);
+    loja.caixa.respostas["Tftela"] = [](QDialog &) { return 1; };
+    auto *f = new Tfexpcampos;
+    QPointer<Tfexpcampos> vivo(f);
+    f->nrelatoriopersonalizado = 1007;
+    f->valorparam1 = QStringLiteral("901");
+    f->simplesmentegerar = true;
+    f->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vivo.isNull(); }, 10000));
+    const QString texto = textopdf(pdf);
+    EXPECT_TRUE(texto.contains("VALE CREDITO")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("ANA"));
+    EXPECT_FALSE(texto.contains("SETE"));
+    delete vivo.data();
+}
+
+// On a MySQL store database the report is kept, listed and run the same way, each statement
+// inside START TRANSACTION READ ONLY: a function that would write fails the run.
+TEST(Relatorios, OnMySqlTheRunIsReadOnlyToo)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    apoio::Caixa caixa(false);
+    criageral();
+    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("relatoriosmysql"));
+    apoio::roda(vendedores + "CREATE FUNCTION marca() RETURNS INT MODIFIES SQL DATA BEGIN "
+                             "UPDATE vendedor SET nome='X'; RETURN 1; END;",
+                [](const QString &sql) { return gravacaodebloco(sql); });
+    geral->usuario_plugado = QStringLiteral("G");
+    Form f;
+    f->FormShow();
+    escreve(*f, QStringLiteral("VENDEDORES"), sqlvendedores, QStringLiteral("902"));
+    f->pesquisarClick();
+    EXPECT_EQ(f->nreg->text(), "Nº Registros: 2");
+    EXPECT_EQ(f->cliconsulta.fieldByName("nome").asString(), "ANA");
+    EXPECT_EQ(entradas(*f).size(), 2);
+    f->tcomandos[0]->setPlainText(QStringLiteral("select marca() as m"));
+    f->pesquisarClick();
+    EXPECT_TRUE(caixa.textos().last().startsWith("1) Instrução inválida: "))
+        << caixa.textos().join('|').toStdString();
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select count(*) from vendedor where nome='X'"));
+    EXPECT_EQ(d.field(0).asInteger(), 0);
+    d.open(QStringLiteral("select comandos from instrucoesexporta"));
+    EXPECT_EQ(d.field(0).asString(), "select marca() as m");
+}
+
+// The personalised cash closing: the closing's own parameters, captions and first dates go
+// into the report, which runs on them; the form stays open on the result without the
+// controls the closing leaves out.
+TEST(Relatorios, ThePersonalisedClosingRunsItsReportOnItsValues)
+{
+    Relatorios loja(QStringLiteral(
+        "update param3 set modeloorcamentofechcaixa='02 - PERSONALIZADO', nrelfechcaixaA4='1007';"
+        "insert into instrucoesexporta(codigo,nome,comandos,param2,data1) values(1007,'CAIXA',"
+        "'select ''{param1}'' as usuario, ''{param2}'' as vendedor, ''{data1}'' as de, "
+        "''{param4}'' as hora from rdb$database','99','01/01/2000');"));
+    loja.caixa.respostas["Tftela"] = [](QDialog &) { return 3; };
+    QStringList visto;
+    bool aberto = false;
+    loja.caixa.respostas["Tfexpcampos"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfexpcampos &>(d);
+        geral->usuario_plugado = QStringLiteral("G");
+        f.FormShow();
+        f.Timer1Timer();
+        for (const char *c : {"usuario", "vendedor", "de", "hora"})
+            visto << f.cliconsulta.fieldByName(QLatin1String(c)).asString().trimmed();
+        visto << f.tcabparam[0]->text() << f.tcabdata1->text();
+        EXPECT_TRUE(f.pnl3->isHidden());
+        EXPECT_FALSE(f.PageControl1->isTabVisible(1));
+        EXPECT_FALSE(f.relatorio->isEnabled());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aberto = fexpcampos == &f;
+        return 0;
+    };
+    Trelv18 r;
+    r.tiporelatorio->setCurrentIndex(1);
+    r.tdata1->setDate(QDate(2026, 5, 4));
+    r.imprimeClick();
+    // no user chosen on the closing: every user
+    EXPECT_EQ(visto, (QStringList{"%", "%", "2026-05-04", "00:00:01", "Usuário:", "Período"}));
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(fexpcampos, nullptr);
+}
+
+// By keys on the demo installation: F2, 15, the manager, yes; a report written and run with
+// its parameter, then its rows exported as CSV.
+TEST(Relatorios, ByKeysFromTheMenu)
+{
+    apoio::Caixa caixa;
+    caixa.local(vendedores + "update param2 set acesso115='True';");
+    caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+    const QString csv = caixa.inst.arquivo(QStringLiteral("vendedores.csv"));
+    caixa.respostas["QFileDialog"] = [csv](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(csv);
+        return 1;
+    };
+    QString registros;
+    caixa.respostas["Tfexpcampos"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfexpcampos &>(d);
+        geral->usuario_plugado = QStringLiteral("G");
+        d.show();
+        d.activateWindow();
+        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        f.PageControl1->setCurrentIndex(1);
+        QTest::keyClicks(f.tnome, QStringLiteral("vendedores"));
+        QTest::keyClicks(f.tcomandos[0], sqlvendedores);
+        QTest::keyClicks(f.param[0], QStringLiteral("902"));
+        f.param[0]->setFocus();
+        // a button's letter clicks it as the mouse would, a moment later
+        QTest::keyClick(f.param[0], Qt::Key_P, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.nreg->text().isEmpty(); }, 5000));
+        registros = f.nreg->text();
+        f.tFORMATO->setFocus();
+        f.tFORMATO->setCurrentText(QStringLiteral("CSV"));
+        QTest::keyClick(f.tFORMATO, Qt::Key_E, Qt::AltModifier);
+        QTest::qWaitFor([&] { return caixa.textos().contains("Arquivo gerado com sucesso"); },
+                        5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        return 0;
+    };
+    caixa.respostas["Tfuntef"] = [&](QDialog &d) {
+        d.show();
+        d.activateWindow();
+        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        caixa.roteiro.responde(true);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return 0;
+    };
+    auto inicio = apoio::abre();
+    apoio::entra(*inicio);
+    apoio::tecla(*inicio, Qt::Key_F2);
+    EXPECT_EQ(caixa.mostrou("Tfexpcampos"), 1) << caixa.textos().join('|').toStdString();
+    EXPECT_EQ(registros, "Nº Registros: 2");
+    EXPECT_EQ(valor("select nome from instrucoesexporta"), "VENDEDORES");
+    EXPECT_EQ(valor("select comandos from instrucoesexporta"), sqlvendedores.toStdString());
+    EXPECT_EQ(le(csv), QByteArray("CODIGO;NOME;\r\n901;ANA;\r\n902;JO\xC3O;\r\n"));
+    EXPECT_TRUE(caixa.textos().contains("Arquivo gerado com sucesso"));
+    delete funtef;
+}

@@ -1,0 +1,282 @@
+// Ctrl P: a recorded sale picked in the lookup and what its options do, by the state of its
+// note: issue, print, cancel (the note first when the authority had accepted it), the
+// command that has the back office undo it, and a sale open on the till.
+#include "apoiovenda.h"
+#include "core/uconsulta.h"
+#include "core/widgets/evdbgrid3d.h"
+#include "core/widgets/speedbutton.h"
+#include "fiscal/nfce/ugeranfce.h"
+#include "saledialogs/uopcao.h"
+#include "tillfunctions/uexpcampos.h"
+
+#include <QLabel>
+
+using namespace apoiovenda;
+
+namespace {
+
+// Recorded sales of 4 May 2026, one for each state of its note; 505 has no note at all.
+const QString vendas = QStringLiteral(
+    "update vendedor set permitecancelamento='SIM' where codigo=1;\n"
+    "insert into fec_saidas(numero,totalpagar,data) values(500,80,'2026-05-04');\n"
+    "insert into fec_nota(numero,situacaonfe,totalpagar,data,tipoemissao,retornosefaz) "
+    "values(500,'NFe com Erro',80,'2026-05-04','NORMAL','Rejeicao: 225');\n"
+    "insert into fec_saidas(numero,totalpagar,data) values(501,30,'2026-05-04');\n"
+    "insert into fec_nota(numero,situacaonfe,totalpagar,data,tipoemissao) "
+    "values(501,'NFe Aceita',30,'2026-05-04','NORMAL');\n"
+    "insert into fec_saidas(numero,totalpagar,data) values(502,10,'2026-05-04');\n"
+    "insert into fec_nota(numero,situacaonfe,totalpagar,data,tipoemissao) "
+    "values(502,'NFe Gerada',10,'2026-05-04','CONTIGENCIA');\n"
+    "insert into fec_saidas(numero,totalpagar,data) values(503,10,'2026-05-04');\n"
+    "insert into fec_nota(numero,situacaonfe,totalpagar,data,tipoemissao) "
+    "values(503,'NFe Cancelada',10,'2026-05-04','NORMAL');\n"
+    "insert into fec_saidas(numero,totalpagar,data) values(504,40,'2026-05-04');\n"
+    "insert into fec_nota(numero,situacaonfe,totalpagar,data,tipoemissao) "
+    "values(504,'NFe Aceita',40,'2026-05-04','NORMAL');\n"
+    "insert into fec_saidas(numero,totalpagar,data) values(505,0,'2026-05-04')");
+
+std::string trafego(const QString &sql)
+{
+    Dataset d(&geral->trafego);
+    d.open(sql);
+    return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
+}
+
+// Ctrl P and the sale chosen in the lookup with Enter; the screen active again. A sale the
+// list does not show (its note is gone) comes back as the lookup's result all the same.
+void escolhevenda(Tfbalcora1 &tela, int numero)
+{
+    tecla(tela.tcodigo, Qt::Key_P, Qt::ControlModifier);
+    Tfconsulta &c = aberta(fconsulta, tela);
+    int linha = -1;
+    Dataset &d = c.client_consulta;
+    for (d.first(); !d.eof(); d.next())
+        if (d.fieldByName("numero").asInteger() == numero) linha = d.recNo() - 1;
+    if (linha < 0) {
+        c.close();
+        retornoconsulta = QString::number(numero);
+        volta(tela);
+        return;
+    }
+    d.moveTo(linha);
+    c.grade->setFocus();
+    c.grade->setLinhaAtual(linha);
+    QTest::keyClick(c.grade, Qt::Key_Return);
+    volta(tela);
+}
+
+// The options window: what it offered, and the choice typed on its keypad.
+struct Opcoes
+{
+    QString titulo;
+    bool b1 = false, b2 = false, b5 = false, cancela = false;
+};
+
+void escolhe(apoio::Caixa &caixa, Qt::Key tecla, Opcoes *vistas = nullptr)
+{
+    caixa.respostas["Tfopcao"] = [tecla, vistas](QDialog &d) {
+        auto &o = static_cast<Tfopcao &>(d);
+        if (vistas)
+            *vistas = {o.titulo->text(), o.b1->isEnabled(), o.b2->isEnabled(), o.b5->isEnabled(),
+                       o.bcancela->isEnabled()};
+        QTest::keyClick(&o, tecla, Qt::KeypadModifier);
+        return o.result();
+    };
+}
+
+TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
+{
+    Loja loja(vendas + ";\nupdate param2 set param167='TRUE'");
+    auto tela = abretela();
+    struct Caso
+    {
+        int venda;
+        bool b1, b2, cancela;
+    };
+    const Caso casos[] = {
+        {500, true, false, true},  // rejected: issue again or cancel
+        {501, false, true, true},  // accepted: print or cancel
+        {502, true, false, false}, // in contingency, not accepted: no cancelling
+        {503, false, true, false}, // cancelled: print only
+        {505, true, false, true},  // no note
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.venda);
+        Opcoes vistas;
+        escolhe(loja.caixa, Qt::Key_6, &vistas);
+        escolhevenda(*tela, c.venda);
+        EXPECT_EQ(s(vistas.titulo), "Nº da Venda: " + std::to_string(c.venda));
+        EXPECT_EQ(vistas.b1, c.b1);
+        EXPECT_EQ(vistas.b2, c.b2);
+        EXPECT_EQ(vistas.cancela, c.cancela);
+        EXPECT_TRUE(vistas.b5); // param167
+        EXPECT_TRUE(tela->movimentacao.isEmpty());
+        EXPECT_EQ(s(fopcao->b1->text()), "1) Gerar NFC-e");
+    }
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
+}
+
+TEST(VendasAnteriores, ARejectedNoteCancelledWithTheSellersRightMarksTheSaleAndQueuesItsUndoing)
+{
+    Loja loja(vendas + ";\nupdate param3 set PARAM217='TRUE'");
+    InicioTeste inicio;
+    loja.caixa.vendedor(1);
+    auto tela = abretela();
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 500);
+
+    EXPECT_EQ(loja.caixa.mostrou("Tfgeranfce"), 0);
+    EXPECT_EQ(valor("select status from fec_saidas where numero=500"), "EC");
+    EXPECT_EQ(valor("select historico from auditoria"),
+              "USUÁRIO: G - CANCELOU a venda: 500  valor: 80,00 autorizado por: " +
+                  s(geral->autorizadopor.left(15)));
+    EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
+              "1");
+    EXPECT_EQ(trafego("select comandos||'|'||numero||'|'||status from envrec where comandos "
+                      "like 'cancelamentodevenda%'"),
+              "cancelamentodevenda(tnvendaanterior=500,nseriehd=SERIALTESTE,datavenda=04/05/2026,"
+              "flagvenda=1)|9999999|FIM");
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
+
+    // waiting for the traffic program, it can be neither issued nor cancelled again
+    for (Qt::Key k : {Qt::Key_1, Qt::Key_5}) {
+        escolhe(loja.caixa, k);
+        escolhevenda(*tela, 500);
+        EXPECT_EQ(s(loja.caixa.textos().last()),
+                  "Essa venda já está em processo de cancelamento! Aguardando o tráfego de dados");
+    }
+    EXPECT_EQ(loja.caixa.textos().size(), 2);
+    EXPECT_EQ(loja.caixa.mostrou("Tfgeranfce"), 0);
+    EXPECT_EQ(linhas("select * from auditoria"), 1);
+
+    // a sale without a note: total 0, today's date; the command without the flag
+    loja.ajusta(QStringLiteral("update param3 set PARAM217='FALSE'"));
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 505);
+    EXPECT_EQ(trafego("select comandos from envrec where comandos like "
+                      "'cancelamentodevenda(tnvendaanterior=505%'"),
+              "cancelamentodevenda(tnvendaanterior=505,nseriehd=SERIALTESTE,datavenda=" +
+                  s(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))) + ")");
+    EXPECT_EQ(valor("select max(historico) from auditoria where historico like '%505%'"),
+              "USUÁRIO: G - CANCELOU a venda: 505  valor: 0,00 autorizado por: " +
+                  s(geral->autorizadopor.left(15)));
+}
+
+TEST(VendasAnteriores, WithoutTheRightToCancelNothingIsWritten)
+{
+    Loja loja(vendas + ";\nupdate vendedor set permitecancelamento='NAO'");
+    // a manager without the right, and a cancelled password
+    for (int vendedor : {2, 999}) {
+        SCOPED_TRACE(vendedor);
+        loja.caixa.vendedor(vendedor);
+        auto tela = abretela();
+        escolhe(loja.caixa, Qt::Key_5);
+        escolhevenda(*tela, 500);
+        EXPECT_EQ(s(loja.caixa.textos().last()),
+                  "Operação não validada.\r Causas prováveis: Esta operação é valida somente para "
+                  "usuários com títulos de Gerentes ou executivos, \r, verifique também se esse "
+                  "operador tem permissão para cancelamento");
+    }
+    EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=500"), "");
+    EXPECT_EQ(linhas("select * from auditoria"), 0);
+    EXPECT_EQ(trafego("select count(*) from envrec"), "0");
+}
+
+TEST(VendasAnteriores, AnAcceptedNoteIsCancelledFirstAndARefusalAfterAnAcceptanceWritesNothing)
+{
+    Loja loja(vendas);
+    InicioTeste inicio;
+    loja.caixa.vendedor(1);
+    bool aceita = true;
+    loja.caixa.respostas["Tfgeranfce"] = [&aceita](QDialog &d) {
+        auto &f = static_cast<Tfgeranfce &>(d);
+        EXPECT_TRUE(f.fazercancelamento);
+        EXPECT_FALSE(f.enviasemclicarnobotao || f.somenteimpressao);
+        EXPECT_EQ(s(f.bgerar->text()), "1 - Cancela");
+        // the authority's answer, as the form takes it
+        if (aceita && cancelounfcetela) *cancelounfcetela = true;
+        return 1;
+    };
+    auto tela = abretela();
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 501);
+    EXPECT_EQ(loja.caixa.mostrou("Tfgeranfce"), 1);
+    EXPECT_EQ(valor("select status from fec_saidas where numero=501"), "EC");
+    EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU a venda: 501 %'"), 1);
+    // the form queued the back office's command itself: the screen does not queue it again
+    EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
+              "0");
+
+    // the same screen, another sale, and the authority refuses
+    aceita = false;
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 504);
+    EXPECT_EQ(loja.caixa.mostrou("Tfgeranfce"), 2);
+    EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=504"), "");
+    EXPECT_EQ(linhas("select * from auditoria where historico like '%504%'"), 0);
+    EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
+              "0");
+}
+
+TEST(VendasAnteriores, IssuePrintAndTheExchangeVoucherOpenTheirForms)
+{
+    Loja loja(vendas + ";\nupdate param2 set param167='TRUE';\n"
+                       "update param3 set modeloorcamentofrentecaixa='02 - PERSONALIZADO', "
+                       "nrelfrentecaixa=4");
+    std::vector<std::string> modos;
+    loja.caixa.respostas["Tfgeranfce"] = [&modos](QDialog &d) {
+        auto &f = static_cast<Tfgeranfce &>(d);
+        modos.push_back(std::to_string(f.numven) + (f.enviasemclicarnobotao ? " envia" : "") +
+                        (f.somenteimpressao ? " imprime" : "") +
+                        (f.fazercancelamento ? " cancela" : ""));
+        return 1;
+    };
+    loja.caixa.respostas["Tfexpcampos"] = [&modos](QDialog &d) {
+        auto &f = static_cast<Tfexpcampos &>(d);
+        modos.push_back("relatorio " + s(f.valorparam1) + " " +
+                        std::to_string(f.nrelatoriopersonalizado));
+        return 1;
+    };
+    auto tela = abretela();
+    escolhe(loja.caixa, Qt::Key_1);
+    escolhevenda(*tela, 500);
+    escolhe(loja.caixa, Qt::Key_2);
+    escolhevenda(*tela, 501);
+    escolhe(loja.caixa, Qt::Key_3);
+    escolhevenda(*tela, 501);
+    // keypad 1 on an accepted note does nothing: 1 is disabled there
+    loja.caixa.respostas["Tfopcao"] = [](QDialog &d) {
+        auto &o = static_cast<Tfopcao &>(d);
+        QTest::keyClick(&o, Qt::Key_1, Qt::KeypadModifier);
+        QTest::keyClick(&o, Qt::Key_4, Qt::KeypadModifier);
+        return o.result();
+    };
+    loja.caixa.roteiro.responde(true);
+    escolhevenda(*tela, 501);
+    EXPECT_EQ(modos, (std::vector<std::string>{"500 envia", "501 imprime", "relatorio 501 4"}));
+    EXPECT_EQ(s(loja.caixa.textos().join('|')), "Deseja imprimir o cupom de troca? ");
+    EXPECT_EQ(tela->totalapagar, Money());
+    EXPECT_EQ(tela->tnumero, 0);
+}
+
+TEST(VendasAnteriores, APickWhileASaleIsOpenIsRefusedOnceAndForgotten)
+{
+    Loja loja(vendas);
+    auto tela = abretela();
+    passa(*tela, "1");
+    escolhevenda(*tela, 500);
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Já existe uma venda aberta! Para prosseguir esta operação, finalize "
+                          "esta venda primeiro"});
+    EXPECT_EQ(loja.caixa.mostrou("Tfopcao"), 0);
+    EXPECT_TRUE(tela->movimentacao.isEmpty());
+    EXPECT_TRUE(retornoconsulta.isEmpty());
+    // closing the message activates the screen again: nothing more is said
+    QApplication::setActiveWindow(nullptr);
+    volta(*tela);
+    volta(*tela);
+    EXPECT_EQ(loja.caixa.textos().size(), 1);
+    EXPECT_EQ(linhas("select * from pdv"), 1);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "campos.h"
+
+#include "core/dialogos.h"
+#include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+QLineEdit *campotexto(QWidget *pai, const QString &nome, int tamanho)
+{
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(nome);
+    e->setMaxLength(tamanho);
+    return e;
+}
+
+TEvNumEdit *camponumero(QWidget *pai, const QString &nome, int decimais)
+{
+    auto *e = new TEvNumEdit(pai);
+    e->setObjectName(nome);
+    e->setDecimais(decimais);
+    return e;
+}
+
+void maiusculas(QLineEdit *campo)
+{
+    QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString &t) {
+        const QString m = t.toUpper();
+        if (m == t) return;
+        const int cursor = campo->cursorPosition();
+        campo->setText(m);
+        campo->setCursorPosition(cursor);
+    });
+}
+
+bool escfecha(QWidget &form, QKeyEvent *e)
+{
+    if (e->key() != Qt::Key_Escape || e->isAutoRepeat()) return false;
+    form.close();
+    return true;
+}
+
+QGridLayout *molduraeditor(QDialog &form, const QString &titulo)
+{
+    form.setAttribute(Qt::WA_DeleteOnClose);
+    auto *raiz = new QVBoxLayout(&form);
+    raiz->setContentsMargins(0, 0, 0, 8);
+    raiz->addWidget(barratitulo(&form, titulo));
+    auto *g = new QGridLayout;
+    g->setContentsMargins(16, 8, 16, 8);
+    raiz->addLayout(g);
+    return g;
+}
+
+void botoeseditor(QDialog &form, TSpeedButton *&bsalva, TSpeedButton *&bsai)
+{
+    auto *botoes = new QHBoxLayout;
+    botoes->setContentsMargins(16, 0, 16, 0);
+    botoes->addWidget(painelbotao(&form, visual::verde, bsalva, QStringLiteral("&Salvar")));
+    botoes->addWidget(painelbotao(&form, visual::cinza, bsai, QStringLiteral("Voltar")));
+    static_cast<QVBoxLayout *>(form.layout())->addLayout(botoes);
+}

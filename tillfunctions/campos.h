@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QGridLayout;
+class QKeyEvent;
+class QLineEdit;
+class QVBoxLayout;
+class TSpeedButton;
+class QWidget;
+class TEvNumEdit;
+
+// The edit controls of the till functions' forms, made alike: named after their column, with
+// their length or decimals.
+QLineEdit *campotexto(QWidget *pai, const QString &nome, int tamanho);
+TEvNumEdit *camponumero(QWidget *pai, const QString &nome, int decimais);
+// The text typed goes in capitals, as names and histories are kept.
+void maiusculas(QLineEdit *campo);
+// An editor of the account trees: the title bar over the grid of its fields (given back), the
+// "&Salvar" and "Voltar" buttons under it (added by botoeseditor once the fields are in).
+QGridLayout *molduraeditor(QDialog &form, const QString &titulo);
+void botoeseditor(QDialog &form, TSpeedButton *&bsalva, TSpeedButton *&bsai);
+// Esc coming up closes the form (it went down in it); true when it did.
+bool escfecha(QWidget &form, QKeyEvent *e);

@@ -1,0 +1,191 @@
+#include "relatoriosusuario.h"
+
+#include "core/paths.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+
+namespace relatoriosusuario {
+
+QString entradalista(int numero, const QString &nome)
+{
+    return QString::number(numero).rightJustified(3, u'0') + QStringLiteral(" - ") + nome;
+}
+
+std::optional<int> numeroentrada(const QString &entrada)
+{
+    const qsizetype fim = entrada.indexOf(QStringLiteral(" - "));
+    const QString texto = (fim < 0 ? entrada : entrada.left(fim)).trimmed();
+    bool ok = false;
+    const int n = texto.toInt(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+namespace {
+
+// The words of a statement that SQL reads as such: names and keywords, without text
+// literals, quoted names and comments, lower-cased.
+QStringList palavras(const QString &sql)
+{
+    QStringList r;
+    QString atual;
+    const auto fecha = [&] {
+        if (!atual.isEmpty()) r << atual.toLower();
+        atual.clear();
+    };
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        const QChar proximo = i + 1 < n ? sql[i + 1] : QChar();
+        if (c.isLetterOrNumber() || c == u'_' || c == u'$') {
+            atual += c;
+            continue;
+        }
+        fecha();
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            // a literal or a quoted name; a doubled quote stays inside it
+            for (++i; i < n; ++i) {
+                if (sql[i] != c) continue;
+                if (i + 1 < n && sql[i + 1] == c) {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+        } else if ((c == u'-' && proximo == u'-') || c == u'#') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && proximo == u'*') {
+            i += 2;
+            while (i < n && !(sql[i] == u'*' && i + 1 < n && sql[i + 1] == u'/'))
+                ++i;
+            ++i;
+        }
+    }
+    fecha();
+    return r;
+}
+
+} // namespace
+
+QString palavraproibida(const QStringList &comandos)
+{
+    static const std::pair<const char *, const char *> proibidas[] = {
+        {"drop", "Comando DROP é proibido para esta operação: "},
+        {"insert", "Comando INSERT é proibido para esta operação: "},
+        {"delete", "Comando DELETE é proibido para esta operação: "},
+        {"alter", "Comando ALTER é proibido para esta operação: "},
+        {"table", "Comando TABLE é proibido para esta operação: "},
+    };
+    std::vector<QStringList> todas;
+    for (const QString &c : comandos)
+        todas.push_back(palavras(c));
+    for (const auto &[palavra, mensagem] : proibidas)
+        for (const QStringList &p : todas)
+            if (p.contains(QLatin1String(palavra))) return QString::fromUtf8(mensagem);
+    return {};
+}
+
+namespace {
+
+// The letters A to Z lower-cased, every other character as it is.
+QString minusculas(QString t)
+{
+    for (QChar &c : t)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return t;
+}
+
+} // namespace
+
+QString normaliza(const QString &comando)
+{
+    QString t = minusculas(comando);
+    if (comando.trimmed().toUpper().left(6) != QLatin1String("SELECT"))
+        t = QStringLiteral("select ") + t;
+    return t;
+}
+
+std::optional<Falta> faltaentrada(const QString &comando1, const Valores &v)
+{
+    for (int i = 0; i < 5; ++i)
+        if (comando1.contains(QStringLiteral("{param%1}").arg(i + 1)) &&
+            v.parametros[size_t(i)].trimmed().isEmpty())
+            return Falta{
+                QStringLiteral("Esse relatório usa o parâmetro %1, favor preenchê-lo").arg(i + 1),
+                i};
+    for (int i = 0; i < 4; ++i)
+        if (comando1.contains(QStringLiteral("{data%1}").arg(i + 1)) &&
+            !v.datas[size_t(i)].isValid())
+            return Falta{
+                QStringLiteral("Esse relatório usa o data%1, favor preenchê-la").arg(i + 1), 5 + i};
+    return std::nullopt;
+}
+
+QString substitui(QString comando, const Valores &v, bool primeiro)
+{
+    if (primeiro && !v.loja.trimmed().isEmpty())
+        comando.replace(QStringLiteral("{paramcodloja}"), v.loja.trimmed());
+    for (int i = 0; i < 5; ++i)
+        comando.replace(QStringLiteral("{param%1}").arg(i + 1), v.parametros[size_t(i)].trimmed());
+    for (int i = 0; i < 4; ++i)
+        comando.replace(QStringLiteral("{data%1}").arg(i + 1), databanco(v.datas[size_t(i)]));
+    return comando;
+}
+
+QString insercao(const Registro &r)
+{
+    QStringList valores{QString::number(r.codigo), quoted(r.nome),
+                        quoted(r.imprimedireto ? QStringLiteral("True") : QStringLiteral("False"))};
+    for (const QString &p : r.parametros)
+        valores << quoted(p);
+    for (const QString &d : r.datas)
+        valores << quoted(d);
+    for (const QString &c : r.cabparametros)
+        valores << quoted(c);
+    valores << quoted(r.cabdata1) << quoted(r.cabdata2) << quoted(r.bloqueia);
+    for (const QString &c : r.comandos)
+        valores << quoted(c);
+    return QStringLiteral(
+               "insert into instrucoesexporta(codigo,nome,imprimedireto,param1,param2,param3,"
+               "param4,param5,data1,data2,data3,data4,cabparam1,cabparam2,cabparam3,cabparam4,"
+               "cabparam5,cabdata1,cabdata2,bloqueia,comandos,comandos2,comandos3,comandos4,"
+               "comandos5,comandos6,comandos7,comandos8,comandos9,comandos10) values(") +
+           valores.join(u',') + u')';
+}
+
+QString atualizacao(const Registro &r)
+{
+    QStringList pares{QStringLiteral("nome=") + quoted(r.nome)};
+    for (int i = 0; i < 10; ++i)
+        pares << (i == 0 ? QStringLiteral("comandos") : QStringLiteral("comandos%1").arg(i + 1)) +
+                     u'=' + quoted(r.comandos[size_t(i)]);
+    for (int i = 0; i < 5; ++i)
+        pares << QStringLiteral("param%1=").arg(i + 1) + quoted(r.parametros[size_t(i)]);
+    pares << QStringLiteral("imprimedireto=") +
+                 quoted(r.imprimedireto ? QStringLiteral("True") : QStringLiteral("False"))
+          << QStringLiteral("bloqueia=") + quoted(r.bloqueia);
+    for (int i = 0; i < 5; ++i)
+        pares << QStringLiteral("cabparam%1=").arg(i + 1) + quoted(r.cabparametros[size_t(i)]);
+    pares << QStringLiteral("cabdata1=") + quoted(r.cabdata1)
+          << QStringLiteral("cabdata2=") + quoted(r.cabdata2);
+    for (int i = 0; i < 4; ++i)
+        pares << QStringLiteral("data%1=").arg(i + 1) + quoted(r.datas[size_t(i)]);
+    return QStringLiteral("update instrucoesexporta set ") + pares.join(u',') +
+           QStringLiteral(" where codigo=") + QString::number(r.codigo);
+}
+
+QString arquivodesenho(const QString &cnpj, int numero)
+{
+    return QStringLiteral("c:\\duvela\\relatorios\\relatorio") + sonumeros(cnpj) + u'_' +
+           QString::number(numero) + extensaodesenho;
+}
+
+QString desenhoaolado(const QString &arquivo)
+{
+    const qsizetype barra = std::max(arquivo.lastIndexOf(u'\\'), arquivo.lastIndexOf(u'/'));
+    const qsizetype ponto = arquivo.lastIndexOf(u'.');
+    return (ponto > barra ? arquivo.left(ponto) : arquivo) + extensaodesenho;
+}
+
+} // namespace relatoriosusuario

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+// What the stored user reports (instrucoesexporta) compute without a screen: the entries of
+// the report list, the refused words of the statements, the statements made ready to run and
+// the save statements of a report.
+namespace relatoriosusuario {
+
+// "007 - VENDAS DO DIA": the number with at least three digits (1007 stays 1007), " - " and
+// the name.
+QString entradalista(int numero, const QString &nome);
+// The number of a list entry: the text before " - ". Nothing when it is not a whole number
+// (the empty first entry).
+std::optional<int> numeroentrada(const QString &entrada);
+
+// The message of the first refused word (drop, insert, delete, alter, table, in that order)
+// that one of the statements uses as a word of its own: outside text literals, quoted names
+// and comments, letter case aside. Empty when none does.
+QString palavraproibida(const QStringList &comandos);
+
+// A statement as it runs: lower-cased (the letters A to Z), "select " put before it when it
+// does not begin with SELECT.
+QString normaliza(const QString &comando);
+
+// The values the placeholders take: the five parameters (trimmed), the four dates and the
+// store's code (the first two characters of the store box, trimmed).
+struct Valores
+{
+    std::array<QString, 5> parametros;
+    std::array<QDate, 4> datas;
+    QString loja;
+};
+
+// The first input statement 1 needs and lacks: its message and which box (0 to 4 the
+// parameters, 5 to 8 the dates). Nothing when none is missing.
+struct Falta
+{
+    QString mensagem;
+    int caixa = 0;
+};
+std::optional<Falta> faltaentrada(const QString &comando1, const Valores &v);
+
+// The placeholders of a normalised statement replaced: "{paramcodloja}" in statement 1 only
+// and only when a store is given, then "{param1}" to "{param5}" and "{data1}" to "{data4}"
+// ("yyyy-mm-dd", without quotes).
+QString substitui(QString comando, const Valores &v, bool primeiro);
+
+// The stored fields of a report, as the save writes them.
+struct Registro
+{
+    int codigo = 0;
+    QString nome;
+    std::array<QString, 10> comandos;
+    std::array<QString, 5> parametros;
+    std::array<QString, 5> cabparametros;
+    std::array<QString, 4> datas; // as the date boxes show them
+    QString cabdata1, cabdata2;
+    QString bloqueia;
+    bool imprimedireto = false;
+};
+QString insercao(const Registro &r);
+QString atualizacao(const Registro &r);
+
+// The file a report's layout is mirrored to: "c:\duvela\relatorios\relatorio", the store's
+// CNPJ digits, "_", the number, and the extension of the till's own layouts.
+QString arquivodesenho(const QString &cnpj, int numero);
+// The extension of the till's layouts, with its point.
+inline const QString extensaodesenho = QStringLiteral(".rel");
+// The layout kept beside a design file of the former designer ("c:\duvela\x.fr3" gives
+// "c:\duvela\x.rel").
+QString desenhoaolado(const QString &arquivo);
+
+} // namespace relatoriosusuario

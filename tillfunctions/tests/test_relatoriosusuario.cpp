@@ -1,0 +1,136 @@
+// What a stored report computes without its screen: the list entries and the numbers read
+// back from them, the refused words as words of SQL, the statements made ready to run, the
+// inputs statement 1 needs and the save statements.
+#include "tillfunctions/relatoriosusuario.h"
+
+#include <gtest/gtest.h>
+
+using namespace relatoriosusuario;
+
+TEST(RelatoriosUsuario, EntriesKeepTheWholeNumberAndGiveItBack)
+{
+    EXPECT_EQ(entradalista(7, "VENDAS DO DIA"), "007 - VENDAS DO DIA");
+    EXPECT_EQ(entradalista(1007, "CREDITO"), "1007 - CREDITO");
+    EXPECT_EQ(numeroentrada("1007 - CREDITO"), 1007);
+    EXPECT_EQ(numeroentrada("007 - VENDAS - DIA"), 7);
+    EXPECT_EQ(numeroentrada(" "), std::nullopt);
+    EXPECT_EQ(numeroentrada("ABC - X"), std::nullopt);
+}
+
+TEST(RelatoriosUsuario, RefusedWordsAreWordsOfTheStatementsOnly)
+{
+    const QString drop = "Comando DROP é proibido para esta operação: ";
+    const QString insert = "Comando INSERT é proibido para esta operação: ";
+    const QString del = "Comando DELETE é proibido para esta operação: ";
+    const QString alter = "Comando ALTER é proibido para esta operação: ";
+    const QString table = "Comando TABLE é proibido para esta operação: ";
+    const struct
+    {
+        QStringList comandos;
+        QString mensagem;
+    } casos[] = {
+        {{"drop table vendedor"}, drop},
+        {{"DROP TABLE vendedor"}, drop},
+        {{"select 1 from x; delete from vendedor"}, del},
+        {{"select 1 from rdb$database", "insert into x values(1)"}, insert},
+        {{"alter table x add y integer"}, alter},
+        {{"select * from table"}, table},
+        {{"select dataalteracao from produtos"}, {}},
+        {{"select 1 as dataalteracao from rdb$database"}, {}},
+        {{"select 'drop table x' from rdb$database"}, {}},
+        {{"select \"DELETE\" from x"}, {}},
+        {{"select 1 -- drop table x\nfrom rdb$database"}, {}},
+        {{"select 1 /* delete */ from rdb$database"}, {}},
+        {{"select 'it''s' || ' alter' from rdb$database"}, {}},
+        {{"select * from consertasaldobanco(90, '2024-03-01')"}, {}},
+        // two statements joined make no word of their own
+        {{"select 1 from rdb$database dr", "op"}, {}},
+        {{"select tabela, droppings, inserted from x"}, {}},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(palavraproibida(c.comandos), c.mensagem) << c.comandos.join('|').toStdString();
+}
+
+TEST(RelatoriosUsuario, StatementsBecomeSelectsInLowerCase)
+{
+    EXPECT_EQ(normaliza("SELECT Codigo FROM X WHERE N='ABERTO'"),
+              "select codigo from x where n='aberto'");
+    EXPECT_EQ(normaliza("  Select 1"), "  select 1");
+    EXPECT_EQ(normaliza("* from produtos"), "select * from produtos");
+    EXPECT_EQ(normaliza("with a as (select 1) select * from a"),
+              "select with a as (select 1) select * from a");
+    EXPECT_EQ(normaliza("update x set y=1"), "select update x set y=1");
+    EXPECT_EQ(normaliza(""), "select ");
+    // letters other than A to Z stay as typed
+    EXPECT_EQ(normaliza("SELECT 'JOÃO'"), "select 'joÃo'");
+}
+
+TEST(RelatoriosUsuario, PlaceholdersAndTheInputsStatementOneNeeds)
+{
+    Valores v;
+    v.parametros = {"902", " ", "Ana D'x", "", ""};
+    v.datas[0] = QDate(2024, 3, 1);
+    v.loja = "1";
+    const QString c1 =
+        normaliza("select * from x where a between 901 and {PARAM1} and d>='{data1}' and "
+                  "l={paramcodloja}");
+    EXPECT_FALSE(faltaentrada(c1, v).has_value());
+    EXPECT_EQ(substitui(c1, v, true),
+              "select * from x where a between 901 and 902 and d>='2024-03-01' and l=1");
+    // the store goes into statement 1 only; a parameter keeps its case and its quote
+    EXPECT_EQ(substitui("select {paramcodloja}, '{param3}'", v, false),
+              "select {paramcodloja}, 'Ana D'x'");
+    Valores semloja = v;
+    semloja.loja.clear();
+    EXPECT_EQ(substitui("select {paramcodloja}", semloja, true), "select {paramcodloja}");
+
+    const struct
+    {
+        const char *comando;
+        const char *mensagem;
+        int caixa;
+    } faltas[] = {
+        {"select {param2}", "Esse relatório usa o parâmetro 2, favor preenchê-lo", 1},
+        {"select {param4}, {data2}", "Esse relatório usa o parâmetro 4, favor preenchê-lo", 3},
+        {"select {data2}", "Esse relatório usa o data2, favor preenchê-la", 6},
+        {"select {data4}", "Esse relatório usa o data4, favor preenchê-la", 8},
+    };
+    for (const auto &f : faltas) {
+        const auto falta = faltaentrada(QString::fromUtf8(f.comando), v);
+        ASSERT_TRUE(falta.has_value()) << f.comando;
+        EXPECT_EQ(falta->mensagem, QString::fromUtf8(f.mensagem));
+        EXPECT_EQ(falta->caixa, f.caixa);
+    }
+}
+
+TEST(RelatoriosUsuario, SaveStatementsQuoteEveryTextAndKeepTheStatementsAsTyped)
+{
+    Registro r;
+    r.codigo = 12;
+    r.nome = "VENDEDORES";
+    r.comandos[0] = "select codigo,nome from vendedor where nome<>'D''X' and codigo<={param1}";
+    r.parametros[0] = "902";
+    r.datas[0] = "01/03/2024";
+    r.bloqueia = "SIM";
+    r.imprimedireto = true;
+    const QString i = insercao(r);
+    EXPECT_TRUE(i.startsWith("insert into instrucoesexporta(codigo,nome,imprimedireto,param1,"));
+    EXPECT_TRUE(i.contains("values(12,'VENDEDORES','True','902','','','','','01/03/2024',"));
+    EXPECT_TRUE(i.contains("'select codigo,nome from vendedor where nome<>''D''''X'' and "
+                           "codigo<={param1}'"));
+    EXPECT_TRUE(i.endsWith(",'','','','','','','','','')"));
+    const QString u = atualizacao(r);
+    EXPECT_TRUE(u.startsWith("update instrucoesexporta set nome='VENDEDORES',comandos='select"));
+    EXPECT_TRUE(u.contains(",comandos10='',param1='902',"));
+    EXPECT_TRUE(u.contains(",imprimedireto='True',bloqueia='SIM',cabparam1='',"));
+    EXPECT_TRUE(u.endsWith(",data4='' where codigo=12"));
+}
+
+TEST(RelatoriosUsuario, LayoutFiles)
+{
+    EXPECT_EQ(arquivodesenho("11.222.333/0001-81", 7),
+              "c:\\duvela\\relatorios\\relatorio11222333000181_7.rel");
+    EXPECT_EQ(desenhoaolado("c:\\duvela\\comprovante_pag_pix.fr3"),
+              "c:\\duvela\\comprovante_pag_pix.rel");
+    EXPECT_EQ(desenhoaolado("/tmp/a.b/c"), "/tmp/a.b/c.rel");
+}

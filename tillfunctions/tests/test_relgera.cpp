@@ -1,0 +1,66 @@
+// The plain listing of any result set: each column's width by its kind, amounts right-aligned
+// with their thousands and a null one blank, a header that does not fit a portrait page, and
+// the columns past the 101st left out.
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/ugeral.h"
+#include "testsupport/instalacao.h"
+#include "tillfunctions/urelgera.h"
+
+#include <gtest/gtest.h>
+
+TEST(Relgera, ColumnsTakeTheWidthOfTheirKind)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table listagem (codigo integer, nome varchar(30), valor "
+                           "double precision, dia date, vazio varchar(12))"));
+    ASSERT_TRUE(gravacaodebloco(
+        "insert into listagem values (987654321, 'ANA', 1234.5, '2024-03-01', '');"
+        "insert into listagem values (2, 'MARIA', null, null, '');"
+        "insert into listagem values (3, 'JO', 12345678901.25, '2024-12-31', '');"));
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select * from listagem order by codigo desc"));
+    Tfrelgera r(d);
+    EXPECT_EQ(Tfrelgera::TipoCampo(d.fieldType(0)), "IN");
+    EXPECT_EQ(Tfrelgera::TipoCampo(d.fieldType(1)), "ST");
+    EXPECT_EQ(Tfrelgera::TipoCampo(d.fieldType(2)), "NU");
+    EXPECT_EQ(Tfrelgera::TipoCampo(d.fieldType(3)), "DT");
+    // CODIGO and its filler, no blank; NOME to 5 and a blank; VALOR right-aligned in 13 and a
+    // blank; DIA to 10 and a blank; the empty column as wide as its name
+    EXPECT_EQ(r.C1, "CODIGO NOME          VALOR DIA        VAZIO ");
+    EXPECT_EQ(r.qtamanhos[1], 5);
+    EXPECT_EQ(r.qtamanhos[2], 13);
+    ASSERT_EQ(r.DADOS.size(), 3);
+    EXPECT_EQ(r.DADOS[0], "9876543ANA        1.234,50 01/03/2024       ");
+    EXPECT_EQ(r.DADOS[1], "3      JO    45.678.901,25 31/12/2024       ");
+    EXPECT_EQ(r.DADOS[2], "2      MARIA " + QString(31, u' '));
+    EXPECT_FALSE(r.paisagem());
+    EXPECT_EQ(Tfrelgera::SPACE(" AB ", "F", 4), "AB  ");
+    EXPECT_EQ(Tfrelgera::SPACE("AB", "I", 4), "  AB");
+    EXPECT_EQ(Tfrelgera::SPACE("ABCDE", "F", 4), "ABCDE");
+
+    const QStringList textos = r.RLReport1.pagina().front().textos();
+    EXPECT_TRUE(textos.contains(r.C1));
+    EXPECT_TRUE(textos.contains("Total: 3,00"));
+}
+
+TEST(Relgera, AWideHeaderTurnsThePageAndColumnsPastTheLastAreLeftOut)
+{
+    InstalacaoTeste inst;
+    QStringList colunas;
+    for (int i = 0; i < 105; ++i)
+        colunas << QStringLiteral("'XXXXX' as C%1").arg(i);
+    Dataset d(&geral->conexao);
+    d.open("select " + colunas.join(',') + " from rdb$database");
+    Tfrelgera r(d);
+    EXPECT_TRUE(r.paisagem());
+    EXPECT_EQ(r.RLReport1.orientacao, QPageLayout::Landscape);
+    EXPECT_EQ(r.C1.size(), 101 * 6);
+    EXPECT_TRUE(r.C1.endsWith("C100  ")) << r.C1.toStdString();
+
+    Dataset vazio(&geral->conexao);
+    vazio.open(QStringLiteral("select 1 as a from rdb$database where 1=0"));
+    Tfrelgera nada(vazio);
+    EXPECT_TRUE(nada.C1.isEmpty());
+    EXPECT_TRUE(nada.DADOS.isEmpty());
+}
