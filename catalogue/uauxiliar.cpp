@@ -2,6 +2,7 @@
 
 #include "core/cadastro.h"
 #include "core/dataset.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/layout.h"
@@ -27,6 +28,7 @@ TfAuxiliar::TfAuxiliar(QWidget *parent, const QString &titulo, TfAuxiliar **inst
 {
     setWindowTitle(titulo);
     setAttribute(Qt::WA_DeleteOnClose);
+    soltasnoformulario(*this);
     auto *layout = new QVBoxLayout(this);
     auto *legenda = new QLabel(titulo, this);
     legenda->setObjectName("lbltitulo");

@@ -6,6 +6,7 @@
 
 #include "core/cadastro.h"
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
@@ -130,6 +131,7 @@ Tfprodutos::Tfprodutos(QWidget *parent)
 {
     fprodutos = this;
     setObjectName("fprodutos");
+    soltasnoformulario(*this);
     setWindowTitle(QStringLiteral("Cadastro de Produtos"));
     montatela();
     FormCreate();

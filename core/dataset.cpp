@@ -323,6 +323,7 @@ void Dataset::execSql()
 void Dataset::close()
 {
     m_campos.clear();
+    m_indice.clear();
     m_tipos.clear();
     m_linhas.clear();
     m_buffer.clear();
@@ -409,9 +410,16 @@ bool Dataset::locate(const QString &campo, const QVariant &valor)
 
 int Dataset::indiceCampo(const QString &campo) const
 {
-    for (int i = 0; i < m_campos.size(); ++i)
-        if (m_campos[i].compare(campo, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+    // A row is looked up by name some hundred times for every item sold (the product, the
+    // settings rows of several hundred columns): by name through a table, not along the row.
+    if (m_indice.isEmpty()) {
+        // the first of two columns of one name, as a search along the row finds it
+        for (int i = int(m_campos.size()) - 1; i >= 0; --i)
+            m_indice.insert(m_campos[i].toUpper(), i);
+    }
+    auto it = m_indice.constFind(campo);
+    if (it == m_indice.constEnd()) it = m_indice.constFind(campo.toUpper());
+    return it == m_indice.constEnd() ? -1 : *it;
 }
 
 void Dataset::exigeAtivo() const

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -142,6 +143,8 @@ private:
     TConexao *m_conexao = nullptr;
     QString m_sql;
     QStringList m_campos;
+    // Each name's place, by its upper-case spelling; made at the first look-up.
+    mutable QHash<QString, int> m_indice;
     std::vector<QMetaType> m_tipos;
     std::vector<std::vector<QVariant>> m_linhas;
     std::vector<QVariant> m_buffer;

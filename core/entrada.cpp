@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWindow>
 #include <array>
@@ -13,6 +14,9 @@
 #include <xcb/xcb.h>
 
 namespace {
+
+// The property of a form whose line edits hand their key releases to it.
+const char soltas[] = "balcora_soltasnoformulario";
 
 bool ehentrada(QEvent::Type t)
 {
@@ -116,7 +120,34 @@ public:
                 }
             }
         }
-        return janela && e->spontaneous() && ehentrada(tipo) && retida(janela);
+        if (janela && e->spontaneous() && ehentrada(tipo) && retida(janela)) return true;
+        return tipo == QEvent::KeyRelease && e->spontaneous() &&
+               paraoformulario(o, static_cast<QKeyEvent *>(e));
+    }
+
+    // A key coming up in a line edit of a form that acts on releases goes up its parents
+    // first, as it would if the field did not keep it; true when one of them took it.
+    static bool paraoformulario(QObject *o, const QKeyEvent *k)
+    {
+        auto *campo = qobject_cast<QLineEdit *>(o);
+        QWidget *pai = campo ? campo->parentWidget() : nullptr;
+        if (!pai || !campo->window()->property(soltas).toBool()) return false;
+        QKeyEvent copia(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
+                        k->nativeVirtualKey(), k->nativeModifiers(), k->text(), k->isAutoRepeat(),
+                        k->count());
+        copia.setAccepted(true);
+        QCoreApplication::sendEvent(pai, &copia);
+        return copia.isAccepted();
+    }
+
+    // Whether Qt gives the X key to that window: it gives a key to the window the event names
+    // (a popup takes them all). The X server names another when the focus has not come to the
+    // window yet (a dialog just shown; or the focus went back to the root when a window
+    // closed, and the key went to the window under the pointer): Qt drops a key for a window
+    // a modal one blocks, so such a key goes again, named for the window that takes the keys.
+    static bool qtentrega(QWindow *destino, xcb_window_t origem)
+    {
+        return QApplication::activePopupWidget() || xcb_window_t(destino->winId()) == origem;
     }
 
     // Where the keys go now: the window with the focus or, while none has it (no window
@@ -142,7 +173,8 @@ public:
         const bool nosso = (ev->response_type & 0x80) && m_emvoo > 0;
         if (nosso) m_emvoo = 0;
         QWindow *destino = alvo(reinterpret_cast<xcb_key_press_event_t *>(ev)->event);
-        if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && entregavel(destino)) {
+        if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && entregavel(destino) &&
+            qtentrega(destino, reinterpret_cast<xcb_key_press_event_t *>(ev)->event)) {
             m_passou = true;
             m_passouem.start();
             if (!m_fila.empty()) agenda();
@@ -250,6 +282,12 @@ void bloqueiajanelas(bool bloqueia)
             if (w->isVisible()) v->bloqueadas.emplace_back(w);
     }
     liberadepois();
+}
+
+void soltasnoformulario(QWidget &form)
+{
+    vigia();
+    form.setProperty(soltas, true);
 }
 
 bool janelasbloqueadas()

@@ -24,6 +24,12 @@ void vigiaentrada();
 void bloqueiajanelas(bool bloqueia);
 bool janelasbloqueadas();
 
+// Qt's line edits keep every key release to themselves, so a form that acts when a key comes
+// up (Esc leaves it) never sees one typed in a field. On the form named here a key coming up
+// in a line edit goes to the form first (through the field's parents); what the form does not
+// take goes on to the field. Fields made later are covered too.
+void soltasnoformulario(QWidget &form);
+
 // The keys held down and not yet released, with the window each went down in.
 struct TeclaPressionada
 {

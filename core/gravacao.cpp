@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -147,13 +148,24 @@ bool mudaflags(const QString &texto)
     return texto.contains(QLatin1String("update flags"), Qt::CaseInsensitive);
 }
 
+// Whether a block must take the flags row first: it changes the row after other statements.
+// A block that begins with its change of flags takes the row there, and needs no lock, which
+// Firebird keeps as a new version of the row, a page more to write through to the disk (the
+// sale's item, written some thousand times a day, begins so).
+bool travaantes(const QStringList &instrucoes)
+{
+    return std::any_of(instrucoes.begin() + std::min<qsizetype>(1, instrucoes.size()),
+                       instrucoes.end(), mudaflags);
+}
+
 QString porscript(TConexao &c, const QString &script)
 {
-    const bool flags = mudaflags(script);
+    const QStringList instrucoes = dividescript(script);
+    const bool flags = travaantes(instrucoes);
     return comnovastentativas([&] {
         return natransacao(c, [&] {
             if (flags) travaflags(c);
-            for (const QString &instrucao : dividescript(script))
+            for (const QString &instrucao : instrucoes)
                 c.executa(instrucao);
         });
     });

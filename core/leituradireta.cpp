@@ -15,8 +15,11 @@ namespace leituradireta {
 
 namespace {
 
-// The transaction of a read: it writes nothing and sees what was committed before each
-// statement, so it never waits on a writer nor holds back the garbage collection.
+// The transaction of the reads: it writes nothing and sees what was committed before each
+// statement, so it never waits on a writer. Firebird counts a read-only, read-committed
+// transaction committed from its start, so one kept open holds back neither the garbage
+// collection nor the oldest active transaction; kept from one read to the next, it spares
+// each read the two pages a transaction's start and end write through to the disk.
 const char tpbleitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                            isc_tpb_rec_version, isc_tpb_wait};
 
@@ -68,9 +71,15 @@ struct Preparada
     std::vector<QMetaType> tipos;
 };
 
-// The statements of each connection, by the attachment they were prepared on.
+// What each connection keeps, by its attachment: the reading transaction and the statements
+// prepared in it.
+struct Leituras
+{
+    isc_tr_handle tr = 0;
+    std::map<QString, std::unique_ptr<Preparada>> preparadas;
+};
 QMutex mutex;
-std::map<isc_db_handle, std::map<QString, std::unique_ptr<Preparada>>> preparadas;
+std::map<isc_db_handle, Leituras> porconexao;
 
 bool handle(QSqlDatabase db, isc_db_handle &h)
 {
@@ -87,6 +96,24 @@ void libera(Preparada &p)
     ISC_STATUS_ARRAY status{};
     isc_dsql_free_statement(status, &p.stmt, DSQL_drop);
     p.stmt = 0;
+}
+
+// Ends the reading transaction of a connection; the next read starts another.
+void terminatransacao(Leituras &l)
+{
+    if (!l.tr) return;
+    ISC_STATUS_ARRAY status{};
+    if (isc_commit_transaction(status, &l.tr)) isc_rollback_transaction(status, &l.tr);
+    l.tr = 0;
+}
+
+// Frees the statements of a connection and ends its reading transaction.
+void encerra(Leituras &l)
+{
+    for (auto &[_, p] : l.preparadas)
+        libera(*p);
+    l.preparadas.clear();
+    terminatransacao(l);
 }
 
 QMetaType tipo(const XSQLVAR &v)
@@ -332,42 +359,40 @@ bool le(
         return false;
     }
     QMutexLocker trava(&mutex);
-    ISC_STATUS_ARRAY status{};
-    isc_tr_handle tr = 0;
-    if (isc_start_transaction(status, &tr, 1, &h, short(sizeof tpbleitura), tpbleitura)) {
-        erro = textostatus(status);
-        return false;
-    }
-    auto &dabase = preparadas[h];
-    bool ok = false;
-    // A statement kept from before may no longer run (the schema changed under it): it is
-    // prepared again once.
-    for (int tentativa = 0; tentativa < 2 && !ok; ++tentativa) {
-        auto it = dabase.find(forma);
-        const bool nova = it == dabase.end();
-        if (nova) {
-            auto p = prepara(h, tr, forma, erro);
-            if (!p) break;
-            if (dabase.size() >= 50) {
-                for (auto &[_, velha] : dabase)
-                    libera(*velha);
-                dabase.clear();
+    Leituras &l = porconexao[h];
+    // A statement kept from before may no longer run (the schema changed under it), nor the
+    // transaction (the server lost it): the read is tried once more, the statement prepared
+    // again on a new transaction.
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        if (tentativa > 0) {
+            if (const auto velha = l.preparadas.find(forma); velha != l.preparadas.end()) {
+                libera(*velha->second);
+                l.preparadas.erase(velha);
             }
-            it = dabase.emplace(forma, std::move(p)).first;
-        } else if (tentativa > 0) {
-            break;
+            terminatransacao(l);
+        }
+        ISC_STATUS_ARRAY status{};
+        if (!l.tr &&
+            isc_start_transaction(status, &l.tr, 1, &h, short(sizeof tpbleitura), tpbleitura)) {
+            erro = textostatus(status);
+            l.tr = 0;
+            return false;
+        }
+        auto it = l.preparadas.find(forma);
+        if (it == l.preparadas.end()) {
+            auto p = prepara(h, l.tr, forma, erro);
+            if (!p) continue;
+            if (l.preparadas.size() >= 50) {
+                for (auto &[_, velha] : l.preparadas)
+                    libera(*velha);
+                l.preparadas.clear();
+            }
+            it = l.preparadas.emplace(forma, std::move(p)).first;
         }
         r = Resultado();
-        ok = executa(*it->second, h, tr, valores, r, erro);
-        if (!ok) {
-            libera(*it->second);
-            dabase.erase(it);
-            if (nova) break;
-        }
+        if (executa(*it->second, h, l.tr, valores, r, erro)) return true;
     }
-    ISC_STATUS_ARRAY fim{};
-    if (isc_commit_transaction(fim, &tr)) isc_rollback_transaction(fim, &tr);
-    return ok;
+    return false;
 }
 
 bool lesomenteleitura(QSqlDatabase db, const QString &sql, Resultado &r, QString &erro)
@@ -400,20 +425,18 @@ void esquece(QSqlDatabase db)
     isc_db_handle h = 0;
     if (!handle(db, h)) return;
     QMutexLocker trava(&mutex);
-    const auto it = preparadas.find(h);
-    if (it == preparadas.end()) return;
-    for (auto &[_, p] : it->second)
-        libera(*p);
-    preparadas.erase(it);
+    const auto it = porconexao.find(h);
+    if (it == porconexao.end()) return;
+    encerra(it->second);
+    porconexao.erase(it);
 }
 
 void esquecetodas()
 {
     QMutexLocker trava(&mutex);
-    for (auto &[_, dabase] : preparadas)
-        for (auto &[__, p] : dabase)
-            libera(*p);
-    preparadas.clear();
+    for (auto &[_, l] : porconexao)
+        encerra(l);
+    porconexao.clear();
 }
 
 } // namespace leituradireta

@@ -12,11 +12,13 @@ class Dataset;
 // Opens `d` on `forma`, a SELECT whose "?" marks (outside quoted texts) stand for `valores` in
 // order, each a text literal. The dataset reads, and keeps as its SQL, the statement with the
 // values written in through quoted(), as any other. On Firebird, outside a writer's
-// transaction, it is read through the client library instead: in a read-only, read-committed
-// transaction of its own, ended before this returns, with the statement prepared once per
-// form and connection and run again with the new values. The item lookup of the sale screen
-// reads so: Qt's driver prepares and describes every statement anew, and a lookup of sixty
-// columns over five tables costs more to prepare than to run. Raises ErroBanco as open().
+// transaction, it is read through the client library instead: in the connection's reading
+// transaction (read-only, read-committed, kept from one read to the next, since Firebird
+// counts it committed from its start: it holds nothing back, and a new one would write two
+// pages through to the disk for every read), with the statement prepared once per form and
+// connection and run again with the new values. The item lookup of the sale screen reads so:
+// Qt's driver prepares and describes every statement anew, and a lookup of sixty columns over
+// five tables costs more to prepare than to run. Raises ErroBanco as open().
 void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores);
 
 // The statement of `forma` with each "?" outside quoted texts replaced by the next of
@@ -50,10 +52,12 @@ bool le(
 // when it cannot be read (a statement that is not a SELECT, a failure).
 bool lesomenteleitura(QSqlDatabase db, const QString &sql, Resultado &r, QString &erro);
 
-// Frees the statements kept for the connection `db`, before it closes.
+// Frees the statements kept for the connection `db` and ends its reading transaction, before
+// it closes.
 void esquece(QSqlDatabase db);
-// Frees every statement kept, on every connection, before a change of the schema: a statement
-// kept prepared on a table keeps the database from dropping it.
+// Frees every statement kept, on every connection, and ends their reading transactions, before
+// a change of the schema: a statement kept prepared on a table keeps the database from
+// dropping it.
 void esquecetodas();
 
 } // namespace leituradireta

@@ -1,6 +1,7 @@
 #include "listaproduto.h"
 
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/layout.h"
 #include "core/widgets/speedbutton.h"
 
@@ -15,6 +16,7 @@ ListaProduto::ListaProduto(QWidget *parent, const Desenho &d)
     : QDialog(parent)
 {
     setObjectName(d.nome);
+    soltasnoformulario(*this);
     setWindowTitle(d.legenda);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     QFrame *corpo = corpodialogo(this);

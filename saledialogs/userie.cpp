@@ -1,6 +1,7 @@
 #include "userie.h"
 
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/layout.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
@@ -19,6 +20,7 @@ Tfserie::Tfserie(QWidget *parent)
 {
     fserie = this;
     setObjectName(QStringLiteral("fserie"));
+    soltasnoformulario(*this);
     setWindowTitle(QStringLiteral("Nº de Série"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     QFrame *corpo = corpodialogo(this);

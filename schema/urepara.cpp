@@ -2,6 +2,7 @@
 
 #include "core/dataset.h"
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/layout.h"
 #include "core/logs.h"
@@ -34,6 +35,7 @@ Tfrepara::Tfrepara(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frepara"));
+    soltasnoformulario(*this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(954, 500);
     QFrame *corpo = corpodialogo(this);

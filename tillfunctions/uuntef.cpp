@@ -4,6 +4,7 @@
 #include "core/cadastro.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/formularioinicial.h"
@@ -196,6 +197,7 @@ Tfuntef::Tfuntef(QWidget *parent)
     , cliimporta(geral ? &geral->pdv : nullptr, QStringLiteral("cliimporta"))
 {
     setObjectName(QStringLiteral("funtef"));
+    soltasnoformulario(*this);
     setWindowTitle(QStringLiteral("Escolha uma função"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(900, 560);
@@ -300,12 +302,6 @@ bool Tfuntef::eventFilter(QObject *objeto, QEvent *evento)
             evento->accept(); // the field ignores its Enter, which would then go on up
             return true;
         }
-    }
-    // The field keeps the release of Esc to itself: the menu closes on it all the same.
-    if (objeto == funcao && evento->type() == QEvent::KeyRelease &&
-        static_cast<QKeyEvent *>(evento)->key() == Qt::Key_Escape) {
-        keyReleaseEvent(static_cast<QKeyEvent *>(evento));
-        return true;
     }
     return QDialog::eventFilter(objeto, evento);
 }

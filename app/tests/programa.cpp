@@ -192,11 +192,12 @@ void Programa::enter()
     tecla(XK_Return);
 }
 
-void Programa::semfoco(const QString &janela)
+void Programa::semfoco(const QString &janela, QPoint onde)
 {
     const QList<int> r = tela().janela(janela);
     ASSERT_EQ(r.size(), 4) << qPrintable(janela) << " is not shown";
-    m_x.semfoco(r[0] + r[2] / 2, r[1] + r[3] / 2);
+    if (onde.isNull()) onde = QPoint(r[2] / 2, r[3] / 2);
+    m_x.semfoco(r[0] + onde.x(), r[1] + onde.y());
     ASSERT_TRUE(espera([](const Tela &t) { return t.ativa() == "-"; }, "no active window"));
 }
 

@@ -6,6 +6,7 @@
 #include "tecladox.h"
 #include "testsupport/instalacao.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
@@ -80,8 +81,9 @@ public:
     // A click of the mouse's left button on the button of the window with that text.
     void clica(const QString &janela, const QString &texto);
     void enter();
-    // No window keeps the focus; the pointer rests on the window named.
-    void semfoco(const QString &janela);
+    // No window keeps the focus; the pointer rests on the window named, at its centre or at
+    // the point `onde` of it.
+    void semfoco(const QString &janela, QPoint onde = {});
 
 private:
     void confere(const Tela &t);

@@ -7,7 +7,9 @@
 #include "programa.h"
 
 #include <QFile>
+#include <QThread>
 #include <X11/keysym.h>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,6 +92,10 @@ void vende(Programa &p, Ritmo ritmo, const QString &recibo)
     if (!leitor) {
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        // The focus gone from every window (a closed window's focus went back to the root, and
+        // the idle screen's had not come yet): the keys come for the window under the pointer,
+        // the sale screen behind it, and belong to the idle screen all the same.
+        ASSERT_NO_FATAL_FAILURE(p.semfoco("fbalcora1", QPoint(20, 20)));
     }
     // The idle screen prints the sale's receipt again (F10); the first Enter only wakes it,
     // the second starts the next sale.
@@ -149,6 +155,35 @@ void rodavenda(int largura, int altura, Ritmo ritmo)
         EXPECT_EQ(p.processo().exitStatus(), QProcess::NormalExit);
     }
     confereVenda(inst);
+}
+
+// A modal window up, no window with the focus, the pointer on the window behind it: what the
+// operator types goes to the window that takes the keys, the seller's dialog here, not to the
+// one under the pointer, which it blocks (the X server names that one, and Qt would drop them).
+// Then SIGINT ends the program.
+TEST(Programa, KeysTypedWithNoWindowFocusedGoToTheModalWindowNotTheOneUnderThePointer)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    Programa p(inst.pasta(), x.display());
+    ASSERT_TRUE(p.iniciou());
+    ASSERT_NO_FATAL_FAILURE(entra(p));
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
+    ASSERT_NO_FATAL_FAILURE(p.semfoco("fbalcora", QPoint(10, 10)));
+    for (const char *c : {"\r", "1", "\r"}) {
+        p.tecla(*c == '\r' ? XK_Return : XK_1);
+        QThread::msleep(150);
+    }
+    EXPECT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
+    // Ctrl+C in the terminal that started it ends the till as SIGTERM does.
+    kill(pid_t(p.processo().processId()), SIGINT);
+    ASSERT_TRUE(p.processo().waitForFinished(15000));
+    EXPECT_EQ(p.processo().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.processo().exitCode(), 0);
 }
 
 TEST(Programa, ASaleByKeysAtTheOperatorsPaceOn1366x768)

@@ -95,6 +95,15 @@ TEST(Gravaregistro, InsertsWithTheStoreAndUpdatesWithoutIt)
     ASSERT_EQ(escuta.sql.size(), 1u);
     EXPECT_EQ(escuta.sql[0], "insert into OLEO(CODIGO,NOME,ATIVO,VALOR,DATA,CODLOJA) "
                              "VALUES('7','D''ÁVILA',True,12.5,null,3)");
+    // the row loads back as saved, the box checked
+    const auto carrega = [] {
+        Formulario lido;
+        Dataset d(&geral->conexao);
+        d.open("select * from oleo where codigo=7");
+        carregacampos(d, lido.form);
+        return std::pair{lido.tnome->text(), lido.tativo->isChecked()};
+    };
+    EXPECT_EQ(carrega(), std::pair(QStringLiteral("D'ÁVILA"), true));
 
     f.tnome->setText("BIA");
     f.tativo->setChecked(false);
@@ -113,6 +122,7 @@ TEST(Gravaregistro, InsertsWithTheStoreAndUpdatesWithoutIt)
     EXPECT_EQ(d["ativo"].asString().toUpper(), "FALSE");
     EXPECT_EQ(d["data"].asDate(), QDate(2026, 12, 31));
     EXPECT_EQ(d["codloja"].asInteger(), 3);
+    EXPECT_EQ(carrega(), std::pair(QStringLiteral("BIA"), false));
     EXPECT_TRUE(roteiro.mensagens().empty());
 }
 

@@ -1,4 +1,5 @@
 #include "dispositivos.h"
+#include "entrada.h"
 #include "fixturasfilas.h"
 #include "formularioinicial.h"
 #include "gravacao.h"
@@ -12,6 +13,7 @@
 #include "uimpcu.h"
 
 #include <QBuffer>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -430,6 +432,47 @@ TEST(Soltateclas, AKeyComesUpOnlyInTheWindowItWentDownIn)
     EXPECT_TRUE(segunda.soltas.empty());
     QTest::keyClick(&segunda, Qt::Key_Escape);
     EXPECT_EQ(segunda.soltas, std::vector<int>{Qt::Key_Escape});
+}
+
+// A form that leaves when Esc comes up. Qt's line edit keeps every key release, so an Esc
+// typed in its field never reached the form; named to the watch, the form gets it first, and
+// a key it does not take goes on to the field.
+class SaiNaSolta : public QDialog
+{
+public:
+    QLineEdit *campo = new QLineEdit(this);
+    std::vector<int> soltas;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() != Qt::Key_Escape) QDialog::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        soltas.push_back(e->key());
+        if (e->key() == Qt::Key_Escape) {
+            reject();
+            return;
+        }
+        QDialog::keyReleaseEvent(e);
+    }
+};
+
+TEST(Soltasnoformulario, AnEscComingUpInAFieldLeavesTheForm)
+{
+    for (const bool nomeado : {false, true}) {
+        SCOPED_TRACE(nomeado);
+        SaiNaSolta form;
+        if (nomeado) soltasnoformulario(form);
+        form.show();
+        QTest::keyClick(form.campo, Qt::Key_A);
+        EXPECT_EQ(form.campo->text(), "a");
+        QTest::keyClick(form.campo, Qt::Key_Escape);
+        EXPECT_EQ(form.isVisible(), !nomeado);
+        EXPECT_EQ(form.soltas,
+                  nomeado ? (std::vector<int>{Qt::Key_A, Qt::Key_Escape}) : std::vector<int>{});
+    }
 }
 
 // ---- serial port ----

@@ -121,6 +121,47 @@ TEST(LeituraDireta, FollowsTheSchemaTheTransactionAndFailures)
     EXPECT_EQ(d.field(0).asInteger(), 1);
 }
 
+// The reads of a connection share one transaction, kept from one read to the next: each read
+// sees what was committed before it, by this connection or another, and the transaction holds
+// back nothing (Firebird counts it committed from its start), so the oldest active transaction
+// goes on past it. A change of the schema and a disconnection end it.
+TEST(LeituraDireta, OneReadingTransactionSeesEveryCommitAndHoldsNothingBack)
+{
+    InstalacaoTeste inst;
+    ASSERT_NO_FATAL_FAILURE(tabela());
+    Dataset d(&geral->conexao);
+    const auto transacao = [&] {
+        abrecomvalores(d, "select current_transaction from rdb$database where 1=?", {"1"});
+        return d.field(0).asString().toLongLong();
+    };
+    const auto conta = [&](const char *valor) {
+        abrecomvalores(d, "select count(*) from t where i=?", {valor});
+        return d.field(0).asInteger();
+    };
+    const qlonglong leitura = transacao();
+    ASSERT_GT(leitura, 0);
+    EXPECT_EQ(conta("8"), 0);
+    ASSERT_TRUE(gravabanco("insert into t (i) values (8)"));
+    EXPECT_EQ(conta("8"), 1);
+    // another connection's commit
+    ASSERT_TRUE(gravaservidor("insert into t (i) values (8)"));
+    EXPECT_EQ(conta("8"), 2);
+    EXPECT_EQ(transacao(), leitura);
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(gravabanco("update t set s=s where i=8"));
+    Dataset monitor(&geral->conexao);
+    monitor.open("select mon$oldest_active from mon$database");
+    EXPECT_GT(monitor.field(0).asString().toLongLong(), leitura);
+    EXPECT_EQ(transacao(), leitura);
+
+    ASSERT_TRUE(gravabanco("alter table t add outra integer"));
+    const qlonglong depois = transacao();
+    EXPECT_GT(depois, leitura);
+    geral->conexao.desconecta();
+    EXPECT_GT(transacao(), depois);
+}
+
 // A user's statement read in a transaction that cannot write: what it reads comes back as an
 // ordinary read gives it, and whatever it reaches that would write (a procedure, a function)
 // fails it and changes nothing.

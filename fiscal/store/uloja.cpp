@@ -2,6 +2,7 @@
 
 #include "core/cadastro.h"
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 
 Tfloja *floja = nullptr;
@@ -57,12 +59,22 @@ Tfloja::Tfloja(QWidget *parent)
 {
     floja = this;
     setObjectName(QStringLiteral("floja"));
+    soltasnoformulario(*this);
     setWindowTitle(QStringLiteral("Dados da sua empresa"));
     auto *raiz = new QVBoxLayout(this);
     painel = barratitulo(this, QStringLiteral("Dados da sua empresa"));
     raiz->addWidget(painel);
+    // The store's fields and tabs scroll: all of them are taller than a 768-line screen.
+    auto *rolagem = new QScrollArea(this);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    auto *conteudo = new QWidget;
+    rolagem->setWidget(conteudo);
+    auto *corpo = new QVBoxLayout(conteudo);
+    corpo->setContentsMargins(0, 0, 0, 0);
+    raiz->addWidget(rolagem, 1);
     auto *identidade = new QFormLayout;
-    raiz->addLayout(identidade);
+    corpo->addLayout(identidade);
     tcodigo = controle<TEvNumEdit>(identidade, "tcodigo", QStringLiteral("Código"), 0);
     tcodigo->setDecimais(0);
     tnome = controle<QLineEdit>(identidade, "tnome", QStringLiteral("Nome/Razão Social"), 60);
@@ -98,8 +110,8 @@ Tfloja::Tfloja(QWidget *parent)
                            QStringLiteral("3 - REGIME NORMAL")});
     connect(crt, &QComboBox::currentIndexChanged, this, [this] { crtChange(); });
 
-    abas = new QTabWidget(this);
-    raiz->addWidget(abas, 1);
+    abas = new QTabWidget(conteudo);
+    corpo->addWidget(abas, 1);
     QFormLayout *nf = abaformulario(abas, QStringLiteral("Dados da NF"));
     tNfcenumerotoken =
         controle<QLineEdit>(nf, "tNfcenumerotoken", QStringLiteral("Nº do Token"), 6);

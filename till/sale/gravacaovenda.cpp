@@ -98,13 +98,6 @@ QString agora()
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
-// Descriptions and brands of the items: no quotes, and blanks where the receipt's layout
-// characters would be.
-QString textoitem(const QString &texto)
-{
-    return tiracaracteresespeciais2(removeaspas(texto));
-}
-
 // The buyer's texts: what the database's code page cannot keep made its closest letter
 // (a name typed or pasted may hold anything), apostrophes made into quotes, then every quote
 // gone, then no accents.
@@ -384,9 +377,11 @@ private:
             {"codigobarra", Q(l.t("codigobarra").trimmed())},
             {"codigo_produto", A(produto)},
             {"codigoprincipal", N(l.i("codorigem"))},
-            {"descricao", A(textoitem(l.t("descricao")))},
+            // The product's description and brand as the catalogue holds them ("D'AGUA",
+            // "50%"): the fiscal documents make their own text of them.
+            {"descricao", Q(l.t("descricao"))},
             {"baixacomposicaonavenda", Q(l.t("baixacomposicaonavenda"))},
-            {"marca", A(textoitem(l.t("marca")))},
+            {"marca", Q(l.t("marca"))},
             {"preco_venda", V(l.v("precovenda"))},
             {"preco_tabela", V(l.v("prvendaoriginal"))},
             {"preco_custo", V(l.v("prcusto"))},
@@ -451,8 +446,8 @@ private:
             {"codigobarra", Q(l.t("codigobarra").trimmed())},
             {"codigo_produto", A(produto)},
             {"codigoprincipal", N(l.i("codorigem"))},
-            {"descricao", A(textoitem(l.t("descricao")))},
-            {"marca", A(textoitem(l.t("marca")))},
+            {"descricao", Q(l.t("descricao"))},
+            {"marca", Q(l.t("marca"))},
             {"preco_venda", V(l.v("precovenda"))},
             {"preco_tabela", V(l.v("prvendaoriginal"))},
             {"preco_custo", V(l.v("prcusto"))},

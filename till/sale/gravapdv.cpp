@@ -327,8 +327,9 @@ void Tfbalcora1::registraitem(ItemVenda &item)
             flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
         else
             flags += " where coalesce(fechoupdv," + quoted({}) + ")<>" + quoted(QStringLiteral("NAO"));
-        // A refused row is told once, by the item's own message below.
-        if (gravacaodeblocosemaviso(linha + ";\n" + flags + ";")) {
+        // The flags first: a block that begins with them needs no lock on their row. A refused
+        // row is told once, by the item's own message below.
+        if (gravacaodeblocosemaviso(flags + ";\n" + linha + ";")) {
             m_numeropendente = false;
             escrevelinhas(primeira, segunda);
             ultimalinha = cupom->linha();
@@ -379,8 +380,8 @@ QString Tfbalcora1::linhapdv(const ItemVenda &item) const
         {"numero", QString::number(tnumero)},
         {"codigoproduto", textosql(codorigem, 15)},
         {"codigobarra", textosql(codigobarra, 15)},
-        {"descricao", textosql(removeaspas(item.descricao), 60)},
-        {"marca", textosql(removeaspas(item.marca), 30)},
+        {"descricao", textosql(item.descricao, 60)},
+        {"marca", textosql(item.marca, 30)},
         {"precovenda", numero(item.precovenda)},
         {"prvendaoriginal", numero(tprvendaoriginal)},
         {"descontodoitem", numero(item.descontodoitem)},

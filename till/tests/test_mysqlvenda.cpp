@@ -1,7 +1,8 @@
 // The sale's texts on a MySQL main database. The item row is taken as the sale screen writes it
 // on the demo installation, and written to MySQL through the same writer; the sale is then
 // recorded there from that row. Each carries an apostrophe, a backslash (an escape to MySQL),
-// a "%" and characters outside Latin-1.
+// a "%" and characters outside Latin-1: the code page's own ("€", "—") are kept, another
+// letter becomes its closest one ("Ş" an "S").
 #include "apoiogravacao.h"
 #include "apoiovenda.h"
 #include "testsupport/roteiro.h"
@@ -20,21 +21,22 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     const QString descricao = QStringLiteral("BISCOITO D'AGUA \\ 50%");
+    const QString marca = QStringLiteral("ŞAHIN D'OR — 2€");
 
     // The item row the sale screen writes for a product of that description.
     QString linha;
     {
         apoiovenda::Loja loja;
-        ASSERT_TRUE(
-            gravabanco("update produtos set descricao=" + quoted(descricao) + " where codigo='1'"));
+        ASSERT_TRUE(gravabanco("update produtos set descricao=" + quoted(descricao) +
+                               ",marca=" + quoted(marca) + " where codigo='1'"));
         auto tela = apoiovenda::abretela();
         defineganchogravacao([&](const QString &sql) {
             if (sql.startsWith(QLatin1String("insert into pdv"))) linha = sql;
         });
         apoiovenda::passa(*tela, "1");
         defineganchogravacao({});
-        // without its apostrophe, and a blank where a variant's name would follow
-        ASSERT_EQ(apoiovenda::valor("select descricao from pdv"), "BISCOITO DAGUA \\ 50% ");
+        // with a blank where a variant's name would follow
+        ASSERT_EQ(apoiovenda::valor("select descricao from pdv"), (descricao + " ").toStdString());
     }
     ASSERT_FALSE(linha.isEmpty());
 
@@ -48,7 +50,9 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
     apoiogravacao::entra();
     ASSERT_TRUE(gravacaodebloco(linha + ";\nupdate flags set fechoupdv='NAO';"))
         << ultimafalhagravacao().toStdString() << linha.toStdString();
-    EXPECT_EQ(texto("select descricao from pdv"), "BISCOITO DAGUA \\ 50% ");
+    EXPECT_EQ(texto("select descricao from pdv"), descricao + " ");
+    const QString marcagravada = QStringLiteral("SAHIN D'OR — 2€");
+    EXPECT_EQ(texto("select marca from pdv"), marcagravada);
 
     ASSERT_TRUE(
         gravabanco("insert into formas(codigo,tipo,nome_ecf) values(1,'DINHEIRO','Dinheiro')"));
@@ -63,9 +67,12 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
     ASSERT_TRUE(gravasaidas(t))
         << QStringList(roteiro.textos().begin(), roteiro.textos().end()).join(" | ").toStdString();
     const QString n = QString::number(t.tnum);
-    // the sale's item rows blank the "%" the receipt's layout uses
-    EXPECT_EQ(texto("select descricao from saidas where numero=" + n), "BISCOITO DAGUA \\ 50  ");
-    EXPECT_EQ(texto("select descricao from prodnota where numero=" + n), "BISCOITO DAGUA \\ 50  ");
+    for (const char *tabela : {"saidas", "prodnota"}) {
+        SCOPED_TRACE(tabela);
+        const QString onde = QStringLiteral(" from %1 where numero=").arg(tabela) + n;
+        EXPECT_EQ(texto("select descricao" + onde).trimmed(), descricao);
+        EXPECT_EQ(texto("select marca" + onde), marcagravada);
+    }
     EXPECT_EQ(texto("select observacao from fec_saidas where numero=" + n), t.observacao);
     EXPECT_EQ(texto("select cnpj_cpf from fec_saidas where numero=" + n), t.cpfgeral);
     EXPECT_EQ(texto("select observacao from fec_nota where numero=" + n), t.observacao);

@@ -148,11 +148,12 @@ TEST(QuedaVenda, AKillAtAnyStatementLosesNoItemAndDuplicatesNone)
         int itens;
         const char *total;
     };
-    // "update flags" is the item's second statement: a kill there falls inside its write.
+    // The row is the item's second statement, after the flags: a kill there falls inside its
+    // write.
     const Corte cortes[] = {
-        {"delete from formaspdv", 1, 0, "0"},          {"insert into pdv", 1, 0, "0"},
-        {"update flags set fechoupdv", 1, 0, "0"},     {"insert into pdv", 2, 1, "18,90"},
-        {"update flags set fechoupdv", 2, 1, "18,90"}, {"", 0, 2, "73,90"},
+        {"delete from formaspdv", 1, 0, "0"}, {"update flags set fechoupdv", 1, 0, "0"},
+        {"insert into pdv", 1, 0, "0"},       {"update flags set fechoupdv", 2, 1, "18,90"},
+        {"insert into pdv", 2, 1, "18,90"},   {"", 0, 2, "73,90"},
     };
     for (const Corte &c : cortes) {
         SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
