@@ -887,14 +887,31 @@ void cortanorun(std::initializer_list<double> fracoes)
 
 } // namespace
 
-TEST(QuedaReparo, AKillInTheFirstHalfOfAWholeRunLeavesTheNextAtTheTemplates)
+// Each test cuts the run at a few places only: a whole run takes a while, and a test has
+// five minutes on a loaded machine.
+TEST(QuedaReparo, AKillAtTheStartOfAWholeRunLeavesTheNextAtTheTemplates)
 {
-    cortanorun({0.0, 0.1, 0.2, 0.3, 0.4});
+    cortanorun({0.0, 0.1});
 }
 
-TEST(QuedaReparo, AKillInTheSecondHalfOfAWholeRunLeavesTheNextAtTheTemplates)
+TEST(QuedaReparo, AKillInTheFirstThirdOfAWholeRunLeavesTheNextAtTheTemplates)
 {
-    cortanorun({0.5, 0.65, 0.8, 0.9, 1.0});
+    cortanorun({0.2, 0.3});
+}
+
+TEST(QuedaReparo, AKillHalfwayThroughAWholeRunLeavesTheNextAtTheTemplates)
+{
+    cortanorun({0.4, 0.5});
+}
+
+TEST(QuedaReparo, AKillInTheLastThirdOfAWholeRunLeavesTheNextAtTheTemplates)
+{
+    cortanorun({0.65, 0.8});
+}
+
+TEST(QuedaReparo, AKillAtTheEndOfAWholeRunLeavesTheNextAtTheTemplates)
+{
+    cortanorun({0.9, 1.0});
 }
 
 // The MySQL ending: the note counters of every store, the elapsed time, the marker gone.
