@@ -47,8 +47,74 @@ TEST(ProgramaParametros, AnotherUsersRightSavedByKeysLeavesTheSessionOnItsOwnUse
         p.tecla(XK_F2);
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fconsulta"; },
                              "the lookup of the users"));
-        ASSERT_TRUE(p.espera([](const Tela &t) { return !t.foco().startsWith("- "); },
-                             "the lookup taking the keys"));
-        std::cerr << p.tela().texto.toStdString();
+        ASSERT_TRUE(p.esperafoco("QLineEdit", "fconsulta"));
+        p.digita("CAIXA1");
+        p.enter();
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.mostra("Nº de registros: 1") && t.foco().endsWith(" fconsulta") &&
+                       !t.foco().startsWith("QLineEdit ");
+            },
+            "CAIXA1 found in the grid"));
+        p.enter();
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.modal() == "fparam" && t.mostra("texto fparam tusuario CAIXA1");
+            },
+            "the settings form on CAIXA1"));
+
+        // the page "Relatórios" through its tab, then its cash closing ticked
+        ASSERT_NO_FATAL_FAILURE(tabula(p, "qt_tabwidget_tabbar", "fparam"));
+        p.tecla(XK_Right);
+        p.tecla(XK_Right);
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) { return t.botao("fparam", "14) - Fechamento do Caixa").size() == 2; },
+            "the page Relatórios"));
+        ASSERT_NO_FATAL_FAILURE(tabula(p, "ACESSO61", "fparam"));
+        p.tecla(XK_space);
+        p.atalho(XK_Alt_L, XK_s);
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) { return t.mostra("Confirma a Gravação deste registro ?"); },
+            "the question of the save"));
+        p.digita("s");
+        ASSERT_TRUE(p.espera(
+            [&](const Tela &t) {
+                BancoPrincipal banco(inst);
+                return t.modal() == "fparam" &&
+                       banco.valor("select acesso61 from param where usuario='CAIXA1'") == "true";
+            },
+            "CAIXA1's cash closing saved"));
+
+        // "Voltar" (Esc): the menu again, the session on G's rows
+        p.tecla(XK_Escape, 2, 100);
+        ASSERT_TRUE(p.esperafoco("funcao", "funtef"));
+        EXPECT_EQ(p.tela().linha("sessao"), "G");
+        p.tecla(XK_Escape, 2, 100);
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "-"; }, "the start-up form"));
+
+        // Function 03 judges G's rights: the blind cash closing is CAIXA1's, not G's.
+        ASSERT_NO_FATAL_FAILURE(funcao(p, "3"));
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "relv18"; }, "the cash report form"));
+        ASSERT_TRUE(p.tela().mostra("texto relv18 QComboBox Caixa cego"));
+        ASSERT_NO_FATAL_FAILURE(p.clica("relv18", "&Imprimir"));
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.mostra("Você não tem permissão para acessar o caixa cego");
+            },
+            "G's refusal of the blind cash closing"));
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "relv18"; }, "the cash report form"));
+        EXPECT_TRUE(p.foradatela.isEmpty()) << p.foradatela.join('\n').toStdString();
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
     }
+    BancoPrincipal banco(inst);
+    EXPECT_EQ(banco.valor("select acesso61 from param where usuario='CAIXA1'"), "true");
+    EXPECT_EQ(banco.valor("select acesso61 from param where usuario='G'"), "True");
+    EXPECT_EQ(banco.valor("select count(*) from param2 where codigo=2 and usuario='CAIXA1'"), "1");
+    EXPECT_EQ(banco.valor("select count(*) from param3 where codigo=2 and usuario='CAIXA1'"), "1");
+    // the cashier's password is still the one the login deciphers
+    EXPECT_EQ(banco.valor("select char_length(senha) from param where usuario='CAIXA1'"), "58");
 }
