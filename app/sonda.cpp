@@ -1,6 +1,8 @@
 #include "sonda.h"
 
 #include "core/formularioinicial.h"
+#include "core/parametros.h"
+#include "core/ugeral.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,6 +38,8 @@ QByteArray estado()
     s << "modal " << nome(QApplication::activeModalWidget()) << '\n';
     const QWidget *foco = QApplication::focusWidget();
     s << "foco " << nome(foco) << ' ' << nome(foco ? foco->window() : nullptr) << '\n';
+    // whose settings and rights the session runs on
+    if (geral) s << "sessao " << parametro(geral->clientparam, QStringLiteral("USUARIO")) << '\n';
     for (QWidget *janela : QApplication::topLevelWidgets()) {
         if (!janela->isVisible()) continue;
         const QRect r = janela->frameGeometry();

@@ -7,6 +7,7 @@
 //   ativa NAME / modal NAME      the active window, the modal window on top ("-" for none)
 //   foco NAME WINDOW             the widget with the keyboard focus and its window
 //   janela NAME X Y W H          each visible window and its frame on the screen
+//   sessao USER                  the user whose settings rows the session runs on
 //   texto WINDOW NAME TEXT       each visible label, edit and button that shows a text
 // The line "duvelsat" first puts the start-up form in the SAT edition (nothing in the till
 // sets it; the tests of that edition send it before the login).

@@ -23,6 +23,13 @@ update param set ACESSO60_1='True', ACESSO60_2='True', ACESSO60_3='True' where c
 -- param2: the report builder (function 15) among the user's rights
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso115) values(1,'G','True',2,2,3,'True');
 insert into param3(codigo,usuario) values(1,'G');
+-- a cashier: user CAIXA1, password 1, stored enciphered as the settings form stores a new
+-- password. The sale and the blind cash closing; none of the manager's rights.
+insert into param(codigo,usuario,senha) values(2,'CAIXA1','6308F42CACF427D435D255F7027F511DA01C61D4DAFAED2224B592BBDE');
+insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso118) values(2,'CAIXA1','True',2,2,3,'True');
+insert into param3(codigo,usuario) values(2,'CAIXA1');
+-- a new user is numbered past these
+set generator GEN_PARAM_ID to 2;
 
 -- sellers: one to sell, one to authorise
 insert into vendedor(codigo,nome,titulo,senha) values(1,'VENDEDOR DEMONSTRACAO','VENDEDOR','1');

@@ -2,8 +2,8 @@
 # Sets up the machine, builds the till and starts it on the installation folder
 # (DUVELA_DIR, default ~/duvela). A folder that does not exist yet becomes the demo
 # installation: the template databases the build makes, the main database copied from its
-# template and the demo data of scripts/demo.sql (store, user G with password S, a seller,
-# cash and a few products).
+# template and the demo data of scripts/demo.sql (store, user G with password S, the cashier
+# CAIXA1 with password 1, a seller, cash and a few products).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

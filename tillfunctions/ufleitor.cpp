@@ -303,8 +303,10 @@ void Tfleitor::tratacodigo()
 
 void Tfleitor::bEmuladorClick()
 {
-    const QString programa =
-        QDir::current().absoluteFilePath(QStringLiteral("../EmulaLCB/EmulaLCB.EXE"));
-    if (!QFileInfo::exists(programa) || !QProcess::startDetached(programa, {}))
+    const QString programa = QDir::cleanPath(
+        QDir::current().absoluteFilePath(QStringLiteral("../EmulaLCB/EmulaLCB.EXE")));
+    if (!QFileInfo::exists(programa))
         gravalog("Emulador do leitor não encontrado: " + programa);
+    else if (!QProcess::startDetached(programa, {}))
+        gravalog("Não consegui iniciar o emulador do leitor: " + programa);
 }

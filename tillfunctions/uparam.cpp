@@ -135,17 +135,22 @@ TfPARAM::TfPARAM(QWidget *parent)
         topo->addWidget(l);
         topo->addWidget(e);
     };
-    tcodigo = new QLineEdit(this);
+    const auto edicao = [this](const char *nome) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(nome));
+        return e;
+    };
+    tcodigo = edicao("tcodigo");
     tcodigo->setReadOnly(true);
-    tusuario = new QLineEdit(this);
+    tusuario = edicao("tusuario");
     tusuario->setMaxLength(15);
-    tsenha = new QLineEdit(this);
+    tsenha = edicao("tsenha");
     tsenha->setEchoMode(QLineEdit::Password);
     // ten characters typed; the stored cipher text it shows is longer
     tsenha->setValidator(new QRegularExpressionValidator(QRegularExpression(".{0,10}"), tsenha));
     tusuario->setReadOnly(true);
     tsenha->setReadOnly(true);
-    tusuario2 = new QLineEdit(this);
+    tusuario2 = edicao("tusuario2");
     tusuario2->hide();
     rotulo(QStringLiteral("Código"), tcodigo);
     rotulo(QStringLiteral("Usuário:"), tusuario);
@@ -300,7 +305,9 @@ void TfPARAM::montapaginas()
                     h->addWidget(b);
                     auto *edit = static_cast<QLineEdit *>(w);
                     connect(b, &QPushButton::clicked, this, [this, edit] {
-                        const QColor c = QColorDialog::getColor(Qt::white, this);
+                        QColorDialog paleta(Qt::white, this);
+                        if (mostramodal(paleta) != QDialog::Accepted) return;
+                        const QColor c = paleta.currentColor();
                         if (!c.isValid()) return;
                         QString texto;
                         corhex(c, texto);
@@ -334,19 +341,7 @@ void TfPARAM::montapaginas()
             gradecatraca->installEventFilter(this);
             grade->addWidget(new QLabel(QStringLiteral("Ctrl Del - Apaga registro"), corpo), 0, 0);
             grade->addWidget(gradecatraca, 1, 0);
-            connect(gradecatraca, &QTableWidget::cellChanged, this, [this](int l, int c) {
-                Dataset &d = geral->sqlcartoescatraca;
-                if (m_mostrando || !d.active()) return;
-                try {
-                    d.moveTo(l);
-                    d.edit();
-                    d.setField(d.fieldNames().at(c), gradecatraca->item(l, c)->text());
-                    d.post();
-                } catch (const std::exception &e) {
-                    d.cancel();
-                    erro(textoerro(e));
-                }
-            });
+            connect(gradecatraca, &QTableWidget::cellChanged, this, &TfPARAM::catracaalterada);
         }
         grade->setRowStretch(grade->rowCount(), 1);
         rolagem->setWidget(corpo);
@@ -1062,6 +1057,9 @@ void TfPARAM::listacatraca()
     try {
         Dataset &d = geral->sqlcartoescatraca;
         d.open(QStringLiteral("select * from cartoescatraca order by codigobarra"));
+        // the table has no primary key: its unique pair names the row
+        d.setTabelaAtualizacao(QStringLiteral("cartoescatraca"),
+                               {QStringLiteral("NUMEROMAGNETICO"), QStringLiteral("CODIGOBARRA")});
         d.fetchAll();
         gradecatraca->setColumnCount(d.fieldCount());
         gradecatraca->setHorizontalHeaderLabels(d.fieldNames());
@@ -1075,6 +1073,39 @@ void TfPARAM::listacatraca()
         erro(textoerro(e));
     }
     m_mostrando = false;
+}
+
+void TfPARAM::catracaalterada(int linha, int coluna)
+{
+    Dataset &d = geral->sqlcartoescatraca;
+    if (m_mostrando || !d.active() || linha >= d.recordCount()) return;
+    // the grid shows the stored rows again, once the edit is over
+    const auto relista = [this] {
+        QMetaObject::invokeMethod(this, &TfPARAM::listacatraca, Qt::QueuedConnection);
+    };
+    const QString nome = d.fieldNames().at(coluna);
+    const QString texto = gradecatraca->item(linha, coluna)->text().trimmed();
+    QVariant valor = texto;
+    bool ok = true;
+    if (texto.isEmpty())
+        valor = QVariant();
+    else if (classecoluna(d.fieldType(coluna)) == ClasseColuna::Inteiro)
+        valor = texto.toLongLong(&ok);
+    if (!ok) {
+        erro("Valor inválido para " + nome + ": " + texto);
+        relista();
+        return;
+    }
+    try {
+        d.moveTo(linha);
+        d.edit();
+        d.setField(nome, valor);
+        d.post();
+    } catch (const std::exception &e) {
+        d.cancel();
+        erro(textoerro(e));
+        relista();
+    }
 }
 
 void TfPARAM::Button1Click()
@@ -1156,7 +1187,7 @@ void TfPARAM::SpeedButton10Click()
         display.escrever(1, Edit1->text());
         display.escrever(2, QStringLiteral("Mórzan sistema de automação comercial"));
     } catch (const std::exception &e) {
-        erro(textoerro(e));
+        erro("Erro ao ativar teclado personalizado: " + textoerro(e));
     }
 }
 

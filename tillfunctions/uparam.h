@@ -116,6 +116,8 @@ private:
     void editatodos();
     void listarelatorios();
     void listacatraca();
+    // A cell of the turnstile grid edited: the value into its row.
+    void catracaalterada(int linha, int coluna);
     void restaurasessao();
 
     std::vector<Vinculo> m_vinculos;

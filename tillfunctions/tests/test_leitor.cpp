@@ -7,6 +7,9 @@
 #include "ufleitor.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +95,32 @@ TEST(Leitor, UnknownTextsLeaveTheirChoiceAndABadBaudKeepsTheReaderOff)
     EXPECT_FALSE(f->leitorserial->ativo());
     EXPECT_EQ(l.roteiro.textos(), std::vector<QString>{"'rapida' não é um valor inteiro válido"});
     EXPECT_EQ(f->bAtivar->text(), "&Ativar");
+}
+
+TEST(Leitor, TheEmulatorStartsWhenPresentAndTheErrorLogSaysWhenAbsent)
+{
+    Leitor l;
+    auto *f = new Tfleitor;
+    // the emulator sits in its own folder beside the one the till runs in
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir(l.inst.pasta()).mkpath("bin"));
+    QDir::setCurrent(l.inst.arquivo("bin"));
+    const QString programa = l.inst.arquivo("EmulaLCB/EmulaLCB.EXE");
+    const QString marca = l.inst.arquivo("emulador.txt");
+
+    f->bEmulador->click();
+    QFile log(l.inst.arquivo("logerros.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(
+        ("Emulador do leitor não encontrado: " + programa).toUtf8()));
+    log.close();
+
+    ASSERT_TRUE(QDir(l.inst.pasta()).mkpath("EmulaLCB"));
+    l.inst.escreve("EmulaLCB/EmulaLCB.EXE", "#!/bin/sh\necho iniciado > \"" + marca + "\"\n");
+    QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    f->bEmulador->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marca); }, 5000));
+    QDir::setCurrent(antes);
 }
 
 } // namespace

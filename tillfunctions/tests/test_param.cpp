@@ -1,18 +1,23 @@
 // The per-user settings form on the template database: the pages from the catalogue, the user
 // search and the save that leaves the session with its own user, the new user and its
 // password, the checks of the save, the report access.
+#include "core/consultatabela.h"
 #include "core/dispositivos.h"
+#include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/modal.h"
 #include "core/parametros.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
+#include "platform/printer/saidaimpressora.h"
+#include "platform/printer/servicoimpressao.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/roteiro.h"
 #include "uparam.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -333,6 +338,191 @@ TEST(Parametros, TheDrawerTestOpensItsPortWithTheSalesSettings)
     f.Button2->click();
     EXPECT_EQ(p.roteiro.textos().front(), "Porta aberta com sucesso");
     EXPECT_EQ(p.roteiro.textos().back(), "Erro ao abrir porta, verifique configuração");
+}
+
+} // namespace
+
+namespace {
+
+// The till's start-up form as far as the settings form looks at it: its keyboard display.
+struct InicioFalso : FormularioInicial
+{
+    InicioFalso() { fbalcora = this; }
+    ~InicioFalso() override { fbalcora = nullptr; }
+    QString serialdisco() const override { return "0A1B2C3D"; }
+};
+
+TEST(Parametros, TheKeyboardDisplayTestWritesBothLinesOnTheDisplay)
+{
+    const QByteArray reset("\x1b\x40", 2), limpa("\x0c", 1);
+    const auto linha = [](int n, const QString &texto) {
+        return QByteArray("\x1f\x24\x01", 3) + char(n) + textoimpressora(texto.leftJustified(40));
+    };
+    struct Caso
+    {
+        const char *modelo;
+        const char *porta; // in portas.ini: "pty" for the display's pseudo-terminal
+        int numero;        // the display's model afterwards
+        bool escreve;
+        const char *mensagem; // the start of the error, empty for none
+    };
+    const Caso casos[] = {
+        {"GertecSerial", "pty", 1, true, ""},
+        {"smakserial", "pty", 7, true, ""},
+        {"", "pty", 0, false, ""},
+        {"GertecTeclado", "/dev/nao-existe-balcora", 2, false,
+         "Erro ao ativar teclado personalizado: "},
+    };
+    for (const Caso &c : casos) {
+        Parametros p;
+        PseudoTerminal display;
+        InicioFalso inicio;
+        const QString porta = QString(c.porta) == "pty" ? display.escravo() : QString(c.porta);
+        p.inst.escreve("portas.ini", "[PORTAS]\r\nCOM4=" + porta + "\r\n");
+        TfPARAM &f = *p.form;
+        static_cast<QComboBox *>(f.controle("PARAM2", "portateclado"))->setCurrentText("COM4");
+        static_cast<QComboBox *>(f.controle("PARAM2", "modeloteclado"))->setCurrentText(c.modelo);
+        EXPECT_EQ(parametro(geral->clientparam2, "portateclado"), "COM4");
+        f.Edit1->setText("Caixa 1 livre");
+        f.SpeedButton10->click();
+        EXPECT_EQ(inicio.ACBrDIS1.modelo, c.numero) << c.modelo;
+        const QByteArray esperado =
+            c.escreve ? reset + limpa + linha(1, "Caixa 1 livre") +
+                            linha(2, "Mórzan sistema de automação comercial")
+                      : QByteArray();
+        EXPECT_EQ(display.le(esperado.size() + 1, 300), esperado) << c.modelo;
+        const auto textos = p.roteiro.textos();
+        if (QString(c.mensagem).isEmpty()) {
+            EXPECT_TRUE(textos.empty()) << c.modelo;
+        } else {
+            ASSERT_EQ(textos.size(), 1u) << c.modelo;
+            EXPECT_TRUE(textos.front().startsWith(c.mensagem)) << textos.front().toStdString();
+        }
+    }
+}
+
+class ImpressorasFixas : public ServicoImpressao
+{
+public:
+    QStringList impressoras() const override { return {"Balcao", "Escritorio", "Gerencia"}; }
+    QString padrao() const override { return "Escritorio"; }
+    void imprime(const QString &, const QTextDocument &, const PapelRolo &) override {}
+};
+
+TEST(Parametros, PrinterPickersListThePrintServicesPrinters)
+{
+    ImpressorasFixas fixas;
+    defineservicoimpressao(&fixas);
+    struct Caso
+    {
+        QPushButton *TfPARAM::*botao;
+        const char *tabela;
+        const char *coluna;
+    };
+    const Caso casos[] = {{&TfPARAM::SpeedButton8, "PARAM", "Caminhoredeorcamento"},
+                          {&TfPARAM::SpeedButton9, "PARAM2", "impressoranfce"}};
+    for (const Caso &c : casos) {
+        Parametros p;
+        TfPARAM &f = *p.form;
+        auto *lista = static_cast<QComboBox *>(f.controle(c.tabela, c.coluna));
+        (f.*c.botao)->click();
+        QStringList itens;
+        for (int i = 0; i < lista->count(); ++i)
+            itens << lista->itemText(i);
+        EXPECT_EQ(itens, fixas.impressoras()) << c.coluna;
+        EXPECT_EQ(lista->currentText(), "Balcao");
+        // the first printer is the user's until another is chosen
+        EXPECT_EQ(parametro(c.tabela == QString("PARAM") ? geral->clientparam : geral->clientparam2,
+                            c.coluna),
+                  "Balcao");
+        EXPECT_EQ(f.focusWidget(), lista);
+    }
+    defineservicoimpressao(nullptr);
+}
+
+TEST(Parametros, ColourButtonsWriteTheChosenColourAsText)
+{
+    struct Caso
+    {
+        QPushButton *TfPARAM::*botao;
+        const char *coluna;
+    };
+    const Caso casos[] = {{&TfPARAM::bcolor1, "cor_fundoform"},
+                          {&TfPARAM::bcolor2, "cor_fundotop"},
+                          {&TfPARAM::bcolor3, "cor_fundobotoes"}};
+    for (const Caso &c : casos) {
+        Parametros p;
+        TfPARAM &f = *p.form;
+        auto *edit = static_cast<QLineEdit *>(f.controle("PARAM3", c.coluna));
+        // the palette left without a choice changes nothing
+        definerespostamodal([](QDialog &d) {
+            static_cast<QColorDialog &>(d).setCurrentColor(QColor(0x10, 0x20, 0x30));
+            return int(QDialog::Rejected);
+        });
+        (f.*c.botao)->click();
+        EXPECT_EQ(edit->text(), "") << c.coluna;
+        EXPECT_EQ(parametro(geral->clientparam3, c.coluna), "") << c.coluna;
+
+        definerespostamodal([](QDialog &d) {
+            static_cast<QColorDialog &>(d).setCurrentColor(QColor(0x10, 0x20, 0x30));
+            return int(QDialog::Accepted);
+        });
+        (f.*c.botao)->click();
+        definerespostamodal({});
+        QString esperado;
+        corhex(QColor(0x10, 0x20, 0x30), esperado);
+        EXPECT_EQ(edit->text(), esperado) << c.coluna;
+        EXPECT_EQ(parametro(geral->clientparam3, c.coluna), esperado) << c.coluna;
+        p.roteiro.responde(true);
+        EXPECT_TRUE(f.bsalvaClick());
+        EXPECT_EQ(valor(QString("select %1 from param3 where codigo=1").arg(c.coluna)), esperado);
+    }
+}
+
+TEST(Parametros, TurnstileCardsListedEditedAndDeleted)
+{
+    Parametros p;
+    for (const char *sql : {"insert into cartoescatraca(numeromagnetico,codigobarra) values('M2',20)",
+                            "insert into cartoescatraca(numeromagnetico,codigobarra) values('M1',10)",
+                            "insert into cartoescatraca(numeromagnetico,codigobarra) values('M3',30)"})
+        ASSERT_TRUE(gravabanco(sql)) << sql;
+    TfPARAM &f = *p.form;
+    f.paginas->setCurrentIndex(11);
+    QTableWidget *g = f.gradecatraca;
+    ASSERT_EQ(g->rowCount(), 3);
+    const auto indice = [&](const QString &nome) {
+        for (int c = 0; c < g->columnCount(); ++c)
+            if (g->horizontalHeaderItem(c)->text().toUpper() == nome) return c;
+        return -1;
+    };
+    const int codigo = indice("CODIGOBARRA"), magnetico = indice("NUMEROMAGNETICO");
+    ASSERT_GE(codigo, 0);
+    ASSERT_GE(magnetico, 0);
+    const auto coluna = [&](int c) {
+        QStringList l;
+        for (int i = 0; i < g->rowCount(); ++i)
+            l << g->item(i, c)->text();
+        return l;
+    };
+    EXPECT_EQ(coluna(codigo), QStringList({"10", "20", "30"}));
+
+    // an edited cell goes into its row
+    g->item(1, magnetico)->setText("M2B");
+    EXPECT_EQ(valor("select numeromagnetico from cartoescatraca where codigobarra=20"), "M2B");
+    g->item(1, codigo)->setText("25");
+    EXPECT_EQ(valor("select codigobarra from cartoescatraca where numeromagnetico='M2B'"), "25");
+    // letters in the number column are refused and the grid shows the row again
+    g->item(1, codigo)->setText("abc");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.roteiro.textos(), std::vector<QString>{"Valor inválido para CODIGOBARRA: abc"});
+    EXPECT_EQ(coluna(codigo), QStringList({"10", "25", "30"}));
+
+    // Ctrl Del deletes the current row
+    g->setCurrentCell(0, 0);
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(coluna(codigo), QStringList({"25", "30"}));
+    EXPECT_EQ(valor("select count(*) from cartoescatraca"), "2");
+    EXPECT_EQ(valor("select count(*) from cartoescatraca where codigobarra=10"), "0");
 }
 
 } // namespace
