@@ -287,7 +287,7 @@ TEST(CancelamentoSAT, ACFeKeptInTheNotesDatabaseIsExtractedAndCancelled)
 
 TEST(CancelamentoSAT, ACFeKeptInTheBucketIsPrintedAndCancelledFromItsCopy)
 {
-    LojaSAT loja;
+    LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
     FalsoSAT falso;
     {
         IniFile ini(QStringLiteral("c:\\duvela\\confsat.ini"));
