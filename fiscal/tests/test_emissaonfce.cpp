@@ -163,6 +163,7 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         const char *nome;
         SefazTeste::Tipo tipo;
         const char *trecho; // of the recorded answer
+        int cStat = 0;
     };
     const Caso casos[] = {
         {"HTML page", SefazTeste::Tipo::Html, "HTTP 503"},
@@ -170,12 +171,13 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         {"an empty answer", SefazTeste::Tipo::Vazio, "Resposta inválida"},
         {"the connection dropped", SefazTeste::Tipo::Derruba, "Falha de comunicação"},
         {"time-out", SefazTeste::Tipo::TempoEsgotado, "Falha de comunicação"},
+        {"a status code that is none", SefazTeste::Tipo::Rejeita, "Resposta inválida", 7},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         Emissora loja;
         const int numven = Emissora::duasvendas();
-        loja.sefaz.proxima(QStringLiteral("autorizacao"), {c.tipo, 0, {}, 1});
+        loja.sefaz.proxima(QStringLiteral("autorizacao"), {c.tipo, c.cStat, {}, 1});
         Tfgeranfce f;
         gera(f, numven);
         EXPECT_EQ(f.coderro, 54);
