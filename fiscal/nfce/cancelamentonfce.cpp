@@ -182,6 +182,7 @@ void Tfgeranfce::obtermensagem(QPlainTextEdit *memo, QString &resultado)
     const QString motivo = nfe::textoxml(fonte, "xMotivo");
     resultado = motivo;
     rejeitada = false;
+    nfcancelada = false;
     nfduplicidade = false;
     loteprocessado = nfe::textoxml(texto, "cStat") == QLatin1String("128");
     switch (cStat) {

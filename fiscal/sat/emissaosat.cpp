@@ -59,7 +59,8 @@ const char *const produtossql =
 
 QString chavesemprefixo(const QString &idnotafe)
 {
-    // the sale keeps the CF-e's Id ("CFe" + key); the notes database, the 44 digits
+    // the sale keeps the CF-e's Id ("CFe" + key); the notes database and the bucket know the
+    // CF-e by the 44 digits (the bucket tells a CF-e by the model digits at their place)
     const QString t = idnotafe.trimmed();
     return t.startsWith(QLatin1String("CFe"), Qt::CaseInsensitive) ? t.mid(3) : t;
 }
@@ -574,7 +575,7 @@ void EmissaoSAT::cancelacfe()
                    chavesemprefixo(nota.fieldByName("idnotafe").asString()),
                    nota.fieldByName("nserie").asString(), arquivo);
     else if (arquivo == QLatin1String("S3"))
-        arquivo = baixaxmldobucket(cnpj, nota.fieldByName("idnotafe").asString());
+        arquivo = baixaxmldobucket(cnpj, chavesemprefixo(nota.fieldByName("idnotafe").asString()));
     if (arquivo.isEmpty() || !QFileInfo::exists(caminho(arquivo))) {
         erro(QStringLiteral("Nâo achei o xml para cancelar"));
         return;

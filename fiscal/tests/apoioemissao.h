@@ -126,6 +126,22 @@ inline void reimprime(int numven, int tecla = 2, bool visualiza = false)
     f.bsairClick();
 }
 
+// The sale's note cancelled through the form: the justification's dialog taken as it comes,
+// the question confirmed.
+inline void cancela(MensageiroRoteiro &roteiro, int numven)
+{
+    definerespostamodal([](QDialog &d) {
+        EXPECT_EQ(d.objectName(), "fjustificativa");
+        return int(QDialog::Accepted);
+    });
+    roteiro.responde(true);
+    Tfgeranfce f;
+    f.fazercancelamento = true;
+    gera(f, numven);
+    definerespostamodal({});
+    f.bsairClick();
+}
+
 // The element of a request body the authority received (enviNFe, envEvento), for the schema.
 inline QByteArray pedido(const QByteArray &corpo, const QByteArray &elemento)
 {

@@ -163,6 +163,7 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         const char *nome;
         SefazTeste::Tipo tipo;
         const char *trecho; // of the recorded answer
+        int cStat = 0;
     };
     const Caso casos[] = {
         {"HTML page", SefazTeste::Tipo::Html, "HTTP 503"},
@@ -170,12 +171,13 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         {"an empty answer", SefazTeste::Tipo::Vazio, "Resposta inválida"},
         {"the connection dropped", SefazTeste::Tipo::Derruba, "Falha de comunicação"},
         {"time-out", SefazTeste::Tipo::TempoEsgotado, "Falha de comunicação"},
+        {"a status code that is none", SefazTeste::Tipo::Rejeita, "Resposta inválida", 7},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         Emissora loja;
         const int numven = Emissora::duasvendas();
-        loja.sefaz.proxima(QStringLiteral("autorizacao"), {c.tipo, 0, {}, 1});
+        loja.sefaz.proxima(QStringLiteral("autorizacao"), {c.tipo, c.cStat, {}, 1});
         Tfgeranfce f;
         gera(f, numven);
         EXPECT_EQ(f.coderro, 54);
@@ -239,30 +241,24 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
         ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
         f.bsairClick();
     }
+    // the connection dropped: no answer to read, nothing written
+    loja.sefaz.proxima(QStringLiteral("evento"), {SefazTeste::Tipo::Derruba, 0, {}});
+    cancela(loja.roteiro, numven);
+    EXPECT_TRUE(loja.roteiro.textos().back().startsWith(QLatin1String("Erro ao enviar cancelamento: ")))
+        << s(loja.roteiro.textos().back());
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
     // refused: the batch processed (128) with the event refused (501)
     loja.sefaz.proxima(QStringLiteral("evento"),
                        {SefazTeste::Tipo::Rejeita, 501,
                         QStringLiteral("Rejeição: Prazo de Cancelamento Superior ao Previsto")});
-    auto cancela = [&] {
-        definerespostamodal([](QDialog &d) {
-            EXPECT_EQ(d.objectName(), "fjustificativa");
-            return int(QDialog::Accepted);
-        });
-        loja.roteiro.responde(true);
-        Tfgeranfce f;
-        f.fazercancelamento = true;
-        gera(f, numven);
-        definerespostamodal({});
-        f.bsairClick();
-    };
-    cancela();
+    cancela(loja.roteiro, numven);
     EXPECT_EQ(loja.roteiro.textos().back(),
               "Erro ao cancelar NFC-e: Rejeição: Prazo de Cancelamento Superior ao Previsto");
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
     EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'"),
               "0");
 
-    cancela();
+    cancela(loja.roteiro, numven);
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
     EXPECT_EQ(campo(numven, "situacao"), "CANCELADA");
     EXPECT_EQ(campo(numven, "nprotocolocancelamento").size(), 15);
@@ -289,6 +285,79 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     EXPECT_TRUE(evento.simplified().contains(
         QLatin1String("Justificativa: Cancelamento de venda efetuada")))
         << s(evento);
+}
+
+TEST(EmissaoNFCe, TheEventsOwnAnswerDecidesWhetherTheNoteIsCancelled)
+{
+    Emissora loja;
+    struct Caso
+    {
+        int lote, evento;
+        const char *motivo;
+        bool cancelada;
+        const char *resultado;
+    };
+    const Caso casos[] = {
+        {128, 135, "Evento registrado e vinculado a NF-e", true, nullptr},
+        {128, 136, "Evento registrado, mas nao vinculado a NF-e", true, nullptr},
+        {128, 155, "Cancelamento homologado fora de prazo", true, nullptr},
+        {128, 573, "Rejeição: Duplicidade de Evento", true, "duplicidade do evento"},
+        {128, 218, "Rejeição: NF-e já está cancelada na base de dados da SEFAZ", true, nullptr},
+        {128, 501, "Rejeição: Prazo de Cancelamento Superior ao Previsto", false, nullptr},
+        {215, 0, "Rejeição: Falha no schema XML", false, nullptr},
+    };
+    Tfgeranfce f; // one form: each answer is read on its own
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.evento);
+        QString xml = "<retEnvEvento versao=\"1.00\"><idLote>1</idLote><tpAmb>1</tpAmb>"
+                      "<cOrgao>35</cOrgao><cStat>" +
+                      N(c.lote) + "</cStat><xMotivo>" +
+                      (c.evento ? QStringLiteral("Lote de Evento Processado")
+                                : QString::fromUtf8(c.motivo)) +
+                      "</xMotivo>";
+        if (c.evento)
+            xml += "<retEvento versao=\"1.00\"><infEvento><tpAmb>1</tpAmb><cOrgao>35</cOrgao>"
+                   "<cStat>" +
+                   N(c.evento) + "</cStat><xMotivo>" + QString::fromUtf8(c.motivo) +
+                   "</xMotivo></infEvento></retEvento>";
+        f.MemoResp->setPlainText(xml + "</retEnvEvento>");
+        QString resultado;
+        f.obtermensagem(f.MemoResp, resultado);
+        EXPECT_EQ(f.nfcancelada, c.cancelada);
+        EXPECT_EQ(resultado, QString::fromUtf8(c.resultado ? c.resultado : c.motivo));
+    }
+}
+
+TEST(EmissaoNFCe, AContingencyNoteThatFailedToBuildIsNotStoredAndIsBuiltAgainUnderItsNumber)
+{
+    Emissora loja;
+    geral->modocontigencianfce = true; // the operator chose contingency for the sales before
+    Loja::loja(QStringLiteral("codcidade='SP-X'"));
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_NE(f.coderro, 0);
+        EXPECT_EQ(campo(numven, "nronotafe"), "78");
+        EXPECT_EQ(campo(numven, "caminhonfe"), "");
+        EXPECT_FALSE(f.bimprime->isEnabled());
+        f.bsairClick();
+    }
+    EXPECT_TRUE(QDir(loja.inst.arquivo(QStringLiteral("nfe/validas"))).isEmpty());
+    // the store's data mended and the authority back: built again under its number and sent
+    Loja::loja(QStringLiteral("codcidade='3550308'"));
+    geral->modocontigencianfce = false;
+    {
+        Tfgeranfce f;
+        f.enviacontigencia = true;
+        gera(f, numven, 1500);
+    }
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(campo(numven, "nronotafe"), "78");
+    EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "78");
+    ASSERT_EQ(loja.sefaz.notas().size(), 1u);
+    EXPECT_EQ(loja.sefaz.notas()[0].numero, 78);
+    EXPECT_EQ(campo(numven, "idnotafe"), loja.sefaz.notas()[0].chave);
 }
 
 TEST(EmissaoNFCe, MissingFilesAShortJustificationAndNoPrinterAreToldAndTheSaleStillFinishes)

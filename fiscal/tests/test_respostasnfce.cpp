@@ -4,6 +4,7 @@
 
 #include "platform/nfe/assinatura.h"
 #include "platform/printer/servicoimpressao.h"
+#include "testsupport/armazemteste.h"
 
 using namespace apoioemissao;
 
@@ -108,6 +109,52 @@ TEST(RespostasNFCe, ANoteKeptInTheBucketSaysS3OnlyOnceItsCopyCameBack)
     QTest::keyClick(&f, Qt::Key_2);
     EXPECT_TRUE(loja.impresso().contains("DANFE NFC-e"));
     f.bsairClick();
+    // its cancellation event goes to the bucket too, and says so once it is there
+    cancela(loja.roteiro, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
+    EXPECT_EQ(campo(numven, "caminhonfecancelamento"), "S3");
+    EXPECT_TRUE(armazem()
+                    .baixa(QStringLiteral("morzan-xml"), "11222333000181/110111" +
+                                                             campo(numven, "idnotafe") +
+                                                             "01-proceventonfe.xml")
+                    .ok);
+}
+
+TEST(RespostasNFCe, AnEventTheBucketDoesNotTakeKeepsItsLocalName)
+{
+    Emissora loja;
+    Emissora::escpos();
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    // the note is in the bucket, which gives it back but takes nothing more
+    const QString chave = campo(numven, "idnotafe");
+    const QString pasta = QStringLiteral("/morzan-xml/11222333000181/");
+    ServidorHttp bucket;
+    bucket.responde(QStringLiteral("GET"), pasta + chave + "-procnfe.xml", 200,
+                    arquivo(campo(numven, "caminhonfe")), "text/xml");
+    const QString evento = "110111" + chave + "01-proceventonfe.xml";
+    bucket.responde(QStringLiteral("PUT"), pasta + evento, 500,
+                    "<Error><Code>InternalError</Code></Error>", "application/xml");
+    loja.inst.escreve(QStringLiteral("servicos.ini"),
+                      "[SERVICOS]\r\ntesteinternet=" + loja.internet.url(QStringLiteral("/")) +
+                          "\r\n[BUCKET]\r\nendereco=" + bucket.url() +
+                          "\r\nchaveacesso=CHAVE\r\nchavesecreta=SEGREDO\r\n");
+    Loja::loja(QStringLiteral("nfepastaremota='S3'"));
+    sql("update fec_nota set caminhonfe='S3' where numero=" + N(numven));
+    cancela(loja.roteiro, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
+    EXPECT_EQ(campo(numven, "caminhonfecancelamento"),
+              "c:\\duvela\\nfe\\eventos\\110111" + chave + "01-procEventoNFe.xml");
+    EXPECT_FALSE(arquivo(campo(numven, "caminhonfecancelamento")).isEmpty());
+    const auto recebidas = bucket.recebidas();
+    EXPECT_EQ(std::count_if(recebidas.begin(), recebidas.end(),
+                            [](const ServidorHttp::Recebida &r) { return r.metodo == "PUT"; }),
+              3);
 }
 
 TEST(RespostasNFCe, AContingencyNoteRefusedAs539IsSettledByTheNoteTheAuthorityHolds)

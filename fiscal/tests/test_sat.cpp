@@ -5,6 +5,7 @@
 
 #include "core/gravacao.h"
 #include "extratosat.h"
+#include "testsupport/armazemteste.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/sefazteste.h"
 #include "testsupport/servidorhttp.h"
@@ -282,6 +283,61 @@ TEST(CancelamentoSAT, ACFeKeptInTheNotesDatabaseIsExtractedAndCancelled)
     sql("update fec_nota set caminhonfe='c:\\duvela\\nada.xml' where numero=" + N(v));
     t.e.cancelacfe();
     EXPECT_EQ(loja.roteiro.textos().back(), "Nâo achei o xml para cancelar");
+}
+
+TEST(CancelamentoSAT, ACFeKeptInTheBucketIsPrintedAndCancelledFromItsCopy)
+{
+    LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
+    FalsoSAT falso;
+    {
+        IniFile ini(QStringLiteral("c:\\duvela\\confsat.ini"));
+        ini.writeString(QStringLiteral("PosPrinter"), QStringLiteral("Porta"),
+                        loja.inst.arquivo(QStringLiteral("extrato.prn")));
+    }
+    Loja::loja(QStringLiteral("nfepastaremota='S3'"));
+    {
+        // no bucket to take it: the stored file stays the reference
+        const int v = duasitens();
+        EmissaoTeste t(v);
+        ASSERT_TRUE(t.e.emite());
+        EXPECT_TRUE(fec(v, "caminhonfe").startsWith("c:\\duvela\\sat\\vendas\\"));
+        EXPECT_NE(valor("select caminhonfe from fec_saidas where numero=" + N(v)), "S3");
+    }
+    if (!temarmazem()) GTEST_SKIP() << "no object store";
+    loja.inst.escreve(QStringLiteral("servicos.ini"), secaoarmazem());
+    const int v = duasitens();
+    EmissaoTeste t(v);
+    ASSERT_TRUE(t.e.emite());
+    EXPECT_EQ(fec(v, "caminhonfe"), "S3");
+    EXPECT_EQ(valor("select caminhonfe from fec_saidas where numero=" + N(v)), "S3");
+    const QString id = fec(v, "idnotafe");
+    // kept under the name the stored file has, which is the name the bucket's readers ask for
+    const ResultadoBucket copia =
+        armazem().baixa(QStringLiteral("morzan-xml"), "11222333000181/ad" + id.mid(3) + ".xml");
+    ASSERT_TRUE(copia.ok) << s(copia.erro);
+    EXPECT_EQ(sat::DocumentoCFe::lexml(copia.conteudo).Id, id);
+    // nothing here any more: the extract and the cancellation come from the copy
+    ASSERT_TRUE(QDir(loja.inst.arquivo(QStringLiteral("sat/vendas"))).removeRecursively());
+    {
+        Tfpdvsat f;
+        f.numven = v;
+        f.somenteimpressao = true;
+        f.show();
+        f.bimprimeClick();
+        EXPECT_TRUE(f.ultimoextrato.contains("do CUPOM FISCAL ELETRONICO - SAT"))
+            << s(log(loja.inst.arquivo("logsat.log")));
+        const sat::DocumentoCFe cfe =
+            sat::DocumentoCFe::learquivo(loja.inst.arquivo("nfe/" + id.mid(3) + ".xml"));
+        EXPECT_EQ(cfe.Id, id);
+        EXPECT_EQ(qrcodeimpresso(f.ultimoextrato, loja.inst.arquivo(QStringLiteral("qr.png"))),
+                  extratosat::textoqrcode(cfe));
+        f.done(0);
+    }
+    delete fconfsat;
+    QFile::remove(loja.inst.arquivo("nfe/" + id.mid(3) + ".xml"));
+    t.e.cancelacfe();
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
+    EXPECT_TRUE(loja.roteiro.textos().empty()) << s(loja.roteiro.textos().back());
 }
 
 TEST(ConfSAT, AnEmptyFileGivesTheDefaultsAndTheCommandsKeepTheirResults)

@@ -36,12 +36,24 @@ QDateTime datahora(const QString &texto)
     return QDateTime::fromString(texto.trimmed(), Qt::ISODate);
 }
 
+// An authority's status code has three digits; anything else is no answer the till can act on.
+int cstat(const QByteArray &xml, const char *onde)
+{
+    const QString texto = textoxml(xml, "cStat");
+    bool ok = false;
+    const int c = texto.toInt(&ok);
+    if (!ok || c < 100 || c > 999)
+        throw ErroNFe(QStringLiteral("Resposta inválida da SEFAZ (cStat %1 \"%2\")")
+                          .arg(QString::fromLatin1(onde), texto.left(20)));
+    return c;
+}
+
 Protocolo protocolo(const QByteArray &elemento, const QByteArray &datahoratag)
 {
     Protocolo p;
     if (elemento.isEmpty()) return p;
     p.xml = elemento;
-    p.cStat = textoxml(elemento, "cStat").toInt();
+    p.cStat = cstat(elemento, "do protocolo");
     p.xMotivo = textoxml(elemento, "xMotivo");
     p.chave = textoxml(elemento, "chNFe");
     p.nProt = textoxml(elemento, "nProt");
@@ -58,7 +70,6 @@ RetornoSefaz retorno(const QByteArray &corpo, const QByteArray &raiz)
                 .arg(QString::fromLatin1(raiz), QString::fromUtf8(corpo.left(200)).simplified()));
     RetornoSefaz ret;
     ret.xml = corpo;
-    bool ok = false;
     // the batch's cStat comes before any protocol of the answer
     qsizetype corte = r.size();
     for (const char *filho : {"<protNFe", "<retEvento", "<procEventoNFe"}) {
@@ -66,8 +77,9 @@ RetornoSefaz retorno(const QByteArray &corpo, const QByteArray &raiz)
         if (i >= 0 && i < corte) corte = i;
     }
     const QByteArray antes = r.left(corte);
-    ret.cStat = textoxml(antes, "cStat").toInt(&ok);
-    if (!ok) throw ErroNFe(QStringLiteral("Resposta inválida da SEFAZ (sem cStat)"));
+    if (textoxml(antes, "cStat").isEmpty())
+        throw ErroNFe(QStringLiteral("Resposta inválida da SEFAZ (sem cStat)"));
+    ret.cStat = cstat(antes, "do lote");
     ret.xMotivo = textoxml(antes, "xMotivo");
     ret.nRec = textoxml(r, "nRec");
     return ret;
