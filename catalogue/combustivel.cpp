@@ -136,18 +136,34 @@ listaparaestacoes(Dataset &lista, const QString &produto, int semid, const QStri
 
 } // namespace
 
+void Tfprodutos::leorigens(const QString &produto)
+{
+    gridorigem->setDataset(nullptr);
+    sqlprodcomborigem.close();
+    m_origensde.clear();
+    try {
+        abre(sqlprodcomborigem, "select * from prodcomborigem where codproduto=" + produto);
+        m_origensde = produto;
+    } catch (...) {
+        gridorigem->setDataset(&sqlprodcomborigem);
+        throw;
+    }
+    gridorigem->setDataset(&sqlprodcomborigem);
+}
+
+bool Tfprodutos::origenslidas(const QString &produto) const
+{
+    return sqlprodcomborigem.active() && m_origensde == produto;
+}
+
 void Tfprodutos::pagecombustivelChange(int indice)
 {
     if (indice != 1 || !geral) return;
     try {
-        sqlprodcomborigem.close();
-        abre(sqlprodcomborigem,
-             "select * from prodcomborigem where codproduto=" +
-                 QString::number(edit("tcodigo")->text().trimmed().toLongLong()));
+        leorigens(QString::number(edit("tcodigo")->text().trimmed().toLongLong()));
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
     }
-    gridorigem->setDataset(&sqlprodcomborigem);
     modolista(*this);
 }
 
@@ -166,17 +182,33 @@ void Tfprodutos::bsalvaprodcombClick()
             erro(QStringLiteral("Preencha todos os campos para salvar"));
             return;
         }
-        // The origin here and the whole list for the stations, in one transaction.
+        // A list read for another product (the form moved on in entry mode) would give the
+        // stations that product's origins for this one's: read again, nothing written.
+        if (!origenslidas(produto)) {
+            pagecombustivelChange(1);
+            return;
+        }
+        sqlprodcomborigem.cancel();
         const QString nova = insercao(produto, combustivel1->currentText().left(1),
                                       combustivel2->currentText().left(2), perc_comb->value());
         if (!gravaeexporta({nova}, listaparaestacoes(sqlprodcomborigem, produto, -1, {nova}))) {
+            // Still in entry mode, the row pending, for the operator to try again.
+            sqlprodcomborigem.append();
             erro("Erro ao gravar origem do combustível: " + ultimafalhagravacao());
             return;
         }
         pagecombustivelChange(1);
         return;
     }
-    // 3.
+    // 3. The new row joins the list read for this product: a list that cannot be read takes
+    // none, since the stations, rebuilt from it, would lose the rows it lacks.
+    try {
+        if (!origenslidas(produto)) leorigens(produto);
+        sqlprodcomborigem.append();
+    } catch (const std::exception &e) {
+        erro("Erro ao incluir origem do combustível: " + textoerro(e));
+        return;
+    }
     gridorigem->setVisible(false);
     pnl_combustivel->setVisible(true);
     bapagaprodcomb->setVisible(false);
@@ -189,10 +221,14 @@ void Tfprodutos::bsalvaprodcombClick()
 void Tfprodutos::bapagaprodcombClick()
 {
     const QString codigo = edit("tcodigo")->text().trimmed();
-    if (codigo.isEmpty() || !sqlprodcomborigem.active() || sqlprodcomborigem.isEmpty() ||
-        sqlprodcomborigem.eof())
-        return;
+    if (codigo.isEmpty()) return;
     const QString produto = QString::number(codigo.toLongLong());
+    // A row of another product's list is not this product's to delete: the list is read again.
+    if (!origenslidas(produto)) {
+        pagecombustivelChange(1);
+        return;
+    }
+    if (sqlprodcomborigem.isEmpty() || sqlprodcomborigem.eof()) return;
     const int id = sqlprodcomborigem.fieldByName(QStringLiteral("id")).asInteger();
     if (!gravaeexporta({"delete from prodcomborigem where id=" + QString::number(id)},
                        listaparaestacoes(sqlprodcomborigem, produto, id, {})))

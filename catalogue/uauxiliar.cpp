@@ -80,6 +80,23 @@ TEvNumEdit *TfAuxiliar::numero(const QString &nome, const QString &rotulo, int d
     return e;
 }
 
+TSpeedButton *TfAuxiliar::campocombusca(
+    QWidget *pagina, const QString &nome, const QString &rotulo, int tamanho, const QString &botao)
+{
+    auto *linha = new QWidget(pagina);
+    auto *l = new QHBoxLayout(linha);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *e = new QLineEdit(linha);
+    e->setObjectName(nome);
+    e->setMaxLength(tamanho);
+    auto *b = new TSpeedButton(QStringLiteral("..."), linha);
+    b->setObjectName(botao);
+    l->addWidget(e);
+    l->addWidget(b);
+    static_cast<QFormLayout *>(pagina->layout())->addRow(rotulo, linha);
+    return b;
+}
+
 void TfAuxiliar::termina()
 {
     auto *botoes = new QWidget(this);
@@ -271,17 +288,30 @@ void TfAuxiliar::apagapropria(const QString &tabela, Dataset &dados)
 
 void TfAuxiliar::consultapropria(const QString &sql, const QString &acao, const QString &falha)
 {
+    consultapropria(sql, sql, acao, falha);
+}
+
+void TfAuxiliar::consultapropria(const QString &inicial,
+                                 const QString &base,
+                                 const QString &acao,
+                                 const QString &falha)
+{
     movimentacao = acao;
-    instrucaoconsulta = sql;
-    instrucaobase = sql;
+    instrucaoconsulta = inicial;
+    instrucaobase = base;
     try {
         mostraconsulta();
     } catch (...) {
+        movimentacao.clear();
         erro(falha);
         return;
     }
-    if (!retornoconsulta.trimmed().isEmpty() && geral) {
-        geral->resultadoconsulta.clear();
-        FormActivate();
+    if (retornoconsulta.trimmed().isEmpty()) {
+        movimentacao.clear();
+        return;
     }
+    // The key goes to the form here: the form must not take it for a row of its own table
+    // the next time it is activated.
+    if (geral) geral->resultadoconsulta.clear();
+    FormActivate();
 }

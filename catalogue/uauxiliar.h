@@ -51,6 +51,12 @@ protected:
     // The form's caption first (kept out of the saved row), the row's controls in order.
     QLineEdit *campo(const QString &nome, const QString &rotulo, int tamanho, bool maiusculas);
     TEvNumEdit *numero(const QString &nome, const QString &rotulo, int decimais);
+    // An edit with its lookup button ("...", named `botao`) beside it, on a row of `pagina`.
+    TSpeedButton *campocombusca(QWidget *pagina,
+                                const QString &nome,
+                                const QString &rotulo,
+                                int tamanho,
+                                const QString &botao);
     void termina(); // the buttons after the controls
 
     // The start of every activation: "INCLUIR" starts a new row (delete hidden) and gives
@@ -74,6 +80,12 @@ protected:
     void apagapropria(const QString &tabela, Dataset &dados);
     // A lookup over the whole table; the chosen key is applied as the form activates.
     void consultapropria(const QString &sql, const QString &acao, const QString &falha);
+    // A lookup opened on `inicial` and searched over `base`, its key applied by the form's
+    // activation under the action `acao`; `falha` is shown when the lookup cannot be shown.
+    void consultapropria(const QString &inicial,
+                         const QString &base,
+                         const QString &acao,
+                         const QString &falha);
 
     QWidget *m_campos = nullptr;
 

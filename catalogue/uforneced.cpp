@@ -82,18 +82,9 @@ Tforneced::Tforneced(QWidget *parent)
     texto(geral1, "tcodigo", "Código", 10);
     texto(geral1, "tnome", "Nome/Razão Social", 60);
     texto(geral1, "tfantasia", "Nome Fantasia", 60);
-    auto *documento = new QWidget(geral1);
-    auto *ld = new QHBoxLayout(documento);
-    ld->setContentsMargins(0, 0, 0, 0);
-    auto *tcnpj = new QLineEdit(documento);
-    tcnpj->setObjectName("tcnpj");
-    tcnpj->setMaxLength(18);
-    bcnpj = new TSpeedButton(QStringLiteral("..."), documento);
-    bcnpj->setObjectName("bcnpj");
+    bcnpj = campocombusca(geral1, QStringLiteral("tcnpj"), QStringLiteral("CNPJ"), 18,
+                          QStringLiteral("bcnpj"));
     bcnpj->setToolTip(QStringLiteral("Consulta o CNPJ"));
-    ld->addWidget(tcnpj);
-    ld->addWidget(bcnpj);
-    formulario(geral1)->addRow(QStringLiteral("CNPJ"), documento);
     texto(geral1, "tinscricao", "Insc.Estadual", 18);
     texto(geral1, "tcpf", "CPF", 15);
     texto(geral1, "trg", "RG", 15);
@@ -103,22 +94,10 @@ Tforneced::Tforneced(QWidget *parent)
     texto(geral1, "tbairro", "Bairro", 30);
     texto(geral1, "tcidade", "Cidade", 30);
     texto(geral1, "TUF", "UF", 2);
-    const auto combusca = [geral1](const char *nome, const char *rotulo, int tamanho,
-                                   const char *botao, QPushButton *&b) {
-        auto *linha = new QWidget(geral1);
-        auto *l = new QHBoxLayout(linha);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *e = new QLineEdit(linha);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setMaxLength(tamanho);
-        b = new TSpeedButton(QStringLiteral("..."), linha);
-        b->setObjectName(QString::fromLatin1(botao));
-        l->addWidget(e);
-        l->addWidget(b);
-        formulario(geral1)->addRow(QString::fromUtf8(rotulo), linha);
-    };
-    combusca("TCEP", "CEP", 10, "bcep", bcep);
-    combusca("tcodcidade", "Cod.Cidade", 7, "bcodcidade", bcodcidade);
+    bcep = campocombusca(geral1, QStringLiteral("TCEP"), QStringLiteral("CEP"), 10,
+                         QStringLiteral("bcep"));
+    bcodcidade = campocombusca(geral1, QStringLiteral("tcodcidade"), QStringLiteral("Cod.Cidade"),
+                               7, QStringLiteral("bcodcidade"));
     texto(geral1, "tcodigopais", "Cod.País", 5);
     texto(geral1, "tcontato", "Contato", 30);
     const char *fones[][3] = {{"tddd1", "TFONE1", "Fone 1"},

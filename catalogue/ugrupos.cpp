@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +38,39 @@ namespace {
 QFormLayout *formulario(QWidget *w)
 {
     return static_cast<QFormLayout *>(w->layout());
+}
+
+// The look-ups of the fiscal codes: each opens on a code no row has (an empty list to search
+// from) and hands the key chosen to its edit.
+struct Busca
+{
+    const char *tag;     // the pending action while the lookup is out
+    const char *campo;   // the edit the key goes to
+    const char *botao;   // the button beside it
+    const char *inicial; // completed with a code that matches no row
+    const char *base;
+    const char *ordem2;
+    const char *padrao;
+};
+
+const Busca buscas[] = {
+    {"CFOPDENTROESTADO", "tcfopdentroestado", "bcfopdentroestado",
+     "select * FROM CFOP where cfop=", "select * FROM CFOP", "", ""},
+    {"CFOPFORAESTADO", "tcfopforaestado", "bcfopforaestado", "select * FROM CFOP where cfop=",
+     "select * FROM CFOP", "", ""},
+    {"CONSULTANCM", "tcodigoncm", "bcodigoncm",
+     "select codncm,nome,aliqnac,aliqimp,aliqestadual,aliqmunicipal FROM NCM where CODNCM=",
+     "select codncm,nome,aliqnac,aliqimp,aliqestadual,aliqmunicipal FROM NCM ", "NCM", ""},
+    {"CONSULTA_CEST", "tcodigocest", "bcodigocest",
+     "select CEST,NCM,DESCRICAO FROM TABCEST where CEST=",
+     "select CEST,NCM,DESCRICAO FROM TABCEST ", "", "DESCRICAO"},
+};
+
+const Busca *buscapelatag(const QString &tag)
+{
+    for (const Busca &b : buscas)
+        if (tag == QLatin1String(b.tag)) return &b;
+    return nullptr;
 }
 
 } // namespace
@@ -70,11 +104,18 @@ Tfgrupos::Tfgrupos(QWidget *parent)
     formulario(m_campos)->addRow(QStringLiteral("Envia p/Catálogo"), envia);
     campo("tlinkfoto1", QString(), 150, false)->setVisible(false);
 
-    QLineEdit *cfop1 =
-        campo("tcfopdentroestado", QStringLiteral("CFOP dentro do estado:"), 5, false);
+    const auto combusca = [this](const Busca &b, const char *rotulo, int tamanho) {
+        TSpeedButton *botao =
+            campocombusca(m_campos, QString::fromLatin1(b.campo), QString::fromUtf8(rotulo),
+                          tamanho, QString::fromLatin1(b.botao));
+        const QString tag = QString::fromLatin1(b.tag);
+        connect(botao, &QPushButton::clicked, this, [this, tag] { consultafiscal(tag); });
+        return edit(QString::fromLatin1(b.campo));
+    };
+    QLineEdit *cfop1 = combusca(buscas[0], "CFOP dentro do estado:", 5);
     nomecfopdentroestado = new QLabel(m_campos);
     formulario(m_campos)->addRow(QString(), nomecfopdentroestado);
-    QLineEdit *cfop2 = campo("tcfopforaestado", QStringLiteral("CFOP fora do estado:"), 5, false);
+    QLineEdit *cfop2 = combusca(buscas[1], "CFOP fora do estado:", 5);
     nomecfopforaestado = new QLabel(m_campos);
     formulario(m_campos)->addRow(QString(), nomecfopforaestado);
 
@@ -108,10 +149,10 @@ Tfgrupos::Tfgrupos(QWidget *parent)
         ->setToolTip(QStringLiteral("Calculado na entrada das mercadorias"));
     numero("taliquotapauta", QStringLiteral("Alíquota pauta:"), 2);
     numero("taliquotamva", QStringLiteral("MVA:"), 2);
-    QLineEdit *ncm = campo("tcodigoncm", QStringLiteral("NCM:"), 10, false);
+    QLineEdit *ncm = combusca(buscas[2], "NCM:", 10);
     nomecodigoncm = new QLabel(m_campos);
     formulario(m_campos)->addRow(QString(), nomecodigoncm);
-    QLineEdit *cest = campo("tcodigocest", QStringLiteral("CEST:"), 7, false);
+    QLineEdit *cest = combusca(buscas[3], "CEST:", 7);
     nomecest = new QLabel(m_campos);
     formulario(m_campos)->addRow(QString(), nomecest);
 
@@ -191,18 +232,18 @@ void Tfgrupos::keyPressEvent(QKeyEvent *e)
 
 bool Tfgrupos::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (evento->type() == QEvent::FocusOut) {
+    // Leaving a field, not the window: a lookup or a message opening over the form leaves
+    // the field as it was.
+    const auto razao = evento->type() == QEvent::FocusOut
+                           ? static_cast<QFocusEvent *>(evento)->reason()
+                           : Qt::OtherFocusReason;
+    if (evento->type() == QEvent::FocusOut && razao != Qt::ActiveWindowFocusReason &&
+        razao != Qt::PopupFocusReason) {
         const QString nome = objeto->objectName();
-        if (nome == "tcfopdentroestado")
-            tcfopExit(edit(nome), nomecfopdentroestado);
-        else if (nome == "tcfopforaestado")
-            tcfopExit(edit(nome), nomecfopforaestado);
-        else if (nome == "tcodigoncm")
-            tcodigoncmExit();
-        else if (nome == "tcodigocest")
-            tcodigocestExit();
-        else if ((nome == "tnumpecaspromocao" || nome == "tvalorpromocao") && bsalvar->isEnabled())
+        if ((nome == "tnumpecaspromocao" || nome == "tvalorpromocao") && bsalvar->isEnabled())
             bsalvarClick();
+        else if (auto *e = qobject_cast<QLineEdit *>(objeto))
+            saidecodigo(e);
     }
     return TfAuxiliar::eventFilter(objeto, evento);
 }
@@ -210,6 +251,14 @@ bool Tfgrupos::eventFilter(QObject *objeto, QEvent *evento)
 void Tfgrupos::FormActivate()
 {
     if (!pegaresultado(QStringLiteral("GRUPOS"))) return;
+    // A fiscal code chosen in its lookup: into its edit, which checks it as when the operator
+    // leaves it.
+    if (const Busca *b = buscapelatag(movimentacao); b && !retornoconsulta.isEmpty()) {
+        QLineEdit *e = edit(QString::fromLatin1(b->campo));
+        e->setText(retornoconsulta);
+        e->setFocus();
+        saidecodigo(e);
+    }
     if (geral && movimentacao == "GRUPOS" && !retornoconsulta.trimmed().isEmpty()) {
         mostranavegacao();
         resultadoconsulta(geral->clientgrupos, QStringLiteral("grupos"), QStringLiteral("codigo"),
@@ -344,6 +393,30 @@ void Tfgrupos::consulta()
     geral->resultadoconsulta.clear();
     if (retornoconsulta.trimmed().isEmpty()) movimentacao.clear();
     FormActivate();
+}
+
+void Tfgrupos::consultafiscal(const QString &tag)
+{
+    const Busca *b = buscapelatag(tag);
+    if (!b) return;
+    campoordem2 = QString::fromLatin1(b->ordem2);
+    campopadraoconsulta = QString::fromLatin1(b->padrao);
+    consultapropria(QString::fromLatin1(b->inicial) + quoted(QStringLiteral("X")),
+                    QString::fromLatin1(b->base), tag,
+                    QStringLiteral("Erro ao tentar exibir o formulário de Consultas!!"));
+}
+
+void Tfgrupos::saidecodigo(QLineEdit *e)
+{
+    const QString nome = e->objectName();
+    if (nome == "tcfopdentroestado")
+        tcfopExit(e, nomecfopdentroestado);
+    else if (nome == "tcfopforaestado")
+        tcfopExit(e, nomecfopforaestado);
+    else if (nome == "tcodigoncm")
+        tcodigoncmExit();
+    else if (nome == "tcodigocest")
+        tcodigocestExit();
 }
 
 bool Tfgrupos::tcfopExit(QLineEdit *cfop, QLabel *nome)

@@ -27,6 +27,9 @@ public:
     void navega(int movimento) override;
     void consulta() override;
 
+    // The lookup of a fiscal code by its action ("CFOPDENTROESTADO", "CFOPFORAESTADO",
+    // "CONSULTANCM", "CONSULTA_CEST"), from the button beside its edit.
+    void consultafiscal(const QString &tag);
     bool tcfopExit(QLineEdit *cfop, QLabel *nome);
     void tcodigoncmExit();
     void tcodigocestExit();
@@ -55,6 +58,8 @@ protected:
 private:
     void direitos(); // the buttons by the user's rights
     void posicionacombos();
+    // What leaving one of the fiscal codes' edits checks.
+    void saidecodigo(QLineEdit *e);
     // The authorisation and the question both mass updates ask; false stops them.
     bool autorizaalteracao();
     QString cnpj() const; // the current store's, under which its pictures are kept

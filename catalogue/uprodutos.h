@@ -229,6 +229,10 @@ public:
     void pagecombustivelChange(int indice);
     void bsalvaprodcombClick();
     void bapagaprodcombClick();
+    // The product's origins read into sqlprodcomborigem (raises when they cannot be), and
+    // whether the list there is that product's.
+    void leorigens(const QString &produto);
+    bool origenslidas(const QString &produto) const;
 
     // ---- price tab (precos.cpp) ----
     void baceitarClick();  // method 01: the cost over what the percentages leave of the price
@@ -358,6 +362,7 @@ private:
     };
     QHash<QString, QWidget *> m_controles;
     QHash<QString, Combo> m_combos;
+    QString m_origensde; // the product whose fuel origins sqlprodcomborigem holds
     std::vector<QWidget *> m_abas;
     bool m_sincronizando = false;
     bool m_ativando = false;

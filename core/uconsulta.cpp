@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -890,9 +891,9 @@ Tfconsulta &criaconsulta()
 int mostraconsulta()
 {
     QPointer<Tfconsulta> form = &criaconsulta();
-    const int resultado = mostramodal(*form);
-    delete form.data();
-    return resultado;
+    // Freed even when it could not be shown, so that the next lookup starts anew.
+    const auto libera = qScopeGuard([&form] { delete form.data(); });
+    return mostramodal(*form);
 }
 
 bool abreconsulta(const QString &inicial,

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -142,4 +143,69 @@ TEST_F(Grupos, MassTaxUpdateOnlyByAManager)
     EXPECT_EQ(conta("select count(*) from regpdv where comandos like 'update produtos set "
                     "cfop=''5.102''%where grupo=1'"),
               3);
+}
+
+TEST_F(Grupos, FiscalCodeLookupsHandTheChosenKeyToTheirEdits)
+{
+    ASSERT_TRUE(gravabanco("insert into tabcest(cest,ncm,descricao) "
+                           "values('0300700','22021000','AGUA MINERAL')"));
+    Tfgrupos *f = abre("1");
+    struct Caso
+    {
+        const char *botao, *campo, *inicial, *base, *ordem2, *padrao, *chave, *descricao;
+        QLabel *rotulo;
+    };
+    const Caso casos[] = {
+        {"bcfopdentroestado", "tcfopdentroestado", "select * FROM CFOP where cfop='X'",
+         "select * FROM CFOP", "", "", "5.102", "VENDA DE MERCADORIA", f->nomecfopdentroestado},
+        {"bcfopforaestado", "tcfopforaestado", "select * FROM CFOP where cfop='X'",
+         "select * FROM CFOP", "", "", "6.102", "VENDA FORA DO ESTADO", f->nomecfopforaestado},
+        {"bcodigoncm", "tcodigoncm",
+         "select codncm,nome,aliqnac,aliqimp,aliqestadual,aliqmunicipal FROM NCM where "
+         "CODNCM='X'",
+         "select codncm,nome,aliqnac,aliqimp,aliqestadual,aliqmunicipal FROM NCM ", "NCM", "",
+         "10063021", "ARROZ", f->nomecodigoncm},
+        {"bcodigocest", "tcodigocest", "select CEST,NCM,DESCRICAO FROM TABCEST where CEST='X'",
+         "select CEST,NCM,DESCRICAO FROM TABCEST ", "", "DESCRICAO", "0300700", "AGUA MINERAL",
+         f->nomecest},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.botao);
+        definerespostamodal([&c](QDialog &d) {
+            EXPECT_TRUE(qobject_cast<Tfconsulta *>(&d));
+            EXPECT_EQ(instrucaoconsulta.toStdString(), c.inicial);
+            EXPECT_EQ(instrucaobase.toStdString(), c.base);
+            EXPECT_EQ(campoordem2.toStdString(), c.ordem2);
+            EXPECT_EQ(campopadraoconsulta.toStdString(), c.padrao);
+            // What the lookup leaves when a row is chosen.
+            retornoconsulta = geral->resultadoconsulta = QString::fromLatin1(c.chave);
+            return int(QDialog::Accepted);
+        });
+        f->findChild<QPushButton *>(c.botao)->click();
+        EXPECT_EQ(f->edit(c.campo)->text().toStdString(), c.chave);
+        EXPECT_EQ(c.rotulo->text().toStdString(), c.descricao);
+        EXPECT_TRUE(f->movimentacao.isEmpty());
+        // The key was the code's, not a group's: the next activation loads nothing.
+        EXPECT_TRUE(geral->resultadoconsulta.isEmpty());
+    }
+    f->FormActivate();
+    EXPECT_EQ(f->edit("tnome_grupo")->text(), "MERCEARIA");
+    EXPECT_EQ(f->edit("tcodigoncm")->text(), "10063021");
+
+    // Nothing chosen: the edit keeps its code.
+    definerespostamodal([](QDialog &) {
+        retornoconsulta.clear();
+        return int(QDialog::Rejected);
+    });
+    f->findChild<QPushButton *>("bcodigoncm")->click();
+    EXPECT_EQ(f->edit("tcodigoncm")->text(), "10063021");
+    EXPECT_TRUE(f->movimentacao.isEmpty());
+    EXPECT_TRUE(msg.textos().empty());
+
+    // A lookup that cannot be shown.
+    definerespostamodal([](QDialog &) -> int { throw std::runtime_error("sem janela"); });
+    f->findChild<QPushButton *>("bcodigocest")->click();
+    EXPECT_EQ(msg.textos(),
+              std::vector<QString>{"Erro ao tentar exibir o formulário de Consultas!!"});
+    EXPECT_EQ(f->edit("tcodigocest")->text(), "0300700");
 }

@@ -1,5 +1,6 @@
 #include "apoiocatalogo.h"
 
+#include "core/erros.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 
@@ -127,4 +128,52 @@ TEST_F(Cadastro, FuelOriginsHereAndTheWholeListForTheStations)
     EXPECT_EQ(filas("delete from prodcomborigem where codproduto=1"), 12);
     EXPECT_EQ(conta("select count(*) from regpdv"), 12 + 9 + 3);
     EXPECT_EQ(msg.textos().size(), 1u);
+}
+
+TEST_F(Cadastro, FuelOriginRefusedKeepsTheEntryAndAListNotReadTakesNoRow)
+{
+    carrega("1");
+    f->pagecombustivel->setCurrentIndex(1);
+    EXPECT_TRUE(f->bsalvaprodcomb->styleSheet().contains("#0070a6"));
+    f->bsalvaprodcombClick();
+    EXPECT_TRUE(f->bsalvaprodcomb->styleSheet().contains("#01cb67"));
+    f->combustivel1->setCurrentText("0 - NACIONAL");
+    f->combustivel2->setCurrentText("BA");
+    f->perc_comb->setValue(Money(100));
+    // The database refuses the row: the operator is told, the entry stays for another try.
+    defineganchogravacao([](const QString &sql) {
+        if (sql.startsWith("insert into prodcomborigem")) throw ErroBanco("gravação recusada");
+    });
+    f->bsalvaprodcombClick();
+    defineganchogravacao({});
+    ASSERT_EQ(msg.textos().size(), 1u);
+    EXPECT_TRUE(msg.textos()[0].startsWith("Erro ao gravar origem do combustível: "));
+    EXPECT_TRUE(msg.textos()[0].contains("gravação recusada"));
+    EXPECT_EQ(f->bsalvaprodcomb->text(), "Salvar");
+    EXPECT_FALSE(f->pnl_combustivel->isHidden());
+    EXPECT_EQ(conta("select count(*) from prodcomborigem"), 0);
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+    f->bsalvaprodcombClick();
+    EXPECT_EQ(f->bsalvaprodcomb->text(), "Incluir");
+    EXPECT_EQ(conta("select count(*) from prodcomborigem where codproduto=1 and uf='BA'"), 1);
+
+    // The form moved on to another product with the page open: that product's list is read
+    // before anything is deleted, and product 1's row stays.
+    carrega("2");
+    f->bapagaprodcombClick();
+    EXPECT_EQ(conta("select count(*) from prodcomborigem"), 1);
+    EXPECT_EQ(f->sqlprodcomborigem.recordCount(), 0);
+    EXPECT_EQ(filas("delete from prodcomborigem where codproduto=2"), 0);
+
+    // A list that cannot be read takes no new row: the stations rebuild from it.
+    ASSERT_TRUE(gravabanco("drop table prodcomborigem"));
+    f->pagecombustivel->setCurrentIndex(0);
+    f->pagecombustivel->setCurrentIndex(1);
+    const size_t antes = msg.textos().size();
+    f->bsalvaprodcombClick();
+    ASSERT_EQ(msg.textos().size(), antes + 1);
+    EXPECT_TRUE(msg.textos().back().startsWith("Erro ao incluir origem do combustível: "))
+        << msg.textos().back().toStdString();
+    EXPECT_EQ(f->bsalvaprodcomb->text(), "Incluir");
+    EXPECT_TRUE(f->pnl_combustivel->isHidden());
 }
