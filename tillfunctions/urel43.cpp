@@ -2,7 +2,7 @@
 
 #include "core/erros.h"
 #include "core/mensagens.h"
-#include "fontedataset.h"
+#include "core/fontedataset.h"
 #include "u_relv18.h"
 
 using namespace relatorio;

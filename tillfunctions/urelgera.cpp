@@ -1,7 +1,7 @@
 #include "urelgera.h"
 
 #include "exportacao.h"
-#include "fontedataset.h"
+#include "core/fontedataset.h"
 
 #include "core/dataset.h"
 #include "core/layout.h"
