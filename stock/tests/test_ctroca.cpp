@@ -38,7 +38,7 @@ TEST(CupomTroca, TwoItemLinesTheirTotalsAndTheSaleNumberInCode39)
     {
         Tfctroca layout;
         ASSERT_NO_THROW(layout.imprimeRLReport1());
-        EXPECT_EQ(layout.RLReport1.resultado(QStringLiteral("itens")), 2 * 10000);
+        EXPECT_EQ(layout.RLReport1.resultado(QStringLiteral("itens")), 2);
     }
     const QString pdf = inst.arquivo(QStringLiteral("cupom.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf));

@@ -56,6 +56,9 @@ std::unique_ptr<Tftrans> transferelivre(const QString &qt)
     f->grade->setCurrentCell(0, 0);
     f->gradeEnter(f->grade);
     celula(f->grade, 0, 6, qt);
+    // Enter on the last store column goes on to the next row's code
+    f->grade->setCurrentCell(0, 6);
+    f->gradeEnter(f->grade);
     return f;
 }
 
@@ -125,7 +128,7 @@ TEST(Transferencia, AFreeTransferMovesTheStockAndIsListedAtOnce)
     auto f = transferelivre(QStringLiteral("3"));
     ASSERT_EQ(f->grade->columnCount(), 7);
     EXPECT_EQ(f->grade->item(0, 5)->text(), QStringLiteral("10,000"));
-    f->grade->setCurrentCell(1, 0);
+    EXPECT_EQ(f->grade->currentRow(), 1);
     msg.responde(true);
     f->gradeEnter(f->grade);
     EXPECT_EQ(estoque(1, 1), QStringLiteral("7"));
@@ -255,8 +258,14 @@ TEST(Transferencia, TheBlindCheckAdjustsBothStoresAndClosesTheTransfer)
     EXPECT_EQ(estoque(1, 2), QStringLiteral("8"));
     EXPECT_EQ(linhasdaconsulta("select situacao,diferenca,quantidade from confcega", "|", true),
               QStringList{"CONFERIDA|SIM|8"});
-    // the listing of a transfer whose origin number equals the check's shows no adjustment
-    EXPECT_EQ(linhasdaconsulta(Tfrel118::sql(conferencia.toInt()), "|").size(), 0);
+    // the check's number is also the transfer's (both numberings start at 1): the listing
+    // shows the transfer alone, not the check's adjustments that carry that number too
+    ASSERT_EQ(conferencia.toInt(), entrada - 1);
+    Tfrel118 listagem;
+    ASSERT_TRUE(listagem.abre(conferencia.toInt()));
+    EXPECT_EQ(listagem.sqlrelaentradas.recordCount(), 1);
+    EXPECT_EQ(listagem.sqlrelaentradas.fieldByName("totalquantidade").asString(),
+              QStringLiteral("10"));
 
     // the same transfer again
     f->b10Click();
@@ -323,6 +332,7 @@ TEST(QuedaTransferencia, ProcessoFilho)
     f->grade->setCurrentCell(1, 0);
     f->gradeEnter(f->grade);
     celula(f->grade, 1, 6, QStringLiteral("4"));
+    f->gradeEnter(f->grade);
     msg.responde(true);
     f->bfinalizaClick();
     esperanamarca(marca);

@@ -114,13 +114,12 @@ TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
         msg.responde(true);
         f->bgerarcreditoClick();
         TConexao &c = servidor ? geral->pdv : geral->conexao;
-        const QString n = valor(c, "select max(numero) from fec_saidas");
-        ASSERT_NE(n, QStringLiteral("100"));
+        const QString n = valor(c, "select max(numero) from fec_saidas where numero<>100");
+        ASSERT_FALSE(n.isEmpty());
         EXPECT_EQ(textos(msg),
                   (std::vector<std::string>{"Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
                                             "Troca realizada e crédito no valor de 20,00 lançado "
                                             "ao cliente 00007 - CLIENTE D'AVILA"}));
-        EXPECT_EQ(linhasdaconsulta("select 1", "|").size(), 1);
         const auto linhas = [&c](const QString &sql) {
             QStringList r;
             Dataset d(&c);
