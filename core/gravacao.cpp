@@ -5,6 +5,7 @@
 #include "mensagens.h"
 #include "script.h"
 #include "sqltext.h"
+#include "transacaoconexao.h"
 #include "ugeral.h"
 
 #include <QElapsedTimer>

@@ -87,8 +87,6 @@ private:
     TConexao &m_conexao;
 };
 bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho);
-// The same unit of work on another connection (the server's, for work that lives there).
-bool gravaemtransacao(TConexao &conexao, const std::function<bool(TransacaoGravacao &)> &trabalho);
 
 // One statement on the server connection, its words untranslated: callers write text both
 // engines take.

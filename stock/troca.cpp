@@ -9,6 +9,7 @@
 #include "core/numeracao.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
+#include "core/transacaoconexao.h"
 #include "core/ugeral.h"
 
 #include <QRandomGenerator>

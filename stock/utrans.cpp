@@ -92,6 +92,21 @@ Tftrans::Tftrans(QWidget *parent)
     raiz->addWidget(PageControl1, 1);
     montatransferencia();
     montaconferencia();
+    // the names the probe of the running till reports
+    lojaorigem->setObjectName(QStringLiteral("lojaorigem"));
+    apenaspara->setObjectName(QStringLiteral("apenaspara"));
+    tfornecedor->setObjectName(QStringLiteral("tfornecedor"));
+    grade->setObjectName(QStringLiteral("grade"));
+    grade_totalizacao->setObjectName(QStringLiteral("grade_totalizacao"));
+    grade1->setObjectName(QStringLiteral("grade1"));
+    tnumero->setObjectName(QStringLiteral("tnumero"));
+    tnumeroentrada->setObjectName(QStringLiteral("tnumeroentrada"));
+    bfinaliza->setObjectName(QStringLiteral("bfinaliza"));
+    bimprimir->setObjectName(QStringLiteral("bimprimir"));
+    b10->setObjectName(QStringLiteral("b10"));
+    b11->setObjectName(QStringLiteral("b11"));
+    b12->setObjectName(QStringLiteral("b12"));
+    b13->setObjectName(QStringLiteral("b13"));
     bsai = new TSpeedButton(QStringLiteral("Voltar"), this);
     raiz->addWidget(bsai);
     connect(bsai, &QPushButton::clicked, this, &QWidget::close);

@@ -90,6 +90,36 @@ Tftroca::Tftroca(QWidget *parent)
     raiz->addWidget(paginas, 1);
     montatroca();
     montacliente();
+    // the names the probe of the running till reports
+    listadecampos->setObjectName(QStringLiteral("listadecampos"));
+    campo->setObjectName(QStringLiteral("campo"));
+    grade->setObjectName(QStringLiteral("grade"));
+    grade1->setObjectName(QStringLiteral("grade1"));
+    tclientecredito->setObjectName(QStringLiteral("tclientecredito"));
+    bpcliente->setObjectName(QStringLiteral("bpcliente"));
+    binsere->setObjectName(QStringLiteral("binsere"));
+    bgerarcredito->setObjectName(QStringLiteral("bgerarcredito"));
+    bsai->setObjectName(QStringLiteral("bsai"));
+    tcodigo->setObjectName(QStringLiteral("tcodigo"));
+    tcpfcnpj->setObjectName(QStringLiteral("tcpfcnpj"));
+    trg->setObjectName(QStringLiteral("trg"));
+    TNOME->setObjectName(QStringLiteral("TNOME"));
+    TDTNASCIMENTO->setObjectName(QStringLiteral("TDTNASCIMENTO"));
+    temail1->setObjectName(QStringLiteral("temail1"));
+    tfonecontato->setObjectName(QStringLiteral("tfonecontato"));
+    tfoneresidencial->setObjectName(QStringLiteral("tfoneresidencial"));
+    tfonemovel->setObjectName(QStringLiteral("tfonemovel"));
+    tcepr->setObjectName(QStringLiteral("tcepr"));
+    tenderecor->setObjectName(QStringLiteral("tenderecor"));
+    tnumeror->setObjectName(QStringLiteral("tnumeror"));
+    tcomplementor->setObjectName(QStringLiteral("tcomplementor"));
+    tbairror->setObjectName(QStringLiteral("tbairror"));
+    tcidader->setObjectName(QStringLiteral("tcidader"));
+    tufr->setObjectName(QStringLiteral("tufr"));
+    tcodcidader->setObjectName(QStringLiteral("tcodcidader"));
+    tcliente_distribuidor->setObjectName(QStringLiteral("tcliente_distribuidor"));
+    binsere1->setObjectName(QStringLiteral("binsere1"));
+    bsalva->setObjectName(QStringLiteral("bsalva"));
     // the columns the exchange reads and writes on the main database (the server has them)
     if (geral) {
         gravabanco(QStringLiteral("alter table saldocli add nitem integer"));
@@ -125,6 +155,8 @@ void Tftroca::montatroca()
     for (int i = 0; i < colunasvendas.size(); ++i)
         grade->setHorizontalHeaderItem(i, new QTableWidgetItem(colunasvendas[i].second));
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the sales for their items
+    grade->setTabKeyNavigation(false);
     g->addWidget(grade, 2, 0, 1, 4);
     grade1 = telas::grade(troca, colunasitens.size());
     for (int i = 0; i < colunasitens.size(); ++i)

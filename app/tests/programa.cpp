@@ -286,7 +286,14 @@ void digitalogin(Programa &p)
 void entra(Programa &p)
 {
     ASSERT_NO_FATAL_FAILURE(digitalogin(p));
-    ASSERT_TRUE(p.espera([](const Tela &t) { return t.logado(); }, "the store in the status bar"));
+    // the demo company has a second store, which the till points out at each login (the
+    // status bar shows the store already under that box)
+    const auto aviso = [](const Tela &t) { return t.mostra("mais de uma loja cadastrada"); };
+    ASSERT_TRUE(p.espera([&](const Tela &t) { return t.logado() || aviso(t); },
+                         "the stores warning or the store in the status bar"));
+    if (aviso(p.tela())) p.enter();
+    ASSERT_TRUE(p.espera([&](const Tela &t) { return t.logado() && !aviso(t); },
+                         "the store in the status bar"));
 }
 
 void gerente(Programa &p)
