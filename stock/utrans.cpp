@@ -7,6 +7,7 @@
 #include "core/consultatabela.h"
 #include "core/dataset.h"
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/filas.h"
@@ -85,6 +86,8 @@ Tftrans::Tftrans(QWidget *parent)
     setObjectName(QStringLiteral("ftrans"));
     setWindowTitle(QStringLiteral("Transferência entre lojas"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Esc acts when it comes up, also in a field
+    soltasnoformulario(*this);
     auto *raiz = new QVBoxLayout(this);
     titulo = telas::titulo(this, QStringLiteral("Transferência entre lojas"));
     raiz->addWidget(titulo);

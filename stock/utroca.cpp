@@ -7,6 +7,7 @@
 #include "core/clientesoffline.h"
 #include "core/consultatabela.h"
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/documentos.h"
 #include "core/erros.h"
 #include "core/filas.h"
@@ -84,6 +85,8 @@ Tftroca::Tftroca(QWidget *parent)
     setObjectName(QStringLiteral("ftroca"));
     setWindowTitle(QStringLiteral("Troca de mercadorias"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Esc acts when it comes up, also in a field
+    soltasnoformulario(*this);
     auto *raiz = new QVBoxLayout(this);
     raiz->addWidget(telas::titulo(this, QStringLiteral("Troca de mercadorias")));
     paginas = new QTabWidget(this);

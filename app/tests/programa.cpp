@@ -283,17 +283,20 @@ void digitalogin(Programa &p)
     p.enter();
 }
 
-void entra(Programa &p)
+void passaavisolojas(Programa &p)
 {
-    ASSERT_NO_FATAL_FAILURE(digitalogin(p));
-    // the demo company has a second store, which the till points out at each login (the
-    // status bar shows the store already under that box)
     const auto aviso = [](const Tela &t) { return t.mostra("mais de uma loja cadastrada"); };
     ASSERT_TRUE(p.espera([&](const Tela &t) { return t.logado() || aviso(t); },
                          "the stores warning or the store in the status bar"));
     if (aviso(p.tela())) p.enter();
     ASSERT_TRUE(p.espera([&](const Tela &t) { return t.logado() && !aviso(t); },
                          "the store in the status bar"));
+}
+
+void entra(Programa &p)
+{
+    ASSERT_NO_FATAL_FAILURE(digitalogin(p));
+    ASSERT_NO_FATAL_FAILURE(passaavisolojas(p));
 }
 
 void gerente(Programa &p)

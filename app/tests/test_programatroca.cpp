@@ -40,12 +40,14 @@ TEST(ProgramaTroca, AnExchangeByKeysBecomesTheCustomersCredit)
         ASSERT_NO_FATAL_FAILURE(funcao(p, "07"));
         ASSERT_TRUE(p.esperafoco("campo", "ftroca"));
         p.digita("DA TROCA");
+        // leaving the field searches; the first sale's items come up with their "Qt. Troca"
+        // open for typing
         p.tecla(XK_Tab);
-        ASSERT_TRUE(p.esperafoco("grade", "ftroca"));
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); },
-                             "the items of the sale"));
-        p.tecla(XK_Tab);
-        ASSERT_TRUE(p.esperafoco("grade1", "ftroca"));
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) { return t.mostra("tclientecredito 00007 - CLIENTE DA TROCA"); },
+            "the sale's customer proposed for the credit"));
+        ASSERT_TRUE(p.esperafoco("QExpandingLineEdit", "ftroca"));
+        p.atalho(XK_Control_L, XK_a);
         p.digita("2");
         p.enter();
         p.atalho(XK_Alt_L, XK_g);
