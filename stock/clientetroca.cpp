@@ -64,8 +64,8 @@ qint64 codigoservidor()
             c.iniciaTransacao();
             try {
                 d.execSql(QStringLiteral("insert into CLIENTES(codigo) values(null)"));
-                d.execSql(QStringLiteral(
-                    "delete from CLIENTES where codigo=(select last_insert_id())"));
+                d.execSql(
+                    QStringLiteral("delete from CLIENTES where codigo=(select last_insert_id())"));
                 d.open(QStringLiteral("select coalesce(last_insert_id(),0) as ultcodigo"));
                 c.commit();
             } catch (...) {
@@ -91,33 +91,32 @@ QString insercao(const Cliente &c)
            "fonecontato, foneresidencial, fonemovel, enderecor, cidader, bairror, numeror,ufr, "
            "complementor, cepr, codcidader) values(" +
            QString::number(c.codigo) + "," + quoted(databanco(QDate::currentDate())) + "," +
-           QString::number(geral->codigogeraldaloja) + "," +
-           QString::number(c.tipocontribuinte()) + "," + QString::number(c.cliente_distribuidor) +
-           "," + texto(c.nome) + "," + texto(cpf ? c.rg : QString()) + "," +
-           texto(cpf ? c.documento : QString()) + "," + nascimento + "," + texto(c.email1) + "," +
-           texto(cnpj ? c.rg : QString()) + "," + texto(cnpj ? c.documento : QString()) + "," +
-           texto(c.fonecontato) + "," + texto(c.foneresidencial) + "," + texto(c.fonemovel) +
-           "," + texto(c.enderecor) + "," + texto(c.cidader) + "," + texto(c.bairror) + "," +
-           texto(c.numeror) + "," + texto(c.ufr) + "," + texto(c.complementor) + "," +
-           texto(formatacep(c.cepr)) + "," + texto(c.codcidader) + ")";
+           QString::number(geral->codigogeraldaloja) + "," + QString::number(c.tipocontribuinte()) +
+           "," + QString::number(c.cliente_distribuidor) + "," + texto(c.nome) + "," +
+           texto(cpf ? c.rg : QString()) + "," + texto(cpf ? c.documento : QString()) + "," +
+           nascimento + "," + texto(c.email1) + "," + texto(cnpj ? c.rg : QString()) + "," +
+           texto(cnpj ? c.documento : QString()) + "," + texto(c.fonecontato) + "," +
+           texto(c.foneresidencial) + "," + texto(c.fonemovel) + "," + texto(c.enderecor) + "," +
+           texto(c.cidader) + "," + texto(c.bairror) + "," + texto(c.numeror) + "," + texto(c.ufr) +
+           "," + texto(c.complementor) + "," + texto(formatacep(c.cepr)) + "," +
+           texto(c.codcidader) + ")";
 }
 
 QString atualizacao(const Cliente &c)
 {
     const bool cpf = sonumeros(c.documento).size() == 11;
     const bool cnpj = sonumeros(c.documento).size() == 14;
-    QString s = "update clientes set nome=" + texto(c.nome) + ",rg=" +
-                texto(cpf ? c.rg : QString()) + ",cpf=" + texto(cpf ? c.documento : QString()) +
-                ",";
+    QString s = "update clientes set nome=" + texto(c.nome) +
+                ",rg=" + texto(cpf ? c.rg : QString()) +
+                ",cpf=" + texto(cpf ? c.documento : QString()) + ",";
     if (c.dtnascimento.isValid()) s += "dtnascimento=" + quoted(databanco(c.dtnascimento)) + ",";
     s += "email1=" + texto(c.email1) +
          ",cliente_distribuidor=" + QString::number(c.cliente_distribuidor) +
          ",inscricao=" + texto(cnpj ? c.rg : QString()) +
-         ",cnpj=" + texto(cnpj ? c.documento : QString()) + ",fonecontato=" +
-         texto(c.fonecontato) + ",foneresidencial=" + texto(c.foneresidencial) +
-         ",fonemovel=" + texto(c.fonemovel) + ",enderecor=" + texto(c.enderecor) +
-         ",cidader=" + texto(c.cidader) + ",bairror=" + texto(c.bairror) +
-         ",numeror=" + texto(c.numeror) + ",ufr=" + texto(c.ufr) +
+         ",cnpj=" + texto(cnpj ? c.documento : QString()) + ",fonecontato=" + texto(c.fonecontato) +
+         ",foneresidencial=" + texto(c.foneresidencial) + ",fonemovel=" + texto(c.fonemovel) +
+         ",enderecor=" + texto(c.enderecor) + ",cidader=" + texto(c.cidader) +
+         ",bairror=" + texto(c.bairror) + ",numeror=" + texto(c.numeror) + ",ufr=" + texto(c.ufr) +
          ",complementor=" + texto(c.complementor) + ",cepr=" + texto(formatacep(c.cepr)) +
          ",codcidader=" + texto(c.codcidader) + " where codigo=" + QString::number(c.codigo);
     return s;

@@ -64,8 +64,9 @@ void Tftrans::carregaconfcega(const QString &diferenca)
                "confcega.codoperador,confcega.diferenca from confcega left join fec_entradas on "
                "fec_entradas.numero=confcega.numeroentrada  where confcega.situacao=" +
                quoted(QStringLiteral("PENDENTE")) + " and fec_entradas.codloja=" + loja() +
-               (diferenca == QLatin1String("SIM") ? " and diferenca=" + quoted(QStringLiteral("SIM"))
-                                                  : QString()) +
+               (diferenca == QLatin1String("SIM")
+                    ? " and diferenca=" + quoted(QStringLiteral("SIM"))
+                    : QString()) +
                " order by confcega.id");
     } catch (const std::exception &e) {
         aviso("1) Erro ao carregar conferência: " + nomeclasse(e) + " Erro: " + textoerro(e));
@@ -90,14 +91,16 @@ void Tftrans::carregaconfcega(const QString &diferenca)
     grade1->setRowCount(d.recordCount() + 1);
     int l = 0;
     for (d.first(); !d.eof(); d.next(), ++l) {
-        const QStringList valores = {d["codproduto"].asString(), d["descricao"].asString(),
-                                     d["marca"].asString(),      d["unidade"].asString(),
-                                     d["ean"].asString(),        d["quantidade"].asMoney().format(3, false)};
+        const QStringList valores = {
+            d["codproduto"].asString(), d["descricao"].asString(),
+            d["marca"].asString(),      d["unidade"].asString(),
+            d["ean"].asString(),        d["quantidade"].asMoney().format(3, false)};
         for (int c = 0; c < valores.size(); ++c)
             grade1->setItem(l, c, new QTableWidgetItem(valores[c]));
     }
     totalqtde1 = d.recordCount();
-    painelquantidade1->setText(QString::number(totalqtde1) + (totalqtde1 == 1 ? " ítem" : " ítens"));
+    painelquantidade1->setText(QString::number(totalqtde1) +
+                               (totalqtde1 == 1 ? " ítem" : " ítens"));
     b13->setVisible(totalqtde1 > 0);
     grade1->setCurrentCell(0, 0);
     grade1->setFocus();
@@ -127,10 +130,11 @@ void Tftrans::b11Click()
         "fec_entradas.lojadestino,fec_entradas.data_entrada,fec_entradas.natureza_operacao,"
         "fec_entradas.tipo_entrada from fec_entradas left join forneced on "
         "forneced.codigo=fec_entradas.fornecedor");
-    instrucaoconsulta = (firebird ? "select first 50 " : "select ") + colunas +
-                        " where fec_entradas.tipo_entrada=" + quoted(QStringLiteral("TRANSFERENCIA")) +
-                        " and coalesce(lojadestino,0)=" + loja() +
-                        (firebird ? " order by numero desc" : "  order by numero desc LIMIT 50 ");
+    instrucaoconsulta =
+        (firebird ? "select first 50 " : "select ") + colunas +
+        " where fec_entradas.tipo_entrada=" + quoted(QStringLiteral("TRANSFERENCIA")) +
+        " and coalesce(lojadestino,0)=" + loja() +
+        (firebird ? " order by numero desc" : "  order by numero desc LIMIT 50 ");
     instrucaobase = (firebird ? "select first 50 " : "select ") + colunas;
     campopadraoconsulta = QStringLiteral("NUMERO");
     movimentacao = QStringLiteral("CONSULTA_FECENTRADAS1");
@@ -154,7 +158,9 @@ void Tftrans::tnumeroentradaExit()
     if (tnumero->text().trimmed().toInt() == 0)
         return recusa(QStringLiteral("Crie uma nova conferência"), false);
     const int n = tnumeroentrada->text().trimmed().toInt();
-    if (n == 0) return recusa(QStringLiteral("Digite o nº da entrada de transferência pra essa loja"), false);
+    if (n == 0)
+        return recusa(QStringLiteral("Digite o nº da entrada de transferência pra essa loja"),
+                      false);
     try {
         Dataset d(&geral->conexao);
         d.open("select situacao,numero from confcega where numeroentrada=" + QString::number(n) +
@@ -213,7 +219,8 @@ bool Tftrans::salvaconfcega()
                       quoted(celulade(grade1, l, 3).trimmed().left(3)) + "," +
                       quoted(celulade(grade1, l, 4).trimmed().left(15)) + "," +
                       valorsql(quantidade(celulade(grade1, l, 5))) + "," +
-                      quoted(QStringLiteral("PENDENTE")) + ",''," + QString::number(tvendedor) + ")";
+                      quoted(QStringLiteral("PENDENTE")) + ",''," + QString::number(tvendedor) +
+                      ")";
     }
     // the pending rows are replaced whole or not at all
     const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
@@ -271,8 +278,8 @@ void Tftrans::b13Click()
     for (const Diferenca &d : difs)
         if (d.difere())
             marcas << "update confcega set diferenca=" + quoted(QStringLiteral("SIM")) +
-                          " where numero=" + c + " and codproduto=" +
-                          QString::number(d.codigoproduto.toLongLong());
+                          " where numero=" + c +
+                          " and codproduto=" + QString::number(d.codigoproduto.toLongLong());
     const bool diferente = !marcas.isEmpty();
     if (diferente &&
         confirma(QStringLiteral("Existe divergências entre a transferência e a conferência, "

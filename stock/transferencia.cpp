@@ -66,8 +66,8 @@ QString cabecalho(int numero,
            "valor_frete,valor_seguro,outras_despesas,valor_ipi,desconto,valor_dos_produtos,"
            "valor_nota,modalidadedofrete,cfop,lojaorigem,lojadestino,codloja) values(" +
            QString::number(numero) + "," + QString::number(numeroorigem) + ",0," +
-           QString::number(fornecedor) + "," + quoted(geral->usua.left(15)) + "," + hoje() +
-           "," + hoje() + "," + hoje() + "," + quoted(natureza) + "," + quoted(tipo) +
+           QString::number(fornecedor) + "," + quoted(geral->usua.left(15)) + "," + hoje() + "," +
+           hoje() + "," + hoje() + "," + quoted(natureza) + "," + quoted(tipo) +
            ",0,0,0,0,0,0,0,0,0,0,0,0,9,''," + QString::number(lojaorigem) + "," +
            QString::number(lojadestino) + "," + QString::number(codloja) + ")";
 }
@@ -75,8 +75,7 @@ QString cabecalho(int numero,
 QString fechamento(int numero)
 {
     return "update fec_entradas set processouestoque=" + quoted(QStringLiteral("NAO")) +
-           " where (coalesce(processouestoque,'')='') and (numero=" + QString::number(numero) +
-           ")";
+           " where (coalesce(processouestoque,'')='') and (numero=" + QString::number(numero) + ")";
 }
 
 QStringList script(const Transferencia &t, const std::function<int()> &numero, int &numeroorigem)
@@ -90,7 +89,8 @@ QStringList script(const Transferencia &t, const std::function<int()> &numero, i
         if (origem) numeroorigem = n;
         QStringList bloco;
         bloco << cabecalho(n, numeroorigem, t.fornecedor, natureza, QStringLiteral("TRANSFERENCIA"),
-                           t.lojaorigem, origem ? t.lojaorigem : loja, origem ? t.lojaorigem : loja);
+                           t.lojaorigem, origem ? t.lojaorigem : loja,
+                           origem ? t.lojaorigem : loja);
         int itens = 0;
         for (const Linha &l : t.linhas) {
             if (l.codigo.trimmed().isEmpty()) continue;
@@ -109,8 +109,8 @@ QStringList script(const Transferencia &t, const std::function<int()> &numero, i
                          "," + quoted(l.codigo.trimmed()) + "," +
                          numerico(codigoprincipal(l.codigo)) + "," +
                          quoted(l.descricao.trimmed().left(60)) + "," +
-                         quoted(l.unidade.trimmed()) + "," + quoted(l.referencia.trimmed()) +
-                         "," + valorsql(q) + "," + quoted(geral->usua) + ",''," +
+                         quoted(l.unidade.trimmed()) + "," + quoted(l.referencia.trimmed()) + "," +
+                         valorsql(q) + "," + quoted(geral->usua) + ",''," +
                          QString::number(origem ? t.lojaorigem : loja) + ")";
             ++itens;
         }
@@ -144,8 +144,9 @@ QString comparacao(int conferencia, int entrada, int lojaorigem, int loja)
            "max(entradas.codigoprincipal) as codigoprincipal,"
            "max(entradas.descricao) as descricao,max(entradas.unidade) as unidade,"
            "0,sum(coalesce(entradas.quantidade,0)) as quantidade," +
-           quoted(QStringLiteral("ENTRADAS")) + " as origem from entradas where numero=" +
-           QString::number(entrada) + " group by entradas.codigo_produto";
+           quoted(QStringLiteral("ENTRADAS")) +
+           " as origem from entradas where numero=" + QString::number(entrada) +
+           " group by entradas.codigo_produto";
 }
 
 QList<Diferenca> diferencas(int conferencia, int entrada, int lojaorigem, int loja)
@@ -182,8 +183,8 @@ QStringList acerto(const QString &tipo,
     const QString natureza = QStringLiteral("ACERTO NA CONFERÊNCIA");
     QStringList bloco;
     bloco << cabecalho(numero, conferencia, fornecedor, natureza, natureza,
-                       origem ? loja : lojaorigem,
-                       origem ? lojaorigem : loja, origem ? lojaorigem : loja);
+                       origem ? loja : lojaorigem, origem ? lojaorigem : loja,
+                       origem ? lojaorigem : loja);
     for (const Diferenca &d : difs) {
         const Money q = origem ? d.enviado - d.contado : d.contado - d.enviado;
         if (q == Money()) continue;

@@ -54,22 +54,22 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
     Pesquisa p;
     const QString x = termo.trimmed();
     const QString vendedor =
-        mysql ? QStringLiteral("concat(max(vendedor.codigo),'-',max(vendedor.nome)) as nomevendedor,")
-              : QStringLiteral("max(vendedor.codigo)||'-'||max(vendedor.nome) as nomevendedor,");
-    QString sql =
-        "select max(fec_nota.numero) as numero,max(fec_nota.modelo) as modelo,"
-        "max(fec_nota.nronotafe) as nronotafe,max(fec_nota.data) as data," +
-        vendedor +
-        "max(fec_nota.usuario) as usuario,max(fec_nota.vendedor) as vendedor,"
-        "max(fec_nota.cliente) as cliente,max(fec_nota.nome) as nome,"
-        "max(fec_nota.totalpagar) as valor "
-        "from fec_nota left join fec_saidas on fec_saidas.numero=fec_nota.numero "
-        "left join saidas on saidas.numero=fec_saidas.numero "
-        "left join vendedor on vendedor.codigo=fec_saidas.vendedor "
-        "left join produtos on produtos.codigo=saidas.codigoprincipal "
-        "left join grade on grade.codigoproduto=produtos.codigo "
-        "left join clientes on clientes.codigo=fec_nota.cliente where "
-        "(coalesce(fec_saidas.flagvenda,0)=0)";
+        mysql
+            ? QStringLiteral("concat(max(vendedor.codigo),'-',max(vendedor.nome)) as nomevendedor,")
+            : QStringLiteral("max(vendedor.codigo)||'-'||max(vendedor.nome) as nomevendedor,");
+    QString sql = "select max(fec_nota.numero) as numero,max(fec_nota.modelo) as modelo,"
+                  "max(fec_nota.nronotafe) as nronotafe,max(fec_nota.data) as data," +
+                  vendedor +
+                  "max(fec_nota.usuario) as usuario,max(fec_nota.vendedor) as vendedor,"
+                  "max(fec_nota.cliente) as cliente,max(fec_nota.nome) as nome,"
+                  "max(fec_nota.totalpagar) as valor "
+                  "from fec_nota left join fec_saidas on fec_saidas.numero=fec_nota.numero "
+                  "left join saidas on saidas.numero=fec_saidas.numero "
+                  "left join vendedor on vendedor.codigo=fec_saidas.vendedor "
+                  "left join produtos on produtos.codigo=saidas.codigoprincipal "
+                  "left join grade on grade.codigoproduto=produtos.codigo "
+                  "left join clientes on clientes.codigo=fec_nota.cliente where "
+                  "(coalesce(fec_saidas.flagvenda,0)=0)";
     const QString e = escolha.trimmed().toLower();
     const QString parecido = quoted("%" + x + "%");
     QString condicao;
@@ -101,11 +101,10 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
                        " or (somentenumerOS(clientes.cpf)  like " + parecido + ") " +
                        "or (somentenumeros(clientes.cnpj)  like " + parecido + "))";
         else
-            condicao = " and ((select retorno from somentenumerOS(fec_nota.cnpj_cpf))  like " +
-                       parecido + " or ((select retorno from somentenumerOS(clientes.cpf))  like " +
-                       parecido + ") " +
-                       "or ((select retorno from somentenumerOS(clientes.cnpj))  like " +
-                       parecido + "))";
+            condicao =
+                " and ((select retorno from somentenumerOS(fec_nota.cnpj_cpf))  like " + parecido +
+                " or ((select retorno from somentenumerOS(clientes.cpf))  like " + parecido + ") " +
+                "or ((select retorno from somentenumerOS(clientes.cnpj))  like " + parecido + "))";
     } else {
         return p;
     }
@@ -116,7 +115,8 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
 QString sqlitens(int venda, bool mysql)
 {
     return traduzsql(
-        "select saidas.id,saidas.nitem,saidas.numero,saidas.codigo_produto,saidas.codigoprincipal," +
+        "select "
+        "saidas.id,saidas.nitem,saidas.numero,saidas.codigo_produto,saidas.codigoprincipal," +
         QString(mysql ? "if(" : "iif(") +
         "coalesce(produtos.codigo_barra,'')<>'',produtos.codigo_barra,grade.codigobarra) as "
         "codigobarra,produtos.descricao,produtos.referencia,"
@@ -154,7 +154,8 @@ QString confere(const Troca &t, QString &lista, int &contados)
     if (contados == 0)
         return QStringLiteral("Escolha o ítem para troca! Posicione o mouse no ítem que você "
                               "quer trocar e digite a quantidade da troca");
-    if (t.cliente == 0) return QStringLiteral("Identique o cliente que receberá o crédito da troca");
+    if (t.cliente == 0)
+        return QStringLiteral("Identique o cliente que receberá o crédito da troca");
     return {};
 }
 
@@ -200,7 +201,7 @@ struct CabecalhoAnterior
     int cliente = 0, vendedor = 0;
 };
 
-const QStringList colunascabecalho = {"nome", "endereco", "cidade",   "bairro", "cep",
+const QStringList colunascabecalho = {"nome", "endereco",  "cidade",    "bairro", "cep",
                                       "uf",   "telefone1", "telefone2", "email"};
 
 CabecalhoAnterior cabecalhoanterior(TConexao &c, int venda)
@@ -225,23 +226,20 @@ QString insercaoitem(const Item &i, int n)
            "codigoprincipal,descricao,unidade,marca,cliente,vendedor,preco_venda,preco_tabela,"
            "datavenda,quantidade,totalitem,preco_custo,valor_frete,acrescimo,desconto,ipi_item,"
            "icms_substituicao,hora,codloja) values(" +
-           QString::number(n) + "," + QString::number(i.numero) + "," +
-           QString::number(i.nitem) + "," + quoted(i.usuario) + "," + quoted(i.codigo_produto) +
-           "," + quoted(i.codigoprincipal) + "," + quoted(i.descricao) + "," +
-           quoted(i.unidade) + "," + quoted(i.marca) + "," + QString::number(i.cliente) + "," +
-           QString::number(i.vendedor) + "," + valorsql(i.preco_venda) + "," +
-           valorsql(i.preco_tabela) + "," + quoted(databanco(geral->datahoje)) + "," +
-           valorsql(-q) + "," + valorsql(-i.credito()) + "," + valorsql(i.preco_custo * q) +
-           "," + numero(i.valor_frete) + "," + numero(i.acrescimo) + "," + numero(i.desconto) +
-           "," + numero(i.ipi_item) + "," + numero(i.icms_substituicao) + "," +
-           quoted(horaagora()) + "," + QString::number(geral->codigogeraldaloja) + ")";
+           QString::number(n) + "," + QString::number(i.numero) + "," + QString::number(i.nitem) +
+           "," + quoted(i.usuario) + "," + quoted(i.codigo_produto) + "," +
+           quoted(i.codigoprincipal) + "," + quoted(i.descricao) + "," + quoted(i.unidade) + "," +
+           quoted(i.marca) + "," + QString::number(i.cliente) + "," + QString::number(i.vendedor) +
+           "," + valorsql(i.preco_venda) + "," + valorsql(i.preco_tabela) + "," +
+           quoted(databanco(geral->datahoje)) + "," + valorsql(-q) + "," + valorsql(-i.credito()) +
+           "," + valorsql(i.preco_custo * q) + "," + numero(i.valor_frete) + "," +
+           numero(i.acrescimo) + "," + numero(i.desconto) + "," + numero(i.ipi_item) + "," +
+           numero(i.icms_substituicao) + "," + quoted(horaagora()) + "," +
+           QString::number(geral->codigogeraldaloja) + ")";
 }
 
-QString insercaocabecalho(const Item &ultimo,
-                          const CabecalhoAnterior &a,
-                          int n,
-                          Money total,
-                          Money lucro)
+QString
+insercaocabecalho(const Item &ultimo, const CabecalhoAnterior &a, int n, Money total, Money lucro)
 {
     QString textos;
     for (const QString &t : a.textos)
@@ -291,18 +289,18 @@ QString insercaocaixa(const Troca &t,
          sonumeros(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))) + sonumeros(hora) +
          QString::number(QRandomGenerator::global()->bounded(5445456)))
             .left(50);
-    const QString historico = ("TROCA NRO: " + QString::number(n) + " REF. A VENDA: " +
-                               QString::number(t.itens.isEmpty() ? 0 : t.itens.last().numero) +
-                               " DO DIA: " + t.datavenda)
-                                  .left(80);
+    const QString historico =
+        ("TROCA NRO: " + QString::number(n) + " REF. A VENDA: " +
+         QString::number(t.itens.isEmpty() ? 0 : t.itens.last().numero) + " DO DIA: " + t.datavenda)
+            .left(80);
     return "INSERT INTO FCAIXA (DATA, OPERADOR, FORMAPAGTO, NOMEFORMA, HISTORICO, COLETA, "
            "FUNDODECAIXA, CONTASRECEBIDAS, PAGAMENTOS, SANGRIA, VENDEDOR, CODLOJA, NSERIEHD, "
            "HORA, CODOPERADOR, NUMEROUNICO) VALUES (" +
            quoted(databanco(geral->datahoje)) + ", " + quoted(operador) + ", " +
            QString::number(forma.codigo) + ", " + quoted(forma.tipo) + ", " + quoted(historico) +
            ", 0, 0, 0, " + valorsql(total) + ", 0, " + QString::number(vendedor) + ", " +
-           QString::number(geral->codigogeraldaloja) + ", " + quoted(serial) + ", " +
-           quoted(hora) + ", " + QString::number(vendedor) + ", " + quoted(unico) + ")";
+           QString::number(geral->codigogeraldaloja) + ", " + quoted(serial) + ", " + quoted(hora) +
+           ", " + QString::number(vendedor) + ", " + quoted(unico) + ")";
 }
 
 QString mensagemestagio(Estagio e, const QString &falha, Money total, Money credito, bool &comoerro)
@@ -355,8 +353,9 @@ Resultado grava(const Troca &t, const Destino &d)
     // 5: the numbers, drawn before anything is written (a number drawn and not used is lost,
     // as a generator's numbers are)
     try {
-        r.numero = d.servidor ? proximocodigo(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"))
-                              : Pgenerator(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"));
+        r.numero = d.servidor
+                       ? proximocodigo(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"))
+                       : Pgenerator(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"));
     } catch (const std::exception &e) {
         r.falha = "3) Erro ao gerar troca: " + textoerro(e);
         r.falhaerro = true;
@@ -401,8 +400,8 @@ Resultado grava(const Troca &t, const Destino &d)
         lucro += -i.credito() + i.preco_custo * i.qtroca;
     }
     const QString n = QString::number(r.numero);
-    const QString caixa = insercaocaixa(t, forma, r.numero, anterior.vendedor, ultimo.usuario,
-                                        r.credito);
+    const QString caixa =
+        insercaocaixa(t, forma, r.numero, anterior.vendedor, ultimo.usuario, r.credito);
     const bool caixajunto = &c == &geral->conexao;
     Estagio estagio = Estagio::Itens;
     Money creditoatual;
@@ -452,8 +451,8 @@ Resultado grava(const Troca &t, const Destino &d)
         return true;
     });
     if (!gravou) {
-        r.falha = mensagemestagio(estagio, ultimafalhagravacao(), r.credito, creditoatual,
-                                  r.falhaerro);
+        r.falha =
+            mensagemestagio(estagio, ultimafalhagravacao(), r.credito, creditoatual, r.falhaerro);
         return r;
     }
     r.gravada = true;

@@ -54,9 +54,9 @@ struct Item
 struct Troca
 {
     QList<Item> itens;
-    qint64 cliente = 0;        // who receives the credit, whole (offline codes are negative)
-    QString datavenda;         // the earlier sale's date, as the list shows it
-    QString codigoclienteaba;  // the customer tab's code field, part of the cash row's key
+    qint64 cliente = 0;       // who receives the credit, whole (offline codes are negative)
+    QString datavenda;        // the earlier sale's date, as the list shows it
+    QString codigoclienteaba; // the customer tab's code field, part of the cash row's key
 };
 
 // Steps before anything is written: the first refusal's text (empty when none). `lista` gets

@@ -72,12 +72,11 @@ void Tfctroca::montaRLReport1()
     loja.altura = 38;
     const auto l = [](const QString &c) { return dadoloja(c); };
     loja.controles.push_back(rotulo("NOME", l("nome"), {0, 0, 270, 5}));
+    loja.controles.push_back(rotulo(
+        "ENDERECO", l("endereco") + " Nº " + l("numero") + " " + l("bairro"), {0, 5, 270, 5}));
     loja.controles.push_back(
-        rotulo("ENDERECO", l("endereco") + " Nº " + l("numero") + " " + l("bairro"), {0, 5, 270, 5}));
-    loja.controles.push_back(rotulo("CIDADE",
-                                    l("cidade") + " Cep:" + l("cep") + " " + l("uf") +
-                                        " Fone:" + l("fone"),
-                                    {0, 10, 270, 5}));
+        rotulo("CIDADE", l("cidade") + " Cep:" + l("cep") + " " + l("uf") + " Fone:" + l("fone"),
+               {0, 10, 270, 5}));
     Controle data;
     data.tipo = Controle::Tipo::Sistema;
     data.sistema = Sistema::DataCompleta;
@@ -110,7 +109,8 @@ void Tfctroca::montaRLReport1()
     cab.controles.push_back(regua(21));
     cab.controles.push_back(rotulo("itens", QStringLiteral("ÍTENS"), {0, 23, 270, 5}));
     cab.controles.push_back(rotulo("h1", QStringLiteral("CODIGO"), {0, 29, 40, 5}));
-    cab.controles.push_back(rotulo("h2", QStringLiteral("DESCRICAO DOS PRODUTOS"), {40, 29, 120, 5}));
+    cab.controles.push_back(
+        rotulo("h2", QStringLiteral("DESCRICAO DOS PRODUTOS"), {40, 29, 120, 5}));
     cab.controles.push_back(rotulo("h3", QStringLiteral("MARCA"), {160, 29, 50, 5}));
     cab.controles.push_back(rotulo("h4", QStringLiteral("QTDE"), {210, 29, 35, 5}));
     cab.controles.push_back(rotulo("h5", QStringLiteral("UN"), {250, 29, 20, 5}));

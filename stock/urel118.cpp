@@ -9,7 +9,9 @@ using namespace relatorio;
 
 namespace {
 
-Controle texto(const QString &nome, const QString &t, QRectF caixa,
+Controle texto(const QString &nome,
+               const QString &t,
+               QRectF caixa,
                Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
 {
     Controle c;
@@ -68,7 +70,8 @@ QString Tfrel118::sql(int origem)
         "FROM FEC_ENTRADAS LEFT JOIN FORNECED ON FORNECED.CODIGO  = FEC_ENTRADAS.FORNECEDOR LEFT "
         "JOIN ENTRADAS ON FEC_ENTRADAS.NUMERO  = ENTRADAS.NUMERO LEFT JOIN lojas ON LOJAS.CODIGO  "
         "= FEC_ENTRADAS.LOJADESTINO LEFT JOIN PRODUTOS ON ENTRADAS.codigoprincipal=PRODUTOS.CODIGO "
-        "LEFT JOIN GRADE ON GRADE.codigo=ENTRADAS.CODIGO_PRODUTO where (fec_entradas.numeroorigem=" +
+        "LEFT JOIN GRADE ON GRADE.codigo=ENTRADAS.CODIGO_PRODUTO where "
+        "(fec_entradas.numeroorigem=" +
         QString::number(origem) +
         ") and (fec_entradas.lojaorigem<>fec_entradas.lojadestino) and "
         "(fec_entradas.tipo_entrada=" +
@@ -108,7 +111,8 @@ void Tfrel118::monta()
     Banda cab;
     cab.tipo = Banda::Tipo::CabecalhoPagina;
     cab.altura = 30;
-    cab.controles.push_back(texto("relacao", QStringLiteral("Relação de Produtos transferidos entre lojas"),
+    cab.controles.push_back(texto("relacao",
+                                  QStringLiteral("Relação de Produtos transferidos entre lojas"),
                                   {0, 0, 200, 5}, Qt::AlignCenter));
     cab.controles.push_back(texto("titulo", titulo, {0, 5, 200, 5}, Qt::AlignCenter));
     cab.controles.push_back(texto("titulo1", titulo1, {0, 10, 200, 5}, Qt::AlignCenter));
@@ -142,14 +146,16 @@ void Tfrel118::monta()
     detalhe.controles.push_back(campo("lojadestino", {0, 0, 8, 5}));
     detalhe.controles.push_back(campo("NOMELOJA", {8, 0, 22, 5}));
     detalhe.controles.push_back(campo("CODIGOPRODUTO", {30, 0, 20, 5}));
-    detalhe.controles.push_back(campo("totalquantidade", {50, 0, 22, 5}, QStringLiteral("##,##0.00")));
+    detalhe.controles.push_back(
+        campo("totalquantidade", {50, 0, 22, 5}, QStringLiteral("##,##0.00")));
     detalhe.controles.push_back(campo("UNIDADE", {74, 0, 10, 5}));
     detalhe.controles.push_back(campo("descricao", {84, 0, m_completo ? 40.0 : 56.0, 5}));
     detalhe.controles.push_back(campo("MARCA", {m_completo ? 124.0 : 140.0, 0, 24, 5}));
     if (!m_completo) detalhe.controles.push_back(campo("REFERENCIA", {164, 0, 20, 5}));
     if (m_completo) {
         detalhe.controles.push_back(campo("prcusto", {150, 0, 20, 5}, QStringLiteral("##,##0.00")));
-        detalhe.controles.push_back(campo("totalcusto", {172, 0, 26, 5}, QStringLiteral("##,##0.00")));
+        detalhe.controles.push_back(
+            campo("totalcusto", {172, 0, 26, 5}, QStringLiteral("##,##0.00")));
     }
     RLReport1.bandas.push_back(detalhe);
 
@@ -198,8 +204,9 @@ void Tfrel118::monta()
     Banda pe;
     pe.tipo = Banda::Tipo::RodapePagina;
     pe.altura = 6;
-    Controle banner = texto("suporte", QStringLiteral("Balcora - suporte ao cliente pelo seu revendedor"),
-                            {0, 0, 200, 5}, Qt::AlignCenter);
+    Controle banner =
+        texto("suporte", QStringLiteral("Balcora - suporte ao cliente pelo seu revendedor"),
+              {0, 0, 200, 5}, Qt::AlignCenter);
     banner.fonte.setBold(true);
     pe.controles.push_back(banner);
     RLReport1.bandas.push_back(pe);

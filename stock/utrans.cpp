@@ -7,8 +7,8 @@
 #include "core/consultatabela.h"
 #include "core/dataset.h"
 #include "core/dialogos.h"
-#include "core/entrada.h"
 #include "core/dispositivos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/gravacao.h"
@@ -44,8 +44,8 @@ Tftrans *ftrans = nullptr;
 namespace {
 
 const QStringList cabecalhos = {"Codigo", "Descrição do Produto", "Marca", "Und", "REF", "Estoque"};
-const QStringList cabecalhosconferencia = {"Codigo", "Descrição do Produto", "Marca",
-                                           "Und",    "EAN",                  "Quantidade"};
+const QStringList cabecalhosconferencia = {
+    "Codigo", "Descrição do Produto", "Marca", "Und", "EAN", "Quantidade"};
 
 QString itens(int n)
 {
@@ -57,8 +57,8 @@ const QString colunasentradas = QStringLiteral(
     "fec_entradas.valor_nota,fec_entradas.codloja,fec_entradas.lojaorigem,"
     "fec_entradas.lojadestino,fec_entradas.data_entrada,fec_entradas.natureza_operacao,"
     "fec_entradas.tipo_entrada");
-const QString deentradas =
-    QStringLiteral(" from fec_entradas left join forneced on forneced.codigo=fec_entradas.fornecedor");
+const QString deentradas = QStringLiteral(
+    " from fec_entradas left join forneced on forneced.codigo=fec_entradas.fornecedor");
 
 // The lookup of the entries of one kind, the last 50 first; the chosen number comes back in
 // retornoconsulta.
@@ -66,7 +66,8 @@ void consultaentradas(const QString &condicao)
 {
     const bool firebird = geral->tipobancodedados == 1;
     instrucaoconsulta = (firebird ? "select first 50 " : "select ") + colunasentradas + deentradas +
-                        condicao + (firebird ? " order by numero desc" : " order by numero desc LIMIT 50 ");
+                        condicao +
+                        (firebird ? " order by numero desc" : " order by numero desc LIMIT 50 ");
     instrucaobase = (firebird ? "select first 50 " : "select ") + colunasentradas + deentradas;
     campopadraoconsulta = QStringLiteral("NUMERO");
     try {
@@ -397,8 +398,8 @@ void Tftrans::crialojasnagrade()
     for (int c : lojas) {
         const int coluna = grade->columnCount();
         grade->setColumnCount(coluna + 1);
-        grade->setHorizontalHeaderItem(coluna,
-                                       new QTableWidgetItem(nomeslojas[size_t(c)].trimmed().left(10)));
+        grade->setHorizontalHeaderItem(
+            coluna, new QTableWidgetItem(nomeslojas[size_t(c)].trimmed().left(10)));
     }
     grade_totalizacao->setColumnCount(grade->columnCount());
     poe(grade_totalizacao, 0, 1, QStringLiteral("TOTALIZAÇÃO"));
@@ -475,7 +476,8 @@ void Tftrans::tfornecedorExit()
 void Tftrans::p2Click()
 {
     const QString campos = QStringLiteral(
-        "select codigo,nome,fantasia,cidade,bairro,uf,cnpj,inscricao,cpf,email,contato from FORNECED");
+        "select codigo,nome,fantasia,cidade,bairro,uf,cnpj,inscricao,cpf,email,contato from "
+        "FORNECED");
     instrucaoconsulta = campos + " where codigo=-999999";
     instrucaobase = campos;
     movimentacao = QStringLiteral("CONSULTA_FORNECEDOR");
@@ -491,7 +493,8 @@ void Tftrans::p2Click()
 void Tftrans::bcarregaClick()
 {
     movimentacao = QStringLiteral("CONSULTA_FECENTRADAS");
-    consultaentradas(" where fec_entradas.tipo_entrada=" + quoted(QStringLiteral("ENTRADA NO ESTOQUE")));
+    consultaentradas(" where fec_entradas.tipo_entrada=" +
+                     quoted(QStringLiteral("ENTRADA NO ESTOQUE")));
     FormActivate();
 }
 
@@ -715,7 +718,8 @@ bool Tftrans::mostra(QTableWidget *g)
                 achou = true;
                 codigo = d["codigograde"].asString();
             } else {
-                textoprodutos += QStringLiteral("left join barras on barras.codigo=produtos.codigo ");
+                textoprodutos +=
+                    QStringLiteral("left join barras on barras.codigo=produtos.codigo ");
                 if (busca(" where barras.codigobarra=" + quoted(codigo))) {
                     achou = true;
                     barras = codigo;
@@ -733,7 +737,8 @@ bool Tftrans::mostra(QTableWidget *g)
                 retornoconsulta.clear();
                 QString saida;
                 consultatabela(QStringLiteral("grade"), nullptr, saida);
-                if (saida.trimmed().isEmpty() || !busca(" where grade.codigo=" + quoted(saida.trimmed()))) {
+                if (saida.trimmed().isEmpty() ||
+                    !busca(" where grade.codigo=" + quoted(saida.trimmed()))) {
                     achou = false;
                 } else {
                     codigo = saida.trimmed();
@@ -754,7 +759,8 @@ bool Tftrans::mostra(QTableWidget *g)
         }
         if (barras.isEmpty()) {
             barras = d["codbarra1"].asString().trimmed();
-            if (!d["codbarra2"].asString().trimmed().isEmpty()) barras = d["codbarra2"].asString().trimmed();
+            if (!d["codbarra2"].asString().trimmed().isEmpty())
+                barras = d["codbarra2"].asString().trimmed();
         }
         QString variante = d["tipo1"].asString().trimmed();
         const QString tipo2 = d["tipo2"].asString().trimmed();
@@ -769,7 +775,8 @@ bool Tftrans::mostra(QTableWidget *g)
             Dataset e(&geral->conexao);
             e.open("select coalesce(estoque,0) as qtestoque from estoque where codigo=" +
                    quoted(codigo) + " and estoque.codloja=" + QString::number(codigogeraldaloja));
-            poe(g, linha, 5, e.isEmpty() ? QStringLiteral("0") : e["qtestoque"].asMoney().format(3, true));
+            poe(g, linha, 5,
+                e.isEmpty() ? QStringLiteral("0") : e["qtestoque"].asMoney().format(3, true));
         } else {
             poe(g, linha, 4, barras);
             if (celula(g, linha, 5).trimmed().isEmpty()) poe(g, linha, 5, QStringLiteral("1"));
@@ -793,7 +800,8 @@ void Tftrans::calcula()
         for (int c = comecolojas; c < grade->columnCount(); ++c) {
             Money soma;
             for (int l = 0; l < grade->rowCount(); ++l)
-                if (!celula(grade, l, 0).trimmed().isEmpty()) soma += quantidade(celula(grade, l, c));
+                if (!celula(grade, l, 0).trimmed().isEmpty())
+                    soma += quantidade(celula(grade, l, c));
             const int loja = lojadalegenda(grade->horizontalHeaderItem(c)
                                                ? grade->horizontalHeaderItem(c)->text()
                                                : QString());
@@ -889,8 +897,8 @@ void Tftrans::bfinalizaClick()
         t.lojas << lojadalegenda(grade->horizontalHeaderItem(c)->text());
     for (int l = 0; l < grade->rowCount(); ++l) {
         if (celula(grade, l, 0).trimmed().isEmpty()) continue;
-        Linha linha{celula(grade, l, 0), celula(grade, l, 1), celula(grade, l, 3),
-                    celula(grade, l, 4), {}};
+        Linha linha{
+            celula(grade, l, 0), celula(grade, l, 1), celula(grade, l, 3), celula(grade, l, 4), {}};
         for (int c = comecolojas; c <= ultcoluna; ++c)
             linha.quantidades << quantidade(celula(grade, l, c));
         t.linhas << linha;
@@ -903,7 +911,8 @@ void Tftrans::bfinalizaClick()
     titulodescricao->clear();
     if (!gravacaodeblocosemaviso(bloco)) {
         // nothing was written (the block is all or nothing): the grid stays for another try
-        erro(QStringLiteral("Não foi possível efetuar a tranferência! Procure o suporte e informe o erro"));
+        erro(QStringLiteral(
+            "Não foi possível efetuar a tranferência! Procure o suporte e informe o erro"));
         gravalog(ultimafalhagravacao() + "  texto: " + bloco);
         return;
     }

@@ -56,8 +56,8 @@ public:
     QLabel *tnomefornecedor, *L1, *L2, *L3;
     QTableWidget *grade, *grade_totalizacao, *grade1;
     QWidget *pnl_botoes, *prela;
-    TSpeedButton *p2, *bcarrega, *bcarrega1, *bultimaentrada, *blimpar, *bfinaliza, *bimprimir,
-        *b1, *b2, *b3, *bsai;
+    TSpeedButton *p2, *bcarrega, *bcarrega1, *bultimaentrada, *blimpar, *bfinaliza, *bimprimir, *b1,
+        *b2, *b3, *bsai;
     // The blind check.
     QLineEdit *tnumero, *tnumeroentrada;
     QLabel *tnomevendedor;

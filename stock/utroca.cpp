@@ -7,8 +7,8 @@
 #include "core/clientesoffline.h"
 #include "core/consultatabela.h"
 #include "core/dialogos.h"
-#include "core/entrada.h"
 #include "core/documentos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/formularioinicial.h"
@@ -39,26 +39,26 @@ Tftroca *ftroca = nullptr;
 
 namespace {
 
-const QStringList escolhas = {"Nome cliente",   "cod.cliente",    "CPF/CNPJ",
-                              "Nr.nota",        "data",           "usuario",
-                              "vendedor",       "codigo produto", "referencia produto"};
+const QStringList escolhas = {"Nome cliente", "cod.cliente",    "CPF/CNPJ",
+                              "Nr.nota",      "data",           "usuario",
+                              "vendedor",     "codigo produto", "referencia produto"};
 
 // The sales found: column name of the query and its heading.
 const QList<QPair<QString, QString>> colunasvendas = {
-    {"numero", "Nº saída"}, {"modelo", "modelo"},          {"nronotafe", "Nº NF"},
-    {"nomevendedor", "Vendedor"}, {"data", "Data"}, {"nome", "Nome do cliente"},
+    {"numero", "Nº saída"}, {"modelo", "modelo"},
+    {"nronotafe", "Nº NF"}, {"nomevendedor", "Vendedor"},
+    {"data", "Data"},       {"nome", "Nome do cliente"},
     {"valor", "Valor"}};
 
-const QList<QPair<QString, QString>> colunasitens = {
-    {"codigo_produto", "Código"},
-    {"codigobarra", "Cod. Barras"},
-    {"descricao", "Descrição do ítem"},
-    {"referencia", "Referência"},
-    {"quantidade", "Qt.Vendida"},
-    {"preco_venda", "Valor"},
-    {"totalitem", "Tot.ítem"},
-    {"quantidadetroca", "Qt.Trocada"},
-    {"quantidadetrocaprovisoria", "Qt. Troca"}};
+const QList<QPair<QString, QString>> colunasitens = {{"codigo_produto", "Código"},
+                                                     {"codigobarra", "Cod. Barras"},
+                                                     {"descricao", "Descrição do ítem"},
+                                                     {"referencia", "Referência"},
+                                                     {"quantidade", "Qt.Vendida"},
+                                                     {"preco_venda", "Valor"},
+                                                     {"totalitem", "Tot.ítem"},
+                                                     {"quantidadetroca", "Qt.Trocada"},
+                                                     {"quantidadetrocaprovisoria", "Qt. Troca"}};
 const int colunaqtroca = 8;
 
 const QString camposclientes = QStringLiteral(
@@ -129,8 +129,8 @@ Tftroca::Tftroca(QWidget *parent)
         gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
         gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
     }
-    tipobanco = geral && geral->tipoconexaopdv == 2 ? QStringLiteral("mysql")
-                                                    : QStringLiteral("firebird");
+    tipobanco =
+        geral && geral->tipoconexaopdv == 2 ? QStringLiteral("mysql") : QStringLiteral("firebird");
     tipoconexao = QStringLiteral("retaguarda");
     estaOffline = false;
     resize(1000, 680);
@@ -188,7 +188,8 @@ void Tftroca::montatroca()
     g->setRowStretch(3, 1);
     paginas->addTab(troca, QStringLiteral("Troca"));
 
-    connect(listadecampos, &QComboBox::currentIndexChanged, this, [this] { listadecamposChange(); });
+    connect(listadecampos, &QComboBox::currentIndexChanged, this,
+            [this] { listadecamposChange(); });
     connect(campo, &QLineEdit::editingFinished, this, [this] {
         if (campo->isModified()) {
             campo->setModified(false);
@@ -498,7 +499,8 @@ void Tftroca::postaquantidade(int linha)
     const QString sql = "update saidas set quantidadetrocaprovisoria=" + valorsql(q) +
                         " where numero=" + sqlitens.fieldByName("numero").asString() +
                         " and nitem=" + sqlitens.fieldByName("nitem").asString();
-    const bool gravou = sqlitens.conexao() == &geral->conexao ? gravabanco(sql) : gravaservidor(sql);
+    const bool gravou =
+        sqlitens.conexao() == &geral->conexao ? gravabanco(sql) : gravaservidor(sql);
     if (!gravou) aviso("Erro ao gravar a quantidade da troca: " + ultimafalhagravacao());
 }
 
@@ -649,8 +651,8 @@ void Tftroca::keyReleaseEvent(QKeyEvent *e)
 void Tftroca::limpacliente()
 {
     for (QLineEdit *e : {tcodigo, tcpfcnpj, trg, TNOME, temail1, tfonecontato, tfoneresidencial,
-                         tfonemovel, tcepr, tenderecor, tnumeror, tcomplementor, tbairror,
-                         tcidader, tufr, tcodcidader, tcliente_distribuidor})
+                         tfonemovel, tcepr, tenderecor, tnumeror, tcomplementor, tbairror, tcidader,
+                         tufr, tcodcidader, tcliente_distribuidor})
         e->clear();
     TDTNASCIMENTO->limpa();
     nomedistribuidor->clear();
@@ -747,8 +749,8 @@ void Tftroca::carregacliente(const Dataset &d)
 void Tftroca::tceprBtnClick()
 {
     if (!buscacep(tcepr->text())) return;
-    if (!confirma("Achei o endereço: " + geral->tcep_logradouro + "\r" + "Cidade: " +
-                  geral->tcep_cidade + "\r" + "Deseja Transporta os dados do Cep ?"))
+    if (!confirma("Achei o endereço: " + geral->tcep_logradouro + "\r" +
+                  "Cidade: " + geral->tcep_cidade + "\r" + "Deseja Transporta os dados do Cep ?"))
         return;
     if (!geral->tcep_logradouro.isEmpty()) tenderecor->setText(geral->tcep_logradouro);
     tcidader->setText(geral->tcep_cidade);

@@ -53,8 +53,7 @@ TEST(ProgramaTroca, AnExchangeByKeysBecomesTheCustomersCredit)
         p.atalho(XK_Alt_L, XK_g);
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {
-                return t.modal() == "form_mensagens" &&
-                       t.mostra("Deseja realizar a troca do ítem");
+                return t.modal() == "form_mensagens" && t.mostra("Deseja realizar a troca do ítem");
             },
             "the question of the exchange"));
         p.digita("s");
@@ -70,9 +69,10 @@ TEST(ProgramaTroca, AnExchangeByKeysBecomesTheCustomersCredit)
         ASSERT_TRUE(p.processo().waitForFinished(15000));
     }
     BancoPrincipal banco(inst);
-    EXPECT_EQ(banco.valor("select cast(quantidade as integer)||' '||cast(totalitem as integer)||' '||"
-                          "nvendaanterior from saidas where numero<>900"),
-              "-2 -20 900");
+    EXPECT_EQ(
+        banco.valor("select cast(quantidade as integer)||' '||cast(totalitem as integer)||' '||"
+                    "nvendaanterior from saidas where numero<>900"),
+        "-2 -20 900");
     EXPECT_EQ(banco.valor("select cast(valor as integer)||' '||cliente||' '||tipo from saldocli"),
               "20 7 TROCA");
     EXPECT_EQ(banco.valor("select cast(quantidadetroca as integer) from saidas where numero=900"),

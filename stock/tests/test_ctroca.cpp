@@ -26,7 +26,8 @@ TEST(CupomTroca, TwoItemLinesTheirTotalsAndTheSaleNumberInCode39)
 {
     InstalacaoTeste inst;
     preparaloja(inst);
-    inst.escreve(QStringLiteral("portas.ini"), QStringLiteral("[PDF]\r\nCupom=c:\\duvela\\cupom.pdf\r\n"));
+    inst.escreve(QStringLiteral("portas.ini"),
+                 QStringLiteral("[PDF]\r\nCupom=c:\\duvela\\cupom.pdf\r\n"));
     selecionaimpressora(QStringLiteral("Cupom"));
     ASSERT_EQ(impressoraatual(), QStringLiteral("Cupom"));
     geral->clientfecsaidas.open(
@@ -42,16 +43,17 @@ TEST(CupomTroca, TwoItemLinesTheirTotalsAndTheSaleNumberInCode39)
     }
     const QString pdf = inst.arquivo(QStringLiteral("cupom.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf));
-    const QString texto = roda(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    for (const char *t : {"CUPOM DE TROCA", "Nr: 100", "Vend: 1 VENDEDOR UM", "PRODUTO A",
-                          "PRODUTO B", "3,00", "1,00", "4,00", "PECA(S)", "ITEM(S)",
-                          "Para efetuar trocas de mercadorias"})
+    const QString texto =
+        roda(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (const char *t :
+         {"CUPOM DE TROCA", "Nr: 100", "Vend: 1 VENDEDOR UM", "PRODUTO A", "PRODUTO B", "3,00",
+          "1,00", "4,00", "PECA(S)", "ITEM(S)", "Para efetuar trocas de mercadorias"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
     EXPECT_TRUE(texto.contains(QRegularExpression("\\b2\\s+ITEM\\(S\\)"))) << texto.toStdString();
     const QString imagem = inst.arquivo(QStringLiteral("cupom"));
-    roda(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"),
-                                      QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                                      imagem});
+    roda(QStringLiteral("pdftoppm"),
+         {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+          QStringLiteral("-singlefile"), pdf, imagem});
     const QString lido = roda(QStringLiteral("zbarimg"),
                               {QStringLiteral("--raw"), QStringLiteral("-q"), imagem + ".png"});
     EXPECT_EQ(lido.trimmed(), QStringLiteral("100"));

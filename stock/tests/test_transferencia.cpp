@@ -38,9 +38,9 @@ void celula(QTableWidget *g, int l, int c, const QString &t)
 
 QString estoque(int codigo, int loja)
 {
-    return valor(geral->conexao, "select estoque from estoque where codigo=" +
-                                     QString::number(codigo) + " and codloja=" +
-                                     QString::number(loja));
+    return valor(geral->conexao,
+                 "select estoque from estoque where codigo=" + QString::number(codigo) +
+                     " and codloja=" + QString::number(loja));
 }
 
 // A free transfer from store 1 with supplier 5: product 1, `qt` to store 2.

@@ -51,27 +51,34 @@ TEST(Troca, TheSearchFindsTheSaleByEachChoiceAndNothingByWhatIsNoCode)
         bool datainvalida;
     };
     const Caso casos[] = {
-        {"Nome cliente", "D'AVILA", 1, false},   {"cod.cliente", "7", 1, false},
-        {"cod.cliente", "1 or 1=1", 0, false},  {"cod.cliente", "-1000001", 0, false},
-        {"vendedor", "1", 1, false},            {"vendedor", "1) or (1=1", 0, false},
-        {"Nr.nota", "123", 1, false},           {"usuario", "G", 1, false},
-        {"codigo produto", "2", 1, false},      {"codigo produto", "2' or '1'='1", 0, false},
-        {"referencia produto", "REFA", 1, false}, {"data", "10/12/2026", 1, false},
-        {"data", "31/02/2026", 0, true},        {"data", "ONTEM", 0, true},
+        {"Nome cliente", "D'AVILA", 1, false},
+        {"cod.cliente", "7", 1, false},
+        {"cod.cliente", "1 or 1=1", 0, false},
+        {"cod.cliente", "-1000001", 0, false},
+        {"vendedor", "1", 1, false},
+        {"vendedor", "1) or (1=1", 0, false},
+        {"Nr.nota", "123", 1, false},
+        {"usuario", "G", 1, false},
+        {"codigo produto", "2", 1, false},
+        {"codigo produto", "2' or '1'='1", 0, false},
+        {"referencia produto", "REFA", 1, false},
+        {"data", "10/12/2026", 1, false},
+        {"data", "31/02/2026", 0, true},
+        {"data", "ONTEM", 0, true},
         {"CPF/CNPJ", "123", 0, false},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.escolha) + " " + c.termo);
-        const troca::Pesquisa p = troca::montapesquisa(QString::fromUtf8(c.escolha),
-                                                       QString::fromUtf8(c.termo), false);
+        const troca::Pesquisa p =
+            troca::montapesquisa(QString::fromUtf8(c.escolha), QString::fromUtf8(c.termo), false);
         ASSERT_FALSE(p.sql.isEmpty());
         EXPECT_EQ(p.datainvalida, c.datainvalida);
         Dataset d(&geral->conexao);
         ASSERT_NO_THROW(d.open(p.sql));
         EXPECT_EQ(d.recordCount(), c.achadas);
     }
-    EXPECT_TRUE(troca::montapesquisa(QStringLiteral("outra"), QStringLiteral("7"), false)
-                    .sql.isEmpty());
+    EXPECT_TRUE(
+        troca::montapesquisa(QStringLiteral("outra"), QStringLiteral("7"), false).sql.isEmpty());
     const QString mysql =
         troca::montapesquisa(QStringLiteral("CPF/CNPJ"), QStringLiteral("1"), true).sql;
     EXPECT_TRUE(mysql.contains("concat(max(vendedor.codigo),'-',max(vendedor.nome))"));
@@ -90,9 +97,9 @@ TEST(Troca, TheSearchFindsTheSaleByEachChoiceAndNothingByWhatIsNoCode)
     f.listadecampos->setCurrentText(QStringLiteral("data"));
     f.campo->setText(QStringLiteral("99/99/9999"));
     f.pesquisa();
-    EXPECT_EQ(textos(msg), (std::vector<std::string>{
-                               "Data no formato inválido",
-                               "Não achei nenhuma venda com esses parâmetros"}));
+    EXPECT_EQ(textos(msg),
+              (std::vector<std::string>{"Data no formato inválido",
+                                        "Não achei nenhuma venda com esses parâmetros"}));
     EXPECT_EQ(f.grade->rowCount(), 0);
 }
 
@@ -105,10 +112,12 @@ TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
         preparaloja(inst, servidor);
         Inicio inicio;
         if (!servidor)
-            inst.escreve(QStringLiteral("pdv.ini"), QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
+            inst.escreve(QStringLiteral("pdv.ini"),
+                         QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
         MensageiroRoteiro msg;
         auto f = formnavenda(QStringLiteral("2"));
-        EXPECT_EQ(f->tipoconexao, servidor ? QStringLiteral("retaguarda") : QStringLiteral("local"));
+        EXPECT_EQ(f->tipoconexao,
+                  servidor ? QStringLiteral("retaguarda") : QStringLiteral("local"));
         ASSERT_EQ(f->grade1->rowCount(), 2);
         EXPECT_EQ(f->tclientecredito->text(), QStringLiteral("00007 - CLIENTE D'AVILA"));
         msg.responde(true);
@@ -133,13 +142,16 @@ TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
             return r;
         };
         EXPECT_EQ(linhas("select quantidade,totalitem,nvendaanterior,nitemtrocado,preco_custo "
-                         "from saidas where numero=" + n),
+                         "from saidas where numero=" +
+                         n),
                   QStringList{"-2|-20|100|1|8"});
         EXPECT_EQ(linhas("select totalpagar,subtotal,lucrobruto,nome,processouestoque,entregue "
-                         "from fec_saidas where numero=" + n),
+                         "from fec_saidas where numero=" +
+                         n),
                   QStringList{"-20|-20|-12|CLIENTE D'AVILA|SIM|SIM"});
-        EXPECT_EQ(linhas("select valorpago,codtipo,nometipo,vendedor from tipovend where numero=" + n),
-                  QStringList{"-20|1|DINHEIRO|1"});
+        EXPECT_EQ(
+            linhas("select valorpago,codtipo,nometipo,vendedor from tipovend where numero=" + n),
+            QStringList{"-20|1|DINHEIRO|1"});
         EXPECT_EQ(linhas("select valor,historico,tipo,cliente,numerovenda,nitem from saldocli"),
                   QStringList{"20|CREDITO REF.TROCA Nº VENDA: 100 Nº ITEM: 1|TROCA|7|100|1"});
         EXPECT_EQ(linhas("select nitem,quantidadetroca,quantidadetrocaprovisoria from saidas "
@@ -182,9 +194,9 @@ TEST(Troca, WhatWasGivenBackLimitsTheQuantityAndTheCreditGoesToTheWholeCustomerC
     f->bgerarcreditoClick();
     EXPECT_EQ(linhasdaconsulta("select cliente,valor from saldocli", "|"),
               QStringList{"123456|20"});
-    EXPECT_EQ(linhasdaconsulta("select quantidadetroca from saidas where numero=100 and nitem=1",
-                               "|"),
-              QStringList{"3"});
+    EXPECT_EQ(
+        linhasdaconsulta("select quantidadetroca from saidas where numero=100 and nitem=1", "|"),
+        QStringList{"3"});
 }
 
 TEST(Troca, AQuantityThatIsNoNumberOrBelowZeroGoesBackToZero)
@@ -232,14 +244,14 @@ TEST(Troca, TheCustomerTabAloneRegistersOffLineWithATemporaryCode)
     f.bsalvaClick();
     const QString codigo = f.tcodigo->text();
     EXPECT_TRUE(codigo.startsWith('-')) << codigo.toStdString();
-    EXPECT_EQ(textos(msg),
-              (std::vector<std::string>{"CPF/CNPJ inválido", "Deseja salvar os dados desse cliente? ",
-                                        ("Servidor offline. Utilizando codigo temporario (" +
-                                         codigo + ") para sincronizacao posterior.")
-                                            .toStdString()}));
-    EXPECT_EQ(linhasdaconsulta("select nome,codlojacadastro from clientes where codigo=" + codigo,
-                               "|"),
-              QStringList{"JOANA D'ARC|1"});
+    EXPECT_EQ(textos(msg), (std::vector<std::string>{
+                               "CPF/CNPJ inválido", "Deseja salvar os dados desse cliente? ",
+                               ("Servidor offline. Utilizando codigo temporario (" + codigo +
+                                ") para sincronizacao posterior.")
+                                   .toStdString()}));
+    EXPECT_EQ(
+        linhasdaconsulta("select nome,codlojacadastro from clientes where codigo=" + codigo, "|"),
+        QStringList{"JOANA D'ARC|1"});
     f.bsaiClick();
     EXPECT_EQ(f.clientecredito, codigo.toLongLong());
 }
@@ -251,14 +263,14 @@ namespace {
 const char *variavel = "BALCORA_QUEDA_TROCA";
 const char *marca = "CORTE-AQUI";
 
-const QStringList tabelastroca = {"saidas", "fec_saidas", "tipovend", "saldocli", "estoque",
-                                  "extprod"};
+const QStringList tabelastroca = {"saidas",   "fec_saidas", "tipovend",
+                                  "saldocli", "estoque",    "extprod"};
 // (the quantities typed are kept on the sold rows as the cursor leaves them, before the
 // exchange and apart from it)
-const QStringList volateis = {"hora", "idunico", "id", "datacaixa", "saldocli.codigo",
-                              "quantidadetrocaprovisoria",
+const QStringList volateis = {"hora",           "idunico",           "id",
+                              "datacaixa",      "saldocli.codigo",   "quantidadetrocaprovisoria",
                               "extprod.codigo", "tipovend.controle", "fcaixa.codigo",
-                              "numerounico", "fcaixa.historico", "extprod.data"};
+                              "numerounico",    "fcaixa.historico",  "extprod.data"};
 
 // The exchange's tables where it was written, the till's cash rows, with the exchange's
 // number as "N".
@@ -302,13 +314,11 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
         int vez;
     };
     // every statement of the transaction, the cash row, and after everything
-    const Corte cortes[] = {{"insert into saidas", 1},    {"insert into saidas", 2},
-                            {"insert into fec_saidas", 1}, {"insert into tipovend", 1},
-                            {"update saidas", 1},          {"update saidas", 2},
-                            {"insert into saldocli", 1},   {"update saidas", 3},
-                            {"insert into saldocli", 2},
-                            {"update fec_saidas", 1},      {"INSERT INTO FCAIXA", 1},
-                            {"", 0}};
+    const Corte cortes[] = {
+        {"insert into saidas", 1},   {"insert into saidas", 2}, {"insert into fec_saidas", 1},
+        {"insert into tipovend", 1}, {"update saidas", 1},      {"update saidas", 2},
+        {"insert into saldocli", 1}, {"update saidas", 3},      {"insert into saldocli", 2},
+        {"update fec_saidas", 1},    {"INSERT INTO FCAIXA", 1}, {"", 0}};
     for (bool servidor : {false, true}) {
         SCOPED_TRACE(servidor ? "server file" : "main database");
         const auto prepara = [servidor](InstalacaoTeste &inst) {
