@@ -24,6 +24,7 @@
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "saledialogs/ugrade.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -734,11 +735,23 @@ bool Tftrans::mostra(QTableWidget *g)
             for (d.first(); !d.eof(); d.next())
                 if (d["codigograde"].asString().trimmed() == codigo) variante = true;
             if (!variante) {
+                Tfgrade picker;
+                picker.pesquisa =
+                    "select produtos.descricao,produtos.marca,produtos.unidade_conversao,"
+                    "produtos.unidade,produtos.referencia,grade.codigo as codigo_1,grade.tipo1,"
+                    "grade.tipo2,grade.codigoproduto,grade.nlote,coalesce((select max(estoque) "
+                    "from estoque where codigo=grade.codigo and coalesce(codloja,1)=" +
+                    QString::number(codigogeraldaloja) +
+                    "),0) as quantidade,grade.qtreserva as qtreserva,grade.validade,"
+                    "grade.codigobarra from grade left join produtos on "
+                    "produtos.codigo=grade.codigoproduto where grade.codigoproduto=" +
+                    quoted(d["codigo"].asString().trimmed());
+                movimentacao = QStringLiteral("CONSULTA_GRADE");
                 retornoconsulta.clear();
-                QString saida;
-                consultatabela(QStringLiteral("grade"), nullptr, saida);
-                if (saida.trimmed().isEmpty() ||
-                    !busca(" where grade.codigo=" + quoted(saida.trimmed()))) {
+                mostramodal(picker);
+                const QString saida = retornoconsulta.trimmed();
+                retornoconsulta.clear();
+                if (saida.isEmpty() || !busca(" where grade.codigo=" + quoted(saida.trimmed()))) {
                     achou = false;
                 } else {
                     codigo = saida.trimmed();

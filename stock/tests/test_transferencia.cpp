@@ -5,6 +5,8 @@
 
 #include "core/numeracao.h"
 #include "core/u_valida.h"
+#include "core/uconsulta.h"
+#include "saledialogs/ugrade.h"
 #include "stock/transferencia.h"
 #include "stock/urel118.h"
 #include "stock/utrans.h"
@@ -155,6 +157,41 @@ TEST(Transferencia, AFreeTransferMovesTheStockAndIsListedAtOnce)
     // a destination entry is no transfer's origin
     Tfrel118 destino;
     EXPECT_FALSE(destino.abre(f->tnumeroorigem + 1));
+}
+
+// A product with variants asks for the variant, which is what moves; a service is refused.
+TEST(Transferencia, AProductWithVariantsMovesTheVariantChosenAndAServiceNothing)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    for (const char *sql :
+         {"insert into grade(codigo,codigoproduto,tipo1,tipo2) values('20','2','AZUL','P')",
+          "insert into grade(codigo,codigoproduto,tipo1,tipo2) values('21','2','AZUL','M')",
+          "insert into produtos(codigo,descricao,unidade,produto_servico) values('3','INSTALACAO',"
+          "'UN','SIM')"})
+        ASSERT_TRUE(gravabanco(sql)) << sql;
+    QString pesquisa;
+    definerespostamodal([&pesquisa](QDialog &d) {
+        auto *g = qobject_cast<Tfgrade *>(&d);
+        if (!g) return int(QDialog::Rejected);
+        pesquisa = g->pesquisa;
+        retornoconsulta = QStringLiteral("21");
+        return 1;
+    });
+    MensageiroRoteiro msg;
+    auto f = transferelivre(QStringLiteral("1"));
+    celula(f->grade, 1, 0, QStringLiteral("2"));
+    f->grade->setCurrentCell(1, 0);
+    EXPECT_TRUE(f->mostra(f->grade));
+    EXPECT_TRUE(pesquisa.endsWith("where grade.codigoproduto='2'")) << pesquisa.toStdString();
+    EXPECT_EQ(f->grade->item(1, 0)->text(), QStringLiteral("21"));
+    EXPECT_EQ(f->grade->item(1, 1)->text(), QStringLiteral("PRODUTO B AZUL/ M"));
+    celula(f->grade, 2, 0, QStringLiteral("3"));
+    f->grade->setCurrentCell(2, 0);
+    EXPECT_FALSE(f->mostra(f->grade));
+    EXPECT_EQ(textos(msg), std::vector<std::string>{"Não é possível transferir um serviço"});
+    EXPECT_TRUE(f->grade->item(2, 0)->text().isEmpty());
+    definerespostamodal({});
 }
 
 TEST(Transferencia, ARefusedSaveKeepsTheGridForAnotherTry)
