@@ -5,6 +5,7 @@
 #include "mensagens.h"
 #include "script.h"
 #include "sqltext.h"
+#include "transacaoconexao.h"
 #include "ugeral.h"
 
 #include <QElapsedTimer>
@@ -371,7 +372,16 @@ bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho)
 {
     TConexao *conexao = principal();
     if (!conexao) return false;
-    TConexao &c = *conexao;
+    return gravaemtransacao(*conexao, trabalho);
+}
+
+bool gravaemtransacao(TConexao &c, const std::function<bool(TransacaoGravacao &)> &trabalho)
+{
+    try {
+        c.conecta();
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
     bool desistiu = false;
     const QString falha = comnovastentativas([&] {
         desistiu = false;

@@ -1,9 +1,24 @@
 #pragma once
 
+#include "core/dataset.h"
+
 #include <QDialog>
 
-// The goods exchange; with somentecliente only its customer page. Not built on this till yet:
-// only its title shows.
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTableWidget;
+class TSpeedButton;
+class TEvDateEdit;
+
+// "Troca de mercadorias": a past sale is found, the quantities the customer brings back are
+// typed per item ("Qt. Troca", kept on the sold row), and the exchange is recorded as store
+// credit for the customer chosen (troca.h). Its second tab is the till's quick customer
+// registration; with `somentecliente` only that tab shows and leaving it closes the form.
+//
+// The exchange works on the server while it answers when the form shows, else on the main
+// database. The form frees itself on close and empties ftroca.
 class Tftroca : public QDialog
 {
     Q_OBJECT
@@ -13,6 +28,71 @@ public:
     ~Tftroca() override;
 
     bool somentecliente = false;
+    QString tipoconexao; // "retaguarda" or "local"
+    QString tipobanco;   // "firebird" or "mysql"
+    bool estaOffline = false;
+    QString movimento;    // "INCLUSAO" while a new customer is typed
+    QString movimentacao; // "CONSULTA_CLIENTES" while the customer lookup is open
+    // The customer who receives the credit, whole (the field shows it padded); 0 for none.
+    qint64 clientecredito = 0;
+
+    Dataset sqlconsulta, sqlitens;
+
+    // The exchange tab.
+    QTabWidget *paginas;
+    QWidget *troca, *Cliente;
+    QComboBox *listadecampos;
+    QLabel *lcampo, *ltotal;
+    QLineEdit *campo;
+    QTableWidget *grade, *grade1;
+    QLineEdit *tclientecredito;
+    TSpeedButton *bpcliente, *binsere, *bgerarcredito, *bsai;
+    // The customer tab.
+    QLineEdit *tcodigo, *tcpfcnpj, *trg, *TNOME, *temail1, *tfonecontato, *tfoneresidencial,
+        *tfonemovel, *tcepr, *tenderecor, *tnumeror, *tcomplementor, *tbairror, *tcidader, *tufr,
+        *tcodcidader, *tcliente_distribuidor;
+    TEvDateEdit *TDTNASCIMENTO;
+    QLabel *nomedistribuidor;
+    TSpeedButton *binsere1, *bsalva, *bcep, *bpclientedistribuidor;
+
+    void FormShow();
+    void FormActivate();
+    void listadecamposChange();
+    void pesquisa();
+    void DATASDataChange();
+    // Keeps the "Qt. Troca" typed on the item row on its sold row; a quantity that is no
+    // number or below zero goes back to 0.
+    void postaquantidade(int linha);
+    void tclientecreditoBtnClick();
+    void bgerarcreditoClick();
+    void bsaiClick();
+    // The customer tab.
+    void binsereClick();
+    void binsere1Click();
+    void tcpfcnpjExit();
+    void tceprBtnClick();
+    void bpclientedistribuidorClick();
+    void tcliente_distribuidorExit();
+    void bsalvaClick();
+
+    // The credit field: the customer by code (its name read), or nobody.
+    void definecliente(qint64 codigo, const QString &nome);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+
+private:
+    void montatroca();
+    void montacliente();
+    void apontaconexao(TConexao *c);
+    void limpacliente();
+    void carregacliente(const Dataset &d);
+    QString textoqt(int linha) const;
+    int m_linhaitem = -1;
+    bool m_preenchendo = false;
 };
 
 // The form while it exists, else null.

@@ -1,6 +1,6 @@
 #include "desenho.h"
 
-#include "fontedataset.h"
+#include "core/fontedataset.h"
 
 #include "core/dataset.h"
 #include "core/paths.h"

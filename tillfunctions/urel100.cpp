@@ -1,6 +1,6 @@
 #include "urel100.h"
 
-#include "fontedataset.h"
+#include "core/fontedataset.h"
 
 using namespace relatorio;
 

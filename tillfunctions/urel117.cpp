@@ -1,6 +1,6 @@
 #include "urel117.h"
 
-#include "fontedataset.h"
+#include "core/fontedataset.h"
 
 #include "core/dataset.h"
 

@@ -1,8 +1,8 @@
 #include "urel43.h"
 
 #include "core/erros.h"
+#include "core/fontedataset.h"
 #include "core/mensagens.h"
-#include "fontedataset.h"
 #include "u_relv18.h"
 
 using namespace relatorio;

@@ -1,9 +1,9 @@
 #include "urelgera.h"
 
 #include "exportacao.h"
-#include "fontedataset.h"
 
 #include "core/dataset.h"
+#include "core/fontedataset.h"
 #include "core/layout.h"
 
 #include <QFontMetricsF>

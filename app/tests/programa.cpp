@@ -283,10 +283,20 @@ void digitalogin(Programa &p)
     p.enter();
 }
 
+void passaavisolojas(Programa &p)
+{
+    const auto aviso = [](const Tela &t) { return t.mostra("mais de uma loja cadastrada"); };
+    ASSERT_TRUE(p.espera([&](const Tela &t) { return t.logado() || aviso(t); },
+                         "the stores warning or the store in the status bar"));
+    if (aviso(p.tela())) p.enter();
+    ASSERT_TRUE(p.espera([&](const Tela &t) { return t.logado() && !aviso(t); },
+                         "the store in the status bar"));
+}
+
 void entra(Programa &p)
 {
     ASSERT_NO_FATAL_FAILURE(digitalogin(p));
-    ASSERT_TRUE(p.espera([](const Tela &t) { return t.logado(); }, "the store in the status bar"));
+    ASSERT_NO_FATAL_FAILURE(passaavisolojas(p));
 }
 
 void gerente(Programa &p)

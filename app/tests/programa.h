@@ -121,6 +121,9 @@ private:
 // bar.
 void digitalogin(Programa &p);
 void entra(Programa &p);
+// The demo company has a second store, which the till points out at each login in a box over
+// the store already shown in the status bar: answered, and the login is over.
+void passaavisolojas(Programa &p);
 // The manager's authorisation by keys: the second seller of the list (when the dialog shows
 // one), his password 2.
 void gerente(Programa &p);

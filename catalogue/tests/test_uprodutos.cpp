@@ -4,6 +4,7 @@
 #include "core/rotinas.h"
 #include "core/widgets/evnumedit.h"
 #include "saledialogs/ucproduto.h"
+#include "stock/utrans.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTableWidget>
 
 namespace {
 
@@ -66,6 +68,47 @@ TEST_F(Cadastro, NewProductSavedWithItsAuditOneQueueRowPerStationAndStockPerStor
     EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) +
                     " and precovendaanterior=0 and dtmudouprecovenda='2026-12-12'"),
               1);
+}
+
+// With the stock registered at the product's inclusion, the new product goes to the transfer
+// between stores, in its first row, and its stock is spread over every store.
+TEST_F(Cadastro, ANewProductIsSpreadOverTheStoresByTheTransferForm)
+{
+    parametro("PARAM2", "PARAM159", "TRUE");
+    const QString codigo = QString::number(proximocodigo());
+    int abertos = 0;
+    definerespostamodal([&](QDialog &d) {
+        auto *t = qobject_cast<Tftrans *>(&d);
+        if (!t) {
+            ADD_FAILURE() << "unanswered form " << d.metaObject()->className();
+            return int(QDialog::Rejected);
+        }
+        ++abertos;
+        EXPECT_TRUE(t->vemprodutos);
+        t->FormShow();
+        EXPECT_EQ(t->grade->item(0, 0)->text(), codigo);
+        EXPECT_EQ(t->grade->item(0, 1)->text(), "ARROZ TIPO 1 5KG");
+        t->grade->setItem(0, 6, new QTableWidgetItem("5"));
+        t->grade->setItem(0, 7, new QTableWidgetItem("3"));
+        t->grade->setCurrentCell(1, 0);
+        t->gradeEnter(t->grade);
+        return 0;
+    });
+    digitanovo(*f, "ARROZ TIPO 1 5KG");
+    msg.responde(true);
+    msg.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(abertos, 1);
+    EXPECT_EQ(msg.textos(), (std::vector<QString>{"Confirma a gravação deste registro? ",
+                                                  "Deseja finalizar a transferência",
+                                                  "Transferência efetuada com sucesso"}));
+    EXPECT_EQ(linhasdaconsulta("select codloja,estoque from estoque where codigo=" + codigo +
+                                   " order by codloja",
+                               "|"),
+              (QStringList{"1|5", "2|3"}));
+    EXPECT_EQ(conta("select count(*) from fec_entradas where tipo_entrada='TRANSFERENCIA' and "
+                    "numeroorigem=0 and processouestoque='SIM'"),
+              2);
 }
 
 TEST_F(Cadastro, ConsistencyReportStopsTheSaveInOneWarning)

@@ -27,6 +27,7 @@
 #include "saledialogs/consultaproduto.h"
 #include "saledialogs/ucproduto.h"
 #include "saledialogs/udespdv.h"
+#include "stock/utroca.h"
 #include "ubalcora.h"
 
 #include <QLabel>
@@ -431,4 +432,13 @@ void Tfbalcora1::descontoitem()
     percentualdesconto = desconto->percentualdesconto;
 }
 
-void Tfbalcora1::cadastracliente() {}
+void Tfbalcora1::cadastracliente()
+{
+    try {
+        if (!ftroca) new Tftroca(this);
+        ftroca->somentecliente = true;
+        mostramodal(*ftroca);
+    } catch (const std::exception &e) {
+        erro(nomeclasse(e) + " Erro: " + textoerro(e));
+    }
+}

@@ -856,6 +856,7 @@ void Tfbalcora1::abrircpf()
                             FTipoContribuinteCatImposto,
                             ufcliente,
                             codcidade};
+    comprador->cadastracliente = [this] { cadastracliente(); };
     mostramodal(*comprador);
     if (!comprador->devolveu) return;
     const Tfpaf4::Comprador &c = comprador->comprador;

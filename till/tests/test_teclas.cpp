@@ -2,10 +2,12 @@
 // contingency, repeating the last item, the drawer, price check and leaving.
 #include "apoiovenda.h"
 #include "core/widgets/speedbutton.h"
+#include "stock/utroca.h"
 #include "ubalcora.h"
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QTabWidget>
 
 using namespace apoiovenda;
 
@@ -352,6 +354,25 @@ TEST(Teclas, RefusedRightsSayWhyAndOpenNothing)
         EXPECT_TRUE(tela->isVisible());
         EXPECT_TRUE(tela->tcodigo->text().isEmpty());
     }
+}
+
+TEST(Teclas, CtrlGOpensTheExchangeFormOnItsCustomerTabAlone)
+{
+    Loja loja(QStringLiteral("update param set acesso11='True'"));
+    bool somente = false, sotabcliente = false;
+    loja.caixa.respostas["Tftroca"] = [&](QDialog &d) {
+        auto &f = static_cast<Tftroca &>(d);
+        f.FormShow();
+        somente = f.somentecliente;
+        sotabcliente = f.paginas->currentWidget() == f.Cliente && !f.paginas->isTabVisible(0);
+        return 0;
+    };
+    auto tela = abretela();
+    ctrl(tela->tcodigo, Qt::Key_G);
+    EXPECT_EQ(loja.caixa.mostrou("Tftroca"), 1);
+    EXPECT_TRUE(somente);
+    EXPECT_TRUE(sotabcliente);
+    delete ftroca;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // note: issue, print, cancel (the note first when the authority had accepted it), the
 // command that has the back office undo it, and a sale open on the till.
 #include "apoiovenda.h"
+#include "core/dispositivos.h"
 #include "core/uconsulta.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/speedbutton.h"
@@ -10,6 +11,7 @@
 #include "testsupport/processofilho.h"
 #include "tillfunctions/uexpcampos.h"
 
+#include <QFileInfo>
 #include <QLabel>
 
 using namespace apoiovenda;
@@ -252,10 +254,14 @@ TEST(VendasAnteriores, IssuePrintAndTheExchangeVoucherOpenTheirForms)
         QTest::keyClick(&o, Qt::Key_4, Qt::KeypadModifier);
         return o.result();
     };
+    // the exchange voucher prints on a printer that writes a PDF file
+    loja.caixa.inst.escreve("portas.ini", "[PDF]\r\nCupom=c:\\duvela\\troca.pdf\r\n");
+    selecionaimpressora(QStringLiteral("Cupom"));
     loja.caixa.roteiro.responde(true);
     escolhevenda(*tela, 501);
     EXPECT_EQ(modos, (std::vector<std::string>{"500 envia", "501 imprime", "relatorio 501 4"}));
     EXPECT_EQ(s(loja.caixa.textos().join('|')), "Deseja imprimir o cupom de troca? ");
+    EXPECT_TRUE(QFileInfo::exists(loja.caixa.inst.arquivo(QStringLiteral("troca.pdf"))));
     EXPECT_EQ(tela->totalapagar, Money());
     EXPECT_EQ(tela->tnumero, 0);
 }

@@ -1,7 +1,7 @@
 #include "fontedataset.h"
 
-#include "core/parametros.h"
-#include "core/ugeral.h"
+#include "parametros.h"
+#include "ugeral.h"
 
 using namespace relatorio;
 

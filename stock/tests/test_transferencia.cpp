@@ -1,0 +1,458 @@
+// The stock transfer between stores: the new product's stock spread over the stores, a free
+// transfer and its listing, a save that fails, the blind check of the receiving store, and a
+// till killed during a transfer and during a check's finish.
+#include "apoioestoque.h"
+
+#include "core/numeracao.h"
+#include "core/u_valida.h"
+#include "core/uconsulta.h"
+#include "saledialogs/ugrade.h"
+#include "stock/transferencia.h"
+#include "stock/urel118.h"
+#include "stock/utrans.h"
+#include "testsupport/processofilho.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using namespace apoioestoque;
+
+namespace {
+
+std::vector<std::string> textos(const MensageiroRoteiro &m)
+{
+    std::vector<std::string> r;
+    for (const QString &t : m.textos())
+        r.push_back(t.toStdString());
+    return r;
+}
+
+void celula(QTableWidget *g, int l, int c, const QString &t)
+{
+    if (g->rowCount() <= l) g->setRowCount(l + 1);
+    g->setItem(l, c, new QTableWidgetItem(t));
+}
+
+QString estoque(int codigo, int loja)
+{
+    return valor(geral->conexao,
+                 "select estoque from estoque where codigo=" + QString::number(codigo) +
+                     " and codloja=" + QString::number(loja));
+}
+
+// A free transfer from store 1 with supplier 5: product 1, `qt` to store 2.
+std::unique_ptr<Tftrans> transferelivre(const QString &qt)
+{
+    auto f = std::make_unique<Tftrans>();
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->FormShow();
+    f->lojaorigem->setCurrentIndex(0);
+    f->tfornecedor->setText(QStringLiteral("5"));
+    f->tfornecedorExit();
+    celula(f->grade, 0, 0, QStringLiteral("1"));
+    f->grade->setCurrentCell(0, 0);
+    f->gradeEnter(f->grade);
+    celula(f->grade, 0, 6, qt);
+    // Enter on the last store column goes on to the next row's code
+    f->grade->setCurrentCell(0, 6);
+    f->gradeEnter(f->grade);
+    return f;
+}
+
+} // namespace
+
+TEST(Transferencia, AQuantityCellIsReadWithDotsDroppedAndACommaForDecimals)
+{
+    struct Caso
+    {
+        const char *texto;
+        const char *valor;
+        bool valido;
+    };
+    for (const Caso &c : {Caso{"1.5", "15,0000", true}, Caso{"1,5", "1,5000", true},
+                          Caso{" 2.000,25 ", "2000,2500", true}, Caso{"abc", "0,0000", false},
+                          Caso{"", "0,0000", true}}) {
+        bool valido = false;
+        EXPECT_EQ(transferencia::quantidade(QString::fromLatin1(c.texto), &valido).format(4, false),
+                  QString::fromLatin1(c.valor))
+            << c.texto;
+        EXPECT_EQ(valido, c.valido) << c.texto;
+    }
+    EXPECT_EQ(transferencia::lojadalegenda(QStringLiteral("2  - FILIAL")), 2);
+    EXPECT_EQ(transferencia::lojadalegenda(QStringLiteral("12 - OUTRA")), 12);
+}
+
+// The product registration hands over a new product: every store gets a column and an entry.
+TEST(Transferencia, ANewProductsStockIsSpreadOverEveryStore)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    MensageiroRoteiro msg;
+    QPointer<Tftrans> f = new Tftrans;
+    f->vemprodutos = 1;
+    f->codigo = QStringLiteral("2");
+    f->descricao = QStringLiteral("PRODUTO B");
+    f->marca = QStringLiteral("MARCA");
+    f->unidade = QStringLiteral("UN");
+    f->referencia = QStringLiteral("REFB");
+    f->FormShow();
+    ASSERT_EQ(f->grade->columnCount(), 8);
+    EXPECT_EQ(f->grade->horizontalHeaderItem(6)->text(), QStringLiteral("1 - MATRIZ"));
+    EXPECT_EQ(f->grade->horizontalHeaderItem(7)->text(), QStringLiteral("2 - FILIAL"));
+    EXPECT_EQ(f->grade->item(0, 1)->text(), QStringLiteral("PRODUTO B"));
+    celula(f->grade, 0, 6, QStringLiteral("5"));
+    celula(f->grade, 0, 7, QStringLiteral("3"));
+    f->grade->setCurrentCell(1, 0);
+    msg.responde(true);
+    f->gradeEnter(f->grade);
+    EXPECT_EQ(textos(msg), (std::vector<std::string>{"Deseja finalizar a transferência",
+                                                     "Transferência efetuada com sucesso"}));
+    EXPECT_EQ(linhasdaconsulta("select tipo_entrada,numeroorigem,processouestoque,lojaorigem,"
+                               "lojadestino,codloja,fornecedor from fec_entradas order by codloja",
+                               "|", true),
+              (QStringList{"TRANSFERENCIA|0|SIM|1|1|1|0", "TRANSFERENCIA|0|SIM|1|2|2|0"}));
+    EXPECT_EQ(estoque(2, 1), QStringLiteral("15"));
+    EXPECT_EQ(estoque(2, 2), QStringLiteral("3"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull());
+}
+
+TEST(Transferencia, AFreeTransferMovesTheStockAndIsListedAtOnce)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    MensageiroRoteiro msg;
+    auto f = transferelivre(QStringLiteral("3"));
+    ASSERT_EQ(f->grade->columnCount(), 7);
+    EXPECT_EQ(f->grade->item(0, 5)->text(), QStringLiteral("10,000"));
+    EXPECT_EQ(f->grade->currentRow(), 1);
+    msg.responde(true);
+    f->gradeEnter(f->grade);
+    EXPECT_EQ(estoque(1, 1), QStringLiteral("7"));
+    EXPECT_EQ(estoque(1, 2), QStringLiteral("3"));
+    ASSERT_GT(f->tnumeroorigem, 0);
+    EXPECT_EQ(linhasdaconsulta("select numeroorigem,lojaorigem,lojadestino,fornecedor from "
+                               "fec_entradas order by numero",
+                               "|", true),
+              (QStringList{QString::number(f->tnumeroorigem) + "|1|1|5",
+                           QString::number(f->tnumeroorigem) + "|1|2|5"}));
+    // the grid was reset, the listing still finds the transfer just saved
+    EXPECT_EQ(f->grade->item(0, 0), nullptr);
+    Tfrel118 listagem;
+    ASSERT_TRUE(listagem.abre(f->tnumeroorigem));
+    EXPECT_EQ(listagem.sqlrelaentradas.recordCount(), 1);
+    const QStringList pagina = listagem.RLReport1.pagina().at(0).textos();
+    EXPECT_TRUE(pagina.contains("NÚMERO: " + QString::number(f->tnumeroorigem)));
+    EXPECT_TRUE(pagina.contains(QStringLiteral("Loja de origem: 1 MATRIZ")));
+    EXPECT_TRUE(pagina.contains(QStringLiteral("FILIAL")));
+    EXPECT_EQ(pagina.filter(QStringLiteral("3,00")).size(), 2) << pagina.join('\n').toStdString();
+    Tfrel126 completa;
+    ASSERT_TRUE(completa.abre(f->tnumeroorigem));
+    EXPECT_TRUE(completa.RLReport1.pagina().at(0).textos().contains(QStringLiteral("12,00")));
+    // a destination entry is no transfer's origin
+    Tfrel118 destino;
+    EXPECT_FALSE(destino.abre(f->tnumeroorigem + 1));
+}
+
+// A product with variants asks for the variant, which is what moves; a service is refused.
+TEST(Transferencia, AProductWithVariantsMovesTheVariantChosenAndAServiceNothing)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    for (const char *sql :
+         {"insert into grade(codigo,codigoproduto,tipo1,tipo2) values('20','2','AZUL','P')",
+          "insert into grade(codigo,codigoproduto,tipo1,tipo2) values('21','2','AZUL','M')",
+          "insert into produtos(codigo,descricao,unidade,produto_servico) values('3','INSTALACAO',"
+          "'UN','SIM')"})
+        ASSERT_TRUE(gravabanco(sql)) << sql;
+    QString pesquisa;
+    definerespostamodal([&pesquisa](QDialog &d) {
+        auto *g = qobject_cast<Tfgrade *>(&d);
+        if (!g) return int(QDialog::Rejected);
+        pesquisa = g->pesquisa;
+        retornoconsulta = QStringLiteral("21");
+        return 1;
+    });
+    MensageiroRoteiro msg;
+    auto f = transferelivre(QStringLiteral("1"));
+    celula(f->grade, 1, 0, QStringLiteral("2"));
+    f->grade->setCurrentCell(1, 0);
+    EXPECT_TRUE(f->mostra(f->grade));
+    EXPECT_TRUE(pesquisa.endsWith("where grade.codigoproduto='2'")) << pesquisa.toStdString();
+    EXPECT_EQ(f->grade->item(1, 0)->text(), QStringLiteral("21"));
+    EXPECT_EQ(f->grade->item(1, 1)->text(), QStringLiteral("PRODUTO B AZUL/ M"));
+    celula(f->grade, 2, 0, QStringLiteral("3"));
+    f->grade->setCurrentCell(2, 0);
+    EXPECT_FALSE(f->mostra(f->grade));
+    EXPECT_EQ(textos(msg), std::vector<std::string>{"Não é possível transferir um serviço"});
+    EXPECT_TRUE(f->grade->item(2, 0)->text().isEmpty());
+    definerespostamodal({});
+}
+
+TEST(Transferencia, ARefusedSaveKeepsTheGridForAnotherTry)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    ASSERT_TRUE(gravabanco("alter table entradas add constraint ckteste check (quantidade<4)"));
+    MensageiroRoteiro msg;
+    auto f = transferelivre(QStringLiteral("5"));
+    msg.responde(true);
+    f->bfinalizaClick();
+    EXPECT_EQ(textos(msg).back(),
+              "Não foi possível efetuar a tranferência! Procure o suporte e informe o erro");
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas"), 0);
+    ASSERT_NE(f->grade->item(0, 0), nullptr);
+    EXPECT_EQ(f->grade->item(0, 6)->text(), QStringLiteral("5"));
+    EXPECT_EQ(estoque(1, 1), QStringLiteral("10"));
+    // a quantity above the limit is refused before anything is asked
+    celula(f->grade, 0, 6, QStringLiteral("999001"));
+    f->bfinalizaClick();
+    EXPECT_EQ(textos(msg).back(), "Quantidade: 999.001,000 exagerada");
+    EXPECT_EQ(f->grade->item(0, 6)->text(), QStringLiteral("1"));
+}
+
+namespace {
+
+// Transfer of 10 of product 1 from store 1 to store 2, as the form saves it; the destination
+// entry's number.
+int transfere10()
+{
+    transferencia::Transferencia t;
+    t.lojaorigem = 1;
+    t.fornecedor = 5;
+    t.lojas = {2};
+    t.linhas = {{"1", "PRODUTO A", "UN", "REFA", {Money::fromUnits(10)}}};
+    int origem = 0;
+    QList<int> numeros;
+    const QStringList s = transferencia::script(
+        t,
+        [&numeros] {
+            numeros << Pgenerator(QStringLiteral("GEN_ENTRADAS_ID"), QStringLiteral("numero"));
+            return numeros.last();
+        },
+        origem);
+    EXPECT_TRUE(gravacaodeblocosemaviso(s.join(";\r\n") + ";"));
+    return numeros.value(1);
+}
+
+// Store 2's check of that transfer, `contado` of product 1 counted.
+std::unique_ptr<Tftrans> confere(int entrada, const QString &contado)
+{
+    geral->codigogeraldaloja = 2;
+    definerespostamodal([](QDialog &d) {
+        if (auto *v = qobject_cast<Tfvalida *>(&d)) {
+            v->tnomevendedor = QStringLiteral("VENDEDOR UM");
+            return 1;
+        }
+        ADD_FAILURE() << "unanswered form " << d.metaObject()->className();
+        return int(QDialog::Rejected);
+    });
+    auto f = std::make_unique<Tftrans>();
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->FormShow();
+    f->PageControl1->setCurrentWidget(f->TabSheet4);
+    f->b10Click();
+    f->tnumeroentrada->setText(QString::number(entrada));
+    f->tnumeroentradaExit();
+    celula(f->grade1, 0, 0, QStringLiteral("1"));
+    f->grade1->setCurrentCell(0, 0);
+    f->mostra(f->grade1);
+    celula(f->grade1, 0, 5, contado);
+    return f;
+}
+
+} // namespace
+
+TEST(Transferencia, TheBlindCheckAdjustsBothStoresAndClosesTheTransfer)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    const int entrada = transfere10();
+    ASSERT_GT(entrada, 0);
+    EXPECT_EQ(estoque(1, 2), QStringLiteral("10"));
+    MensageiroRoteiro msg;
+    auto f = confere(entrada, QStringLiteral("8"));
+    const QString conferencia = f->tnumero->text();
+    ASSERT_NE(conferencia.toInt(), 0);
+    msg.responde(true);  // finish
+    msg.responde(false); // accept the difference
+    f->b13Click();
+    EXPECT_EQ(textos(msg), (std::vector<std::string>{
+                               "Deseja finalizar essa conferência? ",
+                               "Existe divergências entre a transferência e a conferência, "
+                               "deseja apagar tudo e conferir os ítens divergentes? "}));
+    EXPECT_EQ(linhasdaconsulta("select f.codloja,i.quantidade,f.numeroorigem,f.processouestoque "
+                               "from fec_entradas f join entradas i on i.numero=f.numero where "
+                               "f.tipo_entrada='ACERTO NA CONFERÊNCIA' order by f.codloja",
+                               "|", true),
+              (QStringList{"1|2|" + conferencia + "|SIM", "2|-2|" + conferencia + "|SIM"}));
+    EXPECT_EQ(estoque(1, 1), QStringLiteral("2"));
+    EXPECT_EQ(estoque(1, 2), QStringLiteral("8"));
+    EXPECT_EQ(linhasdaconsulta("select situacao,diferenca,quantidade from confcega", "|", true),
+              QStringList{"CONFERIDA|SIM|8"});
+    // the check's number is also the transfer's (both numberings start at 1): the listing
+    // shows the transfer alone, not the check's adjustments that carry that number too
+    ASSERT_EQ(conferencia.toInt(), entrada - 1);
+    Tfrel118 listagem;
+    ASSERT_TRUE(listagem.abre(conferencia.toInt()));
+    EXPECT_EQ(listagem.sqlrelaentradas.recordCount(), 1);
+    EXPECT_EQ(listagem.sqlrelaentradas.fieldByName("totalquantidade").asString(),
+              QStringLiteral("10"));
+
+    // the same transfer again
+    f->b10Click();
+    f->tnumeroentrada->setText(QString::number(entrada));
+    f->tnumeroentradaExit();
+    EXPECT_EQ(textos(msg).back(),
+              "Essa entrada de transferência já foi conferida! Nº da conferência: " +
+                  conferencia.toStdString());
+    definerespostamodal({});
+}
+
+// ---- a till killed during a transfer and during a check's finish ----
+
+namespace {
+
+const char *variaveltransf = "BALCORA_QUEDA_TRANSF";
+const char *variavelconf = "BALCORA_QUEDA_CONF";
+const char *marca = "CORTE-AQUI";
+
+struct Corte
+{
+    const char *padrao;
+    int vez;
+};
+
+// Runs the child at each cut on a fresh store; `confere` looks at what the stop left.
+template<class Prepara, class Confere>
+void cortes(const char *variavel,
+            const char *filho,
+            std::initializer_list<Corte> lista,
+            Prepara prepara,
+            Confere confere)
+{
+    for (const Corte &c : lista) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        InstalacaoTeste inst;
+        preparaloja(inst);
+        prepara();
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho processo =
+            matanamarca(variavel, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                        QString::fromLatin1(filho), marca);
+        ASSERT_TRUE(processo.marcou) << processo.impresso.toStdString();
+        EXPECT_TRUE(processo.morto());
+        criageral();
+        dadosdasessao();
+        confere();
+    }
+}
+
+} // namespace
+
+TEST(QuedaTransferencia, ProcessoFilho)
+{
+    const QString corte = cortedopai(variaveltransf);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    criageral();
+    dadosdasessao();
+    paranocorte(corte, marca);
+    MensageiroRoteiro msg;
+    auto f = transferelivre(QStringLiteral("3"));
+    celula(f->grade, 1, 0, QStringLiteral("2"));
+    f->grade->setCurrentCell(1, 0);
+    f->gradeEnter(f->grade);
+    celula(f->grade, 1, 6, QStringLiteral("4"));
+    f->gradeEnter(f->grade);
+    msg.responde(true);
+    f->bfinalizaClick();
+    esperanamarca(marca);
+}
+
+TEST(QuedaTransferencia, ATransferKilledAtAnyStatementMovesAllOrNothing)
+{
+    cortes(
+        variaveltransf, "QuedaTransferencia.ProcessoFilho",
+        {{"insert into fec_entradas", 1},
+         {"insert into entradas", 1},
+         {"insert into entradas", 2},
+         {"update fec_entradas", 1},
+         {"insert into fec_entradas", 2},
+         {"insert into entradas", 3},
+         {"insert into entradas", 4},
+         {"update fec_entradas", 2},
+         {"", 0}},
+        [] {},
+        [] {
+            const int entradas = conta(geral->conexao, "select count(*) from fec_entradas");
+            if (entradas == 0) {
+                EXPECT_EQ(estoque(1, 1), QStringLiteral("10"));
+                EXPECT_EQ(estoque(2, 2), QStringLiteral("0"));
+                EXPECT_EQ(conta(geral->conexao, "select count(*) from entradas"), 0);
+                return;
+            }
+            EXPECT_EQ(entradas, 2);
+            EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas where "
+                                            "processouestoque='SIM'"),
+                      2);
+            EXPECT_EQ(estoque(1, 1), QStringLiteral("7"));
+            EXPECT_EQ(estoque(2, 1), QStringLiteral("6"));
+            EXPECT_EQ(estoque(1, 2), QStringLiteral("3"));
+            EXPECT_EQ(estoque(2, 2), QStringLiteral("4"));
+        });
+}
+
+TEST(QuedaConferencia, ProcessoFilho)
+{
+    const QString corte = cortedopai(variavelconf);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    criageral();
+    dadosdasessao();
+    const int entrada = valor(geral->conexao, "select max(numero) from fec_entradas").toInt();
+    MensageiroRoteiro msg;
+    auto f = confere(entrada, QStringLiteral("8"));
+    paranocorte(corte, marca);
+    msg.responde(true);
+    msg.responde(false);
+    f->b13Click();
+    esperanamarca(marca);
+}
+
+TEST(QuedaConferencia, ACheckKilledWhileFinishingStaysPendingOrClosesWithBothAdjustments)
+{
+    cortes(
+        variavelconf, "QuedaConferencia.ProcessoFilho",
+        {{"delete from confcega", 1},
+         {"insert into confcega", 1},
+         {"update confcega", 1},
+         {"insert into fec_entradas", 1},
+         {"insert into entradas", 1},
+         {"update fec_entradas", 1},
+         {"insert into fec_entradas", 2},
+         {"update fec_entradas", 2},
+         {"update confcega", 2},
+         {"", 0}},
+        [] { transfere10(); },
+        [] {
+            const int acertos = conta(geral->conexao, "select count(*) from fec_entradas where "
+                                                      "tipo_entrada='ACERTO NA CONFERÊNCIA'");
+            const int conferidas =
+                conta(geral->conexao, "select count(*) from confcega where situacao='CONFERIDA'");
+            if (acertos == 0) {
+                EXPECT_EQ(conferidas, 0);
+                EXPECT_EQ(estoque(1, 1), QStringLiteral("0"));
+                EXPECT_EQ(estoque(1, 2), QStringLiteral("10"));
+                return;
+            }
+            EXPECT_EQ(acertos, 2);
+            EXPECT_EQ(conferidas, 1);
+            EXPECT_EQ(estoque(1, 1), QStringLiteral("2"));
+            EXPECT_EQ(estoque(1, 2), QStringLiteral("8"));
+        });
+}

@@ -1,0 +1,369 @@
+// The goods exchange: the search of past sales, the exchange into customer credit on the main
+// database and on a server file, its refusals, and a till killed at each statement of it.
+#include "apoioestoque.h"
+
+#include "core/uconsulta.h"
+#include "stock/troca.h"
+#include "stock/utroca.h"
+#include "testsupport/processofilho.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using namespace apoioestoque;
+
+namespace {
+
+std::vector<std::string> textos(const MensageiroRoteiro &m)
+{
+    std::vector<std::string> r;
+    for (const QString &t : m.textos())
+        r.push_back(t.toStdString());
+    return r;
+}
+
+// The form on sale 100 found by customer 7, `qt` typed on item `linha`.
+std::unique_ptr<Tftroca> formnavenda(const QString &qt, int linha = 0)
+{
+    auto f = std::make_unique<Tftroca>();
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->FormShow();
+    f->listadecampos->setCurrentText(QStringLiteral("cod.cliente"));
+    f->campo->setText(QStringLiteral("7"));
+    f->pesquisa();
+    if (f->grade1->rowCount() > linha) f->grade1->item(linha, 8)->setText(qt);
+    return f;
+}
+
+} // namespace
+
+TEST(Troca, TheSearchFindsTheSaleByEachChoiceAndNothingByWhatIsNoCode)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    struct Caso
+    {
+        const char *escolha, *termo;
+        int achadas;
+        bool datainvalida;
+    };
+    const Caso casos[] = {
+        {"Nome cliente", "D'AVILA", 1, false},
+        {"cod.cliente", "7", 1, false},
+        {"cod.cliente", "1 or 1=1", 0, false},
+        {"cod.cliente", "-1000001", 0, false},
+        {"vendedor", "1", 1, false},
+        {"vendedor", "1) or (1=1", 0, false},
+        {"Nr.nota", "123", 1, false},
+        {"usuario", "G", 1, false},
+        {"codigo produto", "2", 1, false},
+        {"codigo produto", "2' or '1'='1", 0, false},
+        {"referencia produto", "REFA", 1, false},
+        {"data", "10/12/2026", 1, false},
+        {"data", "31/02/2026", 0, true},
+        {"data", "ONTEM", 0, true},
+        {"CPF/CNPJ", "123", 0, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.escolha) + " " + c.termo);
+        const troca::Pesquisa p =
+            troca::montapesquisa(QString::fromUtf8(c.escolha), QString::fromUtf8(c.termo), false);
+        ASSERT_FALSE(p.sql.isEmpty());
+        EXPECT_EQ(p.datainvalida, c.datainvalida);
+        Dataset d(&geral->conexao);
+        ASSERT_NO_THROW(d.open(p.sql));
+        EXPECT_EQ(d.recordCount(), c.achadas);
+    }
+    EXPECT_TRUE(
+        troca::montapesquisa(QStringLiteral("outra"), QStringLiteral("7"), false).sql.isEmpty());
+    const QString mysql =
+        troca::montapesquisa(QStringLiteral("CPF/CNPJ"), QStringLiteral("1"), true).sql;
+    EXPECT_TRUE(mysql.contains("concat(max(vendedor.codigo),'-',max(vendedor.nome))"));
+    EXPECT_EQ(troca::textocliente(7, QStringLiteral("A")), QStringLiteral("00007 - A"));
+    EXPECT_EQ(troca::textocliente(123456, QStringLiteral("A")), QStringLiteral("123456 - A"));
+    EXPECT_EQ(troca::textocliente(-1000001, QStringLiteral("A")), QStringLiteral("-1000001 - A"));
+
+    // the form: an invalid date is said, and nothing is found
+    MensageiroRoteiro msg;
+    Tftroca f;
+    f.FormShow();
+    f.listadecampos->setCurrentText(QStringLiteral("data"));
+    EXPECT_EQ(f.lcampo->text(), QStringLiteral("Digite o nome do cliente"));
+    f.listadecampos->setCurrentText(QStringLiteral("Nr.nota"));
+    EXPECT_EQ(f.lcampo->text(), QStringLiteral("Digite o Nº da nota fiscal"));
+    f.listadecampos->setCurrentText(QStringLiteral("data"));
+    f.campo->setText(QStringLiteral("99/99/9999"));
+    f.pesquisa();
+    EXPECT_EQ(textos(msg),
+              (std::vector<std::string>{"Data no formato inválido",
+                                        "Não achei nenhuma venda com esses parâmetros"}));
+    EXPECT_EQ(f.grade->rowCount(), 0);
+}
+
+// The acceptance on the main database (the server down) and on a server file.
+TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        InstalacaoTeste inst;
+        preparaloja(inst, servidor);
+        Inicio inicio;
+        if (!servidor)
+            inst.escreve(QStringLiteral("pdv.ini"),
+                         QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("2"));
+        EXPECT_EQ(f->tipoconexao,
+                  servidor ? QStringLiteral("retaguarda") : QStringLiteral("local"));
+        ASSERT_EQ(f->grade1->rowCount(), 2);
+        EXPECT_EQ(f->tclientecredito->text(), QStringLiteral("00007 - CLIENTE D'AVILA"));
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        TConexao &c = servidor ? geral->pdv : geral->conexao;
+        const QString n = valor(c, "select max(numero) from fec_saidas where numero<>100");
+        ASSERT_FALSE(n.isEmpty());
+        EXPECT_EQ(textos(msg),
+                  (std::vector<std::string>{"Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
+                                            "Troca realizada e crédito no valor de 20,00 lançado "
+                                            "ao cliente 00007 - CLIENTE D'AVILA"}));
+        const auto linhas = [&c](const QString &sql) {
+            QStringList r;
+            Dataset d(&c);
+            d.open(sql);
+            for (d.first(); !d.eof(); d.next()) {
+                QStringList l;
+                for (int i = 0; i < d.fieldCount(); ++i)
+                    l << d.field(i).asString();
+                r << l.join('|');
+            }
+            return r;
+        };
+        EXPECT_EQ(linhas("select quantidade,totalitem,nvendaanterior,nitemtrocado,preco_custo "
+                         "from saidas where numero=" +
+                         n),
+                  QStringList{"-2|-20|100|1|8"});
+        EXPECT_EQ(linhas("select totalpagar,subtotal,lucrobruto,nome,processouestoque,entregue "
+                         "from fec_saidas where numero=" +
+                         n),
+                  QStringList{"-20|-20|-12|CLIENTE D'AVILA|SIM|SIM"});
+        EXPECT_EQ(
+            linhas("select valorpago,codtipo,nometipo,vendedor from tipovend where numero=" + n),
+            QStringList{"-20|1|DINHEIRO|1"});
+        EXPECT_EQ(linhas("select valor,historico,tipo,cliente,numerovenda,nitem from saldocli"),
+                  QStringList{"20|CREDITO REF.TROCA Nº VENDA: 100 Nº ITEM: 1|TROCA|7|100|1"});
+        EXPECT_EQ(linhas("select nitem,quantidadetroca,quantidadetrocaprovisoria from saidas "
+                         "where numero=100 order by nitem"),
+                  (QStringList{"1|2|2", "2||"}));
+        EXPECT_EQ(linhas("select estoque from estoque where codigo=1 and codloja=1"),
+                  QStringList{"12"});
+        EXPECT_EQ(linhasdaconsulta("select pagamentos,historico,formapagto,nomeforma,operador,"
+                                   "vendedor from fcaixa",
+                                   "|"),
+                  QStringList{"20|TROCA NRO: " + n +
+                              " REF. A VENDA: 100 DO DIA: 10/12/2026|1|DINHEIRO|G|1"});
+        // the form is ready for the next exchange
+        EXPECT_EQ(f->grade1->rowCount(), 0);
+        EXPECT_TRUE(f->tclientecredito->text().isEmpty());
+    }
+}
+
+TEST(Troca, WhatWasGivenBackLimitsTheQuantityAndTheCreditGoesToTheWholeCustomerCode)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    ASSERT_TRUE(gravabanco("update saidas set quantidadetroca=1 where numero=100 and nitem=1"));
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("3"));
+    f->bgerarcreditoClick();
+    EXPECT_EQ(textos(msg), (std::vector<std::string>{
+                               "Quantidade de troca não pode ser maior que (quantidade vendida - "
+                               "Qt.Trocada), produto: PRODUTO A"}));
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_saidas"), 1);
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from saldocli"), 0);
+
+    // the customer chosen in the lookup is kept whole
+    retornoconsulta = QStringLiteral("123456");
+    f->movimentacao = QStringLiteral("CONSULTA_CLIENTES");
+    f->FormActivate();
+    EXPECT_EQ(f->tclientecredito->text(), QStringLiteral("123456 - CLIENTE GRANDE"));
+    f->grade1->item(0, 8)->setText(QStringLiteral("2"));
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    EXPECT_EQ(linhasdaconsulta("select cliente,valor from saldocli", "|"),
+              QStringList{"123456|20"});
+    EXPECT_EQ(
+        linhasdaconsulta("select quantidadetroca from saidas where numero=100 and nitem=1", "|"),
+        QStringList{"3"});
+}
+
+TEST(Troca, AQuantityThatIsNoNumberOrBelowZeroGoesBackToZero)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    MensageiroRoteiro msg;
+    for (const char *typed : {"-1", "ABC"}) {
+        auto f = formnavenda(QString::fromLatin1(typed));
+        f->postaquantidade(0);
+        EXPECT_EQ(f->grade1->item(0, 8)->text(), QStringLiteral("0,000"));
+        f->bgerarcreditoClick();
+    }
+    EXPECT_EQ(textos(msg),
+              (std::vector<std::string>{
+                  "Quantidade de troca inválida: informe um número igual ou maior que zero",
+                  "Escolha o ítem para troca! Posicione o mouse no ítem que você quer trocar e "
+                  "digite a quantidade da troca",
+                  "Quantidade de troca inválida: informe um número igual ou maior que zero",
+                  "Escolha o ítem para troca! Posicione o mouse no ítem que você quer trocar e "
+                  "digite a quantidade da troca"}));
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_saidas"), 1);
+}
+
+// Ctrl+G: the customer tab alone; with the server down a new customer takes a temporary code,
+// only in the main database.
+TEST(Troca, TheCustomerTabAloneRegistersOffLineWithATemporaryCode)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    Inicio inicio;
+    inst.escreve(QStringLiteral("pdv.ini"), QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
+    MensageiroRoteiro msg;
+    Tftroca f;
+    f.somentecliente = true;
+    f.FormShow();
+    EXPECT_EQ(f.paginas->currentWidget(), f.Cliente);
+    EXPECT_FALSE(f.paginas->isTabVisible(0));
+    f.tcpfcnpj->setText(QStringLiteral("123"));
+    f.tcpfcnpjExit();
+    EXPECT_TRUE(f.tcpfcnpj->text().isEmpty());
+    f.binsere1Click();
+    f.TNOME->setText(QStringLiteral("JOANA D'ARC"));
+    msg.responde(true);
+    f.bsalvaClick();
+    const QString codigo = f.tcodigo->text();
+    EXPECT_TRUE(codigo.startsWith('-')) << codigo.toStdString();
+    EXPECT_EQ(textos(msg), (std::vector<std::string>{
+                               "CPF/CNPJ inválido", "Deseja salvar os dados desse cliente? ",
+                               ("Servidor offline. Utilizando codigo temporario (" + codigo +
+                                ") para sincronizacao posterior.")
+                                   .toStdString()}));
+    EXPECT_EQ(
+        linhasdaconsulta("select nome,codlojacadastro from clientes where codigo=" + codigo, "|"),
+        QStringList{"JOANA D'ARC|1"});
+    f.bsaiClick();
+    EXPECT_EQ(f.clientecredito, codigo.toLongLong());
+}
+
+// ---- a till killed during the exchange ----
+
+namespace {
+
+const char *variavel = "BALCORA_QUEDA_TROCA";
+const char *marca = "CORTE-AQUI";
+
+const QStringList tabelastroca = {"saidas",   "fec_saidas", "tipovend",
+                                  "saldocli", "estoque",    "extprod"};
+// (the quantities typed are kept on the sold rows as the cursor leaves them, before the
+// exchange and apart from it)
+const QStringList volateis = {"hora",           "idunico",           "id",
+                              "datacaixa",      "saldocli.codigo",   "quantidadetrocaprovisoria",
+                              "extprod.codigo", "tipovend.controle", "fcaixa.codigo",
+                              "numerounico",    "fcaixa.historico",  "extprod.data"};
+
+// The exchange's tables where it was written, the till's cash rows, with the exchange's
+// number as "N".
+QStringList fototroca(bool servidor)
+{
+    TConexao &c = servidor ? geral->pdv : geral->conexao;
+    const QString numeros = valor(c, "select list(numero,'|') from fec_saidas where numero<>100");
+    QStringList f = foto(c, tabelastroca, volateis, numeros);
+    f << foto(geral->conexao, {"fcaixa"}, volateis, numeros);
+    return f;
+}
+
+void trocacompleta()
+{
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    f->grade1->item(1, 8)->setText(QStringLiteral("1"));
+    msg.responde(true);
+    f->bgerarcreditoClick();
+}
+
+} // namespace
+
+TEST(QuedaTroca, ProcessoFilho)
+{
+    const QString corte = cortedopai(variavel);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    Inicio inicio;
+    criageral();
+    dadosdasessao();
+    paranocorte(corte.section('#', 1), marca);
+    trocacompleta();
+    esperanamarca(marca);
+}
+
+TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+    };
+    // every statement of the transaction, the cash row, and after everything
+    const Corte cortes[] = {
+        {"insert into saidas", 1},   {"insert into saidas", 2}, {"insert into fec_saidas", 1},
+        {"insert into tipovend", 1}, {"update saidas", 1},      {"update saidas", 2},
+        {"insert into saldocli", 1}, {"update saidas", 3},      {"insert into saldocli", 2},
+        {"update fec_saidas", 1},    {"INSERT INTO FCAIXA", 1}, {"", 0}};
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        const auto prepara = [servidor](InstalacaoTeste &inst) {
+            preparaloja(inst, servidor);
+            if (!servidor)
+                inst.escreve(QStringLiteral("pdv.ini"),
+                             QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
+        };
+        QStringList antes, completa, semcaixa;
+        {
+            InstalacaoTeste inst;
+            prepara(inst);
+            Inicio inicio;
+            antes = fototroca(servidor);
+            trocacompleta();
+            completa = fototroca(servidor);
+            semcaixa = completa.filter(QRegularExpression("^(?!fcaixa)"));
+            ASSERT_EQ(completa.filter("saldocli: ").size(), 2) << completa.join('\n').toStdString();
+            ASSERT_EQ(completa.filter("fcaixa: ").size(), 1);
+        }
+        for (const Corte &c : cortes) {
+            SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+            InstalacaoTeste inst;
+            prepara(inst);
+            delete geral;
+            geral = nullptr;
+            const ProcessoFilho filho = matanamarca(
+                variavel, "#" + QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                QStringLiteral("QuedaTroca.ProcessoFilho"), marca);
+            ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+            EXPECT_TRUE(filho.morto());
+            criageral();
+            dadosdasessao();
+            Inicio inicio;
+            const QStringList depois = fototroca(servidor);
+            if (depois == antes) {
+                // nothing of it anywhere: pressed again, it is recorded once
+                trocacompleta();
+                EXPECT_EQ(diferencas(completa, fototroca(servidor)), "");
+            } else if (servidor && depois.filter("fcaixa: ").isEmpty()) {
+                // on the server only the till's cash row may be missing
+                EXPECT_EQ(diferencas(semcaixa, depois), "");
+            } else {
+                EXPECT_EQ(diferencas(completa, depois), "");
+            }
+        }
+    }
+}
