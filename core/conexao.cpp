@@ -3,6 +3,7 @@
 #include "erros.h"
 #include "leituradireta.h"
 #include "paths.h"
+#include "sqltext.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -145,9 +146,65 @@ bool servidorfirebird(const QString &database, QString &host, int &porta, QStrin
 
 // ---- the lock limit of a Firebird statement ----
 
+// Where a Firebird connection is attached: its database as the client library names it, the
+// user and the number the server gave the attachment (0 when unknown). The lock limit's
+// watcher reads there whether a long statement is still working.
+struct AnexoFirebird
+{
+    QString banco;
+    QString usuario;
+    QString senha;
+    qint64 id = 0;
+};
+
+// The attachments of the open Firebird connections, by their handle.
+std::mutex mutexanexos;
+std::map<isc_db_handle, AnexoFirebird> anexos;
+
+AnexoFirebird anexode(isc_db_handle alca)
+{
+    std::lock_guard trava(mutexanexos);
+    const auto it = anexos.find(alca);
+    return it == anexos.end() ? AnexoFirebird{} : it->second;
+}
+
+// How many pages an attachment has touched, read from the monitoring tables through an
+// attachment of the reader's own (the attachment watched is busy with its statement); -1
+// when it cannot be read. Any work a statement does touches pages; one that waits for a row
+// another transaction holds touches none.
+qint64 paginastocadas(const AnexoFirebird &anexo)
+{
+    static std::atomic<int> seq{0};
+    const QString nome = QStringLiteral("vigia#%1").arg(++seq);
+    qint64 paginas = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+        db.setDatabaseName(anexo.banco);
+        db.setUserName(anexo.usuario);
+        db.setPassword(anexo.senha);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select s.mon$page_fetches + s.mon$page_marks from "
+                                      "mon$attachments a join mon$io_stats s on "
+                                      "s.mon$stat_id = a.mon$stat_id where a.mon$attachment_id = ") +
+                       quoted(QString::number(anexo.id))) &&
+                q.next())
+                paginas = q.value(0).toLongLong();
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return paginas;
+}
+
 // The Firebird engine waits on a row another transaction holds for as long as that one lasts,
 // and the driver starts its transactions so. One watcher thread cancels a statement that has
-// waited past the limit; the statement then fails and its caller sees a lock conflict.
+// waited past the limit; the statement then fails and its caller sees a lock conflict. A
+// statement still running at the limit is not cancelled for its length alone (an update over
+// a large catalogue may rightly take longer): at the limit the watcher looks at the pages its
+// attachment touches, and cancels it only once a look finds it has touched none since the
+// last (half the limit apart, at most a second): it waits on a row.
 class Vigia
 {
 public:
@@ -158,14 +215,15 @@ public:
         return *v;
     }
 
-    quint64 arma(isc_db_handle banco, qint64 milissegundos)
+    quint64 arma(isc_db_handle banco, const AnexoFirebird &anexo, qint64 milissegundos)
     {
         std::lock_guard trava(m_mutex);
         if (!m_thread.joinable()) m_thread = std::thread([this] { vigia(); });
         const quint64 id = ++m_seq;
-        m_pedidos[id] = {
-            banco, std::chrono::steady_clock::now() + std::chrono::milliseconds(milissegundos),
-            false};
+        const auto limite = std::chrono::milliseconds(milissegundos);
+        m_pedidos[id] = {banco, anexo, std::chrono::steady_clock::now() + limite,
+                         std::min<std::chrono::milliseconds>(limite / 2, std::chrono::seconds(1)),
+                         -1, false};
         m_cv.notify_one();
         return id;
     }
@@ -185,7 +243,10 @@ private:
     struct Pedido
     {
         isc_db_handle banco;
+        AnexoFirebird anexo;
         std::chrono::steady_clock::time_point prazo;
+        std::chrono::milliseconds intervalo;
+        qint64 paginas;
         bool cancelado;
     };
 
@@ -200,9 +261,27 @@ private:
                 m_cv.wait(trava);
             else
                 m_cv.wait_until(trava, proximo);
+            std::vector<std::pair<quint64, AnexoFirebird>> vencidos;
+            for (const auto &[id, p] : m_pedidos)
+                if (!p.cancelado && p.prazo <= std::chrono::steady_clock::now())
+                    vencidos.emplace_back(id, p.anexo);
+            if (vencidos.empty()) continue;
+            // The looks go without the lock: the statements end meanwhile as they may.
+            std::map<quint64, qint64> paginas;
+            trava.unlock();
+            for (const auto &[id, anexo] : vencidos)
+                paginas[id] = anexo.id > 0 ? paginastocadas(anexo) : -1;
+            trava.lock();
             const auto agora = std::chrono::steady_clock::now();
-            for (auto &[id, p] : m_pedidos) {
-                if (p.cancelado || p.prazo > agora) continue;
+            for (const auto &[id, n] : paginas) {
+                const auto it = m_pedidos.find(id);
+                if (it == m_pedidos.end() || it->second.cancelado) continue;
+                Pedido &p = it->second;
+                if (n >= 0 && n != p.paginas) {
+                    p.paginas = n;
+                    p.prazo = agora + p.intervalo;
+                    continue;
+                }
                 ISC_STATUS_ARRAY status;
                 fb_cancel_operation(status, &p.banco, fb_cancel_raise);
                 p.cancelado = true;
@@ -241,6 +320,20 @@ isc_db_handle alcafirebird(const QSqlDatabase &db)
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
     if (!v.isValid() || v.metaType().sizeOf() != int(sizeof(isc_db_handle))) return 0;
     return *static_cast<const isc_db_handle *>(v.constData());
+}
+
+// The number the server gave the attachment `alca` (0 when it cannot be had).
+qint64 idanexo(isc_db_handle alca)
+{
+    if (!alca) return 0;
+    ISC_STATUS_ARRAY status{};
+    const char pedido[] = {isc_info_attachment_id, isc_info_end};
+    char resposta[32] = {};
+    if (isc_database_info(status, &alca, sizeof pedido, pedido, sizeof resposta, resposta) ||
+        resposta[0] != isc_info_attachment_id)
+        return 0;
+    const short tamanho = short(isc_vax_integer(resposta + 1, 2));
+    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(resposta + 3), tamanho);
 }
 
 TConexao::Gancho gancho;
@@ -435,6 +528,10 @@ void TConexao::conecta()
         if (prazobloqueio > 0)
             q.exec(
                 QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1").arg(int(prazobloqueio)));
+    } else if (const isc_db_handle alca = alcafirebird(db)) {
+        const AnexoFirebird anexo{db.databaseName(), db.userName(), db.password(), idanexo(alca)};
+        std::lock_guard trava(mutexanexos);
+        anexos[alca] = anexo;
     }
     m_transacao = false;
     m_colunas.clear();
@@ -446,7 +543,11 @@ void TConexao::desconecta()
     {
         QSqlDatabase db = QSqlDatabase::database(m_qtNome, false);
         if (db.isOpen()) {
-            if (!m_mysql) leituradireta::esquece(db);
+            if (!m_mysql) {
+                leituradireta::esquece(db);
+                std::lock_guard trava(mutexanexos);
+                anexos.erase(alcafirebird(db));
+            }
             if (m_transacao) db.rollback();
             db.close();
         }
@@ -583,7 +684,7 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
         if (!roda()) throw ErroBanco(erroTexto(q.lastError()));
         return temcontagem(sql) ? q.numRowsAffected() : 0;
     }
-    const quint64 pedido = Vigia::instancia().arma(alca, qint64(prazo) * 1000);
+    const quint64 pedido = Vigia::instancia().arma(alca, anexode(alca), qint64(prazo) * 1000);
     const bool ok = roda();
     if (Vigia::instancia().desarma(pedido)) {
         // A cancel that came as the statement ended would otherwise stop the next one.

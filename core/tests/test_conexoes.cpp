@@ -299,6 +299,24 @@ TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
     }
 }
 
+// A statement that works longer than the lock limit, waiting on nobody (an update over a large
+// catalogue on a slow disk), runs to its end: the limit is for waiting on a held row.
+TEST(Conexoes, AChangeThatWorksLongerThanTheLockLimitIsNotCancelled)
+{
+    InstalacaoTeste inst;
+    defineprazosconexao({.conexao = 30, .bloqueio = 1});
+    ASSERT_TRUE(gravabanco("create table f (x integer)"));
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_TRUE(gravabanco(
+        "execute block as declare variable t timestamp; begin t = cast('NOW' as timestamp); "
+        "while (datediff(millisecond from t to cast('NOW' as timestamp)) < 3000) do "
+        "insert into f values (1); end"))
+        << ultimafalhagravacao().toStdString();
+    EXPECT_GE(relogio.elapsed(), 3000);
+    defineprazosconexao({});
+}
+
 // A row another connection holds (changed and not committed) makes a change wait at most the
 // lock limit, then fail as a lock conflict the writers recognise; once the row is free the same
 // change goes through. The repair run's statements wait as long as it takes.

@@ -116,6 +116,8 @@ QString barras(std::mt19937 &sorteio)
 
 std::vector<double> registros;
 std::vector<double> insercoes;
+// The items that opened their sale (the sale's number taken), apart: where the slow tail is.
+std::vector<bool> primeiros;
 QString linhagravada;
 
 double segundos(std::chrono::steady_clock::time_point inicio)
@@ -144,6 +146,7 @@ void RegistraItem(benchmark::State &state)
         if (tela->nitem != antes + 1) state.SkipWithError("the item was not registered");
         state.SetIterationTime(s);
         registros.push_back(s);
+        primeiros.push_back(antes == 0);
 
         const QString linha = linhagravada;
         inicio = std::chrono::steady_clock::now();
@@ -203,6 +206,13 @@ int main(int argc, char **argv)
     std::printf("%-34s %8.2f ms %8.2f ms\n", "bare INSERT of the same row", m2, p2);
     if (m2 > 0 && p2 > 0) std::printf("%-34s %10.2f %10.2f\n", "ratio", m1 / m2, p1 / p2);
     if (m1 > 0) std::printf("%-34s %10.2f\n", "item p99 / item median", p1 / m1);
+    std::vector<double> abrem, seguintes;
+    for (size_t i = 0; i < registros.size(); ++i)
+        (primeiros[i] ? abrem : seguintes).push_back(registros[i]);
+    std::printf("%-34s %8.2f ms %8.2f ms  (%zu)\n", "the sale's first item", percentil(abrem, 0.5),
+                percentil(abrem, 0.99), abrem.size());
+    std::printf("%-34s %8.2f ms %8.2f ms  (%zu)\n", "the other items", percentil(seguintes, 0.5),
+                percentil(seguintes, 0.99), seguintes.size());
     std::printf("goals: the item within 3x the INSERT (%s), its p99 within 2x its median (%s)\n",
                 m2 > 0 && m1 <= 3 * m2 ? "met" : "not met", p1 <= 2 * m1 ? "met" : "not met");
     definerespostamodal({});

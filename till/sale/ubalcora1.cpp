@@ -8,6 +8,7 @@
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/leituradireta.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/paths.h"
@@ -48,6 +49,30 @@ namespace {
 TConexao *principal()
 {
     return geral ? &geral->conexao : nullptr;
+}
+
+// Whether the view `nome` of the main database already reads `texto`. The sale screen, made
+// for every sale, makes its view of the payment methods again only when its text changed: a
+// change of the schema writes a dozen pages through to the disk and makes every connection
+// prepare its kept statements again (the item's lookup among them). Firebird keeps the text a
+// view was made from; MySQL keeps it rewritten, so there the view is always made again.
+bool visaoigual(const QString &nome, const QString &texto)
+{
+    try {
+        TConexao *c = principal();
+        if (!c) return false;
+        c->conecta();
+        if (c->ehMySql()) return false;
+        Dataset d(c);
+        abrecomvalores(
+            d, QStringLiteral("select rdb$view_source from rdb$relations where rdb$relation_name=?"),
+            {nome.toUpper()});
+        return !d.isEmpty() &&
+               d.fieldByName(QStringLiteral("rdb$view_source")).asString().trimmed() ==
+                   texto.trimmed();
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 QString letexto(const QString &recurso)
@@ -509,7 +534,8 @@ void Tfbalcora1::FormShow()
                           " FROM formas LEFT JOIN formas_lojas ON formas_lojas.codforma = "
                           "formas.codigo WHERE (coalesce(formas.ocultar_frentecaixa," +
                           restocondicao;
-    gravabanco("create or alter view formaspagtoview as " + textoconsultaformas);
+    if (!visaoigual(QStringLiteral("formaspagtoview"), textoconsultaformas))
+        gravabanco("create or alter view formaspagtoview as " + textoconsultaformas);
     // 10
     textoconsultadeprodutos = letexto(textoprodutos);
     // 11

@@ -284,6 +284,30 @@ TEST(TelaVenda, TheSalePackMultipliesTheQuantity)
     EXPECT_EQ(tela->tquantidade->value(), Money(1));
 }
 
+// The screen is made for every sale: its view of the payment methods is made when it is
+// missing or reads otherwise, and left alone when it already reads the same, so that a new sale
+// changes no schema (which would make the item's lookup be prepared again).
+TEST(TelaVenda, TheViewOfThePaymentMethodsIsMadeAgainOnlyWhenItsTextChanged)
+{
+    Loja loja;
+    gravabanco(QStringLiteral("drop view formaspagtoview"));
+    QStringList visoes;
+    defineganchogravacao([&](const QString &sql) {
+        if (sql.contains(QLatin1String("view formaspagtoview"))) visoes << sql;
+    });
+    abretela().reset();
+    EXPECT_EQ(visoes.size(), 1);
+    EXPECT_GT(linhas("select * from formaspagtoview"), 0);
+    abretela().reset();
+    EXPECT_EQ(visoes.size(), 1);
+    // another store reads other methods
+    geral->codigogeraldaloja = 2;
+    abretela().reset();
+    EXPECT_EQ(visoes.size(), 2);
+    geral->codigogeraldaloja = 1;
+    defineganchogravacao({});
+}
+
 TEST(TelaVenda, AFailedWriteLeavesGridTotalsAndFlagsAsTheyWere)
 {
     Loja loja;
