@@ -121,7 +121,8 @@ private:
 // bar.
 void digitalogin(Programa &p);
 void entra(Programa &p);
-// The manager's authorisation by keys: the second seller of the list, his password 2.
+// The manager's authorisation by keys: the second seller of the list (when the dialog shows
+// one), his password 2.
 void gerente(Programa &p);
 // A function of the till function menu from the start-up form: F2, its number, the manager
 // and yes to the operation.

@@ -78,23 +78,6 @@ void esperaabrir(Programa &p, const QString &janela)
     }
 }
 
-// The manager (second on the password dialog's list, when it shows one) and his password.
-void gerente(Programa &p)
-{
-    ASSERT_TRUE(
-        p.espera([](const Tela &t) { return t.foco().endsWith(" fvalida"); }, "the password"));
-    if (p.tela().mostra("texto fvalida QLabel Usuário/Vendedor")) {
-        if (p.tela().foco() != "QComboBox fvalida") p.tecla(XK_Up);
-        ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
-        p.tecla(XK_Home);
-        p.tecla(XK_Down);
-        p.enter();
-    }
-    ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
-    p.digita("2");
-    p.enter();
-}
-
 struct Tecla
 {
     const char *nome;
