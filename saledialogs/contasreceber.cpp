@@ -9,6 +9,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 
+#include <QHash>
 #include <QTime>
 
 namespace {
@@ -221,7 +222,12 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
         {"codloja", N(loja)},
     };
     QString novo;
-    geral->pdv.conecta();
+    try {
+        geral->pdv.conecta();
+    } catch (const std::exception &e) {
+        falha = "1) Erro ao gravar novo título (resumo): " + textoerro(e);
+        return 0;
+    }
     if (geral->pdv.ehMySql()) {
         // the MySQL server's numbering left the row there already, empty
         QStringList pares;

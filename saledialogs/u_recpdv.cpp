@@ -3,6 +3,7 @@
 #include "contasreceber.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
 #include "core/mensagens.h"

@@ -11,6 +11,7 @@
 #include "core/erros.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
+#include "core/layout.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
@@ -25,9 +26,9 @@
 #include "fiscal/ecf/registrosecf.h"
 #include "gradecupom.h"
 #include "saledialogs/consultaproduto.h"
+#include "saledialogs/ubaixarecpdv.h"
 #include "saledialogs/ucproduto.h"
 #include "saledialogs/udespdv.h"
-#include "saledialogs/ubaixarecpdv.h"
 #include "ubalcora.h"
 
 #include <QLabel>
