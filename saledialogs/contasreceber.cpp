@@ -90,12 +90,12 @@ QString baixatitulo(const TituloListado &t, Money valor, bool parcial, const Dad
         return "insert into fcaixa(" + QString(local ? "codigo," : "") +
                "nseriehd,ncodigo_receber,formapagto,nomeforma,data,hora,operador,"
                "contasrecebidas,historico,vendedor,codloja,numerodeordempdv) values(" +
-               (local ? N(cod) + "," : QString()) + quoted(esquerda(d.serial, 20)) + "," +
-               codigo + "," + N(d.formapagto) + "," + quoted(esquerda(d.nomeforma, 40)) + "," +
+               (local ? N(cod) + "," : QString()) + quoted(esquerda(d.serial, 20)) + "," + codigo +
+               "," + N(d.formapagto) + "," + quoted(esquerda(d.nomeforma, 40)) + "," +
                (local ? quoted(datasql(d.data)) : D(d.data)) + "," +
                quoted(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))) + "," +
-               quoted(esquerda(d.usuario, 40)) + "," + valorsql(valor) + "," +
-               quoted(historico) + "," + N(d.vendedor) + "," + N(d.loja) + "," + N(cod) + ")";
+               quoted(esquerda(d.usuario, 40)) + "," + valorsql(valor) + "," + quoted(historico) +
+               "," + N(d.vendedor) + "," + N(d.loja) + "," + N(cod) + ")";
     };
     // the title as listed: open, and still at the value the operator saw
     QString atualiza = "update receber set ";
@@ -108,16 +108,15 @@ QString baixatitulo(const TituloListado &t, Money valor, bool parcial, const Dad
     atualiza += ",vr_multa=coalesce(vr_multa,0)+" + valorsql(t.multa) +
                 ",vr_juros=coalesce(vr_juros,0)+" + valorsql(t.juros) +
                 ",vrpagoparcial=coalesce(vrpagoparcial,0)+" + valorsql(valor) +
-                ",formadepagamento=" + quoted(esquerda(forma, 30)) + ",nossonumero=" +
-                quoted({}) + " where codigo=" + codigo + " and situacao=" +
-                quoted(QStringLiteral("EM ABERTO")) + " and abs(coalesce(valor_a_receber,0)-" +
-                valorsql(t.valor) + ")<0.00005";
+                ",formadepagamento=" + quoted(esquerda(forma, 30)) + ",nossonumero=" + quoted({}) +
+                " where codigo=" + codigo + " and situacao=" + quoted(QStringLiteral("EM ABERTO")) +
+                " and abs(coalesce(valor_a_receber,0)-" + valorsql(t.valor) + ")<0.00005";
     const QString recparcial =
         "insert into recparcial(codigo,usuarioquebaixou,codloja,multa,juros,valorrecebido,"
         "dtrecebimento,forma) values(" +
-        codigo + "," + quoted(esquerda(d.usuario, 20)) + "," + N(d.loja) + "," +
-        valorsql(t.multa) + "," + valorsql(t.juros) + "," + valorsql(valor) + "," + D(d.data) +
-        "," + quoted(esquerda(forma, 20)) + ")";
+        codigo + "," + quoted(esquerda(d.usuario, 20)) + "," + N(d.loja) + "," + valorsql(t.multa) +
+        "," + valorsql(t.juros) + "," + valorsql(valor) + "," + D(d.data) + "," +
+        quoted(esquerda(forma, 20)) + ")";
     if (!gravaservidorcontando({{atualiza, 1}, {recparcial, 1}, {caixa(false), 1}})) {
         if (linhasdiferentes())
             return "o título " + codigo +
@@ -291,8 +290,10 @@ QStringList linhasrecibo(const QList<LinhaRecibo> &linhas, bool recebidos, Totai
     auto rs = [](Money v) { return "R$ " + v.format(2, true); };
     l << total(QStringLiteral("Qtde de títulos...: "), N(totais.quantidade));
     l << total(QStringLiteral("Vr.Total parcelas.: "), rs(totais.parcelas));
-    if (totais.multa > Money()) l << total(QStringLiteral("Total Multa.......: "), rs(totais.multa));
-    if (totais.juros > Money()) l << total(QStringLiteral("Total Juros.......: "), rs(totais.juros));
+    if (totais.multa > Money())
+        l << total(QStringLiteral("Total Multa.......: "), rs(totais.multa));
+    if (totais.juros > Money())
+        l << total(QStringLiteral("Total Juros.......: "), rs(totais.juros));
     if (totais.multa + totais.juros > Money())
         l << total(QStringLiteral("Total Corrigido...: "),
                    rs(totais.parcelas + totais.multa + totais.juros));

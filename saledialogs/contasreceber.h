@@ -18,9 +18,9 @@
 struct FormaParcelas
 {
     int nparcelas = 0;
-    int intervalo = 0;   // days between instalments
-    int primeira = 0;    // days from the sale to the first instalment
-    int diafixo = 0;     // fixed day of the month, 0 for none
+    int intervalo = 0; // days between instalments
+    int primeira = 0;  // days from the sale to the first instalment
+    int diafixo = 0;   // fixed day of the month, 0 for none
 };
 
 // One row of the plan as the grid shows it: due date "dd/mm/yyyy" (a fixed day after the first
@@ -49,10 +49,10 @@ Money valordagrade(const QString &texto);
 struct TituloListado
 {
     int codigo = 0;
-    Money valor;      // valor_a_receber when listed: the guard of the settlement
-    Money multa;      // fine and interest listed (zero when waived)
+    Money valor; // valor_a_receber when listed: the guard of the settlement
+    Money multa; // fine and interest listed (zero when waived)
     Money juros;
-    Money corrigido;  // valor + multa + juros
+    Money corrigido; // valor + multa + juros
 };
 
 // Who settles, how, and for whom.

@@ -7,6 +7,7 @@
 #include "core/gravacao.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
+#include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/uconsulta.h"
@@ -28,20 +29,6 @@ namespace {
 const QString consultaclientes = QStringLiteral(
     "select CODIGO,NOME,ENDERECOR,CIDADER,CPF,CNPJ,foneresidencial,fonecontato,fonemovel FROM "
     "CLIENTES");
-
-QString parametro2(const QString &campo)
-{
-    Dataset &p = geral->clientparam2;
-    return p.active() && !p.isEmpty() && p.hasField(campo) ? p.fieldByName(campo).asString()
-                                                            : QString();
-}
-
-QString loja(const char *campo)
-{
-    Dataset &l = geral->clientlojas;
-    return l.active() && !l.isEmpty() && l.hasField(campo) ? l.fieldByName(campo).asString()
-                                                            : QString();
-}
 
 QString valor15(Money v)
 {
@@ -107,6 +94,9 @@ Tfrecpdv::~Tfrecpdv()
 void Tfrecpdv::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // once: a window shown again (restored) must not write its plan twice
+    if (m_mostrado) return;
+    m_mostrado = true;
     FormShow();
 }
 
@@ -115,10 +105,10 @@ void Tfrecpdv::FormShow()
     // 1
     limitedisponivel = geral->limitedocliente - geral->emaberto;
     jagravou = false;
-    // 3
+    // 3: a customer refused by the check leaves the code open to type another
     if (!tcliente->isZero()) {
         tclienteExit();
-        tcliente->setEnabled(false);
+        if (!tcliente->isZero()) tcliente->setEnabled(false);
     }
     // 4
     carrega();
@@ -132,7 +122,8 @@ void Tfrecpdv::FormShow()
                                   "where ") +
                    (sonumeros(documento).size() == 11 ? "cpf=" : "CNPJ=") +
                    quoted(cnpjcpf->text()));
-            if (!q.isEmpty()) tcliente->setValue(Money::fromUnits(q.fieldByName("codigo").asInteger()));
+            if (!q.isEmpty())
+                tcliente->setValue(Money::fromUnits(q.fieldByName("codigo").asInteger()));
             q.close();
         } catch (const std::exception &) {
         }
@@ -242,7 +233,8 @@ bool Tfrecpdv::gerasql()
     }
     // 3
     memoimpressao << "Valor Financiado: " + valorfaturado.format(2, true) << QStringLiteral(" ");
-    // 4: the plan and the till's flag in one block, so that a stop leaves the whole plan
+    // 4: the plan and the till's flag in one block (the key of each row is the table's own
+    // numbering, on both engines), so that a stop leaves the whole plan
     // under a number the recovery knows, or nothing
     if (tcliente->isZero()) tcliente->setValue(Money());
     const QString portador = quoted(esquerda(removeaspas(tnome->text()), 40));
@@ -254,15 +246,13 @@ bool Tfrecpdv::gerasql()
         const Money v = valordagrade(grade->item(i, 2)->text());
         bloco << "insert into receber(nro_venda,cliente,portador,nro_documento,tipo_doc,"
                  "vr_parcela,situacao,dt_lancamento,dt_emissao,dt_vencimento,valor_a_receber,"
-                 "vr_descontado,codigo,codloja) values(" +
+                 "vr_descontado,codloja) values(" +
                      QString::number(tnrovenda.toInt()) + "," + tcliente->valorSql() + "," +
                      portador + "," + quoted(documento) + "," +
                      quoted(QStringLiteral("DUPLICATA")) + "," + valorsql(v) + "," +
-                     quoted(QStringLiteral("EM ABERTO")) + "," +
-                     quoted(datasql(geral->datahoje)) + "," + quoted(datasql(geral->datahoje)) +
-                     "," + quoted(datasql(vencimento)) + "," + valorsql(v) +
-                     ",0,(SELECT ID FROM SP_GEN_RECEBER_ID)," +
-                     QString::number(geral->codigogeraldaloja) + ");";
+                     quoted(QStringLiteral("EM ABERTO")) + "," + quoted(datasql(geral->datahoje)) +
+                     "," + quoted(datasql(geral->datahoje)) + "," + quoted(datasql(vencimento)) +
+                     "," + valorsql(v) + ",0," + QString::number(geral->codigogeraldaloja) + ");";
         demonstrativo << esquerda(QString::number(i + 1) + " ", 2) + espacos(4) +
                              esquerda(datadmy(vencimento) + "  ", 10) +
                              direita(espacos(19) + v.format(2, true), 12);
@@ -293,8 +283,8 @@ void Tfrecpdv::imprimecomprovante()
             endereco = (q.fieldByName("enderecor").asString() + " nr " +
                         q.fieldByName("numeror").asString())
                            .trimmed();
-            cidade = (q.fieldByName("cidader").asString() + " bairro: " +
-                      q.fieldByName("bairror").asString())
+            cidade = (q.fieldByName("cidader").asString() +
+                      " bairro: " + q.fieldByName("bairror").asString())
                          .trimmed();
         }
         q.close();
@@ -302,14 +292,14 @@ void Tfrecpdv::imprimecomprovante()
     }
     memoimpressao << QStringLiteral("Reconheço que pagarei o(s) título(s) acima ")
                   << QStringLiteral("listado(s)  nos   seus   respectivos ")
-                  << QStringLiteral("Vencimento(s)") << QStringLiteral(" ")
-                  << QStringLiteral(" ") << QStringLiteral(" ")
-                  << loja("cidade").trimmed() + " " + datadmy(geral->datahoje)
+                  << QStringLiteral("Vencimento(s)") << QStringLiteral(" ") << QStringLiteral(" ")
+                  << QStringLiteral(" ")
+                  << dadoloja(QStringLiteral("cidade")).trimmed() + " " + datadmy(geral->datahoje)
                   << QStringLiteral("X") << replica(40, QStringLiteral("-"))
                   << esquerda(tcliente->text() + " - " + tnome->text(), 40) << cnpjcpf->text()
                   << endereco << cidade;
     // 3
-    const QString impressora = parametro2(QStringLiteral("impressoranfce")).trimmed();
+    const QString impressora = param2(QStringLiteral("impressoranfce")).trimmed();
     imprimetexto(true, memoimpressao.join(QStringLiteral("\r\n")), impressora);
     aviso(QStringLiteral(
         "Destaque a 1ª via e dê ao cliente pra assinatura e depois pressione enter"));
@@ -326,9 +316,10 @@ void Tfrecpdv::imprimecomprovante()
             memoimpressao << QStringLiteral(" ");
     }
     // 5
-    memorecebernaofiscal = QStringList{esquerda(loja("nome"), 40), "Fone: " + loja("fone"),
-                                       replica(40, QStringLiteral("-"))}
-                           + memoimpressao;
+    memorecebernaofiscal =
+        QStringList{esquerda(dadoloja(QStringLiteral("nome")), 40),
+                    "Fone: " + dadoloja(QStringLiteral("fone")), replica(40, QStringLiteral("-"))} +
+        memoimpressao;
     imprimetexto(true, memorecebernaofiscal.join(QStringLiteral("\r\n")), impressora);
 }
 

@@ -75,6 +75,7 @@ private:
     void carrega();
     bool fecha();
     bool m_verificando = false;
+    bool m_mostrado = false;
 };
 
 // The dialog while the sale screen has one, else null.

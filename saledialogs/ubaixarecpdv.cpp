@@ -11,6 +11,7 @@
 #include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
+#include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/u_valida.h"
@@ -40,13 +41,6 @@ const QString emaberto = QStringLiteral("EM ABERTO");
 QString rs(Money v)
 {
     return "R$ " + v.format(2, true);
-}
-
-QString loja(const char *campo)
-{
-    Dataset &l = geral->clientlojas;
-    return l.active() && !l.isEmpty() && l.hasField(campo) ? l.fieldByName(campo).asString()
-                                                            : QString();
 }
 
 Money dinheiro(const Dataset &d, const char *campo)
@@ -136,7 +130,7 @@ Tfbaixarecpdv::Tfbaixarecpdv(QWidget *parent)
 
     auto *totais = new QGridLayout;
     const char *rotulos[] = {"Quant. Títulos", "Vr. Total dos títulos", "Total da multa",
-                             "Total do juros", "Vr. Total corrigido", "Vr. Selecionado p/Baixa"};
+                             "Total do juros", "Vr. Total corrigido",   "Vr. Selecionado p/Baixa"};
     QLabel **valores[] = {&lquantidade, &ltotalparcelas, &lmulta,
                           &ljuros,      &ltotalreceber,  &ltotalbaixar};
     for (int i = 0; i < 6; ++i) {
@@ -191,7 +185,9 @@ QString Tfbaixarecpdv::serial() const
 void Tfbaixarecpdv::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    formapagto = 0;
+    if (e->spontaneous()) return; // restored by the window system, not opened
+    // a form kept between uses starts as a new one
+    limpa();
     // a stop between a title's server transaction and its local cash entry: the entry comes
     // back from the server
     try {
@@ -281,10 +277,10 @@ void Tfbaixarecpdv::pesquisa()
         return;
     }
     if (!geral->pdv.ehMySql()) {
-        f = "cast(iif(datediff(day,dt_vencimento,current_date)>0,coalesce(valor_a_receber,0)*" +
-            m + "/100,0) as decimal(12,2))";
-        i = "cast(iif(datediff(day,dt_vencimento,current_date)>0,coalesce(valor_a_receber,0)*" +
-            j + "/30*datediff(day,dt_vencimento,current_date)/100,0) as decimal(12,2))";
+        f = "cast(iif(datediff(day,dt_vencimento,current_date)>0,coalesce(valor_a_receber,0)*" + m +
+            "/100,0) as decimal(12,2))";
+        i = "cast(iif(datediff(day,dt_vencimento,current_date)>0,coalesce(valor_a_receber,0)*" + j +
+            "/30*datediff(day,dt_vencimento,current_date)/100,0) as decimal(12,2))";
         dias = "iif(datediff(day,dt_vencimento,current_date)>0,datediff(day,dt_vencimento,"
                "current_date),0) as diasatraso,";
     } else {
@@ -384,9 +380,8 @@ void Tfbaixarecpdv::limpa()
     painelforma->hide();
     removejuros = false;
     permiteremocaodejuros = false;
-    for (QLabel *l :
-         {lquantidade, ltotalparcelas, lmulta, ljuros, ltotalreceber, ltotalbaixar, tnome,
-          tendereco, cnpjcpf, telefone})
+    for (QLabel *l : {lquantidade, ltotalparcelas, lmulta, ljuros, ltotalreceber, ltotalbaixar,
+                      tnome, tendereco, cnpjcpf, telefone})
         l->clear();
     vr_juros = vr_multa = totalparcelas = totalreceber = totalbaixar = Money();
     tquantidade = qtdeselecionada = 0;
@@ -402,18 +397,18 @@ void Tfbaixarecpdv::seleciona()
     const int linha = std::max(0, grade->currentRow());
     sqlreceber.moveTo(linha);
     const bool estava = marcado(sqlreceber);
-    gravaservidor("update receber set nossonumero=" +
-                  quoted(estava ? QString() : QStringLiteral("ok")) + " where codigo=" +
-                  QString::number(sqlreceber.fieldByName("codigo").asInteger()));
+    gravaservidor(
+        "update receber set nossonumero=" + quoted(estava ? QString() : QStringLiteral("ok")) +
+        " where codigo=" + QString::number(sqlreceber.fieldByName("codigo").asInteger()));
     pesquisa();
     mostragrade(linha);
 }
 
 void Tfbaixarecpdv::selecionatudo(bool marca)
 {
-    gravaservidor("update receber set nossonumero=" +
-                  quoted(marca ? QStringLiteral("ok") : QString()) +
-                  " where situacao=" + quoted(emaberto) + " and cliente=" + tcliente->valorSql());
+    gravaservidor(
+        "update receber set nossonumero=" + quoted(marca ? QStringLiteral("ok") : QString()) +
+        " where situacao=" + quoted(emaberto) + " and cliente=" + tcliente->valorSql());
     pesquisa();
 }
 
@@ -429,9 +424,9 @@ void Tfbaixarecpdv::removerjuros()
     try {
         Dataset &q = geral->sqldiversos;
         q.close();
-        q.open("select titulo from vendedor where codigo=" +
-               QString::number(validacao.tvendedor));
-        const QString titulo = q.isEmpty() ? QString() : q.fieldByName("titulo").asString().trimmed();
+        q.open("select titulo from vendedor where codigo=" + QString::number(validacao.tvendedor));
+        const QString titulo =
+            q.isEmpty() ? QString() : q.fieldByName("titulo").asString().trimmed();
         valida = validacao.tvendedor > 0 &&
                  (titulo == QLatin1String("GERENTE") || titulo == QLatin1String("EXECUTIVO"));
         q.close();
@@ -577,9 +572,8 @@ void Tfbaixarecpdv::juntartitulos()
     // 2
     QString resposta;
     pergunta(QStringLiteral("Atenção"),
-             "Deseja unir esses " + QString::number(qtdeselecionada) +
-                 " títulos selecionados?",
-             1, resposta);
+             "Deseja unir esses " + QString::number(qtdeselecionada) + " títulos selecionados?", 1,
+             resposta);
     if (resposta == QLatin1String("NAO")) return;
     // 3
     QList<TituloJuntado> juntados;
@@ -602,8 +596,8 @@ void Tfbaixarecpdv::juntartitulos()
         return;
     }
     pesquisa();
-    aviso(QString::number(juntados.size()) + " títulos reunidos em um só nº documento: " +
-          QString::number(n) + "-RESUMO");
+    aviso(QString::number(juntados.size()) +
+          " títulos reunidos em um só nº documento: " + QString::number(n) + "-RESUMO");
 }
 
 // ---- receipts ----
@@ -613,9 +607,12 @@ void Tfbaixarecpdv::imprimetitulos(const QString &tipo)
     if (tcliente->isZero()) return;
     const bool recebidos = tipo == QLatin1String("RECEBIDOS");
     QStringList l;
-    l << QStringLiteral(" ") << esquerda(loja("nome"), 39) << esquerda(loja("endereco"), 39)
-      << esquerda(loja("cidade"), 20) + "  Bairro: " + loja("bairro")
-      << "CEP: " + loja("cep") + " - " + loja("uf") + "  Fone: " + loja("fone")
+    l << QStringLiteral(" ") << esquerda(dadoloja(QStringLiteral("nome")), 39)
+      << esquerda(dadoloja(QStringLiteral("endereco")), 39)
+      << esquerda(dadoloja(QStringLiteral("cidade")), 20) +
+             "  Bairro: " + dadoloja(QStringLiteral("bairro"))
+      << "CEP: " + dadoloja(QStringLiteral("cep")) + " - " + dadoloja(QStringLiteral("uf")) +
+             "  Fone: " + dadoloja(QStringLiteral("fone"))
       << replica(38, QStringLiteral("-")) << dataextenso(geral->datahoje)
       << "Hora: " + QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))
       << "operador: " + geral->usua
@@ -673,17 +670,15 @@ void Tfbaixarecpdv::imprimetitulos(const QString &tipo)
         ljuros->setText(rs(vr_juros));
         ltotalreceber->setText(rs(totalreceber));
         l << QStringLiteral("Declaro que recebi o(s) título(s) acima") << QStringLiteral(" ")
-          << loja("cidade") + " " + datadmy(geral->datahoje) << QStringLiteral(" ")
-          << QStringLiteral(" ") << replica(37, QStringLiteral("-"))
-          << QStringLiteral("             Assinatura              ") << loja("nome").trimmed();
+          << dadoloja(QStringLiteral("cidade")) + " " + datadmy(geral->datahoje)
+          << QStringLiteral(" ") << QStringLiteral(" ") << replica(37, QStringLiteral("-"))
+          << QStringLiteral("             Assinatura              ")
+          << dadoloja(QStringLiteral("nome")).trimmed();
     }
     l << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(".");
     memoimpressao = l;
-    Dataset &p = geral->clientparam2;
-    const QString impressora = p.active() && !p.isEmpty() && p.hasField("impressoranfce")
-                                   ? p.fieldByName("impressoranfce").asString().trimmed()
-                                   : QString();
-    imprimetexto(true, l.join(QStringLiteral("\r\n")), impressora);
+    imprimetexto(true, l.join(QStringLiteral("\r\n")),
+                 param2(QStringLiteral("impressoranfce")).trimmed());
     // after printing
     if (recebidos) {
         codanterior = tcliente->valorSql();
@@ -789,9 +784,6 @@ void Tfbaixarecpdv::keyReleaseEvent(QKeyEvent *e)
     case Qt::Key_F11:
         teclas(e->key());
         return;
-    case Qt::Key_Insert:
-        if (grade->hasFocus()) teclas(e->key());
-        return;
     default:
         QDialog::keyReleaseEvent(e);
     }
@@ -799,11 +791,16 @@ void Tfbaixarecpdv::keyReleaseEvent(QKeyEvent *e)
 
 bool Tfbaixarecpdv::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (objeto == grade && evento->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent *>(evento)->key() == Qt::Key_Insert) {
+        teclas(Qt::Key_Insert);
+        return true;
+    }
     if (objeto == tcliente && evento->type() == QEvent::KeyPress) {
         const int t = static_cast<QKeyEvent *>(evento)->key();
         if ((t == Qt::Key_Return || t == Qt::Key_Enter) && !tcliente->isZero()) {
             // leaving the code with a customer loads it and searches
-            if (pesquisacliente() && !tcliente->isZero()) teclas(Qt::Key_F3);
+            if (pesquisacliente()) teclas(Qt::Key_F3);
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include "core/erros.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
+#include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/uaguarde.h"
@@ -27,20 +28,6 @@ namespace {
 const QString camposclientes = QStringLiteral(
     "select codigo,nome,nomefantasia,enderecor,cidader,bairror,cepr,ufr,indicacao,rota,grupo,cpf,"
     "cnpj,rg,foneresidencial,fonecontato,fonemovel,nomepai from CLIENTES");
-
-QString param(const QString &campo)
-{
-    Dataset &p = geral->clientparam;
-    return p.active() && !p.isEmpty() && p.hasField(campo) ? p.fieldByName(campo).asString()
-                                                            : QString();
-}
-
-QString loja(const char *campo)
-{
-    Dataset &l = geral->clientlojas;
-    return l.active() && !l.isEmpty() && l.hasField(campo) ? l.fieldByName(campo).asString()
-                                                            : QString();
-}
 
 QString total20(const QString &rotulo, Money v)
 {
@@ -123,10 +110,10 @@ void Tfcrcliente::calmulta(int codigo, Money valor, const QDate &vencimento)
         referencia = q.fieldByName("data").asDate();
     // 3
     if (!referencia.isValid() || referencia >= geral->datahoje) return;
-    q.open("select * from FERIADOS where data between " + quoted(databanco(referencia)) +
-           " and " + quoted(databanco(geral->datahoje)));
-    const MultaJuros mj = ::calmulta(valor, referencia, geral->datahoje, q.recordCount(), multa,
-                                     juros);
+    q.open("select * from FERIADOS where data between " + quoted(databanco(referencia)) + " and " +
+           quoted(databanco(geral->datahoje)));
+    const MultaJuros mj =
+        ::calmulta(valor, referencia, geral->datahoje, q.recordCount(), multa, juros);
     tgmulta += mj.multa;
     tgjuros += mj.juros;
 }
@@ -139,8 +126,8 @@ void Tfcrcliente::bconfirmaClick()
     const QString codigo = tcodigo->valorSql();
     const QString traco = replica(46, QStringLiteral("-"));
     // 2, 3
-    QStringList l{esquerda(loja("nome"), 42),
-                  "Fone: " + loja("fone"),
+    QStringList l{esquerda(dadoloja(QStringLiteral("nome")), 42),
+                  "Fone: " + dadoloja(QStringLiteral("fone")),
                   traco,
                   QStringLiteral(" "),
                   QStringLiteral("               CONTAS EM ABERTO          "),
@@ -167,8 +154,7 @@ void Tfcrcliente::bconfirmaClick()
             const Money valor = titulos.fieldByName("valor").asMoney();
             const QDate vencimento = titulos.fieldByName("dt_vencimento").asDate();
             l << esquerda(titulos.fieldByName("codigo").asString() + espacos(8), 7) + " " +
-                     esquerda(titulos.fieldByName("nro_venda").asString() + espacos(8), 7) +
-                     " " +
+                     esquerda(titulos.fieldByName("nro_venda").asString() + espacos(8), 7) + " " +
                      esquerda(datadmy(titulos.fieldByName("dt_emissao").asDate()) + espacos(11),
                               5) +
                      espacos(3) + esquerda(datadmy(vencimento) + espacos(11), 10) + " " +
@@ -237,8 +223,7 @@ void Tfcrcliente::imprime()
     }
     // 4
     try {
-        enviabytes(destinoimpressora(portadispositivo(caminho)),
-                   textoimpressora(texto + "\r\n"));
+        enviabytes(destinoimpressora(portadispositivo(caminho)), textoimpressora(texto + "\r\n"));
     } catch (const std::exception &e) {
         erro("Impressora desligada ou fora da rede: " + textoerro(e));
     }

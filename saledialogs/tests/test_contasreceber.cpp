@@ -56,18 +56,37 @@ struct CasoPlano
 TEST(PlanoParcelas, DueDatesAndAmountsOfEachKindOfMethod)
 {
     const CasoPlano casos[] = {
-        {"offset and interval", {3, 30, 30, 0}, QDate(2025, 3, 10), "100",
-         {"09/04/2025", "09/05/2025", "08/06/2025"}, {"33,33", "33,33", "33,34"}},
-        {"no offset: the first on the day, then 60 and 90", {3, 30, 0, 0}, QDate(2025, 3, 10),
-         "100", {"10/03/2025", "09/05/2025", "08/06/2025"}, {"33,33", "33,33", "33,34"}},
-        {"fixed day 10 with offset", {3, 30, 30, 10}, QDate(2025, 12, 20), "90",
-         {"10/01/2026", "10/02/2026", "10/03/2026"}, {"30,00", "30,00", "30,00"}},
-        {"fixed day 5 before the sale", {3, 30, 0, 5}, QDate(2025, 3, 20), "10",
-         {"05/03/2025", "5/04/2025", "5/05/2025"}, {"3,33", "3,33", "3,34"}},
-        {"fixed day 31 past a month's end", {3, 30, 0, 31}, QDate(2025, 3, 20), "1234.56",
-         {"31/03/2025", "30/04/2025", "31/05/2025"}, {"411,52", "411,52", "411,52"}},
-        {"one instalment", {1, 0, 15, 0}, QDate(2025, 3, 10), "2000",
-         {"25/03/2025"}, {"2.000,00"}},
+        {"offset and interval",
+         {3, 30, 30, 0},
+         QDate(2025, 3, 10),
+         "100",
+         {"09/04/2025", "09/05/2025", "08/06/2025"},
+         {"33,33", "33,33", "33,34"}},
+        {"no offset: the first on the day, then 60 and 90",
+         {3, 30, 0, 0},
+         QDate(2025, 3, 10),
+         "100",
+         {"10/03/2025", "09/05/2025", "08/06/2025"},
+         {"33,33", "33,33", "33,34"}},
+        {"fixed day 10 with offset",
+         {3, 30, 30, 10},
+         QDate(2025, 12, 20),
+         "90",
+         {"10/01/2026", "10/02/2026", "10/03/2026"},
+         {"30,00", "30,00", "30,00"}},
+        {"fixed day 5 before the sale",
+         {3, 30, 0, 5},
+         QDate(2025, 3, 20),
+         "10",
+         {"05/03/2025", "5/04/2025", "5/05/2025"},
+         {"3,33", "3,33", "3,34"}},
+        {"fixed day 31 past a month's end",
+         {3, 30, 0, 31},
+         QDate(2025, 3, 20),
+         "1234.56",
+         {"31/03/2025", "30/04/2025", "31/05/2025"},
+         {"411,52", "411,52", "411,52"}},
+        {"one instalment", {1, 0, 15, 0}, QDate(2025, 3, 10), "2000", {"25/03/2025"}, {"2.000,00"}},
     };
     for (const CasoPlano &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -84,7 +103,8 @@ TEST(PlanoParcelas, DueDatesAndAmountsOfEachKindOfMethod)
         EXPECT_EQ(valores, c.valores);
         EXPECT_EQ(soma, Money::fromText(QString::fromLatin1(c.valor)));
     }
-    EXPECT_TRUE(planoparcelas(Money::fromUnits(100), {101, 30, 30, 0}, QDate(2025, 3, 10)).isEmpty());
+    EXPECT_TRUE(
+        planoparcelas(Money::fromUnits(100), {101, 30, 30, 0}, QDate(2025, 3, 10)).isEmpty());
     EXPECT_EQ(planoparcelas(Money::fromUnits(100), {100, 1, 1, 0}, QDate(2025, 3, 10)).size(), 100);
     EXPECT_EQ(valordagrade("1.234,56"), Money::fromText("1234.56"));
 }
@@ -104,8 +124,8 @@ TEST(Recibos, PaidSumsPerWholeCodeAndEachReceiptOnceInTheTotal)
         return r;
     };
     TotaisRecibo totais;
-    const QStringList l = linhasrecibo(
-        {recibo(1001, "30"), recibo(1001, "20"), recibo(2001, "100")}, true, totais);
+    const QStringList l =
+        linhasrecibo({recibo(1001, "30"), recibo(1001, "20"), recibo(2001, "100")}, true, totais);
     QStringList pagos, restantes;
     for (const QString &x : l) {
         if (x.startsWith("(-) Valor pago....: ")) pagos << x.mid(20);
@@ -150,54 +170,79 @@ TEST(CalMulta, DaysFromTheReferenceLessHolidaysAndAWeekendDueDate)
 // ---- the database ----
 
 // The main database of the till and, as its server, a second Firebird file named by pdv.ini;
-// customer 5 and store 1 (fine 2 %, interest 3 % a month) on both.
+// customer 5 and store 1 (fine 2 %, interest 3 % a month) on both, the receipts on a PDF
+// printer. `inst` is the installation folder (DUVELA_DIR).
+void preparaservidor(const InstalacaoTeste &inst)
+{
+    const QString servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
+    ASSERT_TRUE(QFile::copy(InstalacaoTeste::modelo(QStringLiteral("s.fdb")), servidor));
+    QFile::setPermissions(servidor, QFile::ReadOwner | QFile::WriteOwner);
+    inst.escreve(QStringLiteral("pdv.ini"), servidor + "\r\n");
+    inst.escreve(QStringLiteral("estacao.ini"), "[ESTACAO]\r\nserialvolume=AAAA1111\r\n");
+    inst.escreve(QStringLiteral("portas.ini"), "[PDF]\r\nRecibo=c:\\duvela\\recibo.pdf\r\n");
+}
+
+// The shared data module of this process on that installation.
+void entra()
+{
+    if (!geral) criageral();
+    geral->linhapdv = true;
+    geral->pdv.desconecta();
+    geral->codigogeraldaloja = 1;
+    geral->usua = QStringLiteral("TESTE");
+    geral->datahoje = QDate::currentDate();
+    geral->clientlojas.open(QStringLiteral("select * from lojas where codigo=1"));
+    geral->clientparam2.open(QStringLiteral("select * from PARAM2"));
+}
+
+void dados()
+{
+    for (auto *grava : {&gravabanco, &gravaservidor}) {
+        for (const QString &sql :
+             {QStringLiteral("delete from clientes"), QStringLiteral("delete from lojas"),
+              QStringLiteral("delete from receber"), QStringLiteral("delete from vendedor"),
+              QStringLiteral("delete from PARAM2"),
+              QStringLiteral("insert into PARAM2(codigo,usuario,impressoranfce) values(1,"
+                             "'TESTE','Recibo')"),
+              QStringLiteral("insert into clientes(codigo,nome,cpf,enderecor,numeror) "
+                             "values(5,'CLIENTE CINCO','529.982.247-25','RUA A','7')"),
+              QStringLiteral("insert into clientes(codigo,nome,desativafc) values(6,"
+                             "'CLIENTE BLOQUEADO','SIM')"),
+              QStringLiteral("insert into lojas(codigo,nome,cidade,fone,multa,juros) "
+                             "values(1,'LOJA DEMO','CURITIBA','4133334444',2,3)"),
+              QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(3,"
+                             "'CAIO','GERENTE','3')"),
+              QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(6,"
+                             "'FABI','CAIXA','6')")})
+            ASSERT_TRUE((*grava)(sql)) << s(sql) << s(ultimafalhagravacao());
+    }
+}
+
+// A title of customer 5 on the server, due `dias` days before the server's date.
+void titulo(int codigo, int dias, const char *valor = "100")
+{
+    ASSERT_TRUE(gravaservidor(
+        "insert into receber(codigo,cliente,nro_documento,tipo_doc,situacao,codloja,"
+        "valor_a_receber,vr_parcela,dt_lancamento,dt_emissao,dt_vencimento) values(" +
+        QString::number(codigo) + ",5,'" + QString::number(codigo) +
+        "','DUPLICATA','EM ABERTO',1," + valor + "," + valor +
+        ",current_date-40,current_date-40,current_date-" + QString::number(dias) + ")"))
+        << s(ultimafalhagravacao());
+}
+
 class Contas : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        preparaservidor(inst);
         servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
-        ASSERT_TRUE(QFile::copy(InstalacaoTeste::modelo(QStringLiteral("s.fdb")), servidor));
-        QFile::setPermissions(servidor, QFile::ReadOwner | QFile::WriteOwner);
-        inst.escreve(QStringLiteral("pdv.ini"), servidor + "\r\n");
-        geral->linhapdv = true;
-        geral->pdv.desconecta();
-        geral->codigogeraldaloja = 1;
-        geral->usua = QStringLiteral("TESTE");
-        geral->datahoje = QDate::currentDate();
-        inst.escreve(QStringLiteral("estacao.ini"), "[ESTACAO]\r\nserialvolume=AAAA1111\r\n");
-        for (auto *grava : {&gravabanco, &gravaservidor}) {
-            for (const QString &sql :
-                 {QStringLiteral("delete from clientes"), QStringLiteral("delete from lojas"),
-                  QStringLiteral("delete from receber"), QStringLiteral("delete from vendedor"),
-                  QStringLiteral("insert into clientes(codigo,nome,cpf,enderecor,numeror) "
-                                 "values(5,'CLIENTE CINCO','529.982.247-25','RUA A','7')"),
-                  QStringLiteral("insert into clientes(codigo,nome,desativafc) values(6,"
-                                 "'CLIENTE BLOQUEADO','SIM')"),
-                  QStringLiteral("insert into lojas(codigo,nome,cidade,fone,multa,juros) "
-                                 "values(1,'LOJA DEMO','CURITIBA','4133334444',2,3)"),
-                  QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(3,"
-                                 "'CAIO','GERENTE','3')"),
-                  QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(6,"
-                                 "'FABI','CAIXA','6')")})
-                ASSERT_TRUE((*grava)(sql)) << s(sql) << s(ultimafalhagravacao());
-        }
-        geral->clientlojas.open(QStringLiteral("select * from lojas where codigo=1"));
-        geral->clientparam2.open(QStringLiteral("select * from PARAM2"));
+        entra();
+        dados();
+        entra();
     }
     void TearDown() override { definerespostamodal({}); }
 
-    // A title of customer 5 on the server, due `dias` days before the server's date.
-    void titulo(int codigo, int dias, const char *valor = "100")
-    {
-        ASSERT_TRUE(gravaservidor(
-            "insert into receber(codigo,cliente,nro_documento,tipo_doc,situacao,codloja,"
-            "valor_a_receber,vr_parcela,dt_lancamento,dt_emissao,dt_vencimento) values(" +
-            QString::number(codigo) + ",5,'" + QString::number(codigo) +
-            "','DUPLICATA','EM ABERTO',1," + valor + "," + valor +
-            ",current_date-40,current_date-40,current_date-" + QString::number(dias) + ")"))
-            << s(ultimafalhagravacao());
-    }
     static QString servidorvalor(const QString &sql)
     {
         Dataset d(&geral->pdv);
@@ -244,7 +289,8 @@ TEST_F(Contas, ALateTitleListsItsFineAndInterestAndAPartialPaymentLeavesTheRest)
     titulo(1, 10);
     titulo(2, 0);
     auto f = tela();
-    ASSERT_EQ(f->grade->rowCount(), 2) << s(QStringList(roteiro.textos().begin(), roteiro.textos().end()).join('|'));
+    ASSERT_EQ(f->grade->rowCount(), 2)
+        << (roteiro.textos().empty() ? "" : s(roteiro.textos().back()));
     EXPECT_EQ(celula(*f, 0, "Dias de atraso"), "10");
     EXPECT_EQ(celula(*f, 0, "Vr.Multa"), "2,00");
     EXPECT_EQ(celula(*f, 0, "Vr.Juros"), "1,00");
@@ -290,7 +336,8 @@ TEST_F(Contas, ALateTitleListsItsFineAndInterestAndAPartialPaymentLeavesTheRest)
         "select numerodeordempdv from fcaixa where ncodigo_receber=1 and contasrecebidas=50");
     ASSERT_FALSE(ordem.isEmpty());
     EXPECT_EQ(localvalor("select count(*) from fcaixa where contasrecebidas=50 and "
-                         "numerodeordempdv=" + ordem + " and codigo=" + ordem),
+                         "numerodeordempdv=" +
+                         ordem + " and codigo=" + ordem),
               "1");
     EXPECT_EQ(localvalor("select nseriehd from fcaixa"), "AAAA1111");
     const std::vector<QString> textos = roteiro.textos();
@@ -299,7 +346,8 @@ TEST_F(Contas, ALateTitleListsItsFineAndInterestAndAPartialPaymentLeavesTheRest)
                         "continuará em aberto e o valor será modificado"),
               textos.end());
     EXPECT_EQ(textos.back(), "Comprovante impresso");
-    EXPECT_TRUE(f->memoimpressao.contains("(-) Valor pago....: 50,00")) << s(f->memoimpressao.join('\n'));
+    EXPECT_TRUE(f->memoimpressao.contains("(-) Valor pago....: 50,00"))
+        << s(f->memoimpressao.join('\n'));
     // the screen was searched again for the same customer, the method cleared
     EXPECT_EQ(f->formapagto, 0);
     EXPECT_EQ(f->grade->rowCount(), 2);
@@ -373,7 +421,8 @@ TEST_F(Contas, JoiningThreeTitlesLeavesOneSummaryOfTheirCorrectedValues)
     f->grade->setCurrentCell(0, 0);
     QTest::keyClick(f->grade, Qt::Key_Insert);
     QTest::keyClick(f.get(), Qt::Key_F11);
-    EXPECT_EQ(roteiro.textos().back(), "Selecione ao menos 2 títulos para juntá-los em uma só conta");
+    EXPECT_EQ(roteiro.textos().back(),
+              "Selecione ao menos 2 títulos para juntá-los em uma só conta");
     QTest::keyClick(f.get(), Qt::Key_F6);
     roteiro.responde(true);
     QTest::keyClick(f.get(), Qt::Key_F11);
@@ -388,7 +437,8 @@ TEST_F(Contas, JoiningThreeTitlesLeavesOneSummaryOfTheirCorrectedValues)
     EXPECT_EQ(d.fieldByName("situacao").asString(), "EM ABERTO");
     EXPECT_EQ(d.fieldByName("observacao").asString(), "DUPLICATA Nº " + n + "-RESUMO A RECEBER");
     EXPECT_TRUE(d.fieldByName("titulosjuntados").asString().contains("103,00"));
-    EXPECT_EQ(roteiro.textos().back(), "3 títulos reunidos em um só nº documento: " + n + "-RESUMO");
+    EXPECT_EQ(roteiro.textos().back(),
+              "3 títulos reunidos em um só nº documento: " + n + "-RESUMO");
     EXPECT_EQ(f->grade->rowCount(), 1);
 }
 
@@ -494,9 +544,10 @@ TEST_F(Plano, AKnownCustomerHasThePlanWrittenOnShowingWithTheTillFlag)
     f->show();
     EXPECT_TRUE(f->jagravou);
     EXPECT_FALSE(f->tcliente->isEnabled());
-    EXPECT_EQ(s(receber()), s("321:5:1/3:09/04/2025:33,33:EM ABERTO:DUPLICATA:" + QString(40, 'N') +
-                              " 321:5:2/3:09/05/2025:33,33:EM ABERTO:DUPLICATA:" + QString(40, 'N') +
-                              " 321:5:3/3:08/06/2025:33,34:EM ABERTO:DUPLICATA:" + QString(40, 'N')));
+    EXPECT_EQ(s(receber()),
+              s("321:5:1/3:09/04/2025:33,33:EM ABERTO:DUPLICATA:" + QString(40, 'N') +
+                " 321:5:2/3:09/05/2025:33,33:EM ABERTO:DUPLICATA:" + QString(40, 'N') +
+                " 321:5:3/3:08/06/2025:33,34:EM ABERTO:DUPLICATA:" + QString(40, 'N')));
     EXPECT_EQ(flag("numerovenda"), "321");
     EXPECT_EQ(f->valorfaturado, Money::fromUnits(100));
     f->bconfirmaClick();
@@ -513,7 +564,8 @@ TEST_F(Plano, TheDialogIsLeftOnlyWithAnActiveRegisteredCustomer)
     EXPECT_TRUE(f->isVisible());
     f->tcliente->setValue(Money::fromUnits(6));
     f->tclienteExit();
-    EXPECT_EQ(roteiro.textos().back(), "O Cliente CLIENTE BLOQUEADO está desativado para uso no frente de caixa");
+    EXPECT_EQ(roteiro.textos().back(),
+              "O Cliente CLIENTE BLOQUEADO está desativado para uso no frente de caixa");
     EXPECT_TRUE(f->tcliente->isZero());
     f->tcliente->setValue(Money::fromUnits(77));
     f->tclienteExit();
@@ -568,6 +620,7 @@ protected:
         ASSERT_TRUE(gravaservidor(
             "insert into receber(codigo,cliente,nro_venda,situacao,valor_a_receber,dt_emissao,"
             "dt_vencimento) values(1,5,44,'EM ABERTO',100,'2025-02-08','2025-03-08')"));
+        ASSERT_TRUE(gravabanco("delete from PARAM"));
         ASSERT_TRUE(gravabanco("insert into PARAM(codigo,usuario) values(1,'TESTE')"));
     }
     void parametros(const QString &rede, const QString &porta)
@@ -631,6 +684,129 @@ TEST_F(Extrato, NoOpenTitleAndAServerOutOfReach)
     f->bconfirmaClick();
     EXPECT_TRUE(roteiro.textos().back().startsWith(
         "Erro ao pesquisar títulos, provavelmente o servidor está fora do ar: "));
+}
+
+// ---- a till killed while it settles and joins ----
+
+const char *variavelcorte = "BALCORA_QUEDA_CONTAS";
+const char *marca = "CORTE-AQUI";
+
+// The child: titles 1 and 2 marked and settled in full, then 3 to 5 marked and joined, cut
+// where its parent said.
+TEST(ContasQueda, Filho)
+{
+    const QString corte = cortedopai(variavelcorte);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    MensageiroRoteiro roteiro;
+    definerespostamodal([](QDialog &) { return 1; });
+    entra();
+    paranocorte(corte, marca);
+    Tfbaixarecpdv f;
+    f.show();
+    f.tcliente->setValue(Money::fromUnits(5));
+    QTest::keyClick(f.tcliente, Qt::Key_Return);
+    gravaservidor(QStringLiteral("update receber set nossonumero='ok' where codigo in (1,2)"));
+    f.pesquisa();
+    f.formapagto = 1;
+    f.nomeforma = QStringLiteral("DINHEIRO");
+    roteiro.responde(true);
+    f.teclas(Qt::Key_F4);
+    gravaservidor(QStringLiteral("update receber set nossonumero='ok' where codigo in (3,4,5)"));
+    f.pesquisa();
+    roteiro.responde(true);
+    f.teclas(Qt::Key_F11);
+    esperanamarca(marca);
+}
+
+// Each settled title's state on both databases: "PAGO r1 s1 l1" settled with its receipt and
+// both cash entries (the local one under the code the server's names), "EM ABERTO r0 s0 l0"
+// untouched.
+QString baixado(int codigo)
+{
+    const QString c = QString::number(codigo);
+    Dataset d(&geral->pdv);
+    d.open("select situacao,(select count(*) from recparcial where codigo=" + c +
+           "),(select count(*) from fcaixa where ncodigo_receber=" + c +
+           "),(select max(numerodeordempdv) from fcaixa where ncodigo_receber=" + c +
+           ") from receber where codigo=" + c);
+    if (d.isEmpty()) return QStringLiteral("?");
+    Dataset l(&geral->conexao);
+    l.open("select count(*) from fcaixa where ncodigo_receber=" + c +
+           " and codigo=numerodeordempdv and codigo=" + QString::number(d.field(3).asInteger()));
+    return d.field(0).asString() + " r" + d.field(1).asString() + " s" + d.field(2).asString() +
+           " l" + l.field(0).asString();
+}
+
+// The join: "juntados" the summary alone, "separados" the three titles alone.
+QString juntado()
+{
+    Dataset d(&geral->pdv);
+    d.open(QStringLiteral("select (select count(*) from receber where codigo in (3,4,5)),"
+                          "(select count(*) from receber where nro_documento like '%-RESUMO' "
+                          "and valor_a_receber=309) from rdb$database"));
+    const QString a = d.field(0).asString(), b = d.field(1).asString();
+    if (a == "0" && b == "1") return QStringLiteral("juntados");
+    if (a == "3" && b == "0") return QStringLiteral("separados");
+    return a + "/" + b;
+}
+
+TEST(ContasQueda, AKillAnywhereLeavesEachTitleSettledOnceOrUntouchedAndTheJoinWholeOrUndone)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        const char *titulo1, *titulo2, *juncao;
+    };
+    const char *pago = "PAGO r1 s1 l1", *aberto = "EM ABERTO r0 s0 l0";
+    const Corte cortes[] = {
+        // inside the first title's server transaction
+        {"insert into recparcial", 1, aberto, aberto, "separados"},
+        {"insert into fcaixa", 1, aberto, aberto, "separados"},
+        // before its local cash entry: the screen's opening copies it from the server
+        {"insert into fcaixa", 2, pago, aberto, "separados"},
+        // between the titles
+        {"update receber set situacao", 2, pago, aberto, "separados"},
+        {"insert into fcaixa", 4, pago, pago, "separados"},
+        // inside the join
+        {"insert into receber", 1, pago, pago, "separados"},
+        {"delete from receber", 1, pago, pago, "separados"},
+        {"", 0, pago, pago, "juntados"},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.vez));
+        InstalacaoTeste inst;
+        preparaservidor(inst);
+        entra();
+        dados();
+        for (int i = 1; i <= 5; ++i)
+            titulo(i, 10);
+        if (HasFatalFailure()) return;
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filho =
+            matanamarca(variavelcorte, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                        QStringLiteral("ContasQueda.Filho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+
+        // the next start: the settlement screen's opening mends the local cash
+        entra();
+        MensageiroRoteiro roteiro;
+        {
+            Tfbaixarecpdv f;
+            f.show();
+        }
+        EXPECT_EQ(s(baixado(1)), c.titulo1);
+        EXPECT_EQ(s(baixado(2)), c.titulo2);
+        EXPECT_EQ(s(juntado()), c.juncao);
+        Dataset l(&geral->conexao);
+        l.open(QStringLiteral("select count(*) from fcaixa"));
+        EXPECT_EQ(l.field(0).asInteger(), (QString::fromLatin1(c.titulo1) == pago) +
+                                              (QString::fromLatin1(c.titulo2) == pago));
+        delete geral;
+        geral = nullptr;
+    }
 }
 
 } // namespace
