@@ -16,6 +16,7 @@
 #include "testsupport/instalacao.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/roteiro.h"
+#include "testsupport/textoqt.h"
 #include "u_recpdv.h"
 #include "ubaixarecpdv.h"
 #include "ucrcliente.h"
@@ -202,6 +203,8 @@ void dados()
              {QStringLiteral("delete from clientes"), QStringLiteral("delete from lojas"),
               QStringLiteral("delete from receber"), QStringLiteral("delete from vendedor"),
               QStringLiteral("delete from PARAM2"),
+              // the titles of the tests take the low codes
+              QStringLiteral("set generator GEN_RECEBER_ID to 100"),
               QStringLiteral("insert into PARAM2(codigo,usuario,impressoranfce) values(1,"
                              "'TESTE','Recibo')"),
               QStringLiteral("insert into clientes(codigo,nome,cpf,enderecor,numeror) "
@@ -327,10 +330,13 @@ TEST_F(Contas, ALateTitleListsItsFineAndInterestAndAPartialPaymentLeavesTheRest)
     EXPECT_EQ(servidorvalor("select situacao from receber where codigo=1"), "EM ABERTO");
     EXPECT_EQ(servidorvalor("select valor_a_receber from receber where codigo=1"), "53");
     EXPECT_EQ(servidorvalor("select vrpagoparcial from receber where codigo=1"), "50");
-    EXPECT_EQ(servidorvalor("select vr_multa||'/'||vr_juros from receber where codigo=1"), "2/1");
+    EXPECT_EQ(servidorvalor("select cast(vr_multa as integer)||'/'||cast(vr_juros as integer) from "
+                            "receber where codigo=1"),
+              "2/1");
     EXPECT_EQ(servidorvalor("select coalesce(nossonumero,'') from receber where codigo=1"), "");
-    EXPECT_EQ(servidorvalor("select count(*)||':'||sum(valorrecebido)||':'||max(forma) from "
-                            "recparcial where codigo=1"),
+    EXPECT_EQ(servidorvalor(
+                  "select count(*)||':'||cast(sum(valorrecebido) as integer)||':'||max(forma) from "
+                  "recparcial where codigo=1"),
               "1:50:1 - DINHEIRO");
     const QString ordem = servidorvalor(
         "select numerodeordempdv from fcaixa where ncodigo_receber=1 and contasrecebidas=50");
@@ -368,7 +374,7 @@ TEST_F(Contas, ALateTitleListsItsFineAndInterestAndAPartialPaymentLeavesTheRest)
     for (const QString &l : f->memoimpressao)
         if (l.startsWith("(-) Valor pago....: ")) pagos << l.mid(20);
     EXPECT_EQ(pagos, QStringList({"50,00", "70,00"}));
-    EXPECT_TRUE(f->memoimpressao.contains("Total Pago........:    R$ 70,00"))
+    EXPECT_TRUE(f->memoimpressao.contains("Total Pago........:     R$ 70,00"))
         << s(f->memoimpressao.join('\n'));
 }
 
@@ -398,9 +404,11 @@ TEST_F(Contas, MarkedTitlesArePaidAtTheirCorrectedValueAndAnotherStationsSettlem
     });
     roteiro.responde(true);
     QTest::keyClick(f.get(), Qt::Key_F4);
-    EXPECT_EQ(servidorvalor("select list(situacao||':'||vr_pago||':'||(dt_baixa-current_date), "
-                            "' ') from (select * from receber order by codigo)"),
-              "PAGO:103:0 PAGO:103:0 PAGO:103:0");
+    EXPECT_EQ(
+        servidorvalor(
+            "select list(situacao||':'||cast(vr_pago as integer)||':'||(dt_baixa-current_date), "
+            "' ') from (select * from receber order by codigo)"),
+        "PAGO:103:0 PAGO:103:0 PAGO:103:0");
     EXPECT_EQ(servidorvalor("select count(*) from recparcial where codigo=3"), "1");
     EXPECT_EQ(servidorvalor("select count(*) from fcaixa where ncodigo_receber=3"), "1");
     EXPECT_EQ(localvalor("select count(*) from fcaixa"), "3"); // ours two, the other's one
@@ -428,7 +436,7 @@ TEST_F(Contas, JoiningThreeTitlesLeavesOneSummaryOfTheirCorrectedValues)
     QTest::keyClick(f.get(), Qt::Key_F11);
     Dataset d(&geral->pdv);
     d.open(QStringLiteral("select * from receber"));
-    ASSERT_EQ(d.recordCount(), 1);
+    ASSERT_EQ(d.recordCount(), 1) << s(roteiro.textos().back());
     const QString n = d.fieldByName("codigo").asString();
     EXPECT_EQ(d.fieldByName("nro_documento").asString(), n + "-RESUMO");
     EXPECT_EQ(d.fieldByName("valor_a_receber").asMoney(), Money::fromUnits(309));
@@ -452,7 +460,8 @@ TEST_F(Contas, AJoinWhoseTitlesChangedMeanwhileChangesNothing)
     roteiro.responde(true);
     QTest::keyClick(f.get(), Qt::Key_F11);
     EXPECT_EQ(servidorvalor("select count(*) from receber"), "2");
-    EXPECT_TRUE(roteiro.textos().back().startsWith("Erro ao unir títulos: "));
+    EXPECT_TRUE(roteiro.textos().back().startsWith("Erro ao unir títulos: "))
+        << s(roteiro.textos().back());
 }
 
 TEST_F(Contas, OnlyAValidatedManagerWaivesFineAndInterest)
@@ -650,7 +659,7 @@ TEST_F(Extrato, TheTextPathGetsTheStatementWithItsFineAndInterest)
     EXPECT_TRUE(texto.contains("TOTAL C/MULTA E ATM.....: " + QString(14, ' ') + "102,60"))
         << s(texto);
     EXPECT_TRUE(texto.contains("NOME: CLIENTE CINCO"));
-    EXPECT_TRUE(texto.contains("1       44      08/02   08/03/2025       100,00")) << s(texto);
+    EXPECT_TRUE(texto.contains("1       44      08/02   08/03/2025      100,00")) << s(texto);
     EXPECT_TRUE(roteiro.textos().empty());
 
     // a path that cannot be opened

@@ -103,7 +103,8 @@ void prepara(bool parcelado)
     criageral();
     apoio::roda(QStringLiteral("update param2 set param120='TRUE';"
                                "insert into formas(codigo,tipo,nome_ecf,nparcelas,intervalo,"
-                               "primeira_parcela) values(4,'CREDIARIO','Crediario',3,30,30);"),
+                               "primeira_parcela) values(4,'CREDIARIO','Crediario',3,30,30);"
+                               "insert into clientes(codigo,nome) values(15,'CLIENTE QUINZE');"),
                 [](const QString &sql) { return gravabanco(sql); });
     delete geral;
     geral = nullptr;
