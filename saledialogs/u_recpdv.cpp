@@ -388,6 +388,12 @@ void Tfrecpdv::reject()
 void Tfrecpdv::done(int resultado)
 {
     if (tcliente->isZero()) return;
+    // a dialog closed before it ever showed has its grid loaded and its customer checked now
+    if (!m_mostrado) {
+        m_mostrado = true;
+        FormShow();
+        if (tcliente->isZero()) return;
+    }
     // the plan goes in once: at show time when the customer was known, else now
     if (!jagravou) jagravou = gerasql();
     if (imprimerecibocontas && jagravou) imprimecomprovante();

@@ -100,7 +100,8 @@ void prepara(bool parcelado)
 {
     preparafechamento();
     if (!parcelado) return;
-    criageral();
+    login(); // the settings' columns are the login's
+
     apoio::roda(QStringLiteral("update param2 set param120='TRUE';"
                                "insert into formas(codigo,tipo,nome_ecf,nparcelas,intervalo,"
                                "primeira_parcela) values(4,'CREDIARIO','Crediario',3,30,30);"
@@ -289,7 +290,8 @@ void cortafechamento(bool parcelado)
         if (parcelado) {
             // its whole plan, once
             ASSERT_EQ(esperado.filter(QRegularExpression("^receber: .*situacao=EM ABERTO")).size(),
-                      3);
+                      3)
+                << esperado.join('\n').toStdString() << saida.toStdString();
         } else {
             ASSERT_EQ(esperado.filter(QRegularExpression("^saldocli: .*valor=-16,4 ")).size(), 1);
         }
