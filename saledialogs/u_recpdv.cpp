@@ -3,6 +3,7 @@
 #include "contasreceber.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
@@ -83,6 +84,8 @@ Tfrecpdv::Tfrecpdv(QWidget *parent)
     connect(bconfirma, &QPushButton::clicked, this, &Tfrecpdv::bconfirmaClick);
     connect(bsai, &QPushButton::clicked, this, &Tfrecpdv::bsaiClick);
     resize(760, 560);
+    // the keys act when they come up, typed in a field too
+    soltasnoformulario(*this);
     frecpdv = this;
 }
 

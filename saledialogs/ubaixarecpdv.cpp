@@ -4,6 +4,7 @@
 #include "core/conexao.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/gravacao.h"
@@ -169,6 +170,8 @@ Tfbaixarecpdv::Tfbaixarecpdv(QWidget *parent)
     }
     raiz->addLayout(barra);
     resize(1000, 640);
+    // the keys act when they come up, typed in a field too
+    soltasnoformulario(*this);
     fbaixarecpdv = this;
 }
 
