@@ -9,6 +9,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QTime>
 
@@ -195,18 +196,34 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
         juros += j.titulo.juros;
         codigos << N(j.titulo.codigo);
     }
-    const int n = proximocodigo(QStringLiteral("GEN_RECEBER_ID"));
-    if (n == 0) {
-        falha = QStringLiteral("1) Erro ao gravar novo título (resumo): não consegui numerá-lo");
+    try {
+        geral->pdv.conecta();
+    } catch (const std::exception &e) {
+        falha = "1) Erro ao gravar novo título (resumo): " + textoerro(e);
         return 0;
     }
+    const bool mysql = geral->pdv.ehMySql();
+    // Firebird: the code drawn from the generator first. MySQL: the row takes the next key of
+    // its table, found again by a mark of this join kept in nossonumero until the commit.
+    int n = 0;
+    if (!mysql) {
+        n = proximocodigo(QStringLiteral("GEN_RECEBER_ID"));
+        if (n == 0) {
+            falha =
+                QStringLiteral("1) Erro ao gravar novo título (resumo): não consegui numerá-lo");
+            return 0;
+        }
+    }
+    const QString marca = "J" +
+                          QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000000LL) +
+                          QString::number(cliente % 100000);
     const QString hoje = D(QDate::currentDate());
     const Money total = valor + multa + juros;
     const QString resumo = N(n) + "-RESUMO";
-    const QList<std::pair<QString, QString>> colunas = {
+    QList<std::pair<QString, QString>> colunas = {
         {"portador", quoted(esquerda(removeaspas(nomecliente), 40))},
         {"cliente", N(cliente)},
-        {"nro_documento", quoted(resumo)},
+        {"nro_documento", quoted(mysql ? esquerda(marca, 20) : resumo)},
         {"tipo_doc", quoted(QStringLiteral("DUPLICATA"))},
         {"vr_multa", valorsql(multa)},
         {"vr_juros", valorsql(juros)},
@@ -220,35 +237,44 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
         {"situacao", quoted(QStringLiteral("EM ABERTO"))},
         {"codloja", N(loja)},
     };
-    QString novo;
-    try {
-        geral->pdv.conecta();
-    } catch (const std::exception &e) {
-        falha = "1) Erro ao gravar novo título (resumo): " + textoerro(e);
-        return 0;
+    if (mysql)
+        colunas.append({QStringLiteral("nossonumero"), quoted(esquerda(marca, 20))});
+    else
+        colunas.prepend({QStringLiteral("codigo"), N(n)});
+    QStringList nomes, valores;
+    for (const auto &[c, v] : colunas) {
+        nomes << c;
+        valores << v;
     }
-    if (geral->pdv.ehMySql()) {
-        // the MySQL server's numbering left the row there already, empty
-        QStringList pares;
-        for (const auto &[c, v] : colunas)
-            pares << c + "=" + v;
-        novo = "update receber set " + pares.join(u',') + " where codigo=" + N(n);
-    } else {
-        QStringList nomes{QStringLiteral("codigo")}, valores{N(n)};
-        for (const auto &[c, v] : colunas) {
-            nomes << c;
-            valores << v;
-        }
-        novo = "insert into receber(" + nomes.join(u',') + ") values(" + valores.join(u',') + ")";
-    }
-    const QString apaga = "delete from receber where codigo in(" + codigos.join(u',') +
-                          ") and situacao=" + quoted(QStringLiteral("EM ABERTO"));
-    if (!gravaservidorcontando({{novo, 1}, {apaga, int(titulos.size())}})) {
+    QList<InstrucaoContada> instrucoes{
+        {"insert into receber(" + nomes.join(u',') + ") values(" + valores.join(u',') + ")", 1}};
+    if (mysql)
+        instrucoes << InstrucaoContada{
+            "update receber set nro_documento=concat(codigo," + quoted(QStringLiteral("-RESUMO")) +
+                "),observacao=concat(" + quoted(QStringLiteral("DUPLICATA Nº ")) + ",codigo," +
+                quoted(QStringLiteral("-RESUMO A RECEBER")) +
+                ") where nossonumero=" + quoted(esquerda(marca, 20)),
+            1};
+    instrucoes << InstrucaoContada{"delete from receber where codigo in(" + codigos.join(u',') +
+                                       ") and situacao=" + quoted(QStringLiteral("EM ABERTO")),
+                                   int(titulos.size())};
+    if (!gravaservidorcontando(instrucoes)) {
         falha = linhasdiferentes()
                     ? QStringLiteral("Erro ao unir títulos: algum título já foi baixado ou "
                                      "alterado por outra estação; nada foi gravado")
                     : "1) Erro ao gravar novo título (resumo): " + ultimafalhagravacao();
         return 0;
+    }
+    if (mysql) {
+        // the summary is in: its code, and the join's mark taken off
+        try {
+            Dataset q(&geral->pdv);
+            q.open("select codigo from receber where nossonumero=" + quoted(esquerda(marca, 20)));
+            n = q.isEmpty() ? 0 : q.fieldByName("codigo").asInteger();
+        } catch (const std::exception &) {
+        }
+        gravaservidor("update receber set nossonumero=" + quoted({}) +
+                      " where nossonumero=" + quoted(esquerda(marca, 20)));
     }
     return n;
 }

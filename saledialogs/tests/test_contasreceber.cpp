@@ -196,15 +196,18 @@ void entra()
     geral->clientparam2.open(QStringLiteral("select * from PARAM2"));
 }
 
-void dados()
+// On the main database and the server's, or on the one database both connections name.
+void dados(bool doisbancos = true)
 {
-    for (auto *grava : {&gravabanco, &gravaservidor}) {
+    QList<bool (*)(const QString &)> escritores{&gravabanco};
+    if (doisbancos) escritores << &gravaservidor;
+    for (auto *grava : escritores) {
         for (const QString &sql :
              {QStringLiteral("delete from clientes"), QStringLiteral("delete from lojas"),
               QStringLiteral("delete from receber"), QStringLiteral("delete from vendedor"),
               QStringLiteral("delete from PARAM2"),
-              // the titles of the tests take the low codes
-              QStringLiteral("set generator GEN_RECEBER_ID to 100"),
+              // the titles of the tests take the low codes (MySQL numbers past them by itself)
+              QStringLiteral("set generator GEN_RECEBER_ID to 100 -- firebird"),
               QStringLiteral("insert into PARAM2(codigo,usuario,impressoranfce) values(1,"
                              "'TESTE','Recibo')"),
               QStringLiteral("insert into clientes(codigo,nome,cpf,enderecor,numeror) "
@@ -216,20 +219,31 @@ void dados()
               QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(3,"
                              "'CAIO','GERENTE','3')"),
               QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(6,"
-                             "'FABI','CAIXA','6')")})
+                             "'FABI','CAIXA','6')")}) {
+            if (sql.endsWith(QLatin1String("-- firebird")) && geral->pdv.ehMySql()) continue;
             ASSERT_TRUE((*grava)(sql)) << s(sql) << s(ultimafalhagravacao());
+        }
     }
+}
+
+// The server's date `dias` days back, in its dialect.
+QString diasatras(int dias)
+{
+    geral->pdv.conecta();
+    return geral->pdv.ehMySql()
+               ? "date_sub(current_date,interval " + QString::number(dias) + " day)"
+               : "current_date-" + QString::number(dias);
 }
 
 // A title of customer 5 on the server, due `dias` days before the server's date.
 void titulo(int codigo, int dias, const char *valor = "100")
 {
-    ASSERT_TRUE(gravaservidor(
-        "insert into receber(codigo,cliente,nro_documento,tipo_doc,situacao,codloja,"
-        "valor_a_receber,vr_parcela,dt_lancamento,dt_emissao,dt_vencimento) values(" +
-        QString::number(codigo) + ",5,'" + QString::number(codigo) +
-        "','DUPLICATA','EM ABERTO',1," + valor + "," + valor +
-        ",current_date-40,current_date-40,current_date-" + QString::number(dias) + ")"))
+    ASSERT_TRUE(
+        gravaservidor("insert into receber(codigo,cliente,nro_documento,tipo_doc,situacao,codloja,"
+                      "valor_a_receber,vr_parcela,dt_lancamento,dt_emissao,dt_vencimento) values(" +
+                      QString::number(codigo) + ",5,'" + QString::number(codigo) +
+                      "','DUPLICATA','EM ABERTO',1," + valor + "," + valor + "," + diasatras(40) +
+                      "," + diasatras(40) + "," + diasatras(dias) + ")"))
         << s(ultimafalhagravacao());
 }
 
@@ -693,6 +707,60 @@ TEST_F(Extrato, NoOpenTitleAndAServerOutOfReach)
     f->bconfirmaClick();
     EXPECT_TRUE(roteiro.textos().back().startsWith(
         "Erro ao pesquisar títulos, provavelmente o servidor está fora do ar: "));
+}
+
+// ---- a MySQL server ----
+
+TEST(ContasMysql, TheListAndASettlementOnAMySqlServer)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    inst.escreve(QStringLiteral("estacao.ini"), "[ESTACAO]\r\nserialvolume=AAAA1111\r\n");
+    inst.escreve(QStringLiteral("portas.ini"), "[PDF]\r\nRecibo=c:\\duvela\\recibo.pdf\r\n");
+    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("contasreceber"));
+    geral->codigogeraldaloja = 1;
+    geral->usua = QStringLiteral("TESTE");
+    geral->datahoje = QDate::currentDate();
+    dados(false);
+    geral->clientlojas.open(QStringLiteral("select * from lojas where codigo=1"));
+    geral->clientparam2.open(QStringLiteral("select * from PARAM2"));
+    for (int i = 1; i <= 3; ++i)
+        titulo(i, 10);
+    if (::testing::Test::HasFatalFailure()) return;
+    auto valor = [](const QString &sql) {
+        Dataset d(&geral->pdv);
+        d.open(sql);
+        return d.isEmpty() ? QString() : d.field(0).asString();
+    };
+
+    Tfbaixarecpdv f;
+    f.show();
+    f.tcliente->setValue(Money::fromUnits(5));
+    QTest::keyClick(f.tcliente, Qt::Key_Return);
+    ASSERT_EQ(f.grade->rowCount(), 3)
+        << (roteiro.textos().empty() ? "" : s(roteiro.textos().back()));
+    EXPECT_EQ(f.vr_multa, Money::fromUnits(6));
+    EXPECT_EQ(f.vr_juros, Money::fromUnits(3));
+    EXPECT_EQ(f.totalreceber, Money::fromUnits(309));
+
+    f.grade->setCurrentCell(0, 0);
+    QTest::keyClick(f.grade, Qt::Key_Insert);
+    f.formapagto = 1;
+    f.nomeforma = QStringLiteral("DINHEIRO");
+    definerespostamodal([](QDialog &d) {
+        if (auto *pega = qobject_cast<Tfpega *>(&d)) pega->tvalor->setValue(Money::fromUnits(50));
+        return 1;
+    });
+    roteiro.responde(true);
+    f.teclas(Qt::Key_F4);
+    definerespostamodal({});
+    EXPECT_EQ(valor("select concat(situacao,':',cast(valor_a_receber as signed),':',"
+                    "cast(vrpagoparcial as signed)) from receber where codigo=1"),
+              "EM ABERTO:53:50");
+    EXPECT_EQ(valor("select count(*) from recparcial where codigo=1"), "1");
+    EXPECT_EQ(valor("select count(*) from fcaixa where ncodigo_receber=1"),
+              "2"); // the till's and the server's: one database here
 }
 
 // ---- a till killed while it settles and joins ----
