@@ -1028,3 +1028,26 @@ void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem)
             Qt::QueuedConnection);
     });
 }
+
+// A window that stays open beside the screen: a child of the screen, so that it takes the
+// keys while the screen is modal, and freed when it closes. Closed, it hands the keys back to
+// the screen, whose activation takes the choice, whatever the window manager does.
+void mostrasemesperar(QDialog &janela)
+{
+    QObject::connect(&janela, &QDialog::finished, &janela, &QObject::deleteLater);
+    if (QWidget *tela = janela.parentWidget())
+        QObject::connect(
+            &janela, &QDialog::finished, tela, [tela] { tela->activateWindow(); },
+            Qt::QueuedConnection);
+    janela.show();
+    janela.raise();
+    janela.activateWindow();
+}
+
+// A new common lookup for the screen: one still open is left to close by itself.
+Tfconsulta &novaconsulta(QWidget *tela)
+{
+    if (fconsulta && !fconsulta->isVisible()) delete fconsulta;
+    fconsulta = new Tfconsulta(tela);
+    return *fconsulta;
+}

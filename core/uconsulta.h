@@ -169,6 +169,12 @@ extern Tfconsulta *fconsulta;
 Tfconsulta &criaconsulta();
 // Shows fconsulta (created when empty) modally and frees it; the modal result.
 int mostraconsulta();
+// A new lookup for a form that stays open beside it (owned by `tela`); one still open is left
+// to close by itself.
+Tfconsulta &novaconsulta(QWidget *tela);
+// Shows a window that stays open beside its parent, which takes the keys back and is
+// activated again (taking the choice) when the window closes; the window frees itself.
+void mostrasemesperar(QDialog &janela);
 
 // Opens the lookup on the start and base SQL with the caption given; a table named
 // "CLIENTES" makes it a customer lookup. False when the form could not be shown.

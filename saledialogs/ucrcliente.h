@@ -1,8 +1,21 @@
 #pragma once
 
-#include <QDialog>
+#include "core/money.h"
 
-// The customer's open-receivables statement. Not built on this till yet: only its title shows.
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QPushButton;
+class TEvNumEdit;
+
+// "Contas a receber do cliente": the statement of one customer's open receivables on the
+// server, with the fine and interest accrued up to the business date at the till's store's
+// rates, printed on the receipt printer: through the printer maker's library when the setting
+// caminhoredeORCAMENTO names one of its models, otherwise as text to the path it names (or to
+// the port PORTAORCAMENTO, or LPT1). It only reads.
+//
+// Keys: Esc closes; F2 in the customer code opens the customer lookup.
 class Tfcrcliente : public QDialog
 {
     Q_OBJECT
@@ -10,6 +23,31 @@ class Tfcrcliente : public QDialog
 public:
     explicit Tfcrcliente(QWidget *parent = nullptr);
     ~Tfcrcliente() override;
+
+    QString movimentacao;
+    Money tgmulta, tgjuros;
+    QStringList memoreceber; // the last statement built
+
+    TEvNumEdit *tcodigo;
+    QLabel *tnome;
+    QLabel *tendereco;
+    QPushButton *bconfirma;
+    QPushButton *bsai;
+
+    void bconfirmaClick();
+    void tcodigoExit();
+    void bpesquisar_registrosClick();
+    void FormActivate();
+    // The fine and interest of one title, added to tgmulta and tgjuros. Raises ErroBanco.
+    void calmulta(int codigo, Money valor, const QDate &vencimento);
+    void imprime();
+
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+    void changeEvent(QEvent *e) override;
 };
 
 // The form while it exists, else null.

@@ -40,27 +40,35 @@ QStringList instrucoesapagavenda(int numero, int cliente)
     return l;
 }
 
+QStringList instrucoesapagacontas(int numero)
+{
+    const QString n = QString::number(numero);
+    return {"delete from receber where nro_venda=" + n + " and coalesce(nro_venda,0)<>0;",
+            "update flags set numerovenda=" + quoted(QStringLiteral("0")) +
+                " where numerovenda=" + quoted(n) + ";"};
+}
+
 void apagavendainterrompida(int numero)
 {
-    if (!geral) return;
+    if (!geral || numero == 0) return;
+    bool gravada = false;
     try {
         // 1
         Dataset &q = geral->sqldiversos;
         q.close();
-        q.open("select coalesce(numero,0) as numero from fec_saidas where numero=" +
-               QString::number(numero) + " and coalesce(sinctrafego," + quoted({}) +
-               ")=" + quoted({}));
-        if (numero == 0 || q.isEmpty()) return;
+        q.open("select coalesce(sinctrafego," + quoted({}) + ") as sinctrafego from fec_saidas "
+               "where numero=" + QString::number(numero));
+        if (!q.isEmpty() && !q.fieldByName("sinctrafego").asString().isEmpty()) return;
+        gravada = !q.isEmpty();
     } catch (const std::exception &) {
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
         return;
     }
-    // 2, all or nothing: a sale half deleted would be recorded again beside its remains
-    const QString n = QString::number(numero);
-    QStringList bloco = instrucoesapagavenda(numero);
-    bloco << "delete from receber where nro_venda=" + n + " and coalesce(nro_venda,0)<>0;";
-    bloco << "update flags set numerovenda=" + quoted(QStringLiteral("0")) +
-                 " where numerovenda=" + quoted(n) + ";";
+    // 2, all or nothing: a sale half deleted would be recorded again beside its remains; a
+    // stop between the instalment plan and the sale left only the plan
+    QStringList bloco;
+    if (gravada) bloco << instrucoesapagavenda(numero);
+    bloco << instrucoesapagacontas(numero);
     // 3
     if (!gravacaodeblocosemaviso(bloco.join(u'\n')))
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));

@@ -11,6 +11,7 @@
 #include "core/erros.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
+#include "core/layout.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
@@ -25,6 +26,7 @@
 #include "fiscal/ecf/registrosecf.h"
 #include "gradecupom.h"
 #include "saledialogs/consultaproduto.h"
+#include "saledialogs/ubaixarecpdv.h"
 #include "saledialogs/ucproduto.h"
 #include "saledialogs/udespdv.h"
 #include "stock/utroca.h"
@@ -38,29 +40,6 @@ namespace {
 
 const QColor amareloclaro(0xFF, 0xFF, 0x80);
 const QColor infobk(0xFF, 0xFF, 0xE1);
-
-// A window that stays open beside the screen: a child of the screen, so that it takes the
-// keys while the screen is modal, and freed when it closes. Closed, it hands the keys back to
-// the screen, whose activation takes the choice, whatever the window manager does.
-void mostrasemesperar(QDialog &janela)
-{
-    QObject::connect(&janela, &QDialog::finished, &janela, &QObject::deleteLater);
-    if (QWidget *tela = janela.parentWidget())
-        QObject::connect(
-            &janela, &QDialog::finished, tela, [tela] { tela->activateWindow(); },
-            Qt::QueuedConnection);
-    janela.show();
-    janela.raise();
-    janela.activateWindow();
-}
-
-// A new common lookup for the screen: one still open is left to close by itself.
-Tfconsulta &novaconsulta(QWidget *tela)
-{
-    if (fconsulta && !fconsulta->isVisible()) delete fconsulta;
-    fconsulta = new Tfconsulta(tela);
-    return *fconsulta;
-}
 
 } // namespace
 
@@ -419,7 +398,23 @@ void Tfbalcora1::consultavendas()
     }
 }
 
-void Tfbalcora1::baixatitulos() {}
+void Tfbalcora1::baixatitulos()
+{
+    // 3
+    if (Tfbalcora *inicio = formularioinicial()) inicio->TEVFOCUS->setCor(cordesenho(0x80FFFF));
+    try {
+        std::unique_ptr<Tfbaixarecpdv> criada;
+        if (!fbaixarecpdv) criada = std::make_unique<Tfbaixarecpdv>(this);
+        Tfbaixarecpdv &f = *fbaixarecpdv;
+        f.tvendedor = tvendedor;
+        f.nomevendedor = tnomevendedor;
+        mostramodal(f);
+    } catch (const std::exception &e) {
+        erro("Erro ao tentar exibir o formulário: " + textoerro(e));
+    }
+    // 4
+    mudancadecor();
+}
 
 void Tfbalcora1::descontoitem()
 {

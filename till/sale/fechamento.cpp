@@ -42,8 +42,11 @@
 #include "payments/dpos.h"
 #include "payments/tefdiscado.h"
 #include "recibos.h"
+#include "saledialogs/contasreceber.h"
 #include "saledialogs/dialogosvenda.h"
+#include "saledialogs/u_recpdv.h"
 #include "saledialogs/updv2.h"
+#include "saledialogs/vendainterrompida.h"
 #include "stock/uctroca.h"
 #include "tillfunctions/uexpcampos.h"
 #include "ubalcora.h"
@@ -400,7 +403,12 @@ void finaliza(Tfbalcora1 &t)
     t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
     t.repaint();
     // 4
-    if (ligadoparam2("param120")) t.geracontas();
+    if (ligadoparam2("param120") && !t.geracontas()) {
+        bloqueio.solta();
+        t.acompanha = QStringLiteral("FECHARERRO");
+        saimodulo(t);
+        return;
+    }
     // 5
     t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
     t.repaint();
@@ -544,24 +552,105 @@ void Tfbalcora1::mensagemgaveta(int tipo)
     msgoriginal.clear();
 }
 
-void Tfbalcora1::geracontas()
+bool Tfbalcora1::geracontas()
 {
-    if (!reservanumerovenda(tnum)) return;
+    // 1
+    if (!reservanumerovenda(tnum)) return false;
+    // 2
+    struct Linha
+    {
+        Money valor;
+        FormaParcelas forma;
+        bool recibo = false;
+    };
+    QList<Linha> planos;
+    Dataset linhas(&geral->conexao);
+    Dataset forma(&geral->conexao);
     try {
-        Dataset linhas(&geral->conexao);
         linhas.open(QStringLiteral("select coalesce(valor,0) as valor,forma,nome,confirmado,tef "
                                    "from formaspdv order by tef"));
-        Dataset forma(&geral->conexao);
+        // 3: each line with its own method's columns, nothing carried from another line
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             forma.open("select * from formas where codigo=" +
                        QString::number(linhas.fieldByName("forma").asInteger()));
-            if (forma.isEmpty() || !forma.hasField("gaveta")) continue;
-            if (forma.fieldByName("gaveta").asString() == sim) permiteabrirgaveta = sim;
-            // The instalments on account come with the instalment form of the customer
-            // accounts; until then the sale is recorded without receivables.
+            if (forma.isEmpty()) continue;
+            auto inteiro = [&forma](const char *c) {
+                return forma.hasField(c) ? forma.fieldByName(c).asInteger() : 0;
+            };
+            if (forma.hasField("gaveta") && forma.fieldByName("gaveta").asString() == sim)
+                permiteabrirgaveta = sim;
+            FormaParcelas f{inteiro("nparcelas"), inteiro("intervalo"),
+                            inteiro("primeira_parcela"), inteiro("diafixo")};
+            if (f.nparcelas <= 0) continue;
+            planos.append({linhas.fieldByName("valor").asMoney(), f,
+                           forma.hasField("recibo") &&
+                               forma.fieldByName("recibo").asString().trimmed() == sim});
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        erro("Erro ao tentar exibir o formulário a partir da venda!! " + textoerro(e));
+        return false;
     }
+    // 4
+    for (const Linha &l : planos) {
+        const Money valor = l.valor;
+        const QList<ParcelaPlano> plano = planoparcelas(valor, l.forma, geral->datahoje);
+        // more instalments than the form holds: refused before anything shows
+        if (plano.isEmpty()) {
+            erro(QStringLiteral("Erro ao tentar exibir o formulário a partir da venda!!"));
+            desfazcontas();
+            return false;
+        }
+        // 4.1
+        bloqueiaentrada(QStringLiteral("0"));
+        // 4.2
+        auto recebe = std::make_unique<Tfrecpdv>(this);
+        Tfrecpdv &f2 = *recebe;
+        // 4.3
+        f2.tcliente->setValue(Money::fromUnits(codigocliente.trimmed().toLongLong()));
+        f2.cnpjcpf->setText(cpfgeral);
+        f2.tnome->setText(nomecliente);
+        f2.tendereco->setText(enderecocliente);
+        const QString faturado = valor.format(2, true);
+        f2.titulo->setText("Vr.Faturado: " + faturado);
+        mensagemteclado("Confirme o valor faturado de " + faturado, {});
+        f2.tnrovenda = QString::number(tnum);
+        f2.imprimerecibocontas = l.recibo;
+        // 4.4
+        for (const ParcelaPlano &p : plano) {
+            ++f2.linha;
+            f2.docto[f2.linha] = QString::number(f2.linha);
+            f2.vencto[f2.linha] = p.vencto;
+            f2.valor[f2.linha] = p.valor;
+        }
+        // 4.5
+        if (Tfbalcora *inicio = formularioinicial()) inicio->TEVFOCUS->setCor(cordesenho(8454143));
+        try {
+            mostramodal(f2);
+        } catch (const std::exception &) {
+            erro(QStringLiteral("Erro ao tentar exibir o formulário a partir da venda!!"));
+        }
+        // the customer named in the dialog is the sale's
+        if (!f2.tcliente->isZero()) codigocliente = f2.tcliente->valorSql();
+        nomecliente = f2.tnome->text();
+        if (cpfgeral.trimmed().isEmpty()) cpfgeral = f2.cnpjcpf->text();
+        if (!f2.memorecebernaofiscal.isEmpty()) memorecebernaofiscal = f2.memorecebernaofiscal;
+        // 4.6
+        mudancadecor();
+        // a plan that could not be written stops the close: the sale is recorded with its
+        // whole plan or not at all
+        if (!f2.jagravou) {
+            erro(QStringLiteral("Não consegui gravar o contas a receber"));
+            desfazcontas();
+            return false;
+        }
+    }
+    return true;
+}
+
+void Tfbalcora1::desfazcontas()
+{
+    // what the earlier lines of this sale wrote goes with the flag that names them
+    if (tnum != 0) gravacaodeblocosemaviso(instrucoesapagacontas(tnum).join(u'\n'));
 }
 
 void Tfbalcora1::imprimecupomtroca(int numero)
@@ -618,6 +707,7 @@ void Tfbalcora1::imprimec(const QString &origem)
     r.bairrocliente = bairrocliente;
     r.telefonecliente = telefonecliente;
     r.tnum = tnum;
+    r.memorecebernaofiscal = memorecebernaofiscal;
     r.tvendedor = tvendedor;
     r.tnomevendedor = tnomevendedor;
     r.senhaatendimento = geral ? geral->senhaatendimento : 0;

@@ -964,8 +964,7 @@ bool gravasaidas(TelaVenda &tela)
     if (!gravablocovenda(tela)) {
         // The sale stays open: its payments are entered again under a new number, so the
         // instalments already generated under this one must not stay behind.
-        gravabanco("delete from receber where nro_venda=" + N(tela.tnum) +
-                   " and coalesce(nro_venda,0)<>0");
+        gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n'));
         erro(QStringLiteral("Não consegui gravar o fechamento! Informe o administrador do "
                             "sistema "));
         QThread::msleep(2000);

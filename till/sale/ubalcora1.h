@@ -90,6 +90,7 @@ public:
     QString cpfgeral;
     QString nomecliente;
     QString enderecocliente;
+    QStringList memorecebernaofiscal; // the last instalment receipt printed
     QString cidadecliente;
     QString bairrocliente;
     QString telefonecliente;
@@ -419,7 +420,10 @@ public:
     QString msgoriginal;
     // The sale number reserved for the instalments, and the drawer allowed when a payment
     // line's method opens it.
-    void geracontas();
+    // The instalment plans of the sale's payment lines on account, shown and written; false
+    // when a plan was refused or could not be written (nothing of them stays then).
+    bool geracontas();
+    void desfazcontas();
     // The exchange receipt of a recorded sale, on the NFC-e printer when one is set.
     void imprimecupomtroca(int numero);
     // The production ticket of the items just recorded (memoitens), under the sale's service

@@ -7,6 +7,7 @@
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/gravacao.h"
+#include "saledialogs/u_recpdv.h"
 #include "testsupport/processofilho.h"
 
 #include <QProcess>
@@ -81,22 +82,48 @@ void respondefechamento()
 {
     definerespostamodal([](QDialog &d) {
         const QString classe = QString::fromLatin1(d.metaObject()->className());
+        if (auto *plano = qobject_cast<Tfrecpdv *>(&d)) {
+            plano->bconfirmaClick();
+            return 1;
+        }
         if (classe != QLatin1String("Tfgeranfce") && classe != QLatin1String("Tfpdv2"))
             ADD_FAILURE() << "unexpected form " << classe.toStdString();
         return 1;
     });
 }
 
+const char *variavelparcelado = "BALCORA_QUEDA_PARCELADO";
+
+// The same close with the instalment plans on (param120) and the second line on account in
+// three instalments: the plan goes in before the sale, under its number.
+void prepara(bool parcelado)
+{
+    preparafechamento();
+    if (!parcelado) return;
+    login(); // the settings' columns are the login's
+
+    apoio::roda(QStringLiteral("update param2 set param120='TRUE';"
+                               "insert into formas(codigo,tipo,nome_ecf,nparcelas,intervalo,"
+                               "primeira_parcela) values(4,'CREDIARIO','Crediario',3,30,30);"
+                               "insert into clientes(codigo,nome) values(15,'CLIENTE QUINZE');"),
+                [](const QString &sql) { return gravabanco(sql); });
+    delete geral;
+    geral = nullptr;
+}
+
 // The screen's open sale paid and closed: cash and the customer's credit, a customer of the
 // cashback platform, no traffic program.
-void fecha(Tfbalcora1 &tela)
+void fecha(Tfbalcora1 &tela, bool parcelado = false)
 {
     geral->semtrafego = true;
     gravabanco(QStringLiteral("delete from formaspdv"));
     gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
                               "values(1,1,'DINHEIRO',30,'SIM','A')"));
-    gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                              "values(2,3,'CREDITO DO CLIENTE',16.40,'SIM','B')"));
+    gravabanco(parcelado
+                   ? QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                    "values(2,4,'CREDIARIO',16.40,'SIM','B')")
+                   : QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                    "values(2,3,'CREDITO DO CLIENTE',16.40,'SIM','B')"));
     tela.codigocliente = QStringLiteral("15");
     tela.tidzulpa = 42;
     tela.totalpago = m("46,40");
@@ -106,10 +133,8 @@ void fecha(Tfbalcora1 &tela)
 
 // The child of the close: two items, then the close, cut at its statement number `vez`, or
 // stopped once the close is over after telling how many statements it ran.
-TEST(QuedaVenda, FechamentoFilho)
+void filhofechamento(const QString &corte, bool parcelado)
 {
-    const QString corte = QString::fromUtf8(qgetenv(variavelfechamento));
-    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
     const int vez = corte.toInt();
     MensageiroRoteiro roteiro;
     respondefechamento();
@@ -121,9 +146,23 @@ TEST(QuedaVenda, FechamentoFilho)
     defineganchogravacao([&](const QString &) {
         if (++vistos == vez) espera();
     });
-    fecha(*tela);
+    fecha(*tela, parcelado);
     std::printf("%s%d\n", marcainstrucoes, vistos);
     espera();
+}
+
+TEST(QuedaVenda, FechamentoFilho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelfechamento));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    filhofechamento(corte, false);
+}
+
+TEST(QuedaVenda, FechamentoParceladoFilho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelparcelado));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    filhofechamento(corte, true);
 }
 
 // Starts the child on the installation at hand and kills it at the cut; what it printed goes
@@ -200,7 +239,7 @@ TEST(QuedaVenda, AKillAtAnyStatementLosesNoItemAndDuplicatesNone)
 // The next start after the close stopped: the sale screen opened as the till opens it, and a
 // sale it finds open again finished again as the operator would. The picture of every table
 // the sale touches then.
-QStringList recomeca(bool &reaberta)
+QStringList recomeca(bool &reaberta, bool parcelado = false)
 {
     login();
     respondefechamento();
@@ -213,7 +252,9 @@ QStringList recomeca(bool &reaberta)
             EXPECT_EQ(tela->totalapagar, m("46,40"));
             EXPECT_EQ(linhas("select * from fec_saidas"), 0);
             EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
-            fecha(*tela);
+            // no instalment of a sale not recorded
+            EXPECT_EQ(linhas("select * from receber"), 0);
+            fecha(*tela, parcelado);
         }
     }
     definerespostamodal({});
@@ -223,28 +264,37 @@ QStringList recomeca(bool &reaberta)
     return foto;
 }
 
-TEST(QuedaVenda, AKillAtAnyStatementOfTheCloseLeavesTheSaleRecordedOnceOrOpenNeverHalf)
+void cortafechamento(bool parcelado)
 {
+    const char *variavel = parcelado ? variavelparcelado : variavelfechamento;
+    const QString filtro = parcelado ? QStringLiteral("QuedaVenda.FechamentoParceladoFilho")
+                                     : QStringLiteral("QuedaVenda.FechamentoFilho");
     // the close without a stop
     QStringList esperado;
     int instrucoes = 0;
     {
         apoio::Caixa caixa;
-        preparafechamento();
+        prepara(parcelado);
         QByteArray saida;
-        morre(QStringLiteral("0"), variavelfechamento, QStringLiteral("QuedaVenda.FechamentoFilho"),
-              &saida);
-        if (HasFatalFailure()) return;
+        morre(QStringLiteral("0"), variavel, filtro, &saida);
+        if (::testing::Test::HasFatalFailure()) return;
         const qsizetype i = saida.indexOf(marcainstrucoes);
         ASSERT_GE(i, 0) << saida.toStdString();
         instrucoes = saida.mid(i + qsizetype(strlen(marcainstrucoes))).split('\n').value(0).toInt();
         ASSERT_GT(instrucoes, 25) << saida.toStdString();
         bool reaberta = true;
-        esperado = recomeca(reaberta);
+        esperado = recomeca(reaberta, parcelado);
         ASSERT_FALSE(reaberta);
         // one sale, its credit used once, one posting, the stock moved once
         ASSERT_EQ(esperado.filter(QRegularExpression("^fec_saidas: numero=N ")).size(), 1);
-        ASSERT_EQ(esperado.filter(QRegularExpression("^saldocli: .*valor=-16,4 ")).size(), 1);
+        if (parcelado) {
+            // its whole plan, once
+            ASSERT_EQ(esperado.filter(QRegularExpression("^receber: .*situacao=EM ABERTO")).size(),
+                      3)
+                << esperado.join('\n').toStdString() << saida.toStdString();
+        } else {
+            ASSERT_EQ(esperado.filter(QRegularExpression("^saldocli: .*valor=-16,4 ")).size(), 1);
+        }
         ASSERT_EQ(esperado.filter(QRegularExpression("^pendplat: ")).size(), 1);
         ASSERT_TRUE(esperado.contains("estoque: codigo=1 codloja=1 estoque=99 balanco=NAO"));
         ASSERT_TRUE(esperado.contains("estoque: codigo=5 codloja=1 estoque=100 balanco=NAO"));
@@ -253,18 +303,29 @@ TEST(QuedaVenda, AKillAtAnyStatementOfTheCloseLeavesTheSaleRecordedOnceOrOpenNev
     for (int vez = 1; vez <= instrucoes; ++vez) {
         SCOPED_TRACE("killed at statement " + std::to_string(vez));
         apoio::Caixa caixa;
-        preparafechamento();
-        morre(QString::number(vez), variavelfechamento,
-              QStringLiteral("QuedaVenda.FechamentoFilho"));
-        if (HasFatalFailure()) return;
+        prepara(parcelado);
+        morre(QString::number(vez), variavel, filtro);
+        if (::testing::Test::HasFatalFailure()) return;
         bool reaberta = false;
-        EXPECT_EQ(apoioqueda::diferencas(esperado, recomeca(reaberta)), "");
+        EXPECT_EQ(apoioqueda::diferencas(esperado, recomeca(reaberta, parcelado)), "");
         reabertas += reaberta;
-        if (HasFailure()) return;
+        if (::testing::Test::HasFailure()) return;
     }
     // the cuts fell both before the till was closed over the sale and after
     EXPECT_GT(reabertas, 0);
     EXPECT_LT(reabertas, instrucoes);
+}
+
+TEST(QuedaVenda, AKillAtAnyStatementOfTheCloseLeavesTheSaleRecordedOnceOrOpenNeverHalf)
+{
+    cortafechamento(false);
+}
+
+// With an instalment plan: killed inside the plan's block or between it and the sale's, the
+// next start finds no receivable of the number and finishes the sale again with its whole plan.
+TEST(QuedaVenda, AKillInTheCloseOfASaleOnAccountLeavesItsWholePlanOnceOrNone)
+{
+    cortafechamento(true);
 }
 
 } // namespace

@@ -1,0 +1,443 @@
+#include "u_recpdv.h"
+
+#include "contasreceber.h"
+#include "core/dialogos.h"
+#include "core/dispositivos.h"
+#include "core/entrada.h"
+#include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/layout.h"
+#include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
+#include "core/uconsulta.h"
+#include "core/ugeral.h"
+#include "core/widgets/evnumedit.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+Tfrecpdv *frecpdv = nullptr;
+
+namespace {
+
+const QString consultaclientes = QStringLiteral(
+    "select CODIGO,NOME,ENDERECOR,CIDADER,CPF,CNPJ,foneresidencial,fonecontato,fonemovel FROM "
+    "CLIENTES");
+
+QString valor15(Money v)
+{
+    return direita(espacos(15) + v.format(2, true), 15);
+}
+
+} // namespace
+
+Tfrecpdv::Tfrecpdv(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frecpdv"));
+    setWindowTitle(QStringLiteral("Demonstrativo de parcelamento"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    QFrame *corpo = corpodialogo(this);
+    auto *raiz = new QVBoxLayout(corpo);
+    raiz->addWidget(barratitulo(corpo, QStringLiteral("Demonstrativo de parcelamento")));
+    titulo = new QLabel(corpo);
+    titulo->setFont(fontetela(QStringLiteral("Segoe UI"), 22, true));
+    raiz->addWidget(titulo);
+
+    auto *linhacliente = new QHBoxLayout;
+    linhacliente->addWidget(new QLabel(QStringLiteral("Cliente (F2)"), corpo));
+    tcliente = new TEvNumEdit(corpo);
+    tcliente->setDecimais(0);
+    tcliente->setMaxLength(10);
+    tcliente->installEventFilter(this);
+    linhacliente->addWidget(tcliente);
+    tnome = new QLabel(corpo);
+    linhacliente->addWidget(tnome, 1);
+    raiz->addLayout(linhacliente);
+    tendereco = new QLabel(corpo);
+    cnpjcpf = new QLabel(corpo);
+    telefone = new QLabel(corpo);
+    for (QLabel *l : {tendereco, cnpjcpf, telefone})
+        raiz->addWidget(l);
+
+    grade = new QTableWidget(maximoparcelas, 3, corpo);
+    grade->setHorizontalHeaderLabels(
+        {QStringLiteral("Nº Docto"), QStringLiteral("Dt.Vencto"), QStringLiteral("    Valor")});
+    grade->verticalHeader()->hide();
+    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grade->installEventFilter(this);
+    raiz->addWidget(grade, 1);
+
+    auto *botoes = new QHBoxLayout;
+    bconfirma = new QPushButton(QStringLiteral("<F5> &Confirma"), corpo);
+    bsai = new QPushButton(QStringLiteral("<F6> Sair"), corpo);
+    botoes->addWidget(bconfirma);
+    botoes->addWidget(bsai);
+    raiz->addLayout(botoes);
+    connect(bconfirma, &QPushButton::clicked, this, &Tfrecpdv::bconfirmaClick);
+    connect(bsai, &QPushButton::clicked, this, &Tfrecpdv::bsaiClick);
+    resize(760, 560);
+    // the keys act when they come up, typed in a field too
+    soltasnoformulario(*this);
+    frecpdv = this;
+}
+
+Tfrecpdv::~Tfrecpdv()
+{
+    if (frecpdv == this) frecpdv = nullptr;
+}
+
+void Tfrecpdv::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // once: a window shown again (restored) must not write its plan twice
+    if (m_mostrado) return;
+    m_mostrado = true;
+    FormShow();
+}
+
+void Tfrecpdv::FormShow()
+{
+    // 1
+    limitedisponivel = geral->limitedocliente - geral->emaberto;
+    jagravou = false;
+    // 3: a customer refused by the check leaves the code open to type another
+    if (!tcliente->isZero()) {
+        tclienteExit();
+        if (!tcliente->isZero()) tcliente->setEnabled(false);
+    }
+    // 4
+    carrega();
+    // 5
+    const QString documento = cnpjcpf->text().trimmed();
+    if (!documento.isEmpty() && tcliente->isZero()) {
+        try {
+            Dataset &q = geral->sqldiversos;
+            q.close();
+            q.open(QStringLiteral("select codigo,enderecor,cidader,numeror,bairror from clientes "
+                                  "where ") +
+                   (sonumeros(documento).size() == 11 ? "cpf=" : "CNPJ=") +
+                   quoted(cnpjcpf->text()));
+            if (!q.isEmpty())
+                tcliente->setValue(Money::fromUnits(q.fieldByName("codigo").asInteger()));
+            q.close();
+        } catch (const std::exception &) {
+        }
+    }
+    // 6
+    if (!tcliente->isZero()) jagravou = gerasql();
+    // 7
+    bconfirma->setFocus();
+}
+
+void Tfrecpdv::carrega()
+{
+    grade->clearContents();
+    int n = 0;
+    for (int i = 1; i <= maximoparcelas; ++i)
+        if (!valor[i].trimmed().isEmpty()) ++n;
+    for (int i = 1; i <= maximoparcelas; ++i) {
+        if (valor[i].trimmed().isEmpty()) continue;
+        grade->setItem(i - 1, 0, new QTableWidgetItem(docto[i] + "/" + QString::number(n)));
+        grade->setItem(i - 1, 1, new QTableWidgetItem(vencto[i]));
+        grade->setItem(i - 1, 2, new QTableWidgetItem(valor[i]));
+    }
+}
+
+void Tfrecpdv::tclienteExit()
+{
+    if (m_verificando) return;
+    m_verificando = true;
+    struct Solta
+    {
+        bool &b;
+        ~Solta() { b = false; }
+    } solta{m_verificando};
+    auto focacodigo = [this] {
+        if (tcliente->isEnabled()) tcliente->setFocus();
+    };
+    // 1
+    if (tcliente->isZero()) {
+        aviso(QStringLiteral("Favor identificar o cliente"));
+        tcliente->setEnabled(true);
+        focacodigo();
+        return;
+    }
+    // 2
+    Dataset &c = geral->clientclientes;
+    try {
+        c.close();
+        c.open("Select codigo,nome,enderecor,numeror,cpf,cnpj,fonecontato,desativafc,"
+               "foneresidencial,fonemovel from clientes where codigo=" +
+               tcliente->valorSql());
+    } catch (const std::exception &e) {
+        erro("Erro ao pesquisar cliente: " + textoerro(e));
+        tcliente->limpa();
+        focacodigo();
+        return;
+    }
+    // 3
+    if (c.isEmpty()) {
+        erro(QStringLiteral(
+            "Cliente não está cadastrado, portanto não poderei gerar contas a receber"));
+        tcliente->limpa();
+        for (QLabel *l : {tnome, tendereco, cnpjcpf})
+            l->clear();
+        focacodigo();
+        return;
+    }
+    // 4
+    const QString nome = c.fieldByName("nome").asString();
+    if (c.fieldByName("desativafc").asString().toUpper() == QLatin1String("SIM")) {
+        erro("O Cliente " + nome + " está desativado para uso no frente de caixa");
+        tcliente->limpa();
+        for (QLabel *l : {tnome, tendereco, cnpjcpf, telefone})
+            l->clear();
+        tcliente->setEnabled(true);
+        focacodigo();
+        return;
+    }
+    // 5
+    tnome->setText(esquerda(nome, 60));
+    QString endereco = esquerda(c.fieldByName("enderecor").asString(), 60);
+    const QString numero = c.fieldByName("numeror").asString();
+    if (!numero.trimmed().isEmpty()) endereco += " nr. " + numero;
+    tendereco->setText(endereco);
+    const QString cpf = c.fieldByName("cpf").asString();
+    cnpjcpf->setText(!cpf.trimmed().isEmpty() ? cpf : c.fieldByName("cnpj").asString());
+    for (const char *fone : {"foneresidencial", "fonecontato", "fonemovel"}) {
+        const QString f = c.fieldByName(fone).asString();
+        if (!f.trimmed().isEmpty()) {
+            telefone->setText(f);
+            break;
+        }
+    }
+}
+
+bool Tfrecpdv::gerasql()
+{
+    // 1
+    valorfaturado = Money();
+    memoimpressao = {QStringLiteral("Demonstrativo de Títulos "), QStringLiteral(" ")};
+    // 2
+    QList<int> linhas;
+    for (int i = 0; i < grade->rowCount(); ++i) {
+        const QTableWidgetItem *v = grade->item(i, 2);
+        if (!v || v->text().trimmed().isEmpty()) continue;
+        linhas << i;
+        valorfaturado += valordagrade(v->text());
+    }
+    // 3
+    memoimpressao << "Valor Financiado: " + valorfaturado.format(2, true) << QStringLiteral(" ");
+    // 4: the plan and the till's flag in one block (the key of each row is the table's own
+    // numbering, on both engines), so that a stop leaves the whole plan
+    // under a number the recovery knows, or nothing
+    if (tcliente->isZero()) tcliente->setValue(Money());
+    const QString portador = quoted(esquerda(removeaspas(tnome->text()), 40));
+    QStringList bloco;
+    QStringList demonstrativo;
+    for (int i : linhas) {
+        const QString documento = esquerda(removeaspas(grade->item(i, 0)->text().trimmed()), 20);
+        const QDate vencimento = lerdata(grade->item(i, 1)->text());
+        const Money v = valordagrade(grade->item(i, 2)->text());
+        bloco << "insert into receber(nro_venda,cliente,portador,nro_documento,tipo_doc,"
+                 "vr_parcela,situacao,dt_lancamento,dt_emissao,dt_vencimento,valor_a_receber,"
+                 "vr_descontado,codloja) values(" +
+                     QString::number(tnrovenda.toInt()) + "," + tcliente->valorSql() + "," +
+                     portador + "," + quoted(documento) + "," +
+                     quoted(QStringLiteral("DUPLICATA")) + "," + valorsql(v) + "," +
+                     quoted(QStringLiteral("EM ABERTO")) + "," + quoted(datasql(geral->datahoje)) +
+                     "," + quoted(datasql(geral->datahoje)) + "," + quoted(datasql(vencimento)) +
+                     "," + valorsql(v) + ",0," + QString::number(geral->codigogeraldaloja) + ");";
+        demonstrativo << esquerda(QString::number(i + 1) + " ", 2) + espacos(4) +
+                             esquerda(datadmy(vencimento) + "  ", 10) +
+                             direita(espacos(19) + v.format(2, true), 12);
+    }
+    bloco << "update flags set numerovenda=" + quoted(QString::number(tnrovenda.toInt())) + ";";
+    if (!gravacaodeblocosemaviso(bloco.join(u'\n'))) {
+        erro(QStringLiteral("Não consegui gravar o contas a receber"));
+        return false;
+    }
+    memoimpressao << demonstrativo;
+    return true;
+}
+
+void Tfrecpdv::imprimecomprovante()
+{
+    // 1
+    const QStringList demonstrativo = memoimpressao;
+    // 2
+    QString endereco, cidade;
+    try {
+        const QString documento = cnpjcpf->text();
+        Dataset &q = geral->sqldiversos;
+        q.close();
+        q.open(QStringLiteral("select codigo,enderecor,cidader,numeror,bairror from clientes "
+                              "where ") +
+               (sonumeros(documento).size() == 11 ? "cpf=" : "CNPJ=") + quoted(documento));
+        if (!q.isEmpty()) {
+            endereco = (q.fieldByName("enderecor").asString() + " nr " +
+                        q.fieldByName("numeror").asString())
+                           .trimmed();
+            cidade = (q.fieldByName("cidader").asString() +
+                      " bairro: " + q.fieldByName("bairror").asString())
+                         .trimmed();
+        }
+        q.close();
+    } catch (const std::exception &) {
+    }
+    memoimpressao << QStringLiteral("Reconheço que pagarei o(s) título(s) acima ")
+                  << QStringLiteral("listado(s)  nos   seus   respectivos ")
+                  << QStringLiteral("Vencimento(s)") << QStringLiteral(" ") << QStringLiteral(" ")
+                  << QStringLiteral(" ")
+                  << dadoloja(QStringLiteral("cidade")).trimmed() + " " + datadmy(geral->datahoje)
+                  << QStringLiteral("X") << replica(40, QStringLiteral("-"))
+                  << esquerda(tcliente->text() + " - " + tnome->text(), 40) << cnpjcpf->text()
+                  << endereco << cidade;
+    // 3
+    const QString impressora = param2(QStringLiteral("impressoranfce")).trimmed();
+    imprimetexto(true, memoimpressao.join(QStringLiteral("\r\n")), impressora);
+    aviso(QStringLiteral(
+        "Destaque a 1ª via e dê ao cliente pra assinatura e depois pressione enter"));
+    // 4
+    memoimpressao = demonstrativo;
+    if (geral->limitedocliente + geral->emaberto > Money()) {
+        memoimpressao << QStringLiteral(" ") << QStringLiteral(" ");
+        limitedisponivel = geral->limitedocliente - (geral->emaberto + valorfaturado);
+        memoimpressao << QStringLiteral(" ")
+                      << "(+) Limite de crédito: " + valor15(geral->limitedocliente)
+                      << "(-) total em aberto..: " + valor15(geral->emaberto + valorfaturado)
+                      << "(=) Limite disponível: " + valor15(limitedisponivel);
+        for (int i = 0; i < 7; ++i)
+            memoimpressao << QStringLiteral(" ");
+    }
+    // 5
+    memorecebernaofiscal =
+        QStringList{esquerda(dadoloja(QStringLiteral("nome")), 40),
+                    "Fone: " + dadoloja(QStringLiteral("fone")), replica(40, QStringLiteral("-"))} +
+        memoimpressao;
+    imprimetexto(true, memorecebernaofiscal.join(QStringLiteral("\r\n")), impressora);
+}
+
+// ---- the customer lookup ----
+
+void Tfrecpdv::bpesquisarClick()
+{
+    instrucaobase = consultaclientes;
+    instrucaoconsulta = consultaclientes + " where CODIGO=99999999";
+    try {
+        Tfconsulta &c = novaconsulta(this);
+        c.consultaclientes = true;
+        mostracursor(true);
+        mostrasemesperar(c);
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário !"));
+    }
+    movimentacao = QStringLiteral("CONSULTA_CLIENTES");
+}
+
+void Tfrecpdv::FormActivate()
+{
+    if (tcliente->isEnabled() && tcliente->isZero()) tcliente->setFocus();
+    if (movimentacao != QLatin1String("CONSULTA_CLIENTES") || retornoconsulta.trimmed().isEmpty())
+        return;
+    movimentacao.clear();
+    tcliente->setValue(Money::fromUnits(retornoconsulta.trimmed().toLongLong()));
+    retornoconsulta.clear();
+    // as if typed: Enter takes the code
+    tclienteExit();
+}
+
+void Tfrecpdv::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+// ---- closing ----
+
+bool Tfrecpdv::fecha()
+{
+    if (tcliente->isZero()) {
+        erro(QStringLiteral("Para fechar é preciso informar o cliente"));
+        if (tcliente->isEnabled()) tcliente->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void Tfrecpdv::bconfirmaClick()
+{
+    if (fecha()) done(QDialog::Accepted);
+}
+
+void Tfrecpdv::bsaiClick()
+{
+    if (fecha()) done(QDialog::Rejected);
+}
+
+void Tfrecpdv::reject()
+{
+    // no way out but F5 and F6
+}
+
+void Tfrecpdv::done(int resultado)
+{
+    if (tcliente->isZero()) return;
+    // a dialog closed before it ever showed has its grid loaded and its customer checked now
+    if (!m_mostrado) {
+        m_mostrado = true;
+        FormShow();
+        if (tcliente->isZero()) return;
+    }
+    // the plan goes in once: at show time when the customer was known, else now
+    if (!jagravou) jagravou = gerasql();
+    if (imprimerecibocontas && jagravou) imprimecomprovante();
+    if (frecpdv == this) frecpdv = nullptr;
+    QDialog::done(resultado);
+}
+
+void Tfrecpdv::keyReleaseEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F5) {
+        bconfirmaClick();
+        return;
+    }
+    if (e->key() == Qt::Key_F6) {
+        bsaiClick();
+        return;
+    }
+    QDialog::keyReleaseEvent(e);
+}
+
+bool Tfrecpdv::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == tcliente && evento->type() == QEvent::FocusOut) {
+        if (!tcliente->isZero() || isActiveWindow()) tclienteExit();
+    }
+    if (evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+        if (objeto == tcliente && tecla == Qt::Key_F2) {
+            bpesquisarClick();
+            return true;
+        }
+        if (objeto == tcliente && enter) {
+            tclienteExit();
+            if (!tcliente->isZero()) bconfirma->setFocus();
+            return true;
+        }
+        if (objeto == grade && enter && tcliente->isEnabled()) {
+            tcliente->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
