@@ -7,6 +7,7 @@
 #include "formularioinicial.h"
 #include "gravacao.h"
 #include "script.h"
+#include "testsupport/formularioinicialteste.h"
 #include "testsupport/instalacao.h"
 #include "ugeral.h"
 
@@ -38,10 +39,4 @@ inline void apontamysql(TConexao &conexao, const QString &banco)
     ServidorMysql::doAmbiente().aponta(conexao, banco);
 }
 
-// The till's start-up form as far as the shared routines look at it.
-struct InicioFalso : FormularioInicial
-{
-    InicioFalso() { fbalcora = this; }
-    ~InicioFalso() override { fbalcora = nullptr; }
-    QString serialdisco() const override { return "0A1B2C3D"; }
-};
+using InicioFalso = FormularioInicialTeste;

@@ -12,6 +12,7 @@
 #include "core/paths.h"
 #include "core/ugeral.h"
 #include "testsupport/consultas.h"
+#include "testsupport/formularioinicialteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
 
@@ -20,21 +21,12 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace apoioestoque {
 
-// The start-up form while a test runs: pdv.ini is read only while it exists.
-struct Inicio : FormularioInicial
-{
-    Inicio()
-        : anterior(fbalcora)
-    {
-        fbalcora = this;
-    }
-    ~Inicio() override { fbalcora = anterior; }
-    QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
-    FormularioInicial *anterior;
-};
+using Inicio = FormularioInicialTeste;
 
 // The statements of the fixture file, through the writer given.
 inline QString rodafixtura(const std::function<bool(const QString &)> &grava)
@@ -129,6 +121,15 @@ inline QStringList foto(TConexao &c,
             tudo << t + ": " + l;
     }
     return tudo;
+}
+
+// The texts the operator was shown, as gtest prints them.
+inline std::vector<std::string> textos(const MensageiroRoteiro &m)
+{
+    std::vector<std::string> r;
+    for (const QString &t : m.textos())
+        r.push_back(t.toStdString());
+    return r;
 }
 
 } // namespace apoioestoque

@@ -24,14 +24,6 @@ using namespace apoioestoque;
 
 namespace {
 
-std::vector<std::string> textos(const MensageiroRoteiro &m)
-{
-    std::vector<std::string> r;
-    for (const QString &t : m.textos())
-        r.push_back(t.toStdString());
-    return r;
-}
-
 void celula(QTableWidget *g, int l, int c, const QString &t)
 {
     if (g->rowCount() <= l) g->setRowCount(l + 1);

@@ -17,14 +17,6 @@ using namespace apoioestoque;
 
 namespace {
 
-std::vector<std::string> textos(const MensageiroRoteiro &m)
-{
-    std::vector<std::string> r;
-    for (const QString &t : m.textos())
-        r.push_back(t.toStdString());
-    return r;
-}
-
 // The form on sale 100 found by customer 7, `qt` typed on item `linha`.
 std::unique_ptr<Tftroca> formnavenda(const QString &qt, int linha = 0)
 {

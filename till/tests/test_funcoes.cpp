@@ -9,6 +9,7 @@
 #include "core/widgets/evdateedit.h"
 #include "platform/ecf/impressorafiscal.h"
 #include "platform/relatorio/previa.h"
+#include "testsupport/formularioinicialteste.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/ucaixa.h"
@@ -56,19 +57,7 @@ std::string valortrafego(const QString &sql)
     return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
 }
 
-// The start-up form standing for the till while a test runs without it: pdv.ini names the
-// server only while one exists.
-struct Inicio : FormularioInicial
-{
-    Inicio()
-        : anterior(fbalcora)
-    {
-        fbalcora = this;
-    }
-    ~Inicio() override { fbalcora = anterior; }
-    QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
-    FormularioInicial *anterior;
-};
+using Inicio = FormularioInicialTeste;
 
 // The server's cash table, in the MySQL dialect.
 const QString fcaixaservidor = QStringLiteral(

@@ -6,6 +6,7 @@
 // leaves the old table or the complete new one.
 #include "apoiovenda.h"
 #include "core/widgets/evnumedit.h"
+#include "testsupport/formularioinicialteste.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/ucaixa.h"
@@ -26,17 +27,7 @@ const char *variavelimportacao = "BALCORA_QUEDA_IMPORTACAO";
 const char *marca = "CORTE-AQUI";
 const char *marcainstrucoes = "INSTRUCOES ";
 
-struct Inicio : FormularioInicial
-{
-    Inicio()
-        : anterior(fbalcora)
-    {
-        fbalcora = this;
-    }
-    ~Inicio() override { fbalcora = anterior; }
-    QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
-    FormularioInicial *anterior;
-};
+using Inicio = FormularioInicialTeste;
 
 const QString fcaixaservidor = QStringLiteral(
     "create table fcaixa (codigo integer auto_increment primary key, data date, "

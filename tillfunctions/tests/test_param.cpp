@@ -11,6 +11,7 @@
 #include "core/ugeral.h"
 #include "platform/printer/saidaimpressora.h"
 #include "platform/printer/servicoimpressao.h"
+#include "testsupport/formularioinicialteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/roteiro.h"
@@ -344,13 +345,7 @@ TEST(Parametros, TheDrawerTestOpensItsPortWithTheSalesSettings)
 
 namespace {
 
-// The till's start-up form as far as the settings form looks at it: its keyboard display.
-struct InicioFalso : FormularioInicial
-{
-    InicioFalso() { fbalcora = this; }
-    ~InicioFalso() override { fbalcora = nullptr; }
-    QString serialdisco() const override { return "0A1B2C3D"; }
-};
+using InicioFalso = FormularioInicialTeste;
 
 TEST(Parametros, TheKeyboardDisplayTestWritesBothLinesOnTheDisplay)
 {
@@ -386,10 +381,10 @@ TEST(Parametros, TheKeyboardDisplayTestWritesBothLinesOnTheDisplay)
         f.Edit1->setText("Caixa 1 livre");
         f.SpeedButton10->click();
         EXPECT_EQ(inicio.ACBrDIS1.modelo, c.numero) << c.modelo;
-        const QByteArray esperado =
-            c.escreve ? reset + limpa + linha(1, "Caixa 1 livre") +
-                            linha(2, "Mórzan sistema de automação comercial")
-                      : QByteArray();
+        const QByteArray esperado = c.escreve
+                                        ? reset + limpa + linha(1, "Caixa 1 livre") +
+                                              linha(2, "Mórzan sistema de automação comercial")
+                                        : QByteArray();
         EXPECT_EQ(display.le(esperado.size() + 1, 300), esperado) << c.modelo;
         const auto textos = p.roteiro.textos();
         if (QString(c.mensagem).isEmpty()) {
@@ -482,9 +477,10 @@ TEST(Parametros, ColourButtonsWriteTheChosenColourAsText)
 TEST(Parametros, TurnstileCardsListedEditedAndDeleted)
 {
     Parametros p;
-    for (const char *sql : {"insert into cartoescatraca(numeromagnetico,codigobarra) values('M2',20)",
-                            "insert into cartoescatraca(numeromagnetico,codigobarra) values('M1',10)",
-                            "insert into cartoescatraca(numeromagnetico,codigobarra) values('M3',30)"})
+    for (const char *sql :
+         {"insert into cartoescatraca(numeromagnetico,codigobarra) values('M2',20)",
+          "insert into cartoescatraca(numeromagnetico,codigobarra) values('M1',10)",
+          "insert into cartoescatraca(numeromagnetico,codigobarra) values('M3',30)"})
         ASSERT_TRUE(gravabanco(sql)) << sql;
     TfPARAM &f = *p.form;
     f.paginas->setCurrentIndex(11);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/formularioinicial.h"
+
+#include <QString>
+
+// The start-up form standing for the till while a test runs without it: while it exists,
+// pdv.ini names the server and the station has a disk serial. The one before it comes back
+// when it goes.
+struct FormularioInicialTeste : FormularioInicial
+{
+    FormularioInicialTeste()
+        : anterior(fbalcora)
+    {
+        fbalcora = this;
+    }
+    ~FormularioInicialTeste() override { fbalcora = anterior; }
+    QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
+    FormularioInicial *anterior;
+};
