@@ -331,8 +331,12 @@ void Tftroca::FormShow()
     tipoconexao = QStringLiteral("retaguarda");
     estaOffline = false;
     try {
+        // in the server's own dialect: MySQL has no "first"
+        geral->pdv.conecta();
         Dataset sonda(&geral->pdv);
-        sonda.open(traduzsql(QStringLiteral("select first 1 codigo from lojas")));
+        sonda.open(geral->pdv.ehMySql()
+                       ? QStringLiteral("select codigo from lojas limit 1")
+                       : traduzsql(QStringLiteral("select first 1 codigo from lojas")));
     } catch (const std::exception &) {
         apontaconexao(&geral->conexao);
         tipoconexao = QStringLiteral("local");

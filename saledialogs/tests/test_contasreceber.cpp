@@ -761,6 +761,20 @@ TEST(ContasMysql, TheListAndASettlementOnAMySqlServer)
     EXPECT_EQ(valor("select count(*) from recparcial where codigo=1"), "1");
     EXPECT_EQ(valor("select count(*) from fcaixa where ncodigo_receber=1"),
               "2"); // the till's and the server's: one database here
+
+    // the three joined: the summary read back under the key the table gave it
+    ASSERT_EQ(f.grade->rowCount(), 3);
+    f.teclas(Qt::Key_F6);
+    roteiro.responde(true);
+    f.teclas(Qt::Key_F11);
+    const QString n = valor("select codigo from receber where cliente=5");
+    ASSERT_FALSE(n.isEmpty());
+    EXPECT_EQ(roteiro.textos().back(),
+              "3 títulos reunidos em um só nº documento: " + n + "-RESUMO");
+    EXPECT_EQ(valor("select concat(count(*),':',max(nro_documento),':',max(observacao),':',"
+                    "coalesce(max(nossonumero),'')) from receber where cliente=5"),
+              "1:" + n + "-RESUMO:DUPLICATA Nº " + n + "-RESUMO A RECEBER:");
+    EXPECT_EQ(f.grade->rowCount(), 1);
 }
 
 // ---- a till killed while it settles and joins ----

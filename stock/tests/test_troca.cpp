@@ -162,6 +162,70 @@ TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
     }
 }
 
+// A MySQL server (the main database on it as well): the credit rows are numbered by their
+// table, the stock is left to the server.
+TEST(Troca, OnAMySqlServerTheCreditRowsTakeTheTablesOwnKeys)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("troca"));
+    geral->tipoconexaopdv = 2;
+    // the stores without their short names, which the server's table lacks
+    ASSERT_EQ(rodafixtura([](const QString &s) {
+                  return s.startsWith(QLatin1String("set generator")) ||
+                         s.contains(QLatin1String("apelido")) || gravaservidor(s);
+              }).toStdString(),
+              "");
+    for (const char *sql : {"delete from lojas", "insert into lojas(codigo,nome) values(1,'LOJA')",
+                            "insert into lojas(codigo,nome) values(2,'FILIAL')"})
+        ASSERT_TRUE(gravaservidor(QString::fromLatin1(sql))) << ultimafalhagravacao().toStdString();
+    dadosdasessao();
+    // a credit of another customer already there: the exchange's rows number past it
+    ASSERT_TRUE(gravaservidor(QStringLiteral(
+        "insert into saldocli(codigo,cliente,valor,historico) values(40,123456,1,'ANTERIOR')")));
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    EXPECT_EQ(f->tipoconexao, QStringLiteral("retaguarda"));
+    ASSERT_EQ(f->grade1->rowCount(), 2);
+    f->grade1->item(1, 8)->setText(QStringLiteral("1"));
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    ASSERT_FALSE(msg.textos().empty());
+    EXPECT_EQ(msg.textos().back(), "Troca realizada e crédito no valor de 25,00 lançado ao "
+                                   "cliente 00007 - CLIENTE D'AVILA");
+    const QString n = valor(geral->pdv, "select max(numero) from fec_saidas where numero<>100");
+    ASSERT_FALSE(n.isEmpty());
+    const auto linhas = [](const QString &sql) {
+        QStringList r;
+        Dataset d(&geral->pdv);
+        d.open(sql);
+        for (d.first(); !d.eof(); d.next()) {
+            QStringList l;
+            for (int i = 0; i < d.fieldCount(); ++i)
+                l << d.field(i).asString();
+            r << l.join('|');
+        }
+        return r;
+    };
+    EXPECT_EQ(linhas("select codigo,cast(valor as signed),cliente,numerovenda,nitem,tipo from "
+                     "saldocli order by codigo"),
+              (QStringList{"40|1|123456|||", "41|20|7|100|1|TROCA", "42|5|7|100|2|TROCA"}));
+    EXPECT_EQ(linhas("select nitemtrocado,cast(quantidade as signed),cast(totalitem as signed),"
+                     "nvendaanterior from saidas where numero=" +
+                     n + " order by nitemtrocado"),
+              (QStringList{"1|-2|-20|100", "2|-1|-5|100"}));
+    EXPECT_EQ(linhas("select cast(totalpagar as signed),processouestoque from fec_saidas "
+                     "where numero=" +
+                     n),
+              QStringList{"-25|NAO"});
+    EXPECT_EQ(linhas("select cast(valorpago as signed),nometipo from tipovend where numero=" + n),
+              QStringList{"-25|DINHEIRO"});
+    EXPECT_EQ(linhas("select nitem,cast(quantidadetroca as signed) from saidas where numero=100 "
+                     "order by nitem"),
+              (QStringList{"1|2", "2|1"}));
+}
+
 TEST(Troca, WhatWasGivenBackLimitsTheQuantityAndTheCreditGoesToTheWholeCustomerCode)
 {
     InstalacaoTeste inst;
