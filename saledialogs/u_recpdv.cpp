@@ -54,7 +54,6 @@ Tfrecpdv::Tfrecpdv(QWidget *parent)
     auto *linhacliente = new QHBoxLayout;
     linhacliente->addWidget(new QLabel(QStringLiteral("Cliente (F2)"), corpo));
     tcliente = new TEvNumEdit(corpo);
-    tcliente->setObjectName(QStringLiteral("tcliente"));
     tcliente->setDecimais(0);
     tcliente->setMaxLength(10);
     tcliente->installEventFilter(this);
