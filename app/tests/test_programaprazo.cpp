@@ -49,8 +49,8 @@ TEST(ProgramaPrazo, ASaleOnAccountShowsThePlanAndRecordsItsThreeInstalments)
         ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
         p.digita("9");
         p.enter();
-        // the method needs a buyer: yes to identify him now, by his CPF; Enter confirms, and yes to the CPF;
-        // then the amount of the line
+        // the method needs a buyer: yes to identify him now, by his CPF; Enter confirms, and
+        // yes to the CPF; then the amount of the line
         ASSERT_TRUE(p.espera(
             [](const Tela &t) { return t.mostra("é preciso identificar o cliente!"); },
             "the question to identify the buyer"));
