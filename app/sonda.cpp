@@ -12,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTextStream>
 
 namespace {
@@ -56,6 +57,21 @@ QByteArray estado()
                 texto = b->text();
             else if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable())
                 texto = c->currentText();
+            // the filled rows of a grid, its cells apart by one space
+            if (auto *g = qobject_cast<QTableWidget *>(w)) {
+                for (int i = 0; i < g->rowCount(); ++i) {
+                    QStringList celulas;
+                    bool preenchida = false;
+                    for (int j = 0; j < g->columnCount(); ++j) {
+                        const QTableWidgetItem *item = g->item(i, j);
+                        celulas << (item ? item->text() : QString());
+                        preenchida = preenchida || !celulas.last().trimmed().isEmpty();
+                    }
+                    if (preenchida)
+                        s << "grade " << nome(janela) << ' ' << nome(w) << ' '
+                          << linha(celulas.join(u' ')) << '\n';
+                }
+            }
             if (!texto.isEmpty())
                 s << "texto " << nome(janela) << ' ' << nome(w) << ' ' << linha(texto) << '\n';
             // Where a button is on the screen, for the few that only the mouse reaches.
