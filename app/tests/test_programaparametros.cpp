@@ -5,17 +5,26 @@
 // rows again, so function 03 judges G's rights (G has no blind cash closing, CAIXA1 has).
 #include "programa.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Tab until the field takes the keys, as the operator does looking at the screen.
+// Tab until the field takes the keys, as the operator does looking at the screen: each Tab
+// only once the one before has moved the focus (on a loaded machine a Tab sent ahead went
+// past the field).
 void tabula(Programa &p, const QString &campo, const QString &janela, int vezes = 80)
 {
     for (int i = 0; i < vezes; ++i) {
-        if (p.tela().foco() == campo + ' ' + janela) return;
+        const QString antes = p.tela().foco();
+        if (antes == campo + ' ' + janela) return;
         p.tecla(XK_Tab);
+        QElapsedTimer relogio;
+        relogio.start();
+        while (relogio.elapsed() < 1000 && p.tela().foco() == antes)
+            QThread::msleep(20);
     }
     ASSERT_TRUE(p.esperafoco(campo, janela));
 }
@@ -68,14 +77,16 @@ TEST(ProgramaParametros, AnotherUsersRightSavedByKeysLeavesTheSessionOnItsOwnUse
         p.tecla(XK_Right);
         p.tecla(XK_Right);
         ASSERT_TRUE(p.espera(
-            [](const Tela &t) { return t.botao("fparam", "14) - Fechamento do Caixa").size() == 2; },
+            [](const Tela &t) {
+                return t.botao("fparam", "14) - Fechamento do Caixa").size() == 2;
+            },
             "the page Relatórios"));
         ASSERT_NO_FATAL_FAILURE(tabula(p, "ACESSO61", "fparam"));
         p.tecla(XK_space);
         p.atalho(XK_Alt_L, XK_s);
-        ASSERT_TRUE(p.espera(
-            [](const Tela &t) { return t.mostra("Confirma a Gravação deste registro ?"); },
-            "the question of the save"));
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.mostra("Confirma a Gravação deste registro ?"); },
+                     "the question of the save"));
         p.digita("s");
         ASSERT_TRUE(p.espera(
             [&](const Tela &t) {
