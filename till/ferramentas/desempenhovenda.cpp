@@ -7,7 +7,8 @@
 //
 //   build/till/desempenhovenda [N] [--benchmark_...]
 //
-// Sales are 50 items long; starting a new sale is not measured.
+// Sales are 50 items long; starting a new sale is measured apart: the screen takes its open-sale
+// number while it waits for the first code.
 #include "configuracao.h"
 #include "core/dataset.h"
 #include "core/gravacao.h"
@@ -92,12 +93,21 @@ void login()
     geral->codigogeraldaloja = 1;
 }
 
+double segundos(std::chrono::steady_clock::time_point inicio)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// How long each sale screen took to open and be idle (its open-sale number taken).
+std::vector<double> aberturas;
+
 // A new sale: the work rows of the last one cleared and a new screen shown.
 std::unique_ptr<Tfbalcora1> novavenda(std::unique_ptr<Tfbalcora1> anterior)
 {
     anterior.reset();
     gravabanco(QStringLiteral("delete from pdv"));
     gravabanco("update flags set fechoupdv=" + quoted(QStringLiteral("SIM")));
+    const auto inicio = std::chrono::steady_clock::now();
     auto tela = std::make_unique<Tfbalcora1>();
     tela->corpadrao = QStringLiteral("PADRAO");
     tela->tvendedor = 1;
@@ -105,6 +115,7 @@ std::unique_ptr<Tfbalcora1> novavenda(std::unique_ptr<Tfbalcora1> anterior)
     QApplication::setActiveWindow(tela.get());
     if (!QTest::qWaitForWindowExposed(tela.get())) std::printf("  (the screen did not show)\n");
     QCoreApplication::processEvents();
+    aberturas.push_back(segundos(inicio));
     return tela;
 }
 
@@ -116,14 +127,9 @@ QString barras(std::mt19937 &sorteio)
 
 std::vector<double> registros;
 std::vector<double> insercoes;
-// The items that opened their sale (the sale's number taken), apart: where the slow tail is.
+// The items that opened their sale, apart: the first row of a sale also sets the till's flags.
 std::vector<bool> primeiros;
 QString linhagravada;
-
-double segundos(std::chrono::steady_clock::time_point inicio)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-}
 
 // Each item is followed by a bare INSERT of the row it wrote, so that both are taken under the
 // same load of the machine; the extra rows of the sale are never read back by the item's path.
@@ -213,6 +219,8 @@ int main(int argc, char **argv)
                 percentil(abrem, 0.99), abrem.size());
     std::printf("%-34s %8.2f ms %8.2f ms  (%zu)\n", "the other items", percentil(seguintes, 0.5),
                 percentil(seguintes, 0.99), seguintes.size());
+    std::printf("%-34s %8.2f ms %8.2f ms  (%zu)\n", "the sale screen opened",
+                percentil(aberturas, 0.5), percentil(aberturas, 0.99), aberturas.size());
     std::printf("goals: the item within 3x the INSERT (%s), its p99 within 2x its median (%s)\n",
                 m2 > 0 && m1 <= 3 * m2 ? "met" : "not met", p1 <= 2 * m1 ? "met" : "not met");
     definerespostamodal({});

@@ -3,6 +3,7 @@
 #include "ubalcora1.h"
 
 #include "core/erros.h"
+#include "core/leituradireta.h"
 #include "core/mensagens.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
@@ -105,18 +106,22 @@ void Tfbalcora1::calcula()
 {
     // 1, 6 and 12 in one reading: the sale's rows summed by group give both the sale's totals
     // and its group promotions, and each group row carries the card payments' sum.
+    // Read in the connection's kept reading transaction: a transaction of its own would write
+    // its start and its end through the disk on every change of the rows.
     Dataset &q = geral->clipdv;
-    q.open("SELECT coalesce(max(grupo),0) as grupo,coalesce(sum(quantidade),0) as numitens,"
-           "sum(coalesce(totalitem,0)) as totalitem,"
-           "sum(coalesce(totalitempromocao,0)) as totalitempromocao,"
-           "sum(coalesce(volume,0)) as tvolume,"
-           "sum(coalesce(vraproximadoimposto,0)) as vraproximadoimposto,"
-           "sum(coalesce(vraproximadoimpostoestadual,0)) as vraproximadoimpostoestadual,"
-           "sum(coalesce(vraproximadoimpostomunicipal,0)) as vraproximadoimpostomunicipal,"
-           "coalesce(max(desconto),0) as tdesconto,"
-           "sum(coalesce(valoricmdesoneracao,0)) as valoricmdesoneracao,"
-           "(select sum(coalesce(valor,0)) from tef) as valortef from pdv where numero=" +
-           QString::number(tnumero) + " group by pdv.grupo");
+    abrecomvalores(q,
+                   "SELECT coalesce(max(grupo),0) as grupo,coalesce(sum(quantidade),0) as numitens,"
+                   "sum(coalesce(totalitem,0)) as totalitem,"
+                   "sum(coalesce(totalitempromocao,0)) as totalitempromocao,"
+                   "sum(coalesce(volume,0)) as tvolume,"
+                   "sum(coalesce(vraproximadoimposto,0)) as vraproximadoimposto,"
+                   "sum(coalesce(vraproximadoimpostoestadual,0)) as vraproximadoimpostoestadual,"
+                   "sum(coalesce(vraproximadoimpostomunicipal,0)) as vraproximadoimpostomunicipal,"
+                   "coalesce(max(desconto),0) as tdesconto,"
+                   "sum(coalesce(valoricmdesoneracao,0)) as valoricmdesoneracao,"
+                   "(select sum(coalesce(valor,0)) from tef) as valortef from pdv where numero=? "
+                   "group by pdv.grupo",
+                   {QString::number(tnumero)});
     m_somas.clear();
     for (q.first(); !q.eof(); q.next()) {
         SomaGrupo &g = m_somas[q.fieldByName("grupo").asInteger()];

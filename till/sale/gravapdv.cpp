@@ -85,6 +85,15 @@ void Tfbalcora1::resetaentrada()
     tcodigo->setFocus();
 }
 
+// Taken once the screen is up and idle, before any code: the generator's own transaction and
+// its write through the disk are then behind the operator, not in the first item's wait. A
+// number the sale never uses is a gap, as a number whose item failed is.
+void Tfbalcora1::reservanumero()
+{
+    if (tnumero != 0 || m_numeroreservado != 0 || !geral) return;
+    m_numeroreservado = Pgenerator(QStringLiteral("GEN_PDV_ID"));
+}
+
 void Tfbalcora1::gravapdv(int tipo)
 {
     // 1
@@ -110,7 +119,8 @@ void Tfbalcora1::gravapdv(int tipo)
     compradordoorcamento();
     // 5: the number reaches flags with the item's own row, in the same transaction.
     if (tnumero == 0) {
-        tnumero = Pgenerator(QStringLiteral("GEN_PDV_ID"));
+        tnumero = std::exchange(m_numeroreservado, 0);
+        if (tnumero == 0) tnumero = Pgenerator(QStringLiteral("GEN_PDV_ID"));
         if (tnumero == 0) {
             // The operator was told why; without a number nothing can be recorded.
             resetaentrada();
@@ -326,7 +336,8 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         if (m_numeropendente)
             flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
         else
-            flags += " where coalesce(fechoupdv," + quoted({}) + ")<>" + quoted(QStringLiteral("NAO"));
+            flags +=
+                " where coalesce(fechoupdv," + quoted({}) + ")<>" + quoted(QStringLiteral("NAO"));
         // The flags first: a block that begins with them needs no lock on their row. A refused
         // row is told once, by the item's own message below.
         if (gravacaodeblocosemaviso(flags + ";\n" + linha + ";")) {

@@ -65,7 +65,8 @@ bool visaoigual(const QString &nome, const QString &texto)
         if (c->ehMySql()) return false;
         Dataset d(c);
         abrecomvalores(
-            d, QStringLiteral("select rdb$view_source from rdb$relations where rdb$relation_name=?"),
+            d,
+            QStringLiteral("select rdb$view_source from rdb$relations where rdb$relation_name=?"),
             {nome.toUpper()});
         return !d.isEmpty() &&
                d.fieldByName(QStringLiteral("rdb$view_source")).asString().trimmed() ==
@@ -656,6 +657,8 @@ void Tfbalcora1::FormShow()
     }
     // 32
     if (tamfontepadraomensagem == 0) tamfontepadraomensagem = mensagem->font().pixelSize();
+    // The open-sale number, once the screen is idle: a code already queued goes first.
+    QMetaObject::invokeMethod(this, &Tfbalcora1::reservanumero, Qt::QueuedConnection);
 }
 
 void Tfbalcora1::recuperavenda()
@@ -898,10 +901,14 @@ void Tfbalcora1::abrircpf()
     ufcliente = c.ufcliente;
     codcidade = c.codcidade;
     // 3: a buyer not yet at the cashback platform may join it now
-    if (!dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja).value(5).trimmed().isEmpty() &&
+    if (!dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja)
+             .value(5)
+             .trimmed()
+             .isEmpty() &&
         !codigocliente.trimmed().isEmpty() && tidzulpa == 0 &&
-        confirma(QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja associá-lo?"),
-                 310)) {
+        confirma(
+            QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja associá-lo?"),
+            310)) {
         corfoco(QColor(0xFF, 0xFF, 0x80));
         cadastraclientezulpa();
         corfoco(QColor(0x11, 0x11, 0xFF));

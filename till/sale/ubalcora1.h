@@ -490,9 +490,9 @@ public:
     void sangria();            // Ctrl D: cash withdrawal
     void suprimento();         // Ctrl E: cash supply
     void caixarapido(bool retirada);
-    void baixatitulos();       // Ctrl B: receivables settlement
-    void descontoitem();       // Ctrl F: item discount for the next item
-    void cadastracliente();    // Ctrl G: customer registration
+    void baixatitulos();    // Ctrl B: receivables settlement
+    void descontoitem();    // Ctrl F: item discount for the next item
+    void cadastracliente(); // Ctrl G: customer registration
     // A key going down in the code, volume or payment field after the form's keys.
     bool teclacampo(QObject *objeto, QKeyEvent *k);
     // The focused edit's colour (the start-up form's focus colour) while a window opened from
@@ -590,6 +590,7 @@ private:
     bool estoquedisponivel();
     void compradordoorcamento();
     void resetaentrada();
+    void reservanumero();
     void consultadepreco();
     void registraitem(ItemVenda &item);
     QString linhapdv(const ItemVenda &item) const;
@@ -598,6 +599,9 @@ private:
     void escrevelinhas(const QStringList &primeira, const QStringList &segunda);
 
     bool m_numeropendente = false; // the open-sale number is not in flags yet
+    // The open-sale number taken while the screen waited for its first code, so that the
+    // first item waits for no generator; 0 when none is held.
+    int m_numeroreservado = 0;
     bool m_mostrado = false;
     bool m_balanca = false; // the item came from a scale label
 };

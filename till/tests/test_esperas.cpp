@@ -173,8 +173,13 @@ TEST(Esperas, APhotoServiceThatHangsNeverHoldsAnItemAndIsToldOncePerSale)
         EXPECT_LT(relogio.elapsed(), 450);
         EXPECT_EQ(tela->nitem, 3);
         espera(1500);
-        EXPECT_EQ(loja.caixa.textos(),
-                  QStringList({"Erro baixar foto1: " + geral->urlimagens + "/" + cnpj + "/f1.png"}));
+        // Both fetches hang and run out alike: whichever ran out first is the one told.
+        const QString pedido = geral->urlimagens + "/" + cnpj + "/f%1.png";
+        const QStringList textos = loja.caixa.textos();
+        ASSERT_EQ(textos.size(), 1) << textos.join(u'|').toStdString();
+        EXPECT_TRUE(textos[0] == "Erro baixar foto1: " + pedido.arg(1) ||
+                    textos[0] == "Erro baixar foto1: " + pedido.arg(4))
+            << textos[0].toStdString();
     }
 
     ServidorHttp servico;

@@ -238,7 +238,8 @@ TEST(TelaVenda, AnItemIsWeighedOnTheScale)
         f.show();
         // the scale answers the till's ENQ with 1,5 kg
         EXPECT_TRUE(QTest::qWaitFor([&] { return escala.le(1, 5) == QByteArray("\x05"); }, 3000));
-        escala.escreve("\x02" "01500\x03");
+        escala.escreve("\x02"
+                       "01500\x03");
         EXPECT_TRUE(QTest::qWaitFor([&] { return f.tpesoliquido->value() > Money(); }, 3000));
         f.btnlerpeso->click();
         return f.result();
@@ -397,6 +398,36 @@ TEST(TelaVenda, AnOpenSaleWithoutNumberStartsEmptyAndAHalfRecordedSaleIsRemoved)
     EXPECT_GT(tela->tnumero, 0);
     EXPECT_EQ(valor("select numeropdvaberto from flags"),
               QString::number(tela->tnumero).toStdString());
+}
+
+// The number is taken while the screen waits for its first code, so that the first item
+// waits for no generator; the till's flags learn it with the first row, and a sale taken back
+// keeps its own.
+TEST(TelaVenda, TheScreenTakesItsOpenSaleNumberWhileItWaitsAndTheFirstItemRecordsUnderIt)
+{
+    Loja loja;
+    const auto gerador = [] {
+        return std::stoi(valor("select gen_id(GEN_PDV_ID,0) from rdb$database"));
+    };
+    const int antes = gerador();
+    {
+        auto tela = abretela();
+        segue();
+        EXPECT_EQ(gerador(), antes + 1);
+        EXPECT_EQ(tela->tnumero, 0);
+        EXPECT_NE(valor("select fechoupdv from flags"), "NAO");
+        passa(*tela, "1");
+        passa(*tela, "4");
+        EXPECT_EQ(tela->tnumero, antes + 1);
+        EXPECT_EQ(gerador(), antes + 1);
+        EXPECT_EQ(linhas("select * from pdv where numero=" + QString::number(antes + 1)), 2);
+        EXPECT_EQ(valor("select numeropdvaberto from flags"), std::to_string(antes + 1));
+    }
+    auto retomada = abretela();
+    segue();
+    EXPECT_EQ(retomada->tnumero, antes + 1);
+    EXPECT_EQ(retomada->nitem, 2);
+    EXPECT_EQ(gerador(), antes + 1);
 }
 
 TEST(TelaVenda, TheStockCheckCountsWhatTheSaleHoldsUnderTheCodeItsRowsHave)
