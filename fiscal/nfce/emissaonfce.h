@@ -22,6 +22,11 @@
 // coderro: 0 no fault; 2 no test number from the server; 3 the store's city code is no
 // number; 4 identification, 5 emitter, 7 recipient or item failed; 51 the items could not be
 // read (nothing was built: the note must not be signed).
+// The numeric code of the key of sale `numven`'s note number `numero`: the one the sale keeps
+// (drawn with its number), else one drawn now and kept with the sale, so that a note built
+// again under its number has the same key. Raises ErroBanco when it cannot be kept.
+int codigonumericonfce(int numven, int numero);
+
 class EmissaoNFCe
 {
 public:

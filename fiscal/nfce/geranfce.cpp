@@ -95,7 +95,8 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
 {
     nfe::Ide &ide = n.ide;
     // 1, 2
-    ide.cNF = inteiro(numeronota) + 1;
+    ide.cNF = codigonumericonfce(sqlfecnota.fieldByName(QStringLiteral("numero")).asInteger(),
+                                 inteiro(numeronota));
     ide.natOp = QStringLiteral("VENDA DE MERCADORIA");
     const QString cfop = sqlfecnota.fieldByName(QStringLiteral("cfop")).asString().trimmed();
     if (!cfop.isEmpty()) {

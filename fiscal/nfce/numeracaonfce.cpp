@@ -9,17 +9,30 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 
+#include <QRandomGenerator>
+
 using namespace construcao;
 
 namespace {
 
-// The number and the sale's two rows, with the counter's own update, in one transaction: a
-// stop of the till leaves either all of them or none, so a number is never lost between the
-// counter and the sale, nor given twice.
+// The key's numeric code: eight digits drawn at random, never the note's number, so that one
+// key tells nothing of the store's other keys.
+int sorteiacodigo(int numero)
+{
+    for (;;) {
+        const int c = int(QRandomGenerator::system()->bounded(1, 100000000));
+        if (c != numero) return c;
+    }
+}
+
+// The number and the sale's two rows, with the counter's own update and the key's numeric
+// code, in one transaction: a stop of the till leaves either all of them or none, so a number
+// is never lost between the counter and the sale, nor given twice.
 void gravanumero(int numven, int numero, const QString &contador)
 {
     QString bloco = contador.isEmpty() ? QString() : contador + ";\n";
-    bloco += "update fec_nota set nronotafe=" + N(numero) + " where numero=" + N(numven) + ";\n";
+    bloco += "update fec_nota set nronotafe=" + N(numero) +
+             ",codigonumerico=" + N(sorteiacodigo(numero)) + " where numero=" + N(numven) + ";\n";
     bloco += "update fec_saidas set nronotafe=" + N(numero) + " where numero=" + N(numven) + ";";
     if (!gravacaodebloco(bloco))
         throw ErroBanco(QStringLiteral("Erro ao gravar o número da NFC-e: ") +
@@ -64,6 +77,24 @@ int proximonumerohomologacao(Dataset &servidor, int loja)
 }
 
 } // namespace
+
+int codigonumericonfce(int numven, int numero)
+{
+    const QString ler = "select coalesce(codigonumerico,0) from fec_nota where numero=" + N(numven);
+    Dataset q(&geral->conexao);
+    q.open(ler);
+    int codigo = q.isEmpty() ? 0 : q.field(0).asInteger();
+    if (codigo > 0 && codigo != numero) return codigo;
+    // a sale numbered without one: drawn now and kept, then read back as kept
+    if (!gravabanco("update fec_nota set codigonumerico=" + N(sorteiacodigo(numero)) +
+                    " where numero=" + N(numven) +
+                    " and (coalesce(codigonumerico,0)=0 or codigonumerico=" + N(numero) + ")"))
+        throw ErroBanco("Erro ao gravar o código da NFC-e: " + ultimafalhagravacao());
+    q.open(ler);
+    codigo = q.isEmpty() ? 0 : q.field(0).asInteger();
+    if (codigo <= 0) throw ErroBanco(QStringLiteral("Venda não encontrada"));
+    return codigo;
+}
 
 void EmissaoNFCe::configura1()
 {

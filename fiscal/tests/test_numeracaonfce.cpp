@@ -60,6 +60,49 @@ TEST(NumeracaoNFCe, ProductionTakesTheNextNumberOnceAndKeepsIt)
     EXPECT_EQ(valor("select ultimanotamod65 from lojas"), "78");
 }
 
+// The key's numeric code is drawn with the number and kept with the sale: eight digits, never
+// the number, not one store-wide sequence; the note built again under its number has the same
+// key. A sale numbered before the code was kept gets one at its first build, kept as well.
+TEST(NumeracaoNFCe, TheKeysCodeIsRandomAndKeptWithTheSale)
+{
+    Loja loja;
+    std::set<int> codigos;
+    std::set<QString> chaves;
+    for (int k = 0; k < 4; ++k) {
+        const int numven = venda({{"1", {}}}, {{1, "10"}});
+        Emissao primeira(numven);
+        ASSERT_EQ(primeira.e.coderro, 0);
+        const QByteArray xml = primeira.xml();
+        const int numero = primeira.e.nronota.toInt();
+        const int cnf =
+            valor("select codigonumerico from fec_nota where numero=" + N(numven)).toInt();
+        EXPECT_EQ(tag(xml, "cNF").toInt(), cnf);
+        EXPECT_EQ(tag(xml, "cNF").size(), 8);
+        EXPECT_GT(cnf, 0);
+        EXPECT_NE(cnf, numero);
+        EXPECT_NE(cnf, numero + 1);
+        codigos.insert(cnf);
+        const QString chave = primeira.e.ACBrNFe1.notas[0].chave;
+        chaves.insert(chave);
+        EXPECT_EQ(chave.mid(35, 8).toInt(), cnf);
+        Emissao outra(numven);
+        EXPECT_EQ(outra.e.nronota, primeira.e.nronota);
+        EXPECT_EQ(outra.xml().isEmpty(), false);
+        EXPECT_EQ(outra.e.ACBrNFe1.notas[0].chave, chave);
+    }
+    // four sales, four codes and four keys
+    EXPECT_EQ(codigos.size(), 4u);
+    EXPECT_EQ(chaves.size(), 4u);
+    const int antiga =
+        venda({{"1", {}}}, {{1, "10"}}, {{"nronotafe", "57"}, {"codigonumerico", "57"}});
+    Emissao a(antiga);
+    const QString cnf = valor("select codigonumerico from fec_nota where numero=" + N(antiga));
+    EXPECT_NE(cnf, "57");
+    EXPECT_EQ(tag(a.xml(), "cNF").toInt(), cnf.toInt());
+    Emissao b(antiga);
+    EXPECT_EQ(tag(b.xml(), "cNF").toInt(), cnf.toInt());
+}
+
 TEST(NumeracaoNFCe, TheStoresRegimeAndTheBuyersState)
 {
     Loja loja;
