@@ -48,6 +48,14 @@ QStringList instrucoesapagacontas(int numero)
                 " where numerovenda=" + quoted(n) + ";"};
 }
 
+int numerodanota(int numero)
+{
+    if (!geral || numero == 0) return 0;
+    Dataset q(&geral->conexao);
+    q.open("select coalesce(nronotafe,0) from fec_nota where numero=" + QString::number(numero));
+    return q.isEmpty() ? 0 : q.field(0).asInteger();
+}
+
 void apagavendainterrompida(int numero)
 {
     if (!geral || numero == 0) return;
@@ -56,10 +64,16 @@ void apagavendainterrompida(int numero)
         // 1
         Dataset &q = geral->sqldiversos;
         q.close();
-        q.open("select coalesce(sinctrafego," + quoted({}) + ") as sinctrafego from fec_saidas "
-               "where numero=" + QString::number(numero));
+        q.open("select coalesce(sinctrafego," + quoted({}) +
+               ") as sinctrafego from fec_saidas "
+               "where numero=" +
+               QString::number(numero));
         if (!q.isEmpty() && !q.fieldByName("sinctrafego").asString().isEmpty()) return;
         gravada = !q.isEmpty();
+        q.close();
+        // a number the note took stays with its sale: recorded again, the sale would take
+        // another, and the first might be authorised already
+        if (gravada && numerodanota(numero) != 0) return;
     } catch (const std::exception &) {
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
         return;

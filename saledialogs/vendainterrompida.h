@@ -11,10 +11,15 @@
 // saldocli, the cashback postings in pendplat) and its receivables, in one transaction, and
 // frees flags.numerovenda when it names the sale; the open sale in pdv stays, to be finished
 // again. Nothing is done for a sale the traffic program has taken (fec_saidas.sinctrafego not
-// empty) nor for number 0. A number without a recorded sale (a stop between its instalment
-// plan and its recording) loses its receivables and frees the flag. A failure deletes nothing
-// and shows "Erro ao apagar vendas interrompidas".
+// empty), for a sale whose note took its number (numerodanota: it is finished under that
+// number, never recorded again under another) nor for number 0. A number without a recorded sale (a
+// stop between its instalment plan and its recording) loses its receivables and frees the flag. A
+// failure deletes nothing and shows "Erro ao apagar vendas interrompidas".
 void apagavendainterrompida(int numero);
+
+// The number the fiscal note of recorded sale `numero` took (fec_nota.nronotafe); 0 when it
+// took none or there is no such sale. Raises ErroBanco when the database cannot be read.
+int numerodanota(int numero);
 
 // The removal of a sale number's receivables and of the till flag naming it, each ending in
 // ";": an instalment plan written for a sale that was then not recorded.

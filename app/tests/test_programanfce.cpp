@@ -96,3 +96,75 @@ TEST(Programa, TheSaleIsIssuedAuthorisedAndPrintedWithItsQrCode)
     EXPECT_EQ(qrcodeimpresso(impresso.readAll(), inst.arquivo("qr.png")),
               nfe::textoxml(proc, "qrCode"));
 }
+
+// The till killed once the authority has accepted the note of a paid sale, before its answer
+// came back: started again, F5 opens the sale screen, which asks the authority for the stored
+// note by its key and closes the sale with it; nothing is sold again, and the next sale takes
+// the next number.
+TEST(Programa, AnEmissionKilledAfterTheAuthorityAcceptedIsFinishedWithThatNoteAtTheRestart)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    SefazTeste sefaz;
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    ASSERT_NO_FATAL_FAILURE(prepara(inst, sefaz, internet));
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    SefazTeste::Comportamento segura;
+    segura.tipo = SefazTeste::Tipo::AutorizaEsgota;
+    sefaz.proxima(QStringLiteral("autorizacao"), segura);
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
+        ASSERT_TRUE(p.espera([&](const Tela &) { return sefaz.notas().size() == 1; },
+                             "the note accepted by the authority"));
+        p.processo().kill();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    const SefazTeste::Nota primeira = sefaz.notas().at(0);
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        p.tecla(XK_F5);
+        ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
+        p.enter();
+        ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
+        p.digita("1");
+        p.enter();
+        // the sale's own note, found at the authority by its key
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); },
+            "the stored note authorised"));
+        p.digita("4");
+        ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
+        EXPECT_FALSE(p.tela().mostra("CAFE TORRADO 500G"));
+        ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); },
+            "the next sale's note authorised"));
+        p.digita("4");
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    const auto notas = sefaz.notas();
+    ASSERT_EQ(notas.size(), 2u);
+    EXPECT_EQ(notas[0].numero, 1);
+    EXPECT_EQ(notas[1].numero, 2);
+    BancoPrincipal banco(inst);
+    EXPECT_EQ(banco.valor("select count(*) from fec_saidas"), "2");
+    EXPECT_EQ(banco.valor("select count(*) from fec_nota where situacaonfe='NFe Aceita'"), "2");
+    EXPECT_EQ(banco.valor("select idnotafe from fec_nota where nronotafe=1"), primeira.chave);
+    EXPECT_EQ(banco.valor("select nprotocolo from fec_nota where nronotafe=1"), primeira.nProt);
+    EXPECT_EQ(banco.valor("select idnotafe from fec_nota where nronotafe=2"), notas[1].chave);
+    EXPECT_EQ(banco.valor("select ultimanotamod65 from lojas"), "2");
+    EXPECT_EQ(banco.valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
+    // each sale's two items once
+    EXPECT_EQ(banco.valor("select count(*) from saidas"), "4");
+}

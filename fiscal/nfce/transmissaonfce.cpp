@@ -284,7 +284,9 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
     // 10e
     UpdateStatus(QStringLiteral("NFC-e Aceita"), false, false);
     painel->setText(QStringLiteral("NFC-e Aceita"));
-    gravabanco("update flags set numerovenda=" + quoted(QStringLiteral("0")));
+    // flags.numerovenda names the sale until the till closes over it (instrucoesfechamento,
+    // with fechoupdv in one transaction): freed alone here, a stop before the close would
+    // leave the sale's items open in pdv with nothing naming the authorised sale they are
     geral->notaaceita = true;
     bimprime->setEnabled(true);
     bimprime1->setEnabled(true);

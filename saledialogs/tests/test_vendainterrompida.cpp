@@ -70,6 +70,24 @@ TEST_F(VendaInterrompida, AnInterruptedSaleGoesWholeUnlessTheTrafficProgramTookI
     EXPECT_EQ(numeros("fec_saidas"), QStringList{"12"});
 }
 
+// A sale whose note took its number is finished under it, never deleted to be recorded again
+// under another: its rows and the flag naming it stay.
+TEST_F(VendaInterrompida, ASaleWhoseNoteTookANumberStaysWhole)
+{
+    ASSERT_TRUE(gravabanco("update fec_saidas set sinctrafego=null where numero=12"));
+    ASSERT_TRUE(gravabanco("update fec_nota set nronotafe=7 where numero=12"));
+    ASSERT_TRUE(gravabanco("update flags set numerovenda='12'"));
+    EXPECT_EQ(numerodanota(12), 7);
+    EXPECT_EQ(numerodanota(10), 0);
+    EXPECT_EQ(numerodanota(99), 0);
+    apagavendainterrompida(12);
+    EXPECT_EQ(numeros("fec_saidas"), QStringList({"10", "11", "12"}));
+    EXPECT_EQ(numeros("fec_nota"), QStringList({"10", "12"}));
+    EXPECT_EQ(numeros("saidas"), QStringList({"10", "11", "12"}));
+    EXPECT_EQ(numeros("flags", "numerovenda"), QStringList{"12"});
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
 TEST_F(VendaInterrompida, ClearingANumberDeletesEverythingButItsReceivables)
 {
     apagavenda(12);

@@ -7,11 +7,14 @@
 // approximate taxes and cashback postings; the emission form marks the till closed
 // (flags.fechoupdv "SIM", numerovenda "0") in one transaction with the stock marker when it
 // closes. A stop between the two leaves the recorded sale named in flags.numerovenda with the
-// till still open: the next screen removes everything that recording wrote, in one
-// transaction, and takes the open sale back from pdv, to be finished again; its stock never
-// moved. After the till is marked closed the sale is recorded once and its stock moved once;
-// its items still in pdv belong to no open sale (every reader of pdv asks for the open-sale
-// number) and go with the next close.
+// till still open. While its note has taken no number, the next screen removes everything that
+// recording wrote, in one transaction, and takes the open sale back from pdv, to be finished
+// again; its stock never moved. Once the note has its number (taken with the sale's rows in one
+// transaction) the sale may be at the authority already: the next screen keeps it, finishes its
+// emission under that number and closes the till over it (terminavendainterrompida). After the till
+// is marked closed the sale is recorded once and its stock moved once; its items still in pdv
+// belong to no open sale (every reader of pdv asks for the open-sale number) and go with the next
+// close.
 #include "ubalcora1.h"
 
 #include "core/dialogos.h"
@@ -22,6 +25,7 @@
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/parametros.h"
@@ -34,13 +38,14 @@
 #include "core/widgets/evlabel3d.h"
 #include "core/widgets/evnumedit.h"
 #include "fiscal/ecf/rotinasecf.h"
+#include "fiscal/files/arquivosfiscais.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "fiscal/sat/updvsat.h"
 #include "gaveta.h"
 #include "gravacaovenda.h"
-#include "platform/portaserial/leitorcodigos.h"
 #include "payments/dpos.h"
 #include "payments/tefdiscado.h"
+#include "platform/portaserial/leitorcodigos.h"
 #include "recibos.h"
 #include "saledialogs/contasreceber.h"
 #include "saledialogs/dialogosvenda.h"
@@ -190,8 +195,8 @@ bool gravavenda(Tfbalcora1 &t)
     return gravou;
 }
 
-// F8, the emission.
-void emite(Tfbalcora1 &t)
+// F8, the emission; `automatico` starts it without the operator's "1".
+void emite(Tfbalcora1 &t, bool automatico = false)
 {
     mensagemteclado(t.totaltroco > Money() ? "Troco de " + t.TROCO->text() + "  -  Gerando Cupom"
                                            : QStringLiteral("Gerando Cupom"),
@@ -201,6 +206,7 @@ void emite(Tfbalcora1 &t)
         try {
             Tfgeranfce nfce;
             nfce.numven = t.tnum;
+            nfce.enviasemclicarnobotao = automatico;
             mostramodal(nfce);
         } catch (const std::exception &e) {
             erro("Erro ao exibir o formulário de emissão de NFC-e: " + textoerro(e));
@@ -211,6 +217,7 @@ void emite(Tfbalcora1 &t)
         try {
             Tfpdvsat sat;
             sat.numven = t.tnum;
+            sat.enviasemclicarnobotao = automatico;
             mostramodal(sat);
         } catch (const std::exception &e) {
             erro("Erro ao exibir o formulário de emissão de CF-e SAT\r" + nomeclasse(e) +
@@ -484,6 +491,37 @@ void finaliza(Tfbalcora1 &t)
 
 } // namespace
 
+void Tfbalcora1::terminavendainterrompida(int numero)
+{
+    tnum = numero;
+    QString situacao;
+    try {
+        Dataset q(&geral->conexao);
+        q.open("select situacaonfe from fec_nota where numero=" + QString::number(numero));
+        if (!q.isEmpty()) situacao = q.field(0).asString().trimmed().toUpper();
+    } catch (const std::exception &) {
+    }
+    // an authorised note only waited for the till's close; any other is asked for, sent
+    // again or put in contingency by the form, under its number
+    if (situacao != QLatin1String("NFE ACEITA")) {
+        emite(*this, true);
+    } else {
+        try {
+            atualizanotaservidor(numero);
+        } catch (const std::exception &e) {
+            gravalog("atualizanotaservidor: " + textoerro(e));
+        }
+    }
+    if (!gravacaodeblocosemaviso(instrucoesfechamento(numero).join(u'\n')))
+        gravaflagfechamento(sim);
+    if (!geral->modocontigencianfce)
+        gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
+                   " where numero=" + QString::number(numero));
+    gravabanco(QStringLiteral("delete from pdv"));
+    tnum = 0;
+    tnumero = 0;
+}
+
 void Tfbalcora1::fechatela()
 {
     done(acompanha == QLatin1String("FECHARTUDO") ? QDialog::Accepted : QDialog::Rejected);
@@ -579,8 +617,8 @@ bool Tfbalcora1::geracontas()
             };
             if (forma.hasField("gaveta") && forma.fieldByName("gaveta").asString() == sim)
                 permiteabrirgaveta = sim;
-            FormaParcelas f{inteiro("nparcelas"), inteiro("intervalo"),
-                            inteiro("primeira_parcela"), inteiro("diafixo")};
+            FormaParcelas f{inteiro("nparcelas"), inteiro("intervalo"), inteiro("primeira_parcela"),
+                            inteiro("diafixo")};
             if (f.nparcelas <= 0) continue;
             planos.append({linhas.fieldByName("valor").asMoney(), f,
                            forma.hasField("recibo") &&

@@ -679,8 +679,14 @@ void Tfbalcora1::recuperavenda()
     } catch (const std::exception &) {
     }
     if (!aberto.trimmed().isEmpty()) tnumero = aberto.trimmed().toInt();
-    // 2
-    if (!venda.trimmed().isEmpty()) apagavendainterrompida(venda.trimmed().toInt());
+    // 2: a sale whose note took a number was paid and may be authorised already: it is
+    // finished under that number, and its items are not sold again
+    const int gravando = venda.trimmed().toInt();
+    if (gravando != 0 && numerodanota(gravando) != 0) {
+        terminavendainterrompida(gravando);
+        return;
+    }
+    if (!venda.trimmed().isEmpty()) apagavendainterrompida(gravando);
     // 3
     CARREGA();
     // 4

@@ -241,6 +241,9 @@ public:
     void FormResize();
     // Takes the open sale of the work tables back when flags says one is open.
     void recuperavenda();
+    // The recorded sale `numero` whose note took its number when the till stopped: its
+    // emission finished as a later attempt does, the till closed over it, its items gone.
+    void terminavendainterrompida(int numero);
     // The code the idle screen left in "\duvela\pdv2.tmp".
     void passagempdv2();
 
