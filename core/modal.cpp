@@ -1,5 +1,7 @@
 #include "modal.h"
 
+#include "uaguarde.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
@@ -10,6 +12,8 @@ RespostaModal resposta;
 
 int mostramodal(QDialog &form)
 {
+    // a form shown modally waits for the operator: no wait window stays over it
+    AguardesForaDoCaminho fora;
     if (resposta) {
         const int r = resposta(form);
         form.setResult(r);

@@ -19,6 +19,9 @@ QPointer<Taguarde1> aguarde1;
 namespace {
 
 const QString figura = QStringLiteral("c:\\duvela\\imagens\\g2.png");
+// Marks the windows that only say the till is busy, so a box can put them aside.
+const char *const propriedadeaguarde = "janeladeaguarde";
+const char *const propriedadevolta = "voltadeaguarde";
 
 void centraliza(QWidget &w)
 {
@@ -98,6 +101,7 @@ void janeladeaguarde(QWidget &w)
     w.setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     w.setAttribute(Qt::WA_DeleteOnClose);
     w.setAttribute(Qt::WA_ShowWithoutActivating);
+    w.setProperty(propriedadeaguarde, true);
     fundobranco(w);
 }
 
@@ -177,7 +181,8 @@ void Taguarde::showEvent(QShowEvent *e)
     } catch (...) {
     }
     QWidget::showEvent(e);
-    informa();
+    // back after a box: it says nothing new
+    if (!property(propriedadevolta).toBool()) informa();
 }
 
 void Taguarde::paintEvent(QPaintEvent *)
@@ -254,6 +259,7 @@ public:
         m_form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowStaysOnTopHint);
         m_form.setFixedSize(400, 160);
+        m_form.setProperty(propriedadeaguarde, true);
         fundobranco(m_form);
         // 2.
         auto *painel = new QFrame(&m_form);
@@ -333,4 +339,25 @@ void JanelaAguarde::esconde()
 void JanelaAguarde::mostra()
 {
     if (m_janela) m_janela->show();
+}
+
+// ---- AguardesForaDoCaminho ----
+
+AguardesForaDoCaminho::AguardesForaDoCaminho()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->property(propriedadeaguarde).toBool()) {
+            w->hide();
+            m_escondidas.emplace_back(w);
+        }
+}
+
+AguardesForaDoCaminho::~AguardesForaDoCaminho()
+{
+    for (const QPointer<QWidget> &w : m_escondidas) {
+        if (!w) continue;
+        w->setProperty(propriedadevolta, true);
+        w->show();
+        if (w) w->setProperty(propriedadevolta, false);
+    }
 }

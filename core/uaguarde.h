@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -81,6 +82,21 @@ public:
 
 private:
     QPointer<Taguarde> m_janela;
+};
+
+// While a box waits for the operator, the wait windows on screen (always on top, as they must
+// be while the till works) would hide it: they step aside for the life of this object and come
+// back after, those that still exist.
+class AguardesForaDoCaminho
+{
+public:
+    AguardesForaDoCaminho();
+    ~AguardesForaDoCaminho();
+    AguardesForaDoCaminho(const AguardesForaDoCaminho &) = delete;
+    AguardesForaDoCaminho &operator=(const AguardesForaDoCaminho &) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> m_escondidas;
 };
 
 // Runs the action (may be empty) while a small wait box shows the title, the text and, for a

@@ -481,6 +481,15 @@ void Tfrepara::codigosestacoes()
     }
 }
 
+// The store's row as the run left it, with the columns it added: what comes after in this run
+// (the stock check) and the screens opened afterwards read the store from here.
+void Tfrepara::recarregaloja()
+{
+    geral->clientlojas.close();
+    geral->clientlojas.open(
+        traduzsql("select * from lojas where codigo=" + QString::number(loja())));
+}
+
 void Tfrepara::multilojas()
 {
     if (!marcador()) return;

@@ -278,6 +278,7 @@ Tfrepara::Passo Tfrepara::passo(const QString &nome)
         {"fichatecnica",
          so(firebird && fichatecnica->isChecked(), [this] { opcaofichatecnica(); })},
         {"estacoes", so(firebird, [this] { codigosestacoes(); })},
+        {"clientlojas", so(firebird, [this] { recarregaloja(); })},
         {"criaestoque", so(criaestoque->isChecked(), [this] { opcaocriaestoque(); })},
         {"criaifood", so(firebird && criaifood->isChecked(), [this] { opcaocriaifood(); })},
         {"consertatriggermysql",

@@ -105,6 +105,7 @@ private:
     void convertenronotanfse();
     void convertenronotafe();
     void codigosestacoes();
+    void recarregaloja();
     void multilojas();
     void verificaestoque();
     void encerra();

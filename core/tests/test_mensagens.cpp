@@ -375,3 +375,29 @@ TEST(Aguarde, ExecutacomaguardeShowsTheBoxWhileTheActionRuns)
     mostraaguarde("Título", "Texto", 50);
     EXPECT_EQ(roteiro.aguardes().size(), antes);
 }
+
+TEST(Aguarde, NoWaitWindowCoversABoxThatWaitsForTheOperator)
+{
+    // the three kinds of wait window up at once, the box asked from inside the busy block
+    aguarde = new Taguarde;
+    aguarde1 = new Taguarde1;
+    executacomaguarde("Atualizando", "Aguarde...", 10, [] {
+        std::vector<QPointer<QWidget>> janelas;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible()) janelas.emplace_back(w);
+        ASSERT_EQ(janelas.size(), 3u);
+        std::vector<QString> porcima;
+        quandoabrir([&](QWidget *caixa) {
+            for (const QPointer<QWidget> &w : janelas)
+                if (w && w->isVisible()) porcima.push_back(w->objectName());
+            tecla(caixa, Qt::Key_Return);
+        });
+        aviso("O comando DELETE,DROP,CREATE e ALTER não são permitidos no duvel.sql");
+        EXPECT_TRUE(porcima.empty()) << qPrintable(porcima.front());
+        // and back once the operator has answered
+        for (const QPointer<QWidget> &w : janelas)
+            EXPECT_TRUE(w && w->isVisible());
+    });
+    delete aguarde;
+    delete aguarde1;
+}

@@ -637,11 +637,16 @@ TEST(Reparo, TheLastStepsWriteTheStockMarkTheStoreAndNumberTheStations)
           "insert into regpdv(nserie,codmaquina,nomecomputador,comandos,codloja) values("
           "'ABC123',0,'CAIXA2','select 1 from rdb$database',1)"})
         grava(QString::fromLatin1(sql));
+    geral->clientlojas.close();
     MensageiroRoteiro roteiro;
     {
         Form form;
         form.roda();
     }
+    // the store's row read again, with the columns the run added to it
+    ASSERT_TRUE(geral->clientlojas.active());
+    EXPECT_EQ(geral->clientlojas.fieldByName("codigo").asInteger(), 1);
+    EXPECT_TRUE(geral->clientlojas.hasField("tokencatalogo"));
     EXPECT_EQ(linhas("select codigo,codloja,estoque from estoque order by 1,2"), "1 1 4 | 2 1 6");
     EXPECT_EQ(linhas("select gravouestoqueloja,apelido from lojas"), "SIM MATRIZ");
     EXPECT_EQ(inteiro("select count(*) from flags"), 1);
