@@ -178,17 +178,20 @@ TEST(ImpressaoNFCe, ThePreviewShowsThePageAndPrintsNothing)
         SCOPED_TRACE(c.descricao);
         param2(c.param2);
         if (!c.sql.isEmpty()) sql(c.sql + N(numven));
-        QStringList paginas;
+        QStringList paginas, sobrepostos;
         definerespostamodal([&](QDialog &d) {
             EXPECT_EQ(d.objectName(), "previarelatorio");
             if (auto *p = qobject_cast<relatorio::PreviaRelatorio *>(&d))
-                for (const relatorio::Pagina &pg : p->paginas)
+                for (const relatorio::Pagina &pg : p->paginas) {
                     paginas << pg.textos();
+                    sobrepostos << pg.sobreposicoes();
+                }
             return int(QDialog::Rejected);
         });
         reimprime(numven, 2, c.visualiza);
         definerespostamodal({});
         EXPECT_TRUE(paginas.join(u'\n').contains(c.texto)) << s(paginas.join(u'\n'));
+        EXPECT_EQ(sobrepostos, QStringList());
         EXPECT_FALSE(QFile::exists(pdf));
     }
     defineservicoimpressao(nullptr);

@@ -126,24 +126,59 @@ QString textodocontrole(Estado &e, const Controle &c)
     }
 }
 
-double alturadabanda(Estado &e, const Banda &b)
+// Text measured at ten pixels to the millimetre.
+const QImage &regua()
 {
-    // text measured at ten pixels to the millimetre
-    static QImage regua = [] {
+    static const QImage i = [] {
         QImage i(1, 1, QImage::Format_RGB32);
         i.setDotsPerMeterX(10000);
         i.setDotsPerMeterY(10000);
         return i;
     }();
-    double h = b.altura;
-    for (const Controle &c : b.controles) {
+    return i;
+}
+
+// Where each control of the band lands, from the band's top, and the band's height. A growing
+// control takes the height its text needs (never less than drawn), and what lies under it moves
+// down by as much: a notice that wraps pushes the barcode beneath it, never runs under it.
+struct Disposicao
+{
+    std::vector<QRectF> caixas; // one per control, in the band's order
+    double altura = 0;
+};
+
+Disposicao dispoe(Estado &e, const Banda &b)
+{
+    Disposicao d;
+    d.altura = b.altura;
+    d.caixas.reserve(b.controles.size());
+    for (const Controle &c : b.controles)
+        d.caixas.push_back(c.caixa);
+    for (size_t i = 0; i < b.controles.size(); ++i) {
+        const Controle &c = b.controles[i];
         if (!c.cresce || !c.visivel) continue;
-        const QFontMetricsF m(c.fonte, &regua);
+        const QFontMetricsF m(c.fonte, &regua());
         const QRectF r = m.boundingRect(QRectF(0, 0, c.caixa.width() * 10, 1e7), Qt::TextWordWrap,
                                         textodocontrole(e, c));
-        h = std::max(h, c.caixa.top() + r.height() / 10.0);
+        const double cresceu = r.height() / 10.0 - c.caixa.height();
+        if (cresceu <= 0) continue;
+        d.caixas[i].setHeight(r.height() / 10.0);
+        for (size_t j = 0; j < b.controles.size(); ++j) {
+            const QRectF &o = b.controles[j].caixa;
+            const bool embaixo = o.top() >= c.caixa.bottom() - 0.01 && o.left() < c.caixa.right() &&
+                                 o.right() > c.caixa.left();
+            if (j != i && embaixo) d.caixas[j].moveTop(d.caixas[j].top() + cresceu);
+        }
     }
-    return h;
+    double fundo = 0, fundodesenho = 0;
+    for (size_t i = 0; i < b.controles.size(); ++i) {
+        if (!b.controles[i].visivel) continue;
+        fundo = std::max(fundo, d.caixas[i].bottom());
+        fundodesenho = std::max(fundodesenho, b.controles[i].caixa.bottom());
+    }
+    // the space the layout leaves below its lowest control stays below it
+    d.altura = std::max(b.altura, fundo + std::max(0.0, b.altura - fundodesenho));
+    return d;
 }
 
 void fechapagina(Estado &e)
@@ -197,7 +232,8 @@ void coloca(Estado &e, Banda &b)
 {
     if (b.antesimprimir) b.antesimprimir(b);
     if (!b.visivel) return;
-    const double h = alturadabanda(e, b);
+    const Disposicao disposicao = dispoe(e, b);
+    const double h = disposicao.altura;
     const bool cabecalho = b.tipo == Banda::Tipo::Titulo ||
                            b.tipo == Banda::Tipo::CabecalhoPagina ||
                            b.tipo == Banda::Tipo::CabecalhoColuna;
@@ -205,12 +241,11 @@ void coloca(Estado &e, Banda &b)
         fechapagina(e);
         abrepagina(e);
     }
-    for (const Controle &c : b.controles) {
+    for (size_t i = 0; i < b.controles.size(); ++i) {
+        const Controle &c = b.controles[i];
         if (!c.visivel) continue;
         Operacao o;
-        QRectF caixa = c.caixa;
-        if (c.cresce) caixa.setHeight(h - c.caixa.top());
-        o.caixa = caixa.translated(e.r.margens.left(), e.r.margens.top() + e.y);
+        o.caixa = disposicao.caixas[i].translated(e.r.margens.left(), e.r.margens.top() + e.y);
         switch (c.tipo) {
         case Controle::Tipo::Regua:
             o.tipo = Operacao::Tipo::Linha;
@@ -393,6 +428,59 @@ QStringList Pagina::textos() const
     for (const Operacao &o : operacoes)
         if (o.tipo == Operacao::Tipo::Texto && !o.texto.isEmpty()) t << o.texto;
     return t;
+}
+
+namespace {
+
+// Where a text operation puts ink: its text laid out in its box as drawText lays it, clipped to
+// the box, less the blank the font keeps around its glyphs.
+QRectF tinta(const Operacao &o)
+{
+    const QRectF caixa(o.caixa.left() * 10, o.caixa.top() * 10, o.caixa.width() * 10,
+                       o.caixa.height() * 10);
+    const QFontMetricsF m(o.fonte, &regua());
+    int flags = int(o.alinhamento);
+    if (o.quebra) flags |= Qt::TextWordWrap;
+    const QRectF r = m.boundingRect(caixa, flags, o.texto).intersected(caixa);
+    const QRectF mm(r.left() / 10, r.top() / 10, r.width() / 10, r.height() / 10);
+    return mm.adjusted(0.3, 0.3, -0.3, -0.3);
+}
+
+QRectF area(const Operacao &o)
+{
+    switch (o.tipo) {
+    case Operacao::Tipo::Linha:
+        return {o.caixa.left(), o.caixa.center().y() - 0.1, o.caixa.width(), 0.2};
+    case Operacao::Tipo::Imagem:
+        return o.caixa;
+    case Operacao::Tipo::Texto:
+        return o.texto.isEmpty() ? QRectF() : tinta(o);
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList Pagina::sobreposicoes() const
+{
+    QStringList r;
+    for (size_t i = 0; i < operacoes.size(); ++i) {
+        const Operacao &t = operacoes[i];
+        if (t.tipo != Operacao::Tipo::Texto || t.texto.isEmpty()) continue;
+        const QRectF a = tinta(t);
+        if (a.isEmpty()) continue;
+        for (size_t j = 0; j < operacoes.size(); ++j) {
+            if (j == i) continue;
+            const QRectF b = area(operacoes[j]);
+            if (b.isEmpty() || !a.intersects(b)) continue;
+            const Operacao &o = operacoes[j];
+            r << t.texto + " | " +
+                     (o.tipo == Operacao::Tipo::Linha    ? QStringLiteral("linha")
+                      : o.tipo == Operacao::Tipo::Imagem ? "imagem " + o.texto
+                                                         : o.texto);
+        }
+    }
+    return r;
 }
 
 void Relatorio::desenhapagina(const Pagina &pagina, QPainter &p, double pmm)

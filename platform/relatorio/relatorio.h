@@ -127,6 +127,9 @@ struct Pagina
     std::vector<Operacao> operacoes;
     // The texts of the page, top to bottom, for checks.
     QStringList textos() const;
+    // The texts that would be drawn under or over another control of the page (a picture, a
+    // rule, another text), each as "text | the other": a layout's texts stand clear.
+    QStringList sobreposicoes() const;
 };
 
 class Relatorio

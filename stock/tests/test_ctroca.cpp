@@ -40,6 +40,9 @@ TEST(CupomTroca, TwoItemLinesTheirTotalsAndTheSaleNumberInCode39)
         Tfctroca layout;
         ASSERT_NO_THROW(layout.imprimeRLReport1());
         EXPECT_EQ(layout.RLReport1.resultado(QStringLiteral("itens")), 2);
+        // the notice above the bars, not under them; no text under another
+        const relatorio::Pagina pagina = layout.RLReport1.pagina().at(0);
+        EXPECT_EQ(pagina.sobreposicoes(), QStringList());
     }
     const QString pdf = inst.arquivo(QStringLiteral("cupom.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf));

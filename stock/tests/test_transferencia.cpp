@@ -138,14 +138,18 @@ TEST(Transferencia, AFreeTransferMovesTheStockAndIsListedAtOnce)
     Tfrel118 listagem;
     ASSERT_TRUE(listagem.abre(f->tnumeroorigem));
     EXPECT_EQ(listagem.sqlrelaentradas.recordCount(), 1);
-    const QStringList pagina = listagem.RLReport1.pagina().at(0).textos();
+    const relatorio::Pagina folha = listagem.RLReport1.pagina().at(0);
+    EXPECT_EQ(folha.sobreposicoes(), QStringList());
+    const QStringList pagina = folha.textos();
     EXPECT_TRUE(pagina.contains("NÚMERO: " + QString::number(f->tnumeroorigem)));
     EXPECT_TRUE(pagina.contains(QStringLiteral("Loja de origem: 1 MATRIZ")));
     EXPECT_TRUE(pagina.contains(QStringLiteral("FILIAL")));
     EXPECT_EQ(pagina.filter(QStringLiteral("3,00")).size(), 2) << pagina.join('\n').toStdString();
     Tfrel126 completa;
     ASSERT_TRUE(completa.abre(f->tnumeroorigem));
-    EXPECT_TRUE(completa.RLReport1.pagina().at(0).textos().contains(QStringLiteral("12,00")));
+    const relatorio::Pagina completo = completa.RLReport1.pagina().at(0);
+    EXPECT_TRUE(completo.textos().contains(QStringLiteral("12,00")));
+    EXPECT_EQ(completo.sobreposicoes(), QStringList());
     // a destination entry is no transfer's origin
     Tfrel118 destino;
     EXPECT_FALSE(destino.abre(f->tnumeroorigem + 1));

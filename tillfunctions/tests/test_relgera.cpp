@@ -39,9 +39,11 @@ TEST(Relgera, ColumnsTakeTheWidthOfTheirKind)
     EXPECT_EQ(Tfrelgera::SPACE("AB", "I", 4), "  AB");
     EXPECT_EQ(Tfrelgera::SPACE("ABCDE", "F", 4), "ABCDE");
 
-    const QStringList textos = r.RLReport1.pagina().front().textos();
+    const relatorio::Pagina pagina = r.RLReport1.pagina().front();
+    const QStringList textos = pagina.textos();
     EXPECT_TRUE(textos.contains(r.C1));
     EXPECT_TRUE(textos.contains("Total: 3,00"));
+    EXPECT_EQ(pagina.sobreposicoes(), QStringList());
 }
 
 TEST(Relgera, AWideHeaderTurnsThePageAndColumnsPastTheLastAreLeftOut)

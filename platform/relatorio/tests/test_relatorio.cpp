@@ -164,6 +164,46 @@ TEST(Relatorio, ADetailGrowsWithItsText)
     EXPECT_NEAR(p.operacoes[2].caixa.top(), p.operacoes[1].caixa.bottom(), 0.01);
 }
 
+TEST(Relatorio, AGrowingNoticePushesWhatLiesUnderItAndNoTextLiesUnderAnother)
+{
+    QString aviso;
+    for (int i = 0; i < 30; ++i)
+        aviso += QStringLiteral("trocas ");
+    Relatorio r;
+    Banda b;
+    b.tipo = Banda::Tipo::Resumo;
+    b.altura = 40;
+    Controle memo;
+    memo.tipo = Controle::Tipo::Memo;
+    memo.texto = aviso;
+    memo.caixa = {0, 0, 60, 5};
+    memo.cresce = true;
+    Controle barras;
+    barras.tipo = Controle::Tipo::CodigoBarras;
+    barras.texto = QStringLiteral("100");
+    barras.caixa = {0, 10, 60, 20};
+    Controle aolado; // beside the notice: stays where it was drawn
+    aolado.texto = QStringLiteral("ao lado");
+    aolado.caixa = {70, 10, 30, 5};
+    b.controles = {memo, barras, aolado};
+    r.bandas = {b};
+    const Pagina p = r.pagina().at(0);
+    ASSERT_EQ(p.operacoes.size(), 3u);
+    const double cresceu = p.operacoes[0].caixa.height() - 5;
+    EXPECT_GT(cresceu, 5);
+    EXPECT_NEAR(p.operacoes[1].caixa.top() - p.operacoes[0].caixa.top(), 10 + cresceu, 0.01);
+    EXPECT_NEAR(p.operacoes[2].caixa.top() - p.operacoes[0].caixa.top(), 10, 0.01);
+    EXPECT_EQ(p.sobreposicoes(), QStringList());
+
+    // the check sees a text drawn under a picture, and one over another text
+    Pagina ruim = p;
+    ruim.operacoes[1].caixa.moveTop(p.operacoes[0].caixa.top());
+    ruim.operacoes[2].caixa = ruim.operacoes[0].caixa;
+    const QStringList vistas = ruim.sobreposicoes();
+    EXPECT_TRUE(vistas.contains(aviso + " | imagem 100")) << qPrintable(vistas.join('\n'));
+    EXPECT_TRUE(vistas.contains("ao lado | " + aviso)) << qPrintable(vistas.join('\n'));
+}
+
 TEST(Relatorio, PdfTextAndTitle)
 {
     QTemporaryDir dir;
