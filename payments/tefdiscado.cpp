@@ -471,9 +471,12 @@ void aguardastatus(const QString &comando, int id)
         const QStringList linhas = lelinhastef(status);
         if (linhas.isEmpty() || linhas[0].trimmed() != "000-000 = " + comando)
             tefretorno = um;
-        else if (linhas.size() > 1 && numerocampo(linhas[1]) == QLatin1String("001-000") &&
-                 pegavalorcampo(linhas[1], 11) != QString::number(id))
-            tefretorno = um;
+        else if (linhas.size() > 1 && numerocampo(linhas[1]) == QLatin1String("001-000")) {
+            // the id is a number: "0005" answers request 5
+            bool ok = false;
+            const int lido = pegavalorcampo(linhas[1], 11).toInt(&ok);
+            if (!ok || lido != id) tefretorno = um;
+        }
         QFile::remove(caminho(status));
         if (existe(status)) QFile::remove(caminho(status));
     } catch (const std::exception &) {

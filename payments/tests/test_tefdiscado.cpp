@@ -144,6 +144,17 @@ TEST(TefDiscado, AnAnswerThatIsNotTheRequestsIsDroppedAndTheRequestFails)
     }
 }
 
+TEST(TefDiscado, AStatusWhoseIdHasLeadingZerosAnswersTheRequest)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova zeros=4"});
+    g.inicia();
+    cartao();
+    EXPECT_EQ(s(tefretorno), "0");
+    EXPECT_EQ(g.estado("000001"), "APROVADA");
+}
+
 TEST(TefDiscado, AManagerSilentForTwoMinutesIsWaitedForOnlyAsLongAsTheOperatorWants)
 {
     // an old response, then nothing; a manager that ends after its status

@@ -258,8 +258,11 @@ RespostaHttp executa(const RequisicaoHttp &r)
     if (!assinada) cabecalhos = curl_slist_append(cabecalhos, "Expect:");
     if (!r.tipoConteudo.isEmpty())
         cabecalhos = curl_slist_append(cabecalhos, ("Content-Type: " + r.tipoConteudo).constData());
+    // "Name:" alone would make curl drop the header; "Name;" sends it with an empty value, as
+    // a platform whose key the store has not filled in still expects to find it
     for (const auto &[nome, valor] : r.cabecalhos)
-        cabecalhos = curl_slist_append(cabecalhos, (nome + ": " + valor).constData());
+        cabecalhos = curl_slist_append(
+            cabecalhos, (valor.isEmpty() ? nome + ";" : nome + ": " + valor).constData());
     Lista lista(cabecalhos);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
 

@@ -230,7 +230,8 @@ void atende(const QByteArray &bruto)
         status(comando, QString::number(id.toInt() + 7));
         return;
     }
-    status(comando, id);
+    // zeros=N: the status carries the id padded with zeros to N digits, as some managers write it
+    status(comando, id.rightJustified(o.value(QStringLiteral("zeros")).toInt(), u'0'));
     if (acao == QLatin1String("some")) std::exit(0);
 
     QList<Transacao> r = razao();

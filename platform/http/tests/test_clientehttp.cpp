@@ -6,9 +6,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +85,44 @@ TEST(ClienteHttp, SendsEachMethodWithHeadersBodyAndBasicAuth)
     // Without a user nothing is sent in the clear.
     executahttp(requisicao("GET", srv.url("/eco")));
     EXPECT_EQ(srv.recebidas().back().cabecalho("Authorization"), "");
+}
+
+// A platform whose key the store left empty still finds its header, empty. The test server of
+// the other cases drops such a header while it reads the request: a bare socket reads it here.
+TEST(ClienteHttp, AHeaderWithoutAValueStillGoes)
+{
+    const int escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(escuta, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(escuta, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco), 0);
+    ASSERT_EQ(::listen(escuta, 1), 0);
+    socklen_t tamanho = sizeof endereco;
+    ::getsockname(escuta, reinterpret_cast<sockaddr *>(&endereco), &tamanho);
+    std::string pedido;
+    std::thread servidor([&] {
+        const int c = ::accept(escuta, nullptr, nullptr);
+        if (c < 0) return;
+        char bloco[4096];
+        while (pedido.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::read(c, bloco, sizeof bloco);
+            if (n <= 0) break;
+            pedido.append(bloco, size_t(n));
+        }
+        const char resposta[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)::write(c, resposta, sizeof resposta - 1);
+        ::close(c);
+    });
+    RequisicaoHttp r = requisicao(
+        "GET", QStringLiteral("http://127.0.0.1:%1/status").arg(ntohs(endereco.sin_port)));
+    r.cabecalhos = {{"token", ""}, {"X-Loja", "7"}};
+    const RespostaHttp resp = executahttp(r);
+    servidor.join();
+    ::close(escuta);
+    EXPECT_TRUE(resp.ok()) << resp.erro.toStdString();
+    EXPECT_NE(pedido.find("\r\ntoken:"), std::string::npos) << pedido;
+    EXPECT_NE(pedido.find("\r\nX-Loja: 7\r\n"), std::string::npos) << pedido;
 }
 
 TEST(ClienteHttp, ErrorStatusesAndOddBodiesAreRepliesNotFailures)
