@@ -351,6 +351,7 @@ void Tfpix::LerConfiguracao()
     d.senhapfx = tsenhacertificado;
     d.versaopix = tversaopix;
     m_psp = criaprovedorpix(d);
+    if (!tarquivolog.trimmed().isEmpty()) m_psp->arquivoLog = caminho(tarquivolog.trimmed());
 }
 
 // ---- the charge ----
@@ -381,8 +382,11 @@ void Tfpix::marca(const QString &id, const QString &status)
 
 void Tfpix::mostracodigo(const QString &codigo)
 {
-    edFluxoCopiaECola->setText(codigo);
     const QImage qr = pix::pintaqrcode(codigo, 4);
+    if (qr.isNull())
+        throw std::runtime_error("o código PIX recebido não cabe num QR Code (" +
+                                 std::to_string(codigo.size()) + " caracteres)");
+    edFluxoCopiaECola->setText(codigo);
     imFluxoQRCode->setPixmap(QPixmap::fromImage(qr));
 }
 
@@ -398,17 +402,47 @@ void Tfpix::bgerarClick()
         }
     }
     // 2
-    if (!tnomecliente.isEmpty() && tcpfcnpj.trimmed().isEmpty()) {
-        aviso(QStringLiteral("Informe o Documento (CPF ou CNPJ)"));
+    try {
+        if (!tnomecliente.isEmpty() && tcpfcnpj.trimmed().isEmpty()) {
+            aviso(QStringLiteral("Informe o Documento (CPF ou CNPJ)"));
+            return;
+        }
+        lvalor->setText(tvalor.format(2, true));
+    } catch (const std::exception &e) {
+        erro("1) Erro ao gerar PIX! " + semconexao + textoerro(e));
+        done(0);
         return;
     }
-    lvalor->setText(tvalor.format(2, true));
     // 3
     if (ativaestorno) return;
     if (safe2pay) {
         criapixsafe2pay();
         return;
     }
+    try {
+        criacobranca();
+    } catch (const std::exception &e) {
+        // a charge the customer cannot be shown is not left payable behind the closed form
+        if (!fFluxoDados.TxID.isEmpty()) {
+            pix::Cobranca removida;
+            if (m_psp->revisacobranca(fFluxoDados.TxID, removida))
+                marca(fFluxoDados.TxID, canceladotexto);
+        }
+        erro("2) Erro ao gerar PIX! " + semconexao + textoerro(e));
+        done(0);
+        return;
+    }
+    // 6
+    if (!edFluxoCopiaECola->text().trimmed().isEmpty()) {
+        pnl_imprimir->show();
+        pnl_compartilhar->show();
+        geral->tidpix = fFluxoDados.TxID;
+    }
+}
+
+// Steps 4 and 5 of the charge: made, recorded, shown and polled.
+void Tfpix::criacobranca()
+{
     // 4
     pix::Cobranca c;
     if (m_psp->criacobranca(valorpix(tvalor), 3600, tnomecliente, sonumeros(tcpfcnpj), c)) {
@@ -435,12 +469,6 @@ void Tfpix::bgerarClick()
     arma(tmConsultarPagto, 5000);
     mensagem2->setFont(fontetela("Segoe UI", 14));
     mensagem2->setText(QStringLiteral("Digitalize o código PIX QRCODE com seu telefone celular"));
-    // 6
-    if (!edFluxoCopiaECola->text().trimmed().isEmpty()) {
-        pnl_imprimir->show();
-        pnl_compartilhar->show();
-        geral->tidpix = fFluxoDados.TxID;
-    }
 }
 
 void Tfpix::ConsultarCobranca()

@@ -157,6 +157,7 @@ private:
     bool gravacobranca(const QString &id);
     void marca(const QString &id, const QString &status);
     void mostracodigo(const QString &codigo);
+    void criacobranca();
     void cancelasafe2pay();
     pix::Recebedor recebedor() const;
 

@@ -41,9 +41,11 @@ PspTeste::PspTeste()
                      }
                      registracobranca(c.txid);
                      Json r = json(c);
-                     const std::string codigo = "00020101021226850014br.gov.bcb.pix2563psp.test/"
-                                                "qr/v2/" +
-                                                c.txid + "5204000053039865802BR6304ABCD";
+                     const std::string codigo =
+                         !codigoForcado.empty()
+                             ? codigoForcado
+                             : "00020101021226850014br.gov.bcb.pix2563psp.test/qr/v2/" + c.txid +
+                                   "5204000053039865802BR6304ABCD";
                      if (copia == Copia::Brcode) r["brcode"] = codigo;
                      if (copia == Copia::PixCopiaECola) r["pixCopiaECola"] = codigo;
                      r["location"] = "psp.test/qr/v2/" + c.txid;

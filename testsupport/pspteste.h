@@ -59,6 +59,7 @@ public:
 
     // The script.
     Copia copia = Copia::Brcode;
+    std::string codigoForcado;       // when set, the copy-and-paste code of every charge made
     int pagaNaConsulta = 0;          // the charge is paid at its Nth query (0: only by paga)
     int statusCriacaoDevolucao = 200; // Sicoob answers 200; the published API 201
     std::deque<std::string> statusDevolucao; // per query of the PIX; the last one stays

@@ -14,10 +14,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -144,6 +146,34 @@ TEST(Pix, ASicoobChargeOverMutualTlsIsRecordedShownAndPolledUntilPaid)
     }
     EXPECT_EQ(chamadas, 5);
     EXPECT_EQ(loja.psp.pedidos("POST", "/auth/"), 1); // the token kept until it expires
+
+    // the store's record of the calls: each with its outcome, no credential
+    QFile log(loja.inst.arquivo("logpix.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString registro = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(registro.count('\n'), 6) << s(registro);
+    EXPECT_TRUE(registro.contains(QRegularExpression(" - POST https://[^ ]+/cob - 201\n")))
+        << s(registro);
+    EXPECT_FALSE(registro.contains("tok-1"));
+}
+
+TEST(Pix, AChargeWhoseCodeCannotBeShownIsRevisedAwayAndTheFormCloses)
+{
+    Loja loja;
+    loja.psp.codigoForcado = std::string(8000, '9'); // beyond what a QR Code holds
+    auto f = loja.forma();
+    roda(*f);
+    EXPECT_TRUE(f->encerrado());
+    const QStringList t = textos(loja.roteiro);
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_TRUE(t.front().startsWith(
+        "2) Erro ao gerar PIX! Possivelmente você está sem internet ou seu banco está offline:  "))
+        << s(t.front());
+    ASSERT_EQ(loja.psp.txids().size(), 1u);
+    EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status,
+              "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+    EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX CANCELADO");
+    EXPECT_FALSE(geral->pixconcluido);
 }
 
 TEST(Pix, AChargeThatCannotBeMadeSaysWhyAndContactsNobodyWithoutAnAddress)

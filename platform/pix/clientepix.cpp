@@ -1,5 +1,6 @@
 #include "clientepix.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,6 +187,8 @@ bool ProvedorPix::autentica()
     r.usuario = credenciais.clientId;
     r.senha = credenciais.clientSecret;
     const RespostaHttp resposta = executahttp(r);
+    registra(QStringLiteral("POST"), urlToken,
+             resposta.ok() ? QString::number(resposta.status) : resposta.erro);
     if (!resposta.ok()) {
         falha(QStringLiteral("Erro de comunicação"), resposta.erro);
         return false;
@@ -197,6 +200,21 @@ bool ProvedorPix::autentica()
         return false;
     }
     return lertoken(resposta.corpo);
+}
+
+void ProvedorPix::registra(const QString &metodo,
+                           const QString &url,
+                           const QString &resultado) const
+{
+    if (arquivoLog.isEmpty()) return;
+    QFile f(arquivoLog);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+    // the address without its query: a provider may carry a key there
+    const QString endereco =
+        QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
+    f.write((QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) +
+             " - " + metodo + " " + endereco + " - " + resultado.simplified() + "\n")
+                .toUtf8());
 }
 
 void ProvedorPix::cabecalhos(RequisicaoHttp &r) const
@@ -238,6 +256,7 @@ bool ProvedorPix::chama(const QString &metodo,
         r.tipoConteudo = "application/json";
     }
     const RespostaHttp resposta = executahttp(r);
+    registra(metodo, url, resposta.ok() ? QString::number(resposta.status) : resposta.erro);
     if (!resposta.ok()) {
         falha(QStringLiteral("Erro de comunicação"), resposta.erro);
         return false;

@@ -104,6 +104,9 @@ public:
     QString urlApi;   // base of the API, "https://host/api/v2"
     QString urlToken; // the token route, whole
     int tempoMs = 90000;
+    // The store's record of the calls (local path; empty: none): one line per call with its
+    // method, address and outcome, never a credential, a token or a body.
+    QString arquivoLog;
 
     // POST /cob: an immediate charge whose txid the provider assigns.
     bool criacobranca(const QString &valor,
@@ -144,6 +147,8 @@ protected:
     void falha(const QString &titulo, const QString &detalhe, const QByteArray &json = {});
     // Reads a token reply ("access_token", "expires_in"); false when it holds none.
     bool lertoken(const QByteArray &corpo);
+    // Appends a call and its outcome to the record; a record that cannot be written is skipped.
+    void registra(const QString &metodo, const QString &url, const QString &resultado) const;
 
     QString m_token;
     QDateTime m_validade;
