@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include "buttonhoverutils.h"
+#include "paths.h"
 #include "ugeral.h"
 #include "widgets/evdbgrid3d.h"
 #include "widgets/speedbutton.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTabWidget>
@@ -349,6 +351,36 @@ int indicecombo(const QComboBox &lista, const QString &texto)
     for (int i = 0; i < lista.count(); ++i)
         if (lista.itemText(i).contains(texto, Qt::CaseSensitive)) return i;
     return -1;
+}
+
+QIcon iconebusca()
+{
+    if (!geral || geral->caminho_find.isEmpty() || !existe(geral->caminho_find)) return {};
+    return QIcon(caminho(geral->caminho_find));
+}
+
+bool maximizaem1024(QWidget &form, const QRect &tela)
+{
+    if (tela.width() != 1024) return false;
+    form.setGeometry(tela);
+    form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    return true;
+}
+
+void pintaselecao(QAbstractItemView &lista, const QColor &cor)
+{
+    QPalette p = lista.palette();
+    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(grupo, QPalette::Highlight, cor);
+        p.setColor(grupo, QPalette::HighlightedText, Qt::white);
+    }
+    lista.setPalette(p);
+}
+
+void sodigitos(QLineEdit &edit)
+{
+    edit.setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), &edit));
 }
 
 bool mostracursor(bool mostra)

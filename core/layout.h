@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
+class QAbstractItemView;
 class QComboBox;
 class QFormLayout;
 class QLineEdit;
@@ -33,6 +35,14 @@ class TEvDBGrid3D;
 void ajustaescala(QWidget &form);
 void ajustaescala(QWidget &form, const QSize &tela);
 
+// The installation's glyph of the search buttons (geral.caminho_find); empty when the store
+// has no such file.
+QIcon iconebusca();
+
+// On a screen 1024 pixels wide (the till's smallest) the form fills the screen from its top
+// left corner, maximised: true when it did. Other screens leave the form as it is.
+bool maximizaem1024(QWidget &form, const QRect &tela);
+
 // Centres the form on the screen; with two or more monitors, across the first monitor.
 void centralizaform(QWidget &form);
 void centralizaform(QWidget &form, const QSize &tela, const QList<QRect> &monitores);
@@ -51,6 +61,10 @@ TButtonHoverHandler *configurabotoes(QWidget &form);
 void ajustacolunasgrid(QTableView &grade);
 void ajustacolunasgrid3d(TEvDBGrid3D &grade);
 
+// The selected row of a list drawn in white on the colour, whether the list has the focus or
+// not.
+void pintaselecao(QAbstractItemView &lista, const QColor &cor);
+
 // Puts the caret after the last character of the edit's text.
 void cursornofim(QLineEdit &edit);
 
@@ -64,6 +78,9 @@ listaformulario(QFormLayout *f, const char *nome, const QString &rotulo, const Q
 // Index of the first item of the list that contains the text (letter case counting); -1
 // when none does, or when the text is empty.
 int indicecombo(const QComboBox &lista, const QString &texto);
+
+// The edit takes digits only (typed or pasted).
+void sodigitos(QLineEdit &edit);
 
 // Shows (true) or hides (false) the mouse pointer. Calls count as the desktop counts them:
 // the pointer is visible while the counter is 0 or more. True when the pointer is in the

@@ -249,12 +249,7 @@ void Tfconsulta::montatela()
     grade->setFont(fonte(16));
     grade->horizontalHeader()->setFont(fonte(15, true));
     grade->horizontalHeader()->setStretchLastSection(true);
-    QPalette p = grade->palette();
-    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(grupo, QPalette::Highlight, corselecao);
-        p.setColor(grupo, QPalette::HighlightedText, Qt::white);
-    }
-    grade->setPalette(p);
+    pintaselecao(*grade, corselecao);
     raiz->addWidget(grade, 1);
 
     // Footer: count, seller notice, keys.

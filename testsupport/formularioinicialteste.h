@@ -2,7 +2,9 @@
 
 #include "core/formularioinicial.h"
 
+#include <QColor>
 #include <QString>
+#include <vector>
 
 // The start-up form standing for the till while a test runs without it: while it exists,
 // pdv.ini names the server and the station has a disk serial. The one before it comes back
@@ -16,5 +18,7 @@ struct FormularioInicialTeste : FormularioInicial
     }
     ~FormularioInicialTeste() override { fbalcora = anterior; }
     QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
+    void corfoco(const QColor &cor) override { cores.push_back(cor); }
+    std::vector<QColor> cores; // the focus colours asked for, in order
     FormularioInicial *anterior;
 };

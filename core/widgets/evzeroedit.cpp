@@ -1,13 +1,13 @@
 #include "evzeroedit.h"
+#include "layout.h"
 
 #include <QKeyEvent>
-#include <QRegularExpressionValidator>
 
 TEvZeroEdit::TEvZeroEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
+    sodigitos(*this);
     setMaxLength(m_digitos);
 }
 

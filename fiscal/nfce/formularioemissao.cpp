@@ -2,6 +2,7 @@
 
 #include "core/dialogos.h"
 #include "core/flags.h"
+#include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
 #include "core/sqltext.h"
@@ -47,6 +48,11 @@ FormularioEmissao::~FormularioEmissao()
 void FormularioEmissao::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // the sale screen hid the pointer while it recorded; the operator may need it here
+    mostracursor(true);
+    m_natela = true;
+    // the fields of the start-up form in light yellow while the emission is up
+    if (fbalcora) fbalcora->corfoco(cordesenho(0x80FFFF));
     raise();
     activateWindow();
     bgerar->setFocus();
@@ -86,4 +92,7 @@ void FormularioEmissao::encerra()
     if (m_encerrado) return;
     m_encerrado = true;
     encerraemissao(numven);
+    if (!m_natela) return; // made for a question to the authority, never on screen
+    mostracursor(true);
+    if (fbalcora) fbalcora->corfoco(cordesenho(0xB30000));
 }

@@ -45,6 +45,7 @@ protected:
 
 private:
     bool m_encerrado = false;
+    bool m_natela = false;
 };
 
 // What every closing emission form leaves in the till's tables for the sale: the till closed

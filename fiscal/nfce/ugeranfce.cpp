@@ -195,8 +195,12 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
     }
     UpdateStatus({}, false, false);
     // 8 to 11
-    if (ligadoparam2(QStringLiteral("PARAM145")) || enviacontigencia || transmissornfce)
-        Timer1->start();
+    try {
+        if (ligadoparam2(QStringLiteral("PARAM145")) || enviacontigencia || transmissornfce)
+            Timer1->start();
+    } catch (const std::exception &) {
+        aviso(QStringLiteral("Erro ao ler a configuração (2) da NFC-e"));
+    }
     if (geral->emissaoobrigatoria) {
         enviasemclicarnobotao = true;
         geral->emissaoobrigatoria = false;

@@ -51,6 +51,7 @@ Tfpdvsat::Tfpdvsat(QWidget *parent)
 {
     fpdvsat = this;
     qualpdv = fbalcora ? 1 : 0;
+    titulo->setText(QStringLiteral("Emissão de cupom SAT"));
     bgerar->setText(QStringLiteral("1) Gerar"));
     QWidget *corpo = bgerar->parentWidget() ? bgerar->parentWidget()->parentWidget() : this;
     auto *raiz = qobject_cast<QBoxLayout *>(corpo->layout());
@@ -82,12 +83,14 @@ Tfpdvsat::Tfpdvsat(QWidget *parent)
     for (auto [titulo, memo] : {std::pair{"Log de Comandos", &mLog},
                                 {"XML Gerado", &mVendaEnviar},
                                 {"XML Recebido", &mRecebido},
+                                {"XML Rede", &mRede},
                                 {"XML Cancelamento", &mCancelamentoEnviar}}) {
         *memo = new QPlainTextEdit(paginas);
         (*memo)->setReadOnly(true);
         (*memo)->setObjectName(memo == &mLog           ? QStringLiteral("mLog")
                                : memo == &mVendaEnviar ? QStringLiteral("mVendaEnviar")
                                : memo == &mRecebido    ? QStringLiteral("mRecebido")
+                               : memo == &mRede        ? QStringLiteral("mRede")
                                                        : QStringLiteral("mCancelamentoEnviar"));
         paginas->addTab(*memo, QString::fromUtf8(titulo));
     }
@@ -155,9 +158,8 @@ void Tfpdvsat::mostra()
         erro(QStringLiteral("Erro ao exibir o formulário de configuração do SAT"));
         return;
     }
-    // 2
+    // 2 (the pointer is shown by every emission form)
     bloqueiaentrada(QStringLiteral("0"));
-    mostracursor(true);
     // 4: the header
     for (QLabel *l : {lnumvenda, lnfce, ldata, lnome, lcpf, lvalor})
         l->clear();
@@ -185,6 +187,7 @@ void Tfpdvsat::mostra()
     if (fazercancelamento) {
         bgerar->setText(QStringLiteral("1 - Cancelar"));
         setWindowTitle(QStringLiteral("Cancelamento de CF-e"));
+        titulo->setText(QStringLiteral("Cancelamento de CF-e"));
     }
     if (geral->emissaoobrigatoria) {
         enviasemclicarnobotao = true;

@@ -25,7 +25,7 @@ public:
     int qualpdv = 0;
     TSpeedButton *bimprime, *bimprime1, *bsair;
     QLabel *lnumvenda, *lnfce, *ldata, *lnome, *lcpf, *lvalor, *mstatus;
-    QPlainTextEdit *mLog, *mVendaEnviar, *mRecebido, *mCancelamentoEnviar;
+    QPlainTextEdit *mLog, *mVendaEnviar, *mRecebido, *mRede, *mCancelamentoEnviar;
 
     void bgerarClick() override;
     void bimprimeClick();

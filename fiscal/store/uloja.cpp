@@ -21,6 +21,7 @@
 #include "ugeranfce.h"
 #include "uselecionacertificado.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDir>
@@ -129,7 +130,7 @@ Tfloja::Tfloja(QWidget *parent)
                         {"SIM", "NAO", ""});
     tultimanotamod65 =
         controle<QLineEdit>(nf, "tultimanotamod65", QStringLiteral("Última nota"), 9);
-    tultimanotamod65->setValidator(nullptr);
+    sodigitos(*tultimanotamod65);
     QFormLayout *logo = abaformulario(abas, QStringLiteral("Logotipo"));
     tfoto = new QLabel;
     tfoto->setObjectName(QStringLiteral("imagemfoto"));
@@ -326,13 +327,22 @@ void Tfloja::bstatusClick()
             return;
         }
     }
+    // the focus colour of the start-up form back to the plain one, whatever the answer
+    const auto restauracor = [] {
+        if (fbalcora) fbalcora->corfoco(QApplication::palette().color(QPalette::ToolTipBase));
+    };
     try {
         nfce->e().lerconfiguracao();
         const nfe::RetornoSefaz r = nfce->clientesefaz().statusservico();
         aviso(r.xMotivo);
     } catch (const std::exception &x) {
+        restauracor();
         erro("Erro ao consultar status\n" + textoerro(x));
+        return;
     }
+    restauracor();
+    propria.reset();
+    restauracor();
 }
 
 void Tfloja::balteraClick()

@@ -3,7 +3,9 @@
 // the failures of the exchange, cancellation.
 #include "apoioemissao.h"
 
+#include "core/layout.h"
 #include "platform/nfe/chave.h"
+#include "testsupport/formularioinicialteste.h"
 
 using namespace apoioemissao;
 
@@ -53,6 +55,26 @@ TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrC
     EXPECT_EQ(valor(QStringLiteral("select fechoupdv||' '||numerovenda from flags")), "SIM 0");
     EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + N(numven)), "SIM");
     EXPECT_FALSE(geral->notaaceita);
+}
+
+TEST(EmissaoNFCe, TheStartUpFormsFieldsAreYellowWhileTheFormIsUpAndThePointerShows)
+{
+    Emissora loja;
+    FormularioInicialTeste inicio;
+    const int numven = Emissora::duasvendas();
+    mostracursor(false);
+    {
+        Tfgeranfce f;
+        f.numven = numven;
+        f.show();
+        EXPECT_GE(contadorcursor(), 0);
+        EXPECT_EQ(inicio.cores, std::vector<QColor>{cordesenho(0x80FFFF)});
+        mostracursor(false);
+        QTest::keyClick(&f, Qt::Key_4);
+    }
+    EXPECT_GE(contadorcursor(), 0);
+    EXPECT_EQ(inicio.cores, (std::vector<QColor>{cordesenho(0x80FFFF), cordesenho(0xB30000)}));
+    EXPECT_EQ(campo(numven, "situacaonfe"), ""); // nothing sent
 }
 
 TEST(EmissaoNFCe, AWrongNcmIsCorrectedOnceAndTheSameNumberSentAgain)

@@ -7,6 +7,7 @@
 #include "core/gravacao.h"
 #include "core/modal.h"
 #include "core/widgets/evnumedit.h"
+#include "testsupport/formularioinicialteste.h"
 #include "uloja.h"
 #include "uselecionacertificado.h"
 
@@ -24,6 +25,12 @@ TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShown)
     Tfloja f;
     f.show();
     EXPECT_EQ(f.tcnpj->text(), "11.222.333/0001-81");
+    // the last number takes digits only
+    const QString ultima = f.tultimanotamod65->text();
+    f.tultimanotamod65->clear();
+    QTest::keyClicks(f.tultimanotamod65, "12a-3");
+    EXPECT_EQ(f.tultimanotamod65->text(), "123");
+    f.tultimanotamod65->setText(ultima);
     EXPECT_EQ(f.crt->currentIndex(), 0);
     f.tnseriemod65->setValue(Money::fromText(QStringLiteral("7")));
     f.bsalvaClick();
@@ -34,11 +41,14 @@ TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShown)
     f.tnseriemod65->clear();
     f.tprocon->setText(QStringLiteral("PROCON 151"));
     loja.roteiro.responde(true); // the save's confirmation
+    FormularioInicialTeste inicio;
     f.bstatusClick();
     EXPECT_EQ(valor(QStringLiteral("select coalesce(nseriemod65,0)||' '||procon from lojas")),
               "0 PROCON 151");
     EXPECT_EQ(loja.roteiro.textos().back(), "Serviço em Operação");
     EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("status")).size(), 1u);
+    const QColor comum = QApplication::palette().color(QPalette::ToolTipBase);
+    EXPECT_EQ(inicio.cores, (std::vector<QColor>{comum, comum}));
 }
 
 namespace {

@@ -4,8 +4,10 @@
 #include "apoiosat.h"
 
 #include "core/gravacao.h"
+#include "core/layout.h"
 #include "extratosat.h"
 #include "testsupport/armazemteste.h"
+#include "testsupport/formularioinicialteste.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/sefazteste.h"
 #include "testsupport/servidorhttp.h"
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -504,6 +507,44 @@ TEST(FormularioSAT, KeypadOneIssuesTwoPrintsFourLeavesTheSaleToTheTrafficProgram
         EXPECT_TRUE(f.ultimoextrato.contains("SAT CANCELAMENTO"));
         f.done(0);
     }
+    delete fconfsat;
+}
+
+TEST(FormularioSAT, ItsTitlesItsPagesThePointerAndTheStartUpFormsFocusColour)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    FormularioInicialTeste inicio;
+    const auto rotulos = [](const QWidget &w) {
+        QStringList t;
+        for (const QLabel *l : w.findChildren<QLabel *>())
+            t << l->text();
+        return t;
+    };
+    const int v = duasitens();
+    mostracursor(false);
+    {
+        Tfpdvsat f;
+        f.numven = v;
+        EXPECT_TRUE(rotulos(f).contains("Emissão de cupom SAT"));
+        const QTabWidget *paginas = f.findChild<QTabWidget *>();
+        ASSERT_NE(paginas, nullptr);
+        QStringList nomes;
+        for (int i = 0; i < paginas->count(); ++i)
+            nomes << paginas->tabText(i);
+        EXPECT_EQ(nomes, (QStringList{"Log de Comandos", "XML Gerado", "XML Recebido", "XML Rede",
+                                      "XML Cancelamento"}));
+        f.fazercancelamento = true;
+        f.show();
+        EXPECT_TRUE(rotulos(f).contains("Cancelamento de CF-e"));
+        EXPECT_EQ(f.windowTitle(), "Cancelamento de CF-e");
+        EXPECT_GE(contadorcursor(), 0);
+        EXPECT_EQ(inicio.cores, std::vector<QColor>{cordesenho(0x80FFFF)});
+        mostracursor(false);
+        tecla(f, Qt::Key_4);
+    }
+    EXPECT_GE(contadorcursor(), 0);
+    EXPECT_EQ(inicio.cores, (std::vector<QColor>{cordesenho(0x80FFFF), cordesenho(0xB30000)}));
     delete fconfsat;
 }
 
