@@ -125,6 +125,7 @@ Tfbaixarecpdv::Tfbaixarecpdv(QWidget *parent)
     grade->verticalHeader()->hide();
     grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setSelectionMode(QAbstractItemView::SingleSelection);
+    pintaselecao(*grade, cordesenho(13289984));
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grade->installEventFilter(this);
     raiz->addWidget(grade, 1);

@@ -2,6 +2,7 @@
 // the way out. The detail panel and the side views are in visoesproduto.cpp.
 #include "ucproduto.h"
 
+#include "core/buttonhoverutils.h"
 #include "core/consultatabela.h"
 #include "core/dialogos.h"
 #include "core/erros.h"
@@ -254,12 +255,7 @@ void Tfcproduto::montatela()
                        {"data_validade", "Dt.Validade", 90},
                        {"GRUPO", "Grupo", 60},
                        {"NOme_grupo", "Nome do Grupo", 160}});
-    QPalette p = grade->palette();
-    for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(grupo, QPalette::Highlight, corselecao);
-        p.setColor(grupo, QPalette::HighlightedText, Qt::white);
-    }
-    grade->setPalette(p);
+    pintaselecao(*grade, corselecao);
     auto *meio = new QHBoxLayout;
     meio->setContentsMargins(8, 0, 8, 0);
     meio->addWidget(grade);
@@ -338,30 +334,36 @@ void Tfcproduto::FormCreate()
                        static_cast<QWidget *>(pnlfechafoto)})
         arredondacantos(*w, 6);
     lpromocao->hide();
+    (new TButtonHoverHandler(this))->ConfigureSpeedButtonHover(BFILTRAR);
+    try {
+        ajustaescala(*this);
+    } catch (...) {
+    }
+    if (geral) move(geral->leftmeio, geral->topmeio + 20);
     // 2.
     const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QSize area = tela ? tela->availableGeometry().size() : QSize(1280, 800);
-    int w = area.width() - 100;
-    int h = area.height();
-    if (area.width() <= 1024) {
-        w = area.width();
-        resize(area);
-    } else {
-        if (w > 800) w = int(std::lround(w * 0.9));
-        if (h > 600) h = int(std::lround(h * 0.8));
-        resize(w, h);
-    }
-    m_larguragrade = w;
+    const TamanhoConsulta t = tamanhoconsulta(tela ? tela->geometry().size() : QSize(1280, 800));
+    resize(t.form);
+    if (t.maximiza && tela) maximizaem1024(*this, tela->geometry());
+    m_larguragrade = t.grade;
     larguras();
     // The insert button shows only where the product form can be reached.
     pnl_botaoinsere->setVisible(bool(cadastro.inclui));
     // 4.
     FDesativarInsercaoItemConsulta = insercaodesativada();
-    try {
-        ajustaescala(*this);
-        centralizaform(*this);
-    } catch (...) {
-    }
+}
+
+TamanhoConsulta tamanhoconsulta(const QSize &tela)
+{
+    TamanhoConsulta t;
+    t.maximiza = tela.width() == 1024;
+    int w = tela.width() - 100;
+    int h = tela.height();
+    if (w > 800) w = int(std::lround(w * 0.9));
+    if (h > 600) h = int(std::lround(h * 0.8));
+    t.form = QSize(w, h);
+    t.grade = w;
+    return t;
 }
 
 // 3. Column widths as shares of the grid's width; the validity date and the group code show

@@ -5,6 +5,7 @@
 #include "core/money.h"
 
 #include <QDialog>
+#include <QSize>
 #include <functional>
 #include <map>
 
@@ -196,6 +197,16 @@ private:
     bool m_saindo = false;
     bool m_fechado = false;
 };
+
+// The lookup's size on a screen of the given size: the form's size, the width its grid's
+// columns share, and whether it fills the screen (a 1024-pixel-wide one, from its corner).
+struct TamanhoConsulta
+{
+    bool maximiza = false;
+    QSize form;
+    int grade = 0;
+};
+TamanhoConsulta tamanhoconsulta(const QSize &tela);
 
 // The lookup while it exists, else null.
 extern Tfcproduto *fcproduto;

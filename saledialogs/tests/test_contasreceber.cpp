@@ -6,6 +6,7 @@
 #include "core/dataset.h"
 #include "core/flags.h"
 #include "core/gravacao.h"
+#include "core/layout.h"
 #include "core/modal.h"
 #include "core/sqltext.h"
 #include "core/u_valida.h"
@@ -400,6 +401,10 @@ TEST_F(Contas, MarkedTitlesArePaidAtTheirCorrectedValueAndAnotherStationsSettlem
     auto f = tela();
     QTest::keyClick(f.get(), Qt::Key_F6);
     EXPECT_EQ(f->qtdeselecionada, 3);
+    // the marks and the selected row in the screen's blue, with or without the focus
+    for (auto grupo : {QPalette::Active, QPalette::Inactive})
+        EXPECT_EQ(f->grade->palette().color(grupo, QPalette::Highlight), cordesenho(13289984));
+    EXPECT_EQ(f->grade->item(0, 0)->background().color(), cordesenho(13289984));
     // another station settles title 3 first
     DadosBaixa outra;
     outra.formapagto = 1;

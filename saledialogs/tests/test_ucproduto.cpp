@@ -1,5 +1,6 @@
 // The product lookup on a small catalogue: opening, searching, choosing and leaving.
 #include "apoioprodutos.h"
+#include "core/buttonhoverutils.h"
 #include "core/consultatabela.h"
 #include "core/paths.h"
 #include "core/uconsulta.h"
@@ -249,7 +250,33 @@ TEST_F(Produtos, EnterEscAndTheFilterButtonOnTheGrid)
     // Without the product form the insert button is not there.
     auto i = abre();
     EXPECT_FALSE(i->pnl_botaoinsere->isVisible());
+    // The filter button answers the pointer.
+    const auto *hover = i->findChild<TButtonHoverHandler *>();
+    ASSERT_NE(hover, nullptr);
+    EXPECT_TRUE(hover->FButtons().contains(i->BFILTRAR));
     i->bsaiClick();
+}
+
+TEST(TamanhoConsulta, NinetyPercentOfTheScreenLessAHundredAndEightyPercentOfItsHeight)
+{
+    struct Caso
+    {
+        QSize tela;
+        bool maximiza;
+        QSize form;
+    };
+    const Caso casos[] = {
+        {{1024, 768}, true, {832, 614}},   // filled from the corner; the grid still 90 %
+        {{1366, 768}, false, {1139, 614}}, // 1266 * 0.9 = 1139.4
+        {{1920, 1080}, false, {1638, 864}},
+        {{800, 600}, false, {700, 600}}, // small screens keep what they have
+    };
+    for (const Caso &c : casos) {
+        const TamanhoConsulta t = tamanhoconsulta(c.tela);
+        EXPECT_EQ(t.maximiza, c.maximiza) << c.tela.width();
+        EXPECT_EQ(t.form, c.form) << c.tela.width();
+        EXPECT_EQ(t.grade, c.form.width()) << c.tela.width();
+    }
 }
 
 TEST_F(Produtos, TheSellersTableShowsItsPricesAndItsCaption)
