@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -65,6 +66,13 @@ const std::pair<const char *, Saida> saidas[] = {
     {"tmargemlucro", [](Tfprodutos &f) { f.tmargemlucroExit(); }},
     {"tcusto_notafiscal", [](Tfprodutos &f) { f.tcusto_notafiscalExit(); }},
     {"tmargempromocao", [](Tfprodutos &f) { f.tmargempromocaoExit(); }},
+    // after the promotion's end time the operator goes on to its margin
+    {"thorafim",
+     [](Tfprodutos &f) {
+         QTimer::singleShot(0, &f, [&f] {
+             if (TEvNumEdit *m = f.num("tmargempromocao"); m && m->isEnabled()) m->setFocus();
+         });
+     }},
     {"tprvenda", [](Tfprodutos &f) { f.tprvendaExit(); }},
     {"tprop1", [](Tfprodutos &f) { f.tpropExit(1); }},
     {"tprop2", [](Tfprodutos &f) { f.tpropExit(2); }},

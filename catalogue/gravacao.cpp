@@ -16,6 +16,7 @@
 #include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
+#include "core/uaguarde.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
 #include "core/upega.h"
@@ -267,14 +268,19 @@ bool Tfprodutos::salva()
     const QString clone = clonenaosalvo;
     clonenaosalvo.clear();
     FormShow();
+    // 13.
+    auto espera = std::make_unique<JanelaAguarde>(QStringLiteral("Aguarde gravação..."));
     // 14.
     if (dadoloja("atualizaprecofrente").trimmed() == QLatin1String("SIM"))
         num("tprvendapdv")->setValue(num("tprvenda")->value());
     // 15.
     const QString descricao = edit("tdescricao")->text();
-    if (!gravaregistro("produtos", *this, "codigo", false, false, false,
-                       "PRODUTO NR: " + codigo->text() + " - " + descricao, true, true,
-                       codigo->text())) {
+    const bool gravou = gravaregistro("produtos", *this, "codigo", false, false, false,
+                                      "PRODUTO NR: " + codigo->text() + " - " + descricao, true,
+                                      true, codigo->text());
+    // 16, 17.1
+    espera.reset();
+    if (!gravou) {
         // 16.
         clonenaosalvo = clone;
         erro(QStringLiteral("Erro ao gravar"));

@@ -6,6 +6,7 @@
 #include "core/documentos.h"
 #include "core/erros.h"
 #include "core/gravacao.h"
+#include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/numeracao.h"
 #include "core/rotinas.h"
@@ -18,12 +19,15 @@
 #include "payments/consultacnpj.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -169,7 +173,16 @@ Tforneced::Tforneced(QWidget *parent)
     escolha(sped, "tgrupodetensao", "Grupo de Alta Tensão:", "grupodetensao");
     escolha(sped, "ttipoassinante", "Tipo do Assinante:", "tipoassinante");
     escolha(sped, "ttipoconta", "Tipo da conta:", "tipoconta");
+    bpesquisar_registros = new TSpeedButton(QStringLiteral("F2 - Pesquisar"), this);
+    bpesquisar_registros->setObjectName(QStringLiteral("bpesquisar_registros"));
+    static_cast<QBoxLayout *>(layout())->insertWidget(1, bpesquisar_registros, 0, Qt::AlignLeft);
+    for (QPushButton *b : {static_cast<QPushButton *>(bpesquisar_registros), bcnpj}) {
+        if (const QIcon lupa = iconebusca(); !lupa.isNull()) b->setIcon(lupa);
+        b->setFlat(true);
+    }
+    connect(bpesquisar_registros, &QPushButton::clicked, this, [this] { consulta(); });
     termina();
+    if (const QScreen *tela = screen()) maximizaem1024(*this, tela->geometry());
 
     connect(bcnpj, &QPushButton::clicked, this, [this] { bcnpjClick(); });
     connect(bcep, &QPushButton::clicked, this, [this] { bcepClick(); });
@@ -419,6 +432,16 @@ void Tforneced::bexcluirClick()
 
 void Tforneced::bvoltarClick()
 {
+    // the field being left is checked first, as leaving it for another field would (a CNPJ
+    // already registered, a city code looked up)
+    if (QWidget *campo = focusWidget()) {
+        if (campo->hasFocus()) {
+            campo->clearFocus();
+        } else {
+            QFocusEvent saida(QEvent::FocusOut, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(campo, &saida);
+        }
+    }
     if (movbanco == QLatin1String("I")) bsalvarClick();
     if (geral) geral->clientfornec.close();
     TfAuxiliar::bvoltarClick();

@@ -43,6 +43,7 @@ public:
     QComboBox *produtost;
     QLineEdit *cep, *codcidade; // what the company lookup fills besides the visible edits
     QPushButton *bcnpj, *bcep, *bcodcidade;
+    TSpeedButton *bpesquisar_registros; // the search (F2)
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

@@ -592,11 +592,7 @@ void Tfprodutos::FormCreate()
 
 void Tfprodutos::enquadra(const QRect &area)
 {
-    if (area.width() == 1024) {
-        setGeometry(area);
-        setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
+    if (maximizaem1024(*this, area)) return;
     resize(std::min(1200, area.width()), std::min(740, area.height()));
     arredondacantos(*this, 10);
 }
@@ -610,9 +606,7 @@ void Tfprodutos::decora()
                  bincluirprodprod, bsalvaprodprod, bapagaitemprodprod, visualizar,
                  bcarregarcomplementos, bapagarsubstancias})
             if (w) arredondacantos(*w, 6);
-        QIcon lupa;
-        if (geral && !geral->caminho_find.isEmpty() && existe(geral->caminho_find))
-            lupa = QIcon(caminho(geral->caminho_find));
+        const QIcon lupa = iconebusca();
         for (QPushButton *b : std::initializer_list<QPushButton *>{bpesquisar_registros,
                                                                    cons1_produtos,
                                                                    b2,
@@ -705,7 +699,22 @@ void Tfprodutos::FormShow()
     } catch (const std::exception &e) {
         erro("1) Erro ao carregar formulário de produtos: " + textoerro(e));
     }
-    // 7.
+    // 6. The composition grid starts without rows until a product is loaded.
+    if (geral) {
+        try {
+            geral->cliprodprod.close();
+            geral->cliprodprod.open(QStringLiteral(
+                "SELECT PRODPROD.produtoorigem,PRODPROD.produtoproducao,PRODUTOS.unidade,"
+                "PRODUTOS.descricao,PRODPROD.qtdeusada,(PRODUTOS.prcusto*PRODPROD.qtdeusada) as "
+                "precocusto FROM PRODUTOS left join GRADE on GRADE.codigoproduto=PRODUTOS.codigo "
+                "left join PRODPROD on PRODPROD.produtoproducao=PRODUTOS.codigo or "
+                "PRODPROD.produtoproducao=GRADE.codigo where 1=2"));
+        } catch (const std::exception &) {
+            // the tab reads it again when shown
+        }
+        // 7.
+        geral->clientclientes.close();
+    }
     xtipo1->setEnabled(false);
     xtipo2->setEnabled(false);
     page1->setCurrentIndex(0);

@@ -1,6 +1,7 @@
 #include "apoiocatalogo.h"
 
 #include "catalogue/uforneced.h"
+#include "core/widgets/speedbutton.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QComboBox>
@@ -174,4 +175,24 @@ TEST_F(Fornecedores, CnpjLookupFillsTheAddressOnlyWithANameAndAState)
     f->bcnpjClick();
     EXPECT_EQ(f->edit("tendereco")->text(), "RUA A");
     EXPECT_TRUE(msg.textos().empty());
+}
+
+TEST_F(Fornecedores, LeavingChecksTheFieldBeingLeftAndTheSearchHasItsButton)
+{
+    Tforneced *f = abre("9");
+    // the search of F2 behind its button
+    ASSERT_NE(f->bpesquisar_registros, nullptr);
+    QString aberta;
+    definerespostamodal([&aberta](QDialog &d) {
+        aberta = d.objectName();
+        return int(QDialog::Rejected);
+    });
+    f->bpesquisar_registros->click();
+    EXPECT_FALSE(aberta.isEmpty());
+    // a wrong CNPJ in the field being left is refused before the form goes
+    f->edit("tcnpj")->setText("11222333000182");
+    f->edit("tcnpj")->setFocus();
+    f->bvoltarClick();
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"Cnpj inválido"});
+    EXPECT_EQ(conta("select count(*) from forneced where cnpj like '11.222.333/0001-82%'"), 0);
 }

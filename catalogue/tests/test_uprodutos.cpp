@@ -8,6 +8,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +48,11 @@ TEST_F(Cadastro, NewProductSavedWithItsAuditOneQueueRowPerStationAndStockPerStor
     f->bsalvaClick();
 
     EXPECT_EQ(msg.textos(), std::vector<QString>{"Confirma a gravação deste registro? "});
+    // the wait window while the row is written, gone after
+    const std::vector<QString> aguardes = msg.aguardes();
+    EXPECT_NE(std::find(aguardes.begin(), aguardes.end(), "Aguarde gravação..."), aguardes.end());
+    ASSERT_FALSE(aguardes.empty());
+    EXPECT_EQ(aguardes.back(), "");
     EXPECT_EQ(f->edit("tcodigo")->text(), codigo);
     EXPECT_EQ(f->movbanco, QString());
     EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) +
@@ -472,4 +479,23 @@ TEST_F(Cadastro, OnA1024ScreenTheFormFillsItFromTheLeftElsewhereItKeepsItsSize)
                   classificacao->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 32);
     EXPECT_EQ(classificacao->width(), fechada);
     largo.SetComboDroppedWidthToContent(nullptr, 32);
+}
+
+TEST_F(Cadastro, ShowingEmptiesTheCompositionClosesTheCustomersAndTheEndTimeLeadsToTheMargin)
+{
+    geral->clientclientes.open(QStringLiteral("select * from clientes"));
+    geral->cliprodprod.close();
+    f->FormShow();
+    EXPECT_TRUE(geral->cliprodprod.active());
+    EXPECT_EQ(geral->cliprodprod.recordCount(), 0);
+    EXPECT_TRUE(geral->cliprodprod.hasField("precocusto"));
+    EXPECT_FALSE(geral->clientclientes.active());
+
+    f->binsereClick();
+    QWidget *fim = f->edit("thorafim");
+    ASSERT_NE(fim, nullptr);
+    QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(fim, &saida);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->focusWidget(), f->num("tmargempromocao"));
 }
