@@ -118,11 +118,18 @@ void Tfrel118::monta()
     cab.controles.push_back(texto("titulo1", titulo1, {0, 10, 200, 5}, Qt::AlignCenter));
     cab.controles.push_back(texto("titulo2", titulo2, {0, 15, 200, 5}, Qt::AlignCenter));
     cab.controles.push_back(regua(21));
-    const QList<QPair<QString, QRectF>> colunas = {
+    // the heads over the columns of the detail: the listing with costs has no reference and a
+    // narrower description
+    QList<QPair<QString, QRectF>> colunas = {
         {"Loja destino", {0, 23, 30, 5}}, {"CÓDIGO", {30, 23, 20, 5}},
         {"Quantidade", {50, 23, 22, 5}},  {"UND", {74, 23, 10, 5}},
         {"DESCRIÇÃO", {84, 23, 56, 5}},   {"MARCA", {140, 23, 24, 5}},
         {"Referência", {164, 23, 20, 5}}};
+    if (m_completo) {
+        colunas[4].second = {84, 23, 40, 5};
+        colunas[5].second = {124, 23, 24, 5};
+        colunas.removeLast();
+    }
     for (const auto &c : colunas)
         cab.controles.push_back(texto(c.first, c.first, c.second));
     if (m_completo) {
