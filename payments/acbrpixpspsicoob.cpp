@@ -77,6 +77,8 @@ bool TACBrPSPSicoob::autentica()
     r.corpo = corpo.toString(QUrl::FullyEncoded).toUtf8();
     r.tipoConteudo = "application/x-www-form-urlencoded";
     const RespostaHttp resposta = executahttp(r);
+    registra(QStringLiteral("POST"), url,
+             resposta.ok() ? QString::number(resposta.status) : resposta.erro);
     if (!resposta.ok()) {
         falha(QStringLiteral("Erro de comunicação"), resposta.erro);
         return false;
