@@ -47,3 +47,91 @@ TEST(CashbackVenda, CtrlITakesACouponButNeverOneLargerThanTheSale)
     EXPECT_TRUE(geral->aplicoudescontocupom);
     EXPECT_EQ(s(tela->ncupomzulpa), "CUPOM30");
 }
+
+// A buyer not yet at the platform: asked, registered through the platform's window (with the
+// formatted CNPJ and the mobile number), then the coupon window works with the new id.
+TEST(CashbackVenda, ABuyerNotAssociatedIsRegisteredFirstThenTheCouponGoesOn)
+{
+    Loja loja("insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
+              "values(1,'ZULPA','11222333000181','00',1);\n"
+              "insert into clientes(codigo,nome,cpf,cnpj,dddfonemovel,fonemovel) "
+              "values(78,'JOAO','123.456.789-09','11.222.333/0001-81','61','987654321')");
+    std::vector<QString> operacoes;
+    QString documento, telefone;
+    int idcupom = -1;
+    loja.caixa.respostas["Tfcashback"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfcashback &>(d);
+        operacoes.push_back(f.toperacao);
+        if (f.queromecadastrar) {
+            documento = f.tcpfcnpj;
+            telefone = f.ntelefone;
+            EXPECT_EQ(s(f.codclientemorzan), "78");
+            // the platform's id, as a successful registration stores it
+            gravabanco(QStringLiteral("update clientes set idzulpa=66 where codigo=78"));
+            return 1;
+        }
+        idcupom = f.tidpessoa;
+        geral->statuszulpa = QStringLiteral("sucessocupom");
+        geral->descontozulpa = m("2");
+        geral->ncupomzulpa = QStringLiteral("CUPOM2");
+        return 1;
+    };
+    gravabanco("update produtos set prvendapdv=20 where codigo='1'");
+    auto tela = abretela();
+    passa(*tela, "1");
+    tela->codigocliente = QStringLiteral("78");
+    loja.caixa.roteiro.responde(true); // associate him
+    EXPECT_TRUE(tela->aplicacupomdesconto({}));
+    EXPECT_EQ(operacoes, (std::vector<QString>{"cashback", "cupom"}));
+    EXPECT_EQ(s(documento), "11.222.333/0001-81");
+    EXPECT_FALSE(telefone.isEmpty());
+    EXPECT_EQ(tela->tidzulpa, 66);
+    EXPECT_EQ(idcupom, 66);
+    EXPECT_EQ(tela->tdescontozulpa, m("2"));
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Esse cliente ainda não está associado ao Zulpa, deseja associá-lo?"});
+}
+
+// Declined twice, a store without its platform row, a reply without a status: false, nothing
+// applied, and only the texts the till owes.
+TEST(CashbackVenda, DeclinedNotRegisteredOrAnEmptyStatusApplyNothing)
+{
+    Loja loja("insert into clientes(codigo,nome,idzulpa) values(77,'MARIA',55);\n"
+              "insert into clientes(codigo,nome) values(79,'ANA')");
+    int vistas = 0;
+    loja.caixa.respostas["Tfcashback"] = [&](QDialog &) {
+        ++vistas;
+        geral->statuszulpa.clear();
+        return 1;
+    };
+    geral->urlapizulpa = QStringLiteral("http://127.0.0.1/zulpa");
+    gravabanco("update produtos set prvendapdv=20 where codigo='1'");
+    auto tela = abretela();
+    passa(*tela, "1");
+
+    tela->codigocliente = QStringLiteral("79");
+    loja.caixa.roteiro.responde(false);
+    loja.caixa.roteiro.responde(false);
+    EXPECT_FALSE(tela->aplicacupomdesconto({}));
+    EXPECT_EQ(loja.caixa.textos(),
+              (QStringList{"Esse cliente ainda não está associado ao Zulpa, deseja associá-lo?",
+                           "Esse cliente: 79 ainda não está associado ao Zulpa, deseja "
+                           "associá-lo?"}));
+
+    tela->codigocliente = QStringLiteral("77");
+    tela->tidzulpa = 0;
+    EXPECT_FALSE(tela->aplicacupomdesconto({}));
+    EXPECT_EQ(loja.caixa.textos().back(),
+              "Sua empresa não está cadastrada no Zulpa! Solicite o cadastro na plataforma "
+              "http://127.0.0.1/zulpa e aumente suas vendas?");
+    EXPECT_EQ(vistas, 0);
+
+    gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
+               "values(1,'ZULPA','11222333000181','00',1)");
+    const int antes = int(loja.caixa.textos().size());
+    EXPECT_FALSE(tela->aplicacupomdesconto({}));
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(int(loja.caixa.textos().size()), antes); // no word for an empty status
+    EXPECT_EQ(tela->tdescontozulpa, Money());
+    EXPECT_FALSE(geral->aplicoudescontocupom);
+}
