@@ -21,6 +21,9 @@ void responde(Programa &p, const QString &texto)
     while (relogio.elapsed() < 240000) {
         const Tela t = p.tela();
         if (t.modal() == "form_mensagens" && t.mostra(texto)) {
+            // the box the operator reads is not under the run's wait window
+            EXPECT_TRUE(t.janela("aguarde").isEmpty() && t.janela("aguarde1").isEmpty())
+                << "a wait window over the box: " << texto.toStdString();
             p.enter();
             return;
         }
