@@ -37,6 +37,7 @@ RequisicaoHttp requisicao(const QString &metodo, const QString &url, const QStri
                     {"x-api-key", chave.toUtf8()}};
     r.tempoConexaoMs = 30000;
     r.tempoLeituraMs = 30000;
+    r.tempoTotalMs = 30000;
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/logs.h"
 #include "core/paths.h"
+#include "core/pausa.h"
 #include "core/rotinas.h"
 #include "core/sistema.h"
 #include "platform/bucket/clientebucket.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <chrono>
 
 using Json = nlohmann::ordered_json;
 
@@ -133,6 +136,7 @@ QString chamarota(const QString &urlbase,
         r.cabecalhos = cabecalhosrest();
         r.tempoConexaoMs = 30000;
         r.tempoLeituraMs = 30000;
+        r.tempoTotalMs = 30000;
         // 4
         r.url = urlbase;
         const QString nome = plataforma.toLower();
@@ -210,6 +214,7 @@ QString chamarotadados(Dataset &tabela,
     r.cabecalhos = cabecalhosrest();
     r.tempoConexaoMs = opcoes.tempoConexaoMs;
     r.tempoLeituraMs = opcoes.tempoLeituraMs;
+    r.tempoTotalMs = opcoes.tempoTotalMs;
     r.interrompe = opcoes.interrompe;
     // 2
     const auto eh = [&](const char *nome) {
@@ -336,8 +341,44 @@ QString gravadocumento(const QString &cnpj,
 
 } // namespace
 
+namespace {
+// The moment (steady clock, ms) the bucket calls of this thread must be over; 0: no deadline.
+thread_local qint64 prazobucket = 0;
+
+qint64 agoraparede()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+PrazoBucket::PrazoBucket(int ms, int minimoparede)
+    : m_anterior(prazobucket)
+{
+    prazobucket = agoraparede() + std::max({1, intervalotill(ms), minimoparede});
+}
+
+PrazoBucket::~PrazoBucket()
+{
+    prazobucket = m_anterior;
+}
+
+bool PrazoBucket::ativo()
+{
+    return prazobucket != 0;
+}
+
+int PrazoBucket::resta()
+{
+    if (prazobucket == 0) return 0;
+    return int(std::clamp<qint64>(prazobucket - agoraparede(), 0, 1 << 30));
+}
+
 QString configurabucket()
 {
+    if (PrazoBucket::ativo() && PrazoBucket::resta() <= 0)
+        return QStringLiteral("0) Erro na configuração do Bucket tempo de espera esgotado");
     try {
         const IniFile ini(QStringLiteral("c:\\duvela\\servicos.ini"));
         const auto le = [&](const char *chave, const QString &padrao = {}) {
@@ -352,6 +393,11 @@ QString configurabucket()
         c.chavesecreta = le("chavesecreta");
         nomebucketxml = le("bucketxml", QStringLiteral("morzan-xml"));
         nomebucketapp = le("bucketapp", QStringLiteral("morzan-app"));
+        if (PrazoBucket::ativo()) {
+            c.tempoTotalMs = PrazoBucket::resta();
+            c.tempoConexaoMs = std::min(c.tempoConexaoMs, c.tempoTotalMs);
+            c.tempoLeituraMs = std::min(c.tempoLeituraMs, c.tempoTotalMs);
+        }
         bucketatual = ClienteBucket(c);
         const QString problema = bucketatual.problema();
         if (!problema.isEmpty()) return "0) Erro na configuração do Bucket " + problema;

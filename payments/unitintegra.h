@@ -19,6 +19,8 @@ struct OpcoesChamada
 {
     int tempoConexaoMs = 30000;
     int tempoLeituraMs = 30000;
+    // The whole call's deadline; 0: the two above added.
+    int tempoTotalMs = 0;
     const std::atomic<bool> *interrompe = nullptr;
 };
 
@@ -61,6 +63,24 @@ void acordasyncestoque(QObject *worker);
 // chaveacesso, chavesecreta, and the real names of the two buckets, bucketxml (default
 // "morzan-xml": fiscal XML, photos, pictures) and bucketapp (default "morzan-app": the
 // certificates). Objects of a store are kept under its CNPJ's 14 digits and a slash.
+
+// While one lives on a thread, every bucket call made there ends by the same moment: the calls
+// of a form's bounded wait share its time (`ms` of the till's clock from now, never less than
+// `minimoparede` ms of the wall, which a clock run fast for a test would otherwise cut short).
+class PrazoBucket
+{
+public:
+    explicit PrazoBucket(int ms, int minimoparede = 0);
+    ~PrazoBucket();
+    PrazoBucket(const PrazoBucket &) = delete;
+    PrazoBucket &operator=(const PrazoBucket &) = delete;
+    // The wall milliseconds left (0: the time is over).
+    static int resta();
+    static bool ativo();
+
+private:
+    qint64 m_anterior;
+};
 
 // Reads the configuration for the next call: empty when usable, else "0) Erro na configuração
 // do Bucket " and the reason (and nothing is contacted).

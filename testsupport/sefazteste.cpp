@@ -129,6 +129,17 @@ bool SefazTeste::especial(const Comportamento &c, httplib::Response &res)
                                  [](size_t, size_t, httplib::DataSink &) { return false; });
         return true;
     }
+    if (c.tipo == Tipo::Falha) {
+        res.status = 500;
+        res.set_content("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                        "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                        "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
+                        "<soap:Reason><soap:Text xml:lang=\"pt-BR\">" +
+                            esc(c.motivo).toStdString() +
+                            "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>",
+                        "application/soap+xml");
+        return true;
+    }
     if (c.tipo == Tipo::Html) {
         res.status = 503;
         res.set_content("<html><body><h1>Service Unavailable</h1></body></html>", "text/html");

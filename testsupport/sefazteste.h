@@ -32,6 +32,7 @@ public:
         Lixo,           // 200 with a body that is no answer
         Vazio,          // 200 with an empty body
         Derruba,        // the connection dropped before the answer's body
+        Falha,          // 500 with a SOAP fault whose reason is `motivo`
     };
     struct Comportamento
     {

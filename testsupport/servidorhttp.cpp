@@ -242,6 +242,8 @@ void ServidorHttp::despacha(const httplib::Request &req, httplib::Response &res)
         auto it = m_tratadores.find({req.method, req.path});
         if (it == m_tratadores.end() && req.method == "HEAD")
             it = m_tratadores.find({"GET", req.path});
+        // a handler for "*" answers every path of its method without one of its own
+        if (it == m_tratadores.end()) it = m_tratadores.find({req.method, "*"});
         if (it != m_tratadores.end()) tratador = it->second;
     }
     if (!tratador) {

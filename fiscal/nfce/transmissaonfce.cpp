@@ -93,15 +93,32 @@ QString datahoracoluna(const QDateTime &quando)
 
 } // namespace
 
+namespace {
+
+QByteArray conteudo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+} // namespace
+
 bool copianobucket(const QString &arquivo, const QString &identificador)
 {
     if (dadoloja(QStringLiteral("nfepastaremota")).trimmed().toUpper() != QLatin1String("S3"))
         return false;
     const QString cnpj = dadoloja(QStringLiteral("cnpj"));
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+    const QByteArray nota = conteudo(arquivo);
+    if (nota.isEmpty()) return false;
+    // The operator waits on this: every attempt shares one bounded time, and a copy that does
+    // not come back stays local, for the resend to carry later.
+    PrazoBucket prazo(30000, 5000);
+    for (int tentativa = 0; tentativa < 3 && PrazoBucket::resta() > 0; ++tentativa) {
         gravanobucket(cnpj, arquivo);
         const QString volta = baixaxmldobucket(cnpj, identificador);
-        if (!volta.isEmpty() && QFile::exists(caminho(volta))) return true;
+        // Only the note itself counts as its copy: a store answering anything else (an error
+        // page, another file) keeps nothing of it.
+        if (!volta.isEmpty() && conteudo(caminho(volta)) == nota) return true;
         pausa(500);
     }
     return false;
@@ -186,6 +203,7 @@ void Tfgeranfce::transmite()
 {
     retornoerro.clear();
     m_retenvio = {};
+    m_causa.clear();
     UpdateStatus(QStringLiteral("Inicio da transmissão - Carregando xml"), false, false);
     Dataset q(&geral->conexao);
     q.open("select caminhonfe from fec_nota where numero=" + N(numven));
@@ -214,6 +232,11 @@ void Tfgeranfce::transmite()
         falha = textoerro(x);
         codigo = m_retenvio.cStat ? N(m_retenvio.cStat) : QString();
         coderro = 54;
+        // an authority that answered, but with a fault or garbage, is no time-out: the offer
+        // of contingency says what it was
+        if (!falha.startsWith(QLatin1String("Tempo esgotado")) &&
+            !falha.startsWith(QStringLiteral("Falha de comunicação")))
+            m_causa = falha;
     }
     if (!falha.isEmpty()) {
         retornoerro = falha;
@@ -634,8 +657,12 @@ void Tfgeranfce::tempocontigenciaTimer()
         return;
     }
     if (m_ocupado) return; // a call is on: the offer waits for the next tick
-    if (confirma(QStringLiteral("Tempo esgotado! Talvez você esteja sem internet ou está com "
-                                "problemas nos cadastros! Deseja entrar em modo contigência? "))) {
+    const QString pergunta =
+        m_causa.isEmpty()
+            ? QStringLiteral("Tempo esgotado! Talvez você esteja sem internet ou está com "
+                             "problemas nos cadastros! Deseja entrar em modo contigência? ")
+            : "A SEFAZ não autorizou a NFC-e: " + m_causa + "! Deseja entrar em modo contigência? ";
+    if (confirma(pergunta)) {
         entracontigencia();
         if (!geral->notaaceita) bgerarClick();
     } else {

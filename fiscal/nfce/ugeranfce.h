@@ -139,6 +139,8 @@ private:
     QByteArray nfeguardada() const;
 
     bool m_ocupado = false;
+    // The authority's fault behind the last failed sending, when it was not a time-out.
+    QString m_causa;
     bool m_reenvia = false;
     nfe::RetornoSefaz m_retenvio;    // the sending service's answer
     nfe::RetornoSefaz m_retconsulta; // the consultation service's answer

@@ -186,29 +186,44 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         SefazTeste::Tipo tipo;
         const char *trecho; // of the recorded answer
         int cStat = 0;
+        bool esgotou = false; // the offer of contingency speaks of time
     };
     const Caso casos[] = {
         {"HTML page", SefazTeste::Tipo::Html, "HTTP 503"},
+        {"a fault", SefazTeste::Tipo::Falha, "HTTP 500 (NFeAutorizacao4): Servidor em manutenção"},
         {"no answer inside", SefazTeste::Tipo::Lixo, "Resposta inválida"},
         {"an empty answer", SefazTeste::Tipo::Vazio, "Resposta inválida"},
-        {"the connection dropped", SefazTeste::Tipo::Derruba, "Falha de comunicação"},
-        {"time-out", SefazTeste::Tipo::TempoEsgotado, "Falha de comunicação"},
+        {"the connection dropped", SefazTeste::Tipo::Derruba, "Falha de comunicação", 0, true},
+        {"time-out", SefazTeste::Tipo::TempoEsgotado, "Tempo esgotado", 0, true},
         {"a status code that is none", SefazTeste::Tipo::Rejeita, "Resposta inválida", 7},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         Emissora loja;
         const int numven = Emissora::duasvendas();
-        loja.sefaz.proxima(QStringLiteral("autorizacao"), {c.tipo, c.cStat, {}, 1});
+        loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                           {c.tipo, c.cStat, QStringLiteral("Servidor em manutenção"), 1});
         Tfgeranfce f;
         gera(f, numven);
         EXPECT_EQ(f.coderro, 54);
         EXPECT_EQ(f.painel->text(), "Erro ao transmitir NFC-e");
         EXPECT_TRUE(campo(numven, "retornosefaz").contains(QString::fromUtf8(c.trecho)))
             << s(campo(numven, "retornosefaz"));
+        EXPECT_FALSE(campo(numven, "retornosefaz").contains(QStringLiteral("Envelope")))
+            << s(campo(numven, "retornosefaz"));
         EXPECT_TRUE(f.memoerrotransmitir->toPlainText().startsWith("Erro ao enviar NFc-e "));
         EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
         EXPECT_TRUE(f.tempocontigencia->isActive());
+        // the offer of contingency names the cause
+        loja.roteiro.responde(false);
+        f.tempocontigenciaTimer();
+        const QString oferta = loja.roteiro.textos().back();
+        EXPECT_EQ(oferta.startsWith(QLatin1String("Tempo esgotado!")), c.esgotou) << s(oferta);
+        if (!c.esgotou) {
+            EXPECT_TRUE(oferta.startsWith(QStringLiteral("A SEFAZ não autorizou a NFC-e: ")))
+                << s(oferta);
+            EXPECT_TRUE(oferta.endsWith(QStringLiteral("! Deseja entrar em modo contigência? ")));
+        }
         f.bsairClick();
     }
     // the authority out of reach: a refused connection, a server the trust store does not know

@@ -6,6 +6,8 @@
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/armazemteste.h"
 
+#include <QElapsedTimer>
+
 using namespace apoioemissao;
 
 TEST(RespostasNFCe, AnAnswer103IsFollowedByItsReceiptUntilProcessed)
@@ -113,11 +115,47 @@ TEST(RespostasNFCe, ANoteKeptInTheBucketSaysS3OnlyOnceItsCopyCameBack)
     cancela(loja.roteiro, numven);
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
     EXPECT_EQ(campo(numven, "caminhonfecancelamento"), "S3");
-    EXPECT_TRUE(armazem()
-                    .baixa(QStringLiteral("morzan-xml"), "11222333000181/110111" +
-                                                             campo(numven, "idnotafe") +
-                                                             "01-proceventonfe.xml")
-                    .ok);
+    EXPECT_TRUE(
+        armazem()
+            .baixa(QStringLiteral("morzan-xml"),
+                   "11222333000181/110111" + campo(numven, "idnotafe") + "01-proceventonfe.xml")
+            .ok);
+}
+
+// A store that answers every request with a page of its own, or says nothing: the note's copy
+// is not there, so the note keeps its local name for the resend, and the silent store holds
+// the form no longer than the copy's time.
+TEST(RespostasNFCe, ABucketThatDoesNotGiveTheNoteBackKeepsTheLocalName)
+{
+    Emissora loja;
+    Loja::loja(QStringLiteral("nfepastaremota='S3'"));
+    Emissora::escpos();
+    ServidorHttp qualquer;
+    for (const char *metodo : {"PUT", "GET"})
+        qualquer.responde(QLatin1String(metodo), QStringLiteral("*"), 200,
+                          "<html><body>Bem-vindo</body></html>", "text/html");
+    ServidorMudo mudo;
+    const QString enderecos[] = {qualquer.url(),
+                                 QStringLiteral("http://127.0.0.1:%1").arg(mudo.porta())};
+    for (const QString &endereco : enderecos) {
+        SCOPED_TRACE(endereco.toStdString());
+        loja.inst.escreve(QStringLiteral("servicos.ini"),
+                          "[SERVICOS]\r\ntesteinternet=" + loja.internet.url(QStringLiteral("/")) +
+                              "\r\n[BUCKET]\r\nendereco=" + endereco +
+                              "\r\nchaveacesso=CHAVE\r\nchavesecreta=SEGREDO\r\n");
+        const int numven = Emissora::duasvendas();
+        Tfgeranfce f;
+        QElapsedTimer relogio;
+        relogio.start();
+        gera(f, numven);
+        // the copy's limit is 30 s of the till's clock, here never under 5 s of the wall
+        EXPECT_LT(relogio.elapsed(), 30000);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        EXPECT_TRUE(campo(numven, "caminhonfe").endsWith(QLatin1String("-nfe.xml")));
+        EXPECT_EQ(campo(numven, "gravouxmlservidor"), "");
+        f.bsairClick();
+    }
+    EXPECT_GE(qualquer.recebidas().size(), 2u);
 }
 
 TEST(RespostasNFCe, AnEventTheBucketDoesNotTakeKeepsItsLocalName)

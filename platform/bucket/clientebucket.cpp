@@ -68,6 +68,7 @@ ResultadoBucket ClienteBucket::executa(const QString &metodo,
     r.corpo = corpo;
     r.tempoConexaoMs = m_configuracao.tempoConexaoMs;
     r.tempoLeituraMs = m_configuracao.tempoLeituraMs;
+    r.tempoTotalMs = m_configuracao.tempoTotalMs;
     r.interrompe = m_configuracao.interrompe;
     // The store refuses a signed request that does not state the digest of its payload.
     cabecalhos.prepend({"x-amz-content-sha256",

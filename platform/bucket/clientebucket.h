@@ -19,6 +19,8 @@ struct ConfiguracaoBucket
     QString chavesecreta;
     int tempoConexaoMs = 30000;
     int tempoLeituraMs = 60000;
+    // The whole call's deadline; 0: the two above added.
+    int tempoTotalMs = 0;
     const std::atomic<bool> *interrompe = nullptr;
 };
 

@@ -75,6 +75,7 @@ std::vector<EnderecoCep> ClienteCep::buscarPorCep(const QString &cep)
     req.url = urlconsulta(cep);
     req.tempoConexaoMs = 15000;
     req.tempoLeituraMs = 30000;
+    req.tempoTotalMs = 30000;
     if (!chave.isEmpty()) req.cabecalhos.append({"Authorization", "Bearer " + chave.toUtf8()});
     const RespostaHttp r = executahttp(req);
     m_resposta = r.corpo;

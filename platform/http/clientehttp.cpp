@@ -47,6 +47,7 @@ struct Transferencia
     RespostaHttp *resposta = nullptr;
     QSaveFile *arquivo = nullptr;
     int tempoLeituraMs = 0;
+    Relogio::time_point prazo;
     const std::atomic<bool> *interrompe = nullptr;
     bool interrompida = false;
     bool conectado = false;
@@ -54,6 +55,7 @@ struct Transferencia
     curl_off_t enviados = 0;
     Relogio::time_point ultimaAtividade;
     bool leituraEsgotada = false;
+    bool prazoEsgotado = false;
     bool falhaArquivo = false;
 };
 
@@ -103,6 +105,10 @@ int progresso(void *contexto, curl_off_t, curl_off_t recebidos, curl_off_t, curl
         return 1;
     }
     const auto agora = Relogio::now();
+    if (agora > t->prazo) {
+        t->prazoEsgotado = true;
+        return 1;
+    }
     if (!t->conectado) {
         curl_off_t conexao = 0;
         curl_easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &conexao);
@@ -283,6 +289,11 @@ RespostaHttp executa(const RequisicaoHttp &r)
     t.tempoLeituraMs = r.tempoLeituraMs;
     t.interrompe = r.interrompe;
     t.ultimaAtividade = Relogio::now();
+    const int total =
+        r.tempoTotalMs > 0 ? r.tempoTotalMs : qMax(1, r.tempoConexaoMs) + qMax(0, r.tempoLeituraMs);
+    t.prazo = t.ultimaAtividade + std::chrono::milliseconds(total);
+    // The progress check runs about once a second; the library's own limit backs it up.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(total) + 1000L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recebe);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, recebecabecalho);
@@ -299,6 +310,9 @@ RespostaHttp executa(const RequisicaoHttp &r)
     if (codigo != CURLE_OK) {
         if (t.interrompida)
             resposta.erro = QStringLiteral("Transferência interrompida");
+        else if (t.prazoEsgotado || (codigo == CURLE_OPERATION_TIMEDOUT && t.conectado))
+            resposta.erro =
+                QStringLiteral("Tempo de espera da resposta esgotado (%1 ms no total)").arg(total);
         else if (t.leituraEsgotada)
             resposta.erro = QStringLiteral("Tempo de espera da resposta esgotado (%1 ms)")
                                 .arg(r.tempoLeituraMs);

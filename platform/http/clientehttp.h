@@ -40,6 +40,9 @@ struct RequisicaoHttp
     // Time to open the connection, and the longest wait with nothing arriving once it is open.
     int tempoConexaoMs = 120000;
     int tempoLeituraMs = 120000;
+    // The longest the whole call may take (connection, sending and answer), so that a peer
+    // trickling a byte now and then cannot hold the caller; 0: the two limits above added.
+    int tempoTotalMs = 0;
     // When set, the transfer stops as soon as the flag turns true (within a second), from
     // whatever thread sets it: a program that ends does not wait for a silent server.
     const std::atomic<bool> *interrompe = nullptr;

@@ -5,7 +5,9 @@
 #include "qrcode.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
+#include <QXmlStreamReader>
 
 namespace nfe {
 
@@ -61,13 +63,21 @@ Protocolo protocolo(const QByteArray &elemento, const QByteArray &datahoratag)
     return p;
 }
 
+// What a page or a text says, without its markup (an envelope is no reason to show).
+QString semmarcacao(const QByteArray &corpo)
+{
+    return QString::fromUtf8(corpo)
+        .remove(QRegularExpression(QStringLiteral("<[^>]*>")))
+        .simplified()
+        .left(200);
+}
+
 RetornoSefaz retorno(const QByteArray &corpo, const QByteArray &raiz)
 {
     const QByteArray r = elementoxml(corpo, raiz);
     if (r.isEmpty())
-        throw ErroNFe(
-            QStringLiteral("Resposta inválida da SEFAZ (sem %1): %2")
-                .arg(QString::fromLatin1(raiz), QString::fromUtf8(corpo.left(200)).simplified()));
+        throw ErroNFe(QStringLiteral("Resposta inválida da SEFAZ (sem %1): %2")
+                          .arg(QString::fromLatin1(raiz), semmarcacao(corpo)));
     RetornoSefaz ret;
     ret.xml = corpo;
     // the batch's cStat comes before any protocol of the answer
@@ -83,6 +93,22 @@ RetornoSefaz retorno(const QByteArray &corpo, const QByteArray &raiz)
     ret.xMotivo = textoxml(antes, "xMotivo");
     ret.nRec = textoxml(r, "nRec");
     return ret;
+}
+
+// The reason a SOAP fault gives (SOAP 1.2 Reason/Text, or 1.1 faultstring); empty when the
+// answer is not a fault.
+QString razaofalha(const QByteArray &corpo)
+{
+    QXmlStreamReader x(corpo);
+    bool narazao = false;
+    while (!x.atEnd() && x.readNext() != QXmlStreamReader::Invalid) {
+        if (!x.isStartElement()) continue;
+        const auto nome = x.name();
+        if (nome == QLatin1String("Reason")) narazao = true;
+        if ((narazao && nome == QLatin1String("Text")) || nome == QLatin1String("faultstring"))
+            return x.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+    }
+    return {};
 }
 
 } // namespace
@@ -138,19 +164,33 @@ QByteArray ClienteSefaz::chama(const QString &url,
               "</nfeDadosMsg></soap12:Body></soap12:Envelope>";
     r.tempoConexaoMs = s.timeoutMs;
     r.tempoLeituraMs = s.timeoutMs;
+    r.tempoTotalMs = s.timeoutMs;
     r.autoridades = autoridadessistema();
     if (!s.ca.isEmpty()) r.autoridades += "\n" + leia(s.ca);
     r.certificadoCliente = pfx;
     r.senhaCertificado = senha;
     r.formatoCertificado = FormatoCertificado::Pkcs12;
     const RespostaHttp resposta = executahttp(r);
-    if (!resposta.ok())
+    // A fault is told by its cause: a time-out as such, an error by the reason the authority
+    // gave, never by its envelope.
+    if (!resposta.ok()) {
+        if (resposta.erro.startsWith(QLatin1String("Tempo de")))
+            throw ErroNFe(QStringLiteral("Tempo esgotado esperando a SEFAZ (%1): %2")
+                              .arg(servico, resposta.erro));
         throw ErroNFe(QStringLiteral("Falha de comunicação com a SEFAZ (%1): %2")
                           .arg(servico, resposta.erro));
-    if (resposta.status != 200)
+    }
+    if (resposta.status != 200) {
+        QString razao = razaofalha(resposta.corpo);
+        if (razao.isEmpty()) {
+            // no fault: what a page or a text says, without its markup
+            razao = semmarcacao(resposta.corpo);
+            if (razao.isEmpty()) razao = QStringLiteral("sem motivo informado");
+        }
         throw ErroNFe(QStringLiteral("A SEFAZ respondeu HTTP %1 (%2): %3")
                           .arg(resposta.status)
-                          .arg(servico, QString::fromUtf8(resposta.corpo.left(200)).simplified()));
+                          .arg(servico, razao));
+    }
     return resposta.corpo;
 }
 

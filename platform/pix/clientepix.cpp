@@ -144,6 +144,8 @@ RequisicaoHttp ProvedorPix::requisicao(const QString &metodo, const QString &url
     r.url = url;
     r.tempoConexaoMs = tempoMs;
     r.tempoLeituraMs = tempoMs;
+    r.tempoTotalMs = tempoMs;
+    r.interrompe = interrompe;
     r.autoridades = credenciais.autoridades;
     if (!credenciais.pfx.isEmpty()) {
         r.certificadoCliente = credenciais.pfx;

@@ -107,6 +107,8 @@ public:
     // The store's record of the calls (local path; empty: none): one line per call with its
     // method, address and outcome, never a credential, a token or a body.
     QString arquivoLog;
+    // When set, a call under way stops as soon as it turns true (the operator left the wait).
+    const std::atomic<bool> *interrompe = nullptr;
 
     // POST /cob: an immediate charge whose txid the provider assigns.
     bool criacobranca(const QString &valor,

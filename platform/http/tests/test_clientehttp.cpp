@@ -189,6 +189,45 @@ TEST(ClienteHttp, SlowReplyPastTheReadTimeOutFails)
     EXPECT_EQ(aTempo.corpo, "a tempo");
 }
 
+// A peer sending a byte now and then never lets the read time-out run out; the call still
+// ends at its deadline for the whole exchange, long before the peer is done.
+TEST(ClienteHttp, APeerTricklingBytesCannotHoldTheCallPastItsDeadline)
+{
+    ServidorHttp srv;
+    std::atomic<int> enviados{0};
+    const int pedacos = 600;
+    srv.responde("GET", "/gotas", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink &sink) {
+            if (enviados >= pedacos) {
+                sink.done();
+                return true;
+            }
+            srv.espera(100);
+            ++enviados;
+            return sink.write("x", 1);
+        });
+    });
+    struct Caso
+    {
+        int total;
+        int leitura;
+    };
+    // the deadline given, and the one made of the two time-outs
+    for (const Caso c : {Caso{1500, 1000}, Caso{0, 800}}) {
+        SCOPED_TRACE(c.total);
+        enviados = 0;
+        RequisicaoHttp r = requisicao("GET", srv.url("/gotas"));
+        r.tempoConexaoMs = 1000;
+        r.tempoLeituraMs = c.leitura;
+        r.tempoTotalMs = c.total;
+        const RespostaHttp resp = executahttp(r);
+        EXPECT_FALSE(resp.ok());
+        EXPECT_TRUE(resp.erro.startsWith("Tempo de espera da resposta esgotado"))
+            << resp.erro.toStdString();
+        EXPECT_LT(enviados.load(), pedacos);
+    }
+}
+
 TEST(ClienteHttp, TheStopFlagEndsATransferInFlightAndKeepsANewOneFromStarting)
 {
     ServidorHttp srv;

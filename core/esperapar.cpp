@@ -1,0 +1,165 @@
+#include "esperapar.h"
+
+#include "pausa.h"
+#include "uaguarde.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// What the call's thread and the waiting screen share; the thread keeps it alive as long as
+// it runs, whoever stopped waiting.
+struct Estado
+{
+    std::atomic<bool> pronto{false};
+    std::atomic<bool> parar{false};
+    std::exception_ptr falha;
+};
+
+bool entrada(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Holds the input aimed at the waiting window; Esc asks whether to give up.
+class Retencao : public QObject
+{
+public:
+    Retencao(QWidget *janela, std::function<bool()> desiste, std::function<void()> sai)
+        : m_janela(janela)
+        , m_desiste(std::move(desiste))
+        , m_sai(std::move(sai))
+    {}
+
+protected:
+    bool eventFilter(QObject *alvo, QEvent *e) override
+    {
+        if (!m_janela || !entrada(e->type())) return false;
+        auto *w = qobject_cast<QWidget *>(alvo);
+        if (!w || (w != m_janela && !m_janela->isAncestorOf(w))) return false;
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape &&
+            m_desiste && !m_perguntando) {
+            m_perguntando = true;
+            const bool sai = m_desiste();
+            m_perguntando = false;
+            if (sai) m_sai();
+        }
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_janela;
+    std::function<bool()> m_desiste;
+    std::function<void()> m_sai;
+    bool m_perguntando = false;
+};
+
+} // namespace
+
+QString textoespera(const QString &texto, int segundos)
+{
+    return texto + QStringLiteral("... ") + QString::number(segundos) + QStringLiteral(" s");
+}
+
+FimEspera esperapar(const EsperaPar &espera,
+                    std::function<void(const std::atomic<bool> &parar)> chamada)
+{
+    auto estado = std::make_shared<Estado>();
+    std::thread([estado, chamada = std::move(chamada)] {
+        try {
+            chamada(estado->parar);
+        } catch (...) {
+            estado->falha = std::current_exception();
+        }
+        estado->pronto = true;
+    }).detach();
+
+    const qint64 inicio = relogiotill();
+    QElapsedTimer parede;
+    parede.start();
+    const auto esgotou = [&] {
+        return relogiotill() - inicio > espera.limitems && parede.elapsed() > espera.minimoparedems;
+    };
+    std::optional<FimEspera> fim;
+    const auto termina = [&](FimEspera f) {
+        if (!fim) fim = f;
+    };
+
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        // away from the screen there is nothing to paint: the wait alone
+        while (!estado->pronto && !esgotou())
+            QThread::msleep(10);
+        termina(estado->pronto ? FimEspera::Pronta : FimEspera::Esgotada);
+    } else {
+        QEventLoop laco;
+        std::unique_ptr<JanelaAguarde> janela;
+        QPointer<QLabel> rotulo = espera.rotulo;
+        int mostrado = -1;
+        const auto mostra = [&] {
+            const int segundos = int((relogiotill() - inicio) / 1000);
+            if (segundos == mostrado) return;
+            mostrado = segundos;
+            const QString texto = textoespera(espera.texto, segundos);
+            if (espera.rotulo) {
+                if (rotulo) rotulo->setText(texto);
+            } else if (!janela) {
+                janela = std::make_unique<JanelaAguarde>(texto);
+            } else if (aguarde) {
+                aguarde->setTexto(texto);
+            }
+        };
+        QTimer relogio;
+        relogio.setInterval(50);
+        QObject::connect(&relogio, &QTimer::timeout, &laco, [&] {
+            if (estado->pronto)
+                termina(FimEspera::Pronta);
+            else if (esgotou())
+                termina(FimEspera::Esgotada);
+            if (fim) {
+                laco.quit();
+                return;
+            }
+            mostra();
+        });
+        Retencao retencao(espera.janela, espera.desiste, [&] {
+            termina(estado->pronto ? FimEspera::Pronta : FimEspera::Desistiu);
+            laco.quit();
+        });
+        app->installEventFilter(&retencao);
+        mostra();
+        relogio.start();
+        if (!estado->pronto) laco.exec();
+        app->removeEventFilter(&retencao);
+        termina(estado->pronto ? FimEspera::Pronta : FimEspera::Esgotada);
+    }
+    if (*fim != FimEspera::Pronta) {
+        estado->parar = true;
+        return *fim;
+    }
+    if (estado->falha) std::rethrow_exception(estado->falha);
+    return FimEspera::Pronta;
+}

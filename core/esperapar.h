@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+// A call to a peer (a web service, a provider, a device, a program's exchange folder) made
+// beside the screen: the call runs on a thread of its own while the screen's thread keeps
+// painting, and a wait text counts the seconds, so that the operator never mistakes a wait for
+// a crash. The window that waits takes no key nor click meanwhile (they would start another
+// call over the first); Esc asks `desiste`, where the operator may give up. Nothing else of
+// the till runs on the call's thread: the call is handed copies of what it needs, and one the
+// operator gave up on ends on its own, its result dropped.
+struct EsperaPar
+{
+    QString texto;        // "Aguardando o PSP": the seconds follow it
+    int limitems = 30000; // the whole call's limit, on the till's clock
+    // The least wall time the limit leaves: a clock run fast for a test still leaves a loaded
+    // machine the time a call on loopback takes.
+    int minimoparedems = 5000;
+    QWidget *janela = nullptr; // the window that waits (its keys are held)
+    QLabel *rotulo = nullptr;  // where the text shows; without one, the shared wait window
+    // Asked on Esc (a question to the operator): true gives up the wait. Empty: Esc is held
+    // like any other key.
+    std::function<bool()> desiste;
+};
+
+enum class FimEspera { Pronta, Esgotada, Desistiu };
+
+// Runs `chamada` beside the screen and waits for it as above. `parar` turns true when the wait
+// ends without the call (the limit passed, or the operator gave up): a call that can stop
+// early (an HTTP request's stop flag) looks at it.
+FimEspera esperapar(const EsperaPar &espera,
+                    std::function<void(const std::atomic<bool> &parar)> chamada);
+
+// The wait text with the seconds passed: "Aguardando o PSP... 12 s".
+QString textoespera(const QString &texto, int segundos);
