@@ -266,7 +266,9 @@ void Tform_mensagens::keyPressEvent(QKeyEvent *e)
         if (teclado) btn_simClick();
         return;
     case Qt::Key_2:
-        if (teclado) btn_naoClick();
+        // The button says "2 - NÃO": either 2 answers it. The top row's 1 stays idle, so that
+        // a digit typed ahead never confirms.
+        btn_naoClick();
         return;
     case Qt::Key_Escape:
         return; // the operator must answer

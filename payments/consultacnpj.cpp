@@ -1,5 +1,6 @@
 #include "consultacnpj.h"
 
+#include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
@@ -36,17 +37,32 @@ void consultacnpj(const QString &cnpj,
         // earlier lookup are still there: they must not fill this one.
         const QString resultado = chamarota(url, std::move(corpo), QStringLiteral("cnpj"), {},
                                             QStringLiteral("post"), {});
-        if (resultado == QLatin1String("Você está sem internet nesse momento")) return;
+        // The operator asked and waits: a lookup that brings nothing says why.
+        if (resultado == QStringLiteral("Você está sem internet nesse momento")) {
+            aviso(resultado);
+            return;
+        }
         const Tdmintegracao &dm = *dmintegracao;
-        if (dm.RESTResponse1.status < 200 || dm.RESTResponse1.status >= 300) return;
+        const QString falhou = "Erro ao consultar o CNPJ " + cnpj + "\r\n";
+        if (!dm.RESTResponse1.ok() || dm.RESTResponse1.status < 200 ||
+            dm.RESTResponse1.status >= 300) {
+            erro(falhou + resultado);
+            return;
+        }
         Dataset &linha = *dm.datas1;
-        if (!linha.active() || linha.isEmpty()) return;
+        if (!linha.active() || linha.isEmpty()) {
+            erro(falhou + resultado);
+            return;
+        }
         const auto campo = [&](const char *nomecampo) {
             const QString n = QLatin1String(nomecampo);
             return linha.hasField(n) ? linha.fieldByName(n).asString() : QString();
         };
         // 4
-        if (campo("nome").isEmpty() || campo("uf").isEmpty()) return;
+        if (campo("nome").isEmpty() || campo("uf").isEmpty()) {
+            aviso("CNPJ " + cnpj + " não encontrado na consulta");
+            return;
+        }
         const struct
         {
             const char *campo;

@@ -6,8 +6,8 @@ class QLineEdit;
 
 // Fills a registration form's address edits from the company-lookup service, given a CNPJ
 // (typed with or without its dots, slash and hyphen). One of the three endpoints is asked, at
-// random. Nothing is said to the operator: without internet, after a failed call or a reply
-// without name and state, no edit changes. The city code comes from the city and state
+// random. Without internet, after a failed call or a reply without name and state, no edit
+// changes, and the operator is told why. The city code comes from the city and state
 // found, when table cidades knows them.
 void consultacnpj(const QString &cnpj,
                   QLineEdit *nome,

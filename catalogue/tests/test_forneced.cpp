@@ -170,11 +170,12 @@ TEST_F(Fornecedores, CnpjLookupFillsTheAddressOnlyWithANameAndAState)
     EXPECT_EQ(f->edit("tcodcidade")->text(), "5300108");
     EXPECT_EQ(f->edit("TUF")->text(), "DF");
 
-    // Without a name and a state, nothing is filled.
+    // Without a name and a state, nothing is filled, and the operator is told.
     resposta = {{"nome", ""}, {"uf", ""}, {"endereco", "OUTRA RUA"}};
     f->bcnpjClick();
     EXPECT_EQ(f->edit("tendereco")->text(), "RUA A");
-    EXPECT_TRUE(msg.textos().empty());
+    EXPECT_EQ(msg.textos(),
+              std::vector<QString>{"CNPJ 11.444.777/0001-61 não encontrado na consulta"});
 }
 
 TEST_F(Fornecedores, LeavingChecksTheFieldBeingLeftAndTheSearchHasItsButton)

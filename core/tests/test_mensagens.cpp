@@ -127,8 +127,8 @@ TEST(Form_mensagens, KeysAnswerAndEscapeOrCloseDoNot)
         {Qt::Key_S, Qt::ShiftModifier, true, true},
         {Qt::Key_2, Qt::KeypadModifier, true, false},
         {Qt::Key_N, {}, true, false},
-        {Qt::Key_1, {}, false, false}, // the main keyboard's digits do nothing
-        {Qt::Key_2, {}, false, false},
+        {Qt::Key_1, {}, false, false}, // the main keyboard's 1 does nothing
+        {Qt::Key_2, {}, true, false},  // its 2, the button's "2 - NÃO", answers no
         {Qt::Key_Escape, {}, false, false},
     };
     for (const Caso &c : casos) {

@@ -64,6 +64,8 @@ TEST(TEvNumEdit, TypingReplacesTheValueAndIsShapedOnEnter)
         QStringList avisos;
     };
     const QString numeros = QStringLiteral("Este campo aceita somente números");
+    const QString grande =
+        QStringLiteral("Valor muito grande para este campo: no máximo 11 dígitos antes da vírgula");
     const Caso casos[] = {
         {2, false, "1234,5", "1.234,50", 12345000, {}},
         {2, false, "1234#5", "1.234,50", 12345000, {}}, // keypad decimal key
@@ -75,6 +77,9 @@ TEST(TEvNumEdit, TypingReplacesTheValueAndIsShapedOnEnter)
         {2, true, "5-", "-5,00", -50000, {}},           // minus flips the sign
         {0, false, "12,5", "125", 1250000, {}},         // no decimals: no comma
         {3, false, "0,125", "0,125", 1250, {}},
+        // a twelfth digit before the comma is refused, and told; decimals still go in
+        {2, false, "1234567890123,5", "12.345.678.901,50", 123456789015000, {grande, grande}},
+        {2, false, "000000000001", "1,00", 10000, {}}, // leading zeros are no digits
     };
     for (const Caso &c : casos) {
         MensageiroRoteiro roteiro;
@@ -104,6 +109,14 @@ TEST(TEvNumEdit, TypingReplacesTheValueAndIsShapedOnEnter)
     QTest::keyClick(j.campo, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(j.campo->text(), "15,5");
     EXPECT_EQ(roteiro.textos().size(), 1u);
+    // a figure too large to keep, pasted, is refused whole too
+    j.campo->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1234567890123456789012345"));
+    QTest::keyClick(j.campo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(j.campo->text(), "15,5");
+    ASSERT_EQ(roteiro.textos().size(), 2u);
+    EXPECT_TRUE(roteiro.textos()[1].startsWith("Valor muito grande"))
+        << roteiro.textos()[1].toStdString();
 }
 
 TEST(TEvNumEdit, ValueTextAndSql)

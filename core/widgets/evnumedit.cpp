@@ -45,6 +45,30 @@ private:
     const TEvNumEdit *m_edit;
 };
 
+// The most digits before the comma: the columns behind these fields keep 11 (a figure past it
+// would be lost on saving), so a digit beyond is refused as it is typed, and told.
+constexpr int maximointeiros = 11;
+
+void recusagrande()
+{
+    aviso(QStringLiteral("Valor muito grande para este campo: no máximo %1 dígitos antes da "
+                         "vírgula")
+              .arg(maximointeiros));
+}
+
+// The digits of a typed figure before its comma, leading zeros aside.
+int digitosinteiros(const QString &texto)
+{
+    int n = 0;
+    for (QChar c :
+         QStringView(texto).left(texto.indexOf(',') < 0 ? texto.size() : texto.indexOf(','))) {
+        if (!c.isDigit()) continue;
+        if (n == 0 && c == '0') continue;
+        ++n;
+    }
+    return n;
+}
+
 } // namespace
 
 TEvNumEdit::TEvNumEdit(QWidget *parent)
@@ -143,6 +167,10 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
             recusa(colado);
             return;
         }
+        if (digitosinteiros(junto) > maximointeiros) {
+            recusagrande();
+            return;
+        }
     } else if (!t.isEmpty() && t[0].isPrint() && !t[0].isSpace() &&
                !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         QString junto = text();
@@ -152,6 +180,12 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
         const bool digito = std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
         if (!digito && validator()->validate(junto, pos) == QValidator::Invalid) {
             recusa(t);
+            return;
+        }
+        QString semponto = junto;
+        semponto.remove('.');
+        if (digito && digitosinteiros(semponto) > maximointeiros) {
+            recusagrande();
             return;
         }
     }

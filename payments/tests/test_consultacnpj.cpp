@@ -3,6 +3,7 @@
 #include "core/gravacao.h"
 #include "core/ugeral.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/roteiro.h"
 #include "testsupport/servidorhttp.h"
 #include "udmintegracao.h"
 
@@ -73,6 +74,7 @@ TEST(ConsultaCnpj, FillsTheEditsFromOneOfTheThreeEndpointsCutToTheirWidths)
     ASSERT_TRUE(gravabanco("insert into cidades(codigo,cidade,uf,codcidade) "
                            "values(1,'BRASILIA','DF','5300108')"));
 
+    MensageiroRoteiro roteiro;
     Formulario f;
     f.codcidade.setText("1");
     f.consulta("12.345.678/0001-90");
@@ -97,6 +99,7 @@ TEST(ConsultaCnpj, FillsTheEditsFromOneOfTheThreeEndpointsCutToTheirWidths)
     f.consulta("12345678000190");
     EXPECT_EQ(f.textos(), antes);
     EXPECT_EQ(srv.recebidas().size(), pedidos);
+    EXPECT_EQ(roteiro.textos(), std::vector<QString>{"Você está sem internet nesse momento"});
 
     // Every endpoint gets its turn.
     inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\n");
@@ -106,8 +109,15 @@ TEST(ConsultaCnpj, FillsTheEditsFromOneOfTheThreeEndpointsCutToTheirWidths)
         caminhos.insert(srv.recebidas().back().caminho);
     }
     EXPECT_EQ(caminhos.size(), 3u);
+
+    // a company the service does not know
+    nome.clear();
+    f.consulta("12.345.678/0001-90");
+    EXPECT_EQ(roteiro.textos().back(), "CNPJ 12.345.678/0001-90 não encontrado na consulta");
 }
 
+// Each failure leaves the edits as they were and tells the operator why: the company not found,
+// the service's error, a reply that is not the service's.
 TEST(ConsultaCnpj, AReplyWithoutNameAndStateOrAFailedCallChangesNothing)
 {
     InstalacaoTeste inst({.criaGeral = false});
@@ -126,6 +136,7 @@ TEST(ConsultaCnpj, AReplyWithoutNameAndStateOrAFailedCallChangesNothing)
     inst.escreve("servicos.ini", ini);
     criageral();
     // every endpoint but the first answers 404: a failed call too
+    MensageiroRoteiro roteiro;
     Formulario f;
     for (QLineEdit &e : f.edits)
         e.setText("antes");
@@ -144,4 +155,20 @@ TEST(ConsultaCnpj, AReplyWithoutNameAndStateOrAFailedCallChangesNothing)
         for (const QLineEdit &e : f.edits)
             EXPECT_EQ(e.text(), "antes") << c.corpo;
     }
+    // one text per lookup, in the manner of each failure
+    const std::vector<QString> textos = roteiro.textos();
+    ASSERT_EQ(textos.size(), 24u);
+    const QString naoachou = QStringLiteral("CNPJ 12345678000190 não encontrado na consulta");
+    const QString falhou = QStringLiteral("Erro ao consultar o CNPJ 12345678000190\r\n");
+    int achados = 0, falhas = 0;
+    for (const QString &t : textos) {
+        if (t == naoachou)
+            ++achados;
+        else if (t.startsWith(falhou) && t.size() > falhou.size())
+            ++falhas;
+        else
+            ADD_FAILURE() << t.toStdString();
+    }
+    EXPECT_EQ(achados + falhas, 24);
+    EXPECT_GE(falhas, 12); // the 500 and the page, and every 404
 }
