@@ -3,8 +3,11 @@
 # for the tests that need the server database.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+inicio=$(date +%s)
 "$root/scripts/setup.sh"
+montado=$(date +%s)
 "$root/scripts/build.sh"
+construido=$(date +%s)
 
 work=$(mktemp -d /tmp/balcora-test.XXXXXX)
 s3rver_pid=
@@ -49,5 +52,22 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$work/xdg
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
+# How long each part took, printed last whatever the outcome.
+tempos() {
+  local fim
+  fim=$(date +%s)
+  printf 'Times: set-up %d s, build %d s, tests %d s, in all %d s (%s cores, JOBS=%s)\n' \
+    $((montado - inicio)) $((construido - montado)) $((fim - construido)) $((fim - inicio)) \
+    "$(nproc)" "${JOBS:-$(nproc)}"
+}
+
 cd "${BUILD_DIR:-$root/build}"
-ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+set +e
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@" 2>&1 | tee "$work/ctest.log"
+resultado=${PIPESTATUS[0]}
+set -e
+tempos
+# CTest's count again, as the last line: "N passed, N failed".
+sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\2 \1/p' "$work/ctest.log" |
+  while read -r total falhas; do echo "$((total - falhas)) passed, $falhas failed"; done
+exit "$resultado"

@@ -1,5 +1,6 @@
 #include "instalacao.h"
 
+#include "caminhosteste.h"
 #include "core/conexao.h"
 #include "core/criabanco.h"
 #include "core/paths.h"
@@ -9,7 +10,9 @@
 #include "schema/reparacao.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,7 +38,7 @@ void banco(const QString &arquivo, const QString &modelo, bool vazio)
 
 QString InstalacaoTeste::modelo(const QString &nome)
 {
-    return QDir(QStringLiteral(BALCORA_MODELOS_DIR)).filePath(nome);
+    return QDir(caminhosteste::modelos()).filePath(nome);
 }
 
 QString cifra(const QString &texto)
@@ -74,6 +77,35 @@ void InstalacaoTeste::escreve(const QString &nome, const QString &conteudo) cons
     QFile f(arquivo(nome));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
     f.write(conteudo.toUtf8());
+}
+
+namespace {
+
+// Every file under `de` copied to the same place under `para`, over what is there.
+void copiapasta(const QString &de, const QString &para)
+{
+    QDirIterator it(de, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString origem = it.next();
+        const QString destino = QDir(para).filePath(QDir(de).relativeFilePath(origem));
+        QDir().mkpath(QFileInfo(destino).path());
+        QFile::remove(destino);
+        if (!QFile::copy(origem, destino))
+            throw std::runtime_error("cannot copy " + origem.toStdString());
+        QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+} // namespace
+
+void InstalacaoTeste::guarda(const QString &destino) const
+{
+    copiapasta(pasta(), destino);
+}
+
+void InstalacaoTeste::restaura(const QString &origem) const
+{
+    copiapasta(origem, pasta());
 }
 
 bool ServidorMysql::disponivel() { return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT"); }

@@ -31,6 +31,13 @@ public:
     // Writes a text file of the installation folder (lines joined with CRLF).
     void escreve(const QString &nome, const QString &conteudo) const;
 
+    // The installation's files as they stand, copied into the folder `destino`; and such a
+    // copy laid over this installation's. A test that repeats a run (a kill test, once per
+    // cut) prepares the installation once and lays the copy down for each run. No database of
+    // the installation may be open (no shared data module) while either runs.
+    void guarda(const QString &destino) const;
+    void restaura(const QString &origem) const;
+
     // Local path of a template database of the build ("s.fdb", "s4.fdb", "snotas.fdb").
     static QString modelo(const QString &nome);
 

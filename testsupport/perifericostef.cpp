@@ -1,5 +1,6 @@
 #include "perifericostef.h"
 
+#include "caminhosteste.h"
 #include "core/linhastexto.h"
 #include "platform/portaserial/portaserial.h"
 
@@ -85,7 +86,7 @@ GerenciadorTeste::~GerenciadorTeste()
 
 void GerenciadorTeste::inicia()
 {
-    m_processo.setProgram(QStringLiteral(BALCORA_GERENCIADOR_TEF));
+    m_processo.setProgram(caminhosteste::gerenciadortef());
     m_processo.setArguments({pasta});
     m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_processo.start();
@@ -101,7 +102,7 @@ void GerenciadorTeste::instala(const QString &nome)
 {
     const QString destino = QDir(pasta).filePath(nome);
     QFile::remove(destino);
-    QFile::copy(QStringLiteral(BALCORA_GERENCIADOR_TEF), destino);
+    QFile::copy(caminhosteste::gerenciadortef(), destino);
     QFile::setPermissions(destino, QFile::permissions(destino) | QFile::ExeOwner);
 }
 
@@ -183,9 +184,7 @@ DriverTeste::DriverTeste(const QString &pastainstalacao, bool semconfirma)
     QDir().mkpath(pasta + "/CUPONS");
     const QString destino = QDir(pastainstalacao).filePath(QStringLiteral("dposdrv.so"));
     QFile::remove(destino);
-    QFile::copy(semconfirma ? QStringLiteral(BALCORA_DPOS_SEMCONFIRMA)
-                            : QStringLiteral(BALCORA_DPOS),
-                destino);
+    QFile::copy(semconfirma ? caminhosteste::dpossemconfirma() : caminhosteste::dpos(), destino);
 }
 
 void DriverTeste::roteiro(const QStringList &linhas) const

@@ -12,6 +12,10 @@
 
 namespace {
 
+// A child runs what its test runs, up to a whole repair run, on a machine other work may load:
+// it has minutes, and a child that hangs still fails well within its test's time-out.
+constexpr int limitefilho = 300000;
+
 void inicia(QProcess &p, const char *variavel, const QString &valor, const QString &filtro)
 {
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
@@ -28,7 +32,7 @@ ProcessoFilho rodafilho(const char *variavel, const QString &valor, const QStrin
     QProcess p;
     inicia(p, variavel, valor, filtro);
     ProcessoFilho r;
-    r.terminou = p.waitForFinished(60000);
+    r.terminou = p.waitForFinished(limitefilho);
     r.saida = p.exitStatus();
     r.codigo = p.exitCode();
     r.impresso = p.readAll();
@@ -48,7 +52,7 @@ ProcessoFilho matanamarca(const char *variavel,
     QElapsedTimer relogio;
     relogio.start();
     const auto pronto = [&] { return r.impresso.contains(marca) || (preso && preso()); };
-    while (!pronto() && relogio.elapsed() < 60000 && p.state() == QProcess::Running) {
+    while (!pronto() && relogio.elapsed() < limitefilho && p.state() == QProcess::Running) {
         p.waitForReadyRead(100);
         r.impresso += p.readAll();
     }

@@ -7,7 +7,7 @@
 
 // The crash tests run this test program again as a child that stops itself at a chosen
 // statement: only the tests `filtro` names, with `variavel` set to `valor` in its environment.
-// Waits a minute at most for it to end.
+// Waits five minutes at most for it to end.
 struct ProcessoFilho
 {
     bool terminou = false;
@@ -21,7 +21,7 @@ struct ProcessoFilho
 ProcessoFilho rodafilho(const char *variavel, const QString &valor, const QString &filtro);
 // The same child, which prints `marca` where it was told to stop and waits there: it is killed
 // (SIGKILL) as soon as the mark shows, as the till dies at that point, or as soon as `preso`
-// says a peer of the child holds it in a call. Waits a minute at most.
+// says a peer of the child holds it in a call. Waits five minutes at most.
 ProcessoFilho matanamarca(const char *variavel,
                           const QString &valor,
                           const QString &filtro,

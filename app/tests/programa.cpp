@@ -1,4 +1,5 @@
 #include "programa.h"
+#include "testsupport/caminhosteste.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,7 +94,7 @@ Programa::Programa(const QString &pasta, const QString &display)
     ambiente.insert("BALCORA_SONDA", m_sonda);
     m_processo.setProcessEnvironment(ambiente);
     m_processo.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_processo.start(QStringLiteral(BALCORA_PROGRAMA), {});
+    m_processo.start(caminhosteste::programa(), {});
 }
 
 Programa::~Programa()
@@ -224,9 +225,8 @@ void instalademo(const InstalacaoTeste &inst)
         QFile::setPermissions(inst.arquivo(modelo), QFile::ReadOwner | QFile::WriteOwner);
     }
     QProcess isql;
-    isql.start("isql-fb",
-               {"-q", "-bail", "-ch", "UTF8", "-user", "SYSDBA", "-password", "masterkey",
-                inst.arquivo("duvel.fdb"), "-i", QStringLiteral(BALCORA_DEMO_SQL)});
+    isql.start("isql-fb", {"-q", "-bail", "-ch", "UTF8", "-user", "SYSDBA", "-password",
+                           "masterkey", inst.arquivo("duvel.fdb"), "-i", caminhosteste::demosql()});
     ASSERT_TRUE(isql.waitForFinished(60000));
     ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
     inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");

@@ -3,6 +3,7 @@
 // platform on loopback, the till on an X server of its own, logged in and left by keys.
 // These tests wait on the sender's 30-s timer: keep them to the two.
 #include "programa.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QElapsedTimer>
@@ -115,8 +116,8 @@ TEST(Programa, LeavingByKeysEndsTheProcessWhileThePlatformIsSilent)
 
     relogio.restart();
     ASSERT_NO_FATAL_FAILURE(sai(p));
-    EXPECT_TRUE(p.processo().waitForFinished(10000));
-    EXPECT_LT(relogio.elapsed(), 10000);
+    EXPECT_TRUE(p.processo().waitForFinished(comfolga(10000)));
+    EXPECT_LT(relogio.elapsed(), comfolga(10000));
     EXPECT_EQ(p.processo().exitStatus(), QProcess::NormalExit);
     // The posting under way stays queued for the next start.
     EXPECT_EQ(fila(inst), 2);

@@ -5,6 +5,7 @@
 #include "platform/nfe/sefaz.h"
 #include "platform/nfe/validacao.h"
 #include "programa.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/certificadosteste.h"
 #include "testsupport/sefazteste.h"
 
@@ -87,7 +88,7 @@ TEST(Programa, TheSaleIsIssuedAuthorisedAndPrintedWithItsQrCode)
     QFile f(inst.arquivo(nome));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
     const QByteArray proc = f.readAll();
-    EXPECT_EQ(nfe::validaxml(proc, QStringLiteral(BALCORA_ESQUEMAS_FISCAIS "/PL_010_V1.30"),
+    EXPECT_EQ(nfe::validaxml(proc, caminhosteste::esquemasfiscais() + "/PL_010_V1.30",
                              QStringLiteral("procNFe_v4.00.xsd")),
               QStringList());
     EXPECT_EQ(verificaxmlsec1(nfe::elementoxml(proc, "NFe"), sefaz.autoridade()), QString());

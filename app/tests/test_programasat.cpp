@@ -7,6 +7,7 @@
 #include "fiscal/sat/extratosat.h"
 #include "platform/sat/cfe.h"
 #include "programa.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/sefazteste.h"
 
 #include <X11/keysym.h>
@@ -18,10 +19,11 @@ TEST(Programa, TheSaleIsIssuedAsACFeByKeysAndItsExtractPrintedWithItsQrCode)
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
     InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
     ASSERT_NO_FATAL_FAILURE(instalademo(inst));
-    inst.escreve("confsat.ini", "[SAT]\r\nNomeDLL=" BALCORA_FALSOSAT "\r\n"
-                                "[Emit]\r\nCNPJ=11222333000181\r\nIE=111111111111\r\n"
-                                "RegTributario=1\r\n"
-                                "[PosPrinter]\r\nPorta=c:\\duvela\\extrato.prn\r\n");
+    inst.escreve("confsat.ini", "[SAT]\r\nNomeDLL=" + caminhosteste::falsosat() +
+                                    "\r\n"
+                                    "[Emit]\r\nCNPJ=11222333000181\r\nIE=111111111111\r\n"
+                                    "RegTributario=1\r\n"
+                                    "[PosPrinter]\r\nPorta=c:\\duvela\\extrato.prn\r\n");
     // the device keeps its state in a folder of the installation, which this test reads too
     qputenv("BALCORA_FALSOSAT", inst.arquivo("falsosat").toLocal8Bit());
     ServidorX x(1024, 768);
@@ -75,7 +77,7 @@ TEST(Programa, TheSaleIsIssuedAsACFeByKeysAndItsExtractPrintedWithItsQrCode)
     EXPECT_EQ(qrcodeimpresso(extrato.readAll(), inst.arquivo("qr.png")),
               extratosat::textoqrcode(cfe));
     // one CF-e issued by the device
-    void *h = dlopen(BALCORA_FALSOSAT, RTLD_NOW);
+    void *h = dlopen(caminhosteste::falsosat().constData(), RTLD_NOW);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(reinterpret_cast<int (*)()>(dlsym(h, "falsosat_emitidos"))(), 1);
     dlclose(h);

@@ -10,6 +10,7 @@
 //
 // RUNS: products of each kind (30 unless given). --escritaforcada: the database with forced
 // writes on, as a store's is; off by default, as the tests' copies are.
+#include "testsupport/caminhosteste.h"
 #include "uprodutos.h"
 
 #include "core/gravacao.h"
@@ -42,8 +43,8 @@ void falha(const QString &texto)
 
 void loja()
 {
-    const QString falhou =
-        rodaarquivosql(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
+    const QString falhou = rodaarquivosql(
+        caminhosteste::fonte(QStringLiteral("catalogue/tests/fixtures")) + "/catalogo.sql");
     if (!falhou.isEmpty()) falha("not written: " + falhou);
     // Codes that stand out, so that the bare run can take the form's statements as they were.
     if (!gravabanco("set generator GEN_PRODUTOS_ID to 9000000")) falha("generator");

@@ -3,6 +3,7 @@
 // What the tests of the product registration share: a fresh installation with the store of
 // fixtures/catalogo.sql, the user's settings switched one at a time, the form built on it and
 // the rows a statement leaves.
+#include "testsupport/caminhosteste.h"
 #include "uprodutos.h"
 
 #include "core/gravacao.h"
@@ -19,8 +20,8 @@
 
 inline void rodafixturacatalogo()
 {
-    const QString falha =
-        rodaarquivosql(QStringLiteral(BALCORA_CATALOGUE_FIXTURES) + "/catalogo.sql");
+    const QString falha = rodaarquivosql(
+        caminhosteste::fonte(QStringLiteral("catalogue/tests/fixtures")) + "/catalogo.sql");
     ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
 }
 

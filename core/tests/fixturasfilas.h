@@ -7,6 +7,7 @@
 #include "formularioinicial.h"
 #include "gravacao.h"
 #include "script.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/instalacao.h"
 #include "ugeral.h"
@@ -18,7 +19,7 @@
 
 inline void rodafixturacom(const QString &nome, const std::function<bool(const QString &)> &grava)
 {
-    QFile f(QStringLiteral(BALCORA_FIXTURES) + "/" + nome);
+    QFile f(caminhosteste::fonte(QStringLiteral("core/tests/fixtures")) + "/" + nome);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing fixture " + nome.toStdString());
     for (const QString &sql : dividescript(QString::fromUtf8(f.readAll())))

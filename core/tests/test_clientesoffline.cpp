@@ -2,6 +2,7 @@
 #include "fixturasfilas.h"
 #include "gravacao.h"
 #include "script.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
@@ -15,7 +16,7 @@ namespace {
 // may already be in the template: adding them again fails quietly.
 void clientesoffline()
 {
-    QFile f(QStringLiteral(BALCORA_FIXTURES) + "/clientesoffline.sql");
+    QFile f(caminhosteste::fonte(QStringLiteral("core/tests/fixtures")) + "/clientesoffline.sql");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     for (const QString &sql : dividescript(QString::fromUtf8(f.readAll())))
         if (!gravabanco(sql) && !sql.contains("alter table"))

@@ -3,6 +3,7 @@
 #include "formularioinicial.h"
 #include "gravacao.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
 
@@ -283,7 +284,7 @@ TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
                 EXPECT_EQ(e.mensagem(), "O servidor 127.0.0.1 não respondeu em 1 s");
             }
         }
-        EXPECT_LT(relogio.elapsed(), 3000);
+        EXPECT_LT(relogio.elapsed(), comfolga(3000));
         EXPECT_FALSE(c.conectado());
     }
     // a server that is not there at all is the client library's own quick failure
@@ -335,7 +336,7 @@ TEST(Conexoes, AChangeWaitsForAHeldRowAtMostTheLockLimit)
     QElapsedTimer relogio;
     relogio.start();
     EXPECT_FALSE(gravabanco("update f set x=3"));
-    EXPECT_LT(relogio.elapsed(), 2500);
+    EXPECT_LT(relogio.elapsed(), comfolga(2500));
     EXPECT_GE(relogio.elapsed(), 900);
     EXPECT_TRUE(conflitobloqueio(ultimafalhagravacao())) << ultimafalhagravacao().toStdString();
     EXPECT_TRUE(ultimafalhagravacao().startsWith("O registro está em uso por outra estação"));

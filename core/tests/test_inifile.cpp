@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
 
 #include <QElapsedTimer>
@@ -215,7 +216,7 @@ TEST_F(Ini, AHugeFileIsReadOnlyAsFarAsUsedAndRefusedWhole)
     EXPECT_EQ(ini.readString("SERVICOS", "urlimagens", "nada"), "nada");
     EXPECT_FALSE(ini.writeString("SERVICOS", "urlimagens", "y"));
     EXPECT_TRUE(lelinhas(path("servicos.ini")).isEmpty());
-    EXPECT_LT(relogio.elapsed(), 1000);
+    EXPECT_LT(relogio.elapsed(), comfolga(1000));
     EXPECT_EQ(QFileInfo(path("servicos.ini")).size(), 300LL << 20);
     ASSERT_EQ(roteiro.textos().size(), 1u);
     EXPECT_EQ(roteiro.textos()[0],

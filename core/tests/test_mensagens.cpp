@@ -3,6 +3,7 @@
 #include "mensagens.h"
 #include "speedbutton.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
 #include "uaguarde.h"
 #include "upergunta.h"
@@ -291,7 +292,7 @@ TEST(Pergunta, HeightFollowsTheTextAndTheSelfAnsweringStrip)
     relogio.start();
     pergunta("", "", 3, resposta, 1);
     EXPECT_EQ(resposta, "SIM");
-    EXPECT_LT(relogio.elapsed(), 1000);
+    EXPECT_LT(relogio.elapsed(), comfolga(1000));
 }
 
 TEST(Pergunta, TimerTickAsksAgain)

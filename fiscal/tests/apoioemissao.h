@@ -8,6 +8,7 @@
 #include "core/pausa.h"
 #include "platform/nfe/sefaz.h"
 #include "platform/nfe/validacao.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/sefazteste.h"
 #include "testsupport/servidorhttp.h"
 #include "ugeranfce.h"
@@ -30,7 +31,7 @@ using namespace apoionfce;
 
 inline QString esquemas(const char *pacote = "PL_010_V1.30")
 {
-    return QStringLiteral(BALCORA_ESQUEMAS_FISCAIS) + "/" + pacote;
+    return caminhosteste::esquemasfiscais() + "/" + pacote;
 }
 
 struct Emissora : Loja

@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "core/script.h"
 #include "core/ugeral.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ inline Money m(const char *texto)
 // "-- pode falhar" may fail: it adds what a newer template already has.
 inline void rodafixtura(const QString &nome)
 {
-    QFile f(QStringLiteral(BALCORA_FISCAL_FIXTURES) + "/" + nome);
+    QFile f(caminhosteste::fonte(QStringLiteral("fiscal/tests/fixtures")) + "/" + nome);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing fixture " + nome.toStdString());
     for (QString sql : dividescript(QString::fromUtf8(f.readAll()))) {

@@ -10,6 +10,7 @@
 #include "core/sqltext.h"
 #include "emissaonfce.h"
 #include "platform/nfe/validacao.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/certificadosteste.h"
 #include "testsupport/roteiro.h"
 #include "testsupport/textoqt.h"
@@ -220,7 +221,7 @@ struct Emissao
     }
     QStringList faltas(const char *pacote = "PL_010_V1.30")
     {
-        return nfe::validaxml(xml(), QStringLiteral(BALCORA_ESQUEMAS_FISCAIS) + "/" + pacote);
+        return nfe::validaxml(xml(), caminhosteste::esquemasfiscais() + "/" + pacote);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "apoionfce.h"
 #include "configuracaosat.h"
 #include "emissaosat.h"
+#include "testsupport/caminhosteste.h"
 
 #include <dlfcn.h>
 
@@ -17,7 +18,7 @@ using namespace apoionfce;
 // CF-e it issued.
 struct FalsoSAT
 {
-    void *h = dlopen(BALCORA_FALSOSAT, RTLD_NOW);
+    void *h = dlopen(caminhosteste::falsosat().constData(), RTLD_NOW);
     ~FalsoSAT()
     {
         if (h) dlclose(h);
@@ -48,7 +49,8 @@ struct LojaSAT : Loja
         QFile f(pasta + "/confsat.ini");
         if (f.exists()) return;
         f.open(QIODevice::WriteOnly);
-        f.write("[SAT]\r\nNomeDLL=" BALCORA_FALSOSAT "\r\n[Emit]\r\nCNPJ=11222333000181\r\n"
+        f.write("[SAT]\r\nNomeDLL=" + caminhosteste::falsosat() +
+                "\r\n[Emit]\r\nCNPJ=11222333000181\r\n"
                 "IE=111111111111\r\nRegTributario=1\r\n");
     }
     static void param3(const QString &nome, const QString &valor)

@@ -8,6 +8,7 @@
 #include "core/uconfiguraserial.h"
 #include "core/widgets/speedbutton.h"
 #include "platform/printer/servicoimpressao.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/sefazteste.h"
 #include "uconfsat.h"
 #include "updvsat.h"
@@ -56,10 +57,11 @@ TEST(ConfSAT, TheControlsAreTheSettingsReadAndSavedAsTheFileKeepsThem)
     LojaSAT loja;
     FalsoSAT falso;
     loja.inst.escreve(QStringLiteral("confsat.ini"),
-                      "[SAT]\r\nNomeDLL=" BALCORA_FALSOSAT "\r\nNumeroCaixa=7\r\n"
-                      "[Fortes]\r\nUsarFortes=1\r\nUsarescpos=0\r\n"
-                      "[Rede]\r\ntipoInter=1\r\ntipoLan=2\r\nSSID=LOJA\r\nlanIP=10.0.0.9\r\n"
-                      "proxy=0\r\n");
+                      "[SAT]\r\nNomeDLL=" + caminhosteste::falsosat() +
+                          "\r\nNumeroCaixa=7\r\n"
+                          "[Fortes]\r\nUsarFortes=1\r\nUsarescpos=0\r\n"
+                          "[Rede]\r\ntipoInter=1\r\ntipoLan=2\r\nSSID=LOJA\r\nlanIP=10.0.0.9\r\n"
+                          "proxy=0\r\n");
     Tfconfsat f;
     EXPECT_EQ(f.seNumeroCaixa->value(), 7);
     EXPECT_EQ(f.cbxAmbiente->currentIndex(), 1);

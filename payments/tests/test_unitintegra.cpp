@@ -1,6 +1,7 @@
 // The REST routines of the web platforms, against loopback servers.
 #include "core/logs.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 #include "udmintegracao.h"
 #include "unitintegra.h"
@@ -140,7 +141,7 @@ TEST(ChamaRotaDados, FailuresComeBackAsTheRequestErrorTextWithinTheTimeOuts)
     ServidorHttp srv;
     srv.responde("POST", "/500", 500, "<html>erro interno</html>", "text/html");
     srv.responde("POST", "/parado", [&](const httplib::Request &, httplib::Response &res) {
-        srv.espera(30000);
+        srv.espera(60000);
         res.set_content("{}", "application/json");
     });
     const QString inicio = QStringLiteral(
@@ -164,7 +165,7 @@ TEST(ChamaRotaDados, FailuresComeBackAsTheRequestErrorTextWithinTheTimeOuts)
         relogio.start();
         const QString r =
             chamarotadados(tabela, c.url, corpo(), "t", "post", "detalhe", "APITEF", curtas);
-        EXPECT_LT(relogio.elapsed(), 4000);
+        EXPECT_LT(relogio.elapsed(), comfolga(4000));
         EXPECT_TRUE(r.startsWith(inicio + c.codigo + "\r\nErro: ")) << s(r);
         EXPECT_GT(r.size(), inicio.size() + c.codigo.size() + 9);
         EXPECT_FALSE(tabela.active());

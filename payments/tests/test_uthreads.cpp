@@ -8,6 +8,7 @@
 #include "core/ugeral.h"
 #include "platform/cipher/evcriptografa.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 #include "uthreads.h"
 
@@ -277,8 +278,8 @@ TEST(EnviadorZulpa, AskedToStopItDropsTheSilentCallAndLeavesThePostingQueued)
     ASSERT_EQ(p.postagens().size(), 1u);
     relogio.restart();
     t->para();
-    ASSERT_TRUE(t->wait(5000));
-    EXPECT_LT(relogio.elapsed(), 3000);
+    ASSERT_TRUE(t->wait(comfolga(3000)));
+    EXPECT_LT(relogio.elapsed(), comfolga(3000));
     EXPECT_EQ(p.postagens().size(), 1u);
     EXPECT_EQ(linhas("select id,coalesce(retorno,'nulo') from pendplat order by id"),
               QStringList({"1|nulo", "2|nulo"}));

@@ -10,6 +10,7 @@
 #include "core/sqltext.h"
 #include "core/u_valida.h"
 #include "core/ugeral.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/consultas.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
@@ -22,8 +23,8 @@
 
 inline void rodafixtura(const QString &arquivo)
 {
-    const QString falha =
-        rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/" + arquivo);
+    const QString falha = rodaarquivosql(
+        caminhosteste::fonte(QStringLiteral("saledialogs/tests/fixtures")) + "/" + arquivo);
     ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include "core/ugeral.h"
 #include "core/upega.h"
 #include "doctocartao.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/consultas.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/processofilho.h"
@@ -55,7 +56,8 @@ protected:
     void SetUp() override
     {
         const QString falha =
-            rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/cancelamento.sql");
+            rodaarquivosql(caminhosteste::fonte(QStringLiteral("saledialogs/tests/fixtures")) +
+                           "/cancelamento.sql");
         ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
         entra();
     }
@@ -253,7 +255,8 @@ TEST(CancelamentoQueda, AKillAnywhereLeavesTheSaleAsItWasOrWhollyCancelledWithIt
     {
         InstalacaoTeste inst;
         ASSERT_TRUE(
-            rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/cancelamento.sql")
+            rodaarquivosql(caminhosteste::fonte(QStringLiteral("saledialogs/tests/fixtures")) +
+                           "/cancelamento.sql")
                 .isEmpty());
         entra();
         antes = foto();
@@ -292,7 +295,8 @@ TEST(CancelamentoQueda, AKillAnywhereLeavesTheSaleAsItWasOrWhollyCancelledWithIt
         SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.vez));
         InstalacaoTeste inst;
         ASSERT_TRUE(
-            rodaarquivosql(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/cancelamento.sql")
+            rodaarquivosql(caminhosteste::fonte(QStringLiteral("saledialogs/tests/fixtures")) +
+                           "/cancelamento.sql")
                 .isEmpty());
         delete geral;
         geral = nullptr;

@@ -5,6 +5,7 @@
 #include "core/script.h"
 #include "core/u_valida.h"
 #include "core/ugeral.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
 #include "vendainterrompida.h"
@@ -16,7 +17,7 @@ namespace {
 
 void roda(const QString &arquivo)
 {
-    QFile f(QStringLiteral(BALCORA_SALEDIALOGS_FIXTURES) + "/" + arquivo);
+    QFile f(caminhosteste::fonte(QStringLiteral("saledialogs/tests/fixtures")) + "/" + arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     for (QString sql : dividescript(QString::fromUtf8(f.readAll()))) {
         const bool podefalhar = sql.contains(QLatin1String("-- pode falhar"));

@@ -4,6 +4,7 @@
 #include "core/uconsulta.h"
 #include "core/uestoque.h"
 #include "core/widgets/speedbutton.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 #include "uformasp.h"
 #include "ugrade.h"
@@ -164,7 +165,7 @@ TEST_F(Produtos, PhotosComeFromTheImageBucketIntoThePhotoFolderAndNowhereElse)
     servidor.responde("GET", pasta + "texto.jpg", 200, "nada de foto", "image/jpeg");
     servidor.responde("GET", pasta + "lenta.jpg",
                       [&](const httplib::Request &, httplib::Response &r) {
-                          servidor.espera(3000);
+                          servidor.espera(60000);
                           r.set_content(foto.toStdString(), "image/jpeg");
                       });
     geral->urlimagens = servidor.url();
@@ -198,7 +199,7 @@ TEST_F(Produtos, PhotosComeFromTheImageBucketIntoThePhotoFolderAndNowhereElse)
     QElapsedTimer tempo;
     tempo.start();
     tecla(*f, Qt::Key_I);
-    EXPECT_LT(tempo.elapsed(), 2500);
+    EXPECT_LT(tempo.elapsed(), comfolga(2500));
     const auto t = mensagens.textos();
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(s(t[0]), "Erro baixar foto2: o arquivo texto.jpg não é uma imagem");

@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "core/ugeral.h"
 #include "reparacao.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/consultas.h"
 
 #include <QFile>
@@ -81,6 +82,6 @@ inline void apontanotas()
 // A reviewed catalogue snapshot of the templates (schema/catalogo).
 inline QString golden(const QString &nome)
 {
-    QFile f(QStringLiteral(BALCORA_CATALOGO_DIR) + "/" + nome);
+    QFile f(caminhosteste::fonte(QStringLiteral("schema/catalogo")) + "/" + nome);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

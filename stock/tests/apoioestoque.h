@@ -11,6 +11,7 @@
 #include "core/modal.h"
 #include "core/paths.h"
 #include "core/ugeral.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/consultas.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/instalacao.h"
@@ -31,7 +32,7 @@ using Inicio = FormularioInicialTeste;
 // The statements of the fixture file, through the writer given.
 inline QString rodafixtura(const std::function<bool(const QString &)> &grava)
 {
-    QFile f(QStringLiteral(BALCORA_STOCK_FIXTURES) + "/estoque.sql");
+    QFile f(caminhosteste::fonte(QStringLiteral("stock/tests/fixtures")) + "/estoque.sql");
     if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("sem fixtura");
     QTextStream in(&f);
     while (!in.atEnd()) {

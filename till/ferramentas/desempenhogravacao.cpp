@@ -18,6 +18,7 @@
 #include "core/ugeral.h"
 #include "gravacaovenda.h"
 #include "schema/modelos.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/medidas.h"
 #include "testsupport/roteiro.h"
@@ -47,7 +48,7 @@ void grava(const QString &sql)
 // The demo store, its settings and cash, the columns the login adds, a card method.
 void loja()
 {
-    QFile demo(QStringLiteral(BALCORA_DEMO_SQL));
+    QFile demo(caminhosteste::demosql());
     if (!demo.open(QIODevice::ReadOnly)) falha(QStringLiteral("demo.sql not found"));
     for (const QString &sql : dividescript(QString::fromUtf8(demo.readAll())))
         if (sql.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0) grava(sql);

@@ -19,6 +19,7 @@
 #include "core/ugeral.h"
 #include "gradecupom.h"
 #include "schema/modelos.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
 #include "ubalcora1.h"
@@ -65,7 +66,7 @@ QString letexto(const QString &arquivo)
 // template's indexes).
 void loja(int n)
 {
-    roda(letexto(QStringLiteral(BALCORA_DEMO_SQL)));
+    roda(letexto(caminhosteste::demosql()));
     for (const char *lista : {"login-inicio", "login-colunas", "login-formaspdv", "login-tabelas"})
         rodalista(QLatin1String(lista));
     const QString bloco = QStringLiteral(

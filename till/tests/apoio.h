@@ -10,6 +10,7 @@
 #include "core/u_valida.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/respostas.h"
 #include "testsupport/roteiro.h"
@@ -39,7 +40,7 @@ inline QString letexto(const QString &arquivo)
 
 inline QString fixture(const QString &nome)
 {
-    return letexto(QStringLiteral(BALCORA_TILL_FIXTURES) + "/" + nome);
+    return letexto(caminhosteste::fonte(QStringLiteral("till/tests/fixtures")) + "/" + nome);
 }
 
 // Runs the statements of a script through a writer. Statements marked to be passed over when
@@ -80,7 +81,7 @@ public:
             qputenv(QByteArray("DUVELA_") + pasta + "_DIR",
                     inst.arquivo(QStringLiteral("fora/") + QLatin1String(pasta)).toUtf8());
         if (demo) {
-            local(letexto(QStringLiteral(BALCORA_DEMO_SQL)));
+            local(letexto(caminhosteste::demosql()));
             local(fixture("caixa.sql"));
         }
         definerespostamodal(respondepelaclasse(respostas, mostrados));

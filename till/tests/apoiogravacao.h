@@ -12,6 +12,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "gravacaovenda.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ inline void entra()
 inline void prepara()
 {
     const auto grava = [](const QString &sql) { return gravabanco(sql); };
-    apoio::roda(apoio::letexto(QStringLiteral(BALCORA_DEMO_SQL)), grava);
+    apoio::roda(apoio::letexto(caminhosteste::demosql()), grava);
     for (const char *lista :
          {"login-inicio", "login-colunas", "login-codigobarra", "login-formaspdv", "login-tabelas"})
         rodalista(QLatin1String(lista));

@@ -13,6 +13,7 @@
 #include "fiscal/nfce/ugeranfce.h"
 #include "platform/nfe/validacao.h"
 #include "saledialogs/ucproduto.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/certificadosteste.h"
 #include "testsupport/textoqt.h"
 
@@ -173,7 +174,8 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     // its NFC-e: valid, signed as the xmlsec1 command verifies, numbered once for good
     ASSERT_TRUE(nfce && nfce->ACBrNFe1.notas.size() == 1u);
     const QByteArray xml = nfce->ACBrNFe1.notas[0].xml;
-    EXPECT_EQ(nfe::validaxml(xml, QStringLiteral(BALCORA_ESQUEMAS_FISCAIS "/PL_010_V1.30")), QStringList());
+    EXPECT_EQ(nfe::validaxml(xml, caminhosteste::esquemasfiscais() + "/PL_010_V1.30"),
+              QStringList());
     EXPECT_EQ(verificaxmlsec1(xml, certificados.autoridadePem()), QString());
     const std::string proxima = std::to_string(ultimanota.toInt() + 1);
     EXPECT_TRUE(xml.contains("<nNF>" + QByteArray(proxima.c_str()) + "</nNF>"));

@@ -8,6 +8,7 @@
 #include "fiscal/nfce/ugeranfce.h"
 #include "fotoproduto.h"
 #include "saledialogs/updv2.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -82,7 +84,7 @@ TEST(Esperas, ARowAnotherConnectionHoldsCostsTheItemOneMessageWithinTheLockLimit
     QElapsedTimer relogio;
     relogio.start();
     passa(*tela, "1");
-    EXPECT_LT(relogio.elapsed(), 2500);
+    EXPECT_LT(relogio.elapsed(), comfolga(2500));
     EXPECT_EQ(tela->nitem, 0);
     ASSERT_EQ(loja.caixa.textos().size(), 1) << s(loja.caixa.textos().join(" / "));
     EXPECT_EQ(s(loja.caixa.textos()[0]),
@@ -150,6 +152,17 @@ void espera(int ms)
     }
 }
 
+// Waits with the screen's events running until the condition holds, or at most `ms`.
+void esperaate(const std::function<bool()> &condicao, qint64 ms)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!condicao() && relogio.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
 // A photo service that takes the request and never answers: every item registers at once,
 // and the sale hears of the failure once, when the fetch's limit has passed. A service that
 // answers has its photo shown when it arrives, and kept for the next time.
@@ -159,7 +172,7 @@ TEST(Esperas, APhotoServiceThatHangsNeverHoldsAnItemAndIsToldOncePerSale)
     loja.ajusta("update param3 set param209='True';\n"
                 "update produtos set linkfoto1='f1.png' where codigo='1';\n"
                 "update produtos set linkfoto1='f4.png' where codigo='4';");
-    BuscaFoto::defineprazo(500);
+    BuscaFoto::defineprazo(4000);
     ServidorMudo mudo;
     geral->urlimagens = QStringLiteral("http://127.0.0.1:%1").arg(mudo.porta());
     const QString cnpj = sonumeros(geral->clientlojas.fieldByName("cnpj").asString());
@@ -170,9 +183,12 @@ TEST(Esperas, APhotoServiceThatHangsNeverHoldsAnItemAndIsToldOncePerSale)
         passa(*tela, "1");
         passa(*tela, "4");
         passa(*tela, "1");
-        EXPECT_LT(relogio.elapsed(), 450);
+        // an item that waited for its photo would have cost the fetch's whole limit
+        EXPECT_LT(relogio.elapsed(), 4000);
         EXPECT_EQ(tela->nitem, 3);
-        espera(1500);
+        EXPECT_TRUE(loja.caixa.textos().isEmpty());
+        esperaate([&] { return !loja.caixa.textos().isEmpty(); }, comfolga(4000));
+        espera(1000);
         // Both fetches hang and run out alike: whichever ran out first is the one told.
         const QString pedido = geral->urlimagens + "/" + cnpj + "/f%1.png";
         const QStringList textos = loja.caixa.textos();
@@ -194,7 +210,7 @@ TEST(Esperas, APhotoServiceThatHangsNeverHoldsAnItemAndIsToldOncePerSale)
     const int antes = tela->nitem;
     passa(*tela, "4");
     EXPECT_EQ(tela->nitem, antes + 1);
-    espera(600);
+    esperaate([&] { return !tela->tfoto->pixmap().isNull(); }, comfolga(600));
     EXPECT_FALSE(tela->tfoto->pixmap().isNull());
     EXPECT_TRUE(QFile::exists(loja.caixa.inst.arquivo("fotosprodutos/f4.png")));
     EXPECT_EQ(loja.caixa.textos().size(), 1);

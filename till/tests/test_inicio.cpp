@@ -3,6 +3,7 @@
 #include "apoio.h"
 #include "core/paths.h"
 #include "instanciaunica.h"
+#include "testsupport/caminhosteste.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -85,7 +86,7 @@ TEST(Inicio, ASecondCopyIsRefusedWhileTheProgramRunsInAnotherProcess)
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert("QT_QPA_PLATFORM", "offscreen");
     programa.setProcessEnvironment(ambiente);
-    programa.start(QStringLiteral(BALCORA_PROGRAMA), {});
+    programa.start(caminhosteste::programa(), {});
     ASSERT_TRUE(programa.waitForStarted());
     // Wait until the program holds the lock, without taking it ourselves.
     bool ocupado = false;

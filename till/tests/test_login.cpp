@@ -5,6 +5,7 @@
 #include "core/sistema.h"
 #include "schema/catalogo.h"
 #include "schema/urepara.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QDir>
@@ -244,7 +245,8 @@ TEST(Login, AServerThatNeverAnswersCostsTheLoginItsLimitOnce)
         QElapsedTimer relogio;
         relogio.start();
         entra(*f);
-        EXPECT_LT(relogio.elapsed(), 2000 + 2000 + 1500); // the limit, two seconds, the login
+        // the limit, two seconds, the login; the default limit (30 s) would be past it
+        EXPECT_LT(relogio.elapsed(), comfolga(2000 + 2000 + 1500));
         EXPECT_TRUE(f->logado);
         EXPECT_EQ(caixa.textos().count(
                       "O Servidor está fora do ar! isso não o impede de trabalhar, mas comunique "

@@ -11,6 +11,7 @@
 #include "testsupport/processofilho.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
@@ -269,12 +270,14 @@ void cortafechamento(bool parcelado)
     const char *variavel = parcelado ? variavelparcelado : variavelfechamento;
     const QString filtro = parcelado ? QStringLiteral("QuedaVenda.FechamentoParceladoFilho")
                                      : QStringLiteral("QuedaVenda.FechamentoFilho");
-    // the close without a stop
+    // the close without a stop, on the installation every cut starts from
+    QTemporaryDir preparada;
     QStringList esperado;
     int instrucoes = 0;
     {
         apoio::Caixa caixa;
         prepara(parcelado);
+        caixa.inst.guarda(preparada.path());
         QByteArray saida;
         morre(QStringLiteral("0"), variavel, filtro, &saida);
         if (::testing::Test::HasFatalFailure()) return;
@@ -302,8 +305,8 @@ void cortafechamento(bool parcelado)
     int reabertas = 0;
     for (int vez = 1; vez <= instrucoes; ++vez) {
         SCOPED_TRACE("killed at statement " + std::to_string(vez));
-        apoio::Caixa caixa;
-        prepara(parcelado);
+        apoio::Caixa caixa(false);
+        caixa.inst.restaura(preparada.path());
         morre(QString::number(vez), variavel, filtro);
         if (::testing::Test::HasFatalFailure()) return;
         bool reaberta = false;

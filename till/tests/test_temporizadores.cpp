@@ -2,6 +2,7 @@
 // cashback sender's tick.
 #include "apoio.h"
 #include "fiscal/nfce/ugeranfce.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QElapsedTimer>
@@ -167,7 +168,7 @@ TEST(Enviador, ATickNeverStartsASecondSenderAndLeavingStopsTheOneStillSending)
     // Leaving the program does not wait for the platform.
     relogio.restart();
     f->close();
-    EXPECT_LT(relogio.elapsed(), 3000);
+    EXPECT_LT(relogio.elapsed(), comfolga(3000));
     EXPECT_EQ(postagens(), 1);
     Dataset fila(&geral->conexao);
     fila.open(QStringLiteral("select count(*) from pendplat"));

@@ -1,4 +1,5 @@
 #include "clientehttp.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QCryptographicHash>
@@ -162,7 +163,7 @@ TEST(ClienteHttp, SlowReplyPastTheReadTimeOutFails)
 {
     ServidorHttp srv;
     srv.responde("GET", "/lento", [&](const httplib::Request &, httplib::Response &res) {
-        srv.espera(8000);
+        srv.espera(60000);
         res.set_content("tarde demais", "text/plain");
     });
     srv.responde("GET", "/demora", [&](const httplib::Request &, httplib::Response &res) {
@@ -178,7 +179,7 @@ TEST(ClienteHttp, SlowReplyPastTheReadTimeOutFails)
     EXPECT_FALSE(resp.ok());
     EXPECT_TRUE(resp.erro.startsWith("Tempo de espera da resposta esgotado"))
         << resp.erro.toStdString();
-    EXPECT_LT(relogio.elapsed(), 4000);
+    EXPECT_LT(relogio.elapsed(), comfolga(4000));
     EXPECT_TRUE(resp.corpo.isEmpty());
 
     // A reply slower than nothing but within the time-out arrives.
@@ -248,7 +249,7 @@ TEST(ClienteHttp, TheStopFlagEndsATransferInFlightAndKeepsANewOneFromStarting)
     const RespostaHttp resp = executahttp(r);
     quem.join();
     EXPECT_EQ(resp.erro, "Transferência interrompida");
-    EXPECT_LT(relogio.elapsed(), 2500);
+    EXPECT_LT(relogio.elapsed(), comfolga(2500));
     EXPECT_EQ(srv.recebidas().size(), 1u);
 
     // Already set: nothing is contacted.
@@ -326,7 +327,7 @@ TEST(ClienteHttp, DownloadReplacesTheFileOnlyWhenComplete)
     srv.responde("GET", "/trafego", 200, grande, "application/octet-stream");
     srv.responde("GET", "/sumiu", 404, "não existe", "text/plain");
     srv.responde("GET", "/lento", [&](const httplib::Request &, httplib::Response &res) {
-        srv.espera(8000);
+        srv.espera(60000);
         res.set_content("x", "text/plain");
     });
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "assinatura.h"
 #include "documento.h"
 #include "escritor.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/certificadosteste.h"
 #include "testsupport/textoqt.h"
 #include "validacao.h"
@@ -27,7 +28,7 @@ inline Decimal d(const char *t)
 
 inline QString esquemas(const char *pacote = "PL_010_V1.30")
 {
-    return QStringLiteral(BALCORA_ESQUEMAS_FISCAIS) + u'/' + QLatin1String(pacote);
+    return caminhosteste::esquemasfiscais() + u'/' + QLatin1String(pacote);
 }
 
 // A goods item of a Simples store: CSOSN 102, PIS and COFINS 49.

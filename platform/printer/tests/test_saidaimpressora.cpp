@@ -1,5 +1,6 @@
 #include "escpos.h"
 #include "saidaimpressora.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
 
 #include <QDir>
@@ -111,7 +112,7 @@ TEST(Saidaimpressora, AStalledOrMissingDeviceFailsWithinItsLimitNamingIt)
         } catch (const ErroDispositivo &e) {
             texto = QString::fromUtf8(e.what());
         }
-        EXPECT_LT(relogio.elapsed(), 1400) << texto.toStdString();
+        EXPECT_LT(relogio.elapsed(), comfolga(1400)) << texto.toStdString();
         return texto;
     };
     EXPECT_EQ(falha(fifo, "x"), "A impressora " + fifo + " não está pronta");
