@@ -8,8 +8,6 @@ update lojas set cnpj='11.222.333/0001-81', nome='LOJA DEMONSTRACAO LTDA', fanta
   codcidade='3550308', uf='SP', cep='01001-000', fone='(11) 3333-4444', inscricao='111.111.111.111',
   codigopais='1058'
   where codigo=1;
--- a second store of the company, so that stock can be transferred to it
-insert into lojas(codigo,nome,fantasia,apelido,cidade,uf) values(2,'LOJA DEMONSTRACAO FILIAL','FILIAL','FILIAL','SAO PAULO','SP');
 
 -- the default account of the start-up form: user G, password S. PARAM190 keeps the fiscal-note
 -- transmitter from being downloaded on a till that has none.
@@ -22,10 +20,9 @@ update param set ACESSO5_1='True', ACESSO5_2='True', ACESSO5_3='True', ACESSO5_4
 update param set ACESSO2_1='True', ACESSO2_2='True', ACESSO2_3='True', ACESSO2_4='True' where codigo=1;
 -- the cash movements: insert, save and delete
 update param set ACESSO60_1='True', ACESSO60_2='True', ACESSO60_3='True' where codigo=1;
--- param2: the report builder (function 15) and the transfer between stores among the user's
--- rights; param3: the blind check of a transfer received
-insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso115,acesso126) values(1,'G','True',2,2,3,'True','True');
-insert into param3(codigo,usuario,acesso142) values(1,'G','True');
+-- param2: the report builder (function 15) among the user's rights
+insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso115) values(1,'G','True',2,2,3,'True');
+insert into param3(codigo,usuario) values(1,'G');
 -- a cashier: user CAIXA1, password 1, stored enciphered as the settings form stores a new
 -- password. The sale and the blind cash closing; none of the manager's rights.
 insert into param(codigo,usuario,senha) values(2,'CAIXA1','6308F42CACF427D435D255F7027F511DA01C61D4DAFAED2224B592BBDE');

@@ -218,7 +218,7 @@ void Programa::confere(const Tela &t)
 
 void instalademo(const InstalacaoTeste &inst)
 {
-    // as scripts/run.sh makes it: the templates beside the databases (the fiscal XML of a store
+    // as scripts/demo.sh makes it: the templates beside the databases (the fiscal XML of a store
     // that names no notes database of its own is kept in s.fdb)
     for (const char *modelo : {"s.fdb", "s4.fdb", "snotas.fdb"}) {
         QFile::copy(InstalacaoTeste::modelo(modelo), inst.arquivo(modelo));
@@ -233,11 +233,15 @@ void instalademo(const InstalacaoTeste &inst)
 }
 
 BancoPrincipal::BancoPrincipal(const InstalacaoTeste &inst)
+    : BancoPrincipal(inst.arquivo("duvel.fdb"))
+{}
+
+BancoPrincipal::BancoPrincipal(const QString &arquivo)
 {
     static int conexoes = 0;
     m_nome = "programa-" + QString::number(++conexoes);
     QSqlDatabase banco = QSqlDatabase::addDatabase("QIBASE", m_nome);
-    banco.setDatabaseName(inst.arquivo("duvel.fdb"));
+    banco.setDatabaseName(arquivo);
     banco.setUserName("SYSDBA");
     banco.setPassword("masterkey");
     EXPECT_TRUE(banco.open()) << banco.lastError().text().toStdString();
@@ -283,20 +287,21 @@ void digitalogin(Programa &p)
     p.enter();
 }
 
-void passaavisolojas(Programa &p)
+void esperalogado(Programa &p)
 {
-    const auto aviso = [](const Tela &t) { return t.mostra("mais de uma loja cadastrada"); };
-    ASSERT_TRUE(p.espera([&](const Tela &t) { return t.logado() || aviso(t); },
-                         "the stores warning or the store in the status bar"));
-    if (aviso(p.tela())) p.enter();
-    ASSERT_TRUE(p.espera([&](const Tela &t) { return t.logado() && !aviso(t); },
+    // the demo's login shows no box: a message or a question on the way fails the test
+    const auto caixa = [](const Tela &t) {
+        return t.modal() == "form_mensagens" || t.modal() == "pergunta";
+    };
+    ASSERT_TRUE(p.espera([&](const Tela &t) { return t.logado() || caixa(t); },
                          "the store in the status bar"));
+    ASSERT_FALSE(caixa(p.tela())) << p.tela().texto.toStdString();
 }
 
 void entra(Programa &p)
 {
     ASSERT_NO_FATAL_FAILURE(digitalogin(p));
-    ASSERT_NO_FATAL_FAILURE(passaavisolojas(p));
+    ASSERT_NO_FATAL_FAILURE(esperalogado(p));
 }
 
 void gerente(Programa &p)

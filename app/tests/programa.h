@@ -84,6 +84,8 @@ public:
     // No window keeps the focus; the pointer rests on the window named, at its centre or at
     // the point `onde` of it.
     void semfoco(const QString &janela, QPoint onde = {});
+    // The screen written to a PNG file.
+    bool captura(const QString &png) { return m_x.captura(png); }
 
 private:
     void confere(const Tela &t);
@@ -95,7 +97,8 @@ private:
     QProcess m_processo;
 };
 
-// The demo installation scripts/run.sh makes, in a folder of the test's own.
+// The demo installation's data (scripts/demo.sql) in a folder of the test's own: the demo
+// scripts/demo.sh makes, without its NFC-e settings and server database.
 void instalademo(const InstalacaoTeste &inst);
 
 // The installation's main database, opened for a few reads or statements while the program
@@ -104,6 +107,8 @@ class BancoPrincipal
 {
 public:
     explicit BancoPrincipal(const InstalacaoTeste &inst);
+    // Another database file of the machine (a local path).
+    explicit BancoPrincipal(const QString &arquivo);
     ~BancoPrincipal();
     BancoPrincipal(const BancoPrincipal &) = delete;
     BancoPrincipal &operator=(const BancoPrincipal &) = delete;
@@ -121,9 +126,8 @@ private:
 // bar.
 void digitalogin(Programa &p);
 void entra(Programa &p);
-// The demo company has a second store, which the till points out at each login in a box over
-// the store already shown in the status bar: answered, and the login is over.
-void passaavisolojas(Programa &p);
+// The login is over: the store shows in the status bar, and no box showed on the way.
+void esperalogado(Programa &p);
 // The manager's authorisation by keys: the second seller of the list (when the dialog shows
 // one), his password 2.
 void gerente(Programa &p);

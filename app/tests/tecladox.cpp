@@ -1,7 +1,12 @@
 #include "tecladox.h"
 
+// Qt's headers before Xlib's, whose macros would break them
+#include <QImage>
+#include <QString>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <unistd.h>
@@ -56,4 +61,22 @@ void TecladoX::semfoco(int x, int y)
     XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
     XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
+}
+
+bool TecladoX::captura(const QString &png)
+{
+    auto *d = static_cast<Display *>(m_display);
+    if (!d) return false;
+    XSync(d, False);
+    const Window raiz = DefaultRootWindow(d);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, raiz, &a)) return false;
+    XImage *x = XGetImage(d, raiz, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!x) return false;
+    QImage imagem(a.width, a.height, QImage::Format_RGB32);
+    for (int l = 0; l < a.height; ++l)
+        for (int c = 0; c < a.width; ++c)
+            imagem.setPixel(c, l, 0xFF000000u | (XGetPixel(x, c, l) & 0xFFFFFFu));
+    XDestroyImage(x);
+    return imagem.save(png, "PNG");
 }

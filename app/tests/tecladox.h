@@ -2,6 +2,8 @@
 
 // The operator's keyboard and mouse on an X display: events the X server takes as typed
 // (XTest). Kept apart from the tests, whose headers Xlib's macros would break.
+class QString;
+
 class TecladoX
 {
 public:
@@ -20,6 +22,8 @@ public:
     void semfoco(int x, int y);
     // The left button clicked at x, y of the screen.
     void clica(int x, int y);
+    // The whole screen as the display shows it, written to a PNG file.
+    bool captura(const QString &png);
 
 private:
     void *m_display = nullptr;

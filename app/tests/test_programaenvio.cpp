@@ -72,7 +72,7 @@ TEST(Programa, TheQueuedPostingsLeaveWithinTwoTicksOfTheTimer)
     ASSERT_NO_FATAL_FAILURE(p.semfoco("fbalcora"));
     for (const unsigned long k : {XK_BackSpace, XK_G, XK_Return, XK_BackSpace, XK_S, XK_Return})
         p.tecla(k, 0);
-    ASSERT_NO_FATAL_FAILURE(passaavisolojas(p));
+    ASSERT_NO_FATAL_FAILURE(esperalogado(p));
 
     QElapsedTimer relogio;
     relogio.start();

@@ -55,9 +55,6 @@ TEST(Programa, AnUpdatesScriptFilesAreAppliedAtTheLoginByTheRepairForm)
         Programa p(inst.pasta(), x.display());
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(digitalogin(p));
-        // the demo company has a second store: the till says so first
-        ASSERT_NO_FATAL_FAILURE(
-            responde(p, "O Frente de caixa não pode conter mais de uma loja cadastrada!"));
         ASSERT_NO_FATAL_FAILURE(
             responde(p, "Houve a instalação/atualização do sistema, por isso vou reparar dados!"));
         // nobody clicks: the form starts its run by itself

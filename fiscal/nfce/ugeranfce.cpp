@@ -345,6 +345,8 @@ nfe::ClienteSefaz Tfgeranfce::clientesefaz()
     c.tpAmb = cfg.webservices.ambiente;
     c.cUF = codigoufibge(c.uf.trimmed().toUpper()).toInt();
     c.pausa = [](int ms) { pausa(ms); };
+    // the list's CA file is a stored Windows path like any other of the installation
+    c.caminho = [](const QString &w) { return ::caminho(w); };
     const nfe::Certificado &cert = e().ACBrNFe1.certificado();
     QFile f(cert.arquivo());
     if (f.open(QIODevice::ReadOnly)) c.pfx = f.readAll();

@@ -360,3 +360,17 @@ TEST(RespostasNFCe, ANoteWithoutAnswerMeetsAnUnreachableAuthorityAndGoesOnInCont
     EXPECT_EQ(nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "tpEmis"), "9");
     EXPECT_TRUE(loja.sefaz.notas().empty());
 }
+
+TEST(RespostasNFCe, TheServiceListsAuthorityFileIsAStoredWindowsPath)
+{
+    // the stand-in's authority is trusted only through the file the list names
+    Emissora loja;
+    loja.inst.escreve(
+        QStringLiteral("ACBrNFeServicos.ini"),
+        QString::fromUtf8(loja.sefaz.servicos(QStringLiteral("c:\\duvela\\Autoridade.PEM"))));
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    gera(f, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(loja.sefaz.notas().size(), 1u);
+}

@@ -610,10 +610,16 @@ void ibscbs(Escritor &e, const IBSCBS &r)
     e.fecha("IBSCBS");
 }
 
-void det(Escritor &e, const Det &d)
+void det(Escritor &e, const Det &d, bool homologacao)
 {
     e.abre("det", "nItem", QString::number(d.nItem));
-    prod(e, d.prod);
+    if (homologacao) {
+        Prod p = d.prod;
+        p.xProd = QString::fromLatin1(descricaohomologacao);
+        prod(e, p);
+    } else {
+        prod(e, d.prod);
+    }
     e.abre("imposto");
     if (d.imposto.vTotTrib) e.d2("vTotTrib", *d.imposto.vTotTrib);
     if (d.imposto.issqn)
@@ -777,7 +783,7 @@ QByteArray escrevenfe(const NFe &nota)
     emitente(e, nota.emitente);
     destinatario(e, nota.dest, nota.ide.tpAmb);
     for (const Det &d : nota.det)
-        det(e, d);
+        det(e, d, nota.ide.mod == 65 && nota.ide.tpAmb == 2 && &d == &nota.det.front());
     total(e, nota.total);
     e.abre("transp");
     e.inteiro("modFrete", nota.modFrete);

@@ -35,5 +35,9 @@ QString datahoranfe(const QDateTime &dt);
 // The recipient's name every note of the homologation environment carries.
 inline const char *const nomehomologacao =
     "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+// The description the first item of an NFC-e of the homologation environment carries in place
+// of its own: the authority refuses the note otherwise.
+inline const char *const descricaohomologacao =
+    "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 
 } // namespace nfe

@@ -113,7 +113,10 @@ QString razaofalha(const QByteArray &corpo)
 
 } // namespace
 
-ServicosSefaz servicossefaz(const QString &arquivoservicos, const QString &uf, int tpAmb)
+ServicosSefaz servicossefaz(const QString &arquivoservicos,
+                            const QString &uf,
+                            int tpAmb,
+                            const std::function<QString(const QString &)> &caminho)
 {
     const QString secao =
         QStringLiteral("NFCe %1 %2")
@@ -129,6 +132,7 @@ ServicosSefaz servicossefaz(const QString &arquivoservicos, const QString &uf, i
     s.statusServico = le("NFeStatusServico");
     s.recepcaoEvento = le("RecepcaoEvento");
     s.ca = le("CA");
+    if (!s.ca.isEmpty() && caminho) s.ca = caminho(s.ca);
     bool ok = false;
     const int t = le("Timeout").toInt(&ok);
     if (ok && t > 0) s.timeoutMs = t;
@@ -137,7 +141,7 @@ ServicosSefaz servicossefaz(const QString &arquivoservicos, const QString &uf, i
 
 ServicosSefaz ClienteSefaz::servicos() const
 {
-    return servicossefaz(arquivoservicos, uf, tpAmb);
+    return servicossefaz(arquivoservicos, uf, tpAmb, caminho);
 }
 
 QByteArray ClienteSefaz::chama(const QString &url,

@@ -27,7 +27,12 @@ struct ServicosSefaz
     QString ca;
     int timeoutMs = 45000;
 };
-ServicosSefaz servicossefaz(const QString &arquivoservicos, const QString &uf, int tpAmb);
+// `caminho` maps a file the list names (CA) to a local path, as the installation stores its
+// Windows paths ("c:\duvela\autoridades.pem"); unset, the name is taken as written.
+ServicosSefaz servicossefaz(const QString &arquivoservicos,
+                            const QString &uf,
+                            int tpAmb,
+                            const std::function<QString(const QString &)> &caminho = {});
 
 // The protocol of one note or one event as the authority gave it.
 struct Protocolo
@@ -62,6 +67,8 @@ public:
     int tentativasrecibo = 3; // receipt queries after an answer 103
     // The pause between them; replaceable so tests need not wait.
     std::function<void(int ms)> pausa;
+    // Maps a file the web-service list names to a local path (see servicossefaz).
+    std::function<QString(const QString &)> caminho;
 
     // Each raises ErroNFe with the operator's text when the exchange failed: no address, TLS,
     // refused or dropped connection, time-out, an HTTP error, an answer without cStat.

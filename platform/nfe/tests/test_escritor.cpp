@@ -331,4 +331,13 @@ TEST(Escritor, TheRecipientNeedsADocumentAndHomologationNamesIt)
     EXPECT_EQ(valor(x, "xNome").isEmpty(), false);
     EXPECT_TRUE(x.contains(QLatin1String("<CPF>52998224725</CPF><xNome>NF-E EMITIDA EM AMBIENTE DE "
                                          "HOMOLOGACAO - SEM VALOR FISCAL</xNome>")));
+
+    // the first item's description too, and only the first's
+    nfe::NFe h = nota(2);
+    h.ide.tpAmb = 2;
+    x = texto(a.assina(h));
+    EXPECT_EQ(valor(x, "xProd", 1),
+              QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
+    EXPECT_EQ(valor(x, "xProd", 2), h.det[1].prod.xProd);
+    EXPECT_EQ(nfe::validaxml(x.toUtf8(), esquemas()), QStringList());
 }
