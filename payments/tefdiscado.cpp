@@ -692,6 +692,28 @@ void ativagerenciador()
     }
 }
 
+bool gerenciadorpresente()
+{
+    QStringList programas;
+    switch (gerenciadortef) {
+    case 1:
+        programas << QStringLiteral("c:\\tef_disc\\tef_disc.exe");
+        break;
+    case 2:
+        programas << QStringLiteral("\\hipertef\\hiperlink\\hiperlink.EXE")
+                  << QStringLiteral("\\hipertef\\hiperlink.EXE");
+        break;
+    default:
+        programas << QStringLiteral("c:\\tef_dial\\tef_dial.exe");
+        break;
+    }
+    for (const QString &p : programas)
+        if (existe(programalocal(p))) return true;
+    tefretorno = zero;
+    enviarequisicao(QStringLiteral("ATV"));
+    return tefretorno == zero;
+}
+
 bool ativagerenciadorinsistente(const QString &legenda,
                                 bool comPasta,
                                 const std::function<void(bool)> &janela)

@@ -82,6 +82,10 @@ void pastagerenciador();
 // The activation request (ATV); a manager that does not answer is started. "0" also right
 // after a start, before the manager answers: callers that need an answer ask again.
 void ativagerenciador();
+// Whether the chosen manager is there to be activated: its folder holds its program, or it
+// answers one activation request (it runs from elsewhere). A folder left without its program
+// costs no round of activation attempts.
+bool gerenciadorpresente();
 // Repeats the activation (after pastagerenciador when comPasta) until the manager answers the
 // activation request itself.
 // Every few passes without an answer the operator may stop: false then. `janela` hides the

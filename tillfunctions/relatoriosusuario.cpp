@@ -88,6 +88,63 @@ QString palavraproibida(const QStringList &comandos)
 
 namespace {
 
+// Whether the words step a generator: gen_id, next value for, or a routine named.
+QString passogerador(const QStringList &p, const QStringList &geradoras)
+{
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        if (p[i] == QLatin1String("gen_id") || p[i] == QLatin1String("nextval") ||
+            p[i] == QLatin1String("setval"))
+            return p[i].toUpper();
+        if (p[i] == QLatin1String("next") && i + 2 < p.size() &&
+            p[i + 1] == QLatin1String("value") && p[i + 2] == QLatin1String("for"))
+            return QStringLiteral("NEXT VALUE FOR");
+        if (geradoras.contains(p[i])) return p[i].toUpper();
+    }
+    return {};
+}
+
+} // namespace
+
+QString geradorproibido(const QStringList &comandos, const QStringList &geradoras)
+{
+    for (const QString &c : comandos) {
+        const QString passo = passogerador(palavras(c), geradoras);
+        if (!passo.isEmpty())
+            return "Comando " + passo + " é proibido para esta operação: altera geradores";
+    }
+    return {};
+}
+
+QStringList rotinasgeradoras(const QList<QPair<QString, QString>> &fontes)
+{
+    QStringList r;
+    // a routine calling one already found steps a generator too: until nothing is added
+    for (bool mais = true; mais;) {
+        mais = false;
+        for (const auto &[nome, fonte] : fontes) {
+            const QString n = nome.trimmed().toLower();
+            if (r.contains(n)) continue;
+            if (!passogerador(palavras(fonte), r).isEmpty()) {
+                r << n;
+                mais = true;
+            }
+        }
+    }
+    return r;
+}
+
+QString instrucaolonga(const QStringList &comandos)
+{
+    for (qsizetype i = 0; i < comandos.size(); ++i)
+        if (comandos[i].size() > tamanhomaximo)
+            return QStringLiteral("Instrução %1 muito longa: no máximo %2 caracteres")
+                .arg(i + 1)
+                .arg(tamanhomaximo);
+    return {};
+}
+
+namespace {
+
 // The letters A to Z lower-cased, every other character as it is.
 QString minusculas(QString t)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -22,6 +24,19 @@ std::optional<int> numeroentrada(const QString &entrada);
 // that one of the statements uses as a word of its own: outside text literals, quoted names
 // and comments, letter case aside. Empty when none does.
 QString palavraproibida(const QStringList &comandos);
+
+// A SELECT reaches past its read-only transaction in one way: a generator stepped, which no
+// transaction undoes. The message of the first step a statement would take: gen_id, next value
+// for, or a call of a stored routine among `geradoras` (names in lower case). Empty when none.
+QString geradorproibido(const QStringList &comandos, const QStringList &geradoras);
+// The stored routines (name and source) that step a generator, themselves or through another
+// of them: their names in lower case.
+QStringList rotinasgeradoras(const QList<QPair<QString, QString>> &fontes);
+// The longest statement run: the engine parses a longer one (a long chain of operators) deep
+// enough to overflow the till's stack.
+constexpr int tamanhomaximo = 20000;
+// The message for the first statement longer than that; empty when none is.
+QString instrucaolonga(const QStringList &comandos);
 
 // A statement as it runs: lower-cased (the letters A to Z), "select " put before it when it
 // does not begin with SELECT.

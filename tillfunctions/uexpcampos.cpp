@@ -582,6 +582,29 @@ void Tfexpcampos::bgeraClick()
     imprime();
 }
 
+namespace {
+
+// The stored routines of the database that step a generator (Firebird: procedures and, where
+// the engine has them, functions); none when the catalogue cannot be read.
+QStringList geradoras()
+{
+    if (!geral || geral->conexao.ehMySql()) return {};
+    QList<QPair<QString, QString>> fontes;
+    for (const char *sql : {"select rdb$procedure_name, rdb$procedure_source from rdb$procedures",
+                            "select rdb$function_name, rdb$function_source from rdb$functions"}) {
+        try {
+            Dataset d(&geral->conexao);
+            d.open(QLatin1String(sql));
+            for (d.first(); !d.eof(); d.next())
+                fontes.append({d.field(0).asString(), d.field(1).asString()});
+        } catch (const std::exception &) {
+        }
+    }
+    return rotinasgeradoras(fontes);
+}
+
+} // namespace
+
 void Tfexpcampos::gerar()
 {
     // 1
@@ -595,7 +618,9 @@ void Tfexpcampos::gerar()
     }
     // 2: the words are SQL's own, statement by statement; the read-only transaction below
     // keeps anything else they could reach from writing
-    const QString proibida = palavraproibida(textos);
+    QString proibida = palavraproibida(textos);
+    if (proibida.isEmpty()) proibida = instrucaolonga(textos);
+    if (proibida.isEmpty()) proibida = geradorproibido(textos, geradoras());
     if (!proibida.isEmpty()) {
         erro(proibida);
         return;

@@ -182,6 +182,8 @@ void Tfbalcora::gerenciadorestef()
     const auto ativa = [&](int gerenciador, const QString &legenda, bool cancela) {
         escolhegerenciador(gerenciador);
         titulo->setText(legenda);
+        pastagerenciador();
+        if (!gerenciadorpresente()) return;
         const bool ativo = ativagerenciadorinsistente(legenda, true, [&](bool mostra) {
             if (mostra)
                 espera->mostra();

@@ -170,7 +170,10 @@ TEST(Relatorios, TheListShowsWhatTheUserMaySeeByWholeNumbers)
 }
 
 // The refused words are words of the statements; everything else runs, each statement in a
-// transaction that cannot write: a procedure that would write fails, and nothing moves.
+// transaction that cannot write: a procedure that would write fails, and nothing moves. A
+// generator, which no transaction undoes, is not stepped: gen_id, next value for and the
+// procedures that step one (themselves or through another) are refused, and so is a statement
+// too long for the engine to parse.
 TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
 {
     Relatorios loja(QStringLiteral(
@@ -179,10 +182,15 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
         "values(1,90,'2024-03-10','CREDITO',100);"
         "update bancos set saldo=999 where codigo=90;"
         "create procedure zerabancos returns (n integer) as begin update bancos set saldo=0; "
-        "n=1; suspend; end;"));
+        "n=1; suspend; end;"
+        "create procedure sobegerador returns (n bigint) as begin "
+        "n=gen_id(gen_produtos_id,1000); suspend; end;"
+        "create procedure sobeoutro returns (n bigint) as begin "
+        "for select n from sobegerador into :n do suspend; end;"));
     const auto estado = [] {
         return valor("select list(codigo||':'||saldo_anterior||':'||saldo_atual) from lanbanco") +
-               "|" + valor("select saldo from bancos where codigo=90");
+               "|" + valor("select saldo from bancos where codigo=90") + "|" +
+               valor("select gen_id(gen_produtos_id,0) from rdb$database");
     };
     ASSERT_EQ(valor("select count(*) from rdb$procedures where rdb$procedure_name='ZERABANCOS'"),
               "1");
@@ -203,6 +211,13 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
         {"select nome from vendedor where nome='{param1}'", "1) Instrução inválida: "},
         {"select codigo from vendedor where codigo={param2}",
          "Esse relatório usa o parâmetro 2, favor preenchê-lo"},
+        {"select gen_id(GEN_PRODUTOS_ID, 1000) from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores"},
+        {"select next value for gen_produtos_id from rdb$database",
+         "Comando NEXT VALUE FOR é proibido para esta operação: altera geradores"},
+        {"select 'gen_id(x,1)' as texto from rdb$database", ""},
+        {"select * from SOBEGERADOR", "Comando SOBEGERADOR é proibido para esta operação: "},
+        {"select n from sobeoutro", "Comando SOBEOUTRO é proibido para esta operação: "},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.sql);
@@ -219,6 +234,17 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
             EXPECT_EQ(f->nreg->text(), "Nº Registros: 1");
         }
     }
+    // a statement as long as the engine survives runs; one longer is refused before it goes
+    const auto longa = [](int somas) {
+        return "select 1" + QString(QStringLiteral("+1")).repeated(somas) +
+               " as a from rdb$database";
+    };
+    escreve(*f, QStringLiteral("TESTE"), longa(9000));
+    f->pesquisarClick();
+    EXPECT_EQ(f->nreg->text(), "Nº Registros: 1");
+    escreve(*f, QStringLiteral("TESTE"), longa(100000));
+    f->pesquisarClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Instrução 1 muito longa: no máximo 20000 caracteres");
     EXPECT_EQ(estado(), antes);
     // a statement 2 that fails says so with its own number
     f->tcomandos[1]->setPlainText(QStringLiteral("select x from naoexiste"));

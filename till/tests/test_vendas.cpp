@@ -288,7 +288,11 @@ TEST(Vendas, DialUpTransactionsMarkedForCancellationAreTriedTwiceAndKept)
 TEST(Vendas, AManagerThatNeverAnswersIsWaitedForOnlyAsLongAsTheOperatorWants)
 {
     Caixa caixa;
+    // the manager's program is in its folder (a program that starts and ends at once)
     QDir().mkpath(caixa.inst.arquivo("fora/TEF_DIAL"));
+    caixa.inst.escreve("fora/TEF_DIAL/tef_dial", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(caixa.inst.arquivo("fora/TEF_DIAL/tef_dial"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     caixa.local("update param set param27='TRUE'");
     caixa.vendedor(1);
     int vistas = 0;
@@ -310,6 +314,25 @@ TEST(Vendas, AManagerThatNeverAnswersIsWaitedForOnlyAsLongAsTheOperatorWants)
     const QStringList esperados =
         tres + QStringList{pergunta.arg(3)} + tres + QStringList{pergunta.arg(6), saida};
     EXPECT_EQ(caixa.textos(), esperados);
+    EXPECT_EQ(vistas, 1);
+}
+
+// A manager's folder without its program, whose manager does not answer the one activation
+// request: F5 goes on without a round of attempts nor a question.
+TEST(Vendas, AManagerFolderWithoutItsProgramIsNotActivated)
+{
+    Caixa caixa;
+    QDir().mkpath(caixa.inst.arquivo("fora/TEF_DISC"));
+    caixa.local("update param set param27='TRUE'");
+    caixa.vendedor(1);
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    defineaceleracao(50);
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    defineaceleracao(1);
+    EXPECT_EQ(caixa.textos(), QStringList{saida});
     EXPECT_EQ(vistas, 1);
 }
 
