@@ -5,6 +5,7 @@
 #include "core/dispositivos.h"
 #include "core/documentos.h"
 #include "core/erros.h"
+#include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/inifile.h"
 #include "core/layout.h"
@@ -380,6 +381,56 @@ void Tfpix::marca(const QString &id, const QString &status)
                  ultimafalhagravacao());
 }
 
+bool Tfpix::chamapsp(const std::function<bool(pix::ProvedorPix &)> &chamada)
+{
+    m_problema = {};
+    if (!m_psp) return false;
+    const std::shared_ptr<pix::ProvedorPix> psp = m_psp;
+    auto ok = std::make_shared<bool>(false);
+    auto problema = std::make_shared<pix::Problema>();
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Aguardando o PSP");
+    espera.limitems = psp->tempoMs + 5000;
+    espera.janela = this;
+    espera.desiste = [this] {
+        if (m_saindo) return false;
+        m_saindo = confirma(QStringLiteral("Deseja realmente Cancelar a Cobrança?"), 310);
+        return m_saindo;
+    };
+    const FimEspera fim =
+        esperapar(espera, [psp, ok, problema, chamada](const std::atomic<bool> &parar) {
+            psp->interrompe = &parar;
+            *ok = chamada(*psp);
+            psp->interrompe = nullptr;
+            *problema = psp->problema();
+        });
+    if (fim == FimEspera::Pronta) {
+        m_problema = *problema;
+        return *ok;
+    }
+    // The provider stays with the call left behind; the form goes on with one of its own.
+    m_psp.reset();
+    try {
+        LerConfiguracao();
+    } catch (const std::exception &) {
+    }
+    m_problema.titulo = fim == FimEspera::Desistiu
+                            ? QStringLiteral("Operação interrompida pelo operador")
+                            : QStringLiteral("Tempo esgotado");
+    m_problema.detalhe = fim == FimEspera::Desistiu
+                             ? QStringLiteral("O operador deixou a espera pelo PSP")
+                             : QStringLiteral("O PSP não respondeu a tempo");
+    m_problema.json = (m_problema.titulo + ": " + m_problema.detalhe).toUtf8();
+    if (fim == FimEspera::Desistiu) {
+        tmConsultarPagto->stop();
+        // the form leaves once the step that waited is over
+        QTimer::singleShot(0, this, [this] {
+            if (!m_encerrado) done(0);
+        });
+    }
+    return false;
+}
+
 void Tfpix::mostracodigo(const QString &codigo)
 {
     const QImage qr = pix::pintaqrcode(codigo, 4);
@@ -444,8 +495,13 @@ void Tfpix::bgerarClick()
 void Tfpix::criacobranca()
 {
     // 4
-    pix::Cobranca c;
-    if (m_psp->criacobranca(valorpix(tvalor), 3600, tnomecliente, sonumeros(tcpfcnpj), c)) {
+    // what the call fills is shared with it: a call left behind still has it
+    const auto cp = std::make_shared<pix::Cobranca>();
+    const pix::Cobranca &c = *cp;
+    const QString valor = valorpix(tvalor), nome = tnomecliente, documento = sonumeros(tcpfcnpj);
+    if (chamapsp([cp, valor, nome, documento](pix::ProvedorPix &p) {
+            return p.criacobranca(valor, 3600, nome, documento, *cp);
+        })) {
         fFluxoDados.TxID = c.txid;
         fFluxoDados.QRCode = c.pixCopiaECola.trimmed();
         if (fFluxoDados.QRCode.isEmpty() && !c.location.isEmpty())
@@ -453,8 +509,11 @@ void Tfpix::criacobranca()
         // The charge is recorded before anybody can pay it; one that cannot be recorded is
         // revised away unseen.
         if (!gravacobranca(fFluxoDados.TxID)) {
-            pix::Cobranca removida;
-            m_psp->revisacobranca(fFluxoDados.TxID, removida);
+            const QString txid = fFluxoDados.TxID;
+            chamapsp([txid](pix::ProvedorPix &p) {
+                pix::Cobranca removida;
+                return p.revisacobranca(txid, removida);
+            });
             erro("3) Erro ao gerar PIX! " + semconexao + m_erro);
             done(0);
             return;
@@ -463,7 +522,8 @@ void Tfpix::criacobranca()
         ConsultarCobranca();
     } else {
         fFluxoDados.EmErro = true;
-        erro("Erro ao criar cobrança: \r\n" + QString::fromUtf8(m_psp->problema().json));
+        if (m_saindo) return;
+        erro("Erro ao criar cobrança: \r\n" + QString::fromUtf8(m_problema.json));
     }
     // 5
     arma(tmConsultarPagto, 5000);
@@ -478,15 +538,18 @@ void Tfpix::ConsultarCobranca()
         return;
     }
     fFluxoDados.EmErro = false;
-    pix::Cobranca c;
-    if (!m_psp->consultacobranca(fFluxoDados.TxID, c)) {
+    const auto cp = std::make_shared<pix::Cobranca>();
+    const pix::Cobranca &c = *cp;
+    const QString txid = fFluxoDados.TxID;
+    if (!chamapsp([cp, txid](pix::ProvedorPix &p) { return p.consultacobranca(txid, *cp); })) {
         fFluxoDados.EmErro = true;
-        erro("Erro ao consultar cobrança\r\n" + m_psp->problema().titulo + "\r\n" +
-             m_psp->problema().detalhe);
+        if (m_saindo) return;
+        erro("Erro ao consultar cobrança\r\n" + m_problema.titulo + "\r\n" + m_problema.detalhe);
     } else if (!c.pix.isEmpty()) {
         fFluxoDados.E2E = c.pix.first().endToEndId;
     }
-    AtualizarStatus(c.status, pix::StatusDevolucao::Nenhum);
+    AtualizarStatus(fFluxoDados.EmErro ? pix::StatusCobranca::Nenhum : c.status,
+                    pix::StatusDevolucao::Nenhum);
 }
 
 void Tfpix::AtualizarStatus(pix::StatusCobranca status, pix::StatusDevolucao devolucao)
@@ -628,8 +691,11 @@ void Tfpix::bcancelarClick()
         continua();
         return;
     }
-    pix::Cobranca revisada;
-    if (m_psp->revisacobranca(fFluxoDados.TxID, revisada)) {
+    const QString txid = fFluxoDados.TxID;
+    if (chamapsp([txid](pix::ProvedorPix &p) {
+            pix::Cobranca revisada;
+            return p.revisacobranca(txid, revisada);
+        })) {
         pausa(1000);
         ConsultarCobranca();
         if (!fFluxoDados.EmErro && pago(fFluxoDados.StatusCobranca)) {
@@ -676,8 +742,12 @@ void Tfpix::EstornarPagamento()
         if (tcobrancasemlinha && !fFluxoDados.EmErro) {
             // A charge nobody paid: it goes away at the provider instead.
             if (fFluxoDados.StatusCobranca == pix::StatusCobranca::Ativa) {
-                pix::Cobranca revisada;
-                if (m_psp->revisacobranca(fFluxoDados.TxID, revisada)) ConsultarCobranca();
+                const QString txid = fFluxoDados.TxID;
+                if (chamapsp([txid](pix::ProvedorPix &p) {
+                        pix::Cobranca revisada;
+                        return p.revisacobranca(txid, revisada);
+                    }))
+                    ConsultarCobranca();
             }
             if (!fFluxoDados.EmErro && pago(fFluxoDados.StatusCobranca)) {
                 // paid between the two reads: the refund below takes it
@@ -700,15 +770,18 @@ void Tfpix::EstornarPagamento()
     pnFluxoStatus->setText(QStringLiteral("Solicitando devolução de pix"));
     repaint();
     // 4: the refund's id is the charge's, so a refund asked again never pays back twice
-    pix::Devolucao d;
-    if (m_psp->solicitadevolucao(fFluxoDados.E2E, fFluxoDados.TxID, valorpix(tvalor),
-                                 QStringLiteral("DEVOLUCAO DE VENDA"), d)) {
+    const auto dp = std::make_shared<pix::Devolucao>();
+    const pix::Devolucao &d = *dp;
+    const QString e2e = fFluxoDados.E2E, txid = fFluxoDados.TxID, valor = valorpix(tvalor);
+    if (chamapsp([dp, e2e, txid, valor](pix::ProvedorPix &p) {
+            return p.solicitadevolucao(e2e, txid, valor, QStringLiteral("DEVOLUCAO DE VENDA"), *dp);
+        })) {
         Memo1->setPlainText(QString::fromUtf8(d.json));
         QStringList linhas = Memo1->toPlainText().split('\n');
         MostrarDevolucaoEmLinhas(QStringLiteral("  Devolucao"), d, linhas);
         Memo1->setPlainText(linhas.join('\n'));
     } else {
-        Memo1->setPlainText(QString::fromUtf8(m_psp->problema().json));
+        Memo1->setPlainText(QString::fromUtf8(m_problema.json));
     }
     Memo1->show();
     // 5
@@ -744,11 +817,13 @@ void Tfpix::ConsultarDevolucao()
         return;
     }
     fFluxoDados.EmErro = false;
-    pix::PixRecebido p;
-    if (!m_psp->consultapix(fFluxoDados.E2E, p)) {
+    const auto pp = std::make_shared<pix::PixRecebido>();
+    const pix::PixRecebido &p = *pp;
+    const QString e2e = fFluxoDados.E2E;
+    if (!chamapsp([pp, e2e](pix::ProvedorPix &psp) { return psp.consultapix(e2e, *pp); })) {
         fFluxoDados.EmErro = true;
-        aviso("Erro ao consultar devolucao\r\n" + m_psp->problema().titulo + "\r\n" +
-              m_psp->problema().detalhe);
+        if (m_saindo) return;
+        aviso("Erro ao consultar devolucao\r\n" + m_problema.titulo + "\r\n" + m_problema.detalhe);
         AtualizarStatus(pix::StatusCobranca::Nenhum, pix::StatusDevolucao::Nenhum);
         return;
     }

@@ -161,7 +161,15 @@ private:
     void cancelasafe2pay();
     pix::Recebedor recebedor() const;
 
-    std::unique_ptr<pix::ProvedorPix> m_psp;
+    // One call to the provider beside the screen, which keeps painting and counting the
+    // seconds; Esc, after the question of the cancel, leaves the form. False when the call
+    // failed or the wait ended without it; its problem in m_problema either way.
+    bool chamapsp(const std::function<bool(pix::ProvedorPix &)> &chamada);
+
+    // Shared with a call under way, which the operator may leave behind.
+    std::shared_ptr<pix::ProvedorPix> m_psp;
+    pix::Problema m_problema;
+    bool m_saindo = false;
     bool m_mostrado = false;
     bool m_encerrado = false;
     QString m_erro;

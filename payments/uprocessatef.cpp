@@ -2,8 +2,10 @@
 
 #include "core/dialogos.h"
 #include "core/erros.h"
+#include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/pausa.h"
@@ -14,10 +16,12 @@
 #include "unitintegra.h"
 
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTime>
 #include <QTimer>
 #include <memory>
@@ -29,6 +33,31 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QString poscontrole = QStringLiteral("POS CONTROLE");
+// A charge asked for whose answer has not come: its row names the request by its reference
+// (nsu) until the service names the charge.
+const QString pospedido = QStringLiteral("POS CONTROLE PEDIDO");
+
+// The service's limit for one whole request, on the till's clock; a clock run fast for a test
+// still leaves a loaded machine's loopback the time it needs.
+OpcoesChamada opcoesservico()
+{
+    const int limite = std::max(2000, intervalotill(30000));
+    OpcoesChamada o;
+    o.tempoConexaoMs = limite;
+    o.tempoLeituraMs = limite;
+    o.tempoTotalMs = limite;
+    return o;
+}
+
+// A reference of the till's own for one charge request, unique enough to find it among the
+// store's requests: the time in base 36 and a random tail (at most 20 characters).
+QString novareferencia()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch(), 36).toUpper() +
+           QString::number(QRandomGenerator::global()->bounded(36 * 36 * 36), 36)
+               .toUpper()
+               .rightJustified(3, u'0');
+}
 
 std::string txt(const QString &s)
 {
@@ -164,11 +193,7 @@ void Tfprocessatef::showEvent(QShowEvent *e)
 void Tfprocessatef::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
-        if (tipotef == poscontrole &&
-            confirma(QStringLiteral("Tem certeza que deseja cancelar a operação com a "
-                                    "maquininha ? "),
-                     310))
-            bcancelarClick();
+        if (tipotef == poscontrole && perguntasaida()) bcancelarClick();
         return;
     }
     QDialog::keyPressEvent(e);
@@ -191,9 +216,46 @@ void Tfprocessatef::envia(const nlohmann::ordered_json &corpo)
 {
     // The reply's rows replace those of the last request, or none are left.
     FDMemTable1.close();
-    m_resposta =
-        chamarotadados(FDMemTable1, geral->urlapitef + "transacao", corpo, tokenapitef,
-                       QStringLiteral("post"), QStringLiteral("detalhe"), QStringLiteral("apitef"));
+    // The request goes beside the screen, which keeps painting and counting the seconds; the
+    // call has copies of all it needs, since the operator may leave it behind.
+    auto linhas = std::make_shared<Dataset>(nullptr, QStringLiteral("resposta"));
+    auto resposta = std::make_shared<QString>();
+    const QString url = geral->urlapitef + "transacao";
+    const QString token = tokenapitef;
+    const OpcoesChamada opcoes = opcoesservico();
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Aguardando o serviço da maquininha");
+    espera.limitems = 35000;
+    espera.janela = this;
+    espera.rotulo = mensagem2;
+    if (tipotef == poscontrole)
+        espera.desiste = [this] {
+            if (m_saindo) return false;
+            m_saindo = perguntasaida();
+            return m_saindo;
+        };
+    const FimEspera fim = esperapar(espera, [=](const std::atomic<bool> &parar) {
+        OpcoesChamada o = opcoes;
+        o.interrompe = &parar;
+        *resposta = chamarotadados(*linhas, url, corpo, token, QStringLiteral("post"),
+                                   QStringLiteral("detalhe"), QStringLiteral("apitef"), o);
+    });
+    mensagem2->clear();
+    if (fim == FimEspera::Pronta) {
+        m_resposta = *resposta;
+        if (linhas->active()) FDMemTable1.copiaDe(*linhas);
+        return;
+    }
+    m_resposta = fim == FimEspera::Desistiu
+                     ? QStringLiteral("Operação com a maquininha interrompida pelo operador")
+                     : QStringLiteral("O serviço da maquininha não respondeu a tempo");
+}
+
+bool Tfprocessatef::perguntasaida()
+{
+    return confirma(QStringLiteral("Tem certeza que deseja cancelar a operação com a "
+                                   "maquininha ? "),
+                    310);
 }
 
 QString Tfprocessatef::tipodocartao() const
@@ -232,6 +294,14 @@ bool Tfprocessatef::transacao(const QString &tipo)
             corpo["comandaconsulta"] = txt(geral->comandahdid);
         } else {
             geral->comandahdid.clear();
+            // The row goes before the request: a charge the service creates after the till
+            // stopped waiting (or died) is found at the next start by this reference.
+            m_referencia = novareferencia();
+            if (!tvalor.isZero() && !gravapedido()) {
+                mensagemfuncao = "Erro ao gravar transação: " + ultimafalhagravacao();
+                titulo->setText(QStringLiteral("Erro ao processar TEF"));
+                return false;
+            }
             corpo["tiporota"] = "gerar";
             corpo["cnpj"] = txt(cnpj);
             corpo["nometef"] = txt(poscontrole);
@@ -240,6 +310,7 @@ bool Tfprocessatef::transacao(const QString &tipo)
             corpo["cpfcpj"] = txt(cpf);
             corpo["nome"] = txt(nome);
             corpo["valor"] = txt(valorsql(tvalor));
+            corpo["referencia"] = txt(m_referencia);
         }
         envia(corpo);
         // 3
@@ -251,15 +322,21 @@ bool Tfprocessatef::transacao(const QString &tipo)
         } else if (!estorno) {
             erro(mensagem.isEmpty() ? m_resposta : mensagem);
         }
-        // The charge exists at the service from here on: its row is written before anything
-        // else can stop the till.
-        if (!cancela && !estorno && m_aceito && !geral->comandahdid.isEmpty() && !tvalor.isZero() &&
-            !gravapendente()) {
-            const QString falha = "Erro ao gravar transação: " + ultimafalhagravacao();
-            transacao(QStringLiteral("DELETE"));
-            geral->comandahdid.clear();
-            m_aceito = false;
-            mensagemfuncao = falha;
+        // The charge named: its row takes the service's name for it. A clear refusal created
+        // nothing; any other outcome (no answer, garbage, no name) leaves the request's row for
+        // the next start to settle with the service.
+        if (!cancela && !estorno && !tvalor.isZero()) {
+            if (m_aceito && !geral->comandahdid.isEmpty()) {
+                if (!gravapendente()) {
+                    const QString falha = "Erro ao gravar transação: " + ultimafalhagravacao();
+                    transacao(QStringLiteral("DELETE"));
+                    geral->comandahdid.clear();
+                    m_aceito = false;
+                    mensagemfuncao = falha;
+                }
+            } else if (!m_aceito && !codigo.isEmpty()) {
+                apagapedido();
+            }
         }
         // 4: a reply without a message (garbage, a failed request) names no charge either.
         if (mensagemfuncao.isEmpty() && geral->comandahdid.isEmpty())
@@ -315,14 +392,28 @@ QString Tfprocessatef::consultar()
     return comandastatus;
 }
 
+bool Tfprocessatef::gravapedido()
+{
+    return gravabanco("insert into tef(codloja,tipodotef,data,hora,tipocartao,formapagamento,"
+                      "texto,nsu) values(" +
+                      QString::number(geral->codigogeraldaloja) + "," + quoted(pospedido) + "," +
+                      quoted(datasql(geral->datahoje)) + "," +
+                      quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + "," +
+                      quoted(tipodocartao()) + "," + quoted({}) + "," + quoted({}) + "," +
+                      quoted(m_referencia) + ")");
+}
+
+void Tfprocessatef::apagapedido()
+{
+    gravabanco("delete from tef where tipodotef=" + quoted(pospedido) +
+               " and nsu=" + quoted(m_referencia));
+}
+
 bool Tfprocessatef::gravapendente()
 {
-    return gravabanco(
-        "insert into tef(codloja,tipodotef,data,hora,tipocartao,formapagamento,texto) values(" +
-        QString::number(geral->codigogeraldaloja) + "," + quoted(tipotef) + "," +
-        quoted(datasql(geral->datahoje)) + "," +
-        quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + "," +
-        quoted(tipodocartao()) + "," + quoted({}) + "," + quoted(geral->comandahdid) + ")");
+    return gravabanco("update tef set tipodotef=" + quoted(tipotef) +
+                      ",texto=" + quoted(geral->comandahdid) +
+                      " where tipodotef=" + quoted(pospedido) + " and nsu=" + quoted(m_referencia));
 }
 
 void Tfprocessatef::gravatransacao()
@@ -399,6 +490,11 @@ void Tfprocessatef::tempoconsultaTimer()
             concluido(QStringLiteral("Registro de estorno apagado"));
     }
     if (m_encerrado) return;
+    // The operator chose to leave while the poll was on its way.
+    if (m_saindo) {
+        bcancelarClick();
+        if (m_encerrado) return;
+    }
     tempoconsulta->start();
     mensagem2->setText("Status: " + status);
     if (estornar) titulo->setText(QStringLiteral("O Estorno já está na maquininha"));
@@ -406,6 +502,7 @@ void Tfprocessatef::tempoconsultaTimer()
 
 void Tfprocessatef::bcancelarClick()
 {
+    m_saindo = false;
     const bool consultando = tempoconsulta->isActive();
     tempoconsulta->stop();
     // A charge the customer already paid is not cancelled behind the operator's back: it is
@@ -433,15 +530,64 @@ void Tfprocessatef::apagapendente()
                " and texto=" + quoted(geral->comandahdid));
 }
 
+namespace {
+
+enum class Pedido { Criado, Inexistente, Incerto };
+
+// Asks the service what became of the charge request of that reference: the charge it made
+// (its id in `comanda`), none, or no clear answer yet.
+Pedido localizapedido(const QString &referencia, QString &comanda)
+{
+    Json corpo;
+    corpo["tiporota"] = "consultar";
+    corpo["referencia"] = txt(referencia);
+    corpo["cnpj"] = txt(cnpjloja());
+    corpo["nometef"] = txt(poscontrole);
+    auto linhas = std::make_shared<Dataset>(nullptr, QStringLiteral("pedido"));
+    auto texto = std::make_shared<QString>();
+    const QString url = geral->urlapitef + "transacao";
+    const QString token = tokenapitefloja();
+    const OpcoesChamada opcoes = opcoesservico();
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Consultando o serviço da maquininha");
+    espera.limitems = 35000;
+    // what a call left behind still writes is not read
+    const QString resposta =
+        esperapar(espera,
+                  [=](const std::atomic<bool> &parar) {
+                      OpcoesChamada o = opcoes;
+                      o.interrompe = &parar;
+                      *texto =
+                          chamarotadados(*linhas, url, corpo, token, QStringLiteral("post"),
+                                         QStringLiteral("detalhe"), QStringLiteral("apitef"), o);
+                  }) == FimEspera::Pronta
+            ? *texto
+            : QStringLiteral("O serviço da maquininha não respondeu a tempo");
+    const QString codigo = codigoresposta(resposta);
+    if (codigo == QLatin1String("2")) {
+        if (linhas->active() && !linhas->isEmpty() &&
+            linhas->hasField(QStringLiteral("comandaconsulta")))
+            comanda = linhas->fieldByName(QStringLiteral("comandaconsulta")).asString().trimmed();
+        return comanda.isEmpty() ? Pedido::Incerto : Pedido::Criado;
+    }
+    if (!codigo.isEmpty() && mensagemresposta(resposta).toLower().contains(
+                                 QStringLiteral("400 - pedido não encontrado")))
+        return Pedido::Inexistente;
+    gravalog("Pedido " + referencia + " à maquininha sem resposta clara: " + resposta);
+    return Pedido::Incerto;
+}
+
+} // namespace
+
 bool verificatefpendente()
 {
     if (!geral) return true;
     Dataset pendentes(&geral->conexao);
     try {
         // 1
-        pendentes.open("select tipodotef,texto,valor,tipocartao from tef where tipodotef=" +
-                       quoted(poscontrole) +
-                       " and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
+        pendentes.open("select tipodotef,texto,valor,tipocartao,nsu from tef where tipodotef in (" +
+                       quoted(poscontrole) + "," + quoted(pospedido) +
+                       ") and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
     } catch (const std::exception &) {
         return true;
     }
@@ -454,22 +600,48 @@ bool verificatefpendente()
         aviso("A última operação tef não foi finalizada, vou estornar a transação nº " +
               QString::number(tentativa) + "/" + QString::number(n));
         geral->tefconcluido = false;
-        try {
-            Tfprocessatef form;
-            form.ativatempo = true;
-            form.tvalor = pendentes.fieldByName(QStringLiteral("valor")).asMoney();
-            form.tipotef = poscontrole;
-            form.tipocartao = pendentes.fieldByName(QStringLiteral("tipocartao")).asString();
-            geral->comandahdid = pendentes.fieldByName(QStringLiteral("texto")).asString();
-            form.estornar = true;
-            mostramodal(form);
-            if (geral->tefconcluido)
-                gravabanco("delete from tef where texto=" + quoted(geral->comandahdid));
-        } catch (const std::exception &e) {
-            mensagem(poscontrole,
-                     "Erro ao cancelar Veduz ORU POS CONTROLE: " + nomeclasse(e) +
-                         " Erro: " + textoerro(e),
-                     QStringLiteral("AVISO"), 310);
+        bool reverte = true;
+        QString texto = pendentes.fieldByName(QStringLiteral("texto")).asString();
+        if (pendentes.fieldByName(QStringLiteral("tipodotef")).asString() == pospedido) {
+            // A request never answered: the charge the service made of it, if any, is
+            // reversed like any other.
+            const QString referencia = pendentes.fieldByName(QStringLiteral("nsu")).asString();
+            QString comanda;
+            const QString onde =
+                " where tipodotef=" + quoted(pospedido) + " and nsu=" + quoted(referencia);
+            switch (localizapedido(referencia, comanda)) {
+            case Pedido::Criado:
+                reverte = gravabanco("update tef set tipodotef=" + quoted(poscontrole) +
+                                     ",texto=" + quoted(comanda) + onde);
+                texto = comanda;
+                break;
+            case Pedido::Inexistente:
+                geral->tefconcluido = gravabanco("delete from tef" + onde);
+                reverte = false;
+                break;
+            case Pedido::Incerto:
+                reverte = false;
+                break;
+            }
+        }
+        if (reverte) {
+            try {
+                Tfprocessatef form;
+                form.ativatempo = true;
+                form.tvalor = pendentes.fieldByName(QStringLiteral("valor")).asMoney();
+                form.tipotef = poscontrole;
+                form.tipocartao = pendentes.fieldByName(QStringLiteral("tipocartao")).asString();
+                geral->comandahdid = texto;
+                form.estornar = true;
+                mostramodal(form);
+                if (geral->tefconcluido)
+                    gravabanco("delete from tef where texto=" + quoted(geral->comandahdid));
+            } catch (const std::exception &e) {
+                mensagem(poscontrole,
+                         "Erro ao cancelar Veduz ORU POS CONTROLE: " + nomeclasse(e) +
+                             " Erro: " + textoerro(e),
+                         QStringLiteral("AVISO"), 310);
+            }
         }
         ++tentativa;
         if (geral->tefconcluido) {

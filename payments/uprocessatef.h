@@ -20,10 +20,13 @@ class TSpeedButton;
 // geral->comandahdid. The caller creates it, sets the public fields, shows it modally and reads
 // geral->tefconcluido (true: paid, or reversed) afterwards.
 //
-// The charge is never only in memory: its tef row ("POS CONTROLE", texto = the charge id) is
-// written as soon as the service names the charge, completed when the charge is paid and
-// deleted when it is rejected or cancelled, so that the start-up checks reverse a charge the
-// till stopped on (verificatefpendente).
+// The charge is never only in memory: before the request that may create it goes, a tef row
+// ("POS CONTROLE PEDIDO", nsu = the till's own reference, also sent as "referencia") is
+// written; when the service names the charge the row becomes "POS CONTROLE" with texto = the
+// charge id, completed when the charge is paid and deleted when it is rejected or cancelled.
+// A request left without an answer (late, lost, or the till stopped) keeps its row: the
+// start-up checks ask the service for the reference and reverse the charge it made
+// (verificatefpendente), so that no charge on the terminal is unknown to the till.
 class Tfprocessatef : public QDialog
 {
     Q_OBJECT
@@ -90,20 +93,28 @@ private:
     // One request to the route "transacao": the reply in m_resposta, its rows in FDMemTable1.
     void envia(const nlohmann::ordered_json &corpo);
     void fecha(int resultado);
+    // The operator's question before leaving the terminal's operation.
+    bool perguntasaida();
     void pago();
-    // The charge's row as the service names it, and its removal when the charge is over.
+    // The request's row, written before the request goes, and its removal when the service
+    // refused it; the charge's row as the service names it, and its removal when it is over.
+    bool gravapedido();
+    void apagapedido();
     bool gravapendente();
     void apagapendente();
     bool m_encerrado = false;
     bool m_aceito = false; // the last request was accepted (code "2")
+    bool m_saindo = false; // the operator chose to leave during a wait
     QString m_resposta;
+    QString m_referencia; // the till's reference of the charge request under way
 };
 
 extern Tfprocessatef *fprocessatef;
 
-// Reverses, one by one, the store's pending POS-terminal charges (tef rows "POS CONTROLE") before
-// selling starts. False when the operator stopped with a row still pending: selling must not
-// start then, since the next sale screen would delete the row.
+// Reverses, one by one, the store's pending POS-terminal charges (tef rows "POS CONTROLE", and
+// the requests "POS CONTROLE PEDIDO" the service made a charge of)
+// before selling starts. False when the operator stopped with a row still pending: selling
+// must not start then, since the next sale screen would delete the row.
 bool verificatefpendente();
 
 // The service's token: the store's CNPJ (letters and digits) between the two markers the

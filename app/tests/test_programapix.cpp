@@ -88,3 +88,71 @@ TEST(ProgramaPix, APixPaidForPartOfTheSaleIsTakenOnceWithTheRestInCash)
     EXPECT_EQ(banco.valor("select statuspix from tipovorc"), "PIX RECEBIDO");
     EXPECT_EQ(banco.valor("select fechoupdv from flags"), "SIM");
 }
+
+// A provider that takes the charge's request and never answers: the wait shows and counts
+// its seconds while the program still answers the probe, and Esc, after the cancel's
+// question, leaves the PIX form with nothing taken.
+TEST(ProgramaPix, ASilentProviderKeepsTheScreenAliveAndEscLeavesAfterTheQuestion)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    PspTeste psp;
+    psp.srv.responde("POST", "/pix/api/v2/cob",
+                     [&](const httplib::Request &, httplib::Response &res) {
+                         psp.srv.espera(120000);
+                         res.status = 503;
+                     });
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    psp.configura(inst, "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    {
+        BancoPrincipal banco(inst);
+        const auto texto = [](const QByteArray &pem) {
+            return "'" + QString::fromUtf8(pem).replace("'", "''") + "'";
+        };
+        ASSERT_EQ(banco.executa({"insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,"
+                                 "chaveprivada,arquivocertificado) values(8,'PIX SICOOB',"
+                                 "'17-PAGTO (PIX)','Sicoob','cli-sicoob','chave@loja.com.br'," +
+                                 texto(psp.srv.chaveCliente()) + "," +
+                                 texto(psp.srv.certificadoCliente()) + ")"}),
+                  QString());
+    }
+
+    ServidorX x(1366, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    Programa p(inst.pasta(), x.display());
+    ASSERT_TRUE(p.iniciou());
+    ASSERT_NO_FATAL_FAILURE(entra(p));
+    ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+    p.digita("1");
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the first item"));
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+    p.digita("8");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("PIX SICOOB"); }, "the PIX method"));
+    p.digita("10,00");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpix"; }, "the PIX form"));
+    // the probe is answered while the charge is awaited, and the seconds go on
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Aguardando o PSP... 1 s"); },
+                         "the wait at its first second"));
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Aguardando o PSP... 2 s"); },
+                         "the wait at its second second"));
+    EXPECT_EQ(p.tela().modal(), "fpix");
+    p.tecla(XK_Escape);
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("Deseja realmente Cancelar a Cobrança?"); },
+                 "the cancel's question"));
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.modal() != "fpix" && !t.mostra("Aguardando o PSP"); },
+                 "the PIX form left"));
+    p.processo().terminate();
+    ASSERT_TRUE(p.processo().waitForFinished(15000));
+    EXPECT_EQ(psp.pagas(), 0);
+    EXPECT_TRUE(psp.txids().empty());
+}

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -305,8 +306,10 @@ TEST(Pix, AChargeThatCannotBeRecordedIsRevisedAwayBeforeItsCodeShows)
     EXPECT_TRUE(f->encerrado());
     EXPECT_TRUE(f->edFluxoCopiaECola->text().isEmpty());
     ASSERT_EQ(textos(loja.roteiro).size(), 1);
-    EXPECT_TRUE(textos(loja.roteiro).front().startsWith(
-        "3) Erro ao gerar PIX! Possivelmente você está sem internet ou seu banco está offline:  "));
+    EXPECT_TRUE(textos(loja.roteiro)
+                    .front()
+                    .startsWith("3) Erro ao gerar PIX! Possivelmente você está sem internet ou seu "
+                                "banco está offline:  "));
     EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status,
               "REMOVIDA_PELO_USUARIO_RECEBEDOR");
     EXPECT_FALSE(geral->pixconcluido);
@@ -571,4 +574,53 @@ TEST(Pix, ThePrintedPageCarriesAQrThatReadsBackAsTheCode)
     QString lido = QString::fromUtf8(z.readAllStandardOutput()).trimmed();
     if (lido.startsWith(QChar(0xFEFF))) lido.remove(0, 1);
     EXPECT_EQ(s(lido), s(f->edFluxoCopiaECola->text()));
+}
+
+// A provider that holds the charge's creation: the wait window counts the seconds while the
+// form still paints, and Esc, after the cancel's question, leaves the form while the provider
+// still holds the request.
+TEST(Pix, WhileTheProviderHoldsTheChargeTheWaitCountsAndEscLeaves)
+{
+    Loja loja;
+    loja.psp.srv.responde("POST", "/pix/api/v2/cob",
+                          [&](const httplib::Request &, httplib::Response &res) {
+                              loja.psp.srv.espera(60000);
+                              res.status = 503;
+                          });
+    auto f = loja.forma();
+    bool saiu = false;
+    QTimer olha;
+    olha.setInterval(5);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        QStringList vistos;
+        for (const QString &t : loja.roteiro.aguardes())
+            if (t.startsWith(QLatin1String("Aguardando o PSP")) && !vistos.contains(t)) vistos << t;
+        // the seconds moved on twice: the operator gives up
+        if (vistos.size() >= 3 && !saiu) {
+            saiu = true;
+            QTest::keyClick(f.get(), Qt::Key_Escape);
+        }
+    });
+    loja.roteiro.responde(true);
+    f->FormShow();
+    olha.start();
+    f->tempoinicioTimer();
+    olha.stop();
+    EXPECT_TRUE(saiu);
+    QStringList vistos;
+    for (const QString &t : loja.roteiro.aguardes())
+        if (t.startsWith(QLatin1String("Aguardando o PSP")) && !vistos.contains(t)) vistos << t;
+    // from 0 s on, the seconds only grow
+    ASSERT_GE(vistos.size(), 3);
+    EXPECT_EQ(s(vistos[0]), "Aguardando o PSP... 0 s");
+    for (qsizetype i = 1; i < vistos.size(); ++i)
+        EXPECT_GT(vistos[i].section(' ', -2, -2).toInt(),
+                  vistos[i - 1].section(' ', -2, -2).toInt())
+            << s(vistos[i]);
+    EXPECT_EQ(textos(loja.roteiro), QStringList{"Deseja realmente Cancelar a Cobrança?"});
+    // the form leaves as soon as the step is over
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->encerrado());
+    EXPECT_FALSE(geral->pixconcluido);
+    EXPECT_EQ(loja.psp.pedidos("POST", "/pix/api/v2/cob"), 1);
 }

@@ -10,18 +10,23 @@
 #include "uprocessatef.h"
 
 #include <QLabel>
+#include <QTest>
+#include <QTimer>
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 
 using namespace apoiotef;
 using Json = nlohmann::json;
 
 namespace {
 
-// The TEF service: "gerar" names the charge C1, "consultar" answers the next status of its
-// queue (the last one again when the queue is empty), "estornar" and "cancelar" accept. Every
-// body and the deciphered token are kept. A reply text starting with "!" goes out as it is.
+// The TEF service: "gerar" names the charge C1 (and keeps the request's reference as made,
+// unless `cria` is off; `demora` ms late), "consultar" answers the next status of its queue (the
+// last one again when the queue is empty), or by a reference C1 and its status when that
+// request made it, "estornar" and "cancelar" accept. Every body and the deciphered token are
+// kept. A reply text starting with "!" goes out as it is.
 class ServicoTef
 {
 public:
@@ -29,33 +34,44 @@ public:
     {
         cifra.setChave(geral->cripto.chave());
         geral->urlapitef = srv.url(QStringLiteral("/"));
-        srv.responde(
-            "POST", "/transacao", [this](const httplib::Request &req, httplib::Response &res) {
-                std::lock_guard trava(m);
-                const Json corpo = Json::parse(req.body, nullptr, false);
-                corpos.push_back(corpo);
-                tokens.push_back(
-                    cifra.CriptoHexToText(QString::fromStdString(req.get_header_value("token"))));
-                const std::string rota = corpo.value("tiporota", "");
-                std::string resposta;
-                if (rota == "gerar") {
-                    resposta = gerar;
-                } else if (rota == "consultar") {
-                    if (!status.empty()) {
-                        ultimo = status.front();
-                        status.pop_front();
-                    }
-                    resposta = ultimo.rfind('!', 0) == 0
-                                   ? ultimo.substr(1)
-                                   : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
-                                         ultimo + R"("}})";
-                } else {
-                    resposta =
-                        R"({"codmensagem":2,"mensagem":"aceito","detalhe":{"comandaconsulta":"C1"}})";
+        srv.responde("POST", "/transacao", [this](const httplib::Request &req, httplib::Response &res) {
+            std::unique_lock trava(m);
+            const Json corpo = Json::parse(req.body, nullptr, false);
+            corpos.push_back(corpo);
+            tokens.push_back(
+                cifra.CriptoHexToText(QString::fromStdString(req.get_header_value("token"))));
+            const std::string rota = corpo.value("tiporota", "");
+            std::string resposta;
+            if (rota == "gerar") {
+                if (cria) feitas.insert(corpo.value("referencia", ""));
+                resposta = gerar;
+                if (demora > 0) {
+                    trava.unlock();
+                    srv.espera(demora);
+                    trava.lock();
                 }
-                if (resposta.rfind('!', 0) == 0) resposta = resposta.substr(1);
-                res.set_content(resposta, "application/json");
-            });
+            } else if (rota == "consultar" && corpo.contains("referencia")) {
+                resposta =
+                    feitas.count(corpo.value("referencia", ""))
+                        ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1","status":")" +
+                              ultimo + R"("}})"
+                        : R"({"codmensagem":3,"mensagem":"400 - Pedido não encontrado","detalhe":{}})";
+            } else if (rota == "consultar") {
+                if (!status.empty()) {
+                    ultimo = status.front();
+                    status.pop_front();
+                }
+                resposta = ultimo.rfind('!', 0) == 0
+                               ? ultimo.substr(1)
+                               : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
+                                     ultimo + R"("}})";
+            } else {
+                resposta =
+                    R"({"codmensagem":2,"mensagem":"aceito","detalhe":{"comandaconsulta":"C1"}})";
+            }
+            if (resposta.rfind('!', 0) == 0) resposta = resposta.substr(1);
+            res.set_content(resposta, "application/json");
+        });
     }
     std::vector<std::string> rotas()
     {
@@ -72,6 +88,9 @@ public:
     std::string gerar = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
     std::deque<std::string> status;
     std::string ultimo = "PROC_PAG";
+    bool cria = true;
+    int demora = 0;
+    std::set<std::string> feitas;
     std::vector<Json> corpos;
     std::vector<QString> tokens;
 };
@@ -144,7 +163,9 @@ TEST(ProcessaTef, AChargePaidOnTheTerminalIsRecordedAsSoonAsTheServiceNamesIt)
     const Json &gerar = servico.corpos[0];
     EXPECT_EQ(
         gerar.dump(),
-        R"({"cnpj":"11.222.333/0001-81","cpfcpj":"12345678909","idcobranca":"77","idpagamento":"1","nome":"MARIA","nometef":"POS CONTROLE","tiporota":"gerar","valor":"10.5"})");
+        R"({"cnpj":"11.222.333/0001-81","cpfcpj":"12345678909","idcobranca":"77","idpagamento":"1","nome":"MARIA","nometef":"POS CONTROLE","referencia":")" +
+            gerar.value("referencia", "") + R"(","tiporota":"gerar","valor":"10.5"})");
+    EXPECT_FALSE(gerar.value("referencia", "").empty());
     EXPECT_EQ(servico.corpos[1]["comandaconsulta"], "C1");
     for (const QString &t : servico.tokens)
         EXPECT_EQ(s(t), "#11222333000181#");
@@ -212,13 +233,14 @@ TEST(ProcessaTef, AServiceThatFailsTheStartClosesTheFormUnpaidWithItsReason)
     {
         const char *gerar;
         const char *erro; // the start of the error shown
+        int pedidos;      // the request's row kept for the next start: no clear refusal
     };
     const Caso casos[] = {
         // accepted, but no charge named
-        {R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})", "ok"},
+        {R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})", "ok", 1},
         {R"({"codmensagem":3,"mensagem":"Maquininha desligada","detalhe":{}})",
-         "Maquininha desligada"},
-        {"nada disso", "Erro: resposta inválida do servidor."},
+         "Maquininha desligada", 0},
+        {"nada disso", "Erro: resposta inválida do servidor.", 1},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.gerar);
@@ -235,7 +257,13 @@ TEST(ProcessaTef, AServiceThatFailsTheStartClosesTheFormUnpaidWithItsReason)
         ASSERT_FALSE(loja.roteiro.textos().empty());
         EXPECT_TRUE(loja.roteiro.textos()[0].startsWith(QString::fromUtf8(c.erro)))
             << s(loja.roteiro.textos()[0]);
-        EXPECT_EQ(conta("select count(*) from tef"), 0);
+        EXPECT_EQ(conta("select count(*) from tef"), c.pedidos);
+        EXPECT_EQ(
+            conta("select count(*) from tef where tipodotef='POS CONTROLE PEDIDO' and "
+                  "nsu=" +
+                  QString::fromStdString(Json(servico.corpos[0].value("referencia", "")).dump())
+                      .replace('"', '\'')),
+            c.pedidos);
     }
 }
 
@@ -302,4 +330,120 @@ TEST(ProcessaTef, AChargeTheTerminalDoesNotKnowIsTakenAsReversedAndItsRowDeleted
                   "A última operação tef não foi finalizada, vou estornar a transação nº 1/1",
                   "A transação: C9 não foi encontrada na maquininha, portanto não pode ser "
                   "estornada"}));
+}
+
+// A charge the service makes after the till stopped waiting for its answer: the request's row
+// stays, and the next start asks the service for the request's reference and reverses the
+// charge it made, once; a request that made none leaves nothing; no clear answer keeps the row
+// and offers to try again.
+TEST(ProcessaTef, ARequestLeftWithoutAnAnswerIsSettledAtTheNextStartByItsReference)
+{
+    struct Caso
+    {
+        const char *descricao;
+        bool cria;                      // the service made the charge of the late request
+        bool foraaoreiniciar;           // the service is down at the next start
+        std::vector<std::string> rotas; // after the "gerar"
+        int linhas;                     // tef rows left
+    };
+    const Caso casos[] = {
+        {"made late", true, false, {"consultar", "estornar", "consultar"}, 0},
+        {"never made", false, false, {"consultar"}, 0},
+        {"service down at the start", true, true, {}, 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Loja loja(100);
+        ServicoTef servico;
+        servico.cria = c.cria;
+        servico.demora = 20000;
+        servico.ultimo = "EST";
+        geral->tefconcluido = true;
+        {
+            Tfprocessatef f;
+            pagamento(f);
+            roda(f);
+            EXPECT_FALSE(geral->tefconcluido);
+            EXPECT_EQ(s(f.titulo->text()), "Erro ao processar TEF");
+        }
+        ASSERT_EQ(servico.rotas(), std::vector<std::string>{"gerar"});
+        const std::string referencia = servico.corpos[0].value("referencia", "");
+        EXPECT_EQ(conta("select count(*) from tef where tipodotef='POS CONTROLE PEDIDO' and nsu='" +
+                        QString::fromStdString(referencia) + "' and texto=''"),
+                  1);
+        servico.demora = 0;
+        if (c.foraaoreiniciar)
+            geral->urlapitef =
+                QStringLiteral("http://127.0.0.1:%1/").arg(ServidorHttp::portaFechada());
+        int formas = 0;
+        definerespostamodal([&](QDialog &d) {
+            ++formas;
+            auto &form = static_cast<Tfprocessatef &>(d);
+            form.tempoTimer();
+            for (int poll = 0; !form.encerrado() && poll < 5; ++poll)
+                form.tempoconsultaTimer();
+            return form.result();
+        });
+        if (c.foraaoreiniciar) loja.roteiro.responde(false);
+        EXPECT_EQ(verificatefpendente(), !c.foraaoreiniciar);
+        definerespostamodal({});
+        std::vector<std::string> depois = servico.rotas();
+        depois.erase(depois.begin());
+        EXPECT_EQ(depois, c.rotas);
+        EXPECT_EQ(conta("select count(*) from tef"), c.linhas);
+        EXPECT_EQ(formas, c.cria && !c.foraaoreiniciar ? 1 : 0);
+        if (c.cria && !c.foraaoreiniciar) {
+            EXPECT_EQ(servico.corpos[1].value("referencia", ""), referencia);
+            EXPECT_EQ(servico.corpos[2]["comandaconsulta"], "C1");
+        }
+    }
+}
+
+// A service that holds the request: the form keeps painting and counts the seconds in its
+// status line while it waits, and Esc, after the question, leaves it while the service still
+// holds the request; the request's row stays for the next start to settle.
+TEST(ProcessaTef, WhileTheServiceHoldsARequestTheFormCountsAndEscLeaves)
+{
+    Loja loja(100);
+    ServicoTef servico;
+    servico.demora = 60000;
+    geral->tefconcluido = true;
+    Tfprocessatef f;
+    pagamento(f);
+    QStringList vistos;
+    bool saiu = false;
+    QTimer olha;
+    olha.setInterval(5);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        const QString t = f.mensagem2->text();
+        if (!t.isEmpty() && !vistos.contains(t)) vistos << t;
+        // the seconds moved on: the operator gives up
+        if (vistos.size() == 3 && !saiu) {
+            saiu = true;
+            QTest::keyClick(&f, Qt::Key_Escape);
+        }
+    });
+    loja.roteiro.responde(true);
+    definerespostamodal([&](QDialog &d) {
+        olha.start();
+        static_cast<Tfprocessatef &>(d).tempoTimer();
+        olha.stop();
+        return d.result();
+    });
+    mostramodal(f);
+    definerespostamodal({});
+    // from 0 s on, the seconds only grow
+    ASSERT_GE(vistos.size(), 3);
+    EXPECT_EQ(s(vistos[0]), "Aguardando o serviço da maquininha... 0 s");
+    for (qsizetype i = 1; i < vistos.size(); ++i)
+        EXPECT_GT(vistos[i].section(' ', -2, -2).toInt(),
+                  vistos[i - 1].section(' ', -2, -2).toInt())
+            << s(vistos[i]);
+    EXPECT_TRUE(f.encerrado());
+    EXPECT_FALSE(geral->tefconcluido);
+    EXPECT_EQ(loja.roteiro.textos().at(0),
+              "Tem certeza que deseja cancelar a operação com a maquininha ? ");
+    // the service never answered: the request's row waits for the next start
+    EXPECT_EQ(conta("select count(*) from tef where tipodotef='POS CONTROLE PEDIDO'"), 1);
+    EXPECT_EQ(servico.rotas(), std::vector<std::string>{"gerar"});
 }

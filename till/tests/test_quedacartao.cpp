@@ -216,10 +216,20 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
     struct CortePos
     {
         Corte corte;
-        bool pago;      // the terminal pays the charge
-        bool estornada; // F5 reverses it
+        bool pago;          // the terminal pays the charge
+        bool estornada;     // F5 reverses it
+        bool tarde = false; // the service makes the charge and never answers its request
     };
     const CortePos cortes[] = {
+        {{"before the request", "insert into tef", 1, {}, false}, false, false},
+        {{"request answered, before its row names the charge",
+          "update tef set tipodotef",
+          1,
+          {},
+          false},
+         false,
+         true},
+        {{"charge made, its answer late", "", 0, {}, false}, false, true, true},
         {{"charge on the terminal", "", 0, {}, false}, false, true},
         {{"paid, before its line", "insert into formaspdv", 1, {}, false}, true, true},
         {{"sale finished", "delete from pdv", 1, {}, true}, true, false},
@@ -231,29 +241,46 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
         ImpressoraTeste impressora;
         ServidorHttp servico;
         std::atomic<int> consultas = 0;
-        std::atomic<bool> estorno = false;
+        std::atomic<int> estornos = 0;
+        std::atomic<bool> feita = false; // the charge C1 made
+        std::atomic<bool> pedida = false;
         servico.responde("GET", "/", 200, "ok", "text/plain");
         servico.responde(
             "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+                const auto tem = [&](const char *t) {
+                    return req.body.find(t) != std::string::npos;
+                };
                 std::string status = c.pago ? "CNC" : "PROC_PAG";
-                if (req.body.find("\"estornar\"") != std::string::npos) estorno = true;
-                if (estorno) status = "EST";
-                if (req.body.find("\"consultar\"") != std::string::npos) ++consultas;
-                res.set_content(
-                    req.body.find("\"consultar\"") != std::string::npos
-                        ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" + status +
-                              "\"}}"
-                        : std::string(
-                              R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"),
-                    "application/json");
+                if (tem("\"estornar\"")) ++estornos;
+                if (estornos > 0) status = "EST";
+                if (tem("\"gerar\"")) {
+                    feita = true;
+                    pedida = true;
+                    if (c.tarde) servico.espera(120000);
+                }
+                if (tem("\"consultar\"")) ++consultas;
+                std::string resposta =
+                    R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+                if (tem("\"consultar\"") && tem("\"referencia\""))
+                    resposta =
+                        feita
+                            ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1","status":")" +
+                                  status + "\"}}"
+                            : std::string(
+                                  R"({"codmensagem":3,"mensagem":"400 - Pedido não encontrado","detalhe":{}})");
+                else if (tem("\"consultar\""))
+                    resposta = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
+                               status + "\"}}";
+                res.set_content(resposta, "application/json");
             });
         caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + servico.url("/") +
                                                "\r\nurlapitef=" + servico.url() + "\r\n");
         const bool preso = QLatin1String(c.corte.padrao).isEmpty();
-        morre(QStringLiteral("7"), c.corte, [&] { return preso && consultas >= 2; });
+        morre(QStringLiteral("7"), c.corte,
+              [&] { return preso && (c.tarde ? pedida.load() : consultas >= 2); });
         if (HasFatalFailure()) return;
         reinicia(caixa, c.corte.gravada);
-        EXPECT_EQ(estorno.load(), c.estornada);
+        EXPECT_EQ(estornos.load(), c.estornada ? 1 : 0);
         delete geral;
         geral = nullptr;
     }
