@@ -357,15 +357,16 @@ void Tfpix::LerConfiguracao()
 
 // ---- the charge ----
 
-bool Tfpix::gravacobranca(const QString &id)
+bool Tfpix::gravacobranca(const QString &id, const QString &status)
 {
     if (tnumerovorc <= 0) return true;
     const QString sql =
-        "insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,idpix) values(" +
+        "insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,idpix,statuspix) "
+        "values(" +
         QString::number(tnumerovorc) + "," + QString::number(tcodtipo) + "," +
         quoted(tnometipo.left(40)) + "," + quoted(datasql(QDate::currentDate())) + "," +
         valorsql(tvalor) + "," + QString::number(geral->codigogeraldaloja) + "," + quoted(id) +
-        ")";
+        "," + (status.isEmpty() ? QStringLiteral("null") : quoted(status)) + ")";
     if (gravabanco(sql)) return true;
     m_erro = ultimafalhagravacao();
     gravalog("Erro ao registrar a cobrança PIX " + id + ": " + m_erro);
@@ -421,6 +422,8 @@ bool Tfpix::chamapsp(const std::function<bool(pix::ProvedorPix &)> &chamada)
                              ? QStringLiteral("O operador deixou a espera pelo PSP")
                              : QStringLiteral("O PSP não respondeu a tempo");
     m_problema.json = (m_problema.titulo + ": " + m_problema.detalhe).toUtf8();
+    // the request was under way: the provider may still act on it
+    m_problema.enviado = true;
     if (fim == FimEspera::Desistiu) {
         tmConsultarPagto->stop();
         // the form leaves once the step that waited is over
@@ -491,25 +494,36 @@ void Tfpix::bgerarClick()
     }
 }
 
-// Steps 4 and 5 of the charge: made, recorded, shown and polled.
+// Steps 4 and 5 of the charge: recorded, made, shown and polled.
 void Tfpix::criacobranca()
 {
     // 4
+    // The charge's row goes before the request, under a txid of the till's own and marked
+    // pending: a charge the provider makes after the till stopped waiting (or stopped) is
+    // found by it at the next start.
+    const QString txid = pix::ProvedorPix::novotxid();
+    if (!gravacobranca(txid, statuspixpendente)) {
+        erro("3) Erro ao gerar PIX! " + semconexao + m_erro);
+        done(0);
+        return;
+    }
+    const QString ondepedido =
+        " where idpix=" + quoted(txid) + " and statuspix=" + quoted(statuspixpendente);
     // what the call fills is shared with it: a call left behind still has it
     const auto cp = std::make_shared<pix::Cobranca>();
     const pix::Cobranca &c = *cp;
     const QString valor = valorpix(tvalor), nome = tnomecliente, documento = sonumeros(tcpfcnpj);
-    if (chamapsp([cp, valor, nome, documento](pix::ProvedorPix &p) {
-            return p.criacobranca(valor, 3600, nome, documento, *cp);
+    if (chamapsp([cp, txid, valor, nome, documento](pix::ProvedorPix &p) {
+            return p.criacobranca(txid, valor, 3600, nome, documento, *cp);
         })) {
-        fFluxoDados.TxID = c.txid;
+        fFluxoDados.TxID = txid;
         fFluxoDados.QRCode = c.pixCopiaECola.trimmed();
         if (fFluxoDados.QRCode.isEmpty() && !c.location.isEmpty())
             fFluxoDados.QRCode = pix::brcodedinamico(c.location, recebedor());
-        // The charge is recorded before anybody can pay it; one that cannot be recorded is
-        // revised away unseen.
-        if (!gravacobranca(fFluxoDados.TxID)) {
-            const QString txid = fFluxoDados.TxID;
+        // The charge made loses the pending mark before anybody can pay it; one whose row
+        // cannot say so is revised away unseen.
+        if (tnumerovorc > 0 && !gravabanco("update tipovorc set statuspix=null" + ondepedido)) {
+            m_erro = ultimafalhagravacao();
             chamapsp([txid](pix::ProvedorPix &p) {
                 pix::Cobranca removida;
                 return p.revisacobranca(txid, removida);
@@ -521,6 +535,11 @@ void Tfpix::criacobranca()
         mostracodigo(fFluxoDados.QRCode);
         ConsultarCobranca();
     } else {
+        // A request the provider refused, or that never left, made no charge; any other
+        // outcome (no answer, a late one, garbage) leaves the row for the next start.
+        if (tnumerovorc > 0 &&
+            (!m_problema.enviado || (m_problema.status >= 400 && m_problema.status < 500)))
+            gravabanco("delete from tipovorc" + ondepedido);
         fFluxoDados.EmErro = true;
         if (m_saindo) return;
         erro("Erro ao criar cobrança: \r\n" + QString::fromUtf8(m_problema.json));
@@ -531,7 +550,7 @@ void Tfpix::criacobranca()
     mensagem2->setText(QStringLiteral("Digitalize o código PIX QRCODE com seu telefone celular"));
 }
 
-void Tfpix::ConsultarCobranca()
+void Tfpix::ConsultarCobranca(bool semaviso)
 {
     if (fFluxoDados.TxID.isEmpty()) {
         aviso(QStringLiteral("Nenhum TxID para ser consultado"));
@@ -544,7 +563,9 @@ void Tfpix::ConsultarCobranca()
     if (!chamapsp([cp, txid](pix::ProvedorPix &p) { return p.consultacobranca(txid, *cp); })) {
         fFluxoDados.EmErro = true;
         if (m_saindo) return;
-        erro("Erro ao consultar cobrança\r\n" + m_problema.titulo + "\r\n" + m_problema.detalhe);
+        if (!semaviso)
+            erro("Erro ao consultar cobrança\r\n" + m_problema.titulo + "\r\n" +
+                 m_problema.detalhe);
     } else if (!c.pix.isEmpty()) {
         fFluxoDados.E2E = c.pix.first().endToEndId;
     }
@@ -736,7 +757,17 @@ void Tfpix::EstornarPagamento()
 {
     // 1
     fFluxoDados.TxID = tidpix;
-    ConsultarCobranca();
+    ConsultarCobranca(tcobrancasemlinha);
+    if (tcobrancasemlinha && fFluxoDados.EmErro && !m_saindo) {
+        // A charge asked for that the provider never made: nothing to revise nor give back.
+        if (m_problema.status == 404) {
+            marca(tidpix, canceladotexto);
+            geral->pixconcluido = true;
+            done(1);
+            return;
+        }
+        erro("Erro ao consultar cobrança\r\n" + m_problema.titulo + "\r\n" + m_problema.detalhe);
+    }
     // 2
     if (fFluxoDados.E2E.isEmpty()) {
         if (tcobrancasemlinha && !fFluxoDados.EmErro) {

@@ -26,7 +26,12 @@ class TSpeedButton;
 //
 // Every charge has its tipovorc row (numero, idpix) before its code is shown, and is marked
 // "PIX RECEBIDO", "PIX DEVOLVIDO" or "PIX CANCELADO" as it ends: an interrupted sale's charges
-// are found there again.
+// are found there again. A charge the operator left while the provider could not cancel it is
+// marked statuspixpendente: whatever becomes of its sale, the next start revises it away or
+// gives the money back. So is a charge asked for: its row, with the till's own txid, is
+// written before the request goes and loses the mark once the provider answers with the
+// charge; a request answered late or never is settled by that txid at the next start (a
+// charge the provider never made is only marked cancelled there).
 class Tfpix : public QDialog
 {
     Q_OBJECT
@@ -117,7 +122,8 @@ public:
     void FormShow();
     void LerConfiguracao();
     void bgerarClick();
-    void ConsultarCobranca();
+    // `semaviso`: a failed query tells nobody (its problem stays in m_problema).
+    void ConsultarCobranca(bool semaviso = false);
     void tmConsultarPagtoTimer();
     void AtualizarStatus(pix::StatusCobranca status, pix::StatusDevolucao devolucao);
     void ReiniciarFluxo();
@@ -154,7 +160,7 @@ private:
     void arma(QTimer *timer, int ms);
     void recebido();
     void recebidosafe2pay();
-    bool gravacobranca(const QString &id);
+    bool gravacobranca(const QString &id, const QString &status = {});
     void marca(const QString &id, const QString &status);
     void mostracodigo(const QString &codigo);
     void criacobranca();
@@ -176,6 +182,8 @@ private:
 };
 
 extern Tfpix *fpix;
+
+inline const QString statuspixpendente = QStringLiteral("PIX PENDENTE");
 
 // Opens an address on the desktop (the WhatsApp web client); tests install their own.
 using AbridorEndereco = std::function<bool(const QUrl &)>;

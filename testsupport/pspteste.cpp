@@ -24,34 +24,66 @@ PspTeste::PspTeste()
                      res.set_content(R"({"access_token":"tok-1","expires_in":300})",
                                      "application/json");
                  });
-    srv.responde("POST", QString::fromStdString(base + "/cob"),
-                 [this](const httplib::Request &req, httplib::Response &res) {
-                     if (lixoCriacao) {
-                         res.status = 201;
-                         res.set_content("<html>garbage", "text/html");
-                         return;
-                     }
-                     const Json corpo = Json::parse(req.body, nullptr, false);
-                     Cobranca c;
-                     {
-                         std::lock_guard t(m);
-                         c.txid = "TXPSP" + std::to_string(++m_proximo) + "abcdefghijklmnopq";
-                         c.valor = corpo.is_object() ? corpo["valor"].value("original", "") : "";
-                         m_cobrancas[c.txid] = c;
-                     }
-                     registracobranca(c.txid);
-                     Json r = json(c);
-                     const std::string codigo =
-                         !codigoForcado.empty()
-                             ? codigoForcado
-                             : "00020101021226850014br.gov.bcb.pix2563psp.test/qr/v2/" + c.txid +
-                                   "5204000053039865802BR6304ABCD";
-                     if (copia == Copia::Brcode) r["brcode"] = codigo;
-                     if (copia == Copia::PixCopiaECola) r["pixCopiaECola"] = codigo;
-                     r["location"] = "psp.test/qr/v2/" + c.txid;
-                     res.status = 201;
-                     res.set_content(r.dump(), "application/json");
-                 });
+    // A charge made: with the provider's own txid (POST) or the one the till gives (PUT).
+    const auto cria = [this](const httplib::Request &req, httplib::Response &res,
+                             std::string txid) {
+        if (lixoCriacao) {
+            res.status = 201;
+            res.set_content("<html>garbage", "text/html");
+            return;
+        }
+        const Json corpo = Json::parse(req.body, nullptr, false);
+        Cobranca c;
+        {
+            std::lock_guard t(m);
+            if (txid.empty()) txid = "TXPSP" + std::to_string(++m_proximo) + "abcdefghijklmnopq";
+            c.txid = txid;
+            c.valor = corpo.is_object() ? corpo["valor"].value("original", "") : "";
+            m_cobrancas[c.txid] = c;
+            m_ordem.push_back(c.txid);
+        }
+        registracobranca(c.txid);
+        Json r = json(c);
+        const std::string codigo = !codigoForcado.empty()
+                                       ? codigoForcado
+                                       : "00020101021226850014br.gov.bcb.pix2563psp.test/qr/v2/" +
+                                             c.txid + "5204000053039865802BR6304ABCD";
+        if (copia == Copia::Brcode) r["brcode"] = codigo;
+        if (copia == Copia::PixCopiaECola) r["pixCopiaECola"] = codigo;
+        r["location"] = "psp.test/qr/v2/" + c.txid;
+        // made, but its answer comes late (or, past the test, never)
+        if (esperaCriacao > 0) srv.espera(esperaCriacao);
+        res.status = 201;
+        res.set_content(r.dump(), "application/json");
+    };
+    srv.responde(
+        "POST", QString::fromStdString(base + "/cob"),
+        [cria](const httplib::Request &req, httplib::Response &res) { cria(req, res, {}); });
+    srv.responde("PUT", "*", [this, cria](const httplib::Request &req, httplib::Response &res) {
+        const std::string prefixo = base + "/cob/";
+        const std::string txid =
+            req.path.rfind(prefixo, 0) == 0 ? req.path.substr(prefixo.size()) : std::string();
+        if (txid.empty() || txid.find('/') != std::string::npos) {
+            res.status = 404;
+            return;
+        }
+        {
+            std::lock_guard t(m);
+            if (m_cobrancas.count(txid)) {
+                res.status = 409;
+                res.set_content(R"({"title":"Cobrança já existe","detail":"txid em uso"})",
+                                "application/problem+json");
+                return;
+            }
+        }
+        cria(req, res, txid);
+    });
+    // a charge it never made
+    srv.responde("GET", "*", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 404;
+        res.set_content(R"({"title":"Cobrança não encontrada","detail":"txid desconhecido"})",
+                        "application/problem+json");
+    });
 }
 
 void PspTeste::configura(const InstalacaoTeste &inst, const QString &mais, const QString &nome)
@@ -194,10 +226,7 @@ PspTeste::Cobranca PspTeste::cobranca(const std::string &txid)
 std::vector<std::string> PspTeste::txids()
 {
     std::lock_guard t(m);
-    std::vector<std::string> r;
-    for (const auto &[k, v] : m_cobrancas)
-        r.push_back(k);
-    return r;
+    return m_ordem;
 }
 
 int PspTeste::pagas()

@@ -51,7 +51,7 @@ public:
     // The payer pays the charge: true when it was still payable.
     bool paga(const std::string &txid);
     Cobranca cobranca(const std::string &txid);
-    std::vector<std::string> txids();
+    std::vector<std::string> txids(); // in the order they were made
     int pagas();
     int devolvidas(); // refunds made (each one pays money back)
     // Received requests on a route, by method and path prefix.
@@ -66,6 +66,7 @@ public:
     std::string ultimaDevolucao = "DEVOLVIDO";
     int falhaConsulta = 0;   // status of the charge queries (0: answer normally)
     bool lixoCriacao = false;
+    std::atomic<int> esperaCriacao = 0; // ms a made charge's answer is held (a late one)
     int falhaRevisao = 0;
 
     std::string ultimoFormularioToken;
@@ -79,6 +80,7 @@ private:
 
     std::mutex m;
     std::map<std::string, Cobranca> m_cobrancas;
+    std::vector<std::string> m_ordem;
     int m_proximo = 0;
 };
 

@@ -4,8 +4,10 @@
 // pays, the line is taken; F8 is refused; the rest in cash; the sale recorded
 // once with both payments, the provider's ledger one payment and no refund.
 #include "programa.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/pspteste.h"
 
+#include <QElapsedTimer>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -98,11 +100,10 @@ TEST(ProgramaPix, ASilentProviderKeepsTheScreenAliveAndEscLeavesAfterTheQuestion
     InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
     ASSERT_NO_FATAL_FAILURE(instalademo(inst));
     PspTeste psp;
-    psp.srv.responde("POST", "/pix/api/v2/cob",
-                     [&](const httplib::Request &, httplib::Response &res) {
-                         psp.srv.espera(120000);
-                         res.status = 503;
-                     });
+    psp.srv.responde("PUT", "*", [&](const httplib::Request &, httplib::Response &res) {
+        psp.srv.espera(120000);
+        res.status = 503;
+    });
     ServidorHttp internet;
     internet.responde("GET", "/", 200, "ok", "text/plain");
     psp.configura(inst, "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
@@ -147,10 +148,15 @@ TEST(ProgramaPix, ASilentProviderKeepsTheScreenAliveAndEscLeavesAfterTheQuestion
     ASSERT_TRUE(
         p.espera([](const Tela &t) { return t.mostra("Deseja realmente Cancelar a Cobrança?"); },
                  "the cancel's question"));
+    // the form leaves at once, the provider still holding the request (120 s): within a
+    // second of the till's, with the room a loaded machine needs
+    QElapsedTimer saida;
+    saida.start();
     p.enter();
     ASSERT_TRUE(
         p.espera([](const Tela &t) { return t.modal() != "fpix" && !t.mostra("Aguardando o PSP"); },
                  "the PIX form left"));
+    EXPECT_LT(saida.elapsed(), comfolga(1000));
     p.processo().terminate();
     ASSERT_TRUE(p.processo().waitForFinished(15000));
     EXPECT_EQ(psp.pagas(), 0);

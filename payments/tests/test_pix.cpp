@@ -153,7 +153,8 @@ TEST(Pix, ASicoobChargeOverMutualTlsIsRecordedShownAndPolledUntilPaid)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString registro = QString::fromUtf8(log.readAll());
     EXPECT_EQ(registro.count('\n'), 6) << s(registro);
-    EXPECT_TRUE(registro.contains(QRegularExpression(" - POST https://[^ ]+/cob - 201\n")))
+    EXPECT_TRUE(registro.contains(QRegularExpression(" - PUT https://[^ ]+/cob/" +
+                                                     QString::fromStdString(txid) + " - 201\n")))
         << s(registro);
     EXPECT_FALSE(registro.contains("tok-1"));
 }
@@ -295,24 +296,37 @@ TEST(Pix, CancelClosesUnpaidOnlyOnceTheProviderShowsTheChargeCannotBePaid)
     }
 }
 
-TEST(Pix, AChargeThatCannotBeRecordedIsRevisedAwayBeforeItsCodeShows)
+// A charge whose row cannot be written is never asked for; one whose row cannot lose its
+// pending mark once made is revised away before its code shows.
+TEST(Pix, AChargeThatCannotBeRecordedIsNeverAskedForOrRevisedAwayBeforeItsCodeShows)
 {
-    Loja loja;
-    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semtipovorc 'tipovorc fechada'")));
-    ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semtipovorc for tipovorc before "
-                                          "insert as begin exception e_semtipovorc; end")));
-    auto f = loja.forma();
-    roda(*f);
-    EXPECT_TRUE(f->encerrado());
-    EXPECT_TRUE(f->edFluxoCopiaECola->text().isEmpty());
-    ASSERT_EQ(textos(loja.roteiro).size(), 1);
-    EXPECT_TRUE(textos(loja.roteiro)
-                    .front()
-                    .startsWith("3) Erro ao gerar PIX! Possivelmente você está sem internet ou seu "
-                                "banco está offline:  "));
-    EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status,
-              "REMOVIDA_PELO_USUARIO_RECEBEDOR");
-    EXPECT_FALSE(geral->pixconcluido);
+    for (const char *quando : {"insert", "update"}) {
+        SCOPED_TRACE(quando);
+        Loja loja;
+        ASSERT_TRUE(
+            gravabanco(QStringLiteral("create exception e_semtipovorc 'tipovorc fechada'")));
+        ASSERT_TRUE(gravabanco("create trigger t_semtipovorc for tipovorc before " +
+                               QLatin1String(quando) + " as begin exception e_semtipovorc; end"));
+        auto f = loja.forma();
+        roda(*f);
+        EXPECT_TRUE(f->encerrado());
+        EXPECT_TRUE(f->edFluxoCopiaECola->text().isEmpty());
+        ASSERT_EQ(textos(loja.roteiro).size(), 1);
+        EXPECT_TRUE(textos(loja.roteiro)
+                        .front()
+                        .startsWith("3) Erro ao gerar PIX! Possivelmente você está sem internet ou "
+                                    "seu banco está offline:  "));
+        if (QLatin1String(quando) == QLatin1String("insert")) {
+            EXPECT_TRUE(loja.psp.srv.recebidas().empty());
+        } else {
+            ASSERT_EQ(loja.psp.txids().size(), 1u);
+            EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status,
+                      "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+        }
+        EXPECT_FALSE(geral->pixconcluido);
+        gravabanco(QStringLiteral("drop trigger t_semtipovorc"));
+        gravabanco(QStringLiteral("drop exception e_semtipovorc"));
+    }
 }
 
 namespace {
@@ -383,7 +397,7 @@ TEST(Pix, ARefundStillProcessingOrWithoutAPaymentLeavesTheFormOpen)
         auto f = estorno(loja, txid);
         roda(*f);
         EXPECT_EQ(textos(loja.roteiro), QStringList{"Nenhum End2End para ser estornado"});
-        EXPECT_EQ(loja.psp.pedidos("PUT", "/pix/"), 0);
+        EXPECT_EQ(loja.psp.pedidos("PUT", "/pix/api/v2/pix/"), 0);
         EXPECT_FALSE(geral->pixconcluido);
         EXPECT_FALSE(f->encerrado());
     }
@@ -412,6 +426,91 @@ TEST(Pix, AChargeWithoutItsLineIsRevisedAwayOrRefundedByTheRefundMode)
     roda(*g);
     EXPECT_TRUE(geral->pixconcluido);
     EXPECT_EQ(loja.psp.devolvidas(), 1);
+}
+
+// The charge's row, under the till's own txid and marked pending, is written before the
+// request that makes it. A clear refusal drops it; a request answered late, with garbage or
+// not at all keeps it, and the refund mode the next start runs settles it by that txid once:
+// the charge made is revised away, one never made is only marked cancelled.
+TEST(Pix, AChargeAnsweredLateOrNeverIsSettledByTheTxidItWasAskedWith)
+{
+    struct Caso
+    {
+        const char *descricao;
+        std::function<void(PspTeste &)> roteiro;
+        bool feita;    // the provider made the charge
+        bool pendente; // the row is kept pending for the next start
+    };
+    const Caso casos[] = {
+        {"refused",
+         [](PspTeste &p) {
+             p.srv.responde("PUT", "*", [](const httplib::Request &, httplib::Response &res) {
+                 res.status = 400;
+                 res.set_content(R"({"title":"Cobrança inválida","detail":"chave"})",
+                                 "application/problem+json");
+             });
+         },
+         false, false},
+        {"failed without a charge",
+         [](PspTeste &p) {
+             p.srv.responde("PUT", "*", [](const httplib::Request &, httplib::Response &res) {
+                 res.status = 503;
+             });
+         },
+         false, true},
+        {"answered with garbage", [](PspTeste &p) { p.lixoCriacao = true; }, false, true},
+        {"made, answered past the limit", [](PspTeste &p) { p.esperaCriacao = 120000; }, true,
+         true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Loja loja;
+        c.roteiro(loja.psp);
+        auto f = loja.forma();
+        // the row is there while the request is on its way
+        QString durante;
+        QTimer olha;
+        olha.setInterval(5);
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            if (durante.isEmpty() && loja.psp.pedidos("PUT", "/pix/api/v2/cob/") > 0)
+                durante = valor(QStringLiteral("select statuspix||'|'||idpix from tipovorc"));
+        });
+        olha.start();
+        roda(*f, 1);
+        olha.stop();
+        ASSERT_EQ(loja.psp.pedidos("PUT", "/pix/api/v2/cob/"), 1);
+        const std::string pedido = loja.psp.srv.recebidas().back().caminho;
+        const QString txid = QString::fromStdString(pedido.substr(pedido.rfind('/') + 1));
+        EXPECT_EQ(s(durante), "PIX PENDENTE|" + s(txid));
+        EXPECT_EQ(txid.size(), 32);
+        EXPECT_EQ(loja.psp.txids().size(), c.feita ? 1u : 0u);
+        EXPECT_TRUE(f->edFluxoCopiaECola->text().isEmpty());
+        EXPECT_FALSE(geral->pixconcluido);
+        ASSERT_FALSE(textos(loja.roteiro).isEmpty());
+        EXPECT_TRUE(textos(loja.roteiro).front().startsWith("Erro ao criar cobrança: \r\n"))
+            << s(textos(loja.roteiro).front());
+        if (!c.pendente) {
+            EXPECT_EQ(s(valor(QStringLiteral("select count(*) from tipovorc"))), "0");
+            continue;
+        }
+        EXPECT_EQ(s(valor(QStringLiteral("select statuspix from tipovorc"))), "PIX PENDENTE");
+
+        // the next start
+        const qsizetype vistos = textos(loja.roteiro).size();
+        auto g = estorno(loja, s(txid));
+        g->tcobrancasemlinha = true;
+        roda(*g);
+        EXPECT_TRUE(g->encerrado());
+        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_EQ(textos(loja.roteiro).size(), vistos) << s(textos(loja.roteiro).join('|'));
+        EXPECT_EQ(s(valor(QStringLiteral("select statuspix||'|'||idpix from tipovorc"))),
+                  "PIX CANCELADO|" + s(txid));
+        EXPECT_EQ(loja.psp.pedidos("PATCH", "/pix/api/v2/cob/"), c.feita ? 1 : 0);
+        if (c.feita) {
+            EXPECT_EQ(loja.psp.cobranca(s(txid)).status, "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+        }
+        EXPECT_EQ(loja.psp.devolvidas(), 0);
+    }
 }
 
 // ---- safe2pay ----
@@ -582,11 +681,10 @@ TEST(Pix, ThePrintedPageCarriesAQrThatReadsBackAsTheCode)
 TEST(Pix, WhileTheProviderHoldsTheChargeTheWaitCountsAndEscLeaves)
 {
     Loja loja;
-    loja.psp.srv.responde("POST", "/pix/api/v2/cob",
-                          [&](const httplib::Request &, httplib::Response &res) {
-                              loja.psp.srv.espera(60000);
-                              res.status = 503;
-                          });
+    loja.psp.srv.responde("PUT", "*", [&](const httplib::Request &, httplib::Response &res) {
+        loja.psp.srv.espera(60000);
+        res.status = 503;
+    });
     auto f = loja.forma();
     bool saiu = false;
     QTimer olha;
@@ -622,5 +720,7 @@ TEST(Pix, WhileTheProviderHoldsTheChargeTheWaitCountsAndEscLeaves)
     QCoreApplication::processEvents();
     EXPECT_TRUE(f->encerrado());
     EXPECT_FALSE(geral->pixconcluido);
-    EXPECT_EQ(loja.psp.pedidos("POST", "/pix/api/v2/cob"), 1);
+    EXPECT_EQ(loja.psp.pedidos("PUT", "/pix/api/v2/cob/"), 1);
+    // the request was under way: its row waits for the next start
+    EXPECT_EQ(s(valor(QStringLiteral("select statuspix from tipovorc"))), "PIX PENDENTE");
 }

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QUuid>
 
 namespace pix {
 
@@ -261,11 +262,16 @@ bool ProvedorPix::chama(const QString &metodo,
     registra(metodo, url, resposta.ok() ? QString::number(resposta.status) : resposta.erro);
     if (!resposta.ok()) {
         falha(QStringLiteral("Erro de comunicação"), resposta.erro);
+        m_problema.enviado = true;
         return false;
     }
     int status = resposta.status;
     saida = resposta.corpo;
     ajustaresposta(endpoint, metodo, status, saida);
+    const auto respondeu = [&] {
+        m_problema.status = status;
+        m_problema.enviado = true;
+    };
     if (status == 401) limpa();
     if (status != esperado) {
         QJsonObject o;
@@ -278,12 +284,20 @@ bool ProvedorPix::chama(const QString &metodo,
                   QStringLiteral("Método: %1, URL: %2").arg(metodo, url),
                   saida.isEmpty() ? QByteArray() : saida);
         }
+        respondeu();
         return false;
     }
+    respondeu();
     return true;
 }
 
-bool ProvedorPix::criacobranca(const QString &valor,
+QString ProvedorPix::novotxid()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+bool ProvedorPix::criacobranca(const QString &txid,
+                               const QString &valor,
                                int expiracao,
                                const QString &devedor,
                                const QString &documento,
@@ -301,7 +315,8 @@ bool ProvedorPix::criacobranca(const QString &valor,
     corpo.insert(QStringLiteral("valor"), QJsonObject{{QStringLiteral("original"), valor}});
     corpo.insert(QStringLiteral("chave"), credenciais.chavePix);
     QByteArray resposta;
-    if (!chama(QStringLiteral("POST"), QStringLiteral("/cob"), {},
+    if (!chama(txid.isEmpty() ? QStringLiteral("POST") : QStringLiteral("PUT"),
+               QStringLiteral("/cob"), txid.isEmpty() ? QString() : '/' + segmento(txid),
                QJsonDocument(corpo).toJson(QJsonDocument::Compact), 201, resposta))
         return false;
     if (!lecobranca(resposta, cobranca)) {

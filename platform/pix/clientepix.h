@@ -75,6 +75,10 @@ struct Problema
     QString titulo;
     QString detalhe;
     QByteArray json;
+    // The HTTP status of the provider's answer (0: none came) and whether the request itself
+    // left (it may have been acted upon even without an answer).
+    int status = 0;
+    bool enviado = false;
 };
 
 struct Credenciais
@@ -110,12 +114,17 @@ public:
     // When set, a call under way stops as soon as it turns true (the operator left the wait).
     const std::atomic<bool> *interrompe = nullptr;
 
-    // POST /cob: an immediate charge whose txid the provider assigns.
-    bool criacobranca(const QString &valor,
+    // An immediate charge: PUT /cob/{txid} with the till's own txid (26 to 35 letters and
+    // digits), known before the request goes; with an empty one, POST /cob and the provider
+    // assigns it.
+    bool criacobranca(const QString &txid,
+                      const QString &valor,
                       int expiracao,
                       const QString &devedor,
                       const QString &documento,
                       Cobranca &cobranca);
+    // A txid of the till's own for criacobranca.
+    static QString novotxid();
     bool consultacobranca(const QString &txid, Cobranca &cobranca);
     // PATCH /cob/{txid} to REMOVIDA_PELO_USUARIO_RECEBEDOR.
     bool revisacobranca(const QString &txid, Cobranca &cobranca);

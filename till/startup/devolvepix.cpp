@@ -33,15 +33,25 @@ void preenchepix(Tfpix &f, const Dataset &linha, const Dataset &forma, int numer
 
 // The sale's charges that have no payment line and were neither given back nor cancelled:
 // the till stopped between the charge and its line. Paid after all, they are refunded;
-// still payable, they are revised away.
+// still payable, they are revised away. So are the charges of any sale the operator left
+// while the provider could not cancel them.
 QString semlinha(int numero)
 {
-    return "select tipovorc.codtipo,tipovorc.idpix,tipovorc.statuspix,coalesce(tipovorc.valorpago,0) "
-           "as valorpago from tipovorc where tipovorc.numero=" +
-           QString::number(numero) + " and coalesce(tipovorc.idpix,'')<>'' and "
+    return "select "
+           "tipovorc.codtipo,tipovorc.idpix,tipovorc.statuspix,coalesce(tipovorc.valorpago,0) "
+           "as valorpago from tipovorc where (tipovorc.numero=" +
+           QString::number(numero) + " or tipovorc.statuspix=" + quoted(statuspixpendente) +
+           ") and coalesce(tipovorc.idpix,'')<>'' and "
            "coalesce(tipovorc.statuspix,'') not in (" +
            quoted(QStringLiteral("PIX DEVOLVIDO")) + "," + quoted(QStringLiteral("PIX CANCELADO")) +
            ") and not exists(select 1 from formaspdv where formaspdv.idpix=tipovorc.idpix)";
+}
+
+bool pendentes()
+{
+    Dataset q(&geral->conexao);
+    q.open("select count(*) from tipovorc where statuspix=" + quoted(statuspixpendente));
+    return q.field(0).asInteger() > 0;
 }
 
 } // namespace
@@ -61,7 +71,13 @@ bool Tfbalcora::verificapix()
     }
     // 2
     const int aberta = numero.trimmed().toInt();
-    if (aberta == 0) return true;
+    if (aberta == 0) {
+        try {
+            if (!pendentes()) return true;
+        } catch (const std::exception &) {
+            return true;
+        }
+    }
     return devolvepix(aberta);
 }
 
@@ -71,12 +87,14 @@ bool Tfbalcora::devolvepix(int numero)
     Dataset linhas(&geral->conexao);
     Dataset cobrancas(&geral->conexao);
     try {
-        // 1
+        // 1: the payment lines are the open sale's; with none open (only charges left pending
+        // to see to) they belong to a finished sale and stay
         linhas.open("select formaspdv.forma as codtipo,formaspdv.idpix,formaspdv.statuspix,"
                     "coalesce(formaspdv.valor,0) as valorpago from formaspdv left join formas on "
                     "formas.codigo=formaspdv.forma where formaspdv.statuspix=" +
                     quoted(pixrecebido) + " and formas.formanfe=upper(" +
-                    quoted(QStringLiteral("17-PAGTO (PIX)")) + ")");
+                    quoted(QStringLiteral("17-PAGTO (PIX)")) + ")" +
+                    (numero > 0 ? QString() : QStringLiteral(" and 1=0")));
         cobrancas.open(semlinha(numero));
         // 2
         const bool recebidos =

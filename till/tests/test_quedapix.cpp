@@ -168,12 +168,29 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
     {
         Corte corte;
         const char *statuspix; // of the charge's tipovorc row afterwards; null: no row
-        const char *cobranca;  // the charge at the provider afterwards
+        const char *cobranca;  // the charge at the provider afterwards; null: none made
         int devolvidas;
+        // The provider holds the request and never answers: having made the charge (late)
+        // or not (lost).
+        enum { Responde, Perde, Tarda } provedor = Responde;
     };
     const Caso casos[] = {
-        {{"charge created, before its row", "insert into tipovorc", 1, false, false},
-         nullptr, "ATIVA", 0},
+        {{"before the charge's row", "insert into tipovorc", 1, false, false}, nullptr, nullptr, 0},
+        {{"row written, its request lost", "", 0, false, false},
+         "PIX CANCELADO",
+         nullptr,
+         0,
+         Caso::Perde},
+        {{"charge made, its answer never came", "", 0, false, false},
+         "PIX CANCELADO",
+         "REMOVIDA_PELO_USUARIO_RECEBEDOR",
+         0,
+         Caso::Tarda},
+        {{"charge made, before its row says so", "update tipovorc set statuspix=null", 1, false,
+          false},
+         "PIX CANCELADO",
+         "REMOVIDA_PELO_USUARIO_RECEBEDOR",
+         0},
         {{"recorded and shown, never paid", "", 0, false, false},
          "PIX CANCELADO", "REMOVIDA_PELO_USUARIO_RECEBEDOR", 0},
         {{"shown, paid after the kill", "", 0, true, false}, "PIX DEVOLVIDO", "CONCLUIDA", 1},
@@ -188,23 +205,57 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
         Instalacao inst;
         const bool preso = QLatin1String(c.corte.padrao).isEmpty();
         if (!preso) inst.psp.pagaNaConsulta = 2;
-        morre(QStringLiteral("8"), c.corte,
-              [&] { return preso && inst.psp.pedidos("GET", "/pix/api/v2/cob/") >= 2; });
+        if (c.provedor == Caso::Tarda) inst.psp.esperaCriacao = 600000;
+        if (c.provedor == Caso::Perde)
+            inst.psp.srv.responde("PUT", "*",
+                                  [&](const httplib::Request &, httplib::Response &res) {
+                                      inst.psp.srv.espera(600000);
+                                      res.status = 503;
+                                  });
+        morre(QStringLiteral("8"), c.corte, [&] {
+            if (!preso) return false;
+            if (c.provedor == Caso::Tarda) return !inst.psp.txids().empty();
+            if (c.provedor == Caso::Perde) return inst.psp.pedidos("PUT", "/pix/api/v2/cob/") >= 1;
+            return inst.psp.pedidos("GET", "/pix/api/v2/cob/") >= 2;
+        });
         if (HasFatalFailure()) return;
-        ASSERT_EQ(inst.psp.txids().size(), 1u);
-        const std::string txid = inst.psp.txids().front();
-        if (c.corte.pagadepois) {
-            EXPECT_TRUE(inst.psp.paga(txid));
+        ASSERT_EQ(inst.psp.txids().size(), c.cobranca ? 1u : 0u);
+        if (!c.statuspix) {
+            EXPECT_TRUE(inst.psp.srv.recebidas().empty());
+            reinicia(inst.caixa, false, false);
+            EXPECT_EQ(linhas("select * from tipovorc"), 0);
+            EXPECT_TRUE(inst.psp.srv.recebidas().empty());
+            delete geral;
+            geral = nullptr;
+            continue;
         }
-        reinicia(inst.caixa, c.corte.gravada,
-                 c.statuspix && std::string(c.statuspix) != "PIX RECEBIDO");
-        const PspTeste::Cobranca cobranca = inst.psp.cobranca(txid);
-        EXPECT_EQ(cobranca.status, c.cobranca);
+        if (c.corte.pagadepois) {
+            EXPECT_TRUE(inst.psp.paga(inst.psp.txids().front()));
+        }
+        reinicia(inst.caixa, c.corte.gravada, std::string(c.statuspix) != "PIX RECEBIDO");
+        // the charge was asked for by the txid its row was written with
+        const std::string txid = valor("select idpix from tipovorc");
+        ASSERT_EQ(txid.size(), 32u);
+        if (c.cobranca) {
+            EXPECT_EQ(inst.psp.txids().front(), txid);
+        }
+        if (c.cobranca) {
+            EXPECT_EQ(inst.psp.cobranca(txid).status, c.cobranca);
+        }
         EXPECT_EQ(inst.psp.devolvidas(), c.devolvidas);
-        EXPECT_EQ(linhas("select * from tipovorc"), c.statuspix ? 1 : 0);
-        if (c.statuspix) {
-            EXPECT_EQ(valor("select statuspix||'|'||idpix from tipovorc"),
-                      std::string(c.statuspix) + "|" + txid);
+        EXPECT_EQ(linhas("select * from tipovorc"), 1);
+        EXPECT_EQ(valor("select statuspix||'|'||idpix from tipovorc"),
+                  std::string(c.statuspix) + "|" + txid);
+        // settled once: the next start asks the provider nothing more
+        const int patch = inst.psp.pedidos("PATCH", "/pix/api/v2/cob/");
+        EXPECT_EQ(
+            patch,
+            std::string(c.cobranca ? c.cobranca : "") == "REMOVIDA_PELO_USUARIO_RECEBEDOR" ? 1 : 0);
+        if (c.provedor == Caso::Tarda) {
+            const size_t pedidos = inst.psp.srv.recebidas().size();
+            reinicia(inst.caixa, c.corte.gravada, false);
+            EXPECT_EQ(inst.psp.srv.recebidas().size(), pedidos);
+            EXPECT_EQ(valor("select statuspix from tipovorc"), c.statuspix);
         }
         delete geral;
         geral = nullptr;
