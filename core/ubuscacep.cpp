@@ -2,12 +2,14 @@
 
 #include "dialogos.h"
 #include "erros.h"
+#include "esperapar.h"
 #include "inifile.h"
 #include "layout.h"
 #include "mensagens.h"
 #include "rotinas.h"
 #include "ugeral.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFormLayout>
@@ -80,9 +82,26 @@ void Tfbuscacep::bBuscarCEPClick()
     Memo1->appendPlainText(QStringLiteral("Efetuando consulta HTTP em:"));
     Memo1->appendPlainText(ACBrCEP1.urlconsulta(edCEP->text()));
     Memo1->appendPlainText(QString());
+    // The service is asked beside the screen, which keeps painting and counting the seconds;
+    // the call has a client of its own, since a silent service is left behind.
+    auto cliente = std::make_shared<ClienteCep>(ACBrCEP1);
+    auto enderecos = std::make_shared<std::vector<EnderecoCep>>();
+    const QString cep = edCEP->text();
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Consultando o CEP");
+    espera.limitems = 35000;
+    espera.janela = QApplication::activeWindow();
     try {
-        mostraresultado(ACBrCEP1.buscarPorCep(edCEP->text()));
+        if (esperapar(espera, [cliente, enderecos, cep](const std::atomic<bool> &) {
+                *enderecos = cliente->buscarPorCep(cep);
+            }) != FimEspera::Pronta) {
+            Memo1->appendPlainText(QStringLiteral("O serviço de CEP não respondeu a tempo"));
+            return;
+        }
+        ACBrCEP1 = *cliente;
+        mostraresultado(*enderecos);
     } catch (const std::exception &e) {
+        ACBrCEP1 = *cliente;
         Memo1->appendPlainText(textoerro(e));
     }
 }

@@ -1,5 +1,6 @@
 #include "consultacnpj.h"
 
+#include "core/esperapar.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
@@ -8,6 +9,7 @@
 #include "udmintegracao.h"
 #include "unitintegra.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QRandomGenerator>
 
@@ -35,8 +37,13 @@ void consultacnpj(const QString &cnpj,
         const QString url = enderecos[QRandomGenerator::global()->bounded(3)];
         // 3: the reply's row is what counts. Offline nothing was asked, and the rows of an
         // earlier lookup are still there: they must not fill this one.
-        const QString resultado = chamarota(url, std::move(corpo), QStringLiteral("cnpj"), {},
-                                            QStringLiteral("post"), {});
+        // The service is asked beside the screen, which keeps painting and counting the seconds.
+        EsperaPar espera;
+        espera.texto = QStringLiteral("Consultando o CNPJ");
+        espera.limitems = 40000; // the connection's check and the call's 30 s
+        espera.janela = nome ? nome->window() : QApplication::activeWindow();
+        const QString resultado = chamarotaesperando(
+            espera, url, std::move(corpo), QStringLiteral("cnpj"), {}, QStringLiteral("post"), {});
         // The operator asked and waits: a lookup that brings nothing says why.
         if (resultado == QStringLiteral("Você está sem internet nesse momento")) {
             aviso(resultado);

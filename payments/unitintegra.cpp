@@ -1,6 +1,7 @@
 #include "unitintegra.h"
 
 #include "core/apis.h"
+#include "core/esperapar.h"
 #include "core/inifile.h"
 #include "core/logs.h"
 #include "core/paths.h"
@@ -114,35 +115,46 @@ QString formatajson(const QString &texto)
     }
 }
 
-QString chamarota(const QString &urlbase,
-                  Json corpo,
-                  const QString &plataforma,
-                  const QString &token,
-                  const QString &metodo,
-                  const QString &raiz)
+namespace {
+
+// What one route call works on: the data module's components, or copies of them for a call
+// made beside the screen.
+struct Rota
 {
-    // 1
+    RequisicaoHttp requisicao;
+    RespostaHttp resposta;
+    Dataset tabela{nullptr, QStringLiteral("rota")};
+    QString usuario, senha;
+};
+
+// Steps 3 to 10 of chamarota on the route's own objects; any thread.
+QString executarota(Rota &rota,
+                    const QString &urlbase,
+                    const Json &corpo,
+                    const QString &plataforma,
+                    const QString &token,
+                    const QString &metodo,
+                    const QString &raiz,
+                    const std::atomic<bool> *interrompe)
+{
     QString resultado;
-    criadmintegracao();
-    // 2
-    if (!temconexaointernet()) return seminternet;
-    Tdmintegracao &dm = *dmintegracao;
     try {
         // 3
-        dm.RESTRequest1 = RequisicaoHttp();
-        dm.RESTResponse1 = RespostaHttp();
-        dm.FDMemTable1.close();
-        RequisicaoHttp &r = dm.RESTRequest1;
+        rota.requisicao = RequisicaoHttp();
+        rota.resposta = RespostaHttp();
+        rota.tabela.close();
+        RequisicaoHttp &r = rota.requisicao;
         r.cabecalhos = cabecalhosrest();
         r.tempoConexaoMs = 30000;
         r.tempoLeituraMs = 30000;
         r.tempoTotalMs = 30000;
+        r.interrompe = interrompe;
         // 4
         r.url = urlbase;
         const QString nome = plataforma.toLower();
         if (nome == QLatin1String("catalogo")) {
-            dm.tusername = Tdmintegracao::tusernamecatalogo;
-            dm.tPassword = Tdmintegracao::tpasswordcatalogo;
+            rota.usuario = Tdmintegracao::tusernamecatalogo;
+            rota.senha = Tdmintegracao::tpasswordcatalogo;
         } else if (nome == QLatin1String("zulpa") || nome == QLatin1String("mktplace")) {
             r.cabecalhos.append({"token", token.toUtf8()});
         } else if (nome == QLatin1String("safe2pay")) {
@@ -152,16 +164,16 @@ QString chamarota(const QString &urlbase,
         } else if (nome == QLatin1String("integreon")) {
             r.cabecalhos.append({"Authorization", "Bearer " + token.trimmed().toUtf8()});
         }
-        if (!dm.tusername.trimmed().isEmpty()) {
-            r.usuario = dm.tusername;
-            r.senha = dm.tPassword;
+        if (!rota.usuario.trimmed().isEmpty()) {
+            r.usuario = rota.usuario;
+            r.senha = rota.senha;
         }
         // 5, 6
         r.metodo = metodochamarota(metodo);
         if (metodo.toLower() != QLatin1String("get")) poecorpo(r, corpo);
         // 7
-        dm.RESTResponse1 = executahttp(r);
-        const RespostaHttp &resposta = dm.RESTResponse1;
+        rota.resposta = executahttp(r);
+        const RespostaHttp &resposta = rota.resposta;
         const QString falha = falhaexecucao(resposta);
         if (falha.isEmpty()) {
             const QString conteudo = QString::fromUtf8(resposta.corpo);
@@ -177,7 +189,7 @@ QString chamarota(const QString &urlbase,
                         linhas = it == json.end() ? nullptr : &*it;
                     }
                     if (linhas && (linhas->is_object() || linhas->is_array()))
-                        jsonparatabela(dm.FDMemTable1, *linhas, 10000);
+                        jsonparatabela(rota.tabela, *linhas, 10000);
                 }
             }
         } else {
@@ -187,16 +199,81 @@ QString chamarota(const QString &urlbase,
                         "Erro: " + falha;
             gravalog(resultado);
         }
-        // 9
-        dm.tusername.clear();
-        dm.tPassword.clear();
     } catch (const std::exception &e) {
         // 10
-        dm.tusername.clear();
-        dm.tPassword.clear();
         resultado += "2) Erro ao chamar rota: " + textoerroexcecao(e);
     }
+    // 9
+    rota.usuario.clear();
+    rota.senha.clear();
     return resultado;
+}
+
+// The route's outcome into the data module, as if the call had been made on it.
+void devolverota(Rota &rota)
+{
+    Tdmintegracao &dm = *dmintegracao;
+    dm.RESTRequest1 = rota.requisicao;
+    dm.RESTResponse1 = rota.resposta;
+    dm.FDMemTable1.close();
+    if (rota.tabela.active()) dm.FDMemTable1.copiaDe(rota.tabela);
+    dm.tusername.clear();
+    dm.tPassword.clear();
+}
+
+} // namespace
+
+QString chamarota(const QString &urlbase,
+                  Json corpo,
+                  const QString &plataforma,
+                  const QString &token,
+                  const QString &metodo,
+                  const QString &raiz)
+{
+    // 1
+    criadmintegracao();
+    // 2
+    if (!temconexaointernet()) return seminternet;
+    Rota rota;
+    rota.usuario = dmintegracao->tusername;
+    rota.senha = dmintegracao->tPassword;
+    const QString resultado =
+        executarota(rota, urlbase, corpo, plataforma, token, metodo, raiz, nullptr);
+    devolverota(rota);
+    return resultado;
+}
+
+QString chamarotaesperando(const EsperaPar &espera,
+                           const QString &urlbase,
+                           Json corpo,
+                           const QString &plataforma,
+                           const QString &token,
+                           const QString &metodo,
+                           const QString &raiz)
+{
+    criadmintegracao();
+    auto rota = std::make_shared<Rota>();
+    rota->usuario = dmintegracao->tusername;
+    rota->senha = dmintegracao->tPassword;
+    auto resultado = std::make_shared<QString>();
+    const FimEspera fim = esperapar(espera, [=](const std::atomic<bool> &parar) {
+        if (!temconexaointernet()) {
+            *resultado = seminternet;
+            return;
+        }
+        *resultado = executarota(*rota, urlbase, corpo, plataforma, token, metodo, raiz, &parar);
+    });
+    if (fim != FimEspera::Pronta) {
+        // nothing of the call left behind is read
+        dmintegracao->RESTResponse1 = RespostaHttp();
+        dmintegracao->RESTResponse1.erro = QStringLiteral("O servidor não respondeu a tempo");
+        dmintegracao->FDMemTable1.close();
+        return fim == FimEspera::Desistiu ? QStringLiteral("Consulta interrompida pelo operador")
+                                          : dmintegracao->RESTResponse1.erro;
+    }
+    if (*resultado == seminternet) return *resultado;
+    devolverota(*rota);
+    return *resultado;
 }
 
 QString chamarotadados(Dataset &tabela,

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 class QObject;
+struct EsperaPar;
 
 // The calls to the suite's web platforms and to the cloud bucket. Every routine answers with a
 // text (the reply or a numbered error text, in the platform callers' words) and none raises.
@@ -39,6 +40,18 @@ QString chamarota(const QString &urlbase,
                   const QString &token,
                   const QString &metodo,
                   const QString &raiz);
+
+// chamarota beside the screen (esperapar): the check of the connection and the call run on a
+// thread of their own while the wait text counts the seconds; what they leave goes to the data
+// module once they end. A wait that ends without them answers "O servidor não respondeu a
+// tempo" (or that the operator left) and leaves no rows.
+QString chamarotaesperando(const EsperaPar &espera,
+                           const QString &urlbase,
+                           nlohmann::ordered_json corpo,
+                           const QString &plataforma,
+                           const QString &token,
+                           const QString &metodo,
+                           const QString &raiz);
 
 // One route on objects of its own, so any thread may call it: the reply indented, or an error
 // text. When the reply is an object, the value under `raiz` fills `tabela`: an array gives a

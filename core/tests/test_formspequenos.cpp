@@ -2,8 +2,10 @@
 #include "fixturasfilas.h"
 #include "gravacao.h"
 #include "modal.h"
+#include "pausa.h"
 #include "platform/printer/servicoimpressao.h"
 #include "sqltext.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
 #include "testsupport/servidorhttp.h"
 #include "u_tela.h"
@@ -13,6 +15,7 @@
 #include "widgets/evnumedit.h"
 #include "widgets/speedbutton.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -211,6 +214,31 @@ TEST(Buscacep, FindsTheAddressAndFillsTheFieldsWithoutAccents)
     EXPECT_TRUE(memo.contains(
         "Municipio: São Paulo - IBGE: 3550308\nUF: SP - IBGE: 35\n--------------------"));
     EXPECT_TRUE(memo.contains("Resposta HTTP:"));
+}
+
+// A service that never answers: the wait counts its seconds while the screen paints, and ends
+// by the till's limit with no address, well before the service's own 30 s.
+TEST(Buscacep, ASilentServiceIsAwaitedBesideTheScreenUntilTheLimit)
+{
+    Cep c;
+    ServidorMudo mudo;
+    c.inst.escreve("config.ini", "[GERAL]\r\nModelo=0\r\nURL=http://127.0.0.1:" +
+                                     QString::number(mudo.porta()) + "/ws\r\n");
+    defineaceleracao(20);
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_FALSE(buscacep("01001-000"));
+    const qint64 levou = relogio.elapsed();
+    defineaceleracao(1);
+    EXPECT_LT(levou, comfolga(5000));
+    QStringList vistos;
+    for (const QString &t : c.roteiro.aguardes())
+        if (t.startsWith(QLatin1String("Consultando o CEP... ")) && !vistos.contains(t))
+            vistos << t;
+    ASSERT_GE(vistos.size(), 3);
+    EXPECT_EQ(vistos.front(), "Consultando o CEP... 0 s");
+    EXPECT_EQ(c.roteiro.textos(), std::vector<QString>{"Não achei nenhum registro com esse CEP"});
+    EXPECT_TRUE(fbuscacep->Memo1->toPlainText().contains("O serviço de CEP não respondeu a tempo"));
 }
 
 TEST(Buscacep, ShortCodesUnknownCodesAndFailuresGiveNoAddress)

@@ -1,14 +1,17 @@
 // The company lookup by CNPJ filling a form's address edits.
 #include "consultacnpj.h"
 #include "core/gravacao.h"
+#include "core/pausa.h"
 #include "core/ugeral.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
 #include "testsupport/servidorhttp.h"
 #include "udmintegracao.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <array>
 #include <gtest/gtest.h>
@@ -171,4 +174,41 @@ TEST(ConsultaCnpj, AReplyWithoutNameAndStateOrAFailedCallChangesNothing)
     }
     EXPECT_EQ(achados + falhas, 24);
     EXPECT_GE(falhas, 12); // the 500 and the page, and every 404
+}
+
+// A service that takes the lookup and never answers: the wait counts its seconds beside the
+// screen and ends by the till's limit, well before the call's own 30 s, saying so.
+TEST(ConsultaCnpj, ASilentServiceIsAwaitedBesideTheScreenUntilTheLimit)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    ServidorHttp srv;
+    srv.responde("GET", "/", 200, "ok", "text/plain");
+    ServidorMudo mudo;
+    const QString url = "http://127.0.0.1:" + QString::number(mudo.porta()) + "/c";
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\nurlcnpj1=" +
+                                     url + "\r\nurlcnpj2=" + url + "\r\nurlcnpj3=" + url + "\r\n");
+    criageral();
+    delete dmintegracao; // it reads the addresses when it is made
+    MensageiroRoteiro roteiro;
+    Formulario f;
+    for (QLineEdit &e : f.edits)
+        e.setText("antes");
+    defineaceleracao(20);
+    QElapsedTimer relogio;
+    relogio.start();
+    f.consulta("12345678000190");
+    const qint64 levou = relogio.elapsed();
+    defineaceleracao(1);
+    EXPECT_LT(levou, comfolga(5000));
+    for (const QLineEdit &e : f.edits)
+        EXPECT_EQ(e.text(), "antes");
+    QStringList vistos;
+    for (const QString &t : roteiro.aguardes())
+        if (t.startsWith(QLatin1String("Consultando o CNPJ... ")) && !vistos.contains(t))
+            vistos << t;
+    ASSERT_GE(vistos.size(), 3);
+    EXPECT_EQ(vistos.front(), "Consultando o CNPJ... 0 s");
+    EXPECT_EQ(roteiro.textos(),
+              std::vector<QString>{
+                  "Erro ao consultar o CNPJ 12345678000190\r\nO servidor não respondeu a tempo"});
 }

@@ -693,8 +693,8 @@ TEST(Pix, WhileTheProviderHoldsTheChargeTheWaitCountsAndEscLeaves)
         QStringList vistos;
         for (const QString &t : loja.roteiro.aguardes())
             if (t.startsWith(QLatin1String("Aguardando o PSP")) && !vistos.contains(t)) vistos << t;
-        // the seconds moved on twice: the operator gives up
-        if (vistos.size() >= 3 && !saiu) {
+        // the seconds moved on twice and the provider holds the request: the operator gives up
+        if (vistos.size() >= 3 && !saiu && loja.psp.pedidos("PUT", "/pix/api/v2/cob/") > 0) {
             saiu = true;
             QTest::keyClick(f.get(), Qt::Key_Escape);
         }
