@@ -382,6 +382,48 @@ void Tfpix::marca(const QString &id, const QString &status)
                  ultimafalhagravacao());
 }
 
+FimEspera
+Tfpix::aolado(int limitems, bool podesair, std::function<void(const std::atomic<bool> &)> chamada)
+{
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Aguardando o PSP");
+    espera.limitems = limitems;
+    espera.janela = this;
+    if (podesair)
+        espera.desiste = [this] {
+            if (m_saindo) return false;
+            m_saindo = confirma(QStringLiteral("Deseja realmente Cancelar a Cobrança?"), 310);
+            return m_saindo;
+        };
+    return esperapar(espera, std::move(chamada));
+}
+
+QString Tfpix::situacaosafe2pay(const QString &id)
+{
+    auto situacao = std::make_shared<QString>();
+    const QString chave = tclientid;
+    if (aolado(limitesafe2pay, false, [situacao, chave, id](const std::atomic<bool> &) {
+            *situacao = verificapagamentosafe2pay(chave, id);
+        }) != FimEspera::Pronta)
+        return QStringLiteral("O safe2pay não respondeu a tempo");
+    return *situacao;
+}
+
+bool Tfpix::cancelagateway(const QString &id, QString &falha)
+{
+    auto ok = std::make_shared<bool>(false);
+    auto motivo = std::make_shared<QString>();
+    const QString chave = tclientid;
+    if (aolado(limitesafe2pay, false, [ok, motivo, chave, id](const std::atomic<bool> &) {
+            *ok = cancelapixsafe2pay(chave, id, *motivo);
+        }) != FimEspera::Pronta) {
+        falha = QStringLiteral("O safe2pay não respondeu a tempo");
+        return false;
+    }
+    falha = *motivo;
+    return *ok;
+}
+
 bool Tfpix::chamapsp(const std::function<bool(pix::ProvedorPix &)> &chamada)
 {
     m_problema = {};
@@ -389,22 +431,13 @@ bool Tfpix::chamapsp(const std::function<bool(pix::ProvedorPix &)> &chamada)
     const std::shared_ptr<pix::ProvedorPix> psp = m_psp;
     auto ok = std::make_shared<bool>(false);
     auto problema = std::make_shared<pix::Problema>();
-    EsperaPar espera;
-    espera.texto = QStringLiteral("Aguardando o PSP");
-    espera.limitems = psp->tempoMs + 5000;
-    espera.janela = this;
-    espera.desiste = [this] {
-        if (m_saindo) return false;
-        m_saindo = confirma(QStringLiteral("Deseja realmente Cancelar a Cobrança?"), 310);
-        return m_saindo;
-    };
-    const FimEspera fim =
-        esperapar(espera, [psp, ok, problema, chamada](const std::atomic<bool> &parar) {
-            psp->interrompe = &parar;
-            *ok = chamada(*psp);
-            psp->interrompe = nullptr;
-            *problema = psp->problema();
-        });
+    const FimEspera fim = aolado(psp->tempoMs + 5000, true,
+                                 [psp, ok, problema, chamada](const std::atomic<bool> &parar) {
+                                     psp->interrompe = &parar;
+                                     *ok = chamada(*psp);
+                                     psp->interrompe = nullptr;
+                                     *problema = psp->problema();
+                                 });
     if (fim == FimEspera::Pronta) {
         m_problema = *problema;
         return *ok;
@@ -889,7 +922,19 @@ void Tfpix::criapixsafe2pay()
     pedido.cpfcnpj = tcpfcnpj;
     const QByteArray corpo = corposafe2pay(pedido, geral->clientlojas, falhas);
     // 3, 4
-    const CriacaoSafe2pay c = criapagamentosafe2pay(tclientid, corpo);
+    auto criacao = std::make_shared<CriacaoSafe2pay>();
+    const QString chave = tclientid;
+    const FimEspera fim =
+        aolado(limitesafe2pay, true, [criacao, chave, corpo](const std::atomic<bool> &) {
+            *criacao = criapagamentosafe2pay(chave, corpo);
+        });
+    if (fim == FimEspera::Desistiu) {
+        done(0);
+        return;
+    }
+    if (fim == FimEspera::Esgotada)
+        criacao->erro = QStringLiteral("O safe2pay não respondeu a tempo");
+    const CriacaoSafe2pay &c = *criacao;
     falhas += c.erro;
     // 5
     if (!falhas.isEmpty()) {
@@ -903,7 +948,7 @@ void Tfpix::criapixsafe2pay()
     // The transaction is recorded before its code shows; one that cannot be is cancelled.
     if (!gravacobranca(tidtransaction)) {
         QString ignorado;
-        cancelapixsafe2pay(tclientid, tidtransaction, ignorado);
+        cancelagateway(tidtransaction, ignorado);
         erro("3) Erro ao gerar PIX! " + semconexao + m_erro);
         done(0);
         return;
@@ -926,8 +971,7 @@ void Tfpix::tempogetsafe2payTimer()
 {
     tempogetsafe2pay->stop();
     mensagem2->setText(QStringLiteral("Aguardando pagamento"));
-    if (verificapagamentosafe2pay(tclientid, tidtransaction).trimmed().toUpper() ==
-        QLatin1String("AUTORIZADO")) {
+    if (situacaosafe2pay(tidtransaction).trimmed().toUpper() == QLatin1String("AUTORIZADO")) {
         recebidosafe2pay();
         return;
     }
@@ -945,12 +989,12 @@ void Tfpix::recebidosafe2pay()
 void Tfpix::cancelasafe2pay()
 {
     tempogetsafe2pay->stop();
-    if (verificapagamentosafe2pay(tclientid, tidtransaction) == QLatin1String("AUTORIZADO")) {
+    if (situacaosafe2pay(tidtransaction) == QLatin1String("AUTORIZADO")) {
         recebidosafe2pay();
         return;
     }
     QString falha;
-    if (cancelapixsafe2pay(tclientid, tidtransaction, falha)) {
+    if (cancelagateway(tidtransaction, falha)) {
         marca(tidtransaction, canceladotexto);
         done(0);
         return;
@@ -964,11 +1008,11 @@ void Tfpix::EstornarPagamentosafe2pay()
     // 1
     pnFluxoStatus->setText(QStringLiteral("Solicitando devolução de pix"));
     repaint();
-    const bool pagou = !tcobrancasemlinha || verificapagamentosafe2pay(tclientid, tidpix) ==
-                                                 QLatin1String("AUTORIZADO");
+    const bool pagou =
+        !tcobrancasemlinha || situacaosafe2pay(tidpix) == QLatin1String("AUTORIZADO");
     // 2
     QString falha;
-    if (!cancelapixsafe2pay(tclientid, tidpix, falha)) {
+    if (!cancelagateway(tidpix, falha)) {
         // 3
         erro(falha);
         return;

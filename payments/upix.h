@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/esperapar.h"
 #include "core/money.h"
 #include "platform/pix/brcode.h"
 #include "platform/pix/clientepix.h"
@@ -165,6 +166,14 @@ private:
     void mostracodigo(const QString &codigo);
     void criacobranca();
     void cancelasafe2pay();
+    // The gateway's calls beside the screen, under its limit.
+    QString situacaosafe2pay(const QString &id);
+    bool cancelagateway(const QString &id, QString &falha);
+    static constexpr int limitesafe2pay = 35000;
+    // A call beside the screen, which keeps painting and counting the seconds; with
+    // `podesair`, Esc, after the question of the cancel, leaves the wait.
+    FimEspera
+    aolado(int limitems, bool podesair, std::function<void(const std::atomic<bool> &)> chamada);
     pix::Recebedor recebedor() const;
 
     // One call to the provider beside the screen, which keeps painting and counting the

@@ -7,6 +7,7 @@
 #include "platform/pix/brcode.h"
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/pspteste.h"
 #include "testsupport/roteiro.h"
 #include "upix.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -619,6 +621,31 @@ TEST(Pix, Safe2payErrorsCloseAndCancelLeavesNothingPayable)
         EXPECT_EQ(loja.gateway.status(id), "DEVOLVIDO");
         EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX DEVOLVIDO");
     }
+}
+
+// A gateway that takes the payment and never answers: the wait counts its seconds beside the
+// screen and ends by the till's limit, the form telling why and closing with nothing recorded.
+TEST(Pix, ASilentSafe2payIsAwaitedBesideTheScreenUntilTheLimit)
+{
+    LojaSafe2pay loja;
+    loja.gateway.srv.responde("POST", "/v2/Payment",
+                              [&](const httplib::Request &, httplib::Response &res) {
+                                  loja.gateway.srv.espera(120000);
+                                  res.status = 503;
+                              });
+    auto f = loja.forma2();
+    QElapsedTimer relogio;
+    relogio.start();
+    roda(*f);
+    EXPECT_LT(relogio.elapsed(), comfolga(5000));
+    EXPECT_TRUE(f->encerrado());
+    EXPECT_EQ(textos(loja.roteiro), QStringList{"O safe2pay não respondeu a tempo"});
+    QStringList vistos;
+    for (const QString &t : loja.roteiro.aguardes())
+        if (t.startsWith(QLatin1String("Aguardando o PSP")) && !vistos.contains(t)) vistos << t;
+    EXPECT_GE(vistos.size(), 3);
+    EXPECT_EQ(s(valor("select count(*) from tipovorc")), "0");
+    EXPECT_FALSE(geral->pixconcluido);
 }
 
 // ---- printing, copying, sharing ----
