@@ -7,6 +7,7 @@
 #include "arquivosfiscais.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
+#include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
@@ -197,6 +198,13 @@ QByteArray Tfgeranfce::nfeguardada() const
     return nfedoxml(leia(c.isEmpty() ? arquivoxml : caminho(c)));
 }
 
+namespace {
+
+// The authority's 45 s for one exchange, and room for the little work around it.
+constexpr int limitetransmissao = 50000;
+
+} // namespace
+
 // ---- sending ----
 
 void Tfgeranfce::transmite()
@@ -218,9 +226,20 @@ void Tfgeranfce::transmite()
     QString falha, codigo;
     try {
         if (nota.isEmpty()) throw nfe::ErroNFe("Erro ao carregar NFe \rCaminho: " + arquivo);
-        nfe::ClienteSefaz cliente = clientesefaz();
+        // The authority is asked beside the screen, which keeps painting and counting the
+        // seconds; the call has a client of its own, and one left behind ends on its own.
+        auto cliente = std::make_shared<nfe::ClienteSefaz>(clientesefaz());
+        auto retorno = std::make_shared<nfe::RetornoSefaz>();
         ACBrNFe1StatusChange(2);
-        m_retenvio = cliente.autoriza(nota);
+        EsperaPar espera;
+        espera.texto = QStringLiteral("Transmitindo");
+        espera.limitems = limitetransmissao;
+        espera.janela = this;
+        if (esperapar(espera, [cliente, retorno, nota](const std::atomic<bool> &) {
+                *retorno = cliente->autoriza(nota);
+            }) != FimEspera::Pronta)
+            throw nfe::ErroNFe(QStringLiteral("Tempo esgotado esperando a SEFAZ"));
+        m_retenvio = *retorno;
         ACBrNFe1StatusChange(0);
         const int cStat = cstatdoretorno(m_retenvio, false);
         if (cStat != 100 && cStat != 150) {

@@ -120,6 +120,12 @@ TEST(EmissaoNFCe, ATimeOutIssuesTheSaleInContingencyWhichIsSentLaterAsStored)
     {
         Tfgeranfce f;
         gera(f, numven);
+        // the authority was awaited beside the screen, the seconds counted
+        QStringList vistos;
+        for (const QString &t : loja.roteiro.aguardes())
+            if (t.startsWith(QLatin1String("Transmitindo... ")) && !vistos.contains(t)) vistos << t;
+        ASSERT_GE(vistos.size(), 3);
+        EXPECT_EQ(s(vistos.front()), "Transmitindo... 0 s");
         EXPECT_TRUE(geral->modocontigencianfce);
         EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
         EXPECT_EQ(campo(numven, "nronotafe"), "78");
