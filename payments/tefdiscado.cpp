@@ -1,5 +1,6 @@
 #include "tefdiscado.h"
 
+#include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/linhastexto.h"
 #include "core/mensagens.h"
@@ -149,6 +150,33 @@ bool atvrespondido = false;
 constexpr int passosporpergunta = 3;
 // Silence of the manager after which the operator decides whether to keep waiting.
 constexpr int silenciomaximo = 120000;
+
+// The till waits for the manager beside the screen: the wait window counts the seconds while
+// the screen paints, and the window that waits takes no key. `pronto` (a look at the manager's
+// folder, made on the wait's own thread once a second of the till's clock) ends the wait: true
+// when it did within `limite` ms of the till's clock. Without `pronto`, a plain pause.
+bool esperagerenciador(const QString &texto, int limite, std::function<bool()> pronto = {})
+{
+    EsperaPar espera;
+    espera.texto = texto;
+    espera.limitems = limite;
+    espera.minimoparedems = 0; // only files are looked at: no peer needs the wall's time
+    espera.janela = QApplication::activeWindow();
+    if (!pronto) {
+        espera.limitems = limite + 1000;
+        return esperapar(espera, [limite](const std::atomic<bool> &parar) {
+                   const qint64 inicio = relogiotill();
+                   while (!parar && relogiotill() - inicio < limite)
+                       pausa(std::min<qint64>(100, limite - (relogiotill() - inicio)));
+               }) == FimEspera::Pronta;
+    }
+    return esperapar(espera, [pronto](const std::atomic<bool> &parar) {
+               while (!parar) {
+                   pausa(1000);
+                   if (parar || pronto()) return;
+               }
+           }) == FimEspera::Pronta;
+}
 
 // Hands "REQ\IntPos.tmp" over as "REQ\IntPos.001", whole: the manager never sees half of it.
 bool entregarequisicao()
@@ -455,14 +483,8 @@ void aguardastatus(const QString &comando, int id)
         Ampulheta ampulheta;
         const QString status = troca(QStringLiteral("RESP\\IntPos.Sts"));
         // 1, 2
-        {
-            JanelaAguarde espera(QStringLiteral("Verificando TEF"));
-            const qint64 inicio = relogiotill();
-            for (;;) {
-                pausa(1000);
-                if (existe(status) || relogiotill() - inicio > 5000) break;
-            }
-        }
+        esperagerenciador(QStringLiteral("Verificando TEF"), 6000,
+                          [status] { return existe(status); });
         // 3
         if (!existe(status)) {
             tefretorno = um;
@@ -498,10 +520,12 @@ void leresposta(const QString &comando, int id)
         // only as long as the operator wants.
         qint64 inicio = relogiotill();
         for (;;) {
-            pausa(1000);
             // Manager 1 raises its own window while it waits ("Valeshop"); the till does not
             // reach other programs' windows.
-            if (existe(resposta)) {
+            const qint64 resta = silenciomaximo - (relogiotill() - inicio);
+            if (resta > 0 &&
+                esperagerenciador(QStringLiteral("Aguardando o gerenciador do TEF"), int(resta),
+                                  [resposta] { return existe(resposta); })) {
                 const QStringList linhas = lelinhastef(resposta);
                 if (linhas.isEmpty() || linhas[0] != "000-000 = " + comando) {
                     QFile::remove(caminho(resposta));
@@ -517,8 +541,9 @@ void leresposta(const QString &comando, int id)
                 }
                 if (lido == id) break;
                 QFile::remove(caminho(resposta));
+                continue;
             }
-            if (relogiotill() - inicio > silenciomaximo) {
+            if (relogiotill() - inicio >= silenciomaximo) {
                 if (!confirma(QStringLiteral("O gerenciador do TEF não responde há 2 minutos. "
                                              "Deseja continuar aguardando? "),
                               310)) {
@@ -661,16 +686,15 @@ void ativagerenciador()
     atvrespondido = tefretorno == zero;
     if (atvrespondido) return;
     // 2
-    std::optional<JanelaAguarde> espera;
+    const QString ativando = QStringLiteral("Ativando gerenciador padrão");
     try {
         bloqueiateclado(QStringLiteral("0"));
         trazatill();
-        pausa(1000);
+        esperagerenciador(QStringLiteral("Verificando TEF"), 1000);
         avisa(QStringLiteral("Gerenciador Padrão não está ativo e será ativado automaticamente"));
-        espera.emplace(QStringLiteral("Ativando gerenciador padrão"));
         switch (gerenciadortef) {
         case 1:
-            pausa(2000);
+            esperagerenciador(ativando, 2000);
             iniciaprograma(QStringLiteral("c:\\tef_disc\\tef_disc.exe"));
             break;
         case 2:
@@ -678,15 +702,13 @@ void ativagerenciador()
             iniciaprograma(QStringLiteral("\\hipertef\\hiperlink.EXE"));
             break;
         default:
-            pausa(2000);
+            esperagerenciador(ativando, 2000);
             iniciaprograma(QStringLiteral("c:\\tef_dial\\tef_dial.exe"));
             break;
         }
-        pausa(3000);
-        espera.reset();
+        esperagerenciador(ativando, 3000);
         tefretorno = zero;
     } catch (const std::exception &) {
-        espera.reset();
         avisa(QStringLiteral("Gerenciador Padrão NÃO foi ativado..."));
         tefretorno = um;
     }

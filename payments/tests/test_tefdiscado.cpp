@@ -174,6 +174,19 @@ TEST(TefDiscado, AManagerSilentForTwoMinutesIsWaitedForOnlyAsLongAsTheOperatorWa
             "O gerenciador do TEF não responde há 2 minutos. Deseja continuar aguardando? ");
         EXPECT_EQ(loja.roteiro.textos(), (std::vector<QString>{pergunta, pergunta}));
         EXPECT_FALSE(existe(dial + "RESP\\IntPos.001"));
+        // the wait went on beside the screen, its seconds counted
+        QStringList vistos;
+        for (const QString &t : loja.roteiro.aguardes())
+            if (t.startsWith(QLatin1String("Aguardando o gerenciador do TEF... ")) &&
+                !vistos.contains(t))
+                vistos << t;
+        EXPECT_GE(vistos.size(), 3);
+        // up to the two minutes of each question
+        int mais = 0;
+        for (const QString &t : vistos)
+            mais = std::max(mais, t.section(' ', -2, -2).toInt());
+        EXPECT_GE(mais, 110);
+        EXPECT_LE(mais, 120);
     }
 }
 
