@@ -11,7 +11,9 @@
 //   outro | velho | naonumerico | vazio   a response that is not this request's
 //   statuserrado                 a status for another request id
 //   some                         the status, then the manager ends without a response
-//   trava                        takes the request and holds it until "libera" appears
+//   demora [depois=<action>]     the status, then the response only once "libera" appears
+//   trava [depois=<action>]      takes the request and holds it until "libera" appears (then
+//                                answers as the action given says)
 //   perde                        takes the request and forgets it (as if never sent)
 //   ignora                       leaves the request where it is until "libera" appears
 // Its ledger, "razao.txt", holds one line per transaction: "nsu;command;value;state;original",
@@ -218,14 +220,19 @@ void atende(const QByteArray &bruto)
     const QString comando = pedido[0].mid(10).trimmed();
     const QString id = pedido[1].mid(10).trimmed();
     const QStringList passo = roteiro(comando);
-    const QString acao = passo.value(0);
+    QString acao = passo.value(0);
     const QMap<QString, QString> o = opcoes(passo);
 
     if (acao == QLatin1String("perde")) {
         acrescenta(QStringLiteral("travado"), "1\n");
         return;
     }
-    if (acao == QLatin1String("trava")) aguardalibera();
+    if (acao == QLatin1String("trava")) {
+        aguardalibera();
+        // depois=<action>: held, then answered as that action says (a manager slower than the
+        // till's status wait)
+        if (o.contains(QStringLiteral("depois"))) acao = o.value(QStringLiteral("depois"));
+    }
     if (acao == QLatin1String("statuserrado")) {
         status(comando, QString::number(id.toInt() + 7));
         return;
@@ -233,6 +240,10 @@ void atende(const QByteArray &bruto)
     // zeros=N: the status carries the id padded with zeros to N digits, as some managers write it
     status(comando, id.rightJustified(o.value(QStringLiteral("zeros")).toInt(), u'0'));
     if (acao == QLatin1String("some")) std::exit(0);
+    if (acao == QLatin1String("demora")) {
+        aguardalibera();
+        acao = o.value(QStringLiteral("depois"), QStringLiteral("aprova"));
+    }
 
     QList<Transacao> r = razao();
     const QString nsupedido = campo(pedido, QStringLiteral("012-000"));

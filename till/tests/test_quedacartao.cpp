@@ -6,11 +6,13 @@
 #include "apoiovenda.h"
 #include "core/paths.h"
 #include "core/pausa.h"
+#include "payments/tefdiscado.h"
 #include "payments/uprocessatef.h"
 #include "testsupport/perifericostef.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/servidorhttp.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 
@@ -283,5 +285,73 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
         EXPECT_EQ(estornos.load(), c.estornada ? 1 : 0);
         delete geral;
         geral = nullptr;
+    }
+}
+
+// A card request the till gave up on while its manager still held it (a manager slower than
+// the status wait, or silent past the operator's patience): the transaction the manager
+// approves after the till left is undone at the next F5, once; a second F5 finds nothing more.
+TEST(QuedaCartao, ADialUpRequestTheTillGaveUpOnIsUndoneAtTheNextStart)
+{
+    struct Caso
+    {
+        const char *descricao;
+        const char *roteiro;
+        bool pergunta; // the operator is asked whether to keep waiting, and says no
+    };
+    const Caso casos[] = {
+        {"slower than the status wait", "CRT trava depois=aprova", false},
+        {"silent for two minutes after its status", "CRT demora depois=aprova", true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        apoio::Caixa caixa;
+        prepara(caixa);
+        ImpressoraTeste impressora;
+        GerenciadorTeste g(caminho(QStringLiteral("c:\\tef_dial\\")));
+        g.roteiro({QString::fromLatin1(c.roteiro)});
+        g.inicia();
+        criageral();
+        if (c.pergunta) caixa.roteiro.responde(false);
+        defineaceleracao(c.pergunta ? 100 : 10);
+        escolhegerenciador(0);
+        pastagerenciador();
+        tefdocumento = QStringLiteral("123");
+        tefvalor = QStringLiteral("1000");
+        tefmoeda = QStringLiteral("0");
+        cartaotef();
+        defineaceleracao(1);
+        EXPECT_EQ(tefretorno, QStringLiteral("1"));
+        EXPECT_EQ(caixa.roteiro.respostasPendentes(), 0);
+        ASSERT_TRUE(g.aguardatravado());
+        // the manager goes on with it once the till has left
+        g.libera();
+        QElapsedTimer relogio;
+        relogio.start();
+        while (g.razao() != QStringList{"000001 CRT APROVADA"} && relogio.elapsed() < 20000)
+            QThread::msleep(50);
+        ASSERT_EQ(g.razao(), QStringList{"000001 CRT APROVADA"});
+        delete geral;
+        geral = nullptr;
+        for (int vez = 0; vez < 2; ++vez) {
+            SCOPED_TRACE(vez);
+            caixa.vendedor(1);
+            caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+                caixa.roteiro.responde(true);
+                static_cast<Tfbalcora1 &>(d).reject();
+                return 0;
+            };
+            defineaceleracao(10);
+            {
+                auto f = apoio::abre();
+                apoio::entra(*f);
+                apoio::tecla(*f, Qt::Key_F5);
+            }
+            defineaceleracao(1);
+            EXPECT_EQ(g.razao(), QStringList{"000001 CRT DESFEITA"});
+            EXPECT_EQ(linhas(QStringLiteral("select * from tef")), 0);
+            delete geral;
+            geral = nullptr;
+        }
     }
 }
