@@ -17,7 +17,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <ibase.h>
 #include <map>
@@ -26,6 +28,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <unicode/uvernum.h>
 #include <unistd.h>
 
 namespace {
@@ -184,10 +187,11 @@ qint64 paginastocadas(const AnexoFirebird &anexo)
         db.setPassword(anexo.senha);
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select s.mon$page_fetches + s.mon$page_marks from "
-                                      "mon$attachments a join mon$io_stats s on "
-                                      "s.mon$stat_id = a.mon$stat_id where a.mon$attachment_id = ") +
-                       quoted(QString::number(anexo.id))) &&
+            if (q.exec(
+                    QStringLiteral("select s.mon$page_fetches + s.mon$page_marks from "
+                                   "mon$attachments a join mon$io_stats s on "
+                                   "s.mon$stat_id = a.mon$stat_id where a.mon$attachment_id = ") +
+                    quoted(QString::number(anexo.id))) &&
                 q.next())
                 paginas = q.value(0).toLongLong();
             q.finish();
@@ -221,9 +225,12 @@ public:
         if (!m_thread.joinable()) m_thread = std::thread([this] { vigia(); });
         const quint64 id = ++m_seq;
         const auto limite = std::chrono::milliseconds(milissegundos);
-        m_pedidos[id] = {banco, anexo, std::chrono::steady_clock::now() + limite,
+        m_pedidos[id] = {banco,
+                         anexo,
+                         std::chrono::steady_clock::now() + limite,
                          std::min<std::chrono::milliseconds>(limite / 2, std::chrono::seconds(1)),
-                         -1, false};
+                         -1,
+                         false};
         m_cv.notify_one();
         return id;
     }
@@ -696,4 +703,25 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
     }
     if (!ok) throw ErroBanco(erroTexto(q.lastError()));
     return temcontagem(sql) ? q.numRowsAffected() : 0;
+}
+
+// The embedded Firebird engine finds its ICU library by trying one name after another, from
+// version 4.19 up to the one installed: some 470 names, each a failed dlopen. Each failure maps
+// and unmaps the loader's cache, and on a virtual machine the unmaps alone cost the first
+// connection of every process (the till, each of its helper programs) over half a second. The
+// engine asks through the process's dlopen, so this one answers at once that an ICU other than
+// the one the program runs with is not there; every other name goes to the system's dlopen.
+extern "C" void *dlopen(const char *arquivo, int modo)
+{
+    using Carrega = void *(*)(const char *, int);
+    static const Carrega sistema = reinterpret_cast<Carrega>(dlsym(RTLD_NEXT, "dlopen"));
+    if (arquivo) {
+        for (const char *icu : {"libicuuc.so.", "libicui18n.so."}) {
+            const size_t n = std::strlen(icu);
+            if (std::strncmp(arquivo, icu, n) == 0 &&
+                std::strcmp(arquivo + n, U_ICU_VERSION_SHORT) != 0)
+                return nullptr;
+        }
+    }
+    return sistema(arquivo, modo);
 }

@@ -10,7 +10,7 @@ packages=(
   libxcb1-dev libxtst-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev
   mariadb-server mariadb-client
-  libcurl4-openssl-dev libxml2-dev libxmlsec1-dev libssl-dev
+  libcurl4-openssl-dev libicu-dev libxml2-dev libxmlsec1-dev libssl-dev
   nlohmann-json3-dev libcpp-httplib-dev libqrencode-dev libzint-dev xmlsec1 libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev zbar-tools poppler-utils
   xvfb xauth fontconfig fonts-dejavu-core fonts-liberation
