@@ -13,7 +13,10 @@ mkdir -p "$CCACHE_DIR" 2>/dev/null || { export CCACHE_DIR=$HOME/.cache/balcora-c
 
 build=${BUILD_DIR:-$root/build}
 if [ ! -f "$build/build.ninja" ]; then
+  # Units in batches: a build from an empty cache takes about half the time (BALCORA_UNIDADE=OFF
+  # compiles each unit on its own, which suits a developer changing one file at a time).
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    -DBALCORA_UNIDADE="${BALCORA_UNIDADE:-ON}"
 fi
 cmake --build "$build" -j "${JOBS:-$(nproc)}"

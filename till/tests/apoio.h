@@ -31,6 +31,12 @@
 
 namespace apoio {
 
+// An amount written as the operator reads it ("1.234,56").
+inline Money m(const char *texto)
+{
+    return Money::fromText(QString::fromUtf8(texto));
+}
+
 inline QString letexto(const QString &arquivo)
 {
     QFile f(arquivo);

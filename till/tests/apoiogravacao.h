@@ -25,10 +25,7 @@ inline void PrintTo(const Money &valor, std::ostream *os)
 
 namespace apoiogravacao {
 
-inline Money m(const char *texto)
-{
-    return Money::fromText(QString::fromUtf8(texto));
-}
+using apoio::m;
 
 // The login's part: the store, the user and the business day.
 inline void entra()

@@ -22,10 +22,7 @@ inline void PrintTo(const Money &valor, std::ostream *os)
     *os << valor.format(4, false).toStdString();
 }
 
-inline Money m(const char *texto)
-{
-    return Money::fromText(QString::fromUtf8(texto));
-}
+using apoio::m;
 
 class ItemTeste : public ::testing::Test
 {

@@ -31,10 +31,7 @@ inline std::string t(Money valor)
     return valor.format(4, false).toStdString();
 }
 
-inline Money m(const char *texto)
-{
-    return Money::fromText(QString::fromUtf8(texto));
-}
+using apoio::m;
 
 // The rows of a query on the main database.
 inline int linhas(const QString &sql)
