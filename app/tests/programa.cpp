@@ -33,8 +33,10 @@ ServidorX::ServidorX(int largura, int altura)
         const int nulo = open("/dev/null", O_WRONLY);
         dup2(nulo, STDOUT_FILENO);
         dup2(nulo, STDERR_FILENO);
+        // -noreset: a test that starts the till a second time on the same server must not
+        // find it resetting because the first one's clients left.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", tela.c_str(), "-nolisten",
-               "tcp", static_cast<char *>(nullptr));
+               "tcp", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
     ::close(canal[1]);
