@@ -344,7 +344,7 @@ void Tfcashback::bpesquisaClick()
             erro(semplataforma);
             return;
         }
-        const auto falhou = [this](const RetornoZulpa &r, const QString &retorno) {
+        const auto falhou = [this](const RetornoPlataforma &r, const QString &retorno) {
             const QString m = r.mensagem.toLower();
             if (m.contains(QStringLiteral("empresa não cadastrada"))) {
                 abrecadastroempresa();
@@ -373,7 +373,7 @@ void Tfcashback::bpesquisaClick()
             corpo["cnpj"] = cnpj.toStdString();
             japesquisou = digitos;
             const QString retorno = chama(QStringLiteral("pessoas"), corpo, token);
-            const RetornoZulpa r = leretornozulpa(retorno);
+            const RetornoPlataforma r = leretornoplataforma(retorno);
             if (r.sucesso() && queromecadastrar && tidpessoa == 0) {
                 erro(QStringLiteral("Esse telefone já possui cadastro no zulpa, é preciso fazer "
                                     "uma validação para associá-lo à sua empresa e a esse "
@@ -423,7 +423,7 @@ void Tfcashback::bpesquisaClick()
         corpo["cnpj"] = cnpj.toStdString();
         corpo["ncupom"] = ncupom->text().toUpper().toStdString();
         const QString retorno = chama(QStringLiteral("ativacupom"), corpo, token);
-        const RetornoZulpa r = leretornozulpa(retorno);
+        const RetornoPlataforma r = leretornoplataforma(retorno);
         if (r.sucesso() && !FDMemTable1.isEmpty()) {
             tnome->setText(campo("nome"));
             const int id = idvalido("idpessoa");
@@ -503,7 +503,7 @@ void Tfcashback::busarClick()
         corpo["cnpj"] = cnpj.toStdString();
         const QString retorno =
             chama(cupom ? QStringLiteral("lancupom") : QStringLiteral("lancash"), corpo, token);
-        const RetornoZulpa r = leretornozulpa(retorno);
+        const RetornoPlataforma r = leretornoplataforma(retorno);
         if (r.sucesso()) {
             geral->tiporegrazulpa = campo("tiporegra").toUpper();
             if (cupom) {
@@ -579,7 +579,7 @@ void Tfcashback::benviarsolicitacaoClick()
         corpo["integracaoerp"] = "SIM";
         corpo["cnpj"] = cnpj.toStdString();
         const QString retorno = chama(QStringLiteral("validausuario"), corpo, token);
-        const RetornoZulpa r = leretornozulpa(retorno);
+        const RetornoPlataforma r = leretornoplataforma(retorno);
         if (r.sucesso()) {
             baderir->show();
             aviso(QStringLiteral("O Código de validação foi enviado pro celular do cliente, "
@@ -650,7 +650,7 @@ void Tfcashback::baderirClick()
         corpo["validado"] = "SIM";
         corpo["nome"] = tnomeaderir->text().toUpper().toStdString();
         const QString retorno = chama(QStringLiteral("pessoas"), corpo, token);
-        const RetornoZulpa r = leretornozulpa(retorno);
+        const RetornoPlataforma r = leretornoplataforma(retorno);
         if (r.sucesso()) {
             const int id = idvalido("id");
             if (id > 0 && gravaclientemorzan && !codclientemorzan.trimmed().isEmpty()) {

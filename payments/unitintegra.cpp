@@ -105,6 +105,49 @@ QString falhaexecucao(const RespostaHttp &r)
 
 } // namespace
 
+namespace {
+
+// The text after `chave` and its colon up to `fim`; a value that closes its object has no `fim`
+// after it on its line and ends with the line (`fechou` then says so). Empty when the key is
+// not there.
+QString
+valordachave(const QString &texto, const QString &chave, const QString &fim, bool *fechou = nullptr)
+{
+    const qsizetype k = texto.indexOf(chave);
+    if (k < 0) return {};
+    qsizetype inicio = k + chave.size();
+    while (inicio < texto.size() && texto.at(inicio).isSpace())
+        ++inicio;
+    if (inicio >= texto.size() || texto.at(inicio) != u':') return {};
+    ++inicio;
+    qsizetype linha = texto.indexOf(u'\n', inicio);
+    if (linha < 0) linha = texto.size();
+    qsizetype f = texto.indexOf(fim, inicio);
+    if (f < 0 || f > linha) f = linha;
+    if (fechou) *fechou = f == linha;
+    return texto.mid(inicio, f - inicio);
+}
+
+} // namespace
+
+RetornoPlataforma leretornoplataforma(const QString &retorno)
+{
+    RetornoPlataforma r;
+    QString codigo = valordachave(retorno, QStringLiteral("\"codmensagem\""), QStringLiteral(","));
+    if (const qsizetype chave = codigo.indexOf(u'}'); chave >= 0) codigo.truncate(chave);
+    r.codmensagem = codigo.trimmed();
+    bool ultima = false;
+    QString mensagem =
+        valordachave(retorno, QStringLiteral("\"mensagem\""), QStringLiteral("\","), &ultima);
+    // The last key of its object: the text ends with its closing quote, braces after it.
+    if (ultima) {
+        const qsizetype aspas = mensagem.lastIndexOf(u'"');
+        if (aspas > 0) mensagem.truncate(aspas);
+    }
+    r.mensagem = mensagem.remove(u'"').trimmed();
+    return r;
+}
+
 QString formatajson(const QString &texto)
 {
     try {

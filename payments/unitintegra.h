@@ -29,6 +29,18 @@ struct OpcoesChamada
 // the text unchanged when it is not JSON.
 QString formatajson(const QString &texto);
 
+// The status and the message of a platform's reply, cut out of its text as the platforms'
+// callers read them: "codmensagem" up to the next comma (only the number 2 is a success: the
+// text "2" keeps its quotes) and "mensagem" up to the next quote and comma, without double
+// quotes. A key that closes its object ends with its line or its closing brace instead.
+struct RetornoPlataforma
+{
+    QString codmensagem;
+    QString mensagem;
+    bool sucesso() const { return codmensagem == QLatin1String("2"); }
+};
+RetornoPlataforma leretornoplataforma(const QString &retorno);
+
 // One route through the integration data module's shared components (user-interface thread
 // only): the reply indented, or an error text. Offline it answers "Você está sem internet
 // nesse momento" and contacts nothing. The reply's rows (under `raiz`, or its top-level

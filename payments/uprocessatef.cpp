@@ -72,39 +72,6 @@ QString cnpjloja()
     return geral->clientlojas.fieldByName(QStringLiteral("cnpj")).asString();
 }
 
-// The value after "chave": up to the end given, trimmed; empty when the key is not there.
-QString depoisdachave(const QString &texto, const QString &chave, const QString &fim)
-{
-    const qsizetype k = texto.indexOf(chave);
-    if (k < 0) return {};
-    const qsizetype doispontos = texto.indexOf(u':', k + chave.size());
-    if (doispontos < 0) return {};
-    const qsizetype inicio = doispontos + 1;
-    qsizetype f = texto.indexOf(fim, inicio);
-    if (f < 0) f = texto.size();
-    return texto.mid(inicio, f - inicio).trimmed();
-}
-
-// The code of a reply: what follows "codmensagem" and its colon up to the next comma.
-QString codigoresposta(const QString &resposta)
-{
-    QString codigo =
-        depoisdachave(resposta, QStringLiteral("\"codmensagem\""), QStringLiteral(","));
-    // The last key of an object has no comma after it.
-    if (const qsizetype quebra = codigo.indexOf(u'\n'); quebra >= 0) codigo = codigo.left(quebra);
-    codigo.remove(u'}');
-    return codigo.trimmed();
-}
-
-// The message of a reply: what follows "mensagem" and its colon up to the next quote and
-// comma, without quotes.
-QString mensagemresposta(const QString &resposta)
-{
-    QString m = depoisdachave(resposta, QStringLiteral("\"mensagem\""), QStringLiteral("\","));
-    m.remove(u'"');
-    return m.trimmed();
-}
-
 } // namespace
 
 QString tokenapitefloja()
@@ -314,8 +281,7 @@ bool Tfprocessatef::transacao(const QString &tipo)
         }
         envia(corpo);
         // 3
-        const QString codigo = codigoresposta(m_resposta);
-        const QString mensagem = mensagemresposta(m_resposta);
+        const auto [codigo, mensagem] = leretornoplataforma(m_resposta);
         m_aceito = codigo == QLatin1String("2");
         if (m_aceito) {
             if (!estorno) geral->comandahdid = textoreply(QStringLiteral("comandaconsulta"));
@@ -367,8 +333,7 @@ QString Tfprocessatef::consultar()
         corpo["cnpj"] = txt(cnpjloja());
         corpo["nometef"] = txt(poscontrole);
         envia(corpo);
-        const QString codigo = codigoresposta(m_resposta);
-        const QString mensagem = mensagemresposta(m_resposta);
+        const auto [codigo, mensagem] = leretornoplataforma(m_resposta);
         if (codigo == QLatin1String("2")) {
             // 2
             comandastatus = textoreply(QStringLiteral("status"));
@@ -563,15 +528,15 @@ Pedido localizapedido(const QString &referencia, QString &comanda)
                   }) == FimEspera::Pronta
             ? *texto
             : QStringLiteral("O serviço da maquininha não respondeu a tempo");
-    const QString codigo = codigoresposta(resposta);
-    if (codigo == QLatin1String("2")) {
+    const RetornoPlataforma retorno = leretornoplataforma(resposta);
+    if (retorno.sucesso()) {
         if (linhas->active() && !linhas->isEmpty() &&
             linhas->hasField(QStringLiteral("comandaconsulta")))
             comanda = linhas->fieldByName(QStringLiteral("comandaconsulta")).asString().trimmed();
         return comanda.isEmpty() ? Pedido::Incerto : Pedido::Criado;
     }
-    if (!codigo.isEmpty() && mensagemresposta(resposta).toLower().contains(
-                                 QStringLiteral("400 - pedido não encontrado")))
+    if (!retorno.codmensagem.isEmpty() &&
+        retorno.mensagem.toLower().contains(QStringLiteral("400 - pedido não encontrado")))
         return Pedido::Inexistente;
     gravalog("Pedido " + referencia + " à maquininha sem resposta clara: " + resposta);
     return Pedido::Incerto;

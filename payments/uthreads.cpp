@@ -188,7 +188,7 @@ void TmensagemThread::lancapendenciaszulpa()
             if (!rota.isEmpty()) {
                 const QString retorno =
                     chamarotazulpa(detalhe, m_urlapizulpa, rota, std::move(corpo), token, opcoes);
-                const RetornoZulpa lido = leretornozulpa(retorno);
+                const RetornoPlataforma lido = leretornoplataforma(retorno);
                 status = lido.codmensagem;
                 mensagem = lido.mensagem.trimmed().toLower().remove(u'"');
                 if (mensagem.contains(semconfiguracao)) status = QStringLiteral("2");

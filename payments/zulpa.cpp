@@ -1,19 +1,5 @@
 #include "zulpa.h"
 
-#include "core/rotinas.h"
-
-RetornoZulpa leretornozulpa(const QString &retorno)
-{
-    RetornoZulpa r;
-    r.codmensagem =
-        textoentre(retorno, QStringLiteral("\"codmensagem\":"), QStringLiteral(",")).trimmed();
-    r.mensagem = textoentre(retorno, QStringLiteral("\"mensagem\":"), QStringLiteral("\","))
-                     .trimmed()
-                     .remove(u'"')
-                     .trimmed();
-    return r;
-}
-
 QString chamarotazulpa(Dataset &tabela,
                        const QString &urlbase,
                        const QString &rota,

@@ -213,3 +213,38 @@ TEST(ChamaRota, OfflineNothingIsAskedAndOnlineTheReplyFillsTheModule)
     EXPECT_TRUE(logerros(inst).contains("(unitintegra) Erro na requisição do cnpj"));
     EXPECT_EQ(linha.recordCount(), 0);
 }
+
+TEST(UnitIntegra, StatusAndMessageAreCutOutOfTheReplyText)
+{
+    struct Caso
+    {
+        const char *resposta;
+        const char *codmensagem;
+        const char *mensagem;
+        bool sucesso;
+    };
+    const Caso casos[] = {
+        {R"({"codmensagem":2,"mensagem":"Lançamento efetuado","detalhe":{"id":77}})", "2",
+         "Lançamento efetuado", true},
+        // the text "2" keeps its quotes: not a success
+        {R"({"codmensagem":"2","mensagem":"ok","detalhe":{}})", "\"2\"", "ok", false},
+        // keys that close their object: nothing of the braces after them
+        {R"({"codmensagem":3,"mensagem":"fim"})", "3", "fim", false},
+        {R"({"mensagem":"Maquininha desligada","codmensagem":2})", "2", "Maquininha desligada",
+         true},
+        {R"({"mensagem":"Cupom \"X\" vencido","codmensagem":3,"x":1})", "3", "Cupom \\X\\ vencido",
+         false},
+        {"Erro na requisição do zulpa, sua internet pode estar instável", "", "", false},
+    };
+    for (const Caso &c : casos) {
+        // as the routes hand the reply over (indented) and as a peer writes it (on one line)
+        for (const QString &resposta :
+             {formatajson(QString::fromUtf8(c.resposta)), QString::fromUtf8(c.resposta)}) {
+            SCOPED_TRACE(s(resposta));
+            const RetornoPlataforma r = leretornoplataforma(resposta);
+            EXPECT_EQ(s(r.codmensagem), c.codmensagem);
+            EXPECT_EQ(s(r.mensagem), c.mensagem);
+            EXPECT_EQ(r.sucesso(), c.sucesso);
+        }
+    }
+}
