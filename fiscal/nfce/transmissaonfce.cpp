@@ -190,12 +190,22 @@ bool Tfgeranfce::validar()
     }
 }
 
-QByteArray Tfgeranfce::nfeguardada() const
+QString Tfgeranfce::referenciaguardada() const
 {
     Dataset q(&geral->conexao);
     q.open("select caminhonfe from fec_nota where numero=" + N(numven));
-    const QString c = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
-    return nfedoxml(leia(c.isEmpty() ? arquivoxml : caminho(c)));
+    return q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+}
+
+QString Tfgeranfce::arquivoguardado() const
+{
+    const QString c = referenciaguardada();
+    return c.isEmpty() ? arquivoxml : caminho(c);
+}
+
+QByteArray Tfgeranfce::nfeguardada() const
+{
+    return nfedoxml(leia(arquivoguardado()));
 }
 
 namespace {
@@ -213,10 +223,7 @@ void Tfgeranfce::transmite()
     m_retenvio = {};
     m_causa.clear();
     UpdateStatus(QStringLiteral("Inicio da transmissão - Carregando xml"), false, false);
-    Dataset q(&geral->conexao);
-    q.open("select caminhonfe from fec_nota where numero=" + N(numven));
-    const QString c = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
-    const QString arquivo = c.isEmpty() ? arquivoxml : caminho(c);
+    const QString arquivo = arquivoguardado();
     const QByteArray nota = nfedoxml(leia(arquivo));
     if (nota.isEmpty()) aviso("Erro ao carregar NFe \rCaminho: " + arquivo);
     UpdateStatus(QStringLiteral("Gerou nota no componente Xml"), false, false);
@@ -289,9 +296,7 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
     nfautorizada = true;
     const QByteArray proc = nfe::montanfeproc(nfeassinada, p.xml);
     memoxml->setPlainText(QString::fromUtf8(proc));
-    Dataset q(&geral->conexao);
-    q.open("select caminhonfe from fec_nota where numero=" + N(numven));
-    const QString nome = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+    const QString nome = referenciaguardada();
     QString falha;
     if (!nome.isEmpty() && !gravaatomico(caminho(nome), proc, falha))
         gravalog("Não gravou o xml autorizado " + nome + ": " + falha);
@@ -391,14 +396,11 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
     gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven));
     // 2
     Dataset q(&geral->conexao);
-    q.open("select caminhonfe,idnotafe,coalesce(nronotafe,0) as nronotafe,nserie from fec_nota "
-           "where numero=" +
+    q.open("select coalesce(nronotafe,0) as nronotafe,nserie from fec_nota where numero=" +
            N(numven));
-    const QString c = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
-    const QString arquivo = c.isEmpty() ? arquivoxml : caminho(c);
     // 3, 4
     nfautorizada = false;
-    const QByteArray nota = nfedoxml(leia(arquivo));
+    const QByteArray nota = nfeguardada();
     if (consultarporxml && !nota.isEmpty()) {
         try {
             m_retconsulta = clientesefaz().consultaprotocolo(chavedoxml(nota));

@@ -449,9 +449,7 @@ void Tfgeranfce::gerar()
     // 11: the stored contingency note goes out as it was stored; one that was never stored
     // (built or signed with a fault) is built again under its number
     if (enviacontigencia && coderro == 0) {
-        Dataset q(&geral->conexao);
-        q.open("select caminhonfe from fec_nota where numero=" + N(numven));
-        const QString c = q.isEmpty() ? QString() : q.field(0).asString().trimmed();
+        const QString c = referenciaguardada();
         if (!c.isEmpty() && QFile::exists(caminho(c))) {
             m_reenvia = true;
             carregada = true;
@@ -481,9 +479,9 @@ void Tfgeranfce::gerar()
     if (coderro == 0 && !m_reenvia) gravaxml();
     if (m_reenvia) {
         Dataset q(&geral->conexao);
-        q.open("select caminhonfe,idnotafe from fec_nota where numero=" + N(numven));
-        arquivoxml = caminho(q.field(0).asString().trimmed());
-        codigoid = sonumeros(q.field(1).asString());
+        q.open("select idnotafe from fec_nota where numero=" + N(numven));
+        arquivoxml = caminho(referenciaguardada());
+        codigoid = sonumeros(q.field(0).asString());
         if (carregada) UpdateStatus(QStringLiteral("Nota de contigência carregada"), false, false);
     }
     // 16

@@ -136,6 +136,10 @@ private:
     // is settled by the answer (authorised), and in `reenviar` whether the stored file is to
     // go out again as it is.
     bool consultaguardada(bool &reenviar);
+    // The sale's stored note: its reference in fec_nota.caminhonfe (trimmed, empty when none),
+    // the file it names (the last one written when none) and that file's note.
+    QString referenciaguardada() const;
+    QString arquivoguardado() const;
     QByteArray nfeguardada() const;
 
     bool m_ocupado = false;
