@@ -272,12 +272,7 @@ void Tfprodutos::consprodutosClick()
     tprodutoproducao->limpa();
     tqtdeusada->limpa();
     movimentacao = QStringLiteral("PRODPROD");
-    const QString lista = QStringLiteral(
-        "select codigo,descricao,prvenda,marca,referencia,(select coalesce(ESTOQUE,0) from "
-        "ESTOQUE where codigo=PRODUTOS.codigo) as ESTOQUE,codigo_barra,APLICACAO,grupo,subgrupo,"
-        "produto_servico,nr_fabricante,icms_saida,tributacao_ecf,codigobalanca ");
-    instrucaoconsulta = lista + "FROM PRODUTOS WHERE codigo=0";
-    instrucaobase = lista + "from PRODUTOS";
+    textosconsultaprodutos();
     try {
         consultaprodutos();
     } catch (...) {

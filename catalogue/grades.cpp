@@ -397,13 +397,7 @@ void Tfprodutos::visualizarClick()
         // 2.
         Dataset &q = geral->sqldiversos;
         q.close();
-        abre(q, "select GRADE.codigo as codigo,GRADE.tipo1,GRADE.tipo2,grade.ativo,"
-                "coalesce((select ESTOQUE from ESTOQUE where codigo=GRADE.codigo and "
-                "coalesce(codloja,1)=" +
-                    QString::number(geral->codigogeraldaloja) +
-                    "),0) as quantidade,GRADE.codigobarra as codigobarra,GRADE.qtreserva as "
-                    "qtreserva,grade.validade from GRADE where GRADE.codigoproduto=" +
-                    quoted(produto) + porcodigo);
+        abre(q, sqlgrades(produto, geral->codigogeraldaloja, porcodigo));
         const bool temgrade = !q.isEmpty();
         q.close();
         // 3. Quantities in units and prices per unit, whatever the purchase package.

@@ -2,6 +2,7 @@
 
 #include "dadosform.h"
 #include "montagem.h"
+#include "sqlproduto.h"
 #include "ucadastros.h"
 
 #include "core/cadastro.h"
@@ -778,13 +779,7 @@ void Tfprodutos::bpesquisar_registrosClick()
     }
     // 3.
     movimentacao = QStringLiteral("PRODUTOS");
-    const QString lista = QStringLiteral(
-        "select codigo,descricao,prvenda,marca,referencia,(select coalesce(ESTOQUE,0) "
-        "from ESTOQUE where codigo=PRODUTOS.codigo) as ESTOQUE,codigo_barra,"
-        "APLICACAO,grupo,subgrupo,produto_servico,nr_fabricante,icms_saida,"
-        "tributacao_ecf,codigobalanca ");
-    instrucaoconsulta = (lista + "FROM PRODUTOS WHERE codigo=0").toUpper();
-    instrucaobase = (lista + "from PRODUTOS").toUpper();
+    textosconsultaprodutos();
     // 4.
     try {
         consultaprodutos();

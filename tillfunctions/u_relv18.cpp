@@ -75,15 +75,6 @@ int inteiro(const TEvNumEdit *e)
     return int(e->value().raw() / Money::Scale);
 }
 
-QString nomevendedor(int codigo)
-{
-    geral->clientvendedor.close();
-    geral->clientvendedor.open(
-        traduzsql("select nome from vendedor where codigo=" + QString::number(codigo)));
-    return geral->clientvendedor.isEmpty() ? QString()
-                                           : geral->clientvendedor.fieldByName("nome").asString();
-}
-
 // The period of a table's date and time columns, in the main database's dialect.
 QString periodo(const QString &tabela, const QString &a, const QString &b)
 {
@@ -123,6 +114,20 @@ void saidapagina(relatorio::Relatorio &r, int destino, QWidget *pai)
 }
 
 } // namespace
+
+QString nomevendedor(int codigo)
+{
+    if (codigo <= 0 || !geral) return {};
+    try {
+        geral->clientvendedor.close();
+        geral->clientvendedor.open(
+            traduzsql("select nome from vendedor where codigo=" + QString::number(codigo)));
+        if (geral->clientvendedor.isEmpty()) return {};
+        return geral->clientvendedor.fieldByName("nome").asString();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
 
 QString colunavalor(Money valor, int largura)
 {

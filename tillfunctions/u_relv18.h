@@ -104,3 +104,6 @@ extern Trelv18 *relv18;
 // thousands dots when it fits, without them when only that fits, else whole (the line then
 // grows): no digit and no sign is ever cut.
 QString colunavalor(Money valor, int largura);
+
+// The seller's (or operator's) name by code; empty for none, an unknown code or a failed read.
+QString nomevendedor(int codigo);

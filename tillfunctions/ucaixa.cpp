@@ -55,20 +55,6 @@ int vendedorvalidado()
     return fvalida ? fvalida->tvendedor : 0;
 }
 
-QString nomevendedor(int codigo)
-{
-    if (codigo <= 0 || !geral) return {};
-    try {
-        geral->clientvendedor.close();
-        geral->clientvendedor.open(
-            traduzsql("select nome from vendedor where codigo=" + QString::number(codigo)));
-        if (geral->clientvendedor.isEmpty()) return {};
-        return geral->clientvendedor.fieldByName("nome").asString();
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
 // The row as SQL values for the server's insert, its code 0.
 QString insercaodalinha(const Dataset &linha)
 {
