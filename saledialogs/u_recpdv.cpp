@@ -1,5 +1,6 @@
 #include "u_recpdv.h"
 
+#include "clientepdv.h"
 #include "contasreceber.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
@@ -26,10 +27,6 @@
 Tfrecpdv *frecpdv = nullptr;
 
 namespace {
-
-const QString consultaclientes = QStringLiteral(
-    "select CODIGO,NOME,ENDERECOR,CIDADER,CPF,CNPJ,foneresidencial,fonecontato,fonemovel FROM "
-    "CLIENTES");
 
 QString valor15(Money v)
 {
@@ -174,9 +171,7 @@ void Tfrecpdv::tclienteExit()
     Dataset &c = geral->clientclientes;
     try {
         c.close();
-        c.open("Select codigo,nome,enderecor,numeror,cpf,cnpj,fonecontato,desativafc,"
-               "foneresidencial,fonemovel from clientes where codigo=" +
-               tcliente->valorSql());
+        c.open(selecionacliente + "codigo=" + tcliente->valorSql());
     } catch (const std::exception &e) {
         erro("Erro ao pesquisar cliente: " + textoerro(e));
         tcliente->limpa();
@@ -188,15 +183,13 @@ void Tfrecpdv::tclienteExit()
         erro(QStringLiteral(
             "Cliente não está cadastrado, portanto não poderei gerar contas a receber"));
         tcliente->limpa();
-        for (QLabel *l : {tnome, tendereco, cnpjcpf})
-            l->clear();
+        mostracliente(c, tnome, tendereco, cnpjcpf, telefone, {});
         focacodigo();
         return;
     }
     // 4
-    const QString nome = c.fieldByName("nome").asString();
-    if (c.fieldByName("desativafc").asString().toUpper() == QLatin1String("SIM")) {
-        erro("O Cliente " + nome + " está desativado para uso no frente de caixa");
+    if (clientedesativado(c)) {
+        erro(textoclientedesativado(c));
         tcliente->limpa();
         for (QLabel *l : {tnome, tendereco, cnpjcpf, telefone})
             l->clear();
@@ -205,20 +198,7 @@ void Tfrecpdv::tclienteExit()
         return;
     }
     // 5
-    tnome->setText(esquerda(nome, 60));
-    QString endereco = esquerda(c.fieldByName("enderecor").asString(), 60);
-    const QString numero = c.fieldByName("numeror").asString();
-    if (!numero.trimmed().isEmpty()) endereco += " nr. " + numero;
-    tendereco->setText(endereco);
-    const QString cpf = c.fieldByName("cpf").asString();
-    cnpjcpf->setText(!cpf.trimmed().isEmpty() ? cpf : c.fieldByName("cnpj").asString());
-    for (const char *fone : {"foneresidencial", "fonecontato", "fonemovel"}) {
-        const QString f = c.fieldByName(fone).asString();
-        if (!f.trimmed().isEmpty()) {
-            telefone->setText(f);
-            break;
-        }
-    }
+    mostracliente(c, tnome, tendereco, cnpjcpf, telefone, QStringLiteral(" nr. "));
 }
 
 bool Tfrecpdv::gerasql()
@@ -331,7 +311,7 @@ void Tfrecpdv::imprimecomprovante()
 void Tfrecpdv::bpesquisarClick()
 {
     instrucaobase = consultaclientes;
-    instrucaoconsulta = consultaclientes + " where CODIGO=99999999";
+    instrucaoconsulta = consultaclientes + nenhumcliente;
     try {
         Tfconsulta &c = novaconsulta(this);
         c.consultaclientes = true;

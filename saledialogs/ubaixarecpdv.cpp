@@ -1,5 +1,6 @@
 #include "ubaixarecpdv.h"
 
+#include "clientepdv.h"
 #include "contasreceber.h"
 #include "core/conexao.h"
 #include "core/dialogos.h"
@@ -218,9 +219,7 @@ bool Tfbaixarecpdv::pesquisacliente()
     tnome->clear();
     Dataset q(&geral->pdv);
     try {
-        q.open("Select codigo,nome,enderecor,numeror,cpf,cnpj,fonecontato,desativafc,"
-               "foneresidencial,fonemovel from clientes where codigo=" +
-               tcliente->valorSql());
+        q.open(selecionacliente + "codigo=" + tcliente->valorSql());
     } catch (const std::exception &e) {
         aviso("Erro ao pesquisar cliente, provavelmente o servidor está fora do ar: " +
               textoerro(e));
@@ -233,27 +232,13 @@ bool Tfbaixarecpdv::pesquisacliente()
         return false;
     }
     // 3
-    const QString nome = q.fieldByName("nome").asString();
-    if (q.fieldByName("desativafc").asString().toUpper() == QLatin1String("SIM")) {
-        aviso("O Cliente " + nome + " está desativado para uso no frente de caixa");
+    if (clientedesativado(q)) {
+        aviso(textoclientedesativado(q));
         limpa();
         return true;
     }
     // 4
-    tnome->setText(esquerda(nome, 60));
-    QString endereco = esquerda(q.fieldByName("enderecor").asString(), 60);
-    const QString numero = q.fieldByName("numeror").asString();
-    if (!numero.trimmed().isEmpty()) endereco += " Nº " + numero;
-    tendereco->setText(endereco);
-    const QString cpf = q.fieldByName("cpf").asString();
-    cnpjcpf->setText(!cpf.trimmed().isEmpty() ? cpf : q.fieldByName("cnpj").asString());
-    for (const char *fone : {"foneresidencial", "fonecontato", "fonemovel"}) {
-        const QString f = q.fieldByName(fone).asString();
-        if (!f.trimmed().isEmpty()) {
-            telefone->setText(f);
-            break;
-        }
-    }
+    mostracliente(q, tnome, tendereco, cnpjcpf, telefone, QStringLiteral(" Nº "));
     return true;
 }
 
@@ -710,9 +695,8 @@ void Tfbaixarecpdv::teclas(int codigo)
         return;
     case Qt::Key_F2:
         movimentacao = QStringLiteral("CONSULTA_CLIENTES");
-        instrucaobase = QStringLiteral("select CODIGO,NOME,ENDERECOR,CIDADER,CPF,CNPJ,"
-                                       "foneresidencial,fonecontato,fonemovel FROM CLIENTES");
-        instrucaoconsulta = instrucaobase + " where 1=2";
+        instrucaobase = consultaclientes;
+        instrucaoconsulta = consultaclientes + nenhumcliente;
         try {
             Tfconsulta &c = novaconsulta(this);
             c.consultaclientes = true;

@@ -1,5 +1,6 @@
 #include "upaf4.h"
 
+#include "clientepdv.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/documentos.h"
@@ -30,16 +31,10 @@ Tfpaf4 *fpaf4 = nullptr;
 
 namespace {
 
-const QString camposcliente = QStringLiteral(
-    "select codigo,cpf,cnpj,nome,enderecor,desativafc,cidader,bairror,numeror,fonecontato,"
-    "foneresidencial,idzulpa,tipocontribuinte,ufr,codcidader from clientes where ");
 const QString camposconsulta = QStringLiteral(
     "select codigo,nome,nomefantasia,enderecor,cidader,bairror,cepr,ufr,codcidader,indicacao,"
     "rota,grupo,cpf,cnpj,rg,foneresidencial,fonecontato,fonemovel,nomepai,tipocontribuinte "
     "from CLIENTES");
-const QString camposescolhido = QStringLiteral(
-    "select cpf,cnpj,codigo,nome,bairror,cidader,enderecor,numeror,idzulpa,tipocontribuinte,"
-    "ufr,codcidader from CLIENTES where codigo=");
 
 QFont fonte(int pixels, bool negrito = false)
 {
@@ -280,19 +275,18 @@ void Tfpaf4::pesquisa()
     try {
         cliente.close();
         if (digitos.size() == 11)
-            cliente.open(camposcliente + "cpf=" + quoted(tc));
+            cliente.open(selecionacliente + "cpf=" + quoted(tc));
         else if (digitos.size() == 14)
-            cliente.open(camposcliente + "CNPJ=" + quoted(tc));
+            cliente.open(selecionacliente + "CNPJ=" + quoted(tc));
         else
-            cliente.open(camposcliente + "codigo=" + QString::number(codigo()));
+            cliente.open(selecionacliente + "codigo=" + QString::number(codigo()));
     } catch (const std::exception &e) {
         erro("Erro " + textoerro(e));
         return;
     }
     // 5
-    if (!cliente.isEmpty() && cliente.fieldByName("desativafc").asString().toUpper() == "SIM") {
-        const QString texto = "O Cliente " + cliente.fieldByName("nome").asString() +
-                              " está desativado para uso no frente de caixa";
+    if (clientedesativado(cliente)) {
+        const QString texto = textoclientedesativado(cliente);
         mensagemteclado(texto, "");
         aviso(texto);
         tcpf->setFocus();
@@ -329,10 +323,7 @@ void Tfpaf4::preenche(const Dataset &cliente)
 {
     tcodigo->setValue(Money(cliente.fieldByName("codigo").asInteger()));
     tnome->setText(cliente.fieldByName("nome").asString());
-    QString endereco = cliente.fieldByName("enderecor").asString();
-    const QString numero = cliente.fieldByName("numeror").asString();
-    if (!numero.trimmed().isEmpty()) endereco += " nr: " + numero;
-    tendereco->setText(endereco);
+    tendereco->setText(enderecocliente(cliente, QStringLiteral(" nr: ")));
     tcidade->setText(cliente.fieldByName("cidader").asString());
     tbairro->setText(cliente.fieldByName("bairror").asString());
     if (cliente.hasField("fonecontato"))
@@ -523,7 +514,7 @@ void Tfpaf4::FormActivate()
     Dataset &cliente = geral->sqldiversos;
     try {
         cliente.close();
-        cliente.open(camposescolhido + QString::number(chave.toLongLong()));
+        cliente.open(selecionacliente + "codigo=" + N(chave.toLongLong()));
         if (!cliente.isEmpty()) {
             // The document of the chosen customer replaces what was typed.
             tcpf->clear();

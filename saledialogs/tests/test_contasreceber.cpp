@@ -608,6 +608,32 @@ TEST_F(Plano, TheDialogIsLeftOnlyWithAnActiveRegisteredCustomer)
     EXPECT_EQ(localvalor("select count(*) from receber where cliente=5"), "3");
 }
 
+TEST_F(Plano, BothDialogsShowOnlyTheCustomerNowTypedWithoutTheLastOnesPhone)
+{
+    for (auto *grava : {&gravabanco, &gravaservidor})
+        ASSERT_TRUE((*grava)(QStringLiteral("insert into clientes(codigo,nome,cnpj,fonemovel) "
+                                            "values(8,'CLIENTE OITO','11.222.333/0001-81',"
+                                            "'41999990000')")));
+    auto f = dialogo(QStringLiteral("0"));
+    auto b = std::make_unique<Tfbaixarecpdv>();
+    b->show();
+    const auto rotulos = [](auto &d) {
+        return s(d.tnome->text() + "|" + d.tendereco->text() + "|" + d.cnpjcpf->text() + "|" +
+                 d.telefone->text());
+    };
+    for (int codigo : {8, 5}) {
+        f->tcliente->setValue(Money::fromUnits(codigo));
+        f->tclienteExit();
+        b->tcliente->setValue(Money::fromUnits(codigo));
+        EXPECT_TRUE(b->pesquisacliente());
+    }
+    EXPECT_EQ(rotulos(*f), "CLIENTE CINCO|RUA A nr. 7|529.982.247-25|");
+    EXPECT_EQ(rotulos(*b), "CLIENTE CINCO|RUA A Nº 7|529.982.247-25|");
+    f->tcliente->setValue(Money::fromUnits(8));
+    f->tclienteExit();
+    EXPECT_EQ(rotulos(*f), "CLIENTE OITO||11.222.333/0001-81|41999990000");
+}
+
 TEST_F(Plano, APlanThatCannotGoInWritesNothingAndIsTriedAgainOnClosing)
 {
     ASSERT_TRUE(gravabanco("create exception recusa 'recusado'"));
