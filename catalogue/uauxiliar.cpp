@@ -277,13 +277,51 @@ void TfAuxiliar::apagapropria(const QString &tabela, Dataset &dados)
                             "ou não foi selecionado"));
         return;
     }
+    aposexclusao(dados);
+}
+
+void TfAuxiliar::aposexclusao(Dataset &dados)
+{
     acaotabela(dados, "REFRESH");
     estadocampos("L", *this);
     if (dados.active() && !dados.isEmpty()) {
         dados.next();
         carregacampos(dados, *this);
     }
-    if (tcodigo->text().toInt() == 0) estadocampos("D", *this);
+    if (edit("tcodigo")->text().toInt() == 0) estadocampos("D", *this);
+    movbanco.clear();
+}
+
+void TfAuxiliar::navegapropria(Dataset &dados, int movimento)
+{
+    acaotabela(dados, "REFRESH");
+    if (!dados.active() || dados.isEmpty()) return;
+    const bool nofim = dados.recNo() >= dados.recordCount();
+    switch (movimento) {
+    case 1:
+        dados.first();
+        break;
+    case 2:
+        dados.prior();
+        break;
+    case 3:
+        if (nofim) return;
+        dados.next();
+        break;
+    default:
+        if (nofim) return;
+        dados.last();
+        break;
+    }
+    estadocampos("L", *this);
+    carregacampos(dados, *this);
+}
+
+void TfAuxiliar::tomaresultado()
+{
+    if (retornoconsulta.trimmed().isEmpty() || !geral) return;
+    geral->resultadoconsulta.clear();
+    FormActivate();
 }
 
 void TfAuxiliar::consultapropria(const QString &sql, const QString &acao, const QString &falha)
@@ -310,8 +348,5 @@ void TfAuxiliar::consultapropria(const QString &inicial,
         movimentacao.clear();
         return;
     }
-    // The key goes to the form here: the form must not take it for a row of its own table
-    // the next time it is activated.
-    if (geral) geral->resultadoconsulta.clear();
-    FormActivate();
+    tomaresultado();
 }

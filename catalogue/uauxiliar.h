@@ -67,8 +67,17 @@ protected:
     // Brands and units: the row of retornoconsulta (or the lookup's filtered rows) read into
     // the controls, the code locked, the focus on `foco`.
     void carregaresultado(const QString &tabela, Dataset &dados, QWidget *foco);
-    // Brands and units: a new row, its code drawn from `gerador`; false when refused.
+    // A new row, its code drawn from `gerador`; false when refused.
     bool iniciainclusao(const QString &gerador, QWidget *foco);
+    // After a delete: the rows read again and the next one shown; every control off when none
+    // is left.
+    void aposexclusao(Dataset &dados);
+    // Brands and units: 1 first, 2 previous, 3 next, 4 last of the rows read again; nothing
+    // past either end.
+    void navegapropria(Dataset &dados, int movimento);
+    // The lookup's key (when one was chosen) goes to the form: it must not take it for a row of
+    // its own table the next time it is activated.
+    void tomaresultado();
 
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;

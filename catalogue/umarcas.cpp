@@ -69,27 +69,7 @@ void Tfmarcas::bvoltarClick()
 
 void Tfmarcas::navega(int movimento)
 {
-    Dataset &d = geral->climarcas;
-    acaotabela(d, "REFRESH");
-    if (!d.active() || d.isEmpty()) return;
-    switch (movimento) {
-    case 1:
-        d.first();
-        break;
-    case 2:
-        d.prior();
-        break;
-    case 3:
-        if (d.recNo() >= d.recordCount()) return;
-        d.next();
-        break;
-    default:
-        if (d.recNo() >= d.recordCount()) return;
-        d.last();
-        break;
-    }
-    estadocampos("L", *this);
-    carregacampos(d, *this);
+    navegapropria(geral->climarcas, movimento);
 }
 
 void Tfmarcas::consulta()

@@ -3,7 +3,6 @@
 #include "core/cadastro.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
-#include "core/numeracao.h"
 #include "core/rotinas.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
@@ -123,21 +122,7 @@ void Tfsecoes::FormActivate()
 
 void Tfsecoes::binserirClick()
 {
-    if (movbanco == "I") {
-        mensagem(QString(), QStringLiteral("Você já está usando o modo inclusão\r"), QString());
-        return;
-    }
-    estadocampos("H", *this);
-    estadocampos("L", *this);
-    edit("tcodigo")->setEnabled(false);
-    movbanco = QStringLiteral("I");
-    edit("tnomedasecao")->setFocus();
-    cod = Pgenerator(QStringLiteral("GEN_SECOES_ID"));
-    if (cod <= 0) {
-        mensagem(QString(), QStringLiteral("Erro ao incluir registro."), QString());
-        return;
-    }
-    edit("tcodigo")->setText(QString::number(cod));
+    iniciainclusao(QStringLiteral("GEN_SECOES_ID"), edit("tnomedasecao"));
 }
 
 void Tfsecoes::bsalvarClick()
@@ -163,15 +148,7 @@ void Tfsecoes::bexcluirClick()
     if (!apagaregistro(QStringLiteral("secoes"), QStringLiteral("codigo"), edit("tcodigo")->text(),
                        true))
         return;
-    Dataset &d = geral->clisecoes;
-    acaotabela(d, "REFRESH");
-    estadocampos("L", *this);
-    if (d.active() && !d.isEmpty()) {
-        d.next();
-        carregacampos(d, *this);
-    }
-    if (edit("tcodigo")->text().toInt() == 0) estadocampos("D", *this);
-    movbanco.clear();
+    aposexclusao(geral->clisecoes);
 }
 
 void Tfsecoes::navega(int movimento)
@@ -186,10 +163,7 @@ void Tfsecoes::consulta()
     abreconsulta(QStringLiteral("select * from SECOES order by nomedasecao"),
                  QStringLiteral("select * from SECOES"), QStringLiteral("SECOES"),
                  QStringLiteral("Consulta seções cadastrados"));
-    if (!retornoconsulta.trimmed().isEmpty() && geral) {
-        geral->resultadoconsulta.clear();
-        FormActivate();
-    }
+    tomaresultado();
 }
 
 void Tfsecoes::consultaoperador()
@@ -204,8 +178,5 @@ void Tfsecoes::consultaoperador()
                  QString());
         return;
     }
-    if (!retornoconsulta.trimmed().isEmpty() && geral) {
-        geral->resultadoconsulta.clear();
-        FormActivate();
-    }
+    tomaresultado();
 }

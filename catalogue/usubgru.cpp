@@ -3,7 +3,6 @@
 #include "core/cadastro.h"
 #include "core/erros.h"
 #include "core/mensagens.h"
-#include "core/numeracao.h"
 #include "core/rotinas.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
@@ -13,7 +12,6 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <stdexcept>
 
 Tfsubgru *fsubgru = nullptr;
 
@@ -81,19 +79,8 @@ void Tfsubgru::FormActivate()
 
 void Tfsubgru::binserirClick()
 {
-    if (movbanco == "I") {
-        erro(QStringLiteral("Você já está usando o modo inclusão\r"));
-        return;
-    }
-    estadocampos("H", *this);
-    estadocampos("L", *this);
-    edit("tcodigo")->setEnabled(false);
-    movbanco = QStringLiteral("I");
-    edit("tsubgrupo")->setFocus();
+    if (!iniciainclusao(QStringLiteral("GEN_SUBGRUPO_ID"), edit("tsubgrupo"))) return;
     try {
-        cod = Pgenerator(QStringLiteral("GEN_SUBGRUPO_ID"));
-        if (cod <= 0) throw std::runtime_error("gerador");
-        edit("tcodigo")->setText(QString::number(cod));
         sqldiversos.close();
         sqldiversos.open(
             QStringLiteral("select coalesce(max(subgrupo),0)+1 as subgrupo from subgrupo"));
@@ -150,15 +137,7 @@ void Tfsubgru::bexcluirClick()
     if (!apagaregistro(QStringLiteral("subgrupo"), QStringLiteral("codigo"),
                        edit("tcodigo")->text(), true))
         return;
-    Dataset &d = geral->clisubgrupo;
-    acaotabela(d, "REFRESH");
-    estadocampos("L", *this);
-    if (d.active() && !d.isEmpty()) {
-        d.next();
-        carregacampos(d, *this);
-    }
-    if (edit("tcodigo")->text().toInt() == 0) estadocampos("D", *this);
-    movbanco.clear();
+    aposexclusao(geral->clisubgrupo);
 }
 
 void Tfsubgru::bvoltarClick()
@@ -178,8 +157,5 @@ void Tfsubgru::consulta()
     abreconsulta(QStringLiteral("select * from SUBGRUPO order by nomesubgrupo"),
                  QStringLiteral("select * from SUBGRUPO"), QStringLiteral("SUBGRUPOS"),
                  QStringLiteral("Consulta Subgrupos cadastrados"));
-    if (!retornoconsulta.trimmed().isEmpty() && geral) {
-        geral->resultadoconsulta.clear();
-        FormActivate();
-    }
+    tomaresultado();
 }

@@ -62,24 +62,7 @@ void Tfunidade::bvoltarClick()
 
 void Tfunidade::navega(int movimento)
 {
-    Dataset &d = geral->cliunidades;
-    if (!d.active() || d.isEmpty()) return;
-    switch (movimento) {
-    case 1:
-        d.first();
-        break;
-    case 2:
-        d.prior();
-        break;
-    case 3:
-        d.next();
-        break;
-    default:
-        d.last();
-        break;
-    }
-    estadocampos("L", *this);
-    carregacampos(d, *this);
+    navegapropria(geral->cliunidades, movimento);
 }
 
 void Tfunidade::consulta()
