@@ -7,6 +7,8 @@
 #include "core/gravacao.h"
 #include "core/inifile.h"
 #include "core/mensagens.h"
+#include "core/parametros.h"
+#include "core/pausa.h"
 #include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sistema.h"
@@ -168,4 +170,35 @@ bool atualizanotaservidor(int numero)
     q.close();
     exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"));
     return true;
+}
+
+namespace {
+
+QByteArray conteudo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+} // namespace
+
+bool copianobucket(const QString &arquivo, const QString &identificador)
+{
+    if (dadoloja(QStringLiteral("nfepastaremota")).trimmed().toUpper() != QLatin1String("S3"))
+        return false;
+    const QString cnpj = dadoloja(QStringLiteral("cnpj"));
+    const QByteArray nota = conteudo(arquivo);
+    if (nota.isEmpty()) return false;
+    // The operator waits on this: every attempt shares one bounded time, and a copy that does
+    // not come back stays local, for the resend to carry later.
+    PrazoBucket prazo(30000, 5000);
+    for (int tentativa = 0; tentativa < 3 && PrazoBucket::resta() > 0; ++tentativa) {
+        gravanobucket(cnpj, arquivo);
+        const QString volta = baixaxmldobucket(cnpj, identificador);
+        // Only the note itself counts as its copy: a store answering anything else (an error
+        // page, another file) keeps nothing of it.
+        if (!volta.isEmpty() && conteudo(caminho(volta)) == nota) return true;
+        pausa(500);
+    }
+    return false;
 }

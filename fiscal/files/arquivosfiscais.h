@@ -29,3 +29,8 @@ void extrainota(const QString &cnpj,
 // sale. False when the sale has no server number: nothing is queued. Database failures of the
 // reading raise to the caller.
 bool atualizanotaservidor(int numero);
+
+// A fiscal XML file copied to the store's bucket when lojas.nfepastaremota is "S3": up to three
+// uploads, each confirmed by fetching the document back by its identifier (access key, event
+// id), all within one bounded wait. True only when the same document came back.
+bool copianobucket(const QString &arquivo, const QString &identificador);

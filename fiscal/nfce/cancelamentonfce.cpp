@@ -2,6 +2,8 @@
 // answer read (obtermensagem) and shown (mostraxmlnavegador).
 #include "ugeranfce.h"
 
+#include "arquivosfiscais.h"
+
 #include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/filas.h"

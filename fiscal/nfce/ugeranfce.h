@@ -154,10 +154,6 @@ private:
 
 // The NFC-e form while one exists, else null.
 extern Tfgeranfce *fgeranfce;
-// A fiscal XML file copied to the store's bucket when lojas.nfepastaremota is "S3": up to three
-// uploads, each confirmed by fetching the document back by its identifier (access key, event
-// id). True only when a copy came back.
-bool copianobucket(const QString &arquivo, const QString &identificador);
 // The sale screen's cancelouNFCe while the screen exists (it registers it), else null: the
 // form sets it when the authority accepted a cancellation.
 extern bool *cancelounfcetela;

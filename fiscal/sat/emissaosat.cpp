@@ -547,19 +547,15 @@ void EmissaoSAT::aceita()
     }
     m_sat.desinicializa();
     inicializa();
-    if (geral->clientlojas.fieldByName("nfepastaremota").asString().trimmed().toUpper() ==
-        QLatin1String("S3")) {
-        // the bucket's name only once the bucket has the file
-        const QString r =
-            gravanobucket(geral->clientlojas.fieldByName("cnpj").asString(), caminho(arquivo));
-        if (r.trimmed().toUpper() == QLatin1String("OK")) {
-            gravabanco("update fec_saidas set caminhonfe=" + quoted(QStringLiteral("S3")) +
-                       " where numero=" + v);
-            gravabanco("update fec_nota set caminhonfe=" + quoted(QStringLiteral("S3")) +
-                       " where numero=" + v);
-        } else {
-            gravalog("CF-e da venda " + v + " não foi enviado ao bucket: " + r);
-        }
+    // the bucket's name only once the bucket gives the file back
+    if (copianobucket(caminho(arquivo), chavesemprefixo(chave))) {
+        gravabanco("update fec_saidas set caminhonfe=" + quoted(QStringLiteral("S3")) +
+                   " where numero=" + v);
+        gravabanco("update fec_nota set caminhonfe=" + quoted(QStringLiteral("S3")) +
+                   " where numero=" + v);
+    } else if (dadoloja(QStringLiteral("nfepastaremota")).trimmed().toUpper() ==
+               QLatin1String("S3")) {
+        gravalog("CF-e da venda " + v + " não foi copiado ao bucket");
     }
 }
 
