@@ -1,5 +1,6 @@
 #include "formularioemissao.h"
 
+#include "core/dataset.h"
 #include "core/dialogos.h"
 #include "core/flags.h"
 #include "core/formularioinicial.h"
@@ -58,18 +59,44 @@ void FormularioEmissao::showEvent(QShowEvent *e)
     bgerar->setFocus();
 }
 
+void FormularioEmissao::mostracabecalho(const Dataset *nota)
+{
+    for (QLabel *l : {lnumvenda, lnfce, ldata, lnome, lcpf, lvalor})
+        l->clear();
+    lnumvenda->setText(QString::number(numven));
+    if (!nota || !nota->active() || nota->isEmpty()) return;
+    const auto campo = [nota](const char *nome) {
+        return nota->fieldByName(QString::fromLatin1(nome));
+    };
+    lnome->setText(campo("nome").asString());
+    lcpf->setText(campo("cnpj_cpf").asString());
+    if (!campo("data").isNull())
+        ldata->setText(campo("data").asDate().toString(QStringLiteral("dd/MM/yyyy")));
+    if (!campo("totalpagar").isNull()) lvalor->setText(campo("totalpagar").asMoney().toString());
+    if (!campo("nronotafe").isNull()) lnfce->setText(campo("nronotafe").asString());
+}
+
 void FormularioEmissao::keyPressEvent(QKeyEvent *e)
 {
-    // The keys the POS keyboard display offers while the form waits: "1-Gerar 4-Sair".
+    // The keys the POS keyboard display offers: a button that is off takes no key.
+    if (ocupado()) return;
+    const auto ligado = [](const TSpeedButton *b) { return b && b->isEnabled(); };
     switch (e->key()) {
     case Qt::Key_1:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        bgerarClick();
+        if (ligado(bgerar)) bgerarClick();
+        return;
+    case Qt::Key_2:
+        if (ligado(bimprime))
+            bimprimeClick();
+        else if (ligado(bimprime1))
+            bimprime1Click();
+        return;
+    case Qt::Key_3:
+        if (ligado(bimprime1)) bimprime1Click();
         return;
     case Qt::Key_4:
     case Qt::Key_Escape:
-        done(QDialog::Rejected);
+        bsairClick();
         return;
     default:
         QDialog::keyPressEvent(e);
@@ -79,6 +106,11 @@ void FormularioEmissao::keyPressEvent(QKeyEvent *e)
 void FormularioEmissao::bgerarClick()
 {
     done(QDialog::Accepted);
+}
+
+void FormularioEmissao::bsairClick()
+{
+    done(QDialog::Rejected);
 }
 
 void FormularioEmissao::done(int resultado)

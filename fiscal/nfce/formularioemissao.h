@@ -3,14 +3,16 @@
 #include <QDialog>
 #include <QString>
 
+class Dataset;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class TSpeedButton;
 
 // What the NFC-e form and the SAT form share: the sale they are created for, the mode their
-// caller may set before showing them, their one button (1 or Enter; 4 or Esc leaves), and
-// what they leave in the till's tables whenever they close (also when answered without being
+// caller may set before showing them, the sale's header, their keys (1 sends, 2 prints in full
+// or else the summary, 3 the summary, 4 or Esc leaves; Enter presses the button that has the
+// focus), and what they leave in the till's tables whenever they close (also when answered without being
 // shown, or destroyed without a close): flags.numerovenda "0", flags.fechoupdv "SIM", the
 // stock marker and the sale marked for the traffic program, in one transaction
 // (encerraemissao).
@@ -27,11 +29,25 @@ public:
     bool fazercancelamento = false;
 
     TSpeedButton *bgerar;
+    // made by each form, which has its own printing and leaving
+    TSpeedButton *bimprime = nullptr, *bimprime1 = nullptr, *bsair = nullptr;
+    // the sale's header
+    QLabel *lnumvenda = nullptr, *lnfce = nullptr, *ldata = nullptr, *lnome = nullptr,
+           *lcpf = nullptr, *lvalor = nullptr;
 
     virtual void bgerarClick();
+    virtual void bimprimeClick() {}
+    virtual void bimprime1Click() {}
+    virtual void bsairClick();
     void done(int resultado) override;
 
 protected:
+    // The header cleared and given the sale's number, then, when the sale's fec_nota row is
+    // there (`nota` may be null: it could not be read), its customer, document, date, total
+    // and note number.
+    void mostracabecalho(const Dataset *nota);
+    // True while a step runs: a key then starts nothing.
+    virtual bool ocupado() const { return false; }
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     // A form named nome, its title bar saying titulo.

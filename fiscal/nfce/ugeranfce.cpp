@@ -165,25 +165,14 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
     e().numven = numven;
     bloqueiaentrada(QStringLiteral("0"));
     // 5
-    lnumvenda->setText(N(numven));
+    mostracabecalho(nullptr);
     const Campo serie = geral->clientlojas.active() && !geral->clientlojas.isEmpty()
                             ? geral->clientlojas.fieldByName(QStringLiteral("nseriemod65"))
                             : Campo();
     if (!serie.isNull()) lnserie->setText(serie.asString());
     try {
         e().abrenota();
-        const Dataset &n = e().sqlfecnota;
-        if (!n.isEmpty()) {
-            lnome->setText(n.fieldByName(QStringLiteral("nome")).asString());
-            lcpf->setText(n.fieldByName(QStringLiteral("cnpj_cpf")).asString());
-            if (!n.fieldByName(QStringLiteral("data")).isNull())
-                ldata->setText(
-                    n.fieldByName(QStringLiteral("data")).asDate().toString("dd/MM/yyyy"));
-            if (!n.fieldByName(QStringLiteral("totalpagar")).isNull())
-                lvalor->setText(n.fieldByName(QStringLiteral("totalpagar")).asMoney().toString());
-            if (!n.fieldByName(QStringLiteral("nronotafe")).isNull())
-                lnfce->setText(n.fieldByName(QStringLiteral("nronotafe")).asString());
-        }
+        mostracabecalho(&e().sqlfecnota);
     } catch (const std::exception &x) {
         aviso("Erro ao verificar número da venda: " + textoerro(x));
     }
@@ -228,31 +217,6 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
     if (bimprime1->isEnabled()) l2 = QStringLiteral("3-Impressão Resumida ");
     if (bsair->isEnabled()) l2 += QStringLiteral("4-Sair");
     mensagemteclado(l1, l2);
-}
-
-void Tfgeranfce::keyPressEvent(QKeyEvent *ev)
-{
-    if (m_ocupado) return; // keys during a call start nothing
-    switch (ev->key()) {
-    case Qt::Key_1:
-        if (bgerar->isEnabled()) bgerarClick();
-        return;
-    case Qt::Key_2:
-        if (bimprime->isEnabled())
-            bimprimeClick();
-        else if (bimprime1->isEnabled())
-            bimprime1Click();
-        return;
-    case Qt::Key_3:
-        if (bimprime1->isEnabled()) bimprime1Click();
-        return;
-    case Qt::Key_4:
-    case Qt::Key_Escape:
-        bsairClick();
-        return;
-    default:
-        QDialog::keyPressEvent(ev);
-    }
 }
 
 void Tfgeranfce::Timer1Timer()

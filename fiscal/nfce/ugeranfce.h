@@ -76,24 +76,23 @@ public:
     QString enderecoconsultanfce; // the state's consultation address of the note
 
     QLabel *painel;
-    QLabel *lnumvenda, *lnfce, *lnome, *lcpf, *ldata, *lvalor, *lnserie, *relogio;
+    QLabel *lnserie, *relogio;
     QPlainTextEdit *mstatus, *MemoResp, *memoerrotransmitir, *xmlretorno, *memoxml;
-    TSpeedButton *bimprime, *bimprime1, *bsair;
     QTimer *Timer1, *tempocontigencia, *temporelogio;
     TfrmStatus *frmStatus = nullptr;
 
-    void bgerarClick();
-    void bimprimeClick()
+    void bgerarClick() override;
+    void bimprimeClick() override
     {
         imprime(1);
         aposimpressao();
     }
-    void bimprime1Click()
+    void bimprime1Click() override
     {
         imprime(2);
         aposimpressao();
     }
-    void bsairClick();
+    void bsairClick() override;
     void Timer1Timer();
     void tempocontigenciaTimer();
     void done(int resultado) override;
@@ -123,7 +122,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *ev) override;
-    void keyPressEvent(QKeyEvent *ev) override;
+    bool ocupado() const override { return m_ocupado; }
 
 private:
     void gerar();

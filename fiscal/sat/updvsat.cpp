@@ -161,25 +161,13 @@ void Tfpdvsat::mostra()
     // 2 (the pointer is shown by every emission form)
     bloqueiaentrada(QStringLiteral("0"));
     // 4: the header
-    for (QLabel *l : {lnumvenda, lnfce, ldata, lnome, lcpf, lvalor})
-        l->clear();
-    lnumvenda->setText(N(numven));
+    mostracabecalho(nullptr);
     QString caminhonfe;
     try {
         Dataset q(&geral->conexao);
         q.open("Select * from fec_nota where numero=" + N(numven));
-        if (!q.isEmpty()) {
-            lnome->setText(q.fieldByName("nome").asString());
-            lcpf->setText(q.fieldByName("cnpj_cpf").asString());
-            if (!q.fieldByName("data").isNull())
-                ldata->setText(
-                    q.fieldByName("data").asDate().toString(QStringLiteral("dd/MM/yyyy")));
-            if (!q.fieldByName("totalpagar").isNull())
-                lvalor->setText(q.fieldByName("totalpagar").asMoney().format(2, true));
-            if (!q.fieldByName("nronotafe").isNull())
-                lnfce->setText(q.fieldByName("nronotafe").asString());
-            caminhonfe = q.fieldByName("caminhonfe").asString();
-        }
+        mostracabecalho(&q);
+        if (!q.isEmpty()) caminhonfe = q.fieldByName("caminhonfe").asString();
     } catch (const std::exception &ex) {
         erro("Erro ao verificar número da venda: " + textoerro(ex));
     }
@@ -342,26 +330,3 @@ void Tfpdvsat::LoadXML(const QByteArray &xml, QPlainTextEdit *visor)
     mostraxmlsat(xml, visor);
 }
 
-void Tfpdvsat::keyPressEvent(QKeyEvent *e)
-{
-    switch (e->key()) {
-    case Qt::Key_1:
-        if (bgerar->isEnabled()) bgerarClick();
-        return;
-    case Qt::Key_2:
-        if (bimprime->isEnabled())
-            bimprimeClick();
-        else if (bimprime1->isEnabled())
-            bimprime1Click();
-        return;
-    case Qt::Key_3:
-        if (bimprime1->isEnabled()) bimprime1Click();
-        return;
-    case Qt::Key_4:
-    case Qt::Key_Escape:
-        done(QDialog::Rejected);
-        return;
-    default:
-        FormularioEmissao::keyPressEvent(e);
-    }
-}

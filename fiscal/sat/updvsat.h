@@ -23,13 +23,12 @@ public:
     ~Tfpdvsat() override;
 
     int qualpdv = 0;
-    TSpeedButton *bimprime, *bimprime1, *bsair;
-    QLabel *lnumvenda, *lnfce, *ldata, *lnome, *lcpf, *lvalor, *mstatus;
+    QLabel *mstatus;
     QPlainTextEdit *mLog, *mVendaEnviar, *mRecebido, *mRede, *mCancelamentoEnviar;
 
     void bgerarClick() override;
-    void bimprimeClick();
-    void bimprime1Click();
+    void bimprimeClick() override;
+    void bimprime1Click() override;
     // Copies the set-up form's printer settings into the extract's printer.
     void PrepararImpressao();
     extratosat::Impressora impressoraextrato;
@@ -43,7 +42,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     EmissaoSAT &emissao();
