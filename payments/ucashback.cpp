@@ -544,26 +544,33 @@ void Tfcashback::mudapagina()
     }
 }
 
-void Tfcashback::benviarsolicitacaoClick()
+bool Tfcashback::dadosadesao(QString &digitos)
 {
     PageControl1->setCurrentIndex(1);
     tsaldo->hide();
     if (baderir->text() == QLatin1String("Aderir ao zulpa")) {
         telefone->setFocus();
         baderir->setText(QStringLiteral("Salvar"));
-        return;
+        return false;
     }
-    const QString digitos = sonumeros(telefone->text());
+    digitos = sonumeros(telefone->text());
     if (digitos.isEmpty()) {
         erro(QStringLiteral("Insira o telefone com o DDD"));
         telefone->setFocus();
-        return;
+        return false;
     }
     if (tnomeaderir->text().trimmed().isEmpty()) {
         erro(QStringLiteral("Insira o nome do cliente"));
         tnomeaderir->setFocus();
-        return;
+        return false;
     }
+    return true;
+}
+
+void Tfcashback::benviarsolicitacaoClick()
+{
+    QString digitos;
+    if (!dadosadesao(digitos)) return;
     QString cnpj, token;
     if (!plataforma(cnpj, token)) {
         erro(semplataforma);
@@ -605,24 +612,8 @@ void Tfcashback::benviarsolicitacaoClick()
 
 void Tfcashback::baderirClick()
 {
-    PageControl1->setCurrentIndex(1);
-    tsaldo->hide();
-    if (baderir->text() == QLatin1String("Aderir ao zulpa")) {
-        telefone->setFocus();
-        baderir->setText(QStringLiteral("Salvar"));
-        return;
-    }
-    const QString digitos = sonumeros(telefone->text());
-    if (digitos.isEmpty()) {
-        erro(QStringLiteral("Insira o telefone com o DDD"));
-        telefone->setFocus();
-        return;
-    }
-    if (tnomeaderir->text().trimmed().isEmpty()) {
-        erro(QStringLiteral("Insira o nome do cliente"));
-        tnomeaderir->setFocus();
-        return;
-    }
+    QString digitos;
+    if (!dadosadesao(digitos)) return;
     if (codvalidacaoretorno.isEmpty()) {
         erro(QStringLiteral("Celular não validado"));
         return;

@@ -90,6 +90,9 @@ protected:
 
 private:
     bool plataforma(QString &cnpj, QString &token);
+    // The adhesion page's first click asks for the phone; later ones check the phone (its
+    // digits into `digitos`) and the name. False when the click stops there.
+    bool dadosadesao(QString &digitos);
     QString chama(const QString &rota, const nlohmann::ordered_json &corpo, const QString &token);
     QString campo(const char *nome) const;
     Money valorcampo(const char *nome) const;
