@@ -48,9 +48,8 @@ void mostracliente(const Dataset &cliente,
     nome->setText(esquerda(cliente.fieldByName(QStringLiteral("nome")).asString(), 60));
     endereco->setText(enderecocliente(cliente, separador, 60));
     const QString cpf = cliente.fieldByName(QStringLiteral("cpf")).asString();
-    documento->setText(!cpf.trimmed().isEmpty()
-                           ? cpf
-                           : cliente.fieldByName(QStringLiteral("cnpj")).asString());
+    documento->setText(
+        !cpf.trimmed().isEmpty() ? cpf : cliente.fieldByName(QStringLiteral("cnpj")).asString());
     for (const char *fone : {"foneresidencial", "fonecontato", "fonemovel"}) {
         const QString f = cliente.fieldByName(QString::fromLatin1(fone)).asString();
         if (!f.trimmed().isEmpty()) {

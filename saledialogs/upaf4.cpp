@@ -514,7 +514,7 @@ void Tfpaf4::FormActivate()
     Dataset &cliente = geral->sqldiversos;
     try {
         cliente.close();
-        cliente.open(selecionacliente + "codigo=" + N(chave.toLongLong()));
+        cliente.open(selecionacliente + "codigo=" + QString::number(chave.toLongLong()));
         if (!cliente.isEmpty()) {
             // The document of the chosen customer replaces what was typed.
             tcpf->clear();

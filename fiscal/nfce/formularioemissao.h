@@ -12,9 +12,9 @@ class TSpeedButton;
 // What the NFC-e form and the SAT form share: the sale they are created for, the mode their
 // caller may set before showing them, the sale's header, their keys (1 sends, 2 prints in full
 // or else the summary, 3 the summary, 4 or Esc leaves; Enter presses the button that has the
-// focus), and what they leave in the till's tables whenever they close (also when answered without being
-// shown, or destroyed without a close): flags.numerovenda "0", flags.fechoupdv "SIM", the
-// stock marker and the sale marked for the traffic program, in one transaction
+// focus), and what they leave in the till's tables whenever they close (also when answered
+// without being shown, or destroyed without a close): flags.numerovenda "0", flags.fechoupdv
+// "SIM", the stock marker and the sale marked for the traffic program, in one transaction
 // (encerraemissao).
 class FormularioEmissao : public QDialog
 {

@@ -329,4 +329,3 @@ void Tfpdvsat::LoadXML(const QByteArray &xml, QPlainTextEdit *visor)
 {
     mostraxmlsat(xml, visor);
 }
-
