@@ -133,6 +133,9 @@ valordachave(const QString &texto, const QString &chave, const QString &fim, boo
 RetornoPlataforma leretornoplataforma(const QString &retorno)
 {
     RetornoPlataforma r;
+    // Only an object is a reply: an error text (an array was answered, say) may quote what the
+    // peer sent, which is no status.
+    if (!retorno.trimmed().startsWith(u'{')) return r;
     QString codigo = valordachave(retorno, QStringLiteral("\"codmensagem\""), QStringLiteral(","));
     if (const qsizetype chave = codigo.indexOf(u'}'); chave >= 0) codigo.truncate(chave);
     r.codmensagem = codigo.trimmed();

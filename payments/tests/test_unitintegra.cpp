@@ -235,6 +235,7 @@ TEST(UnitIntegra, StatusAndMessageAreCutOutOfTheReplyText)
         {R"({"mensagem":"Cupom \"X\" vencido","codmensagem":3,"x":1})", "3", "Cupom \\X\\ vencido",
          false},
         {"Erro na requisição do zulpa, sua internet pode estar instável", "", "", false},
+        {R"([{"codmensagem":2,"mensagem":"ok"}])", "", "", false},
     };
     for (const Caso &c : casos) {
         // as the routes hand the reply over (indented) and as a peer writes it (on one line)
