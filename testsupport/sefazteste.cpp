@@ -1,10 +1,17 @@
 #include "sefazteste.h"
 
+#include "instalacao.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <QDateTime>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -167,6 +174,22 @@ SefazTeste::servicos(const QString &arquivoca, const QString &uf, int ambiente, 
     s += QStringLiteral("URL-QRCode=https://www.nfce.fazenda.sp.gov.br/qrcode\r\n"
                         "URL-ConsultaNFCe=https://www.nfce.fazenda.sp.gov.br/consulta\r\n");
     return s.toUtf8();
+}
+
+void SefazTeste::instala(const InstalacaoTeste &inst, const ServidorHttp &internet) const
+{
+    const auto grava = [&](const QString &nome, const QByteArray &conteudo) {
+        QDir().mkpath(QFileInfo(inst.arquivo(nome)).path());
+        QFile f(inst.arquivo(nome));
+        if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size())
+            throw std::runtime_error("cannot write " + nome.toStdString());
+    };
+    grava(QStringLiteral("certificado/loja.pfx"), pfx(QStringLiteral("1234")));
+    grava(QStringLiteral("autoridade.pem"), autoridade());
+    inst.escreve(QStringLiteral("ACBrNFeServicos.ini"),
+                 QString::fromUtf8(servicos(inst.arquivo(QStringLiteral("autoridade.pem")))));
+    inst.escreve(QStringLiteral("servicos.ini"),
+                 "[SERVICOS]\r\ntesteinternet=" + internet.url(QStringLiteral("/")) + "\r\n");
 }
 
 QByteArray SefazTeste::processa(const QByteArray &nfe, const Comportamento &c)

@@ -2,6 +2,8 @@
 
 #include "servidorhttp.h"
 
+class InstalacaoTeste;
+
 #include <QByteArray>
 #include <QImage>
 #include <QSizeF>
@@ -67,6 +69,11 @@ public:
     // The store's certificate (PKCS#12 under the password), as its A1 file.
     QByteArray pfx(const QString &senha) const { return servidor.pkcs12Cliente(senha); }
     QByteArray autoridade() const { return servidor.autoridade(); }
+    // What a store issuing against this server keeps in its installation folder: its A1 file
+    // (certificado/loja.pfx, password "1234"), the authority's file (autoridade.pem), the
+    // web-service list naming it, and the connectivity check (servicos.ini) answered by
+    // `internet`'s root.
+    void instala(const InstalacaoTeste &inst, const ServidorHttp &internet) const;
 
     std::vector<Nota> notas() const;
     // The <NFe> of every authorisation request, and every <evento> received, as received.

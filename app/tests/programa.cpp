@@ -336,7 +336,7 @@ void funcao(Programa &p, const QString &numero)
     p.digita("s");
 }
 
-void abrevenda(Programa &p)
+void escolhevendedor(Programa &p)
 {
     p.tecla(XK_F5);
     ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
@@ -344,6 +344,11 @@ void abrevenda(Programa &p)
     ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
     p.digita("1");
     p.enter();
+}
+
+void abrevenda(Programa &p)
+{
+    ASSERT_NO_FATAL_FAILURE(escolhevendedor(p));
     ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
 }
 

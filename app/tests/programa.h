@@ -134,8 +134,10 @@ void gerente(Programa &p);
 // A function of the till function menu from the start-up form: F2, its number, the manager
 // and yes to the operation.
 void funcao(Programa &p, const QString &numero);
-// F5 on the start-up form, the first seller with the password 1: ends with the sale screen's
-// code field taking the keys.
+// F5 on the start-up form, the first seller with the password 1: the sale screen opens, its
+// recovery of an interrupted sale first.
+void escolhevendedor(Programa &p);
+// The same, ending with the sale screen's code field taking the keys.
 void abrevenda(Programa &p);
 // The sale of the demo's two items by keys on the open sale screen (the coffee by its barcode,
 // product 4 by its code), F5, cash, 50,00: ends when the amount is entered.

@@ -14,32 +14,51 @@
 
 namespace {
 
-void prepara(const InstalacaoTeste &inst, const SefazTeste &sefaz, const ServidorHttp &internet)
+// The demo installation in production against the authority's stand-in: its A1 certificate,
+// the emission starting by itself, the receipt on the printer of LPT2 (nfce.txt); and the X
+// server the program shows on.
+struct Emissao
 {
-    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
-    BancoPrincipal banco(inst);
-    const QString erro = banco.executa({
-        "update lojas set nfetipoambiente=1, nfcenumerotoken='12', nfcecodigotoken='CSC-DEMO', "
-        "localcertificado='c:\\duvela\\certificado\\loja.pfx', senhacertificado='1234' "
-        "where codigo=1",
-        "update param2 set PARAM145='TRUE', impressaoxmlnfcesat='TRUE', impressoranfce='LPT2' "
-        "where codigo=1",
-        "update param set modeloimpressoranfce='EPSON' where codigo=1",
-    });
-    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
-    QDir().mkpath(inst.arquivo("certificado"));
-    QFile pfx(inst.arquivo("certificado/loja.pfx"));
-    ASSERT_TRUE(pfx.open(QIODevice::WriteOnly));
-    pfx.write(sefaz.pfx(QStringLiteral("1234")));
-    pfx.close();
-    QFile ca(inst.arquivo("autoridade.pem"));
-    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
-    ca.write(sefaz.autoridade());
-    ca.close();
-    inst.escreve("ACBrNFeServicos.ini", QString::fromUtf8(sefaz.servicos(ca.fileName())));
-    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
-    inst.escreve("portas.ini",
-                 "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\nLPT2=c:\\duvela\\nfce.txt\r\n");
+    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.criaGeral = false}};
+    SefazTeste sefaz;
+    ServidorHttp internet;
+    ServidorX x{1024, 768};
+
+    void prepara()
+    {
+        ASSERT_FALSE(x.display().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+        BancoPrincipal banco(inst);
+        const QString erro = banco.executa({
+            "update lojas set nfetipoambiente=1, nfcenumerotoken='12', "
+            "nfcecodigotoken='CSC-DEMO', localcertificado='c:\\duvela\\certificado\\loja.pfx', "
+            "senhacertificado='1234' where codigo=1",
+            "update param2 set PARAM145='TRUE', impressaoxmlnfcesat='TRUE', impressoranfce='LPT2' "
+            "where codigo=1",
+            "update param set modeloimpressoranfce='EPSON' where codigo=1",
+        });
+        ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+        internet.responde("GET", "/", 200, "ok", "text/plain");
+        sefaz.instala(inst, internet);
+        inst.escreve("portas.ini",
+                     "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\nLPT2=c:\\duvela\\nfce.txt\r\n");
+    }
+};
+
+// The emission form shows the note authorised.
+void esperaaceita(Programa &p, const char *oque)
+{
+    ASSERT_TRUE(p.espera(
+        [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); }, oque));
+}
+
+// "4" leaves the emission form for the idle screen, and the program is closed.
+void encerra(Programa &p)
+{
+    p.digita("4");
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+    p.processo().terminate();
+    ASSERT_TRUE(p.processo().waitForFinished(15000));
 }
 
 } // namespace
@@ -47,31 +66,22 @@ void prepara(const InstalacaoTeste &inst, const SefazTeste &sefaz, const Servido
 TEST(Programa, TheSaleIsIssuedAuthorisedAndPrintedWithItsQrCode)
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
-    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
-    SefazTeste sefaz;
-    ServidorHttp internet;
-    internet.responde("GET", "/", 200, "ok", "text/plain");
-    ASSERT_NO_FATAL_FAILURE(prepara(inst, sefaz, internet));
-    ServidorX x(1024, 768);
-    ASSERT_FALSE(x.display().isEmpty());
+    Emissao e;
+    ASSERT_NO_FATAL_FAILURE(e.prepara());
+    const InstalacaoTeste &inst = e.inst;
+    SefazTeste &sefaz = e.sefaz;
     {
-        Programa p(inst.pasta(), x.display());
+        Programa p(inst.pasta(), e.x.display());
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(entra(p));
         ASSERT_NO_FATAL_FAILURE(abrevenda(p));
         ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
         // the form sends by itself and shows the authorisation
-        ASSERT_TRUE(p.espera(
-            [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); },
-            "the authorised note"));
+        ASSERT_NO_FATAL_FAILURE(esperaaceita(p, "the authorised note"));
         p.digita("2");
         ASSERT_TRUE(p.espera([&](const Tela &) { return QFile::exists(inst.arquivo("nfce.txt")); },
                              "the printed receipt"));
-        p.digita("4");
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
-        p.processo().terminate();
-        ASSERT_TRUE(p.processo().waitForFinished(15000));
+        ASSERT_NO_FATAL_FAILURE(encerra(p));
     }
     BancoPrincipal banco(inst);
     EXPECT_EQ(banco.valor("select situacaonfe||' '||modelo||' '||nronotafe from fec_nota"),
@@ -105,18 +115,15 @@ TEST(Programa, TheSaleIsIssuedAuthorisedAndPrintedWithItsQrCode)
 TEST(Programa, AnEmissionKilledAfterTheAuthorityAcceptedIsFinishedWithThatNoteAtTheRestart)
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
-    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
-    SefazTeste sefaz;
-    ServidorHttp internet;
-    internet.responde("GET", "/", 200, "ok", "text/plain");
-    ASSERT_NO_FATAL_FAILURE(prepara(inst, sefaz, internet));
-    ServidorX x(1024, 768);
-    ASSERT_FALSE(x.display().isEmpty());
+    Emissao e;
+    ASSERT_NO_FATAL_FAILURE(e.prepara());
+    const InstalacaoTeste &inst = e.inst;
+    SefazTeste &sefaz = e.sefaz;
     SefazTeste::Comportamento segura;
     segura.tipo = SefazTeste::Tipo::AutorizaEsgota;
     sefaz.proxima(QStringLiteral("autorizacao"), segura);
     {
-        Programa p(inst.pasta(), x.display());
+        Programa p(inst.pasta(), e.x.display());
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(entra(p));
         ASSERT_NO_FATAL_FAILURE(abrevenda(p));
@@ -128,31 +135,18 @@ TEST(Programa, AnEmissionKilledAfterTheAuthorityAcceptedIsFinishedWithThatNoteAt
     }
     const SefazTeste::Nota primeira = sefaz.notas().at(0);
     {
-        Programa p(inst.pasta(), x.display());
+        Programa p(inst.pasta(), e.x.display());
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(entra(p));
-        p.tecla(XK_F5);
-        ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
-        p.enter();
-        ASSERT_TRUE(p.esperafoco("QLineEdit", "fvalida"));
-        p.digita("1");
-        p.enter();
+        ASSERT_NO_FATAL_FAILURE(escolhevendedor(p));
         // the sale's own note, found at the authority by its key
-        ASSERT_TRUE(p.espera(
-            [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); },
-            "the stored note authorised"));
+        ASSERT_NO_FATAL_FAILURE(esperaaceita(p, "the stored note authorised"));
         p.digita("4");
         ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
         EXPECT_FALSE(p.tela().mostra("CAFE TORRADO 500G"));
         ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
-        ASSERT_TRUE(p.espera(
-            [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); },
-            "the next sale's note authorised"));
-        p.digita("4");
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
-        p.processo().terminate();
-        ASSERT_TRUE(p.processo().waitForFinished(15000));
+        ASSERT_NO_FATAL_FAILURE(esperaaceita(p, "the next sale's note authorised"));
+        ASSERT_NO_FATAL_FAILURE(encerra(p));
     }
     const auto notas = sefaz.notas();
     ASSERT_EQ(notas.size(), 2u);

@@ -42,19 +42,8 @@ struct Emissora : Loja
     Emissora()
         : Loja(comtrafego())
     {
-        QFile pfx(inst.arquivo(QStringLiteral("certificado/loja.pfx")));
-        pfx.open(QIODevice::WriteOnly);
-        pfx.write(sefaz.pfx(QStringLiteral("1234")));
-        pfx.close();
-        QFile ca(inst.arquivo(QStringLiteral("autoridade.pem")));
-        ca.open(QIODevice::WriteOnly);
-        ca.write(sefaz.autoridade());
-        ca.close();
-        inst.escreve(QStringLiteral("ACBrNFeServicos.ini"),
-                     QString::fromUtf8(sefaz.servicos(ca.fileName())));
         internet.responde(QStringLiteral("GET"), QStringLiteral("/"), 200, "ok", "text/plain");
-        inst.escreve(QStringLiteral("servicos.ini"),
-                     "[SERVICOS]\r\ntesteinternet=" + internet.url(QStringLiteral("/")) + "\r\n");
+        sefaz.instala(inst, internet);
         inst.escreve(QStringLiteral("portas.ini"),
                      QStringLiteral("[PORTAS]\r\nLPT1=c:\\duvela\\nfce.prn\r\n"));
         defineaceleracao(100);

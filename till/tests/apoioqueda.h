@@ -5,6 +5,7 @@
 // compare a sale finished after a stop with the same sale finished without one.
 
 #include "apoio.h"
+#include "apoiovenda.h"
 #include "core/dataset.h"
 #include "core/gravacao.h"
 #include "core/ugeral.h"
@@ -28,12 +29,9 @@ inline const char *const tabelas[] = {"saidas",   "prodnota", "fec_saidas", "fec
 inline bool volatil(const QString &tabela, const QString &coluna)
 {
     static const QStringList sempre = {"idunico", "hora", "datacaixa"};
-    static const std::map<QString, QStringList> porTabela = {{"saldocli", {"codigo"}},
-                                                             {"pendplat", {"id"}},
-                                                             {"extprod", {"codigo"}},
-                                                             {"prodnota", {"codigo"}},
-                                                             {"tipovend", {"controle"}},
-                                                             {"receber", {"codigo"}}};
+    static const std::map<QString, QStringList> porTabela = {
+        {"saldocli", {"codigo"}}, {"pendplat", {"id"}},       {"extprod", {"codigo"}},
+        {"prodnota", {"codigo"}}, {"tipovend", {"controle"}}, {"receber", {"codigo"}}};
     const QString c = coluna.toLower();
     if (sempre.contains(c)) return true;
     const auto it = porTabela.find(tabela);
@@ -82,6 +80,37 @@ inline std::string saldo(int cliente)
     Dataset d(&geral->conexao);
     d.open("select sum(valor) from saldocli where cliente=" + QString::number(cliente));
     return d.field(0).asMoney().format(2, false).toStdString();
+}
+
+// The count a child of a kill test printed after `marca` (how many statements its run wrote);
+// 0 when it printed none.
+inline int contaimpressa(const QByteArray &impresso, const char *marca)
+{
+    const qsizetype i = impresso.indexOf(marca);
+    if (i < 0) return 0;
+    return impresso.mid(i + qsizetype(strlen(marca))).split('\n').value(0).toInt();
+}
+
+// The next start after a close was stopped, on the installation at hand once `entra` has
+// logged in: the sale screen opened as F5 of the start-up form opens it, its recovery run;
+// a sale it finds open again is the whole sale of the kill tests (two items, 46,40) with
+// nothing of it recorded, no instalment and no number taken, and `fecha` pays and closes it as
+// the operator would. True when the sale was open again.
+inline bool recomeca(const std::function<void()> &entra,
+                     const std::function<void(Tfbalcora1 &)> &fecha)
+{
+    entra();
+    auto tela = apoiovenda::abretela();
+    const bool reaberta = tela->nitem > 0;
+    if (reaberta) {
+        EXPECT_EQ(tela->nitem, 2);
+        EXPECT_EQ(tela->totalapagar, apoiovenda::m("46,40"));
+        EXPECT_EQ(apoiovenda::linhas("select * from fec_saidas"), 0);
+        EXPECT_EQ(apoiovenda::valor("select fechoupdv from flags"), "NAO");
+        EXPECT_EQ(apoiovenda::linhas("select * from receber"), 0);
+        fecha(*tela);
+    }
+    return reaberta;
 }
 
 } // namespace apoioqueda

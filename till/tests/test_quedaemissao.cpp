@@ -93,19 +93,7 @@ void preparaemissao(const InstalacaoTeste &inst,
         "localcertificado='c:\\duvela\\certificado\\loja.pfx', senhacertificado='1234' "
         "where codigo=1")))
         << ultimafalhagravacao().toStdString();
-    QDir().mkpath(inst.arquivo(QStringLiteral("certificado")));
-    QFile pfx(inst.arquivo(QStringLiteral("certificado/loja.pfx")));
-    ASSERT_TRUE(pfx.open(QIODevice::WriteOnly));
-    pfx.write(sefaz.pfx(QStringLiteral("1234")));
-    pfx.close();
-    QFile ca(inst.arquivo(QStringLiteral("autoridade.pem")));
-    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
-    ca.write(sefaz.autoridade());
-    ca.close();
-    inst.escreve(QStringLiteral("ACBrNFeServicos.ini"),
-                 QString::fromUtf8(sefaz.servicos(ca.fileName())));
-    inst.escreve(QStringLiteral("servicos.ini"),
-                 "[SERVICOS]\r\ntesteinternet=" + internet.url(QStringLiteral("/")) + "\r\n");
+    sefaz.instala(inst, internet);
 }
 
 // A copy of the prepared installation for one run, the installation of the process (and of its
@@ -161,24 +149,18 @@ QStringList fotosemnota()
     return foto;
 }
 
-// The till started again on the installation at hand: the sale screen opened as F5 of the
-// start-up form opens it, its recovery run; a sale it finds open again is paid and closed as
-// the operator would. Whether it was open again goes to `reaberta`.
+// The till started again on the installation at hand, without the traffic program (the
+// till's close moves the stock), a sale found open again paid and closed as the operator
+// would. Whether it was open again goes to `reaberta`.
 void recomeca(bool &reaberta)
 {
-    login();
-    // no traffic program: the till's close moves the stock
-    geral->semtrafego = true;
-    respondeformularios();
-    auto tela = abretela();
-    reaberta = tela->nitem > 0;
-    if (reaberta) {
-        // the whole open sale back, nothing of it recorded, no number taken for it
-        EXPECT_EQ(tela->nitem, 2);
-        EXPECT_EQ(tela->totalapagar, m("46,40"));
-        EXPECT_EQ(linhas("select * from fec_saidas"), 0);
-        pagaefecha(*tela);
-    }
+    reaberta = apoioqueda::recomeca(
+        [] {
+            login();
+            geral->semtrafego = true;
+            respondeformularios();
+        },
+        pagaefecha);
     definerespostamodal({});
 }
 
@@ -232,10 +214,7 @@ TEST(QuedaEmissao, AKillAnywhereInTheEmissionLeavesOneAuthorisedNoteForTheSale)
         const ProcessoFilho filho = matanamarca(variavelcorte, QStringLiteral("0"),
                                                 QStringLiteral("QuedaEmissao.Filho"), marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        const qsizetype i = filho.impresso.indexOf(marcainstrucoes);
-        ASSERT_GE(i, 0) << filho.impresso.toStdString();
-        instrucoes =
-            filho.impresso.mid(i + qsizetype(strlen(marcainstrucoes))).split('\n').value(0).toInt();
+        instrucoes = apoioqueda::contaimpressa(filho.impresso, marcainstrucoes);
         ASSERT_GT(instrucoes, 5) << filho.impresso.toStdString();
         bool reaberta = true;
         recomeca(reaberta);

@@ -237,27 +237,16 @@ TEST(QuedaVenda, AKillAtAnyStatementLosesNoItemAndDuplicatesNone)
     }
 }
 
-// The next start after the close stopped: the sale screen opened as the till opens it, and a
-// sale it finds open again finished again as the operator would. The picture of every table
-// the sale touches then.
+// The next start after the close stopped, a sale found open again finished as the operator
+// would; the picture of every table the sale touches then.
 QStringList recomeca(bool &reaberta, bool parcelado = false)
 {
-    login();
-    respondefechamento();
-    {
-        auto tela = abretela();
-        reaberta = tela->nitem > 0;
-        if (reaberta) {
-            // the whole open sale is back, nothing of it recorded
-            EXPECT_EQ(tela->nitem, 2);
-            EXPECT_EQ(tela->totalapagar, m("46,40"));
-            EXPECT_EQ(linhas("select * from fec_saidas"), 0);
-            EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
-            // no instalment of a sale not recorded
-            EXPECT_EQ(linhas("select * from receber"), 0);
-            fecha(*tela, parcelado);
-        }
-    }
+    reaberta = apoioqueda::recomeca(
+        [] {
+            login();
+            respondefechamento();
+        },
+        [parcelado](Tfbalcora1 &tela) { fecha(tela, parcelado); });
     definerespostamodal({});
     QStringList foto = apoioqueda::foto();
     delete geral;
@@ -281,9 +270,7 @@ void cortafechamento(bool parcelado)
         QByteArray saida;
         morre(QStringLiteral("0"), variavel, filtro, &saida);
         if (::testing::Test::HasFatalFailure()) return;
-        const qsizetype i = saida.indexOf(marcainstrucoes);
-        ASSERT_GE(i, 0) << saida.toStdString();
-        instrucoes = saida.mid(i + qsizetype(strlen(marcainstrucoes))).split('\n').value(0).toInt();
+        instrucoes = apoioqueda::contaimpressa(saida, marcainstrucoes);
         ASSERT_GT(instrucoes, 25) << saida.toStdString();
         bool reaberta = true;
         esperado = recomeca(reaberta, parcelado);
