@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,10 +52,13 @@ QString cifra(const QString &texto)
     return c.TextToCriptoHex(texto);
 }
 
-InstalacaoTeste::InstalacaoTeste() : InstalacaoTeste(Opcoes{}) {}
+InstalacaoTeste::InstalacaoTeste()
+    : InstalacaoTeste(Opcoes{})
+{}
 
 InstalacaoTeste::InstalacaoTeste(Opcoes opcoes)
-    : m_anterior(qgetenv("DUVELA_DIR")), m_tinhaAnterior(qEnvironmentVariableIsSet("DUVELA_DIR"))
+    : m_anterior(qgetenv("DUVELA_DIR"))
+    , m_tinhaAnterior(qEnvironmentVariableIsSet("DUVELA_DIR"))
 {
     if (!m_dir.isValid()) throw std::runtime_error("no temporary folder");
     qputenv("DUVELA_DIR", m_dir.path().toUtf8());
@@ -68,14 +72,17 @@ InstalacaoTeste::~InstalacaoTeste()
 {
     delete geral;
     geral = nullptr;
-    if (m_tinhaAnterior) qputenv("DUVELA_DIR", m_anterior);
-    else qunsetenv("DUVELA_DIR");
+    if (m_tinhaAnterior)
+        qputenv("DUVELA_DIR", m_anterior);
+    else
+        qunsetenv("DUVELA_DIR");
 }
 
 void InstalacaoTeste::escreve(const QString &nome, const QString &conteudo) const
 {
     QFile f(arquivo(nome));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write");
     f.write(conteudo.toUtf8());
 }
 
@@ -84,7 +91,8 @@ namespace {
 // Every file under `de` copied to the same place under `para`, over what is there.
 void copiapasta(const QString &de, const QString &para)
 {
-    QDirIterator it(de, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator it(de, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString origem = it.next();
         const QString destino = QDir(para).filePath(QDir(de).relativeFilePath(origem));
@@ -108,7 +116,10 @@ void InstalacaoTeste::restaura(const QString &origem) const
     copiapasta(origem, pasta());
 }
 
-bool ServidorMysql::disponivel() { return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT"); }
+bool ServidorMysql::disponivel()
+{
+    return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT");
+}
 
 ServidorMysql ServidorMysql::doAmbiente()
 {
@@ -140,12 +151,10 @@ void ServidorMysql::usa(TConexao &conexao, const QString &banco) const
     };
 }
 
-void ServidorMysql::apontaprincipal(const QString &banco) const
+void ServidorMysql::apontaprincipal(const QString &banco, const QString &conjunto) const
 {
-    aponta(geral->conexao, banco);
-    geral->pdv.desconecta();
-    geral->pdv.beforeConnect = geral->conexao.beforeConnect;
-    geral->tipobancodedados = 2;
+    criabanco(banco, conjunto);
+    usaprincipal(banco);
     schema::Reparacao r;
     r.definedifusao({});
     const auto listas = schema::listasdobanco(QStringLiteral("principal"));
@@ -153,22 +162,80 @@ void ServidorMysql::apontaprincipal(const QString &banco) const
     r.executa(listas, schema::Reparacao::Passo::Reparo);
 }
 
-QString ServidorMysql::criabanco(const QString &nome) const
+void ServidorMysql::usaprincipal(const QString &banco) const
 {
-    const QString conexao = "criabanco-" + QUuid::createUuid().toString(QUuid::Id128);
+    usa(geral->conexao, banco);
+    geral->pdv.desconecta();
+    geral->pdv.beforeConnect = geral->conexao.beforeConnect;
+    geral->tipobancodedados = 2;
+}
+
+namespace {
+
+// One statement on the server outside any database; false when it fails.
+bool noservidor(const ServidorMysql &s, const QString &sql, QString *falha = nullptr)
+{
+    const QString conexao = "servidor-" + QUuid::createUuid().toString(QUuid::Id128);
+    bool feito = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", conexao);
-        db.setHostName(host);
-        db.setPort(porta);
-        db.setUserName(usuario);
-        db.setPassword(senha);
-        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
-        QSqlQuery q(db);
-        q.exec("DROP DATABASE IF EXISTS " + nome);
-        if (!q.exec("CREATE DATABASE " + nome + " CHARACTER SET utf8mb4"))
-            throw std::runtime_error(q.lastError().text().toStdString());
-        db.close();
+        db.setHostName(s.host);
+        db.setPort(s.porta);
+        db.setUserName(s.usuario);
+        db.setPassword(s.senha);
+        if (!db.open()) {
+            if (falha) *falha = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            feito = q.exec(sql);
+            if (!feito && falha) *falha = q.lastError().text();
+            db.close();
+        }
     }
     QSqlDatabase::removeDatabase(conexao);
+    return feito;
+}
+
+} // namespace
+
+QString ServidorMysql::criabanco(const QString &nome, const QString &conjunto) const
+{
+    QString falha;
+    if (!noservidor(*this, "DROP DATABASE IF EXISTS " + nome, &falha) ||
+        !noservidor(*this, "CREATE DATABASE " + nome + " CHARACTER SET " + conjunto, &falha))
+        throw std::runtime_error(falha.toStdString());
     return nome;
+}
+
+void ServidorMysql::copiabanco(const QString &de, const QString &para) const
+{
+    criabanco(para);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("MYSQL_PWD"), senha);
+    const QStringList servidor = {QStringLiteral("--no-defaults"), "--host=" + host,
+                                  "--port=" + QString::number(porta), "--user=" + usuario};
+    QProcess despejo, carga;
+    despejo.setProcessEnvironment(ambiente);
+    carga.setProcessEnvironment(ambiente);
+    despejo.setStandardOutputProcess(&carga);
+    despejo.start(QStringLiteral("mariadb-dump"),
+                  servidor + QStringList{QStringLiteral("--routines"), de});
+    // the rows the repair run widened column by column exceed InnoDB's strict limit when
+    // made at once
+    carga.start(
+        QStringLiteral("mariadb"),
+        servidor +
+            QStringList{QStringLiteral("--init-command=SET SESSION innodb_strict_mode=0"), para});
+    // a few thousand statements on a loaded machine
+    const bool feito = despejo.waitForFinished(300000) && carga.waitForFinished(300000) &&
+                       despejo.exitCode() == 0 && carga.exitCode() == 0;
+    if (!feito)
+        throw std::runtime_error("cannot copy the database " + de.toStdString() + ": " +
+                                 despejo.readAllStandardError().toStdString() +
+                                 carga.readAllStandardError().toStdString());
+}
+
+void ServidorMysql::apagabanco(const QString &nome) const
+{
+    noservidor(*this, "DROP DATABASE IF EXISTS " + nome);
 }

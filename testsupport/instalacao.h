@@ -58,7 +58,14 @@ struct ServidorMysql
     static bool disponivel();
     static ServidorMysql doAmbiente();
     // Creates (or empties) a database for one test and returns its name.
-    QString criabanco(const QString &nome) const;
+    // Its texts in the character set given (the four-byte UTF-8 by default).
+    QString criabanco(const QString &nome,
+                      const QString &conjunto = QStringLiteral("utf8mb4")) const;
+    // A copy of a database of this server under another name (made or emptied now), through
+    // the server's dump and client programs: far quicker than making the tables again.
+    void copiabanco(const QString &de, const QString &para) const;
+    // Drops a database of this server, if it is there.
+    void apagabanco(const QString &nome) const;
     // Points a connection at a fresh database of this server (created or emptied now).
     void aponta(TConexao &conexao, const QString &banco) const;
     // Points a connection at a database of this server as it stands (another process's).
@@ -66,6 +73,11 @@ struct ServidorMysql
     // Points the main connection and the server's at a fresh database of this server that
     // holds the till's tables as the repair run leaves a store's MySQL database (the lists'
     // template part, then the run itself: some ten seconds), the dialect switched to MySQL.
-    // The texts stay in the four-byte set, so that any character can be stored.
-    void apontaprincipal(const QString &banco) const;
+    // The texts stay in the four-byte set, so that any character can be stored, unless a store's
+    // own set is given ("latin1": its rows take a quarter of the room, as a store's do).
+    void apontaprincipal(const QString &banco,
+                         const QString &conjunto = QStringLiteral("utf8mb4")) const;
+    // The main connection and the server's on a database of this server as it stands (one that
+    // apontaprincipal made, in this process or another), the dialect switched to MySQL.
+    void usaprincipal(const QString &banco) const;
 };

@@ -100,7 +100,7 @@ public:
         if (!m_bancoservidor.isEmpty()) {
             delete geral;
             geral = nullptr;
-            apagabanco(m_bancoservidor);
+            ServidorMysql::doAmbiente().apagabanco(m_bancoservidor);
         }
     }
 
@@ -187,20 +187,6 @@ public:
     std::vector<QString> mostrados;
 
 private:
-    static void apagabanco(const QString &banco)
-    {
-        const ServidorMysql s = ServidorMysql::doAmbiente();
-        const QString nome = "apaga-" + banco;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", nome);
-            db.setHostName(s.host);
-            db.setPort(s.porta);
-            db.setUserName(s.usuario);
-            db.setPassword(s.senha);
-            if (db.open()) QSqlQuery(db).exec("DROP DATABASE IF EXISTS " + banco);
-        }
-        QSqlDatabase::removeDatabase(nome);
-    }
     QString m_bancoservidor;
 };
 

@@ -10,6 +10,7 @@
 #include "apoiovenda.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "saledialogs/updv2.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/sefazteste.h"
 #include "testsupport/servidorhttp.h"
@@ -24,6 +25,8 @@ using namespace apoiovenda;
 namespace {
 
 const char *variavelcorte = "BALCORA_QUEDA_EMISSAO";
+// The MySQL database of the run, when the main database is on the MariaDB server.
+const char *variavelmysql = "BALCORA_QUEDA_EMISSAO_MYSQL";
 const char *marca = "CORTE-EMISSAO";
 const char *marcainstrucoes = "INSTRUCOES ";
 
@@ -59,6 +62,27 @@ void pagaefecha(Tfbalcora1 &tela)
     tela.fechatela();
 }
 
+// The login of user G on the installation at hand, its main database on the MariaDB server
+// when the run named one there.
+void entra()
+{
+    const QString banco = qEnvironmentVariable(variavelmysql);
+    if (banco.isEmpty()) {
+        login();
+        return;
+    }
+    criageral();
+    ServidorMysql::doAmbiente().usaprincipal(banco);
+    geral->usua = QStringLiteral("G");
+    geral->datahoje = QDate::currentDate();
+    geral->clientparam.open("select * from param where usuario='G' order by codigo limit 1");
+    geral->clientparam2.open("select * from param2 where usuario='G' order by codigo limit 1");
+    geral->clientparam3.open("select * from param3 where usuario='G' order by codigo limit 1");
+    geral->clientlojas.open(QStringLiteral("select * from lojas"));
+    geral->codigogeraldaloja = 1;
+    geral->pdv.conecta();
+}
+
 // The child: two items, paid, closed and issued; killed at the statement `vez` counted from the
 // emission form's start (0: never; the count is printed once the close is over).
 TEST(QuedaEmissao, Filho)
@@ -73,12 +97,15 @@ TEST(QuedaEmissao, Filho)
     defineganchogravacao([&](const QString &) {
         if (contando && ++vistos == vez) esperanamarca(marca);
     });
-    login();
+    entra();
     auto tela = abretela();
     passa(*tela, "1");
     passa(*tela, "7890000010023");
     pagaefecha(*tela);
     std::printf("%s%d\n", marcainstrucoes, vistos);
+    for (const QString &t : roteiro.textos())
+        std::printf("MENSAGEM %s\n", qPrintable(t));
+    std::fflush(stdout);
     esperanamarca(marca);
 }
 
@@ -156,7 +183,7 @@ void recomeca(bool &reaberta)
 {
     reaberta = apoioqueda::recomeca(
         [] {
-            login();
+            entra();
             geral->semtrafego = true;
             respondeformularios();
         },
@@ -178,7 +205,8 @@ void confere(const SefazTeste &sefaz, int serie, const QStringList &esperado)
     EXPECT_EQ(valor("select nprotocolo from fec_nota"), notas[0].nProt.toStdString());
     EXPECT_EQ(valor("select nronotafe from fec_nota"), "1");
     EXPECT_EQ(valor("select ultimanotamod65 from lojas"), "1");
-    EXPECT_EQ(valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    EXPECT_EQ(valor("select numerovenda from flags"), "0");
     EXPECT_EQ(apoioqueda::diferencas(esperado, fotosemnota()), "");
 }
 
@@ -269,6 +297,113 @@ TEST(QuedaEmissao, AKillAnywhereInTheEmissionLeavesOneAuthorisedNoteForTheSale)
         EXPECT_FALSE(reaberta);
         confere(sefaz, serie, esperado);
     }
+}
+
+// A MySQL database of the test, dropped with this object; the run's child and the restart
+// after it find the one at hand through the environment.
+class BancoMysql
+{
+public:
+    explicit BancoMysql(const QString &nome)
+        : m_nome(nome)
+    {}
+    ~BancoMysql()
+    {
+        delete geral;
+        geral = nullptr;
+        qunsetenv(variavelmysql);
+        ServidorMysql::doAmbiente().apagabanco(m_nome);
+    }
+
+private:
+    QString m_nome;
+};
+
+// The store's MySQL main database: the tables as the repair run leaves them, the demo, the
+// till's settings and the login's tables, and the emission in series 1.
+void preparamysql(const QString &banco,
+                  const InstalacaoTeste &inst,
+                  const SefazTeste &sefaz,
+                  const ServidorHttp &internet)
+{
+    criageral();
+    ServidorMysql::doAmbiente().apontaprincipal(banco, QStringLiteral("latin1"));
+    // generators are counter tables here
+    const auto grava = [](const QString &sql) {
+        return sql.startsWith(QLatin1String("set generator"), Qt::CaseInsensitive) ||
+               gravabanco(sql);
+    };
+    // the store's row and the till's flags, which the Firebird template holds
+    apoio::roda(QStringLiteral("-- pode falhar\ninsert into lojas(codigo) values(1);\n"
+                               "update flags set fechoupdv='SIM';\n"),
+                grava);
+    apoio::roda(apoio::letexto(caminhosteste::demosql()), grava);
+    apoio::roda(apoio::fixture(QStringLiteral("caixa.sql")), grava);
+    for (const char *lista : {"login-inicio", "login-colunas", "login-formaspdv", "login-tabelas"})
+        rodalista(QLatin1String(lista));
+    // sale numbers that stand out among the other values of the rows
+    gravabanco(QStringLiteral("alter table gen_saidas_id auto_increment=7001"));
+    preparaemissao(inst, sefaz, internet);
+    delete geral;
+    geral = nullptr;
+}
+
+// The same road with the main database on the MariaDB server: the authority accepts the note
+// and holds its answer, the till is killed there and started again.
+TEST(QuedaEmissao, OnMySqlAKillAfterTheAuthorityAcceptedLeavesOneAuthorisedNote)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    SefazTeste sefaz;
+    ServidorHttp internet;
+    internet.responde(QStringLiteral("GET"), QStringLiteral("/"), 200, "ok", "text/plain");
+    // the installation's folder: its files, certificate and service lists
+    apoio::Caixa caixa(false);
+    const QString base = "quedaemissao" + QString::number(QCoreApplication::applicationPid()) + "_";
+    // the run that is never stopped in series 1, the cut on a copy in series 2
+    const BancoMysql inteiro(base + "1");
+    ASSERT_NO_THROW(preparamysql(base + "1", caixa.inst, sefaz, internet));
+    const BancoMysql cortado(base + "2");
+    ASSERT_NO_THROW(ServidorMysql::doAmbiente().copiabanco(base + "1", base + "2"));
+
+    QStringList esperado;
+    {
+        qputenv(variavelmysql, (base + "1").toUtf8());
+        const ProcessoFilho filho = matanamarca(variavelcorte, QStringLiteral("0"),
+                                                QStringLiteral("QuedaEmissao.Filho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        bool reaberta = true;
+        recomeca(reaberta);
+        ASSERT_FALSE(reaberta);
+        esperado = fotosemnota();
+        ASSERT_EQ(esperado.filter(QRegularExpression("^fec_saidas: numero=N ")).size(), 1)
+            << esperado.join('\n').toStdString() << filho.impresso.toStdString();
+        // the two items sold once
+        ASSERT_EQ(esperado.filter(QRegularExpression("^saidas: ")).size(), 2)
+            << esperado.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(confere(sefaz, 1, esperado));
+        delete geral;
+        geral = nullptr;
+    }
+
+    SCOPED_TRACE("killed while the authority held its answer");
+    qputenv(variavelmysql, (base + "2").toUtf8());
+    criageral();
+    ServidorMysql::doAmbiente().usaprincipal(base + "2");
+    ASSERT_TRUE(gravabanco(QStringLiteral("update lojas set nseriemod65=2 where codigo=1")));
+    delete geral;
+    geral = nullptr;
+    SefazTeste::Comportamento segura;
+    segura.tipo = SefazTeste::Tipo::AutorizaEsgota;
+    sefaz.proxima(QStringLiteral("autorizacao"), segura);
+    const ProcessoFilho filho =
+        matanamarca(variavelcorte, QStringLiteral("-1"), QStringLiteral("QuedaEmissao.Filho"),
+                    marca, [&] { return !notasdaserie(sefaz, 2).empty(); });
+    EXPECT_TRUE(filho.morto()) << filho.impresso.toStdString();
+    ASSERT_EQ(notasdaserie(sefaz, 2).size(), 1u);
+    bool reaberta = false;
+    recomeca(reaberta);
+    EXPECT_FALSE(reaberta);
+    confere(sefaz, 2, esperado);
 }
 
 } // namespace
