@@ -68,15 +68,22 @@ void gravaflagfechamento(const QString &valor)
         if (gravabanco(sql)) return;
 }
 
+QString apagacartoesdavenda()
+{
+    const QString pos = quoted(QStringLiteral("POS CONTROLE"));
+    return "delete from tef where coalesce(tipodotef," + quoted({}) + ") in (" + pos + "," +
+           quoted(QStringLiteral("DESTAXA")) + ") and not (tipodotef=" + pos +
+           " and coalesce(cancela," + quoted({}) + ")=" + quoted(QStringLiteral("SIM")) + ")";
+}
+
 QStringList instrucoesfechamento(int numero)
 {
-    QStringList l = {
-        "delete from tef where coalesce(tipodotef," + quoted({}) + ") in (" +
-            quoted(QStringLiteral("POS CONTROLE")) + "," + quoted(QStringLiteral("DESTAXA")) + ");",
-        "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
-            " and coalesce(cancela," + quoted({}) + ")=" + quoted(QStringLiteral("SIM")) + ";",
-        "update flags set numerovenda=" + quoted(QStringLiteral("0")) + ";",
-        "update flags set fechoupdv=" + quoted(QStringLiteral("SIM")) + ";"};
+    QStringList l = {apagacartoesdavenda() + ";",
+                     "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
+                         " and coalesce(cancela," + quoted({}) +
+                         ")=" + quoted(QStringLiteral("SIM")) + ";",
+                     "update flags set numerovenda=" + quoted(QStringLiteral("0")) + ";",
+                     "update flags set fechoupdv=" + quoted(QStringLiteral("SIM")) + ";"};
     if (geral && geral->semtrafego)
         l << "update fec_saidas set processouestoque=" + quoted(QStringLiteral("NAO")) +
                  " where (coalesce(processouestoque," + quoted({}) + ")=" + quoted({}) +

@@ -16,9 +16,14 @@ QString outrocaixanobanco(const QString &estacao);
 // Sets flags.fechoupdv to "SIM" or "NAO"; up to three attempts, nothing reported.
 void gravaflagfechamento(const QString &valor);
 
+// The statement (without ";") that removes a closing sale's card rows of the POS terminal and
+// of the dedicated driver. A POS-terminal charge the operator left while its service could not
+// cancel it (cancela "SIM") stays: the next start reverses it.
+QString apagacartoesdavenda();
+
 // The statements that close the till over recorded sale `numero`, each ending in ";", for one
-// block: the sale's card rows gone from tef (those of the POS terminal and the dedicated
-// driver, and the dial-up ones confirmed), flags.numerovenda "0", flags.fechoupdv "SIM" and, on
+// block: the sale's card rows gone from tef (apagacartoesdavenda, and the dial-up ones
+// confirmed), flags.numerovenda "0", flags.fechoupdv "SIM" and, on
 // a till without the traffic program (geral->semtrafego), the sale's stock marker:
 // fec_saidas.processouestoque "NAO" while it is empty, which the database's stock trigger turns
 // into the sale's stock movement (and into "SIM"). Until they commit, the next start removes

@@ -2,6 +2,7 @@
 
 #include "buttonhoverutils.h"
 #include "layout.h"
+#include "linhastexto.h"
 #include "modal.h"
 #include "uaguarde.h"
 #include "upergunta.h"
@@ -211,7 +212,9 @@ void Tform_mensagens::FormShow()
 {
     bRespostaMensagem = false;
     lbl_titulo->setText(sTitulo);
-    lbl_descricao->setText(sMensagem);
+    // The texts come with the line ends of their source (CR LF, LF, or the TEF managers' lone
+    // CR): a plain-text label breaks only on LF and draws a CR as a space.
+    lbl_descricao->setText(dividelinhas(sMensagem).join(u'\n'));
     m_iconePadrao = true;
     if (!sIcone.isEmpty()) {
         const QPixmap px(sIcone);

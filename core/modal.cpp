@@ -8,12 +8,19 @@
 
 namespace {
 RespostaModal resposta;
+constexpr const char *mostrado = "balcoraMostrado";
+} // namespace
+
+bool foimostrado(const QDialog &form)
+{
+    return form.property(mostrado).toBool();
 }
 
 int mostramodal(QDialog &form)
 {
     // a form shown modally waits for the operator: no wait window stays over it
     AguardesForaDoCaminho fora;
+    form.setProperty(mostrado, true);
     if (resposta) {
         const int r = resposta(form);
         form.setResult(r);

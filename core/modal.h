@@ -8,6 +8,8 @@
 using RespostaModal = std::function<int(QDialog &form)>;
 
 int mostramodal(QDialog &form);
+// Whether the form went through mostramodal (shown, or answered by a test) since it was made.
+bool foimostrado(const QDialog &form);
 // Installs the answerer for the forms shown from now on; an empty one restores exec().
 void definerespostamodal(RespostaModal resposta);
 

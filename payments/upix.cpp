@@ -479,6 +479,9 @@ void Tfpix::mostracodigo(const QString &codigo)
 
 void Tfpix::bgerarClick()
 {
+    // One charge per form: a second press (or the start's own) while one is being made or
+    // exists would make another.
+    if (!bgerar->isEnabled()) return;
     // 1
     if (!safe2pay) {
         try {
@@ -502,6 +505,7 @@ void Tfpix::bgerarClick()
     }
     // 3
     if (ativaestorno) return;
+    bgerar->setEnabled(false);
     if (safe2pay) {
         criapixsafe2pay();
         return;
@@ -568,11 +572,13 @@ void Tfpix::criacobranca()
         mostracodigo(fFluxoDados.QRCode);
         ConsultarCobranca();
     } else {
-        // A request the provider refused, or that never left, made no charge; any other
-        // outcome (no answer, a late one, garbage) leaves the row for the next start.
-        if (tnumerovorc > 0 &&
-            (!m_problema.enviado || (m_problema.status >= 400 && m_problema.status < 500)))
-            gravabanco("delete from tipovorc" + ondepedido);
+        // A request the provider refused, or that never left, made no charge: its row goes and
+        // Gerar may ask again. Any other outcome (no answer, a late one, garbage) leaves the
+        // row for the next start, and Gerar off: that charge may exist.
+        const bool semcobranca =
+            !m_problema.enviado || (m_problema.status >= 400 && m_problema.status < 500);
+        if (tnumerovorc > 0 && semcobranca) gravabanco("delete from tipovorc" + ondepedido);
+        if (semcobranca) bgerar->setEnabled(true);
         fFluxoDados.EmErro = true;
         if (m_saindo) return;
         erro("Erro ao criar cobrança: \r\n" + QString::fromUtf8(m_problema.json));
@@ -718,24 +724,21 @@ void Tfpix::bcancelarClick()
         cancelasafe2pay();
         return;
     }
-    // 2: the charge closes unpaid only once the provider shows it can no longer be paid
+    // 2
     tmConsultarPagto->stop();
     ConsultarCobranca();
     const auto continua = [this] {
         fFluxoDados.EmErro = false;
         arma(tmConsultarPagto, 5000);
     };
-    if (fFluxoDados.EmErro) {
-        continua();
-        return;
-    }
-    // 3
-    if (pago(fFluxoDados.StatusCobranca)) {
+    // 3: a charge the provider names paid is taken on the next poll; one it can no longer pay
+    // is over
+    if (!fFluxoDados.EmErro && pago(fFluxoDados.StatusCobranca)) {
         aviso(QStringLiteral("Cobrança já foi PAGA. Impossível cancelar"));
         continua();
         return;
     }
-    if (removida(fFluxoDados.StatusCobranca)) {
+    if (!fFluxoDados.EmErro && removida(fFluxoDados.StatusCobranca)) {
         marca(fFluxoDados.TxID, canceladotexto);
         done(0);
         return;
@@ -763,8 +766,13 @@ void Tfpix::bcancelarClick()
             return;
         }
     }
+    // The provider refused or could not be reached: the charge may still be paid. The form
+    // closes all the same (a failing provider must not hold the till); the charge's row, marked
+    // pending, has the next start revise it away or give the money back.
     erro(QStringLiteral("Falha ao Cancelar. Reiniciando Fluxo de Pagamento"));
-    continua();
+    marca(fFluxoDados.TxID, statuspixpendente);
+    ReiniciarFluxo();
+    done(0);
 }
 
 // ---- refund mode ----
@@ -999,8 +1007,10 @@ void Tfpix::cancelasafe2pay()
         done(0);
         return;
     }
+    // as with a provider: the form closes, the next start cancels or refunds the transaction
     erro(falha);
-    arma(tempogetsafe2pay, 3000);
+    marca(tidtransaction, statuspixpendente);
+    done(0);
 }
 
 void Tfpix::EstornarPagamentosafe2pay()

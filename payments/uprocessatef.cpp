@@ -468,7 +468,6 @@ void Tfprocessatef::tempoconsultaTimer()
 void Tfprocessatef::bcancelarClick()
 {
     m_saindo = false;
-    const bool consultando = tempoconsulta->isActive();
     tempoconsulta->stop();
     // A charge the customer already paid is not cancelled behind the operator's back: it is
     // taken as paid.
@@ -477,15 +476,27 @@ void Tfprocessatef::bcancelarClick()
         pago();
         return;
     }
-    transacao(QStringLiteral("delete"));
-    if (estornar || m_aceito) {
-        if (!estornar) apagapendente();
-        fecha(QDialog::Rejected);
-        return;
+    // The form always closes: a service that refuses the cancellation (its message shown) or
+    // cannot be reached must not hold the till. The charge keeps its row, marked so that the
+    // sale's close leaves it, and the next start reverses it as for an interrupted sale.
+    if (!transacao(QStringLiteral("delete"))) erro(mensagemfuncao);
+    if (!estornar) {
+        if (m_aceito)
+            apagapendente();
+        else
+            marcapendente();
     }
-    // The service did not take the cancellation: the charge may still be paid, so the form
-    // stays on it; Esc tries again.
-    if (consultando || !geral->comandahdid.isEmpty()) tempoconsulta->start();
+    fecha(QDialog::Rejected);
+}
+
+void Tfprocessatef::marcapendente()
+{
+    if (geral->comandahdid.isEmpty()) return;
+    if (!gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) +
+                    " where tipodotef=" + quoted(tipotef) +
+                    " and texto=" + quoted(geral->comandahdid)))
+        gravalog("Erro ao marcar a transação " + geral->comandahdid +
+                 " para estorno: " + ultimafalhagravacao());
 }
 
 void Tfprocessatef::apagapendente()

@@ -102,6 +102,8 @@ private:
     void apagapedido();
     bool gravapendente();
     void apagapendente();
+    // The charge left while its service could not cancel it: its row waits for the next start.
+    void marcapendente();
     bool m_encerrado = false;
     bool m_aceito = false; // the last request was accepted (code "2")
     bool m_saindo = false; // the operator chose to leave during a wait

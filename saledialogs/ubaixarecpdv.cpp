@@ -21,6 +21,7 @@
 #include "core/ugeral.h"
 #include "core/upega.h"
 #include "core/widgets/evnumedit.h"
+#include "dialogosvenda.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -700,6 +701,8 @@ void Tfbaixarecpdv::teclas(int codigo)
         try {
             Tfconsulta &c = novaconsulta(this);
             c.consultaclientes = true;
+            // the titles' customers are the server's: some exist only there
+            c.client_consulta.setConexao(&geral->pdv);
             mostracursor(true);
             mostrasemesperar(c);
         } catch (const std::exception &e) {
@@ -791,6 +794,10 @@ bool Tfbaixarecpdv::eventFilter(QObject *objeto, QEvent *evento)
             if (pesquisacliente()) teclas(Qt::Key_F3);
             return true;
         }
+    }
+    // so does leaving it by Tab or the mouse (the search's own move to the list is no leave)
+    if (objeto == tcliente && saidadocampo(*evento) && isVisible() && !tcliente->isZero()) {
+        if (pesquisacliente()) teclas(Qt::Key_F3);
     }
     return QDialog::eventFilter(objeto, evento);
 }

@@ -391,7 +391,7 @@ bool Tfuntef::executa(int numero)
     case 2:
         if (!direito(geral->clientparam, QStringLiteral("ACESSO60"))) return true;
         try {
-            Tfcaixa &c = criaform(fcaixa);
+            Tfcaixa c;
             estadocampos(QStringLiteral("D"), c);
             mostramodal(c);
         } catch (const std::exception &) {
@@ -414,7 +414,7 @@ bool Tfuntef::executa(int numero)
         return true;
     case 5:
         try {
-            Tfloja &f = criaform(floja);
+            Tfloja f;
             mostramodal(f);
         } catch (const std::exception &e) {
             erro("Ocorreu o seguinte erro: " + textoerro(e));
@@ -423,7 +423,7 @@ bool Tfuntef::executa(int numero)
     case 6:
         if (!direito(geral->clientparam, QStringLiteral("ACESSO24"))) return false;
         try {
-            Tfbaixarecpdv &f = criaform(fbaixarecpdv);
+            Tfbaixarecpdv f;
             f.tvendedor = fvalida ? fvalida->tvendedor : 0;
             mostramodal(f);
         } catch (const std::exception &e) {
@@ -433,7 +433,7 @@ bool Tfuntef::executa(int numero)
     case 7:
         if (!direito(geral->clientparam3, QStringLiteral("ACESSO141"))) return false;
         try {
-            Tftroca &f = criaform(ftroca);
+            Tftroca f;
             mostramodal(f);
         } catch (const std::exception &e) {
             erro(nomeclasse(e) + " Erro: " + textoerro(e));
@@ -444,7 +444,7 @@ bool Tfuntef::executa(int numero)
         return true;
     case 9:
         try {
-            Tfcrcliente &f = criaform(fcrcliente);
+            Tfcrcliente f;
             mostramodal(f);
         } catch (const std::exception &) {
             erro(QStringLiteral("Erro ao tentar exibir o formulário!"));
@@ -464,7 +464,7 @@ bool Tfuntef::executa(int numero)
         return true;
     case 12:
         try {
-            Tfuntefd &f = criaform(funtefd);
+            Tfuntefd f;
             mostramodal(f);
         } catch (const std::exception &) {
             erro(QStringLiteral("Erro ao tentar exibir o formulário!"));
@@ -544,7 +544,7 @@ void Tfuntef::suprimentosangria()
     }
     // 4
     try {
-        Tfcaixa &c = criaform(fcaixa);
+        Tfcaixa c;
         estadocampos(QStringLiteral("D"), c);
         c.suprimentosangria = true;
         mostramodal(c);
@@ -562,7 +562,7 @@ void Tfuntef::parametros()
     espera->setTexto(QStringLiteral("Abrindo parâmetros"));
     QPointer<Taguarde> vigia(espera);
     try {
-        TfPARAM &f = criaform(fPARAM);
+        TfPARAM f;
         mostramodal(f);
         if (vigia) vigia->deleteLater();
     } catch (const std::exception &e) {
@@ -575,7 +575,7 @@ void Tfuntef::parametros()
 void Tfuntef::repara()
 {
     try {
-        Tfrepara &f = criaform(frepara);
+        Tfrepara f;
         mostramodal(f);
     } catch (...) {
     }
@@ -603,7 +603,7 @@ void Tfuntef::cancelaultimocfe()
         if (!sqldiversos.isEmpty() && sqldiversos.fieldByName("situacaonfe").asString().toUpper() ==
                                           QLatin1String("NFE ACEITA")) {
             try {
-                Tfpdvsat &f = criaform(fpdvsat);
+                Tfpdvsat f;
                 f.numven = sqldiversos.fieldByName("numero").asInteger();
                 f.fazercancelamento = true;
                 mostramodal(f);
@@ -648,7 +648,9 @@ void Tfuntef::envianotascontigencia()
     for (sqldiversos.first(); !sqldiversos.eof(); sqldiversos.next()) {
         const int numero = sqldiversos.fieldByName("numero").asInteger();
         try {
-            Tfgeranfce &f = criaform(fgeranfce);
+            // a fresh form for each note: its close runs for the note it showed, and nothing of
+            // the previous note (authorised, printed, corrected) carries over
+            Tfgeranfce f;
             f.numven = numero;
             f.enviacontigencia = true;
             geral->modocontigencianfce = false;

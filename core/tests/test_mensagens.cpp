@@ -157,6 +157,20 @@ TEST(Form_mensagens, ALongMessageMakesTheBoxTaller)
     EXPECT_EQ(longa.form.height(), 440);
 }
 
+TEST(Form_mensagens, EveryKindOfLineEndBreaksTheLine)
+{
+    // the TEF cancellation's text, built with CR as the managers write it, and with LF and CR LF
+    for (const char *fim : {"\r", "\n", "\r\n"}) {
+        SCOPED_TRACE(QByteArray(fim).toHex().toStdString());
+        const QString f = QLatin1String(fim);
+        Caixa c("AVISO", "Aviso",
+                "Vou cancelar a transação REDECARD" + f + "no valor de: 1.234,56" + f +
+                    "Tentativa: 1");
+        EXPECT_EQ(c.form.lbl_descricao->text(),
+                  "Vou cancelar a transação REDECARD\nno valor de: 1.234,56\nTentativa: 1");
+    }
+}
+
 TEST(Mensagem, ConfirmaAnswersFromTheKeyboard)
 {
     struct Caso

@@ -131,7 +131,6 @@ void Tfgeranfce::cancelanfce()
         return;
     }
     // 10
-    if (cancelounfcetela) *cancelounfcetela = true;
     const QString nomeevento = "c:\\duvela\\nfe\\eventos\\110111" + chave + "01-procEventoNFe.xml";
     {
         QDir().mkpath(QFileInfo(caminho(nomeevento)).absolutePath());
@@ -152,7 +151,15 @@ void Tfgeranfce::cancelanfce()
                                 ",nprotocolocancelamento=" + quoted(ret.protocolo.nProt) +
                                 ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + "," +
                                 "caminhonfecancelamento=" + quoted(referenciaevento);
-    gravabanco("update fec_nota set " + atribuicoes + " where numero=" + N(numven));
+    // The note is cancelled at the authority: what the till records decides the rest. Not
+    // recorded, nothing follows; cancelling again finds the event and records it then.
+    if (!gravabanco("update fec_nota set " + atribuicoes + " where numero=" + N(numven))) {
+        const QString falha = "1) Erro ao gravar o cancelamento da NFC-e: " + ultimafalhagravacao();
+        gravalog(falha + " nr.venda: " + N(numven));
+        erro(falha);
+        return;
+    }
+    cancelou = true;
     const int numeroservidor = nota.fieldByName("numeroservidor").asInteger();
     if (numeroservidor > 0)
         exportapdv(QStringLiteral("9999999"),

@@ -3,10 +3,12 @@
 #include "emissaonfce.h"
 
 #include "arquivosfiscais.h"
+#include "core/documentos.h"
 #include "core/gravacao.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/paths.h"
+#include "core/pausa.h"
 #include "core/rotinas.h"
 #include "core/sistema.h"
 #include "core/sqltext.h"
@@ -15,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace nfe;
@@ -55,6 +58,30 @@ QString pastaesquemasnfe()
     const QString daloja = caminho(QStringLiteral("c:\\duvela\\schemas\\nfe\\"));
     if (QFileInfo::exists(QDir(daloja).filePath(QStringLiteral("nfe_v4.00.xsd")))) return daloja;
     return pastaexe() + QStringLiteral("schemas/nfe/");
+}
+
+nfe::ClienteSefaz EmissaoNFCe::clientesefaz()
+{
+    const Configuracao &cfg = ACBrNFe1.configuracao;
+    ClienteSefaz c;
+    c.arquivoservicos = cfg.arquivos.arquivoServicos;
+    c.uf = cfg.webservices.uf;
+    c.tpAmb = cfg.webservices.ambiente;
+    c.cUF = codigoufibge(c.uf.trimmed().toUpper()).toInt();
+    c.pausa = [](int ms) { pausa(ms); };
+    // the list's CA file is a stored Windows path like any other of the installation
+    c.caminho = [](const QString &w) { return ::caminho(w); };
+    QFile f(ACBrNFe1.certificado().arquivo());
+    if (f.open(QIODevice::ReadOnly)) c.pfx = f.readAll();
+    c.senha = cfg.certificado.senha;
+    return c;
+}
+
+QString statusservico()
+{
+    EmissaoNFCe e;
+    e.lerconfiguracao();
+    return e.clientesefaz().statusservico().xMotivo;
 }
 
 void EmissaoNFCe::lerconfiguracao()

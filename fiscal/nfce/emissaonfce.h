@@ -3,6 +3,7 @@
 #include "core/dataset.h"
 #include "core/money.h"
 #include "platform/nfe/componente.h"
+#include "platform/nfe/sefaz.h"
 
 #include <QImage>
 #include <QString>
@@ -74,6 +75,8 @@ public:
     // The store row's picture field into the image, and the logo file
     // "c:\duvela\logo" + CNPJ digits + ".bmp"; an empty field clears the image. Never raises.
     void ObtemFoto(const QString &campo, QImage &imagem);
+    // The authority's client for the configuration read (lerconfiguracao must have run).
+    nfe::ClienteSefaz clientesefaz();
 
     // Opens sqlfecnota on the sale's row.
     void abrenota();
@@ -106,6 +109,11 @@ private:
     Money m_somadifuf, m_somadifmun, m_somadifcbs, m_somaibsmono, m_somacbsmono;
     Money m_somafcpstret, m_somadesoneracao, m_somaqtdmono, m_somavalormono, m_somaaproximado;
 };
+
+// The authority's answer to the status of its service ("Serviço em Operação"...) for the store's
+// configuration, asked without an emission form: nothing of the till's state changes. Raises
+// when the call fails.
+QString statusservico();
 
 // The installation's schema folder of the notes (a local path): c:\duvela\schemas\nfe\ when
 // it holds the schemas, else the copy shipped beside the program.

@@ -6,6 +6,7 @@
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/modal.h"
 #include "core/sqltext.h"
 #include "core/widgets/speedbutton.h"
 
@@ -49,6 +50,7 @@ FormularioEmissao::~FormularioEmissao()
 void FormularioEmissao::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    if (m_vendamostrada < 0) m_vendamostrada = numven;
     // the sale screen hid the pointer while it recorded; the operator may need it here
     mostracursor(true);
     m_natela = true;
@@ -115,16 +117,17 @@ void FormularioEmissao::bsairClick()
 
 void FormularioEmissao::done(int resultado)
 {
+    m_fechado = true;
     encerra();
     QDialog::done(resultado);
 }
 
 void FormularioEmissao::encerra()
 {
-    if (m_encerrado) return;
+    if (m_encerrado || !(m_fechado || m_vendamostrada >= 0 || foimostrado(*this))) return;
     m_encerrado = true;
-    encerraemissao(numven);
-    if (!m_natela) return; // made for a question to the authority, never on screen
+    encerraemissao(m_vendamostrada < 0 ? numven : m_vendamostrada);
+    if (!m_natela) return; // answered by a test, never on screen
     mostracursor(true);
     if (fbalcora) fbalcora->corfoco(cordesenho(0xB30000));
 }

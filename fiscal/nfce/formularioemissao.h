@@ -12,10 +12,12 @@ class TSpeedButton;
 // What the NFC-e form and the SAT form share: the sale they are created for, the mode their
 // caller may set before showing them, the sale's header, their keys (1 sends, 2 prints in full
 // or else the summary, 3 the summary, 4 or Esc leaves; Enter presses the button that has the
-// focus), and what they leave in the till's tables whenever they close (also when answered
-// without being shown, or destroyed without a close): flags.numerovenda "0", flags.fechoupdv
-// "SIM", the stock marker and the sale marked for the traffic program, in one transaction
-// (encerraemissao).
+// focus), and what they leave in the till's tables when a form that was shown (mostramodal)
+// closes, also when answered by a test, closed by its work (done) or destroyed without a close:
+// flags.numerovenda "0", flags.fechoupdv "SIM", the stock marker and the sale marked for the
+// traffic program, in one transaction (encerraemissao), for the sale the form showed. A form
+// made only to reach its routines, never shown, leaves the till as it was: an interrupted sale
+// stays to be recovered, its card rows to be reversed.
 class FormularioEmissao : public QDialog
 {
     Q_OBJECT
@@ -27,6 +29,10 @@ public:
     bool enviasemclicarnobotao = false;
     bool somenteimpressao = false;
     bool fazercancelamento = false;
+    // The form's result for its caller in the cancelling mode: the authority (or the SAT) took
+    // the cancellation and the sale's note is recorded cancelled, with its audit line, the
+    // server's command and its print.
+    bool cancelou = false;
 
     TSpeedButton *bgerar;
     // made by each form, which has its own printing and leaving
@@ -62,6 +68,8 @@ protected:
 private:
     bool m_encerrado = false;
     bool m_natela = false;
+    bool m_fechado = false;   // closed by its own keys or work (done)
+    int m_vendamostrada = -1; // the sale on screen when the form showed
 };
 
 // What every closing emission form leaves in the till's tables for the sale: the till closed

@@ -457,6 +457,12 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             tempocontigencia->stop();
             Timer1->stop();
             geranovamente = false;
+            // A duplicate not settled may be this very sale's note, authorised: nothing is
+            // written and no contingency note is offered for it; the next attempt asks by key.
+            if (cStat == 204) {
+                m_duplicadaaberta = true;
+                return;
+            }
         } else if (denegacao(cStat)) {
             situacao = QStringLiteral("NFe Denegada");
             denegada = true;

@@ -31,7 +31,6 @@
 #include <QTimer>
 
 Tfgeranfce *fgeranfce = nullptr;
-bool *cancelounfcetela = nullptr;
 
 namespace {
 
@@ -302,26 +301,14 @@ void Tfgeranfce::ACBrNFe1StatusChange(int status)
 
 nfe::ClienteSefaz Tfgeranfce::clientesefaz()
 {
-    const nfe::Configuracao &cfg = e().ACBrNFe1.configuracao;
-    nfe::ClienteSefaz c;
-    c.arquivoservicos = cfg.arquivos.arquivoServicos;
-    c.uf = cfg.webservices.uf;
-    c.tpAmb = cfg.webservices.ambiente;
-    c.cUF = codigoufibge(c.uf.trimmed().toUpper()).toInt();
-    c.pausa = [](int ms) { pausa(ms); };
-    // the list's CA file is a stored Windows path like any other of the installation
-    c.caminho = [](const QString &w) { return ::caminho(w); };
-    const nfe::Certificado &cert = e().ACBrNFe1.certificado();
-    QFile f(cert.arquivo());
-    if (f.open(QIODevice::ReadOnly)) c.pfx = f.readAll();
-    c.senha = cfg.certificado.senha;
-    return c;
+    return e().clientesefaz();
 }
 
 void Tfgeranfce::gerar()
 {
     EmissaoNFCe &em = e();
     em.numven = numven;
+    m_duplicadaaberta = false;
     // 1, 2
     mensagemteclado(QStringLiteral("Gerando nota"), {});
     geranovamente = false;
@@ -394,7 +381,10 @@ void Tfgeranfce::gerar()
             !caminhonfe.isEmpty() && QFile::exists(caminho(caminhonfe))) {
             bool reenviar = false;
             if (consultaguardada(reenviar)) {
-                if (transmissornfce) bsairClick();
+                if (transmissornfce) {
+                    m_ocupado = false; // this work is over: the close must not wait for it
+                    bsairClick();
+                }
                 depuraerro();
                 return;
             }
@@ -462,8 +452,9 @@ void Tfgeranfce::gerar()
         bimprime->setEnabled(true);
         bimprime1->setEnabled(true);
     }
-    // 21
-    if (!nfautorizada && !geral->modocontigencianfce && coderro == 0 && !geranovamente) {
+    // 21 (a duplicate not settled is left as it is: asked by key at the next attempt)
+    if (!nfautorizada && !geral->modocontigencianfce && coderro == 0 && !geranovamente &&
+        !m_duplicadaaberta) {
         try {
             consulta1();
         } catch (const std::exception &) {
@@ -477,7 +468,7 @@ void Tfgeranfce::gerar()
         return q.isEmpty() ? QString() : q.field(0).asString().trimmed().toUpper();
     }();
     if (ligadoparam2(QStringLiteral("param174")) && !nfautorizada && !geral->modocontigencianfce &&
-        !geranovamente && sit != QLatin1String("NFE DENEGADA")) {
+        !geranovamente && !m_duplicadaaberta && sit != QLatin1String("NFE DENEGADA")) {
         entracontigencia();
         tempocontigencia->stop();
         coderro = 0;

@@ -149,10 +149,10 @@ private:
     nfe::RetornoSefaz m_retconsulta; // the consultation service's answer
     bool m_temconsulta = false;
     bool m_correcoes[3] = {false, false, false}; // NCM, GTIN, CSOSN: once per form
+    // The last answer was a duplicate (204) that could not be settled: the note may be this
+    // sale's, authorised, so nothing is written and no contingency note is offered for it.
+    bool m_duplicadaaberta = false;
 };
 
 // The NFC-e form while one exists, else null.
 extern Tfgeranfce *fgeranfce;
-// The sale screen's cancelouNFCe while the screen exists (it registers it), else null: the
-// form sets it when the authority accepted a cancellation.
-extern bool *cancelounfcetela;

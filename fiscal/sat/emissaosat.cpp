@@ -559,7 +559,7 @@ void EmissaoSAT::aceita()
     }
 }
 
-void EmissaoSAT::cancelacfe()
+bool EmissaoSAT::cancelacfe()
 {
     Dataset nota(&geral->conexao);
     nota.open("Select * from fec_nota where numero=" + N(numven));
@@ -574,7 +574,7 @@ void EmissaoSAT::cancelacfe()
         arquivo = baixaxmldobucket(cnpj, chavesemprefixo(nota.fieldByName("idnotafe").asString()));
     if (arquivo.isEmpty() || !QFileInfo::exists(caminho(arquivo))) {
         erro(QStringLiteral("Nâo achei o xml para cancelar"));
-        return;
+        return false;
     }
     // 2
     QString serial;
@@ -592,9 +592,10 @@ void EmissaoSAT::cancelacfe()
         edChaveCancelamento = canc.chCanc;
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao capturar cf-e na pasta de gravação"));
-        return;
+        return false;
     }
     // 4, 5: the cancellation
+    bool cancelou = false;
     try {
         ajusta();
         if (edChaveCancelamento.isEmpty())
@@ -605,9 +606,18 @@ void EmissaoSAT::cancelacfe()
             erro("Erro ao cancelar esta nota! Código retorno: " + N(r.codigo));
         } else {
             const QString v = N(numven);
-            gravabanco("update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
-                       ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) +
-                       " where numero=" + v);
+            // cancelled on the device: what the till records decides the rest
+            if (!gravabanco("update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
+                            ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) +
+                            " where numero=" + v)) {
+                const QString falha =
+                    "1) Erro ao gravar o cancelamento do CF-e: " + ultimafalhagravacao();
+                gravalog(falha + " nr.venda: " + v);
+                erro(falha);
+                inicializa();
+                return false;
+            }
+            cancelou = true;
             gravaauditoria("CANCELOU O CF-E: " + nota.fieldByName("nronotafe").asString() +
                            " nr.venda: " + v +
                            "  valor: " + nota.fieldByName("totalpagar").asMoney().format(2, true) +
@@ -625,7 +635,8 @@ void EmissaoSAT::cancelacfe()
         }
     } catch (const std::exception &e) {
         erro("Erro ao cancelar cf-e " + QString::fromUtf8(e.what()));
-        return;
+        return cancelou;
     }
     inicializa();
+    return cancelou;
 }

@@ -45,7 +45,9 @@ public:
     bool recupera();
     // The sale's acceptance written from the device's CF-e.
     void aceita();
-    void cancelacfe();
+    // The sale's CF-e cancelled by the device and recorded (with its audit line, the server's
+    // command and its print): true only then.
+    bool cancelacfe();
 
     // The sale's journal of sessions sent.
     static QString jornal(int numven);

@@ -220,7 +220,7 @@ void Tfpdvsat::bgerarClick()
     protegido([this] {
         EmissaoSAT &e = emissao();
         if (fazercancelamento) {
-            e.cancelacfe();
+            if (e.cancelacfe()) cancelou = true;
             mCancelamentoEnviar->setPlainText(QString::fromUtf8(e.mCancelamentoEnviar));
             if (!e.mRecebido.isEmpty()) LoadXML(e.mRecebido, mRecebido);
             mLog->setPlainText(e.mLog.join(u'\n'));

@@ -17,8 +17,8 @@
 #include "core/ugeral.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "emissaonfce.h"
 #include "platform/nfe/certificado.h"
-#include "ugeranfce.h"
 #include "uselecionacertificado.h"
 
 #include <QApplication>
@@ -316,32 +316,17 @@ void Tfloja::bsalvaClick()
 void Tfloja::bstatusClick()
 {
     bsalvaClick();
-    Tfgeranfce *nfce = fgeranfce;
-    std::unique_ptr<Tfgeranfce> propria;
-    if (!nfce) {
-        try {
-            propria = std::make_unique<Tfgeranfce>();
-            nfce = propria.get();
-        } catch (const std::exception &x) {
-            erro("Erro ao exibir o formulário de emissão de NFC-e: " + textoerro(x));
-            return;
-        }
-    }
     // the focus colour of the start-up form back to the plain one, whatever the answer
     const auto restauracor = [] {
         if (fbalcora) fbalcora->corfoco(QApplication::palette().color(QPalette::ToolTipBase));
     };
     try {
-        nfce->e().lerconfiguracao();
-        const nfe::RetornoSefaz r = nfce->clientesefaz().statusservico();
-        aviso(r.xMotivo);
+        aviso(statusservico());
     } catch (const std::exception &x) {
         restauracor();
         erro("Erro ao consultar status\n" + textoerro(x));
         return;
     }
-    restauracor();
-    propria.reset();
     restauracor();
 }
 

@@ -184,6 +184,49 @@ TEST(EmissaoNFCe, ADenialIsRecordedWithoutOfferNorPrint)
     }
 }
 
+TEST(EmissaoNFCe, ADuplicateThatCannotBeAskedForWritesNothingAndOffersNoContingency)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                       {SefazTeste::Tipo::Rejeita, 204, QStringLiteral("Duplicidade de NF-e"), 1});
+    loja.sefaz.proxima(QStringLiteral("consulta"), {SefazTeste::Tipo::Html, 0, {}, 1});
+    Loja::parametro(QStringLiteral("param174"), true); // not even the automatic contingency
+    Tfgeranfce f;
+    gera(f, numven);
+    EXPECT_FALSE(loja.sefaz.corpos(QStringLiteral("consulta")).empty());
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+    EXPECT_FALSE(f.tempocontigencia->isActive());
+    EXPECT_FALSE(f.nfautorizada);
+    EXPECT_FALSE(geral->modocontigencianfce);
+    // the next attempt asks for the stored note by its key first
+    const size_t consultas = loja.sefaz.corpos(QStringLiteral("consulta")).size();
+    f.bgerarClick();
+    EXPECT_GT(loja.sefaz.corpos(QStringLiteral("consulta")).size(), consultas);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    f.bsairClick();
+}
+
+TEST(EmissaoNFCe, TheUnattendedTransmitterClosesOnceTheStoredNoteIsSettled)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::AutorizaEsgota, 0, {}, 1});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_NE(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    Tfgeranfce f;
+    f.transmissornfce = true;
+    gera(f, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.result(), int(QDialog::Accepted));
+    EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u); // asked for, never sent again
+}
+
 TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
 {
     struct Caso
@@ -287,7 +330,8 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     // the connection dropped: no answer to read, nothing written
     loja.sefaz.proxima(QStringLiteral("evento"), {SefazTeste::Tipo::Derruba, 0, {}});
     cancela(loja.roteiro, numven);
-    EXPECT_TRUE(loja.roteiro.textos().back().startsWith(QLatin1String("Erro ao enviar cancelamento: ")))
+    EXPECT_TRUE(
+        loja.roteiro.textos().back().startsWith(QLatin1String("Erro ao enviar cancelamento: ")))
         << s(loja.roteiro.textos().back());
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
     // refused: the batch processed (128) with the event refused (501)
@@ -328,6 +372,44 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     EXPECT_TRUE(evento.simplified().contains(
         QLatin1String("Justificativa: Cancelamento de venda efetuada")))
         << s(evento);
+}
+
+TEST(EmissaoNFCe, ACancellationTheTillCannotRecordIsToldAndNothingFollowsUntilItIsRecorded)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    sql(QStringLiteral("create exception e_semcancelamento 'fec_nota fechada'"));
+    sql(QStringLiteral("create trigger t_semcancelamento for fec_nota before update as begin "
+                       "if (new.situacao='CANCELADA') then exception e_semcancelamento; end"));
+    const auto fila = [&] {
+        Dataset q(&geral->trafego);
+        q.open("select count(*) from envrec where comandos like "
+               "'cancelamentodevenda(tnvendaanterior=" +
+               N(numven) + ",%'");
+        return q.field(0).asInteger();
+    };
+    const QString auditoria =
+        QStringLiteral("select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'");
+    cancela(loja.roteiro, numven);
+    EXPECT_TRUE(loja.roteiro.textos().back().startsWith(
+        QLatin1String("1) Erro ao gravar o cancelamento da NFC-e: ")))
+        << s(loja.roteiro.textos().back());
+    EXPECT_TRUE(log().contains(QLatin1String("1) Erro ao gravar o cancelamento da NFC-e: ")));
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(valor(auditoria), "0");
+    EXPECT_EQ(fila(), 0);
+    // the authority has the event: the next cancel is told so and records it
+    sql(QStringLiteral("drop trigger t_semcancelamento"));
+    cancela(loja.roteiro, numven);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
+    EXPECT_EQ(valor(auditoria), "1");
+    EXPECT_EQ(fila(), 1);
 }
 
 TEST(EmissaoNFCe, TheEventsOwnAnswerDecidesWhetherTheNoteIsCancelled)

@@ -16,7 +16,7 @@
 
 using namespace apoioemissao;
 
-TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShown)
+TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShownLeavingTheTillAsItWas)
 {
     Emissora loja;
     ASSERT_TRUE(gravaservidor(
@@ -37,7 +37,14 @@ TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShown)
     EXPECT_EQ(loja.roteiro.textos().back(),
               "Este nº de série já está sendo usado pelo computador: CAIXA 2 da loja: 1");
     EXPECT_EQ(valor(QStringLiteral("select nseriemod65 from lojas")), "1");
-    // an empty series is 0 and saves; then the status of the service with the saved settings
+    // an empty series is 0 and saves; then the status of the service with the saved settings,
+    // asked while a sale interrupted by a fall waits on the till with its card charges: the
+    // sale stays to be recovered and the charges to be reversed at the next start
+    sql(QStringLiteral("update flags set fechoupdv='NAO', numerovenda='9'"));
+    sql(QStringLiteral("insert into tef(codloja,tipodotef,texto,valor,cancela) "
+                       "values(1,'DESTAXA','D1',15,'SIM')"));
+    sql(QStringLiteral("insert into tef(codloja,tipodotef,texto,valor,tipocartao) "
+                       "values(1,'POS CONTROLE','C1',10,'CRÉDITO')"));
     f.tnseriemod65->clear();
     f.tprocon->setText(QStringLiteral("PROCON 151"));
     loja.roteiro.responde(true); // the save's confirmation
@@ -47,8 +54,12 @@ TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShown)
               "0 PROCON 151");
     EXPECT_EQ(loja.roteiro.textos().back(), "Serviço em Operação");
     EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("status")).size(), 1u);
+    EXPECT_EQ(valor(QStringLiteral("select fechoupdv||' '||numerovenda from flags")), "NAO 9");
+    EXPECT_EQ(valor(QStringLiteral("select list(tipodotef||':'||coalesce(cancela,''),',') from "
+                                   "(select tipodotef,cancela from tef order by tipodotef)")),
+              "DESTAXA:SIM,POS CONTROLE:");
     const QColor comum = QApplication::palette().color(QPalette::ToolTipBase);
-    EXPECT_EQ(inicio.cores, (std::vector<QColor>{comum, comum}));
+    EXPECT_EQ(inicio.cores, (std::vector<QColor>{comum}));
 }
 
 namespace {

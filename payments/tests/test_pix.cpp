@@ -4,6 +4,7 @@
 #include "core/gravacao.h"
 #include "core/pausa.h"
 #include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
 #include "platform/pix/brcode.h"
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/instalacao.h"
@@ -242,7 +243,7 @@ TEST(Pix, AChargeGivenOnlyByItsLocationGetsItsCodeBuiltHere)
                                     {"LOJA DEMONSTRACAO", "BRASILIA", "70040-010"})));
 }
 
-TEST(Pix, CancelClosesUnpaidOnlyOnceTheProviderShowsTheChargeCannotBePaid)
+TEST(Pix, CancelClosesTheFormUnpaidAndLeavesACancelTheProviderCannotTakeToTheNextStart)
 {
     { // paid meanwhile: refused, then recorded at the next poll
         Loja loja;
@@ -271,31 +272,58 @@ TEST(Pix, CancelClosesUnpaidOnlyOnceTheProviderShowsTheChargeCannotBePaid)
                   "REMOVIDA_PELO_USUARIO_RECEBEDOR");
         EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX CANCELADO");
     }
-    { // the provider cannot be asked: the form stays, polling
-        Loja loja;
-        auto f = loja.forma();
-        roda(*f, 1);
-        loja.psp.falhaConsulta = 503;
-        f->bcancelarClick();
-        EXPECT_EQ(textos(loja.roteiro),
-                  QStringList{"Erro ao consultar cobrança\r\nIndisponível\r\nServiço fora do ar"});
-        EXPECT_FALSE(f->encerrado());
-        EXPECT_TRUE(f->tmConsultarPagto->isActive());
-        EXPECT_EQ(loja.psp.pedidos("PATCH", "/pix/"), 0);
+    { // the provider cannot be asked, or refuses the revision: the form closes all the same,
+      // the charge left pending for the next start; a "no" keeps the form polling
+        struct Caso
+        {
+            int falhaconsulta, falharevisao;
+            bool confirma;
+        };
+        const QString consulta = "Erro ao consultar cobrança\r\nIndisponível\r\nServiço fora do ar";
+        const QString pergunta = "Deseja realmente Cancelar a Cobrança?";
+        const QString falha = "Falha ao Cancelar. Reiniciando Fluxo de Pagamento";
+        for (const Caso &c : {Caso{503, 503, true}, Caso{0, 500, true}, Caso{503, 503, false}}) {
+            SCOPED_TRACE(c.falhaconsulta * 10 + c.confirma);
+            Loja loja;
+            auto f = loja.forma();
+            roda(*f, 1);
+            loja.psp.falhaConsulta = c.falhaconsulta;
+            loja.psp.falhaRevisao = c.falharevisao;
+            loja.roteiro.responde(c.confirma);
+            f->bcancelarClick();
+            QStringList esperados;
+            if (c.falhaconsulta) esperados << consulta;
+            esperados << pergunta;
+            if (c.confirma) esperados << falha;
+            EXPECT_EQ(textos(loja.roteiro), esperados);
+            EXPECT_EQ(f->encerrado(), c.confirma);
+            EXPECT_FALSE(geral->pixconcluido);
+            EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status, "ATIVA");
+            EXPECT_EQ(s(valor("select coalesce(statuspix,'') from tipovorc")),
+                      c.confirma ? "PIX PENDENTE" : "");
+            if (!c.confirma) {
+                EXPECT_TRUE(f->tmConsultarPagto->isActive());
+                loja.psp.falhaConsulta = 0;
+                loja.psp.paga(loja.psp.txids().front());
+                f->tmConsultarPagtoTimer();
+                EXPECT_TRUE(geral->pixconcluido);
+            }
+        }
     }
-    { // the revision refused: the form stays, and a payment is still taken
-        Loja loja;
-        auto f = loja.forma();
-        roda(*f, 1);
-        loja.psp.falhaRevisao = 500;
-        loja.roteiro.responde(true);
-        f->bcancelarClick();
-        EXPECT_EQ(textos(loja.roteiro).back(), "Falha ao Cancelar. Reiniciando Fluxo de Pagamento");
-        EXPECT_FALSE(f->encerrado());
-        loja.psp.paga(loja.psp.txids().front());
-        f->tmConsultarPagtoTimer();
-        EXPECT_TRUE(geral->pixconcluido);
-    }
+}
+
+TEST(Pix, GerarMakesOneChargeHoweverOftenItIsPressed)
+{
+    Loja loja;
+    auto f = loja.forma();
+    f->ativatempo = false;
+    f->FormShow();
+    f->bgerar->click();
+    EXPECT_FALSE(f->bgerar->isEnabled());
+    f->bgerar->click();
+    f->bgerarClick(); // the start's own press, late
+    EXPECT_EQ(loja.psp.txids().size(), 1u);
+    EXPECT_EQ(s(valor("select count(*) from tipovorc")), "1");
 }
 
 // A charge whose row cannot be written is never asked for; one whose row cannot lose its

@@ -3,6 +3,7 @@
 // reversal of the charges an interrupted sale left in tef.
 #include "apoiotef.h"
 #include "core/dataset.h"
+#include "core/flags.h"
 #include "core/gravacao.h"
 #include "core/modal.h"
 #include "platform/cipher/evcriptografa.h"
@@ -56,6 +57,8 @@ public:
                         ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1","status":")" +
                               ultimo + R"("}})"
                         : R"({"codmensagem":3,"mensagem":"400 - Pedido não encontrado","detalhe":{}})";
+            } else if (rota == "cancelar") {
+                resposta = cancelar;
             } else if (rota == "consultar") {
                 if (!status.empty()) {
                     ultimo = status.front();
@@ -86,6 +89,8 @@ public:
     TEvCriptografa cifra;
     std::mutex m;
     std::string gerar = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+    std::string cancelar =
+        R"({"codmensagem":2,"mensagem":"aceito","detalhe":{"comandaconsulta":"C1"}})";
     std::deque<std::string> status;
     std::string ultimo = "PROC_PAG";
     bool cria = true;
@@ -224,6 +229,63 @@ TEST(ProcessaTef, TheOperatorsCancelTakesAChargeAlreadyPaidAsPaid)
         EXPECT_EQ(servico.rotas(), c.rotas);
         EXPECT_EQ(conta("select count(*) from tef where texto='C1' and valor=10"), c.pago ? 1 : 0);
         EXPECT_EQ(conta("select count(*) from tef"), c.pago ? 1 : 0);
+    }
+}
+
+TEST(ProcessaTef, ACancelTheServiceRefusesOrCannotTakeClosesTheFormAndTheChargeWaitsForTheStart)
+{
+    struct Caso
+    {
+        const char *nome;
+        bool forado; // the service goes down once the charge is on the terminal
+        const char *erro;
+    };
+    const Caso casos[] = {
+        {"recusa", false, "Pedido em andamento na maquininha"},
+        {"fora do ar", true, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja(100);
+        ServicoTef servico;
+        servico.status = {"PROC_PAG"};
+        servico.cancelar =
+            R"(!{"codmensagem":3,"mensagem":"Pedido em andamento na maquininha","detalhe":{}})";
+        const QString url = geral->urlapitef;
+        geral->tefconcluido = false;
+        Tfprocessatef f;
+        pagamento(f);
+        roda(f, [&](Tfprocessatef &form, int poll) {
+            if (poll != 1) return;
+            if (c.forado) geral->urlapitef = QStringLiteral("http://127.0.0.1:1/");
+            form.bcancelarClick();
+        });
+        geral->urlapitef = url;
+        EXPECT_TRUE(f.encerrado());
+        EXPECT_EQ(f.result(), int(QDialog::Rejected));
+        EXPECT_FALSE(geral->tefconcluido);
+        ASSERT_FALSE(loja.roteiro.textos().empty());
+        if (*c.erro) {
+            EXPECT_EQ(s(loja.roteiro.textos().back()), c.erro);
+        }
+        // the charge keeps its row, which the sale's close leaves for the next start
+        EXPECT_EQ(conta("select count(*) from tef where texto='C1' and cancela='SIM'"), 1);
+        ASSERT_TRUE(gravabanco(apagacartoesdavenda()));
+        EXPECT_EQ(conta("select count(*) from tef"), 1);
+        // which reverses it
+        servico.status = {"EST"};
+        definerespostamodal([](QDialog &d) {
+            auto &form = static_cast<Tfprocessatef &>(d);
+            form.tempoTimer();
+            for (int poll = 0; !form.encerrado() && poll < 5; ++poll)
+                form.tempoconsultaTimer();
+            return form.result();
+        });
+        EXPECT_TRUE(verificatefpendente());
+        definerespostamodal({});
+        EXPECT_EQ(conta("select count(*) from tef"), 0);
+        EXPECT_EQ(servico.rotas().back(), "consultar");
+        EXPECT_EQ(servico.corpos[servico.corpos.size() - 2]["tiporota"], "estornar");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/modal.h"
 #include "core/sqltext.h"
 #include "core/u_valida.h"
+#include "core/uconsulta.h"
 #include "core/ugeral.h"
 #include "core/upega.h"
 #include "core/widgets/evnumedit.h"
@@ -506,6 +507,34 @@ TEST_F(Contas, OnlyAValidatedManagerWaivesFineAndInterest)
     EXPECT_EQ(celula(*f, 0, "Valor corrigido"), "100,00");
     EXPECT_FALSE(f->permiteremocaodejuros);
     delete fvalida;
+}
+
+TEST_F(Contas, LeavingTheCodeByTabOrMouseSearchesAndF2LooksUpTheServersCustomers)
+{
+    titulo(1, 10);
+    for (const bool mouse : {false, true}) {
+        SCOPED_TRACE(mouse ? "mouse" : "Tab");
+        auto f = std::make_unique<Tfbaixarecpdv>();
+        f->tvendedor = 1;
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        f->tcliente->setFocus();
+        f->tcliente->setValue(Money::fromUnits(5));
+        if (mouse)
+            QTest::mouseClick(f->grade->viewport(), Qt::LeftButton);
+        else
+            QTest::keyClick(f->tcliente, Qt::Key_Tab);
+        EXPECT_EQ(f->grade->rowCount(), 1);
+        EXPECT_FALSE(f->tnome->text().isEmpty());
+        EXPECT_TRUE(roteiro.textos().empty()) << s(roteiro.textos().back());
+    }
+    auto f = tela();
+    QTest::keyClick(f.get(), Qt::Key_F2);
+    ASSERT_NE(fconsulta, nullptr);
+    EXPECT_EQ(fconsulta->client_consulta.conexao(), &geral->pdv);
+    EXPECT_EQ(f->movimentacao, "CONSULTA_CLIENTES");
+    fconsulta->close();
 }
 
 TEST_F(Contas, CustomersNotFoundOrDeactivatedAndAServerOutOfReach)

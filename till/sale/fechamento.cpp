@@ -434,10 +434,7 @@ void finaliza(Tfbalcora1 &t)
     // (instrucoesfechamento), in the transaction that marks the till free; a sale cancelled as
     // a whole took its cards back already. One statement: each commit of the close is a write
     // the disk takes through.
-    if (t.cancelouavendatoda)
-        gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) + ") in (" +
-                   quoted(QStringLiteral("POS CONTROLE")) + "," +
-                   quoted(QStringLiteral("DESTAXA")) + ")");
+    if (t.cancelouavendatoda) gravabanco(apagacartoesdavenda());
     // 8
     if (!t.cancelouavendatoda) {
         emite(t);

@@ -119,7 +119,6 @@ Tfbalcora1::Tfbalcora1(QWidget *parent)
     , sqlpassoutef(principal(), QStringLiteral("sqlpassoutef"))
 {
     fbalcora1 = this;
-    cancelounfcetela = &cancelouNFCe;
     setObjectName(QStringLiteral("fbalcora1"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     montatela();
@@ -131,7 +130,6 @@ Tfbalcora1::~Tfbalcora1()
 {
     m_fotos.reset();
     if (fbalcora1 == this) fbalcora1 = nullptr;
-    if (cancelounfcetela == &cancelouNFCe) cancelounfcetela = nullptr;
 }
 
 // ---- the screen ----
@@ -459,16 +457,15 @@ void Tfbalcora1::FormCreate()
 }
 
 // What every opening clears of the card and payment work tables: only the card operations
-// still awaiting their cancellation survive a new sale screen. The screen is shown right
+// still awaiting their cancellation (a POS-terminal charge left while its service could not
+// cancel it among them) survive a new sale screen. The screen is shown right
 // after it is made, so the clean-up of the show happens here, before anything can read them.
 void Tfbalcora1::abertura()
 {
     if (!geral) return;
     geral->tefconcluido = false;
     geral->nomedotef.clear();
-    for (const char *tipo : {"POS CONTROLE", "DESTAXA"})
-        gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
-                   ")=" + quoted(QLatin1String(tipo)));
+    gravabanco(apagacartoesdavenda());
     gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
                ")=" + quoted(QStringLiteral("TEFDISCADO")) + " and coalesce(cancela," + quoted({}) +
                ")=" + quoted({}));

@@ -160,7 +160,7 @@ public:
     QString textoconsultadeprodutos;
     QString textoconsultaformas;
     QString permiteabrirgaveta = QStringLiteral("NAO");
-    // Set by the NFC-e form when the authority accepted the cancellation of a past sale's note.
+    // The emission form's result when it cancelled a past sale's note (NFC-e or CF-e).
     bool cancelouNFCe = false;
     QString permitealterarvalorfrentecaixa;
     QString inicioexportacao;

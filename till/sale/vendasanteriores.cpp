@@ -84,8 +84,9 @@ QString statusvenda(int numero)
     }
 }
 
-// The emission form of the till's edition for the sale, in the mode given, shown modally.
-void emissao(int numero, void (*modo)(FormularioEmissao &))
+// The emission form of the till's edition for the sale, in the mode given, shown modally:
+// whether it cancelled the sale's note.
+bool emissao(int numero, void (*modo)(FormularioEmissao &))
 {
     if (!modosat()) {
         delete fgeranfce;
@@ -94,10 +95,11 @@ void emissao(int numero, void (*modo)(FormularioEmissao &))
             nfce.numven = numero;
             modo(nfce);
             mostramodal(nfce);
+            return nfce.cancelou;
         } catch (const std::exception &) {
             erro(QStringLiteral("Erro ao exibir o formulário de emissão de NFC-e"));
         }
-        return;
+        return false;
     }
     delete fpdvsat;
     try {
@@ -105,9 +107,11 @@ void emissao(int numero, void (*modo)(FormularioEmissao &))
         sat.numven = numero;
         modo(sat);
         mostramodal(sat);
+        return sat.cancelou;
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao exibir o formulário de emissão de CF-e SAT"));
     }
+    return false;
 }
 
 } // namespace
@@ -264,7 +268,7 @@ bool Tfbalcora1::cancelavendaanterior(
     // one.
     cancelouNFCe = false;
     if (aceita) {
-        emissao(numero, [](FormularioEmissao &f) {
+        cancelouNFCe = emissao(numero, [](FormularioEmissao &f) {
             f.fazercancelamento = true;
             f.bgerar->setText(QStringLiteral("1 - Cancela"));
         });
@@ -274,7 +278,7 @@ bool Tfbalcora1::cancelavendaanterior(
     // 6 before 4: the traffic database is not the sale's, so no transaction holds both. A stop
     // between them leaves the command waiting and the sale unmarked, and the operator's next
     // try finds it in the queue and only marks the sale; the other way round the sale would
-    // stay "EC" with nothing ever telling the back office. The NFC-e form that cancelled the
+    // stay "EC" with nothing ever telling the back office. The emission form that cancelled the
     // note has queued the command already: once is all the back office must undo the sale.
     if (!cancelouNFCe) {
         const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||

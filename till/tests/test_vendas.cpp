@@ -249,6 +249,38 @@ TEST(Vendas, AFinishedSaleOrOneWithoutNumberHasNothingToGiveBack)
     }
 }
 
+TEST(Vendas, AChargeLeftPendingIsSeenToAtTheNextF5ThoughItsSaleFinished)
+{
+    // the sale finished with its PIX lines taken; another charge of it was left on the PIX form
+    // while the provider could not cancel it
+    Caixa caixa;
+    caixa.local(fixture("pix.sql"));
+    caixa.local(QStringLiteral("update flags set fechoupdv='SIM'"));
+    caixa.local(
+        QStringLiteral("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,"
+                       "idpix,statuspix) values(11,5,'PIX SICOOB','2026-01-02',8,1,'TX9',"
+                       "'PIX PENDENTE')"));
+    caixa.vendedor(2);
+    std::vector<QString> pedidos;
+    caixa.respostas["Tfpix"] = [&](QDialog &d) {
+        auto &p = static_cast<Tfpix &>(d);
+        pedidos.push_back(p.tidpix);
+        EXPECT_TRUE(p.ativaestorno);
+        EXPECT_TRUE(p.tcobrancasemlinha);
+        geral->pixconcluido = true;
+        return 1;
+    };
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    caixa.roteiro.responde(true); // see to it
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(pedidos, std::vector<QString>{"TX9"}); // the finished sale's lines stay its own
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(linhas("select * from formaspdv"), 0); // the new sale screen cleared them
+}
+
 TEST(Vendas, DialUpTransactionsMarkedForCancellationAreTriedTwiceAndKept)
 {
     Caixa caixa;
@@ -277,8 +309,13 @@ TEST(Vendas, DialUpTransactionsMarkedForCancellationAreTriedTwiceAndKept)
     const QString ativa =
         QStringLiteral("Gerenciador Padrão não está ativo e será ativado automaticamente");
     const QStringList esperados{
-        aviso + "1", ativa, aviso + "2", ativa, saida,
-        "Vou cancelar a transação REDECARD no valor de: 1.234,56", ativa,
+        aviso + "1",
+        ativa,
+        aviso + "2",
+        ativa,
+        saida,
+        "Vou cancelar a transação REDECARD no valor de: 1.234,56",
+        ativa,
         "A transação REDECARD no valor de: 1.234,56 não foi cancelada. Deseja tentar novamente? "};
     EXPECT_EQ(caixa.textos(), esperados);
     EXPECT_EQ(linhas("select * from tef where nsu='000123'"), 1);

@@ -187,38 +187,45 @@ TEST(VendasAnteriores, WithoutTheRightToCancelNothingIsWritten)
 
 TEST(VendasAnteriores, AnAcceptedNoteIsCancelledFirstAndARefusalAfterAnAcceptanceWritesNothing)
 {
-    Loja loja(vendas);
-    InicioTeste inicio;
-    loja.caixa.vendedor(1);
-    bool aceita = true;
-    loja.caixa.respostas["Tfgeranfce"] = [&aceita](QDialog &d) {
-        auto &f = static_cast<Tfgeranfce &>(d);
-        EXPECT_TRUE(f.fazercancelamento);
-        EXPECT_FALSE(f.enviasemclicarnobotao || f.somenteimpressao);
-        EXPECT_EQ(s(f.bgerar->text()), "1 - Cancela");
-        // the authority's answer, as the form takes it
-        if (aceita && cancelounfcetela) *cancelounfcetela = true;
-        return 1;
-    };
-    auto tela = abretela();
-    escolhe(loja.caixa, Qt::Key_5);
-    escolhevenda(*tela, 501);
-    EXPECT_EQ(loja.caixa.mostrou("Tfgeranfce"), 1);
-    EXPECT_EQ(valor("select status from fec_saidas where numero=501"), "EC");
-    EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU a venda: 501 %'"), 1);
-    // the form queued the back office's command itself: the screen does not queue it again
-    EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
-              "0");
+    // the NFC-e and the SAT editions alike: the cancelling form's result decides
+    for (const bool sat : {false, true}) {
+        SCOPED_TRACE(sat ? "SAT" : "NFC-e");
+        const char *forma = sat ? "Tfpdvsat" : "Tfgeranfce";
+        Loja loja(vendas);
+        InicioTeste inicio;
+        inicio.duvelsat = sat;
+        loja.caixa.vendedor(1);
+        bool aceita = true;
+        loja.caixa.respostas[forma] = [&aceita](QDialog &d) {
+            auto &f = dynamic_cast<FormularioEmissao &>(d);
+            EXPECT_TRUE(f.fazercancelamento);
+            EXPECT_FALSE(f.enviasemclicarnobotao || f.somenteimpressao);
+            EXPECT_EQ(s(f.bgerar->text()), "1 - Cancela");
+            // the authority's (or the device's) answer, as the form takes it
+            f.cancelou = aceita;
+            return 1;
+        };
+        auto tela = abretela();
+        escolhe(loja.caixa, Qt::Key_5);
+        escolhevenda(*tela, 501);
+        EXPECT_EQ(loja.caixa.mostrou(forma), 1);
+        EXPECT_EQ(valor("select status from fec_saidas where numero=501"), "EC");
+        EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU a venda: 501 %'"),
+                  1);
+        // the form queued the back office's command itself: the screen does not queue it again
+        EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
+                  "0");
 
-    // the same screen, another sale, and the authority refuses
-    aceita = false;
-    escolhe(loja.caixa, Qt::Key_5);
-    escolhevenda(*tela, 504);
-    EXPECT_EQ(loja.caixa.mostrou("Tfgeranfce"), 2);
-    EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=504"), "");
-    EXPECT_EQ(linhas("select * from auditoria where historico like '%504%'"), 0);
-    EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
-              "0");
+        // the same screen, another sale, and the authority refuses
+        aceita = false;
+        escolhe(loja.caixa, Qt::Key_5);
+        escolhevenda(*tela, 504);
+        EXPECT_EQ(loja.caixa.mostrou(forma), 2);
+        EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=504"), "");
+        EXPECT_EQ(linhas("select * from auditoria where historico like '%504%'"), 0);
+        EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
+                  "0");
+    }
 }
 
 TEST(VendasAnteriores, IssuePrintAndTheExchangeVoucherOpenTheirForms)

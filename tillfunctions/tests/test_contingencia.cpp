@@ -1,0 +1,50 @@
+// The till functions' send of the notes issued in contingency: each note through a fresh
+// emission form, whose close runs for that note as for the first.
+#include "apoioemissao.h"
+#include "core/modal.h"
+#include "core/widgets/speedbutton.h"
+#include "uuntef.h"
+
+using namespace apoioemissao;
+
+TEST(FuncoesContingencia, EachStoredNoteGoesThroughAFreshFormClosedLikeTheFirst)
+{
+    Emissora loja;
+    // two sales issued while the till was in contingency
+    geral->modocontigencianfce = true;
+    std::vector<int> vendas;
+    for (int i = 0; i < 2; ++i) {
+        const int numven = Emissora::duasvendas();
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        f.bsairClick();
+        vendas.push_back(numven);
+    }
+    geral->modocontigencianfce = false;
+    sql(QStringLiteral("update fec_saidas set sinctrafego=null"));
+    std::vector<bool> limpas;
+    definerespostamodal([&](QDialog &d) {
+        auto &f = dynamic_cast<Tfgeranfce &>(d);
+        // nothing of the note sent before
+        limpas.push_back(!f.nfautorizada && !f.bimprime->isEnabled() && f.lnfce->text().isEmpty());
+        f.show();
+        f.bgerarClick();
+        if (f.isVisible()) f.bsairClick();
+        return f.result();
+    });
+    loja.roteiro.responde(true);
+    {
+        Tfuntef menu;
+        menu.envianotascontigencia();
+    }
+    definerespostamodal({});
+    EXPECT_EQ(limpas, (std::vector<bool>{true, true}));
+    for (const int numven : vendas) {
+        SCOPED_TRACE(numven);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + N(numven)), "SIM");
+    }
+    EXPECT_EQ(loja.sefaz.notas().size(), 2u);
+    EXPECT_EQ(loja.roteiro.textos().back(), "Processamento finalizado");
+}
