@@ -322,14 +322,14 @@ void Tfprodutos::depoisdesalvar(bool gravou, bool novo)
                                                 geral->codigogeraldaloja);
                     } else {
                         try {
-                            if (!ftrans) new Tftrans(this);
-                            ftrans->vemprodutos = 1;
-                            ftrans->codigo = codigo->text();
-                            ftrans->descricao = edit("tdescricao")->text();
-                            ftrans->marca = edit("tmarca")->text();
-                            ftrans->unidade = edit("tunidade")->text();
-                            ftrans->referencia = edit("treferencia")->text();
-                            mostramodal(*ftrans);
+                            Tftrans t(this);
+                            t.vemprodutos = 1;
+                            t.codigo = codigo->text();
+                            t.descricao = edit("tdescricao")->text();
+                            t.marca = edit("tmarca")->text();
+                            t.unidade = edit("tunidade")->text();
+                            t.referencia = edit("treferencia")->text();
+                            mostramodal(t);
                         } catch (...) {
                             erro(QStringLiteral("Erro ao tentar exibir o formulário de "
                                                 "transferência"));

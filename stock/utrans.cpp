@@ -87,7 +87,6 @@ Tftrans::Tftrans(QWidget *parent)
     ftrans = this;
     setObjectName(QStringLiteral("ftrans"));
     setWindowTitle(QStringLiteral("Transferência entre lojas"));
-    setAttribute(Qt::WA_DeleteOnClose);
     // Esc acts when it comes up, also in a field
     soltasnoformulario(*this);
     auto *raiz = new QVBoxLayout(this);

@@ -21,7 +21,7 @@ class TSpeedButton;
 // marks and adjusts both stores' stock in one transaction.
 //
 // The product registration opens it with `vemprodutos` to spread a new product's stock over
-// every store, the product in its five public texts. The form frees itself on close.
+// every store, the product in its five public texts. The caller owns the form.
 class Tftrans : public QDialog
 {
     Q_OBJECT

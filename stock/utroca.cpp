@@ -84,7 +84,6 @@ Tftroca::Tftroca(QWidget *parent)
     ftroca = this;
     setObjectName(QStringLiteral("ftroca"));
     setWindowTitle(QStringLiteral("Troca de mercadorias"));
-    setAttribute(Qt::WA_DeleteOnClose);
     // Esc acts when it comes up, also in a field
     soltasnoformulario(*this);
     auto *raiz = new QVBoxLayout(this);

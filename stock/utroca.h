@@ -18,7 +18,7 @@ class TEvDateEdit;
 // registration; with `somentecliente` only that tab shows and leaving it closes the form.
 //
 // The exchange works on the server while it answers when the form shows, else on the main
-// database. The form frees itself on close and empties ftroca.
+// database. The caller owns the form; ftroca names it while it lives.
 class Tftroca : public QDialog
 {
     Q_OBJECT

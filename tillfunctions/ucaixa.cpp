@@ -156,7 +156,6 @@ Tfcaixa::Tfcaixa(QWidget *parent)
     setObjectName(QStringLiteral("fcaixa"));
     setWindowTitle(QStringLiteral("Operações no Caixa"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(720, 560);
     // The body comes first: it is the form's first widget, which the saved row passes over,
     // so that the code leads the columns.

@@ -124,7 +124,6 @@ TfPARAM::TfPARAM(QWidget *parent)
 {
     setObjectName(QStringLiteral("fparam"));
     setWindowTitle(QStringLiteral("Parâmetros do sistema"));
-    setAttribute(Qt::WA_DeleteOnClose);
     auto *raiz = new QVBoxLayout(this);
     raiz->addWidget(barratitulo(this, QStringLiteral("Parâmetros do sistema")));
 

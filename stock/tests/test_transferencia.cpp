@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -41,7 +40,6 @@ QString estoque(int codigo, int loja)
 std::unique_ptr<Tftrans> transferelivre(const QString &qt)
 {
     auto f = std::make_unique<Tftrans>();
-    f->setAttribute(Qt::WA_DeleteOnClose, false);
     f->FormShow();
     f->lojaorigem->setCurrentIndex(0);
     f->tfornecedor->setText(QStringLiteral("5"));
@@ -85,14 +83,14 @@ TEST(Transferencia, ANewProductsStockIsSpreadOverEveryStore)
     InstalacaoTeste inst;
     preparaloja(inst);
     MensageiroRoteiro msg;
-    QPointer<Tftrans> f = new Tftrans;
+    auto f = std::make_unique<Tftrans>();
     f->vemprodutos = 1;
     f->codigo = QStringLiteral("2");
     f->descricao = QStringLiteral("PRODUTO B");
     f->marca = QStringLiteral("MARCA");
     f->unidade = QStringLiteral("UN");
     f->referencia = QStringLiteral("REFB");
-    f->FormShow();
+    f->show();
     ASSERT_EQ(f->grade->columnCount(), 8);
     EXPECT_EQ(f->grade->horizontalHeaderItem(6)->text(), QStringLiteral("1 - MATRIZ"));
     EXPECT_EQ(f->grade->horizontalHeaderItem(7)->text(), QStringLiteral("2 - FILIAL"));
@@ -110,8 +108,8 @@ TEST(Transferencia, ANewProductsStockIsSpreadOverEveryStore)
               (QStringList{"TRANSFERENCIA|0|SIM|1|1|1|0", "TRANSFERENCIA|0|SIM|1|2|2|0"}));
     EXPECT_EQ(estoque(2, 1), QStringLiteral("15"));
     EXPECT_EQ(estoque(2, 2), QStringLiteral("3"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(f.isNull());
+    // the product's form goes on: this one closes, its caller frees it
+    EXPECT_TRUE(f->isHidden());
 }
 
 TEST(Transferencia, AFreeTransferMovesTheStockAndIsListedAtOnce)
@@ -249,7 +247,6 @@ std::unique_ptr<Tftrans> confere(int entrada, const QString &contado)
         return int(QDialog::Rejected);
     });
     auto f = std::make_unique<Tftrans>();
-    f->setAttribute(Qt::WA_DeleteOnClose, false);
     f->FormShow();
     f->PageControl1->setCurrentWidget(f->TabSheet4);
     f->b10Click();

@@ -21,7 +21,6 @@ namespace {
 std::unique_ptr<Tftroca> formnavenda(const QString &qt, int linha = 0)
 {
     auto f = std::make_unique<Tftroca>();
-    f->setAttribute(Qt::WA_DeleteOnClose, false);
     f->FormShow();
     f->listadecampos->setCurrentText(QStringLiteral("cod.cliente"));
     f->campo->setText(QStringLiteral("7"));

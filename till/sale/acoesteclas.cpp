@@ -430,9 +430,9 @@ void Tfbalcora1::descontoitem()
 void Tfbalcora1::cadastracliente()
 {
     try {
-        if (!ftroca) new Tftroca(this);
-        ftroca->somentecliente = true;
-        mostramodal(*ftroca);
+        Tftroca f(this);
+        f.somentecliente = true;
+        mostramodal(f);
     } catch (const std::exception &e) {
         erro(nomeclasse(e) + " Erro: " + textoerro(e));
     }

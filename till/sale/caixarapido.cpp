@@ -111,8 +111,11 @@ void Tfbalcora1::caixarapido(bool retirada)
     if (!confirma(pergunta, 310)) return;
     // 8
     try {
-        if (!fcaixa) fcaixa = new Tfcaixa(this);
-        Tfcaixa &c = *fcaixa;
+        // a form of its own for this one movement, shown beside the sale; it saves, closes and
+        // is freed
+        auto *f = new Tfcaixa(this);
+        f->setAttribute(Qt::WA_DeleteOnClose);
+        Tfcaixa &c = *f;
         estadocampos(QStringLiteral("D"), c);
         c.suprimentosangria = true;
         if (retirada) {

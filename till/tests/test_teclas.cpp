@@ -372,7 +372,7 @@ TEST(Teclas, CtrlGOpensTheExchangeFormOnItsCustomerTabAlone)
     EXPECT_EQ(loja.caixa.mostrou("Tftroca"), 1);
     EXPECT_TRUE(somente);
     EXPECT_TRUE(sotabcliente);
-    delete ftroca;
+    EXPECT_EQ(ftroca, nullptr); // the caller freed it
 }
 
 } // namespace
