@@ -12,8 +12,8 @@ class TEvNumEdit;
 class TSpeedButton;
 
 // Where a report goes: the printer (result 1), the screen (2) or a PDF file (4), and how
-// many copies (left in geral->numcopiasimpressao); "Voltar" gives 3. The form stays alive,
-// hidden, between prints.
+// many copies (left in geral->numcopiasimpressao); "Voltar" gives 3. Each print makes its own
+// form: it starts on the printer and one copy.
 //
 // Keys: Enter prints on the choice made, Alt+T and Alt+E choose screen and PDF, the keypad's
 // + and - change the copies, Esc goes back; Alt+F4 is swallowed.

@@ -22,8 +22,6 @@
 #include <QLineEdit>
 #include <stdexcept>
 
-Tfvalida *fvalida = nullptr;
-
 namespace {
 
 constexpr int cancelado = 999;
@@ -40,6 +38,8 @@ bool desativado(const Dataset &d)
 
 // "12   - MARIA": the code padded to four columns, so that the names line up for the usual
 // short codes; longer codes are kept whole.
+Autorizacao autorizacaoultima;
+
 QString itemvendedor(int codigo, const QString &nome)
 {
     return QString::number(codigo).leftJustified(4, ' ') + " - " + nome;
@@ -111,13 +111,25 @@ Tfvalida::Tfvalida(QWidget *parent)
     tusuario->installEventFilter(this);
     tsenha->installEventFilter(this);
 
-    // The column that marks a seller as deactivated; it is there after the first time.
-    if (geral) gravabanco(QStringLiteral("alter table vendedor add ativo varchar(5)"));
+    // The column that marks a seller as deactivated; it is there after the first time, so it is
+    // asked for once a run (without it the list is read without the column).
+    static bool pedida = false;
+    if (geral && !pedida) {
+        gravabanco(QStringLiteral("alter table vendedor add ativo varchar(5)"));
+        pedida = true;
+    }
 }
 
 Tfvalida::~Tfvalida()
 {
-    if (fvalida == this) fvalida = nullptr;
+    // a prompt that gave a seller leaves it for the forms that act in that seller's name
+    if (foimostrado(*this) && result() != cancelado && result() == tvendedor)
+        autorizacaoultima = {tvendedor, itemvendedor(tvendedor, tnomevendedor)};
+}
+
+const Autorizacao &ultimaautorizacao()
+{
+    return autorizacaoultima;
 }
 
 bool Tfvalida::temparametros() const
@@ -365,7 +377,7 @@ void Tfvalida::closeEvent(QCloseEvent *e)
 bool validagerente()
 {
     // 1
-    Tfvalida &form = criaform(fvalida);
+    Tfvalida form;
     const int resultado = mostramodal(form);
     // 2: cancelled, or the form went away without validating anybody.
     if (resultado == cancelado || resultado != form.tvendedor || !geral) return false;

@@ -14,8 +14,9 @@ class TSpeedButton;
 // With the setting PARAM79 the operator types only a password and the seller is found by it;
 // otherwise the operator picks a seller from the list and types that seller's password.
 // The modal result is the validated seller's code, 999 when the operator cancelled; the name
-// is also left in geral->autorizadopor. A caller may change the title and hide the password
-// (LbSenha, tsenha) to choose a seller without one.
+// is also left in geral->autorizadopor, the seller in ultimaautorizacao. A caller makes it for
+// one question, may change the title and hide the password (LbSenha, tsenha) to choose a seller
+// without one, shows it and frees it.
 //
 // Keys: Enter in the list goes to the password, Enter in the password confirms, the up arrow
 // goes back to the list, Esc cancels; Alt+F4 is swallowed.
@@ -62,8 +63,15 @@ private:
     void focalista(const QString &mensagem);
 };
 
-// The authorisation form while it exists, else null.
-extern Tfvalida *fvalida;
+// Who the last authorisation validated (or chose, with the password hidden): the seller's code
+// and the entry "code - name" of the list. The cash forms act in that seller's name once the
+// prompt is gone; a cancelled prompt leaves the one before. Empty before the first.
+struct Autorizacao
+{
+    int vendedor = 0;
+    QString usuario;
+};
+const Autorizacao &ultimaautorizacao();
 
 // Shows the authorisation and accepts only a seller whose title is "GERENTE" or "EXECUTIVO"
 // (as stored). The validated seller's row stays open in geral->sqldiversos (titulo, nome,

@@ -17,8 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-Tfbuscacep *fbuscacep = nullptr;
-
 namespace {
 
 const QString configuracao = QStringLiteral("c:\\duvela\\config.ini");
@@ -65,11 +63,6 @@ Tfbuscacep::Tfbuscacep(QWidget *parent)
     edChaveBuscarCEP->setText(ini.readString("GERAL", "ChaveAcesso"));
     edURL->setText(ini.readString("GERAL", "URL"));
     arredondacantos(*bBuscarCEP, 6);
-}
-
-Tfbuscacep::~Tfbuscacep()
-{
-    if (fbuscacep == this) fbuscacep = nullptr;
 }
 
 void Tfbuscacep::bBuscarCEPClick()
@@ -148,7 +141,7 @@ bool buscacep(const QString &cep)
     }
     // 2 and 3
     try {
-        Tfbuscacep &form = criaform(fbuscacep);
+        Tfbuscacep form;
         if (form.edURL->text().trimmed().isEmpty()) {
             aviso("Consulta de CEP não configurada: informe o endereço do serviço (URL) na seção "
                   "GERAL de config.ini");

@@ -9,10 +9,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// "Busca CEP": the postal-code lookup behind buscacep. It is created at the first lookup and
-// stays, hidden, until the program ends; it is not shown to the operator (its log Memo1 is
-// there for support). The service comes from "c:\duvela\config.ini", section GERAL, read
-// once when the form is created: "Modelo" (position in the list of services, default 0),
+// "Busca CEP": the postal-code lookup behind buscacep, made for each lookup and not shown to
+// the operator (its log Memo1 is there for support). The service comes from
+// "c:\duvela\config.ini", section GERAL, read when the form is made, so a store's change is
+// seen at the next lookup: "Modelo" (position in the list of services, default 0),
 // "ChaveAcesso" (the service's key, default empty) and "URL" (the service's address, empty
 // by default: no lookup until a store configures one).
 class Tfbuscacep : public QDialog
@@ -21,7 +21,6 @@ class Tfbuscacep : public QDialog
 
 public:
     explicit Tfbuscacep(QWidget *parent = nullptr);
-    ~Tfbuscacep() override;
 
     ClienteCep ACBrCEP1;
     QLineEdit *edCEP;
@@ -36,8 +35,6 @@ public:
 private:
     void mostraresultado(const std::vector<EnderecoCep> &enderecos);
 };
-
-extern Tfbuscacep *fbuscacep;
 
 // Looks the postal code up; true when an address was found, and it is then in the tcep_
 // fields of geral. A code shorter than 8 characters is refused with a warning.

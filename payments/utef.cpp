@@ -118,7 +118,8 @@ TFtef::TFtef(bool naofiscal, QWidget *parent)
     connect(bsai, &QPushButton::clicked, this, &QDialog::reject);
     ajustaescala(*this);
     centralizaform(*this);
-    ftef = this;
+    // the hidden one of the sale screen and the start-up stays theirs beside the menu's own
+    if (!ftef) ftef = this;
 }
 
 TFtef::~TFtef()

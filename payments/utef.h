@@ -14,7 +14,7 @@ class TSpeedButton;
 // manager's administrative mode and prints its receipt, cancels a past transaction by its data
 // and cleans the exchange folder. Its cancelatransacao is also what the sale screen and the
 // start-up checks call for the dial-up card rows still to be cancelled: they create the form
-// without showing it. One instance, in ftef.
+// without showing it, the one in ftef; the till menu shows one of its own.
 class TFtef : public QDialog
 {
     Q_OBJECT

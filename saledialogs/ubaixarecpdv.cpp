@@ -407,7 +407,7 @@ void Tfbaixarecpdv::selecionatudo(bool marca)
 void Tfbaixarecpdv::removerjuros()
 {
     if (!permiteremocaodejuros) return;
-    Tfvalida &validacao = criaform(fvalida);
+    Tfvalida validacao;
     if (mostramodal(validacao) == 999) return;
     // only a manager or an executive whose password the prompt took
     bool valida = false;

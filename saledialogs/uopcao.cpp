@@ -13,8 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-Tfopcao *fopcao = nullptr;
-
 namespace {
 
 const QColor corapagada = QColor(0xC4, 0xC7, 0xCC);
@@ -67,11 +65,6 @@ Tfopcao::Tfopcao(QWidget *parent)
     resize(520, 540);
     ajustaescala(*this);
     centralizaform(*this);
-}
-
-Tfopcao::~Tfopcao()
-{
-    if (fopcao == this) fopcao = nullptr;
 }
 
 std::array<TSpeedButton *, 6> Tfopcao::botoes() const

@@ -12,9 +12,8 @@ class TSpeedButton;
 // screen's: 1 issues the fiscal document, 2 prints it, 3 prints the sale, 4 leaves, 5 cancels
 // the coupon, 6 prints the exchange voucher). There is no way out but a choice.
 //
-// Created once into fopcao (criaform) and reused: closing only hides it. The caller sets the
-// captions of b1, b2, b3 and b5, the title (titulo, "Nº da Venda: " and the number) and which
-// buttons are enabled, shows it and reads topcao, which keeps the last choice until the next.
+// The caller makes it for one sale, sets the captions of b1, b2, b3 and b5, the title (titulo,
+// "Nº da Venda: " and the number) and which buttons are enabled, shows it and reads topcao.
 //
 // Keys: keypad 1 to 5 press b1, b2, b3, b5 and bcancela when enabled; keypad 6 presses b4.
 class Tfopcao : public QDialog
@@ -23,7 +22,6 @@ class Tfopcao : public QDialog
 
 public:
     explicit Tfopcao(QWidget *parent = nullptr);
-    ~Tfopcao() override;
 
     int topcao = 0;
 
@@ -56,6 +54,3 @@ private:
     // The buttons in the order of their keypad keys.
     std::array<TSpeedButton *, 6> botoes() const;
 };
-
-// The past-sale options once created, else null.
-extern Tfopcao *fopcao;

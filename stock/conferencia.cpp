@@ -113,7 +113,7 @@ void Tftrans::b10Click()
         aviso(QStringLiteral("Você já criou uma nova conferência cega! Inclua os ítens"));
         return;
     }
-    Tfvalida &valida = criaform(fvalida);
+    Tfvalida valida;
     tvendedor = mostramodal(valida);
     tnomevendedor->setText(valida.tnomevendedor);
     tnumero->setText(QString::number(

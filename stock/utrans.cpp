@@ -985,7 +985,8 @@ void Tftrans::imprime(bool completo)
     QString selecionou;
     const QString anterior = impressoraatual();
     impressorarelatorio(11, selecionou);
-    const int destino = mostramodal(criaform(ftela));
+    Tftela tela;
+    const int destino = mostramodal(tela);
     try {
         if (destino == 1)
             imprimerelatorio(listagem->RLReport1, {}, false,

@@ -679,7 +679,7 @@ void Trelv18::personalizado()
         return;
     }
     try {
-        Tfexpcampos &form = criaform(fexpcampos);
+        Tfexpcampos form;
         const QString captions[] = {QStringLiteral("Usuário:"), QStringLiteral("Cód. Vendedor:"),
                                     QStringLiteral("Cód. Operador:"),
                                     QStringLiteral("Hora Inicial:"), QStringLiteral("Hora Final:")};
@@ -706,7 +706,6 @@ void Trelv18::personalizado()
         form.nrelatoriopersonalizado = numero;
         form.fechcaixa = true;
         mostramodal(form);
-        delete fexpcampos;
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao tentar exibir o formulário de Orçamento Personalizado!"));
     }

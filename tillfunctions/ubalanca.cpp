@@ -18,8 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-Tfbalanca *fbalanca = nullptr;
-
 namespace {
 
 const QString arquivoini = QStringLiteral("\\DUVELA\\PESO.INI");
@@ -129,7 +127,6 @@ Tfbalanca::Tfbalanca(QWidget *parent)
 Tfbalanca::~Tfbalanca()
 {
     ACBrBAL1->Desativar();
-    if (fbalanca == this) fbalanca = nullptr;
 }
 
 void Tfbalanca::leini()

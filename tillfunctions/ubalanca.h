@@ -12,9 +12,9 @@ class TEvNumEdit;
 class QPushButton;
 
 // The weighing scale: set up with `tipo` 0 (function 14), weighing an item with `tipo` 1 (the
-// sale screen, which then takes `tpesoliquido` as the quantity when above 0). One instance
-// serves every call (criaform), so a port left open stays open for the next one. The port
-// settings live in "\DUVELA\PESO.INI", section CFG, as the positions of the lists.
+// sale screen, which then takes `tpesoliquido` as the quantity when above 0). Each use makes
+// its own form, whose end closes the port it opened. The port settings live in "\DUVELA\PESO.INI",
+// section CFG, as the positions of the lists.
 class Tfbalanca : public QDialog
 {
     Q_OBJECT
@@ -61,6 +61,3 @@ private:
     void lepeso();
     void ACBrBAL1LePeso(int gramas, const QByteArray &resposta);
 };
-
-// The scale dialog once created, else null.
-extern Tfbalanca *fbalanca;

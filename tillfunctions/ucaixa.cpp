@@ -52,7 +52,7 @@ void logfcaixa(const QString &texto)
 
 int vendedorvalidado()
 {
-    return fvalida ? fvalida->tvendedor : 0;
+    return ultimaautorizacao().vendedor;
 }
 
 // The row as SQL values for the server's insert, its code 0.
@@ -540,8 +540,7 @@ bool Tfcaixa::imprimecomprovante()
         l << esquerda(tformapagto->text().trimmed() + " - " + tnomeforma->text(), 35);
     l << QStringLiteral(" ") << dataextenso(geral->datahoje)
       << "Hora:" + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))
-      << "USUARIO: " + geral->usua
-      << "AUTORIZADOR: " + (fvalida ? fvalida->tusuario->currentText() : QString())
+      << "USUARIO: " + geral->usua << "AUTORIZADOR: " + ultimaautorizacao().usuario
       << QStringLiteral(" ") << "HISTÓRICO: " + thistorico->text() << QStringLiteral(" ")
       << QStringLiteral(" ") << traco40 << QStringLiteral("               Assinatura");
     for (int i = 0; i < 8; ++i)

@@ -89,7 +89,6 @@ Tfexpcampos::Tfexpcampos(QWidget *parent)
     setObjectName(QStringLiteral("fexpcampos"));
     setWindowTitle(QStringLiteral("Exportar registros / Gerar relatórios"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_DeleteOnClose);
     try {
         montatela();
         ajustaescala(*this);
@@ -921,7 +920,7 @@ void Tfexpcampos::imprimelistagem()
 {
     try {
         // 1
-        Tftela &tela = criaform(ftela);
+        Tftela tela;
         tipo = uint32_t(mostramodal(tela));
         // 2
         Tfrelgera listagem(cliconsulta);

@@ -38,7 +38,7 @@ class TSpeedButton;
 // its own layouts over sqlrelatorio through imprimedesenho.
 //
 // Keys: Esc closes; F2 looks a report up (not in the cash closing's run); the buttons by
-// their underlined letter. The form frees itself when it closes.
+// their underlined letter. Its caller makes it for one run and frees it.
 class Tfexpcampos : public QDialog
 {
     Q_OBJECT

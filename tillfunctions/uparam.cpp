@@ -1111,8 +1111,10 @@ void TfPARAM::Button1Click()
 {
     bsalvaClick();
     try {
-        Tfleitor &f = criaform(fleitor);
-        f.show();
+        // shown beside this form, which it must not outlive; it frees itself on close
+        if (!fleitor) new Tfleitor(this);
+        fleitor->show();
+        fleitor->raise();
     } catch (const std::exception &) {
         aviso(QStringLiteral("Erro ao tentar exibir o formulário!"));
     }
@@ -1201,8 +1203,7 @@ void TfPARAM::impressoras(QComboBox *lista)
 void TfPARAM::bconfsatClick()
 {
     try {
-        Tfconfsat f(this);
-        mostramodal(f);
+        mostraconfiguracaosat(this);
     } catch (const std::exception &e) {
         erro("Erro ao exibir o formulário de emissão de CF-e SAT: " + textoerro(e));
     }

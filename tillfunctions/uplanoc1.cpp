@@ -326,7 +326,8 @@ void Tfplanoc1::imprimeClick()
     const QString anterior = impressoraatual();
     const QString configurada = impressorarelatorio(11);
     // 4
-    const int destino = mostramodal(criaform(ftela));
+    Tftela tela;
+    const int destino = mostramodal(tela);
     // 5
     Tfrel117 listagem(
         impressao, plano() ? QStringLiteral("Plano de contas") : QStringLiteral("Centro de custos"),

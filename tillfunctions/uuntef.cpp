@@ -341,7 +341,7 @@ void Tfuntef::bokClick()
         return;
     }
     // 3
-    Tfvalida &valida = criaform(fvalida);
+    Tfvalida valida;
     if (mostramodal(valida) == 999) {
         limpafuncao();
         return;
@@ -408,8 +408,7 @@ bool Tfuntef::executa(int numero)
         return true;
     case 4:
         if (geral->duvelsat) {
-            Tfconfsat &f = criaform(fconfsat);
-            mostramodal(f);
+            mostraconfiguracaosat();
         }
         return true;
     case 5:
@@ -424,7 +423,7 @@ bool Tfuntef::executa(int numero)
         if (!direito(geral->clientparam, QStringLiteral("ACESSO24"))) return false;
         try {
             Tfbaixarecpdv f;
-            f.tvendedor = fvalida ? fvalida->tvendedor : 0;
+            f.tvendedor = ultimaautorizacao().vendedor;
             mostramodal(f);
         } catch (const std::exception &e) {
             erro("Erro ao tentar exibir o formulário: " + textoerro(e));
@@ -456,7 +455,7 @@ bool Tfuntef::executa(int numero)
         return true;
     case 11:
         try {
-            TFtef &f = criaform(ftef);
+            TFtef f;
             mostramodal(f);
         } catch (const std::exception &) {
             erro(QStringLiteral("Erro ao tentar exibir o formulário!"));
@@ -475,7 +474,7 @@ bool Tfuntef::executa(int numero)
         return true;
     case 14:
         try {
-            Tfbalanca &f = criaform(fbalanca);
+            Tfbalanca f;
             mostramodal(f);
         } catch (const std::exception &) {
             erro(QStringLiteral("Erro ao tentar exibir o formulário de balanca!!"));
@@ -484,7 +483,7 @@ bool Tfuntef::executa(int numero)
     case 15:
         if (!direito(geral->clientparam2, QStringLiteral("ACESSO115"))) return false;
         try {
-            Tfexpcampos &f = criaform(fexpcampos);
+            Tfexpcampos f;
             mostramodal(f);
         } catch (const std::exception &) {
             erro(QStringLiteral("Erro ao tentar exibir o formulário"));
@@ -514,24 +513,19 @@ bool Tfuntef::executa(int numero)
 void Tfuntef::suprimentosangria()
 {
     // 2
-    Tfvalida &valida = criaform(fvalida);
-    const int autorizado = valida.tvendedor;
+    // the seller chosen here is who the cash form acts for; cancelled, the one who authorised
+    // the function stays
+    Tfvalida valida;
     valida.titulo->setText(QStringLiteral("Escolha o Vendedor (Fechamento de caixa)"));
     valida.LbSenha->hide();
     valida.tsenha->hide();
-    const int r = mostramodal(valida);
-    valida.titulo->setText(QStringLiteral("Escolha o Vendedor"));
-    valida.LbSenha->show();
-    valida.tsenha->show();
-    if (r != 999) {
+    if (mostramodal(valida) != 999) {
         try {
             geral->sqldiversos.close();
             geral->sqldiversos.open("select codigo,nome from vendedor where codigo=" +
                                     QString::number(valida.tvendedor));
         } catch (const std::exception &) {
         }
-    } else {
-        valida.tvendedor = autorizado;
     }
     // 3
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17"))) {

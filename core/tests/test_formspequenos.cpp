@@ -44,15 +44,11 @@ class Destino
 {
 public:
     Destino() { defineservicoimpressao(&fixo); }
-    ~Destino()
-    {
-        delete ftela;
-        defineservicoimpressao(nullptr);
-    }
+    ~Destino() { defineservicoimpressao(nullptr); }
     // Shows the form, plays the keys and returns the modal result.
     int escolhe(const std::function<void(Tftela &)> &teclas)
     {
-        Tftela &f = criaform(ftela);
+        Tftela f;
         f.show();
         teclas(f);
         EXPECT_TRUE(f.isHidden());
@@ -181,7 +177,6 @@ public:
         inst.escreve("config.ini", "[GERAL]\r\nModelo=" + modelo + "\r\nURL=" +
                                        servidor.url("/ws") + "\r\nChaveAcesso=abc123\r\n");
     }
-    ~Cep() { delete fbuscacep; }
     InstalacaoTeste inst{InstalacaoTeste::Opcoes{.vazio = true}};
     MensageiroRoteiro roteiro;
     ServidorHttp servidor;
@@ -206,7 +201,11 @@ TEST(Buscacep, FindsTheAddressAndFillsTheFieldsWithoutAccents)
     EXPECT_TRUE(c.roteiro.mensagens().empty());
     ASSERT_EQ(c.servidor.recebidas().size(), 1u);
     EXPECT_EQ(c.servidor.recebidas()[0].cabecalho("Authorization"), "Bearer abc123");
-    const QString memo = fbuscacep->Memo1->toPlainText();
+    // the form's log, for support
+    Tfbuscacep f;
+    f.edCEP->setText(QStringLiteral("01001-000"));
+    f.bBuscarCEP->click();
+    const QString memo = f.Memo1->toPlainText();
     EXPECT_TRUE(
         memo.startsWith("Efetuando consulta HTTP em:\n" + c.servidor.url("/ws/01001000/json/")));
     EXPECT_TRUE(
@@ -229,6 +228,10 @@ TEST(Buscacep, ASilentServiceIsAwaitedBesideTheScreenUntilTheLimit)
     relogio.start();
     EXPECT_FALSE(buscacep("01001-000"));
     const qint64 levou = relogio.elapsed();
+    // the form's log says so, for support
+    Tfbuscacep f;
+    f.edCEP->setText(QStringLiteral("01001-000"));
+    f.bBuscarCEP->click();
     defineaceleracao(1);
     EXPECT_LT(levou, comfolga(5000));
     QStringList vistos;
@@ -238,7 +241,7 @@ TEST(Buscacep, ASilentServiceIsAwaitedBesideTheScreenUntilTheLimit)
     ASSERT_GE(vistos.size(), 3);
     EXPECT_EQ(vistos.front(), "Consultando o CEP... 0 s");
     EXPECT_EQ(c.roteiro.textos(), std::vector<QString>{"Não achei nenhum registro com esse CEP"});
-    EXPECT_TRUE(fbuscacep->Memo1->toPlainText().contains("O serviço de CEP não respondeu a tempo"));
+    EXPECT_TRUE(f.Memo1->toPlainText().contains("O serviço de CEP não respondeu a tempo"));
 }
 
 TEST(Buscacep, ShortCodesUnknownCodesAndFailuresGiveNoAddress)
@@ -261,11 +264,14 @@ TEST(Buscacep, ShortCodesUnknownCodesAndFailuresGiveNoAddress)
     ASSERT_TRUE(buscacep("01001000"));
     EXPECT_FALSE(buscacep("88888888"));
     EXPECT_EQ(geral->tcep_cidade, "");
-    EXPECT_TRUE(fbuscacep->Memo1->toPlainText().contains("Resposta HTTP 500"));
     EXPECT_EQ(c.roteiro.textos().back(), "Não achei nenhum registro com esse CEP");
+    Tfbuscacep f;
+    f.edCEP->setText(QStringLiteral("88888888"));
+    f.bBuscarCEP->click();
+    EXPECT_TRUE(f.Memo1->toPlainText().contains("Resposta HTTP 500"));
 }
 
-TEST(Buscacep, TheConfigurationChoosesTheServiceOnce)
+TEST(Buscacep, TheConfigurationChoosesTheServiceAtEachLookup)
 {
     Cep c("1");
     c.servidor.responde(
@@ -274,10 +280,11 @@ TEST(Buscacep, TheConfigurationChoosesTheServiceOnce)
     EXPECT_TRUE(buscacep("01001-000"));
     EXPECT_EQ(geral->tcep_logradouro, "Praca da Se");
     EXPECT_EQ(geral->tcep_codcidade, "");
-    // Read once per run: a later change of the file is not seen.
+    // Read at each lookup: the store's change is seen at the next one.
     c.inst.escreve("config.ini", "[GERAL]\r\nModelo=0\r\nURL=\r\n");
-    EXPECT_TRUE(buscacep("01001-000"));
-    EXPECT_EQ(c.servidor.recebidas().size(), 2u);
+    EXPECT_FALSE(buscacep("01001-000"));
+    EXPECT_TRUE(c.roteiro.textos().back().startsWith("Consulta de CEP não configurada"));
+    EXPECT_EQ(c.servidor.recebidas().size(), 1u);
 }
 
 TEST(Buscacep, WithoutAServiceAddressNothingIsAsked)
@@ -287,7 +294,6 @@ TEST(Buscacep, WithoutAServiceAddressNothingIsAsked)
     EXPECT_FALSE(buscacep("01001-000"));
     ASSERT_EQ(roteiro.textos().size(), 1u);
     EXPECT_TRUE(roteiro.textos()[0].startsWith("Consulta de CEP não configurada"));
-    delete fbuscacep;
 }
 
 } // namespace

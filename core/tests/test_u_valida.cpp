@@ -223,6 +223,8 @@ TEST(Validagerente, OnlyManagersAndExecutivesAsStored)
     }
     // The last validated seller's row stays open for the caller.
     EXPECT_EQ(geral->sqldiversos.fieldByName("nome").asString(), "HELO");
+    // and the seller is left for the forms that act in that name once the prompt is gone
+    EXPECT_TRUE(ultimaautorizacao().usuario.endsWith(" - HELO"));
 
     definerespostamodal([&](QDialog &d) {
         auto &f = static_cast<Tfvalida &>(d);
@@ -233,6 +235,9 @@ TEST(Validagerente, OnlyManagersAndExecutivesAsStored)
     });
     ASSERT_TRUE(validagerente());
     EXPECT_EQ(geral->sqldiversos.fieldByName("descontoautorizado").asMoney(), Money(10));
+    const Autorizacao ana = ultimaautorizacao();
+    EXPECT_TRUE(ana.usuario.endsWith(" - ANA"));
+    EXPECT_EQ(ana.usuario.section(" - ", 0, 0).trimmed().toInt(), ana.vendedor);
 
     definerespostamodal([&](QDialog &d) {
         auto &f = static_cast<Tfvalida &>(d);
@@ -242,8 +247,12 @@ TEST(Validagerente, OnlyManagersAndExecutivesAsStored)
         return f.result();
     });
     EXPECT_FALSE(validagerente());
-    delete fvalida;
-    EXPECT_EQ(fvalida, nullptr);
+    // neither a cancelled prompt nor one never shown takes the place of the last seller
+    {
+        Tfvalida nuncamostrado;
+    }
+    EXPECT_EQ(ultimaautorizacao().vendedor, ana.vendedor);
+    EXPECT_EQ(ultimaautorizacao().usuario, ana.usuario);
 }
 
 } // namespace

@@ -392,6 +392,13 @@ Tfconfsat::~Tfconfsat()
     if (fconfsat == this) fconfsat = nullptr;
 }
 
+void mostraconfiguracaosat(QWidget *parent)
+{
+    delete fconfsat;
+    Tfconfsat f(parent);
+    mostramodal(f);
+}
+
 void Tfconfsat::registra(const std::exception &e)
 {
     ACBrSAT1.gravalog(nomeclasse(e) + " - " + textoerro(e).trimmed());

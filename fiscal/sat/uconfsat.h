@@ -143,6 +143,11 @@ private:
 
 extern Tfconfsat *fconfsat;
 
+// The set-up shown to the operator (the till menu, the settings form): a form of its own, made,
+// shown and freed, so that what was typed and not saved goes with it. The emissions' hidden
+// form goes first: the next emission makes it again from the saved settings.
+void mostraconfiguracaosat(QWidget *parent = nullptr);
+
 // A failure of a SAT form's handler: into the SAT log while the set-up form exists.
 void registrafalhasat(const std::exception &e);
 // A SAT document in a viewer of the SAT forms, and in c:\duvela\<viewer's name>-temp.xml.

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSpinBox>
 
 using namespace apoiosat;
@@ -108,6 +109,34 @@ TEST(ConfSAT, TheControlsAreTheSettingsReadAndSavedAsTheFileKeepsThem)
     f.cbxModelo->setCurrentIndex(3);
     EXPECT_THROW(f.cbxModeloChange(), sat::ErroSAT);
     EXPECT_EQ(f.cbxModelo->currentIndex(), 0);
+}
+
+TEST(ConfSAT, TheOperatorsSetUpIsAFormOfItsOwnWhoseUnsavedEditsGoWithIt)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    loja.inst.escreve(QStringLiteral("confsat.ini"),
+                      "[SAT]\r\nNomeDLL=" + caminhosteste::falsosat() + "\r\nNumeroCaixa=7\r\n");
+    // the emissions' hidden form, as an issued CF-e leaves it
+    QPointer<Tfconfsat> oculto(new Tfconfsat(nullptr));
+    ASSERT_EQ(fconfsat, oculto.data());
+    bool proprio = false;
+    definerespostamodal([&](QDialog &d) {
+        auto &f = static_cast<Tfconfsat &>(d);
+        proprio = oculto.isNull() && fconfsat == &f;
+        // typed and used by a command, never saved
+        f.seNumeroCaixa->setValue(9);
+        f.AjustaACBrSAT();
+        return int(QDialog::Rejected);
+    });
+    mostraconfiguracaosat();
+    definerespostamodal({});
+    EXPECT_TRUE(proprio);
+    EXPECT_EQ(fconfsat, nullptr);
+    // the next emission's form starts from the saved settings
+    Tfconfsat proximo;
+    EXPECT_EQ(proximo.config.numeroCaixa, 7);
+    EXPECT_EQ(proximo.seNumeroCaixa->value(), 7);
 }
 
 TEST(ConfSAT, TheNetworkGoesToTheDeviceAsItsDocumentFromTheControlsAFileOrTheDevicesState)

@@ -37,11 +37,7 @@ protected:
         geral->codigogeraldaloja = 1;
         abreparametros();
     }
-    void TearDown() override
-    {
-        definerespostamodal({});
-        delete fvalida;
-    }
+    void TearDown() override { definerespostamodal({}); }
 
     // Turns a setting of the user's rows on ("TRUE") or to any other text, and reloads them.
     void parametro(const QString &tabela, const QString &campo, const QString &valor)

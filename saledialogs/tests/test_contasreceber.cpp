@@ -506,7 +506,6 @@ TEST_F(Contas, OnlyAValidatedManagerWaivesFineAndInterest)
     QTest::keyClick(f.get(), Qt::Key_F5);
     EXPECT_EQ(celula(*f, 0, "Valor corrigido"), "100,00");
     EXPECT_FALSE(f->permiteremocaodejuros);
-    delete fvalida;
 }
 
 TEST_F(Contas, LeavingTheCodeByTabOrMouseSearchesAndF2LooksUpTheServersCustomers)

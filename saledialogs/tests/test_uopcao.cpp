@@ -1,6 +1,5 @@
 // The options of a recorded sale.
 #include "apoiodialogos.h"
-#include "core/dialogos.h"
 #include "core/widgets/speedbutton.h"
 #include "uopcao.h"
 
@@ -13,17 +12,19 @@ class Opcao : public DialogosVenda
 protected:
     void TearDown() override
     {
-        delete fopcao;
+        form.reset();
         DialogosVenda::TearDown();
     }
+    // A fresh window, as each sale gets.
     Tfopcao &abre()
     {
-        Tfopcao &f = criaform(fopcao);
-        f.topcao = 0;
+        form = std::make_unique<Tfopcao>();
+        Tfopcao &f = *form;
         for (TSpeedButton *b : {f.b1, f.b2, f.b3, f.b5, f.bcancela, f.b4})
             b->setEnabled(true);
         return f;
     }
+    std::unique_ptr<Tfopcao> form;
     static void teclado(Tfopcao &f, Qt::Key k, Qt::KeyboardModifiers mod = Qt::KeypadModifier)
     {
         QTest::keyClick(&f, k, mod);
@@ -66,9 +67,8 @@ TEST_F(Opcao, ADisabledOptionIgnoresItsKeyButLeavingAlwaysWorks)
     teclado(f, Qt::Key_6);
     EXPECT_EQ(f.topcao, 4);
     EXPECT_FALSE(f.isVisible());
-    // The same window serves the next sale, keeping the last choice until a new one.
-    EXPECT_EQ(&criaform(fopcao), &f);
-    EXPECT_EQ(f.topcao, 4);
+    // The next sale's window keeps nothing of this choice.
+    EXPECT_EQ(abre().topcao, 0);
 }
 
 TEST_F(Opcao, CancellingACouponNeedsTheRight)

@@ -141,11 +141,7 @@ protected:
             "insert into vendedor(codigo,nome,titulo,senha) values(3,'BIA','GERENTE ','3')"));
         geral->codigogeraldaloja = 1;
     }
-    void TearDown() override
-    {
-        definerespostamodal({});
-        delete fvalida;
-    }
+    void TearDown() override { definerespostamodal({}); }
     void ultimoacesso(const QDate &d)
     {
         ASSERT_TRUE(

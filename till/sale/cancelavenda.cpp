@@ -65,7 +65,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     // 3
     if (senha == QLatin1String("SIM")) {
         mensagemteclado(QStringLiteral("Digite a senha"), {});
-        Tfvalida &validacao = criaform(fvalida);
+        Tfvalida validacao;
         if (mostramodal(validacao) == 999) return;
         try {
             svendedor.open("select codigo,titulo,permitef11 from vendedor where codigo=" +

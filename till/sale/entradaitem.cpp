@@ -22,8 +22,8 @@
 #include "core/widgets/evlabel3d.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
-#include "platform/portaserial/leitorcodigos.h"
 #include "linhascupom.h"
+#include "platform/portaserial/leitorcodigos.h"
 #include "saledialogs/ucapunidadepdv.h"
 #include "saledialogs/udespdv.h"
 #include "saledialogs/ugrade.h"
@@ -653,8 +653,8 @@ bool Tfbalcora1::pesagem()
     // 3
     if (tentativas == 0) {
         try {
-            Tfbalanca &balanca = criaform(fbalanca);
             for (int vez = 0; vez < 2; ++vez) {
+                Tfbalanca balanca;
                 balanca.tipo = 1;
                 mostramodal(balanca);
                 tquantidade->setValue(Money(1));

@@ -247,7 +247,7 @@ void recibosopcionais(Tfbalcora1 &t)
         confirma(QStringLiteral("Deseja imprimir o comprovante de crédito do cliente? "), 310)) {
         t.imprimecredito = false;
         try {
-            Tfexpcampos &r = criaform(fexpcampos);
+            Tfexpcampos r;
             r.nrelatoriopersonalizado = relatorio;
             r.valorparam1 = t.codigocliente;
             r.simplesmentegerar = true;
@@ -262,7 +262,7 @@ void recibosopcionais(Tfbalcora1 &t)
 void comprovantespix(Tfbalcora1 &t)
 {
     try {
-        Tfexpcampos &r = criaform(fexpcampos);
+        Tfexpcampos r;
         r.sqlrelatorio.open(
             "select tipovend.numero,tipovend.data,coalesce(fec_saidas.usuario,'') as "
             "usuario,(fec_saidas.vendedor || ' - ' || coalesce(vendedor.nome,'')) as "
@@ -386,7 +386,7 @@ void vendedordaproximavenda()
     if (!ligadoparam2("PARAM94") || ligadoparam2("PARAM94_1")) return;
     for (;;) {
         mensagemteclado(QStringLiteral("Digite a senha"), {});
-        Tfvalida &validacao = criaform(fvalida);
+        Tfvalida validacao;
         if (mostramodal(validacao) == 999) continue;
         if (fbalcora) {
             fbalcora->codvendedor = validacao.tvendedor;

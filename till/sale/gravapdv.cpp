@@ -249,7 +249,7 @@ bool Tfbalcora1::estoquedisponivel()
         }
         // 8
         if (liberado)
-            gravaauditoria("Usuário: " + (fvalida ? fvalida->LbUsuario->text() : QString()) +
+            gravaauditoria("Usuário: " + ultimaautorizacao().usuario +
                            " Liberou venda c/estoque insuficiente do codigo: " + codorigem + " - " +
                            mensagem->text() + " quant: " + tquantidade->text());
         // 9

@@ -78,7 +78,7 @@ void Tfbalcora1::imprimepersonalizado()
     // 2 The sale's report goes unattended: generated, printed and the form gone.
     try {
         MouseShowCursor(1);
-        Tfexpcampos &relatorio = criaform(fexpcampos);
+        Tfexpcampos relatorio;
         relatorio.valorparam1 = QString::number(numultvenda);
         relatorio.simplesmentegerar = true;
         relatorio.nrelatoriopersonalizado =

@@ -431,8 +431,7 @@ void Tfbalcora1::FormCreate()
     // 7
     codigosmemoria = QStringList(30, QString());
     indicememoria = 0;
-    // 8
-    if (fvalida) usuario_plugado = fvalida->LbUsuario->text();
+    // 8 (the prompt's user label: nothing reads it)
     // 9
     if (geral) {
         try {
@@ -855,7 +854,7 @@ bool Tfbalcora1::validasenha()
     // 1
     mensagemteclado(QStringLiteral("Digite a senha"), {});
     // 2
-    Tfvalida &validacao = criaform(fvalida);
+    Tfvalida validacao;
     // 3
     if (mostramodal(validacao) == 999) return false;
     // 4

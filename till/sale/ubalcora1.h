@@ -84,7 +84,6 @@ public:
     int tvendedor = 0;
     QString tnomevendedor;
     int tabelafixavendedor = 0;
-    QString usuario_plugado;
     QString toperadorquecancelouitem;
     QString codigocliente;
     QString cpfgeral;

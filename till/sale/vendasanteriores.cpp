@@ -157,8 +157,9 @@ void Tfbalcora1::opcoesvenda(int numero)
     }
     movimentacao.clear();
     // 3
+    int escolha = 4;
     try {
-        Tfopcao &opcao = criaform(fopcao);
+        Tfopcao opcao;
         const bool sat = modosat();
         opcao.b1->setText(sat ? QStringLiteral("1) Gerar cupom")
                               : QStringLiteral("1) Gerar NFC-e"));
@@ -187,13 +188,13 @@ void Tfbalcora1::opcoesvenda(int numero)
             opcao.bcancela->setEnabled(false);
         }
         mostramodal(opcao);
+        // 4
+        escolha = opcao.topcao;
     } catch (const std::exception &e) {
         erro("Erro ao carregar tela de opções: " + nomeclasse(e) + " Erro: " + textoerro(e));
         retornoconsulta.clear();
         return;
     }
-    // 4
-    const int escolha = fopcao ? fopcao->topcao : 4;
     focavenda();
     // 5
     const QString status = statusvenda(numero);

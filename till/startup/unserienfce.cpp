@@ -174,7 +174,7 @@ void Tfnserienfce::bgravaClick()
     }
     // 6
     bool autorizado = false;
-    Tfvalida &validacao = criaform(fvalida);
+    Tfvalida validacao;
     if (mostramodal(validacao) != cancelado) {
         try {
             svendedor.setConexao(&geral->conexao);

@@ -105,7 +105,7 @@ void Tfbalcora::babreClick()
     // 8
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM170")) && !fundodecaixa()) return;
     // 9
-    Tfvalida &validacao = criaform(fvalida);
+    Tfvalida validacao;
     if (mostramodal(validacao) == 999) return;
     codvendedor = validacao.tvendedor;
     codoperador = validacao.tvendedor;

@@ -96,7 +96,6 @@ public:
     {
         definerespostamodal({});
         definedesligamento({});
-        delete fvalida;
         if (!m_bancoservidor.isEmpty()) {
             delete geral;
             geral = nullptr;

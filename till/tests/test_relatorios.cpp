@@ -52,7 +52,7 @@ struct Relatorios : Loja
     }
 };
 
-// A report form as its opener makes it; it frees itself when it closes.
+// A report form as its opener makes it, freed at the end.
 struct Form
 {
     Form()
@@ -532,7 +532,7 @@ TEST(Relatorios, TheSaleScreensDesignsPrintTheirLayoutBeside)
 }
 
 // The customer credit voucher of the sale screen: report 1007 for the sale's customer, run
-// and printed unseen, then the form goes.
+// and printed unseen, then the form closes for its caller to free.
 TEST(Relatorios, ACreditVoucherPrintsReport1007)
 {
     Relatorios loja(QStringLiteral(
@@ -542,18 +542,16 @@ TEST(Relatorios, ACreditVoucherPrintsReport1007)
         "'select nome from vendedor where codigo={param1}');"));
     const QString pdf = impressorapdf(loja);
     loja.caixa.respostas["Tftela"] = [](QDialog &) { return 1; };
-    auto *f = new Tfexpcampos;
-    QPointer<Tfexpcampos> vivo(f);
+    auto f = std::make_unique<Tfexpcampos>();
     f->nrelatoriopersonalizado = 1007;
     f->valorparam1 = QStringLiteral("901");
     f->simplesmentegerar = true;
     f->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return vivo.isNull(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->isHidden(); }, 10000));
     const QString texto = textopdf(pdf);
     EXPECT_TRUE(texto.contains("VALE CREDITO")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("ANA"));
     EXPECT_FALSE(texto.contains("SETE"));
-    delete vivo.data();
 }
 
 // On a MySQL store database the report is kept, listed and run the same way, each statement

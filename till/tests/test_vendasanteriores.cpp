@@ -71,7 +71,7 @@ void escolhevenda(Tfbalcora1 &tela, int numero)
 // The options window: what it offered, and the choice typed on its keypad.
 struct Opcoes
 {
-    QString titulo;
+    QString titulo, textob1;
     bool b1 = false, b2 = false, b5 = false, cancela = false;
 };
 
@@ -80,8 +80,8 @@ void escolhe(apoio::Caixa &caixa, Qt::Key tecla, Opcoes *vistas = nullptr)
     caixa.respostas["Tfopcao"] = [tecla, vistas](QDialog &d) {
         auto &o = static_cast<Tfopcao &>(d);
         if (vistas)
-            *vistas = {o.titulo->text(), o.b1->isEnabled(), o.b2->isEnabled(), o.b5->isEnabled(),
-                       o.bcancela->isEnabled()};
+            *vistas = {o.titulo->text(),  o.b1->text(),      o.b1->isEnabled(),
+                       o.b2->isEnabled(), o.b5->isEnabled(), o.bcancela->isEnabled()};
         QTest::keyClick(&o, tecla, Qt::KeypadModifier);
         return o.result();
     };
@@ -114,7 +114,7 @@ TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
         EXPECT_EQ(vistas.cancela, c.cancela);
         EXPECT_TRUE(vistas.b5); // param167
         EXPECT_TRUE(tela->movimentacao.isEmpty());
-        EXPECT_EQ(s(fopcao->b1->text()), "1) Gerar NFC-e");
+        EXPECT_EQ(s(vistas.textob1), "1) Gerar NFC-e");
     }
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
 }

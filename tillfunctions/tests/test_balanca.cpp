@@ -34,7 +34,6 @@ struct Balanca
         inst.escreve("portas.ini", "[PORTAS]\r\nCOM1=" + escala.escravo() + "\r\n");
         if (!peso.isEmpty()) inst.escreve("PESO.INI", peso);
     }
-    ~Balanca() { delete fbalanca; }
 
     // Waits, with the form alive, for the till's ENQ; the time it took.
     qint64 esperaenq(int limiteMs = 4000)
@@ -52,16 +51,23 @@ struct Balanca
     QString responde(const QByteArray &resposta)
     {
         esperaenq();
-        fbalanca->Memo1->clear();
+        form->Memo1->clear();
         escala.escreve(resposta);
         EXPECT_TRUE(
-            QTest::qWaitFor([] { return !fbalanca->Memo1->toPlainText().isEmpty(); }, 3000));
-        return fbalanca->Memo1->toPlainText();
+            QTest::qWaitFor([this] { return !form->Memo1->toPlainText().isEmpty(); }, 3000));
+        return form->Memo1->toPlainText();
     }
 
     InstalacaoTeste inst{InstalacaoTeste::Opcoes{.criaGeral = false, .vazio = true}};
     PseudoTerminal escala;
     MensageiroRoteiro roteiro;
+    // The form under test, made as its callers make it; it goes before the scale's terminal.
+    Tfbalanca &forma()
+    {
+        form = std::make_unique<Tfbalanca>();
+        return *form;
+    }
+    std::unique_ptr<Tfbalanca> form;
 };
 
 TEST(Balanca, SettingsComeFromPesoIniOrItsDefaults)
@@ -80,7 +86,7 @@ TEST(Balanca, SettingsComeFromPesoIniOrItsDefaults)
     };
     for (const auto &c : casos) {
         Balanca b(QString::fromLatin1(c.ini));
-        Tfbalanca &f = criaform(fbalanca);
+        Tfbalanca &f = b.forma();
         EXPECT_EQ(listas(f), c.esperado) << c.ini;
     }
 }
@@ -88,7 +94,7 @@ TEST(Balanca, SettingsComeFromPesoIniOrItsDefaults)
 TEST(Balanca, SetUpReadsEveryAnswerAndKeepsReading)
 {
     Balanca b;
-    Tfbalanca &f = criaform(fbalanca);
+    Tfbalanca &f = b.forma();
     f.tipo = 0;
     f.show();
     EXPECT_TRUE(f.Panel1->isEnabled());
@@ -146,7 +152,7 @@ TEST(Balanca, AMissingDeviceChangesNothing)
     b.inst.escreve("portas.ini", "[PORTAS]\r\nCOM1=/nao/existe/tty\r\n");
     QFile::remove(b.inst.arquivo("PESO.INI"));
     b.inst.escreve("PESO.INI", "[CFG]\r\nFilizola=1\r\n");
-    Tfbalanca &f = criaform(fbalanca);
+    Tfbalanca &f = b.forma();
     f.show();
     f.cmbBaudRate->setCurrentIndex(6);
     f.btnconectar->click();
@@ -160,7 +166,7 @@ TEST(Balanca, AMissingDeviceChangesNothing)
 TEST(Balanca, CaptureOpensThePortAndCapturarCloses)
 {
     Balanca b;
-    Tfbalanca &f = criaform(fbalanca);
+    Tfbalanca &f = b.forma();
     f.tipo = 1;
     f.show();
     EXPECT_TRUE(f.ACBrBAL1->Ativo());
