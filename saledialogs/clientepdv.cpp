@@ -2,6 +2,9 @@
 
 #include "core/rotinas.h"
 
+#include "core/widgets/evnumedit.h"
+
+#include <QBoxLayout>
 #include <QLabel>
 
 const QString selecionacliente = QStringLiteral(
@@ -35,20 +38,46 @@ QString enderecocliente(const Dataset &cliente, const QString &separador, int la
     return endereco;
 }
 
-void mostracliente(const Dataset &cliente,
-                   QLabel *nome,
-                   QLabel *endereco,
-                   QLabel *documento,
-                   QLabel *telefone,
-                   const QString &separador)
+void LinhaCliente::monta(QWidget *corpo,
+                         QBoxLayout *raiz,
+                         const QString &rotulo,
+                         int digitos,
+                         QObject *filtro,
+                         bool emlinha)
 {
-    for (QLabel *l : {nome, endereco, documento, telefone})
+    auto *linha = new QHBoxLayout;
+    linha->addWidget(new QLabel(rotulo, corpo));
+    tcliente = new TEvNumEdit(corpo);
+    tcliente->setDecimais(0);
+    tcliente->setMaxLength(digitos);
+    tcliente->installEventFilter(filtro);
+    linha->addWidget(tcliente);
+    tnome = new QLabel(corpo);
+    linha->addWidget(tnome, 1);
+    raiz->addLayout(linha);
+    tendereco = new QLabel(corpo);
+    cnpjcpf = new QLabel(corpo);
+    telefone = new QLabel(corpo);
+    QBoxLayout *dados = emlinha ? new QHBoxLayout : raiz;
+    for (QLabel *l : {tendereco, cnpjcpf, telefone})
+        dados->addWidget(l);
+    if (emlinha) raiz->addLayout(dados);
+}
+
+void LinhaCliente::esvazia() const
+{
+    for (QLabel *l : {tnome, tendereco, cnpjcpf, telefone})
         l->clear();
+}
+
+void LinhaCliente::mostra(const Dataset &cliente, const QString &separador) const
+{
+    esvazia();
     if (cliente.isEmpty()) return;
-    nome->setText(esquerda(cliente.fieldByName(QStringLiteral("nome")).asString(), 60));
-    endereco->setText(enderecocliente(cliente, separador, 60));
+    tnome->setText(esquerda(cliente.fieldByName(QStringLiteral("nome")).asString(), 60));
+    tendereco->setText(enderecocliente(cliente, separador, 60));
     const QString cpf = cliente.fieldByName(QStringLiteral("cpf")).asString();
-    documento->setText(
+    cnpjcpf->setText(
         !cpf.trimmed().isEmpty() ? cpf : cliente.fieldByName(QStringLiteral("cnpj")).asString());
     for (const char *fone : {"foneresidencial", "fonecontato", "fonemovel"}) {
         const QString f = cliente.fieldByName(QString::fromLatin1(fone)).asString();

@@ -4,7 +4,11 @@
 
 #include <QString>
 
+class QBoxLayout;
 class QLabel;
+class QObject;
+class QWidget;
+class TEvNumEdit;
 
 // The customer as the till's dialogs read and show it: one column list for a search by code,
 // CPF or CNPJ, the till's bar on a customer, and the labels of the receivables dialogs.
@@ -25,12 +29,28 @@ QString textoclientedesativado(const Dataset &cliente);
 // "numeror" when the number is not blank.
 QString enderecocliente(const Dataset &cliente, const QString &separador, int largura = 0);
 
-// The labels of a receivables dialog filled from the customer's row: the name (60 characters),
-// the address with its number after `separador`, the CPF (the CNPJ when there is none) and the
-// first phone that is not blank. An empty row empties them all.
-void mostracliente(const Dataset &cliente,
-                   QLabel *nome,
-                   QLabel *endereco,
-                   QLabel *documento,
-                   QLabel *telefone,
-                   const QString &separador);
+// The customer's row of a receivables dialog: the code edit (F2 looks a customer up) with the
+// name beside it, and under them the address, the document and the phone.
+struct LinhaCliente
+{
+    TEvNumEdit *tcliente = nullptr;
+    QLabel *tnome = nullptr;
+    QLabel *tendereco = nullptr;
+    QLabel *cnpjcpf = nullptr;
+    QLabel *telefone = nullptr;
+
+    // Builds the row into `raiz`: `rotulo` and a code edit of at most `digitos` digits whose
+    // events go to `filtro`, the name; then the other three labels, side by side when
+    // `emlinha`, else one under the other.
+    void monta(QWidget *corpo,
+               QBoxLayout *raiz,
+               const QString &rotulo,
+               int digitos,
+               QObject *filtro,
+               bool emlinha);
+    // The labels filled from the customer's row: the name (60 characters), the address with
+    // its number after `separador`, the CPF (the CNPJ when there is none) and the first phone
+    // that is not blank. An empty row empties them all.
+    void mostra(const Dataset &cliente, const QString &separador) const;
+    void esvazia() const;
+};

@@ -48,21 +48,7 @@ Tfrecpdv::Tfrecpdv(QWidget *parent)
     titulo->setFont(fontetela(QStringLiteral("Segoe UI"), 22, true));
     raiz->addWidget(titulo);
 
-    auto *linhacliente = new QHBoxLayout;
-    linhacliente->addWidget(new QLabel(QStringLiteral("Cliente (F2)"), corpo));
-    tcliente = new TEvNumEdit(corpo);
-    tcliente->setDecimais(0);
-    tcliente->setMaxLength(10);
-    tcliente->installEventFilter(this);
-    linhacliente->addWidget(tcliente);
-    tnome = new QLabel(corpo);
-    linhacliente->addWidget(tnome, 1);
-    raiz->addLayout(linhacliente);
-    tendereco = new QLabel(corpo);
-    cnpjcpf = new QLabel(corpo);
-    telefone = new QLabel(corpo);
-    for (QLabel *l : {tendereco, cnpjcpf, telefone})
-        raiz->addWidget(l);
+    monta(corpo, raiz, QStringLiteral("Cliente (F2)"), 10, this, false);
 
     grade = new QTableWidget(maximoparcelas, 3, corpo);
     grade->setHorizontalHeaderLabels(
@@ -183,7 +169,7 @@ void Tfrecpdv::tclienteExit()
         erro(QStringLiteral(
             "Cliente não está cadastrado, portanto não poderei gerar contas a receber"));
         tcliente->limpa();
-        mostracliente(c, tnome, tendereco, cnpjcpf, telefone, {});
+        mostra(c, {});
         focacodigo();
         return;
     }
@@ -191,14 +177,13 @@ void Tfrecpdv::tclienteExit()
     if (clientedesativado(c)) {
         erro(textoclientedesativado(c));
         tcliente->limpa();
-        for (QLabel *l : {tnome, tendereco, cnpjcpf, telefone})
-            l->clear();
+        esvazia();
         tcliente->setEnabled(true);
         focacodigo();
         return;
     }
     // 5
-    mostracliente(c, tnome, tendereco, cnpjcpf, telefone, QStringLiteral(" nr. "));
+    mostra(c, QStringLiteral(" nr. "));
 }
 
 bool Tfrecpdv::gerasql()

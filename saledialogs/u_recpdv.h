@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clientepdv.h"
 #include "core/money.h"
 
 #include <QDialog>
@@ -9,7 +10,6 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class TEvNumEdit;
 
 // "Demonstrativo de parcelamento": one instalment payment of a finished sale becomes the
 // customer's receivables. The sale screen fills the plan (linha, docto, vencto, valor), the
@@ -21,7 +21,7 @@ class TEvNumEdit;
 //
 // Keys (on release): F5 confirms, F6 leaves (both only with a customer); F2 in the customer
 // code opens the customer lookup; Enter in the grid goes to the customer code.
-class Tfrecpdv : public QDialog
+class Tfrecpdv : public QDialog, public LinhaCliente
 {
     Q_OBJECT
 
@@ -43,11 +43,6 @@ public:
     // The copy with the credit-limit summary, for the sale screen's memorecebernaofiscal.
     QStringList memorecebernaofiscal;
 
-    TEvNumEdit *tcliente;
-    QLabel *tnome;
-    QLabel *tendereco;
-    QLabel *cnpjcpf;
-    QLabel *telefone;
     QLabel *titulo;
     QTableWidget *grade;
     QPushButton *bconfirma;

@@ -101,23 +101,7 @@ Tfbaixarecpdv::Tfbaixarecpdv(QWidget *parent)
     auto *raiz = new QVBoxLayout(corpo);
     raiz->addWidget(barratitulo(corpo, QStringLiteral("Recebimento de títulos")));
 
-    auto *linhacliente = new QHBoxLayout;
-    linhacliente->addWidget(new QLabel(QStringLiteral("Cliente"), corpo));
-    tcliente = new TEvNumEdit(corpo);
-    tcliente->setDecimais(0);
-    tcliente->setMaxLength(6);
-    tcliente->installEventFilter(this);
-    linhacliente->addWidget(tcliente);
-    tnome = new QLabel(corpo);
-    linhacliente->addWidget(tnome, 1);
-    raiz->addLayout(linhacliente);
-    tendereco = new QLabel(corpo);
-    cnpjcpf = new QLabel(corpo);
-    telefone = new QLabel(corpo);
-    auto *dados = new QHBoxLayout;
-    for (QLabel *l : {tendereco, cnpjcpf, telefone})
-        dados->addWidget(l);
-    raiz->addLayout(dados);
+    monta(corpo, raiz, QStringLiteral("Cliente"), 6, this, true);
 
     grade = new QTableWidget(0, int(std::size(colunas)), corpo);
     QStringList titulos;
@@ -239,7 +223,7 @@ bool Tfbaixarecpdv::pesquisacliente()
         return true;
     }
     // 4
-    mostracliente(q, tnome, tendereco, cnpjcpf, telefone, QStringLiteral(" Nº "));
+    mostra(q, QStringLiteral(" Nº "));
     return true;
 }
 
@@ -370,9 +354,9 @@ void Tfbaixarecpdv::limpa()
     painelforma->hide();
     removejuros = false;
     permiteremocaodejuros = false;
-    for (QLabel *l : {lquantidade, ltotalparcelas, lmulta, ljuros, ltotalreceber, ltotalbaixar,
-                      tnome, tendereco, cnpjcpf, telefone})
+    for (QLabel *l : {lquantidade, ltotalparcelas, lmulta, ljuros, ltotalreceber, ltotalbaixar})
         l->clear();
+    esvazia();
     vr_juros = vr_multa = totalparcelas = totalreceber = totalbaixar = Money();
     tquantidade = qtdeselecionada = 0;
     tcliente->limpa();

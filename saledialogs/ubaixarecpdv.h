@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clientepdv.h"
 #include "core/dataset.h"
 #include "core/money.h"
 
@@ -9,7 +10,6 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class TEvNumEdit;
 
 // "Recebimento de títulos": a customer's open receivables on the server, with the fine and
 // interest due today at each store's rates. The operator marks titles (the mark is the title's
@@ -25,7 +25,7 @@ class TEvNumEdit;
 // Keys (on release): Esc closes; F2 customer lookup, F3 search, F4 settle, F5 waive fine and
 // interest, F6 mark all, F7 unmark all, F8 print the open titles, F9 print today's receipts,
 // F10 choose the payment method, F11 join; Insert in the grid toggles the mark.
-class Tfbaixarecpdv : public QDialog
+class Tfbaixarecpdv : public QDialog, public LinhaCliente
 {
     Q_OBJECT
 
@@ -49,11 +49,6 @@ public:
     QStringList memoimpressao; // the last receipt printed
     QString uniao;             // the last join summary
 
-    TEvNumEdit *tcliente;
-    QLabel *tnome;
-    QLabel *tendereco;
-    QLabel *cnpjcpf;
-    QLabel *telefone;
     QTableWidget *grade;
     QLabel *lquantidade, *ltotalparcelas, *lmulta, *ljuros, *ltotalreceber, *ltotalbaixar;
     QLabel *painelforma;
