@@ -254,6 +254,11 @@ void Tfprodutos::montatela()
     lb->addWidget(pnl_clona);
     raiz->addWidget(pnl_botoes);
     configurabotoes(*this);
+    edit("tcodigo_barra")
+        ->setToolTip(QStringLiteral(
+            "Se você usa código de barra para vender então digite aqui o código deste produto"));
+    num("tcodigobalanca")
+        ->setToolTip(QStringLiteral("Codigo registrado na balança eletrônica c/código de barra"));
     // A list narrows with its column; its drop-down opens as wide as its items.
     for (QComboBox *l : findChildren<QComboBox *>()) {
         l->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
