@@ -11,6 +11,7 @@
 #include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
+#include "core/uaguarde.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "saledialogs/plataformas.h"
@@ -139,7 +140,7 @@ Tfcashback::Tfcashback(QWidget *parent)
     auto *botoes = new QHBoxLayout;
     botoes->addWidget(painelbotao(this, visual::azul, bpesquisa, QStringLiteral("Pesquisar")));
     botoes->addWidget(
-        painelbotao(this, visual::azul, baderir, QStringLiteral("Aderir ao zulpa")));
+        painelbotao(this, visual::azul, baderir, QStringLiteral("Aderir ao cashback")));
     botoes->addWidget(painelbotao(this, visual::verde, busar, QStringLiteral("Usar cupom/cashback")));
     botoes->addWidget(painelbotao(this, visual::cinza, bsai, QStringLiteral("Voltar")));
     raiz->addLayout(botoes);
@@ -283,8 +284,12 @@ bool Tfcashback::plataforma(QString &cnpj, QString &token)
     return !cnpj.isEmpty() && !token.isEmpty();
 }
 
-QString Tfcashback::chama(const QString &rota, const json &corpo, const QString &token)
+QString Tfcashback::chama(const QString &rota,
+                          const json &corpo,
+                          const QString &token,
+                          const QString &espera)
 {
+    JanelaAguarde janela(espera);
     FDMemTable1.close();
     return chamarotazulpa(FDMemTable1, geral->urlapizulpa, rota, corpo, token);
 }
@@ -372,7 +377,8 @@ void Tfcashback::bpesquisaClick()
             corpo["telefonemovel"] = digitos.toStdString();
             corpo["cnpj"] = cnpj.toStdString();
             japesquisou = digitos;
-            const QString retorno = chama(QStringLiteral("pessoas"), corpo, token);
+            const QString retorno = chama(QStringLiteral("pessoas"), corpo, token,
+                                          QStringLiteral("Pesquisando cashback do cliente..."));
             const RetornoPlataforma r = leretornoplataforma(retorno);
             if (r.sucesso() && queromecadastrar && tidpessoa == 0) {
                 erro(QStringLiteral("Esse telefone já possui cadastro no zulpa, é preciso fazer "
@@ -422,7 +428,8 @@ void Tfcashback::bpesquisaClick()
             corpo["telefonemovel"] = telefone->text().toStdString();
         corpo["cnpj"] = cnpj.toStdString();
         corpo["ncupom"] = ncupom->text().toUpper().toStdString();
-        const QString retorno = chama(QStringLiteral("ativacupom"), corpo, token);
+        const QString retorno = chama(QStringLiteral("ativacupom"), corpo, token,
+                                      QStringLiteral("Pesquisando cupom..."));
         const RetornoPlataforma r = leretornoplataforma(retorno);
         if (r.sucesso() && !FDMemTable1.isEmpty()) {
             tnome->setText(campo("nome"));
@@ -502,7 +509,9 @@ void Tfcashback::busarClick()
             corpo["debcred"] = (tdebcred == QLatin1String("DEBITO") ? "DEBITO" : "CREDITO");
         corpo["cnpj"] = cnpj.toStdString();
         const QString retorno =
-            chama(cupom ? QStringLiteral("lancupom") : QStringLiteral("lancash"), corpo, token);
+            chama(cupom ? QStringLiteral("lancupom") : QStringLiteral("lancash"), corpo, token,
+                  cupom ? QStringLiteral("Lançando cupom de desconto do cliente")
+                        : QStringLiteral("Lançando cashback do cliente"));
         const RetornoPlataforma r = leretornoplataforma(retorno);
         if (r.sucesso()) {
             geral->tiporegrazulpa = campo("tiporegra").toUpper();
@@ -585,7 +594,8 @@ void Tfcashback::benviarsolicitacaoClick()
         corpo["telefone"] = digitos.toStdString();
         corpo["integracaoerp"] = "SIM";
         corpo["cnpj"] = cnpj.toStdString();
-        const QString retorno = chama(QStringLiteral("validausuario"), corpo, token);
+        const QString retorno = chama(QStringLiteral("validausuario"), corpo, token,
+                                      QStringLiteral("Cadastrando telefone"));
         const RetornoPlataforma r = leretornoplataforma(retorno);
         if (r.sucesso()) {
             baderir->show();
@@ -640,7 +650,8 @@ void Tfcashback::baderirClick()
         corpo["cnpj"] = cnpj.toStdString();
         corpo["validado"] = "SIM";
         corpo["nome"] = tnomeaderir->text().toUpper().toStdString();
-        const QString retorno = chama(QStringLiteral("pessoas"), corpo, token);
+        const QString retorno = chama(QStringLiteral("pessoas"), corpo, token,
+                                      QStringLiteral("Salvando cliente no zulpa"));
         const RetornoPlataforma r = leretornoplataforma(retorno);
         if (r.sucesso()) {
             const int id = idvalido("id");

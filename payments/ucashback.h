@@ -93,7 +93,11 @@ private:
     // The adhesion page's first click asks for the phone; later ones check the phone (its
     // digits into `digitos`) and the name. False when the click stops there.
     bool dadosadesao(QString &digitos);
-    QString chama(const QString &rota, const nlohmann::ordered_json &corpo, const QString &token);
+    // One route of the platform while the wait window says `espera`.
+    QString chama(const QString &rota,
+                  const nlohmann::ordered_json &corpo,
+                  const QString &token,
+                  const QString &espera);
     QString campo(const char *nome) const;
     Money valorcampo(const char *nome) const;
     // The platform's "id" when it is an integer; 0 (and nothing written) otherwise.

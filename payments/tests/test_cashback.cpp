@@ -82,6 +82,15 @@ QStringList textos(const MensageiroRoteiro &r)
     return l;
 }
 
+// What the wait windows said besides their own first words, each once.
+QStringList esperas(const MensageiroRoteiro &r)
+{
+    QStringList l;
+    for (const QString &t : r.aguardes())
+        if (!t.isEmpty() && t != QLatin1String("Aguarde Processamento") && !l.contains(t)) l << t;
+    return l;
+}
+
 } // namespace
 
 TEST(Cashback, APercentageCouponLeavesThePercentageAsTheDiscount)
@@ -118,6 +127,8 @@ TEST(Cashback, APercentageCouponLeavesThePercentageAsTheDiscount)
     EXPECT_EQ(p.corpos["lancupom"]["prevenda"], "SIM");
     EXPECT_EQ(p.corpos["lancupom"]["vrcompra"], "100");
     EXPECT_EQ(p.tokens.front(), "tok-zulpa");
+    EXPECT_EQ(esperas(p.roteiro),
+              QStringList({"Pesquisando cupom...", "Lançando cupom de desconto do cliente"}));
 }
 
 TEST(Cashback, AValueOneCentavoAboveTheBalanceIsRefused)
@@ -183,6 +194,9 @@ TEST(Cashback, AdhesionTakesTheCodeTextedToTheCustomerAndOnlyAnIntegerId)
         f->tcodvalidacao->setText(QStringLiteral("12345"));
         f->baderirClick();
         EXPECT_EQ(textos(p.roteiro).back(), "Cliente cadastrado com sucesso no zulpa");
+        EXPECT_EQ(esperas(p.roteiro),
+                  QStringList({"Pesquisando cashback do cliente...", "Cadastrando telefone",
+                               "Salvando cliente no zulpa"}));
         EXPECT_EQ(p.corpos["pessoas/ACCEPT"]["telefonemovel"], "61999999999");
         EXPECT_EQ(p.corpos["pessoas/ACCEPT"]["cpfcnpj"], "123.456.789-09");
         EXPECT_EQ(p.corpos["validausuario"]["telefone"], "61999999999");
