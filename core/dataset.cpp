@@ -154,8 +154,14 @@ struct LeituraComValores
 };
 thread_local const LeituraComValores *comvalores = nullptr;
 
-// The dataset abresomenteleitura is opening on Firebird.
-thread_local const Dataset *somenteleitura = nullptr;
+// The dataset abresomenteleitura is opening, the rows it may keep and whether more were left.
+struct LeituraSomente
+{
+    const Dataset *dataset;
+    int limite;
+    bool sobrou = false;
+};
+thread_local LeituraSomente *somenteleitura = nullptr;
 
 } // namespace
 
@@ -188,36 +194,92 @@ void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores
     comvalores = nullptr;
 }
 
-void abresomenteleitura(Dataset &d, const QString &sql)
+namespace {
+
+// The user's read may run: a connection, and no transaction of the till's open on it.
+void exigeleitura(const TConexao *conexao, const QString &nome)
 {
-    TConexao *conexao = d.conexao();
-    if (!conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(d.nome()));
-    QSqlDatabase db = conexao->banco();
+    if (!conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(nome));
     if (conexao->emTransacao())
         throw ErroBanco(QStringLiteral("Transação já aberta na conexão %1: a consulta não roda "
                                        "dentro dela")
                             .arg(conexao->nome()));
-    if (!conexao->ehMySql()) {
-        somenteleitura = &d;
-        try {
-            d.open(sql);
-        } catch (...) {
-            somenteleitura = nullptr;
-            throw;
-        }
-        somenteleitura = nullptr;
-        return;
-    }
+}
+
+// Runs `ler` inside START TRANSACTION READ ONLY on a MySQL connection, rolled back after.
+template<class F> void dentrodeleitura(QSqlDatabase db, F &&ler)
+{
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("START TRANSACTION READ ONLY")))
         throw ErroBanco(q.lastError().text());
     try {
-        d.open(sql);
+        ler();
     } catch (...) {
         q.exec(QStringLiteral("ROLLBACK"));
         throw;
     }
     q.exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace
+
+bool abresomenteleitura(Dataset &d, const QString &sql, int limite)
+{
+    TConexao *conexao = d.conexao();
+    exigeleitura(conexao, d.nome());
+    LeituraSomente leitura{&d, std::max(0, limite)};
+    somenteleitura = &leitura;
+    try {
+        if (conexao->ehMySql())
+            dentrodeleitura(conexao->banco(), [&] { d.open(sql); });
+        else
+            d.open(sql);
+    } catch (...) {
+        somenteleitura = nullptr;
+        throw;
+    }
+    somenteleitura = nullptr;
+    return leitura.sobrou;
+}
+
+void percorresomenteleitura(
+    TConexao *conexao,
+    const QString &sql,
+    const std::function<void(const QStringList &, const std::vector<QMetaType> &)> &colunas,
+    const std::function<void(const std::vector<QVariant> &)> &linha)
+{
+    exigeleitura(conexao, QStringLiteral("leitura"));
+    QSqlDatabase db = conexao->banco();
+    if (!conexao->ehMySql()) {
+        QString erro;
+        if (!leituradireta::percorre(
+                db, sql, colunas,
+                [&linha](std::vector<QVariant> &valores) {
+                    linha(valores);
+                    return true;
+                },
+                erro))
+            throw ErroBanco(erro);
+        return;
+    }
+    dentrodeleitura(db, [&] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.exec(sql)) {
+            const QSqlError e = q.lastError();
+            const QString t = e.databaseText().trimmed();
+            throw ErroBanco(t.isEmpty() ? e.text() : t);
+        }
+        const TConexao::Colunas c = conexao->colunas(sql, q);
+        colunas(c.nomes, c.tipos);
+        std::vector<QVariant> valores(size_t(c.nomes.size()));
+        while (q.next()) {
+            for (int i = 0; i < int(valores.size()); ++i)
+                valores[size_t(i)] = q.value(i);
+            linha(valores);
+        }
+    });
 }
 
 void Dataset::le(int pular, int limite)
@@ -234,12 +296,20 @@ void Dataset::le(int pular, int limite)
             m_linhas.push_back(std::move(linha));
         m_fimdados = true;
     };
-    if (somenteleitura == this) {
+    LeituraSomente *const leitura =
+        somenteleitura && somenteleitura->dataset == this ? somenteleitura : nullptr;
+    if (leitura && !m_conexao->ehMySql()) {
         leituradireta::Resultado r;
         QString erro;
-        if (!leituradireta::lesomenteleitura(db, m_sql, r, erro)) throw ErroBanco(erro);
+        if (!leituradireta::lesomenteleitura(db, m_sql, r, erro, leitura->limite, &leitura->sobrou))
+            throw ErroBanco(erro);
         toma(r);
         return;
+    }
+    // a user's read on MySQL, inside its read-only transaction: up to its limit, and no more
+    if (leitura) {
+        pular = 0;
+        limite = leitura->limite;
     }
     if (comvalores && comvalores->dataset == this && comvalores->texto == m_sql && pular == 0 &&
         limite <= 0 && !m_conexao->ehMySql() && !m_conexao->emTransacao()) {
@@ -280,6 +350,11 @@ void Dataset::le(int pular, int limite)
             linha[size_t(i)] = q.value(i);
         m_linhas.push_back(std::move(linha));
         ++lidas;
+    }
+    if (leitura) {
+        leitura->sobrou = limite > 0 && lidas == limite && q.next();
+        m_fimdados = true;
+        return;
     }
     m_fimdados = limite <= 0 || lidas < limite || !q.next();
 }

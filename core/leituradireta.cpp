@@ -8,6 +8,7 @@
 #include <QSqlDriver>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -289,12 +290,13 @@ prepara(isc_db_handle &db, isc_tr_handle &tr, const QString &forma, QString &err
     return p;
 }
 
-// Runs the prepared statement in `tr` and reads its rows.
+// Runs the prepared statement in `tr` and hands its rows to `linha` as they are fetched, until
+// it returns false. What `linha` raises closes the statement and goes on to the caller.
 bool executa(Preparada &p,
              isc_db_handle &db,
              isc_tr_handle &tr,
              const QStringList &valores,
-             Resultado &r,
+             const std::function<bool(std::vector<QVariant> &)> &linha,
              QString &erro)
 {
     ISC_STATUS_ARRAY status{};
@@ -320,32 +322,56 @@ bool executa(Preparada &p,
         erro = textostatus(status);
         return false;
     }
-    r.nomes = p.nomes;
-    r.tipos = p.tipos;
+    const auto fecha = [&p] {
+        ISC_STATUS_ARRAY s{};
+        isc_dsql_free_statement(s, &p.stmt, DSQL_close);
+    };
     XSQLDA *o = p.saida.da;
-    for (;;) {
-        const ISC_STATUS f = isc_dsql_fetch(status, &p.stmt, SQL_DIALECT_V6, o);
-        if (f == 100) break;
-        if (f) {
-            erro = textostatus(status);
-            ISC_STATUS_ARRAY fecha{};
-            isc_dsql_free_statement(fecha, &p.stmt, DSQL_close);
-            return false;
-        }
-        std::vector<QVariant> linha(size_t(o->sqld));
-        for (int i = 0; i < o->sqld; ++i) {
-            linha[size_t(i)] = valor(o->sqlvar[i], db, tr, status);
-            if (falhou(status)) {
+    try {
+        for (;;) {
+            const ISC_STATUS f = isc_dsql_fetch(status, &p.stmt, SQL_DIALECT_V6, o);
+            if (f == 100) break;
+            if (f) {
                 erro = textostatus(status);
-                ISC_STATUS_ARRAY fecha{};
-                isc_dsql_free_statement(fecha, &p.stmt, DSQL_close);
+                fecha();
                 return false;
             }
+            std::vector<QVariant> valoreslinha(size_t(o->sqld));
+            for (int i = 0; i < o->sqld; ++i) {
+                valoreslinha[size_t(i)] = valor(o->sqlvar[i], db, tr, status);
+                if (falhou(status)) {
+                    erro = textostatus(status);
+                    fecha();
+                    return false;
+                }
+            }
+            if (!linha(valoreslinha)) break;
         }
-        r.linhas.push_back(std::move(linha));
+    } catch (...) {
+        fecha();
+        throw;
     }
-    isc_dsql_free_statement(status, &p.stmt, DSQL_close);
+    fecha();
     return true;
+}
+
+// Runs the prepared statement and keeps its rows in `r`.
+bool executa(Preparada &p,
+             isc_db_handle &db,
+             isc_tr_handle &tr,
+             const QStringList &valores,
+             Resultado &r,
+             QString &erro)
+{
+    r.nomes = p.nomes;
+    r.tipos = p.tipos;
+    return executa(
+        p, db, tr, valores,
+        [&r](std::vector<QVariant> &linha) {
+            r.linhas.push_back(std::move(linha));
+            return true;
+        },
+        erro);
 }
 
 } // namespace
@@ -395,7 +421,12 @@ bool le(
     return false;
 }
 
-bool lesomenteleitura(QSqlDatabase db, const QString &sql, Resultado &r, QString &erro)
+bool percorre(
+    QSqlDatabase db,
+    const QString &sql,
+    const std::function<void(const QStringList &, const std::vector<QMetaType> &)> &colunas,
+    const std::function<bool(std::vector<QVariant> &)> &linha,
+    QString &erro)
 {
     isc_db_handle h = 0;
     if (!handle(db, h)) {
@@ -408,16 +439,51 @@ bool lesomenteleitura(QSqlDatabase db, const QString &sql, Resultado &r, QString
         erro = textostatus(status);
         return false;
     }
+    // Nothing of this transaction is ever kept, however the read ends.
+    const auto termina = [&tr] {
+        ISC_STATUS_ARRAY fim{};
+        isc_rollback_transaction(fim, &tr);
+    };
     bool ok = false;
-    if (auto p = prepara(h, tr, sql, erro)) {
-        r = Resultado();
-        ok = executa(*p, h, tr, {}, r, erro);
-        libera(*p);
+    try {
+        if (auto p = prepara(h, tr, sql, erro)) {
+            try {
+                colunas(p->nomes, p->tipos);
+                ok = executa(*p, h, tr, {}, linha, erro);
+            } catch (...) {
+                libera(*p);
+                throw;
+            }
+            libera(*p);
+        }
+    } catch (...) {
+        termina();
+        throw;
     }
-    // Nothing of this transaction is ever kept.
-    ISC_STATUS_ARRAY fim{};
-    isc_rollback_transaction(fim, &tr);
+    termina();
     return ok;
+}
+
+bool lesomenteleitura(
+    QSqlDatabase db, const QString &sql, Resultado &r, QString &erro, int limite, bool *sobrou)
+{
+    r = Resultado();
+    if (sobrou) *sobrou = false;
+    return percorre(
+        db, sql,
+        [&r](const QStringList &nomes, const std::vector<QMetaType> &tipos) {
+            r.nomes = nomes;
+            r.tipos = tipos;
+        },
+        [&](std::vector<QVariant> &linha) {
+            if (limite > 0 && int(r.linhas.size()) >= limite) {
+                if (sobrou) *sobrou = true;
+                return false;
+            }
+            r.linhas.push_back(std::move(linha));
+            return true;
+        },
+        erro);
 }
 
 void esquece(QSqlDatabase db)

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 class Dataset;
+class TConexao;
 
 // Opens `d` on `forma`, a SELECT whose "?" marks (outside quoted texts) stand for `valores` in
 // order, each a text literal. The dataset reads, and keeps as its SQL, the statement with the
@@ -29,8 +31,21 @@ QString textocomvalores(const QString &forma, const QStringList &valores);
 // soon as its rows are read: whatever the statement reaches (a procedure, a function, a
 // trigger) changes nothing. On Firebird through the client library (a read-only transaction,
 // the statement prepared for this read alone), on MySQL inside START TRANSACTION READ ONLY.
-// Raises ErroBanco as open(), and when a transaction is already open on the connection.
-void abresomenteleitura(Dataset &d, const QString &sql);
+// With `limite` above 0 only the first `limite` rows are read and kept (the dataset is whole
+// as it stands: nothing reads on); true when the statement had more. Raises ErroBanco as
+// open(), and when a transaction is already open on the connection.
+bool abresomenteleitura(Dataset &d, const QString &sql, int limite = 0);
+
+// Reads a SELECT written by a user as abresomenteleitura does, keeping none of it: `colunas`
+// is told the columns' names and types once, before any row, then `linha` each row's values
+// as the row is read, so that a result of any size costs the memory of one row (on MySQL the
+// client library holds the result it received). Raises ErroBanco as abresomenteleitura;
+// whatever the two raise ends the read, rolled back, and goes on to the caller.
+void percorresomenteleitura(TConexao *conexao,
+                            const QString &sql,
+                            const std::function<void(const QStringList &nomes,
+                                                     const std::vector<QMetaType> &tipos)> &colunas,
+                            const std::function<void(const std::vector<QVariant> &valores)> &linha);
 
 namespace leituradireta {
 
@@ -48,9 +63,24 @@ bool le(
     QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r, QString &erro);
 
 // Reads `sql` once on the Firebird connection `db` in a read-only transaction that is rolled
-// back afterwards; the statement is not kept. False, with the database's text in `erro`,
-// when it cannot be read (a statement that is not a SELECT, a failure).
-bool lesomenteleitura(QSqlDatabase db, const QString &sql, Resultado &r, QString &erro);
+// back afterwards, however the read ends; the statement is not kept. `colunas` is told the
+// columns before any row; `linha` gets each row as it is fetched and ends the read by
+// returning false; what either raises goes on to the caller. False, with the database's text
+// in `erro`, when it cannot be read (a statement that is not a SELECT, a failure).
+bool percorre(
+    QSqlDatabase db,
+    const QString &sql,
+    const std::function<void(const QStringList &, const std::vector<QMetaType> &)> &colunas,
+    const std::function<bool(std::vector<QVariant> &)> &linha,
+    QString &erro);
+// Reads `sql` so into `r`: with `limite` above 0 at most that many rows, `sobrou` (when
+// given) telling whether the statement had more.
+bool lesomenteleitura(QSqlDatabase db,
+                      const QString &sql,
+                      Resultado &r,
+                      QString &erro,
+                      int limite = 0,
+                      bool *sobrou = nullptr);
 
 // Frees the statements kept for the connection `db` and ends its reading transaction, before
 // it closes.

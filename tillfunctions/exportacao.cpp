@@ -1,6 +1,7 @@
 #include "exportacao.h"
 
 #include "core/dataset.h"
+#include "core/leituradireta.h"
 #include "platform/printer/saidaimpressora.h"
 
 #include <QFile>
@@ -57,19 +58,28 @@ void fecha(QFile &f)
     f.close();
 }
 
-// The rows of the data set, from the first, as display texts.
-template<class F> void cadalinha(Dataset &dados, F &&f)
+// The rows, from the first: `titulos` once with the columns' titles, then `linha` with each
+// row's display texts.
+template<class T, class F> void cadalinha(Linhas &dados, T &&titulos, F &&linha)
 {
-    dados.fetchAll();
-    for (dados.first(); !dados.eof(); dados.next()) {
-        QStringList valores;
-        for (int i = 0; i < dados.fieldCount(); ++i)
-            valores << textoexibicao(dados.field(i), dados.fieldType(i));
-        f(valores);
-    }
+    QStringList nomes;
+    std::vector<QMetaType> tipos;
+    dados.percorre(
+        [&](const QStringList &n, const std::vector<QMetaType> &t) {
+            nomes = n;
+            tipos = t;
+            tipos.resize(size_t(nomes.size()));
+            titulos(nomes);
+        },
+        [&](const std::vector<QVariant> &valores) {
+            QStringList textos;
+            for (int i = 0; i < nomes.size() && i < int(valores.size()); ++i)
+                textos << textoexibicao(Campo(nomes[i], valores[size_t(i)]), tipos[size_t(i)]);
+            linha(textos);
+        });
 }
 
-void textocsv(Dataset &dados, const QString &arquivo)
+void textocsv(Linhas &dados, const QString &arquivo)
 {
     QFile f(arquivo);
     abre(f);
@@ -79,8 +89,7 @@ void textocsv(Dataset &dados, const QString &arquivo)
             t += v + u';';
         grava(f, textoimpressora(t + QStringLiteral("\r\n")));
     };
-    linha(dados.fieldNames());
-    cadalinha(dados, linha);
+    cadalinha(dados, linha, linha);
     fecha(f);
 }
 
@@ -153,17 +162,61 @@ QString textoexibicao(const Campo &campo, QMetaType tipo)
     return campo.asString();
 }
 
-void ExpTXT(Dataset &dados, const QString &arquivo)
+LinhasDataset::LinhasDataset(Dataset &dados)
+    : m_dados(dados)
+{
+    m_dados.fetchAll();
+}
+
+int LinhasDataset::total() const
+{
+    return m_dados.recordCount();
+}
+
+void LinhasDataset::percorre(const Colunas &colunas, const Linha &linha)
+{
+    std::vector<QMetaType> tipos;
+    for (int i = 0; i < m_dados.fieldCount(); ++i)
+        tipos.push_back(m_dados.fieldType(i));
+    colunas(m_dados.fieldNames(), tipos);
+    std::vector<QVariant> valores(tipos.size());
+    for (m_dados.first(); !m_dados.eof(); m_dados.next()) {
+        for (size_t i = 0; i < valores.size(); ++i)
+            valores[i] = m_dados.field(int(i)).valor();
+        linha(valores);
+    }
+}
+
+LinhasInstrucao::LinhasInstrucao(TConexao *conexao,
+                                 QString sql,
+                                 int total,
+                                 std::function<void(int)> lida)
+    : m_conexao(conexao)
+    , m_sql(std::move(sql))
+    , m_total(total)
+    , m_lida(std::move(lida))
+{}
+
+void LinhasInstrucao::percorre(const Colunas &colunas, const Linha &linha)
+{
+    int lidas = 0;
+    percorresomenteleitura(m_conexao, m_sql, colunas, [&](const std::vector<QVariant> &valores) {
+        linha(valores);
+        if (m_lida) m_lida(++lidas);
+    });
+}
+
+void ExpTXT(Linhas &dados, const QString &arquivo)
 {
     textocsv(dados, arquivo);
 }
 
-void ExpCSV(Dataset &dados, const QString &arquivo)
+void ExpCSV(Linhas &dados, const QString &arquivo)
 {
     textocsv(dados, arquivo);
 }
 
-void ExpHTML(Dataset &dados, const QString &arquivo)
+void ExpHTML(Linhas &dados, const QString &arquivo)
 {
     QFile f(arquivo);
     abre(f);
@@ -175,66 +228,97 @@ void ExpHTML(Dataset &dados, const QString &arquivo)
         grava(f, (t + QStringLiteral("</tr>\r\n")).toLatin1());
     };
     grava(f, QByteArrayLiteral("<table border=\"1\">\r\n"));
-    linha(dados.fieldNames(), "th");
-    cadalinha(dados, [&](const QStringList &v) { linha(v, "td"); });
+    cadalinha(
+        dados, [&](const QStringList &t) { linha(t, "th"); },
+        [&](const QStringList &v) { linha(v, "td"); });
     grava(f, QByteArrayLiteral("</table>\r\n"));
     fecha(f);
 }
 
-void ExpXLS(Dataset &dados,
+namespace {
+
+// A workbook being written, given back to the library however the writing ends.
+struct Livro
+{
+    lxw_workbook *livro = nullptr;
+    ~Livro()
+    {
+        if (livro) lxw_workbook_free(livro);
+    }
+    // Writes the file and gives the workbook back.
+    lxw_error fecha()
+    {
+        lxw_workbook *l = livro;
+        livro = nullptr;
+        return workbook_close(l);
+    }
+};
+
+} // namespace
+
+void ExpXLS(Linhas &dados,
             const QString &arquivo,
             const std::function<void(int linha, int total)> &progresso)
 {
     const QByteArray nome = QFile::encodeName(arquivo);
-    lxw_workbook *livro = workbook_new(nome.constData());
-    if (!livro)
+    const int total = dados.total();
+    // a walk of unknown length goes row by row to the file; a known one keeps the texts in
+    // the workbook's shared table, as spreadsheets write them
+    lxw_workbook_options opcoes{};
+    opcoes.constant_memory = total < 0 ? LXW_TRUE : LXW_FALSE;
+    Livro livro{workbook_new_opt(nome.constData(), &opcoes)};
+    if (!livro.livro)
         throw ErroExportacao(arquivo + QStringLiteral(": não foi possível criar a planilha"));
-    lxw_worksheet *folha = workbook_add_worksheet(livro, nullptr);
+    lxw_worksheet *folha = workbook_add_worksheet(livro.livro, nullptr);
     const auto texto = [&](int l, int c, const QString &t) {
         // A cell takes at most 32,767 characters.
         const QByteArray b = t.left(32767).toUtf8();
         worksheet_write_string(folha, lxw_row_t(l), lxw_col_t(c), b.constData(), nullptr);
     };
-    const int colunas = dados.fieldCount();
-    std::vector<bool> numerica(static_cast<size_t>(colunas), false);
-    for (int c = 0; c < colunas; ++c) {
-        numerica[size_t(c)] = tiponumerico(dados.fieldType(c));
-        texto(0, c, dados.fieldNames().at(c));
-    }
-    dados.fetchAll();
-    const int total = dados.recordCount();
+    QStringList nomes;
+    std::vector<QMetaType> tipos;
+    std::vector<bool> numerica;
     int l = 1;
-    for (dados.first(); !dados.eof(); dados.next(), ++l) {
-        for (int c = 0; c < colunas; ++c) {
-            const Campo campo = dados.field(c);
-            if (campo.isNull()) continue;
-            bool ok = false;
-            const double n = numerica[size_t(c)] || tiponumerico(campo.valor().metaType())
-                                 ? campo.valor().toString().toDouble(&ok)
-                                 : 0;
-            if (ok)
-                worksheet_write_number(folha, lxw_row_t(l), lxw_col_t(c), n, nullptr);
-            else
-                texto(l, c, textoexibicao(campo, dados.fieldType(c)));
-        }
-        if (progresso) progresso(l + 1, total);
-    }
-    const lxw_error e = workbook_close(livro);
+    dados.percorre(
+        [&](const QStringList &n, const std::vector<QMetaType> &t) {
+            nomes = n;
+            tipos = t;
+            tipos.resize(size_t(nomes.size()));
+            for (int c = 0; c < nomes.size(); ++c) {
+                numerica.push_back(tiponumerico(tipos[size_t(c)]));
+                texto(0, c, nomes[c]);
+            }
+        },
+        [&](const std::vector<QVariant> &valores) {
+            if (l >= int(LXW_ROW_MAX))
+                throw ErroExportacao(
+                    arquivo +
+                    QStringLiteral(": a planilha comporta no máximo %1 linhas").arg(LXW_ROW_MAX));
+            for (int c = 0; c < nomes.size() && c < int(valores.size()); ++c) {
+                const Campo campo(nomes[c], valores[size_t(c)]);
+                if (campo.isNull()) continue;
+                bool ok = false;
+                const double n = numerica[size_t(c)] || tiponumerico(campo.valor().metaType())
+                                     ? campo.valor().toString().toDouble(&ok)
+                                     : 0;
+                if (ok)
+                    worksheet_write_number(folha, lxw_row_t(l), lxw_col_t(c), n, nullptr);
+                else
+                    texto(l, c, textoexibicao(campo, tipos[size_t(c)]));
+            }
+            ++l;
+            if (progresso) progresso(l, total);
+        });
+    const lxw_error e = livro.fecha();
     if (e != LXW_NO_ERROR)
         throw ErroExportacao(arquivo + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(e)));
 }
 
-void ExpDOC(Dataset &dados, const QString &arquivo)
+void ExpDOC(Linhas &dados, const QString &arquivo)
 {
     QFile f(arquivo);
     abre(f);
-    const int colunas = std::max(1, dados.fieldCount());
-    // the table across the width of an A4 page within its margins (9,000 twips)
-    QString linhatabela = QStringLiteral("\\trowd\\trgaph70");
-    for (int c = 1; c <= colunas; ++c)
-        linhatabela += QStringLiteral("\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr"
-                                      "\\brdrs\\cellx%1")
-                           .arg(9000 * c / colunas);
+    QString linhatabela;
     const auto linha = [&](const QStringList &valores) {
         QString t = linhatabela + QStringLiteral("\r\n");
         for (const QString &v : valores)
@@ -243,34 +327,89 @@ void ExpDOC(Dataset &dados, const QString &arquivo)
     };
     grava(f, QByteArrayLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss "
                                "Arial;}}\\f0\\fs20\r\n"));
-    linha(dados.fieldNames());
-    cadalinha(dados, linha);
+    cadalinha(
+        dados,
+        [&](const QStringList &titulos) {
+            const int colunas = std::max(1, int(titulos.size()));
+            // the table across the width of an A4 page within its margins (9,000 twips)
+            linhatabela = QStringLiteral("\\trowd\\trgaph70");
+            for (int c = 1; c <= colunas; ++c)
+                linhatabela += QStringLiteral("\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
+                                              "\\clbrdrr\\brdrs\\cellx%1")
+                                   .arg(9000 * c / colunas);
+            linha(titulos);
+        },
+        linha);
     grava(f, QByteArrayLiteral("\\pard\\par}\r\n"));
     fecha(f);
 }
 
-void ExpXML(Dataset &dados, const QString &arquivo)
+void ExpXML(Linhas &dados, const QString &arquivo)
 {
     static const QRegularExpression nomexml(QStringLiteral(R"(^[\p{L}_:][\p{L}\p{N}._:\-]*$)"));
-    const QStringList titulos = dados.fieldNames();
-    for (const QString &t : titulos)
-        if (!nomexml.match(t).hasMatch())
-            throw ErroExportacao(t + QStringLiteral(": não é um nome de elemento XML"));
     QFile f(arquivo);
-    abre(f);
-    QXmlStreamWriter x(&f);
-    x.writeStartDocument();
-    x.writeStartElement(QStringLiteral("DataSet"));
-    cadalinha(dados, [&](const QStringList &valores) {
-        x.writeStartElement(QStringLiteral("row"));
-        for (int c = 0; c < titulos.size(); ++c)
-            x.writeTextElement(titulos[c], textoxml(valores[c]));
-        x.writeEndElement();
-    });
+    QXmlStreamWriter x;
+    QStringList titulos;
+    cadalinha(
+        dados,
+        [&](const QStringList &t) {
+            for (const QString &nome : t)
+                if (!nomexml.match(nome).hasMatch())
+                    throw ErroExportacao(nome + QStringLiteral(": não é um nome de elemento XML"));
+            titulos = t;
+            abre(f);
+            x.setDevice(&f);
+            x.writeStartDocument();
+            x.writeStartElement(QStringLiteral("DataSet"));
+        },
+        [&](const QStringList &valores) {
+            x.writeStartElement(QStringLiteral("row"));
+            for (int c = 0; c < titulos.size(); ++c)
+                x.writeTextElement(titulos[c], textoxml(valores[c]));
+            x.writeEndElement();
+        });
     x.writeEndElement();
     x.writeEndDocument();
     if (x.hasError()) throw ErroExportacao(arquivo + QStringLiteral(": ") + f.errorString());
     fecha(f);
+}
+
+void ExpTXT(Dataset &dados, const QString &arquivo)
+{
+    LinhasDataset l(dados);
+    ExpTXT(l, arquivo);
+}
+
+void ExpCSV(Dataset &dados, const QString &arquivo)
+{
+    LinhasDataset l(dados);
+    ExpCSV(l, arquivo);
+}
+
+void ExpHTML(Dataset &dados, const QString &arquivo)
+{
+    LinhasDataset l(dados);
+    ExpHTML(l, arquivo);
+}
+
+void ExpXLS(Dataset &dados,
+            const QString &arquivo,
+            const std::function<void(int linha, int total)> &progresso)
+{
+    LinhasDataset l(dados);
+    ExpXLS(l, arquivo, progresso);
+}
+
+void ExpDOC(Dataset &dados, const QString &arquivo)
+{
+    LinhasDataset l(dados);
+    ExpDOC(l, arquivo);
+}
+
+void ExpXML(Dataset &dados, const QString &arquivo)
+{
+    LinhasDataset l(dados);
+    ExpXML(l, arquivo);
 }
 
 } // namespace exportacao

@@ -4,6 +4,8 @@
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 
+#include <QLocale>
+
 namespace relatoriosusuario {
 
 QString entradalista(int numero, const QString &nome)
@@ -141,6 +143,13 @@ QString instrucaolonga(const QStringList &comandos)
                 .arg(i + 1)
                 .arg(tamanhomaximo);
     return {};
+}
+
+QString avisolinhasgrade()
+{
+    return QStringLiteral("A consulta tem mais de %1 registros: a grade mostra só os primeiros "
+                          "%1; a exportação grava todos")
+        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(linhasgrade));
 }
 
 namespace {

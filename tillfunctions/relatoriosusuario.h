@@ -38,6 +38,11 @@ constexpr int tamanhomaximo = 20000;
 // The message for the first statement longer than that; empty when none is.
 QString instrucaolonga(const QStringList &comandos);
 
+// The rows of statement 1 a run reads into the grid: a longer result is exported whole but
+// shown (and printed) only so far, and the operator is told.
+constexpr int linhasgrade = 10000;
+QString avisolinhasgrade();
+
 // A statement as it runs: lower-cased (the letters A to Z), "select " put before it when it
 // does not begin with SELECT.
 QString normaliza(const QString &comando);

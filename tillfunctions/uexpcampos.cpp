@@ -36,6 +36,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -648,13 +649,16 @@ void Tfexpcampos::gerar()
     // 5, 6
     for (size_t i = 0; i < 10; ++i)
         instrucoes[i] = substitui(instrucoes[i], v, i == 0);
-    // 7: one read serves the grid and the exports
+    // 7: one read of the first rows serves the grid, the prints and a short result's export
     auto aguarde = std::make_unique<Taguarde>();
     aguarde->show();
     aguarde->repaint();
+    m_instrucao1.clear();
+    m_maislinhas = false;
     try {
         sqlrelatorio.close();
-        abresomenteleitura(sqlrelatorio, instrucoes[0]);
+        m_maislinhas = abresomenteleitura(sqlrelatorio, instrucoes[0], linhasgrade);
+        m_instrucao1 = instrucoes[0];
         cliconsulta.copiaDe(sqlrelatorio);
     } catch (const std::exception &e) {
         gravalog(instrucoes[0]);
@@ -693,6 +697,13 @@ void Tfexpcampos::gerar()
         aviso(QStringLiteral("Não há dados para exportar"));
     else
         nreg->setText("Nº Registros: " + QString::number(cliconsulta.recordCount()));
+    // the operator sees a grid cut short; a run nobody sees leaves it in the log
+    if (m_maislinhas) {
+        if (veiodoorcamento || simplesmentegerar || escondeform)
+            gravalog(avisolinhasgrade() + ": " + instrucoes[0]);
+        else
+            aviso(avisolinhasgrade());
+    }
 }
 
 void Tfexpcampos::bexportaClick()
@@ -733,23 +744,46 @@ void Tfexpcampos::bexportaClick()
     }
     // 5
     if (QFileInfo(arquivo).suffix().isEmpty()) arquivo += u'.' + extensao;
+    const auto exporta = [&](exportacao::Linhas &linhas) {
+        if (formato == QLatin1String("HTML"))
+            exportacao::ExpHTML(linhas, arquivo);
+        else if (formato == QLatin1String("TEXTO"))
+            exportacao::ExpTXT(linhas, arquivo);
+        else if (formato == QLatin1String("CSV"))
+            exportacao::ExpCSV(linhas, arquivo);
+        else if (formato == QLatin1String("WORD"))
+            exportacao::ExpDOC(linhas, arquivo);
+        else if (formato == QLatin1String("XML"))
+            exportacao::ExpXML(linhas, arquivo);
+        else
+            exportacao::ExpXLS(linhas, arquivo, [this](int linha, int total) {
+                // a walk of unknown length is counted by the wait window
+                if (total >= 0)
+                    nreg->setText(QString::number(linha) + u'/' + QString::number(total));
+            });
+    };
     try {
         if (!sqlrelatorio.active()) throw exportacao::ErroExportacao(QStringLiteral("sem dados"));
         QFile::remove(arquivo);
-        if (formato == QLatin1String("HTML"))
-            exportacao::ExpHTML(sqlrelatorio, arquivo);
-        else if (formato == QLatin1String("TEXTO"))
-            exportacao::ExpTXT(sqlrelatorio, arquivo);
-        else if (formato == QLatin1String("CSV"))
-            exportacao::ExpCSV(sqlrelatorio, arquivo);
-        else if (formato == QLatin1String("WORD"))
-            exportacao::ExpDOC(sqlrelatorio, arquivo);
-        else if (formato == QLatin1String("XML"))
-            exportacao::ExpXML(sqlrelatorio, arquivo);
-        else
-            exportacao::ExpXLS(sqlrelatorio, arquivo, [this](int linha, int total) {
-                nreg->setText(QString::number(linha) + u'/' + QString::number(total));
-            });
+        if (!m_maislinhas) {
+            exportacao::LinhasDataset linhas(sqlrelatorio);
+            exporta(linhas);
+        } else {
+            // past the grid's rows: the statement read again, each row written as it comes,
+            // the wait window counting them
+            Taguarde espera;
+            espera.show();
+            espera.setTexto2(QStringLiteral("Registros exportados: 0"));
+            QElapsedTimer desde;
+            desde.start();
+            exportacao::LinhasInstrucao linhas(
+                sqlrelatorio.conexao(), m_instrucao1, -1, [&](int lidas) {
+                    if (desde.elapsed() < 250) return;
+                    desde.restart();
+                    espera.setTexto2(QStringLiteral("Registros exportados: %1").arg(lidas));
+                });
+            exporta(linhas);
+        }
     } catch (const std::exception &e) {
         // 6
         gravalog("Erro ao gerar o arquivo " + arquivo + ": " + textoerro(e));

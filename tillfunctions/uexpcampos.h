@@ -29,7 +29,10 @@ class TSpeedButton;
 // designer. Running, printing, exporting and designing save the report first.
 //
 // Every statement of a run is read in a transaction that cannot write and is rolled back
-// once its rows are read: a report never changes the database, whatever it calls.
+// once its rows are read: a report never changes the database, whatever it calls. The grid
+// (and what prints from it) holds the first 10,000 rows of statement 1, the operator told so
+// when there were more; the export then reads the statement again, read-only as the run, and
+// writes every row to the file as it is read, none kept.
 //
 // Callers outside the menu set nrelatoriopersonalizado and valorparam1 and one of
 // veiodoorcamento, simplesmentegerar (the sale screen: the form runs and prints that report
@@ -139,6 +142,9 @@ private:
     // The report's layout: the text of the table, or of its file when the table has none.
     QString lecamporelatorio(const QString &campos);
     bool mostrado = false;
+    // Statement 1 of the last run as it ran, and whether it had rows past the grid's.
+    QString m_instrucao1;
+    bool m_maislinhas = false;
 };
 
 // The report form while one exists, else null.

@@ -1,4 +1,5 @@
 #include "conexao.h"
+#include "dataset.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "leituradireta.h"
@@ -194,6 +195,68 @@ TEST(LeituraDireta, AStatementReadOnlyNeverWrites)
     EXPECT_EQ(d.field(0).asInteger(), 0);
 }
 
+// A user's statement read in part keeps its first rows and tells whether there were more,
+// with nothing left to read on; walked row by row it gives every row as the whole read gives
+// it, in a transaction that cannot write, and a walker that fails ends the read with nothing
+// left open on the connection.
+TEST(LeituraDireta, AStatementReadOnlyInPartOrRowByRow)
+{
+    InstalacaoTeste inst;
+    ASSERT_NO_FATAL_FAILURE(tabela());
+    ASSERT_TRUE(gravabanco("create table marcas_escritas (n integer)"));
+    ASSERT_TRUE(gravacaodebloco("create procedure escreve returns (n integer) as begin "
+                                "insert into marcas_escritas values (1); n = 1; suspend; end"));
+    const QString sql = QStringLiteral("select * from t order by i");
+    Dataset inteira(&geral->conexao);
+    EXPECT_FALSE(abresomenteleitura(inteira, sql));
+    struct Parte
+    {
+        int limite;
+        int linhas;
+        bool mais;
+    };
+    for (const Parte p : {Parte{2, 2, true}, Parte{3, 3, false}, Parte{5, 3, false}}) {
+        SCOPED_TRACE(p.limite);
+        Dataset d(&geral->conexao);
+        EXPECT_EQ(abresomenteleitura(d, sql, p.limite), p.mais);
+        EXPECT_EQ(d.recordCount(), p.linhas);
+        EXPECT_TRUE(d.sourceEof());
+        d.last();
+        EXPECT_EQ(d.recordCount(), p.linhas);
+        auto primeiras = linhas(inteira);
+        primeiras.resize(size_t(p.linhas));
+        EXPECT_EQ(linhas(d), primeiras);
+    }
+    std::vector<std::vector<QVariant>> lidas;
+    QStringList nomes;
+    percorresomenteleitura(
+        &geral->conexao, sql,
+        [&](const QStringList &n, const std::vector<QMetaType> &) { nomes = n; },
+        [&](const std::vector<QVariant> &v) { lidas.push_back(v); });
+    EXPECT_EQ(nomes, inteira.fieldNames());
+    EXPECT_EQ(lidas, linhas(inteira));
+    const auto nada = [](const std::vector<QVariant> &) {};
+    const auto semcolunas = [](const QStringList &, const std::vector<QMetaType> &) {};
+    EXPECT_THROW(percorresomenteleitura(&geral->conexao, "select * from escreve", semcolunas, nada),
+                 ErroBanco);
+    int vistas = 0;
+    EXPECT_THROW(percorresomenteleitura(&geral->conexao, sql, semcolunas,
+                                        [&](const std::vector<QVariant> &) {
+                                            if (++vistas == 2) throw std::runtime_error("disco");
+                                        }),
+                 std::runtime_error);
+    EXPECT_EQ(vistas, 2);
+    // the connection is free: a writer runs, and the procedure above wrote nothing
+    EXPECT_FALSE(geral->conexao.emTransacao());
+    EXPECT_TRUE(gravabanco("insert into marcas_escritas values (7)"));
+    Dataset d(&geral->conexao);
+    d.open("select list(n) from marcas_escritas");
+    EXPECT_EQ(d.field(0).asString(), "7");
+    geral->conexao.iniciaTransacao();
+    EXPECT_THROW(percorresomenteleitura(&geral->conexao, sql, semcolunas, nada), ErroBanco);
+    geral->conexao.rollback();
+}
+
 TEST(LeituraDireta, AStatementReadOnlyNeverWritesOnMySql)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
@@ -209,6 +272,21 @@ TEST(LeituraDireta, AStatementReadOnlyNeverWritesOnMySql)
     abresomenteleitura(d, "select n from marcas_escritas");
     EXPECT_EQ(d.field(0).asInteger(), 7);
     EXPECT_THROW(abresomenteleitura(d, "select escreve()"), ErroBanco);
+    // in part, and row by row
+    EXPECT_TRUE(abresomenteleitura(d, "select n from marcas_escritas union all select 9", 1));
+    EXPECT_EQ(d.recordCount(), 1);
+    EXPECT_FALSE(abresomenteleitura(d, "select n from marcas_escritas union all select 9", 2));
+    QStringList lidos;
+    percorresomenteleitura(
+        &geral->conexao, "select n from marcas_escritas union all select 9",
+        [](const QStringList &, const std::vector<QMetaType> &) {},
+        [&](const std::vector<QVariant> &v) { lidos << v.at(0).toString(); });
+    EXPECT_EQ(lidos, (QStringList{"7", "9"}));
+    EXPECT_THROW(percorresomenteleitura(
+                     &geral->conexao, "select escreve()",
+                     [](const QStringList &, const std::vector<QMetaType> &) {},
+                     [](const std::vector<QVariant> &) {}),
+                 ErroBanco);
     // the connection is as it was: a writer runs after it
     EXPECT_TRUE(gravabanco("insert into marcas_escritas values (8)"));
     d.open("select count(*) from marcas_escritas");

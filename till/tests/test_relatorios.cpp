@@ -186,14 +186,17 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
         "create procedure sobegerador returns (n bigint) as begin "
         "n=gen_id(gen_produtos_id,1000); suspend; end;"
         "create procedure sobeoutro returns (n bigint) as begin "
-        "for select n from sobegerador into :n do suspend; end;"));
+        "for select n from sobegerador into :n do suspend; end;"
+        "create procedure zeraaparte returns (n integer) as begin in autonomous transaction do "
+        "update bancos set saldo=0; n=1; suspend; end;"));
     const auto estado = [] {
         return valor("select list(codigo||':'||saldo_anterior||':'||saldo_atual) from lanbanco") +
                "|" + valor("select saldo from bancos where codigo=90") + "|" +
                valor("select gen_id(gen_produtos_id,0) from rdb$database");
     };
-    ASSERT_EQ(valor("select count(*) from rdb$procedures where rdb$procedure_name='ZERABANCOS'"),
-              "1");
+    ASSERT_EQ(valor("select count(*) from rdb$procedures where rdb$procedure_name in "
+                    "('ZERABANCOS','ZERAAPARTE')"),
+              "2");
     const std::string antes = estado();
     Form f;
     f->FormShow();
@@ -207,6 +210,7 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
         {"select 1 as dataalteracao from rdb$database", ""},
         {"select * from consertasaldobanco(90, '2024-03-01')", "1) Instrução inválida: "},
         {"select * from zerabancos", "1) Instrução inválida: "},
+        {"select * from zeraaparte", "1) Instrução inválida: "},
         {"update bancos set saldo=0", "1) Instrução inválida: "},
         {"select nome from vendedor where nome='{param1}'", "1) Instrução inválida: "},
         {"select codigo from vendedor where codigo={param2}",
@@ -384,6 +388,55 @@ TEST(Relatorios, ExportsThroughTheScreen)
     arquivo(loja, loja.caixa.inst.arquivo("nao/ha/v.html"));
     f->bexportaClick();
     EXPECT_EQ(loja.caixa.textos().last(), "Erro ao gerar o arquivo");
+    defineabridor({});
+}
+
+// A result longer than the grid: the grid holds its first 10,000 rows and the operator is
+// told; the export reads the statement again and writes every row, to text and to a workbook.
+// A result of exactly the grid's rows says nothing.
+TEST(Relatorios, TheGridHoldsTheFirstRowsAndTheExportWritesThemAll)
+{
+    Relatorios loja;
+    defineabridor([](const QString &) { return true; });
+    const QString muitos = QStringLiteral(
+        "select a.rdb$type as tipo, b.rdb$type_name as nome from rdb$types a, rdb$types b");
+    const int total = std::stoi(valor("select count(*) from rdb$types a, rdb$types b"));
+    ASSERT_GT(total, 10000);
+    Form f;
+    f->FormShow();
+    escreve(*f, QStringLiteral("MUITOS"), muitos);
+    f->pesquisarClick();
+    EXPECT_EQ(f->cliconsulta.recordCount(), 10000);
+    EXPECT_EQ(f->sqlrelatorio.recordCount(), 10000);
+    EXPECT_EQ(f->nreg->text(), "Nº Registros: 10000");
+    EXPECT_EQ(loja.caixa.textos().last(),
+              "A consulta tem mais de 10.000 registros: a grade mostra só os primeiros 10.000; a "
+              "exportação grava todos");
+
+    f->tFORMATO->setCurrentText(QStringLiteral("CSV"));
+    arquivo(loja, loja.caixa.inst.arquivo("muitos.csv"));
+    f->bexportaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Arquivo gerado com sucesso");
+    const QByteArray csv = le(loja.caixa.inst.arquivo("muitos.csv"));
+    EXPECT_EQ(csv.count("\r\n"), total + 1);
+    EXPECT_TRUE(csv.startsWith("TIPO;NOME;\r\n")) << csv.left(40).toStdString();
+
+    f->tFORMATO->setCurrentText(QStringLiteral("EXCEL"));
+    arquivo(loja, loja.caixa.inst.arquivo("muitos.xlsx"));
+    f->bexportaClick();
+    EXPECT_EQ(loja.caixa.textos().last(), "Arquivo gerado com sucesso");
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), loja.caixa.inst.arquivo("muitos.xlsx"),
+                                      QStringLiteral("xl/worksheets/sheet1.xml")});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.readAllStandardOutput().count("<row "), total + 1);
+
+    const qsizetype vistos = loja.caixa.textos().size();
+    escreve(*f, QStringLiteral("MUITOS"),
+            QStringLiteral("select first 10000 a.rdb$type as tipo from rdb$types a, rdb$types b"));
+    f->pesquisarClick();
+    EXPECT_EQ(f->cliconsulta.recordCount(), 10000);
+    EXPECT_EQ(loja.caixa.textos().mid(vistos), QStringList{});
     defineabridor({});
 }
 

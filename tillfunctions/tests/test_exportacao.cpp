@@ -145,3 +145,38 @@ TEST(Exportacao, AFileThatCannotBeWrittenRaises)
     EXPECT_THROW(ExpDOC(d, naoha + ".rtf"), ErroExportacao);
     EXPECT_THROW(ExpXML(d, naoha + ".xml"), ErroExportacao);
 }
+
+// A workbook takes as many rows as a sheet holds; a walk longer than that is refused rather
+// than written short.
+TEST(Exportacao, AWorkbookRefusesRowsPastItsSheet)
+{
+    struct Contadas : Linhas
+    {
+        int n;
+        explicit Contadas(int linhas)
+            : n(linhas)
+        {}
+        int total() const override { return -1; }
+        void percorre(const Colunas &colunas, const Linha &linha) override
+        {
+            colunas({QStringLiteral("N")}, {QMetaType(QMetaType::Int)});
+            std::vector<QVariant> v(1);
+            for (int i = 1; i <= n; ++i) {
+                v[0] = i;
+                linha(v);
+            }
+        }
+    };
+    // every row up to the sheet's last is written; the one past it is refused
+    QTemporaryDir pasta;
+    Contadas demais(1048576);
+    int ultima = 0;
+    EXPECT_THROW(ExpXLS(demais, pasta.filePath("a.xlsx"),
+                        [&](int l, int t) {
+                            ultima = l;
+                            EXPECT_EQ(t, -1);
+                        }),
+                 ErroExportacao);
+    EXPECT_EQ(ultima, 1048576);
+    EXPECT_FALSE(QFile::exists(pasta.filePath("a.xlsx")));
+}
