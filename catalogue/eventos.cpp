@@ -74,6 +74,15 @@ const std::pair<const char *, Saida> saidas[] = {
          });
      }},
     {"tprvenda", [](Tfprodutos &f) { f.tprvendaExit(); }},
+    // the fiscal fields' walk: the entry rate leads to the in-state CFOP, and the last preset
+    // ends it on the first tab with the save, as the sale price does
+    {"taliquota_icms_entrada",
+     [](Tfprodutos &f) {
+         QTimer::singleShot(0, &f, [&f] {
+             if (QLineEdit *c = f.edit("tcfop"); c && c->isEnabled()) c->setFocus();
+         });
+     }},
+    {"foraestado", [](Tfprodutos &f) { f.tprvendaExit(); }},
     {"tprop1", [](Tfprodutos &f) { f.tpropExit(1); }},
     {"tprop2", [](Tfprodutos &f) { f.tpropExit(2); }},
     {"tprop3", [](Tfprodutos &f) { f.tpropExit(3); }},

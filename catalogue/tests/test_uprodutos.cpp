@@ -498,4 +498,19 @@ TEST_F(Cadastro, ShowingEmptiesTheCompositionClosesTheCustomersAndTheEndTimeLead
     QCoreApplication::sendEvent(fim, &saida);
     QCoreApplication::processEvents();
     EXPECT_EQ(f->focusWidget(), f->num("tmargempromocao"));
+
+    // The fiscal fields: the entry rate leads to the in-state CFOP; leaving the last preset
+    // shows the first tab and saves.
+    f->page1->setCurrentIndex(11);
+    QCoreApplication::sendEvent(f->num("taliquota_icms_entrada"), &saida);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->focusWidget(), f->edit("tcfop"));
+    f->edit("tdescricao")->setText("FEIJAO");
+    f->edit("tmarca")->setText("DEMONSTRACAO");
+    f->edit("tunidade")->setText("UN");
+    msg.responde(false);
+    QCoreApplication::sendEvent(f->combo("foraestado"), &saida);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->page1->currentIndex(), 0);
+    EXPECT_EQ(msg.textos().back(), "Confirma a gravação deste registro? ");
 }
