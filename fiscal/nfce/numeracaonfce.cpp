@@ -127,20 +127,25 @@ void EmissaoNFCe::configura1()
         // 4: production, the station's own counter
         if (jatem != 0) {
             numero = jatem;
-        } else if (qualpdv == 1) {
+        } else {
+            // The station numbers its series alone, whatever window hosts the emission: a
+            // second source (the store-wide generator of another host) would hand out the
+            // numbers this counter gives too, in the same series.
             sqldiversos.close();
             sqldiversos.open("select coalesce(ultimanotamod65,0) as ultimanotamod65 from lojas "
                              "where codigo=" +
                              N(loja_codigo));
+            // Without the store's row the counter would read 0 and not move: every sale
+            // would get number 1.
+            if (sqldiversos.isEmpty())
+                throw ErroBanco("Não achei a loja " + N(loja_codigo) +
+                                " no banco do caixa para numerar a NFC-e");
             numero = sqldiversos.fieldByName("ultimanotamod65").asInteger() + 1;
             sqldiversos.close();
             gravanumero(numven, numero,
                         "update lojas set ultimanotamod65=" + N(numero) +
                             " where codigo=" + N(loja_codigo));
             if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
-        } else if (qualpdv == 2) {
-            numero = Pgenerator("GEN_LOJAS_NFCE" + N(loja_codigo), QStringLiteral("codigo"));
-            gravanumero(numven, numero, {});
         }
     } else {
         // 5: homologation, the store's counter on the server

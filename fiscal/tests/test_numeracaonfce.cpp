@@ -4,6 +4,7 @@
 // taking one number twice.
 #include "apoionfce.h"
 
+#include "core/erros.h"
 #include "core/gravacao.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/servidorhttp.h"
@@ -58,6 +59,36 @@ TEST(NumeracaoNFCe, ProductionTakesTheNextNumberOnceAndKeepsIt)
     EmissaoNFCe g;
     EXPECT_EQ(numera(g, b).nronota, "57");
     EXPECT_EQ(valor("select ultimanotamod65 from lojas"), "78");
+}
+
+// Whatever window hosts the emission, the number comes from the station's own counter, the one
+// source of its series: another host's store-wide generator would give numbers the counter
+// gives too (or 0 when it is missing). A store row the counter cannot be read from takes no
+// number at all, rather than number 1 for every sale.
+TEST(NumeracaoNFCe, OnlyTheStationsCounterNumbersItsSeries)
+{
+    Loja loja;
+    const int a = venda({{"1", {}}});
+    const int b = venda({{"1", {}}});
+    EmissaoNFCe e;
+    e.qualpdv = 2;
+    EXPECT_EQ(numera(e, a).nronota, "78");
+    EXPECT_EQ(nota(a), "78/78");
+    EXPECT_EQ(valor("select ultimanotamod65 from lojas"), "78");
+
+    geral->codigogeraldaloja = 2;
+    for (int n = 0; n < 2; ++n) {
+        EmissaoNFCe f;
+        f.numven = b;
+        f.abrenota();
+        EXPECT_THROW(f.configura1(), ErroBanco);
+        EXPECT_EQ(f.nronota, "");
+        EXPECT_EQ(nota(b), "0/0");
+    }
+    EXPECT_EQ(valor("select ultimanotamod65 from lojas"), "78");
+    geral->codigogeraldaloja = 1;
+    EmissaoNFCe g;
+    EXPECT_EQ(numera(g, b).nronota, "79");
 }
 
 // The key's numeric code is drawn with the number and kept with the sale: eight digits, never
