@@ -222,13 +222,5 @@ void Tfgeranfce::mostraxmlnavegador(const QByteArray &xml)
     f.close();
     if (!e().ACBrNFe1.notas.empty())
         MemoResp->appendPlainText("Empresa: " + e().ACBrNFe1.notas[0].nfe.emitente.xNome);
-    auto *visao = findChild<QPlainTextEdit *>(QStringLiteral("navegador"));
-    if (!visao) {
-        visao = new QPlainTextEdit(this);
-        visao->setObjectName(QStringLiteral("navegador"));
-        visao->setReadOnly(true);
-        visao->setWindowFlags(Qt::Tool);
-        visao->resize(640, 480);
-    }
-    visao->setPlainText(QString::fromUtf8(xml));
+    WBResposta->setPlainText(QString::fromUtf8(xml));
 }

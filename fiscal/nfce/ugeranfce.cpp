@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTime>
 #include <QTimer>
 
@@ -106,23 +107,61 @@ Tfgeranfce::Tfgeranfce(QWidget *parent)
     lvalor = rotulo(corpo, "lvalor");
     lnserie = rotulo(corpo, "lnserie");
     relogio = rotulo(corpo, "relogio");
-    int coluna = 0;
-    for (QLabel *l : {lnumvenda, lnfce, lnserie, ldata, lvalor, relogio})
-        cabecalho->addWidget(l, 0, coluna++);
-    cabecalho->addWidget(lnome, 1, 0, 1, 3);
-    cabecalho->addWidget(lcpf, 1, 3, 1, 3);
+    relogio->setText(QStringLiteral("00:00:00"));
+    int celula = 0;
+    for (auto [legenda, campo] : {std::pair{"Nº da Venda:", lnumvenda},
+                                  {"Nº Série:", lnserie},
+                                  {"Nº nota:", lnfce},
+                                  {"Data:", ldata},
+                                  {"CPF/CNPJ:", lcpf},
+                                  {"Nome:", lnome}}) {
+        cabecalho->addWidget(new QLabel(QString::fromUtf8(legenda), corpo), celula / 3,
+                             (celula % 3) * 2);
+        cabecalho->addWidget(campo, celula / 3, (celula % 3) * 2 + 1);
+        ++celula;
+    }
+    // the amount in its own box, in red, as the operator reads it from a distance
+    auto *total = new QLabel(QStringLiteral("Total da nota"), corpo);
+    total->setAlignment(Qt::AlignCenter);
+    lvalor->setAlignment(Qt::AlignCenter);
+    lvalor->setStyleSheet(QStringLiteral("color: #FF0000; font-weight: bold;"));
+    cabecalho->addWidget(total, 0, 6);
+    cabecalho->addWidget(lvalor, 1, 6);
+    relogio->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cabecalho->addWidget(relogio, 0, 7);
+    for (int c : {1, 3, 5})
+        cabecalho->setColumnStretch(c, 1);
     raiz->insertLayout(1, cabecalho);
     mstatus = memo(corpo, "mstatus");
     MemoResp = memo(corpo, "MemoResp");
     memoerrotransmitir = memo(corpo, "memoerrotransmitir");
+    memoerrotransmitir->setStyleSheet(QStringLiteral("color: #800000;"));
+    WBResposta = memo(corpo, "WBResposta");
     xmlretorno = memo(corpo, "xmlretorno");
     memoxml = memo(corpo, "memoxml");
-    auto *memos = new QHBoxLayout;
-    memos->setContentsMargins(24, 0, 24, 0);
-    memos->addWidget(mstatus, 2);
-    memos->addWidget(memoerrotransmitir, 1);
-    raiz->insertLayout(2, memos, 1);
-    for (QPlainTextEdit *m : {MemoResp, xmlretorno, memoxml})
+    auto *paginas = new QTabWidget(corpo);
+    auto *respostas = new QWidget(paginas);
+    auto *colunas = new QVBoxLayout(respostas);
+    colunas->setContentsMargins(0, 0, 0, 0);
+    colunas->addWidget(MemoResp, 2);
+    colunas->addWidget(memoerrotransmitir, 1);
+    paginas->addTab(respostas, QStringLiteral("Respostas"));
+    paginas->addTab(WBResposta, QStringLiteral("XML Resposta"));
+    // the four buttons on the left, one under the other, the answers on the right
+    auto *meio = new QHBoxLayout;
+    meio->setContentsMargins(24, 0, 24, 0);
+    raiz->removeItem(botoes);
+    botoes->setDirection(QBoxLayout::TopToBottom);
+    botoes->setContentsMargins(0, 0, 0, 0);
+    meio->addLayout(botoes, 1);
+    meio->addWidget(paginas, 2);
+    raiz->insertLayout(2, meio, 3);
+    // the status memo at the bottom
+    auto *baixo = new QHBoxLayout;
+    baixo->setContentsMargins(24, 0, 24, 0);
+    baixo->addWidget(mstatus);
+    raiz->addLayout(baixo, 1);
+    for (QPlainTextEdit *m : {xmlretorno, memoxml})
         m->hide();
 
     Timer1 = new QTimer(this);
@@ -134,7 +173,7 @@ Tfgeranfce::Tfgeranfce(QWidget *parent)
     temporelogio = new QTimer(this);
     temporelogio->setInterval(300);
     connect(temporelogio, &QTimer::timeout, this, [this] { mostrarelogio(); });
-    resize(760, 420);
+    resize(804, 583);
     centralizaform(*this);
 }
 

@@ -78,6 +78,8 @@ public:
     QLabel *painel;
     QLabel *lnserie, *relogio;
     QPlainTextEdit *mstatus, *MemoResp, *memoerrotransmitir, *xmlretorno, *memoxml;
+    // the page "XML Resposta": the authority's last answer as it came
+    QPlainTextEdit *WBResposta;
     QTimer *Timer1, *tempocontigencia, *temporelogio;
     TfrmStatus *frmStatus = nullptr;
 

@@ -7,6 +7,8 @@
 #include "platform/nfe/chave.h"
 #include "testsupport/formularioinicialteste.h"
 
+#include <QTabWidget>
+
 using namespace apoioemissao;
 
 TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrCode)
@@ -57,16 +59,34 @@ TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrC
     EXPECT_FALSE(geral->notaaceita);
 }
 
-TEST(EmissaoNFCe, TheStartUpFormsFieldsAreYellowWhileTheFormIsUpAndThePointerShows)
+TEST(EmissaoNFCe, ItsHeaderItsPagesTheStartUpFormsYellowFieldsAndThePointer)
 {
     Emissora loja;
     FormularioInicialTeste inicio;
     const int numven = Emissora::duasvendas();
+    const auto rotulos = [](const QWidget &w) {
+        QStringList t;
+        for (const QLabel *l : w.findChildren<QLabel *>())
+            t << l->text();
+        return t;
+    };
     mostracursor(false);
     {
         Tfgeranfce f;
         f.numven = numven;
+        const QStringList r = rotulos(f);
+        for (const char *t : {"Emissão de cupom NFC-e", "Nº da Venda:", "Nº Série:", "Nº nota:",
+                              "Data:", "CPF/CNPJ:", "Nome:", "Total da nota", "00:00:00"})
+            EXPECT_TRUE(r.contains(QString::fromUtf8(t))) << t;
+        const QTabWidget *paginas = f.findChild<QTabWidget *>();
+        ASSERT_NE(paginas, nullptr);
+        ASSERT_EQ(paginas->count(), 2);
+        EXPECT_EQ(paginas->tabText(0), "Respostas");
+        EXPECT_EQ(paginas->tabText(1), "XML Resposta");
+        EXPECT_EQ(paginas->widget(1), f.WBResposta);
         f.show();
+        EXPECT_EQ(f.lnumvenda->text(), N(numven));
+        EXPECT_EQ(f.lnserie->text(), "1");
         EXPECT_GE(contadorcursor(), 0);
         EXPECT_EQ(inicio.cores, std::vector<QColor>{cordesenho(0x80FFFF)});
         mostracursor(false);
@@ -75,6 +95,13 @@ TEST(EmissaoNFCe, TheStartUpFormsFieldsAreYellowWhileTheFormIsUpAndThePointerSho
     EXPECT_GE(contadorcursor(), 0);
     EXPECT_EQ(inicio.cores, (std::vector<QColor>{cordesenho(0x80FFFF), cordesenho(0xB30000)}));
     EXPECT_EQ(campo(numven, "situacaonfe"), ""); // nothing sent
+    Tfgeranfce c;
+    c.numven = numven;
+    c.fazercancelamento = true;
+    c.show();
+    EXPECT_TRUE(rotulos(c).contains("Cancelamento de CF-e"));
+    EXPECT_EQ(c.bgerar->text(), "1 - Cancelar");
+    QTest::keyClick(&c, Qt::Key_4);
 }
 
 TEST(EmissaoNFCe, AWrongNcmIsCorrectedOnceAndTheSameNumberSentAgain)
