@@ -20,11 +20,13 @@
 
 #include <QBoxLayout>
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -154,6 +156,8 @@ Tfcashback::Tfcashback(QWidget *parent)
             &Tfcashback::benviarsolicitacaoClick);
     connect(bsai, &QPushButton::clicked, this, &Tfcashback::bsaiClick);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { mudapagina(); });
+    for (QLineEdit *e : {telefone, ncupom, tvrcashbackusado, tcodvalidacao})
+        e->installEventFilter(this);
     FDMemTable1.createDataSet({});
 }
 
@@ -176,6 +180,51 @@ void Tfcashback::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+bool Tfcashback::eventFilter(QObject *objeto, QEvent *evento)
+{
+    // Only the operator's own leaving counts: a box, a page change or a hidden field moving
+    // the focus must not search or post by itself.
+    if (evento->type() == QEvent::FocusOut && !m_saindo) {
+        const Qt::FocusReason razao = static_cast<QFocusEvent *>(evento)->reason();
+        if (razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason ||
+            razao == Qt::MouseFocusReason) {
+            const QScopedValueRollback guarda(m_saindo, true);
+            if (objeto == telefone) telefoneExit();
+            if (objeto == ncupom) ncupomExit();
+            if (objeto == tvrcashbackusado) tvrcashbackusadoExit();
+            if (objeto == tcodvalidacao) tcodvalidacaoExit();
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void Tfcashback::telefoneExit()
+{
+    if (PageControl1->currentIndex() == 1) {
+        tnomeaderir->setFocus();
+        return;
+    }
+    const QString digitos = sonumeros(telefone->text());
+    if (queromecadastrar ||
+        (!digitos.isEmpty() && tescolha == QLatin1String("cashback") && digitos != japesquisou))
+        bpesquisaClick();
+}
+
+void Tfcashback::ncupomExit()
+{
+    if (!ncupom->text().trimmed().isEmpty()) bpesquisaClick();
+}
+
+void Tfcashback::tvrcashbackusadoExit()
+{
+    busarClick();
+}
+
+void Tfcashback::tcodvalidacaoExit()
+{
+    if (!tcodvalidacao->text().isEmpty()) baderirClick();
 }
 
 void Tfcashback::bsaiClick()

@@ -83,10 +83,17 @@ public:
     void bsaiClick();
     void Label5Click();
     void mudapagina();
+    // Leaving the fields as the operator does (Tab or the mouse): the phone and the coupon
+    // search, the value uses it, the validation code registers.
+    void telefoneExit();
+    void ncupomExit();
+    void tvrcashbackusadoExit();
+    void tcodvalidacaoExit();
 
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     bool plataforma(QString &cnpj, QString &token);
@@ -107,6 +114,7 @@ private:
     void abrecadastroempresa();
     Money valorusado() const;
     bool m_mostrado = false;
+    bool m_saindo = false; // a field's exit runs, and the focus it moves starts no other
 };
 
 extern Tfcashback *fcashback;

@@ -7,6 +7,8 @@
 #include "testsupport/servidorhttp.h"
 #include "ucashback.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -157,6 +159,35 @@ TEST(Cashback, AValueOneCentavoAboveTheBalanceIsRefused)
     EXPECT_EQ(p.corpos["lancash"]["vrcashback"], "20.5");
     EXPECT_EQ(p.corpos["lancash"]["debcred"], "DEBITO");
     EXPECT_EQ(geral->descontozulpa, Money()); // param212 off: a payment, not a discount
+}
+
+TEST(Cashback, LeavingThePhoneSearchesItOnceAndABoxTakingTheFocusSearchesNothing)
+{
+    Plataforma p;
+    p.respostas["pessoas/GET"] =
+        R"({"codmensagem":2,"mensagem":"ok","detalhe":{"nome":"MARIA","id":55,"saldocashback":7}})";
+    auto f = p.forma();
+    f->tdebcred.clear(); // the operator chooses and types the phone
+    f->toperacao = QStringLiteral("cashback");
+    f->FormShow();
+    f->Timer1Timer();
+    const auto sai = [&f](Qt::FocusReason razao) {
+        QFocusEvent saida(QEvent::FocusOut, razao);
+        QCoreApplication::sendEvent(f->telefone, &saida);
+    };
+    f->telefone->setText(QStringLiteral("61999999999"));
+    sai(Qt::TabFocusReason);
+    EXPECT_EQ(p.tokens.size(), 1u);
+    EXPECT_EQ(s(f->tsaldo->text()), "7,00");
+    sai(Qt::TabFocusReason); // the same phone: not asked again
+    sai(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(p.tokens.size(), 1u);
+    f->telefone->setText(QStringLiteral("61988888888"));
+    sai(Qt::OtherFocusReason); // the form moving the focus itself
+    EXPECT_EQ(p.tokens.size(), 1u);
+    sai(Qt::MouseFocusReason);
+    EXPECT_EQ(p.tokens.size(), 2u);
+    EXPECT_EQ(p.corpos["pessoas/GET"]["telefonemovel"], "61988888888");
 }
 
 TEST(Cashback, AdhesionTakesTheCodeTextedToTheCustomerAndOnlyAnIntegerId)
