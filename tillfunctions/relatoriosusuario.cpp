@@ -147,8 +147,8 @@ QString instrucaolonga(const QStringList &comandos)
 
 QString avisolinhasgrade()
 {
-    return QStringLiteral("A consulta tem mais de %1 registros: a grade mostra só os primeiros "
-                          "%1; a exportação grava todos")
+    return QStringLiteral("A consulta tem mais de %1 registros: a grade e a impressão levam só os "
+                          "primeiros %1; a exportação grava todos")
         .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(linhasgrade));
 }
 

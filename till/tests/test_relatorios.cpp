@@ -410,8 +410,8 @@ TEST(Relatorios, TheGridHoldsTheFirstRowsAndTheExportWritesThemAll)
     EXPECT_EQ(f->sqlrelatorio.recordCount(), 10000);
     EXPECT_EQ(f->nreg->text(), "Nº Registros: 10000");
     EXPECT_EQ(loja.caixa.textos().last(),
-              "A consulta tem mais de 10.000 registros: a grade mostra só os primeiros 10.000; a "
-              "exportação grava todos");
+              "A consulta tem mais de 10.000 registros: a grade e a impressão levam só os "
+              "primeiros 10.000; a exportação grava todos");
 
     f->tFORMATO->setCurrentText(QStringLiteral("CSV"));
     arquivo(loja, loja.caixa.inst.arquivo("muitos.csv"));

@@ -112,6 +112,14 @@ int main(int argc, char **argv)
                     mais ? "yes" : "no");
     }
     {
+        // a result the engine sorts before its first row: the run waits for the whole sort
+        Dataset ordenada(&geral->conexao);
+        Passo p = comeca("run sorted (order by the text)");
+        abresomenteleitura(ordenada, sql + QStringLiteral(" order by nome desc"),
+                           relatoriosusuario::linhasgrade);
+        maior = std::max(maior, termina(p));
+    }
+    {
         const QString arquivo = pasta.filePath(QStringLiteral("a.csv"));
         Passo p = comeca("export to CSV, every row");
         exportacao::LinhasInstrucao linhas(&geral->conexao, sql);
