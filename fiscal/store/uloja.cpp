@@ -53,6 +53,30 @@ template<class T> T *controle(QFormLayout *f, const char *nome, const QString &r
     return c;
 }
 
+// The station's NFC-e counter may be set, but never emptied once set nor put back below a
+// number a sale of this till already took in the series: the next sale would take a number
+// a note already carries. A sale numbered and not yet stored has no series yet: it is built
+// in the series of the day, so it counts for any. False after telling the operator why.
+bool ultimanotaaceita(const QString &digitada, int serie)
+{
+    Dataset q(&geral->conexao);
+    q.open("select ultimanotamod65 from lojas where codigo=" + N(geral->codigogeraldaloja));
+    const bool definida = !q.isEmpty() && !q.field(0).isNull();
+    if (digitada.trimmed().isEmpty()) {
+        if (!definida) return true;
+        aviso(QStringLiteral("Informe o nº da última nota emitida por esse caixa"));
+        return false;
+    }
+    q.open("select coalesce(max(nronotafe),0) from fec_nota where coalesce(modelo,'')<>'59' "
+           "and (coalesce(nserie,'')='' or nserie=" +
+           quoted(N(serie)) + ")");
+    const qint64 usada = q.isEmpty() ? 0 : q.field(0).asInteger();
+    if (digitada.trimmed().toLongLong() >= usada) return true;
+    aviso("Esse caixa já deu o nº " + N(usada) +
+          " a uma nota nesse nº de série: a última nota não pode ser menor");
+    return false;
+}
+
 } // namespace
 
 Tfloja::Tfloja(QWidget *parent)
@@ -297,6 +321,15 @@ void Tfloja::bsalvaClick()
         q.close();
     } catch (const std::exception &x) {
         erro("Erro ao verificar a série: " + textoerro(x));
+        return;
+    }
+    try {
+        if (!ultimanotaaceita(tultimanotamod65->text(), serie)) {
+            tultimanotamod65->setFocus();
+            return;
+        }
+    } catch (const std::exception &x) {
+        erro("Erro ao verificar a última nota: " + textoerro(x));
         return;
     }
     // 3, 4

@@ -62,6 +62,44 @@ TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShownLeavingThe
     EXPECT_EQ(inicio.cores, (std::vector<QColor>{comum}));
 }
 
+// The station's last NFC-e number is not emptied once set, nor put back below a number one of
+// its sales took in the series (a sale numbered but not yet stored counts for any series): the
+// next sale would take a number a note already carries. Another series starts where it likes.
+TEST(Loja, TheLastNoteNumberNeverGoesBackOverANumberASaleTook)
+{
+    Emissora loja;
+    apoionfce::venda({{"1", {}}}, {}, {{"nronotafe", "80"}, {"nserie", "'1'"}});
+    apoionfce::venda({{"1", {}}}, {}, {{"nronotafe", "81"}});
+    apoionfce::venda({{"1", {}}}, {}, {{"nronotafe", "95"}, {"modelo", "'59'"}});
+    Tfloja f;
+    f.show();
+    EXPECT_EQ(f.tultimanotamod65->text(), "77");
+    const std::pair<const char *, const char *> recusadas[] = {
+        {"", "Informe o nº da última nota emitida por esse caixa"},
+        {"80", "Esse caixa já deu o nº 81 a uma nota nesse nº de série: a última nota não pode "
+               "ser menor"}};
+    for (const auto &[ultima, texto] : recusadas) {
+        f.tultimanotamod65->setText(QString::fromUtf8(ultima));
+        f.bsalvaClick();
+        EXPECT_EQ(loja.roteiro.textos().back(), QString::fromUtf8(texto)) << ultima;
+        EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "77");
+    }
+    f.tultimanotamod65->setText(QStringLiteral("81"));
+    loja.roteiro.responde(true);
+    f.bsalvaClick();
+    EXPECT_EQ(loja.roteiro.textos().back(), "Gravação efetuada com sucesso");
+    EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "81");
+    // a series of its own: the sale of series 1 does not count, the one not stored does
+    f.tnseriemod65->setValue(Money::fromText(QStringLiteral("2")));
+    f.tultimanotamod65->setText(QStringLiteral("0"));
+    f.bsalvaClick();
+    EXPECT_TRUE(loja.roteiro.textos().back().startsWith("Esse caixa já deu o nº 81 "));
+    sql(QStringLiteral("update fec_nota set nserie='1' where nronotafe=81"));
+    loja.roteiro.responde(true);
+    f.bsalvaClick();
+    EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65||' '||nseriemod65 from lojas")), "0 2");
+}
+
 namespace {
 
 // The file dialog answered with a file; an empty name cancels it.
