@@ -169,6 +169,8 @@ Lista lelista(const QString &nome, const QString &texto)
                 acrescenta(gatilhonumeranulo(p[1], p[2], p[3], p[4]), n + 1);
             } else if (d == "contadoresloja" && p.size() == 1) {
                 acrescenta({}, n + 1, Tipo::ContadoresLoja);
+            } else if (d == "legenda" && p.size() >= 2) {
+                acrescenta(limpa.mid(limpa.indexOf(p[1])), n + 1, Tipo::Legenda);
             } else if (d == "reconstroi" && p.size() >= 2) {
                 for (int k = 1; k < p.size(); ++k)
                     acrescenta(p[k], n + 1, Tipo::Reconstroi);

@@ -28,6 +28,8 @@
 //   @contadoresloja                the two note counters of each store (MySQL), read at run time
 //   @reconstroi NOME ...           rebuilds each index named, unless the replay has made or
 //                                  rebuilt it already (Firebird)
+//   @legenda TEXTO                 what the repair form shows from here on while it replays
+//                                  (no statement)
 namespace schema {
 
 enum class Classe {
@@ -46,6 +48,7 @@ enum class Tipo {
     Sql,            // the text is sent as it stands
     ContadoresLoja, // expanded at run time into one pair of counter tables per store
     Reconstroi,     // the index named in texto is rebuilt unless the replay made or rebuilt it
+    Legenda,        // texto is the caption the repair run shows from here on
 };
 
 struct Instrucao

@@ -119,6 +119,7 @@ Reparacao::Reparacao()
 
 bool Reparacao::entra(const Instrucao &i, Passo passo, int tipobancodedados)
 {
+    if (i.tipo == Tipo::Legenda) return false;
     if (passo == Passo::Reparo) return !i.modelo && i.valePara(tipobancodedados);
     if (i.modelo) return i.valePara(tipobancodedados);
     // The MySQL template takes what the run sends only to Firebird, in the MySQL dialect: the
@@ -366,11 +367,15 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
         std::optional<bool> iguais;
         for (size_t k = 0; k < l.instrucoes.size(); ++k) {
             const Instrucao &i = l.instrucoes[k];
+            if (i.tipo == Tipo::Legenda) {
+                if (passo == Passo::Reparo && m_legenda && i.valePara(dialeto)) m_legenda(i.texto);
+                continue;
+            }
             if (!vai(i)) continue;
             // a key dropped to be made again as it is, a trigger switched off and on: neither
             // is sent
             if (passo == Passo::Reparo && k + 1 < l.instrucoes.size() &&
-                l.instrucoes[k + 1].classe == i.classe) {
+                l.instrucoes[k + 1].tipo == Tipo::Sql && l.instrucoes[k + 1].classe == i.classe) {
                 Presenca *p = presenca(i.classe);
                 bool mesma = false;
                 try {

@@ -51,10 +51,13 @@ public:
     // statements done, statements in the replay, the list being replayed
     using Progresso = std::function<void(int feitas, int total, const QString &lista)>;
     using Difusao = std::function<void(const QString &sql)>;
+    using Legenda = std::function<void(const QString &texto)>;
 
     Reparacao();
 
     void defineprogresso(Progresso p) { m_progresso = std::move(p); }
+    // Who shows the captions the lists carry as the repair replays them (none unless given).
+    void definelegenda(Legenda l) { m_legenda = std::move(l); }
     // Who repeats the broadcast statements to the other stations; exportaestacoes unless
     // replaced (an empty function broadcasts nothing, as when building a template).
     void definedifusao(Difusao d) { m_difusao = std::move(d); }
@@ -88,6 +91,7 @@ private:
     bool recriadasiguais(const Lista &l);
 
     Progresso m_progresso;
+    Legenda m_legenda;
     Difusao m_difusao;
     bool m_passagem = true;
     QSet<QString> m_apagados;

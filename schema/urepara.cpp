@@ -112,6 +112,11 @@ Tfrepara::Tfrepara(QWidget *parent)
         Timer1->stop();
         breparaClick();
     });
+    // the lists say where the run is inside the long ones (keys, indexes)
+    m_runner.definelegenda([this](const QString &texto) {
+        if (m_aguarde) m_aguarde->setTexto(texto);
+        caption(texto);
+    });
 
     try {
         arredondacantos(*pnl_sai, 6);

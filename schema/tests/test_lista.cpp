@@ -82,15 +82,20 @@ TEST(Lista, IndexesOfTheRepairAreRebuiltWhenTheyExist)
     EXPECT_EQ(l.instrucoes[3].tipo, Tipo::Reconstroi);
     EXPECT_EQ(l.instrucoes[3].texto, "B_IDX2");
     EXPECT_FALSE(l.instrucoes[3].reconstroi);
+    const Lista c = lelista("c", "[local firebird]\n@legenda   Reparando Nº Série NF-e\n");
+    ASSERT_EQ(c.instrucoes.size(), 1u);
+    EXPECT_EQ(c.instrucoes[0].tipo, Tipo::Legenda);
+    EXPECT_EQ(c.instrucoes[0].texto, "Reparando Nº Série NF-e");
     EXPECT_EQ(reconstrucao("A_IDX1"),
               QStringList({"alter index A_IDX1 inactive", "alter index A_IDX1 active"}));
 }
 
 TEST(Lista, RefusesMalformedEntries)
 {
-    for (const char *texto : {"ALTER TABLE x ADD y integer\n", "[local]\nx\n", "[copia ambos]\nx\n",
-                              "[local ambos]\n<<<\nsem fim\n", "[local ambos]\n@gerador\n",
-                              "[local ambos talvez]\nx\n", "[local ambos]\n@reconstroi\n"})
+    for (const char *texto :
+         {"ALTER TABLE x ADD y integer\n", "[local]\nx\n", "[copia ambos]\nx\n",
+          "[local ambos]\n<<<\nsem fim\n", "[local ambos]\n@gerador\n", "[local ambos talvez]\nx\n",
+          "[local ambos]\n@reconstroi\n", "[local ambos]\n@legenda\n"})
         EXPECT_THROW(lelista("m", texto), std::runtime_error) << texto;
 }
 

@@ -411,6 +411,32 @@ TEST(Reparo, AProcedureThatDiffersIsMadeAgainAndOneAsAskedIsNot)
     EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
 }
 
+// The captions a list carries are shown where they stand, on their dialect only, and are no
+// statements: nothing is sent for them and none counts as run.
+TEST(Reparo, TheCaptionsOfAListAreShownInTheirPlaceAndSendNothing)
+{
+    InstalacaoTeste inst;
+    QStringList vistas;
+    Reparacao r;
+    r.definedifusao({});
+    r.definelegenda([&vistas](const QString &t) {
+        vistas << t + " " +
+                      QString::number(inteiro("select count(*) from flags where fechoupdv='X'"));
+    });
+    Enviadas enviadas;
+    const Resultado res = r.executa(lelista("teste", "[local firebird]\n"
+                                                     "@legenda Chaves 1...\n"
+                                                     "insert into flags(fechoupdv) values('X')\n"
+                                                     "@legenda índice 8.1..\n"
+                                                     "[local mysql]\n"
+                                                     "@legenda BD Mysql\n"),
+                                    Reparacao::Passo::Reparo);
+    EXPECT_EQ(vistas, QStringList({"Chaves 1... 0", "índice 8.1.. 1"}));
+    EXPECT_EQ(res.executadas, 1);
+    EXPECT_TRUE(res.falhas.empty());
+    EXPECT_EQ(enviadas.sql, QStringList{"insert into flags(fechoupdv) values('X')"});
+}
+
 TEST(Reparo, PassingOverChangesNoOutcomeOnTheTemplate)
 {
     semdiferenca({"modelo", false, 0});
