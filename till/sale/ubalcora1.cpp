@@ -875,35 +875,48 @@ bool Tfbalcora1::validasenha()
 
 void Tfbalcora1::abrircpf()
 {
-    auto comprador = std::make_unique<Tfpaf4>();
-    comprador->comprador = {cpfgeral,
-                            codigocliente == QLatin1String("0") ? QString() : codigocliente,
-                            nomecliente,
-                            enderecocliente,
-                            cidadecliente,
-                            bairrocliente,
-                            telefonecliente,
-                            tidzulpa,
-                            FTipoContribuinteCatImposto,
-                            ufcliente,
-                            codcidade};
-    comprador->cadastracliente = [this] { cadastracliente(); };
-    mostramodal(*comprador);
-    if (!comprador->devolveu) return;
-    const Tfpaf4::Comprador &c = comprador->comprador;
-    cpfgeral = c.cpfgeral;
-    codigocliente = c.codigocliente;
-    nomecliente = c.nomecliente;
-    enderecocliente = c.enderecocliente;
-    cidadecliente = c.cidadecliente;
-    bairrocliente = c.bairrocliente;
-    telefonecliente = c.telefonecliente;
-    tidzulpa = c.tidzulpa;
-    FTipoContribuinteCatImposto = c.FTipoContribuinteCatImposto;
-    ufcliente = c.ufcliente;
-    codcidade = c.codcidade;
+    // 1
+    mensagemteclado(QStringLiteral("Digite o cpf do cliente e confirme"), {});
+    // 2
+    bool devolveu = false;
+    try {
+        Tfpaf4 comprador;
+        comprador.comprador = {cpfgeral,
+                               codigocliente == QLatin1String("0") ? QString() : codigocliente,
+                               nomecliente,
+                               enderecocliente,
+                               cidadecliente,
+                               bairrocliente,
+                               telefonecliente,
+                               tidzulpa,
+                               FTipoContribuinteCatImposto,
+                               ufcliente,
+                               codcidade};
+        comprador.cadastracliente = [this] { cadastracliente(); };
+        // the buyer's dialog opens at the top, the sale's lines stay in sight below it
+        comprador.move(comprador.x(), 0);
+        mostramodal(comprador);
+        devolveu = comprador.devolveu;
+        if (devolveu) {
+            const Tfpaf4::Comprador &c = comprador.comprador;
+            cpfgeral = c.cpfgeral;
+            codigocliente = c.codigocliente;
+            nomecliente = c.nomecliente;
+            enderecocliente = c.enderecocliente;
+            cidadecliente = c.cidadecliente;
+            bairrocliente = c.bairrocliente;
+            telefonecliente = c.telefonecliente;
+            tidzulpa = c.tidzulpa;
+            FTipoContribuinteCatImposto = c.FTipoContribuinteCatImposto;
+            ufcliente = c.ufcliente;
+            codcidade = c.codcidade;
+        }
+    } catch (const std::exception &) {
+        erro(QStringLiteral("Erro ao tentar exibir o formulário de CPF!!"));
+    }
     // 3: a buyer not yet at the cashback platform may join it now
-    if (!dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja)
+    if (devolveu &&
+        !dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja)
              .value(5)
              .trimmed()
              .isEmpty() &&
@@ -914,6 +927,15 @@ void Tfbalcora1::abrircpf()
         corfoco(QColor(0xFF, 0xFF, 0x80));
         cadastraclientezulpa();
         corfoco(QColor(0x11, 0x11, 0xFF));
+    }
+    // 4
+    mudancadecor();
+    if (!cpfgeral.trimmed().isEmpty()) {
+        MENSAGEM2->setEnabled(true);
+        MENSAGEM2->show();
+        MENSAGEM2->setText(cpfgeral);
+        mensagemteclado(cpfgeral, QStringLiteral("Continue"));
+        japediucpfparam91 = true;
     }
 }
 

@@ -2,6 +2,7 @@
 // contingency, repeating the last item, the drawer, price check and leaving.
 #include "apoiovenda.h"
 #include "core/widgets/speedbutton.h"
+#include "saledialogs/upaf4.h"
 #include "stock/utroca.h"
 #include "ubalcora.h"
 
@@ -152,6 +153,31 @@ TEST(Teclas, DuringPaymentTheFormKeysStopAtF5ButF3AndTheCtrlKeysAct)
     ctrl(tela->tcodigopagamento, Qt::Key_B);
     EXPECT_EQ(loja.caixa.textos(),
               QStringList{"Você não tem permissão para baixar títulos no frente de caixa"});
+}
+
+TEST(Teclas, F3ShowsTheBuyerTakenAndSaysWhenTheBuyersFormFails)
+{
+    Loja loja;
+    int vez = 0;
+    loja.caixa.respostas["Tfpaf4"] = [&vez](QDialog &d) {
+        if (vez++ == 0) throw std::runtime_error("sem memória");
+        auto &f = static_cast<Tfpaf4 &>(d);
+        f.comprador.cpfgeral = QStringLiteral("111.222.333-96");
+        f.devolveu = true;
+        return 1;
+    };
+    auto tela = abretela();
+    passa(*tela, "1");
+    tecla(tela.get(), Qt::Key_F3);
+    EXPECT_EQ(loja.caixa.textos(), QStringList{"Erro ao tentar exibir o formulário de CPF!!"});
+    EXPECT_TRUE(tela->cpfgeral.isEmpty());
+    EXPECT_FALSE(tela->japediucpfparam91);
+
+    tecla(tela.get(), Qt::Key_F3);
+    EXPECT_EQ(s(tela->MENSAGEM2->text()), "111.222.333-96");
+    EXPECT_TRUE(tela->MENSAGEM2->isVisible());
+    // the buyer is asked once a sale: the first item's prompt will not come again
+    EXPECT_TRUE(tela->japediucpfparam91);
 }
 
 TEST(Teclas, CtrlZStepsThroughTheTenThemesAndStartsOverForThisAndTheNextScreen)
