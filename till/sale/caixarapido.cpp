@@ -130,7 +130,8 @@ void Tfbalcora1::caixarapido(bool retirada)
         c.historicosangria = esquerda(m.historico + geral->usua, 80);
         c.show();
     } catch (const std::exception &e) {
-        erro(m.falha + textoerro(e));
+        // the supply's message stands alone, as the stores know it
+        erro(retirada ? m.falha + textoerro(e) : m.falha);
     }
     // 9
     mudancadecor();
