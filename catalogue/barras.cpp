@@ -68,6 +68,14 @@ void Tfprodutos::BitBtn1Click()
     codbarra->setFocus();
 }
 
+void Tfprodutos::datasbarrasDataChange()
+{
+    codbarra->clear();
+    if (!clientbarras.active() || clientbarras.isEmpty() || clientbarras.eof()) return;
+    const QString barra = clientbarras.fieldByName("codigobarra").asString();
+    if (!barra.trimmed().isEmpty()) codbarra->setText(barra);
+}
+
 void Tfprodutos::codbarraExit()
 {
     if (!codbarra->text().trimmed().isEmpty()) BitBtn1Click();

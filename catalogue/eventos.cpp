@@ -426,6 +426,7 @@ void Tfprodutos::ligadetalhes()
         dataprodprodDataChange();
     });
     linha(gradedesmembra, [this] { datasproddesmembraDataChange(); });
+    linha(gradebarras, [this] { datasbarrasDataChange(); });
     connect(gradeprecos, &TEvDBGrid3D::enter, this, [this] {
         if (codigotabela->isEnabled()) codigotabela->setFocus();
     });

@@ -145,6 +145,7 @@ public:
     QLabel *lvenda1 = nullptr; // the sale price, shown on this tab too
     void carregaoutrosp(bool aposapagar = false);
     void dataoutrospDataChange(); // the current row into the edits
+    void datasbarrasDataChange(); // the current extra barcode into codbarra
     void bincluiprecosClick();
     void bsalvaprecosClick();
     void bapagaprecosClick();

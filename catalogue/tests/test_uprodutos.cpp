@@ -2,6 +2,7 @@
 
 #include "core/numeracao.h"
 #include "core/rotinas.h"
+#include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 #include "saledialogs/ucproduto.h"
 #include "stock/utrans.h"
@@ -206,6 +207,10 @@ TEST_F(Cadastro, ExtraBarcodesStoredAsTypedQueuedOnceWrittenAndRemoved)
     EXPECT_EQ(f->codbarra->text(), QString());
     EXPECT_EQ(filas(insert), 3);
 
+    // The list's current code shows in the field, as the one "Apagar Código" takes.
+    f->gradebarras->setCurrentIndex({});
+    f->gradebarras->selectRow(0);
+    EXPECT_EQ(f->codbarra->text(), barra);
     f->clientbarras.first();
     f->bapagacodigobarrasClick();
     EXPECT_EQ(conta("select count(*) from barras"), 0);
