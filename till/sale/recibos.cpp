@@ -623,9 +623,13 @@ CupomNaoFiscal cupomnaofiscal(int numero)
             l << QStringLiteral("%1").arg(++item, 3, 10, QChar('0')) + " " +
                      pad(d.fieldByName("codigo_produto").asString(), 5) + " " +
                      esquerda(d.fieldByName("descricao").asString(), 27);
-            l << espacos(6) + direita(d.fieldByName("quantidade").asMoney().format(3, true), 9) +
-                     " " + valor(d.fieldByName("preco_venda").asMoney(), 10) + " " +
-                     valor(d.fieldByName("totalitem").asMoney(), 13);
+            // Nine columns for the quantity: cutting its front would print another quantity
+            // (10.000,000 as 0.000,000), so a longer one drops its thousands dots instead.
+            const Money qtd = d.fieldByName("quantidade").asMoney();
+            QString quant = qtd.format(3, true);
+            if (quant.size() > 9) quant = qtd.format(3, false);
+            l << espacos(6) + quant + " " + valor(d.fieldByName("preco_venda").asMoney(), 10) +
+                     " " + valor(d.fieldByName("totalitem").asMoney(), 13);
         }
         const auto total = [](const char *rotulo, const QString &moeda, Money v) {
             return QLatin1String(rotulo) + alinhadireita(moeda + v.format(2, true), 14);
