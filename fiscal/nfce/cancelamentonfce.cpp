@@ -112,7 +112,9 @@ void Tfgeranfce::cancelanfce()
                                      "infEvento", e().ACBrNFe1.certificado())
                      .xml;
         ACBrNFe1StatusChange(5);
-        ret = clientesefaz().enviaevento(evento);
+        ret = chamasefaz(QStringLiteral("Enviando cancelamento de NFe"),
+                         QStringLiteral("NFeRecepcaoEvento4"),
+                         [evento](nfe::ClienteSefaz &c) { return c.enviaevento(evento); });
         enviou = true;
     } catch (const std::exception &x) {
         erro("Erro ao enviar cancelamento: " + textoerro(x));

@@ -4,6 +4,7 @@
 
 #include "arquivosfiscais.h"
 #include "core/documentos.h"
+#include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
@@ -15,6 +16,7 @@
 #include "core/ugeral.h"
 #include "uselecionacertificado.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -77,11 +79,38 @@ nfe::ClienteSefaz EmissaoNFCe::clientesefaz()
     return c;
 }
 
-QString statusservico()
+RetornoSefaz perguntasefaz(const ClienteSefaz &cliente,
+                           const QString &texto,
+                           const QString &servico,
+                           QWidget *janela,
+                           const std::function<RetornoSefaz(ClienteSefaz &)> &chamada)
+{
+    // The client ends each exchange by the service's own limit; the wait gives it a little more
+    // for the work around the exchange, and never less.
+    const int limite =
+        servicossefaz(cliente.arquivoservicos, cliente.uf, cliente.tpAmb, cliente.caminho)
+            .timeoutMs;
+    auto copia = std::make_shared<ClienteSefaz>(cliente);
+    auto retorno = std::make_shared<RetornoSefaz>();
+    EsperaPar espera;
+    espera.texto = texto;
+    espera.limitems = limite + 5000;
+    espera.janela = janela ? janela : QApplication::activeWindow();
+    if (esperapar(espera, [copia, retorno, chamada](const std::atomic<bool> &) {
+            *retorno = chamada(*copia);
+        }) != FimEspera::Pronta)
+        throw ErroNFe(QStringLiteral("Tempo esgotado esperando a SEFAZ (%1)").arg(servico));
+    return *retorno;
+}
+
+QString statusservico(QWidget *janela)
 {
     EmissaoNFCe e;
     e.lerconfiguracao();
-    return e.clientesefaz().statusservico().xMotivo;
+    return perguntasefaz(e.clientesefaz(), QStringLiteral("Verificando Status do servico"),
+                         QStringLiteral("NFeStatusServico4"), janela,
+                         [](ClienteSefaz &c) { return c.statusservico(); })
+        .xMotivo;
 }
 
 void EmissaoNFCe::lerconfiguracao()

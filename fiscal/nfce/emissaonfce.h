@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QWidget;
 
 // The NFC-e of one recorded sale, without widgets: the fields the emission form keeps while it
 // configures its NF-e engine, numbers the sale and builds the note, and the operations on them.
@@ -110,10 +113,23 @@ private:
     Money m_somafcpstret, m_somadesoneracao, m_somaqtdmono, m_somavalormono, m_somaaproximado;
 };
 
+// Asks the authority beside the screen: `chamada` runs on a copy of `cliente` on a thread of its
+// own while the screen paints and the wait window counts the seconds after `texto`; the keys of
+// `janela` are held meanwhile (Esc too: nothing the operator does ends a call to the authority).
+// A call still running past the service's own limit and a little is a time-out like the
+// client's, nfe::ErroNFe "Tempo esgotado esperando a SEFAZ (`servico`)", and is left to end on
+// its own; the client's failures raise as they came.
+nfe::RetornoSefaz
+perguntasefaz(const nfe::ClienteSefaz &cliente,
+              const QString &texto,
+              const QString &servico,
+              QWidget *janela,
+              const std::function<nfe::RetornoSefaz(nfe::ClienteSefaz &)> &chamada);
+
 // The authority's answer to the status of its service ("Serviço em Operação"...) for the store's
-// configuration, asked without an emission form: nothing of the till's state changes. Raises
-// when the call fails.
-QString statusservico();
+// configuration, asked without an emission form and beside the screen (`janela` waits): nothing
+// of the till's state changes. Raises when the call fails or runs out of time.
+QString statusservico(QWidget *janela = nullptr);
 
 // The installation's schema folder of the notes (a local path): c:\duvela\schemas\nfe\ when
 // it holds the schemas, else the copy shipped beside the program.

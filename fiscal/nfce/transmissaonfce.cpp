@@ -7,7 +7,6 @@
 #include "arquivosfiscais.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
-#include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
@@ -177,12 +176,11 @@ QByteArray Tfgeranfce::nfeguardada() const
     return nfedoxml(leia(arquivoguardado()));
 }
 
-namespace {
-
-// The authority's 45 s for one exchange, and room for the little work around it.
-constexpr int limitetransmissao = 50000;
-
-} // namespace
+nfe::RetornoSefaz Tfgeranfce::consultasefaz(const QString &chave)
+{
+    return chamasefaz(QStringLiteral("Consultando NFe"), QStringLiteral("NFeConsultaProtocolo4"),
+                      [chave](nfe::ClienteSefaz &c) { return c.consultaprotocolo(chave); });
+}
 
 // ---- sending ----
 
@@ -203,19 +201,10 @@ void Tfgeranfce::transmite()
     try {
         if (nota.isEmpty()) throw nfe::ErroNFe("Erro ao carregar NFe \rCaminho: " + arquivo);
         // The authority is asked beside the screen, which keeps painting and counting the
-        // seconds; the call has a client of its own, and one left behind ends on its own.
-        auto cliente = std::make_shared<nfe::ClienteSefaz>(clientesefaz());
-        auto retorno = std::make_shared<nfe::RetornoSefaz>();
+        // seconds.
         ACBrNFe1StatusChange(2);
-        EsperaPar espera;
-        espera.texto = QStringLiteral("Transmitindo");
-        espera.limitems = limitetransmissao;
-        espera.janela = this;
-        if (esperapar(espera, [cliente, retorno, nota](const std::atomic<bool> &) {
-                *retorno = cliente->autoriza(nota);
-            }) != FimEspera::Pronta)
-            throw nfe::ErroNFe(QStringLiteral("Tempo esgotado esperando a SEFAZ"));
-        m_retenvio = *retorno;
+        m_retenvio = chamasefaz(QStringLiteral("Transmitindo"), QStringLiteral("NFeAutorizacao4"),
+                                [nota](nfe::ClienteSefaz &c) { return c.autoriza(nota); });
         ACBrNFe1StatusChange(0);
         const int cStat = cstatdoretorno(m_retenvio, false);
         if (cStat != 100 && cStat != 150) {
@@ -321,9 +310,8 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
         !q.isEmpty() && q.field(0).asString().trimmed().toUpper() == QLatin1String("NFE GERADA");
     UpdateStatus(QStringLiteral("Consultando a nota guardada: ") + chave, false, false);
     try {
-        nfe::ClienteSefaz cliente = clientesefaz();
         ACBrNFe1StatusChange(4);
-        m_retconsulta = cliente.consultaprotocolo(chave);
+        m_retconsulta = consultasefaz(chave);
         ACBrNFe1StatusChange(0);
     } catch (const std::exception &x) {
         ACBrNFe1StatusChange(0);
@@ -372,7 +360,7 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
     const QByteArray nota = nfeguardada();
     if (consultarporxml && !nota.isEmpty()) {
         try {
-            m_retconsulta = clientesefaz().consultaprotocolo(chavedoxml(nota));
+            m_retconsulta = consultasefaz(chavedoxml(nota));
         } catch (const std::exception &) {
             pausa(2000);
         }
@@ -404,7 +392,7 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             nfe::Protocolo p = r.protocolo;
             if (p.xml.isEmpty()) {
                 try {
-                    p = clientesefaz().consultaprotocolo(chavedoxml(nota)).protocolo;
+                    p = consultasefaz(chavedoxml(nota)).protocolo;
                 } catch (const std::exception &) {
                     pausa(2000);
                 }
@@ -426,7 +414,7 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             }
             if (!guardada.isEmpty()) {
                 try {
-                    const nfe::RetornoSefaz rc = clientesefaz().consultaprotocolo(chave);
+                    const nfe::RetornoSefaz rc = consultasefaz(chave);
                     if ((rc.cStat == 100 || rc.cStat == 150) && !rc.protocolo.xml.isEmpty()) {
                         if (cStat == 539) {
                             // the sale's note is the authorised one, stored under its own name
@@ -598,7 +586,7 @@ bool Tfgeranfce::consultaporxml()
     UpdateStatus(QStringLiteral("Carregou XML"), false, false);
     try {
         ACBrNFe1StatusChange(4);
-        m_retconsulta = clientesefaz().consultaprotocolo(chavedoxml(nota));
+        m_retconsulta = consultasefaz(chavedoxml(nota));
         m_temconsulta = true;
     } catch (const std::exception &) {
         pausa(2000);
@@ -617,7 +605,10 @@ bool Tfgeranfce::verificastatus()
     QString motivo;
     try {
         ACBrNFe1StatusChange(1);
-        motivo = clientesefaz().statusservico().xMotivo;
+        motivo = chamasefaz(QStringLiteral("Verificando Status do servico"),
+                            QStringLiteral("NFeStatusServico4"),
+                            [](nfe::ClienteSefaz &c) { return c.statusservico(); })
+                     .xMotivo;
     } catch (const std::exception &x) {
         motivo = textoerro(x);
     }

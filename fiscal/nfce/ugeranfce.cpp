@@ -343,6 +343,14 @@ nfe::ClienteSefaz Tfgeranfce::clientesefaz()
     return e().clientesefaz();
 }
 
+nfe::RetornoSefaz
+Tfgeranfce::chamasefaz(const QString &texto,
+                       const QString &servico,
+                       const std::function<nfe::RetornoSefaz(nfe::ClienteSefaz &)> &chamada)
+{
+    return perguntasefaz(clientesefaz(), texto, servico, this, chamada);
+}
+
 void Tfgeranfce::gerar()
 {
     EmissaoNFCe &em = e();

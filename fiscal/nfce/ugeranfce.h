@@ -120,6 +120,13 @@ public:
 
     // The authority's client for the store's configuration (lerconfiguracao must have run).
     nfe::ClienteSefaz clientesefaz();
+    // That client's call made beside the form, `texto` counting the seconds (perguntasefaz).
+    nfe::RetornoSefaz
+    chamasefaz(const QString &texto,
+               const QString &servico,
+               const std::function<nfe::RetornoSefaz(nfe::ClienteSefaz &)> &chamada);
+    // The protocol query of a note by its key, so made.
+    nfe::RetornoSefaz consultasefaz(const QString &chave);
     void ACBrNFe1StatusChange(int status);
 
 protected:

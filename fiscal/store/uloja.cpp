@@ -354,7 +354,7 @@ void Tfloja::bstatusClick()
         if (fbalcora) fbalcora->corfoco(QApplication::palette().color(QPalette::ToolTipBase));
     };
     try {
-        aviso(statusservico());
+        aviso(statusservico(this));
     } catch (const std::exception &x) {
         restauracor();
         erro("Erro ao consultar status\n" + textoerro(x));

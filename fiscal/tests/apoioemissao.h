@@ -132,6 +132,32 @@ inline void cancela(MensageiroRoteiro &roteiro, int numven)
     f.bsairClick();
 }
 
+// Watches the wait window of a call to the authority while it runs: keeps each text that
+// starts with `texto` + "... " once, and presses Esc on `janela` once the seconds moved on, as
+// an operator tired of waiting would.
+class EsperaVista
+{
+public:
+    EsperaVista(const MensageiroRoteiro &roteiro, QWidget *janela, const QString &texto)
+    {
+        m_olha.setInterval(5);
+        QObject::connect(&m_olha, &QTimer::timeout, [this, &roteiro, janela, texto] {
+            for (const QString &t : roteiro.aguardes())
+                if (t.startsWith(texto + "... ") && !vistos.contains(t)) vistos << t;
+            if (vistos.size() >= 2 && !esc) {
+                esc = true;
+                QTest::keyClick(janela, Qt::Key_Escape);
+            }
+        });
+        m_olha.start();
+    }
+    QStringList vistos;
+    bool esc = false;
+
+private:
+    QTimer m_olha;
+};
+
 // The element of a request body the authority received (enviNFe, envEvento), for the schema.
 inline QByteArray pedido(const QByteArray &corpo, const QByteArray &elemento)
 {

@@ -589,3 +589,75 @@ TEST(EmissaoNFCe, MissingFilesAShortJustificationAndNoPrinterAreToldAndTheSaleSt
     }
     terminada(numven);
 }
+
+// A silent authority on its other calls: the query of a note that may have reached it and the
+// cancellation each wait beside the form, the seconds counted in the wait window, Esc held, and
+// end by their limit told as a time-out; nothing is written for them.
+TEST(EmissaoNFCe, TheAuthoritysQueryAndCancellationWaitBesideTheFormUntilTheirLimit)
+{
+    Emissora loja;
+    const auto confere = [](const EsperaVista &v, const QString &texto) {
+        EXPECT_TRUE(v.esc);
+        ASSERT_GE(v.vistos.size(), 3);
+        EXPECT_EQ(s(v.vistos.front()), s(texto + "... 0 s"));
+    };
+    // the note sent without answer, then asked for by its key
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+        f.bsairClick();
+    }
+    loja.sefaz.proxima(QStringLiteral("consulta"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+    {
+        Tfgeranfce f;
+        f.numven = numven;
+        f.show();
+        EsperaVista v(loja.roteiro, &f, QStringLiteral("Consultando NFe"));
+        f.bgerarClick();
+        confere(v, QStringLiteral("Consultando NFe"));
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.coderro, 54);
+        EXPECT_TRUE(campo(numven, "retornosefaz")
+                        .contains(QLatin1String("Tempo esgotado esperando a SEFAZ "
+                                                "(NFeConsultaProtocolo4)")))
+            << s(campo(numven, "retornosefaz"));
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+        EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u); // not sent again
+        f.bsairClick();
+    }
+    // an authorised note whose cancellation the authority takes and never answers
+    const int outra = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, outra);
+        ASSERT_EQ(campo(outra, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    loja.sefaz.proxima(QStringLiteral("evento"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+    definerespostamodal([](QDialog &) { return int(QDialog::Accepted); }); // the justification
+    loja.roteiro.responde(true);
+    {
+        Tfgeranfce f;
+        f.fazercancelamento = true;
+        f.numven = outra;
+        f.show();
+        EsperaVista v(loja.roteiro, &f, QStringLiteral("Enviando cancelamento de NFe"));
+        f.bgerarClick();
+        definerespostamodal({});
+        confere(v, QStringLiteral("Enviando cancelamento de NFe"));
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(loja.roteiro.textos().back().startsWith(
+            QLatin1String("Erro ao enviar cancelamento: Tempo esgotado esperando a SEFAZ "
+                          "(NFeRecepcaoEvento4)")))
+            << s(loja.roteiro.textos().back());
+        EXPECT_EQ(loja.roteiro.respostasPendentes(), 0);
+        f.bsairClick();
+    }
+    EXPECT_EQ(campo(outra, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from auditoria where historico like "
+                                   "'%CANCELOU O NFC-e%'")),
+              "0");
+}

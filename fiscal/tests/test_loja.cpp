@@ -100,6 +100,29 @@ TEST(Loja, TheLastNoteNumberNeverGoesBackOverANumberASaleTook)
     EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65||' '||nseriemod65 from lojas")), "0 2");
 }
 
+// A silent authority: the status is awaited beside the form, the seconds counted in the wait
+// window; Esc, which leaves the form, is held while the call runs; the wait ends by its limit,
+// told as a time-out.
+TEST(Loja, TheStatusOfASilentAuthorityIsAwaitedBesideTheFormUntilItsLimit)
+{
+    Emissora loja;
+    Tfloja f;
+    f.show();
+    loja.sefaz.proxima(QStringLiteral("status"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+    loja.roteiro.responde(true); // the save's confirmation
+    EsperaVista v(loja.roteiro, &f, QStringLiteral("Verificando Status do servico"));
+    f.bstatusClick();
+    EXPECT_TRUE(v.esc);
+    ASSERT_GE(v.vistos.size(), 3);
+    EXPECT_EQ(s(v.vistos.front()), "Verificando Status do servico... 0 s");
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(loja.roteiro.textos().back().startsWith(
+        QLatin1String("Erro ao consultar status\nTempo esgotado esperando a SEFAZ "
+                      "(NFeStatusServico4)")))
+        << s(loja.roteiro.textos().back());
+    EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("status")).size(), 1u);
+}
+
 namespace {
 
 // The file dialog answered with a file; an empty name cancels it.
