@@ -84,10 +84,20 @@ void Tfbuscacep::bBuscarCEPClick()
     espera.texto = QStringLiteral("Consultando o CEP");
     espera.limitems = 35000;
     espera.janela = QApplication::activeWindow();
+    // nothing rests on a lookup: the operator leaves it at once, as the form's own Esc would
+    espera.desiste = [] { return true; };
+    interrompida = false;
     try {
-        if (esperapar(espera, [cliente, enderecos, cep](const std::atomic<bool> &) {
+        const FimEspera fim =
+            esperapar(espera, [cliente, enderecos, cep](const std::atomic<bool> &) {
                 *enderecos = cliente->buscarPorCep(cep);
-            }) != FimEspera::Pronta) {
+            });
+        if (fim == FimEspera::Desistiu) {
+            interrompida = true;
+            Memo1->appendPlainText(QStringLiteral("Consulta do CEP interrompida pelo operador"));
+            return;
+        }
+        if (fim != FimEspera::Pronta) {
             Memo1->appendPlainText(QStringLiteral("O serviço de CEP não respondeu a tempo"));
             return;
         }
@@ -149,6 +159,7 @@ bool buscacep(const QString &cep)
         }
         form.edCEP->setText(cep);
         form.bBuscarCEP->click();
+        if (form.interrompida) return false;
     } catch (...) {
         // 5
         aviso("Erro ao tentar exibir o formulário de Consulta de cep!");

@@ -29,6 +29,8 @@ public:
     QLineEdit *edChaveBuscarCEP;
     QLineEdit *edURL;
     QPlainTextEdit *Memo1;
+    // The operator gave the last lookup up (Esc while it waited).
+    bool interrompida = false;
 
     void bBuscarCEPClick();
 
@@ -37,5 +39,6 @@ private:
 };
 
 // Looks the postal code up; true when an address was found, and it is then in the tcep_
-// fields of geral. A code shorter than 8 characters is refused with a warning.
+// fields of geral. A code shorter than 8 characters is refused with a warning. The operator
+// may give the wait up with Esc: false then, and nothing more is said.
 bool buscacep(const QString &cep);

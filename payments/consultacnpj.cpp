@@ -42,8 +42,12 @@ void consultacnpj(const QString &cnpj,
         espera.texto = QStringLiteral("Consultando o CNPJ");
         espera.limitems = 40000; // the connection's check and the call's 30 s
         espera.janela = nome ? nome->window() : QApplication::activeWindow();
+        // nothing rests on a lookup: the operator leaves it at once, as the form's own Esc would,
+        // and the edits stay as they were
+        espera.desiste = [] { return true; };
         const QString resultado = chamarotaesperando(
             espera, url, std::move(corpo), QStringLiteral("cnpj"), {}, QStringLiteral("post"), {});
+        if (resultado == QStringLiteral("Consulta interrompida pelo operador")) return;
         // The operator asked and waits: a lookup that brings nothing says why.
         if (resultado == QStringLiteral("Você está sem internet nesse momento")) {
             aviso(resultado);

@@ -56,7 +56,7 @@ QString chamarota(const QString &urlbase,
 // chamarota beside the screen (esperapar): the check of the connection and the call run on a
 // thread of their own while the wait text counts the seconds; what they leave goes to the data
 // module once they end. A wait that ends without them answers "O servidor não respondeu a
-// tempo" (or that the operator left) and leaves no rows.
+// tempo" (or, when the operator left, "Consulta interrompida pelo operador") and leaves no rows.
 QString chamarotaesperando(const EsperaPar &espera,
                            const QString &urlbase,
                            nlohmann::ordered_json corpo,

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -242,6 +243,39 @@ TEST(Buscacep, ASilentServiceIsAwaitedBesideTheScreenUntilTheLimit)
     EXPECT_EQ(vistos.front(), "Consultando o CEP... 0 s");
     EXPECT_EQ(c.roteiro.textos(), std::vector<QString>{"Não achei nenhum registro com esse CEP"});
     EXPECT_TRUE(f.Memo1->toPlainText().contains("O serviço de CEP não respondeu a tempo"));
+}
+
+// Esc while the service holds the lookup gives it up at once, as the asking form's own Esc
+// would: no address, and nothing said (the limit, which would say so, never came).
+TEST(Buscacep, EscGivesUpALookupTheServiceHolds)
+{
+    Cep c;
+    ServidorMudo mudo;
+    c.inst.escreve("config.ini", "[GERAL]\r\nModelo=0\r\nURL=http://127.0.0.1:" +
+                                     QString::number(mudo.porta()) + "/ws\r\n");
+    QWidget tela; // the form that asks
+    tela.show();
+    tela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+    bool saiu = false;
+    QTimer olha;
+    olha.setInterval(5);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        // the seconds moved on: the operator gives up
+        QStringList vistos;
+        for (const QString &t : c.roteiro.aguardes())
+            if (t.startsWith(QLatin1String("Consultando o CEP... ")) && !vistos.contains(t))
+                vistos << t;
+        if (!saiu && vistos.size() >= 2) {
+            saiu = true;
+            QTest::keyClick(&tela, Qt::Key_Escape);
+        }
+    });
+    olha.start();
+    EXPECT_FALSE(buscacep("01001-000"));
+    olha.stop();
+    EXPECT_TRUE(saiu);
+    EXPECT_EQ(c.roteiro.textos(), std::vector<QString>{});
 }
 
 TEST(Buscacep, ShortCodesUnknownCodesAndFailuresGiveNoAddress)

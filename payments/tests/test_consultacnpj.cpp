@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <array>
 #include <gtest/gtest.h>
 #include <set>
@@ -211,4 +213,45 @@ TEST(ConsultaCnpj, ASilentServiceIsAwaitedBesideTheScreenUntilTheLimit)
     EXPECT_EQ(roteiro.textos(),
               std::vector<QString>{
                   "Erro ao consultar o CNPJ 12345678000190\r\nO servidor não respondeu a tempo"});
+}
+
+// Esc while the service holds the lookup gives it up at once, as the form's own Esc would: the
+// edits stay as they were and nothing is said (the limit, which would say so, never came).
+TEST(ConsultaCnpj, EscGivesUpALookupTheServiceHolds)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    ServidorHttp srv;
+    srv.responde("GET", "/", 200, "ok", "text/plain");
+    ServidorMudo mudo;
+    const QString url = "http://127.0.0.1:" + QString::number(mudo.porta()) + "/c";
+    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\nurlcnpj1=" +
+                                     url + "\r\nurlcnpj2=" + url + "\r\nurlcnpj3=" + url + "\r\n");
+    criageral();
+    delete dmintegracao; // it reads the addresses when it is made
+    MensageiroRoteiro roteiro;
+    Formulario f;
+    for (QLineEdit &e : f.edits)
+        e.setText("antes");
+    f.nome.show();
+    bool saiu = false;
+    QTimer olha;
+    olha.setInterval(5);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        // the seconds moved on: the operator gives up
+        QStringList vistos;
+        for (const QString &t : roteiro.aguardes())
+            if (t.startsWith(QLatin1String("Consultando o CNPJ... ")) && !vistos.contains(t))
+                vistos << t;
+        if (!saiu && vistos.size() >= 2) {
+            saiu = true;
+            QTest::keyClick(&f.nome, Qt::Key_Escape);
+        }
+    });
+    olha.start();
+    f.consulta("12345678000190");
+    olha.stop();
+    EXPECT_TRUE(saiu);
+    for (const QLineEdit &e : f.edits)
+        EXPECT_EQ(e.text(), "antes");
+    EXPECT_EQ(roteiro.textos(), std::vector<QString>{});
 }
