@@ -397,10 +397,11 @@ void acordasyncestoque(QObject *) {}
 
 namespace {
 
-// The storage of the last configurabucket, which the next one replaces.
-ClienteBucket bucketatual;
-QString nomebucketxml = QStringLiteral("morzan-xml");
-QString nomebucketapp = QStringLiteral("morzan-app");
+// The storage of the last configurabucket of this thread, which the next one replaces: a copy
+// made beside the screen has its own.
+thread_local ClienteBucket bucketatual;
+thread_local QString nomebucketxml = QStringLiteral("morzan-xml");
+thread_local QString nomebucketapp = QStringLiteral("morzan-app");
 
 // The program names the two buckets by their usual names; the machine may keep them under
 // others.

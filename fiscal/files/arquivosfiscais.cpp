@@ -3,6 +3,7 @@
 #include "core/dataset.h"
 #include "core/documentos.h"
 #include "core/erros.h"
+#include "core/esperapar.h"
 #include "core/filas.h"
 #include "core/gravacao.h"
 #include "core/inifile.h"
@@ -16,6 +17,7 @@
 #include "core/ugeral.h"
 #include "payments/unitintegra.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -189,16 +191,44 @@ bool copianobucket(const QString &arquivo, const QString &identificador)
     const QString cnpj = dadoloja(QStringLiteral("cnpj"));
     const QByteArray nota = conteudo(arquivo);
     if (nota.isEmpty()) return false;
-    // The operator waits on this: every attempt shares one bounded time, and a copy that does
-    // not come back stays local, for the resend to carry later.
-    PrazoBucket prazo(30000, 5000);
-    for (int tentativa = 0; tentativa < 3 && PrazoBucket::resta() > 0; ++tentativa) {
-        gravanobucket(cnpj, arquivo);
-        const QString volta = baixaxmldobucket(cnpj, identificador);
-        // Only the note itself counts as its copy: a store answering anything else (an error
-        // page, another file) keeps nothing of it.
-        if (!volta.isEmpty() && conteudo(caminho(volta)) == nota) return true;
-        pausa(500);
-    }
-    return false;
+    // The operator waits on this, beside the screen, which keeps painting and counting the
+    // seconds: every attempt shares one bounded time, and a copy that does not come back stays
+    // local, for the resend to carry later.
+    auto copiou = std::make_shared<std::atomic<bool>>(false);
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Copiando a nota para o Bucket");
+    espera.limitems = 32000;
+    espera.minimoparedems = 7000; // past the attempts' own least time of the wall
+    espera.janela = QApplication::activeWindow();
+    esperapar(espera, [=](const std::atomic<bool> &parar) {
+        PrazoBucket prazo(30000, 5000);
+        for (int tentativa = 0; tentativa < 3 && !parar && PrazoBucket::resta() > 0; ++tentativa) {
+            gravanobucket(cnpj, arquivo);
+            const QString volta = baixaxmldobucket(cnpj, identificador);
+            // Only the note itself counts as its copy: a store answering anything else (an
+            // error page, another file) keeps nothing of it.
+            if (!volta.isEmpty() && conteudo(caminho(volta)) == nota) {
+                *copiou = true;
+                return;
+            }
+            pausa(500);
+        }
+    });
+    return *copiou;
+}
+
+QString baixaxmlesperando(const QString &cnpj, const QString &identificador)
+{
+    auto volta = std::make_shared<QString>();
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Buscando a nota no Bucket");
+    espera.limitems = 32000;
+    espera.minimoparedems = 7000; // past the fetch's own least time of the wall
+    espera.janela = QApplication::activeWindow();
+    if (esperapar(espera, [=](const std::atomic<bool> &) {
+            PrazoBucket prazo(30000, 5000);
+            *volta = baixaxmldobucket(cnpj, identificador);
+        }) != FimEspera::Pronta)
+        return QStringLiteral("Erro: Não achei o arquivo no Bucket tempo de espera esgotado");
+    return *volta;
 }

@@ -32,5 +32,11 @@ bool atualizanotaservidor(int numero);
 
 // A fiscal XML file copied to the store's bucket when lojas.nfepastaremota is "S3": up to three
 // uploads, each confirmed by fetching the document back by its identifier (access key, event
-// id), all within one bounded wait. True only when the same document came back.
+// id), all within one bounded wait made beside the screen (30 s of the till's clock, its seconds
+// counted in the wait window). True only when the same document came back in that time.
 bool copianobucket(const QString &arquivo, const QString &identificador);
+
+// baixaxmldobucket beside the screen, which keeps painting and counting the seconds, within 30 s
+// of the till's clock: the local file name, or a text that names no file (the store's failure,
+// or the time being over).
+QString baixaxmlesperando(const QString &cnpj, const QString &identificador);

@@ -76,8 +76,8 @@ void Tfgeranfce::cancelanfce()
     // 3: a note kept in the bucket is fetched back first
     QString arquivo = caminho(caminhonfe);
     if (caminhonfe.toUpper() == QLatin1String("S3"))
-        arquivo = caminho(baixaxmldobucket(dadoloja(QStringLiteral("cnpj")),
-                                           sonumeros(nota.fieldByName("idnotafe").asString())));
+        arquivo = caminho(baixaxmlesperando(dadoloja(QStringLiteral("cnpj")),
+                                            sonumeros(nota.fieldByName("idnotafe").asString())));
     QFile f(arquivo);
     if (!QFile::exists(arquivo) || !f.open(QIODevice::ReadOnly)) {
         erro(QStringLiteral("O arquivo da NFC-e não foi encontrado"));

@@ -263,7 +263,7 @@ arquivodareferencia(const QString &referencia, const Dataset &nota, const QStrin
     }
     if (dadoloja(QStringLiteral("nfepastaremota")).trimmed().toUpper() == QLatin1String("S3") ||
         r.toUpper() == QLatin1String("S3")) {
-        const QString volta = baixaxmldobucket(dadoloja(QStringLiteral("cnpj")), identificador);
+        const QString volta = baixaxmlesperando(dadoloja(QStringLiteral("cnpj")), identificador);
         return QFile::exists(caminho(volta)) ? caminho(volta) : QString();
     }
     return local;

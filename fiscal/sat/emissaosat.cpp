@@ -571,7 +571,7 @@ bool EmissaoSAT::cancelacfe()
                    chavesemprefixo(nota.fieldByName("idnotafe").asString()),
                    nota.fieldByName("nserie").asString(), arquivo);
     else if (arquivo == QLatin1String("S3"))
-        arquivo = baixaxmldobucket(cnpj, chavesemprefixo(nota.fieldByName("idnotafe").asString()));
+        arquivo = baixaxmlesperando(cnpj, chavesemprefixo(nota.fieldByName("idnotafe").asString()));
     if (arquivo.isEmpty() || !QFileInfo::exists(caminho(arquivo))) {
         erro(QStringLiteral("Nâo achei o xml para cancelar"));
         return false;

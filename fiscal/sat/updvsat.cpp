@@ -265,7 +265,8 @@ void Tfpdvsat::imprime(bool completo)
                        chavesemprefixo(q.fieldByName("idnotafe").asString()),
                        q.fieldByName("nserie").asString(), arquivo);
         else if (arquivo == QLatin1String("S3"))
-            arquivo = baixaxmldobucket(cnpj, chavesemprefixo(q.fieldByName("idnotafe").asString()));
+            arquivo =
+                baixaxmlesperando(cnpj, chavesemprefixo(q.fieldByName("idnotafe").asString()));
         d.cfe = sat::DocumentoCFe::learquivo(caminho(arquivo));
     }
     // 3

@@ -124,7 +124,7 @@ TEST(RespostasNFCe, ANoteKeptInTheBucketSaysS3OnlyOnceItsCopyCameBack)
 
 // A store that answers every request with a page of its own, or says nothing: the note's copy
 // is not there, so the note keeps its local name for the resend, and the silent store holds
-// the form no longer than the copy's time.
+// the form no longer than the copy's time, awaited beside it with the seconds counted.
 TEST(RespostasNFCe, ABucketThatDoesNotGiveTheNoteBackKeepsTheLocalName)
 {
     Emissora loja;
@@ -153,6 +153,14 @@ TEST(RespostasNFCe, ABucketThatDoesNotGiveTheNoteBackKeepsTheLocalName)
         EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
         EXPECT_TRUE(campo(numven, "caminhonfe").endsWith(QLatin1String("-nfe.xml")));
         EXPECT_EQ(campo(numven, "gravouxmlservidor"), "");
+        QStringList vistos;
+        for (const QString &t : loja.roteiro.aguardes())
+            if (t.startsWith(QLatin1String("Copiando a nota para o Bucket... ")) &&
+                !vistos.contains(t))
+                vistos << t;
+        if (endereco == enderecos[1]) {
+            EXPECT_GE(vistos.size(), 3);
+        }
         f.bsairClick();
     }
     EXPECT_GE(qualquer.recebidas().size(), 2u);
