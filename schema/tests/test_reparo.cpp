@@ -318,13 +318,14 @@ TEST(Reparo, ARunBringsBaseTablesToTheTemplateAndASecondChangesNothing)
     EXPECT_EQ(diferenca(golden("s.txt"), fotocatalogo(geral->conexao)), "");
     // nothing of the schema is sent again (the barcodes' key stays, the numbering procedures
     // and the dropped and remade ones are as asked, what could not be made is not tried):
-    // only the index repair (each index rebuilt, the fiscal items' dropped and made again),
-    // the fiscal-XML procedure (a blob parameter is not compared) and the one statement for
-    // the server's database
+    // only the index repair (each index rebuilt, the fiscal items' and the stored notes'
+    // dropped and made again), the fiscal-XML procedure (a blob parameter is not compared) and
+    // the one statement for the server's database
     static const QRegularExpression esquema(R"(^\s*(ALTER|CREATE|DROP|RECREATE)\s)",
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression repara(
-        R"(^(alter index \w+ (in)?active|DROP INDEX PRODNOTA_IDX\d|CREATE INDEX PRODNOTA_IDX\d )"
+        R"(^(alter index \w+ (in)?active|DROP INDEX (PRODNOTA|NOTAS)_IDX\d|)"
+        R"(CREATE INDEX (PRODNOTA|NOTAS)_IDX\d )"
         R"(ON .*|CREATE OR ALTER PROCEDURE GRAVANOTAS .*|ALTER TABLE maquinas add nseriemod65 )"
         R"(integer)$)",
         QRegularExpression::DotMatchesEverythingOption);
