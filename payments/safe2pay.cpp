@@ -5,6 +5,7 @@
 #include "core/parametros.h"
 #include "core/rotinas.h"
 #include "platform/http/clientehttp.h"
+#include "platform/pix/clientepix.h"
 
 #include <nlohmann/json.hpp>
 
@@ -108,6 +109,7 @@ CriacaoSafe2pay criapagamentosafe2pay(const QString &chaveapi, const QByteArray 
     if (base.isEmpty()) {
         c.erro = QStringLiteral(" Erro ao executar: endereço de pagamento do safe2pay não "
                                 "configurado");
+        c.semcobranca = true;
         return c;
     }
     RequisicaoHttp r = requisicao(QStringLiteral("POST"), base + "/v2/Payment", chaveapi);
@@ -122,6 +124,8 @@ CriacaoSafe2pay criapagamentosafe2pay(const QString &chaveapi, const QByteArray 
         const json o = json::parse(resposta.corpo.toStdString(), nullptr, false);
         if (!o.is_object() || (o.contains("HasError") && o["HasError"] == true)) {
             c.erro += o.is_object() ? textojson(o, "Error") : QString::fromUtf8(resposta.corpo);
+            c.semcobranca = (resposta.status >= 400 && resposta.status < 500) ||
+                            (resposta.status < 300 && o.is_object() && o.contains("HasError"));
             return c;
         }
         if (!o.contains("ResponseDetail") || !o["ResponseDetail"].is_object()) {
@@ -166,6 +170,16 @@ QString verificapagamentosafe2pay(const QString &chaveapi, const QString &id)
     } catch (const std::exception &e) {
         return "Erro ao verificar pagamento: " + QString::fromUtf8(e.what());
     }
+}
+
+QString referenciasafe2pay()
+{
+    return "PEDIDO" + pix::ProvedorPix::novotxid();
+}
+
+bool ereferenciasafe2pay(const QString &id)
+{
+    return id.startsWith(QLatin1String("PEDIDO"));
 }
 
 bool cancelapixsafe2pay(const QString &chaveapi, const QString &id, QString &erro)

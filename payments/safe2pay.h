@@ -27,6 +27,10 @@ QByteArray corposafe2pay(const PedidoSafe2pay &pedido, const Dataset &loja, QStr
 struct CriacaoSafe2pay
 {
     QString erro; // empty when the payment was created
+    // The gateway surely made nothing: the request never left, or it was refused (a 4xx, or an
+    // answer that says HasError). Any other failure (no answer, a late one, garbage, a 5xx)
+    // may hide a payment made.
+    bool semcobranca = false;
     QString idtransacao;
     QString qrcode; // address of the PNG
     QString chave;  // the copy-and-paste code
@@ -36,6 +40,13 @@ CriacaoSafe2pay criapagamentosafe2pay(const QString &chaveapi, const QByteArray 
 // The upper-cased, trimmed "Message" of the transaction ("AUTORIZADO" once paid), or an error
 // text.
 QString verificapagamentosafe2pay(const QString &chaveapi, const QString &id);
+
+// The gateway is asked for a transaction by its id only: a payment is recorded before its
+// request goes under a reference of the till's own, which the gateway never sees, and takes
+// the gateway's id once it answers. A row still holding the reference had no answer, so its
+// code never showed and nobody could pay it.
+QString referenciasafe2pay();
+bool ereferenciasafe2pay(const QString &id);
 
 // Cancels the PIX: true on 200; else `erro` holds why.
 bool cancelapixsafe2pay(const QString &chaveapi, const QString &id, QString &erro);

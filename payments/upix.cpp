@@ -220,6 +220,9 @@ void Tfpix::arma(QTimer *timer, int ms)
 
 void Tfpix::done(int resultado)
 {
+    // A charge whose code showed and that is neither received nor cancelled (the operator left
+    // a wait on the provider) may still be paid: the next start revises it or gives it back.
+    if (!m_encerrado && !m_cobrancaaberta.isEmpty()) marca(m_cobrancaaberta, statuspixpendente);
     m_encerrado = true;
     for (QTimer *t : {tmConsultarPagto, tempoinicio, tempoestorno, tempogetsafe2pay})
         t->stop();
@@ -373,9 +376,11 @@ bool Tfpix::gravacobranca(const QString &id, const QString &status)
     return false;
 }
 
-void Tfpix::marca(const QString &id, const QString &status)
+// By value: the id may be m_cobrancaaberta itself, which the mark clears.
+void Tfpix::marca(const QString id, const QString &status)
 {
     if (id.isEmpty()) return;
+    if (id == m_cobrancaaberta) m_cobrancaaberta.clear();
     if (!gravabanco("update tipovorc set statuspix=" + quoted(status) + " where idpix=" +
                     quoted(id)))
         gravalog("Erro ao marcar a cobrança PIX " + id + " " + status + ": " +
@@ -516,8 +521,9 @@ void Tfpix::bgerarClick()
         // a charge the customer cannot be shown is not left payable behind the closed form
         if (!fFluxoDados.TxID.isEmpty()) {
             pix::Cobranca removida;
-            if (m_psp->revisacobranca(fFluxoDados.TxID, removida))
-                marca(fFluxoDados.TxID, canceladotexto);
+            marca(fFluxoDados.TxID, m_psp->revisacobranca(fFluxoDados.TxID, removida)
+                                        ? canceladotexto
+                                        : statuspixpendente);
         }
         erro("2) Erro ao gerar PIX! " + semconexao + textoerro(e));
         done(0);
@@ -570,6 +576,7 @@ void Tfpix::criacobranca()
             return;
         }
         mostracodigo(fFluxoDados.QRCode);
+        m_cobrancaaberta = txid;
         ConsultarCobranca();
     } else {
         // A request the provider refused, or that never left, made no charge: its row goes and
@@ -727,6 +734,8 @@ void Tfpix::bcancelarClick()
     // 2
     tmConsultarPagto->stop();
     ConsultarCobranca();
+    // left during the query: the form is on its way out, the charge pending
+    if (m_saindo) return;
     const auto continua = [this] {
         fFluxoDados.EmErro = false;
         arma(tmConsultarPagto, 5000);
@@ -929,13 +938,39 @@ void Tfpix::criapixsafe2pay()
     pedido.nomecliente = tnomecliente;
     pedido.cpfcnpj = tcpfcnpj;
     const QByteArray corpo = corposafe2pay(pedido, geral->clientlojas, falhas);
+    // The payment's row goes before the request, under a reference of the till's own and
+    // marked pending: a payment the gateway makes after the till stopped waiting (or stopped)
+    // is not lost. The gateway is asked by its own id only, so a call left behind that still
+    // gets the answer hands the id to the row.
+    const QString referencia = referenciasafe2pay();
+    if (!gravacobranca(referencia, statuspixpendente)) {
+        erro("3) Erro ao gerar PIX! " + semconexao + m_erro);
+        done(0);
+        return;
+    }
+    const QString pendente = " and statuspix=" + quoted(statuspixpendente);
+    const QString ondepedido = " where idpix=" + quoted(referencia) + pendente;
     // 3, 4
     auto criacao = std::make_shared<CriacaoSafe2pay>();
     const QString chave = tclientid;
+    const bool registra = tnumerovorc > 0;
     const FimEspera fim =
-        aolado(limitesafe2pay, true, [criacao, chave, corpo](const std::atomic<bool> &) {
-            *criacao = criapagamentosafe2pay(chave, corpo);
-        });
+        aolado(limitesafe2pay, true,
+               [criacao, chave, corpo, ondepedido, registra](const std::atomic<bool> &) {
+                   const CriacaoSafe2pay c = criapagamentosafe2pay(chave, corpo);
+                   *criacao = c;
+                   // on the screen's thread, whether or not the form still waits for it
+                   if (registra && !c.idtransacao.isEmpty())
+                       QMetaObject::invokeMethod(
+                           QCoreApplication::instance(),
+                           [id = c.idtransacao, ondepedido] {
+                               if (geral && !gravabanco("update tipovorc set idpix=" + quoted(id) +
+                                                        ondepedido))
+                                   gravalog("Erro ao registrar a transação safe2pay " + id + ": " +
+                                            ultimafalhagravacao());
+                           },
+                           Qt::QueuedConnection);
+               });
     if (fim == FimEspera::Desistiu) {
         done(0);
         return;
@@ -946,6 +981,9 @@ void Tfpix::criapixsafe2pay()
     falhas += c.erro;
     // 5
     if (!falhas.isEmpty()) {
+        // A payment surely not made takes its row away; any other may exist (one made has its
+        // id by now): the next start settles it.
+        if (registra && c.semcobranca) gravabanco("delete from tipovorc" + ondepedido);
         pnFluxoStatus->setText(QStringLiteral("Erro ao gerar PIX"));
         mensagem2->setText(falhas);
         erro(falhas);
@@ -953,14 +991,19 @@ void Tfpix::criapixsafe2pay()
         return;
     }
     tidtransaction = c.idtransacao;
-    // The transaction is recorded before its code shows; one that cannot be is cancelled.
-    if (!gravacobranca(tidtransaction)) {
+    // The payment made loses the pending mark and takes the gateway's id before its code
+    // shows; one whose row cannot say so is cancelled unseen.
+    if (registra && !gravabanco("update tipovorc set idpix=" + quoted(tidtransaction) +
+                                ",statuspix=null where idpix in (" + quoted(referencia) + "," +
+                                quoted(tidtransaction) + ")" + pendente)) {
+        m_erro = ultimafalhagravacao();
         QString ignorado;
         cancelagateway(tidtransaction, ignorado);
         erro("3) Erro ao gerar PIX! " + semconexao + m_erro);
         done(0);
         return;
     }
+    m_cobrancaaberta = tidtransaction;
     // 6
     edFluxoCopiaECola->setText(c.chave);
     try {
@@ -1018,6 +1061,17 @@ void Tfpix::EstornarPagamentosafe2pay()
     // 1
     pnFluxoStatus->setText(QStringLiteral("Solicitando devolução de pix"));
     repaint();
+    if (ereferenciasafe2pay(tidpix)) {
+        // The gateway never answered this payment's request while the till waited: it cannot
+        // be asked by a reference it never saw, and a code that never showed was paid by
+        // nobody.
+        gravalog("Transação safe2pay do pedido " + tidpix +
+                 " sem resposta do gateway: seu código nunca foi mostrado; dada por cancelada");
+        marca(tidpix, canceladotexto);
+        geral->pixconcluido = true;
+        done(1);
+        return;
+    }
     const bool pagou =
         !tcobrancasemlinha || situacaosafe2pay(tidpix) == QLatin1String("AUTORIZADO");
     // 2

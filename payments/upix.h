@@ -27,12 +27,12 @@ class TSpeedButton;
 //
 // Every charge has its tipovorc row (numero, idpix) before its code is shown, and is marked
 // "PIX RECEBIDO", "PIX DEVOLVIDO" or "PIX CANCELADO" as it ends: an interrupted sale's charges
-// are found there again. A charge the operator left while the provider could not cancel it is
-// marked statuspixpendente: whatever becomes of its sale, the next start revises it away or
-// gives the money back. So is a charge asked for: its row, with the till's own txid, is
-// written before the request goes and loses the mark once the provider answers with the
-// charge; a request answered late or never is settled by that txid at the next start (a
-// charge the provider never made is only marked cancelled there).
+// are found there again. A charge the operator left while the provider could not cancel it (or
+// left in a wait on the provider) is marked statuspixpendente: whatever becomes of its sale,
+// the next start revises it away or gives the money back. So is a charge asked for: its row, with
+// the till's own txid, is written before the request goes and loses the mark once the provider
+// answers with the charge; a request answered late or never is settled by that txid at the next
+// start (a charge the provider never made is only marked cancelled there).
 class Tfpix : public QDialog
 {
     Q_OBJECT
@@ -162,7 +162,7 @@ private:
     void recebido();
     void recebidosafe2pay();
     bool gravacobranca(const QString &id, const QString &status = {});
-    void marca(const QString &id, const QString &status);
+    void marca(QString id, const QString &status);
     void mostracodigo(const QString &codigo);
     void criacobranca();
     void cancelasafe2pay();
@@ -185,6 +185,8 @@ private:
     std::shared_ptr<pix::ProvedorPix> m_psp;
     pix::Problema m_problema;
     bool m_saindo = false;
+    // The charge whose code shows, until it is received, cancelled or left pending.
+    QString m_cobrancaaberta;
     bool m_mostrado = false;
     bool m_encerrado = false;
     QString m_erro;

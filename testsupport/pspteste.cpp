@@ -259,51 +259,22 @@ int PspTeste::pedidos(const std::string &metodo, const std::string &prefixo)
 
 Safe2payTeste::Safe2payTeste()
 {
-    srv.responde("POST", "/v2/Payment", [this](const httplib::Request &req, httplib::Response &res) {
-        std::lock_guard t(m);
-        ultimoCorpo = req.body;
-        if (erroCriacao) {
-            res.set_content(R"({"HasError":true,"Error":"Chave de API inválida"})",
-                            "application/json");
-            return;
-        }
-        const std::string id = std::to_string(9000 + ++m_proximo);
-        m_status[id] = "PENDENTE";
-        res.set_content(Json{{"HasError", false},
-                             {"Error", ""},
-                             {"ResponseDetail",
-                              {{"IdTransaction", std::stoi(id)},
-                               {"Status", 1},
-                               {"Message", "Pendente"},
-                               {"Description", "Aguardando"},
-                               {"QrCode", srv.url("/qr.png").toStdString()},
-                               {"Key", "00020126 chave safe2pay*" + id}}}}
-                            .dump(),
-                        "application/json");
-        const std::string idc = id;
-        srv.responde("GET", QString::fromStdString("/v2/transaction/Get"),
-                     [this](const httplib::Request &r, httplib::Response &s) {
-                         std::lock_guard t2(m);
-                         const std::string qual = r.get_param_value("id");
-                         const std::string st = m_status.count(qual) ? m_status[qual] : "";
-                         s.set_content(
-                             Json{{"HasError", false},
-                                  {"ResponseDetail",
-                                   {{"IdTransaction", qual},
-                                    {"Status", 1},
-                                    {"Message", st == "AUTORIZADO" ? " autorizado " : st},
-                                    {"Reference", "x"}}}}
-                                 .dump(),
-                             "application/json");
-                     });
-        srv.responde("DELETE", QString::fromStdString("/v2/Pix/Cancel/" + idc),
-                     [this, idc](const httplib::Request &, httplib::Response &s) {
-                         std::lock_guard t2(m);
-                         ++m_canceladas;
-                         m_status[idc] = m_status[idc] == "AUTORIZADO" ? "DEVOLVIDO" : "CANCELADO";
-                         s.set_content(R"({"HasError":false})", "application/json");
-                     });
-    });
+    srv.responde("POST", "/v2/Payment",
+                 [this](const httplib::Request &req, httplib::Response &res) {
+                     {
+                         std::lock_guard t(m);
+                         ultimoCorpo = req.body;
+                         if (lixoCriacao)
+                             res.set_content("<html>garbage", "text/html");
+                         else if (erroCriacao)
+                             res.set_content(R"({"HasError":true,"Error":"Chave de API inválida"})",
+                                             "application/json");
+                         else
+                             cria(res);
+                     }
+                     // the answer comes late (or, past the test, never)
+                     if (esperaCriacao > 0) srv.espera(esperaCriacao);
+                 });
     QImage png(40, 40, QImage::Format_RGB32);
     png.fill(Qt::black);
     QByteArray dados;
@@ -311,6 +282,44 @@ Safe2payTeste::Safe2payTeste()
     b.open(QIODevice::WriteOnly);
     png.save(&b, "PNG");
     srv.responde("GET", "/qr.png", 200, dados, "image/png");
+}
+
+void Safe2payTeste::cria(httplib::Response &res)
+{
+    const std::string id = std::to_string(9000 + ++m_proximo);
+    m_status[id] = "PENDENTE";
+    res.set_content(Json{{"HasError", false},
+                         {"Error", ""},
+                         {"ResponseDetail",
+                          {{"IdTransaction", std::stoi(id)},
+                           {"Status", 1},
+                           {"Message", "Pendente"},
+                           {"Description", "Aguardando"},
+                           {"QrCode", srv.url("/qr.png").toStdString()},
+                           {"Key", "00020126 chave safe2pay*" + id}}}}
+                        .dump(),
+                    "application/json");
+    srv.responde("GET", QStringLiteral("/v2/transaction/Get"),
+                 [this](const httplib::Request &r, httplib::Response &s) {
+                     std::lock_guard t2(m);
+                     const std::string qual = r.get_param_value("id");
+                     const std::string st = m_status.count(qual) ? m_status[qual] : "";
+                     s.set_content(Json{{"HasError", false},
+                                        {"ResponseDetail",
+                                         {{"IdTransaction", qual},
+                                          {"Status", 1},
+                                          {"Message", st == "AUTORIZADO" ? " autorizado " : st},
+                                          {"Reference", "x"}}}}
+                                       .dump(),
+                                   "application/json");
+                 });
+    srv.responde("DELETE", QString::fromStdString("/v2/Pix/Cancel/" + id),
+                 [this, id](const httplib::Request &, httplib::Response &s) {
+                     std::lock_guard t2(m);
+                     ++m_canceladas;
+                     m_status[id] = m_status[id] == "AUTORIZADO" ? "DEVOLVIDO" : "CANCELADO";
+                     s.set_content(R"({"HasError":false})", "application/json");
+                 });
 }
 
 QString Safe2payTeste::secao() const
@@ -336,6 +345,14 @@ std::string Safe2payTeste::status(const std::string &id)
 {
     std::lock_guard t(m);
     return m_status[id];
+}
+
+int Safe2payTeste::criacoes()
+{
+    int n = 0;
+    for (const auto &r : srv.recebidas())
+        n += r.metodo == "POST" && r.caminho == "/v2/Payment";
+    return n;
 }
 
 int Safe2payTeste::canceladas()

@@ -3,6 +3,7 @@
 #include "servidorhttp.h"
 
 #include <QString>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -64,10 +65,11 @@ public:
     int statusCriacaoDevolucao = 200; // Sicoob answers 200; the published API 201
     std::deque<std::string> statusDevolucao; // per query of the PIX; the last one stays
     std::string ultimaDevolucao = "DEVOLVIDO";
-    int falhaConsulta = 0;   // status of the charge queries (0: answer normally)
+    // The test may change these while the till talks to the provider.
+    std::atomic<int> falhaConsulta = 0; // status of the charge queries (0: answer normally)
     bool lixoCriacao = false;
     std::atomic<int> esperaCriacao = 0; // ms a made charge's answer is held (a late one)
-    int falhaRevisao = 0;
+    std::atomic<int> falhaRevisao = 0;
 
     std::string ultimoFormularioToken;
 
@@ -100,11 +102,16 @@ public:
     std::vector<std::string> ids();
 
     bool erroCriacao = false;
+    bool lixoCriacao = false;           // answers the payment's creation with garbage
+    std::atomic<int> esperaCriacao = 0; // ms the creation's answer is held (a late one)
     std::string ultimoCorpo;
+    int criacoes(); // payments asked for
 
     ServidorHttp srv;
 
 private:
+    void cria(httplib::Response &res); // under m
+
     std::mutex m;
     std::map<std::string, std::string> m_status; // PENDENTE, AUTORIZADO, CANCELADO, DEVOLVIDO
     int m_proximo = 0;

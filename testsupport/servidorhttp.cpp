@@ -184,6 +184,11 @@ ServidorHttp::ServidorHttp(Opcoes opcoes)
 
 ServidorHttp::~ServidorHttp()
 {
+    para();
+}
+
+void ServidorHttp::para()
+{
     {
         std::lock_guard<std::mutex> trava(m_mutex);
         m_parando = true;

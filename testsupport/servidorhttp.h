@@ -64,6 +64,10 @@ public:
     QString url(const QString &caminho = {}) const;
     std::vector<Recebida> recebidas() const;
 
+    // The server goes down: it stops listening (later connections are refused) and its
+    // sleeping handlers wake.
+    void para();
+
     // For slow replies: sleeps in a handler, but wakes at once when the server stops, so a
     // test never waits for a sleeping handler at its end.
     void espera(int ms);

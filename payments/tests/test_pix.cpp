@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -309,6 +310,91 @@ TEST(Pix, CancelClosesTheFormUnpaidAndLeavesACancelTheProviderCannotTakeToTheNex
                 EXPECT_TRUE(geral->pixconcluido);
             }
         }
+    }
+}
+
+// Cancel with the provider refusing, down or silent once the code shows: the form always
+// closes, the charge left pending for the next start. Silent, each call ends by the till's
+// limit; Esc in the wait of the cancel's query leaves at once after the question.
+TEST(Pix, CancelAndEscLeaveTheFormWhetherTheProviderRefusesIsDownOrSilent)
+{
+    enum class Par { Recusa, Fora, Muda };
+    struct Caso
+    {
+        const char *descricao;
+        Par par;
+        bool escnaespera; // Esc while the cancel's query waits on the provider
+        QStringList textos;
+        int revisoes; // revisions the provider received
+    };
+    const QString pergunta = "Deseja realmente Cancelar a Cobrança?";
+    const QString falha = "Falha ao Cancelar. Reiniciando Fluxo de Pagamento";
+    const QString consulta = "Erro ao consultar cobrança\r\n";
+    const Caso casos[] = {
+        {"refuses", Par::Recusa, false, {pergunta, falha}, 1},
+        {"down", Par::Fora, false, {consulta, pergunta, falha}, 0},
+        {"silent",
+         Par::Muda,
+         false,
+         {consulta + "Tempo esgotado\r\nO PSP não respondeu a tempo", pergunta, falha},
+         1},
+        {"silent, Esc in the wait", Par::Muda, true, {pergunta}, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Loja loja;
+        auto f = loja.forma();
+        roda(*f, 1);
+        ASSERT_FALSE(f->edFluxoCopiaECola->text().isEmpty());
+        const std::string txid = loja.psp.txids().front();
+        const QString cobranca = QString::fromStdString("/pix/api/v2/cob/" + txid);
+        const auto segura = [&](const httplib::Request &, httplib::Response &res) {
+            loja.psp.srv.espera(60000);
+            res.status = 503;
+        };
+        switch (c.par) {
+        case Par::Recusa:
+            loja.psp.falhaRevisao = 500;
+            break;
+        case Par::Fora:
+            loja.psp.srv.para();
+            break;
+        case Par::Muda:
+            loja.psp.srv.responde("GET", cobranca, segura);
+            loja.psp.srv.responde("PATCH", cobranca, segura);
+            break;
+        }
+        bool saiu = false;
+        QTimer olha;
+        olha.setInterval(5);
+        const size_t antes = loja.roteiro.aguardes().size();
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            // the seconds of the query's wait moved on: the operator gives up
+            const auto &a = loja.roteiro.aguardes();
+            QStringList vistos;
+            for (auto it = a.begin() + antes; it != a.end(); ++it)
+                if (it->startsWith(QLatin1String("Aguardando o PSP")) && !vistos.contains(*it))
+                    vistos << *it;
+            if (!saiu && vistos.size() >= 3) {
+                saiu = true;
+                QTest::keyClick(f.get(), Qt::Key_Escape);
+            }
+        });
+        if (c.escnaespera) olha.start();
+        loja.roteiro.responde(true);
+        f->bcancelar->click();
+        olha.stop();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(saiu, c.escnaespera);
+        const QStringList vistos = textos(loja.roteiro);
+        ASSERT_EQ(vistos.size(), c.textos.size()) << s(vistos.join('|'));
+        for (qsizetype i = 0; i < vistos.size(); ++i)
+            EXPECT_TRUE(vistos[i].startsWith(c.textos[i])) << s(vistos[i]);
+        EXPECT_TRUE(f->encerrado());
+        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_EQ(loja.psp.cobranca(txid).status, "ATIVA");
+        EXPECT_EQ(loja.psp.pedidos("PATCH", "/pix/api/v2/cob/"), c.revisoes);
+        EXPECT_EQ(s(valor("select statuspix||'|'||idpix from tipovorc")), "PIX PENDENTE|" + txid);
     }
 }
 
@@ -652,7 +738,8 @@ TEST(Pix, Safe2payErrorsCloseAndCancelLeavesNothingPayable)
 }
 
 // A gateway that takes the payment and never answers: the wait counts its seconds beside the
-// screen and ends by the till's limit, the form telling why and closing with nothing recorded.
+// screen and ends by the till's limit, the form telling why and closing, the payment's row left
+// pending for the next start.
 TEST(Pix, ASilentSafe2payIsAwaitedBesideTheScreenUntilTheLimit)
 {
     LojaSafe2pay loja;
@@ -672,8 +759,107 @@ TEST(Pix, ASilentSafe2payIsAwaitedBesideTheScreenUntilTheLimit)
     for (const QString &t : loja.roteiro.aguardes())
         if (t.startsWith(QLatin1String("Aguardando o PSP")) && !vistos.contains(t)) vistos << t;
     EXPECT_GE(vistos.size(), 3);
-    EXPECT_EQ(s(valor("select count(*) from tipovorc")), "0");
+    EXPECT_EQ(s(valor("select count(*) from tipovorc")), "1");
+    EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX PENDENTE");
     EXPECT_FALSE(geral->pixconcluido);
+}
+
+// The payment's row, under a reference of the till's own and marked pending, is written before
+// the request that makes it. A clear refusal drops it. The gateway is asked by its own id
+// only: an answer that comes after the form left still gives the row that id, and the refund
+// mode the next start runs cancels the payment by it, once; a row that never got an id had no
+// code shown, so nobody could pay it: it is only marked cancelled, the gateway asked nothing.
+TEST(Pix, ASafe2payPaymentAnsweredLateOrNeverIsSettledAtTheNextStart)
+{
+    struct Caso
+    {
+        const char *descricao;
+        std::function<void(Safe2payTeste &)> roteiro;
+        bool feita;    // the gateway made the payment
+        bool pendente; // the row is kept pending for the next start
+        bool tarde;    // its answer comes once the form has left
+    };
+    const Caso casos[] = {
+        // (answered after a moment, so that the row is seen while the request is on its way)
+        {"refused",
+         [](Safe2payTeste &g) {
+             g.erroCriacao = true;
+             g.esperaCriacao = 300;
+         },
+         false, false, false},
+        {"answered with garbage",
+         [](Safe2payTeste &g) {
+             g.lixoCriacao = true;
+             g.esperaCriacao = 300;
+         },
+         false, true, false},
+        {"made, answered late", [](Safe2payTeste &g) { g.esperaCriacao = 15000; }, true, true,
+         true},
+        {"made, never answered", [](Safe2payTeste &g) { g.esperaCriacao = 120000; }, true, true,
+         false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        LojaSafe2pay loja;
+        c.roteiro(loja.gateway);
+        auto f = loja.forma2();
+        // the row is there while the request is on its way
+        QString durante;
+        QTimer olha;
+        olha.setInterval(5);
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            if (durante.isEmpty() && loja.gateway.criacoes() > 0)
+                durante = valor(QStringLiteral("select statuspix||'|'||idpix from tipovorc"));
+        });
+        olha.start();
+        roda(*f);
+        olha.stop();
+        EXPECT_TRUE(f->encerrado());
+        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_TRUE(f->edFluxoCopiaECola->text().isEmpty());
+        ASSERT_EQ(loja.gateway.criacoes(), 1);
+        EXPECT_TRUE(durante.startsWith(QLatin1String("PIX PENDENTE|PEDIDO"))) << s(durante);
+        ASSERT_EQ(loja.gateway.ids().size(), c.feita ? 1u : 0u);
+        if (!c.pendente) {
+            EXPECT_EQ(s(valor(QStringLiteral("select count(*) from tipovorc"))), "0");
+            continue;
+        }
+        EXPECT_EQ(s(valor(QStringLiteral("select statuspix||'|'||idpix from tipovorc"))),
+                  s(durante));
+        std::string id;
+        if (c.tarde) {
+            // the answer reaches the till after the form left: the row takes the gateway's id
+            id = loja.gateway.ids().front();
+            QElapsedTimer relogio;
+            relogio.start();
+            while (s(valor(QStringLiteral("select idpix from tipovorc"))) != id &&
+                   relogio.elapsed() < comfolga(30000)) {
+                QCoreApplication::processEvents();
+                QThread::msleep(20);
+            }
+            ASSERT_EQ(s(valor(QStringLiteral("select statuspix||'|'||idpix from tipovorc"))),
+                      "PIX PENDENTE|" + id);
+        }
+
+        // the next start
+        const size_t pedidos = loja.gateway.srv.recebidas().size();
+        const QString linha = valor(QStringLiteral("select idpix from tipovorc"));
+        auto g = loja.forma2();
+        g->ativaestorno = true;
+        g->ativatempo = false;
+        g->tcobrancasemlinha = true;
+        g->tidpix = linha;
+        roda(*g);
+        EXPECT_TRUE(g->encerrado());
+        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_EQ(s(valor(QStringLiteral("select statuspix||'|'||idpix from tipovorc"))),
+                  "PIX CANCELADO|" + s(linha));
+        EXPECT_EQ(loja.gateway.canceladas(), c.tarde ? 1 : 0);
+        EXPECT_EQ(loja.gateway.srv.recebidas().size() - pedidos, c.tarde ? 2u : 0u);
+        if (c.tarde) {
+            EXPECT_EQ(loja.gateway.status(id), "CANCELADO");
+        }
+    }
 }
 
 // ---- printing, copying, sharing ----

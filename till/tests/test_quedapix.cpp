@@ -262,18 +262,55 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
     }
 }
 
-TEST(QuedaPix, ASafe2payPaymentPaidAfterTheKillIsCancelledAtTheGateway)
+// A safe2pay payment paid after the kill is cancelled at the gateway (its money back). One the
+// gateway made while the till died waiting for its answer cannot be asked for (the gateway is
+// asked by its own id, which never reached the till): its row, written before the request, is
+// marked cancelled at the next start, its code never shown to anybody, and the gateway is asked
+// nothing. Either way once: a second start does nothing more.
+TEST(QuedaPix, ASafe2payPaymentIsCancelledOnceAtTheNextStart)
 {
-    Instalacao inst;
-    const Corte corte{"shown, paid after the kill", "", 0, true, false};
-    morre(QStringLiteral("9"), corte,
-          [&] { return inst.gateway.srv.recebidas().size() >= 3; }); // the payment, QR, a query
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(inst.gateway.ids().size(), 1u);
-    const std::string id = inst.gateway.ids().front();
-    EXPECT_TRUE(inst.gateway.paga(id));
-    reinicia(inst.caixa, false, true);
-    EXPECT_EQ(inst.gateway.status(id), "DEVOLVIDO");
-    EXPECT_EQ(inst.gateway.canceladas(), 1);
-    EXPECT_EQ(valor("select statuspix||'|'||idpix from tipovorc"), "PIX DEVOLVIDO|" + id);
+    struct Caso
+    {
+        Corte corte;
+        bool semresposta;   // the gateway makes the payment and never answers
+        const char *status; // of the payment at the gateway afterwards
+        int canceladas;
+    };
+    const Caso casos[] = {
+        {{"shown, paid after the kill", "", 0, true, false}, false, "DEVOLVIDO", 1},
+        {{"payment made, its answer never came", "", 0, false, false}, true, "PENDENTE", 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.corte.descricao);
+        Instalacao inst;
+        if (c.semresposta) inst.gateway.esperaCriacao = 600000;
+        morre(QStringLiteral("9"), c.corte, [&] {
+            // the payment, then (answered) its QR and a query
+            return c.semresposta ? !inst.gateway.ids().empty()
+                                 : inst.gateway.srv.recebidas().size() >= 3;
+        });
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(inst.gateway.ids().size(), 1u);
+        const std::string id = inst.gateway.ids().front();
+        if (c.corte.pagadepois) {
+            EXPECT_TRUE(inst.gateway.paga(id));
+        }
+        reinicia(inst.caixa, false, true);
+        EXPECT_EQ(inst.gateway.status(id), c.status);
+        EXPECT_EQ(inst.gateway.canceladas(), c.canceladas);
+        EXPECT_EQ(linhas("select * from tipovorc"), 1);
+        const std::string linha = valor("select statuspix||'|'||idpix from tipovorc");
+        if (c.semresposta)
+            EXPECT_EQ(linha.rfind("PIX CANCELADO|PEDIDO", 0), 0u) << linha;
+        else
+            EXPECT_EQ(linha, "PIX DEVOLVIDO|" + id);
+        delete geral;
+        geral = nullptr;
+        const size_t pedidos = inst.gateway.srv.recebidas().size();
+        reinicia(inst.caixa, false, false);
+        EXPECT_EQ(inst.gateway.srv.recebidas().size(), pedidos);
+        EXPECT_EQ(valor("select statuspix||'|'||idpix from tipovorc"), linha);
+        delete geral;
+        geral = nullptr;
+    }
 }
