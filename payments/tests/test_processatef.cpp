@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -42,6 +43,11 @@ public:
             tokens.push_back(
                 cifra.CriptoHexToText(QString::fromStdString(req.get_header_value("token"))));
             const std::string rota = corpo.value("tiporota", "");
+            if (mudo) {
+                trava.unlock();
+                srv.espera(60000);
+                trava.lock();
+            }
             std::string resposta;
             if (rota == "gerar") {
                 if (cria) feitas.insert(corpo.value("referencia", ""));
@@ -95,6 +101,7 @@ public:
     std::string ultimo = "PROC_PAG";
     bool cria = true;
     int demora = 0;
+    std::atomic<bool> mudo = false; // takes every request and holds it
     std::set<std::string> feitas;
     std::vector<Json> corpos;
     std::vector<QString> tokens;
@@ -234,15 +241,17 @@ TEST(ProcessaTef, TheOperatorsCancelTakesAChargeAlreadyPaidAsPaid)
 
 TEST(ProcessaTef, ACancelTheServiceRefusesOrCannotTakeClosesTheFormAndTheChargeWaitsForTheStart)
 {
+    enum class Servico { Recusa, Fora, Mudo };
     struct Caso
     {
         const char *nome;
-        bool forado; // the service goes down once the charge is on the terminal
+        Servico servico; // once the charge is on the terminal
         const char *erro;
     };
     const Caso casos[] = {
-        {"recusa", false, "Pedido em andamento na maquininha"},
-        {"fora do ar", true, ""},
+        {"recusa", Servico::Recusa, "Pedido em andamento na maquininha"},
+        {"fora do ar", Servico::Fora, ""},
+        {"mudo", Servico::Mudo, ""},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -257,10 +266,14 @@ TEST(ProcessaTef, ACancelTheServiceRefusesOrCannotTakeClosesTheFormAndTheChargeW
         pagamento(f);
         roda(f, [&](Tfprocessatef &form, int poll) {
             if (poll != 1) return;
-            if (c.forado) geral->urlapitef = QStringLiteral("http://127.0.0.1:1/");
+            if (c.servico == Servico::Fora)
+                geral->urlapitef =
+                    QStringLiteral("http://127.0.0.1:%1/").arg(ServidorHttp::portaFechada());
+            servico.mudo = c.servico == Servico::Mudo;
             form.bcancelarClick();
         });
         geral->urlapitef = url;
+        servico.mudo = false;
         EXPECT_TRUE(f.encerrado());
         EXPECT_EQ(f.result(), int(QDialog::Rejected));
         EXPECT_FALSE(geral->tefconcluido);

@@ -9,6 +9,7 @@
 #include "payments/tefdiscado.h"
 #include "payments/uprocessatef.h"
 #include "testsupport/perifericostef.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/servidorhttp.h"
 
@@ -139,37 +140,58 @@ void reinicia(apoio::Caixa &caixa, bool gravada)
 
 TEST(QuedaCartao, ADialUpCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies)
 {
-    const Corte cortes[] = {
-        {"approved, before the row", "insert into tef", 1, {"000001 CRT DESFEITA"}, false},
-        {"before the mark", "update tef set cancela", 1, {"000001 CRT DESFEITA"}, false},
-        {"the confirmation lost with the till",
-         "",
-         0,
-         {"000001 CRT DESFEITA", "000002 CNC CONFIRMADA"},
-         false},
-        {"confirmed",
-         "update formaspdv set tef",
-         1,
-         {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"},
-         false},
-        {"receipts printed, sale being recorded",
-         "delete from saidas",
-         1,
-         {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"},
-         false},
-        {"sale finished", "delete from pdv", 1, {"000001 CRT CONFIRMADA"}, true},
+    struct CorteDiscado
+    {
+        Corte corte;
+        // The manager's script when it holds the till: the confirmation lost, or the card
+        // request held and approved once the till is dead (a late creation).
+        const char *roteiro = nullptr;
     };
-    for (const Corte &c : cortes) {
+    const CorteDiscado cortes[] = {
+        {{"approved, before the row", "insert into tef", 1, {"000001 CRT DESFEITA"}, false}},
+        {{"before the mark", "update tef set cancela", 1, {"000001 CRT DESFEITA"}, false}},
+        {{"the request held, approved after the kill", "", 0, {"000001 CRT DESFEITA"}, false},
+         "CRT trava depois=aprova"},
+        {{"the confirmation lost with the till",
+          "",
+          0,
+          {"000001 CRT DESFEITA", "000002 CNC CONFIRMADA"},
+          false},
+         "CNF perde"},
+        {{"confirmed",
+          "update formaspdv set tef",
+          1,
+          {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"},
+          false}},
+        {{"receipts printed, sale being recorded",
+          "delete from saidas",
+          1,
+          {"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"},
+          false}},
+        {{"sale finished", "delete from pdv", 1, {"000001 CRT CONFIRMADA"}, true}},
+    };
+    for (const CorteDiscado &cd : cortes) {
+        const Corte &c = cd.corte;
         SCOPED_TRACE(c.descricao);
         apoio::Caixa caixa;
         prepara(caixa);
         ImpressoraTeste impressora;
         GerenciadorTeste g(caminho(QStringLiteral("c:\\tef_dial\\")));
-        const bool perde = QLatin1String(c.padrao).isEmpty();
-        if (perde) g.roteiro({"CNF perde"});
+        if (cd.roteiro) g.roteiro({QString::fromLatin1(cd.roteiro)});
         g.inicia();
-        morre(QStringLiteral("3"), c, [&] { return perde && QFile::exists(g.pasta + "/travado"); });
+        morre(QStringLiteral("3"), c,
+              [&] { return cd.roteiro && QFile::exists(g.pasta + "/travado"); });
         if (HasFatalFailure()) return;
+        if (QLatin1String(cd.roteiro) == QLatin1String("CRT trava depois=aprova")) {
+            // the manager goes on with the request once the till is dead
+            g.libera();
+            QElapsedTimer relogio;
+            relogio.start();
+            while (g.razao() != QStringList{"000001 CRT APROVADA"} &&
+                   relogio.elapsed() < comfolga(20000))
+                QThread::msleep(50);
+            ASSERT_EQ(g.razao(), QStringList{"000001 CRT APROVADA"});
+        }
         reinicia(caixa, c.gravada);
         EXPECT_EQ(g.razao(), c.razao);
         delete geral;
@@ -281,6 +303,11 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
         morre(QStringLiteral("7"), c.corte,
               [&] { return preso && (c.tarde ? pedida.load() : consultas >= 2); });
         if (HasFatalFailure()) return;
+        reinicia(caixa, c.corte.gravada);
+        EXPECT_EQ(estornos.load(), c.estornada ? 1 : 0);
+        delete geral;
+        geral = nullptr;
+        // reversed once: a second start finds nothing more to do
         reinicia(caixa, c.corte.gravada);
         EXPECT_EQ(estornos.load(), c.estornada ? 1 : 0);
         delete geral;
