@@ -11,28 +11,71 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The demo installation with a PIX method (8, "PIX SICOOB") of the provider on loopback and
+// the internet's test address.
+void instalapix(const InstalacaoTeste &inst, PspTeste &psp, ServidorHttp &internet)
+{
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    psp.configura(inst, "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    BancoPrincipal banco(inst);
+    const auto texto = [](const QByteArray &pem) {
+        return "'" + QString::fromUtf8(pem).replace("'", "''") + "'";
+    };
+    ASSERT_EQ(banco.executa({"insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,"
+                             "chaveprivada,arquivocertificado) values(8,'PIX SICOOB',"
+                             "'17-PAGTO (PIX)','Sicoob','cli-sicoob','chave@loja.com.br'," +
+                             texto(psp.srv.chaveCliente()) + "," +
+                             texto(psp.srv.certificadoCliente()) + ")"}),
+              QString());
+}
+
+// On the open sale screen: two items (46,40), F5, the PIX method for the amount given; ends
+// when the PIX form shows.
+void cobrapix(Programa &p, const QString &valor)
+{
+    p.digita("1");
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the first item"));
+    p.digita("7890000010023");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 46,40"); },
+                         "the total of the two items"));
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+    p.digita("8");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("PIX SICOOB"); }, "the PIX method"));
+    p.digita(valor);
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpix"; }, "the PIX form"));
+}
+
+// A message box showing the text, answered by Enter; ends once it is gone.
+void entercaixa(Programa &p, const char *texto)
+{
+    ASSERT_TRUE(p.espera(
+        [&](const Tela &t) {
+            return (t.modal() == "form_mensagens" || t.modal() == "pergunta") && t.mostra(texto);
+        },
+        texto));
+    p.enter();
+    ASSERT_TRUE(p.espera([&](const Tela &t) { return !t.mostra(texto); }, "the box gone"));
+}
+
+} // namespace
+
 TEST(ProgramaPix, APixPaidForPartOfTheSaleIsTakenOnceWithTheRestInCash)
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
     InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
-    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
     PspTeste psp;
     psp.pagaNaConsulta = 3; // the query after the charge, one poll waiting, then paid
     ServidorHttp internet;
-    internet.responde("GET", "/", 200, "ok", "text/plain");
-    psp.configura(inst, "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
-    {
-        BancoPrincipal banco(inst);
-        const auto texto = [](const QByteArray &pem) {
-            return "'" + QString::fromUtf8(pem).replace("'", "''") + "'";
-        };
-        ASSERT_EQ(banco.executa({"insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,"
-                                 "chaveprivada,arquivocertificado) values(8,'PIX SICOOB',"
-                                 "'17-PAGTO (PIX)','Sicoob','cli-sicoob','chave@loja.com.br'," +
-                                 texto(psp.srv.chaveCliente()) + "," +
-                                 texto(psp.srv.certificadoCliente()) + ")"}),
-                  QString());
-    }
+    ASSERT_NO_FATAL_FAILURE(instalapix(inst, psp, internet));
 
     ServidorX x(1366, 768);
     ASSERT_FALSE(x.display().isEmpty());
@@ -41,23 +84,7 @@ TEST(ProgramaPix, APixPaidForPartOfTheSaleIsTakenOnceWithTheRestInCash)
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(entra(p));
         ASSERT_NO_FATAL_FAILURE(abrevenda(p));
-        p.digita("1");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); },
-                             "the first item"));
-        p.digita("7890000010023");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 46,40"); },
-                             "the total of the two items"));
-        p.tecla(XK_F5);
-        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-        p.digita("8");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("PIX SICOOB"); },
-                             "the PIX method"));
-        p.digita("20,00");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpix"; }, "the PIX form"));
+        ASSERT_NO_FATAL_FAILURE(cobrapix(p, "20,00"));
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("AGUARDANDO PAGAMENTO"); },
                              "the charge waiting"));
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("PAGO 20,00"); },
@@ -98,27 +125,13 @@ TEST(ProgramaPix, ASilentProviderKeepsTheScreenAliveAndEscLeavesAfterTheQuestion
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
     InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
-    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
     PspTeste psp;
     psp.srv.responde("PUT", "*", [&](const httplib::Request &, httplib::Response &res) {
         psp.srv.espera(120000);
         res.status = 503;
     });
     ServidorHttp internet;
-    internet.responde("GET", "/", 200, "ok", "text/plain");
-    psp.configura(inst, "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
-    {
-        BancoPrincipal banco(inst);
-        const auto texto = [](const QByteArray &pem) {
-            return "'" + QString::fromUtf8(pem).replace("'", "''") + "'";
-        };
-        ASSERT_EQ(banco.executa({"insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,"
-                                 "chaveprivada,arquivocertificado) values(8,'PIX SICOOB',"
-                                 "'17-PAGTO (PIX)','Sicoob','cli-sicoob','chave@loja.com.br'," +
-                                 texto(psp.srv.chaveCliente()) + "," +
-                                 texto(psp.srv.certificadoCliente()) + ")"}),
-                  QString());
-    }
+    ASSERT_NO_FATAL_FAILURE(instalapix(inst, psp, internet));
 
     ServidorX x(1366, 768);
     ASSERT_FALSE(x.display().isEmpty());
@@ -161,4 +174,107 @@ TEST(ProgramaPix, ASilentProviderKeepsTheScreenAliveAndEscLeavesAfterTheQuestion
     ASSERT_TRUE(p.processo().waitForFinished(15000));
     EXPECT_EQ(psp.pagas(), 0);
     EXPECT_TRUE(psp.txids().empty());
+}
+
+// The provider goes down once the code shows: the poll says so, Esc asks the cancel's
+// question, the cancel fails and the form closes all the same, the charge left pending; the
+// payer pays meanwhile and the sale is finished in cash. At the next start F5, with the
+// provider back and the manager's validation, gives that PIX back once; a later F5 asks the
+// provider nothing more.
+TEST(ProgramaPix, ACodeLeftByEscWhileTheProviderIsDownIsGivenBackOnceAtTheNextStart)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    PspTeste psp;
+    ServidorHttp internet;
+    ASSERT_NO_FATAL_FAILURE(instalapix(inst, psp, internet));
+    ServidorX x(1366, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    std::string txid;
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        ASSERT_NO_FATAL_FAILURE(cobrapix(p, "20,00"));
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("AGUARDANDO PAGAMENTO"); },
+                             "the code shown, its charge waiting"));
+        ASSERT_EQ(psp.txids().size(), 1u);
+        txid = psp.txids().front();
+        psp.falhaConsulta = 503;
+        psp.falhaRevisao = 503;
+        // the next poll finds the provider down and stops
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Erro ao consultar cobrança"));
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) { return t.modal() == "fpix" && t.mostra("ERRO AO CONSULTAR"); },
+            "the form on its error"));
+        p.tecla(XK_Escape);
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Erro ao consultar cobrança"));
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Deseja realmente Cancelar a Cobrança?"));
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Falha ao Cancelar. Reiniciando Fluxo de Pagamento"));
+        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+        // the customer still had the code
+        EXPECT_TRUE(psp.paga(txid));
+        p.digita("1");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("DINHEIRO"); }, "cash"));
+        p.digita("46,40");
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
+        p.tecla(XK_Escape, 2, 150);
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    {
+        BancoPrincipal banco(inst);
+        EXPECT_EQ(banco.valor("select count(distinct numero) from saidas"), "1");
+        EXPECT_EQ(banco.valor("select list(codtipo||' '||cast(valorpago*100 as integer), ',') "
+                              "from tipovend"),
+                  "1 4640");
+        EXPECT_EQ(banco.valor("select statuspix||'|'||idpix from tipovorc"),
+                  "PIX PENDENTE|" + QString::fromStdString(txid));
+    }
+    EXPECT_EQ(psp.pedidos("PATCH", "/pix/api/v2/cob/"), 1);
+    EXPECT_EQ(psp.devolvidas(), 0);
+
+    psp.falhaConsulta = 0;
+    psp.falhaRevisao = 0;
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        p.tecla(XK_F5);
+        ASSERT_NO_FATAL_FAILURE(entercaixa(
+            p, "Existe uma transação de pix a ser extornada que precisa da liberação do gerente"));
+        ASSERT_NO_FATAL_FAILURE(gerente(p));
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Deseja extornar a transação pix?"));
+        ASSERT_NO_FATAL_FAILURE(
+            entercaixa(p, "Transação PIX será estornada devido a reinicialização do sistema"));
+        // given back, the sale's seller is asked
+        ASSERT_TRUE(p.esperafoco("QComboBox", "fvalida"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    EXPECT_EQ(psp.devolvidas(), 1);
+    EXPECT_EQ(psp.pedidos("PUT", "/pix/api/v2/pix/"), 1);
+    EXPECT_EQ(psp.cobranca(txid).devolucoes.size(), 1u);
+    {
+        BancoPrincipal banco(inst);
+        EXPECT_EQ(banco.valor("select statuspix from tipovorc"), "PIX DEVOLVIDO");
+    }
+
+    const size_t pedidos = psp.srv.recebidas().size();
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    EXPECT_EQ(psp.srv.recebidas().size(), pedidos);
+    EXPECT_EQ(psp.devolvidas(), 1);
 }
