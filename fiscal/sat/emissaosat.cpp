@@ -185,10 +185,9 @@ void EmissaoSAT::gerasat()
             const QString base = "select " + QLatin1String(produtossql) +
                                  " from produtos left outer join grade on "
                                  "produtos.codigo=grade.codigoproduto where ";
-            if (!codigo.trimmed().isEmpty())
-                produto.open(base + "produtos.codigo=" + quoted(codigo));
-            else
-                produto.open(base + "grade.codigo=" + quoted(codigo));
+            // an item sold by a variant's code finds its product through the variant
+            produto.open(base + "produtos.codigo=" + quoted(codigo));
+            if (produto.isEmpty()) produto.open(base + "grade.codigo=" + quoted(codigo));
         } catch (const std::exception &e) {
             aviso("Erro ao consultar produtos: " + QString::fromUtf8(e.what()));
         }

@@ -80,7 +80,9 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
     FalsoSAT falso;
     sql("update produtos set cest='0300700',aliquotaibpt=10,aliquotaibptestadual=18 where "
         "codigo='1'");
-    // a Null price, a CST the SAT refuses, a product that is a service; no surcharge nor freight
+    // a Null price, a CST the SAT refuses, a product that is a service, an item sold by a
+    // variant's code; no surcharge nor freight
+    sql("insert into grade(codigo,codigoproduto,tipo1) values('101','1','AZUL')");
     const int v = venda({{"1", {{"quantidade", "2"}, {"preco_venda", "5"}, {"totalitem", "10"}}},
                          {"2",
                           {{"preco_venda", "null"},
@@ -88,7 +90,8 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
                            {"quantidade", "3"},
                            {"situacao_tributaria", "'101'"},
                            {"cfopdoproduto", "'6102'"}}},
-                         {"3", {{"situacao_tributaria", "'500'"}}}},
+                         {"3", {{"situacao_tributaria", "'500'"}}},
+                         {"101", {{"codigoprincipal", "1"}}}},
                         {{1, "20"}, {2, "10.5", "'123456'"}},
                         {{"desconto", "7.5"},
                          {"acrescimo", "null"},
@@ -99,7 +102,7 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
     t.e.gerasat();
     const QByteArray xml = t.e.mVendaEnviar;
     const sat::DocumentoCFe c = sat::DocumentoCFe::lexml(xml);
-    ASSERT_EQ(c.itens.size(), 3u);
+    ASSERT_EQ(c.itens.size(), 4u);
     EXPECT_EQ(c.destDocumento, "123.456.789-09");
     EXPECT_EQ(c.emitCNPJ, "11222333000181");
     EXPECT_EQ(c.numeroCaixa, "1");
@@ -112,6 +115,10 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
     EXPECT_EQ(c.itens[1].CSOSN, "102");
     EXPECT_EQ(c.itens[2].CFOP, "5933"); // a service
     EXPECT_EQ(c.itens[2].NCM, "00");
+    // the variant's item carries its product's codes
+    EXPECT_EQ(c.itens[3].cProd, "101");
+    EXPECT_EQ(c.itens[3].NCM, "09012100");
+    EXPECT_EQ(c.itens[3].cEAN, "7890000010016");
     // a Null surcharge and freight count as none: the discount, the payments, the text are there
     EXPECT_EQ(c.vDescSubtot, "7.50");
     ASSERT_EQ(c.pagamentos.size(), 2u);
