@@ -252,6 +252,40 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
     }
 }
 
+TEST(GeraNFCe, ARegisteredBuyerWithoutAddressGoesOutWithTheDefaultsAndTheMobileNumber)
+{
+    Loja loja;
+    geral->datahoje = QDate(2026, 5, 3);
+    insere("clientes", {{"codigo", "7"},
+                        {"nome", "' José Comprador '"},
+                        {"cpf", "'529.982.247-25'"},
+                        {"dddfonemovel", "'(11)'"},
+                        {"fonemovel", "'98765-432199'"}});
+    const int numven = venda({{"1", {}}}, {{1, "10"}}, {{"cliente", "7"}});
+    Emissao em(numven);
+    EXPECT_EQ(em.faltas(), QStringList());
+    const QByteArray xml = em.xml();
+    const QString dest = grupo(xml, QStringLiteral("dest"));
+    const auto dodest = [&dest](const char *t) {
+        const QString d = QString::fromUtf8(t);
+        const qsizetype i = dest.indexOf("<" + d + ">");
+        return i < 0
+                   ? QStringLiteral("<none>")
+                   : dest.mid(i + d.size() + 2, dest.indexOf("</" + d + ">", i) - i - d.size() - 2);
+    };
+    EXPECT_EQ(dodest("CPF"), "52998224725");
+    EXPECT_EQ(dodest("xNome"), "Jose Comprador");
+    EXPECT_EQ(dodest("xLgr"), "NAO INFORMADO");
+    EXPECT_EQ(dodest("nro"), "S/N");
+    EXPECT_EQ(dodest("xBairro"), "NAO INFORMADO");
+    EXPECT_EQ(dodest("xMun"), "NAO INFORMADO");
+    EXPECT_EQ(dodest("cMun"), "3550308"); // the store's city
+    EXPECT_EQ(dodest("UF"), "SP");
+    EXPECT_EQ(dodest("CEP"), "<none>");
+    EXPECT_EQ(dodest("fone"), "119876543219"); // area code and number, cut to 12 digits
+    EXPECT_EQ(dodest("indIEDest"), "9");
+}
+
 TEST(GeraNFCe, PaymentsWithChangeAndTheCardGroup)
 {
     Loja loja;
