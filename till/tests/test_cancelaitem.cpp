@@ -182,15 +182,26 @@ TEST(CancelaItem, CtrlFDiscountsTheNextItemOnly)
         f.percentualdesconto = Money(10);
         return 1;
     };
-    loja.ajusta(QStringLiteral("update produtos set descontomaximo=20"));
-    auto tela = abretela();
-    tecla(tela->tcodigo, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(loja.caixa.mostrou("Tfdespdv"), 1);
-    EXPECT_EQ(s(tela->movimentacao), "ABREDESCONTO");
-    passa(*tela, "2");
-    passa(*tela, "2");
-    EXPECT_EQ(valor("select precovenda from pdv where nitem=1"), "24,75");
-    EXPECT_EQ(valor("select precovenda from pdv where nitem=2"), "27,5");
+    // 10 % typed ahead on 27,50: within the product's maximum, cut down to it, or none at all
+    // for a product without a maximum.
+    const struct
+    {
+        const char *maximo, *preco;
+    } casos[] = {{"20", "24,75"}, {"4", "26,4"}, {"0", "27,5"}, {"null", "27,5"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.maximo);
+        loja.ajusta(QStringLiteral("delete from pdv; update produtos set descontomaximo=") +
+                    QLatin1String(c.maximo));
+        auto tela = abretela();
+        tecla(tela->tcodigo, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(s(tela->movimentacao), "ABREDESCONTO");
+        passa(*tela, "2");
+        passa(*tela, "2");
+        EXPECT_EQ(valor("select precovenda from pdv where nitem=1"), c.preco);
+        EXPECT_EQ(valor("select precovenda from pdv where nitem=2"), "27,5");
+        EXPECT_FALSE(geral->antesproduto);
+    }
+    EXPECT_EQ(loja.caixa.mostrou("Tfdespdv"), 4);
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
 }
 

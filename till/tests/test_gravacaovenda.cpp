@@ -334,6 +334,40 @@ TEST_F(GravacaoVenda, AuditLineAfterTheBlockAndTheStockMarkerWithTheClose)
     EXPECT_TRUE(geral->textodescontomaximo.isEmpty());
 }
 
+// The fiscal header's complementary text with an attendance ticket: the ticket heads it and the
+// receipt's additional data keep their own column; the tax line follows the seller's line,
+// except on a SAT till, whose document is model 59.
+TEST_F(GravacaoVenda, ComplementaryTextWithAnAttendanceTicketAndTheTaxLine)
+{
+    geral->senhaatendimento = 42;
+    geral->linhaimposto = QStringLiteral("Trib aprox R$ 1,00");
+    struct Caso
+    {
+        bool sat;
+        const char *modelo, *texto;
+    };
+    const Caso casos[] = {
+        {false, "65",
+         "S E N H A:  42\n\nPROCON: 0800 PROCON\nUSUÁRIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACA\n"
+         "Trib aprox R$ 1,00\nTROCAS EM 7 DIAS\n"},
+        {true, "59",
+         "S E N H A:  42\n\nPROCON: 0800 PROCON\nUSUÁRIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACA\n"
+         "TROCAS EM 7 DIAS\n"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.modelo);
+        TelaVenda t = tela();
+        t.duvelsat = c.sat;
+        t.tdadosadicionaiscupom = QStringLiteral(" MESA 7 ");
+        grava(t);
+        const Dataset fn = cabecalho("fec_nota", t.tnum);
+        EXPECT_EQ(s(fn, "informacoes_complementares"), c.texto)
+            << s(fn, "informacoes_complementares").toStdString();
+        EXPECT_EQ(s(fn, "dadosadicionaiscupom").trimmed(), "MESA 7");
+        EXPECT_EQ(s(fn, "modelo"), c.modelo);
+    }
+}
+
 // A buyer's name typed or pasted with letters the database's code page lacks, an emoji and a
 // NUL: the sale is recorded, the name kept as the code page's closest text.
 TEST_F(GravacaoVenda, ABuyerNameOutsideTheCodePageNeverBlocksTheRecording)
