@@ -2,6 +2,7 @@
 
 #include "arquivosfiscais.h"
 #include "core/comprador.h"
+#include "core/documentos.h"
 #include "core/filas.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
@@ -156,6 +157,12 @@ void EmissaoSAT::gerasat()
             doc = sonumeros(c.fieldByName("cpf").asString());
         else
             doc = nota.fieldByName("cnpj_cpf").asString().trimmed();
+        // The till keeps the document as typed, with its dots and dash: the CF-e takes digits
+        // only, and a CPF of 14 characters would go as a CNPJ. A document the SAT would refuse
+        // makes it refuse the whole CF-e: the buyer then goes unidentified.
+        doc = sonumeros(doc);
+        if (!(doc.size() == 11 && validacpf(doc)) && !(doc.size() == 14 && validacnpj(doc)))
+            doc.clear();
         cfe.destDocumento = doc;
         if (temcliente) {
             auto campo = [&](const char *n, const char *padrao) {

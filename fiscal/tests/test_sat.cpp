@@ -103,7 +103,9 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
     const QByteArray xml = t.e.mVendaEnviar;
     const sat::DocumentoCFe c = sat::DocumentoCFe::lexml(xml);
     ASSERT_EQ(c.itens.size(), 4u);
-    EXPECT_EQ(c.destDocumento, "123.456.789-09");
+    // the CPF typed with its dots and dash goes as the digits of a CPF
+    EXPECT_EQ(c.destDocumento, "12345678909");
+    EXPECT_TRUE(xml.contains("<CPF>12345678909</CPF>"));
     EXPECT_EQ(c.emitCNPJ, "11222333000181");
     EXPECT_EQ(c.numeroCaixa, "1");
     EXPECT_EQ(c.itens[0].obsFiscoDet.size(), 0u); // the reader keeps the tag, checked below
@@ -149,6 +151,11 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
     t.e.gerasat();
     for (const auto &p : sat::DocumentoCFe::lexml(t.e.mVendaEnviar).pagamentos)
         EXPECT_EQ(p.cMP, "17");
+    // a CPF with a wrong check digit, which the SAT would refuse with the whole CF-e: no buyer
+    sql("update fec_nota set cnpj_cpf='123.456.789-00' where numero=" + N(v));
+    t.e.gerasat();
+    EXPECT_EQ(sat::DocumentoCFe::lexml(t.e.mVendaEnviar).destDocumento, "");
+    EXPECT_FALSE(t.e.mVendaEnviar.contains("<CPF>"));
     // a sale that is not there
     EmissaoTeste nenhuma(999999);
     nenhuma.e.gerasat();
