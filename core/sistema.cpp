@@ -1,6 +1,7 @@
 #include "sistema.h"
 
 #include "erros.h"
+#include "esperapar.h"
 #include "inifile.h"
 #include "paths.h"
 #include "platform/http/clientehttp.h"
@@ -153,6 +154,18 @@ bool temconexaointernet()
     r.tempoConexaoMs = 3000;
     r.tempoLeituraMs = 3000;
     return executahttp(r).ok();
+}
+
+bool temconexaointernetesperando(QWidget *janela)
+{
+    auto ok = std::make_shared<std::atomic<bool>>(false);
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Verificando a conexão com a internet");
+    espera.limitems = 8000; // the check's 3 s to connect and 3 s to answer, and a little
+    espera.janela = janela;
+    return esperapar(espera, [ok](const std::atomic<bool> &) { *ok = temconexaointernet(); }) ==
+               FimEspera::Pronta &&
+           *ok;
 }
 
 bool processoexecutando(const QString &nome)

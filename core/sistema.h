@@ -25,6 +25,10 @@ bool baixaarquivointernet(const QString &endereco, const QString &arquivo);
 // Whether the address configured in "c:\duvela\servicos.ini" (section SERVICOS, key
 // "testeinternet") answers. Nothing configured: false, and nothing is contacted.
 bool temconexaointernet();
+// The same check made beside the screen, which keeps painting and counting the seconds while a
+// network that drops what it is sent takes the check's whole limit; `janela` waits, its keys
+// held. False too when the check did not end in time.
+bool temconexaointernetesperando(QWidget *janela);
 
 // Whether a running process has that executable name, without regard to case. A name
 // stored with ".exe" also matches the program without the extension.

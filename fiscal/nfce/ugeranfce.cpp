@@ -365,8 +365,8 @@ void Tfgeranfce::gerar()
         return;
     }
     if (somenteimpressao) return;
-    // 4
-    if (!geral->modocontigencianfce && !temconexaointernet()) {
+    // 4: the check waits beside the form (a silent network takes its whole limit)
+    if (!geral->modocontigencianfce && !temconexaointernetesperando(this)) {
         if (confirma(QStringLiteral(
                 "Internet não foi detectada! Deseja entrar em modo contigência? "))) {
             entracontigencia();

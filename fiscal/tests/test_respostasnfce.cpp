@@ -339,6 +339,32 @@ TEST(RespostasNFCe, KeysAndTimersWhileTheEmissionRunsStartNothing)
     f.bsairClick();
 }
 
+// A network that takes the connectivity check and never answers: the check waits beside the
+// form, the seconds counted, and its end asks the question of contingency.
+TEST(RespostasNFCe, ASilentNetworkIsCheckedBesideTheFormBeforeTheQuestion)
+{
+    Emissora loja;
+    ServidorMudo mudo;
+    loja.inst.escreve(QStringLiteral("servicos.ini"),
+                      "[SERVICOS]\r\ntesteinternet=http://127.0.0.1:" + N(mudo.porta()) + "/\r\n");
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    loja.roteiro.responde(false); // no contingency
+    gera(f, numven);
+    ASSERT_FALSE(loja.roteiro.textos().empty());
+    EXPECT_EQ(loja.roteiro.textos().front(),
+              "Internet não foi detectada! Deseja entrar em modo contigência? ");
+    QStringList vistos;
+    for (const QString &t : loja.roteiro.aguardes())
+        if (t.startsWith(QStringLiteral("Verificando a conexão com a internet... ")) &&
+            !vistos.contains(t))
+            vistos << t;
+    ASSERT_GE(vistos.size(), 3);
+    EXPECT_EQ(s(vistos.front()), "Verificando a conexão com a internet... 0 s");
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita"); // the authority itself answered
+    f.bsairClick();
+}
+
 TEST(RespostasNFCe, ANoteWithoutAnswerMeetsAnUnreachableAuthorityAndGoesOnInContingency)
 {
     Emissora loja;
