@@ -107,6 +107,7 @@ QSerialPort *portaserialaberta();
 
 // ---- pictures ----
 
-// Loads the PNG found at the address into the image. Raises std::runtime_error when the
-// address cannot be read or its content is not a PNG picture.
+// Loads the PNG found at the address into the image, fetched beside the screen within 10 s.
+// Raises std::runtime_error when the address cannot be read in that time or its content is not
+// a PNG picture.
 void carregaimagemurl(const QString &url, QLabel &imagem);

@@ -3,6 +3,7 @@
 #include "fixturasfilas.h"
 #include "formularioinicial.h"
 #include "gravacao.h"
+#include "pausa.h"
 #include "platform/printer/servicoimpressao.h"
 #include "sqltext.h"
 #include "testsupport/instalacao.h"
@@ -541,6 +542,25 @@ TEST(Carregaimagemurl, LoadsAPngAndRaisesOnAnythingElse)
         carregaimagemurl(
             "http://127.0.0.1:" + QString::number(ServidorHttp::portaFechada()) + "/x.png", outra),
         std::runtime_error);
+    EXPECT_TRUE(outra.pixmap().isNull());
+
+    // a host that takes the request and never answers: the fetch waits beside the screen,
+    // counting the seconds, and ends by its limit (its clock run fast here)
+    ServidorMudo mudo;
+    MensageiroRoteiro roteiro;
+    defineaceleracao(10);
+    try {
+        carregaimagemurl("http://127.0.0.1:" + QString::number(mudo.porta()) + "/x.png", outra);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Erro ao baixar a imagem: o endereço não respondeu a tempo");
+    }
+    defineaceleracao(1);
+    QStringList vistos;
+    for (const QString &t : roteiro.aguardes())
+        if (t.startsWith(QLatin1String("Carregando a imagem... ")) && !vistos.contains(t))
+            vistos << t;
+    EXPECT_GE(vistos.size(), 3);
     EXPECT_TRUE(outra.pixmap().isNull());
 }
 
