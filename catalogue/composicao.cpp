@@ -32,11 +32,6 @@ namespace {
 
 const Money cem(100);
 
-QString inteiro(Money valor)
-{
-    return QString::number(valor.toDouble(), 'f', 0);
-}
-
 // The description and axes of a product or variant: "CAMISA AZUL/ P".
 QString descricaoegrade(const Dataset &q)
 {
@@ -122,7 +117,7 @@ bool Tfprodutos::resolveproduto(TEvNumEdit *codigo, QLabel *rotulo, bool desmemb
     const Money valor = codigo->value();
     // 1.
     if (valor.isZero()) return false;
-    const QString x = inteiro(valor);
+    const QString x = inteirosql(valor);
     // 2.
     if (x == sonumeros(edit("tcodigo")->text())) {
         aviso(desmembramento ? QStringLiteral("Não aceito desmembramento do próprio produto")
@@ -307,7 +302,7 @@ void Tfprodutos::bsalvaPRODPRODClick()
         return;
     // 5. A component already there has its quantity changed; a new one is added.
     const QString origem = QString::number(codigo.toLongLong());
-    const QString componente = inteiro(tprodutoproducao->value());
+    const QString componente = inteirosql(tprodutoproducao->value());
     const QString quantidade = valorsql(tqtdeusada->value());
     try {
         Dataset q(&geral->conexao, "cliprodutos");
@@ -393,7 +388,7 @@ Money Tfprodutos::totaldesmembramento() const
         abre(q, "select coalesce(sum(percentual),0) as total from proddesmembra where "
                 "codprod_principal=" +
                     QString::number(edit("tcodigo")->text().trimmed().toLongLong()) +
-                    " and codprod_desmembrado<>" + inteiro(CODprod_desmembrado->value()));
+                    " and codprod_desmembrado<>" + inteirosql(CODprod_desmembrado->value()));
         if (!q.isEmpty()) total = q.fieldByName("total").asMoney();
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
@@ -476,7 +471,7 @@ void Tfprodutos::bsalvadesdobramentoClick()
         return;
     // 3.
     const QString principal = QString::number(codigo.toLongLong());
-    const QString desmembrado = inteiro(CODprod_desmembrado->value());
+    const QString desmembrado = inteirosql(CODprod_desmembrado->value());
     const QString percentual = valorsql(percentual_desmembrado->value());
     try {
         Dataset q(&geral->conexao, "cliprodutos");

@@ -28,11 +28,6 @@ namespace {
 
 const Money cem(100);
 
-QString inteiro(const TEvNumEdit *e)
-{
-    return QString::number(e->value().toDouble(), 'f', 0);
-}
-
 } // namespace
 
 void Tfprodutos::montaoutrosprecos(QWidget *corpo)
@@ -143,7 +138,7 @@ void Tfprodutos::codigotabelaExit()
         // 2.
         Dataset q(&geral->conexao, "sqltprecos");
         abre(q, "select coalesce(margemlucro,0) as margemlucro,tabela from TPRECOS where codigo=" +
-                    inteiro(codigotabela));
+                    inteirosql(codigotabela->value()));
         if (q.isEmpty()) {
             erro(QStringLiteral("Tabela não encontrada"));
             codigotabela->limpa();
@@ -191,7 +186,7 @@ void Tfprodutos::bsalvaprecosClick()
                              : lista.active() && !lista.isEmpty() && !lista.eof()
                                  ? lista.fieldByName(QStringLiteral("codigo")).asLargeInt()
                                  : 0;
-        const QString tabela = inteiro(codigotabela);
+        const QString tabela = inteirosql(codigotabela->value());
         Dataset q(&geral->conexao, "sqloutrosp");
         bool existe = false;
         if (m_novooutrosp == 0 && linha != 0) {

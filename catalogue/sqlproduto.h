@@ -11,6 +11,12 @@ inline void abre(Dataset &dados, const QString &sql)
     dados.open(traduzsql(sql));
 }
 
+// A code typed in a numeric edit as the product's statements take it: the nearest whole number.
+inline QString inteirosql(Money valor)
+{
+    return QString::number(valor.toDouble(), 'f', 0);
+}
+
 // The product lookup's texts: no row until the operator searches, then every product with its
 // stock.
 inline void textosconsultaprodutos()

@@ -429,6 +429,11 @@ QFont fontetela(const QString &familia, int pixels, bool negrito)
     return fonte;
 }
 
+QFont fontetela(int pixels, bool negrito)
+{
+    return fontetela(QStringLiteral("Segoe UI"), pixels, negrito);
+}
+
 QFormLayout *abaformulario(QTabWidget *abas, const QString &titulo, QWidget **pagina)
 {
     auto *w = new QWidget;

@@ -100,3 +100,5 @@ QColor cordesenho(int cor);
 // UI, Arial and Tahoma to Liberation Sans, Verdana to DejaVu Sans (same metrics), Courier New
 // to Liberation Mono. "Segoe UI Semibold" is Liberation Sans, bold.
 QFont fontetela(const QString &familia, int pixels, bool negrito = false);
+// The forms' own face (Segoe UI) at a pixel size.
+QFont fontetela(int pixels, bool negrito = false);

@@ -280,6 +280,18 @@ bool contem(const QString &texto, const QString &parte)
     return !parte.isEmpty() && texto.contains(parte, Qt::CaseSensitive);
 }
 
+bool em(const QString &texto, std::initializer_list<const char *> lista)
+{
+    for (const char *v : lista)
+        if (texto == QLatin1String(v)) return true;
+    return false;
+}
+
+QString N(qint64 n)
+{
+    return QString::number(n);
+}
+
 QDate lerdata(const QString &texto)
 {
     const QStringList partes = texto.trimmed().split(u'/');

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <initializer_list>
 
 // The shared text, number and date routines. They hold no state and never raise; inputs are
 // never changed. Positions count from 1 as the callers' texts do. Where a routine takes "a
@@ -40,10 +41,14 @@ bool sonumerico(const QString &texto);
 bool valornumerico(const QString &texto);
 bool datavalida(const QString &texto);
 bool contem(const QString &texto, const QString &parte);
+// Whether the text is one of the list (a tax code among those a rule allows).
+bool em(const QString &texto, std::initializer_list<const char *> lista);
 
 // ---- values, numbers and SQL texts ----
 // The value, or the default when the value is the database null (or holds nothing).
 QVariant nvl(const QVariant &valor, const QVariant &padrao);
+// A whole number as the SQL texts and the documents write it: its digits, a minus before them.
+QString N(qint64 n);
 // "1234.5": a dot for the decimals, no thousands separator, at most 15 significant digits.
 QString valorsql(Money valor);
 // Two decimals, a half going away from zero.

@@ -19,20 +19,6 @@
 
 Tftela *ftela = nullptr;
 
-namespace {
-
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
-int copias(const TEvNumEdit &e)
-{
-    return int(e.value().truncated(0).raw() / Money::Scale);
-}
-
-} // namespace
-
 Tftela::Tftela(QWidget *parent)
     : QDialog(parent)
 {
@@ -49,22 +35,22 @@ Tftela::Tftela(QWidget *parent)
     meio->setContentsMargins(18, 4, 18, 0);
     meio->setSpacing(10);
     grupo1 = new QGroupBox(QStringLiteral("Impressora atual"), corpo);
-    grupo1->setFont(fonte(15, true));
+    grupo1->setFont(fontetela(15, true));
     auto *g1 = new QVBoxLayout(grupo1);
     impressorap = new QLabel(grupo1);
-    impressorap->setFont(fonte(18));
+    impressorap->setFont(fontetela(18));
     impressorap->setWordWrap(true);
     g1->addWidget(impressorap);
     meio->addWidget(grupo1);
 
     grupo3 = new QGroupBox(QStringLiteral("Enviar para"), corpo);
-    grupo3->setFont(fonte(15, true));
+    grupo3->setFont(fontetela(15, true));
     auto *g3 = new QVBoxLayout(grupo3);
     radio1 = new QRadioButton(QStringLiteral("Impressora"), grupo3);
     radio2 = new QRadioButton(QStringLiteral("&Tela"), grupo3);
     radio3 = new QRadioButton(QStringLiteral("&Exibe em PDF"), grupo3);
     for (QRadioButton *r : {radio1, radio2, radio3}) {
-        r->setFont(fonte(20));
+        r->setFont(fontetela(20));
         r->setMinimumHeight(36);
         g3->addWidget(r);
     }
@@ -77,14 +63,14 @@ Tftela::Tftela(QWidget *parent)
     auto *c = new QHBoxLayout(Panel2);
     c->setContentsMargins(12, 6, 12, 6);
     auto *rotulo = new QLabel(QStringLiteral("Cópias"), Panel2);
-    rotulo->setFont(fonte(18, true));
+    rotulo->setFont(fontetela(18, true));
     c->addWidget(rotulo);
     c->addStretch(1);
     c->addWidget(painelbotao(Panel2, visual::cinza, bmenos, QStringLiteral("-")));
     ncopias = new TEvNumEdit(Panel2);
     ncopias->setDecimais(0);
     ncopias->setValue(Money(1));
-    ncopias->setFont(fonte(24, true));
+    ncopias->setFont(fontetela(24, true));
     ncopias->setAlignment(Qt::AlignCenter);
     ncopias->setFixedSize(90, 48);
     c->addWidget(ncopias);
@@ -93,7 +79,7 @@ Tftela::Tftela(QWidget *parent)
         b->parentWidget()->setMinimumSize(56, 48);
     meio->addWidget(Panel2);
     quebra = new TEvCheckBox(QStringLiteral("Sem quebra de página"), corpo);
-    quebra->setFont(fonte(16));
+    quebra->setFont(fontetela(16));
     meio->addWidget(quebra);
     raiz->addLayout(meio, 1);
 
@@ -109,7 +95,7 @@ Tftela::Tftela(QWidget *parent)
     auto *p1 = new QHBoxLayout(Panel1);
     p1->setContentsMargins(4, 2, 4, 2);
     imprime = new QPushButton(QStringLiteral("&Imprime"), Panel1);
-    imprime->setFont(fonte(18, true));
+    imprime->setFont(fontetela(18, true));
     imprime->setFlat(true);
     imprime->setAutoDefault(true);
     imprime->setStyleSheet(
@@ -160,18 +146,18 @@ void Tftela::FormShow()
 
 void Tftela::maisClick()
 {
-    ncopias->setValue(Money(copias(*ncopias) + 1));
+    ncopias->setValue(Money(ncopias->inteiro() + 1));
 }
 
 void Tftela::menosClick()
 {
-    if (copias(*ncopias) > 1) ncopias->setValue(Money(copias(*ncopias) - 1));
+    if (ncopias->inteiro() > 1) ncopias->setValue(Money(ncopias->inteiro() - 1));
 }
 
 void Tftela::imprimeClick()
 {
     // A field left empty or at zero still prints once.
-    if (geral) geral->numcopiasimpressao = std::max(1, copias(*ncopias));
+    if (geral) geral->numcopiasimpressao = std::max(1, ncopias->inteiro());
     if (radio2->isChecked())
         done(2);
     else if (radio3->isChecked())

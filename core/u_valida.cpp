@@ -45,11 +45,6 @@ QString itemvendedor(int codigo, const QString &nome)
     return QString::number(codigo).leftJustified(4, ' ') + " - " + nome;
 }
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 } // namespace
 
 Tfvalida::Tfvalida(QWidget *parent)
@@ -72,15 +67,15 @@ Tfvalida::Tfvalida(QWidget *parent)
     corpo->setContentsMargins(20, 4, 20, 0);
     corpo->setSpacing(4);
     LbUsuario = new QLabel(QStringLiteral("Usuário/Vendedor"), this);
-    LbUsuario->setFont(fonte(16, true));
+    LbUsuario->setFont(fontetela(16, true));
     tusuario = new QComboBox(this);
-    tusuario->setFont(fonte(20));
+    tusuario->setFont(fontetela(20));
     tusuario->setMinimumHeight(44);
     LbUsuario->setBuddy(tusuario);
     LbSenha = new QLabel(QStringLiteral("&Senha"), this);
-    LbSenha->setFont(fonte(16, true));
+    LbSenha->setFont(fontetela(16, true));
     tsenha = new QLineEdit(this);
-    tsenha->setFont(fonte(24, true));
+    tsenha->setFont(fontetela(24, true));
     tsenha->setMinimumHeight(46);
     tsenha->setEchoMode(QLineEdit::Password);
     tsenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));

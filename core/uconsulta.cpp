@@ -61,11 +61,6 @@ const QString inicioconsultaorcamento = QStringLiteral("SELECT NUMERO,NOME,VENDE
 const QColor corselecao = cordesenho(0xB95C00);
 const QColor corpainelfechado = cordesenho(14079702);
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 QString parametro(Dataset &d, const QString &campo)
 {
     try {
@@ -92,14 +87,14 @@ TipoColuna tipocoluna(const QMetaType &t)
 QRadioButton *radio(QWidget *pai, const QString &texto)
 {
     auto *r = new QRadioButton(texto, pai);
-    r->setFont(fonte(16, true));
+    r->setFont(fontetela(16, true));
     return r;
 }
 
 QLabel *rotulo(QWidget *pai, const QString &texto)
 {
     auto *l = new QLabel(texto, pai);
-    l->setFont(fonte(16, true));
+    l->setFont(fontetela(16, true));
     return l;
 }
 
@@ -158,7 +153,7 @@ void Tfconsulta::montatela()
     binsere = barra.binsere;
     titulo = barra.titulo;
     blabelinsere = new QLabel(QStringLiteral("+"), pnl_botaoinsere);
-    blabelinsere->setFont(fonte(26, true));
+    blabelinsere->setFont(fontetela(26, true));
     blabelinsere->setStyleSheet(QStringLiteral("color: white;"));
     static_cast<QHBoxLayout *>(pnl_botaoinsere->layout())->insertWidget(0, blabelinsere);
     blabelinsere->installEventFilter(this);
@@ -185,21 +180,21 @@ void Tfconsulta::montatela()
     busca->setSpacing(8);
     busca->addWidget(rotulo(Panel1, QStringLiteral("Campo:")));
     listadecampos = new QComboBox(Panel1);
-    listadecampos->setFont(fonte(18));
+    listadecampos->setFont(fontetela(18));
     listadecampos->setMinimumSize(220, 44);
     busca->addWidget(listadecampos);
     busca->addWidget(rotulo(Panel1, QStringLiteral("Pesquisar:")));
     campo = new QLineEdit(Panel1);
-    campo->setFont(fonte(22, true));
+    campo->setFont(fontetela(22, true));
     campo->setMinimumHeight(44);
     campo->setMaxLength(50);
     busca->addWidget(campo, 1);
     paineloperador = new QGroupBox(QStringLiteral("Tipo da operação"), Panel1);
-    paineloperador->setFont(fonte(13));
+    paineloperador->setFont(fontetela(13));
     auto *ho = new QHBoxLayout(paineloperador);
     ho->setContentsMargins(6, 2, 6, 4);
     operador = new QComboBox(paineloperador);
-    operador->setFont(fonte(16));
+    operador->setFont(fontetela(16));
     operador->addItems({"=", "> Maior que", "< Menor que", "DATA"});
     operador->setCurrentIndex(-1);
     ho->addWidget(operador);
@@ -221,7 +216,7 @@ void Tfconsulta::montatela()
     hf->setContentsMargins(0, 0, 0, 0);
     hf->addWidget(rotulo(pesqtelefone, QStringLiteral("Telefone:")));
     telefone = new QLineEdit(pesqtelefone);
-    telefone->setFont(fonte(22, true));
+    telefone->setFont(fontetela(22, true));
     telefone->setMinimumHeight(44);
     hf->addWidget(telefone, 1);
     pesqtelefone->hide();
@@ -236,7 +231,7 @@ void Tfconsulta::montatela()
     datafinal = new TEvDateEdit(paineldata);
     hd->addWidget(datafinal);
     for (TEvDateEdit *d : {datainicial, datafinal}) {
-        d->setFont(fonte(20, true));
+        d->setFont(fontetela(20, true));
         d->setMinimumHeight(44);
     }
     hd->addStretch(1);
@@ -246,8 +241,8 @@ void Tfconsulta::montatela()
 
     // The grid.
     grade = new TEvDBGrid3D(corpo);
-    grade->setFont(fonte(16));
-    grade->horizontalHeader()->setFont(fonte(15, true));
+    grade->setFont(fontetela(16));
+    grade->horizontalHeader()->setFont(fontetela(15, true));
     grade->horizontalHeader()->setStretchLastSection(true);
     pintaselecao(*grade, corselecao);
     raiz->addWidget(grade, 1);
@@ -256,9 +251,9 @@ void Tfconsulta::montatela()
     auto *rodape = new QHBoxLayout;
     rodape->setContentsMargins(12, 4, 12, 4);
     registros = new QLabel(QStringLiteral("Nº de Registros:"), corpo);
-    registros->setFont(fonte(15, true));
+    registros->setFont(fontetela(15, true));
     Label3 = new QLabel(corpo);
-    Label3->setFont(fonte(15, true));
+    Label3->setFont(fontetela(15, true));
     Label3->setStyleSheet(QStringLiteral("color: #B00020;"));
     rodape->addWidget(registros);
     rodape->addSpacing(20);

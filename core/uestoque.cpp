@@ -21,11 +21,6 @@ Tfestoque *festoque = nullptr;
 
 namespace {
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 // Stock is counted to the gram and the millilitre: three decimals, thousands separated.
 QString tresdecimais(const QVariant &v)
 {
@@ -73,7 +68,7 @@ Tfestoque::Tfestoque(QWidget *parent)
     raiz->addLayout(g);
 
     grade = new TEvDBGrid3D(corpo);
-    grade->setFont(fonte(18));
+    grade->setFont(fontetela(18));
     grade->setAlturaLinha(36);
     QPalette p = grade->palette();
     p.setColor(QPalette::Highlight, visual::selecao);

@@ -28,11 +28,6 @@ namespace {
 // The on-screen keypad takes this much of the form; without it the form is this much shorter.
 constexpr int alturateclado = 250;
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 } // namespace
 
 Tfpega::Tfpega(QWidget *parent)
@@ -58,11 +53,11 @@ Tfpega::Tfpega(QWidget *parent)
     v->setSpacing(12);
     auto *campos = new QHBoxLayout;
     ttexto = new QLineEdit(tabescolha);
-    ttexto->setFont(fonte(26, true));
+    ttexto->setFont(fontetela(26, true));
     ttexto->setMinimumHeight(52);
     ttexto->setStyleSheet(QStringLiteral("lineedit-password-character: 35;"));
     tvalor = new TEvNumEdit(tabescolha);
-    tvalor->setFont(fonte(26, true));
+    tvalor->setFont(fontetela(26, true));
     tvalor->setMinimumHeight(52);
     tvalor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     campos->addWidget(ttexto);
@@ -85,7 +80,7 @@ Tfpega::Tfpega(QWidget *parent)
     auto *l = new QVBoxLayout(tabformadepagamento);
     l->setContentsMargins(8, 8, 8, 8);
     grade = new TEvDBGrid3D(tabformadepagamento);
-    grade->setFont(fonte(20));
+    grade->setFont(fontetela(20));
     grade->setAlturaLinha(40);
     QPalette p = grade->palette();
     p.setColor(QPalette::Highlight, visual::selecao);

@@ -15,11 +15,6 @@
 
 namespace {
 
-QString N(int n)
-{
-    return QString::number(n);
-}
-
 QString D(const QDate &d)
 {
     return quoted(databanco(d));

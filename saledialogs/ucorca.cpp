@@ -25,11 +25,6 @@ Tfcorca *fcorca = nullptr;
 
 namespace {
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 bool enter(int tecla)
 {
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
@@ -60,11 +55,11 @@ Tfcorca::Tfcorca(QWidget *parent)
     auto *linha = new QHBoxLayout;
     linha->setContentsMargins(24, 8, 24, 0);
     auto *rotulo = new QLabel(QStringLiteral("Nº do orçamento/ficha"), corpo);
-    rotulo->setFont(fonte(20, true));
+    rotulo->setFont(fontetela(20, true));
     tnumero = new TEvNumEdit(corpo);
     tnumero->setObjectName(QStringLiteral("tnumero"));
     tnumero->setDecimais(0);
-    tnumero->setFont(fonte(30, true));
+    tnumero->setFont(fontetela(30, true));
     tnumero->setMinimumHeight(58);
     tnumero->limpa();
     rotulo->setBuddy(tnumero);

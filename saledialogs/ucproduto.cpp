@@ -53,22 +53,17 @@ const QString arquivoultpesq = QStringLiteral("\\duvela\\ultpesq.txt");
 const QColor corselecao = cordesenho(0xB95C00);
 const QColor corvencido = cordesenho(0x0000FF);
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 QRadioButton *radio(QWidget *pai, const QString &texto)
 {
     auto *r = new QRadioButton(texto, pai);
-    r->setFont(fonte(15, true));
+    r->setFont(fontetela(15, true));
     return r;
 }
 
 QCheckBox *caixa(QWidget *pai, const QString &texto)
 {
     auto *c = new QCheckBox(texto, pai);
-    c->setFont(fonte(15, true));
+    c->setFont(fontetela(15, true));
     return c;
 }
 
@@ -172,7 +167,7 @@ void Tfcproduto::montatela()
     binsere = topo.binsere;
     titulo = topo.titulo;
     legenda = new QLabel(topo.barra);
-    legenda->setFont(fonte(15, true));
+    legenda->setFont(fontetela(15, true));
     legenda->setStyleSheet(QStringLiteral("color: white;"));
     topo.linha->addWidget(legenda);
     raiz->addWidget(topo.barra);
@@ -203,13 +198,13 @@ void Tfcproduto::montatela()
     auto *busca = new QHBoxLayout;
     busca->setSpacing(8);
     Label2 = new QLabel(QStringLiteral("&Pesquisar em"), barra);
-    Label2->setFont(fonte(15, true));
+    Label2->setFont(fontetela(15, true));
     listadecampos = new QComboBox(barra);
-    listadecampos->setFont(fonte(16));
+    listadecampos->setFont(fontetela(16));
     listadecampos->setMinimumSize(220, 40);
     Label2->setBuddy(listadecampos);
     campo = new QLineEdit(barra);
-    campo->setFont(fonte(20, true));
+    campo->setFont(fontetela(20, true));
     campo->setMinimumHeight(40);
     campo->setMaxLength(50);
     busca->addWidget(Label2);
@@ -225,14 +220,14 @@ void Tfcproduto::montatela()
     vb->addLayout(busca);
 
     grupoestoque = new QGroupBox(barra);
-    grupoestoque->setFont(fonte(14));
+    grupoestoque->setFont(fontetela(14));
     auto *he = new QHBoxLayout(grupoestoque);
     he->setContentsMargins(6, 2, 6, 2);
     opcoesestoque = new QButtonGroup(this);
     const QStringList opcoes{"Todos", "Com estoque", "Estoque negativo", "Estoque zerado"};
     for (int i = 0; i < opcoes.size(); ++i) {
         auto *r = new QRadioButton(opcoes[i], grupoestoque);
-        r->setFont(fonte(14));
+        r->setFont(fontetela(14));
         opcoesestoque->addButton(r, i);
         he->addWidget(r);
     }
@@ -243,8 +238,8 @@ void Tfcproduto::montatela()
 
     // The grid.
     grade = new TEvDBGrid3D(corpo);
-    grade->setFont(fonte(15));
-    grade->horizontalHeader()->setFont(fonte(14, true));
+    grade->setFont(fontetela(15));
+    grade->horizontalHeader()->setFont(fontetela(14, true));
     grade->setAlturaLinha(26);
     grade->setColunas({{"CODIGO", "Código", 90},
                        {"REFERENCIA", "Referência", 90},
@@ -264,7 +259,7 @@ void Tfcproduto::montatela()
     auto *rodape = new QHBoxLayout;
     rodape->setContentsMargins(12, 0, 12, 0);
     REGISTROS = new QLabel(QStringLiteral("Nº de registros: "), corpo);
-    REGISTROS->setFont(fonte(14, true));
+    REGISTROS->setFont(fontetela(14, true));
     rodape->addWidget(REGISTROS);
     rodape->addStretch(1);
     rodape->addWidget(dicateclas(

@@ -25,11 +25,6 @@ namespace {
 // reads as "no discount typed") or for less than nothing.
 const Money percentualmaximo = Money::fromRaw(999900); // 99,99
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 bool enter(int tecla)
 {
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
@@ -65,7 +60,7 @@ Tfdespdv::Tfdespdv(QWidget *parent)
     Memo1 = new QPlainTextEdit(corpo);
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
-    Memo1->setFont(fonte(20, true));
+    Memo1->setFont(fontetela(20, true));
     Memo1->setFixedHeight(112);
     Memo1->setFrameShape(QFrame::NoFrame);
     pintafundo(Memo1->viewport(), QColor(0xF1, 0xF3, 0xF4));
@@ -73,9 +68,9 @@ Tfdespdv::Tfdespdv(QWidget *parent)
 
     auto *linha = new QHBoxLayout;
     auto *lpercentual = new QLabel(QStringLiteral("&Desconto (%)"), corpo);
-    lpercentual->setFont(fonte(20, true));
+    lpercentual->setFont(fontetela(20, true));
     tdesconto = new TEvNumEdit(corpo);
-    tdesconto->setFont(fonte(30, true));
+    tdesconto->setFont(fontetela(30, true));
     tdesconto->setMinimumHeight(58);
     tdesconto->limpa();
     lpercentual->setBuddy(tdesconto);
@@ -83,12 +78,12 @@ Tfdespdv::Tfdespdv(QWidget *parent)
     linha->addWidget(tdesconto, 1);
     meio->addLayout(linha);
     labeldesconto = new QLabel(corpo);
-    labeldesconto->setFont(fonte(18, true));
+    labeldesconto->setFont(fontetela(18, true));
     labeldesconto->setStyleSheet(QStringLiteral("color: #B3261E;"));
     labeldesconto->hide();
     meio->addWidget(labeldesconto);
     labelcalculo = new QLabel(corpo);
-    labelcalculo->setFont(fonte(22, true));
+    labelcalculo->setFont(fontetela(22, true));
     labelcalculo->setStyleSheet(QStringLiteral("color: #0B3D91;"));
     labelcalculo->hide();
     meio->addWidget(labelcalculo);

@@ -36,11 +36,6 @@ const QString camposconsulta = QStringLiteral(
     "rota,grupo,cpf,cnpj,rg,foneresidencial,fonecontato,fonemovel,nomepai,tipocontribuinte "
     "from CLIENTES");
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 bool enter(int tecla)
 {
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
@@ -53,7 +48,7 @@ const char *propriedadelimite = "limitedigitacao";
 QLineEdit *campotexto(QWidget *pai, int tamanho, bool maiusculas = true)
 {
     auto *e = new QLineEdit(pai);
-    e->setFont(fonte(22, true));
+    e->setFont(fontetela(22, true));
     e->setMinimumHeight(46);
     e->setProperty(propriedadelimite, tamanho);
     if (maiusculas) {
@@ -71,7 +66,7 @@ QLineEdit *campotexto(QWidget *pai, int tamanho, bool maiusculas = true)
 QLabel *rotulo(QWidget *pai, const QString &texto, QWidget *campo)
 {
     auto *l = new QLabel(texto, pai);
-    l->setFont(fonte(17, true));
+    l->setFont(fontetela(17, true));
     l->setBuddy(campo);
     return l;
 }
@@ -110,7 +105,7 @@ Tfpaf4::Tfpaf4(QWidget *parent)
     titulo = barratitulo(topo, QStringLiteral("Identificação do cliente"));
     ht->addWidget(titulo, 1);
     bpesquisar_registros = new TSpeedButton(QStringLiteral("F2 - Pesquisar"), topo);
-    bpesquisar_registros->setFont(fonte(17, true));
+    bpesquisar_registros->setFont(fontetela(17, true));
     bpesquisar_registros->setCorFonte(Qt::white);
     bpesquisar_registros->setMinimumSize(150, 48);
     ht->addWidget(bpesquisar_registros);
@@ -122,7 +117,7 @@ Tfpaf4::Tfpaf4(QWidget *parent)
     grade->setVerticalSpacing(6);
     tcpf = campotexto(corpo, 14, false);
     tcodigo = new TEvNumEdit(corpo);
-    tcodigo->setFont(fonte(22, true));
+    tcodigo->setFont(fontetela(22, true));
     tcodigo->setMinimumHeight(46);
     tcodigo->setDecimais(0);
     tcodigo->limpa();
@@ -132,7 +127,7 @@ Tfpaf4::Tfpaf4(QWidget *parent)
     tbairro = campotexto(corpo, 40);
     ttelefone1 = campotexto(corpo, 20);
     lvalorcredito = new QLabel(QStringLiteral("0,00"), corpo);
-    lvalorcredito->setFont(fonte(24, true));
+    lvalorcredito->setFont(fontetela(24, true));
     lvalorcredito->setStyleSheet(QStringLiteral("color: #1E8E3E;"));
     grade->addWidget(rotulo(corpo, QStringLiteral("CPF/CNPJ"), tcpf), 0, 0);
     grade->addWidget(rotulo(corpo, QStringLiteral("Código"), tcodigo), 0, 1);
@@ -200,7 +195,7 @@ Tfpaf4::~Tfpaf4()
 
 int Tfpaf4::codigo() const
 {
-    return int(tcodigo->value().raw() / Money::Scale);
+    return tcodigo->inteiro();
 }
 
 void Tfpaf4::showEvent(QShowEvent *e)

@@ -24,11 +24,6 @@ namespace {
 // The next sale screen takes its first code from here.
 const QString arquivocodigo = QStringLiteral("\\duvela\\pdv2.tmp");
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 bool enter(int tecla)
 {
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
@@ -52,9 +47,9 @@ Tfpdv2::Tfpdv2(QWidget *parent)
     auto *linha = new QHBoxLayout;
     linha->setContentsMargins(24, 4, 24, 0);
     auto *rotulo = new QLabel(QStringLiteral("Código:"), corpo);
-    rotulo->setFont(fonte(22, true));
+    rotulo->setFont(fontetela(22, true));
     tcodigo = new QLineEdit(corpo);
-    tcodigo->setFont(fonte(30, true));
+    tcodigo->setFont(fontetela(30, true));
     tcodigo->setMinimumHeight(58);
     rotulo->setBuddy(tcodigo);
     linha->addWidget(rotulo);

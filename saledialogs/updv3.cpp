@@ -24,11 +24,6 @@ const Money valormaximo = Money::fromRaw(999999999900); // 99.999.999,99
 // No discount goes past this share of the sale, whoever releases it.
 const Money tetodesconto = Money(98);
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 bool enter(int tecla)
 {
     return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
@@ -37,7 +32,7 @@ bool enter(int tecla)
 TEvNumEdit *campovalor(QWidget *pai)
 {
     auto *e = new TEvNumEdit(pai);
-    e->setFont(fonte(30, true));
+    e->setFont(fontetela(30, true));
     e->setMinimumHeight(58);
     e->setDecimais(2);
     e->limpa();
@@ -47,7 +42,7 @@ TEvNumEdit *campovalor(QWidget *pai)
 QLabel *rotulo(QWidget *pai, const QString &texto)
 {
     auto *l = new QLabel(texto, pai);
-    l->setFont(fonte(20, true));
+    l->setFont(fontetela(20, true));
     return l;
 }
 

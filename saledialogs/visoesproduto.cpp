@@ -41,11 +41,6 @@
 
 namespace {
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 TEvNumEdit *numero(QWidget *pai, int decimais = 3)
 {
     auto *e = new TEvNumEdit(pai);
@@ -53,7 +48,7 @@ TEvNumEdit *numero(QWidget *pai, int decimais = 3)
     e->setPermiteNegativo(true);
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
-    e->setFont(fonte(15, true));
+    e->setFont(fontetela(15, true));
     e->setMaximumWidth(140);
     return e;
 }
@@ -63,14 +58,14 @@ QLineEdit *texto(QWidget *pai)
     auto *e = new QLineEdit(pai);
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
-    e->setFont(fonte(14));
+    e->setFont(fontetela(14));
     return e;
 }
 
 QLabel *rotulo(QWidget *pai, const QString &t, bool negrito = false)
 {
     auto *l = new QLabel(t, pai);
-    l->setFont(fonte(14, negrito));
+    l->setFont(fontetela(14, negrito));
     return l;
 }
 
@@ -124,7 +119,7 @@ void Tfcproduto::montadetalhe(QWidget *pai)
     g->addWidget(ldescontomaximo, 1, 2, 1, 2);
 
     grupocustomargem = new QGroupBox(QStringLiteral("Custo/Margem"), detalhe);
-    grupocustomargem->setFont(fonte(13));
+    grupocustomargem->setFont(fontetela(13));
     auto *cm = new QHBoxLayout(grupocustomargem);
     cm->setContentsMargins(6, 2, 6, 2);
     lcusto = rotulo(grupocustomargem, {}, true);
@@ -135,7 +130,7 @@ void Tfcproduto::montadetalhe(QWidget *pai)
     g->addWidget(grupocustomargem, 1, 4, 1, 2);
 
     Embalagem = new QGroupBox(QStringLiteral("Embalagem/Conversão"), detalhe);
-    Embalagem->setFont(fonte(13));
+    Embalagem->setFont(fontetela(13));
     auto *em = new QHBoxLayout(Embalagem);
     em->setContentsMargins(6, 2, 6, 2);
     estoqueconversao = numero(Embalagem, 2);
@@ -154,7 +149,7 @@ void Tfcproduto::montadetalhe(QWidget *pai)
     for (QPlainTextEdit *m : {maplicacao, mfichatecnica}) {
         m->setReadOnly(true);
         m->setFocusPolicy(Qt::NoFocus);
-        m->setFont(fonte(13));
+        m->setFont(fontetela(13));
         m->setMaximumHeight(54);
     }
     g->addWidget(rotulo(detalhe, QStringLiteral("Aplicação")), 2, 0);

@@ -24,7 +24,7 @@ QString nomeautomatico(const QString &n)
     return n;
 }
 
-QString fonte(const Campo &c)
+QString fonteemlinha(const Campo &c)
 {
     QString t = c.asString();
     t.replace("\r\n", "\n");
@@ -94,7 +94,7 @@ void firebird(TConexao &c, QStringList &l)
         QString linha =
             "coluna " + nome(d["tabela"]) + "." + nome(d["coluna"]) + " " + tipofirebird(d);
         if (d["naonulo"].asInteger() != 0) linha += " NOT NULL";
-        const QString padrao = fonte(d["padrao"]);
+        const QString padrao = fonteemlinha(d["padrao"]);
         if (!padrao.isEmpty()) linha += " [" + padrao + "]";
         l << linha;
     }
@@ -107,7 +107,7 @@ void firebird(TConexao &c, QStringList &l)
     d.open("select rdb$relation_name as visao, rdb$view_source as fonte from rdb$relations "
            "where coalesce(rdb$system_flag,0)=0 and rdb$view_blr is not null");
     for (d.first(); !d.eof(); d.next())
-        l << "visao " + nome(d["visao"]) + " " + fonte(d["fonte"]);
+        l << "visao " + nome(d["visao"]) + " " + fonteemlinha(d["fonte"]);
 
     QMap<QString, QStringList> segmentos;
     d.open("select rdb$index_name as indice, rdb$field_name as coluna from rdb$index_segments "
@@ -122,7 +122,7 @@ void firebird(TConexao &c, QStringList &l)
     for (d.first(); !d.eof(); d.next()) {
         const QString indice = nome(d["indice"]);
         QString linha = "indice " + nome(d["tabela"]) + " " + nomeautomatico(indice) + " (" +
-                        segmentos.value(indice).join(",") + fonte(d["expressao"]) + ")";
+                        segmentos.value(indice).join(",") + fonteemlinha(d["expressao"]) + ")";
         if (d["unico"].asInteger()) linha += " UNIQUE";
         if (d["descendente"].asInteger()) linha += " DESCENDING";
         if (d["inativo"].asInteger()) linha += " INACTIVE";
@@ -152,7 +152,7 @@ void firebird(TConexao &c, QStringList &l)
                      .arg(d["tipo"].asInteger())
                      .arg(d["posicao"].asInteger())
                      .arg(d["inativo"].asInteger() ? " INATIVO" : "") +
-                 fonte(d["fonte"]);
+                 fonteemlinha(d["fonte"]);
 
     QMap<QString, QStringList> parametros;
     d.open("select rdb$procedure_name as proc, rdb$parameter_name as nome, "
@@ -165,7 +165,8 @@ void firebird(TConexao &c, QStringList &l)
            "where coalesce(rdb$system_flag,0)=0");
     for (d.first(); !d.eof(); d.next()) {
         const QString n = nome(d["nome"]);
-        l << "procedimento " + n + " (" + parametros.value(n).join(", ") + ") " + fonte(d["fonte"]);
+        l << "procedimento " + n + " (" + parametros.value(n).join(", ") + ") " +
+                 fonteemlinha(d["fonte"]);
     }
 }
 
@@ -209,12 +210,13 @@ void mysql(TConexao &c, QStringList &l)
         "where trigger_schema=database()");
     for (d.first(); !d.eof(); d.next())
         l << "gatilho " + n("nome") + " " + n("tabela") + " " + d["quando"].asString() + " " +
-                 d["evento"].asString() + " " + fonte(d["fonte"]);
+                 d["evento"].asString() + " " + fonteemlinha(d["fonte"]);
 
     d.open("select routine_name as nome, routine_type as tipo, routine_definition as fonte "
            "from information_schema.routines where routine_schema=database()");
     for (d.first(); !d.eof(); d.next())
-        l << "procedimento " + n("nome") + " " + d["tipo"].asString() + " " + fonte(d["fonte"]);
+        l << "procedimento " + n("nome") + " " + d["tipo"].asString() + " " +
+                 fonteemlinha(d["fonte"]);
 }
 
 void sementes(TConexao &c, const QStringList &tabelas, QStringList &l)

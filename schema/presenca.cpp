@@ -70,7 +70,7 @@ int comprimento(const QString &tipo)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-QString fonte(QString s)
+QString fontenormalizada(QString s)
 {
     s.replace("\r\n", "\n");
     s = s.trimmed();
@@ -142,7 +142,7 @@ bool assinatura(const QString &sql, QStringList &parametros, QString &corpo)
     }
     static const QRegularExpression as(R"(^AS\b)", QRegularExpression::CaseInsensitiveOption);
     if (!as.match(sql.mid(i)).hasMatch()) return false;
-    corpo = fonte(sql.mid(i + 2));
+    corpo = fontenormalizada(sql.mid(i + 2));
     return true;
 }
 
@@ -264,7 +264,7 @@ void Presenca::le()
         cada("select rdb$generator_name from rdb$generators", [&] { m_geradores.insert(s(0)); });
         cada("select rdb$procedure_name,rdb$procedure_source from rdb$procedures", [&] {
             m_procedimentos.insert(s(0));
-            m_fontesproc.insert(s(0), fonte(d.field(1).asString()));
+            m_fontesproc.insert(s(0), fontenormalizada(d.field(1).asString()));
         });
         cada("select pp.rdb$procedure_name,pp.rdb$parameter_type,pp.rdb$parameter_name,"
              "f.rdb$field_type,coalesce(f.rdb$field_sub_type,0),coalesce(f.rdb$character_length,"
@@ -295,7 +295,7 @@ void Presenca::le()
                  g.tabela = s(2);
                  g.cabecalho = QString::number(d.field(3).asInteger()) + ' ' +
                                QString::number(d.field(4).asInteger());
-                 g.fonte = fonte(d.field(5).asString());
+                 g.fonte = fontenormalizada(d.field(5).asString());
                  m_gatilhos.insert(s(0), g);
              });
     }
@@ -492,7 +492,7 @@ bool Presenca::decide(const QString &sql)
         const QString cab = QString::number(tipogatilho(m.captured(4), m.captured(5))) + ' ' +
                             QString::number(m.captured(6).toInt());
         return g->tabela == c(2) && g->ativo == (c(3) != "INACTIVE") && g->cabecalho == cab &&
-               g->fonte == fonte(m.captured(7));
+               g->fonte == fontenormalizada(m.captured(7));
     }
     if (casa(posicao)) {
         if (m_mysql) return false;

@@ -9,7 +9,7 @@
 
 namespace telas {
 
-QFont fonte(int pontos, bool negrito)
+QFont fontepontos(int pontos, bool negrito)
 {
     QFont f(QStringLiteral("DejaVu Sans"), pontos);
     f.setBold(negrito);
@@ -28,7 +28,7 @@ QLineEdit *edita(QWidget *pai, int tamanho)
 {
     auto *e = new QLineEdit(pai);
     e->setMaxLength(tamanho);
-    e->setFont(fonte(12));
+    e->setFont(fontepontos(12));
     // what the operator types is kept in upper case, as the registers store it
     QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
         const QString maiusculas = t.toUpper();
@@ -48,7 +48,7 @@ QTableWidget *grade(QWidget *pai, int colunas)
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setStretchLastSection(true);
-    g->setFont(fonte(11));
+    g->setFont(fontepontos(11));
     g->setStyleSheet(QStringLiteral(
         "QTableWidget::item:selected { background: #005CB9; color: white; font-weight: bold; }"));
     return g;

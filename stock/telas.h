@@ -12,7 +12,7 @@ class QWidget;
 // length, and the grids.
 namespace telas {
 
-QFont fonte(int pontos, bool negrito = false);
+QFont fontepontos(int pontos, bool negrito = false);
 QLabel *titulo(QWidget *pai, const QString &texto);
 QLineEdit *edita(QWidget *pai, int tamanho);
 QTableWidget *grade(QWidget *pai, int colunas);

@@ -21,7 +21,7 @@ namespace troca {
 namespace {
 
 // A whole number, a negative one too (customers registered off line have one).
-bool inteiro(const QString &texto)
+bool textointeiro(const QString &texto)
 {
     static const QRegularExpression re(QStringLiteral("^-?\\d{1,10}$"));
     return re.match(texto).hasMatch();
@@ -74,9 +74,9 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
     const QString parecido = quoted("%" + x + "%");
     QString condicao;
     if (e == QLatin1String("cod.cliente")) {
-        condicao = inteiro(x) ? " and fec_nota.cliente=" + x : nenhum;
+        condicao = textointeiro(x) ? " and fec_nota.cliente=" + x : nenhum;
     } else if (e == QLatin1String("vendedor")) {
-        condicao = inteiro(x) ? " and fec_nota.vendedor=" + x : nenhum;
+        condicao = textointeiro(x) ? " and fec_nota.vendedor=" + x : nenhum;
     } else if (e == QLatin1String("nome cliente")) {
         condicao = " and fec_nota.nome like " + parecido;
     } else if (e == QLatin1String("nr.nota")) {

@@ -153,7 +153,7 @@ void Tftrans::montatransferencia()
     entrada->addStretch();
     g->addLayout(entrada, 2, 0, 1, 4);
     titulodescricao = new QLabel(TabSheet2);
-    titulodescricao->setFont(telas::fonte(12, true));
+    titulodescricao->setFont(telas::fontepontos(12, true));
     g->addWidget(titulodescricao, 3, 0, 1, 4);
     grade = telas::grade(TabSheet2, 6);
     grade->setHorizontalHeaderLabels(cabecalhos);
@@ -231,7 +231,7 @@ void Tftrans::montaconferencia()
     g->addWidget(b11, 0, 4);
     g->addWidget(tnomevendedor, 0, 5);
     titulodescricao1 = new QLabel(TabSheet4);
-    titulodescricao1->setFont(telas::fonte(12, true));
+    titulodescricao1->setFont(telas::fontepontos(12, true));
     g->addWidget(titulodescricao1, 1, 0, 1, 6);
     grade1 = telas::grade(TabSheet4, 6);
     grade1->setHorizontalHeaderLabels(cabecalhosconferencia);

@@ -169,7 +169,7 @@ void Tftroca::montatroca()
     tclientecredito->setReadOnly(true);
     bpcliente = new TSpeedButton(QStringLiteral("..."), troca);
     ltotal = new QLabel(troca);
-    ltotal->setFont(telas::fonte(14, true));
+    ltotal->setFont(telas::fontepontos(14, true));
     g->addWidget(new QLabel(QStringLiteral("Cliente que receberá o crédito"), troca), 4, 0);
     g->addWidget(tclientecredito, 4, 1, 1, 2);
     g->addWidget(bpcliente, 4, 3);

@@ -48,11 +48,6 @@ namespace {
 const QString timbre = QStringLiteral("\\duvela\\timbre.rtf");
 const QString recibo = QStringLiteral("\\duvela\\recibo.rtf");
 
-int inteiro(const TEvNumEdit *e)
-{
-    return int(e->value().raw() / Money::Scale);
-}
-
 TSpeedButton *lupa(QWidget *pai)
 {
     auto *b = new TSpeedButton(QStringLiteral("..."), pai);
@@ -400,7 +395,7 @@ void Tflanban::binsereClick()
 
 void Tflanban::mostrabanco()
 {
-    const int codigo = inteiro(tbanco);
+    const int codigo = tbanco->inteiro();
     if (codigo == 0) {
         tbanco->setFocus();
         return;
@@ -429,7 +424,7 @@ void Tflanban::mostrabanco()
 
 void Tflanban::mostraccusto()
 {
-    const int codigo = inteiro(tccusto);
+    const int codigo = tccusto->inteiro();
     if (codigo == 0) {
         tccusto->setFocus();
         return;
@@ -475,7 +470,7 @@ void Tflanban::saiccusto()
 void Tflanban::mostraplano()
 {
     lplano->clear();
-    const int codigo = inteiro(tplanoconta);
+    const int codigo = tplanoconta->inteiro();
     if (codigo == 0) return;
     try {
         Dataset d(&geral->conexao, QStringLiteral("planoc"));
@@ -495,7 +490,7 @@ void Tflanban::mostraplano()
 void Tflanban::mostragrupo()
 {
     lgrupo->clear();
-    const int codigo = inteiro(tgrupoconta);
+    const int codigo = tgrupoconta->inteiro();
     if (codigo == 0) return;
     try {
         Dataset &g = geral->clientgruposc;
@@ -514,7 +509,7 @@ void Tflanban::mostragrupo()
 
 void Tflanban::mostraproduto()
 {
-    const int codigo = inteiro(tcodigoproduto);
+    const int codigo = tcodigoproduto->inteiro();
     if (codigo <= 0) return;
     try {
         Dataset d(&geral->conexao, QStringLiteral("produto"));
@@ -601,16 +596,16 @@ void Tflanban::bsalvaClick()
         if (foco && foco->isEnabled()) foco->setFocus();
     };
     if (!TDT_LANCAMENTO->temData()) return recusa(QStringLiteral("Data Inválida"), TDT_LANCAMENTO);
-    if (inteiro(TCODIGO) == 0)
+    if (TCODIGO->inteiro() == 0)
         return recusa(QStringLiteral("Erro ao gerar código do registro! Tente novamente."),
                       nullptr);
-    if (inteiro(tccusto) == 0)
+    if (tccusto->inteiro() == 0)
         return recusa(QStringLiteral("Centro de custo é obrigatório"), tccusto);
-    if (inteiro(tbanco) == 0) return recusa(QStringLiteral("Informe o código do banco"), tbanco);
+    if (tbanco->inteiro() == 0) return recusa(QStringLiteral("Informe o código do banco"), tbanco);
     if (entrecontas->isChecked()) {
         if (contadestino->currentText().trimmed().isEmpty())
             return recusa(QStringLiteral("Informe a conta destino"), contadestino);
-        if (contadestino->currentText().left(4).trimmed() == QString::number(inteiro(tbanco)))
+        if (contadestino->currentText().left(4).trimmed() == QString::number(tbanco->inteiro()))
             return recusa(QStringLiteral("Informe uma conta destino diferente da atual"),
                           contadestino);
         if (ccustodestino->currentText().trimmed().isEmpty())
@@ -642,8 +637,8 @@ bool Tflanban::gravadados()
         // 1
         TVALOR->setValue(arredondamoeda(TVALOR->value()));
         TCODIGO->setEnabled(false);
-        const int codigo = inteiro(TCODIGO);
-        const int banco = inteiro(tbanco);
+        const int codigo = TCODIGO->inteiro();
+        const int banco = tbanco->inteiro();
         // 2
         const Money anterior = lancamentos::saldobanco(banco);
         // 3
@@ -659,7 +654,7 @@ bool Tflanban::gravadados()
             return true;
         }
         // 4
-        const int codigoproduto = inteiro(tcodigoproduto);
+        const int codigoproduto = tcodigoproduto->inteiro();
         std::optional<Produto> produto;
         if (codigoproduto > 0) produto = leproduto(codigoproduto);
         const Money valor = TVALOR->value();
@@ -690,7 +685,7 @@ bool Tflanban::gravadados()
             ccustodestino->clear();
             entrecontas->setChecked(false);
             atusaldo();
-            const int banco2 = inteiro(tbanco);
+            const int banco2 = tbanco->inteiro();
             const Money anterior2 = lancamentos::saldobanco(banco2);
             montacomando(QStringLiteral("LANBANCO"), *this, colunas, 1);
             seguintes << "insert into lanbanco" + colunas + ")";
@@ -715,7 +710,7 @@ bool Tflanban::gravadados()
 void Tflanban::bexcluiClick()
 {
     // 1
-    const int codigo = inteiro(TCODIGO);
+    const int codigo = TCODIGO->inteiro();
     if (codigo == 0) {
         erro(QStringLiteral("Código inválido, favor selecionar um registro para exclusão"));
         return;
@@ -734,10 +729,10 @@ void Tflanban::bexcluiClick()
         QStringList seguintes;
         try {
             if (geral->tipobancodedados == 2)
-                seguintes << "select consertasaldobanco(" + QString::number(inteiro(tbanco)) +
+                seguintes << "select consertasaldobanco(" + QString::number(tbanco->inteiro()) +
                                  ",cast(" + quoted(databanco(TDT_LANCAMENTO->date())) +
                                  " as date))";
-            const int codigoproduto = inteiro(tcodigoproduto);
+            const int codigoproduto = tcodigoproduto->inteiro();
             if (codigoproduto > 0)
                 if (auto produto = leproduto(codigoproduto))
                     seguintes << atualizacaoproduto(codigoproduto, *produto, TVALOR->value(), true);
@@ -761,7 +756,7 @@ void Tflanban::bexcluiClick()
     if (geral->clilanbanco.active()) acaotabela(geral->clilanbanco, QStringLiteral("REFRESH"));
     estadocampos(QStringLiteral("L"), *this);
     if (geral->clilanbanco.active()) atualizaform(geral->clilanbanco, *this, 3);
-    if (inteiro(TCODIGO) == 0) estadocampos(QStringLiteral("D"), *this);
+    if (TCODIGO->inteiro() == 0) estadocampos(QStringLiteral("D"), *this);
     movbanco.clear();
 }
 

@@ -323,7 +323,7 @@ void Tfuntef::limpafuncao()
 
 void Tfuntef::bokClick()
 {
-    const int numero = int(funcao->value().raw() / Money::Scale);
+    const int numero = funcao->inteiro();
     // 1
     if (numero == 0) {
         reject();

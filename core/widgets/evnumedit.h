@@ -30,6 +30,8 @@ public:
     Money value() const;
     void setValue(Money valor);
     bool isZero() const { return value().isZero(); }
+    // The whole part of the value, cut toward zero: a code or a count typed in the field.
+    int inteiro() const { return int(value().raw() / Money::Scale); }
 
     // Empties the field: the value reads zero and the text is blank, as the registration
     // routines clear it.

@@ -31,15 +31,6 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 
-namespace {
-
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
-} // namespace
-
 TfJustificativa::TfJustificativa(QWidget *parent)
     : QDialog(parent)
 {

@@ -24,19 +24,6 @@ struct ItemNFCe
 
 namespace construcao {
 
-inline QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
-// Whether the code is one of the list.
-inline bool em(const QString &valor, std::initializer_list<const char *> lista)
-{
-    for (const char *v : lista)
-        if (valor == QLatin1String(v)) return true;
-    return false;
-}
-
 inline nfe::Decimal dec(Money m)
 {
     return nfe::Decimal::dezmilesimos(m.raw());
@@ -50,7 +37,7 @@ inline QString ta(const QString &texto)
 
 // An integer of the text as the store typed it; raises when it is none, which the builder's
 // guards turn into their codes.
-inline int inteiro(const QString &texto)
+inline int inteirovalido(const QString &texto)
 {
     bool ok = false;
     const int n = texto.trimmed().toInt(&ok);

@@ -96,7 +96,7 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
     nfe::Ide &ide = n.ide;
     // 1, 2
     ide.cNF = codigonumericonfce(sqlfecnota.fieldByName(QStringLiteral("numero")).asInteger(),
-                                 inteiro(numeronota));
+                                 inteirovalido(numeronota));
     ide.natOp = QStringLiteral("VENDA DE MERCADORIA");
     const QString cfop = sqlfecnota.fieldByName(QStringLiteral("cfop")).asString().trimmed();
     if (!cfop.isEmpty()) {
@@ -119,7 +119,7 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
     ide.serie = nserienf;
     // 5: an NFC-e carries no exit date (the authorities refuse it); it is kept, not written
     ide.mod = 65;
-    ide.nNF = inteiro(numeronota);
+    ide.nNF = inteirovalido(numeronota);
     ide.dhEmi = QDateTime::currentDateTime();
     ide.dhSaiEnt = ide.dhEmi;
     ide.tpNF = 1;
@@ -139,10 +139,10 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
     const Campo ambiente = geral->clientlojas.fieldByName(QStringLiteral("nfetipoambiente"));
     ide.tpAmb = !ambiente.isNull() && ambiente.asInteger() == 1 ? 1 : 2;
     ide.verProc = QStringLiteral("4.0.0.0");
-    ide.cUF = inteiro(codigoufibge(dadoloja(QStringLiteral("UF")).trimmed().toUpper()));
+    ide.cUF = inteirovalido(codigoufibge(dadoloja(QStringLiteral("UF")).trimmed().toUpper()));
     // 10
     try {
-        ide.cMunFG = inteiro(ta(sonumeros(dadoloja(QStringLiteral("codcidade")))));
+        ide.cMunFG = inteirovalido(ta(sonumeros(dadoloja(QStringLiteral("codcidade")))));
     } catch (const std::exception &) {
         coderro = 3;
     }
@@ -179,15 +179,15 @@ void EmissaoNFCe::emitente(nfe::NFe &n)
     e.xNome = tiraacentos(dadoloja(QStringLiteral("nome")));
     e.xFant = tiraacentos(dadoloja(QStringLiteral("fantasia")));
     end.fone = esquerda(sonumeros(dadoloja(QStringLiteral("fone"))), 12);
-    end.CEP = inteiro(sonumeros(tiraacentos(dadoloja(QStringLiteral("cep")))));
+    end.CEP = inteirovalido(sonumeros(tiraacentos(dadoloja(QStringLiteral("cep")))));
     end.xLgr = tiraacentos(dadoloja(QStringLiteral("endereco")));
     end.nro = tiraacentos(dadoloja(QStringLiteral("numero")));
     end.xCpl = tiraacentos(dadoloja(QStringLiteral("complemento")));
     end.xBairro = tiraacentos(dadoloja(QStringLiteral("bairro")));
-    end.cMun = inteiro(tiraacentos(dadoloja(QStringLiteral("codcidade"))));
+    end.cMun = inteirovalido(tiraacentos(dadoloja(QStringLiteral("codcidade"))));
     end.xMun = tiraacentos(dadoloja(QStringLiteral("cidade")));
     end.UF = tiraacentos(dadoloja(QStringLiteral("uf")));
-    end.cPais = inteiro(tiraacentos(dadoloja(QStringLiteral("codigopais"))));
+    end.cPais = inteirovalido(tiraacentos(dadoloja(QStringLiteral("codigopais"))));
     end.xPais = QStringLiteral("BRASIL");
     e.IEST = sonumeros(dadoloja(QStringLiteral("inscricaosub")));
     e.IM = sonumeros(dadoloja(QStringLiteral("inscricaomun")));

@@ -25,11 +25,6 @@
 
 namespace {
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
 QString t(const QByteArray &xml, const char *nome)
 {
     return nfe::textoxml(xml, nome).trimmed();

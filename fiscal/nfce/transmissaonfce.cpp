@@ -34,11 +34,6 @@
 
 namespace {
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
 QByteArray leia(const QString &arquivo)
 {
     QFile f(arquivo);

@@ -35,11 +35,6 @@ Tfgeranfce *fgeranfce = nullptr;
 
 namespace {
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
 QPlainTextEdit *memo(QWidget *pai, const char *nome)
 {
     auto *m = new QPlainTextEdit(pai);

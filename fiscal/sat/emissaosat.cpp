@@ -21,11 +21,6 @@
 
 namespace {
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
 // An amount as the layout writes it: a dot and the given decimals.
 QString dec(Money v, int casas)
 {
@@ -35,13 +30,6 @@ QString dec(Money v, int casas)
 QString limpo(const QString &t)
 {
     return tiraacentos(t).trimmed();
-}
-
-bool em(const QString &v, std::initializer_list<const char *> lista)
-{
-    for (const char *c : lista)
-        if (v == QLatin1String(c)) return true;
-    return false;
 }
 
 const char *const itenssql =

@@ -9,6 +9,7 @@
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/paths.h"
+#include "core/rotinas.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "payments/unitintegra.h"
@@ -37,11 +38,6 @@ template<typename F> void protegido(F &&f)
     } catch (const std::exception &e) {
         registrafalhasat(e);
     }
-}
-
-QString N(qint64 n)
-{
-    return QString::number(n);
 }
 
 } // namespace

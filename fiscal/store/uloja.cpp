@@ -38,11 +38,6 @@ Tfloja *floja = nullptr;
 
 namespace {
 
-QString N(qint64 n)
-{
-    return QString::number(n);
-}
-
 template<class T> T *controle(QFormLayout *f, const char *nome, const QString &rotulo, int limite)
 {
     auto *c = new T;

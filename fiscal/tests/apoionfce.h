@@ -7,6 +7,7 @@
 #include "apoiofiscal.h"
 #include "core/modal.h"
 #include "core/paths.h"
+#include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "emissaonfce.h"
 #include "platform/nfe/validacao.h"
@@ -24,11 +25,6 @@
 #include <map>
 
 namespace apoionfce {
-
-inline QString N(qint64 n)
-{
-    return QString::number(n);
-}
 
 inline std::string s(const QString &t)
 {

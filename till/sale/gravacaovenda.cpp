@@ -30,10 +30,6 @@ namespace {
 
 // ---- how values go into the SQL text ----
 
-QString N(int n)
-{
-    return QString::number(n);
-}
 QString V(Money valor)
 {
     return valorsql(valor);

@@ -34,7 +34,7 @@ QString texto(const Dataset &d, const char *campo)
 
 // An integer column written from a code: a code that is no number goes in as 0, so that the
 // row is still written.
-QString inteiro(const QString &codigo)
+QString codigointeiro(const QString &codigo)
 {
     bool ok = false;
     const qlonglong n = codigo.trimmed().toLongLong(&ok);
@@ -186,7 +186,7 @@ bool Tfbalcora1::estoquedisponivel()
         // 1: a product with variants keeps its stock by variant.
         const QString variante = texto(clientprodutos, "codigo_1").trimmed();
         codorigem = !variante.isEmpty() && variante != QLatin1String("0")
-                        ? inteiro(variante)
+                        ? codigointeiro(variante)
                         : texto(clientprodutos, "codigo");
         // 2
         const QString sql = "select coalesce(estoque,0) as qtestoque from estoque where codigo=" +
@@ -413,9 +413,9 @@ QString Tfbalcora1::linhapdv(const ItemVenda &item) const
         {"produto_servico",
          textosql(produtoservico.trimmed().isEmpty() ? QStringLiteral("NAO") : produtoservico, 3)},
         {"baixaestoque", textosql(baixa.isNull() ? QStringLiteral("SIM") : baixa.asString(), 3)},
-        {"codorigem", inteiro(texto(clientprodutos, "codigo"))},
-        {"codgrade", inteiro(tcodgrade)},
-        {"cliente", inteiro(codigocliente)},
+        {"codorigem", codigointeiro(texto(clientprodutos, "codigo"))},
+        {"codgrade", codigointeiro(tcodgrade)},
+        {"cliente", codigointeiro(codigocliente)},
         {"vendedor", QString::number(tvendedor)},
         {"totalitempromocao", numero(item.totalitempromocao)},
         {"grupo", QString::number(clientprodutos.fieldByName("grupo").asInteger())},

@@ -290,7 +290,7 @@ void fundo(QWidget *w, const QColor &cor)
     w->setAutoFillBackground(true);
 }
 
-void fonte(QWidget *w, const QColor &cor)
+void cortexto(QWidget *w, const QColor &cor)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, cor);
@@ -327,24 +327,24 @@ void Tfbalcora1::mudancadecor()
     fundo(this, t->form);
     fundo(pgeral, t->pgeral);
     for (QLabel *l : {labelrodape1, labelrodape2})
-        fonte(l, t->rodape);
+        cortexto(l, t->rodape);
     fundo(pnl_rodape, t->pgeral);
     paineltopo->setCores(t->paineltopo.inicio, t->paineltopo.fim);
     topo->setCores(t->topo.inicio, t->topo.fim);
     if (t->pdescricao) fundo(pdescricao, *t->pdescricao);
     for (QLabel *l : {mensagem, mensagem1, MENSAGEM2, mensagem3})
-        fonte(l, t->mensagens);
+        cortexto(l, t->mensagens);
     // The top bar's labels stand on the light end of its gradient: they take the captions'
     // colour.
     for (QLabel *l : {atendente, cab1})
-        fonte(l, t->legendas);
+        cortexto(l, t->legendas);
     for (QWidget *w : {static_cast<QWidget *>(painelesquerdo), static_cast<QWidget *>(p1),
                        static_cast<QWidget *>(p2), static_cast<QWidget *>(p3),
                        static_cast<QWidget *>(p4), static_cast<QWidget *>(pfoto)})
         fundo(w, t->caixas);
     fundo(pnl_esquerdo, t->caixas);
     for (QLabel *l : {lvolume, ltotal, lpagar, ltroco})
-        fonte(l, t->legendas);
+        cortexto(l, t->legendas);
     pvolume->setCores(t->pvolume.inicio, t->pvolume.fim);
     for (TEvGradient *g : {ptotal, painelpago, paineltroco})
         g->setCores(t->valores.inicio, t->valores.fim);

@@ -41,15 +41,10 @@ const QString textoduascopias = QStringLiteral(
 // The keys the form answers whatever field has the focus.
 const QList<int> teclasdoformulario = {Qt::Key_Escape, Qt::Key_F2, Qt::Key_F5, Qt::Key_F12};
 
-QFont fonte(int pixels, bool negrito = false)
-{
-    return fontetela("Segoe UI", pixels, negrito);
-}
-
 QLabel *rotulo(QWidget *pai, const QString &texto, int pixels, bool negrito, const QColor &cor)
 {
     auto *l = new QLabel(texto, pai);
-    l->setFont(fonte(pixels, negrito));
+    l->setFont(fontetela(pixels, negrito));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, cor);
     l->setPalette(p);
@@ -59,7 +54,7 @@ QLabel *rotulo(QWidget *pai, const QString &texto, int pixels, bool negrito, con
 QLineEdit *campo(QWidget *pai)
 {
     auto *e = new QLineEdit(pai);
-    e->setFont(fonte(24, true));
+    e->setFont(fontetela(24, true));
     e->setMinimumHeight(46);
     return e;
 }
@@ -192,7 +187,7 @@ void Tfbalcora::montatela()
     bminimizar = new TSpeedButton(QStringLiteral("-"), pnl_titulo);
     btn_fechar = new TSpeedButton(QStringLiteral("X"), pnl_titulo);
     for (TSpeedButton *b : {bminimizar, btn_fechar}) {
-        b->setFont(fonte(20, true));
+        b->setFont(fontetela(20, true));
         b->setCorFonte(Qt::white);
         b->setFixedSize(44, 40);
     }
@@ -272,7 +267,7 @@ void Tfbalcora::montatela()
     bcontigencia = new TSpeedButton(
         QStringLiteral("<F12> - Entrar em modo Contigência (Emissão de NFC-e Offline)"),
         painelcontigencia);
-    bcontigencia->setFont(fonte(16, true));
+    bcontigencia->setFont(fontetela(16, true));
     bcontigencia->setCorFonte(Qt::white);
     bcontigencia->setMinimumHeight(38);
     linhacontigencia->addWidget(bcontigencia);
@@ -291,7 +286,7 @@ void Tfbalcora::montatela()
     linhastatus->addWidget(barra, 1);
     raiz->addWidget(status);
     barratrafego = new QLabel(this);
-    barratrafego->setFont(fonte(14, true));
+    barratrafego->setFont(fontetela(14, true));
     barratrafego->setAlignment(Qt::AlignCenter);
     barratrafego->setMinimumHeight(24);
     raiz->addWidget(barratrafego);

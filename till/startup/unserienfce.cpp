@@ -130,7 +130,7 @@ void Tfnserienfce::bsaiClick()
 void Tfnserienfce::bgravaClick()
 {
     if (!geral) return;
-    const int serie = int(tnseriemod65->value().truncated(0).raw() / Money::Scale);
+    const int serie = tnseriemod65->inteiro();
     if (serie < 1 || serie > 999) {
         aviso(QStringLiteral("Informe um nº de série de 1 até 999"));
         tnseriemod65->setFocus();
