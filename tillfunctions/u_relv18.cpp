@@ -15,6 +15,7 @@
 #include "core/sqltext.h"
 #include "core/u_tela.h"
 #include "core/uaguarde.h"
+#include "core/uconsulta.h"
 #include "core/ugeral.h"
 #include "core/widgets/evdateedit.h"
 #include "core/widgets/evnumedit.h"
@@ -68,11 +69,6 @@ TEvNumEdit *codigo(QWidget *pai, const QString &nome)
     e->setDecimais(0);
     e->setMaxLength(3);
     return e;
-}
-
-int inteiro(const TEvNumEdit *e)
-{
-    return int(e->value().raw() / Money::Scale);
 }
 
 // The period of a table's date and time columns, in the main database's dialect.
@@ -266,7 +262,70 @@ void Trelv18::keyPressEvent(QKeyEvent *e)
         close();
         return;
     }
+    if (e->key() == Qt::Key_F2) {
+        const QWidget *foco = focusWidget();
+        if (foco == vendedor) {
+            pesquisavendedor(vendedor, lvendedor, QStringLiteral("VENDEDOR"));
+            return;
+        }
+        if (foco == tcodoperador) {
+            pesquisavendedor(tcodoperador, loperador, QStringLiteral("OPERADOR"));
+            return;
+        }
+        if (foco == tforma) {
+            pesquisaforma();
+            return;
+        }
+    }
     QDialog::keyPressEvent(e);
+}
+
+void Trelv18::pesquisavendedor(TEvNumEdit *campo, QLabel *nome, const QString &tipo)
+{
+    try {
+        movimentacao = tipo;
+        instrucaoconsulta = QStringLiteral("select codigo,nome FROM vendedor");
+        instrucaobase = instrucaoconsulta;
+        mostraconsulta();
+    } catch (const std::exception &) {
+        movimentacao.clear();
+        erro(QStringLiteral("Erro ao tentar exibir o formulário de Categorias!!"));
+        return;
+    }
+    const QString chave = retornoconsulta.trimmed();
+    retornoconsulta.clear();
+    movimentacao.clear();
+    if (chave.isEmpty()) return;
+    try {
+        Dataset d(&geral->conexao, QStringLiteral("relv18vendedor"));
+        d.open(traduzsql("select codigo,nome from vendedor where codigo=" + N(chave.toLongLong())));
+        if (d.isEmpty()) return;
+        campo->setValue(Money(d.fieldByName(QStringLiteral("codigo")).asInteger()));
+        nome->setText(d.fieldByName(QStringLiteral("nome")).asString());
+    } catch (const std::exception &) {
+        // the field keeps what it had
+    }
+}
+
+void Trelv18::pesquisaforma()
+{
+    try {
+        movimentacao = QStringLiteral("FORMAS");
+        instrucaoconsulta = QStringLiteral("select codigo,tipo FROM formas");
+        instrucaobase = instrucaoconsulta;
+        mostraconsulta();
+    } catch (const std::exception &) {
+        movimentacao.clear();
+        erro(QStringLiteral("Erro ao tentar exibir o formulário de formas!!"));
+        return;
+    }
+    const QString chave = retornoconsulta.trimmed();
+    retornoconsulta.clear();
+    movimentacao.clear();
+    if (chave.isEmpty()) return;
+    // as if the code had been typed and confirmed with Enter
+    tforma->setValue(Money(chave.toInt()));
+    tformaExit();
 }
 
 void Trelv18::FormShow()
@@ -298,9 +357,9 @@ void Trelv18::FormShow()
 void Trelv18::vendedorExit()
 {
     lvendedor->clear();
-    if (inteiro(vendedor) <= 0) return;
+    if (vendedor->inteiro() <= 0) return;
     try {
-        const QString nome = nomevendedor(inteiro(vendedor));
+        const QString nome = nomevendedor(vendedor->inteiro());
         if (nome.isEmpty()) {
             mensagem(QStringLiteral("Vendedor"),
                      QStringLiteral("Vendedor/Operador não encontrado "), QStringLiteral("AVISO"),
@@ -316,9 +375,9 @@ void Trelv18::vendedorExit()
 void Trelv18::tcodoperadorExit()
 {
     loperador->clear();
-    if (inteiro(tcodoperador) <= 0) return;
+    if (tcodoperador->inteiro() <= 0) return;
     try {
-        const QString nome = nomevendedor(inteiro(tcodoperador));
+        const QString nome = nomevendedor(tcodoperador->inteiro());
         if (nome.isEmpty()) {
             mensagem(QStringLiteral("Vendedor"),
                      QStringLiteral("Vendedor/Operador não encontrado "), QStringLiteral("AVISO"),
@@ -333,11 +392,11 @@ void Trelv18::tcodoperadorExit()
 
 void Trelv18::tformaExit()
 {
-    if (inteiro(tforma) <= 0) return;
+    if (tforma->inteiro() <= 0) return;
     try {
         geral->clientformas.close();
         geral->clientformas.open("select * from formas where codigo=" +
-                                 QString::number(inteiro(tforma)));
+                                 QString::number(tforma->inteiro()));
         lformas->setText(geral->clientformas.isEmpty()
                              ? QString()
                              : geral->clientformas.fieldByName("tipo").asString());
@@ -403,7 +462,8 @@ void Trelv18::imprimeClick()
     const QString periodocaixa = periodo(QStringLiteral("fcaixa"), A, B);
     // 10
     const QString usuario = TUSUARIO->text().trimmed();
-    const int cvend = inteiro(vendedor), coper = inteiro(tcodoperador), cforma = inteiro(tforma);
+    const int cvend = vendedor->inteiro(), coper = tcodoperador->inteiro(),
+              cforma = tforma->inteiro();
     QString sql = "select max(codtipo) as forma,max(nometipo) as nomeforma,sum(valorpago) as "
                   "valorregistrado,0.00 as valorcoletado from tipovend left join fec_saidas on "
                   "fec_saidas.numero=tipovend.numero  where (coalesce(tipovend.flagvenda,0)=0) " +
@@ -564,9 +624,9 @@ void Trelv18::gravaarquivo(const QString &arquivo, Money &totalregistrado)
       << "De: " + tdata1->text() + " " + h1->text() << "Até: " + tdata2->text() + " " + h2->text()
       << "Usuario: " + TUSUARIO->text();
     if (!lvendedor->text().isEmpty())
-        l << "Vendedor: " + QString::number(inteiro(vendedor)) + " - " + lvendedor->text();
+        l << "Vendedor: " + QString::number(vendedor->inteiro()) + " - " + lvendedor->text();
     if (!loperador->text().isEmpty())
-        l << "Operador/Vendedor: " + QString::number(inteiro(tcodoperador)) + " - " +
+        l << "Operador/Vendedor: " + QString::number(tcodoperador->inteiro()) + " - " +
                  loperador->text();
     l << separador << QStringLiteral("Forma Pagto  Vr.Regis Coletado Diferenca") << separador;
     Money totreg, totcol, totdif;
@@ -688,10 +748,11 @@ void Trelv18::personalizado()
         form.tcabdata1->setText(QStringLiteral("Período"));
         form.valorparam1 =
             TUSUARIO->text().trimmed().isEmpty() ? QStringLiteral("%") : TUSUARIO->text();
-        form.param[1]->setText(inteiro(vendedor) == 0 ? QStringLiteral("%")
-                                                      : QString::number(inteiro(vendedor)));
-        form.param[2]->setText(inteiro(tcodoperador) == 0 ? QStringLiteral("%")
-                                                          : QString::number(inteiro(tcodoperador)));
+        form.param[1]->setText(vendedor->inteiro() == 0 ? QStringLiteral("%")
+                                                        : QString::number(vendedor->inteiro()));
+        form.param[2]->setText(tcodoperador->inteiro() == 0
+                                   ? QStringLiteral("%")
+                                   : QString::number(tcodoperador->inteiro()));
         form.param[3]->setText(temdigitos(h1->text()) ? h1->text() : QStringLiteral("00:00:01"));
         form.param[4]->setText(temdigitos(h2->text()) ? h2->text() : QStringLiteral("23:59:59"));
         form.data[0]->setDate(tdata1->date());
@@ -731,14 +792,14 @@ void Trelv18::imprime2Click()
         "where (fcaixa.codigo>0) ");
     if (tcodloja != 0)
         sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ") ";
-    if (inteiro(vendedor) > 0) {
-        sql += " and (fcaixa.vendedor=" + QString::number(inteiro(vendedor)) + ")";
-        linha2 += "Vendedor: " + QString::number(inteiro(vendedor)) + " - " + lvendedor->text();
+    if (vendedor->inteiro() > 0) {
+        sql += " and (fcaixa.vendedor=" + QString::number(vendedor->inteiro()) + ")";
+        linha2 += "Vendedor: " + QString::number(vendedor->inteiro()) + " - " + lvendedor->text();
     }
-    if (inteiro(tcodoperador) > 0) {
-        sql += " and (fcaixa.codoperador=" + QString::number(inteiro(tcodoperador)) + ")";
-        linha2 +=
-            " Cod.Operador: " + QString::number(inteiro(tcodoperador)) + " - " + loperador->text();
+    if (tcodoperador->inteiro() > 0) {
+        sql += " and (fcaixa.codoperador=" + QString::number(tcodoperador->inteiro()) + ")";
+        linha2 += " Cod.Operador: " + QString::number(tcodoperador->inteiro()) + " - " +
+                  loperador->text();
     }
     if (!TUSUARIO->text().trimmed().isEmpty()) {
         sql += " and (fcaixa.operador=" + quoted(TUSUARIO->text()) + ")";
@@ -751,8 +812,8 @@ void Trelv18::imprime2Click()
         const QString hf = temdigitos(h4->text()) ? h4->text() : QStringLiteral("23:59:59");
         sql += periodo(QStringLiteral("fcaixa"), limite(datainicial, hi), limite(datafinal, hf));
     }
-    if (inteiro(tforma) > 0)
-        sql += " and (fcaixa.formapagto=" + QString::number(inteiro(tforma)) + ")";
+    if (tforma->inteiro() > 0)
+        sql += " and (fcaixa.formapagto=" + QString::number(tforma->inteiro()) + ")";
     const QString tipo = tipolancamento->currentText().trimmed();
     if (!tipo.isEmpty()) {
         linha3 += "TIPO: " + tipo;

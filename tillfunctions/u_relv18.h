@@ -82,6 +82,9 @@ public:
     void vendedorExit();
     void tcodoperadorExit();
     void tformaExit();
+    // F2 in the seller, operator or payment-method field: the lookup, then what was chosen.
+    void pesquisavendedor(TEvNumEdit *campo, QLabel *nome, const QString &tipo);
+    void pesquisaforma();
     bool abreimpressoranaofiscal();
     void guilhotina();
     bool cegos() const; // the blind count is chosen
