@@ -6,6 +6,7 @@
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
+#include "core/esperapar.h"
 #include "core/filas.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
@@ -14,6 +15,7 @@
 #include "core/modal.h"
 #include "core/numeracao.h"
 #include "core/parametros.h"
+#include "core/pausa.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/u_valida.h"
@@ -35,7 +37,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QTimer>
 
 Tfcaixa *fcaixa = nullptr;
@@ -421,7 +422,7 @@ bool Tfcaixa::salvar()
         return false;
     }
     // 4
-    const int registro = int(tcodigo->value().raw() / Money::Scale);
+    const int registro = tcodigo->inteiro();
     if (!somentesangria && !somentefundodecaixa && registro > 0 && !confirma(pergunta, 310))
         return false;
     // 5
@@ -486,7 +487,7 @@ bool Tfcaixa::salvar()
         return false;
     }
     // 10
-    const int ordem = int(tnumerodeordempdv->value().raw() / Money::Scale);
+    const int ordem = tnumerodeordempdv->inteiro();
     if (ordem != 0) {
         try {
             QString insercao;
@@ -571,7 +572,7 @@ bool Tfcaixa::imprimecomprovante()
 
 void Tfcaixa::bexcluiClick()
 {
-    const int registro = int(tcodigo->value().raw() / Money::Scale);
+    const int registro = tcodigo->inteiro();
     // 1
     if (registro == 0) {
         erro(QStringLiteral("Código inválido, favor selecionar um registro para exclusão"));
@@ -600,7 +601,12 @@ void Tfcaixa::bexcluiClick()
         if (!toperador->text().trimmed().isEmpty())
             apaga += " and operador=" + quoted(toperador->text());
         exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
-        QThread::msleep(1000);
+        // the second copy a second later, the screen painting meanwhile
+        EsperaPar espera;
+        espera.texto = QStringLiteral("Aguarde");
+        espera.limitems = 5000;
+        espera.janela = this;
+        esperapar(espera, [](const std::atomic<bool> &) { pausa(1000); });
         exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
         // 6
         const Money soma = (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
@@ -666,7 +672,7 @@ void Tfcaixa::tsangriaExit()
 void Tfcaixa::operadorChange()
 {
     loperador->clear();
-    const int codigo = int(tcodoperador->value().raw() / Money::Scale);
+    const int codigo = tcodoperador->inteiro();
     if (codigo <= 0) return;
     const QString nome = nomevendedor(codigo);
     if (nome.isEmpty()) {
