@@ -47,6 +47,7 @@ TfPARAM *fPARAM = nullptr;
 
 namespace {
 
+constexpr int paginaAcessibilidade = 1;
 constexpr int paginaRelatorios = 2;
 constexpr int paginaMesas = 6;
 constexpr int paginaCatraca = 11;
@@ -80,7 +81,7 @@ bool numerico(const QMetaType &t)
     }
 }
 
-bool inteiro(const QMetaType &t)
+bool tipointeiro(const QMetaType &t)
 {
     return t.id() == QMetaType::Int || t.id() == QMetaType::LongLong || t.id() == QMetaType::Short;
 }
@@ -261,6 +262,15 @@ void TfPARAM::montapaginas()
         QMap<QString, QGridLayout *> grupos;
         int linha = 0;
         int nogrupo = 0;
+        if (p == paginaAcessibilidade) {
+            auto *titulo = new QLabel(QStringLiteral("Acesso aos módulos do sistema"), corpo);
+            titulo->setObjectName(QStringLiteral("tituloacessibilidade"));
+            QFont negrito = titulo->font();
+            negrito.setBold(true);
+            titulo->setFont(negrito);
+            grade->addWidget(titulo, 0, 0, 1, 2);
+            linha = 2; // the rights start on the next row
+        }
         for (const ItemParametro &item : itens) {
             if (item.pagina != p) continue;
             QWidget *pai = corpo;
@@ -495,7 +505,7 @@ void TfPARAM::mostracampo(const Vinculo &v)
         e->setText(valor);
         // letters never reach a number column
         if (tem && numerico(tipocampo(d, v.item->coluna)) && !e->validator()) {
-            const bool soint = inteiro(tipocampo(d, v.item->coluna));
+            const bool soint = tipointeiro(tipocampo(d, v.item->coluna));
             e->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(soint ? "^-?[0-9]*$" : "^-?[0-9]*([,.][0-9]*)?$"), e));
         }
@@ -530,7 +540,7 @@ void TfPARAM::alterou(const Vinculo &v)
             const QMetaType tipo = tipocampo(d, v.item->coluna);
             if (numerico(tipo) && t.trimmed().isEmpty())
                 valor = QVariant();
-            else if (inteiro(tipo))
+            else if (tipointeiro(tipo))
                 valor = t.trimmed().toLongLong();
             else if (numerico(tipo))
                 valor = QVariant::fromValue(Money::fromText(t.trimmed().replace('.', ',')));

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,6 +101,17 @@ TEST(Parametros, PagesSearchAndColumnsBoundTwice)
     EXPECT_EQ(f.tcodigo->text(), "1");
     EXPECT_EQ(f.tusuario->text(), "G");
     EXPECT_TRUE(f.marca("14) - Fechamento do Caixa")->isChecked());
+    // the rights page's title and the captions of the rights the sub-rights refine
+    auto *titulo = f.findChild<QLabel *>(QStringLiteral("tituloacessibilidade"));
+    ASSERT_NE(titulo, nullptr);
+    EXPECT_EQ(titulo->text(), "Acesso aos módulos do sistema");
+    EXPECT_TRUE(f.paginas->widget(1)->isAncestorOf(titulo));
+    for (const char *legenda :
+         {"11) Consulta rápida F4", "15) Agenda Integrada com Clientes",
+          "36) Lanc de Contas a receber", "41) Lanc de Contas a pagar", "45) Lançamentos Bancários",
+          "22) Gerador de Contas", "59) Gerencia NFe", "83) Mostrar compromissos do dia",
+          "147) - Muda tabela de preços no orçto/venda"})
+        EXPECT_NE(f.marca(QString::fromUtf8(legenda)), nullptr) << legenda;
 
     QCheckBox *frente = f.marca("10) - Captura nº da transação do cartão e imprime no cupom");
     EXPECT_FALSE(frente->isChecked());
