@@ -469,6 +469,14 @@ TEST(FormularioSAT, KeypadOneIssuesTwoPrintsFourLeavesTheSaleToTheTrafficProgram
                   extratosat::textoqrcode(cfe));
         EXPECT_TRUE(extratosat::textoqrcode(cfe).startsWith(cfe.chave() + "|" + cfe.dEmi +
                                                             cfe.hEmi + "|35.00||"));
+        // the extract as a page, on either roll: no text under another
+        for (const int largura : {58, 80})
+            for (const auto tipo : {extratosat::Tipo::Completo, extratosat::Tipo::Resumido}) {
+                extratosat::Pagina rolo;
+                rolo.largura = largura;
+                for (const relatorio::Pagina &pg : extratosat::pagina(cfe, tipo, rolo).pagina())
+                    EXPECT_EQ(pg.sobreposicoes(), QStringList()) << largura;
+            }
         tecla(f, Qt::Key_4);
     }
     EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");

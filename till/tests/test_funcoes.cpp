@@ -7,6 +7,7 @@
 #include "core/uconsulta.h"
 #include "core/upega.h"
 #include "core/widgets/evdateedit.h"
+#include "core/widgets/evnumedit.h"
 #include "platform/ecf/impressorafiscal.h"
 #include "platform/relatorio/previa.h"
 #include "testsupport/formularioinicialteste.h"
@@ -16,8 +17,12 @@
 #include "tillfunctions/uuntef.h"
 #include "ubalcora.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QProcess>
+#include <QTest>
 
 using namespace apoiovenda;
 
@@ -416,11 +421,13 @@ QString diafechamento(const QString &dinheiro = QStringLiteral("150"))
 TEST(Funcoes, TheClosingTextAndPage)
 {
     Loja loja(diafechamento() + "update param2 set acesso118='True'");
-    QStringList pagina;
+    QStringList pagina, sobrepostos;
     loja.caixa.respostas["relatorio::PreviaRelatorio"] = [&](QDialog &d) {
         auto &p = static_cast<relatorio::PreviaRelatorio &>(d);
-        for (const auto &pg : p.paginas)
+        for (const auto &pg : p.paginas) {
             pagina << pg.textos();
+            sobrepostos << pg.sobreposicoes();
+        }
         return 1;
     };
     Trelv18 r;
@@ -450,6 +457,48 @@ TEST(Funcoes, TheClosingTextAndPage)
     EXPECT_FALSE(cego.join('\n').contains("Total vendido"));
     EXPECT_FALSE(pagina.contains("(=) Total vendido:"));
     EXPECT_TRUE(pagina.contains("(=) Diferença no Caixa:"));
+    // no text of either page runs under another
+    EXPECT_EQ(sobrepostos, QStringList());
+}
+
+// F2 in the seller, operator and payment-method fields: the lookup, then the code and its name.
+TEST(Funcoes, TheClosingsLookupsFillTheirFields)
+{
+    Loja loja;
+    QStringList instrucoes;
+    QString escolha;
+    loja.caixa.respostas["Tfconsulta"] = [&](QDialog &) {
+        instrucoes << instrucaoconsulta;
+        retornoconsulta = escolha;
+        return 1;
+    };
+    Trelv18 r;
+    r.show();
+    QApplication::setActiveWindow(&r);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&r));
+    const auto f2 = [&](QWidget *campo, const QString &chave) {
+        escolha = chave;
+        campo->setFocus();
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(campo, &tecla);
+    };
+    f2(r.vendedor, QStringLiteral("1"));
+    EXPECT_EQ(r.vendedor->inteiro(), 1);
+    EXPECT_EQ(r.lvendedor->text(), "VENDEDOR DEMONSTRACAO");
+    f2(r.tcodoperador, QStringLiteral("2"));
+    EXPECT_EQ(r.tcodoperador->inteiro(), 2);
+    EXPECT_EQ(r.loperador->text(), "GERENTE DEMONSTRACAO");
+    f2(r.tforma, QStringLiteral("1"));
+    EXPECT_EQ(r.tforma->inteiro(), 1);
+    EXPECT_EQ(r.lformas->text(), "DINHEIRO");
+    // nothing chosen: the field keeps what it had
+    f2(r.vendedor, QString());
+    EXPECT_EQ(r.lvendedor->text(), "VENDEDOR DEMONSTRACAO");
+    EXPECT_EQ(instrucoes,
+              (QStringList{"select codigo,nome FROM vendedor", "select codigo,nome FROM vendedor",
+                           "select codigo,tipo FROM formas", "select codigo,nome FROM vendedor"}));
+    EXPECT_TRUE(r.movimentacao.isEmpty());
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
 }
 
 TEST(Funcoes, WideAmountsLoseNoDigitAndNoSign)
@@ -491,6 +540,20 @@ TEST(Funcoes, TheListingOfWithdrawalsToPdf)
     EXPECT_FALSE(texto.contains("DINHEIRO"));
     EXPECT_TRUE(texto.contains("Geral:"));
     EXPECT_TRUE(texto.contains("20,00"));
+    // the same listing in the preview: no text under another
+    QStringList sobrepostos;
+    int paginas = 0;
+    loja.caixa.respostas["Tftela"] = [](QDialog &) { return 2; };
+    loja.caixa.respostas["relatorio::PreviaRelatorio"] = [&](QDialog &d) {
+        for (const auto &pg : static_cast<relatorio::PreviaRelatorio &>(d).paginas) {
+            ++paginas;
+            sobrepostos << pg.sobreposicoes();
+        }
+        return 1;
+    };
+    r.imprime2Click();
+    EXPECT_GT(paginas, 0);
+    EXPECT_EQ(sobrepostos, QStringList());
 }
 
 // A movement of the back office (numerodeordempdv 0) found by the record lookup, changed and
@@ -528,6 +591,34 @@ TEST(Funcoes, TheRecordLookupLoadsAMovementToChange)
     EXPECT_EQ(semdireito.caixa.textos(), QStringList{"Você não tem permissão para consultar"});
     EXPECT_EQ(semdireito.caixa.mostrou("Tfconsulta"), 0);
     delete g;
+}
+
+// Deleting a movement of the back office (no numerounico): the local row goes, the server's
+// delete is queued twice with the store's and the user's conditions, the audit line written.
+TEST(Funcoes, ADeletedMovementIsQueuedTwiceForTheServer)
+{
+    Loja loja(QStringLiteral(
+        "update param set acesso60_3='True', acesso60_4='True'; insert into fcaixa(codigo,data,"
+        "hora,operador,pagamentos,historico,numerodeordempdv) "
+        "values(5,'2026-01-02','10:00:00','H',10,'LUZ',0)"));
+    loja.caixa.respostas["Tfconsulta"] = [](QDialog &) {
+        retornoconsulta = QStringLiteral("5");
+        return 1;
+    };
+    auto *f = new Tfcaixa;
+    f->pesquisaregistros();
+    loja.caixa.roteiro.responde(true);
+    f->bexcluiClick();
+    EXPECT_EQ(linhas("select * from fcaixa"), 0);
+    EXPECT_EQ(valortrafego("select count(*) from envrec where comandos='delete from FCAIXA "
+                           "where numerodeordempdv=9999999 and coalesce(codloja,0)=1 and "
+                           "operador=''H'''"),
+              "2");
+    EXPECT_EQ(valor("select historico from auditoria"),
+              "USUÁRIO: G - Apagou reg. fechamento de caixa cod: 5  Forma de pgto: 0 valor: "
+              "10,00 historico: LUZ");
+    EXPECT_EQ(loja.caixa.textos(), QStringList{"Confirma a Exclusão deste registro ?"});
+    delete f;
 }
 
 // The number's Enter leaves the field for the confirm button; the button's Enter runs it.

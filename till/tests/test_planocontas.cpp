@@ -7,6 +7,7 @@
 #include "core/widgets/evcheckbox.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
+#include "platform/relatorio/previa.h"
 #include "tillfunctions/u_ccusto.h"
 #include "tillfunctions/uplanoc.h"
 #include "tillfunctions/uplanoc1.h"
@@ -255,6 +256,20 @@ TEST(PlanoContas, SearchPickAndPrint)
     loja.caixa.respostas["Tftela"] = [](QDialog &) { return 4; };
     c->imprimeClick();
     EXPECT_FALSE(QFile::exists(loja.caixa.inst.arquivo("arvore.pdf")));
+    // the preview: no text of the listing under another
+    QStringList sobrepostos;
+    int paginas = 0;
+    loja.caixa.respostas["Tftela"] = [](QDialog &) { return 2; };
+    loja.caixa.respostas["relatorio::PreviaRelatorio"] = [&](QDialog &d) {
+        for (const auto &pg : static_cast<relatorio::PreviaRelatorio &>(d).paginas) {
+            ++paginas;
+            sobrepostos << pg.sobreposicoes();
+        }
+        return 1;
+    };
+    c->imprimeClick();
+    EXPECT_GT(paginas, 0);
+    EXPECT_EQ(sobrepostos, QStringList());
 }
 
 // Both trees on a MySQL store database: the lists, the numbering and the listing's columns.

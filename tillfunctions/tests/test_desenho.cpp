@@ -113,7 +113,9 @@ TEST(Desenho, ANewLayoutStartsFromTheTemplateWithTheColumns)
     conjuntos[0].dados = &vendas;
     relatorio::Relatorio r = monta(texto, conjuntos);
     EXPECT_NE(r.controle(QStringLiteral("nomecabecalho")), nullptr);
-    const QStringList t = r.pagina().front().textos();
+    const relatorio::Pagina pagina = r.pagina().front();
+    const QStringList t = pagina.textos();
     EXPECT_TRUE(t.contains("901"));
     EXPECT_TRUE(t.contains("Registros: 1"));
+    EXPECT_EQ(pagina.sobreposicoes(), QStringList());
 }
