@@ -1,5 +1,6 @@
 #include "consultaproduto.h"
 
+#include "core/esperapar.h"
 #include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
@@ -9,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -404,9 +407,24 @@ FotoLocal carregafoto(const QString &objeto, const QString &cnpj, int tempoms)
         r.arquivoDestino = local;
         r.tempoConexaoMs = tempoms;
         r.tempoLeituraMs = tempoms;
-        const RespostaHttp resposta = executahttp(r);
-        if (!resposta.ok()) {
-            foto.erro = resposta.erro;
+        r.tempoTotalMs = 2 * tempoms;
+        // The download runs beside the screen: a slow image server never freezes the till.
+        EsperaPar espera;
+        espera.texto = QStringLiteral("Baixando foto");
+        espera.limitems = 2 * tempoms + 1000;
+        espera.janela = QApplication::activeWindow();
+        auto resposta = std::make_shared<RespostaHttp>();
+        const FimEspera fim = esperapar(espera, [r, resposta](const std::atomic<bool> &parar) {
+            RequisicaoHttp pedido = r;
+            pedido.interrompe = &parar;
+            *resposta = executahttp(pedido);
+        });
+        if (fim != FimEspera::Pronta) {
+            foto.erro = QStringLiteral("o servidor de imagens não respondeu a tempo");
+            return foto;
+        }
+        if (!resposta->ok()) {
+            foto.erro = resposta->erro;
             return foto;
         }
     }

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 
@@ -198,8 +199,16 @@ TEST_F(Produtos, PhotosComeFromTheImageBucketIntoThePhotoFolderAndNowhereElse)
     digita(*f, QStringLiteral("LEITE"));
     QElapsedTimer tempo;
     tempo.start();
+    // The screen keeps running while a slow image server is awaited.
+    int batidas = 0;
+    QTimer relogio;
+    relogio.setInterval(20);
+    QObject::connect(&relogio, &QTimer::timeout, [&] { ++batidas; });
+    relogio.start();
     tecla(*f, Qt::Key_I);
+    relogio.stop();
     EXPECT_LT(tempo.elapsed(), comfolga(2500));
+    EXPECT_GT(batidas, 0);
     const auto t = mensagens.textos();
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(s(t[0]), "Erro baixar foto2: o arquivo texto.jpg não é uma imagem");
