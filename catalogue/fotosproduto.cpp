@@ -98,7 +98,11 @@ void Tfprodutos::buscafotos()
                     arquivo.write(bytes);
                     arquivo.close();
                 }
-                if (gravanobucketarquivo(sonumeros(cnpj), local, nome) == QLatin1String("OK")) {
+                const QString enviou =
+                    nobucket(QStringLiteral("Enviando a foto"), [cnpj, local, nome] {
+                        return gravanobucketarquivo(sonumeros(cnpj), local, nome);
+                    });
+                if (enviou == QLatin1String("OK")) {
                     const QString link = prefixoimagens(cnpj) + nome;
                     if (gravabanco("update produtos set foto=null,linkfoto1=" + quoted(link) +
                                    " where codigo=" + quoted(codigo))) {
@@ -185,5 +189,8 @@ void Tfprodutos::apagafoto(int slot)
     if (!gravaeexporta(textosql)) return;
     // Left in the edit, the link of a deleted picture would come back with the next save.
     link->clear();
-    apagadobucket(sonumeros(cnpjdaloja()), stringlobal);
+    const QString cnpj = sonumeros(cnpjdaloja());
+    const QString objeto = stringlobal;
+    nobucket(QStringLiteral("Apagando a foto"),
+             [cnpj, objeto] { return apagadobucket(cnpj, objeto); });
 }

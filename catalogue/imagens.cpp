@@ -1,5 +1,6 @@
 #include "imagens.h"
 
+#include "core/esperapar.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/paths.h"
@@ -9,6 +10,7 @@
 #include "payments/unitintegra.h"
 #include "saledialogs/consultaproduto.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <memory>
 
 namespace {
 
@@ -102,7 +105,9 @@ ImagemEnviada enviaimagem(const QString &codigo,
         }
     }
     const QString nome = nomeimagem(codigo, fonte, agora);
-    const QString resultado = gravanobucketimagem(sonumeros(cnpj), fonte, nome);
+    const QString resultado = nobucket(QStringLiteral("Enviando a imagem"), [=] {
+        return gravanobucketimagem(sonumeros(cnpj), fonte, nome);
+    });
     if (resultado != QLatin1String("OK")) {
         aviso("Não consegui gravar a imagem na amazon: " + nome);
         return enviada;
@@ -116,6 +121,22 @@ ImagemEnviada enviaimagem(const QString &codigo,
     enviada.arquivo = fonte;
     enviada.link = prefixoimagens(cnpj) + nome;
     return enviada;
+}
+
+QString nobucket(const QString &texto, const std::function<QString()> &chamada)
+{
+    auto resultado = std::make_shared<QString>();
+    EsperaPar espera;
+    espera.texto = texto;
+    espera.limitems = 32000;
+    espera.minimoparedems = 7000; // past the bucket's own least time of the wall
+    espera.janela = QApplication::activeWindow();
+    const FimEspera fim = esperapar(espera, [resultado, chamada](const std::atomic<bool> &) {
+        PrazoBucket prazo(30000, 5000);
+        *resultado = chamada();
+    });
+    if (fim != FimEspera::Pronta) return QStringLiteral("Erro: o Bucket não respondeu a tempo");
+    return *resultado;
 }
 
 bool mostraimagem(QLabel &caixa, const QString &arquivo)

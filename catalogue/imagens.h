@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 class QImage;
 class QLabel;
@@ -48,6 +49,11 @@ ImagemEnviada enviaimagem(const QString &codigo,
                           const QString &rotulolimite,
                           bool webp,
                           const QString &cnpj);
+
+// A call to the image bucket (upload, delete) made beside the screen, the wait text counting
+// the seconds, within the bucket's 30 s: a silent bucket never freezes the form. A call that
+// does not come back in time answers "Erro: o Bucket não respondeu a tempo".
+QString nobucket(const QString &texto, const std::function<QString()> &chamada);
 
 // Shows a picture file in the image box, fitted inside it; false when it is no picture.
 bool mostraimagem(QLabel &caixa, const QString &arquivo);

@@ -599,5 +599,8 @@ void Tfgrupos::Panel9Click()
         return;
     // Left in the edit, the link of a deleted picture would come back with the next save.
     edit("tlinkfoto1")->clear();
-    apagadobucket(sonumeros(cnpj()), stringlobal);
+    const QString loja = sonumeros(cnpj());
+    const QString objeto = stringlobal;
+    nobucket(QStringLiteral("Apagando a foto"),
+             [loja, objeto] { return apagadobucket(loja, objeto); });
 }

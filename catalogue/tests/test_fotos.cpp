@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -82,7 +83,15 @@ TEST_F(Fotos, PhotoUploadedLinkedAndQueuedThenDeletedForGood)
 {
     if (!temarmazem()) GTEST_SKIP() << "sem s3rver";
     escolhe(grava(inst, "Foto A.JPG", jpeg(400000)));
+    // The upload runs beside the screen, which keeps running meanwhile.
+    int batidas = 0;
+    QTimer relogio;
+    relogio.setInterval(5);
+    QObject::connect(&relogio, &QTimer::timeout, [&] { ++batidas; });
+    relogio.start();
     f->carregaimagem(f->foto1, "linkfoto1");
+    relogio.stop();
+    EXPECT_GT(batidas, 0);
     EXPECT_TRUE(msg.textos().empty());
     const QString l1 = link(1);
     const QRegularExpression forma("^" + QRegularExpression::escape(servidor.url("/fotos")) + "/" +
