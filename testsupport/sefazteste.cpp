@@ -176,7 +176,9 @@ SefazTeste::servicos(const QString &arquivoca, const QString &uf, int ambiente, 
     return s.toUtf8();
 }
 
-void SefazTeste::instala(const InstalacaoTeste &inst, const ServidorHttp &internet) const
+void SefazTeste::instala(const InstalacaoTeste &inst,
+                         const ServidorHttp &internet,
+                         int timeoutMs) const
 {
     const auto grava = [&](const QString &nome, const QByteArray &conteudo) {
         QDir().mkpath(QFileInfo(inst.arquivo(nome)).path());
@@ -187,7 +189,8 @@ void SefazTeste::instala(const InstalacaoTeste &inst, const ServidorHttp &intern
     grava(QStringLiteral("certificado/loja.pfx"), pfx(QStringLiteral("1234")));
     grava(QStringLiteral("autoridade.pem"), autoridade());
     inst.escreve(QStringLiteral("ACBrNFeServicos.ini"),
-                 QString::fromUtf8(servicos(inst.arquivo(QStringLiteral("autoridade.pem")))));
+                 QString::fromUtf8(servicos(inst.arquivo(QStringLiteral("autoridade.pem")),
+                                            QStringLiteral("SP"), 1, timeoutMs)));
     inst.escreve(QStringLiteral("servicos.ini"),
                  "[SERVICOS]\r\ntesteinternet=" + internet.url(QStringLiteral("/")) + "\r\n");
 }

@@ -72,8 +72,11 @@ public:
     // What a store issuing against this server keeps in its installation folder: its A1 file
     // (certificado/loja.pfx, password "1234"), the authority's file (autoridade.pem), the
     // web-service list naming it, and the connectivity check (servicos.ini) answered by
-    // `internet`'s root.
-    void instala(const InstalacaoTeste &inst, const ServidorHttp &internet) const;
+    // `internet`'s root. The calls' limit is long: these stores meet a silent authority only
+    // where a test holds an answer, and a loaded machine may take seconds to sign and check.
+    void instala(const InstalacaoTeste &inst,
+                 const ServidorHttp &internet,
+                 int timeoutMs = 20000) const;
 
     std::vector<Nota> notas() const;
     // The <NFe> of every authorisation request, and every <evento> received, as received.
