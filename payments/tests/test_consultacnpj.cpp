@@ -56,6 +56,24 @@ std::string resposta(const QString &nome, const QString &cidade)
     return j.dump();
 }
 
+// A store whose three lookup services take the call and never answer; the internet answers.
+struct LojaMuda
+{
+    InstalacaoTeste inst{{.criaGeral = false}};
+    ServidorHttp srv;
+    ServidorMudo mudo;
+    LojaMuda()
+    {
+        srv.responde("GET", "/", 200, "ok", "text/plain");
+        const QString url = "http://127.0.0.1:" + QString::number(mudo.porta()) + "/c";
+        inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") +
+                                         "\r\nurlcnpj1=" + url + "\r\nurlcnpj2=" + url +
+                                         "\r\nurlcnpj3=" + url + "\r\n");
+        criageral();
+        delete dmintegracao; // it reads the addresses when it is made
+    }
+};
+
 } // namespace
 
 TEST(ConsultaCnpj, FillsTheEditsFromOneOfTheThreeEndpointsCutToTheirWidths)
@@ -182,15 +200,7 @@ TEST(ConsultaCnpj, AReplyWithoutNameAndStateOrAFailedCallChangesNothing)
 // screen and ends by the till's limit, well before the call's own 30 s, saying so.
 TEST(ConsultaCnpj, ASilentServiceIsAwaitedBesideTheScreenUntilTheLimit)
 {
-    InstalacaoTeste inst({.criaGeral = false});
-    ServidorHttp srv;
-    srv.responde("GET", "/", 200, "ok", "text/plain");
-    ServidorMudo mudo;
-    const QString url = "http://127.0.0.1:" + QString::number(mudo.porta()) + "/c";
-    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\nurlcnpj1=" +
-                                     url + "\r\nurlcnpj2=" + url + "\r\nurlcnpj3=" + url + "\r\n");
-    criageral();
-    delete dmintegracao; // it reads the addresses when it is made
+    LojaMuda loja;
     MensageiroRoteiro roteiro;
     Formulario f;
     for (QLineEdit &e : f.edits)
@@ -219,15 +229,7 @@ TEST(ConsultaCnpj, ASilentServiceIsAwaitedBesideTheScreenUntilTheLimit)
 // edits stay as they were and nothing is said (the limit, which would say so, never came).
 TEST(ConsultaCnpj, EscGivesUpALookupTheServiceHolds)
 {
-    InstalacaoTeste inst({.criaGeral = false});
-    ServidorHttp srv;
-    srv.responde("GET", "/", 200, "ok", "text/plain");
-    ServidorMudo mudo;
-    const QString url = "http://127.0.0.1:" + QString::number(mudo.porta()) + "/c";
-    inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + srv.url("/") + "\r\nurlcnpj1=" +
-                                     url + "\r\nurlcnpj2=" + url + "\r\nurlcnpj3=" + url + "\r\n");
-    criageral();
-    delete dmintegracao; // it reads the addresses when it is made
+    LojaMuda loja;
     MensageiroRoteiro roteiro;
     Formulario f;
     for (QLineEdit &e : f.edits)
