@@ -144,6 +144,13 @@ QString semrelogio(QString linha)
     return linha.replace(hora, "Hora: hh:mm:ss");
 }
 
+// Bytes sent to a printer, with the clock blanked as above; the second may tick between the
+// printing and the receipt the test builds to compare.
+QString semrelogio(const QByteArray &enviado)
+{
+    return semrelogio(QString::fromLatin1(enviado));
+}
+
 // A golden file holds one receipt line per line, each closed by "|" so that the blanks at
 // the end show. A receipt of the recorded sale 42 columns wide shows the sale's own time.
 void confere(const QStringList &linhas, const QString &arquivo, bool agora = true)
@@ -430,9 +437,10 @@ TEST(Imprimec, CompactReceiptThroughTheLibraryWithItsPrintouts)
     const QByteArray corte("\x1bm", 2);
     // The receipt condensed and cut, the receivables in the normal letter and cut; a voucher
     // of two lines is not printed.
-    EXPECT_EQ(loja.le("mp4200.bin"), condensada + textoenviado(linhasminimizado("NORMAL", copia)) +
-                                         normal + corte + normal +
-                                         textoenviado(tela.memorecebernaofiscal) + normal + corte);
+    EXPECT_EQ(semrelogio(loja.le("mp4200.bin")),
+              semrelogio(condensada + textoenviado(linhasminimizado("NORMAL", copia)) + normal +
+                         corte + normal + textoenviado(tela.memorecebernaofiscal) + normal +
+                         corte));
     EXPECT_EQ(tela.memocontravale, (QStringList{"VALE", "R$ 5,00"}));
     EXPECT_TRUE(loja.roteiro.textos().empty());
 }
@@ -449,7 +457,8 @@ TEST(Imprimec, CompactReceiptAsTextPrintsNothingElse)
     bool vale = false;
     tela.imprimecontravale = [&vale](QStringList &) { vale = true; };
     imprimec("NORMAL", tela);
-    EXPECT_EQ(loja.le("lpt1.txt"), textoenviado(linhasminimizado("NORMAL", copia)));
+    EXPECT_EQ(semrelogio(loja.le("lpt1.txt")),
+              semrelogio(textoenviado(linhasminimizado("NORMAL", copia))));
     EXPECT_FALSE(vale);
     // A path that cannot be written: the compact receipt's own words.
     Loja::ajusta("param", "caminhoredeorcamento", "c:\\duvela\\nao\\existe.txt");
