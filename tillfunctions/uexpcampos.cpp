@@ -618,9 +618,10 @@ void Tfexpcampos::gerar()
     }
     // 2: the words are SQL's own, statement by statement; the read-only transaction below
     // keeps anything else they could reach from writing
+    const QStringList rotinas = geradoras();
     QString proibida = palavraproibida(textos);
     if (proibida.isEmpty()) proibida = instrucaolonga(textos);
-    if (proibida.isEmpty()) proibida = geradorproibido(textos, geradoras());
+    if (proibida.isEmpty()) proibida = geradorproibido(textos, rotinas);
     if (!proibida.isEmpty()) {
         erro(proibida);
         return;
@@ -647,8 +648,19 @@ void Tfexpcampos::gerar()
         return;
     }
     // 5, 6
-    for (size_t i = 0; i < 10; ++i)
+    QStringList prontas;
+    for (size_t i = 0; i < 10; ++i) {
         instrucoes[i] = substitui(instrucoes[i], v, i == 0);
+        prontas << instrucoes[i];
+    }
+    // a value typed into a parameter goes into the statement as it is: it must not step a
+    // generator either, which the read-only transaction would not undo
+    proibida = instrucaolonga(prontas);
+    if (proibida.isEmpty()) proibida = geradorproibido(prontas, rotinas);
+    if (!proibida.isEmpty()) {
+        erro(proibida);
+        return;
+    }
     // 7: one read of the first rows serves the grid, the prints and a short result's export
     auto aguarde = std::make_unique<Taguarde>();
     aguarde->show();

@@ -204,6 +204,7 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
     {
         const char *sql;
         const char *mensagem; // empty: runs
+        const char *param1 = "D'X";
     };
     const Caso casos[] = {
         {"drop table vendedor", "Comando DROP é proibido para esta operação: "},
@@ -222,11 +223,19 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
         {"select 'gen_id(x,1)' as texto from rdb$database", ""},
         {"select * from SOBEGERADOR", "Comando SOBEGERADOR é proibido para esta operação: "},
         {"select n from sobeoutro", "Comando SOBEOUTRO é proibido para esta operação: "},
+        // what a parameter puts into the statement is held to the same rule
+        {"select {param1} as n from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores",
+         "gen_id(gen_produtos_id,1000)"},
+        {"select '{param1}' as n from rdb$database",
+         "Comando SOBEGERADOR é proibido para esta operação: ",
+         "' || (select n from sobegerador) || '"},
+        {"select '{param1}' as n from rdb$database", "", "gen_id(gen_produtos_id,1000)"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.sql);
         const qsizetype vistos = loja.caixa.textos().size();
-        escreve(*f, QStringLiteral("TESTE"), QString::fromUtf8(c.sql), QStringLiteral("D'X"));
+        escreve(*f, QStringLiteral("TESTE"), QString::fromUtf8(c.sql), QString::fromUtf8(c.param1));
         f->pesquisarClick();
         const QStringList t = loja.caixa.textos().mid(vistos);
         if (*c.mensagem) {
