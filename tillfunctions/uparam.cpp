@@ -475,8 +475,29 @@ void TfPARAM::mostra()
                            : QString());
     for (const Vinculo &v : m_vinculos)
         mostracampo(v);
+    try {
+        mostracor();
+    } catch (const std::exception &) {
+        // a row without the column: the list keeps what it shows
+    }
     m_mostrando = false;
     mostranumerosrelatorio();
+}
+
+void TfPARAM::mostracor()
+{
+    const Dataset &d = geral->clientparam3;
+    const QString cor = comlinha(d) && d.hasField(QStringLiteral("cordoscampos"))
+                            ? parametro(d, QStringLiteral("cordoscampos")).trimmed()
+                            : QString();
+    // the user shown gets its own colour at the save: clWindow when none is stored, and a name
+    // the list lacks (kept by another program) kept as it is
+    int i = cor.isEmpty() ? 0 : tcordoscampos->findText(cor);
+    if (i < 0) {
+        tcordoscampos->addItem(cor);
+        i = tcordoscampos->count() - 1;
+    }
+    tcordoscampos->setCurrentIndex(i);
 }
 
 void TfPARAM::mostracampo(const Vinculo &v)
@@ -626,11 +647,7 @@ void TfPARAM::showEvent(QShowEvent *e)
     codusuarioantigo = comlinha(p) ? parametro(p, QStringLiteral("CODIGO")).trimmed() : QString();
     // 1
     try {
-        const QString cor =
-            comlinha(geral->clientparam3)
-                ? parametro(geral->clientparam3, QStringLiteral("cordoscampos")).trimmed()
-                : QString();
-        if (!cor.isEmpty()) tcordoscampos->setCurrentIndex(tcordoscampos->findText(cor));
+        mostracor();
     } catch (const std::exception &ex) {
         aviso("00) Erro:  " + textoerro(ex));
     }
@@ -671,6 +688,17 @@ void TfPARAM::showEvent(QShowEvent *e)
     // 4
     mostra();
     retornoconsulta.clear();
+}
+
+void TfPARAM::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    centramensagem(paginas->geometry());
+}
+
+void TfPARAM::centramensagem(const QRect &area)
+{
+    pnl_mensagem->move(area.center() - pnl_mensagem->rect().center());
 }
 
 void TfPARAM::changeEvent(QEvent *e)
@@ -999,8 +1027,7 @@ void TfPARAM::p0Click()
         erro(QStringLiteral("Parâmetro não encontrado."));
         return;
     }
-    pnl_mensagem->move((width() - pnl_mensagem->width()) / 2,
-                       (height() - pnl_mensagem->height()) / 2);
+    centramensagem(rect());
     pnl_mensagem->raise();
     pnl_mensagem->show();
 }

@@ -89,6 +89,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void reject() override;
@@ -107,6 +108,10 @@ private:
     // The controls show the rows of the datasets.
     void mostra();
     void mostracampo(const Vinculo &v);
+    // The colour list on the shown user's cordoscampos.
+    void mostracor();
+    // The search result's panel centred on that part of the form.
+    void centramensagem(const QRect &area);
     // A control changed by the operator: its value into its dataset.
     void alterou(const Vinculo &v);
     void regra(const Vinculo &v, bool ligou);

@@ -128,6 +128,10 @@ TEST(Parametros, PagesSearchAndColumnsBoundTwice)
     f.tbuscaparametro->setText("xyz");
     f.p0->click();
     EXPECT_EQ(p.roteiro.textos(), std::vector<QString>{"Parâmetro não encontrado."});
+    // the panel follows the pages when the form changes size
+    f.resize(f.width() + 200, f.height() + 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.pnl_mensagem->geometry().center(), f.paginas->geometry().center());
 
     // letters never reach a number column
     auto *casas = static_cast<QLineEdit *>(f.controle("PARAM2", "ndecquantidade"));
@@ -140,14 +144,20 @@ TEST(Parametros, AnotherUserSavedAndTheSessionKeepsItsOwn)
 {
     Parametros p;
     TfPARAM &f = *p.form;
+    EXPECT_EQ(f.tcordoscampos->currentText(), "clWindow");
+    // each user keeps its own colour of the fields, one the list lacks too
+    ASSERT_TRUE(gravabanco("update param3 set cordoscampos='clWebOrange' where codigo=2"));
     p.escolhe("2");
     EXPECT_EQ(f.tusuario->text(), "CAIXA1");
+    EXPECT_EQ(f.tcordoscampos->currentText(), "clWebOrange");
     EXPECT_FALSE(f.marca("14) - Fechamento do Caixa")->isChecked());
     f.paginas->setCurrentIndex(2);
     p.marca("14) - Fechamento do Caixa");
     p.roteiro.responde(true);
     EXPECT_TRUE(f.bsalvaClick());
     EXPECT_EQ(valor("select acesso61 from param where usuario='CAIXA1'"), "true");
+    EXPECT_EQ(valor("select cordoscampos from param3 where codigo=2"), "clWebOrange");
+    EXPECT_EQ(f.tcordoscampos->currentText(), "clWindow");
     EXPECT_EQ(p.roteiro.textos(), std::vector<QString>{"Confirma a Gravação deste registro ?"});
     f.bsai->click();
     EXPECT_FALSE(f.isVisible());
