@@ -230,6 +230,9 @@ TfPARAM::TfPARAM(QWidget *parent)
         if (i == paginaCatraca) listacatraca();
     });
 
+    // the search and colour buttons carry the installation's search picture
+    for (QPushButton *b : {bpesquisar_registros, bcolor1, bcolor2, bcolor3})
+        if (b) b->setIcon(iconebusca());
     resize(1100, 760);
     ajustaescala(*this);
     centralizaform(*this);
