@@ -160,9 +160,10 @@ void Tfbalcora::gravapendenciasplataformas()
         return;
     }
     // 2: one sender at a time; a tick that finds the last one still working leaves the
-    // postings to it, so that nothing is posted twice.
+    // postings to it, so that nothing is posted twice. Whether the machine is online is the
+    // sender's first question, on its own thread: asked here, a silent network would hold
+    // whatever screen is up (the sale screen too) for the check's seconds every 30 s.
     if (m_enviador) return;
-    if (!temconexaointernet()) return;
     tempopendplat->stop();
     QString cnpj;
     if (geral->clientlojas.active() && !geral->clientlojas.isEmpty())

@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 
 using namespace apoio;
 
@@ -173,6 +175,43 @@ TEST(Enviador, ATickNeverStartsASecondSenderAndLeavingStopsTheOneStillSending)
     Dataset fila(&geral->conexao);
     fila.open(QStringLiteral("select count(*) from pendplat"));
     EXPECT_EQ(fila.field(0).asInteger(), 1);
+}
+
+TEST(Enviador, TheTickLeavesTheInternetCheckToTheSender)
+{
+    Caixa caixa;
+    caixa.local("insert into plataformas(codigo,nome,cnpj,codloja) "
+                "values(3,'ZULPA','11.222.333/0001-81',1);"
+                "insert into pendplat(id,codplataforma,nvenda,operacao,vrcompra,envia) "
+                "values(1,3,10,'extornalancash',10,'SIM')");
+    // The check's host holds its answer until the test lets it go: asked on the screen's
+    // thread, the tick would give up after the check's seconds and send nothing.
+    std::atomic<bool> solta = false;
+    ServidorHttp internet;
+    internet.responde("GET", "/", [&](const httplib::Request &, httplib::Response &res) {
+        while (!solta)
+            QThread::msleep(10);
+        res.set_content("ok", "text/plain");
+    });
+    internet.responde("POST", "/trotas/extornalancash", 200,
+                      R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})", "application/json");
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
+                                           "\r\nurlapizulpa=" + internet.url("") + "\r\n");
+    auto f = abre();
+    entra(*f);
+    f->tempopendplatTimer();
+    EXPECT_TRUE(f->tempopendplat->isActive());
+    solta = true;
+    QElapsedTimer relogio;
+    relogio.start();
+    Dataset fila(&geral->conexao);
+    const auto restam = [&] {
+        fila.open(QStringLiteral("select count(*) from pendplat"));
+        return fila.field(0).asInteger();
+    };
+    while (restam() > 0 && relogio.elapsed() < comfolga(10000))
+        QTest::qWait(20);
+    EXPECT_EQ(restam(), 0);
 }
 
 TEST(Enviador, OfflineTheTickOnlyWaitsForTheNext)
