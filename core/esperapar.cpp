@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -162,4 +163,19 @@ FimEspera esperapar(const EsperaPar &espera,
     }
     if (estado->falha) std::rethrow_exception(estado->falha);
     return FimEspera::Pronta;
+}
+
+void pausanatela(int ms, const QString &texto, QWidget *janela, QLabel *rotulo)
+{
+    EsperaPar espera;
+    espera.texto = texto;
+    espera.limitems = ms + 1000;
+    espera.minimoparedems = 0; // nobody is waited for: the pause alone sets the time
+    espera.janela = janela;
+    espera.rotulo = rotulo;
+    esperapar(espera, [ms](const std::atomic<bool> &parar) {
+        const qint64 inicio = relogiotill();
+        while (!parar && relogiotill() - inicio < ms)
+            pausa(int(std::min<qint64>(100, ms - (relogiotill() - inicio))));
+    });
 }

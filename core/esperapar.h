@@ -36,5 +36,10 @@ enum class FimEspera { Pronta, Esgotada, Desistiu };
 FimEspera esperapar(const EsperaPar &espera,
                     std::function<void(const std::atomic<bool> &parar)> chamada);
 
+// A fixed pause of the till's clock (before asking a printer or a provider again) made the
+// same way: the screen paints and counts the seconds in `rotulo` (or the shared wait window)
+// while `janela` takes no input.
+void pausanatela(int ms, const QString &texto, QWidget *janela, QLabel *rotulo = nullptr);
+
 // The wait text with the seconds passed: "Aguardando o PSP... 12 s".
 QString textoespera(const QString &texto, int segundos);

@@ -2,13 +2,13 @@
 
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/esperapar.h"
 #include "core/flags.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/paths.h"
-#include "core/pausa.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
@@ -16,6 +16,7 @@
 #include "fiscal/ecf/rotinasecf.h"
 #include "tefdiscado.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFile>
@@ -156,6 +157,17 @@ void TFtef::ativa()
     limpatef();
 }
 
+void TFtef::esperaimpressora(const QString &texto)
+{
+    // The printer's five seconds go by with the screen painting: on the form's title when it
+    // is up, or in the shared wait window over the screen that called for a cancellation.
+    if (isVisible())
+        pausanatela(5000, texto, this, titulo);
+    else
+        pausanatela(5000, texto, QApplication::activeWindow());
+    titulo->setText(texto);
+}
+
 bool TFtef::ativaate()
 {
     return ativagerenciadorinsistente(QStringLiteral("TEF"), false);
@@ -231,12 +243,11 @@ void TFtef::badmClick()
         QString resposta;
         pergunta({}, QStringLiteral("Impressora não responde. Tentar novamente ?"), 1, resposta);
         if (resposta != QLatin1String("SIM")) {
-            pausa(5000);
+            esperaimpressora(QStringLiteral("Erro na Impressão do cupom"));
             break;
         }
         bloqueiateclado(QStringLiteral("1"));
-        titulo->setText(QStringLiteral("Imprimindo Leitura x"));
-        pausa(5000);
+        esperaimpressora(QStringLiteral("Imprimindo Leitura x"));
         impresso = imprime(true);
     }
     // 7
@@ -317,8 +328,7 @@ int TFtef::cancelatransacao(const QString &valor,
         pergunta({}, QStringLiteral("Impressora não responde. Tentar novamente ?"), 1, resposta);
         if (resposta != QLatin1String("SIM")) break;
         bloqueiateclado(QStringLiteral("1"));
-        titulo->setText(QStringLiteral("Imprimindo Gerencial do comprovante TEF"));
-        pausa(5000);
+        esperaimpressora(QStringLiteral("Imprimindo Gerencial do comprovante TEF"));
         impresso = imprime(false);
     }
     // 4

@@ -67,6 +67,8 @@ private:
     void escolhe();
     // Prints Memo1 as step 5 of the administrative mode: true when printed.
     bool imprime(bool linhafinal);
+    // The wait before the printer is asked again, the text counting its seconds.
+    void esperaimpressora(const QString &texto);
     // Repeats the activation until the manager answers: false when the operator stopped.
     bool ativaate();
 };

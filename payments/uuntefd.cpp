@@ -1,16 +1,17 @@
 #include "uuntefd.h"
 
 #include "core/dialogos.h"
+#include "core/esperapar.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/paths.h"
-#include "core/pausa.h"
 #include "core/u_valida.h"
 #include "core/widgets/speedbutton.h"
 #include "dpos.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "tefdiscado.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFile>
 #include <QKeyEvent>
@@ -101,7 +102,8 @@ int imprimecomprovantededicado(const QString &arquivo,
         if (resposta == QLatin1String("NAO")) break;
         bloqueiateclado(QStringLiteral("1"));
         mostra(QStringLiteral("Imprimindo Gerencial"));
-        pausa(5000);
+        // the printer's five seconds go by with the screen painting and counting them
+        pausanatela(5000, QStringLiteral("Imprimindo Gerencial"), QApplication::activeWindow());
         fecharelatorio();
         impresso = imprimegerencial(linhas, {}, 1) == 1;
     }

@@ -15,7 +15,6 @@
 #include "core/modal.h"
 #include "core/numeracao.h"
 #include "core/parametros.h"
-#include "core/pausa.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/u_valida.h"
@@ -602,11 +601,7 @@ void Tfcaixa::bexcluiClick()
             apaga += " and operador=" + quoted(toperador->text());
         exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
         // the second copy a second later, the screen painting meanwhile
-        EsperaPar espera;
-        espera.texto = QStringLiteral("Aguarde");
-        espera.limitems = 5000;
-        espera.janela = this;
-        esperapar(espera, [](const std::atomic<bool> &) { pausa(1000); });
+        pausanatela(1000, QStringLiteral("Aguarde"), this);
         exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
         // 6
         const Money soma = (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +

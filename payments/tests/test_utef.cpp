@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace apoiotef;
 
@@ -114,6 +115,29 @@ TEST(TefAdministracao, ARefusedOrUnprintedCancellationIsNotDone)
         EXPECT_EQ(g.estado("000002"), "DESFEITA");
         EXPECT_FALSE(g.ultimo(QStringLiteral("NCN")).isEmpty());
     }
+}
+
+TEST(TefAdministracao, APrinterRetriedIsGivenItsSecondsWithTheScreenPainting)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    vendido();
+    loja.impressora.falhas = 1;
+    loja.roteiro.responde(true);
+    TFtef f;
+    f.show();
+    // what the title said each time the screen had its turn
+    QStringList vistos;
+    QTimer olho;
+    QObject::connect(&olho, &QTimer::timeout, [&] { vistos << f.titulo->text(); });
+    olho.start(5);
+    EXPECT_EQ(f.cancelatransacao("123456", "REDECARD", "000001", "15032024", "103000"), 0);
+    olho.stop();
+    EXPECT_EQ(g.estado("000001"), "CANCELADA");
+    EXPECT_FALSE(
+        vistos.filter(QStringLiteral("Imprimindo Gerencial do comprovante TEF... ")).isEmpty())
+        << s(junta(vistos));
 }
 
 TEST(TefAdministracao, TheAdministrativeModeWithoutAReceiptIsUndone)
