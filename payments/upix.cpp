@@ -593,6 +593,10 @@ void Tfpix::criacobranca()
     // 5
     arma(tmConsultarPagto, 5000);
     mensagem2->setFont(fontetela("Segoe UI", 14));
+    cor(mensagem2, QColor(0x30, 0x3C, 0x52));
+    QPalette escrita = mensagem2->palette();
+    escrita.setColor(QPalette::WindowText, Qt::white);
+    mensagem2->setPalette(escrita);
     mensagem2->setText(QStringLiteral("Digitalize o código PIX QRCODE com seu telefone celular"));
 }
 
@@ -800,14 +804,26 @@ void Tfpix::tempoestornoTimer()
         return;
     }
     repaint();
-    EstornarPagamento();
+    try {
+        EstornarPagamento();
+    } catch (const std::exception &e) {
+        // the refund's other calls: no failure leaves the timer's handler
+        erro("Falha ao Estornar pix: " + textoerro(e));
+    }
 }
 
 void Tfpix::EstornarPagamento()
 {
     // 1
     fFluxoDados.TxID = tidpix;
-    ConsultarCobranca(tcobrancasemlinha);
+    try {
+        ConsultarCobranca(tcobrancasemlinha);
+    } catch (const std::exception &e) {
+        erro("(Estorno) Erro ao consultar cobrança: " + textoerro(e));
+        fFluxoDados.EmErro = true;
+        // nothing is known of a charge without a line: the form waits for the operator
+        if (tcobrancasemlinha) return;
+    }
     if (tcobrancasemlinha && fFluxoDados.EmErro && !m_saindo) {
         // A charge asked for that the provider never made: nothing to revise nor give back.
         if (m_problema.status == 404) {
@@ -866,20 +882,28 @@ void Tfpix::EstornarPagamento()
     }
     Memo1->show();
     // 5
-    for (int i = 0; i < 3; ++i) {
-        ConsultarDevolucao();
-        if (fFluxoDados.StatusDevolucao == pix::StatusDevolucao::Devolvido) {
-            geral->pixconcluido = true;
-            Memo1->clear();
-            break;
+    try {
+        for (int i = 0; i < 3; ++i) {
+            ConsultarDevolucao();
+            // left while the provider was asked: the form is on its way out
+            if (m_saindo || m_encerrado) return;
+            if (fFluxoDados.StatusDevolucao == pix::StatusDevolucao::Devolvido) {
+                geral->pixconcluido = true;
+                Memo1->clear();
+                break;
+            }
+            // the provider is given its time before the next read, the screen painting
+            // meanwhile
+            if (fFluxoDados.StatusDevolucao == pix::StatusDevolucao::EmProcessamento) {
+                pnFluxoStatus->setText(QStringLiteral("Estorno em processamento!"));
+                pausanatela(5000, QStringLiteral("Aguardando o PSP"), this, mensagem2);
+            } else {
+                pausanatela(1000, QStringLiteral("Aguardando o PSP"), this, mensagem2);
+            }
+            mensagem2->clear();
         }
-        if (fFluxoDados.StatusDevolucao == pix::StatusDevolucao::EmProcessamento) {
-            pnFluxoStatus->setText(QStringLiteral("Estorno em processamento!"));
-            repaint();
-            pausa(5000);
-        } else {
-            pausa(1000);
-        }
+    } catch (const std::exception &e) {
+        erro("Falha ao Estornar pix: " + textoerro(e));
     }
     // 6
     if (geral->pixconcluido) {

@@ -128,6 +128,10 @@ TEST(Pix, ASicoobChargeOverMutualTlsIsRecordedShownAndPolledUntilPaid)
     EXPECT_FALSE(f->imFluxoQRCode->pixmap().isNull());
     EXPECT_EQ(s(geral->tidpix), txid);
     EXPECT_EQ(s(f->pnFluxoStatus->text()), "AGUARDANDO PAGAMENTO");
+    // the instruction on its dark panel
+    EXPECT_EQ(s(f->mensagem2->text()), "Digitalize o código PIX QRCODE com seu telefone celular");
+    EXPECT_TRUE(f->mensagem2->autoFillBackground());
+    EXPECT_EQ(f->mensagem2->palette().color(QPalette::Window), QColor(0x30, 0x3C, 0x52));
     roda(*f);
     EXPECT_TRUE(f->encerrado());
     EXPECT_EQ(f->lcontador->text(), "3/36");
