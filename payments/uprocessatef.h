@@ -69,7 +69,8 @@ public:
     bool transacao(const QString &tipo);
     // The charge's status as the service tells it; empty on failure.
     QString consultar();
-    // Completes the charge's tef row as paid (writes it whole when it is not there yet).
+    // Completes the charge's tef row as paid: its amount, card kind, date and time on the row
+    // written before the charge was asked for.
     void gravatransacao();
     // The timers' work, one step each: the start, and one poll.
     void tempoTimer();
