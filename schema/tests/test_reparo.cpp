@@ -591,8 +591,19 @@ TEST(Reparo, TheUpgradeBlocksRunInTheirOrderAndTellTheStationsWhatTheyMark)
     for (const char *local :
          {"update lojas set crt='1' where crt is null or crt=''", "DROP INDEX ADICOESI_IDX2",
           "update param2 set ndecvalorvenda=2 where "
-          "coalesce(ndecvalorvenda,0)=0"})
+          "coalesce(ndecvalorvenda,0)=0",
+          "ALTER TABLE fec_saidas ADD cep VARCHAR(10)",
+          "ALTER TABLE PARAM ALTER MODELOORCAMENTO TYPE VARCHAR(50)"})
         EXPECT_EQ(posicao(local), -1) << local;
+    // the widenings the blocks mark go to the stations though the columns are wide already
+    for (const char *marcada : {"ALTER TABLE movecf ALTER nserie TYPE VARCHAR(25)",
+                                "ALTER TABLE formasecf ALTER nserie TYPE VARCHAR(25)",
+                                "ALTER TABLE itenscanceladosecf ALTER nserie TYPE VARCHAR(25)",
+                                "ALTER TABLE extcliente ALTER historico TYPE VARCHAR(60)",
+                                "ALTER TABLE saidas ALTER codigo_produto TYPE VARCHAR(20)",
+                                "ALTER TABLE prodnota ALTER codigo_produto TYPE VARCHAR(20)",
+                                "ALTER TABLE orcamento ALTER codigo_produto TYPE VARCHAR(20)"})
+        EXPECT_GE(posicao(marcada), 0) << marcada;
 }
 
 // The options the operator ticks in manual mode, each acting at its place in the run.
