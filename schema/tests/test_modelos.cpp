@@ -178,10 +178,14 @@ TEST(Modelos, CatalogueMatchesTheReviewedSnapshotsAndAReplayChangesNothing)
     EXPECT_TRUE(inesperadas(res).isEmpty()) << qPrintable(inesperadas(res).join('\n'));
     EXPECT_EQ(fotocatalogo(geral->conexao), antes);
     EXPECT_EQ(fotocatalogo(geral->notas), golden("snotas.txt"));
-    // broadcast-always statements reach the stations even when they fail here
-    EXPECT_NE(
-        std::find(difundidas.begin(), difundidas.end(), "CREATE GENERATOR GEN_FECORCATEMP_ID"),
-        difundidas.end());
+    // broadcast-always statements reach the stations even when they fail here; one told only
+    // when it succeeds does not
+    auto difundida = [&](const char *sql) {
+        return std::find(difundidas.begin(), difundidas.end(), QString::fromLatin1(sql)) !=
+               difundidas.end();
+    };
+    EXPECT_TRUE(difundida("ALTER TABLE pdv ADD codigokit INTEGER"));
+    EXPECT_FALSE(difundida("CREATE GENERATOR GEN_FECORCATEMP_ID"));
 }
 
 TEST(Reparacao, TreatsEachStatementByItsClass)
