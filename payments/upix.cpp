@@ -766,7 +766,8 @@ void Tfpix::bcancelarClick()
             pix::Cobranca revisada;
             return p.revisacobranca(txid, revisada);
         })) {
-        pausa(1000);
+        // the provider's second to settle the revision, the screen painting meanwhile
+        pausanatela(1000, QStringLiteral("Aguardando o PSP"), this, mensagem2);
         ConsultarCobranca();
         if (!fFluxoDados.EmErro && pago(fFluxoDados.StatusCobranca)) {
             recebido();
