@@ -165,6 +165,7 @@ const char *const colunasmysql[] = {
     "coluna fcaixa.coleta double ",
     "coluna instrucoesexporta.comandos longtext ",
     "coluna detexport.qtexport double(12,4) ",
+    "coluna auditoria.historico varchar(500) ",
 };
 
 // The stock of a sale and of a return on the database the lists built (the header triggers
