@@ -106,6 +106,18 @@ TEST_F(Estoque, ANewProductHasItsStockInEveryStoreWithItsOpeningMovement)
               "990001 S ACERTO P/ZERAR ESTOQUE ANTES DO BALANCO 3 SIM 0 | 990001 E ESTOQUE INICIAL "
               "(BALANCO) 20 SIM 20");
     EXPECT_EQ(texto("select balanco from estoque where codigo=990001 and codloja=1"), "NAO");
+
+    // the day's inventory of a code that is a product and a variant of another takes the
+    // higher cost and price of the two
+    grava("insert into produtos(codigo,descricao,estoque,prcusto,prvenda) "
+          "values('990007','AVULSO',1,2,20)");
+    grava("update produtos set prcusto=5, prvenda=9 where codigo='990001'");
+    grava("insert into grade(codigo,codigoproduto,quantidade) values('990007','990001',1)");
+    grava("update estoque set estoque=2 where codigo=990007 and codloja=1");
+    EXPECT_EQ(texto("select cast(saldo as integer)||' '||cast(precocusto as integer)||' '||"
+                    "cast(precovenda as integer) from inventario where codigoproduto=990007 and "
+                    "codloja=1 and data=current_date"),
+              "2 5 20");
 }
 
 TEST_F(Estoque, ASaleHeaderMarkedNaoMovesItsStockOnce)
@@ -214,6 +226,84 @@ TEST_F(Estoque, APurchaseHeaderMarkedNaoBringsItsItemsInByThePacking)
     EXPECT_EQ(texto("select processouestoque from fec_entradas"), "SIM");
     grava("update fec_entradas set documento=1 where numero=5");
     EXPECT_EQ(estoque("990001"), Money(22));
+}
+
+// A service, a CFOP that moves nothing and a composed product bought: what each moves, and the
+// movement rows each leaves (a component goes out whatever its item did).
+TEST_F(Estoque, EachKindOfPurchasedItemMovesWhatItShould)
+{
+    grava("insert into cfop(cfop,descricao,tipo) values('1.949','SEM ESTOQUE','NAO ATUALIZA')");
+    grava("insert into produtos(codigo,descricao,estoque,produto_servico) "
+          "values('990004','MONTAGEM',0,'SIM')");
+    grava("insert into produtos(codigo,descricao,estoque,baixaestoque) "
+          "values('990003','CESTA',5,'SIM')");
+    grava("insert into prodprod(produtoorigem,produtoproducao,qtdeusada) values(990003,990001,2)");
+    struct Caso
+    {
+        const char *nome, *codigo, *cfop;
+        int estoquedoitem, estoque990001;
+        std::string movimentos;
+    };
+    const Caso casos[] = {
+        {"servico", "990004", "", 0, 10, "990004 E ENTRADA DE SERVICO NAO BAIXA ESTOQUE 2 NAO 0"},
+        {"cfop que nao movimenta", "990001", "1.949", 10, 10,
+         "990001 E ENTRADA BAIXA ESTOQUE=NAO 2 NAO 0"},
+        {"composicao", "990003", "", 7, 6,
+         "990003 E ENTRADA NO ESTOQUE 2 SIM 7 | 990001 S SAIDA COMPOSICAO PRODUTO: 990003 4 SIM "
+         "6"},
+    };
+    int numero = 10;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        grava("update estoque set estoque=10 where codigo=990001");
+        grava("update estoque set estoque=5 where codigo=990003");
+        grava("update estoque set estoque=0 where codigo=990004");
+        grava("delete from extprod");
+        grava(QStringLiteral("insert into fec_entradas(numero,tipo_entrada,data_entrada,codloja,"
+                             "cfop,processouestoque) values(%1,'ENTRADA NO ESTOQUE',current_date,"
+                             "1,'%2','')")
+                  .arg(++numero)
+                  .arg(QLatin1String(c.cfop)));
+        grava(QStringLiteral("insert into entradas(numero,codigo_produto,codigoprincipal,"
+                             "quantidade) values(%1,'%2',%2,2)")
+                  .arg(numero)
+                  .arg(QLatin1String(c.codigo)));
+        grava(QStringLiteral("update fec_entradas set processouestoque='NAO' where numero=%1")
+                  .arg(numero));
+        EXPECT_EQ(estoque(c.codigo), Money(c.estoquedoitem));
+        EXPECT_EQ(estoque("990001"), Money(c.estoque990001));
+        EXPECT_EQ(movimentos("numerocompra=" + QString::number(numero)), c.movimentos);
+    }
+}
+
+// A sale with rental items reserves them under one reservation number, in place of the ones
+// the sale had; an item whose main product is for rent is a rental item too.
+TEST_F(Estoque, ASaleOfRentalProductsReservesThem)
+{
+    grava("insert into produtos(codigo,descricao,locacao,referencia) "
+          "values('990020','BETONEIRA','SIM','B-1')");
+    grava("insert into grade(codigo,codigoproduto,quantidade) values('990021','990020',1)");
+    grava("insert into reserva(nreserva,nvenda,codigoproduto,quantidade,locacao) "
+          "values(1,50,990020,9,'SIM')");
+    for (const char *item : {"1,'990020',990020,1", "2,'990001',990001,3", "3,'990021',990020,2"})
+        grava(QStringLiteral("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,"
+                             "quantidade,preco_venda,descricao,codloja) values(50,%1,10,'X',1)")
+                  .arg(QLatin1String(item)));
+    grava("insert into fec_saidas(numero,data,hora,cliente,vendedor,dt_entrega,codloja) "
+          "values(50,'2025-03-01','10:00',7,2,'2025-03-08',1)");
+    EXPECT_EQ(linhas("select codigoproduto, cast(quantidade as integer), referencia, cliente, "
+                     "vendedor, dtdevolucao, codigoprincipal from reserva order by codigoproduto"),
+              "990020 1 B-1 7 2 08/03/2025 990020 | 990021 2 B-1 7 2 08/03/2025 990020");
+    EXPECT_EQ(
+        texto("select count(distinct nreserva)||' '||(max(nreserva)-gen_id(gen_reserva_id,0)) "
+              "from reserva"),
+        "1 0");
+
+    // a sale without one reserves nothing
+    grava("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,codloja) "
+          "values(51,1,'990001',990001,1,1)");
+    grava("insert into fec_saidas(numero,data,codloja) values(51,'2025-03-01',1)");
+    EXPECT_EQ(inteiro("select count(*) from reserva where nvenda=51"), 0);
 }
 
 // A missing CFOP, parent, composition or stock row never fails the header's update.

@@ -78,6 +78,16 @@ TEST(Financeiro, BankBalancesFollowTheirEntries)
     EXPECT_EQ(texto("select cast(saldo*100 as bigint) from bancos"), "123463789");
     grava("delete from lanbanco where codigo=2");
     EXPECT_EQ(texto("select cast(saldo*100 as bigint) from bancos"), "123466789");
+
+    // the only entry of a bank deleted: no entry is left to carry a balance, and the bank keeps
+    // none rather than the deleted entry's
+    grava("insert into bancos(codigo,banco,nome,saldo) values(2,1,'BANCO',0)");
+    grava("insert into lanbanco(codigo,banco,dt_lancamento,debito_credito,valor) "
+          "values(4,2,'2025-03-10','CREDITO',50)");
+    EXPECT_EQ(texto("select cast(saldo as integer) from bancos where codigo=2"), "50");
+    grava("delete from lanbanco where codigo=4");
+    EXPECT_EQ(texto("select coalesce(cast(saldo as varchar(20)),'-') from bancos where codigo=2"),
+              "-");
 }
 
 // A synthetic account totals every account under it: "1.1.0.000" takes 1.1.1.001 and
@@ -128,6 +138,9 @@ TEST(Financeiro, RowsThatBelongToARowFollowIt)
     EXPECT_GT(codigo, 0);
     EXPECT_EQ(texto("select codigo||'='||usuario from param"),
               std::to_string(codigo) + "=" + std::to_string(codigo));
+    // one given its code keeps the user name it was given, even an empty one
+    grava("insert into param(codigo,usuario,senha) values(60,'','Y')");
+    EXPECT_EQ(texto("select '['||usuario||']' from param where codigo=60"), "[]");
     // a pre-sale takes its items and payments with it
     grava("insert into fecorca(numero) values(5)");
     grava("insert into orcamento(numero,nitem) values(5,1)");
@@ -142,6 +155,20 @@ TEST(Financeiro, RowsThatBelongToARowFollowIt)
                              "aliquota,total) values('A','2025-03-01','1','01','T',18,%1)")
                   .arg(QLatin1String(total)));
     EXPECT_EQ(texto("select list(cast(total as integer)) from movecfparcial"), "12");
+    // so does a message of the maker received again
+    for (const char *titulo : {"AVISO", "AVISO NOVO"})
+        grava(QStringLiteral("insert into mensagemdosistema(cnpj,codigo,titulo) "
+                             "values('11.222.333/0001-81',3,'%1')")
+                  .arg(QLatin1String(titulo)));
+    EXPECT_EQ(texto("select list(titulo) from mensagemdosistema"), "AVISO NOVO");
+    // a station removed takes the commands queued for it
+    grava("insert into maquinas(nserie,nomecomputador,codloja) values('S1','CAIXA1',1)");
+    for (const char *estacao : {"'S1','CAIXA1'", "'S2','CAIXA2'"})
+        grava(QStringLiteral("insert into regpdv(numero,nserie,nomecomputador,comandos) "
+                             "values(gen_id(gen_regpdv_id,1),%1,'select 1')")
+                  .arg(QLatin1String(estacao)));
+    grava("delete from maquinas where nserie='S1'");
+    EXPECT_EQ(texto("select list(nomecomputador) from regpdv"), "CAIXA2");
 }
 
 TEST(Financeiro, StoredQuestionsAnswer)
