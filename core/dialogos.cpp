@@ -105,6 +105,11 @@ bool teclaconsulta(QWidget &form, QKeyEvent *e, std::initializer_list<const QWid
     }
 }
 
+bool enter(int tecla)
+{
+    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
 QFrame *painelbotao(QWidget *pai, const QColor &cor, TSpeedButton *&botao, const QString &texto)
 {
     auto *painel = new QFrame(pai);

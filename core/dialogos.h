@@ -58,6 +58,9 @@ BarraConsulta barraconsulta(QWidget *pai, const QString &insere, const QString &
 // it comes up; Alt+F4 does nothing. True when the key was taken.
 bool teclaconsulta(QWidget &form, QKeyEvent *e, std::initializer_list<const QWidget *> proprios);
 
+// The Enter of the main keyboard or of the numeric keypad: the operator's confirm, either way.
+bool enter(int tecla);
+
 // The on-screen keypad: its keys type into the widget that has the focus, as the physical
 // keyboard would, without taking the focus themselves. "NumPad" shows digits, comma and
 // backspace; the default layout adds the letters and the blank.

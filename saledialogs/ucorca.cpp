@@ -25,11 +25,6 @@ Tfcorca *fcorca = nullptr;
 
 namespace {
 
-bool enter(int tecla)
-{
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
 QString primeiralinha(const QString &arquivo)
 {
     QFile f(caminho(arquivo));

@@ -25,11 +25,6 @@ namespace {
 // reads as "no discount typed") or for less than nothing.
 const Money percentualmaximo = Money::fromRaw(999900); // 99,99
 
-bool enter(int tecla)
-{
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
 bool antesproduto()
 {
     return geral && geral->antesproduto;

@@ -36,11 +36,6 @@ const QString camposconsulta = QStringLiteral(
     "rota,grupo,cpf,cnpj,rg,foneresidencial,fonecontato,fonemovel,nomepai,tipocontribuinte "
     "from CLIENTES");
 
-bool enter(int tecla)
-{
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
 // How many characters the operator may type into a field. Only typing is bounded: what the
 // search writes back (a formatted CNPJ, two phones, a registered name) goes in whole.
 const char *propriedadelimite = "limitedigitacao";

@@ -24,11 +24,6 @@ namespace {
 // The next sale screen takes its first code from here.
 const QString arquivocodigo = QStringLiteral("\\duvela\\pdv2.tmp");
 
-bool enter(int tecla)
-{
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
 } // namespace
 
 Tfpdv2::Tfpdv2(QWidget *parent)

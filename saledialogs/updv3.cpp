@@ -24,11 +24,6 @@ const Money valormaximo = Money::fromRaw(999999999900); // 99.999.999,99
 // No discount goes past this share of the sale, whoever releases it.
 const Money tetodesconto = Money(98);
 
-bool enter(int tecla)
-{
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
 TEvNumEdit *campovalor(QWidget *pai)
 {
     auto *e = new TEvNumEdit(pai);
