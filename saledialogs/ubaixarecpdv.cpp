@@ -446,7 +446,8 @@ void Tfbaixarecpdv::FormActivate()
     movimentacao.clear();
     if (acao == QLatin1String("CONSULTA_CLIENTES")) {
         tcliente->setValue(Money::fromUnits(escolha.toLongLong()));
-        if (pesquisacliente()) pesquisa();
+        // as leaving the code: a deactivated customer, cleared, is asked for again
+        if (pesquisacliente()) teclas(Qt::Key_F3);
         return;
     }
     if (acao != QLatin1String("FORMAS") && acao != QLatin1String("FORMASBAIXAR")) return;

@@ -546,6 +546,13 @@ TEST_F(Contas, CustomersNotFoundOrDeactivatedAndAServerOutOfReach)
     f->tcliente->setValue(Money::fromUnits(6));
     QTest::keyClick(f->tcliente, Qt::Key_Return);
     EXPECT_EQ(roteiro.textos().back(), "Identifique o cliente");
+    // the deactivated customer chosen in the lookup
+    f->movimentacao = QStringLiteral("CONSULTA_CLIENTES");
+    geral->resultadoconsulta = QStringLiteral("6");
+    f->FormActivate();
+    ASSERT_GE(roteiro.textos().size(), 2u);
+    EXPECT_TRUE(roteiro.textos().end()[-2].startsWith("O Cliente "));
+    EXPECT_EQ(roteiro.textos().back(), "Identifique o cliente");
     f->tcliente->setValue(Money::fromUnits(5));
     QTest::keyClick(f->tcliente, Qt::Key_Return);
     EXPECT_EQ(roteiro.textos().back(), "Não achei título(s) em aberto para esse cliente");
