@@ -118,25 +118,28 @@ void Tfrel118::monta()
     cab.controles.push_back(texto("titulo1", titulo1, {0, 10, 200, 5}, Qt::AlignCenter));
     cab.controles.push_back(texto("titulo2", titulo2, {0, 15, 200, 5}, Qt::AlignCenter));
     cab.controles.push_back(regua(21));
-    // the heads over the columns of the detail: the listing with costs has no reference and a
-    // narrower description
-    QList<QPair<QString, QRectF>> colunas = {
-        {"Loja destino", {0, 23, 30, 5}}, {"CÓDIGO", {30, 23, 20, 5}},
-        {"Quantidade", {50, 23, 22, 5}},  {"UND", {74, 23, 10, 5}},
-        {"DESCRIÇÃO", {84, 23, 56, 5}},   {"MARCA", {140, 23, 24, 5}},
-        {"Referência", {164, 23, 20, 5}}};
-    if (m_completo) {
-        colunas[4].second = {84, 23, 40, 5};
-        colunas[5].second = {124, 23, 24, 5};
-        colunas.removeLast();
-    }
+    // the heads over the columns of the detail; the listing with costs narrows the
+    // description, the brand and the reference to make room for its two amounts
+    const double larguradescricao = m_completo ? 38 : 56;
+    const double xmarca = 84 + larguradescricao;
+    const double larguramarca = m_completo ? 20 : 24;
+    const double xreferencia = xmarca + larguramarca;
+    const double largurareferencia = m_completo ? 18 : 20;
+    const QList<QPair<QString, QRectF>> colunas = {
+        {"Loja destino", {0, 23, 30, 5}},
+        {"CÓDIGO", {30, 23, 20, 5}},
+        {"Quantidade", {50, 23, 22, 5}},
+        {"UND", {74, 23, 10, 5}},
+        {"DESCRIÇÃO", {84, 23, larguradescricao, 5}},
+        {"MARCA", {xmarca, 23, larguramarca, 5}},
+        {"Referência", {xreferencia, 23, largurareferencia, 5}}};
     for (const auto &c : colunas)
         cab.controles.push_back(texto(c.first, c.first, c.second));
     if (m_completo) {
         cab.controles.push_back(
-            texto("Vr.Custo", QStringLiteral("Vr.Custo"), {150, 23, 20, 5}, Qt::AlignRight));
+            texto("Vr.Custo", QStringLiteral("Vr.Custo"), {160, 23, 18, 5}, Qt::AlignRight));
         cab.controles.push_back(
-            texto("Vr. Total", QStringLiteral("Vr. Total"), {172, 23, 26, 5}, Qt::AlignRight));
+            texto("Vr. Total", QStringLiteral("Vr. Total"), {178, 23, 22, 5}, Qt::AlignRight));
     }
     cab.controles.push_back(regua(29));
     RLReport1.bandas.push_back(cab);
@@ -156,13 +159,13 @@ void Tfrel118::monta()
     detalhe.controles.push_back(
         campo("totalquantidade", {50, 0, 22, 5}, QStringLiteral("##,##0.00")));
     detalhe.controles.push_back(campo("UNIDADE", {74, 0, 10, 5}));
-    detalhe.controles.push_back(campo("descricao", {84, 0, m_completo ? 40.0 : 56.0, 5}));
-    detalhe.controles.push_back(campo("MARCA", {m_completo ? 124.0 : 140.0, 0, 24, 5}));
-    if (!m_completo) detalhe.controles.push_back(campo("REFERENCIA", {164, 0, 20, 5}));
+    detalhe.controles.push_back(campo("descricao", {84, 0, larguradescricao, 5}));
+    detalhe.controles.push_back(campo("MARCA", {xmarca, 0, larguramarca, 5}));
+    detalhe.controles.push_back(campo("REFERENCIA", {xreferencia, 0, largurareferencia, 5}));
     if (m_completo) {
-        detalhe.controles.push_back(campo("prcusto", {150, 0, 20, 5}, QStringLiteral("##,##0.00")));
+        detalhe.controles.push_back(campo("prcusto", {160, 0, 18, 5}, QStringLiteral("##,##0.00")));
         detalhe.controles.push_back(
-            campo("totalcusto", {172, 0, 26, 5}, QStringLiteral("##,##0.00")));
+            campo("totalcusto", {178, 0, 22, 5}, QStringLiteral("##,##0.00")));
     }
     RLReport1.bandas.push_back(detalhe);
 
@@ -192,7 +195,7 @@ void Tfrel118::monta()
         Controle custo = soma;
         custo.nome = QStringLiteral("somacusto");
         custo.campo = QStringLiteral("totalcusto");
-        custo.caixa = {172, 1, 26, 5};
+        custo.caixa = {178, 1, 22, 5};
         rodape.controles.push_back(custo);
     }
     Controle linha1 = regua(20);

@@ -259,6 +259,15 @@ void Tftrans::montaconferencia()
             tnumeroentradaExit();
         }
     });
+    // the row under the cursor, named above the grid: the counter sees what the scan took
+    connect(grade1, &QTableWidget::currentCellChanged, this, [this] { descreveconferencia(); });
+    connect(grade1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *i) {
+        if (i->row() == grade1->currentRow()) descreveconferencia();
+    });
+    // counting by scan: a click elsewhere on the row brings the cursor back to the code
+    connect(grade1, &QTableWidget::cellClicked, this, [this](int linha, int coluna) {
+        if (coluna > 0 && !habilitaquantidade) grade1->setCurrentCell(linha, 0);
+    });
     connect(b10, &QPushButton::clicked, this, [this] { b10Click(); });
     connect(b11, &QPushButton::clicked, this, [this] { b11Click(); });
     connect(b12, &QPushButton::clicked, this, [this] { b12Click(); });
@@ -279,6 +288,14 @@ void Tftrans::poe(QTableWidget *g, int linha, int coluna, const QString &texto)
         i->setText(texto);
     else
         g->setItem(linha, coluna, new QTableWidgetItem(texto));
+}
+
+void Tftrans::descreveconferencia()
+{
+    const int linha = grade1->currentRow();
+    const QString codigo = linha < 0 ? QString() : celula(grade1, linha, 0).trimmed();
+    titulodescricao1->setText(
+        codigo.isEmpty() ? QString() : codigo + " - " + celula(grade1, linha, 1).trimmed());
 }
 
 int Tftrans::linhasdeproduto(QTableWidget *g) const

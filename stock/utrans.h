@@ -106,6 +106,7 @@ private:
     QString celula(QTableWidget *g, int linha, int coluna) const;
     void poe(QTableWidget *g, int linha, int coluna, const QString &texto);
     int linhasdeproduto(QTableWidget *g) const;
+    void descreveconferencia();
     int lojaescolhida() const;
     void imprime(bool completo);
     bool m_abrindo = false;

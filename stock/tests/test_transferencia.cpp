@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -146,7 +147,9 @@ TEST(Transferencia, AFreeTransferMovesTheStockAndIsListedAtOnce)
     Tfrel126 completa;
     ASSERT_TRUE(completa.abre(f->tnumeroorigem));
     const relatorio::Pagina completo = completa.RLReport1.pagina().at(0);
-    EXPECT_TRUE(completo.textos().contains(QStringLiteral("12,00")));
+    // the costs come beside the reference, not in its place
+    for (const char *t : {"12,00", "Referência", "REFA", "Vr.Custo", "Vr. Total"})
+        EXPECT_TRUE(completo.textos().contains(QString::fromUtf8(t))) << t;
     EXPECT_EQ(completo.sobreposicoes(), QStringList());
     // a destination entry is no transfer's origin
     Tfrel118 destino;
@@ -272,6 +275,14 @@ TEST(Transferencia, TheBlindCheckAdjustsBothStoresAndClosesTheTransfer)
     auto f = confere(entrada, QStringLiteral("8"));
     const QString conferencia = f->tnumero->text();
     ASSERT_NE(conferencia.toInt(), 0);
+    // the scanned row is named over the grid; counting by scan, a click on the row's quantity
+    // brings the cursor back to the code
+    EXPECT_EQ(f->titulodescricao1->text(), QStringLiteral("1 - PRODUTO A"));
+    f->grade1->setCurrentCell(0, 5);
+    emit f->grade1->cellClicked(0, 5);
+    EXPECT_EQ(f->grade1->currentColumn(), 0);
+    f->grade1->setCurrentCell(1, 0);
+    EXPECT_EQ(f->titulodescricao1->text(), QString());
     msg.responde(true);  // finish
     msg.responde(false); // accept the difference
     f->b13Click();
