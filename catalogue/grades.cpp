@@ -135,6 +135,18 @@ void Tfprodutos::montamovimentos(QWidget *corpo)
     g->addWidget(gradesaidas, 104, 0, 1, 6);
 }
 
+void Tfprodutos::abregrades(const QString &produto)
+{
+    Dataset &lista = geral->clientgrade;
+    try {
+        lista.close();
+        abre(lista, sqlgrades(produto, geral->codigogeraldaloja, porvalidade));
+    } catch (const std::exception &e) {
+        erro("Erro ao consultar grade " + textoerro(e));
+    }
+    grade->setDataset(&lista);
+}
+
 void Tfprodutos::consultagrades()
 {
     if (!geral) return;
@@ -142,14 +154,7 @@ void Tfprodutos::consultagrades()
     // 1.
     for (QWidget *w : {xtipo1, xtipo2, xcodigobarra})
         w->setEnabled(true);
-    try {
-        lista.close();
-        abre(lista,
-             sqlgrades(edit("tcodigo")->text().trimmed(), geral->codigogeraldaloja, porvalidade));
-    } catch (const std::exception &e) {
-        erro("Erro ao consultar grade " + textoerro(e));
-    }
-    grade->setDataset(&lista);
+    abregrades(edit("tcodigo")->text().trimmed());
     dataGRADEDataChange();
     // 2.
     xtipo1->setFocus();

@@ -138,7 +138,8 @@ void Tfprodutos::novo()
                 num("tmargemlucro")->setValue(l.fieldByName("margemlucro2").asMoney());
         }
     } catch (...) {
-    }
+    } // 7. The variants listed are the new product's: none yet, not those of the last one shown.
+    abregrades(edit("tcodigo")->text().trimmed());
 }
 
 void Tfprodutos::bexcluiClick()

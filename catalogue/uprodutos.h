@@ -130,6 +130,7 @@ public:
     Dataset clientradas;
     Dataset clisaidas;
     void consultagrades();
+    void abregrades(const QString &produto); // the product's variants into the list and its grid
     void bGRADEincluiClick();
     void bsalGRADEClick();
     void bGRADEexcluiClick();

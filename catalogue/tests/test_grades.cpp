@@ -94,6 +94,11 @@ TEST_F(Cadastro, NewVariantWrittenThenQueuedItsBarcodeCheckedAndItsSaveAsTyped)
     // The edits show the variant saved.
     EXPECT_EQ(f->xtipo1->text(), "AZUL D'AGUA");
     EXPECT_EQ(f->ativograde->currentText(), "SIM");
+
+    // A new product lists no variant of the product shown before it.
+    f->binsereClick();
+    EXPECT_EQ(geral->clientgrade.recordCount(), 0);
+    EXPECT_EQ(f->grade->model()->rowCount(), 0);
 }
 
 TEST_F(Cadastro, VariantDeletedWithItsStockAndTheReasonOrRefusedWhenSold)
