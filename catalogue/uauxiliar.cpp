@@ -185,7 +185,7 @@ void TfAuxiliar::carregaresultado(const QString &tabela, Dataset &dados, QWidget
 bool TfAuxiliar::iniciainclusao(const QString &gerador, QWidget *foco)
 {
     if (movbanco == "I") {
-        erro(QStringLiteral("Você já está usando o modo inclusão\r"));
+        recusa(QStringLiteral("Você já está usando o modo inclusão\r"));
         return false;
     }
     estadocampos("H", *this);
@@ -195,11 +195,19 @@ bool TfAuxiliar::iniciainclusao(const QString &gerador, QWidget *foco)
     foco->setFocus();
     cod = Pgenerator(gerador);
     if (cod <= 0) {
-        erro(QStringLiteral("Erro ao incluir registro."));
+        recusa(QStringLiteral("Erro ao incluir registro."));
         return false;
     }
     edit("tcodigo")->setText(QString::number(cod));
     return true;
+}
+
+void TfAuxiliar::recusa(const QString &texto)
+{
+    if (m_recusasimples)
+        mensagem(QString(), texto, QString());
+    else
+        erro(texto);
 }
 
 void TfAuxiliar::bvoltarClick()

@@ -97,7 +97,11 @@ protected:
                          const QString &falha);
 
     QWidget *m_campos = nullptr;
+    // The form tells the refusals of Insert in a plain box rather than an error box.
+    bool m_recusasimples = false;
 
 private:
+    void recusa(const QString &texto);
+
     TfAuxiliar **m_instancia;
 };

@@ -20,6 +20,7 @@ Tfsecoes::Tfsecoes(QWidget *parent)
     : TfAuxiliar(parent, QStringLiteral("Seçoes"), reinterpret_cast<TfAuxiliar **>(&fsecoes))
 {
     setWindowTitle(QStringLiteral("Seções"));
+    m_recusasimples = true;
     campo("tcodigo", QStringLiteral("Código:"), 5, false)->setReadOnly(true);
     campo("tnomedasecao", QStringLiteral("Nome da Seção:"), 50, true);
     QLineEdit *tendereco = campo("tendereco", QStringLiteral("Endereço:"), 50, true);

@@ -159,6 +159,10 @@ TEST_F(Auxiliares, SubgroupProposesTheNextNumberAndRefusesZeroAndDuplicates)
 TEST_F(Auxiliares, SectionTakesItsOperatorAndSavesWhenTheAddressIsLeft)
 {
     Tfsecoes *f = abre<Tfsecoes>("INCLUIR");
+    // Insert again while inserting: told in a plain box, as this form's other refusals
+    f->binserirClick();
+    EXPECT_EQ(msg.mensagens().back().texto, "Você já está usando o modo inclusão\r");
+    EXPECT_EQ(msg.mensagens().back().tipo, QString());
     f->edit("tnomedasecao")->setText("BEBIDAS");
     f->edit("toperadorencarregado")->setText("9");
     EXPECT_EQ(msg.textos().back(), "Vendedor/operador não encontrado");
