@@ -201,6 +201,8 @@ TEST(Enviador, TheTickLeavesTheInternetCheckToTheSender)
     entra(*f);
     f->tempopendplatTimer();
     EXPECT_TRUE(f->tempopendplat->isActive());
+    // only this tick's sender may post: the next tick's would find the check answered
+    f->tempopendplat->stop();
     solta = true;
     QElapsedTimer relogio;
     relogio.start();
