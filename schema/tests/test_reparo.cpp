@@ -595,14 +595,17 @@ TEST(Reparo, TheUpgradeBlocksRunInTheirOrderAndTellTheStationsWhatTheyMark)
           "ALTER TABLE fec_saidas ADD cep VARCHAR(10)",
           "ALTER TABLE PARAM ALTER MODELOORCAMENTO TYPE VARCHAR(50)"})
         EXPECT_EQ(posicao(local), -1) << local;
-    // the widenings the blocks mark go to the stations though the columns are wide already
-    for (const char *marcada : {"ALTER TABLE movecf ALTER nserie TYPE VARCHAR(25)",
-                                "ALTER TABLE formasecf ALTER nserie TYPE VARCHAR(25)",
-                                "ALTER TABLE itenscanceladosecf ALTER nserie TYPE VARCHAR(25)",
-                                "ALTER TABLE extcliente ALTER historico TYPE VARCHAR(60)",
-                                "ALTER TABLE saidas ALTER codigo_produto TYPE VARCHAR(20)",
-                                "ALTER TABLE prodnota ALTER codigo_produto TYPE VARCHAR(20)",
-                                "ALTER TABLE orcamento ALTER codigo_produto TYPE VARCHAR(20)"})
+    // what the blocks mark goes to the stations though it is done here already
+    for (const char *marcada :
+         {"ALTER TABLE movecf ALTER nserie TYPE VARCHAR(25)",
+          "ALTER TABLE formasecf ALTER nserie TYPE VARCHAR(25)",
+          "ALTER TABLE itenscanceladosecf ALTER nserie TYPE VARCHAR(25)",
+          "ALTER TABLE extcliente ALTER historico TYPE VARCHAR(60)",
+          "ALTER TABLE saidas ALTER codigo_produto TYPE VARCHAR(20)",
+          "ALTER TABLE prodnota ALTER codigo_produto TYPE VARCHAR(20)",
+          "ALTER TABLE orcamento ALTER codigo_produto TYPE VARCHAR(20)",
+          "ALTER TABLE PARAM ALTER SENHA TYPE VARCHAR(20)",
+          "ALTER TABLE AUDITORIA ADD HORA VARCHAR(10)", "ALTER TABLE PRODUTOS DROP aliquotaibt"})
         EXPECT_GE(posicao(marcada), 0) << marcada;
 }
 
