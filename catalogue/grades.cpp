@@ -332,7 +332,8 @@ void Tfprodutos::bGRADEexcluiClick()
         // 2.
         QString motivo;
         digitavalor(QStringLiteral("Qual o motivo para Apagar este registro?"),
-                    QStringLiteral("TEXTO"), false, motivo, {}, 0, 100);
+                    QStringLiteral("TEXTO"), false, motivo, {}, 0, 100,
+                    QStringLiteral("Auditoria"));
         if (motivo == QLatin1String("CANCELA")) motivo.clear();
         // 3.
         if (!confirmaapaga(QStringLiteral("Confirma a Exclusão deste ítem da GRADE ?"))) return;

@@ -164,7 +164,8 @@ void Tfprodutos::bexcluiClick()
             // 6.
             QString motivo;
             digitavalor(QStringLiteral("Qual o motivo para Apagar este registro?"),
-                        QStringLiteral("TEXTO"), false, motivo, {}, 0, 100);
+                        QStringLiteral("TEXTO"), false, motivo, {}, 0, 100,
+                        QStringLiteral("Auditoria"));
             if (motivo == QLatin1String("CANCELA")) motivo.clear();
             // 7., 8.
             if (!apagaproduto(codigo, edit("tdescricao")->text(), motivo)) return;

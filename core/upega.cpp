@@ -241,7 +241,8 @@ void digitavalor(const QString &titulo,
                  QString &saida,
                  const QString &inicial,
                  int decimais,
-                 int tamanho)
+                 int tamanho,
+                 const QString &legenda)
 {
     // 1
     const QString t = tipo.toUpper();
@@ -250,6 +251,7 @@ void digitavalor(const QString &titulo,
     auto form = std::make_unique<Tfpega>();
     fpega = form.get();
     form->titulo->setText(titulo);
+    if (!legenda.isEmpty()) form->setWindowTitle(legenda);
     try {
         // 3
         if (t == "VALOR" || t == "INTEIRO") {

@@ -72,11 +72,12 @@ extern Tfpega *fpega;
 // "INTEIRO" (a whole number; nothing typed gives "0"), "SENHA" (a text shown as "#"), any
 // other a text of at most `tamanho` characters when that is above 0. With `teclado` the
 // on-screen keypad shows. The answer goes to `saida`: the text typed, "" for a zero value,
-// "CANCELA" when the operator cancelled.
+// "CANCELA" when the operator cancelled. A `legenda`, when given, is the box's caption.
 void digitavalor(const QString &titulo,
                  const QString &tipo,
                  bool teclado,
                  QString &saida,
                  const QString &inicial = {},
                  int decimais = 0,
-                 int tamanho = 0);
+                 int tamanho = 0,
+                 const QString &legenda = {});

@@ -310,9 +310,15 @@ TEST_F(Cadastro, DeleteTakesVariantsAndStockEachStatementQueuedOnceAfterItRan)
                             "matching(codigo,codloja)"})
         ASSERT_TRUE(gravabanco(sql)) << sql;
     carrega("2");
-    definerespostamodal([](QDialog &) { return int(QDialog::Rejected); });
+    // the reason asked under the audit's caption, cancelled: an empty reason
+    QString legenda;
+    definerespostamodal([&legenda](QDialog &d) {
+        legenda = d.windowTitle();
+        return int(QDialog::Rejected);
+    });
     msg.responde(true);
     f->bexcluiClick();
+    EXPECT_EQ(legenda, QStringLiteral("Auditoria"));
 
     EXPECT_EQ(conta("select count(*) from produtos where codigo='2'"), 0);
     EXPECT_EQ(conta("select count(*) from estoque where codigo in (2,20,21)"), 0);
