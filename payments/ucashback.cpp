@@ -3,6 +3,7 @@
 #include "core/dialogos.h"
 #include "core/documentos.h"
 #include "core/erros.h"
+#include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/inifile.h"
 #include "core/layout.h"
@@ -11,7 +12,6 @@
 #include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
-#include "core/uaguarde.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "saledialogs/plataformas.h"
@@ -29,6 +29,7 @@
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
+#include <memory>
 
 Tfcashback *fcashback = nullptr;
 
@@ -338,9 +339,26 @@ QString Tfcashback::chama(const QString &rota,
                           const QString &token,
                           const QString &espera)
 {
-    JanelaAguarde janela(espera);
     FDMemTable1.close();
-    return chamarotazulpa(FDMemTable1, geral->urlapizulpa, rota, corpo, token);
+    // The platform is asked beside the screen, which keeps painting while the wait window
+    // counts the seconds; the call has copies of all it needs, its rows come back only when it
+    // ended in time.
+    auto linhas = std::make_shared<Dataset>(nullptr, QStringLiteral("resposta"));
+    auto resposta = std::make_shared<QString>();
+    const QString url = geral->urlapizulpa;
+    EsperaPar aolado;
+    aolado.texto = espera;
+    aolado.limitems = limiteplataforma + 1000;
+    aolado.janela = this;
+    const FimEspera fim = esperapar(aolado, [=](const std::atomic<bool> &parar) {
+        OpcoesChamada opcoes;
+        opcoes.tempoTotalMs = limiteplataforma;
+        opcoes.interrompe = &parar;
+        *resposta = chamarotazulpa(*linhas, url, rota, corpo, token, opcoes);
+    });
+    if (fim != FimEspera::Pronta) return QStringLiteral("A plataforma não respondeu a tempo");
+    if (linhas->active()) FDMemTable1.copiaDe(*linhas);
+    return *resposta;
 }
 
 QString Tfcashback::campo(const char *nome) const

@@ -100,7 +100,9 @@ private:
     // The adhesion page's first click asks for the phone; later ones check the phone (its
     // digits into `digitos`) and the name. False when the click stops there.
     bool dadosadesao(QString &digitos);
-    // One route of the platform while the wait window says `espera`.
+    // One route of the platform while the wait window says `espera`, within the whole call's
+    // limit.
+    static constexpr int limiteplataforma = 30000;
     QString chama(const QString &rota,
                   const nlohmann::ordered_json &corpo,
                   const QString &token,

@@ -8,10 +8,15 @@
 #include "ucashback.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -47,6 +52,7 @@ struct Plataforma
         for (const char *rota : {"pessoas", "ativacupom", "lancupom", "lancash", "validausuario"})
             srv.responde("POST", QStringLiteral("/trotas/") + rota,
                          [this, rota](const httplib::Request &req, httplib::Response &res) {
+                             segurando();
                              std::lock_guard t(m);
                              Json corpo = Json::parse(req.body, nullptr, false);
                              std::string chave = rota;
@@ -67,6 +73,20 @@ struct Plataforma
         return f;
     }
 
+    // While `segura` is set, an answer waits (up to 5 s) until it turns true; `soltopelatela`
+    // tells whether the till let it go in time.
+    void segurando()
+    {
+        if (!segura) return;
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!*segura && relogio.elapsed() < 5000)
+            QThread::msleep(5);
+        soltopelatela = segura->load();
+    }
+    std::atomic<bool> *segura = nullptr;
+    std::atomic<bool> soltopelatela = false;
+
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
     ServidorHttp srv;
@@ -84,12 +104,16 @@ QStringList textos(const MensageiroRoteiro &r)
     return l;
 }
 
-// What the wait windows said besides their own first words, each once.
+// What the wait windows said besides their own first words, each once, without the seconds
+// they count.
 QStringList esperas(const MensageiroRoteiro &r)
 {
+    static const QRegularExpression segundos(QStringLiteral("\\.\\.\\. [0-9]+ s$"));
     QStringList l;
-    for (const QString &t : r.aguardes())
+    for (QString t : r.aguardes()) {
+        t.remove(segundos);
         if (!t.isEmpty() && t != QLatin1String("Aguarde Processamento") && !l.contains(t)) l << t;
+    }
     return l;
 }
 
@@ -159,6 +183,25 @@ TEST(Cashback, AValueOneCentavoAboveTheBalanceIsRefused)
     EXPECT_EQ(p.corpos["lancash"]["vrcashback"], "20.5");
     EXPECT_EQ(p.corpos["lancash"]["debcred"], "DEBITO");
     EXPECT_EQ(geral->descontozulpa, Money()); // param212 off: a payment, not a discount
+}
+
+TEST(Cashback, AnAnswerThePlatformHoldsIsAwaitedWithTheScreenRunning)
+{
+    Plataforma p;
+    p.respostas["pessoas/GET"] =
+        R"({"codmensagem":2,"mensagem":"ok","detalhe":{"nome":"MARIA","id":55,"saldocashback":7}})";
+    std::atomic<bool> solta = false;
+    p.segura = &solta;
+    auto f = p.forma();
+    f->tidpessoa = 55;
+    f->toperacao = QStringLiteral("cashback");
+    f->FormShow();
+    // goes off only if the screen's thread runs while the platform is asked
+    QTimer::singleShot(50, [&solta] { solta = true; });
+    f->Timer1Timer();
+    EXPECT_TRUE(p.soltopelatela);
+    EXPECT_EQ(s(f->tsaldo->text()), "7,00");
+    EXPECT_TRUE(textos(p.roteiro).isEmpty()) << s(textos(p.roteiro).join('|'));
 }
 
 TEST(Cashback, LeavingThePhoneSearchesItOnceAndABoxTakingTheFocusSearchesNothing)
