@@ -774,7 +774,7 @@ bool Tfbaixarecpdv::eventFilter(QObject *objeto, QEvent *evento)
     }
     if (objeto == tcliente && evento->type() == QEvent::KeyPress) {
         const int t = static_cast<QKeyEvent *>(evento)->key();
-        if ((t == Qt::Key_Return || t == Qt::Key_Enter) && !tcliente->isZero()) {
+        if (enter(t) && !tcliente->isZero()) {
             // leaving the code with a customer loads it and searches
             if (pesquisacliente()) teclas(Qt::Key_F3);
             return true;

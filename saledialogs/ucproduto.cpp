@@ -978,8 +978,7 @@ bool Tfcproduto::eventFilter(QObject *objeto, QEvent *evento)
         auto *k = static_cast<QKeyEvent *>(evento);
         if (k->isAutoRepeat()) return QDialog::eventFilter(objeto, evento);
         if (escsolto(k->key())) return true;
-        if (objeto == campo && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
-            !campo->text().trimmed().isEmpty()) {
+        if (objeto == campo && enter(k->key()) && !campo->text().trimmed().isEmpty()) {
             // Leaving the text for the grid runs the search.
             grade->setFocus();
             return true;

@@ -590,7 +590,7 @@ bool Tftrans::eventFilter(QObject *o, QEvent *e)
     if (g && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         const int coluna = g->currentColumn();
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        if (enter(k->key())) {
             gradeEnter(g);
             return true;
         }
