@@ -1,5 +1,6 @@
 #include "esperapar.h"
 
+#include "entrada.h"
 #include "pausa.h"
 #include "uaguarde.h"
 
@@ -150,7 +151,13 @@ FimEspera esperapar(const EsperaPar &espera,
             termina(estado->pronto ? FimEspera::Pronta : FimEspera::Desistiu);
             laco.quit();
         });
-        app->installEventFilter(&retencao);
+        // Keys kept go on after the wait through the watch over the operator's input, which
+        // holds them for the window and takes its clicks; else this wait drops both.
+        std::optional<RetemTeclas> guarda;
+        if (espera.guardateclas && espera.janela)
+            guarda.emplace(espera.janela->window());
+        else
+            app->installEventFilter(&retencao);
         mostra();
         relogio.start();
         if (!estado->pronto) laco.exec();

@@ -26,6 +26,10 @@ struct EsperaPar
     // Asked on Esc (a question to the operator): true gives up the wait. Empty: Esc is held
     // like any other key.
     std::function<bool()> desiste;
+    // The keys typed meanwhile wait, in order, for the window that takes the focus after it
+    // (the sale screen, where a scanner or the operator types ahead of a check): none is
+    // dropped, Esc among them, so `desiste` is not asked.
+    bool guardateclas = false;
 };
 
 enum class FimEspera { Pronta, Esgotada, Desistiu };

@@ -156,13 +156,14 @@ bool temconexaointernet()
     return executahttp(r).ok();
 }
 
-bool temconexaointernetesperando(QWidget *janela)
+bool temconexaointernetesperando(QWidget *janela, bool guardateclas)
 {
     auto ok = std::make_shared<std::atomic<bool>>(false);
     EsperaPar espera;
     espera.texto = QStringLiteral("Verificando a conexão com a internet");
     espera.limitems = 8000; // the check's 3 s to connect and 3 s to answer, and a little
     espera.janela = janela;
+    espera.guardateclas = guardateclas;
     return esperapar(espera, [ok](const std::atomic<bool> &) { *ok = temconexaointernet(); }) ==
                FimEspera::Pronta &&
            *ok;

@@ -27,8 +27,9 @@ bool baixaarquivointernet(const QString &endereco, const QString &arquivo);
 bool temconexaointernet();
 // The same check made beside the screen, which keeps painting and counting the seconds while a
 // network that drops what it is sent takes the check's whole limit; `janela` waits, its keys
-// held. False too when the check did not end in time.
-bool temconexaointernetesperando(QWidget *janela);
+// dropped or, with `guardateclas`, kept for the window that takes the focus after. False too
+// when the check did not end in time.
+bool temconexaointernetesperando(QWidget *janela, bool guardateclas = false);
 
 // Whether a running process has that executable name, without regard to case. A name
 // stored with ".exe" also matches the program without the extension.

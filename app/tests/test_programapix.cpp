@@ -278,3 +278,61 @@ TEST(ProgramaPix, ACodeLeftByEscWhileTheProviderIsDownIsGivenBackOnceAtTheNextSt
     EXPECT_EQ(psp.srv.recebidas().size(), pedidos);
     EXPECT_EQ(psp.devolvidas(), 1);
 }
+
+// A network that takes the check before the PIX and never answers: the check counts its
+// seconds beside the sale screen, and the keys typed meanwhile, as a quick operator types them
+// (Enter for the refusal's box, then cash for the whole sale), go on after it in order: the
+// sale is recorded once, in cash, and the provider is asked nothing.
+TEST(ProgramaPix, KeysTypedWhileASilentNetworkIsCheckedGoOnAfterTheCheck)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    PspTeste psp;
+    ServidorHttp internet;
+    ASSERT_NO_FATAL_FAILURE(instalapix(inst, psp, internet));
+    ServidorX x(1366, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        p.digita("1");
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the item"));
+        p.tecla(XK_F5);
+        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+        p.digita("8");
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.mostra("PIX SICOOB"); }, "the PIX method"));
+        internet.responde("GET", "/", [&](const httplib::Request &, httplib::Response &) {
+            internet.espera(120000);
+        });
+        p.digita("10,00");
+        p.enter();
+        p.enter();
+        p.digita("1");
+        p.enter();
+        p.digita("18,90");
+        p.enter();
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) { return t.mostra("Verificando a conexão com a internet... 1 s"); },
+            "the check counting its seconds"));
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
+        p.tecla(XK_Escape, 2, 150);
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    EXPECT_TRUE(psp.txids().empty());
+    BancoPrincipal banco(inst);
+    EXPECT_EQ(banco.valor("select count(distinct numero) from saidas"), "1");
+    EXPECT_EQ(banco.valor("select list(codtipo||' '||cast(valorpago*100 as integer), ',') from "
+                          "tipovend"),
+              "1 1890");
+    EXPECT_EQ(banco.valor("select count(*) from tipovorc"), "0");
+}

@@ -307,7 +307,7 @@ static bool gravalinha(Tfbalcora1 &t,
 static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
     // 1
-    if (!temconexaointernet()) {
+    if (!temconexaointernetesperando(&t, true)) {
         ::mensagem(QStringLiteral("POS CONTROLE"),
                    QStringLiteral("Para usar esse TEF, você precisa de internet! Como você está "
                                   "offline nesse momento, escolha outra forma de pagamento"),
@@ -384,7 +384,7 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         t.tcodigopagamento->setFocus();
     };
     // 1
-    if (!temconexaointernet()) {
+    if (!temconexaointernetesperando(&t, true)) {
         erro(QStringLiteral("Para usar o pix, você precisa de internet! Como você está offline "
                             "nesse momento, escolha outra forma de pagamento"));
         t.lvolume->setText(QStringLiteral("Cod.Pagto"));

@@ -251,6 +251,59 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackAtOnce)
     EXPECT_EQ(tela->totalpago, Money());
 }
 
+// A network that takes the check before a PIX or a POS-terminal charge and never answers: the
+// check waits beside the screen, the seconds counted, and its end refuses the method with the
+// method's own text; nothing is charged. The PIX goes back to the method's code, the terminal
+// keeps its amount.
+TEST(Pagamento, ASilentNetworkIsCheckedBesideTheScreenBeforeAPixOrATerminalCharge)
+{
+    const struct
+    {
+        const char *forma, *texto;
+        int decimais;
+        const char *campo;
+    } casos[] = {
+        {"6",
+         "Para usar o pix, você precisa de internet! Como você está offline nesse momento, "
+         "escolha outra forma de pagamento",
+         0, "0"},
+        {"7",
+         "Para usar esse TEF, você precisa de internet! Como você está offline nesse "
+         "momento, escolha outra forma de pagamento",
+         2, "10"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.forma);
+        Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                       "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1');\n"
+                       "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,"
+                       "intervalo,nome_ecf,chamatef,gerenciadortef,tipotefdedicado) "
+                       "values(7,'MAQUININHA',0,0,0,0,'Pos','SIM','POS CONTROLE','CREDITO')");
+        ServidorMudo mudo;
+        loja.caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=http://127.0.0.1:" +
+                                                    QString::number(mudo.porta()) + "/\r\n");
+        int formas = 0;
+        for (const char *f : {"Tfpix", "Tfprocessatef"})
+            loja.caixa.respostas[f] = [&](QDialog &) { return ++formas, 0; };
+        auto tela = venda("18.90");
+        paga(*tela, c.forma);
+        paga(*tela, "10");
+        EXPECT_EQ(loja.caixa.textos(), QStringList{QString::fromUtf8(c.texto)});
+        QStringList vistos;
+        for (const QString &t : loja.caixa.roteiro.aguardes())
+            if (t.startsWith(QStringLiteral("Verificando a conexão com a internet... ")) &&
+                !vistos.contains(t))
+                vistos << t;
+        ASSERT_GE(vistos.size(), 3) << s(vistos.join(u'|'));
+        EXPECT_EQ(s(vistos.front()), "Verificando a conexão com a internet... 0 s");
+        EXPECT_EQ(formas, 0);
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        EXPECT_EQ(tela->totalpago, Money());
+        EXPECT_EQ(tela->tcodigopagamento->decimais(), c.decimais);
+        EXPECT_EQ(tela->tcodigopagamento->value(), m(c.campo));
+    }
+}
+
 TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)
 {
     Pagamento loja;
