@@ -29,6 +29,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -238,14 +239,14 @@ QString diasatras(int dias)
 }
 
 // A title of customer 5 on the server, due `dias` days before the server's date.
-void titulo(int codigo, int dias, const char *valor = "100")
+void titulo(int codigo, int dias, const char *valor = "100", int loja = 1)
 {
-    ASSERT_TRUE(
-        gravaservidor("insert into receber(codigo,cliente,nro_documento,tipo_doc,situacao,codloja,"
-                      "valor_a_receber,vr_parcela,dt_lancamento,dt_emissao,dt_vencimento) values(" +
-                      QString::number(codigo) + ",5,'" + QString::number(codigo) +
-                      "','DUPLICATA','EM ABERTO',1," + valor + "," + valor + "," + diasatras(40) +
-                      "," + diasatras(40) + "," + diasatras(dias) + ")"))
+    ASSERT_TRUE(gravaservidor(
+        "insert into receber(codigo,cliente,nro_documento,tipo_doc,situacao,codloja,"
+        "valor_a_receber,vr_parcela,dt_lancamento,dt_emissao,dt_vencimento) values(" +
+        QString::number(codigo) + ",5,'" + QString::number(codigo) + "','DUPLICATA','EM ABERTO'," +
+        QString::number(loja) + "," + valor + "," + valor + "," + diasatras(40) + "," +
+        diasatras(40) + "," + diasatras(dias) + ")"))
         << s(ultimafalhagravacao());
 }
 
@@ -484,10 +485,21 @@ TEST_F(Contas, AJoinWhoseTitlesChangedMeanwhileChangesNothing)
         << s(roteiro.textos().back());
 }
 
-TEST_F(Contas, OnlyAValidatedManagerWaivesFineAndInterest)
+TEST_F(Contas, EachStoresRatesAndOnlyAValidatedManagerWaivesFineAndInterest)
 {
     titulo(1, 10);
+    // another store of the same customer charges its own fine (4 %) and interest (6 % a month)
+    ASSERT_TRUE(gravaservidor("insert into lojas(codigo,nome,multa,juros) values(2,'LOJA DOIS',"
+                              "4,6)"));
+    titulo(2, 5, "100", 2);
     auto f = tela();
+    ASSERT_EQ(f->grade->rowCount(), 2);
+    for (const auto &[linha, multa, juros, corrigido] :
+         {std::tuple{0, "2,00", "1,00", "103,00"}, std::tuple{1, "4,00", "1,00", "105,00"}}) {
+        EXPECT_EQ(celula(*f, linha, "Vr.Multa"), multa) << linha;
+        EXPECT_EQ(celula(*f, linha, "Vr.Juros"), juros) << linha;
+        EXPECT_EQ(celula(*f, linha, "Valor corrigido"), corrigido) << linha;
+    }
     auto autoriza = [](int vendedor) {
         definerespostamodal([vendedor](QDialog &d) {
             auto *v = qobject_cast<Tfvalida *>(&d);
@@ -500,11 +512,12 @@ TEST_F(Contas, OnlyAValidatedManagerWaivesFineAndInterest)
         autoriza(vendedor);
         QTest::keyClick(f.get(), Qt::Key_F5);
         EXPECT_TRUE(roteiro.textos().back().startsWith("Operação não validada."));
-        EXPECT_EQ(f->vr_multa, Money::fromUnits(2));
+        EXPECT_EQ(f->vr_multa, Money::fromUnits(6));
     }
     autoriza(3);
     QTest::keyClick(f.get(), Qt::Key_F5);
     EXPECT_EQ(celula(*f, 0, "Valor corrigido"), "100,00");
+    EXPECT_EQ(celula(*f, 1, "Valor corrigido"), "100,00");
     EXPECT_FALSE(f->permiteremocaodejuros);
 }
 
