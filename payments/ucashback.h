@@ -101,8 +101,9 @@ private:
     // digits into `digitos`) and the name. False when the click stops there.
     bool dadosadesao(QString &digitos);
     // One route of the platform while the wait window says `espera`, within the whole call's
-    // limit.
-    static constexpr int limiteplataforma = 30000;
+    // limit: the 30 s to connect and the 30 s of silence the platform was always given, so an
+    // answer that came before still comes (a posting the till gave up on may have been made).
+    static constexpr int limiteplataforma = 60000;
     QString chama(const QString &rota,
                   const nlohmann::ordered_json &corpo,
                   const QString &token,
