@@ -318,6 +318,49 @@ TEST(Transferencia, TheBlindCheckAdjustsBothStoresAndClosesTheTransfer)
     definerespostamodal({});
 }
 
+// A count that matches the transfer closes the check with nothing to move; a product counted
+// but never sent comes into this store and leaves the origin.
+TEST(Transferencia, ACheckAsSentMovesNothingAndAProductNotSentComesFromTheOrigin)
+{
+    for (const bool amais : {false, true}) {
+        SCOPED_TRACE(amais ? "a product not sent" : "as sent");
+        InstalacaoTeste inst;
+        preparaloja(inst);
+        const int entrada = transfere10();
+        ASSERT_GT(entrada, 0);
+        MensageiroRoteiro msg;
+        auto f = confere(entrada, QStringLiteral("10"));
+        if (amais) {
+            celula(f->grade1, 1, 0, QStringLiteral("2"));
+            f->grade1->setCurrentCell(1, 0);
+            f->mostra(f->grade1);
+            celula(f->grade1, 1, 5, QStringLiteral("3"));
+        }
+        msg.responde(true);             // finish
+        if (amais) msg.responde(false); // accept the difference
+        f->b13Click();
+        EXPECT_EQ(int(textos(msg).size()), amais ? 2 : 1);
+        EXPECT_EQ(linhasdaconsulta("select codproduto,situacao,coalesce(diferenca,'') from "
+                                   "confcega order by codproduto",
+                                   "|", true),
+                  (amais ? QStringList{"1|CONFERIDA|", "2|CONFERIDA|SIM"}
+                         : QStringList{"1|CONFERIDA|NAO"}));
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas where "
+                                        "tipo_entrada='ACERTO NA CONFERÊNCIA'"),
+                  2);
+        EXPECT_EQ(linhasdaconsulta("select f.codloja,i.codigo_produto,i.quantidade from "
+                                   "fec_entradas f join entradas i on i.numero=f.numero where "
+                                   "f.tipo_entrada='ACERTO NA CONFERÊNCIA' order by f.codloja",
+                                   "|", true),
+                  (amais ? QStringList{"1|2|-3", "2|2|3"} : QStringList{}));
+        EXPECT_EQ(estoque(1, 1), QStringLiteral("0"));
+        EXPECT_EQ(estoque(1, 2), QStringLiteral("10"));
+        EXPECT_EQ(estoque(2, 1), amais ? QStringLiteral("7") : QStringLiteral("10"));
+        EXPECT_EQ(estoque(2, 2), amais ? QStringLiteral("3") : QStringLiteral("0"));
+        definerespostamodal({});
+    }
+}
+
 // ---- a till killed during a transfer and during a check's finish ----
 
 namespace {
