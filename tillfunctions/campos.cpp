@@ -27,6 +27,14 @@ TEvNumEdit *camponumero(QWidget *pai, const QString &nome, int decimais)
     return e;
 }
 
+TEvNumEdit *campocodigo(QWidget *pai, const QString &nome, int digitos)
+{
+    TEvNumEdit *e = camponumero(pai, nome, 0);
+    e->setMilhares(false);
+    e->setMaxLength(digitos);
+    return e;
+}
+
 void maiusculas(QLineEdit *campo)
 {
     QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString &t) {

@@ -15,6 +15,8 @@ class TEvNumEdit;
 // their length or decimals.
 QLineEdit *campotexto(QWidget *pai, const QString &nome, int tamanho);
 TEvNumEdit *camponumero(QWidget *pai, const QString &nome, int decimais);
+// A code of at most `digitos` digits, shown without the thousands dots.
+TEvNumEdit *campocodigo(QWidget *pai, const QString &nome, int digitos);
 // The text typed goes in capitals, as names and histories are kept.
 void maiusculas(QLineEdit *campo);
 // An editor of the account trees: the title bar over the grid of its fields (given back), the

@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTabWidget>
 
 using namespace lancamentos;
@@ -51,8 +52,7 @@ const QString recibo = QStringLiteral("\\duvela\\recibo.rtf");
 TSpeedButton *lupa(QWidget *pai)
 {
     auto *b = new TSpeedButton(QStringLiteral("..."), pai);
-    if (geral && QFile::exists(caminho(geral->caminho_find)))
-        b->setIcon(QIcon(caminho(geral->caminho_find)));
+    if (const QIcon icone = iconebusca(); !icone.isNull()) b->setIcon(icone);
     b->setFlat(true);
     return b;
 }
@@ -69,7 +69,9 @@ Tflanban::Tflanban(QWidget *parent)
     try {
         montatela();
         ajustaescala(*this);
-        centralizaform(*this);
+        // the till's smallest screen takes the whole form
+        const QScreen *tela = screen();
+        if (!tela || !maximizaem1024(*this, tela->geometry())) centralizaform(*this);
     } catch (const std::exception &e) {
         erro("Erro ao criar formulário: " + textoerro(e));
     }
@@ -103,11 +105,9 @@ void Tflanban::montatela()
 
     auto *g = new QGridLayout;
     g->setContentsMargins(16, 8, 16, 8);
-    TCODIGO = camponumero(corpo, QStringLiteral("TCODIGO"), 0);
-    TCODIGO->setMaxLength(10);
+    TCODIGO = campocodigo(corpo, QStringLiteral("TCODIGO"), 10);
     TCODIGO->setEnabled(false);
-    tbanco = camponumero(corpo, QStringLiteral("tbanco"), 0);
-    tbanco->setMaxLength(5);
+    tbanco = campocodigo(corpo, QStringLiteral("tbanco"), 5);
     p1 = lupa(corpo);
     lbanco = new QLabel(corpo);
     saldo = new QLineEdit(corpo);
@@ -150,8 +150,7 @@ void Tflanban::montatela()
     int l = 0;
     const auto consulta = [&](const QString &rotulo, TEvNumEdit *&campo, const QString &nome,
                               int tamanho, TSpeedButton *&botao, QLabel *&nomecampo) {
-        campo = camponumero(valores, nome, 0);
-        campo->setMaxLength(tamanho);
+        campo = campocodigo(valores, nome, tamanho);
         botao = lupa(valores);
         nomecampo = new QLabel(valores);
         gv->addWidget(new QLabel(rotulo, valores), l, 0);
@@ -219,8 +218,8 @@ void Tflanban::montatela()
 
     // Kept with the row, never shown.
     tusuario = campotexto(corpo, QStringLiteral("tusuario"), 15);
-    tcodcontasapagar = camponumero(corpo, QStringLiteral("tcodcontasapagar"), 0);
-    tcodcontasareceber = camponumero(corpo, QStringLiteral("tcodcontasareceber"), 0);
+    tcodcontasapagar = campocodigo(corpo, QStringLiteral("tcodcontasapagar"), 10);
+    tcodcontasareceber = campocodigo(corpo, QStringLiteral("tcodcontasareceber"), 10);
     tsaldo_anterior = camponumero(corpo, QStringLiteral("tsaldo_anterior"), 4);
     tsaldo_atual = camponumero(corpo, QStringLiteral("tsaldo_atual"), 4);
     for (QWidget *w : std::initializer_list<QWidget *>{
@@ -354,12 +353,20 @@ void Tflanban::carregalista(QComboBox *lista, const QString &sql, const QString 
         Dataset d(&geral->conexao, QStringLiteral("lista"));
         d.open(sql);
         lista->addItem(QStringLiteral("  "));
+        // the item shows four characters of the code and carries the whole code
         for (d.first(); !d.eof(); d.next())
             lista->addItem(d.field(0).asString().leftJustified(4, u' ', true) + " - " +
-                           d.field(1).asString());
+                               d.field(1).asString(),
+                           d.field(0).asInteger());
     } catch (const std::exception &e) {
         erro(mensagem + textoerro(e));
     }
+}
+
+int Tflanban::codigolista(const QComboBox *lista)
+{
+    const QVariant codigo = lista->currentData();
+    return codigo.isValid() ? codigo.toInt() : lista->currentText().left(4).trimmed().toInt();
 }
 
 void Tflanban::binsereClick()
@@ -393,12 +400,12 @@ void Tflanban::binsereClick()
                  QStringLiteral("Erro ao carregar bancos: "));
 }
 
-void Tflanban::mostrabanco()
+bool Tflanban::mostrabanco()
 {
     const int codigo = tbanco->inteiro();
     if (codigo == 0) {
         tbanco->setFocus();
-        return;
+        return false;
     }
     lbanco->clear();
     try {
@@ -409,7 +416,7 @@ void Tflanban::mostrabanco()
             erro(QStringLiteral("Banco não encontrado"));
             tbanco->limpa();
             tbanco->setFocus();
-            return;
+            return false;
         }
         lbanco->setText(b.fieldByName("nome").asString());
         saldobanco = b.fieldByName("saldo").asMoney();
@@ -417,17 +424,19 @@ void Tflanban::mostrabanco()
         TDT_LANCAMENTO->setEnabled(movbanco == QLatin1String("I") &&
                                    b.fieldByName("permitealterardata").asString().trimmed() ==
                                        QLatin1String("SIM"));
+        return true;
     } catch (const std::exception &e) {
         erro("Erro ao consultar banco: " + textoerro(e));
+        return false;
     }
 }
 
-void Tflanban::mostraccusto()
+bool Tflanban::mostraccusto()
 {
     const int codigo = tccusto->inteiro();
     if (codigo == 0) {
         tccusto->setFocus();
-        return;
+        return false;
     }
     try {
         Dataset &c = geral->clientccusto;
@@ -436,7 +445,7 @@ void Tflanban::mostraccusto()
         if (c.isEmpty()) {
             erro(QStringLiteral("Centro de custo não encontrado"));
             tccusto->setFocus();
-            return;
+            return false;
         }
         // 1
         lccusto->setText(c.fieldByName("HISTORICO").asString());
@@ -454,8 +463,10 @@ void Tflanban::mostraccusto()
                      QStringLiteral("Erro ao carregar centros de custo: "));
         // 4
         painelrecibo->setVisible(c.fieldByName("imprimerecibo").asString() == QLatin1String("SIM"));
+        return true;
     } catch (const std::exception &e) {
         erro("Erro ao consultar centro de custo: " + textoerro(e));
+        return false;
     }
 }
 
@@ -544,7 +555,7 @@ void Tflanban::atusaldo()
     mostra(lsaldoatualizado, vsaldoatualizado, saldoapos(saldobanco, tipo, valor));
     // 3: the destination moves the other way; a preview that cannot be read is left out
     try {
-        const int destino = contadestino->currentText().left(4).trimmed().toInt();
+        const int destino = codigolista(contadestino);
         if (destino <= 0) return;
         Dataset d(&geral->conexao, QStringLiteral("destino"));
         d.open("select saldo from bancos where codigo=" + QString::number(destino));
@@ -605,7 +616,7 @@ void Tflanban::bsalvaClick()
     if (entrecontas->isChecked()) {
         if (contadestino->currentText().trimmed().isEmpty())
             return recusa(QStringLiteral("Informe a conta destino"), contadestino);
-        if (contadestino->currentText().left(4).trimmed() == QString::number(tbanco->inteiro()))
+        if (codigolista(contadestino) == tbanco->inteiro())
             return recusa(QStringLiteral("Informe uma conta destino diferente da atual"),
                           contadestino);
         if (ccustodestino->currentText().trimmed().isEmpty())
@@ -670,15 +681,16 @@ bool Tflanban::gravadados()
             japerguntou = true;
             movimentacao = QStringLiteral(" ");
             movbanco.clear();
-            const QString destino = contadestino->currentText().left(4).trimmed();
-            const QString ccdestino = ccustodestino->currentText().left(4).trimmed();
+            const int destino = codigolista(contadestino);
+            const int ccdestino = codigolista(ccustodestino);
             const QString nomeccusto = lccusto->text();
             cod = Pgenerator(QStringLiteral("GEN_LANBANCO_ID"), QStringLiteral("codigo"));
             TCODIGO->setValue(cod);
-            tbanco->setValue(Money::fromText(destino));
-            mostrabanco();
-            tccusto->setValue(Money::fromText(ccdestino));
-            mostraccusto();
+            // a destination gone since the lists were filled: neither entry is written
+            tbanco->setValue(destino);
+            if (!mostrabanco()) return false;
+            tccusto->setValue(ccdestino);
+            if (!mostraccusto()) return false;
             THISTORICO->setText(nomeccusto);
             TVALOR->setValue(valor);
             contadestino->clear();

@@ -103,8 +103,9 @@ public:
     void bexcluiClick();
     void pesquisa();
     // The field lookups: on a change of the code and on leaving the field.
-    void mostrabanco();
-    void mostraccusto();
+    // false when the code is 0 or names no row (the operator was told).
+    bool mostrabanco();
+    bool mostraccusto();
     void mostraplano();
     void mostragrupo();
     void mostraproduto();
@@ -133,6 +134,8 @@ protected:
 private:
     void montatela();
     void carregalista(QComboBox *lista, const QString &sql, const QString &mensagem);
+    // The code of the item chosen in a destination list (0 for none).
+    static int codigolista(const QComboBox *lista);
     // Writes the entry shown (and the transfer's second entry), its balances and its product,
     // in one transaction; false when nothing was written.
     bool gravadados();

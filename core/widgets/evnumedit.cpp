@@ -90,6 +90,12 @@ void TEvNumEdit::setDecimais(int decimais)
     setValue(atual);
 }
 
+void TEvNumEdit::setMilhares(bool milhares)
+{
+    m_milhares = milhares;
+    formata();
+}
+
 Money TEvNumEdit::value() const
 {
     // The dots only group thousands (the decimal point was typed as a comma), so they are
@@ -103,7 +109,7 @@ Money TEvNumEdit::value() const
 void TEvNumEdit::setValue(Money valor)
 {
     if (!m_negativo && valor < Money()) valor = -valor;
-    setText(valor.rounded(m_decimais).format(m_decimais, true));
+    setText(valor.rounded(m_decimais).format(m_decimais, m_milhares));
     // A value the program puts into the field the operator is in is typed over, as the value
     // a field shows when it takes the focus.
     if (hasFocus()) selectAll();

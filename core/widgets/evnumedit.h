@@ -22,6 +22,11 @@ public:
     // 0 to 4; the value is rounded to the new number of decimals.
     void setDecimais(int decimais);
 
+    // A code is shown without the thousands dots ("12345"), so that a field of n digits
+    // takes n characters however it was filled.
+    bool milhares() const { return m_milhares; }
+    void setMilhares(bool milhares);
+
     // Negative values are refused unless allowed (quantities and prices never are).
     bool permiteNegativo() const { return m_negativo; }
     void setPermiteNegativo(bool permite) { m_negativo = permite; }
@@ -57,6 +62,7 @@ private:
 
     int m_decimais = 2;
     bool m_negativo = false;
+    bool m_milhares = true;
 };
 
 // The numeric edit of a form's detail list (bound to a dataset of its own): the registration

@@ -183,6 +183,64 @@ TEST(Lancamentos, ATransferWritesBothEntries)
     EXPECT_FALSE(f->japerguntou);
 }
 
+// A destination is the account or centre chosen, whatever its code's length (the list shows
+// four of its digits); one removed since the lists were filled gets nothing, and neither does
+// the account the money would leave.
+TEST(Lancamentos, ATransferReachesTheDestinationChosenOrNothing)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *depoisdaslistas;
+        const char *mensagem;
+        const char *lancamentos;
+    } casos[] = {
+        {"five digits", "", nullptr, "90 DEBITO 40 11|12345 CREDITO 40 10001"},
+        {"account gone", "delete from bancos where codigo=12345", "Banco não encontrado", ""},
+        {"centre gone", "delete from ccusto where codigo=10001", "Centro de custo não encontrado",
+         ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja(contas +
+                  "insert into bancos(codigo,banco,nome,saldo) values(12345,1,'POUPANCA',0);"
+                  "insert into bancos(codigo,banco,nome,saldo) values(1234,1,'OUTRA',0);"
+                  "insert into ccusto(codigo,sequencia,historico,despesa_receita,categoria,ativo) "
+                  "values(10001,'1.2.0.000','APORTES','RECEITA','A','SIM');");
+        Form f;
+        f->binsereClick();
+        f->tbanco->setValue(90);
+        f->mostrabanco();
+        f->TDT_LANCAMENTO->setDate(QDate(2024, 3, 10));
+        f->tccusto->setValue(11);
+        f->saiccusto();
+        f->entrecontas->setChecked(true);
+        f->TVALOR->setValue(40);
+        const int conta = f->contadestino->findData(12345);
+        ASSERT_GE(conta, 0);
+        EXPECT_EQ(f->contadestino->itemText(conta), "1234 - POUPANCA");
+        f->contadestino->setCurrentIndex(conta);
+        f->ccustodestino->setCurrentIndex(f->ccustodestino->findData(10001));
+        if (*c.depoisdaslistas) {
+            ASSERT_TRUE(gravabanco(QString::fromUtf8(c.depoisdaslistas)));
+        }
+        loja.caixa.roteiro.responde(true);
+        f->bsalvaClick();
+        if (c.mensagem) {
+            EXPECT_EQ(loja.caixa.textos().last(), QString::fromUtf8(c.mensagem))
+                << loja.caixa.textos().join('|').toStdString();
+        }
+        EXPECT_EQ(valor("select coalesce(list(banco||' '||debito_credito||' '||cast(valor as "
+                        "integer)||' '||ccusto, '|'),'') from (select * from lanbanco order by "
+                        "codigo)"),
+                  c.lancamentos)
+            << loja.caixa.textos().join('|').toStdString();
+        EXPECT_EQ(valor("select count(*) from lanbanco where banco=1234"), "0");
+        EXPECT_EQ(valor("select coalesce(saldo,0) from bancos where codigo=90"),
+                  c.mensagem ? "0" : "-40");
+    }
+}
+
 // The checks before a save, in their order, and the entry date's own.
 TEST(Lancamentos, TheChecksBeforeASave)
 {
