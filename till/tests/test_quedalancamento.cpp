@@ -1,8 +1,10 @@
 // Money moved between two accounts, killed half-way. A transfer of the bank entries form,
 // charged to a product, is killed with SIGKILL at each statement it runs: the accounts, their
 // entries and the product are as before it or as after the whole transfer, never half; done
-// again after the stop it leaves them as the uninterrupted run does.
+// again after the stop it leaves them as the uninterrupted run does. The same for the delete
+// of one of its entries, which takes the amount back from the account and the product.
 #include "apoiovenda.h"
+#include "core/uconsulta.h"
 #include "core/widgets/evcheckbox.h"
 #include "core/widgets/evdateedit.h"
 #include "core/widgets/evnumedit.h"
@@ -17,6 +19,7 @@ using namespace apoiovenda;
 namespace {
 
 const char *variavel = "BALCORA_QUEDA_LANCAMENTO";
+const char *variavelexclusao = "BALCORA_QUEDA_EXCLUSAO_LANCAMENTO";
 const char *marca = "CORTE-AQUI";
 const char *marcainstrucoes = "INSTRUCOES ";
 
@@ -48,6 +51,19 @@ void transfere(MensageiroRoteiro &roteiro)
     f->ccustodestino->setCurrentIndex(1);
     roteiro.responde(true);
     f->bsalvaClick();
+    delete f;
+}
+
+// The transfer's entry on account 91 found by the search and deleted.
+void apaga(MensageiroRoteiro &roteiro)
+{
+    auto *f = new Tflanban;
+    f->FormShow();
+    retornoconsulta = QString::fromStdString(valor("select codigo from lanbanco where banco=91"));
+    f->movimentacao = QStringLiteral("CONSULTA_LANBANCO");
+    f->FormActivate();
+    roteiro.responde(true);
+    f->bexcluiClick();
     delete f;
 }
 
@@ -133,6 +149,76 @@ TEST(QuedaLancamento, ATransferKilledAtAnyStatementIsWholeOrNothing)
         EXPECT_EQ(foto(), antes) << foto().join('\n').toStdString();
         // the operator does it again
         transfere(loja.caixa.roteiro);
+        EXPECT_EQ(foto(), esperado) << foto().join('\n').toStdString();
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+// The child: the delete, stopped at the statement asked for.
+TEST(QuedaLancamento, ExclusaoFilho)
+{
+    const QString corte = QString::fromUtf8(qgetenv(variavelexclusao));
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    MensageiroRoteiro roteiro;
+    login();
+    int vistos = 0;
+    const int vez = corte.toInt();
+    defineganchogravacao([vez, &vistos](const QString &) {
+        if (++vistos == vez) esperanamarca(marca);
+    });
+    apaga(roteiro);
+    std::printf("%s%d\n", marcainstrucoes, vistos);
+    esperanamarca(marca);
+}
+
+TEST(QuedaLancamento, ADeleteKilledAtAnyStatementIsWholeOrNothing)
+{
+    // the transfer made, then its entry on account 91 deleted
+    const auto prepara = [](Loja &loja) { transfere(loja.caixa.roteiro); };
+    QStringList antes, esperado;
+    int instrucoes = 0;
+    {
+        Loja loja(contas);
+        prepara(loja);
+        antes = foto();
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filho =
+            matanamarca(variavelexclusao, QStringLiteral("0"),
+                        QStringLiteral("QuedaLancamento.ExclusaoFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        const qsizetype i = filho.impresso.indexOf(marcainstrucoes);
+        ASSERT_GE(i, 0);
+        instrucoes =
+            filho.impresso.mid(i + qsizetype(strlen(marcainstrucoes))).split('\n').value(0).toInt();
+        ASSERT_GE(instrucoes, 2) << filho.impresso.toStdString();
+        login();
+        esperado = foto();
+        ASSERT_EQ(esperado.filter("lanbanco: ").size(), 1) << esperado.join('\n').toStdString();
+        EXPECT_TRUE(esperado.contains("bancos: 90 -40")) << esperado.join('\n').toStdString();
+        EXPECT_TRUE(esperado.contains("bancos: 91 ")) << esperado.join('\n').toStdString();
+        EXPECT_NE(esperado.filter("produto: "), antes.filter("produto: "));
+        delete geral;
+        geral = nullptr;
+    }
+    for (int vez = 1; vez <= instrucoes; ++vez) {
+        SCOPED_TRACE("killed at statement " + std::to_string(vez));
+        Loja loja(contas);
+        prepara(loja);
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filho =
+            matanamarca(variavelexclusao, QString::number(vez),
+                        QStringLiteral("QuedaLancamento.ExclusaoFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+        login();
+        // the audit line follows the delete: stopped there, the delete stands whole
+        const QStringList depois = foto();
+        EXPECT_TRUE(depois == antes || depois == esperado) << depois.join('\n').toStdString();
+        // the operator does it again when it is still there
+        if (depois == antes) apaga(loja.caixa.roteiro);
         EXPECT_EQ(foto(), esperado) << foto().join('\n').toStdString();
         delete geral;
         geral = nullptr;
