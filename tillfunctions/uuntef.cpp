@@ -835,7 +835,8 @@ bool Tfuntef::importartabelas(const QString &nometabela, const QString &sql)
         cliimporta.open(sql);
         cliimporta.fetchAll();
     } catch (const std::exception &e) {
-        if (aguarde) delete aguarde.data();
+        // out of the message's way; the caller's block releases it
+        if (aguarde) aguarde->hide();
         erro("Erro na tabela " + nometabela + ": " + textoerro(e));
         cliimporta.close();
         return false;
@@ -851,7 +852,7 @@ bool Tfuntef::importartabelas(const QString &nometabela, const QString &sql)
     const QString falha =
         substituitabela(nometabela, "select * from " + nometabela + " where 1=2", linhas);
     if (!falha.isEmpty()) {
-        if (aguarde) delete aguarde.data();
+        if (aguarde) aguarde->hide();
         erro("Erro ao gravar " + nometabela + "  " + falha);
         return false;
     }

@@ -325,6 +325,86 @@ TEST(Importacao, AFailedPageOrABrokenReplyLeavesTheTableAsItWas)
     }
 }
 
+// Tables taken whole. Through the API a refused reply is shown with the table's name and the
+// next attempt taken, at most two; an empty reply empties the table. Without an API the
+// server database's rows are copied; a server table that cannot be read, or has no row,
+// leaves the till's as it was.
+TEST(Importacao, WholeTablesThroughTheApiOrTheServerDatabase)
+{
+    const QString velhas =
+        QStringLiteral("delete from marcas; insert into marcas(codigo,marca) values(900,'VELHA')");
+    const std::string recusa = R"({"resultado":false,"mensagem":"sem banco"})";
+    const std::string acme =
+        R"({"resultado":true,"mensagem":"ok","qtdregistros":1,"detalhe":[{"CODIGO":7,"MARCA":"ACME"}]})";
+    const std::string vazia = R"({"resultado":true,"mensagem":"ok","qtdregistros":0,"detalhe":[]})";
+    struct Caso
+    {
+        const char *nome;
+        std::vector<std::string> respostas;
+        int avisos;
+        QStringList marcas;
+    } casos[] = {
+        {"refused once", {recusa, acme}, 1, {"codigo=7 marca=ACME"}},
+        {"refused twice", {recusa, recusa}, 2, {"codigo=900 marca=VELHA"}},
+        {"empty", {vazia}, 0, {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja(velhas);
+        ServidorHttp s;
+        auto vez = std::make_shared<size_t>(0);
+        s.responde("POST", "/TVendas/sqlnobanco",
+                   [&c, vez](const httplib::Request &, httplib::Response &r) {
+                       r.set_content(c.respostas[std::min((*vez)++, c.respostas.size() - 1)],
+                                     "application/json");
+                   });
+        apontaapi(s, 1);
+        Tfuntef menu;
+        menu.capturadadosjson(QStringLiteral("marcas"));
+        const auto pedidos = s.recebidas();
+        ASSERT_EQ(pedidos.size(), c.respostas.size());
+        EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(pedidos[0].corpo))
+                      .object()
+                      .value("SQL")
+                      .toString(),
+                  instrucaoimportacao("marcas"));
+        EXPECT_EQ(linhasde(geral->conexao, "select codigo,marca from marcas order by codigo"),
+                  c.marcas);
+        const QStringList textos = loja.caixa.textos();
+        ASSERT_EQ(textos.size(), c.avisos) << textos.join('|').toStdString();
+        for (const QString &t : textos)
+            EXPECT_TRUE(t.startsWith("marcas - ")) << t.toStdString();
+    }
+
+    delete geral;
+    geral = nullptr;
+    apoio::Caixa caixa;
+    caixa.local(velhas);
+    if (!caixa.servidormysql("balcoraimportacao",
+                             "create table marcas(codigo integer, comissao double, "
+                             "descontomaximo double, marca varchar(30));"
+                             "insert into marcas(codigo,marca) values(7,'ACME')"))
+        GTEST_SKIP() << "no MariaDB";
+    Inicio inicio;
+    login();
+    geral->urlapitvenda.clear();
+    const int vendedores = linhas("select * from vendedor");
+    Tfuntef menu;
+    EXPECT_EQ(menu.capturadadosjson(QStringLiteral("marcas")), "TRUE");
+    EXPECT_EQ(linhasde(geral->conexao, "select codigo,marca from marcas order by codigo"),
+              QStringList{"codigo=7 marca=ACME"});
+    // the server has no vendedor table
+    EXPECT_EQ(menu.capturadadosjson(QStringLiteral("vendedor")), "");
+    EXPECT_EQ(linhas("select * from vendedor"), vendedores);
+    ASSERT_EQ(caixa.textos().size(), 1);
+    EXPECT_TRUE(caixa.textos()[0].startsWith("Erro na tabela vendedor: "))
+        << caixa.textos()[0].toStdString();
+    ASSERT_TRUE(gravaservidor(QStringLiteral("delete from marcas")));
+    menu.capturadadosjson(QStringLiteral("marcas"));
+    EXPECT_EQ(linhasde(geral->conexao, "select codigo,marca from marcas order by codigo"),
+              QStringList{"codigo=7 marca=ACME"});
+}
+
 // The child: estoque imported from the loopback server at the URL given, cut at a statement.
 TEST(Importacao, ImportacaoFilho)
 {
