@@ -152,6 +152,14 @@ QString avisolinhasgrade()
         .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(linhasgrade));
 }
 
+QString avisolinhasimpressao(int instrucao)
+{
+    return QStringLiteral("A instrução %2 tem mais de %1 registros: a impressão leva só os "
+                          "primeiros %1")
+        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(linhasgrade))
+        .arg(instrucao);
+}
+
 namespace {
 
 // The letters A to Z lower-cased, every other character as it is.

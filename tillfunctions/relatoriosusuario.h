@@ -42,6 +42,9 @@ QString instrucaolonga(const QStringList &comandos);
 // shown (and printed) only so far, and the operator is told.
 constexpr int linhasgrade = 10000;
 QString avisolinhasgrade();
+// The other statements feed the printed layouts alone: each reads as far as the grid does, and
+// the operator is told of one that had more (its number, 2 to 10).
+QString avisolinhasimpressao(int instrucao);
 
 // A statement as it runs: lower-cased (the letters A to Z), "select " put before it when it
 // does not begin with SELECT.

@@ -683,11 +683,13 @@ void Tfexpcampos::gerar()
     }
     grade->atualiza();
     // 8
+    QStringList cortadas;
     for (size_t n = 1; n < 10; ++n) {
         sqlrelatorios[n].close();
         if (tcomandos[n]->toPlainText().trimmed().isEmpty()) continue;
         try {
-            abresomenteleitura(sqlrelatorios[n], instrucoes[n]);
+            if (abresomenteleitura(sqlrelatorios[n], instrucoes[n], linhasgrade))
+                cortadas << avisolinhasimpressao(int(n) + 1);
         } catch (const std::exception &e) {
             aguarde.reset();
             aviso((n == 1 ? QStringLiteral("2) Instrução 2 inválida: ")
@@ -715,6 +717,12 @@ void Tfexpcampos::gerar()
             gravalog(avisolinhasgrade() + ": " + instrucoes[0]);
         else
             aviso(avisolinhasgrade());
+    }
+    for (const QString &cortada : std::as_const(cortadas)) {
+        if (veiodoorcamento || simplesmentegerar || escondeform)
+            gravalog(cortada);
+        else
+            aviso(cortada);
     }
 }
 

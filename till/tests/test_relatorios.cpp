@@ -446,6 +446,18 @@ TEST(Relatorios, TheGridHoldsTheFirstRowsAndTheExportWritesThemAll)
     f->pesquisarClick();
     EXPECT_EQ(f->cliconsulta.recordCount(), 10000);
     EXPECT_EQ(loja.caixa.textos().mid(vistos), QStringList{});
+
+    // the statements that feed the printed layouts alone read as far as the grid, each told
+    f->tcomandos[2]->setPlainText(muitos);
+    f->tcomandos[4]->setPlainText(QStringLiteral("select rdb$type from rdb$types"));
+    escreve(*f, QStringLiteral("MUITOS"), QStringLiteral("select 1 as a from rdb$database"));
+    f->pesquisarClick();
+    EXPECT_EQ(f->sqlrelatorios[2].recordCount(), 10000);
+    EXPECT_EQ(f->sqlrelatorios[4].recordCount(),
+              std::stoi(valor("select count(*) from rdb$types")));
+    EXPECT_EQ(loja.caixa.textos().mid(vistos),
+              QStringList{"A instrução 3 tem mais de 10.000 registros: a impressão leva só os "
+                          "primeiros 10.000"});
     defineabridor({});
 }
 
