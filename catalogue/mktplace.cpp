@@ -7,6 +7,7 @@
 
 #include "core/consultatabela.h"
 #include "core/erros.h"
+#include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/inifile.h"
 #include "core/mensagens.h"
@@ -105,10 +106,30 @@ void Tfprodutos::importatabela(const QString &nome)
             {"cnpj", servicos.readString("SERVICOS", "cnpjmkt").trimmed().toStdString()}};
         // 3. A list left from an earlier call must not pass for this reply's rows.
         FDMemTable1.close();
-        resposta =
-            chamarotadados(FDMemTable1, geral->urlapimkt + "tabelas", corpo,
-                           servicos.readString("SERVICOS", "tokenmkt"), QStringLiteral("post"),
-                           QStringLiteral("detalhe"), QStringLiteral("mktplace"));
+        // The call goes beside the form, the wait form counting its seconds; it has copies of
+        // all it needs, since one that runs out of time is left behind.
+        auto linhas = std::make_shared<Dataset>(nullptr, QStringLiteral("resposta"));
+        auto texto = std::make_shared<QString>();
+        const QString url = geral->urlapimkt + "tabelas";
+        const QString token = servicos.readString("SERVICOS", "tokenmkt");
+        const OpcoesChamada opcoes;
+        EsperaPar aguardando;
+        aguardando.texto = "Importando tabela: " + nome;
+        aguardando.limitems = opcoes.tempoConexaoMs + opcoes.tempoLeituraMs + 1000;
+        aguardando.janela = this;
+        aguardando.rotulo = espera->label1;
+        const FimEspera fim = esperapar(aguardando, [=](const std::atomic<bool> &parar) {
+            OpcoesChamada o = opcoes;
+            o.interrompe = &parar;
+            *texto = chamarotadados(*linhas, url, corpo, token, QStringLiteral("post"),
+                                    QStringLiteral("detalhe"), QStringLiteral("mktplace"), o);
+        });
+        if (fim != FimEspera::Pronta) {
+            resposta = QStringLiteral("O servidor não respondeu a tempo");
+        } else {
+            resposta = *texto;
+            if (linhas->active()) FDMemTable1.copiaDe(*linhas);
+        }
     } catch (const std::exception &e) {
         espera.reset();
         erro("Erro ao buscar tabela de " + nome + " " + textoerro(e) + "  Tente novamente");

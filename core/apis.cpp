@@ -1,6 +1,7 @@
 #include "apis.h"
 
 #include "erros.h"
+#include "esperapar.h"
 #include "gravacao.h"
 #include "logs.h"
 #include "mensagens.h"
@@ -38,6 +39,19 @@ RequisicaoHttp requisicaoapi(const QString &metodo,
     r.tempoConexaoMs = 120000;
     r.tempoLeituraMs = 120000;
     return r;
+}
+
+// A call of the suite's APIs beside the screen, within the request's limit: the window in
+// front waits while the wait text counts the seconds.
+RespostaHttp chamaapi(const RequisicaoHttp &requisicao, const QString &texto)
+{
+    EsperaPar espera;
+    espera.texto = texto;
+    espera.janela = janelaemfrente();
+    RespostaHttp resposta;
+    if (executahttpesperando(espera, requisicao, resposta) != FimEspera::Pronta)
+        resposta.erro = QStringLiteral("O servidor não respondeu a tempo");
+    return resposta;
 }
 
 } // namespace
@@ -338,7 +352,8 @@ QString Tgeral::getapitrafego(const QString &titulo,
         requisicaoapi(metodo, endereco, corpo, usuarioapitrafego, senhaapitrafego);
 
     // 2. The call.
-    const RespostaHttp resposta = executahttp(requisicao);
+    const RespostaHttp resposta =
+        chamaapi(requisicao, QStringLiteral("Aguardando a API de tráfego"));
     if (!resposta.ok()) {
         gravalog(corpo);
         return QStringLiteral("FALSE: Erro na API Execute: ") + titulo + " - " + resposta.erro;
@@ -525,8 +540,9 @@ QString chamaapinota(const QString &rotina,
     QString texto;
     try {
         // 1.
-        const RespostaHttp resposta = executahttp(
-            requisicaoapi(metodo, endereco, corpo, Tgeral::usuarioapinota, Tgeral::senhaapinota));
+        const RespostaHttp resposta = chamaapi(
+            requisicaoapi(metodo, endereco, corpo, Tgeral::usuarioapinota, Tgeral::senhaapinota),
+            QStringLiteral("Aguardando a API de notas"));
         if (!resposta.ok()) throw ErroBanco(resposta.erro);
 
         // 2.

@@ -390,18 +390,12 @@ void carregaimagemurl(const QString &url, QLabel &imagem)
     req.tempoConexaoMs = 5000;
     req.tempoTotalMs = 10000;
     // fetched beside the screen, which keeps painting and counting the seconds
-    auto resposta = std::make_shared<RespostaHttp>();
     EsperaPar espera;
     espera.texto = QStringLiteral("Carregando a imagem");
-    espera.limitems = 12000;
     espera.janela = imagem.window();
-    if (esperapar(espera, [req, resposta](const std::atomic<bool> &parar) {
-            RequisicaoHttp pedido = req;
-            pedido.interrompe = &parar;
-            *resposta = executahttp(pedido);
-        }) != FimEspera::Pronta)
+    RespostaHttp r;
+    if (executahttpesperando(espera, req, r) != FimEspera::Pronta)
         throw std::runtime_error("Erro ao baixar a imagem: o endereço não respondeu a tempo");
-    const RespostaHttp &r = *resposta;
     if (!r.ok()) throw std::runtime_error(("Erro ao baixar a imagem: " + r.erro).toStdString());
     if (r.status < 200 || r.status > 299)
         throw std::runtime_error(

@@ -2,6 +2,7 @@
 
 #include "entrada.h"
 #include "pausa.h"
+#include "platform/http/clientehttp.h"
 #include "uaguarde.h"
 
 #include <QApplication>
@@ -80,6 +81,13 @@ private:
 };
 
 } // namespace
+
+QWidget *janelaemfrente()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread() ? QApplication::activeWindow()
+                                                            : nullptr;
+}
 
 QString textoespera(const QString &texto, int segundos)
 {
@@ -185,4 +193,21 @@ void pausanatela(int ms, const QString &texto, QWidget *janela, QLabel *rotulo)
         while (!parar && relogiotill() - inicio < ms)
             pausa(int(std::min<qint64>(100, ms - (relogiotill() - inicio))));
     });
+}
+
+FimEspera
+executahttpesperando(EsperaPar espera, const RequisicaoHttp &requisicao, RespostaHttp &resposta)
+{
+    espera.limitems =
+        (requisicao.tempoTotalMs > 0 ? requisicao.tempoTotalMs
+                                     : requisicao.tempoConexaoMs + requisicao.tempoLeituraMs) +
+        1000;
+    auto recebida = std::make_shared<RespostaHttp>();
+    const FimEspera fim = esperapar(espera, [requisicao, recebida](const std::atomic<bool> &parar) {
+        RequisicaoHttp pedido = requisicao;
+        pedido.interrompe = &parar;
+        *recebida = executahttp(pedido);
+    });
+    if (fim == FimEspera::Pronta) resposta = std::move(*recebida);
+    return fim;
 }

@@ -6,6 +6,8 @@
 
 class QLabel;
 class QWidget;
+struct RequisicaoHttp;
+struct RespostaHttp;
 
 // A call to a peer (a web service, a provider, a device, a program's exchange folder) made
 // beside the screen: the call runs on a thread of its own while the screen's thread keeps
@@ -45,5 +47,15 @@ FimEspera esperapar(const EsperaPar &espera,
 // while `janela` takes no input.
 void pausanatela(int ms, const QString &texto, QWidget *janela, QLabel *rotulo = nullptr);
 
+// The window in front, to wait in a routine that does not know its caller's window: none away
+// from the screen's thread.
+QWidget *janelaemfrente();
+
 // The wait text with the seconds passed: "Aguardando o PSP... 12 s".
 QString textoespera(const QString &texto, int segundos);
+
+// An HTTP call beside the screen, as above, within the request's whole limit (`tempoTotalMs`, or
+// its two limits added) and a second more: the request stops when the wait ends without it.
+// The reply is left in `resposta` only when the call ended (Pronta).
+FimEspera
+executahttpesperando(EsperaPar espera, const RequisicaoHttp &requisicao, RespostaHttp &resposta);

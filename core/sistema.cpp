@@ -104,7 +104,13 @@ bool baixa(const QString &endereco, const QString &arquivo, const QByteArray &ag
     r.tempoConexaoMs = 30000;
     r.tempoLeituraMs = 60000;
     if (!agente.isEmpty()) r.cabecalhos << qMakePair(QByteArray("User-Agent"), agente);
-    return executahttp(r).ok();
+    // Beside the screen, the seconds counted; the keys typed meanwhile are the next screen's.
+    EsperaPar espera;
+    espera.texto = "Baixando " + QFileInfo(caminho(arquivo)).fileName();
+    espera.janela = janelaemfrente();
+    espera.guardateclas = true;
+    RespostaHttp resposta;
+    return executahttpesperando(espera, r, resposta) == FimEspera::Pronta && resposta.ok();
 }
 
 } // namespace

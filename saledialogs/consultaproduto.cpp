@@ -411,20 +411,14 @@ FotoLocal carregafoto(const QString &objeto, const QString &cnpj, int tempoms)
         // The download runs beside the screen: a slow image server never freezes the till.
         EsperaPar espera;
         espera.texto = QStringLiteral("Baixando foto");
-        espera.limitems = 2 * tempoms + 1000;
         espera.janela = QApplication::activeWindow();
-        auto resposta = std::make_shared<RespostaHttp>();
-        const FimEspera fim = esperapar(espera, [r, resposta](const std::atomic<bool> &parar) {
-            RequisicaoHttp pedido = r;
-            pedido.interrompe = &parar;
-            *resposta = executahttp(pedido);
-        });
-        if (fim != FimEspera::Pronta) {
+        RespostaHttp resposta;
+        if (executahttpesperando(espera, r, resposta) != FimEspera::Pronta) {
             foto.erro = QStringLiteral("o servidor de imagens não respondeu a tempo");
             return foto;
         }
-        if (!resposta->ok()) {
-            foto.erro = resposta->erro;
+        if (!resposta.ok()) {
+            foto.erro = resposta.erro;
             return foto;
         }
     }

@@ -7,6 +7,7 @@
 #include "ugeral.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using Json = nlohmann::ordered_json;
@@ -334,6 +335,43 @@ TEST(ApiNota, FirstObjectOfTheReplyAsLines)
         chamaapinota("capturaassinaturasat", "GET",
                      QStringLiteral("http://127.0.0.1:%1/").arg(ServidorHttp::portaFechada()), "");
     EXPECT_TRUE(recusada.startsWith(falha + "Não foi possível conectar")) << recusada.toStdString();
+}
+
+// A service slow to answer: the traffic and fiscal-document APIs wait for it beside the screen,
+// the seconds counted, and take its answer.
+TEST(ApiTrafego, ASlowServiceIsAwaitedBesideTheScreenByBothApis)
+{
+    Trafego t;
+    t.srv.responde(
+        "POST", "/TVendas/sqlnobanco", [&](const httplib::Request &, httplib::Response &res) {
+            t.srv.espera(2500);
+            res.set_content(R"({"resultado":true,"mensagem":"OK","qtdregistros":0,"detalhe":[]})",
+                            "application/json");
+        });
+    t.srv.responde("GET", "/nota", [&](const httplib::Request &, httplib::Response &res) {
+        t.srv.espera(2500);
+        res.set_content(R"([{"resultado":"OK","mensagem":"gerada"}])", "application/json");
+    });
+    const struct
+    {
+        std::function<QString()> chamada;
+        const char *espera, *resposta;
+    } casos[] = {
+        {[&] { return geral->getapitrafego("Importar grupos", "POST", corpoTrafego, t.endereco); },
+         "Aguardando a API de tráfego", "TRUEOK0"},
+        {[&] { return chamaapinota("capturaassinaturasat", "GET", t.srv.url("/nota"), ""); },
+         "Aguardando a API de notas", "OK\n \n \ngerada"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.espera);
+        MensageiroRoteiro roteiro;
+        EXPECT_EQ(c.chamada().toStdString(), c.resposta);
+        QStringList vistos;
+        for (const QString &a : roteiro.aguardes())
+            if (a.startsWith(QString::fromUtf8(c.espera)) && !vistos.contains(a)) vistos << a;
+        ASSERT_GE(vistos.size(), 2) << vistos.join(u'|').toStdString();
+        EXPECT_EQ(vistos.front(), QString::fromUtf8(c.espera) + "... 0 s");
+    }
 }
 
 TEST(Geramd5, UpperHexOfTheAsciiText)

@@ -65,8 +65,17 @@ void baixacertificado(QString &resultado)
             if (!base.isEmpty()) baixaarquivourl(base + "/certificados/" + armazenado, local);
         }
         if (!existe(local)) {
-            baixadobucket(QStringLiteral("morzan-app"), QStringLiteral("certificados"), armazenado,
-                          local);
+            // beside the screen, the seconds counted, within the bucket's 30 s
+            EsperaPar espera;
+            espera.texto = QStringLiteral("Buscando o certificado no Bucket");
+            espera.limitems = 32000;
+            espera.minimoparedems = 7000; // past the fetch's own least time of the wall
+            espera.janela = janelaemfrente();
+            esperapar(espera, [armazenado, local](const std::atomic<bool> &) {
+                PrazoBucket prazo(30000, 5000);
+                baixadobucket(QStringLiteral("morzan-app"), QStringLiteral("certificados"),
+                              armazenado, local);
+            });
         }
         if (existe(pastacertificados + resultado)) resultado = pastacertificados + resultado;
     } catch (...) {
