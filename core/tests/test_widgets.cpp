@@ -141,6 +141,18 @@ TEST(TEvNumEdit, ValueTextAndSql)
     j.entra();
     j.sai();
     EXPECT_TRUE(j.campo->text().isEmpty());
+    // A code of five digits in a field of five characters: shown without the thousands dot,
+    // it keeps its last digit whether typed or put there.
+    j.campo->setDecimais(0);
+    j.campo->setMaxLength(5);
+    j.campo->setMilhares(false);
+    j.entra();
+    digita(j.campo, "12345");
+    j.sai();
+    EXPECT_EQ(j.campo->text(), "12345");
+    EXPECT_EQ(j.campo->inteiro(), 12345);
+    j.campo->setValue(54321);
+    EXPECT_EQ(j.campo->inteiro(), 54321);
 }
 
 TEST(TEvDateEdit, DatesAndTheNoDateText)
