@@ -157,19 +157,15 @@ constexpr int silenciomaximo = 120000;
 // when it did within `limite` ms of the till's clock. Without `pronto`, a plain pause.
 bool esperagerenciador(const QString &texto, int limite, std::function<bool()> pronto = {})
 {
+    if (!pronto) {
+        pausanatela(limite, texto, QApplication::activeWindow());
+        return true;
+    }
     EsperaPar espera;
     espera.texto = texto;
     espera.limitems = limite;
     espera.minimoparedems = 0; // only files are looked at: no peer needs the wall's time
     espera.janela = QApplication::activeWindow();
-    if (!pronto) {
-        espera.limitems = limite + 1000;
-        return esperapar(espera, [limite](const std::atomic<bool> &parar) {
-                   const qint64 inicio = relogiotill();
-                   while (!parar && relogiotill() - inicio < limite)
-                       pausa(std::min<qint64>(100, limite - (relogiotill() - inicio)));
-               }) == FimEspera::Pronta;
-    }
     return esperapar(espera, [pronto](const std::atomic<bool> &parar) {
                while (!parar) {
                    pausa(1000);
