@@ -104,32 +104,21 @@ void Tfprodutos::importatabela(const QString &nome)
         const nlohmann::ordered_json corpo = {
             {"tabela", nome.toStdString()},
             {"cnpj", servicos.readString("SERVICOS", "cnpjmkt").trimmed().toStdString()}};
-        // 3. A list left from an earlier call must not pass for this reply's rows.
-        FDMemTable1.close();
-        // The call goes beside the form, the wait form counting its seconds; it has copies of
-        // all it needs, since one that runs out of time is left behind.
-        auto linhas = std::make_shared<Dataset>(nullptr, QStringLiteral("resposta"));
-        auto texto = std::make_shared<QString>();
+        // 3. The call goes beside the form, the wait form counting its seconds; a list left
+        // from an earlier call must not pass for this reply's rows.
         const QString url = geral->urlapimkt + "tabelas";
         const QString token = servicos.readString("SERVICOS", "tokenmkt");
-        const OpcoesChamada opcoes;
         EsperaPar aguardando;
         aguardando.texto = "Importando tabela: " + nome;
-        aguardando.limitems = opcoes.tempoConexaoMs + opcoes.tempoLeituraMs + 1000;
         aguardando.janela = this;
         aguardando.rotulo = espera->label1;
-        const FimEspera fim = esperapar(aguardando, [=](const std::atomic<bool> &parar) {
-            OpcoesChamada o = opcoes;
-            o.interrompe = &parar;
-            *texto = chamarotadados(*linhas, url, corpo, token, QStringLiteral("post"),
-                                    QStringLiteral("detalhe"), QStringLiteral("mktplace"), o);
-        });
-        if (fim != FimEspera::Pronta) {
+        if (rotaesperando(aguardando, FDMemTable1, resposta, {},
+                          [url, corpo, token](Dataset &linhas, const OpcoesChamada &o) {
+                              return chamarotadados(
+                                  linhas, url, corpo, token, QStringLiteral("post"),
+                                  QStringLiteral("detalhe"), QStringLiteral("mktplace"), o);
+                          }) != FimEspera::Pronta)
             resposta = QStringLiteral("O servidor não respondeu a tempo");
-        } else {
-            resposta = *texto;
-            if (linhas->active()) FDMemTable1.copiaDe(*linhas);
-        }
     } catch (const std::exception &e) {
         espera.reset();
         erro("Erro ao buscar tabela de " + nome + " " + textoerro(e) + "  Tente novamente");

@@ -29,7 +29,6 @@
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
-#include <memory>
 
 Tfcashback *fcashback = nullptr;
 
@@ -339,26 +338,21 @@ QString Tfcashback::chama(const QString &rota,
                           const QString &token,
                           const QString &espera)
 {
-    FDMemTable1.close();
     // The platform is asked beside the screen, which keeps painting while the wait window
-    // counts the seconds; the call has copies of all it needs, its rows come back only when it
-    // ended in time.
-    auto linhas = std::make_shared<Dataset>(nullptr, QStringLiteral("resposta"));
-    auto resposta = std::make_shared<QString>();
-    const QString url = geral->urlapizulpa;
+    // counts the seconds.
     EsperaPar aolado;
     aolado.texto = espera;
-    aolado.limitems = limiteplataforma + 1000;
     aolado.janela = this;
-    const FimEspera fim = esperapar(aolado, [=](const std::atomic<bool> &parar) {
-        OpcoesChamada opcoes;
-        opcoes.tempoTotalMs = limiteplataforma;
-        opcoes.interrompe = &parar;
-        *resposta = chamarotazulpa(*linhas, url, rota, corpo, token, opcoes);
-    });
-    if (fim != FimEspera::Pronta) return QStringLiteral("A plataforma não respondeu a tempo");
-    if (linhas->active()) FDMemTable1.copiaDe(*linhas);
-    return *resposta;
+    OpcoesChamada opcoes;
+    opcoes.tempoTotalMs = limiteplataforma;
+    const QString url = geral->urlapizulpa;
+    QString resposta;
+    if (rotaesperando(aolado, FDMemTable1, resposta, opcoes,
+                      [url, rota, corpo, token](Dataset &linhas, const OpcoesChamada &o) {
+                          return chamarotazulpa(linhas, url, rota, corpo, token, o);
+                      }) != FimEspera::Pronta)
+        return QStringLiteral("A plataforma não respondeu a tempo");
+    return resposta;
 }
 
 QString Tfcashback::campo(const char *nome) const

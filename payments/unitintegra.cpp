@@ -391,6 +391,32 @@ QString chamarotadados(Dataset &tabela,
     return formatajson(conteudo);
 }
 
+FimEspera rotaesperando(EsperaPar espera,
+                        Dataset &tabela,
+                        QString &resposta,
+                        const OpcoesChamada &opcoes,
+                        std::function<QString(Dataset &, const OpcoesChamada &)> chamada)
+{
+    // a list left from an earlier call must not pass for this one's rows
+    tabela.close();
+    espera.limitems = (opcoes.tempoTotalMs > 0 ? opcoes.tempoTotalMs
+                                               : opcoes.tempoConexaoMs + opcoes.tempoLeituraMs) +
+                      1000;
+    // what a call left behind writes stays with it
+    auto linhas = std::make_shared<Dataset>(nullptr, QStringLiteral("resposta"));
+    auto texto = std::make_shared<QString>();
+    const FimEspera fim = esperapar(espera, [linhas, texto, opcoes, chamada = std::move(chamada)](
+                                                const std::atomic<bool> &parar) {
+        OpcoesChamada o = opcoes;
+        o.interrompe = &parar;
+        *texto = chamada(*linhas, o);
+    });
+    if (fim != FimEspera::Pronta) return fim;
+    resposta = *texto;
+    if (linhas->active()) tabela.copiaDe(*linhas);
+    return fim;
+}
+
 void acordasyncestoque(QObject *) {}
 
 // ---- the cloud bucket ----

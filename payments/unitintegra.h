@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 class QObject;
 struct EsperaPar;
+enum class FimEspera;
 
 // The calls to the suite's web platforms and to the cloud bucket. Every routine answers with a
 // text (the reply or a numbered error text, in the platform callers' words) and none raises.
@@ -78,6 +80,18 @@ QString chamarotadados(Dataset &tabela,
                        const QString &raiz,
                        const QString &plataforma,
                        const OpcoesChamada &opcoes = {});
+
+// A route that fills a table (`chamada`, chamarotadados or a platform's own), asked beside the
+// screen (esperapar) within the call's whole limit (`tempoTotalMs`, or its two time-outs added)
+// and a second more. `chamada` is given a table of its own and the options with the wait's stop
+// flag, so it must hold copies of all it needs; its rows reach `tabela` (closed first) only when
+// it ended in time. Pronta: `resposta` is what it answered.
+FimEspera
+rotaesperando(EsperaPar espera,
+              Dataset &tabela,
+              QString &resposta,
+              const OpcoesChamada &opcoes,
+              std::function<QString(Dataset &linhas, const OpcoesChamada &opcoes)> chamada);
 
 // Would wake the marketplace stock-synchronisation worker; the till starts none (the queue is
 // drained outside it), so there is nothing to wake.
