@@ -53,7 +53,7 @@ void escolhe(const QString &arquivo)
     });
 }
 
-const QString digitos = QStringLiteral("11222333000181");
+} // namespace
 
 class Fotos : public Cadastro
 {
@@ -61,7 +61,16 @@ protected:
     void SetUp() override
     {
         Cadastro::SetUp();
-        ASSERT_TRUE(gravabanco("update lojas set cnpj='11.222.333/0001-81'"));
+        // Photos are named by the product and the second, under the store's CNPJ, in one
+        // bucket all the tests share: each test's store has a CNPJ of its own, so tests
+        // running side by side never take or delete each other's photos.
+        const auto *teste = ::testing::UnitTest::GetInstance()->current_test_info();
+        const size_t h = std::hash<std::string>{}(std::string(teste->name()));
+        digitos = "11" + QString::number(h % 1000000).rightJustified(6, '0') + "000181";
+        ASSERT_TRUE(gravabanco("update lojas set cnpj=" +
+                               quoted(digitos.left(2) + "." + digitos.mid(2, 3) + "." +
+                                      digitos.mid(5, 3) + "/" + digitos.mid(8, 4) + "-" +
+                                      digitos.right(2))));
         abreparametros();
         geral->urlimagens = servidor.url("/fotos");
         if (temarmazem()) inst.escreve("servicos.ini", secaoarmazem());
@@ -75,9 +84,8 @@ protected:
         return l.value(0);
     }
     ServidorHttp servidor;
+    QString digitos;
 };
-
-} // namespace
 
 TEST_F(Fotos, PhotoUploadedLinkedAndQueuedThenDeletedForGood)
 {
@@ -128,7 +136,7 @@ TEST_F(Fotos, PhotoUploadedLinkedAndQueuedThenDeletedForGood)
     ASSERT_TRUE(l3.endsWith(".jpg")) << l3.toStdString();
     const QString nome3 = l3.section('/', -1);
     const ResultadoBucket convertido = armazem().baixa("morzan-xml", digitos + "/" + nome3);
-    ASSERT_TRUE(convertido.ok);
+    ASSERT_TRUE(convertido.ok) << convertido.erro.toStdString();
     EXPECT_TRUE(convertido.conteudo.startsWith("\xFF\xD8"));
 
     // Photo 3 deleted, then the product saved: the link stays empty and the object is gone.
