@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QPointer>
 
-namespace {
-
 class Auxiliares : public ::testing::Test
 {
 protected:
@@ -51,8 +49,6 @@ protected:
     InstalacaoTeste inst;
     MensageiroRoteiro msg;
 };
-
-} // namespace
 
 TEST_F(Auxiliares, NewBrandWithoutAccentsQueuedForEveryStationAfterItsWrite)
 {

@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
 class Composicao : public Cadastro
 {
 protected:
@@ -45,8 +43,6 @@ protected:
         f->percentual_desmembradoExit();
     }
 };
-
-} // namespace
 
 TEST_F(Composicao, ComponentsCostTheCompositionAndMoveTheCost)
 {

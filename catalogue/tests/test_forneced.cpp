@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <nlohmann/json.hpp>
 
-namespace {
-
 class Fornecedores : public ::testing::Test
 {
 protected:
@@ -44,8 +42,6 @@ protected:
     InstalacaoTeste inst;
     MensageiroRoteiro msg;
 };
-
-} // namespace
 
 TEST_F(Fornecedores, OneSupplierPerCnpjTheSpedFieldsOnlyWarn)
 {

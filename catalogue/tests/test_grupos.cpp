@@ -9,8 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
 class Grupos : public ::testing::Test
 {
 protected:
@@ -57,8 +55,6 @@ protected:
     InstalacaoTeste inst;
     MensageiroRoteiro msg;
 };
-
-} // namespace
 
 TEST_F(Grupos, NewGroupProposesTheNextNumberAndRefusesAnExistingOne)
 {

@@ -6,8 +6,6 @@
 #include <QLineEdit>
 #include <nlohmann/json.hpp>
 
-namespace {
-
 class Mktplace : public Cadastro
 {
 protected:
@@ -21,8 +19,6 @@ protected:
     }
     ServidorHttp servidor;
 };
-
-} // namespace
 
 TEST_F(Mktplace, ImportedOncePerDatabaseWithTheConfiguredTokenAndCnpj)
 {

@@ -9,8 +9,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-namespace {
-
 class CadastroMysql : public ::testing::Test
 {
 protected:
@@ -30,8 +28,6 @@ protected:
     MensageiroRoteiro msg;
     QPointer<Tfprodutos> f;
 };
-
-} // namespace
 
 TEST_F(CadastroMysql, TextsAsTypedATakenCodeMovesTheGeneratorCompositionsRepriced)
 {

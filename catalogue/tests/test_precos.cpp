@@ -10,8 +10,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-namespace {
-
 // The price tab of a new product with prices of four decimals.
 class Precos : public Cadastro
 {
@@ -26,8 +24,6 @@ protected:
     }
     Money preco() const { return f->num("tprvenda")->value(); }
 };
-
-} // namespace
 
 TEST_F(Precos, Method01FromTheDesiredProfitRoundedOrNot)
 {

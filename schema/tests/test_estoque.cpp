@@ -61,6 +61,8 @@ void vende(int numero, std::initializer_list<Item> itens, const QString &cabecal
         QStringLiteral("update fec_saidas set processouestoque='NAO' where numero=%1").arg(numero));
 }
 
+} // namespace
+
 class Estoque : public ::testing::Test
 {
 protected:
@@ -71,8 +73,6 @@ protected:
     }
     InstalacaoTeste inst;
 };
-
-} // namespace
 
 TEST_F(Estoque, ANewProductHasItsStockInEveryStoreWithItsOpeningMovement)
 {
