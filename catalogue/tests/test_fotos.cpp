@@ -67,10 +67,10 @@ protected:
         const auto *teste = ::testing::UnitTest::GetInstance()->current_test_info();
         const size_t h = std::hash<std::string>{}(std::string(teste->name()));
         digitos = "11" + QString::number(h % 1000000).rightJustified(6, '0') + "000181";
-        ASSERT_TRUE(gravabanco("update lojas set cnpj=" +
-                               quoted(digitos.left(2) + "." + digitos.mid(2, 3) + "." +
-                                      digitos.mid(5, 3) + "/" + digitos.mid(8, 4) + "-" +
-                                      digitos.right(2))));
+        ASSERT_TRUE(
+            gravabanco("update lojas set cnpj=" +
+                       quoted(digitos.left(2) + "." + digitos.mid(2, 3) + "." + digitos.mid(5, 3) +
+                              "/" + digitos.mid(8, 4) + "-" + digitos.right(2))));
         abreparametros();
         geral->urlimagens = servidor.url("/fotos");
         if (temarmazem()) inst.escreve("servicos.ini", secaoarmazem());
