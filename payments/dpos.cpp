@@ -1,10 +1,16 @@
 #include "dpos.h"
 
+#include "core/esperapar.h"
 #include "core/paths.h"
 
+#include <QString>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <dlfcn.h>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,25 +72,75 @@ template<typename F> F entrada(Entrada e)
     return reinterpret_cast<F>(entradas[e]);
 }
 
+// What a call beside the screen shares with the thread that makes it: copies of the buffers,
+// which the library reads and writes, and its result. The thread keeps them alive however long
+// the library holds it, so a call left past its limit never writes into the caller's memory.
+struct Chamada
+{
+    std::vector<std::vector<char>> textos;
+    std::vector<std::vector<char16_t>> campos;
+    int resultado = 0;
+    char *t(size_t i) { return textos[i].data(); }
+    char16_t *c(size_t i) { return campos[i].data(); }
+};
+
+// Calls still inside the library, given up by the screen or not.
+std::atomic<int> ocupadas{0};
+
+// Makes the library call beside the screen within the limit: the buffers go in as copies and,
+// when the call ended in time, come back.
+int chama(int limite,
+          std::initializer_list<std::span<char>> textos,
+          std::initializer_list<std::span<char16_t>> campos,
+          std::function<int(Chamada &)> chamada)
+{
+    if (ocupadas > 0) return semrespostadpos;
+    auto c = std::make_shared<Chamada>();
+    for (const std::span<char> &b : textos)
+        c->textos.emplace_back(b.begin(), b.end());
+    for (const std::span<char16_t> &b : campos)
+        c->campos.emplace_back(b.begin(), b.end());
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Aguardando o TEF dedicado");
+    espera.limitems = limite;
+    espera.janela = janelaemfrente();
+    espera.guardateclas = true;
+    ++ocupadas;
+    const FimEspera fim = esperapar(espera, [c, chamada](const std::atomic<bool> &) {
+        c->resultado = chamada(*c);
+        --ocupadas;
+    });
+    if (fim != FimEspera::Pronta) return semrespostadpos;
+    for (size_t i = 0; i < textos.size(); ++i)
+        std::ranges::copy(c->textos[i], textos.begin()[i].begin());
+    for (size_t i = 0; i < campos.size(); ++i)
+        std::ranges::copy(c->campos[i], campos.begin()[i].begin());
+    return c->resultado;
+}
+
 using Buffer1 = int (*)(char *);
 using Nenhum = int (*)();
 
-int chama1(Entrada e, char *buffer)
+int chama1(Entrada e, std::span<char> buffer)
 {
     const auto f = entrada<Buffer1>(e);
-    return f ? f(buffer) : 11;
+    if (!f) return 11;
+    return chama(limiteoperacaodpos, {buffer}, {}, [f](Chamada &c) { return f(c.t(0)); });
 }
 
 int chama0(Entrada e)
 {
     const auto f = entrada<Nenhum>(e);
-    return f ? f() : 11;
+    if (!f) return 11;
+    return chama(limiteoperacaodpos, {}, {}, [f](Chamada &) { return f(); });
 }
 
 } // namespace
 
 bool carregadpos()
 {
+    // A call left inside the library keeps it: it is neither loaded again nor let go.
+    if (ocupadas > 0) return biblioteca != nullptr;
     void *h = dlopen(caminho(QStringLiteral("c:\\duvela\\dposdrv.so")).toLocal8Bit().constData(),
                      RTLD_NOW | RTLD_LOCAL);
     if (!h) return false;
@@ -98,6 +154,7 @@ bool carregadpos()
 
 void descarregadpos()
 {
+    if (ocupadas > 0) return;
     entradas.fill(nullptr);
     if (biblioteca) dlclose(biblioteca);
     biblioteca = nullptr;
@@ -108,37 +165,43 @@ bool dposcarregado()
     return biblioteca != nullptr;
 }
 
-void inicializadpos(int)
+bool dposocupado()
 {
-    if (const auto f = entrada<void (*)()>(InicializaDPOS)) f();
+    return ocupadas > 0;
 }
 
-int confirmacartaocreditodpos(char *controle)
+void inicializadpos(int)
+{
+    if (const auto f = entrada<void (*)()>(InicializaDPOS))
+        chama(limiteoperacaodpos, {}, {}, [f](Chamada &) { return f(), 0; });
+}
+
+int confirmacartaocreditodpos(std::span<char> controle)
 {
     return chama1(ConfirmaCartaoCredito, controle);
 }
 
-int confirmacartaodebitodpos(char *controle)
+int confirmacartaodebitodpos(std::span<char> controle)
 {
     return chama1(ConfirmaCartaoDebito, controle);
 }
 
-int confirmacartaovoucherdpos(char *controle)
+int confirmacartaovoucherdpos(std::span<char> controle)
 {
     return chama1(ConfirmaCartaoVoucher, controle);
 }
 
-int confirmacartaodpos(char *controle)
+int confirmacartaodpos(std::span<char> controle)
 {
     return chama1(ConfirmaCartao, controle);
 }
 
-int cancelamentopagamentodpos(char *transacao)
+int cancelamentopagamentodpos(std::span<char> transacao)
 {
     return chama1(TransacaoCancelamentoPagamento, transacao);
 }
 
-int resumovendasdpos(char *transacao)
+int resumovendasdpos(std::span<char> transacao)
 {
     return chama1(TransacaoResumoVendas, transacao);
 }
@@ -153,48 +216,62 @@ int finalizatransacaodpos()
     return chama0(FinalizaTransacao);
 }
 
-int cartaocreditocompletadpos(char *valor,
-                              char *cupom,
-                              char *controle,
-                              char *operacao,
-                              char *parcelas,
-                              char *texto1,
-                              char *texto2,
-                              char *permitealterar,
-                              char *reservado)
+int cartaocreditocompletadpos(std::span<char> valor,
+                              std::span<char> cupom,
+                              std::span<char> controle,
+                              std::span<char> operacao,
+                              std::span<char> parcelas,
+                              std::span<char> texto1,
+                              std::span<char> texto2,
+                              std::span<char> permitealterar,
+                              std::span<char> reservado)
 {
     using F = int (*)(char *, char *, char *, char *, char *, char *, char *, char *, char *);
     const auto f = entrada<F>(TransacaoCartaoCreditoCompleta);
-    return f ? f(valor, cupom, controle, operacao, parcelas, texto1, texto2, permitealterar,
-                 reservado)
-             : 0;
+    if (!f) return 0;
+    return chama(
+        limitetransacaodpos,
+        {valor, cupom, controle, operacao, parcelas, texto1, texto2, permitealterar, reservado}, {},
+        [f](Chamada &c) {
+            return f(c.t(0), c.t(1), c.t(2), c.t(3), c.t(4), c.t(5), c.t(6), c.t(7), c.t(8));
+        });
 }
 
-int cartaodebitocompletadpos(char *valor,
-                             char *cupom,
-                             char *controle,
-                             char16_t *operacao,
-                             char16_t *parcelas,
-                             char16_t *primeiraparcela,
-                             char16_t *data,
-                             char16_t *campo1,
-                             char16_t *campo2,
-                             char16_t *permitealterar,
-                             char16_t *reservado)
+int cartaodebitocompletadpos(std::span<char> valor,
+                             std::span<char> cupom,
+                             std::span<char> controle,
+                             std::span<char16_t> operacao,
+                             std::span<char16_t> parcelas,
+                             std::span<char16_t> primeiraparcela,
+                             std::span<char16_t> data,
+                             std::span<char16_t> campo1,
+                             std::span<char16_t> campo2,
+                             std::span<char16_t> permitealterar,
+                             std::span<char16_t> reservado)
 {
     using F = int (*)(char *, char *, char *, char16_t *, char16_t *, char16_t *, char16_t *,
                       char16_t *, char16_t *, char16_t *, char16_t *);
     const auto f = entrada<F>(TransacaoCartaoDebitoCompleta);
-    return f ? f(valor, cupom, controle, operacao, parcelas, primeiraparcela, data, campo1, campo2,
-                 permitealterar, reservado)
-             : 0;
+    if (!f) return 0;
+    return chama(
+        limitetransacaodpos, {valor, cupom, controle},
+        {operacao, parcelas, primeiraparcela, data, campo1, campo2, permitealterar, reservado},
+        [f](Chamada &c) {
+            return f(c.t(0), c.t(1), c.t(2), c.c(0), c.c(1), c.c(2), c.c(3), c.c(4), c.c(5), c.c(6),
+                     c.c(7));
+        });
 }
 
-int cartaovouchercompletadpos(char *valor, char *cupom, char *controle, char *reservado)
+int cartaovouchercompletadpos(std::span<char> valor,
+                              std::span<char> cupom,
+                              std::span<char> controle,
+                              std::span<char> reservado)
 {
     using F = int (*)(char *, char *, char *, char *);
     const auto f = entrada<F>(TransacaoCartaoVoucherCompleta);
-    return f ? f(valor, cupom, controle, reservado) : 0;
+    if (!f) return 0;
+    return chama(limitetransacaodpos, {valor, cupom, controle, reservado}, {},
+                 [f](Chamada &c) { return f(c.t(0), c.t(1), c.t(2), c.t(3)); });
 }
 
 void copiacampodpos(std::span<char16_t> campo, const QString &texto, int n)

@@ -122,7 +122,7 @@ CancelamentoDpos cancelatransacaodpos(const QString &numero,
     if (!driver.carregado) return CancelamentoDpos::SemDriver;
     QByteArray buffer = buffertransacaodpos(numero);
     // 3
-    if (cancelamentopagamentodpos(buffer.data()) != 0) {
+    if (cancelamentopagamentodpos(buffer) != 0) {
         aviso(QStringLiteral("Transação não realizada"));
         finalizatransacaodpos();
         return CancelamentoDpos::NaoRealizada;
@@ -137,7 +137,7 @@ CancelamentoDpos cancelatransacaodpos(const QString &numero,
         aviso(QStringLiteral("Transação não pode ser confirmada porque o cupom não foi impresso "
                              "corretamente"));
         resultado = CancelamentoDpos::NaoImpressa;
-    } else if (confirmacartaodpos(buffer.data()) == 11) {
+    } else if (confirmacartaodpos(buffer) == 11) {
         aviso(QStringLiteral("Transação não pode ser confirmada..."));
         resultado = CancelamentoDpos::NaoConfirmada;
     }
@@ -261,7 +261,7 @@ void Tfuntefd::BitBtn3Click()
     QByteArray buffer = buffertransacaodpos(numero->text());
     const QString seis = QString::fromLatin1(buffer.left(6));
     // 2
-    const int status = resumovendasdpos(buffer.data());
+    const int status = resumovendasdpos(buffer);
     if (status != 0) {
         aviso("Erro ao reimprimir cupom, Status: " + QString::number(status));
     } else {

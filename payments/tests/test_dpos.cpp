@@ -6,7 +6,11 @@
 #include "dpos.h"
 #include "uuntefd.h"
 
+#include "testsupport/prazoteste.h"
+
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QThread>
 #include <array>
 
 using namespace apoiotef;
@@ -20,12 +24,11 @@ void vendido(const char *controle)
     std::array<char, 1025> valor{}, cupom{}, numero{}, vazio{};
     std::strcpy(valor.data(), "1000");
     std::strcpy(numero.data(), "0");
-    ASSERT_EQ(cartaocreditocompletadpos(valor.data(), cupom.data(), numero.data(), vazio.data(),
-                                        vazio.data(), vazio.data(), vazio.data(), vazio.data(),
-                                        vazio.data()),
-              0);
+    ASSERT_EQ(
+        cartaocreditocompletadpos(valor, cupom, numero, vazio, vazio, vazio, vazio, vazio, vazio),
+        0);
     ASSERT_STREQ(numero.data(), controle);
-    ASSERT_EQ(confirmacartaocreditodpos(numero.data()), 0);
+    ASSERT_EQ(confirmacartaocreditodpos(numero), 0);
     finalizatransacaodpos();
     descarregadpos();
 }
@@ -76,6 +79,48 @@ TEST(Dpos, TheLibraryIsBoundByNameAndALibraryWithoutConfirmaCartaoRefusesTheConf
         descarregadpos();
         EXPECT_EQ(driver.estado("000321"), semconfirma ? "CONFIRMADA" : "CANCELADA");
     }
+}
+
+// A driver that holds a transaction (the customer at the pin pad) past its limit: the wait
+// counts its seconds beside the screen and ends by the limit, nothing written back; nothing
+// enters the driver, nor lets it go, while the call is still inside it; once it ends the set is
+// ended as before, what it approved and nobody confirmed undone.
+TEST(Dpos, ACallHeldPastItsLimitIsGivenUpAndNothingEntersTheDriverUntilItEnds)
+{
+    Loja loja(100);
+    DriverTeste driver(loja.inst.pasta());
+    driver.roteiro({"CREDITO trava controle=000555"});
+    ASSERT_TRUE(carregadpos());
+    std::array<char, 1025> valor{}, cupom{}, numero{}, vazio{};
+    std::strcpy(valor.data(), "1000");
+    std::strcpy(numero.data(), "0");
+    EXPECT_EQ(
+        cartaocreditocompletadpos(valor, cupom, numero, vazio, vazio, vazio, vazio, vazio, vazio),
+        semrespostadpos);
+    EXPECT_STREQ(numero.data(), "0");
+    QStringList vistos;
+    for (const QString &t : loja.roteiro.aguardes())
+        if (t.startsWith(QStringLiteral("Aguardando o TEF dedicado... ")) && !vistos.contains(t))
+            vistos << t;
+    ASSERT_GE(vistos.size(), 3) << s(vistos.join(u'|'));
+    EXPECT_EQ(s(vistos.front()), "Aguardando o TEF dedicado... 0 s");
+    ASSERT_TRUE(dposocupado());
+    EXPECT_EQ(confirmacartaocreditodpos(numero), semrespostadpos);
+    EXPECT_EQ(finalizatransacaodpos(), semrespostadpos);
+    descarregadpos();
+    EXPECT_TRUE(dposcarregado());
+
+    driver.libera();
+    QElapsedTimer relogio;
+    relogio.start();
+    while (dposocupado() && relogio.elapsed() < comfolga(1000))
+        QThread::msleep(10);
+    ASSERT_FALSE(dposocupado());
+    EXPECT_EQ(driver.razao(), QStringList{"000555 CREDITO APROVADA"});
+    EXPECT_EQ(finalizatransacaodpos(), 0);
+    EXPECT_EQ(driver.razao(), QStringList{"000555 CREDITO DESFEITA"});
+    descarregadpos();
+    EXPECT_FALSE(dposcarregado());
 }
 
 TEST(Dpos, AFieldTakesAtMostItsTextAndNeverMoreThanItsSize)

@@ -171,17 +171,14 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
         // D6
         int resultado = 0;
         if (tipo == QLatin1String("CREDITO"))
-            resultado = cartaocreditocompletadpos(
-                bvalor.data(), bcupom.data(), bcontrole.data(), boperacao.data(), bparcelas.data(),
-                btexto1.data(), bzero.data(), bpermite.data(), breservado.data());
+            resultado = cartaocreditocompletadpos(bvalor, bcupom, bcontrole, boperacao, bparcelas,
+                                                  btexto1, bzero, bpermite, breservado);
         else if (tipo == QLatin1String("DEBITO"))
-            resultado = cartaodebitocompletadpos(
-                bvalor.data(), bcupom.data(), bcontrole.data(), doperacao.data(), dparcelas.data(),
-                dprimeira.data(), ddata.data(), dcampo1.data(), dcampo2.data(), dpermite.data(),
-                dreservado.data());
+            resultado =
+                cartaodebitocompletadpos(bvalor, bcupom, bcontrole, doperacao, dparcelas, dprimeira,
+                                         ddata, dcampo1, dcampo2, dpermite, dreservado);
         else
-            resultado = cartaovouchercompletadpos(bvalor.data(), bcupom.data(), bcontrole.data(),
-                                                  breservado.data());
+            resultado = cartaovouchercompletadpos(bvalor, bcupom, bcontrole, breservado);
         if (resultado == 0) {
             // D7
             const QString controle = QString::fromLatin1(bcontrole.data()).trimmed();
@@ -373,7 +370,8 @@ void Tfbalcora1::desfaztefd()
     if (!existe(marcador)) return;
     bloqueiaentrada(QStringLiteral("0"));
     if (!dposcarregado()) carregadpos();
-    finalizatransacaodpos();
+    // A set the driver did not end (a call of it still held) stays marked for the next start.
+    if (finalizatransacaodpos() == semrespostadpos) return;
     QFile::remove(caminho(marcador));
 }
 

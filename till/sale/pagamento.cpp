@@ -897,7 +897,7 @@ static void finalizapagamento(Tfbalcora1 &t)
                     const QString controle = direita(nsu, 6);
                     std::array<char, 1025> buffer;
                     c_str(buffer, controle);
-                    int (*confirma)(char *) = nullptr;
+                    int (*confirma)(std::span<char>) = nullptr;
                     if (tipo == QLatin1String("CREDITO")) confirma = confirmacartaocreditodpos;
                     if (tipo == QLatin1String("DEBITO")) confirma = confirmacartaodebitodpos;
                     if (tipo == QLatin1String("TICKET")) confirma = confirmacartaovoucherdpos;
@@ -905,9 +905,10 @@ static void finalizapagamento(Tfbalcora1 &t)
                     // Marked before it is confirmed: from here on a stop of the till leaves a
                     // row to be cancelled, never a confirmed card without one.
                     int resultado = gravabanco(marcatef(QStringLiteral("DESTAXA"), nsu))
-                                        ? confirma(buffer.data())
+                                        ? confirma(buffer)
                                         : 11;
-                    if (resultado == 11) {
+                    // a confirmation the driver did not end in time is not one
+                    if (resultado == 11 || resultado == semrespostadpos) {
                         bloqueiaentrada(QStringLiteral("0"));
                         aviso("Status: " + QString::number(resultado) +
                               " Transação não pode ser confirmada nº controle: " + controle);
@@ -916,8 +917,8 @@ static void finalizapagamento(Tfbalcora1 &t)
                 }
                 if (!naoconfirmada) {
                     bloqueiaentrada(QStringLiteral("0"));
-                    finalizatransacaodpos();
-                    if (existe(QStringLiteral("c:\\duvela\\nftefd.tmp")))
+                    if (finalizatransacaodpos() != semrespostadpos &&
+                        existe(QStringLiteral("c:\\duvela\\nftefd.tmp")))
                         QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
                 }
             }

@@ -289,8 +289,8 @@ void Tfbalcora::verificatefdedicado()
     }
     // 4
     if (carregou && existe(QStringLiteral("\\duvela\\nftefd.tmp"))) {
-        finalizatransacaodpos();
-        QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+        if (finalizatransacaodpos() != semrespostadpos)
+            QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
         gravaflagfechamento(QStringLiteral("NAO"));
     }
 }
@@ -312,10 +312,9 @@ bool Tfbalcora::verificatefdedicadomarcado()
         return false;
     }
     // A set the till stopped in is ended first: what it had not confirmed is undone.
-    if (existe(marcador)) {
-        finalizatransacaodpos();
+    // A set the driver could not end (a call of it still held) stays marked for the next try.
+    if (existe(marcador) && finalizatransacaodpos() != semrespostadpos)
         QFile::remove(caminho(marcador));
-    }
     descarregadpos();
     for (marcados.first(); !marcados.eof(); marcados.next()) {
         const QString cartao = marcados.fieldByName("tipocartao").asString().trimmed();

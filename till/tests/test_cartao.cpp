@@ -5,13 +5,17 @@
 #include "core/modal.h"
 #include "core/paths.h"
 #include "core/pausa.h"
+#include "payments/dpos.h"
 #include "payments/uprocessatef.h"
 #include "testsupport/perifericostef.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/servidorhttp.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QThread>
 
 using namespace apoiovenda;
 
@@ -219,6 +223,45 @@ TEST(Cartao, ADedicatedCardKeepsItsReceiptAndIsConfirmedWhenTheSaleIsPaid)
     EXPECT_FALSE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
     EXPECT_EQ(valor("select count(*) from tef"), "0");
     EXPECT_FALSE(loja.impressora.letudo().isEmpty());
+}
+
+// The driver holds a card (the customer at the pin pad) past its limit: the screen gives it up
+// and, the retry refused, takes no line, the set still marked. The card the driver approves
+// afterwards is never confirmed: the next dedicated card of the sale is, and the set's end at
+// the sale's finish undoes the other.
+TEST(Cartao, ADedicatedCardHeldPastItsLimitIsGivenUpAndUndoneWhenTheSetEnds)
+{
+    Cartao loja;
+    DriverTeste driver(loja.caixa.inst.pasta());
+    driver.roteiro({"CREDITO trava controle=000777", "CREDITO aprova controle=000888"});
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    defineaceleracao(100);
+    loja.caixa.roteiro.responde(false);
+    paga(*tela, "10");
+    defineaceleracao(10);
+    EXPECT_EQ(loja.textos(), QStringList{"Deseja Tentar novamente ?"});
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_EQ(tela->totalpago, Money());
+    EXPECT_TRUE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+
+    driver.libera();
+    QElapsedTimer relogio;
+    relogio.start();
+    while (dposocupado() && relogio.elapsed() < comfolga(1000))
+        QThread::msleep(10);
+    ASSERT_FALSE(dposocupado());
+    EXPECT_EQ(driver.estado("000777"), "APROVADA");
+    paga(*tela, "6");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(driver.estado("000888"), "CONFIRMADA");
+    EXPECT_EQ(driver.estado("000777"), "DESFEITA");
+    EXPECT_FALSE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+    EXPECT_EQ(valor("select count(distinct numero) from saidas"), "1");
+    EXPECT_EQ(valor("select list(codtipo||' '||cast(valorpago*100 as integer)) from tipovend"),
+              "6 1890");
 }
 
 TEST(Cartao, WithoutTheDriverLibraryTheDedicatedLineIsGivenUp)
