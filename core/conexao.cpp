@@ -478,6 +478,15 @@ void TConexao::setParam(const QString &chave, const QString &valor)
     m_params.insert(chaveParam(chave), valor);
 }
 
+bool TConexao::remota() const
+{
+    const QString driver = param("DriverID").isEmpty() ? param("DriverName") : param("DriverID");
+    if (driver.compare("MySQL", Qt::CaseInsensitive) == 0) return true;
+    QString host, arquivo;
+    int porta = 3050;
+    return servidorfirebird(param("Database"), host, porta, arquivo);
+}
+
 bool TConexao::conectado() const
 {
     return QSqlDatabase::contains(m_qtNome) && QSqlDatabase::database(m_qtNome, false).isOpen();

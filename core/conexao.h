@@ -76,6 +76,9 @@ public:
     // The open Qt connection (connecting first).
     QSqlDatabase banco();
     bool ehMySql() const { return m_mysql; }
+    // Whether its parameters name a database across the network (a MySQL server, a Firebird
+    // "host:path"), which may be slow to answer or not answer at all.
+    bool remota() const;
 
     // Transactions. A statement run outside an explicit transaction commits by itself. One
     // transaction at a time, ended by whoever began it: opening one while another is open

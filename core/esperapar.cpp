@@ -110,6 +110,14 @@ FimEspera esperapar(const EsperaPar &espera,
     const qint64 inicio = relogiotill();
     QElapsedTimer parede;
     parede.start();
+    if (espera.discretoms > 0) {
+        while (!estado->pronto && parede.elapsed() < espera.discretoms)
+            QThread::msleep(1);
+        if (estado->pronto) {
+            if (estado->falha) std::rethrow_exception(estado->falha);
+            return FimEspera::Pronta;
+        }
+    }
     const auto esgotou = [&] {
         return relogiotill() - inicio > espera.limitems && parede.elapsed() > espera.minimoparedems;
     };

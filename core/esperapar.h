@@ -25,6 +25,10 @@ struct EsperaPar
     int minimoparedems = 5000;
     QWidget *janela = nullptr; // the window that waits (its keys are held)
     QLabel *rotulo = nullptr;  // where the text shows; without one, the shared wait window
+    // For a call that most often answers at once (a server on the store's network): for this
+    // long the call is waited for alone, and only one that takes longer shows its wait, so
+    // that a quick answer flashes no window.
+    int discretoms = 0;
     // Asked on Esc (a question to the operator): true gives up the wait. Empty: Esc is held
     // like any other key.
     std::function<bool()> desiste;

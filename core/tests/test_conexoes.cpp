@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <future>
 #include <thread>
 #include <gtest/gtest.h>
@@ -194,6 +195,12 @@ TEST(Conexoes, SmallRoutines)
 
     geral->conexao.conecta();
     EXPECT_TRUE(testaconexao(geral->conexao));
+    // a connection not opened yet is tried with what its handler gives it: the local database
+    EXPECT_FALSE(geral->pdv.conectado());
+    EXPECT_TRUE(testaconexao(geral->pdv));
+    EXPECT_FALSE(geral->pdv.conectado());
+    // a local database answers at once: no wait is shown for it
+    EXPECT_TRUE(roteiro.aguardes().empty());
     TConexao quebrada("quebrada");
     quebrada.setParam("DriverID", "FB");
     quebrada.setParam("Database", "c:\\duvela\\naoexiste.fdb");
@@ -298,6 +305,32 @@ TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
     } catch (const ErroBanco &e) {
         EXPECT_FALSE(e.mensagem().contains("não respondeu")) << e.mensagem().toStdString();
     }
+}
+
+// Whether the server answers is asked beside the screen: a server that takes the connection
+// and never answers keeps the till painting and counting the seconds until the connect's limit,
+// and the answer is no.
+TEST(Conexoes, TheServerCheckWaitsBesideTheScreen)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    ServidorMudo mudo;
+    TConexao c("pdv");
+    c.setParam("DriverID", "FB");
+    c.setParam("Database", QString("127.0.0.1/%1:/srv/duvel.fdb").arg(mudo.porta()));
+    c.setParam("User_name", "SYSDBA");
+    c.setParam("ConnectTimeout", "1");
+    int pintou = 0;
+    QTimer tela;
+    tela.setInterval(20);
+    QObject::connect(&tela, &QTimer::timeout, [&] { ++pintou; });
+    tela.start();
+    EXPECT_FALSE(testaconexao(c));
+    EXPECT_GT(pintou, 0);
+    EXPECT_FALSE(c.conectado());
+    const auto &vistos = roteiro.aguardes();
+    EXPECT_NE(std::find(vistos.begin(), vistos.end(), "Aguardando o servidor... 0 s"),
+              vistos.end());
 }
 
 // A statement that works longer than the lock limit, waiting on nobody (an update over a large
