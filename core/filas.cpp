@@ -192,9 +192,7 @@ bool exportapdv(const QString &numero,
                 const QString &gravanobancolocal)
 {
     if (!geral) return false;
-    // 1.
     const QString local = gravanobancolocal;
-    // 2.
     QString guardado;
     try {
         gravaenvrec(numero, comandos, status, verificacomandoaposgravacao, local);
@@ -209,13 +207,12 @@ bool exportapdv(const QString &numero,
         geral->sqltrafego.close();
     } catch (...) {
     }
-    // 3./4. The traffic file may be held by the companion program for a moment.
+    // The traffic file may be held by the companion program for a moment.
     const QString sql = insertenvrec(numero, comandos, status, verificacomandoaposgravacao, local);
     if (executatrafego(sql)) return true;
     QThread::msleep(1000);
     if (executatrafego(sql)) return true;
     if (executatrafego(sql)) return true;
-    // 5.
     gravalog("Erro ao gravar exportapdv no banco trafego: " + guardado + "  texto: " + sql);
     // The operator hears of it once a session: selling goes on, but what the back office
     // should learn is not reaching it until somebody sees to the traffic database.
@@ -291,14 +288,11 @@ bool exportaestacoes(const QString &comando)
     if (!geral) return true;
     Dataset &maquinas = geral->climaquinas;
     try {
-        // 1.
         const std::vector<Estacao> lista = estacoes(maquinas);
         const bool mysql = geral->conexao.ehMySql();
-        // 2.
         for (const Estacao &e : lista) {
-            // a.
             const QString fallback = insertregpdv(e, comando, mysql);
-            // b./c.
+            // through the dataset; its INSERT when that fails
             try {
                 gravaregpdv(e, comando, mysql);
             } catch (const std::exception &erro) {
@@ -315,7 +309,6 @@ bool exportaestacoes(const QString &comando)
         gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));
     } catch (...) {
     }
-    // 3.
     maquinas.close();
     return true;
 }

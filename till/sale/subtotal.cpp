@@ -18,6 +18,7 @@
 #include "saledialogs/updv3.h"
 #include "ubalcora.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <memory>
 
@@ -53,7 +54,7 @@ static Money semdesconto(Dataset &q, int numero)
 
 void Tfbalcora1::fechaf5()
 {
-    // 1
+    // a coupon whose minimum purchase the sale does not reach
     if (geral->aplicoudescontocupom && geral->descontozulpacomprasacimade > tsubtotal) {
         if (!confirma("O valor mínimo de venda para usar o cupom de desconto é de: " +
                           numerogeral(geral->descontozulpacomprasacimade) +
@@ -67,15 +68,14 @@ void Tfbalcora1::fechaf5()
         tipodescontozulpa.clear();
         tdescontozulpa = Money();
     }
-    // 2
     mostrafoto(0);
     calcula();
-    // 3
+    // a sale without items cannot be closed
     if (totalapagar.isZero()) {
         erro(QStringLiteral("Cupom NFC-e ainda não pode ser fechado\rporque não existem ítens"));
         return;
     }
-    // 4
+    // from a value up, the buyer's document
     Money acimade;
     const auto &p2 = geral->clientparam2;
     if (p2.active() && !p2.isEmpty() && p2.hasField(QStringLiteral("abrecpfacimade")))
@@ -91,7 +91,7 @@ void Tfbalcora1::fechaf5()
         MENSAGEM2->clear();
         return;
     }
-    // 5
+    // the subtotal block on the receipt grid
     if (ultimalinha <= 20)
         for (int linha = ultimalinha; linha <= 20; ++linha)
             for (int c = 0; c < 4; ++c)
@@ -109,7 +109,7 @@ void Tfbalcora1::fechaf5()
         cupom->setCelula(3, cupom->linha(), coluna12(acrescimos));
         cupom->setLinha(cupom->linha() + 1);
     }
-    // 6
+    // the cashback platform's discount
     if (tipodescontozulpa == QLatin1String("PERCENTUAL")) {
         Money base = tsubtotal;
         if (geral->tiporegrazulpa == QLatin1String("ITENSPERMITEMDESCONTO")) {
@@ -124,7 +124,7 @@ void Tfbalcora1::fechaf5()
         tdesconto = tdescontozulpa;
     }
     tipodescontozulpa.clear();
-    // 7
+    // the sale's discount
     const auto linhadesconto = [this] {
         cupom->setLinha(cupom->linha() + 1);
         cupom->setCelula(2, cupom->linha(), QStringLiteral("Desconto (-)"));
@@ -149,7 +149,7 @@ void Tfbalcora1::fechaf5()
     // calcula already took the discount off the amount due; taking it again here would charge
     // the customer the discount twice less, so the amount is recomputed instead.
     calcula();
-    // 8
+    // the hand-over to the payment entry
     totalpagar->setText(totalapagar.format(2, true));
     tcodigopagamento->show();
     mensagem->clear();
@@ -165,9 +165,8 @@ void Tfbalcora1::fechaf5()
 
 void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
 {
-    // 1
     calcula();
-    // 2
+    // the items that admit no discount stay out of the base
     Money semdescontos;
     try {
         semdescontos = semdesconto(sqldiversos, tnumero);
@@ -175,7 +174,7 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
         erro("Erro ao ler os ítens sem desconto: " + textoerro(e));
         return;
     }
-    // 3: a new dialog for each request; it empties fpdv3 when it closes.
+    // a new dialog for each request; it empties fpdv3 when it closes.
     auto dialogo = std::make_unique<Tfpdv3>();
     fpdv3 = dialogo.get();
     Tfpdv3 &d = *dialogo;
@@ -184,22 +183,21 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
     d.totalcalculo = base > Money() ? base : tsubtotal - semdescontos;
     d.venda = {tsubtotal, tvendedor, tdesconto, tacrescimo};
     const Money carregados = tgeralfrete + tgeralipi + tgeralicms;
-    // 4
+    // the amount the dialog starts from
     if (tipo == QLatin1String("DESCONTO"))
         d.tdesconto->setValue(tdesconto);
     else
         d.tdesconto->setValue(carregados > Money() ? carregados : tacrescimo);
-    // 5
+    // a percentage given is only confirmed
     if (percentual > Money()) {
         d.tpercentual->setValue(percentual);
         d.calculaper();
         d.tpercentual->setEnabled(false);
         d.tdesconto->setEnabled(false);
     }
-    // 6
     try {
         if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
-            inicio->TEVFOCUS->setCor(QColor(Qt::white));
+            inicio->TEVFOCUS->setCor(QApplication::palette().color(QPalette::Base));
         mostramodal(d);
         mudancadecor();
     } catch (const std::exception &) {
@@ -208,7 +206,7 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
     }
     tdesconto = d.venda.tdesconto;
     tacrescimo = d.venda.tacrescimo;
-    // 7
+    // a fixed surcharge percentage leaves its row on the grid
     const Money acrescimos = tacrescimo + carregados;
     if (percentual > Money() && acrescimos > Money()) {
         tgeralacrescimo = tacrescimo;
@@ -217,6 +215,5 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
         cupom->setCelula(3, cupom->linha(), coluna12(acrescimos));
         cupom->setLinha(cupom->linha() + 1);
     }
-    // 8
     calcula();
 }

@@ -68,6 +68,51 @@ TEST(Subtotal, TheDiscountIsNotAskedWhenTheCodeFieldKeyTakesItOrOneIsSet)
     EXPECT_TRUE(loja.caixa.mostrados.empty());
 }
 
+TEST(Subtotal, ADiscountSetEarlierOrAPromotionsGoesOnTheGridUnderTheSurchargesWithoutAsking)
+{
+    struct Caso
+    {
+        const char *param75_1, *antes, *promocao, *frete, *desconto, *total;
+    };
+    // A discount taken before F5 stands; a promotion's replaces it; the freight of a pre-sale
+    // is a surcharge, its row above the discount's.
+    for (const Caso &c : {Caso{"False", "2", "0", "0", "2,00", "16,90"},
+                          Caso{"True", "2", "3", "1,50", "3,00", "17,40"},
+                          Caso{"False", "0", "3", "0", "3,00", "15,90"}}) {
+        SCOPED_TRACE(std::string(c.param75_1) + " " + c.antes + " " + c.promocao);
+        Loja loja(QStringLiteral("update param2 set param75='True', param75_1='%1'")
+                      .arg(QLatin1String(c.param75_1)));
+        int pedidos = 0;
+        loja.caixa.respostas["Tfpdv3"] = [&](QDialog &) {
+            ++pedidos;
+            return 0;
+        };
+        auto tela = abretela();
+        passa(*tela, "1");
+        tela->tdesconto = m(c.antes);
+        tela->transportadescontoacumulado = m(c.promocao);
+        tela->tgeralfrete = m(c.frete);
+        tecla(tela->tcodigo, Qt::Key_F5);
+        EXPECT_EQ(pedidos, 0);
+        EXPECT_EQ(s(tela->acompanha), "PAGAR");
+        EXPECT_EQ(tela->tdesconto, m(c.desconto));
+        EXPECT_EQ(tela->totalapagar, m(c.total));
+        EXPECT_EQ(s(tela->totalpagar->text()), c.total);
+        const int sub = linhacom(*tela, QStringLiteral("SUB-TOTAL"));
+        const int acr = linhacom(*tela, QStringLiteral("Acréscimos (+)"));
+        const int des = linhacom(*tela, QStringLiteral("Desconto (-)"));
+        ASSERT_GT(des, sub);
+        EXPECT_EQ(s(tela->cupom->celula(3, des).trimmed()), c.desconto);
+        if (m(c.frete) > Money()) {
+            ASSERT_GT(acr, sub);
+            EXPECT_LT(acr, des);
+            EXPECT_EQ(s(tela->cupom->celula(3, acr)), "        1,50");
+        } else {
+            EXPECT_EQ(acr, -1);
+        }
+    }
+}
+
 TEST(Subtotal, AnEmptySaleIsRefusedAndStaysInItemEntry)
 {
     Loja loja;
