@@ -137,7 +137,10 @@ CancelamentoDpos cancelatransacaodpos(const QString &numero,
         aviso(QStringLiteral("Transação não pode ser confirmada porque o cupom não foi impresso "
                              "corretamente"));
         resultado = CancelamentoDpos::NaoImpressa;
-    } else if (confirmacartaodpos(buffer) == 11) {
+    } else if (const int confirmou = confirmacartaodpos(buffer);
+               confirmou == 11 || confirmou == semrespostadpos) {
+        // a confirmation the driver did not end in time is not one: the row stays to be
+        // cancelled again rather than dropped with the customer still charged
         aviso(QStringLiteral("Transação não pode ser confirmada..."));
         resultado = CancelamentoDpos::NaoConfirmada;
     }

@@ -145,6 +145,7 @@ TEST(Dpos, TheFormCancelsByTheLastSixDigitsPrintsTheReceiptAndConfirmsIt)
         int falhasimpressora;
         const char *estado;
         std::vector<QString> textos;
+        const char *confirmacao = nullptr; // the driver's script for the cancellation's
     };
     const Caso casos[] = {
         {"123", false, 0, "CANCELADA", {}},
@@ -157,13 +158,17 @@ TEST(Dpos, TheFormCancelsByTheLastSixDigitsPrintsTheReceiptAndConfirmsIt)
          "CONFIRMADA",
          {"Impressora não responde. Tentar novamente ?",
           "Transação não pode ser confirmada porque o cupom não foi impresso corretamente"}},
+        // the driver holds the confirmation past its limit: not confirmed
+        {"123", false, 0, "CONFIRMADA", {"Transação não pode ser confirmada..."}, "CONFIRMA trava"},
     };
     for (const Caso &c : casos) {
-        SCOPED_TRACE(std::string(c.numero) + (c.semconfirma ? " sem ConfirmaCartao" : ""));
-        Loja loja;
+        SCOPED_TRACE(std::string(c.numero) + (c.semconfirma ? " sem ConfirmaCartao" : "") +
+                     (c.confirmacao ? c.confirmacao : ""));
+        Loja loja(c.confirmacao ? 100 : 10);
         DriverTeste driver(loja.inst.pasta(), c.semconfirma);
         driver.roteiro({"CREDITO aprova controle=000123"});
         vendido("000123");
+        if (c.confirmacao) driver.roteiro({QString::fromLatin1(c.confirmacao)});
         loja.impressora.falhas = c.falhasimpressora;
         if (c.falhasimpressora) loja.roteiro.responde(false);
         supervisor(QStringLiteral("GERENTE"));
@@ -177,6 +182,15 @@ TEST(Dpos, TheFormCancelsByTheLastSixDigitsPrintsTheReceiptAndConfirmsIt)
         if (!c.falhasimpressora) {
             ASSERT_EQ(loja.impressora.paginas.size(), 1);
             EXPECT_TRUE(loja.impressora.paginas[0].contains("CANCELAMENTO"));
+        }
+        if (c.confirmacao) {
+            // the call given up on ends before the next case
+            driver.libera();
+            QElapsedTimer relogio;
+            relogio.start();
+            while (dposocupado() && relogio.elapsed() < comfolga(1000))
+                QThread::msleep(10);
+            ASSERT_FALSE(dposocupado());
         }
     }
 }

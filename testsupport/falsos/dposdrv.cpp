@@ -6,6 +6,7 @@
 //   recusa [status=N]                    refused with that status
 //   trava [controle=] [seq=]             approved, then held inside the call (the driver's own
 //                                        prompts) until "libera" appears; "travado" meanwhile
+//                                        (a confirmation held so confirms when let go)
 // Without a line, a call is approved. Its ledger, "razao.txt", holds one line per transaction:
 // "control;kind;value;state;original", the state APROVADA (not confirmed), CONFIRMADA, DESFEITA
 // or CANCELADA. FinalizaTransacao undoes what was not confirmed. Built without
@@ -171,6 +172,7 @@ int confirma(const char *buffer, bool qualquer)
 {
     const Passo p = roteiro("CONFIRMA");
     if (p.acao == "recusa") return 5;
+    if (p.acao == "trava") segura();
     const std::string numero = seisdigitos(buffer);
     std::vector<Transacao> r = razao();
     for (Transacao &t : r) {
