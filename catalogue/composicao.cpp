@@ -47,7 +47,7 @@ void Tfprodutos::montacomposicao(QWidget *corpo)
 {
     auto *g = static_cast<QGridLayout *>(corpo->layout());
     tprodutoproducao = numero<TEvDBNumEdit>("tprodutoproducao", 0, corpo);
-    tprodutoproducao->setMaxLength(15);
+    tprodutoproducao->setCodigo(15);
     tqtdeusada = numero<TEvDBNumEdit>("tqtdeusada", 4, corpo);
     precocustomatprima = numero("precocustomatprima", 3, corpo);
     precocustomatprima->setEnabled(false);
@@ -82,7 +82,7 @@ void Tfprodutos::montadesmembramento(QWidget *corpo)
 {
     auto *g = static_cast<QGridLayout *>(corpo->layout());
     CODprod_desmembrado = numero("CODprod_desmembrado", 0, corpo);
-    CODprod_desmembrado->setMaxLength(7);
+    CODprod_desmembrado->setCodigo(7);
     percentual_desmembrado = numero("percentual_desmembrado", 3, corpo);
     gtotaldesmembramento = numero("gtotaldesmembramento", 3, corpo);
     gtotaldesmembramento->setEnabled(false);

@@ -48,8 +48,7 @@ void LinhaCliente::monta(QWidget *corpo,
     auto *linha = new QHBoxLayout;
     linha->addWidget(new QLabel(rotulo, corpo));
     tcliente = new TEvNumEdit(corpo);
-    tcliente->setDecimais(0);
-    tcliente->setMaxLength(digitos);
+    tcliente->setCodigo(digitos);
     tcliente->installEventFilter(filtro);
     linha->addWidget(tcliente);
     tnome = new QLabel(corpo);

@@ -30,8 +30,7 @@ TEvNumEdit *camponumero(QWidget *pai, const QString &nome, int decimais)
 TEvNumEdit *campocodigo(QWidget *pai, const QString &nome, int digitos)
 {
     TEvNumEdit *e = camponumero(pai, nome, 0);
-    e->setMilhares(false);
-    e->setMaxLength(digitos);
+    e->setCodigo(digitos);
     return e;
 }
 

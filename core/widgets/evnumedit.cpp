@@ -96,6 +96,13 @@ void TEvNumEdit::setMilhares(bool milhares)
     formata();
 }
 
+void TEvNumEdit::setCodigo(int digitos)
+{
+    setDecimais(0);
+    setMilhares(false);
+    setMaxLength(digitos);
+}
+
 Money TEvNumEdit::value() const
 {
     // The dots only group thousands (the decimal point was typed as a comma), so they are

@@ -26,6 +26,9 @@ public:
     // takes n characters however it was filled.
     bool milhares() const { return m_milhares; }
     void setMilhares(bool milhares);
+    // The field holds a code (customer, product, account...) or a number that is not an
+    // amount, of at most `digitos` digits: no decimals, no thousands dots.
+    void setCodigo(int digitos);
 
     // Negative values are refused unless allowed (quantities and prices never are).
     bool permiteNegativo() const { return m_negativo; }

@@ -96,7 +96,7 @@ Tfloja::Tfloja(QWidget *parent)
     auto *identidade = new QFormLayout;
     corpo->addLayout(identidade);
     tcodigo = controle<TEvNumEdit>(identidade, "tcodigo", QStringLiteral("Código"), 0);
-    tcodigo->setDecimais(0);
+    tcodigo->setCodigo(10);
     tnome = controle<QLineEdit>(identidade, "tnome", QStringLiteral("Nome/Razão Social"), 60);
     tfantasia = controle<QLineEdit>(identidade, "tfantasia", QStringLiteral("Fantasia"), 60);
     tcnpj = controle<QLineEdit>(identidade, "tcnpj", QStringLiteral("CNPJ"), 18);
