@@ -155,6 +155,20 @@ TEST(TEvNumEdit, ValueTextAndSql)
     EXPECT_EQ(j.campo->inteiro(), 54321);
 }
 
+TEST(TEvNumEdit, AnAmountAsLongAsItsFieldKeepsEveryDigitWhenItsDotsAreAdded)
+{
+    Janela<TEvNumEdit> j;
+    j.campo->setMaxLength(10);
+    j.entra();
+    digita(j.campo, "1234567,89");
+    j.sai();
+    EXPECT_EQ(j.campo->text(), "1.234.567,89");
+    EXPECT_EQ(j.campo->value(), Money::fromText("1234567,89"));
+    j.campo->setValue(Money::fromText("9876543,21"));
+    EXPECT_EQ(j.campo->text(), "9.876.543,21");
+    EXPECT_EQ(j.campo->value(), Money::fromText("9876543,21"));
+}
+
 TEST(TEvDateEdit, DatesAndTheNoDateText)
 {
     Janela<TEvDateEdit> j;

@@ -116,7 +116,12 @@ Money TEvNumEdit::value() const
 void TEvNumEdit::setValue(Money valor)
 {
     if (!m_negativo && valor < Money()) valor = -valor;
-    setText(valor.rounded(m_decimais).format(m_decimais, m_milhares));
+    const QString texto = valor.rounded(m_decimais).format(m_decimais, m_milhares);
+    // A field's length bounds what the operator types; the dots it adds to a value in shape
+    // would push the last digits past it ("1234567,89" in ten characters is "1.234.567,89"),
+    // and a value is never cut to fit.
+    if (texto.size() > maxLength()) setMaxLength(int(texto.size()));
+    setText(texto);
     // A value the program puts into the field the operator is in is typed over, as the value
     // a field shows when it takes the focus.
     if (hasFocus()) selectAll();
