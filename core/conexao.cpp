@@ -615,14 +615,38 @@ void TConexao::rollback()
     banco().rollback();
 }
 
+namespace {
+
+// The size a CHAR or VARCHAR column declares, in characters, from the room the driver gives
+// it in bytes of the connection's four-byte UTF-8; 0 for any other column.
+int tamanhodeclarado(const QSqlField &f, bool mysql)
+{
+    if (f.metaType().id() != QMetaType::QString || f.length() <= 0) return 0;
+    constexpr int bytesutf8 = 4;
+    if (mysql) {
+        // VARCHAR, VAR_STRING and STRING (CHAR); the TEXT types come as blobs
+        const int t = f.typeID();
+        return t == 15 || t == 253 || t == 254 ? f.length() / bytesutf8 : 0;
+    }
+    if ((f.typeID() & ~1) != SQL_TEXT && (f.typeID() & ~1) != SQL_VARYING) return 0;
+    // Qt's driver does not tell the column's character set. One in none (NONE, OCTETS) is
+    // handed over as stored, a byte a character: a room that is no whole number of UTF-8
+    // characters is such a column's (one whose size is a multiple of four is counted a quarter;
+    // the client library's reads know the set).
+    return f.length() % bytesutf8 ? f.length() : f.length() / bytesutf8;
+}
+
+} // namespace
+
 TConexao::Colunas TConexao::colunas(const QString &sql, const QSqlQuery &q)
 {
-    const auto lista = [&q] {
+    const auto lista = [&q, mysql = m_mysql] {
         Colunas c;
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
             c.nomes << rec.fieldName(i);
             c.tipos.push_back(rec.field(i).metaType());
+            c.tamanhos.push_back(tamanhodeclarado(rec.field(i), mysql));
         }
         return c;
     };

@@ -116,10 +116,14 @@ public:
     // them from memory. A change of the schema on any connection makes those of the
     // statements that name the changed table, view or procedure be asked again (a change it
     // cannot place, all of them), and so does a new connection.
+    // `tamanhos`: the size each CHAR or VARCHAR column declares, in characters (both engines
+    // hand the texts over in four-byte UTF-8 and count their room in its bytes); 0 for the
+    // other columns.
     struct Colunas
     {
         QStringList nomes;
         std::vector<QMetaType> tipos;
+        std::vector<int> tamanhos;
     };
     Colunas colunas(const QString &sql, const QSqlQuery &q);
 

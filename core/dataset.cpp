@@ -291,6 +291,7 @@ void Dataset::le(int pular, int limite)
         if (m_campos.isEmpty()) {
             m_campos = r.nomes;
             m_tipos = r.tipos;
+            m_tamanhos = r.tamanhos;
         }
         for (auto &linha : r.linhas)
             m_linhas.push_back(std::move(linha));
@@ -337,6 +338,7 @@ void Dataset::le(int pular, int limite)
     if (m_campos.isEmpty()) {
         m_campos = colunas.nomes;
         m_tipos = colunas.tipos;
+        m_tamanhos = colunas.tamanhos;
     }
     for (int i = 0; i < pular; ++i)
         if (!q.next()) {
@@ -400,6 +402,7 @@ void Dataset::close()
     m_campos.clear();
     m_indice.clear();
     m_tipos.clear();
+    m_tamanhos.clear();
     m_linhas.clear();
     m_buffer.clear();
     m_atual = 0;
@@ -517,6 +520,11 @@ Campo Dataset::field(int indice) const
 QMetaType Dataset::fieldType(int indice) const
 {
     return indice >= 0 && indice < int(m_tipos.size()) ? m_tipos[size_t(indice)] : QMetaType();
+}
+
+int Dataset::fieldSize(int indice) const
+{
+    return indice >= 0 && indice < int(m_tamanhos.size()) ? m_tamanhos[size_t(indice)] : 0;
 }
 
 Campo Dataset::fieldByName(const QString &campo) const

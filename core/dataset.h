@@ -113,6 +113,9 @@ public:
     // The type the database gives the column (a value may come as text, a NUMERIC for one);
     // unknown for memory tables.
     QMetaType fieldType(int indice) const;
+    // The size the database declares for a CHAR or VARCHAR column, in characters; 0 for any
+    // other column and for memory tables.
+    int fieldSize(int indice) const;
 
     // The rows, fields and position of another dataset, so that one read serves both; this
     // dataset keeps its name and connection.
@@ -146,6 +149,7 @@ private:
     // Each name's place, by its upper-case spelling; made at the first look-up.
     mutable QHash<QString, int> m_indice;
     std::vector<QMetaType> m_tipos;
+    std::vector<int> m_tamanhos;
     std::vector<std::vector<QVariant>> m_linhas;
     std::vector<QVariant> m_buffer;
     int m_atual = 0;

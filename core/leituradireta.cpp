@@ -70,6 +70,7 @@ struct Preparada
     std::vector<short> indicadores;
     QStringList nomes;
     std::vector<QMetaType> tipos;
+    std::vector<int> tamanhos;
 };
 
 // What each connection keeps, by its attachment: the reading transaction and the statements
@@ -146,6 +147,37 @@ QMetaType tipo(const XSQLVAR &v)
     default:
         return {};
     }
+}
+
+// The size a CHAR or VARCHAR column declares, in characters: its room is in bytes of the
+// character set it comes in (the connection's UTF-8; a column in none, NONE or OCTETS, comes
+// as stored, a byte a character).
+int caracteresdeclarados(const XSQLVAR &v)
+{
+    const short t = short(v.sqltype & ~1);
+    if (t != SQL_TEXT && t != SQL_VARYING) return 0;
+    int bytes = 1;
+    switch (v.sqlsubtype & 0xff) {
+    case 3: // UNICODE_FSS
+        bytes = 3;
+        break;
+    case utf8:
+    case 69: // GB18030
+        bytes = 4;
+        break;
+    case 5:  // SJIS_0208
+    case 6:  // EUCJ_0208
+    case 44: // KSC_5601
+    case 56: // BIG_5
+    case 57: // GB_2312
+    case 67: // CP943C
+    case 68: // GBK
+        bytes = 2;
+        break;
+    default:
+        break;
+    }
+    return v.sqllen / bytes;
 }
 
 // A scaled integer as Qt's driver gives it when asked for high precision: the double of the
@@ -276,6 +308,7 @@ prepara(isc_db_handle &db, isc_tr_handle &tr, const QString &forma, QString &err
         v.sqlind = &p->indicadores[size_t(i)];
         p->nomes << QString::fromUtf8(v.aliasname, v.aliasname_length);
         p->tipos.push_back(t);
+        p->tamanhos.push_back(caracteresdeclarados(v));
     }
     p->entrada.cria(8);
     if (isc_dsql_describe_bind(status, &p->stmt, SQL_DIALECT_V6, p->entrada.da)) {
@@ -365,6 +398,7 @@ bool executa(Preparada &p,
 {
     r.nomes = p.nomes;
     r.tipos = p.tipos;
+    r.tamanhos = p.tamanhos;
     return executa(
         p, db, tr, valores,
         [&r](std::vector<QVariant> &linha) {
@@ -421,12 +455,14 @@ bool le(
     return false;
 }
 
-bool percorre(
-    QSqlDatabase db,
-    const QString &sql,
-    const std::function<void(const QStringList &, const std::vector<QMetaType> &)> &colunas,
-    const std::function<bool(std::vector<QVariant> &)> &linha,
-    QString &erro)
+namespace {
+
+// percorre, telling `colunas` of the prepared statement.
+bool percorrepreparada(QSqlDatabase db,
+                       const QString &sql,
+                       const std::function<void(const Preparada &)> &colunas,
+                       const std::function<bool(std::vector<QVariant> &)> &linha,
+                       QString &erro)
 {
     isc_db_handle h = 0;
     if (!handle(db, h)) {
@@ -448,7 +484,7 @@ bool percorre(
     try {
         if (auto p = prepara(h, tr, sql, erro)) {
             try {
-                colunas(p->nomes, p->tipos);
+                colunas(*p);
                 ok = executa(*p, h, tr, {}, linha, erro);
             } catch (...) {
                 libera(*p);
@@ -464,16 +500,30 @@ bool percorre(
     return ok;
 }
 
+} // namespace
+
+bool percorre(
+    QSqlDatabase db,
+    const QString &sql,
+    const std::function<void(const QStringList &, const std::vector<QMetaType> &)> &colunas,
+    const std::function<bool(std::vector<QVariant> &)> &linha,
+    QString &erro)
+{
+    return percorrepreparada(
+        db, sql, [&colunas](const Preparada &p) { colunas(p.nomes, p.tipos); }, linha, erro);
+}
+
 bool lesomenteleitura(
     QSqlDatabase db, const QString &sql, Resultado &r, QString &erro, int limite, bool *sobrou)
 {
     r = Resultado();
     if (sobrou) *sobrou = false;
-    return percorre(
+    return percorrepreparada(
         db, sql,
-        [&r](const QStringList &nomes, const std::vector<QMetaType> &tipos) {
-            r.nomes = nomes;
-            r.tipos = tipos;
+        [&r](const Preparada &p) {
+            r.nomes = p.nomes;
+            r.tipos = p.tipos;
+            r.tamanhos = p.tamanhos;
         },
         [&](std::vector<QVariant> &linha) {
             if (limite > 0 && int(r.linhas.size()) >= limite) {

@@ -53,6 +53,8 @@ struct Resultado
 {
     QStringList nomes;
     std::vector<QMetaType> tipos;
+    // The size each CHAR or VARCHAR column declares, in characters; 0 for the other columns.
+    std::vector<int> tamanhos;
     std::vector<std::vector<QVariant>> linhas;
 };
 

@@ -109,11 +109,11 @@ Tfrelgera::Tfrelgera(Dataset &consulta)
             linhas.push_back(std::move(l));
         }
     }
-    // a column whose values are all empty takes its name's width
+    // a text column whose values are all empty takes the size its definition declares
     const QStringList nomes = consulta.fieldNames();
     for (int c = 0; c < colunas; ++c)
         if (tipos[size_t(c)] == QLatin1String("ST") && qtamanhos[size_t(c)] == 0)
-            qtamanhos[size_t(c)] = int(nomes[c].size());
+            qtamanhos[size_t(c)] = consulta.fieldSize(c);
     const auto parte = [&](int c, const QString &texto, const Campo *campo) {
         const QString &tipo = tipos[size_t(c)];
         if (tipo == QLatin1String("IN")) return SPACE(texto.left(7), QStringLiteral("F"), 7);

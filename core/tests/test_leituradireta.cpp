@@ -68,8 +68,10 @@ TEST(LeituraDireta, GivesWhatTheOrdinaryWayGives)
         abrecomvalores(direta, QString::fromUtf8(c.forma), c.valores);
         EXPECT_EQ(direta.sql(), comum.sql());
         EXPECT_EQ(direta.fieldNames(), comum.fieldNames());
-        for (int i = 0; i < comum.fieldCount(); ++i)
+        for (int i = 0; i < comum.fieldCount(); ++i) {
             EXPECT_EQ(direta.fieldType(i), comum.fieldType(i)) << i;
+            EXPECT_EQ(direta.fieldSize(i), comum.fieldSize(i)) << i;
+        }
         const auto a = linhas(comum), b = linhas(direta);
         ASSERT_EQ(a.size(), b.size());
         for (size_t l = 0; l < a.size(); ++l)

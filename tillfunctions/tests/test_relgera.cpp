@@ -1,8 +1,11 @@
 // The plain listing of any result set: each column's width by its kind, amounts right-aligned
-// with their thousands and a null one blank, a header that does not fit a portrait page, and
-// the columns past the 101st left out.
+// with their thousands and a null one blank, a text column with no value as wide as its
+// definition, a header that does not fit a portrait page, and the columns past the 101st left
+// out.
+#include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/gravacao.h"
+#include "core/leituradireta.h"
 #include "core/ugeral.h"
 #include "testsupport/instalacao.h"
 #include "tillfunctions/urelgera.h"
@@ -26,14 +29,14 @@ TEST(Relgera, ColumnsTakeTheWidthOfTheirKind)
     EXPECT_EQ(Tfrelgera::TipoCampo(d.fieldType(2)), "NU");
     EXPECT_EQ(Tfrelgera::TipoCampo(d.fieldType(3)), "DT");
     // CODIGO and its filler, no blank; NOME to 5 and a blank; VALOR right-aligned in 13 and a
-    // blank; DIA to 10 and a blank; the empty column as wide as its name
-    EXPECT_EQ(r.C1, "CODIGO NOME          VALOR DIA        VAZIO ");
+    // blank; DIA to 10 and a blank; the empty column as wide as it was declared, and a blank
+    EXPECT_EQ(r.C1, "CODIGO NOME          VALOR DIA        VAZIO        ");
     EXPECT_EQ(r.qtamanhos[1], 5);
     EXPECT_EQ(r.qtamanhos[2], 13);
     ASSERT_EQ(r.DADOS.size(), 3);
-    EXPECT_EQ(r.DADOS[0], "9876543ANA        1.234,50 01/03/2024       ");
-    EXPECT_EQ(r.DADOS[1], "3      JO    45.678.901,25 31/12/2024       ");
-    EXPECT_EQ(r.DADOS[2], "2      MARIA " + QString(31, u' '));
+    EXPECT_EQ(r.DADOS[0], "9876543ANA        1.234,50 01/03/2024 " + QString(13, u' '));
+    EXPECT_EQ(r.DADOS[1], "3      JO    45.678.901,25 31/12/2024 " + QString(13, u' '));
+    EXPECT_EQ(r.DADOS[2], "2      MARIA " + QString(38, u' '));
     EXPECT_FALSE(r.paisagem());
     EXPECT_EQ(Tfrelgera::SPACE(" AB ", "F", 4), "AB  ");
     EXPECT_EQ(Tfrelgera::SPACE("AB", "I", 4), "  AB");
@@ -44,6 +47,63 @@ TEST(Relgera, ColumnsTakeTheWidthOfTheirKind)
     EXPECT_TRUE(textos.contains(r.C1));
     EXPECT_TRUE(textos.contains("Total: 3,00"));
     EXPECT_EQ(pagina.sobreposicoes(), QStringList());
+}
+
+// Text columns with no value, read every way a dataset is read on either engine: each is as
+// wide as its definition declares, in characters whatever its character set, its name cut to
+// that.
+TEST(Relgera, AnEmptyTextColumnTakesItsDeclaredSizeOnEveryRead)
+{
+    InstalacaoTeste inst;
+    struct Caso
+    {
+        const char *banco, *tabela;
+    };
+    const Caso casos[] = {
+        {"firebird",
+         "create table vazios (vazio varchar(12), sigla char(3), obs varchar(6) character set "
+         "win1252, cru varchar(6) character set none)"},
+        {"mysql",
+         "create table vazios (vazio varchar(12), sigla char(3), obs varchar(6) character set "
+         "latin1, cru varchar(6))"},
+    };
+    const QString sql = "select vazio, sigla, obs, cru, cast('' as char(7)) as literal from "
+                        "vazios where cru <> ?";
+    TConexao mysql(QStringLiteral("relgeramysql"));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.banco);
+        TConexao *conexao = &geral->conexao;
+        if (QLatin1String(c.banco) == QLatin1String("mysql")) {
+            if (!ServidorMysql::disponivel()) continue;
+            ServidorMysql::doAmbiente().aponta(mysql, QStringLiteral("relgera_vazios"));
+            conexao = &mysql;
+        }
+        conexao->executa(QString::fromUtf8(c.tabela));
+        conexao->executa("insert into vazios values ('', '', '', '')");
+        conexao->executa("insert into vazios values (null, '', null, '')");
+        const auto leituras = {
+            std::function<void(Dataset &)>(
+                [&](Dataset &d) { d.open(textocomvalores(sql, {QStringLiteral("x")})); }),
+            std::function<void(Dataset &)>([&](Dataset &d) {
+                abresomenteleitura(d, textocomvalores(sql, {QStringLiteral("x")}));
+            }),
+            std::function<void(Dataset &)>(
+                [&](Dataset &d) { abrecomvalores(d, sql, {QStringLiteral("x")}); }),
+        };
+        int leitura = 0;
+        for (const auto &abre : leituras) {
+            SCOPED_TRACE(++leitura);
+            Dataset d(conexao);
+            abre(d);
+            const int tamanhos[] = {12, 3, 6, 6, 7};
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(d.fieldSize(i), tamanhos[i]) << i;
+            Tfrelgera r(d);
+            // MySQL gives the names as written
+            EXPECT_EQ(r.C1.toUpper(), "VAZIO        SIG OBS    CRU    LITERAL ");
+            EXPECT_EQ(r.DADOS, QStringList(2, QString(39, u' ')));
+        }
+    }
 }
 
 TEST(Relgera, AWideHeaderTurnsThePageAndColumnsPastTheLastAreLeftOut)
