@@ -106,7 +106,6 @@ void Tfprodutos::FormActivate()
             capturanbs();
             return;
         }
-        // 6.1
         if (!retornoconsulta.trimmed().isEmpty() && movimentacao == QLatin1String("UNIDADES")) {
             Dataset &u = geral->cliunidades;
             u.close();
@@ -120,15 +119,12 @@ void Tfprodutos::FormActivate()
             edit("tunidade")->setFocus();
         } else if (!retornoconsulta.trimmed().isEmpty() &&
                    movimentacao == QLatin1String("PRODPROD")) {
-            // 6.2
             m_novacomposicao = true;
             tprodutoproducao->setValue(Money::fromText(retornoconsulta.trimmed()));
             tprodutoproducao->setFocus();
         } else {
-            // 6.3
             atualizadetalhes();
         }
-        // 6.4
         retornoconsulta = QStringLiteral(" ");
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
@@ -138,7 +134,6 @@ void Tfprodutos::FormActivate()
 void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
 {
     Dataset &p = geral->clientprodutos;
-    // 3.1, 3.2
     p.close();
     abre(p, sql);
     // 3.3 A new product abandoned for another one takes its cloned prices with it.
@@ -158,7 +153,6 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
     m_carregando = false;
     m_sincronizando = false;
     if (!entradas) {
-        // 3.4
         QComboBox *rc = combo("ref_cst"), *rcc = combo("ref_cclastrib"),
                   *rr = combo("ref_cstregular"), *rrc = combo("ref_cclastribregular");
         m_sincronizando = true;
@@ -173,12 +167,9 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
         m_sincronizando = false;
         if (edit("tref_cst")->text().trimmed() == QLatin1String("550"))
             gruporegular->setVisible(true);
-        // 3.5
         prvendabanco = num("tprvenda")->value();
-        // 3.6
         carregafuncoes();
         mudasituacao();
-        // 3.7
         try {
             Dataset q(&geral->conexao, "sqlestoque");
             abre(q, "select estoqueminimo,estoquemaximo from estoque where codigo=" +
@@ -190,23 +181,18 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
             }
         } catch (...) {
         }
-        // 3.8
         iss->setEnabled(false);
         data("tdtmudouprecovenda")->setEnabled(false);
         num("tprecovendaanterior")->setEnabled(false);
         if (edit("tsituacao_tributaria")->text().trimmed() != QLatin1String("900"))
             combo("ttipocsosn900")->setEnabled(false);
-        // 3.9
         retornoconsulta = QStringLiteral(" ");
         movimentacao.clear();
         filtroconsulta.clear();
         page1->setCurrentIndex(0);
         edit("tcodigo")->setEnabled(false);
-        // 3.10
         if (!veiodagrade) FormShow();
-        // 3.11
         escondepainel();
-        // 3.12
         if (veiodagrade) {
             page1->setCurrentIndex(6);
             consultagrades();

@@ -32,7 +32,7 @@ void Tfprodutos::tcodigo_barraExit()
     e->setText(e->text().trimmed());
     const QString barra = e->text();
     if (barra.isEmpty()) return;
-    // 2. A wrong check digit stays for the operator to correct.
+    // A wrong check digit stays for the operator to correct.
     if (!validaean(barra)) {
         aviso(textobarrainvalida());
         e->setFocus();
@@ -105,7 +105,7 @@ void Tfprodutos::bapagacodigobarrasClick()
     if (!clientbarras.active() || clientbarras.isEmpty() || clientbarras.eof()) return;
     const QString barra = clientbarras.fieldByName("codigobarra").asString();
     if (barra.trimmed().isEmpty()) return;
-    // 2. Queued once it is gone here.
+    // Queued once it is gone here.
     gravaeexporta("delete from barras where codigo=" +
                   QString::number(edit("tcodigo")->text().trimmed().toLongLong()) +
                   " and codigobarra=" + quoted(barra));

@@ -200,7 +200,7 @@ void Tfprodutos::bsalvaprodcombClick()
         pagecombustivelChange(1);
         return;
     }
-    // 3. The new row joins the list read for this product: a list that cannot be read takes
+    // The new row joins the list read for this product: a list that cannot be read takes
     // none, since the stations, rebuilt from it, would lose the rows it lacks.
     try {
         if (!origenslidas(produto)) leorigens(produto);

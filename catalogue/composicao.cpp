@@ -154,7 +154,7 @@ bool Tfprodutos::resolveproduto(TEvNumEdit *codigo, QLabel *rotulo, bool desmemb
         codigo->setFocus();
         return false;
     }
-    // 4. A product that has variants is named by one of them.
+    // A product that has variants is named by one of them.
     if (q.fieldByName("codigo").asString().trimmed() != x &&
         !q.fieldByName("codigoproduto").isNull()) {
         QString escolhido;
@@ -300,7 +300,7 @@ void Tfprodutos::bsalvaPRODPRODClick()
         falta(tprodutoproducao->value().isZero(),
               "Código do Produto usado na producao é obrigatório", tprodutoproducao))
         return;
-    // 5. A component already there has its quantity changed; a new one is added.
+    // A component already there has its quantity changed; a new one is added.
     const QString origem = QString::number(codigo.toLongLong());
     const QString componente = inteirosql(tprodutoproducao->value());
     const QString quantidade = valorsql(tqtdeusada->value());

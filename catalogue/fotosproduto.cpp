@@ -79,7 +79,7 @@ void Tfprodutos::buscafotos()
     if (page1->currentIndex() != 4 || !geral) return;
     const QString codigo = edit("tcodigo")->text().trimmed();
     const QString cnpj = cnpjdasfotos();
-    // 2. A picture still kept in the row goes to the bucket as photo 1, once.
+    // A picture still kept in the row goes to the bucket as photo 1, once.
     if (!codigo.isEmpty()) {
         try {
             Dataset q(&geral->conexao, "sqlgravadataset");

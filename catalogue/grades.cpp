@@ -159,7 +159,7 @@ void Tfprodutos::consultagrades()
     // 2.
     xtipo1->setFocus();
     if (!lista.active() || lista.isEmpty()) return;
-    // 3. The store may name its two axes.
+    // The store may name its two axes.
     for (const auto &[campo, coluna] :
          {std::pair{"nomeGRADE1", "TIPO1"}, {"nomeGRADE2", "TIPO2"}}) {
         const QString nome = parametro(geral->clientlojas, QLatin1String(campo)).trimmed();
@@ -205,12 +205,12 @@ void Tfprodutos::bGRADEincluiClick()
         abre(lista, sqlgrades(produto, geral->codigogeraldaloja, porcodigo));
     };
     try {
-        // 2. The list is read again once the variant is there.
+        // The list is read again once the variant is there.
         for (QLineEdit *e : {xtipo1, xtipo2, xcodigobarra, xnlote})
             e->clear();
         validade->limpa();
         xdtfabricacao->limpa();
-        // 3. The variant's code is the next product code: the two never meet.
+        // The variant's code is the next product code: the two never meet.
         subcodigoGRADE = Pgenerator(QStringLiteral("GEN_PRODUTOS_ID"), QStringLiteral("CODIGO"));
         if (subcodigoGRADE <= 0) throw std::runtime_error("GEN_PRODUTOS_ID");
         // 4.
@@ -220,7 +220,7 @@ void Tfprodutos::bGRADEincluiClick()
                        (xdtfabricacao->temData() ? quoted(databanco(xdtfabricacao->date())) + ","
                                                  : QStringLiteral("null,")) +
                        quoted(xnlote->text()) + ",0)";
-        // 5. Queued with the write that took, in one transaction.
+        // Queued with the write that took, in one transaction.
         if (!gravaeexporta(comandoGRADE))
             erro("Erro na gravação da grade: " + ultimafalhagravacao());
         recarrega();
@@ -232,7 +232,7 @@ void Tfprodutos::bGRADEincluiClick()
     } catch (const std::exception &e) {
         erro("Erro ao incluir grade: " + textoerro(e));
     }
-    // 6. The new variant is filled in and saved.
+    // The new variant is filled in and saved.
     for (QLineEdit *e : {xtipo1, xtipo2, xcodigobarra, xnlote})
         e->clear();
     validade->limpa();
@@ -305,7 +305,7 @@ void Tfprodutos::bGRADEexcluiClick()
         const QString produto = edit("tcodigo")->text().trimmed();
         const QString variante = lista.fieldByName(QStringLiteral("codigo")).asString().trimmed();
         const QString numero = QString::number(variante.toLongLong());
-        // 1. A variant sold, bought or used in a composition stays.
+        // A variant sold, bought or used in a composition stays.
         Dataset q(&geral->conexao, "sqlvendas");
         abre(q, "select coalesce(codigo,0) as contador from prodnota where codigo_produto=" +
                     quoted(variante));
@@ -406,7 +406,7 @@ void Tfprodutos::visualizarClick()
         abre(q, sqlgrades(produto, geral->codigogeraldaloja, porcodigo));
         const bool temgrade = !q.isEmpty();
         q.close();
-        // 3. Quantities in units and prices per unit, whatever the purchase package.
+        // Quantities in units and prices per unit, whatever the purchase package.
         const bool mysql = geral->conexao.ehMySql();
         const QString se = mysql ? QStringLiteral("if(") : QStringLiteral("iif(");
         const QString c = quoted(produto);

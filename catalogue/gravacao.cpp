@@ -73,7 +73,6 @@ bool Tfprodutos::regrasreferencia()
 
 bool Tfprodutos::relatorio()
 {
-    // 4.1
     const auto copia = [this](const char *c, const char *e, int n) {
         QComboBox *l = combo(c);
         if (l->currentIndex() >= 0) edit(e)->setText(l->currentText().left(n));
@@ -84,7 +83,6 @@ bool Tfprodutos::relatorio()
     copia("cofins", "tcofins", 2);
     copia("situacaopis", "tpis", 2);
     copia("genero", "tcodgenero", 2);
-    // 4.2
     DadosFiscais d;
     d.crt = crt();
     d.ncm = edit("tcodigoncm")->text();
@@ -112,7 +110,6 @@ bool Tfprodutos::relatorio()
     } catch (...) {
     }
     const QString linhas = linhasinconsistencia(d);
-    // 4.3
     if (linhas.trimmed().isEmpty()) return true;
     QString resposta;
     pergunta(QString(), cabecalhoinconsistencia(d.crt) + linhas, 2, resposta);
@@ -264,7 +261,7 @@ bool Tfprodutos::salva()
     habilita();
     codigo->setEnabled(false);
     precocustomatprima->setEnabled(false);
-    // 12. The show steps end insert mode: a clone is saved now, its prices stay.
+    // The show steps end insert mode: a clone is saved now, its prices stay.
     const QString clone = clonenaosalvo;
     clonenaosalvo.clear();
     FormShow();
@@ -278,7 +275,6 @@ bool Tfprodutos::salva()
     const bool gravou = gravaregistro("produtos", *this, "codigo", false, false, false,
                                       "PRODUTO NR: " + codigo->text() + " - " + descricao, true,
                                       true, codigo->text());
-    // 16, 17.1
     espera.reset();
     if (!gravou) {
         // 16.
@@ -295,7 +291,6 @@ void Tfprodutos::depoisdesalvar(bool gravou, bool novo)
 {
     QLineEdit *codigo = edit("tcodigo");
     if (gravou && geral) {
-        // 17.2
         try {
             const Money preco = num("tprvenda")->value();
             if (prvendabanco != preco &&
@@ -307,9 +302,7 @@ void Tfprodutos::depoisdesalvar(bool gravou, bool novo)
         } catch (const std::exception &e) {
             erro("1) Erro ao incluir registro: " + textoerro(e));
         }
-        // 17.3
         atualizacomposicoes(codigo->text());
-        // 17.4
         if (novo) {
             try {
                 if (parametroligado(geral->clientparam2, "PARAM159")) {
@@ -343,14 +336,12 @@ void Tfprodutos::depoisdesalvar(bool gravou, bool novo)
         } else if (edit("tdescricao")->isEnabled()) {
             edit("tdescricao")->setFocus();
         }
-        // 17.6
         try {
             gravaestoqueminmax(codigo->text(), num("testoque_minimo")->value(),
                                num("testoquemaximo")->value(), geral->codigogeraldaloja);
         } catch (const std::exception &e) {
             erro("Erro ao atualizar estoque mínimo/máximo na tabela estoque: " + textoerro(e));
         }
-        // 17.7
         movimentacao = QStringLiteral(" ");
         movbanco.clear();
     }

@@ -28,11 +28,9 @@ bool mysql()
 QString novocodigoproduto(Money &prvendaocupado)
 {
     if (!geral) return {};
-    // 9.1
     const int cod = Pgenerator("GEN_PRODUTOS_ID", "codigo");
     if (cod <= 0) return {};
     QString codigo = QString::number(cod);
-    // 9.2
     try {
         Dataset &q = geral->sqldiversos;
         q.close();
@@ -151,18 +149,15 @@ bool apagaproduto(const QString &codigo, const QString &descricao, const QString
 {
     if (!geral) return false;
     const QString c = QString::number(codigo.trimmed().toLongLong());
-    // 7. Queued only once it is gone here: a delete refused here never runs on the stations.
+    // Queued only once it is gone here: a delete refused here never runs on the stations.
     if (!gravaeexporta("delete from PRODUTOS where codigo=" + c)) {
         erro(QStringLiteral("Erro ao apagar o Registro, talvez o registro já tenha sido apagado "
                             "ou não foi selecionado"));
         return false;
     }
-    // 8.1
     if (gravaauditoria("APAGOU PRODUTO NR: " + c + " - " + descricao + " MOTIVO: " + motivo))
         gravabanco("delete from prodfor where codprodutosistema=" + c);
-    // 8.2
     gravaeexporta("delete from prodprod where produtoorigem=" + c);
-    // 8.3
     try {
         Dataset grades(&geral->conexao, "cliprodutos");
         abre(grades, "select * from GRADE where codigoproduto=" + quoted(codigo.trimmed()));
@@ -174,10 +169,8 @@ bool apagaproduto(const QString &codigo, const QString &descricao, const QString
     } catch (const std::exception &e) {
         gravalog("Erro ao ler a grade do produto apagado: " + textoerro(e));
     }
-    // 8.4
     if (!gravaeexporta("delete from ESTOQUE where codigo=" + quoted(codigo.trimmed())))
         erro(QStringLiteral("Erro ao apagar ESTOQUE"));
-    // 8.5
     if (!gravaeexporta("delete from GRADE where codigoproduto=" + quoted(codigo.trimmed())))
         erro(QStringLiteral("Erro ao apagar a GRADE"));
     return true;
@@ -193,7 +186,7 @@ void clonaprecos(const QString &origem, const QString &novo)
                   "SIM", fb ? QStringLiteral("GEN_OUTROSP_ID") : QString(),
                   fb ? QStringLiteral("codigo") : QString(), QVariant(novo),
                   QStringLiteral("codigoproduto"), "select * from outrosp where 1=2");
-    // 7. The rows are written here already; the stations only learn them.
+    // The rows are written here already; the stations only learn them.
     try {
         Dataset q(&geral->conexao, "sqldiversos");
         abre(q, "select * from OUTROSP where codigoproduto=" + quoted(novo));

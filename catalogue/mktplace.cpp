@@ -99,12 +99,12 @@ void Tfprodutos::importatabela(const QString &nome)
     espera->show();
     QString resposta;
     try {
-        // 2. The integrator knows the suite by one CNPJ and one token, whatever the store.
+        // The integrator knows the suite by one CNPJ and one token, whatever the store.
         const IniFile servicos(QStringLiteral("c:\\duvela\\servicos.ini"));
         const nlohmann::ordered_json corpo = {
             {"tabela", nome.toStdString()},
             {"cnpj", servicos.readString("SERVICOS", "cnpjmkt").trimmed().toStdString()}};
-        // 3. The call goes beside the form, the wait form counting its seconds; a list left
+        // The call goes beside the form, the wait form counting its seconds; a list left
         // from an earlier call must not pass for this reply's rows.
         const QString url = geral->urlapimkt + "tabelas";
         const QString token = servicos.readString("SERVICOS", "tokenmkt");
@@ -131,7 +131,7 @@ void Tfprodutos::importatabela(const QString &nome)
         erro("retorno: " + resposta + "  nº de registros: " + QString::number(linhas));
         return;
     }
-    // 5. A list this database holds already is not imported again.
+    // A list this database holds already is not imported again.
     try {
         Dataset q(&geral->conexao, "sqldiversos");
         abre(q, "select * from tabmktplace where tabela=" + quoted(tabela));

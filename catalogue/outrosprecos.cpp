@@ -108,7 +108,7 @@ void Tfprodutos::bincluiprecosClick()
     if (falta(edit("tcodigo")->text().trimmed().isEmpty(),
               "Você precisa salvar o produto antes de incluir outros tipos de preços", nullptr))
         return;
-    // 2. Nothing is written yet: the edits are the new row until "Salvar tabela".
+    // Nothing is written yet: the edits are the new row until "Salvar tabela".
     consultaprecos->setEnabled(true);
     const int novo = Pgenerator(QStringLiteral("GEN_OUTROSP_ID"));
     if (novo <= 0) return;
@@ -147,7 +147,7 @@ void Tfprodutos::codigotabelaExit()
         }
         // 3.
         lnometabela->setText(q.fieldByName("tabela").asString());
-        // 4. The table's margin on the cost, unless a desired profit rules the price.
+        // The table's margin on the cost, unless a desired profit rules the price.
         const Money margem = q.fieldByName("margemlucro").asMoney();
         const Money custo = num("tprcusto")->value();
         if (!margem.isZero() && lucrotabela->value().isZero())
@@ -178,7 +178,7 @@ void Tfprodutos::bsalvaprecosClick()
         falta(codigotabela->value().isZero(), "Código da tabela é obrigatório", codigotabela))
         return;
     try {
-        // 4. A row begun here is new whatever the table holds under its number: a generator
+        // A row begun here is new whatever the table holds under its number: a generator
         // behind the table (a database copied from another store) must not make it another
         // product's row.
         const Dataset &lista = geral->clientoutrosp;
@@ -195,7 +195,7 @@ void Tfprodutos::bsalvaprecosClick()
         }
         QString comando;
         if (existe) {
-            // 5. A change is not tested for a table the product has already.
+            // A change is not tested for a table the product has already.
             comando = "update OUTROSP set codigotabela=" + tabela +
                       ",lucrodesejado=" + valorsql(lucrotabela->value()) +
                       ",prvenda=" + valorsql(precovenda->value()) +

@@ -86,7 +86,7 @@ void Tfprodutos::bcarregarcomplementosClick()
     if (!geral) return;
     const QString codigo = edit("tcodigo")->text().trimmed();
     if (codigo.isEmpty()) return;
-    // 1. One line per name and associated product; the name chosen links every row of it.
+    // One line per name and associated product; the name chosen links every row of it.
     const QString lista = QStringLiteral(
         "select max(substancias.nome) as nome,max(substancias.codprodutoassociado) as "
         "codprodutoassociado,max(produtos.descricao) as descricao,max(produtos.prvenda) as "
@@ -113,7 +113,7 @@ void Tfprodutos::bcarregarcomplementosClick()
         erro("Erro ao consultar complementos: " + textoerro(e));
         return;
     }
-    // 3. Each link written on its own: one that fails leaves the others. A link the product
+    // Each link written on its own: one that fails leaves the others. A link the product
     // has already is passed over (the table holds one per product and substance).
     for (q.first(); !q.eof(); q.next()) {
         const QString substancia = QString::number(q.fieldByName("codigo").asLargeInt());

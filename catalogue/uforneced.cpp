@@ -288,7 +288,7 @@ void Tforneced::binserirClick()
         // 3.
         int codigo = Pgenerator(QStringLiteral("GEN_FORNECED_ID"));
         if (codigo <= 0) throw std::runtime_error("GEN_FORNECED_ID");
-        // 4. A database copied from elsewhere may hold suppliers past the generator.
+        // A database copied from elsewhere may hold suppliers past the generator.
         if (geral && !geral->conexao.ehMySql()) {
             sqlfor.close();
             sqlfor.open("select codigo from forneced where codigo=" + QString::number(codigo));
@@ -344,7 +344,7 @@ void Tforneced::bsalvarClick()
     // 2.
     for (const char *n : {"TFONE1", "TFONE2", "TFONE3"})
         corta(edit(QString::fromLatin1(n)), 20);
-    // 3. The SPED files want these: the operator hears of it, the supplier is saved anyway.
+    // The SPED files want these: the operator hears of it, the supplier is saved anyway.
     const auto vazio = [this](const char *n) {
         return edit(QString::fromLatin1(n))->text().trimmed().isEmpty();
     };
@@ -399,7 +399,7 @@ void Tforneced::bexcluirClick()
         return;
     }
     try {
-        // 2. The fiscal files of the entries still name it.
+        // The fiscal files of the entries still name it.
         sqlfor.close();
         sqlfor.open("select coalesce(count(*),0) as contador from fec_entradas where fornecedor=" +
                     QString::number(codigo));
@@ -415,7 +415,7 @@ void Tforneced::bexcluirClick()
         erro("Erro: " + textoerro(e));
         return;
     }
-    // 3. The supplier and its product links go together.
+    // The supplier and its product links go together.
     if (confirmaapaga(QStringLiteral("Confirma a Exclusão deste registro ?")) &&
         !gravabancojunto("delete from FORNECED where CODIGO=" + QString::number(codigo),
                          {"delete from prodfor where fornecedor=" + QString::number(codigo)}))

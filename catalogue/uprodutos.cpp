@@ -570,7 +570,7 @@ void Tfprodutos::montacombos()
 
 void Tfprodutos::FormCreate()
 {
-    // 1. and 3.: the size for the screen first, so that the scale works on it.
+    // And 3.: the size for the screen first, so that the scale works on it.
     const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
     enquadra(tela ? tela->availableGeometry() : QRect(0, 0, 1280, 800));
     try {
@@ -579,7 +579,7 @@ void Tfprodutos::FormCreate()
     } catch (...) {
     }
     try {
-        // 2. The purchase situations are those of CRT "2" whatever the store's regime.
+        // The purchase situations are those of CRT "2" whatever the store's regime.
         QComboBox *sit = combo("situacao_trib");
         sit->clear();
         sit->addItems(listaproduto(crt() == QLatin1String("2") ? "icms2" : "icms"));
@@ -705,7 +705,7 @@ void Tfprodutos::FormShow()
     } catch (const std::exception &e) {
         erro("1) Erro ao carregar formulário de produtos: " + textoerro(e));
     }
-    // 6. The composition grid starts without rows until a product is loaded.
+    // The composition grid starts without rows until a product is loaded.
     if (geral) {
         try {
             geral->cliprodprod.close();

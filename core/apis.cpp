@@ -347,11 +347,11 @@ QString Tgeral::getapitrafego(const QString &titulo,
                               const QString &corpo,
                               const QString &endereco)
 {
-    // 1. The request.
+    // The request.
     const RequisicaoHttp requisicao =
         requisicaoapi(metodo, endereco, corpo, usuarioapitrafego, senhaapitrafego);
 
-    // 2. The call.
+    // The call.
     const RespostaHttp resposta =
         chamaapi(requisicao, QStringLiteral("Aguardando a API de tráfego"));
     if (!resposta.ok()) {
@@ -359,7 +359,7 @@ QString Tgeral::getapitrafego(const QString &titulo,
         return QStringLiteral("FALSE: Erro na API Execute: ") + titulo + " - " + resposta.erro;
     }
 
-    // 3. The reply: "resultado", "mensagem" and "qtdregistros", one per line.
+    // The reply: "resultado", "mensagem" and "qtdregistros", one per line.
     QString linhas;
     try {
         const Json retorno = Json::parse(resposta.corpo.toStdString());
@@ -416,7 +416,7 @@ QString Tgeral::gravajsonnobanco(const QString &sql, const QString &chave, const
     QString resultado = QStringLiteral("TRUE");
     const QString campochave = chave.trimmed().toUpper();
     try {
-        // 2. The callers' SQL selects the table's columns and no row.
+        // The callers' SQL selects the table's columns and no row.
         sqlgravajson.close();
         sqlgravajson.setSql(sql);
         sqlgravajson.open();
@@ -430,7 +430,7 @@ QString Tgeral::gravajsonnobanco(const QString &sql, const QString &chave, const
                 QStringLiteral("%1: Field '%2' not found").arg(sqlgravajson.nome(), campochave));
         const QList<TipoCampo> tipos = tiposcampos(conexao, tabela, sqlgravajson.fieldNames());
 
-        // 4. The rows are held in the dataset and written once all of them converted, each
+        // The rows are held in the dataset and written once all of them converted, each
         // through the central writer. A row the database refuses is counted and reported:
         // the caller has already emptied the table, so an import that lost rows must say so.
         sqlgravajson.setTabelaAtualizacao({}, {});

@@ -301,7 +301,7 @@ bool gravaregistro(const QString &tabelainformada,
         if (confirmar && !mensagem("Confirmação de gravação",
                                    "Confirma a gravação desse registro ? ", "CONFIRMA", 310))
             return false;
-        // 4. A lookup that fails says nothing about the row: nothing is written.
+        // A lookup that fails says nothing about the row: nothing is written.
         const QString chavesql = valorchavesql(valorchave, aspaschave);
         bool existe = false;
         try {
@@ -337,7 +337,7 @@ bool gravaregistro(const QString &tabelainformada,
             }
             return true;
         }
-        // 7. A broadcast change and its station rows are one transaction.
+        // A broadcast change and its station rows are one transaction.
         if (!(exporta ? gravaeexporta(comando) : gravabanco(comando))) {
             mensagem("ERRO",
                      "Ocorreu um erro na gravação deste registro, consulte o log do sistema",
@@ -370,12 +370,12 @@ bool apagaregistro(const QString &tabelainformada,
     // 2.
     if (!confirmaapaga("Confirma a Exclusão deste registro ? ")) return false;
     const QString inicio = "delete from " + tabela + " where " + chave + "=";
-    // 3. Bare only for a plain number: "1 or 1=1" must never reach the database as SQL.
+    // Bare only for a plain number: "1 or 1=1" must never reach the database as SQL.
     if (numeropuro(valorchave)) {
         const QString comando = inicio + valorchave.trimmed();
         if (exporta ? gravaeexporta(comando) : gravabanco(comando)) return true;
     }
-    // 4. The stations must lose the row as well, whichever form of the key removed it here.
+    // The stations must lose the row as well, whichever form of the key removed it here.
     const QString comando = inicio + quoted(valorchave);
     if (!(exporta ? gravaeexporta(comando) : gravabanco(comando))) {
         aviso("Erro ao apagar o Registro, talvez ele já tenha sido apagado ou não foi selecionado");

@@ -125,7 +125,7 @@ void consultatabela(const QString &tabelainformada, QLineEdit *controle, QString
             erro("Erro ao exibir consulta de ítens: " + textoerro(e));
         }
     } else {
-        // 4. A new lookup every time: one still referenced elsewhere is left to its owner.
+        // A new lookup every time: one still referenced elsewhere is left to its owner.
         try {
             instrucaoconsulta = c.inicial;
             instrucaobase = c.base;

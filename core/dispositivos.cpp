@@ -146,7 +146,7 @@ QString impressorarelatorio(int codrel)
     try {
         QString nome;
         Dataset rel(&geral->conexao);
-        // 1 and 2: the report's row for everybody.
+        // The report's row for everybody.
         rel.open(traduzsql("select * from RELATORIOS where codrel=" + QString::number(codrel) +
                            " and usuario=" + quoted(QString())));
         if (!rel.isEmpty()) {
@@ -155,7 +155,7 @@ QString impressorarelatorio(int codrel)
                 resultado = QStringLiteral("SIM");
             }
         } else {
-            // 3: rows whose user is null or blank; the last one wins.
+            // Rows whose user is null or blank; the last one wins.
             rel.open(traduzsql("select * from RELATORIOS where codrel=" + QString::number(codrel)));
             for (rel.first(); !rel.eof(); rel.next()) {
                 if (!rel.fieldByName("usuario").asString().trimmed().isEmpty()) continue;
@@ -165,7 +165,6 @@ QString impressorarelatorio(int codrel)
                 }
             }
         }
-        // 4
         if (resultado == "SIM") selecionaimpressora(nome);
     } catch (const std::exception &) {
         // A database without the report tables has no printer configured for any report.
@@ -236,13 +235,10 @@ int imprimecupomtef(const QString &texto, const QString &arquivo)
 
 int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora, QString *falha)
 {
-    // 1 and 2
     const QString anterior = impressoraatual();
     if (impressao().impressoras().contains(impressora)) defineimpressoracorrente(impressora);
-    // 3 and 4
     if (!cabecalho && geral) geral->geralcabecalhocupomnaofical = false;
     Tfimpcu relatorio;
-    // 5
     relatorio.lmemo = texto;
     int resultado = 1;
     try {
@@ -251,7 +247,6 @@ int imprimetexto(bool cabecalho, const QString &texto, const QString &impressora
         resultado = 2;
         if (falha) *falha = textoerro(e);
     }
-    // 6
     if (impressao().impressoras().contains(anterior)) defineimpressoracorrente(anterior);
     return resultado;
 }
@@ -322,7 +317,6 @@ void soltateclas()
 bool abreportaserial(const QString &porta, const QString &configuracao)
 {
     fechaportaserial();
-    // 1
     const DestinoImpressora destino = destinoimpressora(portadispositivo(porta));
     auto p = std::make_unique<QSerialPort>();
     p->setPortName(destino.alvo);
@@ -331,9 +325,8 @@ bool abreportaserial(const QString &porta, const QString &configuracao)
                    " não disponível. configure os paramentros da porta serial");
         return false;
     }
-    // 2: the reads and writes of a Qt serial port wait as long as each caller asks, so there
+    // The reads and writes of a Qt serial port wait as long as each caller asks, so there
     // are no port-wide time-outs to set.
-    // 3
     const QString texto = configuracao.trimmed().isEmpty() ? destino.parametros : configuracao;
     const auto parametros = lemodoserial(porta + ":" + texto);
     if (!parametros) {
@@ -341,13 +334,11 @@ bool abreportaserial(const QString &porta, const QString &configuracao)
                    " Erro: " + QString::number(EINVAL));
         return false;
     }
-    // 4
     if (!aplicaparametros(*p, *parametros)) {
         avisaporta("Não é permitido configurar os parametros da Porta" + configuracao +
                    " Erro: " + QString::number(int(p->error())));
         return false;
     }
-    // 5
     portaaberta = std::move(p);
     return true;
 }

@@ -190,19 +190,15 @@ QString formatatelefone(const QString &texto)
 
 QString mascaratelefone(const QString &texto)
 {
-    // 1
     QString d = sonumeros(texto);
     if (d.isEmpty()) return {};
-    // 2: the long-distance zero does not count toward the eleven digits of a mobile number
+    // The long-distance zero does not count toward the eleven digits of a mobile number
     // with its area code, or the number would lose its last digit.
     d = d.left(d.startsWith(u'0') ? 12 : 11);
-    // 3
     if (d.size() == 7 && d.at(0) != u'9' && d.at(0) != u'8') d.prepend(d.at(0));
-    // 4: the ninth digit of mobile numbers.
+    // The ninth digit of mobile numbers.
     if (d.size() == 8 && (d.at(0) == u'9' || d.at(0) == u'8')) d.prepend(u'9');
-    // 5
     if (d.startsWith(u'0')) d.remove(0, 1);
-    // 6
     switch (d.size()) {
     case 8:
         return aplicamascara(d, QStringLiteral("9999-9999"));

@@ -231,11 +231,11 @@ void ajustaescala(QWidget &form)
 void ajustaescala(QWidget &form, const QSize &tela)
 {
     try {
-        // 1. Forms here have no automatic scroll bars or design-time scaling to switch.
-        // 2. A form as wide as the screen was made for it.
+        // Forms here have no automatic scroll bars or design-time scaling to switch.
+        // A form as wide as the screen was made for it.
         if (tela.width() == form.width()) return;
         Escala e = escala();
-        // 3. and 4. The two common laptop screens lose the height of the taskbar first.
+        // And 4. The two common laptop screens lose the height of the taskbar first.
         if (tela.height() == 720) {
             e.divisor = 120;
             form.resize(form.width(), form.height() - 120);

@@ -22,7 +22,7 @@ QMutex mutexlog;
 
 QByteArray linhalog(const QString &texto)
 {
-    // 1. Date and time taken once, at the start.
+    // Date and time taken once, at the start.
     const QDateTime agora = QDateTime::currentDateTime();
     const QString linha = "Erro: Data: " + agora.toString("dd/MM/yyyy") +
                           " hora: " + agora.toString("hh:mm:ss") + "  Motivo: " + texto + "\r\n";
@@ -78,7 +78,7 @@ bool gravaauditoria(const QString &texto)
                             quoted(usuario) + "," + quoted(historico) + ")";
         // 6.
         if (!gravabanco(sql)) return false;
-        // 7. The back office keeps the trail of every till.
+        // The back office keeps the trail of every till.
         if (fbalcora) exportapdv("9999999", sql, "FIM", QString(), QString());
         // 8.
         return true;

@@ -172,7 +172,7 @@ QString lojasincronizada()
 int Pgenerator(const QString &gerador, const QString &chave)
 {
     if (!geral) return 0;
-    // 1. Generators are upper case in the database, whatever the caller wrote.
+    // Generators are upper case in the database, whatever the caller wrote.
     const QString nome = gerador.trimmed().toUpper();
     Dataset &q = geral->sqlgenerator;
     QString instrucao = geradorfirebird(nome);

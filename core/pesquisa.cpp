@@ -151,7 +151,7 @@ InstrucaoPesquisa montapesquisa(const Pesquisa &p)
         return recusada("Não é possível pesquisar pelo campo " + p.nomecampo.trimmed());
 
     InstrucaoPesquisa r;
-    // 1. A whole date searches the column equal to that date.
+    // A whole date searches the column equal to that date.
     TipoPesquisa tipo = p.tipo;
     QString data;
     if (p.texto.trimmed().size() == 10 && datavalida(p.texto)) {

@@ -146,7 +146,6 @@ void Tfvalida::showEvent(QShowEvent *e)
 
 void Tfvalida::FormShow()
 {
-    // 2
     try {
         mensagemteclado("Escolha o operador", "");
         raise();
@@ -156,9 +155,7 @@ void Tfvalida::FormShow()
         erro("Erro de foco no validador de senha");
         return;
     }
-    // 3 and 4
     if (!carregavendedores()) return;
-    // 5 and 6
     try {
         mostrausuario();
     } catch (...) {
@@ -194,7 +191,7 @@ bool Tfvalida::carregavendedores()
 
 void Tfvalida::mostrausuario()
 {
-    // 5: a seller linked to several stores comes once per link; the list shows it once.
+    // A seller linked to several stores comes once per link; the list shows it once.
     QList<int> vistos;
     for (clientvendedor.first(); !clientvendedor.eof(); clientvendedor.next()) {
         const int codigo = clientvendedor.fieldByName("codigo").asInteger();
@@ -212,7 +209,6 @@ void Tfvalida::mostrausuario()
         tusuario->setFocus();
         return;
     }
-    // 6
     mensagemteclado("Digite a Senha", "");
     tsenha->setFocus();
 }
@@ -230,13 +226,12 @@ void Tfvalida::focalista(const QString &mensagem)
 
 void Tfvalida::bokClick()
 {
-    // 1
     if (!geral || !geral->clientparam2.active()) {
         erro("Sistema ainda está carregando. Aguarde alguns segundos após o login e tente "
              "novamente.");
         return;
     }
-    // 2: the whole code, however many digits it has.
+    // The whole code, however many digits it has.
     if (tusuario->currentText().isEmpty()) {
         erro("Escolha o usuário");
         return;
@@ -248,7 +243,6 @@ void Tfvalida::bokClick()
         return;
     }
     tvendedor = codigo;
-    // 3
     if (tsenha->isHidden()) {
         tnomevendedor = tusuario->currentText().section(" - ", 1);
         LbSenha->show();
@@ -257,7 +251,6 @@ void Tfvalida::bokClick()
         done(tvendedor);
         return;
     }
-    // 4
     const QString senha = tsenha->text();
     try {
         QString sql =
@@ -277,7 +270,6 @@ void Tfvalida::bokClick()
             2, resposta);
     }
     clientvendedor.first();
-    // 5
     if (clientvendedor.isEmpty()) {
         titulo->setText(QStringLiteral("Vendedor não encontrado"));
         tsenha->clear();
@@ -288,13 +280,12 @@ void Tfvalida::bokClick()
             focalista("Digite a senha");
         return;
     }
-    // 6
     if (desativado(clientvendedor)) {
         titulo->setText(QStringLiteral("Vendedor(a) desativado(a)"));
         tsenha->clear();
         return;
     }
-    // 7: a seller without a password is never validated by one.
+    // A seller without a password is never validated by one.
     const Campo guardada = clientvendedor.fieldByName("senha");
     if (guardada.isNull() || guardada.asString() != senha) {
         erro("Senha inválida");
@@ -303,7 +294,6 @@ void Tfvalida::bokClick()
         focalista("Escolha o operador");
         return;
     }
-    // 8
     tvendedor = clientvendedor.fieldByName("codigo").asInteger();
     tnomevendedor = clientvendedor.fieldByName("nome").asString();
     geral->autorizadopor = tnomevendedor;
@@ -371,19 +361,16 @@ void Tfvalida::closeEvent(QCloseEvent *e)
 
 bool validagerente()
 {
-    // 1
     Tfvalida form;
     const int resultado = mostramodal(form);
-    // 2: cancelled, or the form went away without validating anybody.
+    // Cancelled, or the form went away without validating anybody.
     if (resultado == cancelado || resultado != form.tvendedor || !geral) return false;
-    // 3
     try {
         geral->sqldiversos.close();
         geral->sqldiversos.open(
             "select titulo,nome,permitecancelamento,coalesce(desconto_autorizado,0) "
             "as descontoautorizado from vendedor where codigo=" +
             QString::number(form.tvendedor));
-        // 4
         if (geral->sqldiversos.isEmpty()) return false;
         const QString titulo = geral->sqldiversos.fieldByName("titulo").asString();
         return titulo == "GERENTE" || titulo == "EXECUTIVO";

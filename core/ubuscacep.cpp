@@ -111,7 +111,6 @@ void Tfbuscacep::bBuscarCEPClick()
 
 void Tfbuscacep::mostraresultado(const std::vector<EnderecoCep> &enderecos)
 {
-    // 4
     if (enderecos.empty())
         Memo1->appendPlainText(QStringLiteral("Nenhum Endereço encontrado"));
     else
@@ -142,14 +141,13 @@ void Tfbuscacep::mostraresultado(const std::vector<EnderecoCep> &enderecos)
 
 bool buscacep(const QString &cep)
 {
-    // 1: separators count, so "12345-678" is searched as typed.
+    // Separators count, so "12345-678" is searched as typed.
     if (cep.size() < 8) {
         QString resposta;
         pergunta(QStringLiteral("CEP"), QStringLiteral("Complete o CEP com 8 dígitos"), 2,
                  resposta);
         return false;
     }
-    // 2 and 3
     try {
         Tfbuscacep form;
         if (form.edURL->text().trimmed().isEmpty()) {
@@ -161,10 +159,8 @@ bool buscacep(const QString &cep)
         form.bBuscarCEP->click();
         if (form.interrompida) return false;
     } catch (...) {
-        // 5
         aviso("Erro ao tentar exibir o formulário de Consulta de cep!");
     }
-    // 6
     if (!geral || (geral->tcep_logradouro + geral->tcep_cidade).isEmpty()) {
         aviso("Não achei nenhum registro com esse CEP");
         return false;

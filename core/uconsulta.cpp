@@ -360,7 +360,6 @@ void Tfconsulta::FormShow()
 
 bool Tfconsulta::abreinicial()
 {
-    // 6.1
     try {
         client_consulta.close();
         client_consulta.open(traduzsql(instrucaoconsulta));
@@ -370,10 +369,8 @@ bool Tfconsulta::abreinicial()
         aviso("Erro ao abrir a consulta: " + textoerro(e));
         return false;
     }
-    // 6.2
     grade->setDataset(&client_consulta);
     larguras();
-    // 6.3
     const QSignalBlocker bloqueio(listadecampos);
     listadecampos->clear();
     campopesquisa.clear();
@@ -387,7 +384,6 @@ bool Tfconsulta::abreinicial()
         m_tipos.push_back(client_consulta.fieldType(i));
     }
     camposdaconsulta = nomes;
-    // 6.4
     qualquer->setChecked(true);
     const QString tipo = geral ? parametro(geral->clientparam, "TIPODACONSULTA") : QString();
     if (tipo == "2")
@@ -396,12 +392,10 @@ bool Tfconsulta::abreinicial()
         exata->setChecked(true);
     poetexto(QString());
     listadecampos->setCurrentIndex(listadecampos->count() > 1 ? 1 : listadecampos->count() - 1);
-    // 6.5
     if (!campopadraoconsulta.isEmpty()) {
         const int i = listadecampos->findText(campopadraoconsulta.trimmed().toUpper());
         if (i >= 0) listadecampos->setCurrentIndex(i);
     }
-    // 6.6
     pesqtelefone->hide();
     retornoconsulta.clear();
     campo->setFocus();

@@ -129,15 +129,12 @@ void Tfpega::showEvent(QShowEvent *e)
 
 void Tfpega::FormShow()
 {
-    // 1
     paginas->setCurrentIndex(0);
     mensagemteclado(titulo->text(), "");
-    // 2 and 3
     if (formaspagto)
         mostralista();
     else
         mostracaptura();
-    // 4
     if (telaminima) {
         if (auto *campos = tabescolha->layout()) campos->setContentsMargins(30, 14, 16, 12);
         resize(400, 310);
@@ -244,16 +241,13 @@ void digitavalor(const QString &titulo,
                  int tamanho,
                  const QString &legenda)
 {
-    // 1
     const QString t = tipo.toUpper();
     descartateclas();
-    // 2
     auto form = std::make_unique<Tfpega>();
     fpega = form.get();
     form->titulo->setText(titulo);
     if (!legenda.isEmpty()) form->setWindowTitle(legenda);
     try {
-        // 3
         if (t == "VALOR" || t == "INTEIRO") {
             form->tvalor->show();
             if (decimais > 255)
@@ -265,20 +259,16 @@ void digitavalor(const QString &titulo,
             form->ttexto->show();
             if (t == "SENHA") form->ttexto->setEchoMode(QLineEdit::Password);
         }
-        // 4
         if (teclado) {
             form->tecladovirtual->show();
             if (t == "INTEIRO") form->tecladovirtual->setLayoutTeclado(QStringLiteral("NumPad"));
         }
-        // 5
         if (tamanho > 0) form->tamanhodocampo = tamanho;
         if (!inicial.isEmpty()) form->ttexto->setText(inicial);
-        // 6
         mostramodal(*form);
     } catch (const std::exception &e) {
         aviso("Erro ao carregar captura de dado: " + textoerro(e));
     }
-    // 7
     if (t == "INTEIRO" && form->resultado.trimmed().isEmpty())
         form->resultado = QStringLiteral("0");
     saida = form->resultado;

@@ -191,7 +191,7 @@ QString perguntaformulario(const QString &tituloPergunta,
                            int tipo,
                            unsigned char temporizador)
 {
-    // 1. and 2. Each form lives on this routine's stack, so none lingers; a question still
+    // And 2. Each form lives on this routine's stack, so none lingers; a question still
     // showing (asked from inside another) is closed with no. The momentary window asks
     // nothing, and the keys typed ahead belong to what comes after it.
     if (tipo != 3) descartateclas();

@@ -28,14 +28,12 @@ void consultacnpj(const QString &cnpj,
 {
     try {
         criadmintegracao();
-        // 1
         nlohmann::ordered_json corpo;
         corpo["cnpj"] = sonumeros(cnpj).toStdString();
-        // 2
         const QString enderecos[] = {dmintegracao->urlcnpj1, dmintegracao->urlcnpj2,
                                      dmintegracao->urlcnpj3};
         const QString url = enderecos[QRandomGenerator::global()->bounded(3)];
-        // 3: the reply's row is what counts. Offline nothing was asked, and the rows of an
+        // The reply's row is what counts. Offline nothing was asked, and the rows of an
         // earlier lookup are still there: they must not fill this one.
         // The service is asked beside the screen, which keeps painting and counting the seconds.
         EsperaPar espera;
@@ -69,7 +67,6 @@ void consultacnpj(const QString &cnpj,
             const QString n = QLatin1String(nomecampo);
             return linha.hasField(n) ? linha.fieldByName(n).asString() : QString();
         };
-        // 4
         if (campo("nome").isEmpty() || campo("uf").isEmpty()) {
             aviso("CNPJ " + cnpj + " não encontrado na consulta");
             return;
@@ -93,7 +90,6 @@ void consultacnpj(const QString &cnpj,
             const QString valor = campo(m.campo);
             if (m.edit) m.edit->setText(m.largura > 0 ? esquerda(valor, m.largura) : valor);
         }
-        // 5
         if (!geral || !cidade || !uf || !codcidade) return;
         Dataset &cidades = geral->clientcidades;
         cidades.close();
@@ -108,6 +104,6 @@ void consultacnpj(const QString &cnpj,
         }
         cidades.close();
     } catch (const std::exception &) {
-        // 6: what was set stays
+        // What was set stays
     }
 }

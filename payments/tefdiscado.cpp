@@ -247,8 +247,8 @@ QStringList camposrequisicao(const QString &comando)
     return linhas;
 }
 
-// The operator's message of a response (step 5 of the reading): shown only when the manager
-// said something, and for an approved transaction with a receipt not at all.
+// The operator's message of a response: shown only when the manager said something, and for
+// an approved transaction with a receipt not at all.
 void mensagemresposta(const QString &comando, const QString &linhascomprovante)
 {
     const QString texto = campotef(QStringLiteral("030-000"));
@@ -427,18 +427,15 @@ void enviarequisicao(const QString &comando)
 {
     tefretorno = zero;
     try {
-        // 1
         if (!criarequisicaotemp()) {
             tefretorno = um;
             return;
         }
-        // 2
         if (comando == QLatin1String("CNF") || comando == QLatin1String("NCN")) {
             verificaresposta();
             if (tefretorno == zero) tomaresposta();
             tefretorno = zero;
         }
-        // 3, 4
         incrementacontadortef();
         if (tefretorno != zero) return;
         const int id = idrequisicaotef;
@@ -453,21 +450,17 @@ void enviarequisicao(const QString &comando)
             tefretorno = um;
             return;
         }
-        // 5
         if (!entregarequisicao()) {
             tefretorno = um;
             return;
         }
         apaga(troca(QStringLiteral("REQ\\IntPos.tmp")));
-        // 6
         aguardastatus(comando, id);
         if (tefretorno != zero) return;
-        // 7
         if (comando == QLatin1String("ADM") || comando == QLatin1String("CHQ") ||
             comando == QLatin1String("CRT") || comando == QLatin1String("CNC"))
             leresposta(comando, id);
     } catch (const std::exception &) {
-        // 8
         tefretorno = um;
     }
 }
@@ -478,10 +471,8 @@ void aguardastatus(const QString &comando, int id)
     try {
         Ampulheta ampulheta;
         const QString status = troca(QStringLiteral("RESP\\IntPos.Sts"));
-        // 1, 2
         esperagerenciador(QStringLiteral("Verificando TEF"), 6000,
                           [status] { return existe(status); });
-        // 3
         if (!existe(status)) {
             tefretorno = um;
             return;
@@ -498,7 +489,6 @@ void aguardastatus(const QString &comando, int id)
         QFile::remove(caminho(status));
         if (existe(status)) QFile::remove(caminho(status));
     } catch (const std::exception &) {
-        // 4
         tefretorno = um;
     }
 }
@@ -508,11 +498,10 @@ void leresposta(const QString &comando, int id)
     tefretorno = zero;
     try {
         const QString resposta = troca(QStringLiteral("RESP\\IntPos.001"));
-        // 1
         if (existe(troca(QStringLiteral("RESP\\IntPos.tmp"))))
             gravalinhastef(resposta, lelinhastef(troca(QStringLiteral("RESP\\IntPos.tmp"))));
         Ampulheta ampulheta;
-        // 2: the manager answers at worst with a cancellation; one that vanished is waited for
+        // The manager answers at worst with a cancellation; one that vanished is waited for
         // only as long as the operator wants.
         qint64 inicio = relogiotill();
         for (;;) {
@@ -549,7 +538,6 @@ void leresposta(const QString &comando, int id)
                 inicio = relogiotill();
             }
         }
-        // 3
         const QStringList linhas = lelinhastef(resposta);
         if (linhas.isEmpty() || linhas[0] != "000-000 = " + comando) {
             tefretorno = um;
@@ -561,7 +549,6 @@ void leresposta(const QString &comando, int id)
             const QString valor = pegavalorcampo(linhas[i], 11);
             if (numero == QLatin1String("028-000")) linhascomprovante = valor;
             if (numero == QLatin1String("018-000")) {
-                // 4
                 gravaparcelas(linhas, i);
                 continue;
             }
@@ -572,15 +559,12 @@ void leresposta(const QString &comando, int id)
             if (numero == QLatin1String("013-000"))
                 geral->numtransacaotef = valor.left(20).trimmed();
         }
-        // 5
         mensagemresposta(comando, linhascomprovante);
-        // 6
         if (campotef(QStringLiteral("009-000")) != zero) {
             tefretorno = um;
             apaga(resposta);
         }
     } catch (const std::exception &) {
-        // 7
         tefretorno = um;
     }
 }
@@ -606,14 +590,11 @@ void gravacomprovantetef()
 {
     tefretorno = zero;
     try {
-        // 1
         verificaresposta();
         if (tefretorno != zero) return;
-        // 2
         const QStringList linhas = lelinhastef(troca(QStringLiteral("RESP\\IntPos.001")));
         if (!gravalinhastef(copiaresposta, linhas))
             throw std::runtime_error("cópia da resposta não gravada");
-        // 3
         QStringList impressao;
         int n = 0;
         for (const QString &linha : linhas) {
@@ -628,7 +609,6 @@ void gravacomprovantetef()
             }
             if (numero == QLatin1String("029")) impressao << tiraaspas(pegavalorcampo(linha, 11));
         }
-        // 4
         if (impressao.isEmpty())
             apaga(comprovante);
         else if (!gravalinhastef(comprovante, impressao))
@@ -677,11 +657,9 @@ void ativagerenciador()
 {
     tefretorno = zero;
     Ampulheta ampulheta;
-    // 1
     enviarequisicao(QStringLiteral("ATV"));
     atvrespondido = tefretorno == zero;
     if (atvrespondido) return;
-    // 2
     const QString ativando = QStringLiteral("Ativando gerenciador padrão");
     try {
         bloqueiateclado(QStringLiteral("0"));
@@ -800,10 +778,8 @@ void cancelaultimatransacao()
 {
     tefretorno = zero;
     try {
-        // 1
         verificaresposta();
         if (tefretorno != zero) return;
-        // 2
         QString nsu, valor, rede;
         for (const QString &linha : lelinhastef(troca(QStringLiteral("RESP\\IntPos.001")))) {
             const QString numero = numerocampo(linha);
@@ -811,19 +787,16 @@ void cancelaultimatransacao()
             if (numero == QLatin1String("003-000")) valor = pegavalorcampo(linha, 11);
             if (numero == QLatin1String("010-000")) rede = pegavalorcampo(linha, 11);
         }
-        // 3: the row goes first; a stop before the NCN finds the response again next time. A
+        // The row goes first; a stop before the NCN finds the response again next time. A
         // row marked for cancellation stays: its confirmation went (or was about to go), which
         // the non-confirmation cannot undo, and only its cancellation settles it.
         gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
                    " and nsu=" + quoted(nsu.trimmed()) + " and coalesce(cancela," + quoted({}) +
                    ")<>" + quoted(QStringLiteral("SIM")));
-        // 4
         QString texto = "Última transação TEF Cancelada\r\nRede: " + rede + "\r\n";
         if (!nsu.isEmpty()) texto += "Doc No: " + nsu + "\r\n";
         if (!valor.isEmpty()) texto += "Valor: " + valorcentavos(valor) + "\r\n";
-        // 5
         enviarequisicao(QStringLiteral("NCN"));
-        // 6
         avisa(texto);
     } catch (const std::exception &) {
         tefretorno = um;
@@ -876,12 +849,10 @@ int gerenciadorpendente()
             if (existe(pasta + QLatin1String(arquivo))) return true;
         return false;
     };
-    // 1
     int pendente = 999;
     const QString ultimo = lelinhastef(QStringLiteral("\\duvela\\ultimo.txt")).value(0).trimmed();
     if (ultimo == QLatin1String("0")) pendente = 0;
     if (ultimo == QLatin1String("2")) pendente = 2;
-    // 2 to 5
     if (temtroca(pastagerenciadortef)) pendente = 0;
     if (temtroca(QStringLiteral("c:\\tef_disc\\"))) pendente = 1;
     if (temtroca(QStringLiteral("\\hipertef\\")) ||

@@ -185,7 +185,6 @@ QString executarota(Rota &rota,
 {
     QString resultado;
     try {
-        // 3
         rota.requisicao = RequisicaoHttp();
         rota.resposta = RespostaHttp();
         rota.tabela.close();
@@ -195,7 +194,6 @@ QString executarota(Rota &rota,
         r.tempoLeituraMs = 30000;
         r.tempoTotalMs = 30000;
         r.interrompe = interrompe;
-        // 4
         r.url = urlbase;
         const QString nome = plataforma.toLower();
         if (nome == QLatin1String("catalogo")) {
@@ -214,10 +212,8 @@ QString executarota(Rota &rota,
             r.usuario = rota.usuario;
             r.senha = rota.senha;
         }
-        // 5, 6
         r.metodo = metodochamarota(metodo);
         if (metodo.toLower() != QLatin1String("get")) poecorpo(r, corpo);
-        // 7
         rota.resposta = executahttp(r);
         const RespostaHttp &resposta = rota.resposta;
         const QString falha = falhaexecucao(resposta);
@@ -239,17 +235,14 @@ QString executarota(Rota &rota,
                 }
             }
         } else {
-            // 8
             resultado = "(unitintegra) Erro na requisição do " + nome +
                         " - Código do erro HTTP: " + QString::number(resposta.status) + "\n" +
                         "Erro: " + falha;
             gravalog(resultado);
         }
     } catch (const std::exception &e) {
-        // 10
         resultado += "2) Erro ao chamar rota: " + textoerroexcecao(e);
     }
-    // 9
     rota.usuario.clear();
     rota.senha.clear();
     return resultado;
@@ -276,9 +269,7 @@ QString chamarota(const QString &urlbase,
                   const QString &metodo,
                   const QString &raiz)
 {
-    // 1
     criadmintegracao();
-    // 2
     if (!temconexaointernet()) return seminternet;
     Rota rota;
     rota.usuario = dmintegracao->tusername;
@@ -331,7 +322,6 @@ QString chamarotadados(Dataset &tabela,
                        const QString &plataforma,
                        const OpcoesChamada &opcoes)
 {
-    // 1
     RequisicaoHttp r;
     r.url = urlbase;
     r.cabecalhos = cabecalhosrest();
@@ -339,7 +329,6 @@ QString chamarotadados(Dataset &tabela,
     r.tempoLeituraMs = opcoes.tempoLeituraMs;
     r.tempoTotalMs = opcoes.tempoTotalMs;
     r.interrompe = opcoes.interrompe;
-    // 2
     const auto eh = [&](const char *nome) {
         return plataforma.compare(QLatin1String(nome), Qt::CaseInsensitive) == 0;
     };
@@ -357,11 +346,9 @@ QString chamarotadados(Dataset &tabela,
     r.metodo = metodochamarotadados(metodo);
     if (r.metodo != QLatin1String("GET")) poecorpo(r, corpo);
 
-    // 3
     const RespostaHttp resposta = executahttp(r);
     const QString falha = falhaexecucao(resposta);
     if (!falha.isEmpty()) {
-        // 6
         return "Erro na requisição do " + plataforma.toLower() +
                ", sua internet pode estar instável ou pode haver problema no integrador, tente "
                "novamente!" +
@@ -371,11 +358,9 @@ QString chamarotadados(Dataset &tabela,
     const QString conteudo = QString::fromUtf8(resposta.corpo);
     const Json json = Json::parse(resposta.corpo.toStdString(), nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
-        // 5
         return "Erro: resposta inválida do servidor.\r\nCódigo HTTP: " +
                QString::number(resposta.status) + "\r\n" + "Conteúdo: " + conteudo;
     }
-    // 4
     const auto valor = json.find(raiz.toStdString());
     if (valor != json.end()) {
         try {

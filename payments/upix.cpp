@@ -487,7 +487,6 @@ void Tfpix::bgerarClick()
     // One charge per form: a second press (or the start's own) while one is being made or
     // exists would make another.
     if (!bgerar->isEnabled()) return;
-    // 1
     if (!safe2pay) {
         try {
             LerConfiguracao();
@@ -496,7 +495,6 @@ void Tfpix::bgerarClick()
             return;
         }
     }
-    // 2
     try {
         if (!tnomecliente.isEmpty() && tcpfcnpj.trimmed().isEmpty()) {
             aviso(QStringLiteral("Informe o Documento (CPF ou CNPJ)"));
@@ -508,7 +506,6 @@ void Tfpix::bgerarClick()
         done(0);
         return;
     }
-    // 3
     if (ativaestorno) return;
     bgerar->setEnabled(false);
     if (safe2pay) {
@@ -529,7 +526,6 @@ void Tfpix::bgerarClick()
         done(0);
         return;
     }
-    // 6
     if (!edFluxoCopiaECola->text().trimmed().isEmpty()) {
         pnl_imprimir->show();
         pnl_compartilhar->show();
@@ -540,7 +536,6 @@ void Tfpix::bgerarClick()
 // Steps 4 and 5 of the charge: recorded, made, shown and polled.
 void Tfpix::criacobranca()
 {
-    // 4
     // The charge's row goes before the request, under a txid of the till's own and marked
     // pending: a charge the provider makes after the till stopped waiting (or stopped) is
     // found by it at the next start.
@@ -590,7 +585,6 @@ void Tfpix::criacobranca()
         if (m_saindo) return;
         erro("Erro ao criar cobrança: \r\n" + QString::fromUtf8(m_problema.json));
     }
-    // 5
     arma(tmConsultarPagto, 5000);
     mensagem2->setFont(fontetela("Segoe UI", 14));
     cor(mensagem2, QColor(0x30, 0x3C, 0x52));
@@ -678,19 +672,16 @@ void Tfpix::AtualizarStatus(pix::StatusCobranca status, pix::StatusDevolucao dev
 
 void Tfpix::tmConsultarPagtoTimer()
 {
-    // 1
     tmConsultarPagto->stop();
     if (fFluxoDados.TxID.isEmpty()) {
         aviso(QStringLiteral("Nenhuma cobrança a ser consultada"));
     } else {
-        // 2
         ConsultarCobranca();
         bgerar->setEnabled(false);
         ++fFluxoDados.QtdConsultas;
         lcontador->setText(QString::number(fFluxoDados.QtdConsultas) + "/36");
         lcontador->show();
     }
-    // 3
     const bool ativa = fFluxoDados.StatusCobranca == pix::StatusCobranca::Ativa;
     if (ativa && !fFluxoDados.EmErro && fFluxoDados.QtdConsultas < 36) {
         arma(tmConsultarPagto, tmConsultarPagto->property("ms").toInt());
@@ -700,7 +691,6 @@ void Tfpix::tmConsultarPagtoTimer()
         fFluxoDados.QtdConsultas = 1;
         arma(tmConsultarPagto, 7000);
     }
-    // 4
     if (pago(fFluxoDados.StatusCobranca) && !fFluxoDados.TxID.isEmpty()) recebido();
 }
 
@@ -726,7 +716,6 @@ void Tfpix::ReiniciarFluxo()
 
 void Tfpix::bcancelarClick()
 {
-    // 1
     if (edFluxoCopiaECola->text().trimmed().isEmpty() || ativaestorno) {
         done(0);
         return;
@@ -735,7 +724,6 @@ void Tfpix::bcancelarClick()
         cancelasafe2pay();
         return;
     }
-    // 2
     tmConsultarPagto->stop();
     ConsultarCobranca();
     // left during the query: the form is on its way out, the charge pending
@@ -744,7 +732,7 @@ void Tfpix::bcancelarClick()
         fFluxoDados.EmErro = false;
         arma(tmConsultarPagto, 5000);
     };
-    // 3: a charge the provider names paid is taken on the next poll; one it can no longer pay
+    // A charge the provider names paid is taken on the next poll; one it can no longer pay
     // is over
     if (!fFluxoDados.EmErro && pago(fFluxoDados.StatusCobranca)) {
         aviso(QStringLiteral("Cobrança já foi PAGA. Impossível cancelar"));
@@ -756,7 +744,6 @@ void Tfpix::bcancelarClick()
         done(0);
         return;
     }
-    // 4
     if (!confirma(QStringLiteral("Deseja realmente Cancelar a Cobrança?"), 310)) {
         continua();
         return;
@@ -815,7 +802,6 @@ void Tfpix::tempoestornoTimer()
 
 void Tfpix::EstornarPagamento()
 {
-    // 1
     fFluxoDados.TxID = tidpix;
     try {
         ConsultarCobranca(tcobrancasemlinha);
@@ -835,7 +821,6 @@ void Tfpix::EstornarPagamento()
         }
         erro("Erro ao consultar cobrança\r\n" + m_problema.titulo + "\r\n" + m_problema.detalhe);
     }
-    // 2
     if (fFluxoDados.E2E.isEmpty()) {
         if (tcobrancasemlinha && !fFluxoDados.EmErro) {
             // A charge nobody paid: it goes away at the provider instead.
@@ -864,10 +849,9 @@ void Tfpix::EstornarPagamento()
             return;
         }
     }
-    // 3
     pnFluxoStatus->setText(QStringLiteral("Solicitando devolução de pix"));
     repaint();
-    // 4: the refund's id is the charge's, so a refund asked again never pays back twice
+    // The refund's id is the charge's, so a refund asked again never pays back twice
     const auto dp = std::make_shared<pix::Devolucao>();
     const pix::Devolucao &d = *dp;
     const QString e2e = fFluxoDados.E2E, txid = fFluxoDados.TxID, valor = valorpix(tvalor);
@@ -882,7 +866,6 @@ void Tfpix::EstornarPagamento()
         Memo1->setPlainText(QString::fromUtf8(m_problema.json));
     }
     Memo1->show();
-    // 5
     try {
         for (int i = 0; i < 3; ++i) {
             ConsultarDevolucao();
@@ -906,7 +889,6 @@ void Tfpix::EstornarPagamento()
     } catch (const std::exception &e) {
         erro("Falha ao Estornar pix: " + textoerro(e));
     }
-    // 6
     if (geral->pixconcluido) {
         if (!gravabanco("update tipovorc set statuspix=" + quoted(devolvidotexto) +
                         " where idpix=" + quoted(tidpix)))
@@ -952,11 +934,9 @@ void Tfpix::MostrarDevolucaoEmLinhas(const QString &nome,
 
 void Tfpix::criapixsafe2pay()
 {
-    // 1
     pnFluxoStatus->setText(QStringLiteral("Processando pagamento via PIX"));
     repaint();
     QString falhas;
-    // 2
     PedidoSafe2pay pedido;
     pedido.numero = tnumerovorc;
     pedido.valor = tvalor;
@@ -975,7 +955,6 @@ void Tfpix::criapixsafe2pay()
     }
     const QString pendente = " and statuspix=" + quoted(statuspixpendente);
     const QString ondepedido = " where idpix=" + quoted(referencia) + pendente;
-    // 3, 4
     auto criacao = std::make_shared<CriacaoSafe2pay>();
     const QString chave = tclientid;
     const bool registra = tnumerovorc > 0;
@@ -1004,7 +983,6 @@ void Tfpix::criapixsafe2pay()
         criacao->erro = QStringLiteral("O safe2pay não respondeu a tempo");
     const CriacaoSafe2pay &c = *criacao;
     falhas += c.erro;
-    // 5
     if (!falhas.isEmpty()) {
         // A payment surely not made takes its row away; any other may exist (one made has its
         // id by now): the next start settles it.
@@ -1029,7 +1007,6 @@ void Tfpix::criapixsafe2pay()
         return;
     }
     m_cobrancaaberta = tidtransaction;
-    // 6
     edFluxoCopiaECola->setText(c.chave);
     try {
         if (!c.qrcode.isEmpty()) carregaimagemurl(c.qrcode, *imFluxoQRCode);
@@ -1083,7 +1060,6 @@ void Tfpix::cancelasafe2pay()
 
 void Tfpix::EstornarPagamentosafe2pay()
 {
-    // 1
     pnFluxoStatus->setText(QStringLiteral("Solicitando devolução de pix"));
     repaint();
     if (ereferenciasafe2pay(tidpix)) {
@@ -1099,14 +1075,11 @@ void Tfpix::EstornarPagamentosafe2pay()
     }
     const bool pagou =
         !tcobrancasemlinha || situacaosafe2pay(tidpix) == QLatin1String("AUTORIZADO");
-    // 2
     QString falha;
     if (!cancelagateway(tidpix, falha)) {
-        // 3
         erro(falha);
         return;
     }
-    // 4
     geral->pixconcluido = true;
     if (!gravabanco("update tipovorc set statuspix=" +
                     quoted(pagou ? devolvidotexto : canceladotexto) + " where idpix=" +

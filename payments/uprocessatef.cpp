@@ -241,7 +241,6 @@ QString Tfprocessatef::textoreply(const QString &chave) const
 
 bool Tfprocessatef::transacao(const QString &tipo)
 {
-    // 1
     mensagemfuncao.clear();
     titulo->setText(QStringLiteral("Processando TEF"));
     l1->setText(idcobranca);
@@ -251,7 +250,6 @@ bool Tfprocessatef::transacao(const QString &tipo)
     const bool estorno = tipoop == QLatin1String("ESTORNAR");
     const bool cancela = tipoop == QLatin1String("DELETE");
     try {
-        // 2
         const QString cnpj = cnpjloja();
         Json corpo;
         if (cancela || estorno) {
@@ -280,7 +278,6 @@ bool Tfprocessatef::transacao(const QString &tipo)
             corpo["referencia"] = txt(m_referencia);
         }
         envia(corpo);
-        // 3
         const auto [codigo, mensagem] = leretornoplataforma(m_resposta);
         m_aceito = codigo == QLatin1String("2");
         if (m_aceito) {
@@ -304,13 +301,12 @@ bool Tfprocessatef::transacao(const QString &tipo)
                 apagapedido();
             }
         }
-        // 4: a reply without a message (garbage, a failed request) names no charge either.
+        // A reply without a message (garbage, a failed request) names no charge either.
         if (mensagemfuncao.isEmpty() && geral->comandahdid.isEmpty())
             mensagemfuncao = mensagem.isEmpty() ? m_resposta : mensagem;
     } catch (const std::exception &e) {
         mensagemfuncao += " - Erro ao solicitar envio do tef: " + textoerro(e);
     }
-    // 5
     if (!mensagemfuncao.isEmpty()) {
         titulo->setText(QStringLiteral("Erro ao processar TEF"));
         return false;
@@ -323,7 +319,6 @@ bool Tfprocessatef::transacao(const QString &tipo)
 
 QString Tfprocessatef::consultar()
 {
-    // 1
     comandastatus.clear();
     mensagemfuncao.clear();
     try {
@@ -335,10 +330,8 @@ QString Tfprocessatef::consultar()
         envia(corpo);
         const auto [codigo, mensagem] = leretornoplataforma(m_resposta);
         if (codigo == QLatin1String("2")) {
-            // 2
             comandastatus = textoreply(QStringLiteral("status"));
         } else if (mensagem.isEmpty()) {
-            // 3
             erro(m_resposta);
         } else if (estornar && mensagem.toLower().contains(
                                    QStringLiteral("400 - pedido não encontrado na maquininha"))) {
@@ -349,10 +342,8 @@ QString Tfprocessatef::consultar()
             erro(mensagem);
         }
     } catch (const std::exception &e) {
-        // 4
         mensagemfuncao += " - Erro ao solicitar envio do tef: " + textoerro(e);
     }
-    // 5
     if (comandastatus.isEmpty()) titulo->setText(mensagemfuncao);
     return comandastatus;
 }
@@ -560,7 +551,6 @@ bool verificatefpendente()
     if (!geral) return true;
     Dataset pendentes(&geral->conexao);
     try {
-        // 1
         pendentes.open("select tipodotef,texto,valor,tipocartao,nsu from tef where tipodotef in (" +
                        quoted(poscontrole) + "," + quoted(pospedido) +
                        ") and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
@@ -568,7 +558,6 @@ bool verificatefpendente()
         return true;
     }
     if (pendentes.isEmpty()) return true;
-    // 2
     const int n = pendentes.recordCount();
     int tentativa = 1;
     pendentes.first();

@@ -211,31 +211,26 @@ void TFtef::limpaClick()
 
 void TFtef::badmClick()
 {
-    // 1
     escolhe();
     apagaarquivostef();
     limpatef();
     if (!ativaate()) return;
     pastagerenciador();
     administrativotef();
-    // 2
     titulo->clear();
     if (tefretorno != zero) {
         cancelaultimatransacao();
         return;
     }
-    // 3
     if (!existe(QStringLiteral("\\duvela\\tef.imp"))) {
         aviso(QStringLiteral("Arquivo de impressão do cupom tef não foi encontrado"));
         cancelaultimatransacao();
         return;
     }
-    // 4
     Memo1 = lelinhastef(QStringLiteral("c:\\duvela\\tef.imp"));
     titulo->setText(QStringLiteral("Imprimindo comprovante TEF"));
     gravamarcador(QStringLiteral("LEITURAX"));
     bloqueiateclado(QStringLiteral("1"));
-    // 5, 6
     bool impresso = imprime(true);
     while (!impresso) {
         bloqueiateclado(QStringLiteral("0"));
@@ -250,11 +245,9 @@ void TFtef::badmClick()
         esperaimpressora(QStringLiteral("Imprimindo Leitura x"));
         impresso = imprime(true);
     }
-    // 7
     if (!impnaofiscal) fecharelatorio();
     escolhe();
     ativaate();
-    // 8
     if (impresso) {
         confirmatef();
         gravamarcador(QStringLiteral("SIM"));
@@ -265,17 +258,14 @@ void TFtef::badmClick()
         cancelaultimatransacao();
         titulo->setText(QStringLiteral("Impressão Falhou"));
     }
-    // 9
     bloqueiateclado(QStringLiteral("0"));
 }
 
 void TFtef::btnCancelaTransacaoClick()
 {
-    // 1
     escolhe();
     apagaarquivostef();
     limpatef();
-    // 2
     if (edNSUTransacao->text().isEmpty()) {
         aviso(QStringLiteral("Informe o número da transação"));
         edNSUTransacao->setFocus();
@@ -286,12 +276,10 @@ void TFtef::btnCancelaTransacaoClick()
         cbNomeDaRede->setFocus();
         return;
     }
-    // 3
     const QString valor = removeseparadores(edValorTotalC->text());
     const QString rede = cbNomeDaRede->currentText().trimmed();
     const QString data = edDataTransacao->text().trimmed().remove(u'/');
     const QString hora = sonumeros(edHoraTransacao->text()) + "00";
-    // 4
     pastagerenciador();
     escolhe();
     if (rede == QLatin1String("HIPERCARD")) escolhegerenciador(2);
@@ -305,7 +293,6 @@ int TFtef::cancelatransacao(const QString &valor,
                             const QString &data,
                             const QString &hora)
 {
-    // 1
     tefvalor = valor;
     tefrede = rede;
     tefnsu = nsu;
@@ -313,13 +300,11 @@ int TFtef::cancelatransacao(const QString &valor,
     definecampotef(QStringLiteral("023-000"), hora);
     cancelamentotef();
     if (tefretorno != zero) return 1;
-    // 2
     bloqueiateclado(QStringLiteral("1"));
     titulo->setText(QStringLiteral("Imprimindo comprovante TEF"));
     gravamarcador(QStringLiteral("LEITURAX"));
     if (!impnaofiscal) fecharelatorio();
     Memo1 = lelinhastef(QStringLiteral("c:\\duvela\\tef.imp"));
-    // 3
     bool impresso = imprime(false);
     while (!impresso) {
         bloqueiateclado(QStringLiteral("0"));
@@ -331,12 +316,11 @@ int TFtef::cancelatransacao(const QString &valor,
         esperaimpressora(QStringLiteral("Imprimindo Gerencial do comprovante TEF"));
         impresso = imprime(false);
     }
-    // 4
     if (!impnaofiscal) fecharelatorio();
     ativaate();
     int resultado = 1;
     if (impresso) {
-        // 5: a cancellation the manager did not confirm is not done, whatever was printed.
+        // A cancellation the manager did not confirm is not done, whatever was printed.
         if (cbNomeDaRede->currentText().trimmed() == QLatin1String("HIPERCARD"))
             escolhegerenciador(2);
         confirmatef();
@@ -353,10 +337,8 @@ int TFtef::cancelatransacao(const QString &valor,
             resultado = 0;
         }
     } else {
-        // 6
         cancelaultimatransacao();
     }
-    // 7
     bloqueiateclado(QStringLiteral("0"));
     return resultado;
 }

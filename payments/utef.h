@@ -65,7 +65,7 @@ protected:
 
 private:
     void escolhe();
-    // Prints Memo1 as step 5 of the administrative mode: true when printed.
+    // Prints Memo1 once an administrative function is done: true when printed.
     bool imprime(bool linhafinal);
     // The wait before the printer is asked again, the text counting its seconds.
     void esperaimpressora(const QString &texto);

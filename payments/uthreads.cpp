@@ -120,10 +120,8 @@ void TmensagemThread::regravaaceitas()
 
 void TmensagemThread::lancapendenciaszulpa()
 {
-    // 1
     if (m_parar || !temconexaointernet()) return;
     regravaaceitas();
-    // 2
     Dataset pendencias(m_conexao);
     try {
         pendencias.open("select * from pendplat where coalesce(upper(envia)," + quoted({}) +
@@ -135,7 +133,6 @@ void TmensagemThread::lancapendenciaszulpa()
     opcoes.tempoConexaoMs = tempoConexaoMs;
     opcoes.tempoLeituraMs = tempoLeituraMs;
     opcoes.interrompe = &m_parar;
-    // 3
     for (pendencias.first(); !pendencias.eof(); pendencias.next()) {
         if (m_parar) return;
         const int id = pendencias.fieldByName(QStringLiteral("id")).asInteger();
@@ -144,7 +141,6 @@ void TmensagemThread::lancapendenciaszulpa()
             if (aceitas.count(id)) continue;
         }
         try {
-            // 3.1
             const auto campo = [&](const char *nome) {
                 return pendencias.fieldByName(QLatin1String(nome));
             };
@@ -157,14 +153,12 @@ void TmensagemThread::lancapendenciaszulpa()
                 token = m_cripto.CriptoHexToText(
                     plataforma.fieldByName(QStringLiteral("chave1")).asString());
             }
-            // 3.2
             Json corpo;
             corpo["prevenda"] = "NAO";
             corpo["idpessoa"] = texto(QString::number(campo("idpessoa").asInteger()));
             corpo["nvenda"] = texto(QString::number(campo("nvenda").asInteger()));
             corpo["vrcompra"] = texto(valorsql(campo("vrcompra").asMoney()));
             corpo["cnpj"] = texto(cnpj);
-            // 3.3
             const QString operacao = campo("operacao").asString().toLower();
             const QString ncupom = campo("ncupom").asString();
             QString rota;
@@ -182,7 +176,6 @@ void TmensagemThread::lancapendenciaszulpa()
             } else if (operacao == QLatin1String("extornalancash")) {
                 rota = QStringLiteral("extornalancash");
             }
-            // 3.4, 3.5
             QString status, mensagem;
             Dataset detalhe;
             if (!rota.isEmpty()) {
@@ -197,7 +190,7 @@ void TmensagemThread::lancapendenciaszulpa()
             }
             const QString chave = QString::number(id);
             if (status == QLatin1String("2")) {
-                // 3.6: the posting leaves the queue and its sale learns the platform's id in
+                // The posting leaves the queue and its sale learns the platform's id in
                 // one transaction.
                 QStringList instrucoes{"delete from pendplat where id=" + chave};
                 QString idplataforma;
@@ -221,12 +214,10 @@ void TmensagemThread::lancapendenciaszulpa()
                     aceitas[id] = instrucoes;
                 }
             } else {
-                // 3.7
                 gravadiretothread("update pendplat set retorno=" + quoted(esquerda(mensagem, 200)) +
                                   " where id=" + chave);
             }
         } catch (const std::exception &e) {
-            // 3.8
             gravalog("Erro ao lançar pendências na plataforma zulpa: " + textoerro(e));
         }
     }

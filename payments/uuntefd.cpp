@@ -83,17 +83,14 @@ int imprimecomprovantededicado(const QString &arquivo,
     const auto mostra = [&](const QString &texto) {
         if (situacao) situacao(texto);
     };
-    // 1
     if (!existe(arquivo)) {
         aviso(QStringLiteral("Arquivo não encontrado"));
         return 1;
     }
-    // 2
     linhas = lelinhastef(arquivo);
     bloqueiateclado(QStringLiteral("0"));
     bool impresso = imprimegerencial(linhas, {}, 1) == 1;
     mostra(QStringLiteral("Imprimindo..."));
-    // 3
     while (!impresso) {
         bloqueiateclado(QStringLiteral("0"));
         mostra(QStringLiteral("Impressão Falhou"));
@@ -107,7 +104,6 @@ int imprimecomprovantededicado(const QString &arquivo,
         fecharelatorio();
         impresso = imprimegerencial(linhas, {}, 1) == 1;
     }
-    // 4
     fecharelatorio();
     if (!impresso) return 1;
     mostra(QStringLiteral("Impressão OK"));
@@ -117,21 +113,17 @@ int imprimecomprovantededicado(const QString &arquivo,
 CancelamentoDpos cancelatransacaodpos(const QString &numero,
                                       const std::function<int(const QString &)> &imprime)
 {
-    // 2
     Driver driver;
     if (!driver.carregado) return CancelamentoDpos::SemDriver;
     QByteArray buffer = buffertransacaodpos(numero);
-    // 3
     if (cancelamentopagamentodpos(buffer) != 0) {
         aviso(QStringLiteral("Transação não realizada"));
         finalizatransacaodpos();
         return CancelamentoDpos::NaoRealizada;
     }
-    // 4
     QString tentado;
     QString arquivo = comprovantedpos(QString::fromLatin1(buffer.left(6)), &tentado);
     if (arquivo.isEmpty()) arquivo = tentado;
-    // 5
     CancelamentoDpos resultado = CancelamentoDpos::Cancelada;
     if (imprime(arquivo) != 0) {
         aviso(QStringLiteral("Transação não pode ser confirmada porque o cupom não foi impresso "
@@ -144,7 +136,6 @@ CancelamentoDpos cancelatransacaodpos(const QString &numero,
         aviso(QStringLiteral("Transação não pode ser confirmada..."));
         resultado = CancelamentoDpos::NaoConfirmada;
     }
-    // 6
     finalizatransacaodpos();
     return resultado;
 }
@@ -222,14 +213,11 @@ int Tfuntefd::imprimetef(const QString &arquivo)
 
 void Tfuntefd::BitBtn1Click()
 {
-    // 1
     if (!supervisor()) return;
     Driver driver;
     if (!driver.carregado) return;
-    // 2
     const QString arquivo = ultimocomprovantedpos();
     apaga(arquivo);
-    // 3
     const int status = reimpressaocupomdpos();
     if (status != 0) {
         aviso("Erro ao reimprimir cupom, Status: " + QString::number(status));
@@ -243,32 +231,28 @@ void Tfuntefd::BitBtn1Click()
 
 void Tfuntefd::BitBtn2Click()
 {
-    // 1
     if (!supervisor()) return;
     if (numero->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("Informe o número do NSU"));
         numero->setFocus();
         return;
     }
-    // 2 to 6
     cancelatransacaodpos(numero->text(), [this](const QString &a) { return imprimetef(a); });
     numero->clear();
 }
 
 void Tfuntefd::BitBtn3Click()
 {
-    // 1
     Driver driver;
     if (!driver.carregado) return;
     apaga(ultimocomprovantedpos());
     QByteArray buffer = buffertransacaodpos(numero->text());
     const QString seis = QString::fromLatin1(buffer.left(6));
-    // 2
     const int status = resumovendasdpos(buffer);
     if (status != 0) {
         aviso("Erro ao reimprimir cupom, Status: " + QString::number(status));
     } else {
-        // 3: the driver leaves the summary in its own receipt folder.
+        // The driver leaves the summary in its own receipt folder.
         QString arquivo = pasta8 + seis + ".000";
         for (const char *seq : {".001", ".000"}) {
             const QString nome = seis + QLatin1String(seq);
@@ -279,7 +263,6 @@ void Tfuntefd::BitBtn3Click()
         }
         if (imprimetef(arquivo) == 1) aviso(QStringLiteral("Erro ao imprimir cupom"));
     }
-    // 4
     for (const QString &pasta : {pasta3x25, pasta8})
         for (const char *seq : {".000", ".001"})
             apaga(pasta + seis + QLatin1String(seq));

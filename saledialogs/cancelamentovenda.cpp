@@ -161,7 +161,6 @@ public:
     bool roda()
     {
         r = Resultado();
-        // 3
         try {
             r.cabecalho = lecabecalho(n);
         } catch (const std::exception &e) {
@@ -176,7 +175,6 @@ public:
             return false;
         }
         loja = QString::number(c.loja);
-        // 4
         sinal = QStringLiteral("+");
         if (!c.cfop.trimmed().isEmpty()) {
             Dataset d(&geral->conexao);
@@ -185,11 +183,9 @@ public:
                 sinal = QStringLiteral("-");
         }
         if (c.saidadedevolucao == QLatin1String("SIM")) sinal = QStringLiteral("+");
-        // 5
         if (c.atualizouestoque != QLatin1String("NAO"))
             for (const Item &i : leitens(n))
                 item(i);
-        // 6
         const QString reguas = "delete from reguas where nvenda=" + n;
         if (t.tenta(reguas)) difunde(reguas);
         // 7 The items and the header go together or the sale stays as it was: a sale whose
@@ -199,14 +195,11 @@ public:
             difunde("delete from saidas where numeroservidor=" + n);
             r.auditar = true;
         }
-        // 8
         const QString cabecalho = c.scanntech() ? "update fec_saidas set flagvenda=1 where "
                                                 : "delete from fec_saidas where ";
         t.exige(cabecalho + "numero=" + n);
         difunde(cabecalho + "numeroservidor=" + n);
-        // 9
         roda("delete from entregas where numerovenda=" + n);
-        // 10
         Dataset receber(&geral->conexao);
         le(receber, "select codigo from receber where "
                     "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
@@ -214,7 +207,6 @@ public:
         for (receber.first(); !receber.eof(); receber.next())
             roda("delete from recparcial where codigo=" +
                  QString::number(receber.fieldByName("codigo").asLargeInt()));
-        // 11
         t.tenta("delete from RECEBER where "
                 "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
                 n);
@@ -229,13 +221,10 @@ public:
                 r.notanaomarcada = true;
             difunde(cancelada + "numeroservidor=" + n);
         }
-        // 13
         t.tenta("delete from saldocli where numerovenda=" + n);
         t.tenta("delete from saldocli where numeroservidor=" + n);
         difunde("delete from saldocli where numeroservidor=" + n);
-        // 14
         notafiscal();
-        // 15
         cashback();
         return true;
     }
@@ -262,14 +251,11 @@ private:
 
     void item(const Item &i)
     {
-        // 1
         const QString variante = i.produtodagrade != 0 ? i.codigoproduto : QString();
-        // 2
         const Money c =
             !i.conversao.isZero() && !i.unidadeconvertida.isEmpty() ? i.conversao : Money(1);
         const Money tam = i.tamanho.isZero() ? Money(1) : i.tamanho;
         const Money q = i.quantidade * c * tam;
-        // 3
         if (i.vendaanterior > 0 && i.itemtrocado > 0) {
             const Money absoluto = q < Money() ? -q : q;
             t.tenta("update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
@@ -279,7 +265,6 @@ private:
             t.tenta("delete from saldocli where numerovenda=" + QString::number(i.vendaanterior) +
                     " and nitem=" + QString::number(i.itemtrocado));
         }
-        // 4
         const bool servico = i.servico == QLatin1String("SIM");
         if (!servico && i.baixaestoque != QLatin1String("NAO")) {
             const QString ajuste =
@@ -304,7 +289,6 @@ private:
                     "," + quoted(QStringLiteral("SIM")) + "," + loja + ")");
             if (!variante.isEmpty()) estoque(ajuste + literalcodigo(variante) + daloja);
         }
-        // 5
         if (servico || i.baixacomposicao == QLatin1String("SIM")) composicao(i);
     }
 
@@ -378,7 +362,6 @@ private:
 
 bool cancelavenda(const QString &numero, const QString &motivo)
 {
-    // 1
     bool valido = false;
     const int n = ("0" + numero.trimmed()).toInt(&valido);
     if (!valido || n <= 0 || !geral) return false;

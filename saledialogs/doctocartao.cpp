@@ -6,11 +6,9 @@
 void digitadoctocartao(QString &documento)
 {
     for (;;) {
-        // 1
         QString digitado;
         digitavalor(QStringLiteral("Digite o Nº do Docto da transação do cartão"),
                     QStringLiteral("TEXTO"), true, digitado, {}, 0, 15);
-        // 2
         digitado = digitado.trimmed();
         if (!digitado.isEmpty() && digitado != QLatin1String("CANCELA")) {
             documento = digitado;

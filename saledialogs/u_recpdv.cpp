@@ -88,17 +88,14 @@ void Tfrecpdv::showEvent(QShowEvent *e)
 
 void Tfrecpdv::FormShow()
 {
-    // 1
     limitedisponivel = geral->limitedocliente - geral->emaberto;
     jagravou = false;
-    // 3: a customer refused by the check leaves the code open to type another
+    // A customer refused by the check leaves the code open to type another
     if (!tcliente->isZero()) {
         tclienteExit();
         if (!tcliente->isZero()) tcliente->setEnabled(false);
     }
-    // 4
     carrega();
-    // 5
     const QString documento = cnpjcpf->text().trimmed();
     if (!documento.isEmpty() && tcliente->isZero()) {
         try {
@@ -114,9 +111,7 @@ void Tfrecpdv::FormShow()
         } catch (const std::exception &) {
         }
     }
-    // 6
     if (!tcliente->isZero()) jagravou = gerasql();
-    // 7
     bconfirma->setFocus();
 }
 
@@ -146,14 +141,12 @@ void Tfrecpdv::tclienteExit()
     auto focacodigo = [this] {
         if (tcliente->isEnabled()) tcliente->setFocus();
     };
-    // 1
     if (tcliente->isZero()) {
         aviso(QStringLiteral("Favor identificar o cliente"));
         tcliente->setEnabled(true);
         focacodigo();
         return;
     }
-    // 2
     Dataset &c = geral->clientclientes;
     try {
         c.close();
@@ -164,7 +157,6 @@ void Tfrecpdv::tclienteExit()
         focacodigo();
         return;
     }
-    // 3
     if (c.isEmpty()) {
         erro(QStringLiteral(
             "Cliente não está cadastrado, portanto não poderei gerar contas a receber"));
@@ -173,7 +165,6 @@ void Tfrecpdv::tclienteExit()
         focacodigo();
         return;
     }
-    // 4
     if (clientedesativado(c)) {
         erro(textoclientedesativado(c));
         tcliente->limpa();
@@ -182,16 +173,13 @@ void Tfrecpdv::tclienteExit()
         focacodigo();
         return;
     }
-    // 5
     mostra(c, QStringLiteral(" nr. "));
 }
 
 bool Tfrecpdv::gerasql()
 {
-    // 1
     valorfaturado = Money();
     memoimpressao = {QStringLiteral("Demonstrativo de Títulos "), QStringLiteral(" ")};
-    // 2
     QList<int> linhas;
     for (int i = 0; i < grade->rowCount(); ++i) {
         const QTableWidgetItem *v = grade->item(i, 2);
@@ -199,9 +187,8 @@ bool Tfrecpdv::gerasql()
         linhas << i;
         valorfaturado += valordagrade(v->text());
     }
-    // 3
     memoimpressao << "Valor Financiado: " + valorfaturado.format(2, true) << QStringLiteral(" ");
-    // 4: the plan and the till's flag in one block (the key of each row is the table's own
+    // The plan and the till's flag in one block (the key of each row is the table's own
     // numbering, on both engines), so that a stop leaves the whole plan
     // under a number the recovery knows, or nothing
     if (tcliente->isZero()) tcliente->setValue(Money());
@@ -236,9 +223,7 @@ bool Tfrecpdv::gerasql()
 
 void Tfrecpdv::imprimecomprovante()
 {
-    // 1
     const QStringList demonstrativo = memoimpressao;
-    // 2
     QString endereco, cidade;
     try {
         const QString documento = cnpjcpf->text();
@@ -266,12 +251,10 @@ void Tfrecpdv::imprimecomprovante()
                   << QStringLiteral("X") << replica(40, QStringLiteral("-"))
                   << esquerda(tcliente->text() + " - " + tnome->text(), 40) << cnpjcpf->text()
                   << endereco << cidade;
-    // 3
     const QString impressora = param2(QStringLiteral("impressoranfce")).trimmed();
     imprimetexto(true, memoimpressao.join(QStringLiteral("\r\n")), impressora);
     aviso(QStringLiteral(
         "Destaque a 1ª via e dê ao cliente pra assinatura e depois pressione enter"));
-    // 4
     memoimpressao = demonstrativo;
     if (geral->limitedocliente + geral->emaberto > Money()) {
         memoimpressao << QStringLiteral(" ") << QStringLiteral(" ");
@@ -283,7 +266,6 @@ void Tfrecpdv::imprimecomprovante()
         for (int i = 0; i < 7; ++i)
             memoimpressao << QStringLiteral(" ");
     }
-    // 5
     memorecebernaofiscal =
         QStringList{esquerda(dadoloja(QStringLiteral("nome")), 40),
                     "Fone: " + dadoloja(QStringLiteral("fone")), replica(40, QStringLiteral("-"))} +

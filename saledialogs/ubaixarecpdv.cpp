@@ -200,7 +200,6 @@ bool Tfbaixarecpdv::temcliente(const QString &texto)
 
 bool Tfbaixarecpdv::pesquisacliente()
 {
-    // 1
     tnome->clear();
     Dataset q(&geral->pdv);
     try {
@@ -210,19 +209,16 @@ bool Tfbaixarecpdv::pesquisacliente()
               textoerro(e));
         return false;
     }
-    // 2
     if (q.isEmpty()) {
         aviso(QStringLiteral("Não achei cliente com esse código"));
         limpa();
         return false;
     }
-    // 3
     if (clientedesativado(q)) {
         aviso(textoclientedesativado(q));
         limpa();
         return true;
     }
-    // 4
     mostra(q, QStringLiteral(" Nº "));
     return true;
 }
@@ -232,17 +228,14 @@ bool Tfbaixarecpdv::pesquisacliente()
 void Tfbaixarecpdv::pesquisa()
 {
     if (tcliente->isZero()) return;
-    // 1
     vr_juros = vr_multa = totalparcelas = totalreceber = totalbaixar = Money();
     tquantidade = qtdeselecionada = 0;
-    // 2
     const QString m = removejuros ? QStringLiteral("0")
                                   : QStringLiteral("(select coalesce(multa,0) from lojas where "
                                                    "codigo=receber.codloja)");
     const QString j = removejuros ? QStringLiteral("0")
                                   : QStringLiteral("(select coalesce(juros,0) from lojas where "
                                                    "codigo=receber.codloja)");
-    // 3
     QString f, i, dias;
     try {
         geral->pdv.conecta();
@@ -265,7 +258,6 @@ void Tfbaixarecpdv::pesquisa()
         dias = "if(datediff(curdate(),dt_vencimento)>0,datediff(curdate(),dt_vencimento),0) as "
                "diasatraso,";
     }
-    // 4
     sqlinstrucao =
         "select nro_documento,nro_venda,dt_lancamento,dt_vencimento,valor_a_receber," + i + "+" +
         f + "+valor_a_receber as valorcorrigido," + dias + f + " as vr_multa," + i +
@@ -273,7 +265,6 @@ void Tfbaixarecpdv::pesquisa()
         "from RECPARCIAL where codigo=receber.codigo) as ultimadatarecebimento,(select "
         "fec_saidas.nronotafe from fec_saidas where numero=receber.nro_venda) as nronotafe,"
         "codloja,codigo,nossonumero from RECEBER where receber.codigo>0 ";
-    // 5
     try {
         sqlreceber.close();
         sqlreceber.open(sqlinstrucao + " and receber.situacao=" + quoted(emaberto) +
@@ -282,14 +273,12 @@ void Tfbaixarecpdv::pesquisa()
         aviso(foradoar + textoerro(e));
         return;
     }
-    // 6
     if (sqlreceber.isEmpty()) {
         sqlreceber.close();
         aviso(QStringLiteral("Não achei título(s) em aberto para esse cliente"));
         limpa();
         return;
     }
-    // 7
     for (sqlreceber.first(); !sqlreceber.eof(); sqlreceber.next()) {
         const TituloListado t = listado(sqlreceber);
         totalparcelas += t.valor;
@@ -301,7 +290,6 @@ void Tfbaixarecpdv::pesquisa()
         }
         ++tquantidade;
     }
-    // 8
     permiteremocaodejuros = vr_multa + vr_juros > Money();
     totalreceber = totalparcelas + vr_juros + vr_multa;
     lquantidade->setText(QString::number(tquantidade));
@@ -483,10 +471,8 @@ void Tfbaixarecpdv::changeEvent(QEvent *e)
 
 void Tfbaixarecpdv::baixartitulos()
 {
-    // 1
     Money valor = totalbaixar;
     bool parcial = false;
-    // 2
     if (qtdeselecionada == 1) {
         Tfpega pega;
         pega.titulo->setText(QStringLiteral("Digite o valor recebido"));
@@ -504,14 +490,13 @@ void Tfbaixarecpdv::baixartitulos()
                                  "Documento continuará em aberto e o valor será modificado"));
         }
     }
-    // 3
     QString resposta;
     pergunta(QStringLiteral("Atenção"),
              "Tem certeza que deseja receber o valor de: " + valor.format(2, true) +
                  "  na forma: " + QString::number(formapagto) + " - " + nomeforma,
              1, resposta);
     if (resposta == QLatin1String("NAO")) return;
-    // 4: each title in its own server transaction, guarded by what the list showed
+    // Each title in its own server transaction, guarded by what the list showed
     DadosBaixa d;
     d.formapagto = formapagto;
     d.nomeforma = nomeforma;
@@ -530,27 +515,23 @@ void Tfbaixarecpdv::baixartitulos()
         const QString falha = baixatitulo(t, recebido, parcial, d);
         if (!falha.isEmpty()) aviso("Erro ao gravar baixa: " + falha);
     }
-    // 5
     imprimetitulos(QStringLiteral("RECEBIDOS"));
-    // 6: printing searched again; the screen starts afresh for the same customer
+    // Printing searched again; the screen starts afresh for the same customer
 }
 
 // ---- joining ----
 
 void Tfbaixarecpdv::juntartitulos()
 {
-    // 1
     if (totalbaixar.isZero() || qtdeselecionada < 2) {
         aviso(QStringLiteral("Selecione ao menos 2 títulos para juntá-los em uma só conta"));
         return;
     }
-    // 2
     QString resposta;
     pergunta(QStringLiteral("Atenção"),
              "Deseja unir esses " + QString::number(qtdeselecionada) + " títulos selecionados?", 1,
              resposta);
     if (resposta == QLatin1String("NAO")) return;
-    // 3
     QList<TituloJuntado> juntados;
     for (sqlreceber.first(); !sqlreceber.eof(); sqlreceber.next()) {
         if (!marcado(sqlreceber)) continue;
@@ -560,11 +541,10 @@ void Tfbaixarecpdv::juntartitulos()
                                   sqlreceber.fieldByName("dt_lancamento").asDate()};
     }
     uniao = resumojuncao(juntados);
-    // 4: the summary and the removal of the joined titles in one server transaction
+    // The summary and the removal of the joined titles in one server transaction
     QString falha;
     const int n = juntatitulos(juntados, int(tcliente->valorSql().toLongLong()), tnome->text(),
                                geral->codigogeraldaloja, falha);
-    // 5
     if (n == 0) {
         aviso(falha);
         pesquisa();

@@ -121,13 +121,11 @@ void Tfcorca::btconfirmaClick()
         bool &f;
         ~Fim() { f = false; }
     } fim{m_carregando};
-    // 1
     const qint64 numero = tnumero->value().raw() / 10000;
     if (numero <= 0) {
         tnumero->setFocus();
         return;
     }
-    // 2
     Dataset &orcamento = geral->sqlorcamentopdv;
     try {
         orcamento.close();
@@ -145,12 +143,10 @@ void Tfcorca::btconfirmaClick()
         recusa(QStringLiteral("Não encontrei ítens com este número"), false);
         return;
     }
-    // 4
     if (campodajuncao(orcamento, QStringLiteral("numero")).asLargeInt() == 0) {
         recusa(QStringLiteral("Este orçamento precisa ser finalizado no retaguarda"), true);
         return;
     }
-    // 5
     const Campo codloja = orcamento.fieldByName(QStringLiteral("codloja"));
     const int loja = codloja.isNull() || codloja.asString().trimmed().isEmpty()
                          ? geral->codigogeraldaloja
@@ -169,16 +165,13 @@ void Tfcorca::btconfirmaClick()
                true);
         return;
     }
-    // 7
     done(QDialog::Accepted);
 }
 
 void Tfcorca::bpesquisar_registrosClick()
 {
     if (!geral) return;
-    // 1
     const int dias = param(QStringLiteral("ndiascarregar")).trimmed().toInt();
-    // 2
     const bool itens = ligadoparam2(QStringLiteral("PARAM148"));
     if (itens) {
         instrucaobase = QStringLiteral(
@@ -192,7 +185,6 @@ void Tfcorca::bpesquisar_registrosClick()
                             quoted(databanco(geral->datahoje.addDays(-dias))) + " AND " +
                             quoted(databanco(geral->datahoje)) + " order by data,numero";
     }
-    // 3
     campoordem2 = QStringLiteral("NUMERO");
     const QString preferida = primeiralinha(QStringLiteral("\\duvela\\pesorca.txt"));
     if (!preferida.isEmpty()) campopadraoconsulta = preferida;
@@ -202,7 +194,6 @@ void Tfcorca::bpesquisar_registrosClick()
     auto *consulta = new Tfconsulta(this);
     fconsulta = consulta;
     consulta->client_consulta.setConexao(itens ? &geral->conexao : &geral->pdv);
-    // 5
     movimentacao = QStringLiteral("CONSULTA_FECORCA");
     connect(consulta, &QDialog::finished, consulta, &QObject::deleteLater);
     connect(

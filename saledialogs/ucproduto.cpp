@@ -361,7 +361,7 @@ TamanhoConsulta tamanhoconsulta(const QSize &tela)
     return t;
 }
 
-// 3. Column widths as shares of the grid's width; the validity date and the group code show
+// Column widths as shares of the grid's width; the validity date and the group code show
 // only with PARAM146.
 void Tfcproduto::larguras()
 {
@@ -446,7 +446,7 @@ void Tfcproduto::FormShow()
     composta->setChecked(lembrados.value(1).trimmed() == QLatin1String("SIM"));
     // 4.
     if (full->isChecked()) mostraaguarde(QStringLiteral("Consultando Produtos"), {}, -1);
-    // 12. (before the rows, which take the caption's mode)
+    // (before the rows, which take the caption's mode)
     if (revenda == 4)
         setWindowTitle("Tabela: " + tab_nometabela + " do vendedor: " + tab_nomevendedor);
     else if (revenda == 2)
@@ -455,7 +455,7 @@ void Tfcproduto::FormShow()
         setWindowTitle("Tabela: " + tab_nometabela + " do cliente: " + tab_cliente + " - " +
                        tab_nomecliente);
     legenda->setText(windowTitle());
-    // 5. - 9.
+    // - 9.
     if (!abreinicial()) return;
     // 10.
     {
@@ -656,7 +656,7 @@ void Tfcproduto::consult()
             p.barragrade = false;
         }
     }
-    // 5. - 11.
+    // - 11.
     const InstrucaoProduto r = montapesquisaproduto(p);
     if (!r.recusa.isEmpty()) {
         erro(r.recusa);

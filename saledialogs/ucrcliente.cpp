@@ -95,20 +95,18 @@ void Tfcrcliente::tcodigoExit()
 void Tfcrcliente::calmulta(int codigo, Money valor, const QDate &vencimento)
 {
     Dataset q(&geral->pdv);
-    // 1: the rates of the store the till runs in
+    // The rates of the store the till runs in
     q.open("select coalesce(multa,0) as multa,coalesce(juros,0) as juros from lojas where "
            "codigo=" +
            QString::number(geral->codigogeraldaloja));
     const Money multa = q.isEmpty() ? Money() : q.fieldByName("multa").asMoney();
     const Money juros = q.isEmpty() ? Money() : q.fieldByName("juros").asMoney();
     if (multa.isZero() && juros.isZero()) return;
-    // 2
     QDate referencia = vencimento;
     q.open("select max(dtrecebimento) as data from RECPARCIAL where codigo=" +
            QString::number(codigo));
     if (!q.isEmpty() && !q.fieldByName("data").isNull())
         referencia = q.fieldByName("data").asDate();
-    // 3
     if (!referencia.isValid() || referencia >= geral->datahoje) return;
     q.open("select * from FERIADOS where data between " + quoted(databanco(referencia)) + " and " +
            quoted(databanco(geral->datahoje)));
@@ -121,11 +119,9 @@ void Tfcrcliente::calmulta(int codigo, Money valor, const QDate &vencimento)
 void Tfcrcliente::bconfirmaClick()
 {
     if (tcodigo->isZero()) return;
-    // 1
     tgmulta = tgjuros = Money();
     const QString codigo = tcodigo->valorSql();
     const QString traco = replica(46, QStringLiteral("-"));
-    // 2, 3
     QStringList l{esquerda(dadoloja(QStringLiteral("nome")), 42),
                   "Fone: " + dadoloja(QStringLiteral("fone")),
                   traco,
@@ -149,7 +145,6 @@ void Tfcrcliente::bconfirmaClick()
                          codigo + " and situacao=" + quoted(QStringLiteral("EM ABERTO")) +
                          " order by dt_vencimento");
         }
-        // 4
         for (titulos.first(); !titulos.eof(); titulos.next()) {
             const Money valor = titulos.fieldByName("valor").asMoney();
             const QDate vencimento = titulos.fieldByName("dt_vencimento").asDate();
@@ -169,7 +164,6 @@ void Tfcrcliente::bconfirmaClick()
               textoerro(e));
         return;
     }
-    // 5
     l << traco
       << "QT TITULO(S)............: " + direita(espacos(20) + QString::number(quantidade), 20)
       << total20(QStringLiteral("TOTAL A RECEBER.........: "), total);
@@ -181,7 +175,6 @@ void Tfcrcliente::bconfirmaClick()
     for (int i = 0; i < 8; ++i)
         l << QStringLiteral(" ");
     memoreceber = l;
-    // 6
     if (!total.isZero()) {
         imprime();
         return;
@@ -196,7 +189,7 @@ void Tfcrcliente::bconfirmaClick()
 
 void Tfcrcliente::imprime()
 {
-    // 2: a model name of the table goes through the maker's library, anything else is a path
+    // A model name of the table goes through the maker's library, anything else is a path
     const QString rede = param(QStringLiteral("caminhoredeORCAMENTO"));
     const QString porta = param(QStringLiteral("PORTAORCAMENTO")).trimmed();
     QString caminho = rede;
@@ -206,7 +199,6 @@ void Tfcrcliente::imprime()
                                         "MP 4000 TH", "MP 4200 TH", "MP 2500 TH"};
     const QString texto = memoreceber.join(QStringLiteral("\r\n"));
     if (!rede.trimmed().isEmpty() && modelos.contains(rede.trimmed())) {
-        // 5
         ConfiguraModeloImpressora(8);
         if (IniciaPorta(portadispositivo(porta)) != 1)
             erro(QStringLiteral("Erro de conexão com impressora não fiscal"));
@@ -221,7 +213,6 @@ void Tfcrcliente::imprime()
         }
         return;
     }
-    // 4
     try {
         enviabytes(destinoimpressora(portadispositivo(caminho)), textoimpressora(texto + "\r\n"));
     } catch (const std::exception &e) {

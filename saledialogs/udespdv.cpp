@@ -118,7 +118,6 @@ void Tfdespdv::showEvent(QShowEvent *e)
 
 void Tfdespdv::FormShow()
 {
-    // 1
     const QString preco = "PREÇO: " + item.tprecovenda.toString();
     Memo1->clear();
     if (!antesproduto() && item.temproduto) {
@@ -152,7 +151,6 @@ void Tfdespdv::Timer1Timer()
 
 void Tfdespdv::tdescontoChange()
 {
-    // 2
     if (precopdv.isZero()) return;
     const Money percentual = tdesconto->value();
     if (!percentual.isZero()) {
@@ -170,7 +168,6 @@ void Tfdespdv::tdescontoChange()
 
 void Tfdespdv::bconfirmaClick()
 {
-    // 3
     const Money percentual = tdesconto->value();
     if (descontomaximopdv > Money() && percentual > descontomaximopdv) {
         aviso("Desconto máximo deve ser de: " + formatogeral(descontomaximopdv) + "%");

@@ -80,7 +80,6 @@ void Tfopcao::showEvent(QShowEvent *e)
 
 void Tfopcao::FormShow()
 {
-    // 1
     raise();
     activateWindow();
     update();
@@ -99,7 +98,6 @@ void Tfopcao::escolhe(int opcao)
     done(QDialog::Accepted);
 }
 
-// 2
 void Tfopcao::b1Click()
 {
     escolhe(1);
@@ -123,7 +121,6 @@ void Tfopcao::b4Click()
     escolhe(4);
 }
 
-// 3
 void Tfopcao::bcancelaClick()
 {
     const bool barrado =
@@ -137,7 +134,6 @@ void Tfopcao::bcancelaClick()
 
 void Tfopcao::keyPressEvent(QKeyEvent *e)
 {
-    // 4
     if (e->modifiers() & Qt::KeypadModifier && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_6) {
         TSpeedButton *b = botoes()[std::size_t(e->key() - Qt::Key_1)];
         if (b == b4) {
@@ -160,7 +156,6 @@ void Tfopcao::reject()
 
 void Tfopcao::done(int resultado)
 {
-    // 5
     mostracursor(false);
     QDialog::done(resultado);
 }

@@ -231,21 +231,18 @@ void Tfpaf4::recusadocumento(const QString &texto)
 
 void Tfpaf4::pesquisa()
 {
-    // 1
     tc.clear();
     if (tcpf->text().trimmed().isEmpty() && codigo() == 0) {
         mensagemteclado("Digite o nome do cliente", "Tecle enter");
         tnome->setFocus();
         return;
     }
-    // 2
     const QString digitos = sonumeros(tcpf->text());
     tcpf->setText(digitos);
     if (!digitos.isEmpty() && digitos.size() != 11 && digitos.size() != 14) {
         recusadocumento("Digite CPF ou CNPJ válidos");
         return;
     }
-    // 3
     if (digitos.size() == 11) {
         tc = formatacpf(digitos);
         if (!validacpf(digitos)) {
@@ -260,7 +257,6 @@ void Tfpaf4::pesquisa()
         }
     }
     tcpf->setText(tc);
-    // 4
     Dataset &cliente = geral->sqldiversos;
     try {
         cliente.close();
@@ -274,7 +270,6 @@ void Tfpaf4::pesquisa()
         erro("Erro " + textoerro(e));
         return;
     }
-    // 5
     if (clientedesativado(cliente)) {
         const QString texto = textoclientedesativado(cliente);
         mensagemteclado(texto, "");
@@ -283,7 +278,6 @@ void Tfpaf4::pesquisa()
         tcpf->clear();
         return;
     }
-    // 6
     if (cliente.isEmpty() && codigo() > 0) {
         mensagemteclado("Não existe cliente com esse código", "");
         aviso("Não existe cliente com esse código");
@@ -292,16 +286,13 @@ void Tfpaf4::pesquisa()
         return;
     }
     if (!cliente.isEmpty()) {
-        // 7
         preenche(cliente);
-        // 8
         if (codigo() > 0) lecredito(codigo());
     } else {
         // A document nobody has: no balance of the buyer searched before stays on show.
         lvalorcredito->setText(Money().toString());
         if (geral) geral->tvalorcreditocliente = Money();
     }
-    // 9
     mensagemteclado("Confirme", "Tecle enter");
     if (!tnome->text().trimmed().isEmpty())
         bconfirma->setFocus();
@@ -405,7 +396,6 @@ void Tfpaf4::bconfirmaClick()
         recusadocumento("Digite CPF ou CNPJ válidos");
         return;
     }
-    // 1
     if (digitos.size() == 11 && !validacpf(digitos)) {
         recusadocumento("CPF Inválido, Digite novamente");
         return;
@@ -421,10 +411,8 @@ void Tfpaf4::bconfirmaClick()
         recusadocumento("Digite CPF ou CNPJ válidos");
         return;
     }
-    // 2
     const QString tipo = digitos.size() == 11 ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
     const bool documento = !tcpf->text().trimmed().isEmpty();
-    // 3
     if (codigo() == 0 && !documento) {
         if (!confirma("Tem certeza que não quer incluir nenhum documento ?")) {
             tnome->clear();
@@ -434,7 +422,6 @@ void Tfpaf4::bconfirmaClick()
             return;
         }
     } else {
-        // 4
         const QString pergunta =
             "Confirma a Identificação " +
             (documento ? " deste " + tipo : QStringLiteral(" deste cliente? "));
@@ -448,7 +435,6 @@ void Tfpaf4::bconfirmaClick()
             return;
         }
     }
-    // 5
     bsaiClick();
 }
 

@@ -78,7 +78,6 @@ void Tfpdv2::showEvent(QShowEvent *e)
 
 void Tfpdv2::FormShow()
 {
-    // 1
     tcodigo->setEnabled(true);
     tcodigo->clear();
     tcodigo->setFocus();
@@ -94,7 +93,7 @@ void Tfpdv2::FormShow()
 
 bool Tfpdv2::event(QEvent *e)
 {
-    // 2: the screen keeps the keys but stays out of sight, so that the operator and the
+    // The screen keeps the keys but stays out of sight, so that the operator and the
     // customer still see the total paid and the change on the sale screen. (A hidden
     // window would end the modal wait, so it turns transparent instead.)
     if (e->type() == QEvent::WindowActivate) setWindowOpacity(0.0);
@@ -103,7 +102,6 @@ bool Tfpdv2::event(QEvent *e)
 
 bool Tfpdv2::tecla(int tecla)
 {
-    // 3
     if (enter(tecla) && pvez) {
         pvez = false;
         tcodigo->setEnabled(true);
@@ -158,7 +156,6 @@ void Tfpdv2::reimprime()
 
 void Tfpdv2::bsaiClick()
 {
-    // 4
     if (!tcodigo->text().trimmed().isEmpty()) codigopdv2 = tcodigo->text();
     done(QDialog::Accepted);
 }

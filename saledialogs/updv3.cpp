@@ -153,7 +153,6 @@ void Tfpdv3::bconfirmaClick()
 void Tfpdv3::confirmavalor()
 {
     const Money valor = tdesconto->value();
-    // 1
     if (valor.isZero()) {
         done(QDialog::Rejected);
         return;
@@ -164,40 +163,32 @@ void Tfpdv3::confirmavalor()
         limpacampos();
         return;
     }
-    // 2
     const Money percentual = valor * Money(100) / totalcalculo;
-    // 3
     const Money limite = limitevendedor();
-    // 4
     QString liberacao;
     if (!acrescimo() && limite > Money() && percentual > limite &&
         !liberagerente(percentual, limite, liberacao)) {
         limpacampos();
         return;
     }
-    // 5
     if (!acrescimo() && percentual > tetodesconto) {
         erro("Desconto máximo não pode passar de 98%");
         limpacampos();
         return;
     }
-    // 6
     if (!acrescimo() && totalcalculo <= valor) {
         erro("Desconto não pode ser maior ou igual que o total a pagar");
         limpacampos();
         return;
     }
-    // 7
     if (acrescimo() && venda.tsubtotal <= valor) {
         erro("Acréscimo não pode ser maior ou igual que o total a pagar");
         limpacampos();
         return;
     }
-    // 8
     const QString pergunta =
         (acrescimo() ? "Confirma o Acréscimo de: " : "Confirma o desconto de: ") +
         valor.toString() + " ?";
-    // 9
     if (tdesconto->isEnabled() && !confirma(pergunta, 310)) {
         limpacampos();
         return;

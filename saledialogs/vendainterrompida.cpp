@@ -61,7 +61,6 @@ void apagavendainterrompida(int numero)
     if (!geral || numero == 0) return;
     bool gravada = false;
     try {
-        // 1
         Dataset &q = geral->sqldiversos;
         q.close();
         q.open("select coalesce(sinctrafego," + quoted({}) +
@@ -83,7 +82,6 @@ void apagavendainterrompida(int numero)
     QStringList bloco;
     if (gravada) bloco << instrucoesapagavenda(numero);
     bloco << instrucoesapagacontas(numero);
-    // 3
     if (!gravacaodeblocosemaviso(bloco.join(u'\n')))
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
 }
@@ -97,12 +95,9 @@ void apagavenda(int numero)
 bool verificadatasistema(const QDate &padrao)
 {
     if (!geral) return false;
-    // 1
     QDate ultimo = ultimoacesso();
     if (!ultimo.isValid()) ultimo = padrao;
-    // 2
     const qint64 dias = ultimo.daysTo(geral->datahoje);
-    // 3
     if (dias < 0 || dias > 6) {
         avisa("Caro usuário, seu último acesso foi no dia: " + datadmy(ultimo) + "\r\n" +
               "a Data do sistema foi mudada para " + datadmy(geral->datahoje) + "," +
@@ -115,7 +110,6 @@ bool verificadatasistema(const QDate &padrao)
             return false;
         }
     }
-    // 4
     const QString sql = "update lojas set ultimadata=" + quoted(datasql(geral->datahoje)) +
                         " where codigo=" + QString::number(geral->codigogeraldaloja);
     if (!gravabanco(sql)) gravabanco(sql);

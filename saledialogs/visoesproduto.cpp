@@ -372,7 +372,7 @@ void Tfcproduto::mostraestoque()
 void Tfcproduto::mostragrade()
 {
     if (!geral || !cliproduto.active() || cliproduto.isEmpty()) return;
-    // 1. Only a column name orders the list.
+    // Only a column name orders the list.
     QString ordem = parametro(geral->clientparam2, QStringLiteral("ordenacaograde")).trimmed();
     if (ordem.isEmpty() || !nomecolunavalido(ordem)) ordem = QStringLiteral("CODIGO");
     const QString codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
@@ -524,7 +524,7 @@ void Tfcproduto::mostraformas()
                        QStringLiteral("select codigo from formas order by codigo"),
                        QStringLiteral("O Sistema Não possui formas de pagamento cadastradas")))
         return;
-    // 2. Double precision: a single-precision price loses its cents above 100.000,00.
+    // Double precision: a single-precision price loses its cents above 100.000,00.
     QPointer<Tfformasp> formas = new Tfformasp(this);
     formas->pesquisa = traduzsql(
         "select PRODUTOS.codigo,PRODUTOS.descricao,PRODUTOS.marca,PRODUTOS.unidade,"

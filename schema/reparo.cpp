@@ -206,7 +206,6 @@ void Tfrepara::opcaoconsertatriggermysql()
 
 void Tfrepara::opcaoduplicacao()
 {
-    // 1
     Dataset notas(&geral->conexao);
     const QDate hoje = geral->datahoje.isValid() ? geral->datahoje : QDate::currentDate();
     notas.open("select numero,nome from fec_nota where data>" +
@@ -218,10 +217,9 @@ void Tfrepara::opcaoduplicacao()
         local("update fec_nota set nome=" + quoted(limpo) +
               " where numero=" + QString::number(notas.field(0).asInteger()));
     }
-    // 2
     rotulo2(QStringLiteral("Excecutando comando extra"));
     local(QStringLiteral("DROP TRIGGER ATUALIZAINVENTARIO"));
-    // 3-6: one stock row per product and store; the other stores' rows stay. The row kept is
+    // One stock row per product and store; the other stores' rows stay. The row kept is
     // one that holds stock, the first of them (a zero row the stock option added to a
     // database without the stock key never replaces a store's count). One statement: a cut
     // leaves the table as it was or done.
@@ -231,12 +229,11 @@ void Tfrepara::opcaoduplicacao()
         "coalesce(o.codloja,0)=coalesce(e.codloja,0) and (iif(coalesce(o.estoque,0)<>0,1,0)>"
         "iif(coalesce(e.estoque,0)<>0,1,0) or (iif(coalesce(o.estoque,0)<>0,1,0)="
         "iif(coalesce(e.estoque,0)<>0,1,0) and o.rdb$db_key<e.rdb$db_key)))"));
-    // 7: one customer row per code, the first
+    // One customer row per code, the first
     rotulo2(QStringLiteral("Executando comando extra 2/6"));
     local(QStringLiteral("delete from clientes c where exists (select 1 from clientes o where "
                          "o.codigo=c.codigo and o.rdb$db_key<c.rdb$db_key)"));
     rotulo2(QStringLiteral("Executando comando extra 4/6"));
-    // 8
     local(QStringLiteral("update produtos set produto_servico='' where produto_servico is null"));
     rotulo2(QString());
 }

@@ -221,7 +221,6 @@ void Tfrepara::breparaClick()
     vlojas.clear();
     brepara->setEnabled(false);
     try {
-        // 1
         delete m_aguarde;
         m_aguarde = new Taguarde;
         m_aguarde->setTexto(QStringLiteral("Atualizando tabelas"));

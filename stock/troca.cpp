@@ -350,7 +350,7 @@ Resultado grava(const Troca &t, const Destino &d)
     Resultado r;
     r.credito = credito(t);
     TConexao &c = *d.conexao;
-    // 5: the numbers, drawn before anything is written (a number drawn and not used is lost,
+    // The numbers, drawn before anything is written (a number drawn and not used is lost,
     // as a generator's numbers are)
     try {
         r.numero = d.servidor
@@ -407,14 +407,11 @@ Resultado grava(const Troca &t, const Destino &d)
     Money creditoatual;
     const bool gravou = gravaemtransacao(c, [&](TransacaoGravacao &tr) {
         r.falhacaixa.clear();
-        // 6
         estagio = Estagio::Itens;
         for (const Item &i : t.itens)
             if (i.qtroca > Money()) tr.exige(insercaoitem(i, r.numero));
-        // 7
         estagio = Estagio::Cabecalho;
         tr.exige(insercaocabecalho(ultimo, anterior, r.numero, total, lucro));
-        // 8
         estagio = Estagio::Pagamento;
         tr.exige("insert into tipovend(numero,codtipo,nometipo,data,valorpago,vendedor,flagvenda,"
                  "numeroservidor,operador,codloja) values(" +
@@ -422,7 +419,6 @@ Resultado grava(const Troca &t, const Destino &d)
                  quoted(databanco(geral->datahoje)) + "," + valorsql(-r.credito) + "," +
                  QString::number(anterior.vendedor) + ",0,0," + quoted(ultimo.usuario) + "," +
                  QString::number(geral->codigogeraldaloja) + ")");
-        // 9
         int k = 0;
         for (const Item &i : t.itens) {
             if (i.qtroca <= Money()) continue;
@@ -434,7 +430,6 @@ Resultado grava(const Troca &t, const Destino &d)
             creditoatual = i.credito();
             tr.exige(insercaocredito(i, t.cliente, codigos.value(k++)));
         }
-        // 10
         estagio = Estagio::Estoque;
         tr.exige("update fec_saidas set processouestoque=" + quoted(QStringLiteral("NAO")) +
                  " where (coalesce(processouestoque,'')='') and (numero=" + n + ")");

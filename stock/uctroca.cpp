@@ -66,7 +66,7 @@ void Tfctroca::montaRLReport1()
     RLReport1.margens = QMarginsF(0, 5, 1, 5);
     RLReport1.dados = std::make_shared<FonteDataset>(geral->cliensaidas);
 
-    // 1: the store
+    // The store
     Banda loja;
     loja.tipo = Banda::Tipo::Titulo;
     loja.altura = 38;
@@ -96,7 +96,7 @@ void Tfctroca::montaRLReport1()
     loja.controles.push_back(regua(33));
     RLReport1.bandas.push_back(loja);
 
-    // 2: the sale
+    // The sale
     Banda cab;
     cab.tipo = Banda::Tipo::CabecalhoColuna;
     cab.altura = 36;
@@ -117,7 +117,7 @@ void Tfctroca::montaRLReport1()
     cab.controles.push_back(regua(35));
     RLReport1.bandas.push_back(cab);
 
-    // 3: one line per item
+    // One line per item
     Banda item;
     item.tipo = Banda::Tipo::Detalhe;
     item.altura = 5;
@@ -142,7 +142,7 @@ void Tfctroca::montaRLReport1()
     item.controles.push_back(campo("UNIDADE", {250, 0, 20, 5}));
     RLReport1.bandas.push_back(item);
 
-    // 4: the totals, the notice and the barcode
+    // The totals, the notice and the barcode
     Banda resumo;
     resumo.tipo = Banda::Tipo::Resumo;
     resumo.altura = 50;

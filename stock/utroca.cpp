@@ -567,7 +567,7 @@ void Tftroca::bgerarcreditoClick()
     } catch (const std::exception &e) {
         erro("2) Erro ao gerar troca: " + textoerro(e));
     }
-    // 1 to 4: refusals, before anything is written
+    // Refusals, before anything is written
     QString lista;
     int contados = 0;
     const QString recusa = troca::confere(t, lista, contados);

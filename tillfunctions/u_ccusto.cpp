@@ -271,20 +271,16 @@ void Tfccusto::ZerarClick()
 
 void Tfccusto::bsalvaClick()
 {
-    // 1
     if (tsequencia->text().trimmed().isEmpty() && contapai->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("É preciso informar a conta pai para que eu possa calcular a nova "
                              "sequência"));
         return;
     }
-    // 2
     if (!confirma(QStringLiteral("Confirma a gravação desta conta? "), 310)) return;
-    // 3
     const QString categoria = r2->isChecked() ? QStringLiteral("S") : QStringLiteral("A");
     const QString ativotexto = ativo->isChecked() ? QStringLiteral("SIM") : QStringLiteral("NAO");
     QString sql;
     if (insere) {
-        // 4
         const QString s = proxima();
         if (s.isEmpty()) return;
         tsequencia->setText(s);
@@ -307,7 +303,6 @@ void Tfccusto::bsalvaClick()
               "," + quoted(timprimerecibo->currentText()) + "," + ttotalprevisto->value().toSql() +
               "," + quoted(categoria) + "," + quoted(ativotexto) + ")";
     } else {
-        // 5
         if (tsequencia->text().trimmed().isEmpty() && !zerarsequencia) {
             const QString s = proxima();
             if (s.isEmpty()) return;
@@ -324,7 +319,6 @@ void Tfccusto::bsalvaClick()
               "categoria=" + quoted(categoria) + "," + "ativo=" + quoted(ativotexto) +
               " where codigo=" + QString::number(tcodigo->text().trimmed().toInt());
     }
-    // 7
     if (!gravabanco(sql)) erro(QStringLiteral("Erro na gravação do registro"));
     fechando = true;
     close();

@@ -325,11 +325,10 @@ bool Tflanban::eventFilter(QObject *objeto, QEvent *evento)
 
 void Tflanban::FormShow()
 {
-    // 1
     paginas->setCurrentIndex(0);
     geral->clientbancos.close();
     retornoconsulta.clear();
-    // 2: the payment just recorded in the cash movements window
+    // The payment just recorded in the cash movements window
     if (vemdabaixa == 6) {
         binsereClick();
         Tfcaixa *caixa = qobject_cast<Tfcaixa *>(parentWidget());
@@ -340,7 +339,6 @@ void Tflanban::FormShow()
             THISTORICO->setText(caixa->thistorico->text());
         }
     }
-    // 3
     binsere->setEnabled(parametroligado(geral->clientparam, QStringLiteral("ACESSO32_1")));
     bsalva->setEnabled(parametroligado(geral->clientparam, QStringLiteral("ACESSO32_2")));
     bexclui->setEnabled(parametroligado(geral->clientparam, QStringLiteral("ACESSO32_3")));
@@ -371,12 +369,10 @@ int Tflanban::codigolista(const QComboBox *lista)
 
 void Tflanban::binsereClick()
 {
-    // 1
     painelrecibo->hide();
     lsaldoatualizado->hide();
     vsaldoatualizado->hide();
     try {
-        // 2
         estadocampos(QStringLiteral("H"), *this);
         estadocampos(QStringLiteral("L"), *this);
         lccusto->clear();
@@ -384,10 +380,8 @@ void Tflanban::binsereClick()
         TDT_LANCAMENTO->setEnabled(false);
         movbanco = QStringLiteral("I");
         tbanco->setFocus();
-        // 3
         cod = Pgenerator(QStringLiteral("GEN_LANBANCO_ID"), QStringLiteral("codigo"));
         TCODIGO->setValue(cod);
-        // 4
         TDT_LANCAMENTO->setDate(geral->datahoje);
         tdtcompetencia->setDate(geral->datahoje);
         tcompetencia->setText(geral->datahoje.toString(QStringLiteral("MM/yyyy")));
@@ -395,7 +389,6 @@ void Tflanban::binsereClick()
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao incluir registro."));
     }
-    // 5
     carregalista(contadestino, QStringLiteral("Select codigo,nome from bancos"),
                  QStringLiteral("Erro ao carregar bancos: "));
 }
@@ -447,21 +440,19 @@ bool Tflanban::mostraccusto()
             tccusto->setFocus();
             return false;
         }
-        // 1
         lccusto->setText(c.fieldByName("HISTORICO").asString());
-        // 2: the type of an entry follows its cost centre
+        // The type of an entry follows its cost centre
         const bool receita =
             c.fieldByName("DESPESA_RECEITA").asString() == QLatin1String("RECEITA");
         TDEBITO_CREDITO->setCurrentText(receita ? QStringLiteral("CREDITO")
                                                 : QStringLiteral("DEBITO"));
         TDEBITO_CREDITO->setEnabled(false);
-        // 3: a transfer goes to a centre of the opposite kind
+        // A transfer goes to a centre of the opposite kind
         carregalista(ccustodestino,
                      "Select codigo,historico from ccusto where despesa_receita=" +
                          quoted(receita ? QStringLiteral("DESPESA") : QStringLiteral("RECEITA")) +
                          " and categoria=" + quoted(QStringLiteral("A")),
                      QStringLiteral("Erro ao carregar centros de custo: "));
-        // 4
         painelrecibo->setVisible(c.fieldByName("imprimerecibo").asString() == QLatin1String("SIM"));
         return true;
     } catch (const std::exception &e) {
@@ -538,7 +529,6 @@ void Tflanban::mostraproduto()
 
 void Tflanban::atusaldo()
 {
-    // 1
     for (QLabel *l : {lsaldoatualizado, vsaldoatualizado, lsaldodestino, vsaldodestino})
         l->hide();
     const Money valor = TVALOR->value();
@@ -551,9 +541,8 @@ void Tflanban::atusaldo()
         rotulo->show();
         valor->show();
     };
-    // 2
     mostra(lsaldoatualizado, vsaldoatualizado, saldoapos(saldobanco, tipo, valor));
-    // 3: the destination moves the other way; a preview that cannot be read is left out
+    // The destination moves the other way; a preview that cannot be read is left out
     try {
         const int destino = codigolista(contadestino);
         if (destino <= 0) return;
@@ -597,11 +586,9 @@ void Tflanban::bsalvaClick()
     if (salvando) return;
     salvando = true;
     const auto fim = qScopeGuard([this] { salvando = false; });
-    // 1
     tusuario->setText(geral->usua);
     THISTORICO->setText(THISTORICO->text().left(60));
     TNOME_PORTADOR->setText(TNOME_PORTADOR->text().left(50));
-    // 2
     const auto recusa = [](const QString &mensagem, QWidget *foco) {
         erro(mensagem);
         if (foco && foco->isEnabled()) foco->setFocus();
@@ -626,7 +613,6 @@ void Tflanban::bsalvaClick()
     if (TVALOR->isZero()) return recusa(QStringLiteral("Valor inválido"), TVALOR);
     if (TDEBITO_CREDITO->currentText().trimmed().isEmpty())
         return recusa(QStringLiteral("Débito ou Crédito? "), TDEBITO_CREDITO);
-    // 3
     if (!japerguntou && confirma(QStringLiteral("Confirma a Gravação deste registro ?"), 310)) {
         gravadados();
         estadocampos(QStringLiteral("D"), *this);
@@ -637,7 +623,6 @@ void Tflanban::bsalvaClick()
     } else {
         tbanco->setFocus();
     }
-    // 4
     movbanco.clear();
     if (vemdabaixa == 6) close();
 }
@@ -645,18 +630,15 @@ void Tflanban::bsalvaClick()
 bool Tflanban::gravadados()
 {
     try {
-        // 1
         TVALOR->setValue(arredondamoeda(TVALOR->value()));
         TCODIGO->setEnabled(false);
         const int codigo = TCODIGO->inteiro();
         const int banco = tbanco->inteiro();
-        // 2
         const Money anterior = lancamentos::saldobanco(banco);
-        // 3
         Dataset existe(&geral->conexao, QStringLiteral("lanbanco"));
         existe.open("Select codigo,valor from lanbanco where codigo=" + QString::number(codigo));
         if (!existe.isEmpty()) {
-            // 5: a recorded entry is rewritten; its balances and product stay as they were
+            // A recorded entry is rewritten; its balances and product stay as they were
             QString sets;
             montacomando(QStringLiteral("LANBANCO"), *this, sets, 2);
             if (!gravabanco("update lanbanco set " + sets +
@@ -664,7 +646,6 @@ bool Tflanban::gravadados()
                 erro("Erro ao gravar lançamento bancário: " + ultimafalhagravacao());
             return true;
         }
-        // 4
         const int codigoproduto = tcodigoproduto->inteiro();
         std::optional<Produto> produto;
         if (codigoproduto > 0) produto = leproduto(codigoproduto);
@@ -713,7 +694,6 @@ bool Tflanban::gravadados()
         }
         return true;
     } catch (const std::exception &e) {
-        // 6
         erro("Erro ao gravar lançamento bancário: " + textoerro(e));
         return false;
     }
@@ -721,13 +701,11 @@ bool Tflanban::gravadados()
 
 void Tflanban::bexcluiClick()
 {
-    // 1
     const int codigo = TCODIGO->inteiro();
     if (codigo == 0) {
         erro(QStringLiteral("Código inválido, favor selecionar um registro para exclusão"));
         return;
     }
-    // 2
     if (confirmaapaga(QStringLiteral("Confirma a Exclusão deste registro ?"))) {
         bool existia = false;
         try {
@@ -764,7 +742,6 @@ void Tflanban::bexcluiClick()
                        " DOCTO: " + TDOCUMENTO->text().trimmed() + " VR: " + TVALOR->text() +
                        " HISTÓRICO:" + THISTORICO->text());
     }
-    // 3
     if (geral->clilanbanco.active()) acaotabela(geral->clilanbanco, QStringLiteral("REFRESH"));
     estadocampos(QStringLiteral("L"), *this);
     if (geral->clilanbanco.active()) atualizaform(geral->clilanbanco, *this, 3);
@@ -899,29 +876,25 @@ void Tflanban::FormActivate()
             mostraproduto();
             tcodigoproduto->setFocus();
         } else if (movimentacao == QLatin1String("CONSULTA_LANBANCO")) {
-            // 1
             Dataset &l = geral->clilanbanco;
             if (!filtroconsulta.trimmed().isEmpty())
                 l.open("select * from lanbanco " + filtroconsulta);
             else
                 l.open("select * from lanbanco where codigo=" + QString::number(resultado.toInt()));
             filtroconsulta.clear();
-            // 2
             estadocampos(QStringLiteral("H"), *this);
             estadocampos(QStringLiteral("L"), *this);
             TCODIGO->setEnabled(false);
             TDT_LANCAMENTO->setEnabled(false);
             carregacampos(l, *this);
             retornoconsulta.clear();
-            // 3
             FormShow();
-            // 4: the type, amount and product of a recorded entry stay as they are
+            // The type, amount and product of a recorded entry stay as they are
             lsaldoatualizado->hide();
             vsaldoatualizado->hide();
             TDEBITO_CREDITO->setEnabled(false);
             TVALOR->setEnabled(false);
             tcodigoproduto->setEnabled(false);
-            // 5
             if (!l.isEmpty()) {
                 if (l.fieldByName("planoconta").asInteger() != 0) {
                     tplanoconta->setValue(l.fieldByName("planoconta").asInteger());
@@ -942,18 +915,16 @@ void Tflanban::FormActivate()
 
 void Tflanban::bimprimeClick()
 {
-    // 1
     if (!QFile::exists(caminho(timbre))) {
         erro(QStringLiteral(
             "Não existe o arquivo timbre.rtf, favor criar este arquivo na pasta duvela"));
         return;
     }
-    // 2
     if (TVALOR->isZero()) {
         erro(QStringLiteral("Valor Invalido"));
         return;
     }
-    // 3 to 6: the letterhead copied, the receipt put at the start of its body, and the
+    // The letterhead copied, the receipt put at the start of its body, and the
     // document opened in the desktop's word processor for the operator to print
     try {
         QFile origem(caminho(timbre));

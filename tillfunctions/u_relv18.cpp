@@ -332,7 +332,6 @@ void Trelv18::FormShow()
 {
     if (mostrado || !geral) return;
     mostrado = true;
-    // 2
     const QDate hoje = QDate::currentDate();
     datainicial->setDate(hoje);
     datafinal->setDate(hoje);
@@ -344,7 +343,6 @@ void Trelv18::FormShow()
         coluna.open(QStringLiteral("select * from flags where 1=2"));
         if (!coluna.hasField(QStringLiteral("relv18")))
             gravabanco(QStringLiteral("ALTER TABLE flags add relv18 varchar(1)"));
-        // 4
         Dataset f(&geral->conexao, QStringLiteral("relv18destino"));
         f.open(QStringLiteral("select relv18 from flags"));
         bool ok = false;
@@ -406,9 +404,7 @@ void Trelv18::tformaExit()
 
 void Trelv18::imprimeClick()
 {
-    // 1
     if (QWidget *f = focusWidget()) f->clearFocus();
-    // 2
     if (!cegos() && !ligadoparam(QStringLiteral("ACESSO61"))) {
         erro(QStringLiteral("Você não tem permissão para acessar este módulo do sistema"));
         return;
@@ -417,23 +413,19 @@ void Trelv18::imprimeClick()
         erro(QStringLiteral("Você não tem permissão para acessar o caixa cego"));
         return;
     }
-    // 3
     if (!tnumeroloja->currentText().trimmed().isEmpty())
         tcodloja = tnumeroloja->currentText().left(2).trimmed().toInt();
-    // 4
     if (param3(QStringLiteral("modeloorcamentofechcaixa")).trimmed().left(2) ==
             QLatin1String("02") &&
         !cegos()) {
         personalizado();
         return;
     }
-    // 5
     if (!tdata1->temData() || !tdata2->temData()) {
         erro(QStringLiteral("Perído de datas é Obrigatório"));
         tdata1->setFocus();
         return;
     }
-    // 6
     const auto horavalida = [](const QString &t) {
         return QTime::fromString(t, QStringLiteral("hh:mm:ss")).isValid();
     };
@@ -446,21 +438,17 @@ void Trelv18::imprimeClick()
             return;
         }
     }
-    // 7
     titulo =
         "De: " + tdata1->text() + " " + h1->text() + " até: " + tdata2->text() + " " + h2->text();
     titulo1.clear();
-    // 8
     const QString hi = temdigitos(h1->text()) ? h1->text() : QStringLiteral("00:00:00");
     const QString hf = temdigitos(h2->text()) ? h2->text() : QStringLiteral("23:59:59");
     const QString A = limite(tdata1, hi), B = limite(tdata2, hf);
-    // 9
     const QString periodovenda =
         filtro->currentText() == QLatin1String("DATA DA VENDA")
             ? periodo(QStringLiteral("fec_saidas"), A, B)
             : " and (fec_saidas.datacaixa between " + A + " and " + B + ")";
     const QString periodocaixa = periodo(QStringLiteral("fcaixa"), A, B);
-    // 10
     const QString usuario = TUSUARIO->text().trimmed();
     const int cvend = vendedor->inteiro(), coper = tcodoperador->inteiro(),
               cforma = tforma->inteiro();
@@ -498,7 +486,6 @@ void Trelv18::imprimeClick()
     if (tcodloja != 0) sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ")";
     sql += QStringLiteral(" group by fcaixa.formapagto ");
     if (ordem->isChecked()) sql += QStringLiteral("order by 2");
-    // 11
     QString condicaocaixa = usuario.isEmpty()
                                 ? " where (fcaixa.codigo>0) " + periodocaixa
                                 : " where (operador=" + quoted(usuario) + ") " + periodocaixa;
@@ -541,7 +528,6 @@ void Trelv18::imprimeClick()
             erro(s.estagio + ") Erro ao gerar relatório: " + textoerro(e));
         }
     }
-    // 12
     {
         Taguarde aguarde;
         aguarde.label1->setText(QStringLiteral("Aguarde Processamento"));
@@ -553,7 +539,6 @@ void Trelv18::imprimeClick()
                 "valorregistrado,sum(valorcoletado) as valorcoletado from relafcaixa group by "
                 "forma");
         }
-        // 13
         try {
             clifec.close();
             clifec.open(traduzsql(sql));
@@ -563,7 +548,6 @@ void Trelv18::imprimeClick()
             erro("6) Erro ao gerar relatório: " + textoerro(e));
         }
     }
-    // 14
     Money totalregistrado;
     try {
         gravaarquivo(caminho(arquivotexto), totalregistrado);
@@ -573,7 +557,6 @@ void Trelv18::imprimeClick()
     }
     const int d = destino->currentIndex();
     if (d == 2) {
-        // 15
         const QString porta = param(QStringLiteral("PORTAORCAMENTO")).trimmed();
         if (abreimpressoranaofiscal()) {
             if (memoimpressao.size() > 2) {
@@ -595,7 +578,6 @@ void Trelv18::imprimeClick()
             }
         }
     } else if (d == 0) {
-        // 16
         loja = tnumeroloja->currentText().trimmed().isEmpty()
                    ? QString()
                    : "Movimento da Loja: " + tnumeroloja->currentText();
@@ -603,7 +585,6 @@ void Trelv18::imprimeClick()
         Tfrel43 pagina(*this);
         saidapagina(pagina.RLReport1, 2, this);
     } else if (d == 1) {
-        // 17
         try {
             geral->ecf->RelatorioGerencial(memoimpressao, 1, 0);
             geral->ecf->FechaRelatorio();
@@ -701,10 +682,8 @@ void Trelv18::gravaarquivo(const QString &arquivo, Money &totalregistrado)
 
 bool Trelv18::abreimpressoranaofiscal()
 {
-    // 1
     const QString rede = param(QStringLiteral("caminhoredeORCAMENTO")).trimmed();
     if (rede.isEmpty()) return false;
-    // 2
     QString modelo = rede;
     modelo.replace(u'-', u' ');
     modelo = modelo.toUpper().trimmed();
@@ -713,7 +692,6 @@ bool Trelv18::abreimpressoranaofiscal()
         {"MP 2000 CI", 0}, {"MP 2000 TH", 0}, {"MP 2100 TH", 0},
         {"MP 4000 TH", 5}, {"MP 4200 TH", 7}, {"MP 2500 TH", 8}};
     if (!codigos.contains(modelo)) return false;
-    // 3
     ConfiguraModeloImpressora(codigos.value(modelo));
     return IniciaPorta(portadispositivo(param(QStringLiteral("PORTAORCAMENTO")).trimmed())) == 1;
 }
@@ -774,16 +752,13 @@ void Trelv18::personalizado()
 
 void Trelv18::imprime2Click()
 {
-    // 1
     if (!parametroligado(geral->clientparam3, QStringLiteral("ACESSO147"))) {
         erro(QStringLiteral("Você não tem permissão para acessar este módulo do sistema"));
         return;
     }
-    // 2
     if (QWidget *f = focusWidget()) f->clearFocus();
     if (!tnumeroloja->currentText().trimmed().isEmpty())
         tcodloja = tnumeroloja->currentText().left(2).trimmed().toInt();
-    // 3
     QString linha2, linha3;
     QString sql = QStringLiteral(
         "select fcaixa.codigo,fcaixa.data,fcaixa.operador,fcaixa.hora,fcaixa.formapagto,"
@@ -826,7 +801,6 @@ void Trelv18::imprime2Click()
         if (!coluna.isEmpty()) sql += " and (fcaixa." + coluna + ">0)";
     }
     sql += " order by fcaixa." + comboordem->currentText().trimmed();
-    // 4
     try {
         Taguarde aguarde;
         aguarde.show();
@@ -837,19 +811,16 @@ void Trelv18::imprime2Click()
         erro("Erro ao gerar relatório: " + textoerro(e));
         return;
     }
-    // 5
     if (clientlancamentos.isEmpty()) {
         erro(QStringLiteral("Não existem registros para que este relatório seja gerado, verifique "
                             "os parâmetros usados"));
         return;
     }
-    // 6
     Tftela tela;
     const int destinopagina = mostramodal(tela);
     const QString textoloja = tnumeroloja->currentText().trimmed().isEmpty()
                                   ? QString()
                                   : "Movimento da Loja: " + tnumeroloja->currentText();
     Tfrel100 listagem(clientlancamentos, textoloja, QString(), linha2, linha3);
-    // 7
     saidapagina(listagem.RLReport1, destinopagina, this);
 }

@@ -167,9 +167,7 @@ void Tfbalanca::showEvent(QShowEvent *e)
 void Tfbalanca::btnconectarClick()
 {
     try {
-        // 1
         if (ACBrBAL1->Ativo()) ACBrBAL1->Desativar();
-        // 2
         ACBrBAL1->Modelo = cmbBalanca->currentIndex();
         DispositivoSerial &d = ACBrBAL1->Device;
         d.setHandShake(DispositivoSerial::HandShake(cmbHandShaking->currentIndex()));
@@ -180,12 +178,10 @@ void Tfbalanca::btnconectarClick()
         d.baud = cmbBaudRate->currentText().toInt();
         d.Porta = cmbPortaSerial->currentText();
         ACBrBAL1->Ativar();
-        // 3
         btnconectar->setEnabled(false);
         Panel1->setEnabled(false);
         btndesconectar->setEnabled(true);
         btnlerpeso->setEnabled(true);
-        // 4
         gravaini();
     } catch (const std::exception &) {
         aviso(QStringLiteral("Erro ao conectar balança"));
@@ -243,20 +239,16 @@ void Tfbalanca::lepeso()
 
 void Tfbalanca::ACBrBAL1LePeso(int gramas, const QByteArray &resposta)
 {
-    // 1
     tempo.stop();
     const Money peso = Money::fromRaw(qMax(gramas, 0) * int64_t(Money::Scale) / 1000);
     const QString formatado = peso.format(3, true);
     Memo1->setPlainText(respostalegivel(resposta) + '\n' + QString::fromLatin1(resposta) + '\n' +
                         formatado);
-    // 2
     tpesoliquido->setValue(peso);
-    // 3
     if (gramas > 0) {
         Memo1->appendPlainText(QStringLiteral("Leitura OK !"));
         tempo.setInterval(1000);
     } else {
-        // 4
         switch (ACBrBAL1->UltimoPesoLido()) {
         case BalancaSerial::Sobrepeso:
             Memo1->setPlainText(QStringLiteral("Sobrepeso !"));
@@ -272,7 +264,6 @@ void Tfbalanca::ACBrBAL1LePeso(int gramas, const QByteArray &resposta)
             break;
         }
     }
-    // 5
     btnsair->setFocus();
     tempo.start();
 }

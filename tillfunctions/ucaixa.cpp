@@ -302,7 +302,6 @@ void Tfcaixa::fechaumavez()
 
 void Tfcaixa::FormShow()
 {
-    // 1
     try {
         reenviafcaixa();
         const int v = vendedorvalidado();
@@ -313,7 +312,6 @@ void Tfcaixa::FormShow()
     } catch (const std::exception &e) {
         erro("1) Erro ao mostrar fcaixa: " + textoerro(e));
     }
-    // 2
     try {
         if (somentesangria || somentefundodecaixa) {
             binsereClick();
@@ -332,7 +330,6 @@ void Tfcaixa::FormShow()
     } catch (const std::exception &e) {
         erro("2) Erro ao mostrar fcaixa: " + textoerro(e));
     }
-    // 3
     binsere->setEnabled(ligadoparam(QStringLiteral("ACESSO60_1")));
     bsalva->setEnabled(ligadoparam(QStringLiteral("ACESSO60_2")));
     bexclui->setEnabled(ligadoparam(QStringLiteral("ACESSO60_3")));
@@ -342,30 +339,24 @@ void Tfcaixa::FormShow()
 
 void Tfcaixa::binsereClick()
 {
-    // 1
     if (movbanco == QLatin1String("I")) {
         erro(QStringLiteral("Você já está usando o modo inclusão"));
         return;
     }
     try {
-        // 2
         if (!suprimentosangria) estadocampos(QStringLiteral("H"), *this);
         estadocampos(QStringLiteral("L"), *this);
-        // 3
         titulo->setText(QStringLiteral("Incluindo"));
         tcodigo->setEnabled(false);
         tnomeforma->setEnabled(false);
         tdata->setDate(geral->datahoje);
         movbanco = QStringLiteral("I");
         toperador->setText(geral->usua);
-        // 4
         cod = Pgenerator(QStringLiteral("GEN_FCAIXA_ID"));
         tcodigo->setValue(cod);
-        // 5
         tvendedor->setValue(vendedorvalidado());
         tcodoperador->setValue(vendedorvalidado());
         tvendedor->setEnabled(false);
-        // 6
         if (suprimentosangria) {
             for (QWidget *w :
                  {static_cast<QWidget *>(tformapagto), static_cast<QWidget *>(tfundodecaixa),
@@ -375,10 +366,8 @@ void Tfcaixa::binsereClick()
         } else {
             tformapagto->setFocus();
         }
-        // 7
         if (!historicosangria.trimmed().isEmpty())
             thistorico->setText(esquerda(tiraaspasduplas(historicosangria), 80));
-        // 8
         if (tvendedorfrentecaixa != 0) {
             tvendedor->setValue(tvendedorfrentecaixa);
             tcodoperador->setValue(vendedorvalidado());
@@ -397,7 +386,6 @@ void Tfcaixa::bsalvaClick()
 
 bool Tfcaixa::salvar()
 {
-    // 1
     QString pergunta = QStringLiteral("Confirma a Gravação deste registro ?");
     if (suprimentosangria) {
         if ((tsangria->value() + tfundodecaixa->value()).isZero()) {
@@ -409,22 +397,18 @@ bool Tfcaixa::salvar()
         pergunta = tsangria->value() > Money() ? QStringLiteral("Confirma a Sangria do caixa ?")
                                                : QStringLiteral("Confirma o Suprimento do caixa ?");
     }
-    // 2
     if (tpagamentos->value() > Money() && thistorico->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("Informe o histórico do pagamento"));
         thistorico->setFocus();
         return false;
     }
-    // 3
     if (tcoleta->value() > Money() && tformapagto->value().isZero()) {
         aviso(QStringLiteral("Para coleta é preciso informar uma forma de recebimento"));
         return false;
     }
-    // 4
     const int registro = tcodigo->inteiro();
     if (!somentesangria && !somentefundodecaixa && registro > 0 && !confirma(pergunta, 310))
         return false;
-    // 5
     bool novo = false;
     try {
         estadocampos(QStringLiteral("H"), *this);
@@ -439,7 +423,6 @@ bool Tfcaixa::salvar()
         logfcaixa("1) Erro ao gravar fcaixa: " + textoerro(e));
         return false;
     }
-    // 6
     if (tnumerounico->text().trimmed().isEmpty()) {
         const QDateTime agora = QDateTime::currentDateTime();
         tnumerounico->setText(QString::number(registro) + tnseriehd->text() +
@@ -448,7 +431,6 @@ bool Tfcaixa::salvar()
                               sonumeros(agora.time().toString(QStringLiteral("hh:mm:ss"))) +
                               QString::number(QRandomGenerator::global()->bounded(5445456)));
     }
-    // 7
     QString local, texto;
     try {
         if (novo) {
@@ -467,7 +449,6 @@ bool Tfcaixa::salvar()
                 " Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
                 " valor: " + soma.toString() + " historico: " + thistorico->text());
         }
-        // 8
         if (suprimentosangria && !imprimecomprovante()) {
             erro(QStringLiteral(
                 "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
@@ -485,7 +466,6 @@ bool Tfcaixa::salvar()
         aviso(QStringLiteral("Ocorreu um erro na gravação deste registro fcaixa "));
         return false;
     }
-    // 10
     const int ordem = tnumerodeordempdv->inteiro();
     if (ordem != 0) {
         try {
@@ -500,12 +480,9 @@ bool Tfcaixa::salvar()
             logfcaixa("4) Erro ao gravar fcaixa: " + textoerro(e));
         }
     }
-    // 11
     tdata->setFocus();
     movimentacao = QStringLiteral(" ");
-    // 12
     if (suprimentosangria && !somentesangria && !somentefundodecaixa) fechaumavez();
-    // 13
     movbanco.clear();
     estadocampos(QStringLiteral("L"), *this);
     estadocampos(QStringLiteral("D"), *this);
@@ -514,7 +491,6 @@ bool Tfcaixa::salvar()
 
 bool Tfcaixa::imprimecomprovante()
 {
-    // 1
     auto &ecf = *geral->ecf;
     if (ecf.fiscal() && verificaestadoecf() == QLatin1String("LIVRE")) {
         try {
@@ -527,7 +503,6 @@ bool Tfcaixa::imprimecomprovante()
         }
         return true;
     }
-    // 2
     const bool suprimento = tfundodecaixa->value() > Money();
     QStringList l;
     l << esquerda(dadoloja(QStringLiteral("nome")), 40)
@@ -546,10 +521,8 @@ bool Tfcaixa::imprimecomprovante()
     for (int i = 0; i < 8; ++i)
         l << QStringLiteral(" ");
     memoimpressao->setPlainText(l.join(QStringLiteral("\r\n")));
-    // 3
     const QString rede = param(QStringLiteral("caminhoredeORCAMENTO")).trimmed();
     const QString nome = rede.isEmpty() ? param(QStringLiteral("PORTAORCAMENTO")).trimmed() : rede;
-    // 4
     std::unique_ptr<SaidaImpressora> saida;
     try {
         saida = abresaida(destinoimpressora(portadispositivo(nome)));
@@ -560,7 +533,6 @@ bool Tfcaixa::imprimecomprovante()
     // 5 A write that fails here stops the save (its stage 2).
     saida->escreve(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
     saida->fecha();
-    // 6
     try {
         if (!cortapapel(QStringLiteral("DARUMA"), nome))
             cortapapel(QStringLiteral("BEMATECH"), nome);
@@ -572,24 +544,19 @@ bool Tfcaixa::imprimecomprovante()
 void Tfcaixa::bexcluiClick()
 {
     const int registro = tcodigo->inteiro();
-    // 1
     if (registro == 0) {
         erro(QStringLiteral("Código inválido, favor selecionar um registro para exclusão"));
         return;
     }
-    // 2
     if (!ligadoparam(QStringLiteral("ACESSO60_3"))) {
         erro(QStringLiteral("Você não tem permissão pra excluir registro nesse módulo"));
         return;
     }
-    // 3
     if (!confirmaapaga(QStringLiteral("Confirma a Exclusão deste registro ?"))) return;
-    // 4
     if (!gravabanco("delete from FCAIXA where codigo=" + QString::number(registro))) {
         erro(QStringLiteral("Erro ao apagar o Registro, talvez o registro já tenha sido apagado "
                             "ou não foi selecionado"));
     } else {
-        // 5
         QString ordem = QString::number(tnumerodeordempdv->value().raw() / Money::Scale);
         if (ordem == QLatin1String("0")) ordem = QStringLiteral("9999999");
         QString apaga =
@@ -603,7 +570,6 @@ void Tfcaixa::bexcluiClick()
         // the second copy a second later, the screen painting meanwhile
         pausanatela(1000, QStringLiteral("Aguarde"), this);
         exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
-        // 6
         const Money soma = (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
                             tpagamentos->value() + tsangria->value())
                                .rounded(4);
@@ -612,7 +578,6 @@ void Tfcaixa::bexcluiClick()
             "  Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
             " valor: " + soma.toString() + " historico: " + thistorico->text());
     }
-    // 7
     estadocampos(QStringLiteral("L"), *this);
     try {
         geral->clifcaixa.close();

@@ -366,10 +366,8 @@ void Tfexpcampos::bpesquisar_registrosClick()
 void Tfexpcampos::FormActivate()
 {
     if (retornoconsulta.trimmed().isEmpty() && filtroconsulta.trimmed().isEmpty()) return;
-    // 1
     PageControl1->setCurrentIndex(0);
     sqldiversos.close();
-    // 2
     QString sql = colunascarga;
     if (!filtroconsulta.trimmed().isEmpty())
         sql += filtroconsulta;
@@ -377,10 +375,8 @@ void Tfexpcampos::FormActivate()
         sql += " where codigo=" + QString::number(retornoconsulta.trimmed().toInt());
     // The filter serves the load it came with: a later choice in the list loads that report.
     filtroconsulta.clear();
-    // 3
     for (int i = 0; i < 5; ++i)
         tcomandos[size_t(i)]->clear();
-    // 4
     bool aberto = true;
     try {
         sqldiversos.open(sql);
@@ -389,7 +385,6 @@ void Tfexpcampos::FormActivate()
         aberto = false;
     }
     retornoconsulta.clear();
-    // 5
     if (aberto && !sqldiversos.isEmpty()) {
         try {
             const int n = sqldiversos.fieldByName("codigo").asInteger();
@@ -429,16 +424,14 @@ void Tfexpcampos::FormActivate()
             aviso("1) Erro ao consultar: " + textoerro(e));
         }
     }
-    // 6: a report that is not locked opens its statements again
+    // A report that is not locked opens its statements again
     desbloqueia->hide();
     const bool travado = tbloqueia->currentText().trimmed() == QLatin1String("SIM");
     desbloqueia->setVisible(travado);
     desbloqueia->setChecked(false);
     painelinstrucao->setEnabled(!travado);
     tbloqueia->setEnabled(!travado);
-    // 7
     sqldiversos.close();
-    // 8
     if (veiodoorcamento || simplesmentegerar || fechcaixa) {
         param[0]->setText(valorparam1);
         gerar();
@@ -446,13 +439,11 @@ void Tfexpcampos::FormActivate()
         retornoconsulta.clear();
         if (!fechcaixa) close();
     }
-    // 9
     retornoconsulta.clear();
 }
 
 void Tfexpcampos::salva()
 {
-    // 1
     if (tnome->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("Digite o nome do relatório"));
         tnome->setFocus();
@@ -460,17 +451,14 @@ void Tfexpcampos::salva()
     }
     bool novo = false;
     try {
-        // 2
         if (numero() == 0)
             tcodigo->setText(QString::number(
                 Pgenerator(QStringLiteral("GEN_INSTRUCOESEXPORTA_ID"), QStringLiteral("codigo"))));
-        // 3
         sqldiversos.close();
         sqldiversos.open("select * from instrucoesexporta where CODIGO=" +
                          QString::number(numero()));
         novo = sqldiversos.isEmpty();
         sqldiversos.close();
-        // 4, 5
         Registro r;
         r.codigo = numero();
         r.nome = tnome->text();
@@ -487,35 +475,28 @@ void Tfexpcampos::salva()
         r.bloqueia = tbloqueia->currentText();
         r.imprimedireto = imprimedireto->isChecked();
         const QString sql = novo ? insercao(r) : atualizacao(r);
-        // 6
         gravalog(sql);
         if (!gravacaodebloco(sql)) erro(QStringLiteral("Não consegui gravar esse relatório "));
     } catch (const std::exception &e) {
-        // 7
         erro("3) Instrução inválida: " + textoerro(e));
         novo = true;
     }
-    // 8
     if (novo) carregarelatorios();
 }
 
 void Tfexpcampos::bapagaClick()
 {
-    // 1
     if (numero() == 0) {
         erro(QStringLiteral(
             "Para Apagar uma pesquisa você tem que selecionar um registro tecle F2"));
         tnome->setFocus();
         return;
     }
-    // 2
     if (!parametroligado(geral->clientparam, QStringLiteral("ACESSO64_1"))) {
         erro(QStringLiteral("Você não tem permissão para excluir um relatório"));
         return;
     }
-    // 3
     if (!confirmaapaga(QStringLiteral("Confirma a Exclusão deste registro ?"))) return;
-    // 4
     if (gravabanco("delete from instrucoesexporta where codigo=" + QString::number(numero()))) {
         erro(QStringLiteral("Registro apagado com sucesso"));
         gravaauditoria("Usuário: " + geral->usuario_plugado +
@@ -523,7 +504,6 @@ void Tfexpcampos::bapagaClick()
     } else {
         erro(QStringLiteral("Não consegui apagar"));
     }
-    // 5
     estadocampos(QStringLiteral("L"), *this);
     for (QLineEdit *p : param)
         p->clear();
@@ -607,7 +587,6 @@ QStringList geradoras()
 
 void Tfexpcampos::gerar()
 {
-    // 1
     QStringList textos;
     for (size_t i = 0; i < 10; ++i) {
         textos << tcomandos[i]->toPlainText();
@@ -616,7 +595,7 @@ void Tfexpcampos::gerar()
             if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
         comando[i] = minusculo;
     }
-    // 2: the words are SQL's own, statement by statement; the read-only transaction below
+    // The words are SQL's own, statement by statement; the read-only transaction below
     // keeps anything else they could reach from writing
     const QStringList rotinas = geradoras();
     QString proibida = palavraproibida(textos);
@@ -628,11 +607,9 @@ void Tfexpcampos::gerar()
     }
     cliconsulta.close();
     grade->atualiza();
-    // 3
     std::array<QString, 10> instrucoes;
     for (size_t i = 0; i < 10; ++i)
         instrucoes[i] = normaliza(textos[int(i)]);
-    // 4
     Valores v;
     for (size_t i = 0; i < 5; ++i)
         v.parametros[i] = param[i]->text();
@@ -647,7 +624,6 @@ void Tfexpcampos::gerar()
             data[size_t(falta->caixa - 5)]->setFocus();
         return;
     }
-    // 5, 6
     QStringList prontas;
     for (size_t i = 0; i < 10; ++i) {
         instrucoes[i] = substitui(instrucoes[i], v, i == 0);
@@ -661,7 +637,7 @@ void Tfexpcampos::gerar()
         erro(proibida);
         return;
     }
-    // 7: one read of the first rows serves the grid, the prints and a short result's export
+    // One read of the first rows serves the grid, the prints and a short result's export
     auto aguarde = std::make_unique<Taguarde>();
     aguarde->show();
     aguarde->repaint();
@@ -682,7 +658,6 @@ void Tfexpcampos::gerar()
         return;
     }
     grade->atualiza();
-    // 8
     QStringList cortadas;
     for (size_t n = 1; n < 10; ++n) {
         sqlrelatorios[n].close();
@@ -698,15 +673,11 @@ void Tfexpcampos::gerar()
             return;
         }
     }
-    // 9
     aguarde.reset();
-    // 10
     if (numero() == 0)
         tcodigo->setText(QString::number(
             Pgenerator(QStringLiteral("GEN_INSTRUCOESEXPORTA_ID"), QStringLiteral("codigo"))));
-    // 11
     salva();
-    // 12
     if (cliconsulta.isEmpty())
         aviso(QStringLiteral("Não há dados para exportar"));
     else
@@ -728,24 +699,20 @@ void Tfexpcampos::gerar()
 
 void Tfexpcampos::bexportaClick()
 {
-    // 1
     if (tnome->text().trimmed().isEmpty()) {
         erro(QStringLiteral("Para gravar esta pesquisa, você tem que dar um nome a ela"));
         tnome->setFocus();
         return;
     }
-    // 2
     if (tcomandos[0]->toPlainText().trimmed().isEmpty()) {
         erro(QStringLiteral("Escreva uma instrução Sql válida"));
         tcomandos[0]->setFocus();
         return;
     }
-    // 3
     if (!cliconsulta.active() || cliconsulta.isEmpty()) {
         aviso(QStringLiteral("Não há dados para exportar"));
         return;
     }
-    // 4
     const QString formato = tFORMATO->currentText().trimmed();
     QString extensao;
     for (const auto &[nome, ext] : formatos)
@@ -762,7 +729,6 @@ void Tfexpcampos::bexportaClick()
         erro(QStringLiteral("Escolha o caminho e nome do arquivo"));
         return;
     }
-    // 5
     if (QFileInfo(arquivo).suffix().isEmpty()) arquivo += u'.' + extensao;
     const auto exporta = [&](exportacao::Linhas &linhas) {
         if (formato == QLatin1String("HTML"))
@@ -805,7 +771,6 @@ void Tfexpcampos::bexportaClick()
             exporta(linhas);
         }
     } catch (const std::exception &e) {
-        // 6
         gravalog("Erro ao gerar o arquivo " + arquivo + ": " + textoerro(e));
         erro(QStringLiteral("Erro ao gerar o arquivo"));
         return;
@@ -816,7 +781,6 @@ void Tfexpcampos::bexportaClick()
         if (formato == QLatin1String("EXCEL") && sqlrelatorio.recordCount() >= 2)
             aviso(QStringLiteral("Verifique se a tabela excel foi aberta"));
     }
-    // 7
     if (numero() == 0)
         tcodigo->setText(QString::number(
             Pgenerator(QStringLiteral("GEN_INSTRUCOESEXPORTA_ID"), QStringLiteral("codigo"))));
@@ -847,30 +811,25 @@ QString Tfexpcampos::lecamporelatorio(const QString &campos)
 
 void Tfexpcampos::bconfeccaoClick()
 {
-    // 1
     if (!cliconsulta.active() || cliconsulta.isEmpty()) {
         aviso(QStringLiteral("Não há dados para Confeccionar um relatório!"));
         return;
     }
-    // 2
     salva();
     gerar();
-    // 3
     tcaminhorelatorio = caminho(arquivodesenho(dadoloja(QStringLiteral("cnpj")), numero()));
-    // 4
     try {
         lecamporelatorio(QStringLiteral("codigo,desenho"));
     } catch (const std::exception &e) {
         erro("Erro ao gravar relatório " + textoerro(e));
         return;
     }
-    // 5: a new layout starts from the template, with the first statement's columns
+    // A new layout starts from the template, with the first statement's columns
     if (!QFile::exists(tcaminhorelatorio)) {
         QDir().mkpath(QFileInfo(tcaminhorelatorio).absolutePath());
         QFile f(tcaminhorelatorio);
         if (f.open(QIODevice::WriteOnly)) f.write(desenho::modelo(sqlrelatorio).toUtf8());
     }
-    // 6
     std::vector<desenho::Conjunto> conjuntos;
     const QStringList nomes = desenho::nomesconjuntos();
     for (size_t i = 0; i < 10; ++i)
@@ -888,55 +847,45 @@ void Tfexpcampos::bconfeccaoClick()
     Tfdesenho designer(tcaminhorelatorio, conjuntos, this);
     designer.texto->setPlainText(texto);
     if (mostramodal(designer) != QDialog::Accepted) return;
-    // 7
     {
         QFile f(tcaminhorelatorio);
         if (f.open(QIODevice::ReadOnly)) texto = QString::fromUtf8(f.readAll());
     }
-    // 8
     if (!gravabanco("update instrucoesexporta set desenho=" + quoted(texto) +
                     " where codigo=" + QString::number(numero())))
         erro("Erro ao gravar relatório " + ultimafalhagravacao());
-    // 9
     pesquisarClick();
 }
 
 void Tfexpcampos::imprime()
 {
-    // 1
     if (tnome->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("Para gerar um relatório você tem que dar um nome a ele"));
         tnome->setFocus();
         return;
     }
-    // 2
     if (tcomandos[0]->toPlainText().trimmed().isEmpty()) {
         aviso(QStringLiteral("Escreva uma instrução Sql válida"));
         tcomandos[0]->setFocus();
         return;
     }
-    // 3
     if (comando[0].isEmpty()) pesquisarClick();
-    // 4
     if (!cliconsulta.active() || cliconsulta.isEmpty()) {
         aviso(QStringLiteral("Não há dados para gerar o relatório"));
         return;
     }
-    // 5
     if (numero() == 0)
         tcodigo->setText(QString::number(
             Pgenerator(QStringLiteral("GEN_INSTRUCOESEXPORTA_ID"), QStringLiteral("codigo"))));
     salva();
-    // 6
     tcaminhorelatorio = caminho(arquivodesenho(dadoloja(QStringLiteral("cnpj")), numero()));
-    // 7
     try {
         lecamporelatorio(QStringLiteral("desenho,imprimedireto"));
     } catch (const std::exception &e) {
         aviso("Erro ao imprimir relatório: " + textoerro(e));
         return;
     }
-    // 8: the report's layout; 9: without one, the listing
+    // The report's layout; 9: without one, the listing
     if (QFile::exists(tcaminhorelatorio)) {
         QFile f(tcaminhorelatorio);
         QString texto;
@@ -973,13 +922,10 @@ void Tfexpcampos::imprimelayout(const QString &texto, bool direto)
 void Tfexpcampos::imprimelistagem()
 {
     try {
-        // 1
         Tftela tela;
         tipo = uint32_t(mostramodal(tela));
-        // 2
         Tfrelgera listagem(cliconsulta);
         listagem.cabecalho = tnome->text();
-        // 3
         if (tipo == 1) {
             QPrinter impressora(QPrinter::HighResolution);
             servicoimpressao().apontaimpressora(impressoracorrente(), impressora);

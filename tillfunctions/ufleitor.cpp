@@ -130,7 +130,6 @@ Tfleitor::Tfleitor(QWidget *parent)
     bVoltar = botao(QStringLiteral("Voltar"), "bVoltar");
     raiz->addLayout(botoes);
 
-    // 1
     const Dataset &p2 = geral->clientparam2;
     const auto texto = [&](const char *c) { return parametro(p2, QLatin1String(c)); };
     EditData->setText(texto("databitsleitor"));
@@ -141,9 +140,7 @@ Tfleitor::Tfleitor(QWidget *parent)
     if (const auto s = paradaleitor(texto("stopbitsleitor"))) cbxStop->setCurrentIndex(int(*s));
     cbxPorta->setCurrentIndex(cbxPorta->findText(texto("portaleitor")));
     cbxBaud->setEditText(texto("velocidadeleitor"));
-    // 2
     bAtivarClick();
-    // 3
     mostradispositivo();
     cbFilaClick();
 
@@ -180,7 +177,6 @@ Tfleitor::Tfleitor(QWidget *parent)
         leitorserial->Device.setSoftFlow(v);
         mostrafluxo();
     });
-    // 4
     resize(900, 560);
     ajustaescala(*this);
     fleitor = this;
@@ -271,9 +267,7 @@ void Tfleitor::cbFilaClick()
 
 void Tfleitor::lecodigo()
 {
-    // 1
     lUltimaLeitura->setText("Última Leitura: " + respostalegivel(leitorserial->ultimaLeitura()));
-    // 2
     if (leitorserial->usarfila)
         mFila->setPlainText(leitorserial->fila().join('\n'));
     else

@@ -648,13 +648,11 @@ void TfPARAM::showEvent(QShowEvent *e)
     if (aguarde) aguarde->deleteLater();
     const Dataset &p = geral->clientparam;
     codusuarioantigo = comlinha(p) ? parametro(p, QStringLiteral("CODIGO")).trimmed() : QString();
-    // 1
     try {
         mostracor();
     } catch (const std::exception &ex) {
         aviso("00) Erro:  " + textoerro(ex));
     }
-    // 2
     try {
         for (const char *sql : {"ALTER TABLE param alter portagaveta type varchar(40)",
                                 "ALTER TABLE PARAM2 ADD portateclado VARCHAR(10)",
@@ -667,7 +665,6 @@ void TfPARAM::showEvent(QShowEvent *e)
     } catch (const std::exception &ex) {
         aviso("01) Erro:  " + textoerro(ex));
     }
-    // 3
     try {
         const QString usuario = tusuario->text().isEmpty() && comlinha(p)
                                     ? parametro(p, QStringLiteral("USUARIO"))
@@ -688,7 +685,6 @@ void TfPARAM::showEvent(QShowEvent *e)
     } catch (const std::exception &ex) {
         aviso("02) Erro:  " + textoerro(ex));
     }
-    // 4
     mostra();
     retornoconsulta.clear();
 }
@@ -832,7 +828,6 @@ void TfPARAM::pesquisaregistros()
 void TfPARAM::binsereClick()
 {
     try {
-        // 1
         Dataset &p = geral->clientparam;
         if (!p.active()) p.open("select * from PARAM where 1=2");
         p.append();
@@ -841,17 +836,14 @@ void TfPARAM::binsereClick()
         tusuario->setReadOnly(false);
         tsenha->setReadOnly(false);
         alterouSENHA = true;
-        // 2
         const int codigo = Pgenerator(QStringLiteral("GEN_PARAM_ID"));
         p.setField(QStringLiteral("CODIGO"), codigo);
-        // 3
         geral->clientparam2.open("select * from PARAM2 where codigo=" + QString::number(codigo));
         geral->clientparam3.open("select * from PARAM3 where codigo=" + QString::number(codigo));
         chaves();
         geral->clientparam2.append();
         geral->clientparam3.append();
         mostra();
-        // 4
         tusuario->setFocus();
         binsere->setEnabled(false);
         bexclui->setEnabled(false);
@@ -863,7 +855,6 @@ void TfPARAM::binsereClick()
 
 bool TfPARAM::bsalvaClick()
 {
-    // 1
     try {
         if (tsenha->text().trimmed().isEmpty()) {
             aviso(QStringLiteral("Atenção!\rA SENHA está em branco, por isso não é possível "
@@ -906,9 +897,7 @@ bool TfPARAM::bsalvaClick()
     } catch (const std::exception &e) {
         aviso("1) Erro:  " + textoerro(e));
     }
-    // 2
     if (!confirma(QStringLiteral("Confirma a Gravação deste registro ?"))) return false;
-    // 3
     const auto faixa = [this](const char *coluna, const QString &prefixo, bool aceitabaixo) {
         auto *e =
             static_cast<QLineEdit *>(controle(QStringLiteral("PARAM2"), QLatin1String(coluna)));
@@ -926,7 +915,6 @@ bool TfPARAM::bsalvaClick()
         !faixa("NUMEROentregainicial", QStringLiteral("Erro na numeração das entregas: "), false) ||
         !faixa("numerodobalcao", QStringLiteral("Erro na numeração do balcão: "), true))
         return false;
-    // 4
     const QString codigo = tcodigo->text().trimmed();
     const QString usuario = tusuario->text();
     bool gravou = true;
@@ -944,7 +932,6 @@ bool TfPARAM::bsalvaClick()
         gravou = false;
         erro("Erro ao gravar " + textoerro(e));
     }
-    // 5 to 9
     try {
         geral->clientparam2.open("select * from PARAM2 where codigo=" +
                                  QString::number(codigo.toInt()));
@@ -972,7 +959,6 @@ bool TfPARAM::bsalvaClick()
     } catch (const std::exception &e) {
         aviso("Erro ao carregar parâmetro " + textoerro(e));
     }
-    // 10
     alterouSENHA = false;
     // the session goes on with its own user's rows, whoever was edited
     restaurasessao();

@@ -154,15 +154,12 @@ void Tfplanoc::FormActivate()
 
 void Tfplanoc::bsalvaClick()
 {
-    // 1
     const QString tipo = r1->isChecked() ? QStringLiteral("R") : QStringLiteral("D");
     const QString categoria = r3->isChecked() ? QStringLiteral("A") : QStringLiteral("S");
     const QString ativo = tativo->isChecked() ? QStringLiteral("SIM") : QStringLiteral("NAO");
-    // 2
     if (!confirma(QStringLiteral("Confirma a gravação desta conta? "), 310)) return;
     QString sql;
     if (insere) {
-        // 3
         planocontas::Novo novo;
         try {
             novo =
@@ -178,13 +175,11 @@ void Tfplanoc::bsalvaClick()
               quoted(novo.sequencia) + "," + quoted(tdescricao->text()) + "," + quoted(tipo) + "," +
               quoted(categoria) + "," + quoted(ativo) + ")";
     } else {
-        // 4
         sql = "update planoc set descricao=" + quoted(tdescricao->text()) + "," +
               "tipo=" + quoted(tipo) + ",categoria=" + quoted(categoria) +
               ",ativo=" + quoted(ativo) +
               " where codigo=" + QString::number(tcodigo->text().trimmed().toInt());
     }
-    // 5
     if (!gravabanco(sql)) erro(QStringLiteral("Erro na gravação do registro"));
     close();
 }

@@ -133,21 +133,18 @@ void Tfplanoc1::resizeEvent(QResizeEvent *e)
 
 void Tfplanoc1::FormShow()
 {
-    // 1
     for (TSpeedButton *b : {binsere, baltera, bexclui, bimprime})
         b->parentWidget()->setVisible(!consulta);
-    // 2: the root centre comes back whatever the tree, as the bank entries expect it
+    // The root centre comes back whatever the tree, as the bank entries expect it
     gravabanco(QStringLiteral("ALTER TABLE ccusto add categoria varchar(1)"));
     gravabanco("insert into ccusto(codigo,sequencia,historico,ativo,categoria) values(1," +
                quoted(QStringLiteral("0.0.0.000")) + "," + quoted(QStringLiteral("GERAL")) + "," +
                quoted(QStringLiteral("SIM")) + "," + quoted(QStringLiteral("S")) + ")");
-    // 3
     tpesquisa->clear();
     const bool mysql = geral->tipobancodedados != 1;
     stringpesquisa = planocontas::stringpesquisa(plano() ? Arvore::Plano : Arvore::Ccusto, mysql);
     titulo->setText(plano() ? QStringLiteral("Plano de contas da sua empresa")
                             : QStringLiteral("Centro de custos"));
-    // 4
     retornoconsulta.clear();
     listadecampos->clear();
     listadecampos->addItems({plano() ? QStringLiteral("DESCRICAO") : QStringLiteral("HISTORICO"),
@@ -209,30 +206,25 @@ void Tfplanoc1::escolhe()
 
 void Tfplanoc1::carrega(int modo)
 {
-    // 1
     if (!lista.active() || lista.isEmpty() || lista.fieldByName("codigo").isNull()) return;
     const QString codigo = lista.fieldByName("codigo").asString();
     const QString sequencia = lista.fieldByName("sequencia").asString().trimmed();
-    // 2
     if (modo == 1 && lista.fieldByName("categoria").asString().trimmed() != QLatin1String("S")) {
         aviso(QStringLiteral("Esta conta precisa não é sintética, por isso não posso criar uma "
                              "conta filho"));
         return;
     }
-    // 3
     if (modo == 0 && plano() && contafixa(sequencia)) {
         aviso(QStringLiteral("Esta conta não pode ser alterada pois faz parte da estrutura "
                              "inicial do plano de contas"));
         return;
     }
     if (modo == 2) {
-        // 4
         if (plano() && contafixa(sequencia)) {
             aviso(QStringLiteral("Esta conta não pode ser apagada pois faz parte da estrutura "
                                  "inicial do plano de contas"));
             return;
         }
-        // 5
         if (!plano() && sequencia == QLatin1String("1.0.0.000")) {
             erro(QStringLiteral("Esta conta não pode ser apagada pois faz parte da estrutura "
                                 "inicial do centro de custo"));
@@ -264,7 +256,6 @@ void Tfplanoc1::carrega(int modo)
         }
         return;
     }
-    // 6
     QDialog *editor = nullptr;
     if (plano()) {
         try {
@@ -298,7 +289,7 @@ void Tfplanoc1::carrega(int modo)
 
 void Tfplanoc1::imprimeClick()
 {
-    // 1: the whole tree, whatever the search
+    // The whole tree, whatever the search
     const bool mysql = geral->tipobancodedados != 1;
     stringpesquisa =
         planocontas::stringpesquisa(plano() ? Arvore::Plano : Arvore::Ccusto, mysql, true);
@@ -316,19 +307,15 @@ void Tfplanoc1::imprimeClick()
         }
     }
     stringpesquisa = planocontas::stringpesquisa(plano() ? Arvore::Plano : Arvore::Ccusto, mysql);
-    // 2
     if (impressao.isEmpty()) {
         erro(QStringLiteral("Não existem registros para que este relatório seja gerado, "
                             "verifique os parâmetros usados"));
         return;
     }
-    // 3
     const QString anterior = impressoraatual();
     const QString configurada = impressorarelatorio(11);
-    // 4
     Tftela tela;
     const int destino = mostramodal(tela);
-    // 5
     Tfrel117 listagem(
         impressao, plano() ? QStringLiteral("Plano de contas") : QStringLiteral("Centro de custos"),
         QString());
@@ -343,6 +330,5 @@ void Tfplanoc1::imprimeClick()
     } catch (const std::exception &e) {
         erro("Erro ao imprimir relatório: " + textoerro(e));
     }
-    // 6
     if (configurada == QLatin1String("SIM")) selecionaimpressora(anterior);
 }

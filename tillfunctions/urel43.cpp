@@ -151,14 +151,12 @@ Tfrel43::Tfrel43(Trelv18 &f)
                                           Qt::AlignRight | Qt::AlignVCenter));
         resumo.controles.push_back(rotulo(QStringLiteral("total7"), {}, {150, y, 40, 5},
                                           Qt::AlignRight | Qt::AlignVCenter));
-        // 1
         resumo.controle(QStringLiteral("total1"))->texto = f.troco.toString();
         resumo.controle(QStringLiteral("total3"))->texto = f.contasrecebidas.toString();
         resumo.controle(QStringLiteral("total4"))->texto = f.pagamentosnocaixa.toString();
         resumo.controle(QStringLiteral("total5"))->texto = f.sangria.toString();
         resumo.controle(QStringLiteral("total6"))->texto = f.fundodecaixa.toString();
         resumo.controle(QStringLiteral("tcontravales"))->texto = f.contra.toString();
-        // 3
         resumo.antesimprimir = [this](Banda &b) {
             try {
                 const Money troco = valorrotulo(b.controle(QStringLiteral("total1"))->texto);
@@ -179,7 +177,6 @@ Tfrel43::Tfrel43(Trelv18 &f)
                 erro("Erro no print: " + textoerro(e));
             }
         };
-        // 2
         if (f.cegos()) {
             for (const char *nome : {"l1", "l10"})
                 if (Controle *c = RLReport1.controle(QString::fromLatin1(nome))) c->visivel = false;

@@ -324,12 +324,10 @@ void Tfuntef::limpafuncao()
 void Tfuntef::bokClick()
 {
     const int numero = funcao->inteiro();
-    // 1
     if (numero == 0) {
         reject();
         return;
     }
-    // 2
     const bool sat = geral->duvelsat;
     const QList<int> fora = sat ? QList<int>{6, 8, 16, 24} : QList<int>{1, 16, 24};
     if (fora.contains(numero)) {
@@ -340,13 +338,11 @@ void Tfuntef::bokClick()
         limpafuncao();
         return;
     }
-    // 3
     Tfvalida valida;
     if (mostramodal(valida) == 999) {
         limpafuncao();
         return;
     }
-    // 4
     try {
         qvendedor.close();
         qvendedor.open("select * from vendedor where codigo=" + QString::number(valida.tvendedor));
@@ -362,14 +358,12 @@ void Tfuntef::bokClick()
         erro(textoerro(e));
         return;
     }
-    // 5
     QString resposta;
     pergunta(QString(), QStringLiteral("Confirma operação ?"), 1, resposta);
     if (resposta == QLatin1String("NAO")) {
         limpafuncao();
         return;
     }
-    // 6 to 8
     if (executa(numero)) limpafuncao();
 }
 
@@ -512,7 +506,6 @@ bool Tfuntef::executa(int numero)
 
 void Tfuntef::suprimentosangria()
 {
-    // 2
     // the seller chosen here is who the cash form acts for; cancelled, the one who authorised
     // the function stays
     Tfvalida valida;
@@ -527,7 +520,6 @@ void Tfuntef::suprimentosangria()
         } catch (const std::exception &) {
         }
     }
-    // 3
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17"))) {
         abregaveta();
         exportapdv(QStringLiteral("9999999"),
@@ -536,7 +528,6 @@ void Tfuntef::suprimentosangria()
                        quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + ")",
                    QStringLiteral("FIM"));
     }
-    // 4
     try {
         Tfcaixa c;
         estadocampos(QStringLiteral("D"), c);
@@ -766,7 +757,6 @@ QString Tfuntef::capturadadosjson(const QString &tabela)
 
 bool Tfuntef::importapaginas(const QString &tabela, const QString &lista, const QString &filtro)
 {
-    // 1
     bool sucesso = false;
     const QString contagem =
         requisicao(tabela, "select count(*) as qtdregistros from " + tabela + filtro, sucesso);
@@ -775,7 +765,6 @@ bool Tfuntef::importapaginas(const QString &tabela, const QString &lista, const 
         return false;
     }
     const int total = sonumeros(QString::fromStdString(geral->objConsultaSQL.dump())).toInt();
-    // 2
     auto espera = novaespera("Importando " + tabela + " do servidor ");
     espera->setProgresso(0, std::max(1, total));
     // 3 Every page first; the table changes only once all of them arrived.
@@ -829,7 +818,6 @@ bool Tfuntef::importainteira(const QString &tabela, const QString &sql)
 
 bool Tfuntef::importartabelas(const QString &nometabela, const QString &sql)
 {
-    // 2
     try {
         cliimporta.close();
         cliimporta.open(sql);

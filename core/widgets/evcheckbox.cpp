@@ -16,7 +16,7 @@ QString TEvCheckBox::valorTexto() const
 void TEvCheckBox::carregaValor(const QString &valor)
 {
     const QString v = valor.trimmed().toUpper();
-    // 1: what a MySQL database made of an unquoted True
+    // What a MySQL database made of an unquoted True
     if (v == QLatin1String("TRUE") || v == QLatin1String("1")) setChecked(true);
 }
 

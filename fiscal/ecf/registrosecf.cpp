@@ -138,7 +138,7 @@ bool gravaitenscanceladosecf(const QString &nvenda,
 void gravamovecf(const QString &nserie, const QDateTime &data)
 {
     auto &e = *geral->ecf;
-    // 1, 2: the printer and its movement day
+    // The printer and its movement day
     QString S = nserie;
     if (S.trimmed().isEmpty()) S = e.NumSerie();
     QDate D = QDate::currentDate();
@@ -150,7 +150,7 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
     }
     geral->paf_dtmovimento = D;
     const QString s = quoted(S), d = quoted(datasql(D));
-    // 3: the counters, or what of them the printer gives
+    // The counters, or what of them the printer gives
     QString cro, crz, coo;
     Money gt;
     try {
@@ -161,7 +161,7 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
     } catch (const std::exception &) {
         aviso(QStringLiteral("Falha ao ler numerações ECF"));
     }
-    // 4: a day recorded before keeps its counters
+    // A day recorded before keeps its counters
     QString seloanterior;
     bool temdia = false;
     {
@@ -178,14 +178,13 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
             seloanterior = q.fieldByName("md5").asString().trimmed();
         }
     }
-    // 5: the day's coupon notes
+    // The day's coupon notes
     const QString notas = " from fec_nota where data=" + d + " and nserie_ecf=" + s +
                           " and coalesce(nr_cupom,'')<>'' and coalesce(situacao,'')<>'CANCELADA'";
     Money G = valorconsulta("select coalesce(sum(totalpagar),0)" + notas);
     geral->paf_vendabruta = G;
-    // 6
     if (S.trimmed().isEmpty()) return;
-    // 7, 8: the largest discounts, surcharges and cancellations of the day
+    // The largest discounts, surcharges and cancellations of the day
     const Money DI = valorconsulta("select max(totaldescontosicmsecf)" + notas);
     const Money DS = valorconsulta("select max(totaldescontosissqnecf)" + notas);
     const Money AI = valorconsulta("select max(totalacrescimosicmsecf)" + notas);
@@ -194,7 +193,7 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
         " from movecfoutros where data=" + d + " and nserie=" + s + " and tipo in ('NC','IC')";
     const Money CI = valorconsulta("select max(valor)" + outros);
     const Money CS = valorconsulta("select max(valoriss)" + outros);
-    // 9: the day written again, unless found tampered
+    // The day written again, unless found tampered
     {
         Dataset q(&geral->conexao);
         q.open("select max(md5) from movecf where nserie=" + s + " and dtmovimento=" + d);
@@ -205,7 +204,7 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
         fila("delete from movecf where nserie=" + s + " and dtmovimento=" + d);
         fila("delete from movecfparcial where nserie=" + s + " and dtmovimento=" + d);
     }
-    // 10: the fixed totalisers, each item's share of its sale's discount or surcharge
+    // The fixed totalisers, each item's share of its sale's discount or surcharge
     const QString itens =
         " from prodnota inner join fec_nota on fec_nota.numero=prodnota.numero where "
         "prodnota.datavenda=" +
@@ -221,7 +220,6 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
     const Money N1 = truncaduascasas(totalcodigo("NN"));
     const Money NS1 = truncaduascasas(totalcodigo("SN"));
     const Money F1 = totalcodigo("F1");
-    // 11
     const std::pair<const char *, Money> fixos[] = {
         {"I1", I1}, {"IS1", IS1}, {"N1", N1}, {"NS1", NS1},  {"F1", F1},   {"AT", AI},
         {"AS", AS}, {"DT", DI},   {"DS", DS}, {"Can-T", CI}, {"Can-S", CS}};
@@ -234,7 +232,7 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
              s + "," + d + "," + quoted(QLatin1String(tipo)) + "," + valorsql(valor) + "," +
              quoted(crz) + "," + quoted({}) + ",0," + quoted(md5) + "," + loja() + ")");
     }
-    // 12: the rates
+    // The rates
     Money TI, TS;
     {
         Dataset q(&geral->conexao);
@@ -268,11 +266,9 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
                  loja() + ")");
         }
     }
-    // 13
     G = G + DI + DS + CI + CS;
     geral->paf_vendabruta = G;
     const Money L = G - (DI + DS + NS1 + IS1 + TS + CS + CI);
-    // 14, 15
     const QString hora = horaatual();
     const QString md5 = geramd5(S + dataecf(data.date()) + dataecf(D) + hora + cro + crz + coo +
                                 valormd5(gt) + valormd5(G) + valormd5(L));

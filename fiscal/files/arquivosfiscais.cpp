@@ -94,17 +94,14 @@ void extrainota(
 {
     arquivo.clear();
     try {
-        // 1
         const QString digitos = sonumeros(cnpj);
         const QString emissor = digitos.size() == 11 ? formatacpf(digitos) : formatacnpj(digitos);
-        // 2
         Dataset &q = geral->sqldiversosnotas;
         q.setConexao(geral->tipobancodedados == 1 ? &geral->notas : &geral->conexao);
-        // 3: a CF-e key is kept with its "CFe" prefix; the model and the lookup take its digits
+        // A CF-e key is kept with its "CFe" prefix; the model and the lookup take its digits
         const QString serie = QString::number(("0" + nserie.trimmed()).toInt());
         const QString chavedigitos = sonumeros(chave);
         const QString modelo = chavedigitos.mid(20, 2);
-        // 4, 5
         QString sql;
         if ((modelo == QLatin1String("56") || modelo == QLatin1String("59")) &&
             !chavedigitos.isEmpty())
@@ -115,7 +112,6 @@ void extrainota(
                   " and nronota=" + QString::number(nronota) +
                   " and coalesce(cast(nserie as integer)," + serie + ")=" + serie +
                   " and coalesce(modelo," + quoted(modelo) + ")=" + quoted(modelo);
-        // 6, 7
         sql = traduzsql(sql);
         try {
             q.close();
@@ -131,7 +127,6 @@ void extrainota(
         }
         const QString texto = q.fieldByName(QStringLiteral("arquivo")).asString();
         q.close();
-        // 8, 9
         QDir().mkpath(caminho(QStringLiteral("c:\\duvela\\nfe")));
         arquivo = "c:\\duvela\\nfe\\" + chave.trimmed() +
                   (modelo == QLatin1String("56") ? "-nfse.xml" : "-procnfe.xml");

@@ -49,7 +49,6 @@ TfJustificativa::TfJustificativa(QWidget *parent)
 
 void Tfgeranfce::cancelanfce()
 {
-    // 1
     e().abrenota();
     const Dataset &nota = e().sqlfecnota;
     if (nota.isEmpty()) {
@@ -59,12 +58,11 @@ void Tfgeranfce::cancelanfce()
     const QString caminhonfe = nota.fieldByName("caminhonfe").asString().trimmed();
     const QString serial = fbalcora ? esquerda(fbalcora->serialdisco().trimmed(), 20) : QString();
     descartateclas();
-    // 2 to 4
     if (caminhonfe.isEmpty()) {
         aviso(QStringLiteral("Não achei a nota na pasta! Portanto não poderei cancelar"));
         return;
     }
-    // 3: a note kept in the bucket is fetched back first
+    // A note kept in the bucket is fetched back first
     QString arquivo = caminho(caminhonfe);
     if (caminhonfe.toUpper() == QLatin1String("S3"))
         arquivo = caminho(baixaxmlesperando(dadoloja(QStringLiteral("cnpj")),
@@ -75,7 +73,6 @@ void Tfgeranfce::cancelanfce()
         return;
     }
     const QByteArray xml = f.readAll();
-    // 5, 6
     TfJustificativa j(this);
     if (mostramodal(j) != QDialog::Accepted) return;
     const QString justificativa = tiraacentos(j.texto->text()).trimmed();
@@ -84,7 +81,7 @@ void Tfgeranfce::cancelanfce()
         return;
     }
     if (!confirma(QStringLiteral("Confirma O Cancelamento desta Nfc-e  ?"))) return;
-    // 7: the event, signed with the store's certificate like the note
+    // The event, signed with the store's certificate like the note
     const QString chave = sonumeros(nota.fieldByName("idnotafe").asString()).isEmpty()
                               ? nfe::textoxml(xml, "chNFe")
                               : sonumeros(nota.fieldByName("idnotafe").asString());
@@ -111,7 +108,7 @@ void Tfgeranfce::cancelanfce()
         erro("Erro ao enviar cancelamento: " + textoerro(x));
     }
     ACBrNFe1StatusChange(0);
-    // 8, 9: a failed send leaves no answer to read
+    // A failed send leaves no answer to read
     QString motivo;
     if (enviou) {
         MemoResp->setPlainText(QString::fromUtf8(ret.xml));
@@ -123,7 +120,6 @@ void Tfgeranfce::cancelanfce()
         if (enviou) aviso("Erro ao cancelar NFC-e: " + motivo);
         return;
     }
-    // 10
     const QString nomeevento = "c:\\duvela\\nfe\\eventos\\110111" + chave + "01-procEventoNFe.xml";
     {
         QDir().mkpath(QFileInfo(caminho(nomeevento)).absolutePath());

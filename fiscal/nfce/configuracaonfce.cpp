@@ -117,7 +117,6 @@ void EmissaoNFCe::lerconfiguracao()
 {
     const Dataset &loja = geral->clientlojas;
     Configuracao &cfg = ACBrNFe1.configuracao;
-    // 1
     const QString uf = texto(loja, QStringLiteral("uf"));
     if (uf.isEmpty()) {
         mensagem(QString(),
@@ -126,7 +125,7 @@ void EmissaoNFCe::lerconfiguracao()
                  QString());
         return;
     }
-    // 2: the certificate. The certificate store of the desktop is the folder of certificates,
+    // The certificate. The certificate store of the desktop is the folder of certificates,
     // whose files open with the store's password.
     const QString pasta = caminho(QStringLiteral("c:\\duvela\\certificado\\"));
     cfg.certificado.pasta = pasta;
@@ -145,7 +144,6 @@ void EmissaoNFCe::lerconfiguracao()
         }
         cfg.certificado.numeroSerie = serie;
     }
-    // 3
     cfg.webservices.uf = uf;
     const Campo ambiente = loja.fieldByName(QStringLiteral("nfetipoambiente"));
     if (!ambiente.isNull() && ambiente.asInteger() == 2)
@@ -153,10 +151,9 @@ void EmissaoNFCe::lerconfiguracao()
     else if (!ambiente.isNull() && ambiente.asInteger() == 1)
         cfg.webservices.ambiente = 1;
     cfg.webservices.timeout = 45000;
-    // 4
     ACBrNFe1.liberacertificado();
     cfg.webservices.ssl = tipossl(texto(loja, QStringLiteral("ssltype")));
-    // 5: the store's library choices are kept; this engine serves them all.
+    // The store's library choices are kept; this engine serves them all.
     Configuracao::Geral &g = cfg.geral;
     g.sslLib = BibliotecaSSL::WinCrypt;
     g.cryptLib = BibliotecaCrypt::WinCrypt;
@@ -181,11 +178,11 @@ void EmissaoNFCe::lerconfiguracao()
         g.xmlSignLib = BibliotecaXmlSign::XmlSec;
     else if (assina == QLatin1String("MSXML"))
         g.xmlSignLib = BibliotecaXmlSign::MsXml;
-    // 6: layout 3.10 is no longer taken by the authorities and has no reform groups; a store
+    // Layout 3.10 is no longer taken by the authorities and has no reform groups; a store
     // still set to "310" issues 4.00.
     g.modelo = 65;
     g.versao = QStringLiteral("4.00");
-    // 7: the CSC identifier with six digits
+    // The CSC identifier with six digits
     bool ok = false;
     const qlonglong id = (u'0' + texto(loja, QStringLiteral("Nfcenumerotoken"))).toLongLong(&ok);
     if (!ok)
@@ -194,7 +191,6 @@ void EmissaoNFCe::lerconfiguracao()
                                      .toStdString());
     g.idCSC = direita(QStringLiteral("000000") + QString::number(id), 6);
     g.csc = loja.fieldByName(QStringLiteral("Nfcecodigotoken")).asString();
-    // 8
     Configuracao::Arquivos &a = cfg.arquivos;
     a.separaPorMes = true;
     a.pastaSalvar = caminho(QStringLiteral("c:\\duvela\\nfe\\temp\\"));
@@ -203,7 +199,7 @@ void EmissaoNFCe::lerconfiguracao()
     a.pastaEventos = caminho(QStringLiteral("c:\\duvela\\nfe\\eventos\\"));
     a.pastaInutilizadas = caminho(QStringLiteral("c:\\duvela\\nfe\\inutilizadas\\"));
     a.arquivoServicos = caminho(QStringLiteral("C:\\duvela\\ACBrNFeServicos.ini"));
-    // 9: a certificate that cannot be read, or has expired, shows no line; signing will say why.
+    // A certificate that cannot be read, or has expired, shows no line; signing will say why.
     try {
         const int dias = int(geral->datahoje.daysTo(ACBrNFe1.validadecertificado().date()));
         if (dias >= 0) mstatus << "Validade certificado: " + QString::number(dias) + " dia(s)";

@@ -49,7 +49,6 @@ void EmissaoNFCe::abrenota()
 
 void EmissaoNFCe::geranfce1(const QString &numeronota)
 {
-    // 1
     totalpisicms = totalpisiss = totalcofinsicms = totalcofinsiss = Money();
     totalbaseicm = totalicms = gbase_calculo_substituicao = gvalor_icms_substituicao = Money();
     totaldosprodutos = totaldosservicos = totalvoutro = Money();
@@ -58,7 +57,6 @@ void EmissaoNFCe::geranfce1(const QString &numeronota)
     m_somafcpstret = m_somadesoneracao = m_somaqtdmono = m_somavalormono = m_somaaproximado =
         Money();
     m_textoconsumidor.clear();
-    // 2
     ACBrNFe1.limpa();
     nfe::NFe &n = ACBrNFe1.adiciona().nfe;
     // 3 to 6, each under its own guard
@@ -81,7 +79,6 @@ void EmissaoNFCe::geranfce1(const QString &numeronota)
                  "Erro na identificação do cliente: " + QString::fromUtf8(e.what()),
                  QStringLiteral("AVISO"));
     }
-    // 7, 8
     if (!itens(n)) return;
     totais(n);
     n.modFrete = 9;
@@ -94,7 +91,6 @@ void EmissaoNFCe::geranfce1(const QString &numeronota)
 void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
 {
     nfe::Ide &ide = n.ide;
-    // 1, 2
     ide.cNF = codigonumericonfce(sqlfecnota.fieldByName(QStringLiteral("numero")).asInteger(),
                                  inteirovalido(numeronota));
     ide.natOp = QStringLiteral("VENDA DE MERCADORIA");
@@ -106,24 +102,21 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
             ide.natOp =
                 esquerda(sqldiversos.fieldByName(QStringLiteral("descricao")).asString(), 60);
     }
-    // 3
     sqldiversos.close();
     sqldiversos.open("select codigo from receber where nro_venda=" +
                      N(sqlfecnota.fieldByName(QStringLiteral("numero")).asInteger()));
     ide.indPag = sqldiversos.isEmpty() ? 0 : 1;
     sqldiversos.close();
-    // 4
     nserienf = 1;
     const Campo serie = geral->clientlojas.fieldByName(QStringLiteral("nseriemod65"));
     if (!serie.isNull()) nserienf = serie.asInteger();
     ide.serie = nserienf;
-    // 5: an NFC-e carries no exit date (the authorities refuse it); it is kept, not written
+    // An NFC-e carries no exit date (the authorities refuse it); it is kept, not written
     ide.mod = 65;
     ide.nNF = inteirovalido(numeronota);
     ide.dhEmi = QDateTime::currentDateTime();
     ide.dhSaiEnt = ide.dhEmi;
     ide.tpNF = 1;
-    // 6
     ide.tpEmis = 1;
     if (geral->modocontigencianfce) {
         ide.tpEmis = 9;
@@ -135,18 +128,15 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
         gravabanco("update fec_nota set tipoemissao=" + quoted(QStringLiteral("NORMAL")) +
                    " where numero=" + N(numven));
     }
-    // 7, 8, 9
     const Campo ambiente = geral->clientlojas.fieldByName(QStringLiteral("nfetipoambiente"));
     ide.tpAmb = !ambiente.isNull() && ambiente.asInteger() == 1 ? 1 : 2;
     ide.verProc = QStringLiteral("4.0.0.0");
     ide.cUF = inteirovalido(codigoufibge(dadoloja(QStringLiteral("UF")).trimmed().toUpper()));
-    // 10
     try {
         ide.cMunFG = inteirovalido(ta(sonumeros(dadoloja(QStringLiteral("codcidade")))));
     } catch (const std::exception &) {
         coderro = 3;
     }
-    // 11, 12
     ide.finNFe = 1;
     ide.tpImp = 4;
     ide.indFinal = 1;
@@ -199,7 +189,6 @@ void EmissaoNFCe::emitente(nfe::NFe &n)
 void EmissaoNFCe::destinatario(nfe::NFe &n)
 {
     nfe::Dest &d = n.dest;
-    // 1
     QString documento;
     if (comprador(geral->clientclientes) && (!cliente(QStringLiteral("cnpj")).trimmed().isEmpty() ||
                                              !cliente(QStringLiteral("cpf")).trimmed().isEmpty())) {
@@ -211,11 +200,9 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
         sqlfecnota.fieldByName(QStringLiteral("cnpj_cpf")).asString().trimmed();
     if (documento.isEmpty() && !dafatura.isEmpty()) documento = dafatura;
     documento = sonumeros(documento);
-    // 2
     if (documento.size() == 11 && !validacpf(documento)) documento.clear();
     if (documento.size() == 14 && !validacnpj(documento)) documento.clear();
     if (documento == sonumeros(n.emitente.CNPJ)) documento.clear();
-    // 3
     bool enviado = false;
     if ((u'0' + documento).toLongLong() > 0 &&
         !(documento.size() == 14 && geral->datahoje >= QDate(2026, 5, 4))) {
@@ -278,7 +265,7 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
             }
         }
     }
-    // 4: an anonymous consumer; what the operator typed of the buyer goes to the additional
+    // An anonymous consumer; what the operator typed of the buyer goes to the additional
     // information instead
     if (!enviado) {
         d = nfe::Dest{};
@@ -295,6 +282,5 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
         if (!t.isEmpty() && !f("telefone1").isEmpty()) t += "\r" + f("telefone1") + "\r";
         m_textoconsumidor = t;
     }
-    // 5
     mstatus << QStringLiteral("Dados do destinatário gerado com sucesso");
 }

@@ -41,7 +41,6 @@ void EmissaoNFCe::impostos(nfe::Det &det, const ItemNFCe &v)
     auto i = [this](const char *coluna) { return sqlitens.fieldByName(QLatin1String(coluna)); };
     auto p = [this](const char *coluna) { return campo(sqlprodutos, QLatin1String(coluna)); };
     nfe::Imposto &imp = det.imposto;
-    // 1
     if (!i("ref_cst").asString().trimmed().isEmpty()) {
         try {
             reforma(det, v);
@@ -51,7 +50,6 @@ void EmissaoNFCe::impostos(nfe::Det &det, const ItemNFCe &v)
             gravalog(t);
         }
     }
-    // 2
     const Campo ibpt = p("aliquotaibpt");
     if (!ibpt.isNull() && !ibpt.asMoney().isZero()) {
         Money aproximado = v.total * ibpt.asMoney() / Money(100);
@@ -60,14 +58,13 @@ void EmissaoNFCe::impostos(nfe::Det &det, const ItemNFCe &v)
         imp.vTotTrib = dec(arredondamoeda(aproximado));
         m_somaaproximado += arredondamoeda(aproximado);
     }
-    // 3
     const bool servico = i("produtoouservico").asString().trimmed() == QLatin1String("S");
     if (servico)
         issqn(det);
     else
         icms(det, v);
     mstatus << QStringLiteral("ICMS/ISS OK");
-    // 4, 5: PIS and COFINS; the PIS code of the item governs both ST groups
+    // PIS and COFINS; the PIS code of the item governs both ST groups
     const bool st = i("situacao_tributariapis").asString().trimmed() == QLatin1String("05");
     auto contribuicao = [&](const QString &cst, const char *base, const char *aliquota,
                             const char *valor, Money &somabens, Money &somaservicos,
@@ -158,10 +155,8 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
     QString T = v.T;
     QString S = v.S;
     const QString bruto = ta(i("situacao_tributaria").asString());
-    // 3.1
     const QString origem = ta(p("origem_mercadoria").asString()).left(1);
     g.orig = origem == QLatin1String("1") ? 1 : origem == QLatin1String("2") ? 2 : 0;
-    // 3.2, 3.3
     if (crt == 3) {
         g.CST = T.isEmpty() ? QStringLiteral("00") : T;
     } else {
@@ -176,7 +171,7 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
         g.CSOSN = em(S, {"300", "400", "500", "900"}) ? S : QStringLiteral("102");
         if (em(S, {"002", "015", "053", "061"})) g.CST = QStringLiteral("61");
     }
-    // 3.4: monophasic fuel
+    // Monophasic fuel
     const Money adrem = p("adRemICMSRet").asMoney();
     if ((em(T, {"02", "15", "53", "61"}) || em(S, {"002", "015", "053", "061"})) &&
         adrem > Money()) {
@@ -189,7 +184,7 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
         g.vICMSMonoRet = dec(valor);
         m_somavalormono += valor;
     }
-    // 3.5: relief, regime normal only
+    // Relief, regime normal only
     if (crt == 3 && p("aliquotaicmdesoneracao").asMoney() > Money() &&
         i("valoricmdesoneracao").asMoney() > Money()) {
         const Money deson = r(i("valoricmdesoneracao"));
@@ -199,7 +194,6 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
         if (em(motivo, {"01", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "90"}))
             g.motDesICMS = motivo.toInt();
     }
-    // 3.6 to 3.9
     g.modBC = 3;
     const Money aliquota = i("aliquota_icms").asMoney();
     g.pICMS = dec(aliquota);
@@ -214,12 +208,12 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
     g.modBCST = 4;
     g.pRedBC = g.pMVAST = g.pRedBCST = g.vBCST = g.pICMSST = g.vICMSST = nfe::Decimal();
     if (i("preducao").asMoney() > Money()) g.pRedBC = dec(i("preducao").asMoney());
-    // 3.10: Simples credit
+    // Simples credit
     if (bruto.left(3) == QLatin1String("101")) {
         if (i("aliquotacredito").asMoney() > Money()) g.pCredSN = dec(r(i("aliquotacredito")));
         if (i("creditoicms").asMoney() > Money()) g.vCredICMSSN = dec(r(i("creditoicms")));
     }
-    // 3.11: ST retained earlier
+    // ST retained earlier
     if (bruto.right(2) == QLatin1String("60") || bruto.left(3) == QLatin1String("500")) {
         g.vBC = g.pST = g.vBCSTRet = g.vICMSSTRet = nfe::Decimal();
         if (p("pst").asMoney() > Money()) g.pST = dec(r(p("pst")));
@@ -238,7 +232,7 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
             m_somafcpstret += fcp;
         }
     }
-    // 3.12: ST charged on this sale
+    // ST charged on this sale
     if (S == QLatin1String("900")) {
         if (!i("mvasubstituicao").asMoney().isZero()) g.pMVAST = dec(r(i("mvasubstituicao")));
         if (i("preducao").asMoney() > Money()) g.pRedBCST = dec(r(i("preducao")));
@@ -254,10 +248,9 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
             gvalor_icms_substituicao += arredondamoeda(icmsst);
         }
     }
-    // 3.13
     totalbaseicm += Money::fromRaw(g.vBC.dezmilesimos());
     totalicms += vicms;
-    // 3.14: fuel whose ICMS was retained before
+    // Fuel whose ICMS was retained before
     const bool retido =
         bruto.right(2) == QLatin1String("60") || bruto.left(3) == QLatin1String("500");
     if (retido && std::find(std::begin(combustiveisst), std::end(combustiveisst), v.anp) !=

@@ -349,13 +349,11 @@ QByteArray comandosdanfe(const Danfe &d, const QString &modelo, const QMarginsF 
 
 void Tfgeranfce::imprime(int tipo)
 {
-    // 1
     if (transmissornfce) return;
-    // 2
     mensagemteclado(QStringLiteral("Imprimindo cupom"), {});
     const QString anterior = impressoraatual();
     const QString impressora = param2(QStringLiteral("impressoranfce")).trimmed();
-    // 3: margins (bottom, top, right, left) and the roll's width, then the decimals
+    // Margins (bottom, top, right, left) and the roll's width, then the decimals
     double margem[4] = {1, 1, 1, 2};
     double largurabobina = 270;
     Leiaute l;
@@ -390,7 +388,7 @@ void Tfgeranfce::imprime(int tipo)
     l.site = dadoloja(QStringLiteral("site")).trimmed().toLower();
     if (l.site.isEmpty()) l.site = dadoloja(QStringLiteral("email")).trimmed().toLower();
 
-    // 4 to 6: the renderer. The report design (PARAM71) is our own page too: A4 with PARAM80_2,
+    // The renderer. The report design (PARAM71) is our own page too: A4 with PARAM80_2,
     // else the roll, previewed only when asked.
     const bool comandos = ligadoparam(QStringLiteral("impressaoxmlnfcesat")) ||
                           ligadoparam2(QStringLiteral("impressaoxmlnfcesat"));
@@ -423,7 +421,6 @@ void Tfgeranfce::imprime(int tipo)
     QString modelo;
     QString logo;
     if (porcomandos) {
-        // 4
         l.colunas = ligadoparam2(QStringLiteral("escpos40colunas")) ? 40 : 48;
         try {
             Dataset c(&geral->conexao);
@@ -439,7 +436,6 @@ void Tfgeranfce::imprime(int tipo)
             modelo = QStringLiteral("DARUMA");
         }
     } else {
-        // 5
         l.colunas = pagina.a4 ? 80 : pagina.estreita ? 32 : 42;
         if (!impressora.isEmpty()) selecionaimpressora(impressora);
         if (fbalcora)
@@ -451,7 +447,6 @@ void Tfgeranfce::imprime(int tipo)
         logo = caminho("c:\\duvela\\logo" + sonumeros(dadoloja(QStringLiteral("cnpj"))) + ".bmp");
         if (!QFile::exists(logo)) logo.clear();
     }
-    // 7 to 9
     try {
         Dataset q(&geral->conexao);
         q.open("Select tipoemissao,situacaonfe,caminhonfe,caminhonfecancelamento,nronotafe,"
@@ -463,7 +458,7 @@ void Tfgeranfce::imprime(int tipo)
         const QString refevento = q.fieldByName("caminhonfecancelamento").asString().trimmed();
         l.cancelada = situacao == QLatin1String("NFE CANCELADA");
         if (l.cancelada && !refevento.isEmpty()) {
-            // 8: the event, always on the report design's page (the roll), never previewed
+            // The event, always on the report design's page (the roll), never previewed
             QByteArray nota, evento;
             try {
                 const QString arquivo =
@@ -497,7 +492,6 @@ void Tfgeranfce::imprime(int tipo)
             }
             return;
         }
-        // 9
         QString arquivo;
         try {
             arquivo = arquivodareferencia(q.fieldByName("caminhonfe").asString(), q,
@@ -531,7 +525,6 @@ void Tfgeranfce::imprime(int tipo)
             aviso("5) Erro ao imprimir: " + textoerro(x));
             gravalog("Caminho do xml: " + arquivo);
         }
-        // 10
         if (!impressora.isEmpty() && impressora.compare(anterior, Qt::CaseInsensitive) != 0)
             selecionaimpressora(anterior);
     } catch (const std::exception &x) {

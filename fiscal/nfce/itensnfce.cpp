@@ -71,7 +71,6 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     auto p = [this](const char *coluna) { return campo(sqlprodutos, QLatin1String(coluna)); };
     const QString codigo = i("codigo_produto").asString();
 
-    // 1
     static const QString colunas = textosql(QStringLiteral("produtosnfce.sql"));
     const QString de =
         " from produtos left outer join grade on produtos.codigo=grade.codigoproduto where ";
@@ -88,7 +87,6 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     }
 
     ItemNFCe v;
-    // 2, 3
     v.quantidade = i("quantidade").asMoney();
     QString unidade = ta(i("unidade").asString());
     if (unidade.isEmpty()) unidade = ta(p("unidade").asString());
@@ -97,14 +95,12 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     det.nItem = numeroitem;
     nfe::Prod &prod = det.prod;
     prod.cProd = ta(codigo);
-    // 4
     QString candidato =
         !ligadoparam2(QStringLiteral("PARAM168")) && !ta(p("codigobarra").asString()).isEmpty()
             ? ta(p("codigobarra").asString())
             : ta(p("codigo_barra").asString());
     if (!ta(i("cean").asString()).isEmpty()) candidato = ta(i("cean").asString());
     prod.cEAN = gtin(candidato);
-    // 5, 6, 7
     if (!p("cbenef").asString().trimmed().isEmpty()) prod.cBenef = p("cbenef").asString();
     prod.xProd = ta(i("descricao").asString());
     const QString descricaonf = p("descricaonf").asString().trimmed();
@@ -117,7 +113,7 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     prod.NCM = servico ? QStringLiteral("00") : ncm;
     prod.EXTIPI.clear();
 
-    // 8: CFOP, CST and CSOSN
+    // CFOP, CST and CSOSN
     QString C = !i("cfopdoproduto").asString().trimmed().isEmpty()
                     ? ta(i("cfopdoproduto").asString())
                     : ta(p("cfop").asString());
@@ -189,7 +185,6 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
                        QStringLiteral("FIM"), QString(), QString());
     }
 
-    // 9
     prod.CFOP = C;
     prod.uCom = unidade;
     if (v.quantidade < Money()) {
@@ -200,7 +195,6 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
                  2, resposta);
     }
     prod.qCom = dec(v.quantidade);
-    // 10, 11, 12
     Money preco = i("preco_venda").asMoney();
     v.total = i("totalitem").asMoney();
     const Money exibido = i("descontoexibidonoitem").asMoney();
@@ -213,7 +207,6 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
         preco = v.total / i("quantidade").asMoney();
     prod.vUnCom = dec(preco);
     prod.vProd = dec(v.total);
-    // 13
     prod.cEANTrib = prod.cEAN;
     prod.uTrib = unidade;
     prod.qTrib = dec(v.quantidade);
@@ -226,7 +219,6 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
             prod.vUnTrib = dec(v.total / qtrib);
         }
     }
-    // 14, 15, 16
     Money outro;
     if (!i("acrescimo").asMoney().isZero()) {
         outro = i("acrescimo").asMoney();
@@ -247,14 +239,12 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
         prod.vDesc = dec(exibido);
         totaldesconto += exibido;
     }
-    // 17
     if (em(S, {"201", "202", "203", "500"}) || T == QLatin1String("60")) {
         QString cest = QStringLiteral("0000000");
         if (!p("cest").asString().trimmed().isEmpty()) cest = sonumeros(p("cest").asString());
         if (cest.trimmed().size() < 7) cest = QStringLiteral("0000000");
         prod.CEST = cest;
     }
-    // 18
     QString adicional =
         tiracaracteresespeciais(esquerda(i("texto_servico").asString(), 500)).trimmed();
     auto junta = [&adicional](bool ligada, const QString &rotulo, const QString &valor) {
@@ -268,7 +258,7 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
         junta(ligadoparam2(QStringLiteral("PARAM111")), QStringLiteral(" EAN: "), prod.cEAN);
     junta(true, QStringLiteral(" Nº SÉRIE: "), i("nserie").asString());
     det.infAdProd = adicional.trimmed();
-    // 19: fuel
+    // Fuel
     if (!p("codigoanp").isNull() && p("codigoanp").asLargeInt() != 0) {
         v.anp = p("codigoanp").asLargeInt();
         nfe::Comb c;
@@ -303,14 +293,14 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
         }
         prod.comb = c;
     }
-    // 20: batch
+    // Batch
     const Campo fabricacao = p("dtfabricacao");
     const Campo validade = p("dtvalidade");
     if (!p("lote").asString().trimmed().isEmpty() && fabricacao.asDate().isValid() &&
         validade.asDate().isValid())
         prod.rastro.push_back(
             {p("lote").asString(), dec(v.quantidade), fabricacao.asDate(), validade.asDate()});
-    // 21: medicine
+    // Medicine
     try {
         const QString anvisa = p("cprodanvisa").asString();
         if (!anvisa.trimmed().isEmpty()) {
@@ -323,9 +313,7 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
         }
     } catch (const std::exception &) {
     }
-    // 22
     impostos(det, v);
-    // 23
     mstatus << "Ítem: " + N(numeroitem) + " gerado, produto: " + codigo.trimmed() +
                    " descricao: " + i("descricao").asString().trimmed();
     if (i("produtoouservico").asString().trimmed() == QLatin1String("S"))

@@ -98,7 +98,6 @@ int codigonumericonfce(int numven, int numero)
 
 void EmissaoNFCe::configura1()
 {
-    // 1, 2
     coderro = 0;
     totaldesconto = totalbaseicm = totalicms = totalvoutro = Money();
     totaldosprodutos = totaldosservicos = totaldoiss = totalbasecalculoiss = Money();
@@ -112,7 +111,6 @@ void EmissaoNFCe::configura1()
     else if (regime == QLatin1String("4"))
         crt = 4;
 
-    // 3
     mstatus << QStringLiteral("Inicio");
     geral->clientclientes.close();
     geral->clientclientes.open("select * from clientes where codigo=" +
@@ -124,7 +122,7 @@ void EmissaoNFCe::configura1()
     const Campo ambiente = loja.fieldByName("nfetipoambiente");
     int numero = 0;
     if (!ambiente.isNull() && ambiente.asInteger() == 1) {
-        // 4: production, the station's own counter
+        // Production, the station's own counter
         if (jatem != 0) {
             numero = jatem;
         } else {
@@ -148,7 +146,7 @@ void EmissaoNFCe::configura1()
             if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
         }
     } else {
-        // 5: homologation, the store's counter on the server
+        // Homologation, the store's counter on the server
         gravabanco(QStringLiteral("alter table lojas add nnotatestenfce integer"));
         if (jatem != 0) {
             numero = jatem;
@@ -164,7 +162,6 @@ void EmissaoNFCe::configura1()
         }
     }
     nronota = N(numero);
-    // 6, 7
     lnfce = nronota;
     mstatus << "Número Gerado com sucesso: " + nronota;
     ufdestino =

@@ -26,7 +26,7 @@ void EmissaoNFCe::totais(nfe::NFe &n)
 {
     mstatus << QStringLiteral("Preparando Totalizadores");
     n.total = nfe::Total{};
-    // 3: the reform totals go out also when zero
+    // The reform totals go out also when zero
     nfe::IBSCBSTot &r = n.total.ibscbsTot;
     r.vBCIBSCBS = dec(m_somabase);
     r.vIBS = dec(m_somaibs);
@@ -38,7 +38,6 @@ void EmissaoNFCe::totais(nfe::NFe &n)
     r.vDifCBS = dec(m_somadifcbs);
     r.vIBSMono = dec(m_somaibsmono);
     r.vCBSMono = dec(m_somacbsmono);
-    // 4, 5, 6
     nfe::ICMSTot &t = n.total.icmsTot;
     if (m_somavalormono > Money()) t.vICMSMonoRet = dec(m_somavalormono);
     if (m_somaqtdmono > Money()) t.qBCMonoRet = dec(m_somaqtdmono);
@@ -58,7 +57,6 @@ void EmissaoNFCe::totais(nfe::NFe &n)
     if (!pagar.isNull()) t.vNF = dec(arredondamoeda(pagar.asMoney()));
     if (m_somafcpstret > Money()) t.vFCPSTRet = dec(arredondamoeda(m_somafcpstret));
     if (m_somadesoneracao > Money()) t.vICMSDeson = dec(m_somadesoneracao);
-    // 7
     if (totaldosservicos > Money()) {
         nfe::ISSQNtot &s = n.total.issqnTot;
         s.vServ = dec(arredondamoeda(totaldosservicos));
@@ -69,7 +67,6 @@ void EmissaoNFCe::totais(nfe::NFe &n)
         if (totalpisiss > Money()) s.vPIS = dec(arredondamoeda(totalpisiss));
         if (totalcofinsiss > Money()) s.vCOFINS = dec(arredondamoeda(totalcofinsiss));
     }
-    // 8, 9
     if (!m_somaaproximado.isZero()) t.vTotTrib = dec(m_somaaproximado);
     mstatus << QStringLiteral("Totalizadores ok");
 }
@@ -98,19 +95,17 @@ void EmissaoNFCe::pagamentos(nfe::NFe &n)
         "formas.formanfe,tipovend.nometipo,coalesce(tipovend.valorpago,0) as valorpago "
         "from tipovend left join formas on formas.codigo=tipovend.codtipo where numero=" +
         numero);
-    // 1, 2
     Money pago;
     for (sqltipovend.first(); !sqltipovend.eof(); sqltipovend.next())
         pago += sqltipovend.fieldByName(QStringLiteral("valorpago")).asMoney();
     const Money pagar = sqlfecnota.fieldByName(QStringLiteral("totalpagar")).asMoney();
     n.pag = nfe::Pag{};
     if (pago - pagar > Money()) n.pag.vTroco = dec(pago - pagar);
-    // 3: payment lines lost: the amount in cash
+    // Payment lines lost: the amount in cash
     if (sqltipovend.isEmpty()) {
         n.pag.detPag.push_back({QStringLiteral("01"), dec(pagar), nfe::Card{}});
         return;
     }
-    // 4
     for (sqltipovend.first(); !sqltipovend.eof(); sqltipovend.next()) {
         auto f = [this](const char *coluna) {
             return sqltipovend.fieldByName(QLatin1String(coluna));

@@ -253,7 +253,7 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
     QString falha;
     if (!nome.isEmpty() && !gravaatomico(caminho(nome), proc, falha))
         gravalog("Não gravou o xml autorizado " + nome + ": " + falha);
-    // 8: the copy in the bucket, when the store keeps its notes there; the reference says
+    // The copy in the bucket, when the store keeps its notes there; the reference says
     // "S3" only once the copy was fetched back
     QString referencia = nome;
     QString gravouservidor;
@@ -261,11 +261,9 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
         referencia = QStringLiteral("S3");
         gravouservidor = QStringLiteral("SIM");
     }
-    // 10a
     QDateTime quando = p.dhRecbto.isValid() ? p.dhRecbto.toLocalTime()
                                             : QDateTime(QDate::currentDate(), QTime(0, 0));
     if (quando < QDateTime(QDate(2007, 12, 31), QTime(0, 0))) quando = QDateTime::currentDateTime();
-    // 10c
     if (!gravabanco("update fec_nota set nrecibo=" + quoted(m_retenvio.nRec) + ",nprotocolo=" +
                     quoted(p.nProt) + ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
                     ",modelo=" + quoted(QStringLiteral("65")) + "," + "gravouxmlservidor=" +
@@ -273,7 +271,6 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
                     ",caminhonfe=" + quoted(referencia) + ",idnotafe=" +
                     quoted(esquerda(chavedoxml(nfeassinada), 50)) + " where numero=" + N(numven)))
         aviso(QStringLiteral("Não gravou dados da NFC-e"));
-    // 10d
     if (e().qualpdv == 1) {
         try {
             atualizanotaservidor(numven);
@@ -281,7 +278,6 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
             gravalog("atualizanotaservidor: " + textoerro(x));
         }
     }
-    // 10e
     UpdateStatus(QStringLiteral("NFC-e Aceita"), false, false);
     painel->setText(QStringLiteral("NFC-e Aceita"));
     // flags.numerovenda names the sale until the till closes over it (instrucoesfechamento,
@@ -344,13 +340,10 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
 
 void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
 {
-    // 1
     gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven));
-    // 2
     Dataset q(&geral->conexao);
     q.open("select coalesce(nronotafe,0) as nronotafe,nserie from fec_nota where numero=" +
            N(numven));
-    // 3, 4
     nfautorizada = false;
     const QByteArray nota = nfeguardada();
     if (consultarporxml && !nota.isEmpty()) {
@@ -361,7 +354,6 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
         }
     }
     try {
-        // 5
         const nfe::RetornoSefaz &r = respostadaconsulta ? m_retconsulta : m_retenvio;
         const int cStat = cstatdoretorno(r, respostadaconsulta);
         const QString motivo = motivodoretorno(r, respostadaconsulta);
@@ -377,10 +369,8 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
         MemoResp->appendPlainText("Dt.recb..: " +
                                   r.protocolo.dhRecbto.toString("dd/MM/yyyy HH:mm:ss"));
         MemoResp->appendPlainText("xMotivo..: " + motivo);
-        // 6
         gravalog("número venda: " + N(numven) + " retorno: " + N(cStat));
         if (cStat == 0) return; // nothing came back: nothing is known of the note
-        // 7
         QString situacao = QStringLiteral("NFe com Erro");
         bool denegada = false;
         if (cStat == 100 || cStat == 150) {
@@ -454,7 +444,6 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             retornoerro = N(cStat) + " " + motivo;
             MemoResp->setPlainText(retornoerro);
         }
-        // 9
         QString codigoitem, ncmitem;
         if (!retornoerro.isEmpty()) {
             const QString item =
@@ -476,15 +465,15 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                 }
             }
         }
-        // 11a: an accepted note is never downgraded
+        // An accepted note is never downgraded
         gravabanco("update fec_nota set gravouxmlservidor=" + quoted({}) + ",retornosefaz=" +
                    quoted(esquerda(retornoerro, 300)) + ",situacaonfe=" + quoted(situacao) +
                    " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) +
                    ")<>" + quoted(QStringLiteral("NFe Aceita")));
-        // 11b: a denial uses the number up for good: no offer of contingency
+        // A denial uses the number up for good: no offer of contingency
         if (!denegada) tempocontigencia->start();
         if (denegada || cStat == 204 || cStat == 539) return;
-        // 11c: each correction once per form; the same rejection again is recorded
+        // Each correction once per form; the same rejection again is recorded
         auto corrige = [&](int qual, const QString &texto) {
             memoerrotransmitir->appendPlainText(retornoerro + texto);
             m_correcoes[qual] = true;

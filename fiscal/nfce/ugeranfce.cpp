@@ -185,10 +185,10 @@ void Tfgeranfce::done(int resultado)
     Timer1->stop();
     tempocontigencia->stop();
     temporelogio->stop();
-    // 1: the contingency this form switched on for its one note
+    // The contingency this form switched on for its one note
     if (desligacontigencia) geral->modocontigencianfce = false;
     desligacontigencia = false;
-    // 2, 3: the till closed over the sale, in one transaction
+    // The till closed over the sale, in one transaction
     FormularioEmissao::done(resultado);
 }
 
@@ -197,7 +197,6 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
     FormularioEmissao::showEvent(ev);
     e().numven = numven;
     bloqueiaentrada(QStringLiteral("0"));
-    // 5
     mostracabecalho(nullptr);
     const Campo serie = geral->clientlojas.active() && !geral->clientlojas.isEmpty()
                             ? geral->clientlojas.fieldByName(QStringLiteral("nseriemod65"))
@@ -209,14 +208,12 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
     } catch (const std::exception &x) {
         aviso("Erro ao verificar número da venda: " + textoerro(x));
     }
-    // 6
     try {
         e().lerconfiguracao();
     } catch (const std::exception &) {
         aviso(QStringLiteral("Erro ao ler a configuração da NFC-e"));
     }
     UpdateStatus({}, false, false);
-    // 8 to 11
     try {
         if (ligadoparam2(QStringLiteral("PARAM145")) || enviacontigencia || transmissornfce)
             Timer1->start();
@@ -237,13 +234,11 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
     } else if (enviasemclicarnobotao) {
         Timer1->start();
     }
-    // 12
     if (fazercancelamento) {
         bgerar->setText(QStringLiteral("1 - Cancelar"));
         painel->setText(QStringLiteral("Cancelamento de CF-e"));
     }
     if (geral->modocontigencianfce) entracontigencia();
-    // 13
     QString l1, l2;
     if (bgerar->isEnabled()) l1 = QStringLiteral("1-Gerar nota ");
     if (bimprime->isEnabled()) l1 += QStringLiteral("2-Impressão completa ");
@@ -351,16 +346,14 @@ void Tfgeranfce::gerar()
     EmissaoNFCe &em = e();
     em.numven = numven;
     m_duplicadaaberta = false;
-    // 1, 2
     mensagemteclado(QStringLiteral("Gerando nota"), {});
     geranovamente = false;
-    // 3
     if (fazercancelamento) {
         cancelanfce();
         return;
     }
     if (somenteimpressao) return;
-    // 4: the check waits beside the form (a silent network takes its whole limit)
+    // The check waits beside the form (a silent network takes its whole limit)
     if (!geral->modocontigencianfce && !temconexaointernetesperando(this)) {
         if (confirma(QStringLiteral(
                 "Internet não foi detectada! Deseja entrar em modo contigência? "))) {
@@ -369,7 +362,6 @@ void Tfgeranfce::gerar()
             return;
         }
     }
-    // 5
     QString situacao, tipoemissao, caminhonfe;
     try {
         em.abrenota();
@@ -391,16 +383,14 @@ void Tfgeranfce::gerar()
     } catch (const std::exception &x) {
         aviso("2) Erro ao carregar dados: " + textoerro(x));
     }
-    // 6
     mostrarelogio();
     temporelogio->start();
-    // 7: no number is taken without the list of the authority's addresses
+    // No number is taken without the list of the authority's addresses
     if (!existe(QStringLiteral("C:\\duvela\\ACBrNFeServicos.ini"))) {
         aviso(QStringLiteral(
             "Não achei o arquivo acbrnfeservicos.ini\rResponsável pela transmissão da NFC-e"));
         return;
     }
-    // 8
     try {
         em.configura1();
     } catch (const std::exception &x) {
@@ -409,9 +399,8 @@ void Tfgeranfce::gerar()
     }
     UpdateStatus({}, false, false);
     lnfce->setText(em.lnfce);
-    // 9
     if (tipoemissao.trimmed().toUpper() == QLatin1String("CONTIGENCIA")) enviacontigencia = true;
-    // 10: a stored signed note that may have reached the authority is asked for first
+    // A stored signed note that may have reached the authority is asked for first
     m_reenvia = false;
     bool carregada = false;
     if (coderro == 0 && !enviacontigencia) {
@@ -442,7 +431,7 @@ void Tfgeranfce::gerar()
             UpdateStatus({}, false, false);
         }
     }
-    // 11: the stored contingency note goes out as it was stored; one that was never stored
+    // The stored contingency note goes out as it was stored; one that was never stored
     // (built or signed with a fault) is built again under its number
     if (enviacontigencia && coderro == 0) {
         const QString c = referenciaguardada();
@@ -458,7 +447,6 @@ void Tfgeranfce::gerar()
             }
         }
     }
-    // 12 to 14
     bloqueiaentrada(QStringLiteral("0"));
     if (coderro == 0 && !m_reenvia) {
         try {
@@ -471,7 +459,7 @@ void Tfgeranfce::gerar()
         }
     }
     bloqueiaentrada(QStringLiteral("0"));
-    // 15: only a note built and signed without a fault is stored
+    // Only a note built and signed without a fault is stored
     if (coderro == 0 && !m_reenvia) gravaxml();
     if (m_reenvia) {
         Dataset q(&geral->conexao);
@@ -480,16 +468,12 @@ void Tfgeranfce::gerar()
         codigoid = sonumeros(q.field(0).asString());
         if (carregada) UpdateStatus(QStringLiteral("Nota de contigência carregada"), false, false);
     }
-    // 16
     if (!codigoid.trimmed().isEmpty())
         gravabanco("update fec_nota set idnotafe=" + quoted(esquerda(codigoid, 50)) +
                    " where numero=" + N(numven));
-    // 17
     if (!geral->modocontigencianfce && coderro == 0) transmite();
-    // 18, 19
     if (coderro == 0) tempocontigencia->stop();
     bloqueiaentrada(QStringLiteral("0"));
-    // 20
     if (geral->modocontigencianfce && coderro == 0) {
         bimprime->setEnabled(true);
         bimprime1->setEnabled(true);
@@ -503,7 +487,7 @@ void Tfgeranfce::gerar()
             coderro = 54;
         }
     }
-    // 22: one note in contingency, under the same number; never for a denial
+    // One note in contingency, under the same number; never for a denial
     const QString sit = [&] {
         Dataset q(&geral->conexao);
         q.open("select situacaonfe from fec_nota where numero=" + N(numven));
@@ -518,7 +502,6 @@ void Tfgeranfce::gerar()
         desligacontigencia = true;
         return;
     }
-    // 23
     bloqueiaentrada(QStringLiteral("0"));
     if (geral->modocontigencianfce || geral->notaaceita)
         gravacaodebloco(instrucoesfechamento(numven).join(u'\n'));

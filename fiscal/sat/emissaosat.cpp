@@ -95,7 +95,7 @@ void EmissaoSAT::gerasat()
         tipovend(&geral->conexao), diversos(&geral->conexao);
     const QString lojacrt = geral->clientlojas.fieldByName("crt").asString().trimmed();
     crt = lojacrt == "2" ? 2 : lojacrt == "3" ? 3 : lojacrt == "4" ? 4 : 1;
-    // 1: sale and customer
+    // Sale and customer
     bool temcliente = false;
     try {
         nota.open("Select * from fec_nota where numero=" + N(numven));
@@ -112,13 +112,13 @@ void EmissaoSAT::gerasat()
         }
     } catch (const std::exception &) {
     }
-    // 2: the payment-code override
+    // The payment-code override
     QString sobrepoe;
     {
         QFile f(caminho(QStringLiteral("\\duvela\\fpagsat.ini")));
         if (f.open(QIODevice::ReadOnly)) sobrepoe = QString::fromUtf8(f.readLine()).trimmed();
     }
-    // 3: the document starts empty, from the settings
+    // The document starts empty, from the settings
     sat::DocumentoCFe cfe;
     try {
         inicializa();
@@ -134,7 +134,7 @@ void EmissaoSAT::gerasat()
         cfe.indRatISSQN = m_config.indRatISSQN == 0 ? QStringLiteral("N") : QStringLiteral("S");
     } catch (const std::exception &) {
     }
-    // 4: identification and recipient
+    // Identification and recipient
     try {
         cfe.numeroCaixa = N(m_config.numeroCaixa == 0 ? 1 : m_config.numeroCaixa);
         const Dataset &c = geral->clientclientes;
@@ -168,7 +168,7 @@ void EmissaoSAT::gerasat()
         itens.open(QLatin1String(itenssql) + N(numven));
     } catch (const std::exception &) {
     }
-    // 5 to 10: the items
+    // The items
     Money impostoaproximado;
     const bool descricaonf = parametroligado(geral->clientparam2, QStringLiteral("PARAM141"));
     const bool arredonda = parametroligado(geral->clientparam2, QStringLiteral("PARAM106"));
@@ -373,7 +373,7 @@ void EmissaoSAT::gerasat()
         }
         cfe.itens.push_back(item);
     }
-    // 11 to 13: totals, payments and the additional information
+    // Totals, payments and the additional information
     try {
         // a surcharge or freight left empty counts as none
         Money liquido = arredondamoeda(nota.fieldByName("acrescimo").asMoney()) +
@@ -425,7 +425,6 @@ void EmissaoSAT::gerasat()
         cfe.infCpl = info;
     } catch (const std::exception &) {
     }
-    // 14
     mstatus = QStringLiteral("Finalizado");
     mVendaEnviar = cfe.geraxml(m_config.formatarXML ? 3 : 0);
     mLog << QStringLiteral("Venda Gerada") << QStringLiteral("Enviando nota");
@@ -558,7 +557,7 @@ bool EmissaoSAT::cancelacfe()
     Dataset nota(&geral->conexao);
     nota.open("Select * from fec_nota where numero=" + N(numven));
     const QString cnpj = geral->clientlojas.fieldByName("cnpj").asString().trimmed();
-    // 1: the stored CF-e
+    // The stored CF-e
     QString arquivo = nota.fieldByName("caminhonfe").asString().trimmed();
     if (arquivo == QLatin1String("BANCO"))
         extrainota(cnpj, nota.fieldByName("nronotafe").asInteger(),
@@ -570,13 +569,12 @@ bool EmissaoSAT::cancelacfe()
         erro(QStringLiteral("Nâo achei o xml para cancelar"));
         return false;
     }
-    // 2
     QString serial;
     try {
         serial = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
     } catch (const std::exception &) {
     }
-    // 3: the request from the stored CF-e
+    // The request from the stored CF-e
     try {
         m_sat.desinicializa();
         inicializa();
@@ -588,7 +586,7 @@ bool EmissaoSAT::cancelacfe()
         erro(QStringLiteral("Erro ao capturar cf-e na pasta de gravação"));
         return false;
     }
-    // 4, 5: the cancellation
+    // The cancellation
     bool cancelou = false;
     try {
         ajusta();

@@ -381,7 +381,6 @@ Tfconfsat::Tfconfsat(QWidget *parent)
     };
     resize(1000, 620);
     centralizaform(*this);
-    // 5
     paginas->setCurrentIndex(0);
     configs->setCurrentIndex(0);
     btLerParams();

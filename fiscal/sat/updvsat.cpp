@@ -147,7 +147,6 @@ void Tfpdvsat::showEvent(QShowEvent *e)
 
 void Tfpdvsat::mostra()
 {
-    // 1
     try {
         emissao();
     } catch (const std::exception &) {
@@ -156,7 +155,7 @@ void Tfpdvsat::mostra()
     }
     // 2 (the pointer is shown by every emission form)
     bloqueiaentrada(QStringLiteral("0"));
-    // 4: the header
+    // The header
     mostracabecalho(nullptr);
     QString caminhonfe;
     try {
@@ -167,7 +166,6 @@ void Tfpdvsat::mostra()
     } catch (const std::exception &ex) {
         erro("Erro ao verificar número da venda: " + textoerro(ex));
     }
-    // 6, 7
     if (fazercancelamento) {
         bgerar->setText(QStringLiteral("1 - Cancelar"));
         setWindowTitle(QStringLiteral("Cancelamento de CF-e"));
@@ -192,7 +190,6 @@ void Tfpdvsat::mostra()
             registrafalhasat(ex);
         }
     }
-    // 8
     if (somenteimpressao) {
         bgerar->setEnabled(false);
         bimprime->setEnabled(true);
@@ -265,16 +262,13 @@ void Tfpdvsat::imprime(bool completo)
                 baixaxmlesperando(cnpj, chavesemprefixo(q.fieldByName("idnotafe").asString()));
         d.cfe = sat::DocumentoCFe::learquivo(caminho(arquivo));
     }
-    // 3
     tempolimiteimpressora = 0;
     if (completo) {
         Dataset c(&geral->conexao);
         c.open("select coalesce(count(*),0) as contador from prodnota where numero=" + N(numven));
         if (c.field(0).asInteger() > 40) tempolimiteimpressora = 10000;
     }
-    // 4
     PrepararImpressao();
-    // 5
     extratosat::Tipo tipo;
     const sat::CancelamentoCFe *canc = nullptr;
     sat::CancelamentoCFe cancelamento;
@@ -301,7 +295,6 @@ void Tfpdvsat::imprime(bool completo)
         return;
     }
     imprimeextrato(tipo, canc);
-    // 6
     d.cfe.limpa();
 }
 
@@ -314,8 +307,8 @@ void Tfpdvsat::imprimeextrato(extratosat::Tipo tipo, const sat::CancelamentoCFe 
 
 void Tfpdvsat::PrepararImpressao()
 {
-    // 1: a long sale keeps the receipt printer busy longer (the print buttons set its time-out)
-    // 2, 3: the set-up form's printer, the narrow roll's page when the user's setting asks
+    // A long sale keeps the receipt printer busy longer (the print buttons set its time-out)
+    // The set-up form's printer, the narrow roll's page when the user's setting asks
     impressoraextrato = fconfsat->PrepararImpressao();
     if (!impressoraextrato.escpos &&
         parametroligado(geral->clientparam3, QStringLiteral("PARAM208")))

@@ -248,7 +248,6 @@ void Tfloja::keyReleaseEvent(QKeyEvent *e)
 void Tfloja::FormActivate()
 {
     if (carregou) return;
-    // 1 to 4
     resultadoconsulta(geral->clientlojas, QStringLiteral("lojas"), QStringLiteral("codigo"), false,
                       *this, QString(), N(geral->codigogeraldaloja));
     estadocampos(QStringLiteral("H"), *this);
@@ -259,7 +258,7 @@ void Tfloja::FormActivate()
         w->setEnabled(false);
     TUF->setEnabled(true);
     carregacampos(geral->clientlojas, *this);
-    // 5: the regime by its first character; none matching leaves the third
+    // The regime by its first character; none matching leaves the third
     crt->blockSignals(true);
     crt->setCurrentIndex(2);
     for (int i = 0; i < 3; ++i)
@@ -296,7 +295,7 @@ void Tfloja::crtChange()
 
 void Tfloja::bsalvaClick()
 {
-    // 1, 2: the series as a number (empty is 0); 0 never conflicts
+    // The series as a number (empty is 0); 0 never conflicts
     const int serie = int(tnseriemod65->value().raw() / 10000);
     Dataset &q = geral->sqldiversos3;
     try {
@@ -327,16 +326,13 @@ void Tfloja::bsalvaClick()
         erro("Erro ao verificar a última nota: " + textoerro(x));
         return;
     }
-    // 3, 4
     if (!gravaregistro(QStringLiteral("lojas"), *this, QStringLiteral("codigo"), false, false, true,
                        {}, false, false, tcodigo->text().trimmed()))
         return;
     aviso(QStringLiteral("Gravação efetuada com sucesso"));
-    // 5
     const QString serial = fbalcora ? fbalcora->serialdisco().trimmed().left(20) : QString();
     gravaservidor("update maquinas set nseriemod65=" + N(serie) +
                   " where nserie=" + quoted(serial));
-    // 6
     carregou = false;
     FormActivate();
 }
@@ -414,9 +410,7 @@ void apagalogos()
 
 void Tfloja::Button1Click()
 {
-    // 1
     apagalogos();
-    // 2
     QString arquivo;
     try {
         arquivo = escolhearquivo(this, QStringLiteral("Logotipo"),
@@ -429,7 +423,7 @@ void Tfloja::Button1Click()
         erro(QStringLiteral("Não foi selecionada nenhuma imagem para exibição!"));
         return;
     }
-    // 3, 4: the receipt takes a BMP; a JPEG is copied beside itself for the operator to load
+    // The receipt takes a BMP; a JPEG is copied beside itself for the operator to load
     const QString extensao = "." + QFileInfo(arquivo).suffix().toUpper();
     if (extensao == QLatin1String(".JPG") || extensao == QLatin1String(".JPEG")) {
         erro(QStringLiteral("Vou copiar essa imagem para formato BMP (Padrão usado no NFCe) "
@@ -441,7 +435,7 @@ void Tfloja::Button1Click()
         erro(QStringLiteral("Formato de imagem não suportado! Formato suportado: bmp"));
         return;
     }
-    // 5, 6: shown, and written again as a plain bitmap
+    // Shown, and written again as a plain bitmap
     QImage imagem;
     if (!imagem.load(arquivo)) {
         erro(QStringLiteral("Erro ao carregar esta imagem"));
@@ -452,7 +446,6 @@ void Tfloja::Button1Click()
     imagem.convertToFormat(QImage::Format_RGB32).save(normal, "BMP");
     imagem.load(normal);
     tfoto->setPixmap(QPixmap::fromImage(imagem));
-    // 7
     QFile f(normal);
     if (!f.open(QIODevice::ReadOnly) ||
         !gravabancovalores("update lojas set foto=? where codigo=" + N(geral->codigogeraldaloja),
@@ -489,7 +482,7 @@ void Tfloja::buscarcertificadoClick()
 void Tfloja::pesquisarClick()
 {
     if (!pnl_certificado->isEnabled()) return;
-    // 1, 2: the certificates of the folder that the password typed here opens
+    // The certificates of the folder that the password typed here opens
     QString serie;
     try {
         Tfselecionacertificado f(nfe::listacertificados(
@@ -499,7 +492,6 @@ void Tfloja::pesquisarClick()
         aviso("Erro ao carregar certificados: " + textoerro(x));
         return;
     }
-    // 3, 4
     serie = serie.trimmed();
     if (serie.isEmpty()) return;
     aviso("Vou gravar o número de série: \n" + serie + "\n" + N(serie.size()) + " posições");

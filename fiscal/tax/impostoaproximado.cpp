@@ -81,9 +81,7 @@ void textoibpt(int numero, QString &texto)
         aviso("1) Erro no cálculo IBPT: " + textoerro(e));
         return;
     }
-    // 4
     if (i.totalpagar.isZero() || (i.federal + i.estadual + i.municipal).isZero()) return;
-    // 5
     texto = "Trib aprox R$ " + reais(i.federal) + " Federal";
     if (i.estadual > Money()) texto += " e R$ " + reais(i.estadual) + " Estadual";
     if (i.municipal > Money()) texto += " e R$ " + reais(i.municipal) + " Municipal";

@@ -208,7 +208,7 @@ RetornoSefaz ClienteSefaz::autoriza(const QByteArray &nfeassinada, const QString
                                      QStringLiteral("nfeAutorizacaoLote"), envi),
                                "retEnviNFe");
     ret.protocolo = protocolo(elementoxml(ret.xml, "protNFe"), "dhRecbto");
-    // 103: received for later processing; its receipt is asked for a fixed number of times
+    // Received for later processing; its receipt is asked for a fixed number of times
     for (int i = 0; ret.cStat == 103 && i < tentativasrecibo; ++i) {
         if (pausa)
             pausa(1000);

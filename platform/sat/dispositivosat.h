@@ -74,10 +74,10 @@ public:
     // session and code stay in ultimaSessao and codigoRetorno.
     RespostaSAT ativar(int subComando, const QString &cnpj, int cUF);
     RespostaSAT comunicarCertificado(const QByteArray &certificado);
-    // 06000: the issued CF-e is read into cfe and stored (arquivoCFe).
+    // The issued CF-e is read into cfe and stored (arquivoCFe).
     RespostaSAT enviarDadosVenda(const QByteArray &xml);
     RespostaSAT enviarDadosVenda(const QByteArray &xml, int sessao);
-    // 07000: the cancellation is read into cfeCanc and stored (arquivoCFeCanc).
+    // The cancellation is read into cfeCanc and stored (arquivoCFeCanc).
     RespostaSAT cancelarUltimaVenda(const QString &chave, const QByteArray &xml);
     RespostaSAT consultarSAT();
     RespostaSAT testeFimAFim(const QByteArray &xml);

@@ -79,7 +79,7 @@ void Tfbalcora1::consultaprodutos()
     retornoconsulta.clear();
     auto *consulta = new Tfcproduto(this);
     consulta->frentecaixa = true;
-    // 2. A seller with a fixed price table sees its prices.
+    // A seller with a fixed price table sees its prices.
     if (tvendedor > 0 && parametroligado(geral->clientparam2, QStringLiteral("PARAM153"))) {
         try {
             sqldiversos.open("select coalesce(vendedor.codigotabela,0) as codigotabela,"
@@ -154,10 +154,10 @@ void Tfbalcora1::FormActivate()
     if (!geral) return;
     // 1.
     atualizarodape();
-    // 2. A lookup that read the server may have left its dialect behind.
+    // A lookup that read the server may have left its dialect behind.
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM197")))
         geral->tipobancodedados = 1;
-    // 3. The error lock and price-check mode keep their own colours.
+    // The error lock and price-check mode keep their own colours.
     if (!paratudo && !consultapreco) mudancadecor();
     const QString resultado = retornoconsulta.trimmed();
     // 4.
@@ -165,7 +165,6 @@ void Tfbalcora1::FormActivate()
         movimentacao.clear();
         registrakit(resultado);
     }
-    // 5.1
     if (movimentacao == QLatin1String("APAGAITEM")) {
         movimentacao.clear();
         if (!resultado.isEmpty()) {
@@ -177,13 +176,12 @@ void Tfbalcora1::FormActivate()
         retornoconsulta.clear();
         tcodigo->setFocus();
     }
-    // 6. A past sale picked with Ctrl P: what to do with it (vendasanteriores.cpp).
+    // A past sale picked with Ctrl P: what to do with it (vendasanteriores.cpp).
     if (!resultado.isEmpty() && movimentacao == QLatin1String("CONSULTA VENDAS")) {
         opcoesvenda(resultado.toInt());
         return;
     }
     if (!resultado.isEmpty() && movimentacao == QLatin1String("CONSULTA PRODUTOS")) {
-        // 5.2
         tcodigo->setText(resultado);
         if (tabelaprecoescolhida.trimmed().isEmpty()) retornoconsulta.clear();
         enterfila();
@@ -205,12 +203,10 @@ void Tfbalcora1::FormActivate()
         enterfila();
     }
     if (!resultado.isEmpty() && movimentacao == QLatin1String("CONSULTA VENDEDOR")) {
-        // 5.4
         tcodigo->setText(resultado);
         retornoconsulta.clear();
         enterfila();
     }
-    // 5.5
     if (!paratudo && !consultapreco) mudancadecor();
 }
 
@@ -249,13 +245,13 @@ void Tfbalcora1::registrakit(const QString &kit)
 
 void Tfbalcora1::cancelaitem()
 {
-    // 1. The supervisor was asked by the key; the sale keeps its seller.
+    // The supervisor was asked by the key; the sale keeps its seller.
     const int vendedor = tvendedor;
     // 2.
     corfoco(QColor(0xFF, 0xFF, 0xFF));
     mensagemteclado(QStringLiteral("Cancelando ítem! Digite o número"), QStringLiteral("do ítem"));
     item.clear();
-    // 3. Only the digits of the answer: "12a" is item 12.
+    // Only the digits of the answer: "12a" is item 12.
     if (!parametroligado(geral->clientparam2, QStringLiteral("PARAM192"))) {
         QString resposta;
         digitavalor(QStringLiteral("Digite o Nº do ítem a ser cancelado"),
@@ -265,7 +261,7 @@ void Tfbalcora1::cancelaitem()
     }
     // 4.
     mudancadecor();
-    // 5. Nothing typed: the items of the sale to choose from.
+    // Nothing typed: the items of the sale to choose from.
     if (item.trimmed().isEmpty()) {
         const QString campos = QStringLiteral(
             "select nitem,codigoproduto as codigo,quantidade as Quant,left(descricao,20) as "
@@ -302,7 +298,7 @@ void Tfbalcora1::cancelaitem()
 
 void Tfbalcora1::apagaitem()
 {
-    // 1. The number as an integer, whatever was typed after it.
+    // The number as an integer, whatever was typed after it.
     bool numerico = false;
     const int numeroitem = item.trimmed().toInt(&numerico);
     if (!numerico || numeroitem <= 0) {
@@ -350,14 +346,11 @@ void Tfbalcora1::apagaitem()
         erro(QStringLiteral("Não consegui cancelar o ítem corretamente, tente de novo"));
         return;
     }
-    // 6.1
     calcula();
-    // 6.2
     const int l = cupom->linha();
     cupom->setCelula(2, l, "ítem cancelado: " + nitemtexto);
     cupom->setCelula(3, l, "-" + total.format(2, true));
     cupom->setLinha(l + 1);
-    // 6.3
     mensagemteclado(descricao + " cancelado", QStringLiteral("Continue..."));
     // 6.4 The open sale's number as the receipt's.
     gravaauditoria("Apagou item no frente de caixa Nr item: " + nitemtexto +
@@ -369,12 +362,10 @@ void Tfbalcora1::apagaitem()
 
 void Tfbalcora1::consultavendas()
 {
-    // 1
     mensagemteclado(QStringLiteral("Escolha a venda"), {});
     movimentacao = QStringLiteral("CONSULTA VENDAS");
     retornoconsulta.clear();
     corfoco(QColor(0xFF, 0xFF, 0x80));
-    // 2
     instrucaobase = "select first 300 numero,data,hora,nome,nronotafe,situacaonfe,tipoemissao,"
                     "totalpagar,case when situacaonfe=" +
                     quoted(QStringLiteral("NFe com Erro")) + " then retornosefaz else " + aspas +
@@ -383,7 +374,6 @@ void Tfbalcora1::consultavendas()
     campoordem2.clear();
     vendedorconsulta.clear();
     campopadraoconsulta.clear();
-    // 3
     try {
         if (fconsulta && fconsulta->isVisible()) fconsulta->close();
     } catch (...) {
@@ -400,7 +390,6 @@ void Tfbalcora1::consultavendas()
 
 void Tfbalcora1::baixatitulos()
 {
-    // 3
     if (Tfbalcora *inicio = formularioinicial()) inicio->TEVFOCUS->setCor(cordesenho(0x80FFFF));
     try {
         std::unique_ptr<Tfbaixarecpdv> criada;
@@ -412,7 +401,6 @@ void Tfbalcora1::baixatitulos()
     } catch (const std::exception &e) {
         erro("Erro ao tentar exibir o formulário: " + textoerro(e));
     }
-    // 4
     mudancadecor();
 }
 

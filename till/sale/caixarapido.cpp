@@ -58,7 +58,6 @@ void Tfbalcora1::caixarapido(bool retirada)
                              QStringLiteral(" no caixa? "),
                              QStringLiteral("adição de fundo de caixa (Ctrl E) efetuado por: "),
                              QStringLiteral("Erro ao tentar exibir o formulário !!")};
-    // 3
     if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
         inicio->TEVFOCUS->setCor(cordesenho(0x80FFFF));
     // 4 The drawer opens before the amount is asked.
@@ -72,7 +71,6 @@ void Tfbalcora1::caixarapido(bool retirada)
                        quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + ")",
                    QStringLiteral("FIM"), {}, {});
     }
-    // 5
     int forma = 0;
     {
         Tfpega pega;
@@ -94,7 +92,6 @@ void Tfbalcora1::caixarapido(bool retirada)
                                                   : pega.tvalor->value();
     }
     mudancadecor();
-    // 6
     if (valor.isZero()) return;
     QString pergunta = m.inicio + valor.toString() + m.fim;
     if (forma > 0) {
@@ -107,9 +104,7 @@ void Tfbalcora1::caixarapido(bool retirada)
         } catch (const std::exception &) {
         }
     }
-    // 7
     if (!confirma(pergunta, 310)) return;
-    // 8
     try {
         // a form of its own for this one movement, shown beside the sale; it saves, closes and
         // is freed
@@ -133,6 +128,5 @@ void Tfbalcora1::caixarapido(bool retirada)
         // the supply's message stands alone, as the stores know it
         erro(retirada ? m.falha + textoerro(e) : m.falha);
     }
-    // 9
     mudancadecor();
 }

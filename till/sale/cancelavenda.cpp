@@ -39,7 +39,6 @@ void Tfbalcora1::cancelavenda(const QString &senha)
 {
     // A screen already closed (its cards' cancellation closed it in error) cancels nothing more.
     if (m_mostrado && !isVisible()) return;
-    // 1
     if (geral->numerodetransacoesrecebidas > 0 &&
         geral->nomedotef == QLatin1String("POS CONTROLE")) {
         if (!confirma(QStringLiteral("Você efetuou uma transação na maquininha e quer finalizar "
@@ -53,7 +52,6 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         // A charge still on the terminal keeps the sale: cancelling it would drop its row.
         if (!verificatefpendente()) return;
     }
-    // 2
     calcula();
     if (totalapagar.isZero()) {
         const QString vazia =
@@ -62,7 +60,6 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         erro(vazia);
         return;
     }
-    // 3
     if (senha == QLatin1String("SIM")) {
         mensagemteclado(QStringLiteral("Digite a senha"), {});
         Tfvalida validacao;
@@ -89,9 +86,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
             }
         }
     }
-    // 4
     if (passoutef(QStringLiteral("DESTAXA"))) desfazoperacaotefdedicado();
-    // 5
     if (passoutef(QStringLiteral("TEFDISCADO"))) {
         finalizatransacaodpos();
         apagaarquivostef();
@@ -103,13 +98,10 @@ void Tfbalcora1::cancelavenda(const QString &senha)
             if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM"))) return;
         }
     }
-    // 6
     if (Tfbalcora *inicio = formularioinicial()) inicio->devolvepix(tnumero);
-    // 7
     mensagem->setText(QStringLiteral("Cancelando Cupom"));
     mensagemteclado(mensagem->text(), {});
     repaint();
-    // 8
     try {
         const QString numero = flag("numeropdvaberto");
         if (flag("fechoupdv") == QLatin1String("NAO") && !numero.isEmpty()) {
@@ -133,11 +125,10 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     } catch (const std::exception &e) {
         gravalog("cancelavenda: " + textoerro(e));
     }
-    // 9: another till may load the pre-sale again.
+    // Another till may load the pre-sale again.
     if (numerodoorcamentocarregado > 0)
         gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
                       QString::number(numerodoorcamentocarregado));
-    // 10
     cancelouavendatoda = true;
     gravaflagfechamento(QStringLiteral("SIM"));
     acompanha = QStringLiteral("FECHARTUDO");

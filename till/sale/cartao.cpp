@@ -270,9 +270,7 @@ bool discado(Tfbalcora1 &t, int linha, int codigoforma, Money valor)
 
 void Tfbalcora1::processatef(int linha)
 {
-    // 1
     bloqueiaentrada(QStringLiteral("0"));
-    // 2
     Dataset pagamento(&geral->conexao);
     pagamento.open("select coalesce(valor,0) as valor,forma,nome,confirmado,tef from formaspdv "
                    "where codigo=" +
@@ -286,7 +284,6 @@ void Tfbalcora1::processatef(int linha)
                "coalesce(nparcelas,0) as nparcelas,coalesce(acrescimo,0) as acrescimo,"
                "tipotefdedicado from formas where codigo=" +
                QString::number(codigoforma));
-    // 3
     const bool aprovado =
         parametro(forma, QStringLiteral("gerenciadortef")).trimmed() == QLatin1String("DESTAXA")
             ? dedicado(*this, forma, valor, codigoforma)
@@ -299,24 +296,19 @@ void Tfbalcora1::processatef(int linha)
 
 int Tfbalcora1::buscatef(const QString &valor, int controle)
 {
-    // 1
     retomafoco(true);
     if (fbalcora) static_cast<Tfbalcora *>(fbalcora)->hide();
     repaint();
     esconder(1);
-    // 2
     if (const int indice = indicegerenciadortef(gerenciadordotef); indice >= 0)
         escolhegerenciador(indice);
-    // 3
     esconder(1);
     retomafoco(true);
     repaint();
     pastagerenciador();
-    // 4
     tefdocumento = nrcupom;
     tefvalor = valor;
     tefmoeda = QStringLiteral("0");
-    // 5
     MENSAGEM2->clear();
     mensagem3->clear();
     mensagem->setText(QStringLiteral("Passe o cartão no valor de "));
@@ -327,29 +319,23 @@ int Tfbalcora1::buscatef(const QString &valor, int controle)
                            : "0," + digitos.rightJustified(2, u'0'));
     repaint();
     bloqueiaentrada(QStringLiteral("0"));
-    // 6
     if (consultacheque == QLatin1String("SIM"))
         chequetef();
     else
         cartaotef();
-    // 7
     retomafoco();
     repaint();
     mensagem->setText(mensagemretornotef);
-    // 8
     const bool aprovado = tefretorno == QLatin1String("0");
     mensagem->setText(aprovado ? QStringLiteral("Transação Aprovada ")
                                : QStringLiteral("Erro na Transação do Tef "));
-    // 9
     gravalogarquivo("retorno buscatef = " + tefretorno + "   mensagem tef: " + mensagemretornotef +
                         "  mensagem mórzan: " + mensagem->text(),
                     QStringLiteral("c:\\duvela\\logtef.txt"));
     mensagemteclado(mensagem->text(), {});
-    // 10
     retomafoco(true);
     setFocus();
     repaint();
-    // 11
     if (!aprovado) return 1;
     if (controle >= 1 && controle < int(numerostransacaotef.size()))
         numerostransacaotef[size_t(controle)] = geral->numtransacaotef;
@@ -384,18 +370,15 @@ void Tfbalcora1::desfazoperacaotefdedicado()
 
 void Tfbalcora1::cancelatransacoesdiscado()
 {
-    // 1
     apagaarquivostef();
     limpatef();
     pastagerenciador();
     cancelaultimatransacao();
     apagaarquivostef();
-    // 2
     bool achou = false;
     bool restou = false;
     sqldiversos.open("select * from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
                      " and coalesce(cancela," + quoted({}) + ")=" + quoted(QStringLiteral("SIM")));
-    // 3
     for (sqldiversos.first(); !sqldiversos.eof(); sqldiversos.next()) {
         achou = true;
         const Money valor = sqldiversos.fieldByName(QStringLiteral("valor")).asMoney();
@@ -405,29 +388,22 @@ void Tfbalcora1::cancelatransacoesdiscado()
             sonumeros(datadmy(sqldiversos.fieldByName(QStringLiteral("data")).asDate()));
         const QString hora = sonumeros(parametro(sqldiversos, QStringLiteral("hora")).trimmed());
         for (;;) {
-            // 3.1
             if (!ftef) new TFtef(true);
-            // 3.2
             retomafoco();
-            // 3.3
             gerenciadordotef = parametro(sqldiversos, QStringLiteral("gerenciadortef")).trimmed();
             if (const int indice = indicegerenciadortef(gerenciadordotef); indice >= 0)
                 escolhegerenciador(indice);
-            // 3.5
             ::mensagem(QStringLiteral("Confirmação"),
                        "Vou cancelar a transação " + rede +
                            " no valor de: " + valor.format(2, true),
                        {}, 310);
-            // 3.6
             mensagem->setText("Cancelando " + rede);
             mensagemteclado(mensagem->text(), {});
             mensagem1->setText(valor.format(2, true));
             MENSAGEM2->clear();
             mensagem3->clear();
             repaint();
-            // 3.7
             if (ftef->cancelatransacao(digitosvalor(valor), rede, nsu, data, hora) == 0) {
-                // 3.8
                 gravacomprovantetef();
                 gravabanco("delete from tef where tipodotef=" +
                            quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu));
@@ -444,12 +420,11 @@ void Tfbalcora1::cancelatransacoesdiscado()
             }
         }
     }
-    // 4
     retomafoco();
     mensagem->setText(QStringLiteral("Operações canceladas"));
     mensagemteclado(QStringLiteral("Frente de caixa"), QStringLiteral("F5-Venda"));
     repaint();
-    // 5: the rows of the other kinds stay (a terminal charge is reversed by the start-up
+    // The rows of the other kinds stay (a terminal charge is reversed by the start-up
     // checks); a dial-up row not cancelled stays for them too.
     if (!achou) return;
     if (!restou)

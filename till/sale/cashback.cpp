@@ -39,20 +39,15 @@ const QColor azul(0x11, 0x11, 0xFF);
 
 void Tfbalcora1::cadastraclientezulpa()
 {
-    // 1
     if (codigoplataforma().isEmpty()) return;
-    // 2
     limpabufferconsole();
     try {
-        // 3
         Tfcashback f(this);
         estadocampos(QStringLiteral("L"), f);
-        // 4
         Dataset c(&geral->conexao);
         c.open("select nome,dddfonemovel,fonemovel,cpf,cnpj,dddfoneresidencial,foneresidencial "
                "from clientes where codigo=" +
                QString::number(codigocliente.trimmed().toInt()));
-        // 5
         if (!c.isEmpty()) {
             const auto texto = [&c](const char *campo) {
                 return c.fieldByName(QLatin1String(campo)).asString();
@@ -63,7 +58,6 @@ void Tfbalcora1::cadastraclientezulpa()
             const QString movel = mascaratelefone(sonumeros(texto("dddfonemovel")) +
                                                   sonumeros(texto("fonemovel")));
             if (prefixotelefone(movel)) f.ntelefone = movel;
-            // 6
             f.nomeclientevenda = texto("nome");
             f.tcpfcnpj = texto("cpf");
             if (texto("cnpj").size() == 18) f.tcpfcnpj = texto("cnpj");
@@ -74,32 +68,26 @@ void Tfbalcora1::cadastraclientezulpa()
         f.codclientemorzan = codigocliente;
         f.toperacao = QStringLiteral("cashback");
         mostramodal(f);
-        // 7
         corfoco(azul);
         tidzulpa = idzulpa(codigocliente);
     } catch (const std::exception &e) {
-        // 8
         erro(nomeclasse(e) + " Erro ao chamar cashback: " + textoerro(e));
     }
 }
 
 bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
 {
-    // 1
     if (totalapagar.isZero()) {
         erro(QStringLiteral("Não posso aplicar cupom de desconto com venda sem valor"));
         return false;
     }
-    // 2
     const int cliente = codigocliente.trimmed().toInt();
     if (cliente == 0) {
         erro(QStringLiteral("Para usar um cupom de desconto, é preciso carregar o cadastro do "
                             "cliente"));
         return false;
     }
-    // 3
     if (tidzulpa == 0) tidzulpa = idzulpa(codigocliente);
-    // 4
     if (tidzulpa == 0 &&
         confirma(QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja "
                                 "associá-lo?"),
@@ -108,12 +96,10 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         cadastraclientezulpa();
         corfoco(azul);
     }
-    // 5
     if (tidzulpa == 0 && !confirma("Esse cliente: " + codigocliente.trimmed() +
                                        " ainda não está associado ao Zulpa, deseja associá-lo?",
                                    310))
         return false;
-    // 6
     if (codigoplataforma().isEmpty()) {
         erro("Sua empresa não está cadastrada no Zulpa! Solicite o cadastro na plataforma " +
              geral->urlapizulpa + " e aumente suas vendas?");
@@ -121,7 +107,6 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
     }
     QString status;
     try {
-        // 7
         Tfcashback f(this);
         estadocampos(QStringLiteral("L"), f);
         f.PageControl1->setTabVisible(1, false);
@@ -140,7 +125,6 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         corfoco(amarelo);
         mostramodal(f);
         corfoco(azul);
-        // 8
         status = geral->statuszulpa;
         const bool sucesso = status.left(7).toLower() == QLatin1String("sucesso");
         if (!sucesso) {
@@ -153,7 +137,6 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = true;
         geral->tipodescontozulpa.clear();
         geral->descontozulpa = Money();
-        // 9
         if (tdescontozulpa > tsubtotal) {
             erro(QStringLiteral("Desconto não pode ser maior do que a venda"));
             ncupomzulpa.clear();
@@ -164,16 +147,13 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
             geral->statuszulpa.clear();
             return false;
         }
-        // 10, 11
         if (status == QLatin1String("sucessocupom")) {
             ncupomzulpa = geral->ncupomzulpa;
             geral->aplicoudescontocupom = true;
         }
         if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = true;
-        // 12
         return true;
     } catch (const std::exception &e) {
-        // 13
         erro(nomeclasse(e) + " Erro ao carregar zulpa: " + textoerro(e));
         return false;
     }

@@ -45,25 +45,20 @@ void cortapapeldestino(const QString &destino)
 
 QString Tfbalcora1::capturacupomdiscado()
 {
-    // 1
     memoimpressao.clear();
     if (!existe(QStringLiteral("C:\\duvela\\tef.imp"))) return {};
-    // 2
     for (const QString &linha : lelinhastef(QStringLiteral("C:\\duvela\\tef.imp"))) {
         if (linha.trimmed() == corte) memoimpressao << QString() << QString();
         memoimpressao << linha;
     }
-    // 3
     memoimpressao << QString() << QString();
     return memoimpressao.join(QStringLiteral("\r\n"));
 }
 
 QString Tfbalcora1::capturacupom(const QString &controle)
 {
-    // 1
     memoimpressao.clear();
     if (controle.trimmed().isEmpty()) return {};
-    // 2, 3
     const QString arquivo = comprovantedpos(controle.trimmed());
     if (arquivo.isEmpty()) return {};
     memoimpressao << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ")
@@ -74,7 +69,7 @@ QString Tfbalcora1::capturacupom(const QString &controle)
 
 int Tfbalcora1::imprimetef()
 {
-    // 1: the open-sale flag stays "NAO" until the emission form marks the sale finished; the
+    // The open-sale flag stays "NAO" until the emission form marks the sale finished; the
     // receipts printing says nothing about the sale being recorded.
     crianftefd();
     gravaflagfechamento(QStringLiteral("NAO"));
@@ -89,18 +84,14 @@ int Tfbalcora1::imprimetef()
     repaint();
     setFocus();
     bloqueiaentrada(QStringLiteral("1"));
-    // 2
     int resultado = 0;
     Dataset tef(&geral->conexao);
     tef.open(QStringLiteral("select * from tef"));
     const int linhas = tef.recordCount();
-    // 3
     for (tef.first(); !tef.eof(); tef.next()) {
-        // 3.1
         int copias = 1;
         if (const int n = parametro(geral->clientparam2, QStringLiteral("nviastef")).toInt(); n > 0)
             copias = n;
-        // 3.2
         memoimpressao.clear();
         memoimpressao1.clear();
         try {
@@ -122,19 +113,15 @@ int Tfbalcora1::imprimetef()
         } catch (const std::exception &e) {
             erro("Erro ao carregar impressão: " + QString::fromUtf8(e.what()));
         }
-        // 3.3
         if (memoimpressao1.isEmpty()) memoimpressao << QStringLiteral(" ") << QStringLiteral(" ");
-        // 3.4
         MENSAGEM2->setText(QStringLiteral("Imprimindo cupom TEF"));
         const Money valor = tef.fieldByName(QStringLiteral("valor")).asMoney();
         if (!valor.isZero()) mensagem3->setText(valor.format(2, true));
         repaint();
-        // 3.5
         QString destino =
             parametro(geral->clientparam, QStringLiteral("caminhoredeorcamento")).trimmed();
         if (destino.isEmpty())
             destino = parametro(geral->clientparam, QStringLiteral("PORTAorcamento")).trimmed();
-        // 3.6
         for (int c = 0; c < copias; ++c) {
             resultado = imprimeparte(memoimpressao, destino);
             cortapapeldestino(destino);
@@ -143,7 +130,6 @@ int Tfbalcora1::imprimetef()
                 cortapapeldestino(destino);
             }
         }
-        // 3.7
         while (resultado == 2 && !memoimpressao.isEmpty()) {
             bloqueiaentrada(QStringLiteral("0"));
             mensagem->setText(QStringLiteral("Impressão Falhou"));
@@ -168,9 +154,7 @@ int Tfbalcora1::imprimetef()
                 cortapapeldestino(destino);
             }
         }
-        // 3.8
         if (resultado == 0) break;
-        // 3.9
         if (linhas >= 2 && tef.recNo() < linhas) {
             tef.next();
             MENSAGEM2->setText(QStringLiteral("Imprimindo cupom TEF"));
@@ -180,7 +164,6 @@ int Tfbalcora1::imprimetef()
             ::pausa(2000);
         }
     }
-    // 4
     if (resultado == 1) {
         mensagem3->clear();
         mensagem->setText(QStringLiteral("Transação Aprovada"));

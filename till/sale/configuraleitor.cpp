@@ -26,15 +26,13 @@ void Tfbalcora1::configuraleitor()
     const auto ajuste = [&](const char *campo) {
         return parametro(p2, QLatin1String(campo)).trimmed().toUpper();
     };
-    // 1
     const QString porta = ajuste("portaleitor");
     if (porta.isEmpty() || porta == QLatin1String("NULO")) return;
-    // 2
     if (leitorserial->ativo()) {
         leitorserial->desativar();
         return;
     }
-    // 3: each group reports its own failure and the next goes on with what the reader has.
+    // Each group reports its own failure and the next goes on with what the reader has.
     DispositivoSerial &d = leitorserial->Device;
     try {
         d.Porta = parametro(p2, QStringLiteral("portaleitor")).trimmed();
@@ -52,13 +50,11 @@ void Tfbalcora1::configuraleitor()
     if (const auto p = paridadeleitor(parametro(p2, QStringLiteral("paridadeleitor"))))
         d.parity = *p;
     if (const auto s = paradaleitor(parametro(p2, QStringLiteral("stopbitsleitor")))) d.stop = *s;
-    // 4
     try {
         leitorserial->ativar();
     } catch (const std::exception &) {
         aviso(QStringLiteral("Erro no leitor de codigos de barras (Ativação)"));
     }
-    // 5
     if (!leitorserial->ativo())
         aviso(QStringLiteral("Não consegui abrir o leitor de códigos de barras"));
 }

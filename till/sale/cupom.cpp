@@ -27,13 +27,10 @@ void Tfbalcora1::escrevelinhas(const QStringList &primeira, const QStringList &s
 
 void Tfbalcora1::CARREGA()
 {
-    // 1
     Dataset &itens = sqlpdv;
     itens.open("select * from pdv where numero=" + QString::number(tnumero) + " order by nitem");
-    // 2
     tacrescimo = tgeralacrescimo = tgeralipi = tgeralfrete = Money();
     for (itens.first(); !itens.eof(); itens.next()) {
-        // 3
         if (!itens.fieldByName("codigoproduto").isNull()) {
             if (const Money a = itens.fieldByName("acrescimo").asMoney(); a > Money())
                 tacrescimo = tgeralacrescimo = a;
@@ -63,7 +60,6 @@ void Tfbalcora1::CARREGA()
                 nitem = itens.fieldByName("nitem").asInteger();
             ultimalinha = cupom->linha();
         }
-        // 4
         if (const QString cpf = itens.fieldByName("cpfcnpj").asString().trimmed(); !cpf.isEmpty())
             cpfgeral = cpf;
         if (!itens.fieldByName("cliente").isNull())
@@ -85,7 +81,6 @@ void Tfbalcora1::CARREGA()
                      QString::number(tnumero));
     if (!sqldiversos.isEmpty() && !sqldiversos.fieldByName("nitem").isNull())
         nitem = std::max(nitem, sqldiversos.fieldByName("nitem").asInteger());
-    // 5
     calcula();
     tprecovenda->setValue(Money());
     totalpago = Money();
@@ -178,27 +173,23 @@ void Tfbalcora1::aplicasomas()
         maiordesconto = std::max(maiordesconto, g.maiordesconto);
     }
     const bool temitens = !m_somas.empty();
-    // 2
     totalpagotef = totaldovolume = Money();
     // 9, before the total: a discount the rows carry (a sale taken back after a crash) counts
     // in the amount due at once.
     if (tdesconto.isZero() && maiordesconto > Money()) tdesconto = maiordesconto;
-    // 3
     totalapagar = tacrescimo + tgeralfrete + tgeralipi + tgeralicms + total - tdesconto;
     if (geral->clientlojas.active() && !geral->clientlojas.isEmpty() &&
         geral->clientlojas.hasField("descontadesoneracaodototal") &&
         geral->clientlojas.fieldByName("descontadesoneracaodototal").asString().trimmed() ==
             QLatin1String("SIM"))
         totalapagar -= desoneracao;
-    // 4
     if (totalapagar < Money()) {
         erro(QStringLiteral("O desconto aplicado é maior que o total da venda! Vou zerar o "
                             "desconto, use-o de forma correta"));
         totalapagar = tdesconto = Money();
     }
-    // 5
     tsubtotal = total;
-    // 6: the card payments came with the rows; a sale without rows asks for them alone.
+    // The card payments came with the rows; a sale without rows asks for them alone.
     try {
         if (temitens)
             totalpagotef = m_valortef;
@@ -207,18 +198,14 @@ void Tfbalcora1::aplicasomas()
     } catch (const std::exception &) {
         totalpagotef = Money();
     }
-    // 7
     totalpagar->setText(totalapagar.format(2, true));
-    // 8, 10
     if (temitens) {
         totaldovolume = volume;
         gvaloraproximadoimposto = federal;
         gvaloraproximadoimpostoestadual = estadual;
         gvaloraproximadoimpostomunicipal = municipal;
     }
-    // 11
     VOLUME->setText(totaldovolume.format(0, true));
-    // 12
     descontoacumulado = Money();
     for (const auto &[grupo, g] : m_somas) {
         if (grupo <= 0 || grupo > gruposmaximo) continue;
@@ -227,9 +214,7 @@ void Tfbalcora1::aplicasomas()
             (valoritensgrupo[i] > Money() && g.totalitem >= valoritensgrupo[i]))
             descontoacumulado += g.totalitem - g.totalitempromocao;
     }
-    // 13
     if (descontoacumulado > Money()) transportadescontoacumulado = descontoacumulado;
-    // 14
     ltroco->setText(lnomesaldo);
     TROCO->clear();
     PAGO->setText(totalpago.format(2, true));

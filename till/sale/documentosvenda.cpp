@@ -12,7 +12,6 @@
 
 int proximasenhaatendimento()
 {
-    // 1
     if (!geral || !temlinha(geral->clientparam2) || !ligadoparam2(QStringLiteral("param77")))
         return 0;
     // 2 The date is read from the database, not from the store's row the login loaded: the
@@ -29,7 +28,6 @@ int proximasenhaatendimento()
         gravabanco(QStringLiteral("SET GENERATOR GEN_LOJAS_SENHA TO 0"));
         gravabanco(guardahoje);
     }
-    // 3
     int senha = Pgenerator(QStringLiteral("GEN_LOJAS_SENHA"));
     if (ligadoparam2(QStringLiteral("PARAM105"))) senha = QRandomGenerator::global()->bounded(999);
     return senha;

@@ -91,25 +91,20 @@ bool Tfbalcora1::promocaoativa() const
 void Tfbalcora1::tcodigoChange()
 {
     const QString t = tcodigo->text().trimmed();
-    // 1
     if (!parametroligado(geral->clientparam, "PARAM60") &&
         !parametroligado(geral->clientparam, "PARAM18") && !sonumerico(t)) {
         tcodigo->clear();
         tcodigo->setFocus();
         return;
     }
-    // 2
     if (t.isEmpty()) return;
-    // 3
     MENSAGEM2->setEnabled(true);
     MENSAGEM2->show();
     MENSAGEM2->setText(tcodigo->text());
-    // 4
     const int ms = QTime::currentTime().msec() * 100;
     if (t.size() == 1) tempodigitacaocodigo = ms;
     const int diferenca = std::abs(ms - tempodigitacaocodigo);
     if (diferenca == 0 || diferenca > 11000) mensagemteclado(MENSAGEM2->text(), {});
-    // 5
     zerakeydown = true;
     tempokeydown->start();
 }
@@ -165,9 +160,7 @@ void Tfbalcora1::lecodigo()
     // Resolution
     const auto achou = resolvecodigo(codigo);
     if (achou == Resolucao::Encerrada) return;
-    // 9
     tcodigo->setText(codigo);
-    // 10
     if (achou == Resolucao::Achou)
         preparaitem();
     else
@@ -252,12 +245,10 @@ bool Tfbalcora1::consultacodigo(const QString &codigo)
 
 Tfbalcora1::Resolucao Tfbalcora1::resolvecodigo(QString &codigo)
 {
-    // 1
     codorigem = codigo;
     tcodgrade = QStringLiteral("0");
     nomegrade.clear();
     bool achou = false;
-    // 2
     if (parametroligado(geral->clientparam, "PARAM60")) {
         try {
             sqldiversos.open("select codigo from produtos where referencia=" +
@@ -270,7 +261,6 @@ Tfbalcora1::Resolucao Tfbalcora1::resolvecodigo(QString &codigo)
         } catch (const std::exception &) {
         }
     }
-    // 3
     codigobarra.clear();
     if (consultacodigo(codigo)) {
         clientprodutos.last();
@@ -294,14 +284,12 @@ Tfbalcora1::Resolucao Tfbalcora1::resolvecodigo(QString &codigo)
         }
         achou = true;
     }
-    // 4
     if (achou && sonumerico(codigo)) {
         const QString variante = texto(clientprodutos, "codigo_1").trimmed();
         if (variante != QLatin1String("0") && !variante.isEmpty() && codigo != variante &&
             !escolhegrade(codigo))
             return Resolucao::Encerrada;
     }
-    // 5
     if (achou) {
         const QString variante = texto(clientprodutos, "codigo_1").trimmed();
         if (variante != QLatin1String("0") && !variante.isEmpty()) {
@@ -311,14 +299,11 @@ Tfbalcora1::Resolucao Tfbalcora1::resolvecodigo(QString &codigo)
                 nomegrade += "/ " + t2;
         }
     }
-    // 6
     m_balanca = false;
     if (achou && parametroligado(geral->clientparam2, "PARAM191")) tabeladepreco();
-    // 7
     if (achou && parametroligado(geral->clientparam, "PARAM3") &&
         !texto(clientprodutos, "unidade_conversao").trimmed().isEmpty())
         unidadedevenda();
-    // 8
     if (!achou && codigo.trimmed().size() > 10) achou = etiquetabalanca(codigo.trimmed(), codigo);
     return achou ? Resolucao::Achou : Resolucao::NaoAchou;
 }
@@ -406,26 +391,21 @@ void Tfbalcora1::unidadedevenda()
 
 bool Tfbalcora1::etiquetabalanca(const QString &etiqueta, QString &codigo)
 {
-    // 1
     enterfila();
-    // 2
     int posicao = param2(QStringLiteral("posicaobalanca")).trimmed().toInt();
     if (param2(QStringLiteral("posicaobalanca")).trimmed().isEmpty()) posicao = 2;
     int tamanho = param2(QStringLiteral("tamanhocodigobalanca")).trimmed().toInt();
     if (tamanho <= 0) tamanho = 6;
-    // 3: a label whose product number is not a number identifies no product.
+    // A label whose product number is not a number identifies no product.
     bool numerico = false;
     const qlonglong numero = etiqueta.mid(posicao - 1, tamanho).toLongLong(&numerico);
-    // 4
     const QString prefixo = param2(QStringLiteral("prefixobalanca")).trimmed();
     if (!prefixo.isEmpty() && !etiqueta.startsWith(prefixo)) return false;
-    // 5
     if (!numerico || numero == 0) return false;
     if (!consultaproduto(" where codigobalanca=" + QString::number(numero)) ||
         clientprodutos.fieldByName("codigo").isNull())
         return false;
     m_balanca = true;
-    // 6
     Money quantidade;
     const Money cinco = Money::fromText(etiqueta.mid(7, 5));
     if (!parametroligado(geral->clientparam, "PARAM46")) {
@@ -493,7 +473,6 @@ void Tfbalcora1::abrepreco(const QString &aviso, const QString &legenda, int dec
 void Tfbalcora1::preparaitem()
 {
     const bool orcamento = geral->carregaorcamentopdv;
-    // 1
     if (texto(clientprodutos, "ativo").trimmed().toUpper() == QLatin1String("TRUE")) {
         paratudo = true;
         mensagem->setText(QStringLiteral("Produto Desativado"));
@@ -505,7 +484,6 @@ void Tfbalcora1::preparaitem()
         tcodigo->setFocus();
         return;
     }
-    // 2
     for (QLabel *l : {mensagem1, MENSAGEM2, mensagem3})
         l->show();
     if (orcamento) {
@@ -521,17 +499,13 @@ void Tfbalcora1::preparaitem()
                                                          : conversao);
         MENSAGEM2->setText(texto(clientprodutos, "marca"));
     }
-    // 3
     if (const Money pdv = valor(clientprodutos, "prvendapdv"); !pdv.rounded(2).isZero())
         tprecovenda->setValue(pdv);
-    // 4
     if (!tprecotabela.isZero()) {
         tprecovenda->setValue(tprecotabela);
         tprecotabela = Money();
     }
-    // 5
     if (parametroligado(geral->clientparam3, "param209")) mostrafoto(1);
-    // 6
     const QString produto = texto(clientprodutos, "codigo");
     if (tvendedor > 0 && parametroligado(geral->clientparam2, "PARAM153")) {
         try {
@@ -555,7 +529,6 @@ void Tfbalcora1::preparaitem()
             erro("Erro ao carregar a tabela de preços do vendedor: " + textoerro(e));
         }
     }
-    // 7
     if (const Money promocao = valor(clientprodutos, "vrpromocao"); !promocao.isZero()) {
         const Money quantidadepromocao = valor(clientprodutos, "quantidadepromocao");
         bool ativa = false;
@@ -568,15 +541,12 @@ void Tfbalcora1::preparaitem()
         if (ativa && quantidadepromocao > Money() && tquantidade->value() >= quantidadepromocao)
             tprecovenda->setValue(promocao);
     }
-    // 8
     const bool precodigitado = parametroligado(geral->clientparam2, "PARAM201");
     if (!tprecodigitado.isZero() && precodigitado) {
         tprecovenda->setValue(tprecodigitado);
         tprecodigitado = Money();
     }
-    // 9
     tprvendaoriginal = tprecovenda->value();
-    // 10
     if (!geral->antesproduto && !orcamento &&
         texto(clientprodutos, "abredesconto") == QLatin1String("SIM")) {
         movimentacao = QStringLiteral("ABREDESCONTO");
@@ -592,7 +562,7 @@ void Tfbalcora1::preparaitem()
             precofinal = Money();
         }
     }
-    // 11: a product without a maximum discount takes no discount typed ahead.
+    // A product without a maximum discount takes no discount typed ahead.
     if (geral->antesproduto) {
         const Money maximo = valor(clientprodutos, "descontomaximo");
         if (percentualdesconto > maximo) percentualdesconto = maximo;
@@ -604,7 +574,6 @@ void Tfbalcora1::preparaitem()
         }
         geral->antesproduto = false;
     }
-    // 12
     if (parametroligado(geral->clientparam2, "PARAM71") &&
         texto(clientprodutos, "digitanserie").toUpper() == QLatin1String("SIM")) {
         geral->nserieproduto.clear();
@@ -619,20 +588,15 @@ void Tfbalcora1::preparaitem()
         mudancadecor();
         tnserieproduto = geral->nserieproduto;
     }
-    // 13
     if ((!orcamento && tprecovenda->value().isZero()) ||
         (acompanha != QLatin1String("DIGITAPRECO") && precodigitado)) {
         acompanha = QStringLiteral("DIGITAPRECO");
         abrepreco(QStringLiteral("Digite o Preço"), QStringLiteral("Preço"), numdecimais);
         return;
     }
-    // 14
     if (!orcamento) mensagem3->setText(tprecovenda->value().format(numdecimais, true));
-    // 15
     if (!pesagem()) return;
-    // 16
     if (!limitedevalor()) return;
-    // 17
     gravapdv(1);
 }
 
@@ -643,14 +607,11 @@ bool Tfbalcora1::pesagem()
         captura = QStringLiteral("NAO");
     if (geral->carregaorcamentopdv || captura != QLatin1String("SIM") || tentativas != 0)
         return true;
-    // 1
     soltateclas();
     MENSAGEM2->setText(QStringLiteral("Captura Peso"));
-    // 2
     const int filizola = IniFile(QStringLiteral("\\DUVELA\\PESO.INI"))
                              .readInteger(QStringLiteral("CFG"), QStringLiteral("Filizola"), 0);
     if (filizola == 0) tentativas = 3;
-    // 3
     if (tentativas == 0) {
         try {
             for (int vez = 0; vez < 2; ++vez) {
@@ -675,7 +636,6 @@ bool Tfbalcora1::pesagem()
             tentativas = 3;
         }
     }
-    // 4
     if (tentativas > 1) {
         tentativas = 3;
         abrepreco(QStringLiteral("Digite o Peso"), QStringLiteral("Peso"), 3);
@@ -726,13 +686,10 @@ void Tfbalcora1::alinhacampo()
 
 void Tfbalcora1::pegaquantidade()
 {
-    // 1
     pegaqtde = true;
     tcodigopagamento->hide();
-    // 2
     acompanha = QStringLiteral("DIGITAQTDE");
     lvolume->setText(QStringLiteral("Quantidade"));
-    // 3
     tprecovenda->setDecimais(numdecimaisqtde);
     tprecovenda->show();
     alinhacampo();
@@ -747,7 +704,6 @@ void Tfbalcora1::pulaExit()
 void Tfbalcora1::tprecovendaExit()
 {
     const Money digitado = tprecovenda->value();
-    // 1
     if (digitado.isZero()) {
         alinhacampo();
         erro(QStringLiteral("Valor inválido"));
@@ -755,17 +711,16 @@ void Tfbalcora1::tprecovendaExit()
         tprecovenda->setFocus();
         return;
     }
-    // 2: the weight is the quantity; the field does not keep it as a price.
+    // The weight is the quantity; the field does not keep it as a price.
     if (tentativas == 3) {
         tquantidade->setValue(digitado);
         tprecovenda->setDecimais(numdecimais);
         tprecovenda->setValue(Money());
     }
-    // 3: the code field takes the focus before the box goes, so that it lands nowhere else.
+    // The code field takes the focus before the box goes, so that it lands nowhere else.
     tcodigo->setFocus();
     tprecovenda->hide();
     tcodigo->setText(codigoquevemdopreco);
-    // 4
     if (acompanha.trimmed() == QLatin1String("DIGITAQTDE")) {
         tquantidade->setValue(digitado);
         tprecovenda->setValue(Money());
@@ -777,7 +732,6 @@ void Tfbalcora1::tprecovendaExit()
         tcodigo->setFocus();
         return;
     }
-    // 5.1, 5.2
     const Money limite = limitevalor();
     if (limite < digitado && acompanha == QLatin1String("DIGITAPRECO")) {
         erro("Valor muito alto! Ultrapassa o limite de " + limite.format(2, true) +
@@ -790,11 +744,9 @@ void Tfbalcora1::tprecovendaExit()
             return;
         }
     }
-    // 5.3
     if (acompanha == QLatin1String("DIGITAPRECO") &&
         parametroligado(geral->clientparam2, "PARAM201"))
         tprecodigitado = digitado;
-    // 5.4
     lvolume->setText(QStringLiteral("VOLUME"));
     tcodigo->setFocus();
     enterfila();

@@ -315,34 +315,27 @@ void removeorcamentos(const QStringList &linhas)
 void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
 {
     try {
-        // 1
         t.MENSAGEM2->show();
         t.mensagem1->show();
         t.mensagem3->show();
         t.mensagem->setText(QStringLiteral("TOTAL PAGO"));
         if (t.totaltroco > Money()) t.MENSAGEM2->setText(QStringLiteral("TROCO "));
-        // 2: with the stock marker, in case the emission form could not close the till itself
+        // With the stock marker, in case the emission form could not close the till itself
         if (!gravacaodeblocosemaviso(instrucoesfechamento(t.tnum).join(u'\n')))
             gravaflagfechamento(sim);
-        // 3
         gravabanco("delete from formaspdv where statuspix=" +
                    quoted(QStringLiteral("PIX RECEBIDO")));
-        // 4
         if (!geral->modocontigencianfce)
             gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
                        " where numero=" + QString::number(t.tnum));
-        // 5
         gravabanco("update flags set numerovenda=" + quoted(QStringLiteral("0")));
-        // 6
         t.lvolume->setText(QStringLiteral("VOLUME"));
         t.tprecovenda->hide();
         // The payment code field lies over the box; the sale's volume shows again.
         t.tcodigopagamento->hide();
         t.VOLUME->setText(t.totaldovolume.format(0, true));
         t.repaint();
-        // 7
         bloqueio.solta();
-        // 8
         QStringList linha;
         for (const QLabel *l : {t.mensagem, t.mensagem1, t.MENSAGEM2, t.mensagem3})
             linha << l->text().trimmed();
@@ -399,27 +392,22 @@ void vendedordaproximavenda()
 // F1 to F19.
 void finaliza(Tfbalcora1 &t)
 {
-    // 1
     if (t.leitorserial->ativo()) t.leitorserial->desativar();
-    // 2
     BloqueioEntrada bloqueio;
-    // 3
     t.MENSAGEM2->hide();
     t.mensagem1->hide();
     t.mensagem3->hide();
     t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
     t.repaint();
-    // 4
     if (ligadoparam2("param120") && !t.geracontas()) {
         bloqueio.solta();
         t.acompanha = QStringLiteral("FECHARERRO");
         saimodulo(t);
         return;
     }
-    // 5
     t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
     t.repaint();
-    // 6: a sale that did not go in stays open in pdv, its till flags as they were; nothing
+    // A sale that did not go in stays open in pdv, its till flags as they were; nothing
     // is emitted for it, and the screen leaves as after an error so that the next one takes
     // it back.
     if (!t.totalapagar.isZero() && !t.cancelouavendatoda) {
@@ -430,30 +418,24 @@ void finaliza(Tfbalcora1 &t)
             return;
         }
     }
-    // 7: a finished sale's card rows leave with the till's close over it
+    // A finished sale's card rows leave with the till's close over it
     // (instrucoesfechamento), in the transaction that marks the till free; a sale cancelled as
     // a whole took its cards back already. One statement: each commit of the close is a write
     // the disk takes through.
     if (t.cancelouavendatoda) gravabanco(apagacartoesdavenda());
-    // 8
     if (!t.cancelouavendatoda) {
         emite(t);
         recibosopcionais(t);
     }
-    // 9
     t.raise();
     t.repaint();
-    // 10
     if (t.gravouvenda && t.imprimepix) comprovantespix(t);
-    // 11
     if (t.gravouvenda && geral && parametroligado(geral->clientparam, QStringLiteral("PARAM22")) &&
         t.numerodoorcamentocarregado != 0)
         removeorcamentos(t.memoorcamentoscarregados);
-    // 12
     t.memoorcamentoscarregados.clear();
     t.numerodoorcamentocarregado = 0;
     t.atualizarodape();
-    // 13
     if (ligadoparam2("param112") && !t.cancelouavendatoda) {
         try {
             t.imprimecomprovanteproducao();
@@ -461,19 +443,14 @@ void finaliza(Tfbalcora1 &t)
             erro("1) Erro ao imprimir cupom: " + textoerro(e));
         }
     }
-    // 14
     fimdevenda(t, bloqueio);
     bloqueio.solta();
-    // 15
     if (!t.cancelouavendatoda) caixalivre(t);
-    // 16
     vendedordaproximavenda();
-    // 17
     t.abrevendedortecla = false;
     gravabanco(QStringLiteral("delete from pdv"));
     if (existe(QStringLiteral("\\duvela\\pdv.tmp")))
         QFile::remove(caminho(QStringLiteral("\\duvela\\pdv.tmp")));
-    // 18
     if (t.acompanha == QLatin1String("SAIUPDV2")) {
         mensagemteclado(QStringLiteral("Confirma a Saída"), {});
         if (confirma(QStringLiteral("Confirma a Saída ? "), 310) && fbalcora)
@@ -482,7 +459,6 @@ void finaliza(Tfbalcora1 &t)
         t.esconder(2);
         if (Tfbalcora *inicio = formularioinicial()) inicio->TEVFOCUS->setCor(cordesenho(0x80FFFF));
     }
-    // 19
     if (fbalcora1 == &t) fbalcora1 = nullptr;
 }
 
@@ -555,14 +531,11 @@ void Tfbalcora1::done(int resultado)
 
 bool Tfbalcora1::FormClose()
 {
-    // 1
     listamostra->hide();
-    // 2
     if (fechaerrotef == QLatin1String("FECHAERROTEF")) {
         fechaerrotef.clear();
         acompanha = QStringLiteral("FECHARERRO");
     }
-    // 3
     if (acompanha == QLatin1String("FECHARTUDO")) {
         finaliza(*this);
         return true;
@@ -589,9 +562,7 @@ void Tfbalcora1::mensagemgaveta(int tipo)
 
 bool Tfbalcora1::geracontas()
 {
-    // 1
     if (!reservanumerovenda(tnum)) return false;
-    // 2
     struct Linha
     {
         Money valor;
@@ -604,7 +575,7 @@ bool Tfbalcora1::geracontas()
     try {
         linhas.open(QStringLiteral("select coalesce(valor,0) as valor,forma,nome,confirmado,tef "
                                    "from formaspdv order by tef"));
-        // 3: each line with its own method's columns, nothing carried from another line
+        // Each line with its own method's columns, nothing carried from another line
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             forma.open("select * from formas where codigo=" +
                        QString::number(linhas.fieldByName("forma").asInteger()));
@@ -625,7 +596,6 @@ bool Tfbalcora1::geracontas()
         erro("Erro ao tentar exibir o formulário a partir da venda!! " + textoerro(e));
         return false;
     }
-    // 4
     for (const Linha &l : planos) {
         const Money valor = l.valor;
         const QList<ParcelaPlano> plano = planoparcelas(valor, l.forma, geral->datahoje);
@@ -635,12 +605,9 @@ bool Tfbalcora1::geracontas()
             desfazcontas();
             return false;
         }
-        // 4.1
         bloqueiaentrada(QStringLiteral("0"));
-        // 4.2
         auto recebe = std::make_unique<Tfrecpdv>(this);
         Tfrecpdv &f2 = *recebe;
-        // 4.3
         f2.tcliente->setValue(Money::fromUnits(codigocliente.trimmed().toLongLong()));
         f2.cnpjcpf->setText(cpfgeral);
         f2.tnome->setText(nomecliente);
@@ -650,14 +617,12 @@ bool Tfbalcora1::geracontas()
         mensagemteclado("Confirme o valor faturado de " + faturado, {});
         f2.tnrovenda = QString::number(tnum);
         f2.imprimerecibocontas = l.recibo;
-        // 4.4
         for (const ParcelaPlano &p : plano) {
             ++f2.linha;
             f2.docto[f2.linha] = QString::number(f2.linha);
             f2.vencto[f2.linha] = p.vencto;
             f2.valor[f2.linha] = p.valor;
         }
-        // 4.5
         if (Tfbalcora *inicio = formularioinicial()) inicio->TEVFOCUS->setCor(cordesenho(8454143));
         try {
             mostramodal(f2);
@@ -669,7 +634,6 @@ bool Tfbalcora1::geracontas()
         nomecliente = f2.tnome->text();
         if (cpfgeral.trimmed().isEmpty()) cpfgeral = f2.cnpjcpf->text();
         if (!f2.memorecebernaofiscal.isEmpty()) memorecebernaofiscal = f2.memorecebernaofiscal;
-        // 4.6
         mudancadecor();
         // a plan that could not be written stops the close: the sale is recorded with its
         // whole plan or not at all
@@ -690,9 +654,7 @@ void Tfbalcora1::desfazcontas()
 
 void Tfbalcora1::imprimecupomtroca(int numero)
 {
-    // 1
     const QString anterior = impressoraatual();
-    // 2
     const QString nfce = parametro(geral->clientparam2, QStringLiteral("impressoranfce")).trimmed();
     if (!nfce.isEmpty() && nfce != anterior) {
         try {
@@ -701,7 +663,6 @@ void Tfbalcora1::imprimecupomtroca(int numero)
             erro("Erro ao mudar impressora de NFC-e: " + textoerro(e));
         }
     }
-    // 3
     try {
         Tfctroca layout(this);
         const QString n = QString::number(numero);
@@ -715,7 +676,6 @@ void Tfbalcora1::imprimecupomtroca(int numero)
             n);
         layout.imprimeRLReport1();
     } catch (const std::exception &e) {
-        // 4
         erro("Erro ao imprimir cupom de troca: " + textoerro(e));
     }
     selecionaimpressora(anterior);

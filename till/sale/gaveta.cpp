@@ -63,13 +63,11 @@ int codigomodeloimpressora(const QString &nome)
 
 bool abreimpressoranaofiscal()
 {
-    // 1
     const QString nome = param("caminhoredeorcamento").trimmed();
     if (nome.isEmpty()) return false;
-    // 2: the settings rows are read without failing (a missing one reads empty)
+    // The settings rows are read without failing (a missing one reads empty)
     const int codigo = codigomodeloimpressora(nome);
     const QString porta = param("PORTAORCAMENTO").trimmed();
-    // 3
     try {
         ConfiguraModeloImpressora(codigo);
         return IniciaPorta(portadispositivo(porta)) == 1;
@@ -90,11 +88,9 @@ void guilhotina()
 
 bool abregavetanaofiscal(const TelaGaveta &tela)
 {
-    // 1
     const QString modelogaveta = param("gaveta").trimmed().toUpper();
     bool abriu = false;
     bool registrou = false;
-    // 2
     if (abreimpressoranaofiscal()) {
         try {
             ComandoTX(comandogaveta(modelogaveta), 3);
@@ -106,7 +102,6 @@ bool abregavetanaofiscal(const TelaGaveta &tela)
         registragaveta(tela);
         registrou = true;
     }
-    // 3
     if (!abriu) abreportagaveta();
     return registrou;
 }
@@ -135,15 +130,12 @@ bool abreportagaveta()
 
 MostraForma mostraforma(bool modovalor)
 {
-    // 1
     if (modovalor) return MostraForma::Esconde;
     const bool comlinha = geral && temlinha(geral->clientparam2);
-    // 2
     if (comlinha && !parametroligado(geral->clientparam2, QStringLiteral("PARAM138")))
         return MostraForma::Mantem;
-    // 3
     if (!comlinha) return MostraForma::Mostra;
-    // 4: the settings form writes its check boxes as "True"
+    // The settings form writes its check boxes as "True"
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM138_1")))
         return MostraForma::Consulta;
     return MostraForma::Mostra;

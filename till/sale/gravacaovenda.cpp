@@ -241,13 +241,11 @@ public:
 
     QStringList monta()
     {
-        // 1
         usuario = esquerda(removeaspas(geral->usua), 10);
         t.gbase_calculo_icms = Money();
         t.gvalor_icms = Money();
-        // 3
         nseriehd = esquerda(t.serialdisco.trimmed(), 20);
-        // 4: what an earlier attempt left under the number (its credit and cashback rows too)
+        // What an earlier attempt left under the number (its credit and cashback rows too)
         // goes in the same transaction as the new rows, so that a block that fails, or a till
         // that stops, never leaves that sale half deleted nor a row of it twice.
         cliente = clientesql(t.codigocliente);
@@ -255,7 +253,6 @@ public:
         // 6.6, once: the number goes in with the rows, so that the flag names a recorded sale
         // exactly when its rows are there, which is what the recovery after a stop relies on.
         instrucoes << "update flags set numerovenda=" + Q(N(t.tnum)) + ";";
-        // 5
         Dataset &pdv = geral->clipdv;
         pdv.close();
         pdv.open("select * from pdv where numero=" + N(t.tnumero) + " order by nitem");
@@ -266,7 +263,6 @@ public:
             t.tdatacupom = datasql(geral->datahoje);
             t.thoracupom = agora();
         }
-        // 6
         int contador = 1;
         const Colunasdados colunas(pdv);
         for (pdv.first(); !pdv.eof(); pdv.next()) {
@@ -275,7 +271,6 @@ public:
             item(l, contador++);
         }
         pdv.close();
-        // 7
         const std::vector<Pagamento> pagamentos = lepagamentos();
         contravale(t, pagamentos);
         normalizacabecalho();
@@ -303,7 +298,6 @@ private:
 
     void item(const Linha &l, int contador)
     {
-        // 6.1
         Money base = l.v("base_calculo_item");
         Money icms = l.v("icm_item");
         if (descontolinha > Money()) {
@@ -311,16 +305,12 @@ private:
             if (base < Money()) base = l.v("totalitem");
             if (!l.nulo("icms_saida")) icms = percentual(base, l.v("icms_saida"));
         }
-        // 6.2
         t.memoitens << l.v("quantidade").format(3, true) + u' ' + l.t("unidade") + u' ' +
                            l.t("descricao");
-        // 6.3, 6.5
         soma(l, base, icms);
-        // 6.7
         const int codgrade = l.i("codgrade");
         const QString produto = N(codgrade != 0 ? codgrade : l.i("codorigem"));
         instrucoes << saidas(l, contador, produto) << prodnota(l, contador, produto, base, icms);
-        // 6.8
         t.gbase_calculo_icms += l.v("base_calculo_item");
         t.gvalor_icms += l.v("icm_item");
         if (!l.nulo("transportadora")) totais.transportadora = l.i("transportadora");
@@ -650,9 +640,8 @@ private:
     QString complementares() const
     {
         const QChar lf = u'\n';
-        // 1
         QString texto = t.tdadosadicionaiscupom.trimmed();
-        // 2: the attendance ticket heads the text, and the receipt's additional data keep
+        // The attendance ticket heads the text, and the receipt's additional data keep
         // their own column
         if (geral->senhaatendimento > 0)
             texto = QStringLiteral("S E N H A:  ") + N(geral->senhaatendimento) + lf + lf;
@@ -662,17 +651,13 @@ private:
                 return QString();
             return loja.fieldByName(QLatin1String(campo)).asString();
         };
-        // 3
         if (!dealoja("procon").trimmed().isEmpty())
             texto += QStringLiteral("PROCON: ") + dealoja("procon").trimmed() + lf;
-        // 4
         texto += QStringLiteral("USUÁRIO: ") + geral->usua.trimmed() +
                  QStringLiteral(" VENDEDOR: ") + N(t.tvendedor) + u' ' +
                  esquerda(t.tnomevendedor, 20) + lf;
-        // 5
         if (!t.duvelsat && !geral->linhaimposto.trimmed().isEmpty())
             texto += geral->linhaimposto + lf;
-        // 6
         for (const char *campo : {"informacoes1", "informacoes2", "informacoes3", "informacoes4"})
             if (!dealoja(campo).trimmed().isEmpty()) texto += dealoja(campo).trimmed() + lf;
         return texto;
@@ -707,7 +692,6 @@ private:
 
     void creditos(const std::vector<Pagamento> &pagamentos)
     {
-        // 3
         Money uso;
         Money troco;
         const bool param93 = parametroligado(geral->clientparam2, QStringLiteral("PARAM93"));
@@ -719,14 +703,12 @@ private:
         // "0" is the screen's nobody: a ledger row under it would credit or debit a customer
         // that does not exist
         const bool comcliente = !semcomprador(t.codigocliente);
-        // 4
         if (uso > Money() && comcliente) {
             instrucoes << saldocli("(FC) ABATIMENTO DE CREDITO NA VENDA NR: " + N(t.tnum) +
                                        " usuario: " + geral->usua,
                                    -uso);
             geral->tvalorcreditocliente = Money();
         }
-        // 5
         if (param93 && troco > Money() && comcliente && troco > t.totalapagar) {
             instrucoes << saldocli(QStringLiteral("(FC) LANCAMENTO DE CREDITO DE TROCO"),
                                    troco - t.totalapagar);
@@ -808,9 +790,7 @@ bool postagem(const Colunas &campos)
 
 void cashback(TelaVenda &t)
 {
-    // 1
     const bool configurada = plataformaconfigurada();
-    // 2
     if (geral->aplicoudescontocashback) {
         if (parametroligado(geral->clientparam3, QStringLiteral("param212")))
             t.vrabatercashback = t.tdesconto;
@@ -826,7 +806,6 @@ void cashback(TelaVenda &t)
         c.insert(c.end(), mais.begin(), mais.end());
         return c;
     };
-    // 3
     if (configurada && t.vrabatercashback > Money() &&
         geral->statuszulpa == QLatin1String("sucessocashback")) {
         const Money subtotal = t.totalapagar + t.tdesconto -
@@ -838,29 +817,24 @@ void cashback(TelaVenda &t)
             erro("1) Erro ao gravar pendplat: " + ultimafalhagravacao());
         geral->aplicoudescontocashback = true;
     }
-    // 4
     const bool ganha = !((geral->aplicoudescontocashback &&
                           !parametroligado(geral->clientparam3, QStringLiteral("param211"))) ||
                          (geral->aplicoudescontocupom &&
                           !parametroligado(geral->clientparam3, QStringLiteral("param213"))));
-    // 5
     if (configurada && ganha && t.tidzulpa > 0 &&
         !postagem(com({{"operacao", Q(QStringLiteral("cashback"))},
                        {"debcred", Q(QStringLiteral("CREDITO"))},
                        {"vrcompra", V(t.totalapagar)}})))
         erro("2) Erro ao gravar pendplat: " + ultimafalhagravacao());
-    // 6
     if (configurada && geral->aplicoudescontocupom && !t.ncupomzulpa.isEmpty() &&
         !postagem(com({{"operacao", Q(QStringLiteral("cupom"))},
                        {"ncupom", Q(t.ncupomzulpa)},
                        {"vrcompra", V(t.totalapagar + t.tdesconto)}})))
         erro("2) Erro ao gravar pendplat: " + ultimafalhagravacao());
-    // 7
     if (configurada)
         if (auto *inicio = dynamic_cast<Tfbalcora *>(fbalcora);
             inicio && !inicio->tempopendplat->isActive())
             inicio->tempopendplat->start();
-    // 8
     geral->aplicoudescontocashback = false;
     geral->aplicoudescontocupom = false;
     t.tidzulpa = 0;
@@ -876,12 +850,10 @@ void orcamentonoservidor(const TelaVenda &t)
     const auto fila = [](const QString &sql) {
         exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"), {}, {});
     };
-    // 6.1
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM160")) && t.ordemdeservico)
         fila("delete from fecorca where (numero=" + orcamento + ") ");
-    // 6.2
     fila("delete from reserva where norcamento=" + orcamento);
-    // 7: the card that opened the pre-sale may leave through the turnstile
+    // The card that opened the pre-sale may leave through the turnstile
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM186")) &&
         testaconexao(geral->pdv))
         gravaservidor("update cartoescatraca set libera=" + Q(QStringLiteral("SIM")) +
@@ -928,11 +900,8 @@ void atualizacoesposvenda(TelaVenda &tela)
     // 1 and 3 went with the block; 4, the stock marker, goes with the close of the till over
     // the sale (instrucoesfechamento), so that the stock of a sale the next start removes
     // never moved.
-    // 2
     auditadesconto(tela);
-    // 5
     cashback(tela);
-    // 6, 7
     orcamentonoservidor(tela);
 }
 
@@ -950,7 +919,6 @@ bool gravasaidas(TelaVenda &tela)
 {
     tela.gravouvenda = false;
     if (!geral) return false;
-    // 2
     if (!reservanumerovenda(tela.tnum)) {
         erro(QStringLiteral("Não foi possivel gerar úmero da venda"));
         return false;
@@ -967,9 +935,7 @@ bool gravasaidas(TelaVenda &tela)
         return false;
     }
     tela.nrcupom = cupomnocabecalho(tela.nrcupom);
-    // 9
     atualizacoesposvenda(tela);
-    // 10
     tela.gravouvenda = true;
     return true;
 }

@@ -96,28 +96,24 @@ void Tfbalcora1::reservanumero()
 
 void Tfbalcora1::gravapdv(int tipo)
 {
-    // 1
     try {
         if (const Money pacote = clientprodutos.fieldByName("embalagemdevenda").asMoney();
             !pacote.isZero())
             tquantidade->setValue(tquantidade->value() * pacote);
     } catch (const std::exception &) {
     }
-    // 2
     if (consultapreco) {
         consultadepreco();
         return;
     }
-    // 3
     if (!estoquedisponivel()) {
         resetaentrada();
         mudancadecor();
         consultapreco = false;
         return;
     }
-    // 4
     compradordoorcamento();
-    // 5: the number reaches flags with the item's own row, in the same transaction.
+    // The number reaches flags with the item's own row, in the same transaction.
     if (tnumero == 0) {
         tnumero = std::exchange(m_numeroreservado, 0);
         if (tnumero == 0) tnumero = Pgenerator(QStringLiteral("GEN_PDV_ID"));
@@ -131,7 +127,6 @@ void Tfbalcora1::gravapdv(int tipo)
             gravabanco("update flags set numeropdvaberto=" + quoted(QString::number(tnumero))))
             m_numeropendente = false;
     }
-    // 6
     const TelaItem tela = telaitem();
     const Dataset *orcamento = orcamentocarregado();
     ItemVenda item = dadositem(clientprodutos, orcamento, tela, geral->clientparam);
@@ -140,9 +135,7 @@ void Tfbalcora1::gravapdv(int tipo)
         tprecovenda->setValue(item.precovenda);
         tprvendaoriginal = item.prvendaoriginal;
     }
-    // 7
     if (tipo == 1) registraitem(item);
-    // 8
     if (!japediucpfparam91 && cpfgeral.trimmed().isEmpty() &&
         parametroligado(geral->clientparam2, "PARAM91")) {
         abrircpf();
@@ -153,13 +146,11 @@ void Tfbalcora1::gravapdv(int tipo)
 
 void Tfbalcora1::consultadepreco()
 {
-    // 1
     if (mensagem->text().trimmed().size() > 28 && tamfontepadraomensagem > 0) {
         QFont f = mensagem->font();
         f.setPixelSize(int(std::lround(tamfontepadraomensagem / 2.0)));
         mensagem->setFont(f);
     }
-    // 2
     const Money quantidade = tquantidade->value();
     if (quantidade != Money(1)) {
         mensagem1->setText((quantidade * tprecovenda->value()).format(2, true));
@@ -167,10 +158,8 @@ void Tfbalcora1::consultadepreco()
         mensagem3->setText(quantidade.format(numdecimaisqtde, true));
         repaint();
     }
-    // 3
     mensagemteclado(mensagem->text().trimmed() + " " + mensagem1->text().trimmed(),
                     MENSAGEM2->text().trimmed() + " Valor: " + mensagem3->text().trimmed());
-    // 4
     resetaentrada();
     mudancadecor();
     consultapreco = false;
@@ -183,24 +172,22 @@ bool Tfbalcora1::estoquedisponivel()
             parametro(geral->clientparam2, QStringLiteral("param171")).trimmed().toUpper() !=
                 QLatin1String("TRUE"))
             return true;
-        // 1: a product with variants keeps its stock by variant.
+        // A product with variants keeps its stock by variant.
         const QString variante = texto(clientprodutos, "codigo_1").trimmed();
         codorigem = !variante.isEmpty() && variante != QLatin1String("0")
                         ? codigointeiro(variante)
                         : texto(clientprodutos, "codigo");
-        // 2
         const QString sql = "select coalesce(estoque,0) as qtestoque from estoque where codigo=" +
                             quoted(codorigem) +
                             " and codloja=" + QString::number(geral->codigogeraldaloja);
         bool recusado = false;
-        // 3
         if (!testaconexao(geral->pdv)) {
             erro(QStringLiteral("Não consegui consultar o estoque disponível, verifique a conexão "
                                 "com o servidor"));
             recusado = true;
         } else {
             try {
-                // 4: what the sale already holds of the product, under the code its rows are
+                // What the sale already holds of the product, under the code its rows are
                 // written with.
                 sqlestoque.open(sql);
                 Money navenda;
@@ -212,7 +199,6 @@ bool Tfbalcora1::estoquedisponivel()
                     navenda = sqldiversos.fieldByName("quantidade").asMoney();
                 } catch (const std::exception &) {
                 }
-                // 5
                 const Money disponivel = sqlestoque.fieldByName("qtestoque").asMoney();
                 if (disponivel < tquantidade->value() + navenda) {
                     erro("ESTOQUE INSUFICIENTE - TEMOS DISPONÍVEL: " +
@@ -221,7 +207,6 @@ bool Tfbalcora1::estoquedisponivel()
                     recusado = true;
                 }
             } catch (const std::exception &e) {
-                // 6
                 erro("Erro ao consultar estoque no servidor: " + nomeclasse(e) +
                      " Erro: " + textoerro(e));
                 recusado = true;
@@ -229,7 +214,7 @@ bool Tfbalcora1::estoquedisponivel()
             sqlestoque.close();
         }
         if (!recusado) return true;
-        // 7: a manager releases unless the seller row denies it; any seller whose row grants
+        // A manager releases unless the seller row denies it; any seller whose row grants
         // the right releases too.
         const bool gerente = validasenha();
         const auto direito = [this](const char *valor) {
@@ -247,15 +232,12 @@ bool Tfbalcora1::estoquedisponivel()
             liberado = direito("SIM");
             if (!liberado) erro(operacaonaovalidada());
         }
-        // 8
         if (liberado)
             gravaauditoria("Usuário: " + ultimaautorizacao().usuario +
                            " Liberou venda c/estoque insuficiente do codigo: " + codorigem + " - " +
                            mensagem->text() + " quant: " + tquantidade->text());
-        // 9
         return liberado;
     } catch (const std::exception &e) {
-        // 10
         erro("Erro ao verificar estoque disponível: " + textoerro(e));
         return true;
     }
@@ -294,11 +276,10 @@ void Tfbalcora1::registraitem(ItemVenda &item)
 {
     const int anterior = nitem;
     try {
-        // 1
         ++nitem;
         if (cupom->linha() + 2 > cupom->rowCount())
             throw std::runtime_error("Grid index out of range");
-        // 2: the lines are made now and shown once the row is written.
+        // The lines are made now and shown once the row is written.
         const QStringList primeira{QString::number(nitem), codorigem, item.descricao, item.marca};
         const TelaItem tela = telaitem();
         valoresitem(item, clientprodutos, orcamentocarregado(), tela, geral->clientparam2);
@@ -325,7 +306,7 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         thoracupom = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
         tributositem(item, clientprodutos, tela, geral->clientlojas);
 
-        // 3, 4: the row and the till's flags in one transaction, so that a stop at any moment
+        // The row and the till's flags in one transaction, so that a stop at any moment
         // leaves either both or neither.
         if (codigocliente.trimmed().isEmpty()) codigocliente = QStringLiteral("0");
         if (tcodgrade.isEmpty()) tcodgrade = QStringLiteral("0");
@@ -361,7 +342,6 @@ void Tfbalcora1::registraitem(ItemVenda &item)
                 erro("Não conseguiu gravar:  " + linha);
             gravalog("não consegui gravar pdv: \r" + linha + "\r" + ultimafalhagravacao());
         }
-        // 5
         if (nitem == anterior)
             calcula();
         else

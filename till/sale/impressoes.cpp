@@ -60,10 +60,8 @@ void Tfbalcora1::imprimecomprovanteproducao()
     // 1 A random ticket of 0 calls nobody: no receipt either.
     if (senhaatendimento == 0) gerasenhaatendimento();
     if (senhaatendimento == 0) return;
-    // 2
     memoproducao << linhasproducao(senhaatendimento, memoitens);
     memoitens.clear();
-    // 3
     try {
         imprime(memoproducao);
     } catch (const std::exception &e) {
@@ -73,7 +71,6 @@ void Tfbalcora1::imprimecomprovanteproducao()
 
 void Tfbalcora1::imprimepersonalizado()
 {
-    // 1
     if (numultvenda <= 0) return;
     // 2 The sale's report goes unattended: generated, printed and the form gone.
     try {
@@ -85,14 +82,12 @@ void Tfbalcora1::imprimepersonalizado()
             geral ? parametro(geral->clientparam3, QStringLiteral("nrelfrentecaixa")).toInt() : 0;
         mostramodal(relatorio);
     } catch (const std::exception &e) {
-        // 3
         erro("Erro ao tentar exibir o formulário de orçamento personalizado: " + textoerro(e));
     }
 }
 
 void Tfbalcora1::imprimecupomnaofiscal(int numero)
 {
-    // 1 to 7
     const CupomNaoFiscal c = cupomnaofiscal(numero);
     tsubtotal = c.tsubtotal;
     tacrescimo = c.tacrescimo;
@@ -102,7 +97,6 @@ void Tfbalcora1::imprimecupomnaofiscal(int numero)
     totaltroco = c.totaltroco;
     tvendedor = c.tvendedor;
     memoitens = c.linhas;
-    // 8
     try {
         imprime(memoitens);
     } catch (const std::exception &e) {

@@ -26,26 +26,22 @@ void avisa(const QString &texto)
 bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
 {
     try {
-        // 1
         if (tipo == QLatin1String("DEVEDOR") &&
             !parametroligado(geral->clientparam, QStringLiteral("param34")))
             return true;
         if (tipo == QLatin1String("LIMITE") &&
             !parametroligado(geral->clientparam, QStringLiteral("param32")))
             return true;
-        // 2
         if (codigo == 0) {
             avisa(QStringLiteral("Código do pagamento inválido"));
             return true;
         }
-        // 3
         Dataset sqllimite(&geral->conexao);
         sqllimite.open("select coalesce(nparcelas,0) as nparcelas from formas where codigo=" +
                        QString::number(codigo));
         if (!sqllimite.isEmpty() &&
             sqllimite.fieldByName(QStringLiteral("nparcelas")).asInteger() == 0)
             return true;
-        // 4
         qlonglong cliente = 0;
         if (semcomprador(codigocliente, &cliente)) {
             mensagemteclado(QStringLiteral("Deseja identificar cliente? "),
@@ -59,9 +55,7 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
             abrircpf();
             if (semcomprador(codigocliente, &cliente)) return false;
         }
-        // 5
         if (tipo == QLatin1String("IDENTIFICACAO")) return true;
-        // 6
         const QString comprador = QString::number(cliente);
         const QString sql = "select coalesce(sum(receber.valor_a_receber),0) as valoremaberto,"
                             "coalesce(count(receber.codigo),0) as tottitulos,"
@@ -91,7 +85,6 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
             avisa(operacaonaovalidada());
             return false;
         };
-        // 7
         if (tipo == QLatin1String("LIMITE")) {
             const Money limite =
                 sqllimite.isEmpty()
@@ -107,7 +100,6 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
             return libera(
                 QStringLiteral("Autorizou venda com limite de crédito atingido - cliente: "));
         }
-        // 8
         if (tipo == QLatin1String("DEVEDOR")) {
             emaberto = sqllimite.isEmpty()
                            ? Money()

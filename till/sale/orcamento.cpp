@@ -92,10 +92,8 @@ void Tfbalcora1::fimorcamento()
 void Tfbalcora1::abreorcamento()
 {
     if (!geral) return;
-    // 1
     corfoco(amareloclaro);
     const bool escolheu = escolheorcamento();
-    // 2
     mudancadecor();
     geral->carregaorcamentopdv = false;
     Dataset &o = geral->sqlorcamentopdv;
@@ -118,7 +116,6 @@ void Tfbalcora1::abreorcamento()
             fimorcamento();
             return;
         }
-        // 3
         const Campo vendedor = campodajuncao(o, QStringLiteral("vendedor"));
         if (!vendedor.isNull() && temlinha(geral->clientparam2) &&
             !ligadoparam2(QStringLiteral("PARAM126"))) {
@@ -133,7 +130,6 @@ void Tfbalcora1::abreorcamento()
                 erro("1) Erro " + textoerro(e));
             }
         }
-        // 4
         try {
             if (numero > 0) linhaorcamento(numero);
             geral->carregaorcamentopdv = true;
@@ -143,7 +139,6 @@ void Tfbalcora1::abreorcamento()
             fimorcamento();
             return;
         }
-        // 5
         for (; !o.eof(); o.next()) {
             try {
                 if (!texto(o, QStringLiteral("os_status")).isEmpty()) ordemdeservico = true;
@@ -159,22 +154,18 @@ void Tfbalcora1::abreorcamento()
             }
         }
     }
-    // 6
     fimorcamento();
 }
 
 void Tfbalcora1::carregaorcamento()
 {
     if (!geral) return;
-    // 1
     Dataset &o = geral->sqlorcamentopdv;
     o.close();
     corfoco(amareloclaro);
-    // 2
     const bool escolheu = escolheorcamento();
     mudancadecor();
     geral->carregaorcamentopdv = false;
-    // 3
     const int numero = escolheu ? o.fieldByName(QStringLiteral("numero")).asInteger() : 0;
     if (numero > 0) {
         try {
@@ -191,7 +182,6 @@ void Tfbalcora1::carregaorcamento()
         } catch (const std::exception &e) {
             erro("Erro ao carregar orçamento: " + textoerro(e));
         }
-        // 4
         for (; !o.eof(); o.next()) {
             try {
                 if (!texto(o, QStringLiteral("os_status")).isEmpty()) ordemdeservico = true;
@@ -203,7 +193,6 @@ void Tfbalcora1::carregaorcamento()
                 erro("Erro ao carregar produtos: " + textoerro(e));
             }
         }
-        // 5
         if (ligadoparam(QStringLiteral("PARAM22"))) {
             const QString n = QString::number(numerodoorcamentocarregado);
             if (!gravabanco("delete from orcamento where numero=" + n))
@@ -211,6 +200,5 @@ void Tfbalcora1::carregaorcamento()
             gravabanco("delete from fecorca where numero=" + n);
         }
     }
-    // 6
     fimorcamento();
 }

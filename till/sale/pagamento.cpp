@@ -306,7 +306,6 @@ static bool gravalinha(Tfbalcora1 &t,
 // The POS terminal's branch of a payment line: true when the terminal's charge was paid.
 static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
-    // 1
     if (!temconexaointernetesperando(&t, true)) {
         ::mensagem(QStringLiteral("POS CONTROLE"),
                    QStringLiteral("Para usar esse TEF, você precisa de internet! Como você está "
@@ -320,7 +319,6 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         t.tcodigopagamento->setFocus();
     };
     try {
-        // 2
         Tfprocessatef pos;
         corfoco(QColor(0xFF, 0xFF, 0x80));
         Tfbalcora1::MouseShowCursor(1);
@@ -337,15 +335,12 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         pos.idcobranca = QString::number(t.tnumero);
         mostramodal(pos);
     } catch (const std::exception &e) {
-        // 3
         erro("Erro ao gerar pagamento na maquininha: " + nomeclasse(e) + " Erro: " + textoerro(e));
         volta();
         return false;
     }
-    // 4
     Tfbalcora1::MouseShowCursor(0);
     t.mudancadecor();
-    // 5
     if (!geral->tefconcluido) {
         ::mensagem(QStringLiteral("ATENÇÃO!"), QStringLiteral("OPERAÇÃO COM TEF CANCELADA"),
                    QStringLiteral("AVISO"), 310);
@@ -356,7 +351,6 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         volta();
         return false;
     }
-    // 6
     t.mensagem->setText(QStringLiteral("Pagamento recebido com sucesso"));
     ++geral->numerodetransacoesrecebidas;
     geral->tefconcluido = false;
@@ -383,7 +377,6 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         t.mostraforma();
         t.tcodigopagamento->setFocus();
     };
-    // 1
     if (!temconexaointernetesperando(&t, true)) {
         erro(QStringLiteral("Para usar o pix, você precisa de internet! Como você está offline "
                             "nesse momento, escolha outra forma de pagamento"));
@@ -393,7 +386,6 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         return false;
     }
     try {
-        // 2
         Tfpix pix(&t);
         corfoco(QColor(0xFF, 0xFF, 0x80));
         Tfbalcora1::MouseShowCursor(1);
@@ -406,17 +398,15 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         geral->pixconcluido = false;
         mostramodal(pix);
     } catch (const std::exception &e) {
-        // 3
         erro("Erro ao gerar pix: " + nomeclasse(e) + " Erro: " + textoerro(e));
         volta();
         return false;
     }
-    // 4: the screen takes the keys back from the closed form
+    // The screen takes the keys back from the closed form
     t.raise();
     t.activateWindow();
     Tfbalcora1::MouseShowCursor(0);
     t.mudancadecor();
-    // 5
     if (!geral->pixconcluido) {
         t.mensagem->setText(QStringLiteral("Forma de pagamento"));
         t.lvolume->setText(QStringLiteral("Cod.Pagto"));
@@ -424,7 +414,6 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         volta();
         return false;
     }
-    // 6
     t.pixaprovado = true;
     t.mensagem->setText(QStringLiteral("PIX RECEBIDO"));
     mensagemteclado(t.mensagem->text(), {});
@@ -541,16 +530,12 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
         return;
     }
-    // 4
     t.totalpago += valor;
     if (t.totalpago >= t.totalapagar) bloqueiaentrada(QStringLiteral("1"));
-    // 5
     if (cartao && !pos) t.processatef(linha);
-    // 6
     t.tcodigopagamento->setDecimais(0);
     t.pagar();
     t.tcodigopagamento->setDecimais(0);
-    // 7
     if (t.desistiutef) {
         t.desistiutef = false;
         t.fechaf5();
@@ -563,11 +548,9 @@ void Tfbalcora1::tcodigopagamentoExit()
 {
     Desbloqueia desbloqueia;
     try {
-        // 1
         listamostra->hide();
         const Money valor = tcodigopagamento->value();
         if (valor == Money(2)) fechando = true;
-        // 2
         if (acompanha == QLatin1String("CONTINUA")) {
             for (QLabel *l : {mensagem, mensagem1}) {
                 QPalette p = l->palette();
@@ -589,14 +572,12 @@ void Tfbalcora1::tcodigopagamentoExit()
             enterfila();
             return;
         }
-        // 3
         if (valor.isZero()) {
             erro(QStringLiteral("Valor inválido"));
             mostraforma();
             tcodigopagamento->setFocus();
             return;
         }
-        // 4
         if (permitealterarvalorfrentecaixa == QLatin1String("NAO") &&
             arredondamoeda(valor) > arredondamoeda(totalapagar - totalpago)) {
             erro(QStringLiteral("Não é permitido um valor superior ao saldo a pagar"));
@@ -607,7 +588,6 @@ void Tfbalcora1::tcodigopagamentoExit()
             tcodigopagamento->selectAll();
             return;
         }
-        // 5
         if (tcodigopagamento->decimais() == 0)
             aceitacodigo(*this, int(valor.raw() / Money::Scale));
         else
@@ -641,10 +621,8 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
     if (k == Qt::Key_F8) {
         Desbloqueia desbloqueia;
         try {
-            // 1
             geral->emissaoobrigatoria = false;
             japegoudesconto = false;
-            // 2
             if (passoutef(QStringLiteral("TEFDISCADO")) || passoutef(QStringLiteral("DESTAXA")) ||
                 (geral->tefconcluido && geral->nomedotef == QLatin1String("POS CONTROLE"))) {
                 recusacontinuar(*this, QStringLiteral("Já foi registrado um recebimento TEF"),
@@ -652,7 +630,6 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
                                                "registrado operação TEF\rContinue recebendo"));
                 return true;
             }
-            // 3
             Dataset pix(&geral->conexao);
             pix.open("select numero,idpix,statuspix from tipovorc where numero=" +
                      QString::number(tnumero));
@@ -666,7 +643,6 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
                     return true;
                 }
             }
-            // 4
             if (tdesconto > Money()) tdesconto = Money();
             if (tacrescimo > Money()) tacrescimo = Money();
             continuacupom();
@@ -692,20 +668,16 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
 void Tfbalcora1::consultaformas()
 {
     try {
-        // 1
         MouseShowCursor(1);
         corfoco(QColor(0xFF, 0xFF, 0x80));
-        // 2
         instrucaoconsulta = instrucaobase =
             QStringLiteral("select codigo,tipo,abate,chamatef,gerenciadortef,tipotefdedicado "
                            "FROM FORMASpagtoview order by codigo");
-        // 3
         Tfconsulta &consulta = criaconsulta();
         consulta.focanagrade = true;
         consulta.emodal = true;
         mostraconsulta();
         mudancadecor();
-        // 4
         const QString chave = retornoconsulta.trimmed();
         if (!chave.isEmpty()) {
             tcodigopagamento->setEnabled(true);
@@ -713,17 +685,14 @@ void Tfbalcora1::consultaformas()
             tcodigopagamentoExit();
         }
     } catch (const std::exception &e) {
-        // 5
         erro("Erro ao tentar exibir o formulário: " + textoerro(e));
     }
 }
 
 void Tfbalcora1::continuacupom()
 {
-    // 1
     fechando = false;
     jalancoudescontoacumulado = false;
-    // 2
     if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM")) ||
         (geral->nomedotef == QLatin1String("POS CONTROLE") &&
          geral->numerodetransacoesrecebidas > 0)) {
@@ -731,13 +700,12 @@ void Tfbalcora1::continuacupom()
                             "acrescentando ítens neste cupom\ra única opção é finalizar o cupom"));
         return;
     }
-    // 3
     if (pixaprovado) {
         erro(QStringLiteral("Já foi enviada transação PIX, então você não pode continuar "
                             "acrescentando ítens neste cupom\ra única opção é finalizar a venda"));
         return;
     }
-    // 4: payment lines left behind would come back as paid at the next F5.
+    // Payment lines left behind would come back as paid at the next F5.
     if (!gravabanco(QStringLiteral("delete from formaspdv"))) {
         erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
              ultimafalhagravacao());
@@ -759,9 +727,7 @@ void Tfbalcora1::continuacupom()
 void Tfbalcora1::mostraformasjaregistradas()
 {
     try {
-        // 1
         totalpago = Money();
-        // 2
         Dataset linhas(&geral->conexao);
         linhas.open(QStringLiteral("select coalesce(valor,0) as valor,forma,nome,confirmado,tef "
                                    "from formaspdv order by tef"));
@@ -777,7 +743,6 @@ void Tfbalcora1::mostraformasjaregistradas()
             cupom->setLinha(l + 1);
             soma += valor;
         }
-        // 3
         totalpago = soma;
     } catch (const std::exception &e) {
         erro("Erro ao ler os pagamentos registrados: " + textoerro(e));
@@ -808,7 +773,6 @@ void Tfbalcora1::tprecovendaChange()
 // screen closed in the mode the close records the sale by.
 static void finalizapagamento(Tfbalcora1 &t)
 {
-    // 5
     t.listamostra->hide();
     t.lvolume->setText(QStringLiteral("VOLUME"));
     int l = t.cupom->linha();
@@ -832,7 +796,6 @@ static void finalizapagamento(Tfbalcora1 &t)
         mensagemteclado("TROCO: " + troco, {});
         t.TROCO->setText(troco);
     }
-    // 6
     const TelaGaveta gaveta{t.nrcupom, t.totalapagar, t.totalpago, t.totaltroco};
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17")) &&
         t.totalpago >= t.totalapagar && t.permiteabrirgaveta != QLatin1String("NAO")) {
@@ -843,7 +806,6 @@ static void finalizapagamento(Tfbalcora1 &t)
         t.mensagemgaveta(2);
         if (!registrada) registragaveta(gaveta);
     }
-    // 7
     const bool comtef =
         t.passoutef(QStringLiteral("TEFDISCADO")) || t.passoutef(QStringLiteral("DESTAXA"));
     Dataset linhas(&geral->conexao);
@@ -859,7 +821,6 @@ static void finalizapagamento(Tfbalcora1 &t)
         if (coluna(forma, "chamatef").trimmed() == QLatin1String("SIM")) linhacartao = true;
     }
     if (linhacartao) t.digitatransacao = false;
-    // 8
     bloqueiaentrada(QStringLiteral("1"));
     t.mensagem->setText(QStringLiteral("Fechando Cupom"));
     mensagemteclado(t.mensagem->text(), {});
@@ -873,10 +834,8 @@ static void finalizapagamento(Tfbalcora1 &t)
         // A voucher that did not print is not a reason to hold the customer's sale.
     }
     t.repaint();
-    // 9
     bloqueiaentrada(QStringLiteral("0"));
     descartateclas();
-    // 10
     bool naoconfirmada = false;
     t.impressaoteferro = 0;
     if (t.passoutef()) {
@@ -934,7 +893,6 @@ static void finalizapagamento(Tfbalcora1 &t)
                 QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
         }
     }
-    // 11
     bloqueiaentrada(QStringLiteral("0"));
     t.mensagem->setText(QStringLiteral("Cupom impresso"));
     mensagemteclado(t.mensagem->text(), {});
@@ -945,7 +903,7 @@ static void finalizapagamento(Tfbalcora1 &t)
         digitadoctocartao(t.tdadosadicionaiscupom);
         t.mudancadecor();
     }
-    // 12: a card the driver did not confirm is not money received; the open sale stays for
+    // A card the driver did not confirm is not money received; the open sale stays for
     // the next screen instead of being recorded as paid.
     t.acompanha = QStringLiteral("FECHARTUDO");
     if (t.impressaoteferro == 1 || naoconfirmada) {
@@ -955,7 +913,7 @@ static void finalizapagamento(Tfbalcora1 &t)
         t.repaint();
         t.acompanha = QStringLiteral("FECHARERRO");
     }
-    // 13: the confirmed card rows leave tef with the sale's finish, in the transaction that
+    // The confirmed card rows leave tef with the sale's finish, in the transaction that
     // marks the till free (encerraemissao): until then they are what a stop of the till
     // cancels.
     bloqueiaentrada(QStringLiteral("0"));
@@ -966,11 +924,9 @@ void Tfbalcora1::pagar()
 {
     Desbloqueia desbloqueia;
     try {
-        // 1
         alinhacampo();
         const Money saldo = totalapagar - totalpago;
         if (tcodigopagamento->decimais() == 0) {
-            // 2
             mensagem->setText(QStringLiteral("TOTAL PAGO"));
             mensagem1->setText(totalpago.format(2, true));
             mensagemteclado(mensagem1->text() + " - " + mensagem->text(), {});
@@ -978,7 +934,6 @@ void Tfbalcora1::pagar()
             mensagem3->clear();
             promptcodigo(*this);
         } else {
-            // 3
             lvolume->setText(QStringLiteral("Valor Pago"));
             tcodigopagamento->show();
             tcodigopagamento->setDecimais(2);
@@ -1003,7 +958,6 @@ void Tfbalcora1::pagar()
                 bloqueiaentrada(QStringLiteral("1"));
             }
         }
-        // 4
         if (totalapagar > totalpago) {
             MENSAGEM2->setText(QStringLiteral("Recebendo"));
             repaint();

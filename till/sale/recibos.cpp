@@ -356,23 +356,19 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
     }
 
     QStringList l;
-    // 1 to 9: the store and the moment
+    // The store and the moment
     l << QStringLiteral(" ") << esquerda(dadoloja("nome"), 39) << esquerda(dadoloja("endereco"), 39)
       << esquerda(dadoloja("cidade"), 20) + "  Bairro: " + dadoloja("bairro")
       << "CEP: " + dadoloja("cep") + " - " + dadoloja("uf") + "  Fone: " + dadoloja("fone")
       << tracos(42) << dataextenso(data) << "Hora: " + hora
       << QStringLiteral("            SEM VALOR FISCAL");
-    // 10 and 11
     cabecalhovenda(l, tela);
-    // 12 and 13
     int codvendedor = tela.tvendedor;
     QString nomevendedor = tela.tnomevendedor;
     vendedorregistrado(numero, codvendedor, nomevendedor);
     l << tracos(42)
       << "Nr: " + QString::number(numero) + " Vend: " + vendedor(codvendedor, nomevendedor);
-    // 14
     cliente(l, tela);
-    // 15 to 17
     l << tracos(42) << QStringLiteral("Codigo    Descricao                Referen")
       << QStringLiteral("Marca        Qtde  UN   Pr.Unit   Vr.Total") << tracos(42);
     itens(saidas, true, [&l](const Item &i) {
@@ -381,15 +377,11 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
                  valor(i.preco, 8) + " " + valor(i.total, 10);
     });
     l << tracos(42);
-    // 18
     l << "                 SUB-TOTAL: " +
              valor(saidas ? cabecalho("subtotal") : tela.tsubtotal, 14);
-    // 19
     if (saidas) copiatotais(tela);
-    // 20 and 21
     if (!tela.tacrescimo.isZero()) l << "             (+) Acrescimo: " + valor(acrescimo(tela), 14);
     if (!tela.tdesconto.isZero()) l << "              (-) Desconto: " + valor(tela.tdesconto, 14);
-    // 22
     if (!saidas) l << "             Total a pagar: " + valor(tela.totalapagar, 14);
     Money pago;
     const auto formas = pagamentos(saidas);
@@ -399,10 +391,8 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
     }
     // What the payment lines add up to, once there are several of them.
     if (formas.size() > 1) l << "             Total Pago(=): " + valor(pago, 14);
-    // 23 and 24
     if (tela.totaltroco > Money()) l << "                  Troco(=): " + valor(tela.totaltroco, 14);
     l << tracos(42);
-    // 25
     Dataset &receber = geral->clientreceber;
     if (temlinha(receber)) {
         l << QStringLiteral(" ") << QStringLiteral("Demonstrativo de Títulos ");
@@ -418,14 +408,13 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
         l << QStringLiteral(" ") << "Valor Financiado: " + arredondamoeda(financiado).format(2)
           << QStringLiteral(" ");
     }
-    // 26 and 27
     observacao(l, tela);
     for (const char *campo :
          {"procon", "informacoes1", "informacoes2", "informacoes3", "informacoes4"}) {
         const QString texto = dadoloja(campo);
         if (!texto.trimmed().isEmpty()) l << esquerda(texto, 42);
     }
-    // 28: the paper clears the printer's knife
+    // The paper clears the printer's knife
     for (int i = 0; i < 9; ++i)
         l << QStringLiteral(" ");
     return l;
@@ -435,17 +424,14 @@ QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
 {
     const bool saidas = registrada(modo);
     QStringList l;
-    // 1 to 6
     l << QStringLiteral(" ") << esquerda(dadoloja("nome"), 50) << "Fone: " + dadoloja("fone")
       << tracos(66) << dataextenso(geral->datahoje) + "    Hora: " + agora()
       << QStringLiteral("                        SEM VALOR FISCAL");
-    // 7 to 10
     cabecalhovenda(l, tela);
     l << tracos(66)
       << "Nr: " + QString::number(tela.tnum) +
              " Vend: " + vendedor(tela.tvendedor, tela.tnomevendedor);
     cliente(l, tela);
-    // 11 to 13
     l << tracos(66)
       << QStringLiteral("Codigo     Descricao                 Qtde  UN   Pr.Unit   Vr.Total")
       << tracos(66);
@@ -454,7 +440,6 @@ QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
                  "  " + pad(i.unidade, 3) + " " + valor(i.preco, 8) + " " + valor(i.total, 10);
     });
     l << tracos(66);
-    // 14 and 15
     if (saidas) {
         l << "                                             Total: " +
                  valor(cabecalho("subtotal"), 14);
@@ -462,12 +447,11 @@ QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
     } else if (tela.tsubtotal != tela.totalapagar) {
         l << "                                          Subtotal: " + valor(tela.tsubtotal, 14);
     }
-    // 16 and 17
     if (!tela.tacrescimo.isZero())
         l << "                                     (+) Acrescimo: " + valor(acrescimo(tela), 14);
     if (!tela.tdesconto.isZero())
         l << "                                      (-) Desconto: " + valor(tela.tdesconto, 14);
-    // 18: the recorded sale's lines end at column 42, as the stores know them
+    // The recorded sale's lines end at column 42, as the stores know them
     if (!saidas)
         l << "                                     Total a pagar: " + valor(tela.totalapagar, 14);
     Money pago;
@@ -478,11 +462,9 @@ QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
     }
     if (formas.size() > 1)
         l << "                                     Total Pago(=): " + valor(pago, 14);
-    // 19 and 20
     if (tela.totaltroco > Money())
         l << "                                          Troco(=): " + valor(tela.totaltroco, 14);
     l << tracos(66);
-    // 21 and 22
     observacao(l, tela);
     for (const char *campo : {"informacoes1", "informacoes2", "informacoes3", "informacoes4"}) {
         const QString texto = dadoloja(campo);
@@ -494,7 +476,6 @@ QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
 void imprimeminimizado(const QString &modo, TelaRecibo &tela)
 {
     if (!geral) return;
-    // 1
     const Alvo alvo = alvoimpressao();
     std::unique_ptr<SaidaImpressora> saida;
     if (alvo.biblioteca()) {
@@ -509,9 +490,7 @@ void imprimeminimizado(const QString &modo, TelaRecibo &tela)
             return;
         }
     }
-    // 2
     const QStringList linhas = linhasminimizado(modo, tela);
-    // 3
     if (saida) {
         escreve(std::move(saida), textomemo(linhas) + QStringLiteral("\r\n"));
         return;
@@ -526,9 +505,7 @@ void imprimec(const QString &modo, TelaRecibo &tela)
 {
     if (!geral) return;
     try {
-        // 1
         limpabufferconsole();
-        // 2
         if (personalizado()) {
             try {
                 if (tela.imprimepersonalizado) tela.imprimepersonalizado();
@@ -537,9 +514,7 @@ void imprimec(const QString &modo, TelaRecibo &tela)
             }
             return;
         }
-        // 3
         const Alvo alvo = alvoimpressao();
-        // 4
         if (minimizado()) {
             try {
                 imprimeminimizado(modo, tela);
@@ -548,7 +523,6 @@ void imprimec(const QString &modo, TelaRecibo &tela)
             }
             return;
         }
-        // 5
         std::unique_ptr<SaidaImpressora> saida;
         if (alvo.biblioteca()) {
             if (!abreimpressoranaofiscal())
@@ -561,9 +535,7 @@ void imprimec(const QString &modo, TelaRecibo &tela)
                 return;
             }
         }
-        // 6
         const QStringList linhas = linhasrecibo(modo, tela);
-        // 7
         const QString texto = textomemo(linhas) + QStringLiteral("\r\n");
         if (saida) {
             escreve(std::move(saida), texto);
@@ -584,7 +556,6 @@ CupomNaoFiscal cupomnaofiscal(int numero)
     const QString tracos36 = tracos(36);
     const QString n = QString::number(numero);
     Dataset d(geral ? &geral->conexao : nullptr);
-    // 1 to 3
     try {
         l << QStringLiteral("         CUPOM NAO FISCAL") << tracos36;
         d.open("select coalesce(numero,0)as numero,data,coalesce(subtotal,0) as subtotal,"
@@ -612,7 +583,6 @@ CupomNaoFiscal cupomnaofiscal(int numero)
     } catch (const std::exception &e) {
         erro("3) Erro ao imprimir cupom: " + textoerro(e));
     }
-    // 4 to 7
     try {
         d.open("select coalesce(nitem,0) as sequencia,codigo_produto,descricao,unidade,"
                "quantidade,coalesce(preco_venda,0) as preco_venda,coalesce(totalitem,0) as "

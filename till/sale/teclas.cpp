@@ -145,15 +145,13 @@ bool Tfbalcora1::teclacampo(QObject *objeto, QKeyEvent *k)
 
 bool Tfbalcora1::FormKeyDown(int tecla, Qt::KeyboardModifiers estado)
 {
-    // 1
     if (tecla == Qt::Key_Meta || tecla == Qt::Key_Super_L) {
         esconder(2);
         return true;
     }
     if (!(estado & Qt::ControlModifier) || !geral) return false;
-    // 2: while paused no Ctrl action but the one that ends the pause
+    // While paused no Ctrl action but the one that ends the pause
     if (pausatudo && tecla != Qt::Key_Escape && tecla != Qt::Key_S) return true;
-    // 3
     switch (tecla) {
     case Qt::Key_S:
         if (ligadoparam2("PARAM161") && totalapagar.isZero()) pausa();
@@ -214,14 +212,12 @@ bool Tfbalcora1::acessofuncao(bool ligado)
 // Ctrl D (withdrawal) and Ctrl E (supply): the setting and the supervisor first.
 void Tfbalcora1::movimentacaocaixa(bool retirada)
 {
-    // 1
     if (linhaparam() && !ligadoparam2("PARAM198")) {
         erro(retirada
                  ? QStringLiteral("Você não tem permissão para fazer sangria por aqui")
                  : QStringLiteral("Você não tem permissão para adicionar fundo de caixa por aqui"));
         return;
     }
-    // 2
     if (!validasenha()) {
         naovalidada();
         return;
@@ -314,11 +310,8 @@ bool Tfbalcora1::FormKeyPress(int tecla)
 
 bool Tfbalcora1::FormKeyUp(int tecla)
 {
-    // 1
     if (pausatudo && tecla != Qt::Key_Escape) return true;
-    // 2
     if (tecla == Qt::Key_Insert && !fechando) repeteitem();
-    // 3
     if (paratudo) {
         if (tecla == Qt::Key_F8)
             liberatravamento();
@@ -327,21 +320,18 @@ bool Tfbalcora1::FormKeyUp(int tecla)
         return true;
     }
     switch (tecla) {
-    // 4
     case Qt::Key_F2:
         if (abrevendedortecla)
             consultavendedores();
         else
             consultaprodutos();
         return true;
-    // 5
     case Qt::Key_F1:
         consultaitens();
         return true;
     case Qt::Key_F4:
         abreorcamento();
         return true;
-    // 6
     case Qt::Key_F3:
         abrircpf();
         return true;
@@ -351,9 +341,8 @@ bool Tfbalcora1::FormKeyUp(int tecla)
     default:
         break;
     }
-    // 7: the payment field has the keys while payments are entered
+    // The payment field has the keys while payments are entered
     if (acompanha == QLatin1String("PAGAR")) return false;
-    // 8
     switch (tecla) {
     case Qt::Key_F6:
         pegaquantidade();
@@ -458,14 +447,12 @@ void Tfbalcora1::saitela()
         listamenu->hide();
         return;
     }
-    // 1
     if (numerodoorcamentocarregado > 0) {
         aviso("O orçamento " + QString::number(numerodoorcamentocarregado) +
               " está aberto nesse PDV, informe a senha para cancelar a venda e liberar o "
               "orçamento.");
         cancelavenda(QStringLiteral("SIM"));
     }
-    // 2
     acompanha = QStringLiteral("FECHARDUVEL");
     fechatela();
 }
@@ -538,9 +525,7 @@ bool Tfbalcora1::confirmamaquininha()
 
 void Tfbalcora1::mostratravamento()
 {
-    // 1
     if (!confirmamaquininha()) return;
-    // 2
     tcodigo->clear();
     tcodigo->setFocus();
     // The way out stays on the screen, under the reason.
@@ -549,7 +534,6 @@ void Tfbalcora1::mostratravamento()
     mensagemteclado(mensagem->text(), MENSAGEM2->text());
     mensagem1->clear();
     mensagem3->clear();
-    // 3
     const QColor vermelho(0xFF, 0x00, 0x00);
     pinta(pgeral, vermelho);
     pinta(painelesquerdo, vermelho);

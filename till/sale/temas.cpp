@@ -445,7 +445,6 @@ void Tfbalcora1::FormResize()
 
 void Tfbalcora1::mostrafoto(int modo)
 {
-    // 1
     for (const char *logo :
          {"\\duvela\\logopdv.jpg", "\\duvela\\logopdv.gif", "\\duvela\\logopdv.bmp"}) {
         if (!existe(QLatin1String(logo))) continue;
@@ -455,7 +454,6 @@ void Tfbalcora1::mostrafoto(int modo)
                                            Qt::KeepAspectRatio, Qt::SmoothTransformation));
         break;
     }
-    // 2, 3
     try {
         if (clientprodutos.active() && !clientprodutos.isEmpty()) {
             QString endereco;
@@ -491,7 +489,6 @@ void Tfbalcora1::mostrafoto(int modo)
         }
     } catch (const std::exception &) {
     }
-    // 4
     if (modo == 1) {
         p3->hide();
         p4->hide();

@@ -399,11 +399,9 @@ void Tfbalcora1::montaocultos()
 
 void Tfbalcora1::FormCreate()
 {
-    // 1
     imprimepix = false;
     pixaprovado = false;
     combocores->setCurrentIndex(0);
-    // 2
     if (geral) {
         geral->emaberto = geral->limitedocliente = geral->tvalorcreditocliente = Money();
         geral->carregaorcamentopdv = false;
@@ -411,28 +409,22 @@ void Tfbalcora1::FormCreate()
     emaberto = limitedocliente = Money();
     tabelafixavendedor = 0;
     memoorcamentoscarregados.clear();
-    // 3
     textocabecalho1 = fbalcora && fbalcora->duvelsat ? QStringLiteral("    SAT-CFe")
                                                      : QStringLiteral("    NFC-e");
-    // 4
     lnomesaldo = QStringLiteral("Falta pagar");
-    // 5
     textocabecalhocompleto = QStringLiteral(
         "<F1>Consulta ítens | <F2> Produtos | <F3> Informa CPF | <F6> ou * Informa Quantidade | "
         "<F7> Cancela ítem | <F8> Continua | <F9> Abre gaveta | <F10> Consulta preço do produto | "
         "<F11> Cancela Venda | Ctrl P Consulta vendas | Ctrl C Abre modo contigência | Ctrl B "
         "Baixa contas a receber | Ctrl D Sangria | Ctrl E Suprimento | Ctrl Z Mudança de cores | "
         "Ctrl F Abre desconto do ítem | Ctrl G Cadastra cliente | F12 - Menu ");
-    // 6
     fechaerrotef.clear();
     lisformatef.clear();
     lisformatef1.clear();
     cancelouavendatoda = jacarregouorcamentopdv = fechoutotal = false;
-    // 7
     codigosmemoria = QStringList(30, QString());
     indicememoria = 0;
     // 8 (the prompt's user label: nothing reads it)
-    // 9
     if (geral) {
         try {
             Dataset &grupos = geral->clientgrupos;
@@ -451,7 +443,6 @@ void Tfbalcora1::FormCreate()
             erro("Erro ao carregar as promoções dos grupos: " + textoerro(e));
         }
     }
-    // 10
     esconder(1);
 }
 
@@ -486,16 +477,12 @@ void Tfbalcora1::showEvent(QShowEvent *e)
 void Tfbalcora1::FormShow()
 {
     if (!geral) return;
-    // 1
     mudacor = true;
     mudancadecor();
-    // 2
     geral->tefconcluido = false;
     geral->nomedotef.clear();
-    // 3
     if (QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen())
         setGeometry(tela->geometry());
-    // 4
     try {
         QString pausa;
         leflag(QStringLiteral("pausa"), pausa);
@@ -506,22 +493,18 @@ void Tfbalcora1::FormShow()
         }
     } catch (const std::exception &) {
     }
-    // 5
     numerostransacaotef.fill(QString());
-    // 6
     try {
         configuraleitor();
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao configurar o leitor de códigos de barras"));
     }
-    // 7
     if (geral->datahoje.isValid() && geral->datahoje.daysTo(QDate::currentDate()) == 1) {
         erro("A data mudou para " + datadmy(QDate::currentDate()) + ", Avançou um dia!");
         geral->datahoje = QDate::currentDate();
     }
-    // 8
     param206 = parametroligado(geral->clientparam3, QStringLiteral("PARAM206"));
-    // 9: by the precedence of AND over OR, a method hidden at the till is still listed when it
+    // By the precedence of AND over OR, a method hidden at the till is still listed when it
     // is linked to this store, as the stores have it.
     const QString restocondicao =
         quoted({}) + ")<>" + quoted(QStringLiteral("True")) +
@@ -533,13 +516,10 @@ void Tfbalcora1::FormShow()
                           restocondicao;
     if (!visaoigual(QStringLiteral("formaspagtoview"), textoconsultaformas))
         gravabanco("create or alter view formaspagtoview as " + textoconsultaformas);
-    // 10
     textoconsultadeprodutos = letexto(textoprodutos);
-    // 11
     permiteabrirgaveta = QStringLiteral("NAO");
     permitealterarvalorfrentecaixa.clear();
     gravouvenda = false;
-    // 12, 13
     const Campo ndecvalor = geral->clientparam2.active() && !geral->clientparam2.isEmpty() &&
                                     geral->clientparam2.hasField("ndecvalorvenda")
                                 ? geral->clientparam2.fieldByName("ndecvalorvenda")
@@ -553,7 +533,6 @@ void Tfbalcora1::FormShow()
                                : Campo();
     numdecimaisqtde = ndecqtde.isNull() ? 3 : std::clamp(ndecqtde.asInteger(), 0, 4);
     tquantidade->setDecimais(numdecimaisqtde);
-    // 14
     listamostra->clear();
     try {
         Dataset formas(&geral->conexao);
@@ -566,7 +545,6 @@ void Tfbalcora1::FormShow()
                                  ") " + esquerda(formas.fieldByName("tipo").asString(), 30));
     } catch (const std::exception &) {
     }
-    // 15
     lpagar->hide();
     painelpago->hide();
     ltroco->hide();
@@ -575,8 +553,7 @@ void Tfbalcora1::FormShow()
         if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
     } catch (const std::exception &) {
     }
-    // 16: the work rows were cleaned when the screen was made (abertura).
-    // 17
+    // The work rows were cleaned when the screen was made (abertura).
     cpfgeral.clear();
     nomecliente.clear();
     enderecocliente.clear();
@@ -586,54 +563,42 @@ void Tfbalcora1::FormShow()
     japediucpfparam91 = fechando = false;
     codigocliente = QStringLiteral("0");
     inicioexportacao.clear();
-    // 18
     if (fbalcora) {
         tvendedor = fbalcora->codvendedor;
         tnomevendedor = fbalcora->nomevendedor;
     }
     atendente->setText("Atendente: " + tnomevendedor);
-    // 19
     mostrafoto(1);
-    // 20
     if (!existe(QStringLiteral("\\duvela\\pdv1.tmp"))) {
         QFile f(caminho(QStringLiteral("\\duvela\\pdv1.tmp")));
         if (f.open(QIODevice::WriteOnly | QIODevice::Text)) f.write("ECF\r\n");
     }
-    // 21
     tentativas = processoutef = contadortef = tnumero = nitem = 0;
     tquantidade->setValue(Money(1));
     tdesconto = tacrescimo = totalpago = totaltroco = totalapagar = totalpagotef = Money();
     acompanha.clear();
-    // 22
     AjustaForm();
     ajustagrade();
-    // 23
     const int serie = geral->clientlojas.active() && !geral->clientlojas.isEmpty() &&
                               geral->clientlojas.hasField("nseriemod65")
                           ? geral->clientlojas.fieldByName("nseriemod65").asInteger()
                           : 0;
     textocabecalho =
         " Nº série: " + QString::number(serie) + "   Op: " + geral->usua + "      Versão 4.0";
-    // 24
     try {
         recuperavenda();
     } catch (const std::exception &e) {
         erro("Erro ao carregar a venda em aberto: " + textoerro(e));
     }
-    // 25
     if (!geral->modocontigencianfce)
         gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
                    " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
                    " and coalesce(fec_saidas.sinctrafego," + quoted({}) + ")<>" +
                    quoted(QStringLiteral("SIM")));
-    // 26
     passagempdv2();
-    // 27
     FormResize();
-    // 28
     if (abrevendedortecla) mensagem->setText(QStringLiteral("Identifique o vendedor"));
     mensagemteclado(mensagem->text(), {});
-    // 29
     tcodigo->show();
     tcodigo->setEnabled(true);
     try {
@@ -643,15 +608,12 @@ void Tfbalcora1::FormShow()
         erro(QStringLiteral("Erro ao abrir tabela de produtos"));
     }
     tcodigo->setFocus();
-    // 30
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM148"))) tempoaberturaf4->start();
-    // 31
     if (listamostra->count() > 4) {
         listamostra->setGeometry(cupom->x() + 2, cupom->y() + 2, cupom->width() - 4,
                                  cupom->height() - 5);
         listamostra->raise();
     }
-    // 32
     if (tamfontepadraomensagem == 0) tamfontepadraomensagem = mensagem->font().pixelSize();
     // The open-sale number, once the screen is idle: a code already queued goes first.
     QMetaObject::invokeMethod(this, &Tfbalcora1::reservanumero, Qt::QueuedConnection);
@@ -666,7 +628,6 @@ void Tfbalcora1::recuperavenda()
         return;
     }
     if (fechou.trimmed() != QLatin1String("NAO")) return;
-    // 1
     QString aberto;
     QString venda;
     try {
@@ -675,7 +636,7 @@ void Tfbalcora1::recuperavenda()
     } catch (const std::exception &) {
     }
     if (!aberto.trimmed().isEmpty()) tnumero = aberto.trimmed().toInt();
-    // 2: a sale whose note took a number was paid and may be authorised already: it is
+    // A sale whose note took a number was paid and may be authorised already: it is
     // finished under that number, and its items are not sold again
     const int gravando = venda.trimmed().toInt();
     if (gravando != 0 && numerodanota(gravando) != 0) {
@@ -683,9 +644,7 @@ void Tfbalcora1::recuperavenda()
         return;
     }
     if (!venda.trimmed().isEmpty()) apagavendainterrompida(gravando);
-    // 3
     CARREGA();
-    // 4
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});
     mensagem1->show();
@@ -787,10 +746,8 @@ void Tfbalcora1::timer1Timer()
 
 void Tfbalcora1::tempodatahoraTimer()
 {
-    // 1
     tempodatahora->stop();
     tempodatahora1->start();
-    // 2
     for (QLabel *l : {labelrodape1, labelrodape2}) {
         QFont f = l->font();
         f.setPixelSize(9 * 4 / 3);
@@ -817,7 +774,6 @@ void Tfbalcora1::tempodatahoraTimer()
         if (width() < 1800) tamanhos(8, 9);
         if (width() < 1300) tamanhos(6, 8);
     }
-    // 4
     labelrodape1->setText(texto);
     tempodatahora1->start();
 }
@@ -851,13 +807,9 @@ void Tfbalcora1::tempokeydownTimer()
 
 bool Tfbalcora1::validasenha()
 {
-    // 1
     mensagemteclado(QStringLiteral("Digite a senha"), {});
-    // 2
     Tfvalida validacao;
-    // 3
     if (mostramodal(validacao) == 999) return false;
-    // 4
     try {
         svendedor.open("select * from vendedor where codigo=" +
                        QString::number(validacao.tvendedor));
@@ -875,9 +827,7 @@ bool Tfbalcora1::validasenha()
 
 void Tfbalcora1::abrircpf()
 {
-    // 1
     mensagemteclado(QStringLiteral("Digite o cpf do cliente e confirme"), {});
-    // 2
     bool devolveu = false;
     try {
         Tfpaf4 comprador;
@@ -914,7 +864,7 @@ void Tfbalcora1::abrircpf()
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao tentar exibir o formulário de CPF!!"));
     }
-    // 3: a buyer not yet at the cashback platform may join it now
+    // A buyer not yet at the cashback platform may join it now
     if (devolveu &&
         !dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja)
              .value(5)
@@ -928,7 +878,6 @@ void Tfbalcora1::abrircpf()
         cadastraclientezulpa();
         corfoco(QColor(0x11, 0x11, 0xFF));
     }
-    // 4
     mudancadecor();
     if (!cpfgeral.trimmed().isEmpty()) {
         MENSAGEM2->setEnabled(true);

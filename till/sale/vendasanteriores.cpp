@@ -145,7 +145,6 @@ void Tfbalcora1::opcoesvenda(int numero)
                             "esta venda primeiro"));
         return;
     }
-    // 2
     NotaVenda nota;
     try {
         nota = lenota(numero);
@@ -156,7 +155,6 @@ void Tfbalcora1::opcoesvenda(int numero)
         return;
     }
     movimentacao.clear();
-    // 3
     int escolha = 4;
     try {
         Tfopcao opcao;
@@ -188,7 +186,6 @@ void Tfbalcora1::opcoesvenda(int numero)
             opcao.bcancela->setEnabled(false);
         }
         mostramodal(opcao);
-        // 4
         escolha = opcao.topcao;
     } catch (const std::exception &e) {
         erro("Erro ao carregar tela de opções: " + nomeclasse(e) + " Erro: " + textoerro(e));
@@ -196,9 +193,7 @@ void Tfbalcora1::opcoesvenda(int numero)
         return;
     }
     focavenda();
-    // 5
     const QString status = statusvenda(numero);
-    // 6
     if (escolha == 4) {
         mensagemteclado(mensagem->text(), {});
         return;
@@ -235,7 +230,6 @@ void Tfbalcora1::opcoesvenda(int numero)
     default:
         return;
     }
-    // 11
     focavenda();
     mensagemteclado(mensagem->text(), {});
     tcodigo->setFocus();
@@ -244,7 +238,6 @@ void Tfbalcora1::opcoesvenda(int numero)
 bool Tfbalcora1::cancelavendaanterior(
     int numero, bool aceita, Money total, const QDate &data, const QString &status)
 {
-    // 1
     if (status == QLatin1String("EC")) {
         erro(emprocesso);
         return false;
@@ -297,13 +290,10 @@ bool Tfbalcora1::cancelavendaanterior(
             return false;
         }
     }
-    // 4
     gravabanco("update fec_saidas set status=" + quoted(QStringLiteral("EC")) +
                " where numero=" + n);
-    // 5
     gravaauditoria("CANCELOU a venda: " + n + "  valor: " + total.format(2, true) +
                    " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    // 7
     if (auto *inicio = dynamic_cast<Tfbalcora *>(fbalcora)) inicio->tempopendplat->start();
     return true;
 }
@@ -311,7 +301,6 @@ bool Tfbalcora1::cancelavendaanterior(
 void Tfbalcora1::imprimevendaanterior(int numero)
 {
     const QString n = QString::number(numero);
-    // 1
     try {
         geral->cliensaidas.open(
             "SELECT coalesce(saidas.nitem,0) as sequencia,saidas.CODIGO_PRODUTO,"
@@ -333,7 +322,6 @@ void Tfbalcora1::imprimevendaanterior(int numero)
         erro("Erro ao imprimir: " + textoerro(e));
         return;
     }
-    // 2
     const Dataset &c = geral->clientfecsaidas;
     if (!c.isEmpty()) {
         const auto t = [&c](const char *campo) {
@@ -346,7 +334,6 @@ void Tfbalcora1::imprimevendaanterior(int numero)
         bairrocliente = t("bairro");
         telefonecliente = t("telefone1");
     }
-    // 3
     if (param3(QStringLiteral("modeloorcamentofrentecaixa")).toUpper() ==
             QLatin1String("02 - PERSONALIZADO") &&
         param3(QStringLiteral("nrelfrentecaixa")).toInt() > 0) {
@@ -355,7 +342,6 @@ void Tfbalcora1::imprimevendaanterior(int numero)
     } else {
         imprimec(QStringLiteral("SAIDAS"));
     }
-    // 4
     tentativas = processoutef = contadortef = tnumero = nitem = 0;
     tdesconto = totalpago = totaltroco = totalapagar = tgeralacrescimo = tacrescimo = totalpagotef =
         Money();

@@ -37,10 +37,8 @@ void rodalista(const QString &nome, schema::Reparacao &runner)
 // the login's steps 16 to 20
 void listasdologin(schema::Reparacao &r)
 {
-    // 16
     r.executa(schema::lista(QStringLiteral("criacamposincronismo")),
               schema::Reparacao::Passo::Reparo);
-    // 17
     rodalista(QStringLiteral("login-colunas"), r);
     const QStringList codigobarra = instrucoes(QStringLiteral("login-codigobarra"));
     schema::Resultado feito;
@@ -49,11 +47,9 @@ void listasdologin(schema::Reparacao &r)
         r.executa(codigobarra[0], schema::Classe::Local, feito, origem) &&
         r.executa(codigobarra[1], schema::Classe::Local, feito, origem))
         r.executa(codigobarra[2], schema::Classe::Local, feito, origem);
-    // 18
     rodalista(QStringLiteral("login-formaspdv"), r);
-    // 19: the traffic queue's own list
+    // The traffic queue's own list
     r.executa(schema::lista(QStringLiteral("trafego")), schema::Reparacao::Passo::Reparo);
-    // 20
     rodalista(QStringLiteral("login-tabelas"), r);
 }
 

@@ -59,7 +59,6 @@ bool pendentes()
 bool Tfbalcora::verificapix()
 {
     if (!geral) return true;
-    // 1
     QString fechou;
     QString numero;
     try {
@@ -69,7 +68,6 @@ bool Tfbalcora::verificapix()
     } catch (const std::exception &) {
         return true;
     }
-    // 2
     const int aberta = numero.trimmed().toInt();
     if (aberta == 0) {
         try {
@@ -87,7 +85,7 @@ bool Tfbalcora::devolvepix(int numero)
     Dataset linhas(&geral->conexao);
     Dataset cobrancas(&geral->conexao);
     try {
-        // 1: the payment lines are the open sale's; with none open (only charges left pending
+        // The payment lines are the open sale's; with none open (only charges left pending
         // to see to) they belong to a finished sale and stay
         linhas.open("select formaspdv.forma as codtipo,formaspdv.idpix,formaspdv.statuspix,"
                     "coalesce(formaspdv.valor,0) as valorpago from formaspdv left join formas on "
@@ -96,7 +94,6 @@ bool Tfbalcora::devolvepix(int numero)
                     quoted(QStringLiteral("17-PAGTO (PIX)")) + ")" +
                     (numero > 0 ? QString() : QStringLiteral(" and 1=0")));
         cobrancas.open(semlinha(numero));
-        // 2
         const bool recebidos =
             !linhas.isEmpty() && linhas.fieldByName("statuspix").asString() == pixrecebido;
         if (!recebidos && cobrancas.isEmpty()) return true;
@@ -116,7 +113,6 @@ bool Tfbalcora::devolvepix(int numero)
         erro("Erro ao verificar PIX: " + textoerro(e));
         return true;
     }
-    // 3
     bool devolvidas = true;
     // One line or charge through a fresh PIX form in refund mode: true when given back.
     const auto devolve = [&](const Dataset &linha, const QString &colunas, bool semlinha) {

@@ -107,12 +107,10 @@ void Tfbalcora::bokClick()
         ~Fim() { f = false; }
     } fim{m_logando};
 
-    // 1 to 3
     if (!criamodulos()) return;
     // Another till on this database would share its one flags row: refused before anything
     // of this one touches it.
     if (!caixaunico()) return;
-    // 5
     try {
         if (!verificaloja()) {
             fechaprograma();
@@ -122,54 +120,35 @@ void Tfbalcora::bokClick()
         erro("Erro ao verificar loja \r" + nomeclasse(e) +
              " error raised, with message : " + textoerro(e));
     }
-    // 6
     if (geral->clientlojas.active() && geral->clientlojas.recordCount() > 1)
         avisodialogo(QStringLiteral("O Frente de caixa não pode conter mais de uma loja "
                                     "cadastrada! Corrija e evite problemas."));
-    // 7
     rodalista(QStringLiteral("login-inicio"));
-    // 8, 9
     if (!confereusuario()) return;
-    // 10
     painel->show();
     abreparametros(geral->clientparam2, QStringLiteral("param2"), usuario->text());
     abreparametros(geral->clientparam3, QStringLiteral("PARAM3"), usuario->text());
-    // 11
     repara();
-    // 12
     logado = true;
-    // 13
     if (!verificadatasistema(geral->datahoje)) {
         fechaprograma();
         return;
     }
-    // 14
     geral->usua = usuario->text();
     geral->semtrafego = !existe(QStringLiteral("\\duvela\\pdv.ini"));
-    // 15
     conectaservidor();
-    // 16 to 20
     atualizabanco();
-    // 21
     ativateclado();
-    // 22
     babre->setEnabled(true);
     bfuntef->setEnabled(true);
     if (duvelsat) bcontigencia->setEnabled(false);
     rodalista(QStringLiteral("login-ecf"));
-    // 23
     numeromaquina();
-    // 24
     ativatrafego();
-    // 25
     if (!duvelsat) ativatransmissor();
-    // 26
     notascomerro();
-    // 27
     if (!duvelsat) gravanumerodeserienfce();
-    // 28
     if (parametroligadoexato(geral->clientparam2, QStringLiteral("PARAM162"))) pnl_desliga->show();
-    // 29
     tempoverificacao->setInterval(2000);
     tempoverificacao->start();
     tempopendplat->setInterval(30000);
@@ -195,10 +174,8 @@ bool Tfbalcora::criamodulos()
         }
     }
     ligaconsultas();
-    // 2
     if (duvelvorn) geral->duvelvorn = true;
     if (duvelsat) geral->duvelsat = true;
-    // 3
     try {
         criadmintegracao();
     } catch (const std::exception &) {
@@ -246,10 +223,8 @@ bool Tfbalcora::confereusuario()
         usuario->setFocus();
         return false;
     };
-    // 8
     if (!candidato.active() || candidato.isEmpty())
         return recusa(QStringLiteral("Usuário Inválido"));
-    // 9
     const QString digitada = senha->text().trimmed();
     const QString guardada = parametro(candidato, QStringLiteral("SENHA"));
     bool aceita = digitada == guardada.trimmed() || digitada == decodificatexto(guardada).trimmed();

@@ -48,35 +48,29 @@ Desligamento definedesligamento(Desligamento d)
 
 void Tfbalcora::bcontigenciaClick()
 {
-    // 1
     bloqueiaentrada(QStringLiteral("0"));
-    // 4: nothing to switch before a login
+    // Nothing to switch before a login
     if (!geral) {
         erro(QStringLiteral("Faça login antes de entrar em contigência: "));
         return;
     }
-    // 2
     if (!geral->modocontigencianfce) {
         if (confirma(QStringLiteral("Deseja entrar em modo contigência? "), 310))
             geral->modocontigencianfce = true;
     } else if (confirma(QStringLiteral("Deseja sair do modo contigência? "), 310)) {
         geral->modocontigencianfce = false;
     }
-    // 3
     bcontigencia->setText(geral->modocontigencianfce ? legendasair : legendaentrar);
 }
 
 void Tfbalcora::bfuntefClick()
 {
-    // 1
     if (!babre->isEnabled() || !logado) {
         erro(QStringLiteral(
             "Você ainda não logou no sistema! Digite o usuário e a senha e tecle Entrar"));
         return;
     }
-    // 2
     verificatefdiscado();
-    // 3
     try {
         if (!funtef) funtef = new Tfuntef(this);
         if (duvelsat) {
@@ -88,7 +82,6 @@ void Tfbalcora::bfuntefClick()
         funtef->L6->setText(QStringLiteral("06) Baixa de títulos a receber"));
         funtef->L16->setText(QStringLiteral("16) ..."));
         funtef->L21->setText(QStringLiteral("24) ..."));
-        // 4
         mostramodal(*funtef);
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao tentar exibir o formulário tef"));
@@ -113,9 +106,7 @@ bool Tfbalcora::gravadiretoretaguarda(const QString &sql)
 bool Tfbalcora::exportaestacoes_servidor(const QString &comando)
 {
     if (!geral) return false;
-    // 1
     if (!gravadiretoretaguarda(QStringLiteral("select codigo from lojas"))) return false;
-    // 2
     try {
         sqlmaquinasservidor.setConexao(&geral->pdv);
         sqlmaquinasservidor.close();
@@ -123,7 +114,6 @@ bool Tfbalcora::exportaestacoes_servidor(const QString &comando)
     } catch (const std::exception &) {
         return false;
     }
-    // 3
     const bool semgerador = geral->tipobancodedados != 1 || geral->tipoconexaopdv == 2;
     QString erros;
     for (sqlmaquinasservidor.first(); !sqlmaquinasservidor.eof(); sqlmaquinasservidor.next()) {
@@ -152,6 +142,5 @@ bool Tfbalcora::exportaestacoes_servidor(const QString &comando)
             gravalog(erros);
         }
     }
-    // 4
     return erros.isEmpty();
 }

@@ -65,13 +65,11 @@ void Tfbalcora::tempomeianoiteTimer()
 
 void Tfbalcora::tempoverificacaoTimer()
 {
-    // 1
     tempoverificacao->stop();
     if (!geral) return;
     int envios = 0;
     int recebimentos = 0;
     QString texto;
-    // 2
     try {
         sqlsincronia.setConexao(&geral->conexao);
         sqltrafego.setConexao(&geral->trafego);
@@ -104,7 +102,6 @@ void Tfbalcora::tempoverificacaoTimer()
     } catch (const std::exception &) {
         texto = QStringLiteral("Consulta sincronia com erro");
     }
-    // 3
     try {
         Dataset clientes(&geral->conexao);
         const int offline = conta(
@@ -131,7 +128,6 @@ void Tfbalcora::tempoverificacaoTimer()
     } catch (const std::exception &) {
         // the offline customers wait for the next pass
     }
-    // 4
     if (!geral->semtrafego) {
         barratrafego->setText(texto);
         tempoverificacao->setInterval(8000);
@@ -153,13 +149,12 @@ void Tfbalcora::tempopendplatTimer()
 void Tfbalcora::gravapendenciasplataformas()
 {
     if (!geral) return;
-    // 1
     const QStringList dados = dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja);
     if (dados.value(0).isEmpty()) {
         tempopendplat->stop();
         return;
     }
-    // 2: one sender at a time; a tick that finds the last one still working leaves the
+    // One sender at a time; a tick that finds the last one still working leaves the
     // postings to it, so that nothing is posted twice. Whether the machine is online is the
     // sender's first question, on its own thread: asked here, a silent network would hold
     // whatever screen is up (the sale screen too) for the check's seconds every 30 s.

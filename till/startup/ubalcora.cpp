@@ -322,9 +322,7 @@ void Tfbalcora::montatela()
 
 void Tfbalcora::FormCreate()
 {
-    // 1
     configurabotoes(*this);
-    // 2
     if (const QScreen *tela = QGuiApplication::primaryScreen()) {
         const QRect r = tela->geometry();
         if (r.width() > 1024) {
@@ -332,14 +330,12 @@ void Tfbalcora::FormCreate()
             gerallarguravideo = r.height();
         }
     }
-    // 3
     arredondacantos(*this, 10);
     for (QWidget *w : std::initializer_list<QWidget *>{pnl_principal, bsai, pnl_sai, bok,
                                                        pnl_entrar, pnl_abre, pnl_funcoes})
         arredondacantos(*w, 6);
-    // 4: the till's formats are Brazil's, whatever the machine is set to.
+    // The till's formats are Brazil's, whatever the machine is set to.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    // 5
     m_instancia = std::make_unique<InstanciaUnica>(nomeinstancia());
     if (!m_instancia->adquire()) {
         mensagem(QStringLiteral("Atenção"), textoduascopias, QStringLiteral("AVISO"));
@@ -347,9 +343,7 @@ void Tfbalcora::FormCreate()
         m_recusado = true;
         return;
     }
-    // 6
     abriuporta = false;
-    // 7
     QDir().mkpath(pastaduvela());
     copiamodelo(QStringLiteral("s.fdb"), QStringLiteral("\\duvela\\duvel.fdb"));
     copiamodelo(QStringLiteral("s4.fdb"), QStringLiteral("\\duvela\\trafego.fdb"));
@@ -366,13 +360,12 @@ void Tfbalcora::showEvent(QShowEvent *e)
 
 void Tfbalcora::FormShow()
 {
-    // 1: the till takes the keyboard at start, also on a display without a window manager
+    // The till takes the keyboard at start, also on a display without a window manager
     // to give it, unless another of its windows has it by then.
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && !QApplication::activeWindow()) activateWindow();
     });
     if (usuario->isEnabled()) usuario->setFocus();
-    // 2
     if (duvelsat) {
         painelcontigencia->hide();
         const QString imagem = satceara ? QStringLiteral("C:\\duvela\\imagens\\mfesat.png")
@@ -383,17 +376,12 @@ void Tfbalcora::FormShow()
         imagemtitulo->setVisible(!figura.isNull());
         if (!figura.isNull()) imagemtitulo->setPixmap(figura.scaledToHeight(36));
     }
-    // 3
     labelversao->setText(versaoexe());
-    // 4
     const QStringList cabecalho = lelinhas(QStringLiteral("\\duvela\\pdvcab.txt"), 2);
     if (!cabecalho.value(0).isEmpty()) cab1->setText(cabecalho.value(0).left(1));
     if (!cabecalho.value(1).isEmpty()) propaganda->setText("  " + cabecalho.value(1));
-    // 5
     if (duvelvorn) cab1->setText(QStringLiteral("Vorn"));
-    // 6
     TEVFOCUS->setCor(QApplication::palette().color(QPalette::ToolTipBase));
-    // 7
     try {
         verificatefdedicado();
     } catch (const std::exception &) {

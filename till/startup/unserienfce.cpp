@@ -138,16 +138,13 @@ void Tfnserienfce::bgravaClick()
     }
     const QString textoserie = QString::number(serie);
     const QString loja = QString::number(geral->codigogeraldaloja);
-    // 1, 2
     aviso(
         QStringLiteral("Certifique-se que esse nº de série não será usado por nenhum outro caixa"));
     if (!confirma(QStringLiteral("Deseja gravar essas informações? "))) return;
     if (!confirma(QStringLiteral("Tem certeza? "))) return;
-    // 3
     const QString estacao = serieestacao();
     int ultimanota = 0;
     try {
-        // 4
         Dataset &servidor = geral->sqldiversos3;
         servidor.close();
         servidor.open("select nomecomputador from maquinas where coalesce(nseriemod65,0)=" +
@@ -157,7 +154,6 @@ void Tfnserienfce::bgravaClick()
                   servidor.fieldByName("nomecomputador").asString());
             return;
         }
-        // 5
         servidor.close();
         servidor.open("select coalesce(max(nronotafe),0) as nronotafe from fec_nota where NSERIE=" +
                       quoted(textoserie) + " and situacaonfe=" +
@@ -172,7 +168,6 @@ void Tfnserienfce::bgravaClick()
               QString::number(ultimanota) + " que será atribuída a esse caixa");
         if (!confirma(QStringLiteral("Tem certeza que deseja prosseguir ? "))) return;
     }
-    // 6
     bool autorizado = false;
     Tfvalida validacao;
     if (mostramodal(validacao) != cancelado) {
@@ -192,7 +187,6 @@ void Tfnserienfce::bgravaClick()
         aviso(QStringLiteral("Essa operação precisa de autorização do gerente"));
         return;
     }
-    // 7
     gravabanco("update lojas set ultimanotamod65=" + QString::number(ultimanota) +
                ",nseriemod65=" + textoserie);
     gravaservidor("update maquinas set nseriemod65=" + textoserie +
@@ -202,7 +196,6 @@ void Tfnserienfce::bgravaClick()
 
 void Tfbalcora::gravanumerodeserienfce()
 {
-    // 1
     try {
         sqldiversos.setConexao(&geral->conexao);
         sqldiversos.close();
@@ -212,7 +205,6 @@ void Tfbalcora::gravanumerodeserienfce()
         // A store table without the columns cannot keep a series yet: the repair adds them.
         return;
     }
-    // 2
     try {
         auto form = std::make_unique<Tfnserienfce>();
         fnserienfce = form.get();

@@ -65,7 +65,6 @@ void restauraresposta(int gerenciador)
 
 void Tfbalcora::babreClick()
 {
-    // 1
     if (!babre->isEnabled() || !geral) {
         erro(QStringLiteral(
             "Você ainda não logou no sistema! Digite o usuário e a senha e tecle Entrar"));
@@ -74,50 +73,39 @@ void Tfbalcora::babreClick()
     // The keys typed from here on belong to the seller's dialog and the sale screens, however
     // long they take to show: none is left to this form while they come and go.
     RetemTeclas retem(this);
-    // 2
     if (geral->conexaofrentecaixaemrede) geral->sqlorcamentopdv.setConexao(&geral->conexao);
     if (parametroligado(geral->clientparam, QStringLiteral("param63"))) {
         geral->consultaparam63.clear();
         for (int i = 0; i < 5; ++i)
             geral->consultaparam63 << QString();
     }
-    // 3
     if (!verifica()) return;
-    // 4
     verificatefdiscado();
     if (!verificatefdedicadomarcado()) {
         erro(QStringLiteral("Existe transação do TEF dedicado que não foi cancelada: as vendas só "
                             "podem começar depois do cancelamento"));
         return;
     }
-    // 5
     if (!verificapix()) return;
-    // 6
     if (!verificatefpendente()) {
         erro(QStringLiteral("Existe transação da maquininha que não foi estornada: as vendas só "
                             "podem começar depois do estorno"));
         return;
     }
-    // 7
     trazparafrente(this);
     janelamomentanea();
     titulo->setText(titulonfce(duvelsat, QStringLiteral("Frente de caixa NFC-e")));
-    // 8
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM170")) && !fundodecaixa()) return;
-    // 9
     Tfvalida validacao;
     if (mostramodal(validacao) == 999) return;
     codvendedor = validacao.tvendedor;
     codoperador = validacao.tvendedor;
     nomevendedor = validacao.tnomevendedor;
-    // 10
     corpadrao =
         parametro(geral->clientparam3, QStringLiteral("cordofrentedecaixa")).trimmed().toUpper();
     if (corpadrao.isEmpty()) corpadrao = QStringLiteral("PADRAO");
-    // 11
     ciclodevenda();
     if (m_encerrando) return;
-    // 12
     trazparafrente(this);
     janelamomentanea();
     fechartudopdv = 0;
@@ -130,20 +118,17 @@ void Tfbalcora::ciclodevenda()
 {
     while (!fechartudopdv && !m_encerrando) {
         try {
-            // 1: a new screen for every sale
+            // A new screen for every sale
             auto tela = std::make_unique<Tfbalcora1>();
-            // 2
             if (geral->clientparam2.active() && !geral->clientparam2.isEmpty() &&
                 parametroligado(geral->clientparam2, QStringLiteral("PARAM94")) &&
                 parametroligado(geral->clientparam2, QStringLiteral("PARAM94_1")))
                 tela->abrevendedortecla = true;
-            // 3
             tela->corpadrao = corpadrao;
             mostramodal(*tela);
         } catch (const std::exception &) {
             erro(QStringLiteral("Erro ao tentar exibir o formulário !!"));
         }
-        // 4
         mostracursor(true);
         TEVFOCUS->setCor(QApplication::palette().color(QPalette::ToolTipBase));
     }
@@ -151,21 +136,16 @@ void Tfbalcora::ciclodevenda()
 
 bool Tfbalcora::verifica()
 {
-    // 1
     gravabanco(QStringLiteral("alter table PARAM2 add portausbecf VARCHAR(20)"));
-    // 2
     if (!verificaloja()) {
         fechaprograma();
         return false;
     }
-    // 3
     fechatabelas();
     painel->show();
-    // 4
     if (geral->clientparam.active() && !geral->clientparam.isEmpty() &&
         parametroligado(geral->clientparam, QStringLiteral("PARAM27")))
         gerenciadorestef();
-    // 5
     trazparafrente(this);
     janelamomentanea();
     reimpressao = false;
@@ -233,14 +213,12 @@ void Tfbalcora::verificatefdiscado()
         return;
     Dataset pendentes(&geral->conexao);
     try {
-        // 1
         pendentes.open("select * from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
                        " and coalesce(cancela," + quoted({}) +
                        ")=" + quoted(QStringLiteral("SIM")));
     } catch (const std::exception &) {
         return;
     }
-    // 2
     for (pendentes.first(); !pendentes.eof(); pendentes.next()) {
         const QString rede = pendentes.fieldByName("nomedarede").asString().trimmed();
         const QString valor = pendentes.fieldByName("valor").asMoney().toString();
@@ -277,17 +255,14 @@ void Tfbalcora::verificatefdiscado()
 
 void Tfbalcora::verificatefdedicado()
 {
-    // 1
     QString pasta = QStringLiteral("C:\\DPOS3x25");
     if (!existe(pasta)) pasta = QStringLiteral("C:\\DPOS8");
     if (!existe(pasta)) return;
-    // 2, 3
     bool carregou = false;
     {
         JanelaAguarde espera(QStringLiteral("Verificando Servidor"));
         carregou = carregadpos();
     }
-    // 4
     if (carregou && existe(QStringLiteral("\\duvela\\nftefd.tmp"))) {
         if (finalizatransacaodpos() != semrespostadpos)
             QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));

@@ -52,7 +52,6 @@ bool Tfbalcora::verificaloja()
     bool recusada = false;
     for (;;) {
         QString cnpj;
-        // 1 to 4
         try {
             lojas.close();
             lojas.open(QStringLiteral("select * from lojas"));
@@ -65,7 +64,6 @@ bool Tfbalcora::verificaloja()
         } catch (const std::exception &e) {
             erro("1) Erro ao verificarloja: " + textoerro(e));
         }
-        // 5 to 8
         try {
             sqlpdv.close();
             sqlpdv.open("select codigo,nome,endereco,cidade,complemento,bairro,cep,uf,numero,site,"
@@ -97,7 +95,6 @@ bool Tfbalcora::verificaloja()
             break;
         }
     }
-    // 9
     try {
         painelloja->setText("N° LJ: " + QString::number(geral->codigogeraldaloja) +
                             " CNPJ: " + parametro(lojas, QStringLiteral("cnpj")) + " - " +
