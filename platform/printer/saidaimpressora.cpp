@@ -130,7 +130,9 @@ class SaidaSerial : public SaidaImpressora
 {
 public:
     SaidaSerial(const QString &dispositivo, const QString &parametros)
+        : m_dispositivo(dispositivo)
     {
+        m_relogio.start();
         const auto p = lemodoserial(parametros);
         if (!p)
             throw ErroDispositivo("Parâmetros inválidos para a porta serial: " + parametros,
@@ -144,15 +146,26 @@ public:
     }
     void fecha() override
     {
-        // A printer that holds the line (out of paper, cover open) gets a few seconds.
+        // A printer that holds the line (out of paper, cover open) gets the device's limit from
+        // the open to the last byte, however slowly it takes them: one that takes a byte now
+        // and then never holds the till longer.
         while (m_porta->bytesToWrite() > 0) {
-            if (!m_porta->waitForBytesWritten(5000))
+            const qint64 resta = prazoms - m_relogio.elapsed();
+            if (resta <= 0)
+                throw ErroDispositivo(QStringLiteral("A impressora %1 não respondeu em %2 s")
+                                          .arg(m_dispositivo)
+                                          .arg((prazoms + 999) / 1000),
+                                      ETIMEDOUT);
+            if (!m_porta->waitForBytesWritten(int(resta)) && m_porta->bytesToWrite() > 0 &&
+                m_porta->error() != QSerialPort::TimeoutError)
                 throw ErroDispositivo(m_porta->errorString(), int(m_porta->error()));
         }
         m_porta->close();
     }
 
 private:
+    QString m_dispositivo;
+    QElapsedTimer m_relogio;
     std::unique_ptr<QSerialPort> m_porta;
 };
 

@@ -7,9 +7,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +65,30 @@ TEST(Saidaimpressora, ASerialPrinterGetsRawBytes)
     const QByteArray bytes("linha\n\r\x11\x13\x1b\x40", 11);
     enviabytes(destinoimpressora(pty.escravo() + ",19200,n,8,1"), bytes);
     EXPECT_EQ(pty.le(bytes.size()), bytes);
+}
+
+TEST(Saidaimpressora, ASerialPrinterTakingAByteNowAndThenFailsWithinItsLimit)
+{
+    PseudoTerminal pty;
+    // the printer takes a byte every few milliseconds, so every wait sees some progress
+    std::atomic<bool> para{false};
+    std::thread impressora([&] {
+        while (!para) {
+            pty.le(1, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    defineprazodispositivo(400);
+    QString texto;
+    try {
+        enviabytes(destinoimpressora(pty.escravo() + ",9600,n,8,1"), QByteArray(1 << 20, 'x'));
+    } catch (const ErroDispositivo &e) {
+        texto = QString::fromUtf8(e.what());
+    }
+    para = true;
+    impressora.join();
+    defineprazodispositivo(5000);
+    EXPECT_EQ(texto, "A impressora " + pty.escravo() + " não respondeu em 1 s");
 }
 
 TEST(Saidaimpressora, ARawQueueGetsTheBytesThroughLp)
