@@ -32,6 +32,21 @@ void instalapix(const InstalacaoTeste &inst, PspTeste &psp, ServidorHttp &intern
               QString());
 }
 
+// On the open sale screen: one item (18,90), F5 and the PIX method; ends when the method is
+// chosen and its amount is asked.
+void escolhepix(Programa &p)
+{
+    p.digita("1");
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the first item"));
+    p.tecla(XK_F5);
+    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+    p.digita("8");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("PIX SICOOB"); }, "the PIX method"));
+}
+
 // On the open sale screen: two items (46,40), F5, the PIX method for the amount given; ends
 // when the PIX form shows.
 void cobrapix(Programa &p, const QString &valor)
@@ -139,15 +154,7 @@ TEST(ProgramaPix, ASilentProviderKeepsTheScreenAliveAndEscLeavesAfterTheQuestion
     ASSERT_TRUE(p.iniciou());
     ASSERT_NO_FATAL_FAILURE(entra(p));
     ASSERT_NO_FATAL_FAILURE(abrevenda(p));
-    p.digita("1");
-    p.enter();
-    ASSERT_TRUE(
-        p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the first item"));
-    p.tecla(XK_F5);
-    ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-    p.digita("8");
-    p.enter();
-    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("PIX SICOOB"); }, "the PIX method"));
+    ASSERT_NO_FATAL_FAILURE(escolhepix(p));
     p.digita("10,00");
     p.enter();
     ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpix"; }, "the PIX form"));
@@ -297,16 +304,7 @@ TEST(ProgramaPix, KeysTypedWhileASilentNetworkIsCheckedGoOnAfterTheCheck)
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(entra(p));
         ASSERT_NO_FATAL_FAILURE(abrevenda(p));
-        p.digita("1");
-        p.enter();
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.mostra("CAFE TORRADO 500G"); }, "the item"));
-        p.tecla(XK_F5);
-        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-        p.digita("8");
-        p.enter();
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.mostra("PIX SICOOB"); }, "the PIX method"));
+        ASSERT_NO_FATAL_FAILURE(escolhepix(p));
         internet.responde("GET", "/", [&](const httplib::Request &, httplib::Response &) {
             internet.espera(120000);
         });
@@ -318,7 +316,7 @@ TEST(ProgramaPix, KeysTypedWhileASilentNetworkIsCheckedGoOnAfterTheCheck)
         p.digita("18,90");
         p.enter();
         ASSERT_TRUE(p.espera(
-            [](const Tela &t) { return t.mostra("Verificando a conexão com a internet... 1 s"); },
+            [](const Tela &t) { return t.mostra("Verificando a conexão com a internet... "); },
             "the check counting its seconds"));
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <cstdio>
+#include <functional>
 
 using namespace apoiovenda;
 
@@ -89,138 +90,129 @@ QStringList foto()
     return r;
 }
 
+// The child: the operation, stopped at the statement its variable asks for (0: not stopped,
+// telling how many statements it ran).
+void rodafilho(const char *var, void (*operacao)(MensageiroRoteiro &))
+{
+    MensageiroRoteiro roteiro;
+    login();
+    int vistos = 0;
+    const int vez = QString::fromUtf8(qgetenv(var)).toInt();
+    defineganchogravacao([vez, &vistos](const QString &) {
+        if (++vistos == vez) esperanamarca(marca);
+    });
+    operacao(roteiro);
+    std::printf("%s%d\n", marcainstrucoes, vistos);
+    esperanamarca(marca);
+}
+
+struct Queda
+{
+    const char *var;
+    const char *filho;
+    // the rows before the operation, on the store just made
+    std::function<void(Loja &)> prepara;
+    void (*operacao)(MensageiroRoteiro &);
+    // the fewest statements the operation runs
+    int minimo;
+    // a stop after its commit leaves the operation done (a line written after it)
+    bool podeficarfeita;
+    // the uninterrupted run's outcome against the rows before it
+    std::function<void(const QStringList &antes, const QStringList &esperado)> confere;
+};
+
+// The operation run whole once, then killed at each of its statements in turn: the rows are as
+// before it (or as after it, where a stop may come once it is done), and the operator doing it
+// again when it is not leaves them as the uninterrupted run did.
+void cortes(const Queda &q)
+{
+    QStringList antes, esperado;
+    int instrucoes = 0;
+    {
+        Loja loja(contas);
+        q.prepara(loja);
+        antes = foto();
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filho =
+            matanamarca(q.var, QStringLiteral("0"), QString::fromUtf8(q.filho), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        const qsizetype i = filho.impresso.indexOf(marcainstrucoes);
+        ASSERT_GE(i, 0);
+        instrucoes =
+            filho.impresso.mid(i + qsizetype(strlen(marcainstrucoes))).split('\n').value(0).toInt();
+        ASSERT_GE(instrucoes, q.minimo) << filho.impresso.toStdString();
+        login();
+        esperado = foto();
+        q.confere(antes, esperado);
+        delete geral;
+        geral = nullptr;
+    }
+    for (int vez = 1; vez <= instrucoes; ++vez) {
+        SCOPED_TRACE("killed at statement " + std::to_string(vez));
+        Loja loja(contas);
+        q.prepara(loja);
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filho =
+            matanamarca(q.var, QString::number(vez), QString::fromUtf8(q.filho), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+        login();
+        const QStringList depois = foto();
+        if (q.podeficarfeita)
+            EXPECT_TRUE(depois == antes || depois == esperado) << depois.join('\n').toStdString();
+        else
+            EXPECT_EQ(depois, antes) << depois.join('\n').toStdString();
+        if (depois == antes) q.operacao(loja.caixa.roteiro);
+        EXPECT_EQ(foto(), esperado) << foto().join('\n').toStdString();
+        delete geral;
+        geral = nullptr;
+    }
+}
+
 } // namespace
 
 // The child: the transfer, stopped at the statement asked for.
 TEST(QuedaLancamento, TransferenciaFilho)
 {
-    const QString corte = QString::fromUtf8(qgetenv(variavel));
-    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
-    MensageiroRoteiro roteiro;
-    login();
-    int vistos = 0;
-    const int vez = corte.toInt();
-    defineganchogravacao([vez, &vistos](const QString &) {
-        if (++vistos == vez) esperanamarca(marca);
-    });
-    transfere(roteiro);
-    std::printf("%s%d\n", marcainstrucoes, vistos);
-    esperanamarca(marca);
+    if (qgetenv(variavel).isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    rodafilho(variavel, transfere);
 }
 
 TEST(QuedaLancamento, ATransferKilledAtAnyStatementIsWholeOrNothing)
 {
-    QStringList antes, esperado;
-    int instrucoes = 0;
-    {
-        Loja loja(contas);
-        antes = foto();
-        delete geral;
-        geral = nullptr;
-        const ProcessoFilho filho =
-            matanamarca(variavel, QStringLiteral("0"),
-                        QStringLiteral("QuedaLancamento.TransferenciaFilho"), marca);
-        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        const qsizetype i = filho.impresso.indexOf(marcainstrucoes);
-        ASSERT_GE(i, 0);
-        instrucoes =
-            filho.impresso.mid(i + qsizetype(strlen(marcainstrucoes))).split('\n').value(0).toInt();
-        ASSERT_GE(instrucoes, 4) << filho.impresso.toStdString();
-        login();
-        esperado = foto();
-        ASSERT_EQ(esperado.filter("lanbanco: ").size(), 2) << esperado.join('\n').toStdString();
-        // the account's chain starts from its first entry
-        EXPECT_TRUE(esperado.contains("bancos: 90 -40")) << esperado.join('\n').toStdString();
-        EXPECT_TRUE(esperado.contains("bancos: 91 40"));
-        delete geral;
-        geral = nullptr;
-    }
-    for (int vez = 1; vez <= instrucoes; ++vez) {
-        SCOPED_TRACE("killed at statement " + std::to_string(vez));
-        Loja loja(contas);
-        delete geral;
-        geral = nullptr;
-        const ProcessoFilho filho =
-            matanamarca(variavel, QString::number(vez),
-                        QStringLiteral("QuedaLancamento.TransferenciaFilho"), marca);
-        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        EXPECT_TRUE(filho.morto());
-        login();
-        EXPECT_EQ(foto(), antes) << foto().join('\n').toStdString();
-        // the operator does it again
-        transfere(loja.caixa.roteiro);
-        EXPECT_EQ(foto(), esperado) << foto().join('\n').toStdString();
-        delete geral;
-        geral = nullptr;
-    }
+    cortes({variavel, "QuedaLancamento.TransferenciaFilho", [](Loja &) {}, transfere, 4, false,
+            [](const QStringList &, const QStringList &esperado) {
+                ASSERT_EQ(esperado.filter("lanbanco: ").size(), 2)
+                    << esperado.join('\n').toStdString();
+                // the account's chain starts from its first entry
+                EXPECT_TRUE(esperado.contains("bancos: 90 -40"))
+                    << esperado.join('\n').toStdString();
+                EXPECT_TRUE(esperado.contains("bancos: 91 40"));
+            }});
 }
 
 // The child: the delete, stopped at the statement asked for.
 TEST(QuedaLancamento, ExclusaoFilho)
 {
-    const QString corte = QString::fromUtf8(qgetenv(variavelexclusao));
-    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
-    MensageiroRoteiro roteiro;
-    login();
-    int vistos = 0;
-    const int vez = corte.toInt();
-    defineganchogravacao([vez, &vistos](const QString &) {
-        if (++vistos == vez) esperanamarca(marca);
-    });
-    apaga(roteiro);
-    std::printf("%s%d\n", marcainstrucoes, vistos);
-    esperanamarca(marca);
+    if (qgetenv(variavelexclusao).isEmpty())
+        GTEST_SKIP() << "runs only as the child of the crash test";
+    rodafilho(variavelexclusao, apaga);
 }
 
+// The transfer made, then its entry on account 91 deleted. The audit line follows the delete:
+// stopped there, the delete stands whole.
 TEST(QuedaLancamento, ADeleteKilledAtAnyStatementIsWholeOrNothing)
 {
-    // the transfer made, then its entry on account 91 deleted
-    const auto prepara = [](Loja &loja) { transfere(loja.caixa.roteiro); };
-    QStringList antes, esperado;
-    int instrucoes = 0;
-    {
-        Loja loja(contas);
-        prepara(loja);
-        antes = foto();
-        delete geral;
-        geral = nullptr;
-        const ProcessoFilho filho =
-            matanamarca(variavelexclusao, QStringLiteral("0"),
-                        QStringLiteral("QuedaLancamento.ExclusaoFilho"), marca);
-        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        const qsizetype i = filho.impresso.indexOf(marcainstrucoes);
-        ASSERT_GE(i, 0);
-        instrucoes =
-            filho.impresso.mid(i + qsizetype(strlen(marcainstrucoes))).split('\n').value(0).toInt();
-        ASSERT_GE(instrucoes, 2) << filho.impresso.toStdString();
-        login();
-        esperado = foto();
-        ASSERT_EQ(esperado.filter("lanbanco: ").size(), 1) << esperado.join('\n').toStdString();
-        EXPECT_TRUE(esperado.contains("bancos: 90 -40")) << esperado.join('\n').toStdString();
-        EXPECT_TRUE(esperado.contains("bancos: 91 ")) << esperado.join('\n').toStdString();
-        EXPECT_NE(esperado.filter("produto: "), antes.filter("produto: "));
-        delete geral;
-        geral = nullptr;
-    }
-    for (int vez = 1; vez <= instrucoes; ++vez) {
-        SCOPED_TRACE("killed at statement " + std::to_string(vez));
-        Loja loja(contas);
-        prepara(loja);
-        delete geral;
-        geral = nullptr;
-        const ProcessoFilho filho =
-            matanamarca(variavelexclusao, QString::number(vez),
-                        QStringLiteral("QuedaLancamento.ExclusaoFilho"), marca);
-        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        EXPECT_TRUE(filho.morto());
-        login();
-        // the audit line follows the delete: stopped there, the delete stands whole
-        const QStringList depois = foto();
-        EXPECT_TRUE(depois == antes || depois == esperado) << depois.join('\n').toStdString();
-        // the operator does it again when it is still there
-        if (depois == antes) apaga(loja.caixa.roteiro);
-        EXPECT_EQ(foto(), esperado) << foto().join('\n').toStdString();
-        delete geral;
-        geral = nullptr;
-    }
+    cortes({variavelexclusao, "QuedaLancamento.ExclusaoFilho",
+            [](Loja &loja) { transfere(loja.caixa.roteiro); }, apaga, 2, true,
+            [](const QStringList &antes, const QStringList &esperado) {
+                ASSERT_EQ(esperado.filter("lanbanco: ").size(), 1)
+                    << esperado.join('\n').toStdString();
+                EXPECT_TRUE(esperado.contains("bancos: 90 -40"))
+                    << esperado.join('\n').toStdString();
+                EXPECT_TRUE(esperado.contains("bancos: 91 ")) << esperado.join('\n').toStdString();
+                EXPECT_NE(esperado.filter("produto: "), antes.filter("produto: "));
+            }});
 }
