@@ -139,7 +139,7 @@ FimEspera esperapar(const EsperaPar &espera,
         int mostrado = -1;
         const auto mostra = [&] {
             const int segundos = int((relogiotill() - inicio) / 1000);
-            if (segundos == mostrado) return;
+            if (segundos == mostrado || espera.texto.isEmpty()) return;
             mostrado = segundos;
             const QString texto = textoespera(espera.texto, segundos);
             if (espera.rotulo) {

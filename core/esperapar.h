@@ -48,7 +48,8 @@ FimEspera esperapar(const EsperaPar &espera,
 
 // A fixed pause of the till's clock (before asking a printer or a provider again) made the
 // same way: the screen paints and counts the seconds in `rotulo` (or the shared wait window)
-// while `janela` takes no input.
+// while `janela` takes no input. With no text nothing is counted: the window shows what it
+// shows (a result held a moment before the form closes).
 void pausanatela(int ms, const QString &texto, QWidget *janela, QLabel *rotulo = nullptr);
 
 // The window in front, to wait in a routine that does not know its caller's window: none away

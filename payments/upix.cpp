@@ -696,11 +696,19 @@ void Tfpix::tmConsultarPagtoTimer()
 
 void Tfpix::recebido()
 {
-    repaint();
-    pausa(2000);
     geral->pixconcluido = true;
     geral->tidpix = fFluxoDados.TxID;
     marca(fFluxoDados.TxID, recebidotexto);
+    mostraefecha(2000);
+}
+
+void Tfpix::mostraefecha(int ms)
+{
+    // The outcome stays on a screen that paints, the polls stopped and no key taken (the form
+    // takes no close but its own).
+    for (QTimer *t : {tmConsultarPagto, tempoinicio, tempoestorno, tempogetsafe2pay})
+        t->stop();
+    pausanatela(ms, {}, this);
     done(1);
 }
 
@@ -893,8 +901,7 @@ void Tfpix::EstornarPagamento()
         if (!gravabanco("update tipovorc set statuspix=" + quoted(devolvidotexto) +
                         " where idpix=" + quoted(tidpix)))
             erro("Erro ao gravar status pix devolvido: " + ultimafalhagravacao());
-        pausa(3000);
-        done(1);
+        mostraefecha(3000);
     }
 }
 
@@ -1085,8 +1092,7 @@ void Tfpix::EstornarPagamentosafe2pay()
                     quoted(pagou ? devolvidotexto : canceladotexto) + " where idpix=" +
                     quoted(tidpix)))
         erro("Erro ao gravar status pix devolvido: " + ultimafalhagravacao());
-    pausa(3000);
-    done(1);
+    mostraefecha(3000);
 }
 
 // ---- printing, copying, sharing ----

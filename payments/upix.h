@@ -160,6 +160,8 @@ protected:
 private:
     void arma(QTimer *timer, int ms);
     void recebido();
+    // Closes as done once the form has shown its outcome that long.
+    void mostraefecha(int ms);
     void recebidosafe2pay();
     bool gravacobranca(const QString &id, const QString &status = {});
     void marca(QString id, const QString &status);

@@ -392,8 +392,16 @@ void Tfprocessatef::pago()
     geral->nomedotef = tipotef;
     titulo->setText(QStringLiteral("Pagamento recebido"));
     gravatransacao();
-    pausa(1000);
-    fecha(QDialog::Accepted);
+    mostraefecha(QDialog::Accepted);
+}
+
+void Tfprocessatef::mostraefecha(int resultado)
+{
+    // The outcome stays a second on a screen that paints, the polls stopped and no key taken.
+    tempo->stop();
+    tempoconsulta->stop();
+    pausanatela(1000, {}, this);
+    if (!m_encerrado) fecha(resultado);
 }
 
 void Tfprocessatef::tempoTimer()
@@ -425,8 +433,7 @@ void Tfprocessatef::tempoconsultaTimer()
             geral->nomedotef = tipotef;
             titulo->setText(QStringLiteral("Pagamento rejeitado"));
             apagapendente();
-            pausa(1000);
-            fecha(QDialog::Rejected);
+            mostraefecha(QDialog::Rejected);
         } else if (status == QLatin1String("CNC")) {
             pago();
         } else {
@@ -437,8 +444,7 @@ void Tfprocessatef::tempoconsultaTimer()
             pnl_sai->hide();
             geral->tefconcluido = true;
             titulo->setText(texto);
-            pausa(1000);
-            fecha(QDialog::Accepted);
+            mostraefecha(QDialog::Accepted);
         };
         if (status == QLatin1String("EST"))
             concluido(QStringLiteral("Estorno efetuado com sucesso"));

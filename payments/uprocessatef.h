@@ -94,6 +94,8 @@ private:
     // One request to the route "transacao": the reply in m_resposta, its rows in FDMemTable1.
     void envia(const nlohmann::ordered_json &corpo);
     void fecha(int resultado);
+    // Closes with that result once the form has shown its outcome for a moment.
+    void mostraefecha(int resultado);
     // The operator's question before leaving the terminal's operation.
     bool perguntasaida();
     void pago();

@@ -153,12 +153,25 @@ TEST(ProcessaTef, AChargePaidOnTheTerminalIsRecordedAsSoonAsTheServiceNamesIt)
     Tfprocessatef f;
     pagamento(f, "10,5");
     int semvalor = -1;
+    // The outcome shows a moment before the form closes, on a screen that keeps running: the
+    // operator's Esc meanwhile asks nothing.
+    int vezesnatela = 0;
+    QTimer olha;
+    olha.setInterval(5);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        if (f.titulo->text() != QLatin1String("Pagamento recebido") || f.encerrado()) return;
+        if (++vezesnatela == 1) QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    olha.start();
     roda(f, [&](Tfprocessatef &, int poll) {
         if (poll == 0)
             semvalor = conta("select count(*) from tef where texto='C1' and valor is null and "
                              "tipodotef='POS CONTROLE'");
     });
+    olha.stop();
     EXPECT_EQ(semvalor, 1);
+    EXPECT_GT(vezesnatela, 1);
+    EXPECT_TRUE(loja.roteiro.textos().empty());
     EXPECT_TRUE(geral->tefconcluido);
     EXPECT_EQ(s(geral->nomedotef), "POS CONTROLE");
     EXPECT_EQ(s(geral->comandahdid), "C1");
