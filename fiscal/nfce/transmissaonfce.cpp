@@ -12,7 +12,7 @@
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/paths.h"
-#include "core/pausa.h"
+#include "core/esperapar.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
@@ -237,7 +237,7 @@ void Tfgeranfce::transmite()
     if (!geranovamente) {
         UpdateStatus(QStringLiteral("Consultando 1 ..."), false, false);
         consultanota(false, false);
-        if (!nfautorizada && !geranovamente) pausa(2000);
+        if (!nfautorizada && !geranovamente) pausanatela(2000, {}, this);
     }
     if (!nfautorizada && geranovamente) Timer1->start();
 }
@@ -350,7 +350,7 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
         try {
             m_retconsulta = consultasefaz(chavedoxml(nota));
         } catch (const std::exception &) {
-            pausa(2000);
+            pausanatela(2000, {}, this);
         }
     }
     try {
@@ -379,7 +379,7 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                 try {
                     p = consultasefaz(chavedoxml(nota)).protocolo;
                 } catch (const std::exception &) {
-                    pausa(2000);
+                    pausanatela(2000, {}, this);
                 }
             }
             registraautorizacao(p, nota);
@@ -573,7 +573,7 @@ bool Tfgeranfce::consultaporxml()
         m_retconsulta = consultasefaz(chavedoxml(nota));
         m_temconsulta = true;
     } catch (const std::exception &) {
-        pausa(2000);
+        pausanatela(2000, {}, this);
         falhou = true;
     }
     ACBrNFe1StatusChange(0);

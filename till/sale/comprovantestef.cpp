@@ -8,7 +8,7 @@
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/paths.h"
-#include "core/pausa.h"
+#include "core/esperapar.h"
 #include "core/rotinas.h"
 #include "core/ugeral.h"
 #include "gaveta.h"
@@ -148,7 +148,7 @@ int Tfbalcora1::imprimetef()
             mensagemteclado(mensagem->text(), {});
             MENSAGEM2->setText(QStringLiteral("Imprimindo Gerencial"));
             repaint();
-            ::pausa(1000);
+            pausanatela(1000, {}, this);
             for (int c = 0; c < copias; ++c) {
                 resultado = imprimeparte(memoimpressao, destino);
                 cortapapeldestino(destino);
@@ -161,7 +161,7 @@ int Tfbalcora1::imprimetef()
             mensagem3->setText(tef.fieldByName(QStringLiteral("valor")).asMoney().format(2, true));
             tef.prior();
             repaint();
-            ::pausa(2000);
+            pausanatela(2000, {}, this);
         }
     }
     if (resultado == 1) {
