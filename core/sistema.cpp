@@ -147,7 +147,7 @@ bool baixaarquivointernet(const QString &endereco, const QString &arquivo)
     return baixa(endereco, arquivo, programa.toUtf8());
 }
 
-bool temconexaointernet()
+bool temconexaointernet(const std::atomic<bool> *interrompe)
 {
     const QString endereco = IniFile(QStringLiteral("c:\\duvela\\servicos.ini"))
                                  .readString("SERVICOS", "testeinternet")
@@ -159,6 +159,7 @@ bool temconexaointernet()
     // The sale screen asks on a timer: a silent network must not hold the till for long.
     r.tempoConexaoMs = 3000;
     r.tempoLeituraMs = 3000;
+    r.interrompe = interrompe;
     return executahttp(r).ok();
 }
 
@@ -170,7 +171,8 @@ bool temconexaointernetesperando(QWidget *janela, bool guardateclas)
     espera.limitems = 8000; // the check's 3 s to connect and 3 s to answer, and a little
     espera.janela = janela;
     espera.guardateclas = guardateclas;
-    return esperapar(espera, [ok](const std::atomic<bool> &) { *ok = temconexaointernet(); }) ==
+    return esperapar(espera,
+                     [ok](const std::atomic<bool> &parar) { *ok = temconexaointernet(&parar); }) ==
                FimEspera::Pronta &&
            *ok;
 }

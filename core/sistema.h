@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class QWidget;
@@ -23,8 +24,9 @@ bool baixaarquivourl(const QString &endereco, const QString &arquivo);
 bool baixaarquivointernet(const QString &endereco, const QString &arquivo);
 
 // Whether the address configured in "c:\duvela\servicos.ini" (section SERVICOS, key
-// "testeinternet") answers. Nothing configured: false, and nothing is contacted.
-bool temconexaointernet();
+// "testeinternet") answers. Nothing configured: false, and nothing is contacted. The check
+// ends at once, false, when `interrompe` turns true (the sender's stop at the till's close).
+bool temconexaointernet(const std::atomic<bool> *interrompe = nullptr);
 // The same check made beside the screen, which keeps painting and counting the seconds while a
 // network that drops what it is sent takes the check's whole limit; `janela` waits, its keys
 // dropped or, with `guardateclas`, kept for the window that takes the focus after. False too

@@ -120,7 +120,7 @@ void TmensagemThread::regravaaceitas()
 
 void TmensagemThread::lancapendenciaszulpa()
 {
-    if (m_parar || !temconexaointernet()) return;
+    if (m_parar || !temconexaointernet(&m_parar)) return;
     regravaaceitas();
     Dataset pendencias(m_conexao);
     try {

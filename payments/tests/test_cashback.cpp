@@ -3,6 +3,7 @@
 #include "core/gravacao.h"
 #include "core/ugeral.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
 #include "testsupport/servidorhttp.h"
 #include "ucashback.h"
@@ -73,14 +74,15 @@ struct Plataforma
         return f;
     }
 
-    // While `segura` is set, an answer waits (up to 5 s) until it turns true; `soltopelatela`
-    // tells whether the till let it go in time.
+    // While `segura` is set, an answer waits until it turns true, as long as a loaded machine
+    // may take to run the screen's thread (well inside the form's limit); `soltopelatela` tells
+    // whether the till let it go in time.
     void segurando()
     {
         if (!segura) return;
         QElapsedTimer relogio;
         relogio.start();
-        while (!*segura && relogio.elapsed() < 5000)
+        while (!*segura && relogio.elapsed() < comfolga(3000))
             QThread::msleep(5);
         soltopelatela = segura->load();
     }
