@@ -47,12 +47,15 @@ bool entrada(QEvent::Type t)
     }
 }
 
-// Holds the input aimed at the waiting window; Esc asks whether to give up.
+// Holds the input aimed at the waiting window, or, with no window named (a routine that did
+// not know its caller's, with none in front), at every window but the question asked meanwhile;
+// Esc asks whether to give up.
 class Retencao : public QObject
 {
 public:
     Retencao(QWidget *janela, std::function<bool()> desiste, std::function<void()> sai)
         : m_janela(janela)
+        , m_todas(janela == nullptr)
         , m_desiste(std::move(desiste))
         , m_sai(std::move(sai))
     {}
@@ -60,9 +63,14 @@ public:
 protected:
     bool eventFilter(QObject *alvo, QEvent *e) override
     {
-        if (!m_janela || !entrada(e->type())) return false;
+        if (!entrada(e->type())) return false;
         auto *w = qobject_cast<QWidget *>(alvo);
-        if (!w || (w != m_janela && !m_janela->isAncestorOf(w))) return false;
+        if (!w) return false;
+        if (m_todas) {
+            if (m_perguntando) return false;
+        } else if (!m_janela || (w != m_janela && !m_janela->isAncestorOf(w))) {
+            return false;
+        }
         if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape &&
             m_desiste && !m_perguntando) {
             m_perguntando = true;
@@ -75,6 +83,7 @@ protected:
 
 private:
     QPointer<QWidget> m_janela;
+    bool m_todas;
     std::function<bool()> m_desiste;
     std::function<void()> m_sai;
     bool m_perguntando = false;
