@@ -39,8 +39,6 @@ namespace {
 
 const QString tabelaportas = QStringLiteral("c:\\duvela\\portas.ini");
 
-// ---- printers ----
-
 // The PDF printers of the machine's table, read on each listing.
 QMap<QString, QString> impressoraspdf()
 {
@@ -138,6 +136,20 @@ QString caminhoserial(const QString &porta)
 }
 
 // ---- printers ----
+
+bool esperaimpressora(const QString &texto, int limitems, const std::function<void()> &chamada)
+{
+    EsperaPar espera;
+    espera.texto = texto;
+    espera.limitems = limitems + 1000;
+    // The send keeps its limit on the wall's time: a clock run fast for a test still leaves it
+    // all, so that the wait never gives up a send that is within it.
+    espera.minimoparedems = espera.limitems;
+    espera.janela = janelaemfrente();
+    espera.discretoms = 300;
+    return esperapar(espera, [chamada](const std::atomic<bool> &) { chamada(); }) ==
+           FimEspera::Pronta;
+}
 
 QString impressorarelatorio(int codrel)
 {

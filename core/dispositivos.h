@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QLabel;
 namespace relatorio {
@@ -34,6 +35,12 @@ QString portadispositivo(const QString &porta);
 QString caminhoserial(const QString &porta);
 
 // ---- printers ----
+
+// How the receipt printers' sends are waited for (the printer layer's waiter, set when the
+// data module is made): beside the screen, "Aguardando a impressora" and the seconds in the
+// shared wait window over the window in front, until a second past the send's own limit; a
+// printer that takes its bytes at once shows nothing. False when the wait gave the send up.
+bool esperaimpressora(const QString &texto, int limitems, const std::function<void()> &chamada);
 
 // "SIM" when a printer is configured in RELATORIOS for the report code (it is then
 // selected), "NAO" otherwise.

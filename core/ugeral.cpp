@@ -1,10 +1,12 @@
 #include "ugeral.h"
 
 #include "criabanco.h"
+#include "dispositivos.h"
 #include "erros.h"
 #include "formularioinicial.h"
 #include "inifile.h"
 #include "paths.h"
+#include "platform/printer/saidaimpressora.h"
 #include "rotinas.h"
 
 #include <QFileInfo>
@@ -48,6 +50,9 @@ Tgeral::Tgeral()
     notas.beforeConnect = [this](TConexao &c) { notasBeforeConnect(c); };
     conexaosincronizador.beforeConnect = [this](TConexao &c) { conexaosincronizadorBeforeConnect(c); };
     conectamobile.beforeConnect = [this](TConexao &c) { conectamobileBeforeConnect(c); };
+    // The receipt printers are waited for beside the screen from here on, in the till and in
+    // every test that makes the data module.
+    defineesperadispositivo(esperaimpressora);
     DataModuleCreate();
 }
 

@@ -4,9 +4,11 @@
 #include "formularioinicial.h"
 #include "gravacao.h"
 #include "pausa.h"
+#include "platform/printer/saidaimpressora.h"
 #include "platform/printer/servicoimpressao.h"
 #include "sqltext.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/roteiro.h"
 #include "testsupport/servidorhttp.h"
@@ -15,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -24,7 +27,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +162,75 @@ TEST(Imprimecupomtef, ReplacesTheFileWithTheTextAndOneLineEnd)
     ASSERT_EQ(m.roteiro.mensagens().size(), 1u);
     EXPECT_TRUE(m.roteiro.textos()[0].startsWith("Erro na impressão do cupom tef "));
     EXPECT_GT(m.roteiro.textos()[0].size(), QString("Erro na impressão do cupom tef ").size());
+}
+
+// A receipt printer that takes nothing (a pipe nobody reads, as a printer out of paper) keeps
+// the screen painting and counting the seconds while the window in front takes no key, and the
+// send fails within the device's limit naming the printer. One that takes its bytes gets all of
+// them, in order.
+TEST(Imprimecupomtef, APrinterThatTakesNothingIsWaitedForBesideTheScreen)
+{
+    Maquina m;
+    const QString fifo = m.inst.arquivo("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    defineprazodispositivo(1000);
+    QWidget janela;
+    QLineEdit campo(&janela);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    campo.setFocus();
+    int pintou = 0;
+    QTimer tela;
+    tela.setInterval(20);
+    QObject::connect(&tela, &QTimer::timeout, [&] {
+        if (++pintou == 20) QTest::keyClick(&campo, Qt::Key_A);
+    });
+    tela.start();
+    // more than the pipe holds
+    QString cupom;
+    for (int i = 0; i < 20000; ++i)
+        cupom += QString::number(i) + "\r\n";
+    const qint64 inicio = relogiotill();
+    EXPECT_EQ(imprimecupomtef(cupom, "c:\\duvela\\lp0"), 2);
+    const qint64 passou = relogiotill() - inicio;
+    tela.stop();
+    EXPECT_GE(pintou, 20);
+    EXPECT_EQ(campo.text(), "");
+    EXPECT_EQ(m.roteiro.textos(),
+              std::vector<QString>{"Erro na impressão do cupom tef A impressora " + fifo +
+                                   " não respondeu em 1 s"});
+    const auto &vistos = m.roteiro.aguardes();
+    EXPECT_NE(std::find(vistos.begin(), vistos.end(), "Aguardando a impressora... 0 s"),
+              vistos.end());
+    EXPECT_GE(passou, 1000);
+    EXPECT_LT(passou, comfolga(2000));
+
+    // the printer takes paper again: what it holds goes, then the whole receipt
+    QByteArray bloco(1 << 16, 0);
+    while (::read(leitor, bloco.data(), size_t(bloco.size())) > 0) {
+    }
+    QByteArray lido;
+    const QByteArray esperado = textoimpressora(cupom + "\r\n");
+    std::thread impressora([&] {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (lido.size() < esperado.size() && relogio.elapsed() < comfolga(1000)) {
+            const ssize_t n = ::read(leitor, bloco.data(), size_t(bloco.size()));
+            if (n > 0)
+                lido += bloco.left(int(n));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_EQ(imprimecupomtef(cupom, "c:\\duvela\\lp0"), 1);
+    impressora.join();
+    EXPECT_EQ(lido, esperado);
+    EXPECT_EQ(m.roteiro.textos().size(), 1u);
+    ::close(leitor);
+    defineprazodispositivo(5000);
 }
 
 // ---- printers per report ----

@@ -17,7 +17,6 @@
 #include "registrosecf.h"
 
 #include <QByteArray>
-#include <QThread>
 #include <algorithm>
 
 int retornoecf = 0;
@@ -243,7 +242,7 @@ void abregaveta()
     try {
         auto saida = abresaida(destinoimpressora(portadispositivo(porta)));
         // The Sweda drawer misses a pulse sent right after the port opens.
-        if (p->pausa) QThread::msleep(100);
+        if (p->pausa) saida->pausa(100);
         saida->escreve(p->bytes);
         saida->fecha();
         retornoecf = 1;

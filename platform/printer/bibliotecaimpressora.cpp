@@ -25,7 +25,7 @@ struct Porta
     int modelo = 8;
     QString destino;
     DestinoImpressora alvo;
-    std::unique_ptr<SaidaImpressora> saida;
+    std::shared_ptr<SaidaImpressora> saida;
     bool aberta = false;
 
     void solta()
@@ -38,16 +38,21 @@ struct Porta
     int envia(const QByteArray &bytes)
     {
         if (!aberta) return 0;
+        // The send is waited for while the screen goes on, where another may start one: this
+        // one keeps its output, whatever the other does to the port.
+        const bool entrega = alvo.tipo != DestinoImpressora::Tipo::Arquivo;
+        std::shared_ptr<SaidaImpressora> s;
         try {
             if (!saida) saida = abresaida(alvo);
-            saida->escreve(bytes);
+            s = saida;
+            s->escreve(bytes);
             // A serial port and a print queue hand the bytes over only when let go.
-            if (alvo.tipo != DestinoImpressora::Tipo::Arquivo) {
-                saida->fecha();
-                saida.reset();
+            if (entrega) {
+                if (saida == s) saida.reset();
+                s->fecha();
             }
         } catch (...) {
-            solta();
+            if (!saida || saida == s) solta();
             throw;
         }
         return 1;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The receipt printer layer: raw ESC/POS bytes to the printer, with no driver in between.
@@ -29,8 +30,12 @@ class SaidaImpressora
 {
 public:
     virtual ~SaidaImpressora() = default;
-    // Raise ErroDispositivo when the device refuses the bytes.
+    // Raise ErroDispositivo when the device refuses the bytes. A device file is written here
+    // (within the device limit); a serial port and a print queue keep the bytes for `fecha`.
     virtual void escreve(const QByteArray &bytes) = 0;
+    // A pause the device needs before the next bytes (a drawer that misses a pulse sent right
+    // after its port opens), kept in its place among them.
+    virtual void pausa(int ms);
     // Waits until everything has left for the printer, and lets the device go.
     virtual void fecha() = 0;
 };
@@ -38,8 +43,9 @@ public:
 // Opens the destination (a file is replaced; a device missing from /dev is an error, never a
 // file made there). Raises ErroDispositivo when it cannot be opened.
 std::unique_ptr<SaidaImpressora> abresaida(const DestinoImpressora &destino);
-// The longest a device may keep the till waiting from its open to the last byte taken, in
-// milliseconds (5 s unless set); past it the write fails with a message naming the device.
+// The longest one send may keep the till waiting, in milliseconds (5 s unless set): a device
+// file's write, or a serial port from its open to the last byte taken. Past it the send fails
+// with a message naming the device.
 int prazodispositivo();
 void defineprazodispositivo(int milissegundos);
 // A longer time-out for the prints made while it lives (a receipt of many items keeps a slow
@@ -59,6 +65,16 @@ public:
 private:
     int m_antes;
 };
+// How a send to a device is waited for. `chamada` is one send with its own deadline of
+// `limitems` inside it: the device's writes, a serial port's drain, the print queue's
+// program. The waiter may run it on a thread of its own while the screen keeps painting
+// (`chamada` then touches nothing of the caller's), and answers false when it gave the call up
+// past its limit: the send then fails as a time-out and whatever the call does after is
+// dropped. Without a waiter set, the call runs at once on the caller's thread.
+using EsperaDispositivo =
+    std::function<bool(const QString &texto, int limitems, const std::function<void()> &chamada)>;
+void defineesperadispositivo(EsperaDispositivo espera);
+
 // Open, write, close.
 void enviabytes(const DestinoImpressora &destino, const QByteArray &bytes);
 

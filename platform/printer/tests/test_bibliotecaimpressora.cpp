@@ -1,10 +1,17 @@
 #include "bibliotecaimpressora.h"
 #include "platform/portaserial/portaserial.h"
+#include "saidaimpressora.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +74,47 @@ TEST(Bibliotecaimpressora, ADeviceThatRefusesRaisesAndLetsThePortGo)
     EXPECT_EQ(ComandoTX("\x1bm", 2), 0);
     // The next job opens it afresh.
     EXPECT_EQ(IniciaPorta("/dev/full"), 1);
+}
+
+// The port stays open all day: a printer that is busy for a moment late in it (its buffer
+// full while it feeds paper) gets the device's limit for that send, counted from the send and
+// not from the morning's open.
+TEST(Bibliotecaimpressora, ADeviceOpenLongerThanItsLimitStillWaitsForABusyPrinter)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    defineprazodispositivo(1000);
+    ASSERT_EQ(IniciaPorta(fifo), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+    // more than the pipe holds, and a printer that starts taking it only after a moment
+    const QByteArray bytes(1 << 18, 'x');
+    QByteArray lido;
+    std::thread impressora([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QByteArray bloco(1 << 16, 0);
+        QElapsedTimer relogio;
+        relogio.start();
+        while (lido.size() < bytes.size() && relogio.elapsed() < comfolga(1000)) {
+            const ssize_t n = ::read(leitor, bloco.data(), size_t(bloco.size()));
+            if (n > 0)
+                lido += bloco.left(int(n));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int enviado = 0;
+    EXPECT_NO_THROW(enviado = ComandoTX(bytes, int(bytes.size())));
+    impressora.join();
+    EXPECT_EQ(enviado, 1);
+    EXPECT_EQ(lido.size(), bytes.size());
+    EXPECT_EQ(portaimpressora(), fifo);
+    EXPECT_EQ(FechaPorta(), 1);
+    ::close(leitor);
+    defineprazodispositivo(5000);
 }
 
 } // namespace

@@ -8,11 +8,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -163,6 +167,170 @@ TEST(Saidaimpressora, AStalledOrMissingDeviceFailsWithinItsLimitNamingIt)
     const QString ausente = "/dev/balcora-teste-" + QString::number(::getpid());
     EXPECT_EQ(falha(ausente, "x"), "A impressora " + ausente + " não foi encontrada");
     EXPECT_FALSE(QFile::exists(ausente));
+    defineprazodispositivo(5000);
+}
+
+// A waiter as the till's: the send on a thread of its own, the caller waiting for it up to its
+// limit and a little more; what it was asked is kept for the test.
+struct EsperaEmThread
+{
+    struct Pedido
+    {
+        QString texto;
+        int limitems = 0;
+        bool outrathread = false;
+    };
+    std::vector<Pedido> pedidos;
+
+    EsperaEmThread()
+    {
+        defineesperadispositivo(
+            [this](const QString &texto, int limitems, const std::function<void()> &chamada) {
+                auto pronto = std::make_shared<std::atomic<bool>>(false);
+                auto falha = std::make_shared<std::exception_ptr>();
+                auto outra = std::make_shared<std::atomic<bool>>(false);
+                const auto chamador = std::this_thread::get_id();
+                std::thread([=] {
+                    *outra = std::this_thread::get_id() != chamador;
+                    try {
+                        chamada();
+                    } catch (...) {
+                        *falha = std::current_exception();
+                    }
+                    *pronto = true;
+                }).detach();
+                QElapsedTimer relogio;
+                relogio.start();
+                while (!*pronto && relogio.elapsed() < comfolga(limitems))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                pedidos.push_back({texto, limitems, *outra});
+                if (!*pronto) return false;
+                if (*falha) std::rethrow_exception(*falha);
+                return true;
+            });
+    }
+    ~EsperaEmThread() { defineesperadispositivo({}); }
+};
+
+// A device file, a serial port and a print queue each send beside their caller, within the
+// send's limit (the queue's program its own forty seconds), and the printer gets every byte in
+// order; a device that refuses still raises its own error through the wait.
+TEST(Saidaimpressora, EverySendGoesThroughTheWaiterOnAThreadOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    PseudoTerminal pty;
+    QFile lp(dir.filePath("lp"));
+    ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
+    lp.write(("#!/bin/sh\ncat > '" + dir.filePath("fila") + "'\n").toUtf8());
+    lp.close();
+    lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":" + path);
+
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += char('A' + i % 26);
+    EsperaEmThread espera;
+    defineprazodispositivo(3000);
+    // the device's reader drains the pipe as the printer would
+    QByteArray lido;
+    std::thread impressora([&] {
+        QByteArray bloco(4096, 0);
+        QElapsedTimer relogio;
+        relogio.start();
+        while (lido.size() < bytes.size() && relogio.elapsed() < comfolga(3000)) {
+            const ssize_t n = ::read(leitor, bloco.data(), size_t(bloco.size()));
+            if (n > 0)
+                lido += bloco.left(int(n));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_NO_THROW(enviabytes(destinoimpressora(fifo), bytes));
+    impressora.join();
+    EXPECT_EQ(lido, bytes);
+    ::close(leitor);
+
+    // a serial port keeps a pause asked between the bytes in its place
+    {
+        auto serial = abresaida(destinoimpressora(pty.escravo() + ",115200,n,8,1"));
+        serial->pausa(100);
+        serial->escreve(bytes.left(1000));
+        serial->pausa(100);
+        serial->escreve(bytes.mid(1000, 2000));
+        QElapsedTimer relogio;
+        relogio.start();
+        EXPECT_NO_THROW(serial->fecha());
+        EXPECT_GE(relogio.elapsed(), 200);
+    }
+    EXPECT_EQ(pty.le(3000), bytes.left(3000));
+
+    EXPECT_NO_THROW(enviabytes(destinoimpressora("lp:CAIXA1"), bytes));
+    EXPECT_EQ(conteudo(dir.filePath("fila")), bytes);
+    qputenv("PATH", path);
+
+    try {
+        enviabytes(destinoimpressora("/dev/full"), "x");
+        ADD_FAILURE();
+    } catch (const ErroDispositivo &e) {
+        EXPECT_TRUE(e.mensagem().startsWith("A impressora /dev/full recusou a impressão: "))
+            << e.mensagem().toStdString();
+    }
+    defineprazodispositivo(5000);
+
+    ASSERT_EQ(espera.pedidos.size(), 4u);
+    const int limites[] = {3000, 3000, 40000, 3000};
+    for (size_t i = 0; i < espera.pedidos.size(); ++i) {
+        EXPECT_EQ(espera.pedidos[i].texto, "Aguardando a impressora") << i;
+        EXPECT_EQ(espera.pedidos[i].limitems, limites[i]) << i;
+        EXPECT_TRUE(espera.pedidos[i].outrathread) << i;
+    }
+}
+
+// A send the wait gave up on fails as a time-out naming the printer. The send itself may still
+// be running: letting the output go must not close its device under it, or the descriptor's
+// number, taken by the next file opened, would get the rest of the receipt.
+TEST(Saidaimpressora, ASendTheWaitGaveUpOnFailsAsATimeOutAndKeepsItsDevice)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    std::function<void()> deixada;
+    defineesperadispositivo([&](const QString &, int, const std::function<void()> &chamada) {
+        deixada = chamada;
+        return false;
+    });
+    defineprazodispositivo(1000);
+    {
+        auto saida = abresaida(destinoimpressora(fifo));
+        try {
+            saida->escreve("resto do cupom");
+            ADD_FAILURE();
+        } catch (const ErroDispositivo &e) {
+            EXPECT_EQ(e.mensagem(), "A impressora " + fifo + " não respondeu em 1 s");
+            EXPECT_EQ(e.codigo(), ETIMEDOUT);
+        }
+        saida->fecha();
+    }
+    defineesperadispositivo({});
+    // another file opened meanwhile, where a closed number would be given again
+    QFile outro(dir.filePath("outro.txt"));
+    ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(deixada);
+    deixada();
+    deixada = nullptr;
+    outro.close();
+    EXPECT_EQ(conteudo(dir.filePath("outro.txt")), QByteArray());
+    QByteArray lido(64, 0);
+    const ssize_t n = ::read(leitor, lido.data(), size_t(lido.size()));
+    EXPECT_EQ(lido.left(int(qMax<ssize_t>(n, 0))), "resto do cupom");
+    ::close(leitor);
     defineprazodispositivo(5000);
 }
 
