@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -108,8 +110,45 @@ struct Descritor
     const int fd;
 };
 
+// A pipe whose reader went away (the print program ended in the middle of a receipt) answers
+// a write with SIGPIPE, which would end the till: the signal is held on this thread while it
+// writes, and one the write raised is taken before it is let go, the write failing with EPIPE.
+class SemSigpipe
+{
+public:
+    SemSigpipe()
+    {
+        sigemptyset(&m_sigpipe);
+        sigaddset(&m_sigpipe, SIGPIPE);
+        sigpending(&m_pendente);
+        m_jaestava = sigismember(&m_pendente, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_sigpipe, &m_antes);
+    }
+    ~SemSigpipe()
+    {
+        if (!m_jaestava) {
+            sigpending(&m_pendente);
+            if (sigismember(&m_pendente, SIGPIPE)) {
+                const timespec agora{0, 0};
+                while (sigtimedwait(&m_sigpipe, nullptr, &agora) < 0 && errno == EINTR) {
+                }
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_antes, nullptr);
+    }
+    SemSigpipe(const SemSigpipe &) = delete;
+    SemSigpipe &operator=(const SemSigpipe &) = delete;
+
+private:
+    sigset_t m_sigpipe{};
+    sigset_t m_antes{};
+    sigset_t m_pendente{};
+    bool m_jaestava = false;
+};
+
 void escrevedispositivo(int fd, const QString &caminho, const QByteArray &bytes, int limitems)
 {
+    const SemSigpipe semsigpipe;
     QElapsedTimer relogio;
     relogio.start();
     qsizetype enviado = 0;

@@ -162,7 +162,19 @@ TEST(Saidaimpressora, AStalledOrMissingDeviceFailsWithinItsLimitNamingIt)
     QByteArray lido(2, 0);
     EXPECT_EQ(::read(leitor, lido.data(), 2), 2);
     EXPECT_EQ(lido, "ok");
+    // the print program reading the pipe goes away in the middle of a receipt: the receipt
+    // fails, and the till goes on
+    auto saida = abresaida(destinoimpressora(fifo));
     ::close(leitor);
+    try {
+        saida->escreve("resto");
+        ADD_FAILURE();
+    } catch (const ErroDispositivo &e) {
+        EXPECT_TRUE(e.mensagem().startsWith("A impressora " + fifo + " recusou a impressão: "))
+            << e.mensagem().toStdString();
+        EXPECT_EQ(e.codigo(), EPIPE);
+    }
+    saida.reset();
 
     const QString ausente = "/dev/balcora-teste-" + QString::number(::getpid());
     EXPECT_EQ(falha(ausente, "x"), "A impressora " + ausente + " não foi encontrada");
