@@ -147,6 +147,8 @@ bool esperaimpressora(const QString &texto, int limitems, const std::function<vo
     espera.minimoparedems = espera.limitems;
     espera.janela = janelaemfrente();
     espera.discretoms = 300;
+    // a receipt printed as the sale closes: the next sale's scans typed meanwhile are kept
+    espera.guardateclas = true;
     return esperapar(espera, [chamada](const std::atomic<bool> &) { chamada(); }) ==
            FimEspera::Pronta;
 }

@@ -39,7 +39,8 @@ QString caminhoserial(const QString &porta);
 // How the receipt printers' sends are waited for (the printer layer's waiter, set when the
 // data module is made): beside the screen, "Aguardando a impressora" and the seconds in the
 // shared wait window over the window in front, until a second past the send's own limit; a
-// printer that takes its bytes at once shows nothing. False when the wait gave the send up.
+// printer that takes its bytes at once shows nothing. The keys typed meanwhile wait for the
+// window that takes the focus after. False when the wait gave the send up.
 bool esperaimpressora(const QString &texto, int limitems, const std::function<void()> &chamada);
 
 // "SIM" when a printer is configured in RELATORIOS for the report code (it is then
