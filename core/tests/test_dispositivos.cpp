@@ -7,6 +7,7 @@
 #include "platform/printer/saidaimpressora.h"
 #include "platform/printer/servicoimpressao.h"
 #include "sqltext.h"
+#include "testsupport/impressorafifo.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
@@ -17,7 +18,6 @@
 
 #include <QBuffer>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -29,11 +29,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -171,10 +167,8 @@ TEST(Imprimecupomtef, ReplacesTheFileWithTheTextAndOneLineEnd)
 TEST(Imprimecupomtef, APrinterThatTakesNothingIsWaitedForBesideTheScreen)
 {
     Maquina m;
-    const QString fifo = m.inst.arquivo("lp0");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(leitor, 0);
+    ImpressoraFifo impressora(m.inst.arquivo("lp0"));
+    const QString fifo = impressora.caminho();
     defineprazodispositivo(1000);
     QWidget janela;
     QLineEdit campo(&janela);
@@ -209,27 +203,12 @@ TEST(Imprimecupomtef, APrinterThatTakesNothingIsWaitedForBesideTheScreen)
     EXPECT_LT(passou, comfolga(2000));
 
     // the printer takes paper again: what it holds goes, then the whole receipt
-    QByteArray bloco(1 << 16, 0);
-    while (::read(leitor, bloco.data(), size_t(bloco.size())) > 0) {
-    }
-    QByteArray lido;
+    impressora.esvazia();
     const QByteArray esperado = textoimpressora(cupom + "\r\n");
-    std::thread impressora([&] {
-        QElapsedTimer relogio;
-        relogio.start();
-        while (lido.size() < esperado.size() && relogio.elapsed() < comfolga(1000)) {
-            const ssize_t n = ::read(leitor, bloco.data(), size_t(bloco.size()));
-            if (n > 0)
-                lido += bloco.left(int(n));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    impressora.recebe(esperado.size(), 1000);
     EXPECT_EQ(imprimecupomtef(cupom, "c:\\duvela\\lp0"), 1);
-    impressora.join();
-    EXPECT_EQ(lido, esperado);
+    EXPECT_EQ(impressora.recebidos(), esperado);
     EXPECT_EQ(m.roteiro.textos().size(), 1u);
-    ::close(leitor);
     defineprazodispositivo(5000);
 }
 

@@ -1,17 +1,14 @@
 #include "bibliotecaimpressora.h"
 #include "platform/portaserial/portaserial.h"
 #include "saidaimpressora.h"
-#include "testsupport/prazoteste.h"
+#include "testsupport/impressorafifo.h"
 #include "testsupport/pseudoterminal.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <fcntl.h>
+#include <chrono>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -82,38 +79,21 @@ TEST(Bibliotecaimpressora, ADeviceThatRefusesRaisesAndLetsThePortGo)
 TEST(Bibliotecaimpressora, ADeviceOpenLongerThanItsLimitStillWaitsForABusyPrinter)
 {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("lp0");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(leitor, 0);
+    ImpressoraFifo impressora(dir.filePath("lp0"));
+    const QString fifo = impressora.caminho();
     defineprazodispositivo(1000);
     ASSERT_EQ(IniciaPorta(fifo), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
     // more than the pipe holds, and a printer that starts taking it only after a moment
     const QByteArray bytes(1 << 18, 'x');
-    QByteArray lido;
-    std::thread impressora([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        QByteArray bloco(1 << 16, 0);
-        QElapsedTimer relogio;
-        relogio.start();
-        while (lido.size() < bytes.size() && relogio.elapsed() < comfolga(1000)) {
-            const ssize_t n = ::read(leitor, bloco.data(), size_t(bloco.size()));
-            if (n > 0)
-                lido += bloco.left(int(n));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    impressora.recebe(bytes.size(), 1000, 100);
     int enviado = 0;
     EXPECT_NO_THROW(enviado = ComandoTX(bytes, int(bytes.size())));
-    impressora.join();
     EXPECT_EQ(enviado, 1);
-    EXPECT_EQ(lido.size(), bytes.size());
+    EXPECT_EQ(impressora.recebidos(), bytes);
     EXPECT_EQ(portaimpressora(), fifo);
     EXPECT_EQ(FechaPorta(), 1);
-    ::close(leitor);
     defineprazodispositivo(5000);
 }
 

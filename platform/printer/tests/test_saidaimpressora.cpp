@@ -1,5 +1,6 @@
 #include "escpos.h"
 #include "saidaimpressora.h"
+#include "testsupport/impressorafifo.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
 
@@ -130,8 +131,8 @@ TEST(Saidaimpressora, UnreachableDestinationsRaise)
 TEST(Saidaimpressora, AStalledOrMissingDeviceFailsWithinItsLimitNamingIt)
 {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("lp0");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ImpressoraFifo impressora(dir.filePath("lp0"), true);
+    const QString fifo = impressora.caminho();
     defineprazodispositivo(400);
     const auto falha = [](const QString &destino, const QByteArray &bytes) {
         QElapsedTimer relogio;
@@ -148,24 +149,19 @@ TEST(Saidaimpressora, AStalledOrMissingDeviceFailsWithinItsLimitNamingIt)
     EXPECT_EQ(falha(fifo, "x"), "A impressora " + fifo + " não está pronta");
 
     // a reader that never reads: the pipe takes its buffer and then stalls
-    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(leitor, 0);
+    impressora.abreleitor();
     QElapsedTimer relogio;
     relogio.start();
     EXPECT_EQ(falha(fifo, QByteArray(1 << 20, 'x')), "A impressora " + fifo + " não respondeu em 1 s");
     EXPECT_GE(relogio.elapsed(), 350);
     // drained, the same pipe prints
-    QByteArray lixo(1 << 16, 0);
-    while (::read(leitor, lixo.data(), size_t(lixo.size())) > 0) {
-    }
+    impressora.esvazia();
     EXPECT_EQ(falha(fifo, "ok"), "");
-    QByteArray lido(2, 0);
-    EXPECT_EQ(::read(leitor, lido.data(), 2), 2);
-    EXPECT_EQ(lido, "ok");
+    EXPECT_EQ(impressora.leagora(2), "ok");
     // the print program reading the pipe goes away in the middle of a receipt: the receipt
     // fails, and the till goes on
     auto saida = abresaida(destinoimpressora(fifo));
-    ::close(leitor);
+    impressora.fechaleitor();
     try {
         saida->escreve("resto");
         ADD_FAILURE();
@@ -230,10 +226,7 @@ struct EsperaEmThread
 TEST(Saidaimpressora, EverySendGoesThroughTheWaiterOnAThreadOfItsOwn)
 {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("lp0");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(leitor, 0);
+    ImpressoraFifo impressora(dir.filePath("lp0"));
     PseudoTerminal pty;
     QFile lp(dir.filePath("lp"));
     ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
@@ -249,23 +242,9 @@ TEST(Saidaimpressora, EverySendGoesThroughTheWaiterOnAThreadOfItsOwn)
     EsperaEmThread espera;
     defineprazodispositivo(3000);
     // the device's reader drains the pipe as the printer would
-    QByteArray lido;
-    std::thread impressora([&] {
-        QByteArray bloco(4096, 0);
-        QElapsedTimer relogio;
-        relogio.start();
-        while (lido.size() < bytes.size() && relogio.elapsed() < comfolga(3000)) {
-            const ssize_t n = ::read(leitor, bloco.data(), size_t(bloco.size()));
-            if (n > 0)
-                lido += bloco.left(int(n));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    EXPECT_NO_THROW(enviabytes(destinoimpressora(fifo), bytes));
-    impressora.join();
-    EXPECT_EQ(lido, bytes);
-    ::close(leitor);
+    impressora.recebe(bytes.size(), 3000);
+    EXPECT_NO_THROW(enviabytes(destinoimpressora(impressora.caminho()), bytes));
+    EXPECT_EQ(impressora.recebidos(), bytes);
 
     // a serial port keeps a pause asked between the bytes in its place
     {
@@ -309,10 +288,8 @@ TEST(Saidaimpressora, EverySendGoesThroughTheWaiterOnAThreadOfItsOwn)
 TEST(Saidaimpressora, ASendTheWaitGaveUpOnFailsAsATimeOutAndKeepsItsDevice)
 {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("lp0");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(leitor, 0);
+    ImpressoraFifo impressora(dir.filePath("lp0"));
+    const QString fifo = impressora.caminho();
     std::function<void()> deixada;
     defineesperadispositivo([&](const QString &, int, const std::function<void()> &chamada) {
         deixada = chamada;
@@ -339,10 +316,7 @@ TEST(Saidaimpressora, ASendTheWaitGaveUpOnFailsAsATimeOutAndKeepsItsDevice)
     deixada = nullptr;
     outro.close();
     EXPECT_EQ(conteudo(dir.filePath("outro.txt")), QByteArray());
-    QByteArray lido(64, 0);
-    const ssize_t n = ::read(leitor, lido.data(), size_t(lido.size()));
-    EXPECT_EQ(lido.left(int(qMax<ssize_t>(n, 0))), "resto do cupom");
-    ::close(leitor);
+    EXPECT_EQ(impressora.leagora(64), "resto do cupom");
     defineprazodispositivo(5000);
 }
 
