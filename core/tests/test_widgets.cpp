@@ -157,6 +157,7 @@ TEST(TEvNumEdit, ValueTextAndSql)
 
 TEST(TEvNumEdit, AnAmountAsLongAsItsFieldKeepsEveryDigitWhenItsDotsAreAdded)
 {
+    MensageiroRoteiro roteiro;
     Janela<TEvNumEdit> j;
     j.campo->setMaxLength(10);
     j.entra();
@@ -167,6 +168,12 @@ TEST(TEvNumEdit, AnAmountAsLongAsItsFieldKeepsEveryDigitWhenItsDotsAreAdded)
     j.campo->setValue(Money::fromText("9876543,21"));
     EXPECT_EQ(j.campo->text(), "9.876.543,21");
     EXPECT_EQ(j.campo->value(), Money::fromText("9876543,21"));
+    // typed over, the field takes its ten characters again, no more
+    j.entra();
+    digita(j.campo, "123456789012");
+    EXPECT_EQ(j.campo->text(), "1234567890");
+    EXPECT_EQ(j.campo->maxLength(), 10);
+    EXPECT_TRUE(roteiro.textos().empty());
 }
 
 TEST(TEvDateEdit, DatesAndTheNoDateText)

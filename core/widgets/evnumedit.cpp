@@ -79,7 +79,14 @@ TEvNumEdit::TEvNumEdit(QWidget *parent)
     validador->setParent(this);
     setValidator(validador);
     setText(Money().format(m_decimais));
-    connect(this, &QLineEdit::textChanged, this, [this] { emit valueChanged(value()); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        // Once the long value is gone, the field bounds what is typed as it was made to.
+        if (m_tamanho >= 0 && text().size() <= m_tamanho) {
+            setMaxLength(m_tamanho);
+            m_tamanho = -1;
+        }
+        emit valueChanged(value());
+    });
 }
 
 void TEvNumEdit::setDecimais(int decimais)
@@ -100,6 +107,7 @@ void TEvNumEdit::setCodigo(int digitos)
 {
     setDecimais(0);
     setMilhares(false);
+    m_tamanho = -1;
     setMaxLength(digitos);
 }
 
@@ -120,7 +128,10 @@ void TEvNumEdit::setValue(Money valor)
     // A field's length bounds what the operator types; the dots it adds to a value in shape
     // would push the last digits past it ("1234567,89" in ten characters is "1.234.567,89"),
     // and a value is never cut to fit.
-    if (texto.size() > maxLength()) setMaxLength(int(texto.size()));
+    if (texto.size() > maxLength()) {
+        if (m_tamanho < 0) m_tamanho = maxLength();
+        setMaxLength(int(texto.size()));
+    }
     setText(texto);
     // A value the program puts into the field the operator is in is typed over, as the value
     // a field shows when it takes the focus.

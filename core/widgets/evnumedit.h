@@ -66,6 +66,8 @@ private:
     int m_decimais = 2;
     bool m_negativo = false;
     bool m_milhares = true;
+    // The field's own length while a longer value the program put in is shown; -1 otherwise.
+    int m_tamanho = -1;
 };
 
 // The numeric edit of a form's detail list (bound to a dataset of its own): the registration
