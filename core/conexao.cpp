@@ -1,6 +1,7 @@
 #include "conexao.h"
 
 #include "erros.h"
+#include "esperapar.h"
 #include "leituradireta.h"
 #include "paths.h"
 #include "sqltext.h"
@@ -41,7 +42,12 @@ const QString textobloqueio = QStringLiteral(
     "O registro está em uso por outra estação ou processo (lock conflict): a espera de %1 s "
     "terminou");
 
-// ---- the connect limit of a Firebird server ----
+// ---- the connect limit of a server ----
+
+QString textosilencio(const QString &host, int segundos)
+{
+    return QStringLiteral("O servidor %1 não respondeu em %2 s").arg(host).arg(segundos);
+}
 
 // A descriptor closed when it goes out of scope.
 struct Descritor
@@ -101,10 +107,7 @@ void sondaservidor(const QString &host, int porta, const QString &arquivo, int s
     Descritor s;
     s.fd = ::socket(enderecos->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s.fd < 0) return;
-    const auto silencio = [&] {
-        return ErroBanco(
-            QStringLiteral("O servidor %1 não respondeu em %2 s").arg(host).arg(segundos));
-    };
+    const auto silencio = [&] { return ErroBanco(textosilencio(host, segundos)); };
     if (::connect(s.fd, enderecos->ai_addr, enderecos->ai_addrlen) != 0) {
         if (errno != EINPROGRESS) return;
         if (!aguarda(s.fd, POLLOUT, relogio, prazoms)) throw silencio();
@@ -487,6 +490,13 @@ bool TConexao::remota() const
     return servidorfirebird(param("Database"), host, porta, arquivo);
 }
 
+int TConexao::prazoconecta() const
+{
+    bool ok = false;
+    const int prazo = param("ConnectTimeout").trimmed().toInt(&ok);
+    return ok && prazo > 0 ? prazo : int(prazoconexao);
+}
+
 bool TConexao::conectado() const
 {
     return QSqlDatabase::contains(m_qtNome) && QSqlDatabase::database(m_qtNome, false).isOpen();
@@ -496,7 +506,19 @@ void TConexao::conecta()
 {
     if (conectado()) return;
     if (beforeConnect) beforeConnect(*this);
+    // A server across the network is asked first, beside the screen, on a throw-away
+    // connection of a thread of its own (whose connect, away from the screen, asks nothing).
+    if (remota() && natela()) {
+        const QString falha = experimentaconexao(*this);
+        if (!falha.isEmpty()) throw ErroBanco(falha);
+        // the screen ran meanwhile, and something on it may have opened this one
+        if (conectado()) return;
+    }
+    abre();
+}
 
+void TConexao::abre()
+{
     const QString driver = param("DriverID").isEmpty() ? param("DriverName") : param("DriverID");
     m_mysql = driver.compare("MySQL", Qt::CaseInsensitive) == 0;
     if (QSqlDatabase::contains(m_qtNome)) QSqlDatabase::removeDatabase(m_qtNome);
@@ -507,9 +529,7 @@ void TConexao::conecta()
 
     db.setUserName(param("User_name"));
     db.setPassword(param("Password"));
-    bool okprazo = false;
-    int prazo = param("ConnectTimeout").trimmed().toInt(&okprazo);
-    if (!okprazo || prazo <= 0) prazo = prazoconexao;
+    const int prazo = prazoconecta();
     if (m_mysql) {
         db.setHostName(param("Server").trimmed());
         bool ok = false;
@@ -736,6 +756,47 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
     }
     if (!ok) throw ErroBanco(erroTexto(q.lastError()));
     return temcontagem(sql) ? q.numRowsAffected() : 0;
+}
+
+QString experimentaconexao(const TConexao &conexao)
+{
+    const QString nome = conexao.nome() + QStringLiteral("_teste");
+    const QMap<QString, QString> parametros = conexao.params();
+    // Written by the trial before it ends, read only once it has.
+    auto falha = std::make_shared<QString>();
+    const auto tenta = [nome, parametros, falha](const std::atomic<bool> &) {
+        try {
+            TConexao teste(nome);
+            for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+                teste.setParam(it.key(), it.value());
+            teste.conecta();
+        } catch (const std::exception &e) {
+            *falha = textoerro(e);
+            if (falha->isEmpty()) *falha = QStringLiteral("Falha ao conectar ao banco de dados");
+        } catch (...) {
+            *falha = QStringLiteral("Falha ao conectar ao banco de dados");
+        }
+    };
+    if (!conexao.remota()) {
+        tenta(std::atomic<bool>(false));
+        return *falha;
+    }
+    const int prazo = conexao.prazoconecta();
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Aguardando o servidor");
+    // the trial's own connect ends at the limit; the two seconds are the thread's and the
+    // library's own
+    espera.limitems = prazo * 1000 + 2000;
+    espera.discretoms = 300;
+    espera.janela = janelaemfrente();
+    // a scanner or the operator typing ahead of the connect loses nothing
+    espera.guardateclas = true;
+    if (esperapar(espera, tenta) == FimEspera::Pronta) return *falha;
+    QString host, arquivo;
+    int porta = 3050;
+    if (!servidorfirebird(conexao.param(QStringLiteral("Database")), host, porta, arquivo))
+        host = conexao.param(QStringLiteral("Server")).trimmed();
+    return textosilencio(host, prazo);
 }
 
 // The embedded Firebird engine finds its ICU library by trying one name after another, from

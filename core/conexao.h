@@ -51,6 +51,12 @@ private:
 // installation folder and is opened by the embedded engine; "host:path" goes to a server.
 // MySQL: Server, Port, Database, User_name, Password. "ConnectTimeout" (seconds) bounds the
 // connect on both engines; the lock limit of prazosconexao() bounds every change of data.
+//
+// A connection across the network (remota()) opened on the screen's thread asks first,
+// beside the screen, whether the server answers (experimentaconexao): one that takes the
+// connection and stays silent costs the connect's limit with the screen painting, and the
+// open fails with the trial's failure without ever waiting on the screen's thread. On any
+// other thread the open is made as it comes.
 class TConexao
 {
 public:
@@ -79,6 +85,8 @@ public:
     // Whether its parameters name a database across the network (a MySQL server, a Firebird
     // "host:path"), which may be slow to answer or not answer at all.
     bool remota() const;
+    // The connect's limit in seconds: its "ConnectTimeout", or that of prazosconexao().
+    int prazoconecta() const;
 
     // Transactions. A statement run outside an explicit transaction commits by itself. One
     // transaction at a time, ended by whoever began it: opening one while another is open
@@ -128,6 +136,8 @@ public:
     Colunas colunas(const QString &sql, const QSqlQuery &q);
 
 private:
+    // Opens the Qt connection from the parameters, on this thread.
+    void abre();
     // Runs the statement; one that `podeesperar` on a held row waits at most the lock limit.
     int rodacomprazo(const QSqlDatabase &db,
                      const QString &sql,
@@ -145,3 +155,12 @@ private:
     QHash<QString, Colunas> m_colunas;
     quint64 m_geracaocolunas = 0;
 };
+
+// Opens and frees a throw-away connection with the parameters `conexao` has now, and tells
+// why it did not open (the driver's text, or "O servidor ... não respondeu em N s"); empty
+// when it opened. A database across the network is tried on a thread of its own, within the
+// connect's limit: on the screen's thread the screen keeps painting meanwhile, its wait
+// ("Aguardando o servidor", with the seconds) shows only past a moment, so that a quick
+// answer flashes nothing, and the keys typed meanwhile are kept for the window in front. A
+// local file is tried right here.
+QString experimentaconexao(const TConexao &conexao);

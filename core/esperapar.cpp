@@ -91,11 +91,15 @@ private:
 
 } // namespace
 
-QWidget *janelaemfrente()
+bool natela()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread() ? QApplication::activeWindow()
-                                                            : nullptr;
+    return qobject_cast<QApplication *>(app) && QThread::currentThread() == app->thread();
+}
+
+QWidget *janelaemfrente()
+{
+    return natela() ? QApplication::activeWindow() : nullptr;
 }
 
 QString textoespera(const QString &texto, int segundos)
@@ -136,7 +140,7 @@ FimEspera esperapar(const EsperaPar &espera,
     };
 
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
+    if (!natela()) {
         // away from the screen there is nothing to paint: the wait alone
         while (!estado->pronto && !esgotou())
             QThread::msleep(10);

@@ -52,6 +52,10 @@ FimEspera esperapar(const EsperaPar &espera,
 // shows (a result held a moment before the form closes).
 void pausanatela(int ms, const QString &texto, QWidget *janela, QLabel *rotulo = nullptr);
 
+// Whether this is the screen's thread: a program with windows, on the thread that paints them.
+// A program without windows has no screen to keep painting: it waits as any other thread.
+bool natela();
+
 // The window in front, to wait in a routine that does not know its caller's window: none away
 // from the screen's thread.
 QWidget *janelaemfrente();

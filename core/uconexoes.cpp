@@ -1,7 +1,6 @@
 // The connection handlers of the shared data module and the small connection routines.
 #include "criabanco.h"
 #include "erros.h"
-#include "esperapar.h"
 #include "formularioinicial.h"
 #include "inifile.h"
 #include "paths.h"
@@ -9,8 +8,6 @@
 #include "ugeral.h"
 
 #include <QFile>
-#include <atomic>
-#include <memory>
 
 namespace {
 
@@ -218,41 +215,7 @@ bool testaconexao(TConexao &conexao)
     // A connection not opened yet has its parameters from its handler, as its connect would.
     try {
         if (!conexao.conectado() && conexao.beforeConnect) conexao.beforeConnect(conexao);
-    } catch (...) {
-        return false;
-    }
-    const QString nome = conexao.nome() + "_teste";
-    const QMap<QString, QString> parametros = conexao.params();
-    // The test connection is made, tried and freed on the thread that tries it.
-    auto conectou = std::make_shared<std::atomic<bool>>(false);
-    const auto tenta = [nome, parametros, conectou](const std::atomic<bool> &) {
-        try {
-            TConexao teste(nome);
-            for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
-                teste.setParam(it.key(), it.value());
-            teste.conecta();
-            *conectou = true;
-        } catch (...) {
-        }
-    };
-    if (!conexao.remota()) {
-        tenta(std::atomic<bool>(false));
-        return *conectou;
-    }
-    // A server across the network may not answer for the whole connect limit: the screen
-    // keeps painting meanwhile and counts the seconds.
-    bool ok = false;
-    int prazo = conexao.param(QStringLiteral("ConnectTimeout")).trimmed().toInt(&ok);
-    if (!ok || prazo <= 0) prazo = prazosconexao().conexao;
-    EsperaPar espera;
-    espera.texto = QStringLiteral("Aguardando o servidor");
-    espera.limitems = prazo * 1000 + 2000;
-    espera.discretoms = 300;
-    espera.janela = janelaemfrente();
-    // a scanner or the operator typing ahead of the check loses nothing
-    espera.guardateclas = true;
-    try {
-        return esperapar(espera, tenta) == FimEspera::Pronta && *conectou;
+        return experimentaconexao(conexao).isEmpty();
     } catch (...) {
         return false;
     }

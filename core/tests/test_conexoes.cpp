@@ -262,7 +262,10 @@ TEST(Conexoes, MySqlMainConnectionGetsTranslatedText)
 // ---- bounded waits ----
 
 // A server that takes the connection and never answers fails the connect at the limit of the
-// connection's "ConnectTimeout", on either engine, with a text that names the server.
+// connection's "ConnectTimeout", on either engine, with a text that names the server. Opened
+// on the screen's thread, the connect asks the server beside it first: the screen keeps
+// painting and counting the seconds, and the open fails with the very text the connect gives
+// on a thread of its own, where it opens as it comes.
 TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
 {
     InstalacaoTeste inst;
@@ -277,22 +280,42 @@ TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
+        MensageiroRoteiro roteiro;
         TConexao c("mudo");
         for (auto it = caso.params.cbegin(); it != caso.params.cend(); ++it) c.setParam(it.key(), it.value());
         c.setParam("User_name", "SYSDBA");
         c.setParam("ConnectTimeout", "1");
+        int pintou = 0;
+        QTimer tela;
+        tela.setInterval(20);
+        QObject::connect(&tela, &QTimer::timeout, [&] { ++pintou; });
+        tela.start();
+        const auto falha = [&c] {
+            try {
+                c.conecta();
+                ADD_FAILURE() << "connected to a server that never answers";
+            } catch (const ErroBanco &e) {
+                return e.mensagem();
+            }
+            return QString();
+        };
         QElapsedTimer relogio;
         relogio.start();
-        try {
-            c.conecta();
-            ADD_FAILURE() << "connected to a server that never answers";
-        } catch (const ErroBanco &e) {
-            if (QString(caso.nome) == "firebird") {
-                EXPECT_EQ(e.mensagem(), "O servidor 127.0.0.1 não respondeu em 1 s");
-            }
-        }
+        const QString natela = falha();
         EXPECT_LT(relogio.elapsed(), comfolga(3000));
+        tela.stop();
+        EXPECT_GT(pintou, 0);
+        const auto &vistos = roteiro.aguardes();
+        EXPECT_NE(std::find(vistos.begin(), vistos.end(), "Aguardando o servidor... 0 s"),
+                  vistos.end());
         EXPECT_FALSE(c.conectado());
+        if (QString(caso.nome) == "firebird") {
+            EXPECT_EQ(natela, "O servidor 127.0.0.1 não respondeu em 1 s");
+        }
+        QString aolado;
+        std::thread([&] { aolado = falha(); }).join();
+        EXPECT_FALSE(natela.isEmpty());
+        EXPECT_EQ(natela, aolado);
     }
     // a server that is not there at all is the client library's own quick failure
     TConexao fechado("fechado");
