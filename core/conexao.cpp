@@ -36,6 +36,7 @@ namespace {
 
 std::atomic<int> prazoconexao{PrazosConexao{}.conexao};
 std::atomic<int> prazobloqueio{PrazosConexao{}.bloqueio};
+std::atomic<int> prazoleitura{PrazosConexao{}.leitura};
 thread_local bool bloqueiosemprazo = false;
 
 const QString textobloqueio = QStringLiteral(
@@ -429,13 +430,14 @@ QString nomeBancoFirebird(const QString &database)
 
 PrazosConexao prazosconexao()
 {
-    return {prazoconexao, prazobloqueio};
+    return {prazoconexao, prazobloqueio, prazoleitura};
 }
 
 void defineprazosconexao(const PrazosConexao &prazos)
 {
     prazoconexao = prazos.conexao;
     prazobloqueio = prazos.bloqueio;
+    prazoleitura = prazos.leitura;
 }
 
 bool conflitobloqueio(const QString &falha)
@@ -536,8 +538,13 @@ void TConexao::abre()
         const int porta = param("Port").trimmed().toInt(&ok);
         db.setPort(ok && porta > 0 ? porta : 3306);
         db.setDatabaseName(param("Database"));
-        // The client's connect limit covers the server's greeting too.
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(prazo));
+        // The client's connect limit covers the server's greeting too. Its reads and writes
+        // wait for the server without end unless told otherwise.
+        QString opcoes = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(prazo);
+        if (const int leitura = prazoleitura; leitura > 0)
+            opcoes += QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                          .arg(leitura);
+        db.setConnectOptions(opcoes);
     } else {
         QString host, arquivo;
         int porta = 3050;

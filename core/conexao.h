@@ -16,10 +16,16 @@ class QSqlQuery;
 // answers costs at most this much before the connect fails (the handlers put it in the
 // "ConnectTimeout" parameter). `bloqueio`: a statement that changes data waits at most this
 // much for a row another transaction holds, then fails as a lock conflict (zero: no limit).
+// `leitura`: a MySQL server that stops answering in the middle of a statement (or of taking
+// it in) fails the statement after this much silence (zero: no limit). It is set when the
+// connection opens and bounds every statement of it, so it is ten minutes: far above anything
+// the till runs on a server, a schema repair's ALTER over a store's large table included,
+// and still an end to a wait that had none.
 struct PrazosConexao
 {
     int conexao = 30;
     int bloqueio = 5;
+    int leitura = 600;
 };
 PrazosConexao prazosconexao();
 void defineprazosconexao(const PrazosConexao &prazos);
@@ -50,7 +56,8 @@ private:
 // Firebird: a Database written as a Windows path ("c:\DUVELA\duvel.fdb") is a file of the
 // installation folder and is opened by the embedded engine; "host:path" goes to a server.
 // MySQL: Server, Port, Database, User_name, Password. "ConnectTimeout" (seconds) bounds the
-// connect on both engines; the lock limit of prazosconexao() bounds every change of data.
+// connect on both engines; the lock limit of prazosconexao() bounds every change of data, and
+// its read limit every MySQL statement.
 //
 // A connection across the network (remota()) opened on the screen's thread asks first,
 // beside the screen, whether the server answers (experimentaconexao): one that takes the

@@ -2,13 +2,16 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 #include <stdexcept>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -287,20 +290,112 @@ int ServidorHttp::portaFechada()
     return porta;
 }
 
-ServidorMudo::ServidorMudo()
+namespace {
+
+// A socket listening on a port of the loopback the system picks, which it leaves in `porta`
+// (0 when none could be had).
+int escutanoloopback(int fila, int &porta)
 {
-    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in endereco{};
     endereco.sin_family = AF_INET;
     endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t tamanho = sizeof endereco;
-    if (::bind(m_socket, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco) == 0 &&
-        ::listen(m_socket, 64) == 0 &&
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&endereco), &tamanho) == 0)
-        m_porta = ntohs(endereco.sin_port);
+    porta = 0;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco) == 0 &&
+        ::listen(s, fila) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr *>(&endereco), &tamanho) == 0)
+        porta = ntohs(endereco.sin_port);
+    return s;
+}
+
+} // namespace
+
+ServidorMudo::ServidorMudo()
+{
+    m_socket = escutanoloopback(64, m_porta);
 }
 
 ServidorMudo::~ServidorMudo()
 {
     if (m_socket >= 0) ::close(m_socket);
+}
+
+RepasseSilencioso::RepasseSilencioso(const QString &host, int porta)
+    : m_host(host.toUtf8())
+    , m_destino(porta)
+{
+    m_escuta = escutanoloopback(16, m_porta);
+    m_thread = std::thread([this] { repassa(); });
+}
+
+RepasseSilencioso::~RepasseSilencioso()
+{
+    m_parando = true;
+    m_thread.join();
+    if (m_escuta >= 0) ::close(m_escuta);
+}
+
+void RepasseSilencioso::repassa()
+{
+    // each connection taken and the one made to the server for it, side by side
+    std::vector<std::pair<int, int>> pares;
+    const auto fecha = [](std::pair<int, int> &par) {
+        ::close(par.first);
+        ::close(par.second);
+        par = {-1, -1};
+    };
+    while (!m_parando) {
+        std::vector<pollfd> vigiados{{m_escuta, POLLIN, 0}};
+        for (const auto &[cliente, servidor] : pares) {
+            vigiados.push_back({cliente, POLLIN, 0});
+            vigiados.push_back({servidor, POLLIN, 0});
+        }
+        if (::poll(vigiados.data(), nfds_t(vigiados.size()), 50) <= 0) continue;
+        if (vigiados[0].revents & POLLIN) {
+            const int cliente = ::accept4(m_escuta, nullptr, nullptr, SOCK_CLOEXEC);
+            addrinfo dica{};
+            dica.ai_socktype = SOCK_STREAM;
+            addrinfo *enderecos = nullptr;
+            int servidor = -1;
+            if (cliente >= 0 && ::getaddrinfo(m_host.constData(), std::to_string(m_destino).c_str(),
+                                              &dica, &enderecos) == 0) {
+                servidor = ::socket(enderecos->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (servidor >= 0 &&
+                    ::connect(servidor, enderecos->ai_addr, enderecos->ai_addrlen) != 0) {
+                    ::close(servidor);
+                    servidor = -1;
+                }
+                ::freeaddrinfo(enderecos);
+            }
+            if (cliente >= 0 && servidor >= 0)
+                pares.emplace_back(cliente, servidor);
+            else if (cliente >= 0)
+                ::close(cliente);
+        }
+        for (size_t i = 0; i < pares.size(); ++i) {
+            for (const bool docliente : {true, false}) {
+                const pollfd &p = vigiados[1 + 2 * i + (docliente ? 0 : 1)];
+                if (pares[i].first < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const int de = docliente ? pares[i].first : pares[i].second;
+                const int para = docliente ? pares[i].second : pares[i].first;
+                char bloco[16384];
+                const ssize_t n = ::recv(de, bloco, sizeof bloco, 0);
+                if (n <= 0) {
+                    fecha(pares[i]);
+                    continue;
+                }
+                if (m_mudo) continue;
+                for (ssize_t enviado = 0; enviado < n;) {
+                    const ssize_t e =
+                        ::send(para, bloco + enviado, size_t(n - enviado), MSG_NOSIGNAL);
+                    if (e <= 0) break;
+                    enviado += e;
+                }
+            }
+        }
+        std::erase_if(pares, [](const auto &par) { return par.first < 0; });
+    }
+    for (auto &par : pares)
+        fecha(par);
 }

@@ -115,3 +115,29 @@ private:
     int m_socket = -1;
     int m_porta = 0;
 };
+
+// A loopback relay in front of a server (the test MariaDB): it passes on what either side
+// sends, connection by connection, until silencia(); from then on it takes what comes and
+// passes nothing on, as a server that stops answering in the middle of a conversation. Its
+// thread and every connection end with the object.
+class RepasseSilencioso
+{
+public:
+    RepasseSilencioso(const QString &host, int porta);
+    ~RepasseSilencioso();
+    RepasseSilencioso(const RepasseSilencioso &) = delete;
+    RepasseSilencioso &operator=(const RepasseSilencioso &) = delete;
+    int porta() const { return m_porta; }
+    void silencia() { m_mudo = true; }
+
+private:
+    void repassa();
+
+    QByteArray m_host;
+    int m_destino = 0;
+    int m_escuta = -1;
+    int m_porta = 0;
+    std::atomic<bool> m_mudo{false};
+    std::atomic<bool> m_parando{false};
+    std::thread m_thread;
+};

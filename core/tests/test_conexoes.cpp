@@ -330,6 +330,40 @@ TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
     }
 }
 
+// A MySQL server that answers, then stops answering in the middle of a statement, fails that
+// statement at the connection's read limit like any other failure, where the client library
+// would wait for it without end.
+TEST(Conexoes, AMySqlServerSilentInTheMiddleOfAStatementFailsItAtTheReadLimit)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    s.criabanco("leitura");
+    RepasseSilencioso repasse(s.host, s.porta);
+    defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 1});
+    TConexao c("servidor");
+    c.setParam("DriverID", "MySQL");
+    c.setParam("Server", "127.0.0.1");
+    c.setParam("Port", QString::number(repasse.porta()));
+    c.setParam("Database", "leitura");
+    c.setParam("User_name", s.usuario);
+    c.setParam("Password", s.senha);
+    // a live server is opened on the screen's thread right after its check, and works
+    c.executa("create table t (x integer)");
+    c.executa("insert into t values (7)");
+    Dataset d(&c);
+    d.open("select x from t");
+    EXPECT_EQ(d["x"].asInteger(), 7);
+    d.close();
+
+    repasse.silencia();
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_THROW(c.executa("insert into t values (8)"), ErroBanco);
+    EXPECT_LT(relogio.elapsed(), comfolga(1000));
+    defineprazosconexao({});
+}
+
 // Whether the server answers is asked beside the screen: a server that takes the connection
 // and never answers keeps the till painting and counting the seconds until the connect's limit,
 // and the answer is no.
