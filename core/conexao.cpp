@@ -506,7 +506,10 @@ bool TConexao::conectado() const
 
 void TConexao::conecta()
 {
-    if (conectado()) return;
+    if (conectado()) {
+        if (!m_perdida || m_transacao) return;
+        desconecta();
+    }
     if (beforeConnect) beforeConnect(*this);
     // A server across the network is asked first, beside the screen, on a throw-away
     // connection of a thread of its own (whose connect, away from the screen, asks nothing).
@@ -591,11 +594,19 @@ void TConexao::desconecta()
                 std::lock_guard trava(mutexanexos);
                 anexos.erase(alcafirebird(db));
             }
-            if (m_transacao) db.rollback();
+            if (m_transacao && !m_perdida) db.rollback();
             db.close();
         }
     }
     m_transacao = false;
+    m_perdida = false;
+}
+
+void TConexao::notafalha(const QSqlError &falha)
+{
+    // the client library's CR_SERVER_GONE_ERROR and CR_SERVER_LOST
+    static const QStringList perdida = {QStringLiteral("2006"), QStringLiteral("2013")};
+    if (m_mysql && perdida.contains(falha.nativeErrorCode())) m_perdida = true;
 }
 
 QSqlDatabase TConexao::banco()
@@ -616,7 +627,10 @@ void TConexao::iniciaTransacao()
         throw ErroBanco(QStringLiteral("Transação já aberta na conexão %1: outra não começa "
                                        "dentro dela")
                             .arg(m_nome));
-    if (!db.transaction()) throw ErroBanco(erroTexto(db.lastError()));
+    if (!db.transaction()) {
+        notafalha(db.lastError());
+        throw ErroBanco(erroTexto(db.lastError()));
+    }
     m_transacao = true;
 }
 
@@ -627,7 +641,8 @@ void TConexao::commit()
     m_transacao = false;
     if (!db.commit()) {
         const QString msg = erroTexto(db.lastError());
-        db.rollback();
+        notafalha(db.lastError());
+        if (!m_perdida) db.rollback();
         throw ErroBanco(msg);
     }
 }
@@ -639,7 +654,11 @@ void TConexao::rollback()
         return;
     }
     m_transacao = false;
-    banco().rollback();
+    // a transaction whose server was lost went with it
+    if (m_perdida)
+        desconecta();
+    else
+        banco().rollback();
 }
 
 namespace {
@@ -742,13 +761,19 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
         !m_mysql && prazo > 0 && !bloqueiosemprazo && podeesperar ? alcafirebird(db) : 0;
     QSqlQuery q(db);
     if (valores) {
-        if (!q.prepare(sql)) throw ErroBanco(erroTexto(q.lastError()));
+        if (!q.prepare(sql)) {
+            notafalha(q.lastError());
+            throw ErroBanco(erroTexto(q.lastError()));
+        }
         for (const QVariant &v : *valores)
             q.addBindValue(v);
     }
     const auto roda = [&] { return valores ? q.exec() : q.exec(sql); };
     if (!alca) {
-        if (!roda()) throw ErroBanco(erroTexto(q.lastError()));
+        if (!roda()) {
+            notafalha(q.lastError());
+            throw ErroBanco(erroTexto(q.lastError()));
+        }
         return temcontagem(sql) ? q.numRowsAffected() : 0;
     }
     const quint64 pedido = Vigia::instancia().arma(alca, anexode(alca), qint64(prazo) * 1000);

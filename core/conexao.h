@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QSqlError;
 class QSqlQuery;
 
 // The limits of a connection's waits, in seconds. `conexao`: a server that accepts and never
@@ -83,7 +84,8 @@ public:
     std::function<void(TConexao &)> beforeConnect;
 
     bool conectado() const;
-    // Runs the handler and connects when not connected.
+    // Runs the handler and connects when not connected, or when the server was lost (see
+    // notafalha) and no transaction is open.
     void conecta();
     void desconecta();
     // The open Qt connection (connecting first).
@@ -103,6 +105,13 @@ public:
     void commit();
     void rollback();
     bool emTransacao() const { return m_transacao; }
+
+    // Takes note of a statement's failure on this connection (each place that runs one tells
+    // it). A MySQL server lost in the middle of a statement, or gone before it, leaves the
+    // connection dead: the next use opens it again. A transaction it held went with the
+    // server, so it is opened again only once whoever began that transaction has ended it
+    // (its commit fails; its rollback just lets it go).
+    void notafalha(const QSqlError &falha);
 
     // Runs one statement that returns no rows, in the current transaction if any. Every write
     // of the system reaches a database here (the writers, dataset posts and deletes), and the
@@ -159,6 +168,7 @@ private:
     QMap<QString, QString> m_params;
     bool m_mysql = false;
     bool m_transacao = false;
+    bool m_perdida = false;
     QHash<QString, Colunas> m_colunas;
     quint64 m_geracaocolunas = 0;
 };

@@ -207,11 +207,13 @@ void exigeleitura(const TConexao *conexao, const QString &nome)
 }
 
 // Runs `ler` inside START TRANSACTION READ ONLY on a MySQL connection, rolled back after.
-template<class F> void dentrodeleitura(QSqlDatabase db, F &&ler)
+template<class F> void dentrodeleitura(TConexao &conexao, F &&ler)
 {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("START TRANSACTION READ ONLY")))
+    QSqlQuery q(conexao.banco());
+    if (!q.exec(QStringLiteral("START TRANSACTION READ ONLY"))) {
+        conexao.notafalha(q.lastError());
         throw ErroBanco(q.lastError().text());
+    }
     try {
         ler();
     } catch (...) {
@@ -231,7 +233,7 @@ bool abresomenteleitura(Dataset &d, const QString &sql, int limite)
     somenteleitura = &leitura;
     try {
         if (conexao->ehMySql())
-            dentrodeleitura(conexao->banco(), [&] { d.open(sql); });
+            dentrodeleitura(*conexao, [&] { d.open(sql); });
         else
             d.open(sql);
     } catch (...) {
@@ -262,12 +264,13 @@ void percorresomenteleitura(
             throw ErroBanco(erro);
         return;
     }
-    dentrodeleitura(db, [&] {
+    dentrodeleitura(*conexao, [&] {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q.exec(sql)) {
             const QSqlError e = q.lastError();
+            conexao->notafalha(e);
             const QString t = e.databaseText().trimmed();
             throw ErroBanco(t.isEmpty() ? e.text() : t);
         }
@@ -330,6 +333,7 @@ void Dataset::le(int pular, int limite)
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.exec(m_sql)) {
         QSqlError e = q.lastError();
+        m_conexao->notafalha(e);
         QString t = e.databaseText().trimmed();
         throw ErroBanco(t.isEmpty() ? e.text() : t);
     }

@@ -119,7 +119,7 @@ private:
 // A loopback relay in front of a server (the test MariaDB): it passes on what either side
 // sends, connection by connection, until silencia(); from then on it takes what comes and
 // passes nothing on, as a server that stops answering in the middle of a conversation. Its
-// thread and every connection end with the object.
+// thread and every connection end with the object; fala() lets the new ones through again.
 class RepasseSilencioso
 {
 public:
@@ -129,6 +129,7 @@ public:
     RepasseSilencioso &operator=(const RepasseSilencioso &) = delete;
     int porta() const { return m_porta; }
     void silencia() { m_mudo = true; }
+    void fala() { m_mudo = false; }
 
 private:
     void repassa();

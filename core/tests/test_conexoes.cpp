@@ -332,7 +332,8 @@ TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
 
 // A MySQL server that answers, then stops answering in the middle of a statement, fails that
 // statement at the connection's read limit like any other failure, where the client library
-// would wait for it without end.
+// would wait for it without end. The connection, dead after it, opens again at its next use;
+// a transaction the lost server took with it is not committed as if it had lived.
 TEST(Conexoes, AMySqlServerSilentInTheMiddleOfAStatementFailsItAtTheReadLimit)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
@@ -361,6 +362,22 @@ TEST(Conexoes, AMySqlServerSilentInTheMiddleOfAStatementFailsItAtTheReadLimit)
     relogio.start();
     EXPECT_THROW(c.executa("insert into t values (8)"), ErroBanco);
     EXPECT_LT(relogio.elapsed(), comfolga(1000));
+
+    repasse.fala();
+    c.executa("insert into t values (9)");
+    c.iniciaTransacao();
+    c.executa("insert into t values (10)");
+    repasse.silencia();
+    EXPECT_THROW(c.executa("insert into t values (11)"), ErroBanco);
+    repasse.fala();
+    EXPECT_THROW(c.executa("insert into t values (12)"), ErroBanco);
+    EXPECT_THROW(c.commit(), ErroBanco);
+    c.rollback();
+    EXPECT_FALSE(c.emTransacao());
+    QStringList valores;
+    for (d.open("select x from t order by x"); !d.eof(); d.next())
+        valores << d["x"].asString();
+    EXPECT_EQ(valores, QStringList({"7", "9"}));
     defineprazosconexao({});
 }
 
