@@ -792,7 +792,11 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
 
 QString experimentaconexao(const TConexao &conexao)
 {
-    const QString nome = conexao.nome() + QStringLiteral("_teste");
+    // Each trial has a name of its own: one given up on may still be connecting on its thread
+    // when the next begins, and Qt drops a connection whose name another one takes.
+    static std::atomic<int> ordem{0};
+    const QString nome =
+        conexao.nome() + QStringLiteral("_teste") + QString::number(ordem.fetch_add(1));
     const QMap<QString, QString> parametros = conexao.params();
     // Written by the trial before it ends, read only once it has.
     auto falha = std::make_shared<QString>();
