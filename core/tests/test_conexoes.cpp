@@ -27,6 +27,21 @@ struct FormularioFalso : FormularioInicial
     QString serialdisco() const override { return "0A1B2C3D"; }
 };
 
+// Counts the turns of the screen's thread while it lives: a wait that freezes the screen
+// leaves it at none.
+struct Tela
+{
+    int pintou = 0;
+    QTimer relogio;
+    Tela()
+    {
+        relogio.setInterval(20);
+        QObject::connect(&relogio, &QTimer::timeout, [this] { ++pintou; });
+        relogio.start();
+    }
+    void para() { relogio.stop(); }
+};
+
 } // namespace
 
 TEST(Tgeral, Creation)
@@ -285,11 +300,7 @@ TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
         for (auto it = caso.params.cbegin(); it != caso.params.cend(); ++it) c.setParam(it.key(), it.value());
         c.setParam("User_name", "SYSDBA");
         c.setParam("ConnectTimeout", "1");
-        int pintou = 0;
-        QTimer tela;
-        tela.setInterval(20);
-        QObject::connect(&tela, &QTimer::timeout, [&] { ++pintou; });
-        tela.start();
+        Tela tela;
         const auto falha = [&c] {
             try {
                 c.conecta();
@@ -303,8 +314,8 @@ TEST(Conexoes, AServerThatNeverAnswersFailsTheConnectAtItsLimit)
         relogio.start();
         const QString natela = falha();
         EXPECT_LT(relogio.elapsed(), comfolga(3000));
-        tela.stop();
-        EXPECT_GT(pintou, 0);
+        tela.para();
+        EXPECT_GT(tela.pintou, 0);
         const auto &vistos = roteiro.aguardes();
         EXPECT_NE(std::find(vistos.begin(), vistos.end(), "Aguardando o servidor... 0 s"),
                   vistos.end());
@@ -394,13 +405,9 @@ TEST(Conexoes, TheServerCheckWaitsBesideTheScreen)
     c.setParam("Database", QString("127.0.0.1/%1:/srv/duvel.fdb").arg(mudo.porta()));
     c.setParam("User_name", "SYSDBA");
     c.setParam("ConnectTimeout", "1");
-    int pintou = 0;
-    QTimer tela;
-    tela.setInterval(20);
-    QObject::connect(&tela, &QTimer::timeout, [&] { ++pintou; });
-    tela.start();
+    Tela tela;
     EXPECT_FALSE(testaconexao(c));
-    EXPECT_GT(pintou, 0);
+    EXPECT_GT(tela.pintou, 0);
     EXPECT_FALSE(c.conectado());
     const auto &vistos = roteiro.aguardes();
     EXPECT_NE(std::find(vistos.begin(), vistos.end(), "Aguardando o servidor... 0 s"),

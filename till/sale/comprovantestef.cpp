@@ -4,11 +4,11 @@
 #include "ubalcora1.h"
 
 #include "core/dispositivos.h"
+#include "core/esperapar.h"
 #include "core/flags.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/paths.h"
-#include "core/esperapar.h"
 #include "core/rotinas.h"
 #include "core/ugeral.h"
 #include "gaveta.h"
