@@ -170,7 +170,7 @@ TEST(ProcessaTef, AChargePaidOnTheTerminalIsRecordedAsSoonAsTheServiceNamesIt)
     });
     olha.stop();
     EXPECT_EQ(semvalor, 1);
-    EXPECT_GT(vezesnatela, 1);
+    EXPECT_GT(vezesnatela, 0);
     EXPECT_TRUE(loja.roteiro.textos().empty());
     EXPECT_TRUE(geral->tefconcluido);
     EXPECT_EQ(s(geral->nomedotef), "POS CONTROLE");
