@@ -59,7 +59,8 @@ void EmissaoNFCe::geranfce1(const QString &numeronota)
     m_textoconsumidor.clear();
     ACBrNFe1.limpa();
     nfe::NFe &n = ACBrNFe1.adiciona().nfe;
-    // 3 to 6, each under its own guard
+    // The identification, the emitter and the recipient, each under a guard of its own: a
+    // failure leaves its code and the build goes on with the next group
     try {
         identificacao(n, numeronota);
     } catch (const std::exception &) {
@@ -220,11 +221,13 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
                 {nullptr, "telefone_trabalho"},
                 {"dddfonemovel", "fonemovel"},
             };
+            // The first of them that holds anything, its area code included: an area code
+            // typed without its number is taken as it stands (too short to be written).
             for (const auto &[ddd, numero] : fones) {
-                const QString fone = ta(cliente(QLatin1String(numero)));
-                if (fone.isEmpty()) continue;
                 const QString area = ddd ? sonumeros(ta(cliente(QLatin1String(ddd)))) : QString();
-                end.fone = esquerda(sonumeros(area + fone), 12);
+                const QString fone = area + ta(cliente(QLatin1String(numero)));
+                if (fone.isEmpty()) continue;
+                end.fone = esquerda(sonumeros(fone), 12);
                 break;
             }
             const int cep = codigo0(ta(cliente(QStringLiteral("cepr"))));

@@ -284,6 +284,14 @@ TEST(GeraNFCe, ARegisteredBuyerWithoutAddressGoesOutWithTheDefaultsAndTheMobileN
     EXPECT_EQ(dodest("CEP"), "<none>");
     EXPECT_EQ(dodest("fone"), "119876543219"); // area code and number, cut to 12 digits
     EXPECT_EQ(dodest("indIEDest"), "9");
+
+    // a home area code typed without its number is the first telephone that holds anything:
+    // the mobile is not reached, and two digits are too few to be written
+    sql(QStringLiteral("update clientes set dddfoneresidencial='(11)' where codigo=7"));
+    Emissao area(numven);
+    EXPECT_EQ(area.faltas(), QStringList());
+    EXPECT_EQ(area.e.ACBrNFe1.notas[0].nfe.dest.enderDest.fone, "11");
+    EXPECT_FALSE(grupo(area.xml(), QStringLiteral("dest")).contains(QLatin1String("<fone>")));
 }
 
 TEST(GeraNFCe, PaymentsWithChangeAndTheCardGroup)
