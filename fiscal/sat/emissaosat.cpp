@@ -197,7 +197,7 @@ void EmissaoSAT::gerasat()
         mstatus = "nº do ítem: " + N(nItem);
         sat::ItemCFe item;
         QString cfop, cst, csosn;
-        // block 2: the product and its codes
+        // The product and its codes
         try {
             const QString barras = limpo(p("codigo_barra"));
             item.cEAN = barras.size() == 8 || barras.size() == 13 ? barras : QString();
@@ -286,7 +286,7 @@ void EmissaoSAT::gerasat()
         } catch (const std::exception &e) {
             aviso("Erro no Bloco 2: " + QString::fromUtf8(e.what()));
         }
-        // block 3: ICMS, by the emitter's regime of the settings
+        // ICMS, by the emitter's regime of the settings
         try {
             const QString situacao = limpo(itens.fieldByName("situacao_tributaria").asString());
             const bool servico =
@@ -327,7 +327,7 @@ void EmissaoSAT::gerasat()
         } catch (const std::exception &e) {
             aviso("Erro no Bloco 3: " + QString::fromUtf8(e.what()));
         }
-        // block 4: PIS and COFINS
+        // PIS and COFINS
         try {
             const auto valido = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "49", "99"};
             const QString cp = itens.fieldByName("situacao_tributariapis").asString().trimmed();
@@ -353,7 +353,7 @@ void EmissaoSAT::gerasat()
         } catch (const std::exception &e) {
             aviso("Erro no Bloco 4: " + QString::fromUtf8(e.what()));
         }
-        // block 5: the item's text and its approximate tax
+        // The item's text and its approximate tax
         try {
             const QString texto = removeaspas(limpaaspas(tiraacentos(esquerda(
                 tiracaracteresespeciais(itens.fieldByName("texto_servico").asString()).trimmed(),

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -81,14 +82,30 @@ Tfpdvsat::Tfpdvsat(QWidget *parent)
                                 {"XML Recebido", &mRecebido},
                                 {"XML Rede", &mRede},
                                 {"XML Cancelamento", &mCancelamentoEnviar}}) {
-        *memo = new QPlainTextEdit(paginas);
+        QWidget *pagina = paginas;
+        if (memo == &mCancelamentoEnviar) {
+            // the key of the CF-e to cancel above its request
+            pagina = new QWidget(paginas);
+            auto *l = new QVBoxLayout(pagina);
+            l->setContentsMargins(0, 0, 0, 0);
+            edChaveCancelamento = new QLineEdit(pagina);
+            edChaveCancelamento->setObjectName(QStringLiteral("edChaveCancelamento"));
+            edChaveCancelamento->setReadOnly(true);
+            l->addWidget(edChaveCancelamento);
+        }
+        *memo = new QPlainTextEdit(pagina);
         (*memo)->setReadOnly(true);
         (*memo)->setObjectName(memo == &mLog           ? QStringLiteral("mLog")
                                : memo == &mVendaEnviar ? QStringLiteral("mVendaEnviar")
                                : memo == &mRecebido    ? QStringLiteral("mRecebido")
                                : memo == &mRede        ? QStringLiteral("mRede")
                                                        : QStringLiteral("mCancelamentoEnviar"));
-        paginas->addTab(*memo, QString::fromUtf8(titulo));
+        if (pagina != paginas) {
+            pagina->layout()->addWidget(*memo);
+            paginas->addTab(pagina, QString::fromUtf8(titulo));
+        } else {
+            paginas->addTab(*memo, QString::fromUtf8(titulo));
+        }
     }
     if (raiz) {
         raiz->insertLayout(1, cabecalho);
@@ -153,16 +170,14 @@ void Tfpdvsat::mostra()
         erro(QStringLiteral("Erro ao exibir o formulário de configuração do SAT"));
         return;
     }
-    // 2 (the pointer is shown by every emission form)
+    // Keyboard and mouse free again (every emission form shows the pointer)
     bloqueiaentrada(QStringLiteral("0"));
     // The header
     mostracabecalho(nullptr);
-    QString caminhonfe;
     try {
         Dataset q(&geral->conexao);
         q.open("Select * from fec_nota where numero=" + N(numven));
         mostracabecalho(&q);
-        if (!q.isEmpty()) caminhonfe = q.fieldByName("caminhonfe").asString();
     } catch (const std::exception &ex) {
         erro("Erro ao verificar número da venda: " + textoerro(ex));
     }
@@ -215,6 +230,7 @@ void Tfpdvsat::bgerarClick()
         if (fazercancelamento) {
             if (e.cancelacfe()) cancelou = true;
             mCancelamentoEnviar->setPlainText(QString::fromUtf8(e.mCancelamentoEnviar));
+            edChaveCancelamento->setText(e.edChaveCancelamento);
             if (!e.mRecebido.isEmpty()) LoadXML(e.mRecebido, mRecebido);
             mLog->setPlainText(e.mLog.join(u'\n'));
             return;

@@ -4,8 +4,9 @@
 #include "extratosat.h"
 #include "formularioemissao.h"
 
-class QPlainTextEdit;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 
 // "CF-e SAT": the CF-e of one recorded sale through the SAT device of the set-up form
 // (created hidden when missing): sent in up to three attempts, recorded, its extract printed;
@@ -25,6 +26,7 @@ public:
     int qualpdv = 0;
     QLabel *mstatus;
     QPlainTextEdit *mLog, *mVendaEnviar, *mRecebido, *mRede, *mCancelamentoEnviar;
+    QLineEdit *edChaveCancelamento; // the key of the CF-e to cancel
 
     void bgerarClick() override;
     void bimprimeClick() override;

@@ -513,6 +513,9 @@ TEST(FormularioSAT, KeypadOneIssuesTwoPrintsFourLeavesTheSaleToTheTrafficProgram
         EXPECT_EQ(f.bgerar->text(), "1 - Cancelar");
         tecla(f, Qt::Key_1);
         EXPECT_EQ(fec(c, "situacaonfe"), "NFe Cancelada");
+        // the request's page names the CF-e it cancels
+        EXPECT_EQ(f.edChaveCancelamento->text(), fec(c, "idnotafe"));
+        EXPECT_TRUE(f.mCancelamentoEnviar->toPlainText().contains(fec(c, "idnotafe")));
         // the cancellation extract printed at once
         QFile prn(loja.inst.arquivo(QStringLiteral("extrato.prn")));
         ASSERT_TRUE(prn.open(QIODevice::ReadOnly));
