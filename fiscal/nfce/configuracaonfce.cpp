@@ -199,10 +199,11 @@ void EmissaoNFCe::lerconfiguracao()
     a.pastaEventos = caminho(QStringLiteral("c:\\duvela\\nfe\\eventos\\"));
     a.pastaInutilizadas = caminho(QStringLiteral("c:\\duvela\\nfe\\inutilizadas\\"));
     a.arquivoServicos = caminho(QStringLiteral("C:\\duvela\\ACBrNFeServicos.ini"));
-    // A certificate that cannot be read, or has expired, shows no line; signing will say why.
+    // The days left (past days counted below zero for an expired one); a certificate that
+    // cannot be read shows no line, and signing will say why.
     try {
         const int dias = int(geral->datahoje.daysTo(ACBrNFe1.validadecertificado().date()));
-        if (dias >= 0) mstatus << "Validade certificado: " + QString::number(dias) + " dia(s)";
+        mstatus << "Validade certificado: " + QString::number(dias) + " dia(s)";
     } catch (...) {
     }
 }

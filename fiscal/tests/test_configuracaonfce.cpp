@@ -114,13 +114,14 @@ TEST(ConfiguracaoNFCe, TheCertificateOfTheFolderIsChosenOnceAndKept)
     EXPECT_EQ(valor("select nseriecertificado from lojas"), serie);
 }
 
-TEST(ConfiguracaoNFCe, ABadCertificateShowsNoValidityAndSigningSaysWhy)
+TEST(ConfiguracaoNFCe, AnUnreadableCertificateShowsNoValidityAnExpiredOneItsPastDaysAndSigningSaysWhy)
 {
     struct Caso
     {
         const char *descricao;
         std::function<void(Loja &)> prepara;
         const char *causa;
+        const char *validade = nullptr; // the status line, when the certificate can be read
     };
     const Caso casos[] = {
         {"missing", [](Loja &l) { QFile::remove(l.inst.arquivo("certificado/loja.pfx")); },
@@ -141,7 +142,7 @@ TEST(ConfiguracaoNFCe, ABadCertificateShowsNoValidityAndSigningSaysWhy)
              p.validade = QDateTime::currentDateTime().addDays(-2);
              l.certificados.gravapfx(l.inst.arquivo("certificado/loja.pfx"), p);
          },
-         "Certificado vencido em"},
+         "Certificado vencido em", "Validade certificado: -2 dia(s)"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.descricao);
@@ -149,7 +150,9 @@ TEST(ConfiguracaoNFCe, ABadCertificateShowsNoValidityAndSigningSaysWhy)
         c.prepara(loja);
         Emissao em(venda({{"1", {}}}));
         EXPECT_EQ(em.e.coderro, 0);
-        EXPECT_FALSE(em.e.mstatus.join('|').contains(QLatin1String("Validade certificado")));
+        const QStringList linhas =
+            em.e.mstatus.filter(QStringLiteral("Validade certificado"));
+        EXPECT_EQ(linhas, c.validade ? QStringList{QString::fromUtf8(c.validade)} : QStringList());
         try {
             em.e.ACBrNFe1.assina();
             ADD_FAILURE() << "signed";
