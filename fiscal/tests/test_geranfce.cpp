@@ -204,6 +204,7 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
         std::map<QString, QString> nota;
         const char *documento; // "<none>" for no recipient
         const char *infcpl;
+        const char *natop = "VENDA DE MERCADORIA"; // by the sale's CFOP, when it has a row
     };
     const Caso casos[] = {
         {"a CPF with a wrong check digit",
@@ -218,9 +219,12 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
          "Nº DA VENDA: %1|JOSÉ DA SILVA|RUA A1    SAO PAULO  CENTRO|11 98765432|"},
         {"a valid CNPJ on 03/05/2026",
          QDate(2026, 5, 3),
-         {{"cnpj_cpf", "'11.444.777/0001-61'"}, {"nome", "'EMPRESA COMPRADORA'"}},
+         {{"cnpj_cpf", "'11.444.777/0001-61'"},
+          {"nome", "'EMPRESA COMPRADORA'"},
+          {"cfop", "'5102'"}},
          "11444777000161",
-         "Nº DA VENDA: %1|"},
+         "Nº DA VENDA: %1|",
+         "VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS EM OP"},
         {"the same CNPJ on 04/05/2026",
          QDate(2026, 5, 4),
          {{"cnpj_cpf", "'11.444.777/0001-61'"}, {"nome", "'EMPRESA COMPRADORA'"}},
@@ -231,6 +235,11 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
          {{"cnpj_cpf", "'11.222.333/0001-81'"}},
          "<none>",
          "Nº DA VENDA: %1|CONSUMIDOR"},
+        {"a CPF of zeros, which passes the check digits; a CFOP the table lacks",
+         QDate(2026, 5, 3),
+         {{"cnpj_cpf", "'000.000.000-00'"}, {"nome", "'MARIA'"}, {"cfop", "'5999'"}},
+         "<none>",
+         "Nº DA VENDA: %1|MARIA"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.descricao);
@@ -249,6 +258,7 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
         EXPECT_EQ(tag(xml, QStringLiteral("infCpl")),
                   QString::fromUtf8(c.infcpl).arg(numven) +
                       "|Trib aprox R$ 1,00 Federal - Fonte:IBPT");
+        EXPECT_EQ(tag(xml, QStringLiteral("natOp")), QString::fromUtf8(c.natop));
     }
 }
 
