@@ -54,13 +54,11 @@ void Tfprodutos::FormActivate()
     if (m_ativando || !geral) return;
     Reentrada guarda(m_ativando);
     try {
-        // 1.
         if (inserirproduto) {
             inserirproduto = false;
             binsereClick();
             return;
         }
-        // 2.
         try {
             if (!geral->resultadoconsulta.trimmed().isEmpty() && movimentacao.trimmed().isEmpty()) {
                 if (geral->resultadoconsulta.trimmed() == QLatin1String("INCLUIR")) {
@@ -77,7 +75,6 @@ void Tfprodutos::FormActivate()
         } catch (const std::exception &e) {
             erro("Erro: " + textoerro(e));
         }
-        // 3.
         if (!retornoconsulta.trimmed().isEmpty() && movimentacao == QLatin1String("PRODUTOS")) {
             const QString filtro = filtroconsulta.trimmed();
             pnl_moveregistros->setVisible(!filtro.isEmpty());
@@ -88,7 +85,6 @@ void Tfprodutos::FormActivate()
                            false);
             return;
         }
-        // 4.
         if (!retornoconsulta.trimmed().isEmpty() &&
             movimentacao == QLatin1String("PRODUTOSENTRADAS")) {
             carregaproduto(filtroconsulta.trimmed().isEmpty()
@@ -100,7 +96,6 @@ void Tfprodutos::FormActivate()
                            true);
             return;
         }
-        // 5.
         if (movimentacao == QLatin1String("CONSULTA_NBS") && !retornoconsulta.isEmpty()) {
             edit("tcodigonbs")->setText(retornoconsulta);
             capturanbs();
@@ -136,7 +131,7 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
     Dataset &p = geral->clientprodutos;
     p.close();
     abre(p, sql);
-    // 3.3 A new product abandoned for another one takes its cloned prices with it.
+    // A new product abandoned for another one takes its cloned prices with it.
     fimdainclusao();
     m_sincronizando = true;
     estadocampos("L", *this);
@@ -201,7 +196,6 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
         edit("tdescricao")->setFocus();
         return;
     }
-    // 4.
     mudasituacao();
     iss->setEnabled(false);
     retornoconsulta = QStringLiteral(" ");

@@ -28,7 +28,6 @@ bool Tfprodutos::existebarra(const QString &barra, const QString &tipo, int codi
 void Tfprodutos::tcodigo_barraExit()
 {
     QLineEdit *e = edit("tcodigo_barra");
-    // 1.
     e->setText(e->text().trimmed());
     const QString barra = e->text();
     if (barra.isEmpty()) return;
@@ -38,7 +37,6 @@ void Tfprodutos::tcodigo_barraExit()
         e->setFocus();
         return;
     }
-    // 3.
     if (existebarra(barra, "PRODUTOS", 0)) {
         aviso(mensagemgrade);
         e->clear();
@@ -49,14 +47,12 @@ void Tfprodutos::tcodigo_barraExit()
 void Tfprodutos::BitBtn1Click()
 {
     const QString barra = codbarra->text();
-    // 1.
     if (existebarra(barra, "BARRAS", 0)) {
         erro(mensagemgrade);
         codbarra->clear();
         codbarra->setFocus();
         return;
     }
-    // 2.
     const QString sql = "insert into barras(codigobarra,codigo) values(" + quoted(barra) + "," +
                         edit("tcodigo")->text().trimmed() + ")";
     if (gravaeexporta(sql)) {
@@ -101,7 +97,6 @@ void Tfprodutos::carregabarras()
 
 void Tfprodutos::bapagacodigobarrasClick()
 {
-    // 1.
     if (!clientbarras.active() || clientbarras.isEmpty() || clientbarras.eof()) return;
     const QString barra = clientbarras.fieldByName("codigobarra").asString();
     if (barra.trimmed().isEmpty()) return;

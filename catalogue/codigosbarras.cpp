@@ -22,7 +22,6 @@ bool existebarra(const QString &barra,
     if (!geral) return false;
     const QString b = quoted(barra);
     Dataset sqlcbarras(&geral->conexao, "sqlcbarras");
-    // 1.
     try {
         abre(sqlcbarras,
              "select coalesce(produtos.codigo,0) as codigo,coalesce(grade.codigobarra," +
@@ -38,7 +37,6 @@ bool existebarra(const QString &barra,
         aviso("1) Erro ao pesquisar código de barra: " + textoerro(e));
         return false;
     }
-    // 2.
     if (sqlcbarras.isEmpty()) return false;
     bool existe = false;
     try {
@@ -58,7 +56,6 @@ bool existebarra(const QString &barra,
             existe = true;
             mensagem = texto;
         };
-        // 3.
         if (lugar == LugarBarra::Produtos) {
             if (codigo != codigoproduto.trimmed()) dispara(noproduto);
             if (temgrade) dispara(nagrade);
@@ -69,7 +66,6 @@ bool existebarra(const QString &barra,
             if (temtabela) dispara(natabela);
         }
     } catch (const std::exception &e) {
-        // 4.
         aviso("2) Erro ao pesquisar código de barra: " + textoerro(e));
     }
     return existe;

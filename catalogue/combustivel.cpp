@@ -170,12 +170,10 @@ void Tfprodutos::pagecombustivelChange(int indice)
 void Tfprodutos::bsalvaprodcombClick()
 {
     const QString codigo = edit("tcodigo")->text().trimmed();
-    // 1.
     if (falta(codigo.isEmpty(), "Você precisa salvar o produto antes de incluir ou salvar",
               nullptr))
         return;
     const QString produto = QString::number(codigo.toLongLong());
-    // 2.
     if (bsalvaprodcomb->text().toLower() == QLatin1String("salvar")) {
         if (combustivel1->currentText().trimmed().isEmpty() ||
             combustivel2->currentText().trimmed().isEmpty() || perc_comb->value().isZero()) {

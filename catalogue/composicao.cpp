@@ -115,10 +115,8 @@ bool Tfprodutos::resolveproduto(TEvNumEdit *codigo, QLabel *rotulo, bool desmemb
 {
     if (!geral) return false;
     const Money valor = codigo->value();
-    // 1.
     if (valor.isZero()) return false;
     const QString x = inteirosql(valor);
-    // 2.
     if (x == sonumeros(edit("tcodigo")->text())) {
         aviso(desmembramento ? QStringLiteral("Não aceito desmembramento do próprio produto")
                              : QStringLiteral("Não aceito composição do próprio produto"));
@@ -137,7 +135,6 @@ bool Tfprodutos::resolveproduto(TEvNumEdit *codigo, QLabel *rotulo, bool desmemb
             erro("Erro: " + textoerro(e));
     };
     Dataset q(&geral->conexao, "cliprodutos");
-    // 3.
     try {
         abre(q, "select grade.codigoproduto,grade.codigo,grade.tipo1,grade.tipo2,"
                 "produtos.descricao from PRODUTOS left join GRADE on "
@@ -193,7 +190,6 @@ bool Tfprodutos::resolveproduto(TEvNumEdit *codigo, QLabel *rotulo, bool desmemb
             return false;
         }
     }
-    // 5.
     rotulo->setText(q.isEmpty() ? QString() : descricaoegrade(q));
     return true;
 }
@@ -292,7 +288,6 @@ void Tfprodutos::bsalvaPRODPRODClick()
 {
     if (!geral) return;
     const QString codigo = edit("tcodigo")->text().trimmed();
-    // 1.-4.
     ldescricao->clear();
     if (falta(codigo.isEmpty(),
               "Você precisa salvar o produto antes de incluir um produto na composição", nullptr) ||
@@ -318,7 +313,6 @@ void Tfprodutos::bsalvaPRODPRODClick()
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
     }
-    // 6.
     carregacomposicao(true);
     gradeprodprod->setFocus();
 }
@@ -458,10 +452,8 @@ void Tfprodutos::bsalvadesdobramentoClick()
 {
     if (!geral) return;
     const QString codigo = edit("tcodigo")->text().trimmed();
-    // 1.
     gtotaldesmembramento->limpa();
     ldescricao_desmembra->clear();
-    // 2.
     if (falta(codigo.isEmpty(), "Você precisa salvar o produto antes de incluir um desmembramento",
               nullptr) ||
         falta(percentual_desmembrado->value().isZero(),
@@ -469,7 +461,6 @@ void Tfprodutos::bsalvadesdobramentoClick()
         falta(CODprod_desmembrado->value().isZero(), "Código do produto desmembrado é obrigatório",
               CODprod_desmembrado))
         return;
-    // 3.
     const QString principal = QString::number(codigo.toLongLong());
     const QString desmembrado = inteirosql(CODprod_desmembrado->value());
     const QString percentual = valorsql(percentual_desmembrado->value());
@@ -489,7 +480,6 @@ void Tfprodutos::bsalvadesdobramentoClick()
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
     }
-    // 4.
     carregadesmembramento(true);
     gradedesmembra->setFocus();
 }

@@ -140,15 +140,12 @@ void Tfprodutos::escondepainel()
                           : edit("tsituacao_tributaria")->text().left(3);
     if (combo("situacao_trib")->currentIndex() >= 0) edit("tsituacao_tributaria")->setText(t);
     const QString regime = crt();
-    // 1.
     if (regime == QLatin1String("1")) {
         const bool esconde = t == QLatin1String("202") || t == QLatin1String("203");
         num("taliquotacredito")->setVisible(!esconde);
         labelaliquotacredito->setVisible(!esconde);
     }
-    // 2.
     combo("ttipocsosn900")->setEnabled(t.trimmed() == QLatin1String("900"));
-    // 3., 4.
     bool esconde = semicmspainel.contains(t);
     if (t == QLatin1String("300")) esconde = regime == QLatin1String("1");
     painelimposto->setVisible(!esconde);
@@ -320,18 +317,15 @@ void Tfprodutos::tcodigoncmExit()
 void Tfprodutos::capturancm()
 {
     QLineEdit *e = edit("tcodigoncm");
-    // 1.
     const QString ncm = sonumeros(e->text()).trimmed();
     e->setText(ncm);
     if (ncm.isEmpty() || !geral) return;
-    // 2.
     nomencm->clear();
     Dataset q(&geral->conexao, "sqlncm");
     abre(q, "Select nome,coalesce(aliqnac,0) as aliqnac,coalesce(aliqimp,0) as aliqimp,"
             "coalesce(aliqestadual,0) as aliqestadual,coalesce(aliqmunicipal,0) as aliqmunicipal "
             "from ncm where codncm=" +
                 quoted(ncm));
-    // 3.
     if (!q.isEmpty()) {
         nomencm->setText(q.fieldByName("nome").asString());
         num("taliquotaibpt")->setValue(q.fieldByName("aliqnac").asMoney());
@@ -340,7 +334,6 @@ void Tfprodutos::capturancm()
         num("taliquotaibptmunicipal")->setValue(q.fieldByName("aliqmunicipal").asMoney());
         return;
     }
-    // 4.
     if (ncm != QLatin1String("00000000"))
         erro(QStringLiteral("Código do NCM não encontrado na tabela do sistema! Este aviso é só "
                             "um informativo!"));

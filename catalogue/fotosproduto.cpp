@@ -73,7 +73,6 @@ void Tfprodutos::montafotos(QWidget *corpo)
 
 void Tfprodutos::buscafotos()
 {
-    // 1.
     for (QLabel *l : {foto1, foto2, foto3, foto4})
         l->clear();
     if (page1->currentIndex() != 4 || !geral) return;
@@ -118,9 +117,7 @@ void Tfprodutos::buscafotos()
             aviso("Erro ao carregar foto do banco: " + textoerro(e));
         }
     }
-    // 3.
     JanelaAguarde espera(QStringLiteral("Aguarde carregamento das fotos"));
-    // 4.
     QLabel *caixas[] = {foto1, foto2, foto3, foto4};
     try {
         for (int n = 1; n <= 4; ++n) {
@@ -135,25 +132,21 @@ void Tfprodutos::buscafotos()
             mostraimagem(*caixas[n - 1], foto.imagem);
         }
     } catch (const std::exception &e) {
-        // 5.
         erro("Erro ao carregar fotos: " + textoerro(e));
     }
 }
 
 void Tfprodutos::carregaimagem(QLabel *imagem, const QString &coluna)
 {
-    // 1.
     const QString codigo = edit("tcodigo")->text().trimmed();
     if (codigo.isEmpty() || !geral) return;
-    // 2.-6.
     stringlobal = escolheimagem(this, QStringLiteral("Selecione a imagen jpg,jpeg,png,webp,etc"));
     const ImagemEnviada enviada =
         enviaimagem(codigo, stringlobal, 500000, QStringLiteral("500k"), true, cnpjdasfotos());
     if (enviada.nome.isEmpty()) return;
-    // 7.
     mostraimagem(*imagem, enviada.arquivo);
     edit("t" + coluna)->setText(enviada.link);
-    // 8., 9. The links and their statement for the stations in one transaction: the picture
+    // The links and their statement for the stations in one transaction: the picture
     // is in the bucket already, and a stop here leaves it there without a link at worst.
     QString colunas;
     for (int n = 1; n <= 4; ++n) {
@@ -175,15 +168,12 @@ void Tfprodutos::apagafoto(int slot)
 {
     if (slot < 1 || slot > 4) return;
     const QString codigo = edit("tcodigo")->text().trimmed();
-    // 1.
     if (codigo.isEmpty() || !confirmaapaga(QStringLiteral("Confirma a exclusão dessa imagem ?")))
         return;
     QLabel *caixas[] = {foto1, foto2, foto3, foto4};
     caixas[slot - 1]->clear();
-    // 2.
     QLineEdit *link = edit("tlinkfoto" + QString::number(slot));
     stringlobal = objetodolink(link->text(), cnpjdaloja());
-    // 3.
     textosql = "update PRODUTOS set linkfoto" + QString::number(slot) + "=" + quoted(QString()) +
                " where codigo=" + codigo;
     if (!gravaeexporta(textosql)) return;

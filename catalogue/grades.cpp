@@ -151,12 +151,10 @@ void Tfprodutos::consultagrades()
 {
     if (!geral) return;
     Dataset &lista = geral->clientgrade;
-    // 1.
     for (QWidget *w : {xtipo1, xtipo2, xcodigobarra})
         w->setEnabled(true);
     abregrades(edit("tcodigo")->text().trimmed());
     dataGRADEDataChange();
-    // 2.
     xtipo1->setFocus();
     if (!lista.active() || lista.isEmpty()) return;
     // The store may name its two axes.
@@ -165,7 +163,6 @@ void Tfprodutos::consultagrades()
         const QString nome = parametro(geral->clientlojas, QLatin1String(campo)).trimmed();
         if (!nome.isEmpty()) grade->setTitulo(QLatin1String(coluna), nome);
     }
-    // 4.
     ajustacolunasgrid3d(*grade);
 }
 
@@ -195,7 +192,6 @@ void Tfprodutos::bGRADEincluiClick()
 {
     if (!geral) return;
     const QString produto = edit("tcodigo")->text().trimmed();
-    // 1.
     if (falta(produto.isEmpty(), "Você precisa salvar o produto antes de incluir uma GRADE",
               nullptr))
         return;
@@ -213,7 +209,6 @@ void Tfprodutos::bGRADEincluiClick()
         // The variant's code is the next product code: the two never meet.
         subcodigoGRADE = Pgenerator(QStringLiteral("GEN_PRODUTOS_ID"), QStringLiteral("CODIGO"));
         if (subcodigoGRADE <= 0) throw std::runtime_error("GEN_PRODUTOS_ID");
-        // 4.
         comandoGRADE = "insert into GRADE(codigoproduto,codigo,validade,dtfabricacao,nlote,"
                        "quantidade) values(" +
                        quoted(produto) + "," + QString::number(subcodigoGRADE) + ",null," +
@@ -245,11 +240,9 @@ void Tfprodutos::bsalGRADEClick()
     if (!geral) return;
     Dataset &lista = geral->clientgrade;
     const QString produto = edit("tcodigo")->text().trimmed();
-    // 1.
     const qint64 variante = lista.active() && !lista.isEmpty() && !lista.eof()
                                 ? lista.fieldByName(QStringLiteral("codigo")).asLargeInt()
                                 : 0;
-    // 2.
     xcodigobarra->setText(xcodigobarra->text().trimmed());
     const QString barra = xcodigobarra->text();
     if (!barra.isEmpty() && !produto.isEmpty() && existebarra(barra, "GRADES", int(variante))) {
@@ -258,11 +251,9 @@ void Tfprodutos::bsalGRADEClick()
         xcodigobarra->setFocus();
         return;
     }
-    // 3.
     if (falta(produto.isEmpty(), "Você precisa salvar o produto antes de incluir uma GRADE",
               nullptr))
         return;
-    // 4.
     if (validade->temData() && xdtfabricacao->temData() &&
         xdtfabricacao->date() >= validade->date() &&
         !confirmaerro(QStringLiteral("Data de validade é menor ou igual a data de fabricação, "
@@ -270,7 +261,6 @@ void Tfprodutos::bsalGRADEClick()
         validade->setFocus();
         return;
     }
-    // 5.
     const int linha = lista.active() && !lista.isEmpty() ? lista.recNo() - 1 : 0;
     const auto data = [](const TEvDateEdit *e) {
         return e->temData() ? quoted(datasql(e->date())) : QStringLiteral("null");
@@ -282,7 +272,6 @@ void Tfprodutos::bsalGRADEClick()
         comandoGRADE += ",ativo=" + quoted(ativograde->currentText());
     comandoGRADE += ",validade=" + data(validade) + ",dtfabricacao=" + data(xdtfabricacao) +
                     " where codigo=" + QString::number(variante);
-    // 6.
     if (!gravaeexporta(comandoGRADE)) erro("Erro na gravação da grade: " + ultimafalhagravacao());
     try {
         lista.close();
@@ -329,13 +318,11 @@ void Tfprodutos::bGRADEexcluiClick()
                   q.fieldByName("produtoorigem").asString());
             return;
         }
-        // 2.
         QString motivo;
         digitavalor(QStringLiteral("Qual o motivo para Apagar este registro?"),
                     QStringLiteral("TEXTO"), false, motivo, {}, 0, 100,
                     QStringLiteral("Auditoria"));
         if (motivo == QLatin1String("CANCELA")) motivo.clear();
-        // 3.
         if (!confirmaapaga(QStringLiteral("Confirma a Exclusão deste ítem da GRADE ?"))) return;
         gravaauditoria("APAGOU GRADE do prod: " + produto + "  cod.grade: " + variante + " - " +
                        edit("tdescricao")->text().trimmed() + " " + xtipo1->text().trimmed() + " " +
@@ -361,11 +348,9 @@ void Tfprodutos::mostraESTOQUE()
     const QString variante =
         QString::number(lista.fieldByName(QStringLiteral("codigo")).asLargeInt());
     try {
-        // 1.
         geral->cliestoque.close();
         abre(geral->cliestoque, "select * from ESTOQUE where codigo=" + variante);
         if (falta(geral->cliestoque.isEmpty(), "Este produto não possui ESTOQUE", nullptr)) return;
-        // 2.
         auto *estoque = festoque ? festoque : new Tfestoque(this);
         festoque = estoque;
         estoque->codigo = variante;
@@ -383,7 +368,6 @@ void Tfprodutos::mostraESTOQUE()
             "codloja=ESTOQUE.codloja),0) as qtreserva from ESTOQUE where codigo=" +
             variante + " order by codloja";
         estoque->cliestoque.setConexao(&geral->conexao);
-        // 3.
         mostramodal(*estoque);
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
@@ -394,13 +378,11 @@ void Tfprodutos::mostraESTOQUE()
 void Tfprodutos::visualizarClick()
 {
     if (!geral) return;
-    // 1.
     gradeentradas->setVisible(true);
     gradesaidas->setVisible(true);
     const QString produto = edit("tcodigo")->text().trimmed();
     if (produto.isEmpty()) return;
     try {
-        // 2.
         Dataset &q = geral->sqldiversos;
         q.close();
         abre(q, sqlgrades(produto, geral->codigogeraldaloja, porcodigo));
@@ -428,7 +410,6 @@ void Tfprodutos::visualizarClick()
         clientradas.close();
         clientradas.open(entradas);
         lentradas->setText(QString::number(clientradas.recordCount()) + " Entrada(s)");
-        // 4.
         const QString saidas =
             QStringLiteral("Select ") + (mysql ? QString() : QStringLiteral("first 50 ")) +
             "saidas.datavenda as dtsaida,CLIENTES.nome as nome,saidas.quantidade as quantidade,"
@@ -440,14 +421,12 @@ void Tfprodutos::visualizarClick()
         clisaidas.close();
         clisaidas.open(saidas);
         lsaidas->setText(QString::number(clisaidas.recordCount()) + " Saída(s)");
-        // 5.
         gradeentradas->setDataset(&clientradas);
         gradesaidas->setDataset(&clisaidas);
         ajustacolunasgrid3d(*gradeentradas);
         ajustacolunasgrid3d(*gradesaidas);
         geral->clientgrade.close();
     } catch (const std::exception &e) {
-        // 6.
         aviso("Erro na consulta: " + textoerro(e));
     }
 }

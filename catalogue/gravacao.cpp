@@ -123,23 +123,18 @@ void Tfprodutos::bsalvaClick()
     if (m_salvando) return;
     const QScopedValueRollback<bool> salvando(m_salvando, true);
     try {
-        // 1.
         if (!regrasdescricao() || !regrasreferencia()) return;
-        // 2.
         if (!bsalva->isEnabled() || !geral || !parametroligado(geral->clientparam, "ACESSO5_2")) {
             erro(QStringLiteral("Sem acessibilidade para salvar registros"));
             return;
         }
-        // 3.
         for (const char *n : {"tdescricao", "tdescricaonf"})
             edit(n)->setText(edit(n)->text().left(60));
         if (QWidget *f = focusWidget()) f->clearFocus();
-        // 4.
         if (parametroligado(geral->clientparam2, "PARAM80") ||
             parametroligado(geral->clientparam, "PARAM16") ||
             parametroligado(geral->clientparam, "PARAM20"))
             if (!relatorio()) return;
-        // 5.
         QLineEdit *b = edit("tcodigo_barra");
         if (!b->text().trimmed().isEmpty()) {
             b->setText(b->text().trimmed());
@@ -156,9 +151,7 @@ void Tfprodutos::bsalvaClick()
                 return;
             }
         }
-        // 6.
         page1->setCurrentIndex(0);
-        // 7.
         TEvDateEdit *validade = data("tdata_validade"), *fabricacao = data("tdtfabricacao");
         if (validade->temData() && fabricacao->temData() &&
             fabricacao->date() >= validade->date() &&
@@ -167,7 +160,6 @@ void Tfprodutos::bsalvaClick()
             validade->setFocus();
             return;
         }
-        // 8.
         salva();
     } catch (const std::exception &e) {
         erro("Erro ao gravar: " + textoerro(e));
@@ -177,28 +169,22 @@ void Tfprodutos::bsalvaClick()
 bool Tfprodutos::salva()
 {
     QLineEdit *codigo = edit("tcodigo");
-    // 1.
     if (!confirma(QStringLiteral("Confirma a gravação deste registro? "), 310)) {
         fimdainclusao();
         depoisdesalvar(false, false);
         return false;
     }
-    // 2.
     geral->resultadoconsulta.clear();
-    // 3.
     if (!num("tprcusto")->value().isZero() && precocustomatprima->value() > Money())
         gravaprecoscomposicao(codigo->text(), num("tprcusto")->value(),
                               num("tcusto_notafiscal")->value(), num("tprvenda")->value());
-    // 4.
     edit("treferencia")->setText(removeaspas(edit("treferencia")->text()));
-    // 5.
     if (!verificamarca()) {
         erro(QStringLiteral("Esta marca não está cadastrada, cadastramento obrigatório"));
         page1->setCurrentIndex(0);
         edit("tmarca")->setFocus();
         return false;
     }
-    // 6.
     if (!verificaunidade()) {
         erro(QStringLiteral("Esta unidade de medida não está cadastrada, cadastramento "
                             "obrigatório"));
@@ -206,12 +192,10 @@ bool Tfprodutos::salva()
         edit("tunidade")->setFocus();
         return false;
     }
-    // 7.
     if (!edit("tcodigoncm")->text().trimmed().isEmpty()) try {
             capturancm();
         } catch (...) {
         }
-    // 8.
     const QString unidade = edit("tunidade")->text();
     if (movbanco != QLatin1String("I") && !unidade.trimmed().isEmpty() &&
         !num("tembalagemdecompra")->value().isZero()) {
@@ -243,7 +227,6 @@ bool Tfprodutos::salva()
             gravalog("Erro ao conferir a unidade do produto: " + textoerro(e));
         }
     }
-    // 9.
     bool novo = false;
     if (movbanco == QLatin1String("I") && codigo->text().trimmed().isEmpty()) {
         const QString c = novocodigoproduto(prvendabanco);
@@ -252,12 +235,10 @@ bool Tfprodutos::salva()
         codigo->setText(c);
         novo = true;
     }
-    // 10.
     if (edit("tref_cst")->text().trimmed().isEmpty())
         for (const char *n :
              {"tref_cst", "tref_cclastrib", "tref_cstregular", "tref_cclastribregular"})
             edit(n)->clear();
-    // 11.
     habilita();
     codigo->setEnabled(false);
     precocustomatprima->setEnabled(false);
@@ -265,24 +246,19 @@ bool Tfprodutos::salva()
     const QString clone = clonenaosalvo;
     clonenaosalvo.clear();
     FormShow();
-    // 13.
     auto espera = std::make_unique<JanelaAguarde>(QStringLiteral("Aguarde gravação..."));
-    // 14.
     if (dadoloja("atualizaprecofrente").trimmed() == QLatin1String("SIM"))
         num("tprvendapdv")->setValue(num("tprvenda")->value());
-    // 15.
     const QString descricao = edit("tdescricao")->text();
     const bool gravou = gravaregistro("produtos", *this, "codigo", false, false, false,
                                       "PRODUTO NR: " + codigo->text() + " - " + descricao, true,
                                       true, codigo->text());
     espera.reset();
     if (!gravou) {
-        // 16.
         clonenaosalvo = clone;
         erro(QStringLiteral("Erro ao gravar"));
         return false;
     }
-    // 17.
     depoisdesalvar(true, novo);
     return true;
 }
@@ -345,7 +321,6 @@ void Tfprodutos::depoisdesalvar(bool gravou, bool novo)
         movimentacao = QStringLiteral(" ");
         movbanco.clear();
     }
-    // 18.
     botoesacesso();
     codigo->setEnabled(false);
     movbanco.clear();

@@ -125,17 +125,14 @@ QString recusaapagarproduto(const QString &codigo)
     if (!geral) return {};
     const QString c = QString::number(codigo.trimmed().toLongLong());
     Dataset q(&geral->conexao, "sqlvendas");
-    // 3.
     abre(q, "select coalesce(codigo,0) as contador from prodnota where codigoprincipal=" + c);
     if (!q.isEmpty() && q.fieldByName("contador").asLargeInt() > 0)
         return QStringLiteral(
             "Este produto aparece em algumas vendas registradas \rportanto não poderá ser apagado");
-    // 4.
     abre(q, "select coalesce(numero,0) as contador from entradas where codigoprincipal=" + c);
     if (!q.isEmpty() && q.fieldByName("contador").asLargeInt() > 0)
         return QStringLiteral("Este produto aparece em algumas entradas registradas \rportanto "
                               "não poderá ser apagado");
-    // 5.
     abre(q, "select coalesce(produtoorigem,0) as produtoorigem,coalesce(produtoproducao,0) as "
             "produtoproducao from prodprod where produtoproducao=" +
                 c);
@@ -179,7 +176,6 @@ bool apagaproduto(const QString &codigo, const QString &descricao, const QString
 void clonaprecos(const QString &origem, const QString &novo)
 {
     if (!geral) return;
-    // 6.
     QString saida;
     const bool fb = !mysql();
     clonaregistro("outrosp", "select * from outrosp where codigoproduto=" + quoted(origem), saida,

@@ -93,7 +93,6 @@ void Tfprodutos::importatabela(const QString &nome)
 {
     if (!geral) return;
     const QString tabela = nome.toUpper();
-    // 1.
     auto espera = std::make_unique<Taguarde>();
     espera->setTexto("Importando tabela: " + nome);
     espera->show();
@@ -124,7 +123,6 @@ void Tfprodutos::importatabela(const QString &nome)
         erro("Erro ao buscar tabela de " + nome + " " + textoerro(e) + "  Tente novamente");
         return;
     }
-    // 4.
     const int linhas = FDMemTable1.active() ? FDMemTable1.recordCount() : 0;
     if (linhas == 0) {
         espera.reset();
@@ -162,6 +160,5 @@ void Tfprodutos::importatabela(const QString &nome)
         erro("Erro ao incluir tabela de " + nome + " " + textoerro(e));
         return;
     }
-    // 6.
     espera.reset();
 }

@@ -41,7 +41,6 @@ void Tfprodutos::fimdainclusao()
 void Tfprodutos::binsereClick()
 {
     try {
-        // 1.
         if (movbanco == QLatin1String("I")) {
             erro(QStringLiteral("Você já está usando o modo inclusão\r"));
             return;
@@ -55,7 +54,6 @@ void Tfprodutos::binsereClick()
 
 void Tfprodutos::novo()
 {
-    // 2.
     try {
         habilita();
         m_sincronizando = true;
@@ -70,7 +68,6 @@ void Tfprodutos::novo()
         m_sincronizando = false;
         erro("1) Erro ao incluir registro: " + textoerro(e));
     }
-    // 3.
     try {
         P3->clear();
         lvenda->clear();
@@ -93,7 +90,6 @@ void Tfprodutos::novo()
     } catch (const std::exception &e) {
         erro("2) Erro ao incluir registro: " + textoerro(e));
     }
-    // 4.
     try {
         edit("tcfop")->setText(QStringLiteral("5.102"));
         num("ticms_saida")->setValue(Money());
@@ -119,14 +115,12 @@ void Tfprodutos::novo()
         m_sincronizando = false;
         erro("3) Erro ao incluir registro: " + textoerro(e));
     }
-    // 5.
     try {
         carregafuncoes();
         edit("tdescricao")->setFocus();
     } catch (const std::exception &e) {
         erro("4) Erro ao incluir registro: " + textoerro(e));
     }
-    // 6.
     if (!geral) return;
     try {
         Dataset &l = geral->clientlojas;
@@ -138,7 +132,8 @@ void Tfprodutos::novo()
                 num("tmargemlucro")->setValue(l.fieldByName("margemlucro2").asMoney());
         }
     } catch (...) {
-    } // 7. The variants listed are the new product's: none yet, not those of the last one shown.
+    }
+    // The variants listed are the new product's: none yet, not those of the last one shown.
     abregrades(edit("tcodigo")->text().trimmed());
 }
 
@@ -146,31 +141,25 @@ void Tfprodutos::bexcluiClick()
 {
     try {
         const QString codigo = edit("tcodigo")->text().trimmed();
-        // 1.
         if (codigo.isEmpty()) {
             erro(QStringLiteral("Código inválido, favor selecionar um registro para exclusão"));
             return;
         }
         if (!bexclui->isEnabled() || !geral || !parametroligado(geral->clientparam, "ACESSO5_3"))
             return;
-        // 2.
         if (confirmaapaga(QStringLiteral("Confirma a Exclusão deste registro? "))) {
-            // 3.-5.
             const QString recusa = recusaapagarproduto(codigo);
             if (!recusa.isEmpty()) {
                 erro(recusa);
                 return;
             }
-            // 6.
             QString motivo;
             digitavalor(QStringLiteral("Qual o motivo para Apagar este registro?"),
                         QStringLiteral("TEXTO"), false, motivo, {}, 0, 100,
                         QStringLiteral("Auditoria"));
             if (motivo == QLatin1String("CANCELA")) motivo.clear();
-            // 7., 8.
             if (!apagaproduto(codigo, edit("tdescricao")->text(), motivo)) return;
         }
-        // 9.
         Dataset &p = geral->clientprodutos;
         acaotabela(p, "REFRESH");
         if (!p.active() || p.recordCount() <= 1 || p.eof())
@@ -187,14 +176,11 @@ void Tfprodutos::bclonarClick()
 {
     try {
         QLineEdit *codigo = edit("tcodigo");
-        // 1.
         if (codigo->text().trimmed().isEmpty()) {
             aviso(QStringLiteral("Escolha um registro para ser clonado (Tecle F2)"));
             return;
         }
-        // 2.
         if (!confirma(QStringLiteral("Deseja clonar este registro? "), 310)) return;
-        // 3.
         fimdainclusao();
         movbanco = QStringLiteral("I");
         const QString origem = codigo->text().trimmed();
@@ -207,9 +193,7 @@ void Tfprodutos::bclonarClick()
             return;
         }
         codigo->setText(novo);
-        // 5.
         if (geral) data("tdt_cadastro")->setDate(geral->datahoje);
-        // 6., 7.
         clonaprecos(origem, codigo->text());
         clonenaosalvo = codigo->text();
     } catch (const std::exception &e) {
@@ -220,7 +204,6 @@ void Tfprodutos::bclonarClick()
 void Tfprodutos::bsaiClick()
 {
     try {
-        // 1.
         if (movbanco == QLatin1String("I")) {
             if (edit("tdescricao")->text().trimmed().isEmpty()) {
                 edit("tdescricao")->setEnabled(false);
@@ -234,7 +217,6 @@ void Tfprodutos::bsaiClick()
             }
         }
         fimdainclusao();
-        // 2.
         if (QWidget *f = focusWidget()) f->clearFocus();
         if (geral) geral->clientprodutos.close();
         FormClose();

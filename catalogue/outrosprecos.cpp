@@ -104,7 +104,6 @@ void Tfprodutos::dataoutrospDataChange()
 
 void Tfprodutos::bincluiprecosClick()
 {
-    // 1.
     if (falta(edit("tcodigo")->text().trimmed().isEmpty(),
               "Você precisa salvar o produto antes de incluir outros tipos de preços", nullptr))
         return;
@@ -131,11 +130,9 @@ void Tfprodutos::consultaprecosClick()
 void Tfprodutos::codigotabelaExit()
 {
     if (!geral) return;
-    // 1.
     lnometabela->clear();
     if (codigotabela->value().isZero()) return;
     try {
-        // 2.
         Dataset q(&geral->conexao, "sqltprecos");
         abre(q, "select coalesce(margemlucro,0) as margemlucro,tabela from TPRECOS where codigo=" +
                     inteirosql(codigotabela->value()));
@@ -145,7 +142,6 @@ void Tfprodutos::codigotabelaExit()
             codigotabela->setFocus();
             return;
         }
-        // 3.
         lnometabela->setText(q.fieldByName("tabela").asString());
         // The table's margin on the cost, unless a desired profit rules the price.
         const Money margem = q.fieldByName("margemlucro").asMoney();
@@ -171,7 +167,6 @@ void Tfprodutos::bsalvaprecosClick()
 {
     if (!geral) return;
     const QString codigo = edit("tcodigo")->text().trimmed();
-    // 1.-3.
     if (falta(codigo.isEmpty(), "Você precisa salvar o produto antes de incluir uma tabela",
               nullptr) ||
         falta(precovenda->value().isZero(), "Valor da venda é obrigatório", precovenda) ||
@@ -201,7 +196,6 @@ void Tfprodutos::bsalvaprecosClick()
                       ",prvenda=" + valorsql(precovenda->value()) +
                       " where codigo=" + QString::number(linha);
         } else {
-            // 6.
             abre(q, "select codigo from outrosp where codigoproduto=" + codigo +
                         " and codigotabela=" + tabela);
             if (!q.isEmpty()) {
@@ -222,7 +216,6 @@ void Tfprodutos::bsalvaprecosClick()
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
     }
-    // 7.
     carregaoutrosp();
     gradeprecos->setFocus();
 }

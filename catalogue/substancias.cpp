@@ -105,7 +105,6 @@ void Tfprodutos::bcarregarcomplementosClick()
     const QString nome = retornoconsulta;
     retornoconsulta = QStringLiteral(" ");
     if (nome.trimmed().isEmpty()) return;
-    // 2.
     Dataset q(&geral->conexao, "sqldiversos");
     try {
         abre(q, "select codigo,codprodutoassociado from substancias where nome=" + quoted(nome));
@@ -137,7 +136,6 @@ void Tfprodutos::bcarregarcomplementosClick()
                         ")"))
             erro("Erro ao gravar complementos: " + ultimafalhagravacao());
     }
-    // 4.
     carregasubstancias();
 }
 

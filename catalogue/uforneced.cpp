@@ -233,9 +233,7 @@ bool Tforneced::eventFilter(QObject *objeto, QEvent *evento)
 void Tforneced::FormActivate()
 {
     if (!geral) return;
-    // 1.
     if (!pegaresultado(QStringLiteral("CONSULTA_FORNECEDOR"))) return;
-    // 2.
     if (!retornoconsulta.trimmed().isEmpty() && movimentacao == QLatin1String("CONSULTA_CIDADES")) {
         try {
             Dataset &c = geral->clientcidades;
@@ -252,7 +250,6 @@ void Tforneced::FormActivate()
         movimentacao.clear();
         tcodcidadeExit();
     }
-    // 3.
     if (!retornoconsulta.trimmed().isEmpty() &&
         movimentacao == QLatin1String("CONSULTA_FORNECEDOR")) {
         mostranavegacao();
@@ -273,19 +270,16 @@ void Tforneced::FormActivate()
 
 void Tforneced::binserirClick()
 {
-    // 1.
     if (movbanco == QLatin1String("I")) {
         erro(QStringLiteral("Você já está usando o modo inclusão\r"));
         return;
     }
-    // 2.
     estadocampos("H", *this);
     estadocampos("L", *this);
     movbanco = QStringLiteral("I");
     pagina->setCurrentIndex(0);
     QLineEdit *tcodigo = edit("tcodigo");
     try {
-        // 3.
         int codigo = Pgenerator(QStringLiteral("GEN_FORNECED_ID"));
         if (codigo <= 0) throw std::runtime_error("GEN_FORNECED_ID");
         // A database copied from elsewhere may hold suppliers past the generator.
@@ -302,14 +296,12 @@ void Tforneced::binserirClick()
             sqlfor.close();
         }
         tcodigo->setText(QString::number(codigo));
-        // 5.
         tcodigo->setEnabled(false);
         edit("tnome")->setFocus();
         edit("tcodigopais")->setText(QStringLiteral("1058"));
         findChild<QComboBox *>("toptantesimples")->setCurrentText(QStringLiteral("SIM"));
         produtostChange();
     } catch (...) {
-        // 6.
         erro(QStringLiteral("Erro ao incluir registro."));
     }
 }
@@ -335,13 +327,11 @@ bool Tforneced::cnpjrepetido(Dataset &consulta)
 void Tforneced::bsalvarClick()
 {
     QLineEdit *tcodigo = edit("tcodigo");
-    // 1.
     if (tcodigo->text().trimmed().toLongLong() == 0 ||
         !confirma(QStringLiteral("Confirma a Gravação deste registro ?"), 310)) {
         movbanco.clear();
         return;
     }
-    // 2.
     for (const char *n : {"TFONE1", "TFONE2", "TFONE3"})
         corta(edit(QString::fromLatin1(n)), 20);
     // The SPED files want these: the operator hears of it, the supplier is saved anyway.
@@ -362,27 +352,22 @@ void Tforneced::bsalvarClick()
     if (!faltam.isEmpty())
         erro("Atenção: por causa do SPED exigido pela RFB os campos abaixo são obrigatórios: \r" +
              faltam);
-    // 4.
     corta(edit("tnumero"), 7);
     corta(edit("tnome"), 60);
-    // 5.
     try {
         if (!vazio("tcnpj") && cnpjrepetido(sqlfor)) return;
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
         return;
     }
-    // 6.
     corta(edit("tendereco"), 60);
     corta(edit("tbairro"), 30);
     corta(edit("tcomplemento"), 60);
     corta(edit("tcidade"), 30);
-    // 7.
     estadocampos("H", *this);
     tcodigo->setEnabled(false);
     gravaregistro(QStringLiteral("forneced"), *this, QStringLiteral("codigo"), false, false, false,
                   QString(), false, false, tcodigo->text().trimmed());
-    // 8.
     pagina->setCurrentIndex(0);
     edit("tnome")->setFocus();
     movimentacao = QStringLiteral(" ");
@@ -393,7 +378,6 @@ void Tforneced::bexcluirClick()
 {
     if (!geral) return;
     const qint64 codigo = edit("tcodigo")->text().trimmed().toLongLong();
-    // 1.
     if (codigo == 0) {
         erro(QStringLiteral("Código inválido, favor selecionar um registro para exclusão"));
         return;
@@ -421,7 +405,6 @@ void Tforneced::bexcluirClick()
                          {"delete from prodfor where fornecedor=" + QString::number(codigo)}))
         erro(QStringLiteral("Erro ao apagar o Registro, talvez o registro já tenha sido apagado "
                             "ou não foi selecionado"));
-    // 4.
     acaotabela(geral->clientfornec, "REFRESH");
     if (geral->clientfornec.active() && !geral->clientfornec.isEmpty())
         navega(3);

@@ -584,7 +584,6 @@ void Tfprodutos::FormCreate()
         sit->clear();
         sit->addItems(listaproduto(crt() == QLatin1String("2") ? "icms2" : "icms"));
         sit->setCurrentIndex(-1);
-        // 4.
         const QStringList reforma = listacstibscbs();
         for (const char *nome : {"ref_cst", "ref_cstregular"}) {
             combo(nome)->clear();
@@ -676,19 +675,14 @@ void Tfprodutos::botoesacesso()
 
 void Tfprodutos::FormShow()
 {
-    // 1.
     decora();
-    // 2.
     QDir().mkpath(caminho("C:\\duvela\\fotosprodutos"));
-    // 3.
     if (num("tfornecedor")->value() > Money()) tfornecedorExit();
-    // 4.
     if (geral && parametroligado(geral->clientparam2, "PARAM154")) {
         for (int i : reduzidas)
             page1->setTabVisible(i, false);
         grupoboxpromocao->setVisible(false);
     }
-    // 5.
     try {
         pagecontrol1->widget(4)->setEnabled(false);
         movbanco.clear();
@@ -718,7 +712,6 @@ void Tfprodutos::FormShow()
         } catch (const std::exception &) {
             // the tab reads it again when shown
         }
-        // 7.
         geral->clientclientes.close();
     }
     xtipo1->setEnabled(false);
@@ -727,10 +720,8 @@ void Tfprodutos::FormShow()
     retornoconsulta.clear();
     consultaprecos->setEnabled(false);
     botoesacesso();
-    // 8.
     pagecombustivel->setCurrentIndex(0);
     PageControl2->setCurrentIndex(0);
-    // 9.
     if (veiodagrade) {
         retornoconsulta = produtoprincipal;
         movimentacao = QStringLiteral("PRODUTOS");
@@ -775,23 +766,18 @@ void Tfprodutos::navega(int movimento)
 
 void Tfprodutos::bpesquisar_registrosClick()
 {
-    // 1.
     page1->setCurrentIndex(0);
-    // 2.
     if (!direito("ACESSO5_4")) {
         erro(QStringLiteral("Você não tem permissão para consultar"));
         return;
     }
-    // 3.
     movimentacao = QStringLiteral("PRODUTOS");
     textosconsultaprodutos();
-    // 4.
     try {
         consultaprodutos();
     } catch (const std::exception &e) {
         erro("Erro ao tentar exibir o formulário: " + textoerro(e));
     }
-    // 5.
     setVisible(true);
     if (!retornoconsulta.isEmpty()) FormActivate();
 }
