@@ -47,6 +47,20 @@ const std::vector<ComboForm> &combosproduto()
     return combos;
 }
 
+const std::vector<LinhaFiscal> &linhasfiscais()
+{
+    static const std::vector<LinhaFiscal> linhasdaaba = [] {
+        std::vector<LinhaFiscal> v;
+        for (const QString &l : linhas("fiscal.lst")) {
+            const QStringList p = l.split(u'|');
+            if (p.size() < 2) continue;
+            v.push_back({p[0].trimmed(), p[1].split(u' ', Qt::SkipEmptyParts)});
+        }
+        return v;
+    }();
+    return linhasdaaba;
+}
+
 QStringList listaproduto(const QString &nome)
 {
     static const QMap<QString, QStringList> listas = [] {

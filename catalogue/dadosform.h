@@ -27,7 +27,15 @@ struct ComboForm
     QString rotulo;
 };
 
+// A row of the fiscal tab: its page and the controls on it, in order.
+struct LinhaFiscal
+{
+    QString pagina;
+    QStringList nomes;
+};
+
 const std::vector<CampoForm> &camposproduto();
 const std::vector<ComboForm> &combosproduto();
+const std::vector<LinhaFiscal> &linhasfiscais();
 // A fixed list by name; an unknown name gives an empty list. "=" in the file is one blank.
 QStringList listaproduto(const QString &nome);

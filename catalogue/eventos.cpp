@@ -22,6 +22,13 @@
 
 namespace {
 
+// The next rates' page once the field being left has let the focus go.
+void proximapagina(Tfprodutos &f, const char *saindo)
+{
+    const QString campo = QString::fromLatin1(saindo);
+    QTimer::singleShot(0, &f, [&f, campo] { f.proximapaginafiscal(campo); });
+}
+
 // The exit handlers by control name.
 using Saida = void (*)(Tfprodutos &);
 const std::pair<const char *, Saida> saidas[] = {
@@ -83,6 +90,11 @@ const std::pair<const char *, Saida> saidas[] = {
          });
      }},
     {"foraestado", [](Tfprodutos &f) { f.tprvendaExit(); }},
+    {"tcustofixoentrada", [](Tfprodutos &f) { proximapagina(f, "tcustofixoentrada"); }},
+    {"tcodigoenquadramentoipi",
+     [](Tfprodutos &f) { proximapagina(f, "tcodigoenquadramentoipi"); }},
+    {"bcpis", [](Tfprodutos &f) { proximapagina(f, "bcpis"); }},
+    {"bccofins", [](Tfprodutos &f) { proximapagina(f, "bccofins"); }},
     {"tprop1", [](Tfprodutos &f) { f.tpropExit(1); }},
     {"tprop2", [](Tfprodutos &f) { f.tpropExit(2); }},
     {"tprop3", [](Tfprodutos &f) { f.tpropExit(3); }},
@@ -130,6 +142,8 @@ void Tfprodutos::liga()
         if (!m_sincronizando) page1Change(i);
     });
     page1->tabBar()->installEventFilter(this);
+    connect(pagecontrol1, &QTabWidget::currentChanged, this,
+            seguro([this] { pagecontrol1Change(pagecontrol1->currentIndex()); }));
 
     // Search buttons of the look-up fields: the key chosen goes into the field and the field's
     // exit runs at once (brand and unit only take the text).

@@ -389,6 +389,57 @@ void Tfprodutos::bpesquisanbsClick()
     FormActivate();
 }
 
+void Tfprodutos::pagecontrol1Change(int pagina)
+{
+    QWidget *icms = pagecontrol1->widget(0), *ipi = pagecontrol1->widget(1),
+            *paginaiss = pagecontrol1->widget(4);
+    const auto foca = [](QWidget *w) {
+        if (w && w->isEnabled()) w->setFocus();
+    };
+    // A product takes ICMS and IPI or ISS: the page of the one chosen is the one open.
+    if (pagina == 0) {
+        paginaiss->setEnabled(false);
+        icms->setEnabled(true);
+        ipi->setEnabled(true);
+        foca(combo("situacao_trib"));
+    } else if (pagina == 1) {
+        foca(combo("sittributariaipi"));
+    } else if (pagina == 2) {
+        foca(combo("situacaopis"));
+    } else if (pagina == 3) {
+        foca(combo("cofins"));
+    } else if (pagina == 4) {
+        paginaiss->setEnabled(true);
+        icms->setEnabled(false);
+        ipi->setEnabled(false);
+        foca(combo("situacaotributariaiss"));
+    }
+}
+
+void Tfprodutos::proximapaginafiscal(const QString &saindo)
+{
+    int pagina = -1;
+    QWidget *foco = nullptr;
+    if (saindo == QLatin1String("tcustofixoentrada")) {
+        pagina = 1;
+        foco = combo("sittributariaipi");
+    } else if (saindo == QLatin1String("tcodigoenquadramentoipi")) {
+        pagina = 2;
+        foco = combo("situacaopis");
+    } else if (saindo == QLatin1String("bcpis")) {
+        pagina = 3;
+        foco = combo("cofins");
+    } else if (saindo == QLatin1String("bccofins")) {
+        // A service goes on to its ISS; goods, whose ISS page is closed, to the presets.
+        const bool iss = pagecontrol1->widget(4)->isEnabled();
+        pagina = iss ? 4 : 5;
+        foco = iss ? combo("situacaotributariaiss") : combo("dentroestado");
+    }
+    if (pagina < 0) return;
+    pagecontrol1->setCurrentIndex(pagina);
+    if (foco && foco->isEnabled()) foco->setFocus();
+}
+
 void Tfprodutos::issExit()
 {
     if (iss->value() > Money()) num("ticms_saida")->setValue(Money());

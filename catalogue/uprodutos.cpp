@@ -75,6 +75,22 @@ const char *const nomesabas[] = {"TabSheet1",  "TabSheet2",  "TabSheet3",     "T
 // The sheets a reduced product registration (PARAM154) hides.
 const int reduzidas[] = {2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15};
 
+// The fiscal tab's pages by the name the layout list gives them: the eight inner pages of the
+// rates first, in their order, then the three outer ones.
+const std::pair<const char *, const char *> paginasfiscais[] = {
+    {"tabicms", "ICMS"},
+    {"tabipi", "IPI"},
+    {"paginapis", "PIS"},
+    {"paginacofins", "COFINS"},
+    {"tabiss", "ISS"},
+    {"paginafuncoes", "Funções"},
+    {"paginaretencoes", "Retenções"},
+    {"paginafcp", "Fundo de combate a pobreza"},
+    {"paginadados", "Dados fiscais"},
+    {"paginaaliquotas", "Alíquotas/Situações/ Unidade Tributária"},
+    {"paginareforma", "Reforma tributária"},
+};
+
 bool direito(const char *campo)
 {
     return geral && parametroligado(geral->clientparam, QLatin1String(campo));
@@ -214,6 +230,7 @@ void Tfprodutos::montatela()
         page1->addTab(aba, QString::fromUtf8(abas[i]));
     }
     montacombos();
+    montafiscal();
 
     // The button bar: the record's actions, the moves between records and the clone.
     pnl_botoes = new QFrame(corpo);
@@ -497,24 +514,15 @@ QWidget *Tfprodutos::montaaba(int indice)
         gruporegular->setObjectName("gruporegular");
         gruporegular->setVisible(false);
         grade.layout->addWidget(gruporegular, 101, 0, 1, 6);
-        for (const char *p : {"ICMS", "IPI", "PIS", "COFINS", "ISS", "Funções", "Retenções",
-                              "Fundo de combate a pobreza"}) {
+        // The pages the fiscal fields are laid out on (dados/fiscal.lst, montafiscal).
+        for (const auto &[chave, titulo] : paginasfiscais) {
             auto *pagina = new QWidget;
-            pagina->setObjectName(p == QLatin1String("ICMS")  ? "tabicms"
-                                  : p == QLatin1String("IPI") ? "tabipi"
-                                  : p == QLatin1String("ISS") ? "tabiss"
-                                                              : "pagina" + QString::fromUtf8(p));
+            pagina->setObjectName(QString::fromLatin1(chave));
             new QGridLayout(pagina);
-            pagecontrol1->addTab(pagina, QString::fromUtf8(p));
-        }
-        for (const char *p :
-             {"Dados fiscais", "Alíquotas/Situações/ Unidade Tributária", "Reforma tributária"}) {
-            auto *pagina = new QWidget;
-            pagina->setObjectName("pagina" + QString::fromUtf8(p).left(8));
-            PageControl2->addTab(pagina, QString::fromUtf8(p));
+            const bool interna = pagecontrol1->count() < 8;
+            (interna ? pagecontrol1 : PageControl2)->addTab(pagina, QString::fromUtf8(titulo));
         }
         grade.layout->addWidget(PageControl2, 102, 0, 1, 6);
-        grade.layout->addWidget(pagecontrol1, 103, 0, 1, 6);
         montacombustivel(corpo);
     } else if (indice == 12) {
         codbarra = new QLineEdit(corpo);
@@ -565,6 +573,55 @@ void Tfprodutos::montacombos()
             l->parentWidget()->layout()->addWidget(legenda);
             l->parentWidget()->layout()->addWidget(l);
         }
+    }
+}
+
+void Tfprodutos::montafiscal()
+{
+    QWidget *aba = m_abas[11];
+    const auto pagina = [aba](const QString &chave) -> QWidget * {
+        static const QHash<QString, QString> nomes = {{"dados", "paginadados"},
+                                                      {"aliquotas", "paginaaliquotas"},
+                                                      {"reforma", "paginareforma"},
+                                                      {"icms", "tabicms"},
+                                                      {"ipi", "tabipi"},
+                                                      {"pis", "paginapis"},
+                                                      {"cofins", "paginacofins"},
+                                                      {"iss", "tabiss"},
+                                                      {"funcoes", "paginafuncoes"},
+                                                      {"retencoes", "paginaretencoes"},
+                                                      {"fcp", "paginafcp"}};
+        return aba->findChild<QWidget *>(nomes.value(chave));
+    };
+    QHash<QWidget *, int> linhas;
+    QHash<QWidget *, QWidget *> anterior;
+    for (const LinhaFiscal &l : linhasfiscais()) {
+        QWidget *p = pagina(l.pagina);
+        if (!p) continue;
+        auto *g = static_cast<QGridLayout *>(p->layout());
+        const int linha = linhas[p]++;
+        int coluna = 0;
+        for (const QString &nome : l.nomes) {
+            QWidget *w = aba->findChild<QWidget *>(nome);
+            if (!w) continue;
+            if (auto *legenda = aba->findChild<QLabel *>("r" + nome))
+                g->addWidget(legenda, linha, coluna++);
+            const bool largo =
+                qobject_cast<QTabWidget *>(w) || qobject_cast<QGroupBox *>(w) || w == painelimposto;
+            g->addWidget(w, linha, coluna, 1, largo ? 8 : 1);
+            coluna += largo ? 8 : 1;
+            // Tab goes through a page in the order of its rows.
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+                qobject_cast<QPushButton *>(w)) {
+                if (QWidget *a = anterior.value(p)) setTabOrder(a, w);
+                anterior[p] = w;
+            }
+        }
+    }
+    for (auto it = linhas.cbegin(); it != linhas.cend(); ++it) {
+        auto *g = static_cast<QGridLayout *>(it.key()->layout());
+        g->setRowStretch(it.value(), 1);
+        g->setColumnStretch(7, 1);
     }
 }
 
@@ -684,7 +741,10 @@ void Tfprodutos::FormShow()
         grupoboxpromocao->setVisible(false);
     }
     try {
+        // The ISS page opens when it is chosen; the ICMS and IPI pages stay usable meanwhile.
         pagecontrol1->widget(4)->setEnabled(false);
+        pagecontrol1->widget(0)->setEnabled(true);
+        pagecontrol1->widget(1)->setEnabled(true);
         movbanco.clear();
         if (geral) {
             const int custo = parametro(geral->clientparam2, "ndecvalor").trimmed().toInt();

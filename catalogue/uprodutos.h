@@ -281,6 +281,9 @@ public:
     void capturanbs();
     void bpesquisanbsClick();
     void issExit(); // an ISS rate leaves no ICMS rate
+    void pagecontrol1Change(int pagina);
+    // The walk through the rates' pages: leaving the last field of one opens the next.
+    void proximapaginafiscal(const QString &saindo);
     void sittributariaipiChange();
     void ref_cstChange();
     void ref_cstregularChange();
@@ -343,6 +346,8 @@ private:
     void montatela();
     QWidget *montaaba(int indice);
     void montacombos();
+    // The fiscal fields onto the pages of their tab, as dados/fiscal.lst places them.
+    void montafiscal();
     void liga();
     void FormCreate();
     void decora();

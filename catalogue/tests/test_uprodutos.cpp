@@ -524,4 +524,48 @@ TEST_F(Cadastro, ShowingEmptiesTheCompositionClosesTheCustomersAndTheEndTimeLead
     QCoreApplication::processEvents();
     EXPECT_EQ(f->page1->currentIndex(), 0);
     EXPECT_EQ(msg.textos().back(), "Confirma a gravação deste registro? ");
+
+    // The rates' pages one after the other: leaving the last field of a page opens the next.
+    // Goods (the ISS page closed) go from COFINS to the presets; a service to its ISS.
+    f->page1->setCurrentIndex(11);
+    f->PageControl2->setCurrentIndex(1);
+    struct Passo
+    {
+        const char *saindo;
+        int pagina;
+        const char *foco;
+    };
+    const auto sai = [&](const char *campo) {
+        QCoreApplication::sendEvent(f->findChild<QWidget *>(campo), &saida);
+        QCoreApplication::processEvents();
+    };
+    for (const Passo &p : {Passo{"tcustofixoentrada", 1, "sittributariaipi"},
+                           Passo{"tcodigoenquadramentoipi", 2, "situacaopis"},
+                           Passo{"bcpis", 3, "cofins"}, Passo{"bccofins", 5, "dentroestado"}}) {
+        SCOPED_TRACE(p.saindo);
+        sai(p.saindo);
+        EXPECT_EQ(f->pagecontrol1->currentIndex(), p.pagina);
+        EXPECT_EQ(f->focusWidget(), f->findChild<QWidget *>(p.foco));
+    }
+    QWidget *icms = f->pagecontrol1->widget(0), *ipi = f->pagecontrol1->widget(1),
+            *iss = f->pagecontrol1->widget(4);
+    EXPECT_FALSE(iss->isEnabled());
+    f->pagecontrol1->setCurrentIndex(4);
+    EXPECT_TRUE(iss->isEnabled());
+    EXPECT_FALSE(icms->isEnabled());
+    EXPECT_FALSE(ipi->isEnabled());
+    EXPECT_EQ(f->focusWidget(), f->combo("situacaotributariaiss"));
+    f->pagecontrol1->setCurrentIndex(3);
+    sai("bccofins");
+    EXPECT_EQ(f->pagecontrol1->currentIndex(), 4);
+    EXPECT_EQ(f->focusWidget(), f->combo("situacaotributariaiss"));
+    f->pagecontrol1->setCurrentIndex(0);
+    EXPECT_FALSE(iss->isEnabled());
+    EXPECT_TRUE(icms->isEnabled());
+    EXPECT_TRUE(ipi->isEnabled());
+    EXPECT_EQ(f->focusWidget(), f->combo("situacao_trib"));
+    // Each field sits on its page.
+    EXPECT_TRUE(icms->isAncestorOf(f->edit("tcfop")));
+    EXPECT_TRUE(iss->isAncestorOf(f->num("tiss")));
+    EXPECT_TRUE(f->PageControl2->widget(0)->isAncestorOf(f->edit("tcodigoncm")));
 }
