@@ -213,14 +213,18 @@ void Tfprodutos::liga()
         if (sem != t) edit("tmarca")->setText(sem);
     });
     connect(edit("tcodigonbs"), &QLineEdit::textChanged, this, [this] { capturanbs(); });
+    // A code put in by the program (a product loaded, a lookup's choice) shows what it names at
+    // once; one the operator is typing is looked up when the field is left, not at each
+    // digit, which would empty the field, or take a group's defaults, on the way to the
+    // number meant.
     connect(num("tgrupo"), &TEvNumEdit::valueChanged, this, seguro([this] {
-                if (m_carregando) return;
+                if (m_carregando || num("tgrupo")->isModified()) return;
                 nomegrupo->clear();
                 if (num("tgrupo")->value() > Money()) tgrupoExit();
             }));
     const auto mudacodigo = [this](const char *nome, QLabel *rotulo, void (Tfprodutos::*saida)()) {
         connect(num(nome), &TEvNumEdit::valueChanged, this, [this, nome, rotulo, saida] {
-            if (m_saindo.contains(nome)) return;
+            if (m_saindo.contains(nome) || num(nome)->isModified()) return;
             m_saindo.insert(nome);
             try {
                 rotulo->clear();
@@ -392,7 +396,7 @@ void Tfprodutos::ligadetalhes()
         // The look-up writes the code back: a change it makes itself runs nothing again.
         const QString nome = "tprop" + QString::number(i + 1);
         connect(num(nome), &TEvNumEdit::valueChanged, this, seguro([this, i, nome] {
-                    if (m_saindo.contains(nome)) return;
+                    if (m_saindo.contains(nome) || num(nome)->isModified()) return;
                     m_saindo.insert(nome);
                     tpropExit(i + 1);
                     m_saindo.remove(nome);

@@ -350,6 +350,10 @@ QWidget *Tfprodutos::montaaba(int indice)
             n->setDecimais(c.argumento.toInt());
             if (c.tipo == "x") n->setEnabled(false);
             w = n;
+        } else if (c.tipo == "i") {
+            auto *n = new TEvNumEdit(pai);
+            n->setCodigo(c.argumento.toInt());
+            w = n;
         } else if (c.tipo == "d") {
             w = new TEvDateEdit(pai);
         } else if (c.tipo == "m") {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -284,6 +285,29 @@ TEST_F(Cadastro, LookUpFieldsAndCfopChecks)
                   "Esta marca não está cadastrada, cadastramento obrigatório",
                   "Esta unidade de medida não está cadastrada, cadastramento obrigatório",
                   "Informe um cfop para ser usado dentro do estado"}));
+
+    // The codes of other registries are typed as whole numbers of their own length: a digit
+    // past it never goes in (an integer column would refuse the whole row at the save).
+    const std::pair<const char *, int> codigos[] = {{"tfornecedor", 6},
+                                                    {"tgrupo", 6},
+                                                    {"tsubgrupo", 6},
+                                                    {"tsecao", 6},
+                                                    {"tcatimposto", 6},
+                                                    {"tcodigobalanca", 6},
+                                                    {"tprop1", 6},
+                                                    {"tprop5", 6},
+                                                    {"tcodigodaposse", 9},
+                                                    {"tndiasvalidade", 9},
+                                                    {"tcodabcfarma", 9},
+                                                    {"tmodalidadebasedecalculo", 1},
+                                                    {"tfuncaodentroestado", 9}};
+    for (const auto &[nome, digitos] : codigos) {
+        SCOPED_TRACE(nome);
+        TEvNumEdit *e = f->num(nome);
+        e->clear();
+        QTest::keyClicks(e, "12345678901");
+        EXPECT_EQ(e->text(), QStringLiteral("12345678901").left(digitos));
+    }
 }
 
 TEST_F(Cadastro, DeleteRefusedForASoldProduct)
