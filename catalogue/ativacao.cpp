@@ -98,6 +98,7 @@ void Tfprodutos::FormActivate()
         }
         if (movimentacao == QLatin1String("CONSULTA_NBS") && !retornoconsulta.isEmpty()) {
             edit("tcodigonbs")->setText(retornoconsulta);
+            edit("tcodigonbs")->setFocus();
             capturanbs();
             return;
         }
@@ -212,6 +213,13 @@ void Tfprodutos::atualizadetalhes()
     // An entry begun on the composition or the price tables stays until it is saved.
     if (!m_novacomposicao) carregacomposicao();
     if (m_novooutrosp == 0) carregaoutrosp();
+    atualizaestoque();
+}
+
+void Tfprodutos::atualizaestoque()
+{
+    const QString codigo = edit("tcodigo")->text().trimmed();
+    if (codigo.isEmpty() || !geral) return;
     try {
         cliestoque.close();
         abre(cliestoque,

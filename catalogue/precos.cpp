@@ -128,7 +128,7 @@ void Tfprodutos::precocustomatprimaChange()
 
 void Tfprodutos::tprvendaChange()
 {
-    atualizadetalhes();
+    atualizaestoque();
     lvenda->setText(num("tprvenda")->text());
     lvenda1->setText(num("tprvenda")->text());
     const Money venda = num("tprvenda")->value();

@@ -354,6 +354,8 @@ private:
     void navega(int movimento);
     void carregaproduto(const QString &sql, bool entradas);
     void atualizadetalhes();
+    // The stock per store of the first tab, read again.
+    void atualizaestoque();
     void fimdainclusao();
     void novo();
     bool salva();

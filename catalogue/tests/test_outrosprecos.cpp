@@ -122,3 +122,22 @@ TEST_F(OutrosPrecos, ANewRowNeverTakesAnotherProductsRowUnderItsNumber)
     EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='2' and prvenda=9"), 1);
     EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='1' and prvenda=30"), 1);
 }
+
+TEST_F(OutrosPrecos, TypingTheSalePriceLeavesTheTableRowBeingChanged)
+{
+    for (const char *sql : {"insert into outrosp(codigo,codigotabela,prvenda,codigoproduto) "
+                            "values(41,1,13,'1')",
+                            "insert into outrosp(codigo,codigotabela,prvenda,codigoproduto) "
+                            "values(42,2,15,'1')"})
+        ASSERT_TRUE(gravabanco(sql)) << sql;
+    f->carregaoutrosp();
+    geral->clientoutrosp.moveTo(1);
+    f->dataoutrospDataChange();
+    f->precovenda->setValue(Money(16));
+    // The sale price shows its margin and the stock per store again, nothing else.
+    f->num("tprvenda")->setValue(Money(20));
+    EXPECT_EQ(f->lvenda->text(), "20,00");
+    EXPECT_EQ(f->p1->text(), "50,00%");
+    EXPECT_EQ(geral->clientoutrosp.recNo(), 2);
+    EXPECT_EQ(f->precovenda->value(), Money(16));
+}

@@ -286,6 +286,19 @@ TEST_F(Cadastro, LookUpFieldsAndCfopChecks)
                   "Esta unidade de medida não está cadastrada, cadastramento obrigatório",
                   "Informe um cfop para ser usado dentro do estado"}));
 
+    // An NBS chosen in its lookup goes into its field, which takes the focus and shows the
+    // description; the choice stays pending, as the form leaves it.
+    ASSERT_TRUE(gravabanco("insert into tabnbs(nbs,descricao) values('101011100','SERVICO')"));
+    f->movimentacao = "CONSULTA_NBS";
+    retornoconsulta = "101011100";
+    f->FormActivate();
+    EXPECT_EQ(f->edit("tcodigonbs")->text(), "101011100");
+    EXPECT_EQ(f->focusWidget(), f->edit("tcodigonbs"));
+    EXPECT_EQ(f->labeldescricaonbs->text(), "SERVICO");
+    EXPECT_EQ(f->movimentacao, "CONSULTA_NBS");
+    f->movimentacao.clear();
+    retornoconsulta.clear();
+
     // The codes of other registries are typed as whole numbers of their own length: a digit
     // past it never goes in (an integer column would refuse the whole row at the save).
     const std::pair<const char *, int> codigos[] = {{"tfornecedor", 6},
