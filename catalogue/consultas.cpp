@@ -217,6 +217,7 @@ void Tfprodutos::insereregistro(QLabel *r)
             else
                 f = funidade ? funidade : new Tfunidade(this);
             estadocampos("D", *f);
+            if (f == forneced) forneced->somenteinclusao();
             mostramodal(*f);
             if (r != lblinseresecoes && r != lblinseresubgrupo) retornoconsulta.clear();
         } catch (const std::exception &e) {

@@ -257,6 +257,8 @@ void Tforneced::FormActivate()
                           false, *this, filtroconsulta, retornoconsulta.trimmed());
         estadocampos("L", *this);
         estadocampos("H", *this);
+        bsalvar->setEnabled(true);
+        bexcluir->setEnabled(true);
         carregacampos(geral->clientfornec, *this);
         edit("tcodigo")->setEnabled(false);
         retornoconsulta.clear();
@@ -268,12 +270,22 @@ void Tforneced::FormActivate()
     }
 }
 
+void Tforneced::somenteinclusao()
+{
+    binserir->setEnabled(true);
+    bvoltar->setEnabled(true);
+    bsalvar->setEnabled(false);
+    bexcluir->setEnabled(false);
+}
+
 void Tforneced::binserirClick()
 {
     if (movbanco == QLatin1String("I")) {
         erro(QStringLiteral("Você já está usando o modo inclusão\r"));
         return;
     }
+    bsalvar->setEnabled(true);
+    bexcluir->setEnabled(true);
     estadocampos("H", *this);
     estadocampos("L", *this);
     movbanco = QStringLiteral("I");

@@ -38,6 +38,9 @@ public:
     void tcodcidadeExit();
     void bcnpjClick(); // the company lookup by CNPJ
     void produtostChange();
+    // As the product form opens it, every field off: only Insert and Back until a supplier is
+    // begun or loaded.
+    void somenteinclusao();
 
     QTabWidget *pagina;
     QComboBox *produtost;

@@ -193,3 +193,22 @@ TEST_F(Fornecedores, LeavingChecksTheFieldBeingLeftAndTheSearchHasItsButton)
     EXPECT_EQ(msg.textos(), std::vector<QString>{"Cnpj inválido"});
     EXPECT_EQ(conta("select count(*) from forneced where cnpj like '11.222.333/0001-82%'"), 0);
 }
+
+TEST_F(Fornecedores, OpenedFromTheProductItOffersInsertAndBackUntilASupplierIsBegun)
+{
+    parametro("param", "ACESSO4", "TRUE");
+    Tfprodutos produto;
+    std::vector<bool> estados;
+    definerespostamodal([&estados](QDialog &d) {
+        auto *f = qobject_cast<Tforneced *>(&d);
+        if (!f) return int(QDialog::Rejected);
+        for (QWidget *b : {f->binserir, f->bvoltar, f->bsalvar, f->bexcluir})
+            estados.push_back(b->isEnabled());
+        f->binserirClick();
+        for (QWidget *b : {f->bsalvar, f->bexcluir})
+            estados.push_back(b->isEnabled());
+        return int(QDialog::Rejected);
+    });
+    produto.insereregistro(produto.lblinserefornecedor);
+    EXPECT_EQ(estados, (std::vector<bool>{true, true, false, false, true, true}));
+}
