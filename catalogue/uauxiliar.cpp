@@ -71,11 +71,13 @@ TfAuxiliar::campo(const QString &nome, const QString &rotulo, int tamanho, bool 
     return e;
 }
 
-TEvNumEdit *TfAuxiliar::numero(const QString &nome, const QString &rotulo, int decimais)
+TEvNumEdit *
+TfAuxiliar::numero(const QString &nome, const QString &rotulo, int decimais, int tamanho)
 {
     auto *e = new TEvNumEdit(m_campos);
     e->setObjectName(nome);
     e->setDecimais(decimais);
+    if (tamanho > 0) e->setMaxLength(tamanho);
     static_cast<QFormLayout *>(m_campos->layout())->addRow(rotulo, e);
     return e;
 }
@@ -167,10 +169,9 @@ void TfAuxiliar::carregaresultado(const QString &tabela, Dataset &dados, QWidget
     mostranavegacao();
     try {
         dados.close();
-        dados.open(filtroconsulta.isEmpty()
-                       ? "select * from " + tabela +
-                             " where codigo=" + QString::number(retornoconsulta.trimmed().toInt())
-                       : "select * from " + tabela + " " + filtroconsulta);
+        dados.open(filtroconsulta.isEmpty() ? "select * from " + tabela + " where codigo=" +
+                                                  QString::number(retornoconsulta.trimmed().toInt())
+                                            : "select * from " + tabela + " " + filtroconsulta);
     } catch (const std::exception &e) {
         erro("Erro no resultadoconsulta: " + textoerro(e));
     }

@@ -50,7 +50,8 @@ public:
 protected:
     // The form's caption first (kept out of the saved row), the row's controls in order.
     QLineEdit *campo(const QString &nome, const QString &rotulo, int tamanho, bool maiusculas);
-    TEvNumEdit *numero(const QString &nome, const QString &rotulo, int decimais);
+    // A number of at most `tamanho` characters as shown ("100,00"), when given.
+    TEvNumEdit *numero(const QString &nome, const QString &rotulo, int decimais, int tamanho = 0);
     // An edit with its lookup button ("...", named `botao`) beside it, on a row of `pagina`.
     TSpeedButton *campocombusca(QWidget *pagina,
                                 const QString &nome,

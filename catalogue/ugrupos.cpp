@@ -56,8 +56,8 @@ struct Busca
 const Busca buscas[] = {
     {"CFOPDENTROESTADO", "tcfopdentroestado", "bcfopdentroestado",
      "select * FROM CFOP where cfop=", "select * FROM CFOP", "", ""},
-    {"CFOPFORAESTADO", "tcfopforaestado", "bcfopforaestado", "select * FROM CFOP where cfop=",
-     "select * FROM CFOP", "", ""},
+    {"CFOPFORAESTADO", "tcfopforaestado", "bcfopforaestado",
+     "select * FROM CFOP where cfop=", "select * FROM CFOP", "", ""},
     {"CONSULTANCM", "tcodigoncm", "bcodigoncm",
      "select codncm,nome,aliqnac,aliqimp,aliqestadual,aliqmunicipal FROM NCM where CODNCM=",
      "select codncm,nome,aliqnac,aliqimp,aliqestadual,aliqmunicipal FROM NCM ", "NCM", ""},
@@ -85,12 +85,13 @@ Tfgrupos::Tfgrupos(QWidget *parent)
     campo("tgrupo", QStringLiteral("Grupo:"), 3, false);
     // The column holds 40 letters.
     campo("tnome_grupo", QStringLiteral("Nome:"), 40, true);
-    numero("tcomissao", QStringLiteral("Comissão:"), 2);
-    numero("tmargemminima", QStringLiteral("Margem de lucro mínimo:"), 2);
+    numero("tcomissao", QStringLiteral("Comissão:"), 2, 6);
+    numero("tmargemminima", QStringLiteral("Margem de lucro mínimo:"), 2, 6);
     campo("tmensagemnf", QStringLiteral("Mensagem na nota:"), 200, false);
     TEvNumEdit *pecas =
         numero("tnumpecaspromocao", QStringLiteral("Promoção a partir de (peças):"), 0);
-    TEvNumEdit *valor = numero("tvalorpromocao", QStringLiteral("ou do valor:"), 2);
+    pecas->setCodigo(3);
+    TEvNumEdit *valor = numero("tvalorpromocao", QStringLiteral("ou do valor:"), 2, 6);
     campo("tcaminhoimpressaomesa", QStringLiteral("Impressão da produção:"), 100, false);
     auto *modelo = new QComboBox(m_campos);
     modelo->setObjectName("tmodeloimpressora");
@@ -138,8 +139,8 @@ Tfgrupos::Tfgrupos(QWidget *parent)
     csticms =
         combo("csticms", "CST ICMS:", listaproduto(crt == QLatin1String("2") ? "icms2" : "icms"),
               "tcsticms", 3);
-    numero("taliquotaicms", QStringLiteral("Alíquota ICMS:"), 2);
-    numero("taliquotacredito", QStringLiteral("Alíquota crédito:"), 2);
+    numero("taliquotaicms", QStringLiteral("Alíquota ICMS:"), 2, 6);
+    numero("taliquotacredito", QStringLiteral("Alíquota crédito:"), 2, 6);
     cstpis = combo("cstpis", "CST PIS:", listaproduto("pis"), "tcstpis", 2);
     numero("taliquotapis", QStringLiteral("Alíquota PIS:"), 2);
     cstcofins = combo("cstcofins", "CST COFINS:", listaproduto("cofins"), "tcstcofins", 2);
@@ -147,8 +148,8 @@ Tfgrupos::Tfgrupos(QWidget *parent)
     cstipi = combo("cstipi", "CST IPI:", listaproduto("ipi"), "tcstipi", 2);
     numero("taliquotaipi", QStringLiteral("Alíquota IPI:"), 2)
         ->setToolTip(QStringLiteral("Calculado na entrada das mercadorias"));
-    numero("taliquotapauta", QStringLiteral("Alíquota pauta:"), 2);
-    numero("taliquotamva", QStringLiteral("MVA:"), 2);
+    numero("taliquotapauta", QStringLiteral("Alíquota pauta:"), 2, 6);
+    numero("taliquotamva", QStringLiteral("MVA:"), 2, 6);
     QLineEdit *ncm = combusca(buscas[2], "NCM:", 10);
     nomecodigoncm = new QLabel(m_campos);
     formulario(m_campos)->addRow(QString(), nomecodigoncm);

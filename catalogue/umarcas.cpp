@@ -17,8 +17,8 @@ Tfmarcas::Tfmarcas(QWidget *parent)
     campo("tcodigo", QStringLiteral("Código:"), 5, false);
     // The column holds 30 letters.
     QLineEdit *tmarca = campo("tmarca", QStringLiteral("Marca:"), 30, true);
-    numero("tcomissao", QStringLiteral("Comissão:"), 2);
-    TEvNumEdit *tdesconto = numero("tdescontomaximo", QStringLiteral("Desconto Máximo:"), 2);
+    numero("tcomissao", QStringLiteral("Comissão:"), 2, 6);
+    TEvNumEdit *tdesconto = numero("tdescontomaximo", QStringLiteral("Desconto Máximo:"), 2, 6);
     termina();
     connect(tmarca, &QLineEdit::editingFinished, this, [this] { tmarcaExit(); });
     connect(tdesconto, &QLineEdit::editingFinished, this, [this] {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 class Auxiliares : public ::testing::Test
 {
@@ -59,6 +60,10 @@ TEST_F(Auxiliares, NewBrandWithoutAccentsQueuedForEveryStationAfterItsWrite)
     EXPECT_FALSE(f->edit("tcodigo")->isEnabled());
 
     f->binserirClick();
+    // The commission and the maximum discount take six characters.
+    QTest::keyClicks(f->num("tdescontomaximo"), "1234567");
+    EXPECT_EQ(f->num("tdescontomaximo")->text(), "123456");
+    f->num("tdescontomaximo")->clear();
     f->edit("tmarca")->setText("CAFÉ D'OURO \\ PILÃO");
     f->num("tcomissao")->setValue(Money::fromText("2,5"));
     msg.responde(true);

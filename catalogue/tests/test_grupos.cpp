@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 class Grupos : public ::testing::Test
 {
@@ -67,6 +68,14 @@ TEST_F(Grupos, NewGroupProposesTheNextNumberAndRefusesAnExistingOne)
     f->bsalvarClick();
     EXPECT_EQ(msg.textos(), std::vector<QString>{"Este grupo já existe, use outro código"});
     EXPECT_EQ(f->edit("tgrupo")->text(), QString());
+
+    // The promotion counts up to 999 pieces; the rates take six characters.
+    QTest::keyClicks(f->num("tnumpecaspromocao"), "1234");
+    EXPECT_EQ(f->num("tnumpecaspromocao")->text(), "123");
+    QTest::keyClicks(f->num("taliquotaicms"), "1234567");
+    EXPECT_EQ(f->num("taliquotaicms")->text(), "123456");
+    f->num("tnumpecaspromocao")->clear();
+    f->num("taliquotaicms")->clear();
 
     f->edit("tgrupo")->setText("3");
     f->edit("tnome_grupo")->setText("BEBIDAS D'AGUA");
