@@ -44,7 +44,7 @@ QString linhasinconsistencia(const DadosFiscais &d)
     if (!temdigito(d.cfop)) linha("* Falta o cfop");
     if (pis.isEmpty()) linha("* Falta o PIS");
     if (cofins.isEmpty()) linha("* Falta o COFINS");
-    // 151 and 251 demand a rate while 150 and 250 forbid one: the stores' rule set as it is.
+    // The CSTs 151 and 251 demand a rate while 150 and 250 forbid one: the stores' rule set.
     static const QStringList exigeicms = {"000", "010", "020", "070", "100", "110", "120",
                                           "151", "170", "200", "210", "220", "251", "270"};
     static const QStringList semicms = {"040", "140", "240", "840", "041", "141",

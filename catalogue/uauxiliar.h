@@ -36,7 +36,7 @@ public:
     virtual void bsalvarClick() = 0;
     virtual void bexcluirClick() = 0;
     virtual void bvoltarClick();
-    // 1 first, 2 previous, 3 next, 4 last.
+    // The move: first (1), previous (2), next (3) or last (4).
     virtual void navega(int movimento) = 0;
     virtual void consulta() = 0;
 

@@ -33,7 +33,7 @@ TEST_F(Precos, Method01FromTheDesiredProfitRoundedOrNot)
         bool arredonda;
         const char *preco;
     };
-    // 10 / 0,64 = 15,625: cut to 15,6 and rounded, 16; a profit of 100 leaves the price.
+    // The price is 10 / 0,64 = 15,625: cut to 15,6 and rounded, 16; a profit of 100 leaves it.
     for (const Caso &c : {Caso{"40", false, "16,6667"}, Caso{"40", true, "17"},
                           Caso{"36", true, "16"}, Caso{"100", false, "16"}}) {
         f->check("tarredonda")->setChecked(c.arredonda);
