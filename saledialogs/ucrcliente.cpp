@@ -189,6 +189,15 @@ void Tfcrcliente::bconfirmaClick()
 
 void Tfcrcliente::imprime()
 {
+    // A store with a fiscal printer keeps its statements among the printer's management reports.
+    if (geral && geral->ecf->fiscal()) {
+        try {
+            geral->ecf->RelatorioGerencial(memoreceber, 1, 0);
+        } catch (const std::exception &e) {
+            erro(textoerro(e));
+        }
+        return;
+    }
     // A model name of the table goes through the maker's library, anything else is a path
     const QString rede = param(QStringLiteral("caminhoredeORCAMENTO"));
     const QString porta = param(QStringLiteral("PORTAORCAMENTO")).trimmed();

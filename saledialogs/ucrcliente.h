@@ -11,7 +11,8 @@ class TEvNumEdit;
 
 // "Contas a receber do cliente": the statement of one customer's open receivables on the
 // server, with the fine and interest accrued up to the business date at the till's store's
-// rates, printed on the receipt printer: through the printer maker's library when the setting
+// rates, printed as a management report of the fiscal printer when the store has one, else on
+// the receipt printer: through the printer maker's library when the setting
 // caminhoredeORCAMENTO names one of its models, otherwise as text to the path it names (or to
 // the port PORTAORCAMENTO, or LPT1). It only reads.
 //

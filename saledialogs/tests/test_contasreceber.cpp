@@ -725,6 +725,11 @@ protected:
         ASSERT_TRUE(gravabanco("delete from PARAM"));
         ASSERT_TRUE(gravabanco("insert into PARAM(codigo,usuario) values(1,'TESTE')"));
     }
+    void TearDown() override
+    {
+        geral->ecf = std::make_unique<ecf::SemImpressoraFiscal>();
+        Contas::TearDown();
+    }
     void parametros(const QString &rede, const QString &porta)
     {
         ASSERT_TRUE(gravabanco("update PARAM set caminhoredeORCAMENTO=" + quoted(rede) +
@@ -771,6 +776,29 @@ TEST_F(Extrato, AModelNameSendsTheTextThroughTheLibraryEndedByTheCut)
     const QByteArray bytes = arquivo.readAll();
     EXPECT_TRUE(bytes.contains("TOTAL C/MULTA E ATM.....: ")) << bytes.toStdString();
     EXPECT_TRUE(bytes.endsWith("\x1bm"));
+}
+
+// With a fiscal printer the statement is its management report and nothing reaches the receipt
+// printer; a report the printer refuses is told.
+TEST_F(Extrato, AFiscalPrinterTakesTheStatementAsAManagementReport)
+{
+    inst.escreve(QStringLiteral("portas.ini"), "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
+    parametros({}, {});
+    auto *impressora = new ecf::ImpressoraFiscalFalsa;
+    geral->ecf.reset(impressora);
+    auto f = imprime();
+    ASSERT_EQ(impressora->relatorios.size(), 1u);
+    EXPECT_EQ(impressora->relatorios[0], f->memoreceber);
+    EXPECT_TRUE(impressora->relatorios[0].contains("TOTAL C/MULTA E ATM.....: " + QString(14, ' ') +
+                                                   "102,60"));
+    EXPECT_FALSE(QFile::exists(inst.arquivo(QStringLiteral("lpt1.txt"))));
+    EXPECT_TRUE(roteiro.textos().empty());
+
+    impressora->falhas[QStringLiteral("RelatorioGerencial")] = 1;
+    imprime();
+    ASSERT_FALSE(roteiro.textos().empty());
+    EXPECT_EQ(roteiro.textos().back(), "Falha da impressora fiscal em RelatorioGerencial");
+    EXPECT_FALSE(QFile::exists(inst.arquivo(QStringLiteral("lpt1.txt"))));
 }
 
 TEST_F(Extrato, NoOpenTitleAndAServerOutOfReach)
