@@ -25,6 +25,14 @@ QString duascasas(Money v)
     return v.format(2, true);
 }
 
+// A write the database refused, named as the operator's messages name an error: its class,
+// then its text.
+QString falhabanco()
+{
+    const ErroBanco e(ultimafalhagravacao());
+    return nomeclasse(e) + " " + textoerro(e);
+}
+
 // The day `dia` of the month of `base`, on the month's last day when it has fewer.
 QDate diadomes(int dia, const QDate &base)
 {
@@ -117,10 +125,10 @@ QString baixatitulo(const TituloListado &t, Money valor, bool parcial, const Dad
         if (linhasdiferentes())
             return "o título " + codigo +
                    " já foi baixado ou alterado por outra estação; nada foi gravado";
-        return ultimafalhagravacao();
+        return falhabanco();
     }
     // the server has it; a stop here is mended when the screen opens (completacaixalocal)
-    if (!gravabanco(caixa(true))) return ultimafalhagravacao();
+    if (!gravabanco(caixa(true))) return falhabanco();
     return {};
 }
 
@@ -194,7 +202,7 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
     try {
         geral->pdv.conecta();
     } catch (const std::exception &e) {
-        falha = "1) Erro ao gravar novo título (resumo): " + textoerro(e);
+        falha = "1) Erro ao gravar novo título (resumo): " + nomeclasse(e) + " " + textoerro(e);
         return 0;
     }
     const bool mysql = geral->pdv.ehMySql();
@@ -257,7 +265,7 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
         falha = linhasdiferentes()
                     ? QStringLiteral("Erro ao unir títulos: algum título já foi baixado ou "
                                      "alterado por outra estação; nada foi gravado")
-                    : "1) Erro ao gravar novo título (resumo): " + ultimafalhagravacao();
+                    : "1) Erro ao gravar novo título (resumo): " + falhabanco();
         return 0;
     }
     if (mysql) {

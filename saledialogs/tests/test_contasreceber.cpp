@@ -471,7 +471,7 @@ TEST_F(Contas, JoiningThreeTitlesLeavesOneSummaryOfTheirCorrectedValues)
     EXPECT_EQ(f->grade->rowCount(), 1);
 }
 
-TEST_F(Contas, AJoinWhoseTitlesChangedMeanwhileChangesNothing)
+TEST_F(Contas, AJoinOrASettlementTheServerRefusesChangesNothingAndIsTold)
 {
     titulo(1, 10);
     titulo(2, 10);
@@ -483,6 +483,31 @@ TEST_F(Contas, AJoinWhoseTitlesChangedMeanwhileChangesNothing)
     EXPECT_EQ(servidorvalor("select count(*) from receber"), "2");
     EXPECT_TRUE(roteiro.textos().back().startsWith("Erro ao unir títulos: "))
         << s(roteiro.textos().back());
+
+    // the database itself refuses the summary and the receipts: the messages name the error
+    ASSERT_TRUE(gravaservidor("update receber set situacao='EM ABERTO' where codigo=2"));
+    ASSERT_TRUE(gravaservidor("alter table receber add constraint semresumo check "
+                              "(nro_documento not like '%-RESUMO')"));
+    ASSERT_TRUE(gravaservidor("alter table recparcial add constraint semrecibo check "
+                              "(valorrecebido<0)"));
+    QTest::keyClick(f.get(), Qt::Key_F3);
+    ASSERT_EQ(f->qtdeselecionada, 2);
+    roteiro.responde(true);
+    QTest::keyClick(f.get(), Qt::Key_F11);
+    EXPECT_TRUE(
+        roteiro.textos().back().startsWith("1) Erro ao gravar novo título (resumo): ErroBanco "))
+        << s(roteiro.textos().back());
+    EXPECT_EQ(servidorvalor("select count(*) from receber"), "2");
+    dinheiro(*f);
+    roteiro.responde(true);
+    QTest::keyClick(f.get(), Qt::Key_F4);
+    int recusas = 0;
+    for (const QString &t : roteiro.textos())
+        if (t.startsWith("Erro ao gravar baixa: ErroBanco ")) ++recusas;
+    EXPECT_EQ(recusas, 2);
+    EXPECT_EQ(servidorvalor("select count(*) from receber where situacao='EM ABERTO'"), "2");
+    EXPECT_EQ(servidorvalor("select count(*) from fcaixa"), "0");
+    EXPECT_EQ(localvalor("select count(*) from fcaixa"), "0");
 }
 
 TEST_F(Contas, EachStoresRatesAndOnlyAValidatedManagerWaivesFineAndInterest)
