@@ -188,7 +188,7 @@ public:
                 item(i);
         const QString reguas = "delete from reguas where nvenda=" + n;
         if (t.tenta(reguas)) difunde(reguas);
-        // 7 The items and the header go together or the sale stays as it was: a sale whose
+        // The items and the header go together or the sale stays as it was: a sale whose
         // stock came back must not stay recorded.
         if (!c.scanntech()) {
             t.exige("delete from saidas where numero=" + n);
@@ -213,7 +213,7 @@ public:
         difunde("delete from receber where numeroservidor=" + n);
         t.tenta("delete from tipovend where numero=" + n);
         difunde("delete from tipovend where numeroservidor=" + n);
-        // 12 A sale of the fiscal printer keeps its note as the printer left it.
+        // A sale of the fiscal printer keeps its note as the printer left it.
         if (c.nrcupom.isEmpty()) {
             const QString cancelada =
                 "update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) + " where ";
@@ -365,10 +365,10 @@ bool cancelavenda(const QString &numero, const QString &motivo)
     bool valido = false;
     const int n = ("0" + numero.trimmed()).toInt(&valido);
     if (!valido || n <= 0 || !geral) return false;
-    // 2 A database the repair run has not reached yet lacks them; failures mean they are there.
+    // A database the repair run has not reached yet lacks them; failures mean they are there.
     gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD nvendazulpa INTEGER"));
     gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD scanntechenvia varchar(3)"));
-    // 3 to 15, one transaction
+    // Everything else, from reading the header to the cashback queue, in one transaction
     Resultado r;
     const bool gravou =
         gravaemtransacao([&](TransacaoGravacao &t) { return Cancelamento(t, n, r).roda(); });

@@ -222,9 +222,8 @@ bool pesquisabarra(const QString &campo)
 InstrucaoProduto montapesquisaproduto(const PesquisaProduto &p)
 {
     InstrucaoProduto r;
-    // 1.
     r.textoestoque = textoestoque(p.estoque);
-    // 3.
+    // An empty text searches nothing.
     const QString t = p.texto.trimmed();
     if (t.isEmpty()) return r;
     // The column is one the list offers, never a text that reached the list otherwise.
@@ -235,14 +234,14 @@ InstrucaoProduto montapesquisaproduto(const PesquisaProduto &p)
     if (!listado || !nomecolunavalido(f))
         return recusada("Não é possível pesquisar pelo campo " + f);
 
-    // 4.
+    // The column's table, its join and the barcode alternative, as the column asks.
     QString prefixo = QStringLiteral("PRODUTOS.");
     QString juncao;
     QString barra;
     TipoPesquisa tipo = p.tipo;
     const QString juncaograde =
         QStringLiteral(" left join grade on grade.codigoproduto=PRODUTOS.codigo ");
-    // 5.
+    // A variant's column is searched through the variants' join; the variant's code exactly.
     const QString nome = f.toUpper();
     if (nome == QLatin1String("TIPO1") || nome == QLatin1String("TIPO2") ||
         nome == QLatin1String("CODIGOGRADE")) {
@@ -254,20 +253,19 @@ InstrucaoProduto montapesquisaproduto(const PesquisaProduto &p)
             r.exata = true;
         }
     }
-    // 6.
     if (nome == QLatin1String("NOME_GRUPO")) prefixo = QStringLiteral("GRUPOS.");
-    // 7.
+    // A barcode some variant carries finds its product through the variants too.
     if (pesquisabarra(f) && p.barragrade) {
         barra = QStringLiteral(" or (grade.codigobarra ");
         juncao = juncaograde;
     }
 
-    // 10.
     if (tipo == TipoPesquisa::Condicao) {
         r = condicao(p, f, r);
         if (!r.recusa.isEmpty()) return r;
     } else {
-        // 8., 9.
+        // Any part, the start or the exact text, with the active clause; the exact kind leaves the
+        // stock condition to the filter.
         const QString coluna = (prefixo + f).trimmed();
         const QString ordem =
             " ORDER BY " + coluna +
@@ -290,7 +288,7 @@ InstrucaoProduto montapesquisaproduto(const PesquisaProduto &p)
         }
     }
 
-    // 11.
+    // A compound search looks for the text in several columns at once.
     if (p.composta) {
         const QString l = padrao("%", t, "%");
         const QString a2 = " (coalesce(produtos.ativo," + aspas + aspas + ")" +
@@ -318,31 +316,26 @@ DetalheProduto calculadetalhe(const LinhaProduto &l, const Reservas &r, const QD
 {
     DetalheProduto d;
     if (l.codigo.trimmed().isEmpty()) return d;
-    // 2.
     const Money margem =
         l.prcusto > Money() ? l.prvenda * Money(100) / l.prcusto - Money(100) : Money();
     d.custo = l.prcusto.format(2, true);
     d.margem = margem.format(2, true) + "%";
-    // 3.
     d.reservada = r.aqui;
-    // 4.
     if (!l.qtpedidanula) {
         d.pedida = l.qtpedida;
         if (l.previsao.isValid())
             d.previsao = "Previsão de Chegada:" + l.previsao.toString(QStringLiteral("dd/MM/yyyy"));
     }
-    // 5.
     d.outras = l.estoqueoutras - r.outras;
     d.disponivel = l.estoque - r.aqui;
     d.negativo = d.disponivel < Money();
-    // 6.
     if (!l.descontomaximo.isZero()) d.descontomaximo = l.descontomaximo.format(2, true) + " %";
-    // 7.
+    // A promotion counts only between its dates, both days included.
     if (!l.vrpromocao.isZero() && l.iniciopromocao.isValid() && l.fimpromocao.isValid() &&
         l.iniciopromocao <= hoje && hoje <= l.fimpromocao)
         d.promocao = l.vrpromocao;
     if (d.promocao < Money()) d.promocao = Money();
-    // 8.
+    // The packaging conversion.
     const QString unidade = l.unidadeconversao.trimmed().toUpper();
     if (!unidade.isEmpty()) {
         d.conversao = true;

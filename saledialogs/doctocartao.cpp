@@ -14,7 +14,7 @@ void digitadoctocartao(QString &documento)
             documento = digitado;
             return;
         }
-        // 3 The number goes on the receipt the customer signs: it is skipped only on purpose.
+        // The number goes on the receipt the customer signs: it is skipped only on purpose.
         QString resposta;
         pergunta({},
                  QStringLiteral("Tem certeza que não quer digitar o nº do docto da transação "

@@ -138,7 +138,7 @@ void Tfcorca::btconfirmaClick()
         tnumero->setFocus();
         return;
     }
-    // 3 The query stays open and empty: the sale screen takes that as nothing loaded.
+    // The query stays open and empty: the sale screen takes that as nothing loaded.
     if (orcamento.isEmpty()) {
         recusa(QStringLiteral("Não encontrei ítens com este número"), false);
         return;
@@ -156,7 +156,7 @@ void Tfcorca::btconfirmaClick()
                true);
         return;
     }
-    // 6 A server without the column keeps no mark to look at.
+    // A server without the column keeps no mark to look at.
     if (orcamento.hasField(QStringLiteral("carregadonopdv")) &&
         orcamento.fieldByName(QStringLiteral("carregadonopdv")).asString().trimmed().toUpper() ==
             QLatin1String("SIM")) {
@@ -188,7 +188,7 @@ void Tfcorca::bpesquisar_registrosClick()
     campoordem2 = QStringLiteral("NUMERO");
     const QString preferida = primeiralinha(QStringLiteral("\\duvela\\pesorca.txt"));
     if (!preferida.isEmpty()) campopadraoconsulta = preferida;
-    // 4 Beside the dialog, taking its keys; closed, it gives them back (FormActivate).
+    // Beside the dialog, taking its keys; closed, it gives them back (FormActivate).
     retornoconsulta.clear();
     if (fconsulta && !fconsulta->isVisible()) delete fconsulta;
     auto *consulta = new Tfconsulta(this);

@@ -322,7 +322,6 @@ void Tfcproduto::montatela()
 
 void Tfcproduto::FormCreate()
 {
-    // 1.
     jamostrou = false;
     for (QWidget *w : {static_cast<QWidget *>(pnl_sai), static_cast<QWidget *>(pnl_filtrar),
                        static_cast<QWidget *>(pnl_primeiro), static_cast<QWidget *>(pnl_ultimo),
@@ -335,7 +334,7 @@ void Tfcproduto::FormCreate()
     } catch (...) {
     }
     if (geral) move(geral->leftmeio, geral->topmeio + 20);
-    // 2.
+    // The size follows the screen; a 1024-pixel screen gets the whole of it.
     const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
     const TamanhoConsulta t = tamanhoconsulta(tela ? tela->geometry().size() : QSize(1280, 800));
     resize(t.form);
@@ -344,7 +343,6 @@ void Tfcproduto::FormCreate()
     larguras();
     // The insert button shows only where the product form can be reached.
     pnl_botaoinsere->setVisible(bool(cadastro.inclui));
-    // 4.
     FDesativarInsercaoItemConsulta = insercaodesativada();
 }
 
@@ -381,7 +379,7 @@ void Tfcproduto::larguras()
 void Tfcproduto::mudaconexao(const QString &tipo)
 {
     if (!geral) return;
-    // 1.
+    // The dialect of the statements follows the server's kind.
     const auto dialeto = [] {
         geral->tipobancodedados = geral->tipodoservidor.toLower() == QLatin1String("mysql") ? 2 : 1;
     };
@@ -390,7 +388,7 @@ void Tfcproduto::mudaconexao(const QString &tipo)
         &cliproduto,           &sqsubstancias,       &consultareservas,   &geral->clientgrade,
         &geral->clientoutrosp, &geral->clientformas, &geral->sqldiversos, &geral->cliestoque};
     QString kind = tipo;
-    // 2.
+    // The server, or the local connection when the server does not answer.
     if (kind == QLatin1String("normal")) {
         for (Dataset *d : conjuntos) {
             d->close();
@@ -405,7 +403,6 @@ void Tfcproduto::mudaconexao(const QString &tipo)
             kind = QStringLiteral("local");
         }
     }
-    // 3.
     if (kind == QLatin1String("local")) {
         geral->tipobancodedados = 1;
         for (Dataset *d : conjuntos) {
@@ -435,18 +432,16 @@ bool Tfcproduto::param(int linha, const char *nome) const
 void Tfcproduto::FormShow()
 {
     if (!geral) return;
-    // 1.
+    // The lookup reads the server when the settings say so.
     if (param(2, "PARAM197")) mudaconexao(QStringLiteral("normal"));
-    // 2.
     grupocustomargem->setVisible(param(2, "param173"));
-    // 3.
+    // The boxes as they were when the lookup last closed.
     ligadinamica = false;
     const QStringList lembrados = lelinhasarquivo(arquivofull);
     full->setChecked(lembrados.value(0).trimmed() == QLatin1String("SIM"));
     composta->setChecked(lembrados.value(1).trimmed() == QLatin1String("SIM"));
-    // 4.
     if (full->isChecked()) mostraaguarde(QStringLiteral("Consultando Produtos"), {}, -1);
-    // (before the rows, which take the caption's mode)
+    // The caption names the mode.
     if (revenda == 4)
         setWindowTitle("Tabela: " + tab_nometabela + " do vendedor: " + tab_nomevendedor);
     else if (revenda == 2)
@@ -455,9 +450,9 @@ void Tfcproduto::FormShow()
         setWindowTitle("Tabela: " + tab_nometabela + " do cliente: " + tab_cliente + " - " +
                        tab_nomecliente);
     legenda->setText(windowTitle());
-    // - 9.
+    // The opening query, on the connection chosen.
     if (!abreinicial()) return;
-    // 10.
+    // The field list: the query's columns, then the variants' columns.
     {
         const QSignalBlocker bloqueio(listadecampos);
         listadecampos->clear();
@@ -469,42 +464,40 @@ void Tfcproduto::FormShow()
         }
         listadecampos->addItems({"TIPO1", "TIPO2", "CODIGOGRADE"});
     }
-    // 11.
+    // The search kind the user prefers.
     const QString tipo = parametro(geral->clientparam, QStringLiteral("TIPODACONSULTA")).toUpper();
     qualquer->setChecked(true);
     if (tipo == QLatin1String("2"))
         inicio->setChecked(true);
     else if (tipo == QLatin1String("3"))
         exata->setChecked(true);
-    // 12.
     grade->setTitulo(QStringLiteral("PRVENDA"),
                      revenda == 2 ? QStringLiteral("Preço Custo") : QStringLiteral("Preço Venda"));
-    // 13.
     poetexto(QString());
     listadecampos->setCurrentIndex(0);
     if (full->isChecked())
         grade->setFocus();
     else
         campo->setFocus();
-    // 14.
+    // The column searched last, when the user keeps it.
     if (param(2, "param110")) {
         const QString ultimo = lelinhasarquivo(arquivoultpesq).value(0).trimmed();
         const int i = ultimo.isEmpty() ? -1 : listadecampos->findText(ultimo);
         if (i >= 0) listadecampos->setCurrentIndex(i);
     }
-    // 15.
+    // The price format.
     const int casas = decimaisvenda();
     valormostra = ",0." + replica(casas, "0") + ";-,0." + replica(casas, "0");
     grade->coluna(grade->indiceColuna(QStringLiteral("PRVENDA"))).decimais = casas;
     grade->setColunas(grade->colunas());
-    // 16.
+    // A user who may not see stock does not see it here either.
     if (param(2, "PARAM99"))
         for (QWidget *w :
              {static_cast<QWidget *>(qestoqueoutras), static_cast<QWidget *>(estoquedisponivel),
               static_cast<QWidget *>(estoqueconversao), static_cast<QWidget *>(precoconversao),
               static_cast<QWidget *>(lprecoconversao), static_cast<QWidget *>(unidadeconversao)})
             w->hide();
-    // 17.
+    // The search remembered from the last lookup runs again.
     if (param(1, "param63")) {
         if (!param63(0).trimmed().isEmpty()) {
             const int i = listadecampos->findText(param63(0).trimmed());
@@ -518,7 +511,6 @@ void Tfcproduto::FormShow()
 
 bool Tfcproduto::abreinicial()
 {
-    // 5.
     ConsultaProduto c;
     c.codloja = geral->codigogeraldaloja;
     c.firebird = geral->tipobancodedados == 1;
@@ -530,7 +522,7 @@ bool Tfcproduto::abreinicial()
     inst2 = inst.inst2;
     cliproduto.close();
     const QString sql = traduzsql(inst1);
-    // 6.
+    // A server that does not answer leaves the lookup on the local connection.
     if (param(2, "PARAM197")) {
         QString nome;
         nomeconexao(cliproduto, nome);
@@ -539,7 +531,6 @@ bool Tfcproduto::abreinicial()
             geral->tipobancodedados = 1;
         }
     }
-    // 7.
     try {
         cliproduto.open(sql);
     } catch (const std::exception &e) {
@@ -559,13 +550,11 @@ bool Tfcproduto::abreinicial()
         QMetaObject::invokeMethod(this, &Tfcproduto::bsaiClick, Qt::QueuedConnection);
         return false;
     }
-    // 8.
     try {
         grade->setDataset(&cliproduto);
     } catch (const std::exception &e) {
         erro("Erro ao carregar tabela de produtos: " + textoerro(e));
     }
-    // 9.
     if (full->isChecked()) {
         mostraaguarde({}, {}, -1);
         mostracontagem(cliproduto, *REGISTROS, contagemproduto(sql));
@@ -615,14 +604,11 @@ void Tfcproduto::consult()
 
     const QString f = listadecampos->currentText();
     const bool lembra = param(1, "param63");
-    // 1.
     codigosconsulta.clear();
     textoestoque = ::textoestoque(estoqueescolhido());
-    // 2.
+    // The column searched, kept for the next lookup when the user wants it.
     if (param(2, "param110") && !f.trimmed().isEmpty()) escrevelinhas(arquivoultpesq, {f});
-    // 3.
     if (campo->text().trimmed().isEmpty()) return;
-    // 4.
     cliproduto.close();
     grade->atualiza();
     PesquisaProduto p;
@@ -645,7 +631,7 @@ void Tfcproduto::consult()
                         : id == QMetaType::QDateTime                      ? TipoColuna::Timestamp
                                                                           : TipoColuna::Outro;
     }
-    // 7.
+    // A barcode some variant carries finds its product through the variants too.
     if (pesquisabarra(f)) {
         try {
             Dataset &d = geral->sqldiversos;
@@ -656,7 +642,7 @@ void Tfcproduto::consult()
             p.barragrade = false;
         }
     }
-    // - 11.
+    // The statement and the filter handed to the caller.
     const InstrucaoProduto r = montapesquisaproduto(p);
     if (!r.recusa.isEmpty()) {
         erro(r.recusa);
@@ -666,16 +652,14 @@ void Tfcproduto::consult()
     if (r.exata) exata->setChecked(true);
     filtroinstru = r.filtroinstru;
     QString sql = traduzsql(r.sql);
-    // 12.
     mostraaguarde(QStringLiteral("Consultando produtos"), {}, -1);
-    // 13.
+    // The search remembered for the next lookup (a remembered statement wins).
     if (lembra) {
         if (!param63(2).trimmed().isEmpty()) sql = param63(2);
         lembraparam63(0, listadecampos->currentText());
         lembraparam63(1, campo->text());
         lembraparam63(2, sql);
     }
-    // 14.
     try {
         cliproduto.open(sql);
     } catch (const std::exception &e) {
@@ -688,10 +672,9 @@ void Tfcproduto::consult()
         campo->setFocus();
         return;
     }
-    // 15.
     mostraaguarde({}, {}, -1);
     grade->atualiza();
-    // 16.
+    // Nothing found: said, unless the operator is typing; found: the row remembered.
     if (cliproduto.isEmpty()) {
         if (!ligadinamica) erro(QStringLiteral("Não achei registros com os parâmetros indicados"));
         if (estoqueescolhido() == EstoqueProduto::Todos) {
@@ -703,10 +686,9 @@ void Tfcproduto::consult()
         if (!ligadinamica) grade->setFocus();
     }
     DATASDataChange();
-    // 17.
     REGISTROS->setText(QStringLiteral("Nº de registros: 0"));
     mostracontagem(cliproduto, *REGISTROS, contagemproduto(sql));
-    // 18.
+    // With a remembered search the operator goes on typing.
     if (lembra) {
         campo->setFocus();
         cursornofim(*campo);
@@ -781,15 +763,14 @@ void Tfcproduto::bsaiClick()
     m_saindo = true;
     try {
         const bool linhas = cliproduto.active() && !cliproduto.isEmpty();
-        // 1.
+        // The row remembered for the next lookup.
         if (param(1, "param63") && linhas && cliproduto.recNo() > 0)
             lembraparam63(3, QString::number(cliproduto.recNo()));
-        // 2.
+        // The chosen code goes back.
         if (controle_achou == QLatin1String("SIM") && linhas) {
             retornoconsulta = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
             if (geral) geral->resultadoconsulta = retornoconsulta;
         }
-        // 3.
         if (controle_achou.trimmed().isEmpty()) clifoto.close();
         grade->setDataset(nullptr);
         cliproduto.close();
@@ -812,12 +793,12 @@ void Tfcproduto::FormClose()
 {
     if (m_fechado) return;
     m_fechado = true;
-    // 1.
+    // The shared datasets go back to the main connection.
     if (param(2, "PARAM197")) {
         mudaconexao(QStringLiteral("local"));
         if (geral) geral->tipobancodedados = 1;
     }
-    // 2.
+    // The boxes kept for the next lookup; a file that cannot be written is not left half written.
     const QStringList linhas{full->isChecked() ? "SIM" : "NAO",
                              composta->isChecked() ? "SIM" : "NAO"};
     if (!escrevelinhas(arquivofull, linhas)) QFile::remove(caminho("c:\\duvela\\full.tmp"));
@@ -827,7 +808,7 @@ void Tfcproduto::FormClose()
 
 void Tfcproduto::binsereClick()
 {
-    // 1.
+    // Opened from the product form: that form starts a new product.
     if (cadastro.aberto && cadastro.aberto()) {
         campoordem2.clear();
         ordemconsulta.clear();
@@ -835,12 +816,11 @@ void Tfcproduto::binsereClick()
         bsaiClick();
         return;
     }
-    // 2.
     if (!geral || !parametroligado(geral->clientparam, QStringLiteral("ACESSO5_1"))) {
         erro(QStringLiteral("Você não tem permissão para inserir produtos/serviços"));
         return;
     }
-    // 3.
+    // Otherwise the product form is shown for a new product, the lookup closed.
     done(QDialog::Rejected);
     if (!cadastro.inclui) return;
     try {
@@ -857,7 +837,6 @@ void Tfcproduto::binsereClick()
 void Tfcproduto::BFILTRARClick()
 {
     if (FDesativarInsercaoItemConsulta) return;
-    // 1.
     if (cliproduto.active() && !cliproduto.isEmpty()) {
         filtroconsulta = filtroinstru;
         if (composta->isChecked()) {
@@ -879,7 +858,6 @@ void Tfcproduto::BFILTRARClick()
         }
         controle_achou = QStringLiteral("SIM");
     }
-    // 2.
     bsaiClick();
 }
 

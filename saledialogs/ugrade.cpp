@@ -114,30 +114,28 @@ void Tfgrade::showEvent(QShowEvent *e)
 
 void Tfgrade::FormShow()
 {
-    // 1.
     pnl_insere->setVisible(!binsere->isHidden() && !pnl_insere->isHidden());
     pnl_cima->setVisible(!bsai->isHidden() && !pnl_cima->isHidden());
-    // 2.
+    // The list reads the server when the settings say so.
     sqlgrade.close();
     sqlgrade.setConexao(geral ? &geral->conexao : nullptr);
     if (geral && ligadoparam2(QStringLiteral("PARAM197"))) {
         geral->tipobancodedados = geral->tipodoservidor.toLower() == QLatin1String("mysql") ? 2 : 1;
         sqlgrade.setConexao(&geral->pdv);
     }
-    // 3.
     try {
         sqlgrade.open(traduzsql(pesquisa));
     } catch (const std::exception &ex) {
         erro("Erro ao abrir a consulta: " + textoerro(ex));
     }
     grade->setDataset(&sqlgrade);
-    // 4.
+    // A user who may not see stock does not see the available quantity.
     const bool semestoque = geral && ligadoparam2(QStringLiteral("PARAM99"));
     if (const int q = grade->indiceColuna(QStringLiteral("QUANTIDADE")); q >= 0) {
         grade->coluna(q).visivel = !semestoque;
         grade->setColunas(grade->colunas());
     }
-    // 5.
+    // The store's own names for the two axes.
     if (geral && geral->clientlojas.active() && !geral->clientlojas.isEmpty()) {
         const auto nome = [](const char *campo) {
             const QString c = QLatin1String(campo);
@@ -148,7 +146,6 @@ void Tfgrade::FormShow()
         if (!nome("nomegrade1").isEmpty()) grade->setTitulo("TIPO1", nome("nomegrade1"));
         if (!nome("nomegrade2").isEmpty()) grade->setTitulo("TIPO2", nome("nomegrade2"));
     }
-    // 6.
     if (pteclado->isHidden()) resize(width(), 500);
     mostracabecalho(sqlgrade, "CODIGO_1", "CODIGObarra");
     grade->setFocus();
@@ -225,14 +222,12 @@ void Tfgrade::FormClose()
 void Tfgrade::mostraestoque()
 {
     if (!geral || !sqlgrade.active() || sqlgrade.isEmpty()) return;
-    // 1.
     if (ligadoparam(QStringLiteral("acesso8_1"))) {
         aviso(QStringLiteral("Você não tem permissão para ver o estoque"));
         return;
     }
     const QString variante = sqlgrade.fieldByName(QStringLiteral("codigo_1")).asString().trimmed();
     const QString c = literalcodigo(variante);
-    // 2.
     try {
         geral->cliestoque.close();
         geral->cliestoque.open(traduzsql("select * from estoque where codigo=" + c));
@@ -244,7 +239,6 @@ void Tfgrade::mostraestoque()
         erro("Erro ao consultar o estoque: " + textoerro(e));
         return;
     }
-    // 3.
     auto *estoque = new Tfestoque(this);
     festoque = estoque;
     const auto campo = [this](const char *nome) {
@@ -273,12 +267,10 @@ void Tfgrade::mostraestoque()
 void Tfgrade::binsereClick()
 {
     if (!geral) return;
-    // 1.
     if (!ligadoparam(QStringLiteral("ACESSO5"))) {
         aviso(QStringLiteral("Você não tem permissão para acessar este módulo do sistema"));
         return;
     }
-    // 2.
     try {
         if (sqlgrade.active() && !sqlgrade.isEmpty() && sqlgrade.hasField("codigoprincipal"))
             produtoprincipal = sqlgrade.fieldByName(QStringLiteral("codigoprincipal")).asString();

@@ -392,7 +392,8 @@ void Tfpaf4::bconfirmaClick()
     // A document is digits and the marks of its mask: letters typed or pasted there would be
     // stored as the buyer's CPF or CNPJ on the fiscal record.
     static const QRegularExpression estranho(QStringLiteral("[^0-9./\\- ]"));
-    if (!tcpf->text().trimmed().isEmpty() && (digitos.isEmpty() || tcpf->text().contains(estranho))) {
+    if (!tcpf->text().trimmed().isEmpty() &&
+        (digitos.isEmpty() || tcpf->text().contains(estranho))) {
         recusadocumento("Digite CPF ou CNPJ válidos");
         return;
     }

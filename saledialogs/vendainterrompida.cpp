@@ -77,7 +77,7 @@ void apagavendainterrompida(int numero)
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
         return;
     }
-    // 2, all or nothing: a sale half deleted would be recorded again beside its remains; a
+    // All or nothing: a sale half deleted would be recorded again beside its remains; a
     // stop between the instalment plan and the sale left only the plan
     QStringList bloco;
     if (gravada) bloco << instrucoesapagavenda(numero);

@@ -211,7 +211,6 @@ void Tfcproduto::limpadetalhe()
 
 void Tfcproduto::DATASDataChange()
 {
-    // 1.
     limpadetalhe();
     const Dataset &d = cliproduto;
     LinhaProduto l;
@@ -244,7 +243,7 @@ void Tfcproduto::DATASDataChange()
     l.conversaoestoque = campodalinha(d, "conversao_ESTOQUE").asMoney();
     l.conversaopreco = campodalinha(d, "conversao_preco").asMoney();
 
-    // 3.
+    // What is reserved here and in the other stores.
     Reservas r;
     if (geral) {
         try {
@@ -263,35 +262,29 @@ void Tfcproduto::DATASDataChange()
         }
     }
     const DetalheProduto det = calculadetalhe(l, r, QDate::currentDate());
-    // 2.
     if (!grupocustomargem->isHidden()) {
         lcusto->setText(det.custo);
         lmargem->setText(det.margem);
     }
     qtreservada->setValue(det.reservada);
-    // 4.
     labelpedido->setText(QStringLiteral("Qtde Pedida "));
     lprevisao->clear();
     qtpedida->setValue(det.pedida);
     lprevisao->setText(det.previsao);
-    // 5.
     qestoqueoutras->setValue(det.outras);
     estoquedisponivel->setValue(det.disponivel);
     pinta(estoquedisponivel, det.negativo ? cordesenho(0x0000FF) : cordesenho(0x67CB01));
-    // 6.
     lpromocao->hide();
     ldescontomaximo->hide();
     if (!det.descontomaximo.isEmpty()) {
         ldescontomaximo->setText(det.descontomaximo);
         ldescontomaximo->show();
     }
-    // 7.
     vrpromocao = det.promocao;
     if (vrpromocao > Money()) {
         lpromocao->setText(vrpromocao.format(2, true));
         lpromocao->show();
     }
-    // 8.
     const bool esconde = param(2, "PARAM99");
     for (QWidget *w :
          {static_cast<QWidget *>(unidadeconversao), static_cast<QWidget *>(estoqueconversao),
@@ -304,7 +297,7 @@ void Tfcproduto::DATASDataChange()
         estoqueconversao->setValue(det.estoqueconversao);
         if (det.precoconversao) precoconversao->setValue(det.valorconversao);
     }
-    // 9.
+    // A user who may not see stock does not see it here either.
     if (esconde)
         for (QWidget *w :
              {static_cast<QWidget *>(estoquedisponivel), static_cast<QWidget *>(estoqueconversao),
@@ -333,17 +326,14 @@ bool Tfcproduto::abreparavisao(Dataset &d, const QString &sql, const QString &se
 void Tfcproduto::mostraestoque()
 {
     if (!geral || !cliproduto.active() || cliproduto.isEmpty()) return;
-    // 1.
     if (parametroligado(geral->clientparam, QStringLiteral("acesso8_1"))) {
         aviso(QStringLiteral("Você não tem permissão para ver o estoque"));
         return;
     }
     const QString c = literalcodigo(cliproduto.fieldByName(QStringLiteral("codigo")).asString());
-    // 2.
     if (!abreparavisao(geral->cliestoque, traduzsql("select * from ESTOQUE where codigo=" + c),
                        QStringLiteral("Este produto não possui ESTOQUE")))
         return;
-    // 3.
     auto *estoque = new Tfestoque(this);
     festoque = estoque;
     estoque->codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
@@ -378,12 +368,10 @@ void Tfcproduto::mostragrade()
     const QString codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
     const QString c = quoted(codigo.trimmed());
     const QString s = QString::number(geral->codigogeraldaloja);
-    // 2.
     if (!abreparavisao(geral->clientgrade,
                        traduzsql("select * from grade where codigoproduto=" + c),
                        QStringLiteral("Este produto não possui grade")))
         return;
-    // 3.
     const QString reserva = "coalesce((select sum(quantidade) from reserva where "
                             "reserva.codigoproduto=grade.codigo and coalesce(codloja,1)=" +
                             s;
@@ -401,7 +389,6 @@ void Tfcproduto::mostragrade()
         " order by grade." + ordem;
     mostramodal(*picker);
     picker.reset();
-    // 4.
     geral->clientgrade.close();
     grade->setFocus();
 }
@@ -440,7 +427,7 @@ void Tfcproduto::baixafoto(int numero, const QString &link, QLabel *imagem)
 void Tfcproduto::mostraimagem()
 {
     if (!geral || !cliproduto.active() || cliproduto.isEmpty()) return;
-    // 1.
+    // The panel centred on the form, over the product's picture column and links.
     pfoto->adjustSize();
     pfoto->move((width() - pfoto->width()) / 2, std::max(0, (height() - pfoto->height()) / 2));
     const QString codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
@@ -457,12 +444,11 @@ void Tfcproduto::mostraimagem()
         aviso(QStringLiteral("Este produto não possui foto"));
         return;
     }
-    // 2.
     pfoto->show();
     pfoto->raise();
     bfechafoto->setFocus();
     obtemfoto();
-    // 3.
+    // Each link on its own: a photo that does not come down leaves the others.
     QLabel *imagens[] = {tfoto1, tfoto2, tfoto3, tfoto4};
     for (int n = 1; n <= 4; ++n) {
         const QString link =
@@ -486,12 +472,10 @@ void Tfcproduto::mostraprecos()
     if (!geral || !cliproduto.active() || cliproduto.isEmpty()) return;
     const QString codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
     const QString c = quoted(codigo);
-    // 1.
     if (!abreparavisao(geral->clientoutrosp,
                        traduzsql("select * from OUTROSP where codigoproduto=" + c),
                        QStringLiteral("Este produto não possui múltiplos preços")))
         return;
-    // 2.
     QPointer<Tfoutrosp> precos = new Tfoutrosp(this);
     precos->setOrigemConsultaProdutos(true);
     precos->sqloutrosp.setConexao(geral->clientoutrosp.conexao());
@@ -503,7 +487,7 @@ void Tfcproduto::mostraprecos()
         c;
     mostramodal(*precos);
     grade->setFocus();
-    // 3.
+    // A table chosen there is the lookup's answer: the product at that table's price.
     codigotabela = precos ? precos->codigotabela : 0;
     delete precos.data();
     if (codigotabela > 0) {
@@ -519,7 +503,6 @@ void Tfcproduto::mostraformas()
 {
     if (!geral || !cliproduto.active() || cliproduto.isEmpty()) return;
     const QString codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
-    // 1.
     if (!abreparavisao(geral->clientformas,
                        QStringLiteral("select codigo from formas order by codigo"),
                        QStringLiteral("O Sistema Não possui formas de pagamento cadastradas")))
@@ -548,11 +531,9 @@ void Tfcproduto::mostrasubstancias()
         "substancias on prodsubstancias.codigosubstancia=substancias.codigo where "
         "prodsubstancias.codigoproduto=" +
         literalcodigo(cliproduto.fieldByName(QStringLiteral("codigo")).asString());
-    // 1.
     if (!abreparavisao(sqsubstancias, traduzsql(pesquisa),
                        QStringLiteral("Este produto não possui substâncias")))
         return;
-    // 2.
     auto *substancias = new Tfmsubstancias(this);
     substancias->codigo = cliproduto.fieldByName(QStringLiteral("codigo")).asString();
     substancias->descricao = cliproduto.fieldByName(QStringLiteral("descricao")).asString();
