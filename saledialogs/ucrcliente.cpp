@@ -51,6 +51,9 @@ Tfcrcliente::Tfcrcliente(QWidget *parent)
     tcodigo->setDecimais(0);
     tcodigo->installEventFilter(this);
     linha->addWidget(tcodigo);
+    bpesquisar_registros = new QPushButton(QStringLiteral("F2 - Pesquisar"), corpo);
+    bpesquisar_registros->setFocusPolicy(Qt::NoFocus);
+    linha->addWidget(bpesquisar_registros);
     tnome = new QLabel(corpo);
     linha->addWidget(tnome, 1);
     raiz->addLayout(linha);
@@ -65,6 +68,8 @@ Tfcrcliente::Tfcrcliente(QWidget *parent)
     raiz->addLayout(botoes);
     connect(bconfirma, &QPushButton::clicked, this, &Tfcrcliente::bconfirmaClick);
     connect(bsai, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(bpesquisar_registros, &QPushButton::clicked, this,
+            &Tfcrcliente::bpesquisar_registrosClick);
     resize(640, 240);
     fcrcliente = this;
 }

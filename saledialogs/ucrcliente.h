@@ -16,7 +16,7 @@ class TEvNumEdit;
 // caminhoredeORCAMENTO names one of its models, otherwise as text to the path it names (or to
 // the port PORTAORCAMENTO, or LPT1). It only reads.
 //
-// Keys: Esc closes; F2 in the customer code opens the customer lookup.
+// Keys: Esc closes; F2 in the customer code, or its button, opens the customer lookup.
 class Tfcrcliente : public QDialog
 {
     Q_OBJECT
@@ -32,6 +32,7 @@ public:
     TEvNumEdit *tcodigo;
     QLabel *tnome;
     QLabel *tendereco;
+    QPushButton *bpesquisar_registros;
     QPushButton *bconfirma;
     QPushButton *bsai;
 

@@ -26,6 +26,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -824,6 +825,25 @@ TEST_F(Extrato, AFiscalPrinterTakesTheStatementAsAManagementReport)
     ASSERT_FALSE(roteiro.textos().empty());
     EXPECT_EQ(roteiro.textos().back(), "Falha da impressora fiscal em RelatorioGerencial");
     EXPECT_FALSE(QFile::exists(inst.arquivo(QStringLiteral("lpt1.txt"))));
+}
+
+// The lookup's button opens the customers, empty at first; the one chosen there is the
+// statement's.
+TEST_F(Extrato, TheLookupButtonBringsTheChosenCustomer)
+{
+    Tfcrcliente f;
+    f.bpesquisar_registros->click();
+    ASSERT_NE(fconsulta, nullptr);
+    EXPECT_EQ(f.movimentacao, "CONSULTA_CLIENTES");
+    EXPECT_TRUE(instrucaoconsulta.endsWith(" from CLIENTES where codigo=1312322"));
+    EXPECT_EQ(instrucaobase + " where codigo=1312322", instrucaoconsulta);
+    fconsulta->close();
+    retornoconsulta = QStringLiteral("5");
+    f.FormActivate();
+    EXPECT_EQ(f.tcodigo->inteiro(), 5);
+    EXPECT_EQ(f.tnome->text(), "CLIENTE CINCO");
+    EXPECT_EQ(f.tendereco->text(), "RUA A");
+    EXPECT_TRUE(retornoconsulta.isEmpty());
 }
 
 TEST_F(Extrato, NoOpenTitleAndAServerOutOfReach)
