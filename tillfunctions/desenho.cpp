@@ -328,6 +328,18 @@ Relatorio monta(const QString &texto, const std::vector<Conjunto> &conjuntos)
     return r;
 }
 
+Guardado guardado(const QString &relatorio, const QString &desenho)
+{
+    Guardado g;
+    const QString r = relatorio.trimmed();
+    g.alheio = r.startsWith(u'<');
+    if (!r.isEmpty() && !g.alheio)
+        g.texto = relatorio;
+    else if (!desenho.trimmed().isEmpty())
+        g.texto = desenho;
+    return g;
+}
+
 namespace {
 
 QString valor(const QString &t)

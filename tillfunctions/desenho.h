@@ -62,6 +62,24 @@ QStringList nomesconjuntos();
 // line and what is wrong with it.
 relatorio::Relatorio monta(const QString &texto, const std::vector<Conjunto> &conjuntos);
 
+// The layout a report's row gives, from its two columns: `relatorio`, the report's layout
+// column, and `desenho`, where the till keeps its own layout of a report whose `relatorio`
+// holds another program's (and where the till's earlier versions kept every layout).
+struct Guardado
+{
+    QString texto;       // the till's layout to use; empty when the row has none
+    bool alheio = false; // `relatorio` holds a layout only another program renders
+    // The column a design is stored in: `relatorio`, unless that holds another program's
+    // layout, which stays there for the program that made it.
+    QString coluna() const
+    {
+        return alheio ? QStringLiteral("desenho") : QStringLiteral("relatorio");
+    }
+};
+// A former designer's layout is an XML document; no layout of the till's begins with "<".
+// `relatorio` of the till's format comes first, then `desenho`.
+Guardado guardado(const QString &relatorio, const QString &desenho);
+
 // The layout a new design starts from (the installation's relatorios\modelo.rel when there
 // is one, else the till's own), with a column title and a field for each column of `dados`.
 QString modelo(const Dataset &dados);

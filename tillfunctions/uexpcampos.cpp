@@ -46,6 +46,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QSet>
 #include <QTabWidget>
 #include <QTimer>
 #include <memory>
@@ -788,25 +789,41 @@ void Tfexpcampos::bexportaClick()
     erro(QStringLiteral("Arquivo gerado com sucesso"));
 }
 
-QString Tfexpcampos::lecamporelatorio(const QString &campos)
+desenho::Guardado Tfexpcampos::lecamporelatorio(bool comimprimedireto)
 {
     Dataset &q = geral->sqlgravadataset;
     q.close();
-    q.open("select " + campos +
-           " from instrucoesexporta where CODIGO=" + QString::number(numero()));
-    QString texto;
-    if (!q.isEmpty()) texto = q.fieldByName("desenho").asString();
-    if (!q.isEmpty() && q.hasField(QStringLiteral("imprimedireto")))
-        imprimedireto->setChecked(q.fieldByName("imprimedireto").asString().trimmed().toUpper() ==
-                                  QLatin1String("TRUE"));
+    q.open(QStringLiteral("select relatorio,desenho,imprimedireto from instrucoesexporta where "
+                          "CODIGO=") +
+           QString::number(numero()));
+    desenho::Guardado g;
+    if (!q.isEmpty()) {
+        g = desenho::guardado(q.fieldByName("relatorio").asString(),
+                              q.fieldByName("desenho").asString());
+        if (comimprimedireto)
+            imprimedireto->setChecked(
+                q.fieldByName("imprimedireto").asString().trimmed().toUpper() ==
+                QLatin1String("TRUE"));
+    }
     q.close();
     // the table is the master copy: its layout reaches every till of the database
-    if (!texto.trimmed().isEmpty()) {
+    if (!g.texto.isEmpty()) {
         QDir().mkpath(QFileInfo(tcaminhorelatorio).absolutePath());
         QFile f(tcaminhorelatorio);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(texto.toUtf8());
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(g.texto.toUtf8());
     }
-    return texto;
+    return g;
+}
+
+void Tfexpcampos::avisaalheio()
+{
+    // an unattended report prints at every sale: the operator hears of it the first time only
+    static QSet<int> avisados;
+    if (avisados.contains(numero())) return;
+    avisados.insert(numero());
+    aviso(QStringLiteral("O desenho guardado para este relatório foi feito em outro programa, "
+                         "que o balcão não lê: o relatório sai como listagem até ser confeccionado "
+                         "aqui."));
 }
 
 void Tfexpcampos::bconfeccaoClick()
@@ -818,17 +835,22 @@ void Tfexpcampos::bconfeccaoClick()
     salva();
     gerar();
     tcaminhorelatorio = caminho(arquivodesenho(dadoloja(QStringLiteral("cnpj")), numero()));
+    desenho::Guardado guardado;
     try {
-        lecamporelatorio(QStringLiteral("codigo,desenho"));
+        guardado = lecamporelatorio(false);
     } catch (const std::exception &e) {
         erro("Erro ao gravar relatório " + textoerro(e));
         return;
     }
-    // A new layout starts from the template, with the first statement's columns
+    if (guardado.texto.isEmpty() && guardado.alheio) avisaalheio();
+    // A new layout starts from the template, with the first statement's columns; a design
+    // given up takes the copy away again, so the report prints as it did before
+    bool copiado = false;
     if (!QFile::exists(tcaminhorelatorio)) {
         QDir().mkpath(QFileInfo(tcaminhorelatorio).absolutePath());
         QFile f(tcaminhorelatorio);
-        if (f.open(QIODevice::WriteOnly)) f.write(desenho::modelo(sqlrelatorio).toUtf8());
+        copiado =
+            f.open(QIODevice::WriteOnly) && f.write(desenho::modelo(sqlrelatorio).toUtf8()) >= 0;
     }
     std::vector<desenho::Conjunto> conjuntos;
     const QStringList nomes = desenho::nomesconjuntos();
@@ -846,14 +868,16 @@ void Tfexpcampos::bconfeccaoClick()
     }
     Tfdesenho designer(tcaminhorelatorio, conjuntos, this);
     designer.texto->setPlainText(texto);
-    if (mostramodal(designer) != QDialog::Accepted) return;
-    {
+    if (mostramodal(designer) == QDialog::Accepted) {
+        tcaminhorelatorio = designer.arquivo;
         QFile f(tcaminhorelatorio);
         if (f.open(QIODevice::ReadOnly)) texto = QString::fromUtf8(f.readAll());
+        if (!gravabanco("update instrucoesexporta set " + guardado.coluna() + '=' + quoted(texto) +
+                        " where codigo=" + QString::number(numero())))
+            erro("Erro ao gravar relatório " + ultimafalhagravacao());
+    } else if (copiado) {
+        QFile::remove(tcaminhorelatorio);
     }
-    if (!gravabanco("update instrucoesexporta set desenho=" + quoted(texto) +
-                    " where codigo=" + QString::number(numero())))
-        erro("Erro ao gravar relatório " + ultimafalhagravacao());
     pesquisarClick();
 }
 
@@ -879,14 +903,17 @@ void Tfexpcampos::imprime()
             Pgenerator(QStringLiteral("GEN_INSTRUCOESEXPORTA_ID"), QStringLiteral("codigo"))));
     salva();
     tcaminhorelatorio = caminho(arquivodesenho(dadoloja(QStringLiteral("cnpj")), numero()));
+    desenho::Guardado guardado;
     try {
-        lecamporelatorio(QStringLiteral("desenho,imprimedireto"));
+        guardado = lecamporelatorio(true);
     } catch (const std::exception &e) {
         aviso("Erro ao imprimir relatório: " + textoerro(e));
         return;
     }
-    // The report's layout; 9: without one, the listing
-    if (QFile::exists(tcaminhorelatorio)) {
+    // The report's layout; a layout only another program renders, or none, the listing
+    if (guardado.texto.isEmpty() && guardado.alheio) {
+        avisaalheio();
+    } else if (QFile::exists(tcaminhorelatorio)) {
         QFile f(tcaminhorelatorio);
         QString texto;
         if (f.open(QIODevice::ReadOnly)) texto = QString::fromUtf8(f.readAll());

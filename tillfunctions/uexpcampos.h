@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desenho.h"
+
 #include "core/dataset.h"
 
 #include <QDialog>
@@ -139,8 +141,12 @@ private:
     // The layout of the report as the data sets of its run stand.
     void imprimelayout(const QString &texto, bool direto);
     void imprimelistagem();
-    // The report's layout: the text of the table, or of its file when the table has none.
-    QString lecamporelatorio(const QString &campos);
+    // The report's stored layout, mirrored into its file when the till renders it (the table
+    // is the master copy); with `comimprimedireto`, the row's choice read into its box.
+    desenho::Guardado lecamporelatorio(bool comimprimedireto);
+    // The operator hears once a run of the till, for each report, that its stored layout is
+    // another program's and the listing prints in its place.
+    void avisaalheio();
     bool mostrado = false;
     // Statement 1 of the last run as it ran, and whether it had rows past the grid's.
     QString m_instrucao1;

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -461,9 +462,14 @@ TEST(Relatorios, TheGridHoldsTheFirstRowsAndTheExportWritesThemAll)
     defineabridor({});
 }
 
+const QString avisoalheio = QStringLiteral(
+    "O desenho guardado para este relatório foi feito em outro programa, que o balcão não lê: o "
+    "relatório sai como listagem até ser confeccionado aqui.");
+
 // Without a layout of the till's own the report prints as the plain listing, on the printer
-// the destination form chose; a header wider than the page turns it; the former designer's
-// layout stays as it was stored.
+// the destination form chose; a header wider than the page turns it. A former designer's
+// layout in the report's row is told once (not at every print) and stays as it was stored,
+// a stray layout file of the till notwithstanding.
 TEST(Relatorios, WithoutALayoutTheListingPrints)
 {
     const QString fr3 = QStringLiteral("<?xml version=\"1.0\"?><TfrxReport Version=\"6\"/>");
@@ -471,6 +477,13 @@ TEST(Relatorios, WithoutALayoutTheListingPrints)
                     "'VENDEDORES','" +
                     sqlvendedores + "','" + fr3 + "');");
     const QString pdf = impressorapdf(loja);
+    {
+        const QString perdido = caminho("c:\\duvela\\relatorios\\relatorio11222333000181_5.rel");
+        QDir().mkpath(QFileInfo(perdido).absolutePath());
+        QFile f(perdido);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("faixa detalhe altura=5\n  rotulo texto=PERDIDO\n");
+    }
     loja.caixa.respostas["Tftela"] = [](QDialog &) { return 1; };
     Form f;
     f->FormShow();
@@ -481,9 +494,11 @@ TEST(Relatorios, WithoutALayoutTheListingPrints)
     f->relatorioClick();
     f->param[0]->setText(QStringLiteral("902"));
     f->bgeraClick();
+    EXPECT_EQ(loja.caixa.textos().mid(1), QStringList{avisoalheio});
     const QString texto = textopdf(pdf);
     EXPECT_TRUE(texto.contains("VENDEDORES")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("CODIGO NOME"));
+    EXPECT_FALSE(texto.contains("PERDIDO"));
     EXPECT_TRUE(texto.contains("JOÃO"));
     EXPECT_TRUE(texto.contains("Total: 2,00"));
     EXPECT_FALSE(paisagem(pdf));
@@ -497,6 +512,7 @@ TEST(Relatorios, WithoutALayoutTheListingPrints)
     f->bgeraClick();
     EXPECT_TRUE(paisagem(pdf));
     EXPECT_TRUE(textopdf(pdf).contains("COLUNA_11"));
+    EXPECT_EQ(loja.caixa.textos().size(), 2);
 
     // back and PDF print nothing
     QFile::remove(pdf);
@@ -508,10 +524,21 @@ TEST(Relatorios, WithoutALayoutTheListingPrints)
 }
 
 // A layout of the till's own, kept in the report's row, is mirrored to its file and prints
-// straight to the printer with the store's trade name; one that does not parse says why and
-// stays as it was.
-TEST(Relatorios, TheTillsLayoutPrints)
+// straight to the printer with the store's trade name, from the report's layout column or
+// from the column where the till's first versions kept it; one that does not parse says why
+// and stays as it was.
+class RelatoriosColuna : public ::testing::TestWithParam<const char *>
 {
+};
+
+INSTANTIATE_TEST_SUITE_P(Relatorios,
+                         RelatoriosColuna,
+                         ::testing::Values("relatorio", "desenho"),
+                         [](const auto &i) { return std::string(i.param); });
+
+TEST_P(RelatoriosColuna, TheTillsLayoutPrints)
+{
+    const QString coluna = QString::fromLatin1(GetParam());
     const QString layout =
         QStringLiteral("relatorio titulo=\"Vendedores\"\n"
                        "faixa cabecalhopagina altura=8\n"
@@ -522,8 +549,8 @@ TEST(Relatorios, TheTillsLayoutPrints)
                        "faixa resumo altura=5\n"
                        "  campo x=0 y=0 largura=60 campo=dbrelatoriosgerais2.TOTAL\n");
     Relatorios loja("insert into instrucoesexporta(codigo,nome,comandos,comandos2,param1,"
-                    "imprimedireto,desenho) values(5,'VENDEDORES','" +
-                    sqlvendedores +
+                    "imprimedireto," +
+                    coluna + ") values(5,'VENDEDORES','" + sqlvendedores +
                     "','select ''TOTAL '' || count(*) as total from vendedor where codigo>900',"
                     "'902','True','" +
                     layout + "');");
@@ -541,21 +568,26 @@ TEST(Relatorios, TheTillsLayoutPrints)
     EXPECT_EQ(loja.caixa.mostrou("Tftela"), 0);
 
     const QString ruim = QStringLiteral("faixa detalhe\n  quadro x=1\n");
-    ASSERT_TRUE(gravabanco("update instrucoesexporta set desenho='" + ruim + "' where codigo=5"));
+    ASSERT_TRUE(
+        gravabanco("update instrucoesexporta set " + coluna + "='" + ruim + "' where codigo=5"));
     f->bgeraClick();
     EXPECT_EQ(loja.caixa.textos().last(),
               "Erro ao gerar relatório \rdesenho::ErroDesenho\rlinha 2: \"quadro\" não é uma faixa "
               "nem um controle");
-    EXPECT_EQ(valor("select desenho from instrucoesexporta where codigo=5"), ruim.toStdString());
+    EXPECT_EQ(valor("select " + coluna + " from instrucoesexporta where codigo=5"),
+              ruim.toStdString());
 }
 
 // "Confecção de Relatório": a report without a layout starts from the template with its
-// columns; what the designer saves goes to the report's row and its file.
+// columns; what the designer saves goes to the report's layout column and its file, and the
+// next design starts from it; a design given up leaves the row and the file as they were (a
+// first one leaves no file, so the listing still prints).
 TEST(Relatorios, DesigningStoresTheLayout)
 {
     Relatorios loja("insert into instrucoesexporta(codigo,nome,comandos,param1) values(5,"
                     "'VENDEDORES','" +
                     sqlvendedores + "','902');");
+    const QString arquivo = caminho("c:\\duvela\\relatorios\\relatorio11222333000181_5.rel");
     Form f;
     f->FormShow();
     f->bconfeccaoClick();
@@ -564,6 +596,16 @@ TEST(Relatorios, DesigningStoresTheLayout)
     f->relatorioClick();
     f->pesquisarClick();
     QString inicial;
+    loja.caixa.respostas["Tfdesenho"] = [&](QDialog &d) {
+        inicial = static_cast<Tfdesenho &>(d).texto->toPlainText();
+        return 0;
+    };
+    f->bconfeccaoClick();
+    EXPECT_TRUE(inicial.contains("campo=\"NOME\"")) << inicial.toStdString();
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_EQ(valor("select count(*) from instrucoesexporta where codigo=5 and relatorio is null"),
+              "1");
+
     loja.caixa.respostas["Tfdesenho"] = [&](QDialog &d) {
         auto &designer = static_cast<Tfdesenho &>(d);
         inicial = designer.texto->toPlainText();
@@ -574,17 +616,60 @@ TEST(Relatorios, DesigningStoresTheLayout)
         return designer.result();
     };
     f->bconfeccaoClick();
-    EXPECT_TRUE(inicial.contains("campo=\"NOME\"")) << inicial.toStdString();
-    const std::string guardado = valor("select desenho from instrucoesexporta where codigo=5");
+    const std::string guardado = valor("select relatorio from instrucoesexporta where codigo=5");
     EXPECT_TRUE(QString::fromStdString(guardado).endsWith("rotulo texto=FIM\n"));
-    // the next design starts from what was stored
+    EXPECT_EQ(le(arquivo).toStdString(), guardado);
+    // the next design starts from what was stored; giving it up changes nothing
     loja.caixa.respostas["Tfdesenho"] = [&](QDialog &d) {
-        inicial = static_cast<Tfdesenho &>(d).texto->toPlainText();
+        auto &designer = static_cast<Tfdesenho &>(d);
+        inicial = designer.texto->toPlainText();
+        designer.texto->setPlainText(QStringLiteral("faixa detalhe\n"));
         return 0;
     };
-    QFile::remove(caminho("c:\\duvela\\relatorios\\relatorio11222333000181_5.rel"));
+    QFile::remove(arquivo);
     f->bconfeccaoClick();
     EXPECT_EQ(inicial.toStdString(), guardado);
+    EXPECT_EQ(valor("select relatorio from instrucoesexporta where codigo=5"), guardado);
+    EXPECT_EQ(le(arquivo).toStdString(), guardado);
+    EXPECT_EQ(loja.caixa.textos().size(), 1);
+}
+
+// A report whose row holds a former designer's layout: the design starts from the template,
+// the operator told once; the till's layout goes beside the other, which stays, and prints.
+TEST(Relatorios, DesigningBesideAFormerDesignersLayout)
+{
+    const QString fr3 = QStringLiteral("<?xml version=\"1.0\"?><TfrxReport Version=\"6\"/>");
+    Relatorios loja("insert into instrucoesexporta(codigo,nome,comandos,param1,imprimedireto,"
+                    "relatorio) values(6,'VENDEDORES','" +
+                    sqlvendedores + "','902','True','" + fr3 + "');");
+    const QString pdf = impressorapdf(loja);
+    Form f;
+    f->FormShow();
+    f->relatorio->setCurrentIndex(1);
+    f->relatorioClick();
+    f->pesquisarClick();
+    QString inicial;
+    loja.caixa.respostas["Tfdesenho"] = [&](QDialog &d) {
+        auto &designer = static_cast<Tfdesenho &>(d);
+        inicial = designer.texto->toPlainText();
+        designer.texto->setPlainText(
+            QStringLiteral("faixa detalhe altura=5\n  campo x=0 y=0 largura=80 campo=NOME\n"
+                           "faixa resumo altura=5\n  rotulo x=0 y=0 largura=80 texto=DESENHADO\n"));
+        designer.bsalvaClick();
+        return designer.result();
+    };
+    f->bconfeccaoClick();
+    EXPECT_EQ(loja.caixa.textos(), QStringList{avisoalheio});
+    EXPECT_TRUE(inicial.contains("campo=\"NOME\"")) << inicial.toStdString();
+    EXPECT_EQ(valor("select relatorio from instrucoesexporta where codigo=6"), fr3.toStdString());
+    EXPECT_TRUE(
+        QString::fromStdString(valor("select desenho from instrucoesexporta where codigo=6"))
+            .contains("DESENHADO"));
+    QFile::remove(caminho("c:\\duvela\\relatorios\\relatorio11222333000181_6.rel"));
+    f->bgeraClick();
+    EXPECT_TRUE(textopdf(pdf).contains("DESENHADO"));
+    EXPECT_EQ(loja.caixa.mostrou("Tftela"), 0);
+    EXPECT_EQ(loja.caixa.textos().size(), 1);
 }
 
 // The sale screen prints its layouts through the form: the till's layout beside the former
