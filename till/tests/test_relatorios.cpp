@@ -492,9 +492,14 @@ TEST(Relatorios, WithoutALayoutTheListingPrints)
               QStringList{"Para gerar um relatório você tem que dar um nome a ele"});
     f->relatorio->setCurrentIndex(1);
     f->relatorioClick();
+    // a run stopped by its missing parameter leaves nothing to print
+    f->param[0]->clear();
+    f->bgeraClick();
+    ASSERT_EQ(loja.caixa.textos().size(), 3);
+    EXPECT_EQ(loja.caixa.textos().last(), "Não há dados para gerar o relatório");
     f->param[0]->setText(QStringLiteral("902"));
     f->bgeraClick();
-    EXPECT_EQ(loja.caixa.textos().mid(1), QStringList{avisoalheio});
+    EXPECT_EQ(loja.caixa.textos().mid(3), QStringList{avisoalheio});
     const QString texto = textopdf(pdf);
     EXPECT_TRUE(texto.contains("VENDEDORES")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("CODIGO NOME"));
@@ -512,7 +517,7 @@ TEST(Relatorios, WithoutALayoutTheListingPrints)
     f->bgeraClick();
     EXPECT_TRUE(paisagem(pdf));
     EXPECT_TRUE(textopdf(pdf).contains("COLUNA_11"));
-    EXPECT_EQ(loja.caixa.textos().size(), 2);
+    EXPECT_EQ(loja.caixa.textos().size(), 4);
 
     // back and PDF print nothing
     QFile::remove(pdf);
