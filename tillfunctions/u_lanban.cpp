@@ -317,9 +317,12 @@ void Tflanban::closeEvent(QCloseEvent *e)
 
 bool Tflanban::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (objeto == ccustodestino && evento->type() == QEvent::FocusOut && !fechando &&
-        !ccustodestino->currentText().trimmed().isEmpty())
-        bsalvaClick();
+    // Opening the list to choose again, or another window taking the screen, is not leaving
+    // the field: only that saves the transfer
+    if (objeto == ccustodestino && evento->type() == QEvent::FocusOut && !fechando) {
+        const Qt::FocusReason razao = static_cast<QFocusEvent *>(evento)->reason();
+        if (razao != Qt::PopupFocusReason && razao != Qt::ActiveWindowFocusReason) bsalvaClick();
+    }
     return QDialog::eventFilter(objeto, evento);
 }
 

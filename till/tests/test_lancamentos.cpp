@@ -12,6 +12,7 @@
 #include "tillfunctions/ucaixa.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -168,12 +169,23 @@ TEST(Lancamentos, ATransferWritesBothEntries)
     EXPECT_EQ(loja.caixa.textos().last(), "Informe uma conta destino diferente da atual");
     f->contadestino->setCurrentIndex(f->contadestino->findText("91   - BANCO"));
     f->ccustodestino->setCurrentIndex(0);
-    f->bsalvaClick();
+    // leaving the destination centre saves, blank or not; opening its list or another window
+    // coming up is not leaving it
+    const auto sai = [&](Qt::FocusReason razao) {
+        QFocusEvent e(QEvent::FocusOut, razao);
+        QCoreApplication::sendEvent(f->ccustodestino, &e);
+    };
+    sai(Qt::TabFocusReason);
     EXPECT_EQ(loja.caixa.textos().last(), "Informe o centro de custo da conta destino");
     ASSERT_EQ(f->ccustodestino->itemText(1), "10   - VENDAS");
     f->ccustodestino->setCurrentIndex(1);
+    const qsizetype vistos = loja.caixa.textos().size();
+    sai(Qt::PopupFocusReason);
+    sai(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(loja.caixa.textos().size(), vistos);
+    EXPECT_EQ(valor("select count(*) from lanbanco"), "0");
     loja.caixa.roteiro.responde(true);
-    f->bsalvaClick();
+    sai(Qt::TabFocusReason);
     EXPECT_EQ(valor("select list(banco||' '||debito_credito||' '||cast(valor as integer)||' '||"
                     "historico||' '||ccusto, '|') from (select * from lanbanco order by codigo)"),
               "90 DEBITO 40 DESPESAS GERAIS 11|91 CREDITO 40 DESPESAS GERAIS 10");
