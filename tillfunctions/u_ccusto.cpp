@@ -71,7 +71,9 @@ Tfccusto::Tfccusto(QWidget *parent)
         tsequencia->setObjectName(QStringLiteral("tsequencia"));
         tsequencia->setMaxLength(10);
         tsequencia->setEnabled(false);
+        // moving a centre under another parent: offered when one is altered
         bnovonumero = new TSpeedButton(QStringLiteral("Calcular novo número"), this);
+        bnovonumero->hide();
         zerar = new TSpeedButton(QStringLiteral("Zerar sequência"), this);
         zerar->hide();
         tcodigo = new QLineEdit(this);

@@ -56,6 +56,7 @@ void novaconta(apoio::Caixa &caixa, const QString &classe, const QString &nome, 
             auto *c = static_cast<Tfccusto *>(&d);
             c->FormShow();
             c->FormActivate();
+            EXPECT_FALSE(c->bnovonumero->isVisibleTo(c));
             c->thistorico->setText(nome);
             (sintetica ? c->r2 : c->r1)->setChecked(true);
             caixa.roteiro.responde(true);
@@ -203,6 +204,7 @@ TEST(PlanoContas, CostCentres)
         c.FormShow();
         c.FormActivate();
         EXPECT_EQ(c.tsequencia->text(), "1.1.0.000");
+        EXPECT_TRUE(c.bnovonumero->isVisibleTo(&c));
         c.tdespesa_receita->setCurrentText(QStringLiteral("RECEITA"));
         EXPECT_EQ(c.tdespesa_operacional->currentText(), "NAO");
         c.ttipo->setCurrentText(QStringLiteral("FINANCEIRAS"));
