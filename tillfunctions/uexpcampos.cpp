@@ -172,6 +172,11 @@ void Tfexpcampos::montatela()
     grade = new TEvDBGrid3D(paginarelatorio);
     grade->setObjectName(QStringLiteral("grade"));
     grade->setDataset(&cliconsulta);
+    // the selected row in white bold on blue
+    pintaselecao(*grade, cordesenho(0xB95C00));
+    grade->setColorir([this](const TEvLinhaGrade &linha, const QString &, TEvCorCelula &cor) {
+        if (linha.indice() == grade->linhaAtual()) cor.negrito = true;
+    });
     lp->addWidget(grade, 1);
     auto *rodape = new QHBoxLayout;
     nreg = new QLabel(paginarelatorio);

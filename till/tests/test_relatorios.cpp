@@ -419,6 +419,15 @@ TEST(Relatorios, TheGridHoldsTheFirstRowsAndTheExportWritesThemAll)
     EXPECT_EQ(f->cliconsulta.recordCount(), 10000);
     EXPECT_EQ(f->sqlrelatorio.recordCount(), 10000);
     EXPECT_EQ(f->nreg->text(), "Nº Registros: 10000");
+    // the selected row in white bold on blue, the others as the grid draws them
+    EXPECT_EQ(f->grade->palette().color(QPalette::Inactive, QPalette::Highlight),
+              QColor(0, 92, 185));
+    f->grade->setLinhaAtual(3);
+    const auto negrito = [&](int linha) {
+        return f->grade->model()->index(linha, 0).data(Qt::FontRole).value<QFont>().bold();
+    };
+    EXPECT_TRUE(negrito(3));
+    EXPECT_FALSE(negrito(4));
     EXPECT_EQ(loja.caixa.textos().last(),
               "A consulta tem mais de 10.000 registros: a grade e a impressão levam só os "
               "primeiros 10.000; a exportação grava todos");
