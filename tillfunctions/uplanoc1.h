@@ -49,7 +49,7 @@ public:
     void FormShow();
     void pesquisa();
     void pesq();
-    // 1 a child of the current account, 0 alter it, 2 delete it.
+    // On the current account: a child added (mode 1), altered (mode 0) or deleted (mode 2).
     void carrega(int modo);
     void imprimeClick();
     // A row picked: the browser closes and the opener reads its code in retornoconsulta.
