@@ -227,6 +227,15 @@ void imprimerelatorio(relatorio::Relatorio &r, const QString &impressora, bool p
         throw ErroDispositivo("A impressora " + nome + " recusou a página");
 }
 
+void imprimeprevia(relatorio::Relatorio &r)
+{
+    try {
+        imprimerelatorio(r, QString(), false, 1);
+    } catch (const std::exception &e) {
+        erro("Erro ao imprimir relatório: " + textoerro(e));
+    }
+}
+
 bool cortapapel(const QString &marca, const QString &porta)
 {
     if (param2("acionaguilhotina").trimmed() != "SIM") return false;

@@ -61,6 +61,9 @@ void imprimerelatorio(relatorio::Relatorio &relatorio,
                       const QString &impressora,
                       bool previa,
                       int copias = 1);
+// The preview window's "Imprimir": one copy on the current printer; a printer that refuses
+// the pages is told.
+void imprimeprevia(relatorio::Relatorio &relatorio);
 
 // Sends the paper-cut command of the brand to the port or file, when the setting
 // acionaguilhotina is "SIM": true when it was written, false (and nothing opened) otherwise.

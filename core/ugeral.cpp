@@ -7,6 +7,7 @@
 #include "inifile.h"
 #include "paths.h"
 #include "platform/printer/saidaimpressora.h"
+#include "platform/relatorio/relatorio.h"
 #include "rotinas.h"
 
 #include <QFileInfo>
@@ -48,11 +49,15 @@ Tgeral::Tgeral()
     pdv.beforeConnect = [this](TConexao &c) { pdvBeforeConnect(c); };
     trafego.beforeConnect = [this](TConexao &c) { trafegoBeforeConnect(c); };
     notas.beforeConnect = [this](TConexao &c) { notasBeforeConnect(c); };
-    conexaosincronizador.beforeConnect = [this](TConexao &c) { conexaosincronizadorBeforeConnect(c); };
+    conexaosincronizador.beforeConnect = [this](TConexao &c) {
+        conexaosincronizadorBeforeConnect(c);
+    };
     conectamobile.beforeConnect = [this](TConexao &c) { conectamobileBeforeConnect(c); };
     // The receipt printers are waited for beside the screen from here on, in the till and in
     // every test that makes the data module.
     defineesperadispositivo(esperaimpressora);
+    // and the preview windows print where the reports go
+    relatorio::defineimpressaoprevia(imprimeprevia);
     DataModuleCreate();
 }
 
@@ -99,7 +104,8 @@ void Tgeral::DataModuleCreate()
     urlapimkt = servico(servicos, "urlapimkt", "/v1/");
     urlapichaves = servico(servicos, "urlapichaves", "");
     // The mobile database server is configured beside the services, enciphered.
-    numeroipservidormysql = cripto.CriptoHexToText(servicos.readString("SERVICOS", "servidormobile"));
+    numeroipservidormysql =
+        cripto.CriptoHexToText(servicos.readString("SERVICOS", "servidormobile"));
 
     datahoje = QDate::currentDate();
     if (codigogeraldaloja == 0) codigogeraldaloja = 1;

@@ -12,6 +12,21 @@
 
 namespace relatorio {
 
+namespace {
+
+ImpressaoPrevia &impressaoprevia()
+{
+    static ImpressaoPrevia imprime;
+    return imprime;
+}
+
+} // namespace
+
+void defineimpressaoprevia(ImpressaoPrevia imprime)
+{
+    impressaoprevia() = std::move(imprime);
+}
+
 PreviaRelatorio::PreviaRelatorio(Relatorio &relatorio, QWidget *pai)
     : QDialog(pai)
     , paginas(relatorio.pagina())
@@ -55,6 +70,10 @@ PreviaRelatorio::PreviaRelatorio(Relatorio &relatorio, QWidget *pai)
         mostra(atual);
     });
     connect(imprime, &QPushButton::clicked, this, [this] {
+        if (impressaoprevia()) {
+            impressaoprevia()(m_relatorio);
+            return;
+        }
         QPrinter impressora;
         m_relatorio.imprime(impressora, 1);
     });

@@ -172,4 +172,10 @@ private:
 // A Code 39 barcode (or another symbology of the library, by its number) as a picture.
 QImage codigodebarras(const QString &dados, int simbologia = 8 /* Code 39 */);
 
+// How the preview's "Imprimir" prints: the till sends the pages to the printer its reports go
+// to (the one chosen last), as the report's own print does. Until one is set, the system's
+// default printer.
+using ImpressaoPrevia = std::function<void(Relatorio &)>;
+void defineimpressaoprevia(ImpressaoPrevia imprime);
+
 } // namespace relatorio

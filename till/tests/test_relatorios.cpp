@@ -13,6 +13,7 @@
 #include "core/widgets/evdateedit.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
+#include "platform/relatorio/previa.h"
 #include "tillfunctions/exportacao.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/udesenho.h"
@@ -535,6 +536,14 @@ TEST(Relatorios, WithoutALayoutTheListingPrints)
         f->bgeraClick();
     }
     EXPECT_FALSE(QFile::exists(pdf));
+    // the preview prints where the reports go
+    loja.caixa.respostas["Tftela"] = [](QDialog &) { return 2; };
+    loja.caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &d) {
+        static_cast<relatorio::PreviaRelatorio &>(d).imprime->click();
+        return 1;
+    };
+    f->bgeraClick();
+    EXPECT_TRUE(textopdf(pdf).contains("COLUNA_11"));
 }
 
 // A layout of the till's own, kept in the report's row, is mirrored to its file and prints
