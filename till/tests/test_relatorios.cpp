@@ -472,6 +472,9 @@ TEST(Relatorios, TheGridHoldsTheFirstRowsAndTheExportWritesThemAll)
     defineabridor({});
 }
 
+// A layout of the former designer, as the report's row may hold it.
+const QString fr3 = QStringLiteral("<?xml version=\"1.0\"?><TfrxReport Version=\"6\"/>");
+
 const QString avisoalheio = QStringLiteral(
     "O desenho guardado para este relatório foi feito em outro programa, que o balcão não lê: o "
     "relatório sai como listagem até ser confeccionado aqui.");
@@ -482,7 +485,6 @@ const QString avisoalheio = QStringLiteral(
 // a stray layout file of the till notwithstanding.
 TEST(Relatorios, WithoutALayoutTheListingPrints)
 {
-    const QString fr3 = QStringLiteral("<?xml version=\"1.0\"?><TfrxReport Version=\"6\"/>");
     Relatorios loja("insert into instrucoesexporta(codigo,nome,comandos,relatorio) values(5,"
                     "'VENDEDORES','" +
                     sqlvendedores + "','" + fr3 + "');");
@@ -661,7 +663,6 @@ TEST(Relatorios, DesigningStoresTheLayout)
 // the operator told once; the till's layout goes beside the other, which stays, and prints.
 TEST(Relatorios, DesigningBesideAFormerDesignersLayout)
 {
-    const QString fr3 = QStringLiteral("<?xml version=\"1.0\"?><TfrxReport Version=\"6\"/>");
     Relatorios loja("insert into instrucoesexporta(codigo,nome,comandos,param1,imprimedireto,"
                     "relatorio) values(6,'VENDEDORES','" +
                     sqlvendedores + "','902','True','" + fr3 + "');");
