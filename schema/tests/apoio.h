@@ -68,6 +68,27 @@ inline std::string linhas(const QString &sql)
     return linhasdaconsulta(sql, QStringLiteral(" ")).join(QLatin1String(" | ")).toStdString();
 }
 
+// Deleting a transport manifest (its row 1 of mdfe_transporte already written) takes its rows
+// in every one of its nine child tables and leaves another manifest's rows alone.
+inline void manifestoapagadocomsuasfilhas()
+{
+    static const char *const filhas[] = {
+        "mdfe_averbacaoseguro", "mdfe_muncarregamento",     "mdfe_mundescarregamento",
+        "mdfe_ufpercurso",      "mdfe_condutores",          "mdfe_idnota",
+        "mdfe_unidadescargas",  "mdfe_unidadestransportes", "mdfe_lacres",
+    };
+    grava("insert into mdfe_transporte(id,nmdf) values(2,2)");
+    for (const char *filha : filhas)
+        for (int manifesto : {1, 2})
+            grava(QStringLiteral("insert into %1(idmdfe) values(%2)")
+                      .arg(QLatin1String(filha))
+                      .arg(manifesto));
+    grava("delete from mdfe_transporte where id=1");
+    for (const char *filha : filhas)
+        EXPECT_EQ(linhas(QStringLiteral("select idmdfe from %1").arg(QLatin1String(filha))), "2")
+            << filha;
+}
+
 // The fiscal-XML connection on the installation's own notes database.
 inline void apontanotas()
 {

@@ -302,6 +302,7 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
     EXPECT_EQ(d.field(0).asString(), "SIM");
     d.open("select count(*) from orcamento where id>0");
     EXPECT_EQ(d.field(0).asInteger(), 1);
+    manifestoapagadocomsuasfilhas();
 
     estoquenomysql();
 }

@@ -1,3 +1,4 @@
+#include "apoio.h"
 #include "catalogo.h"
 #include "core/dataset.h"
 #include "core/gravacao.h"
@@ -145,6 +146,7 @@ TEST(Tabelas, TheTillWritesIntoThemAndTheirDefaultsHold)
     EXPECT_EQ(d.field(0).asString(), "SIM");
     d.open("select nronotanfse from fec_nota where numero=1");
     EXPECT_EQ(d.field(0).valor().toLongLong(), 9000000000LL);
+    manifestoapagadocomsuasfilhas();
 }
 
 TEST(Tabelas, DeliveryPlatformTablesComeOnlyWhenAskedFor)
