@@ -235,7 +235,7 @@ void ajustaescala(QWidget &form, const QSize &tela)
         // A form as wide as the screen was made for it.
         if (tela.width() == form.width()) return;
         Escala e = escala();
-        // And 4. The two common laptop screens lose the height of the taskbar first.
+        // The two common laptop screens lose the height of the taskbar first.
         if (tela.height() == 720) {
             e.divisor = 120;
             form.resize(form.width(), form.height() - 120);
@@ -244,7 +244,6 @@ void ajustaescala(QWidget &form, const QSize &tela)
             e.divisor = 115;
             form.resize(form.width(), form.height() - 100);
         }
-        // 5.
         escalona(form, e.ajuste, e.divisor);
     } catch (...) {
     }

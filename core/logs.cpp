@@ -36,7 +36,7 @@ void acrescenta(const QString &arquivo, const QString &texto) noexcept
         const QByteArray linha = linhalog(texto);
         const QString local = caminho(arquivo);
         QMutexLocker trava(&mutexlog);
-        // 2./3. A missing file is created; the line is on disk when the call returns.
+        // A missing file is created; the line is on disk when the call returns.
         QFile f(local);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
             QDir().mkpath(QFileInfo(local).absolutePath());
@@ -64,23 +64,20 @@ void gravalogarquivo(const QString &texto, const QString &arquivo)
 bool gravaauditoria(const QString &texto)
 {
     try {
-        // 2.
+        // An empty text leaves no trace and queues nothing.
         if (texto.isEmpty() || !geral) return false;
-        // 3.
         const QString usuario = geral->usua;
-        // 4.
+        // The history names the user first, is cut to its column and keeps no apostrophe.
         const QString historico = limpaaspas(esquerda("USUÁRIO: " + usuario + " - " + texto, 500));
-        // 5.
         const QString sql = "insert into AUDITORIA(codloja,data,hora,usuario,historico) values(" +
                             QString::number(geral->codigogeraldaloja) + "," +
                             quoted(datasql(QDate::currentDate())) + "," +
                             quoted(esquerda(QTime::currentTime().toString("hh:mm:ss"), 10)) + "," +
                             quoted(usuario) + "," + quoted(historico) + ")";
-        // 6.
+        // A row the database refused is not sent to the back office either.
         if (!gravabanco(sql)) return false;
         // The back office keeps the trail of every till.
         if (fbalcora) exportapdv("9999999", sql, "FIM", QString(), QString());
-        // 8.
         return true;
     } catch (...) {
         return false;

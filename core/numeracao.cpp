@@ -179,7 +179,7 @@ int Pgenerator(const QString &gerador, const QString &chave)
     int valor = 0;
     try {
         q.close();
-        // 2./3. The MySQL emulation only for a MySQL connection, whatever dialect a form chose.
+        // The MySQL emulation only for a MySQL connection, whatever dialect a form chose.
         geral->conexao.conecta();
         const bool mysql = geral->conexao.ehMySql();
         QStringList partes{instrucao};
@@ -189,7 +189,7 @@ int Pgenerator(const QString &gerador, const QString &chave)
                 p = traduzsql(p);
             instrucao = partes.join(QString());
         }
-        // 4./5.
+        // The wait window stands while the generator answers.
         {
             Aguardando espera;
             rodalote(q, partes);
@@ -204,7 +204,6 @@ int Pgenerator(const QString &gerador, const QString &chave)
         valor = 0;
         aviso("Erro ao gerar código de controle (Pgenerator) " + instrucao + "  ");
     }
-    // 6.
     q.close();
     return valor;
 }
@@ -216,7 +215,7 @@ int proximocodigo(const QString &gerador, const QString &chave)
     int valor = 0;
     try {
         q.close();
-        // 1./2. The server's own engine decides, not the dialect the main connection is in.
+        // The server's own engine decides, not the dialect the main connection is in.
         geral->pdv.conecta();
         const bool mysql = geral->pdv.ehMySql();
         QStringList partes;
@@ -232,7 +231,6 @@ int proximocodigo(const QString &gerador, const QString &chave)
             partes << "insert into " + tabela + "(" + coluna + ") values(null);"
                    << "select coalesce(last_insert_id(),0) as auto_increment;";
         }
-        // 3.
         rodalote(q, partes);
         if (!q.isEmpty())
             valor = mysql ? valormysql(q.fieldByName("auto_increment"))
