@@ -101,6 +101,10 @@ TEST(Modelos, GeneratorsAndTriggersNumberTheRows)
     grava("insert into mdfe(id,nome) values(25,'B')");
     grava("insert into mdfe(id,nome) values(null,'C')");
     EXPECT_EQ(linhas("select id from mdfe order by nome"), "1 | 25 | 2");
+    // a note's item written with code 0 takes the next of its own generator
+    const int proximo = inteiro("select gen_id(GEN_prodnotacontrole_ID,0) from rdb$database") + 1;
+    grava("insert into prodnota(codigo,numero,nitem) values(0,1,1)");
+    EXPECT_EQ(inteiro("select codigo from prodnota where numero=1"), proximo);
     // correction letters, purchase items and suppliers' codes are numbered whatever they carry
     grava("insert into cce(numero,nronotafe) values(500,1)");
     grava("insert into entradas(numero,nregistro) values(1,500)");
