@@ -354,6 +354,7 @@ void RepasseSilencioso::repassa()
         if (::poll(vigiados.data(), nfds_t(vigiados.size()), 50) <= 0) continue;
         if (vigiados[0].revents & POLLIN) {
             const int cliente = ::accept4(m_escuta, nullptr, nullptr, SOCK_CLOEXEC);
+            if (cliente >= 0) ++m_aceitas;
             addrinfo dica{};
             dica.ai_socktype = SOCK_STREAM;
             addrinfo *enderecos = nullptr;
@@ -373,7 +374,9 @@ void RepasseSilencioso::repassa()
             else if (cliente >= 0)
                 ::close(cliente);
         }
-        for (size_t i = 0; i < pares.size(); ++i) {
+        // only the pairs this pass watched: one accepted just now has no place in the list
+        const size_t observados = (vigiados.size() - 1) / 2;
+        for (size_t i = 0; i < observados; ++i) {
             for (const bool docliente : {true, false}) {
                 const pollfd &p = vigiados[1 + 2 * i + (docliente ? 0 : 1)];
                 if (pares[i].first < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;

@@ -130,6 +130,8 @@ public:
     int porta() const { return m_porta; }
     void silencia() { m_mudo = true; }
     void fala() { m_mudo = false; }
+    // The connections it has taken so far.
+    int aceitas() const { return m_aceitas; }
 
 private:
     void repassa();
@@ -140,5 +142,6 @@ private:
     int m_porta = 0;
     std::atomic<bool> m_mudo{false};
     std::atomic<bool> m_parando{false};
+    std::atomic<int> m_aceitas{0};
     std::thread m_thread;
 };
