@@ -1,3 +1,4 @@
+#include "core/aplicacao.h"
 #include "core/dispositivos.h"
 #include "core/entrada.h"
 #include "core/ugeral.h"
@@ -5,7 +6,6 @@
 #include "sonda.h"
 #include "till/startup/ubalcora.h"
 
-#include <QApplication>
 #include <cstdlib>
 
 namespace {
@@ -27,7 +27,7 @@ void encerrapelosinal()
 int main(int argc, char **argv)
 {
     bloqueiasinaisdeencerramento();
-    QApplication app(argc, argv);
+    Aplicacao app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("balcora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Frente de caixa - Mórzan NFC-e"));
     vigiaentrada();
