@@ -993,7 +993,18 @@ void Tftrans::imprime(bool completo)
     }
     std::unique_ptr<Tfrel118> listagem =
         completo ? std::make_unique<Tfrel126>() : std::make_unique<Tfrel118>();
-    if (!listagem->abre(tnentrada)) {
+    bool temlinhas = false;
+    try {
+        temlinhas = listagem->abre(tnentrada);
+    } catch (const std::exception &e) {
+        // the listing's own database failing (a column the repair run has not added yet, a
+        // server gone) is told as any lookup that cannot open, and the form goes on
+        gravalog(Tfrel118::sql(tnentrada));
+        erro("Erro ao abrir a consulta: " + textoerro(e));
+        tfornecedor->setFocus();
+        return;
+    }
+    if (!temlinhas) {
         erro(QStringLiteral("Não achei registros para esta transferência/entrada! Selecione a "
                             "transação de origem"));
         tfornecedor->setFocus();

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +155,20 @@ TEST(Transferencia, AFreeTransferMovesTheStockAndIsListedAtOnce)
     // a destination entry is no transfer's origin
     Tfrel118 destino;
     EXPECT_FALSE(destino.abre(f->tnumeroorigem + 1));
+
+    // The listing's database failing is told as a lookup that cannot open, with the statement
+    // in the error log, and the form goes on; nothing escapes the button.
+    ASSERT_TRUE(gravabanco("alter table fec_entradas drop natureza_operacao"));
+    const size_t antes = msg.textos().size();
+    f->b1Click();
+    ASSERT_EQ(msg.textos().size(), antes + 1);
+    EXPECT_TRUE(msg.textos().back().startsWith("Erro ao abrir a consulta: "))
+        << msg.textos().back().toStdString();
+    EXPECT_TRUE(msg.textos().back().contains("NATUREZA_OPERACAO", Qt::CaseInsensitive));
+    EXPECT_EQ(msg.mensagens().back().tipo, "ERRO");
+    QFile log(inst.arquivo("logerros.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("max(fec_entradas.natureza_operacao)"));
 }
 
 // A product with variants asks for the variant, which is what moves; a service is refused.
