@@ -11,6 +11,7 @@
 #include "ugeral.h"
 
 #include <QStringList>
+#include <map>
 
 namespace {
 
@@ -105,38 +106,62 @@ QString renumera(const QString &tabela, const QString &colunacliente, int novo, 
            colunacliente + "=" + QString::number(antigo);
 }
 
-// Moves one customer; false stops the run (the reason is already in the log).
+// The code the server's numbering gave a customer whose move failed after it, by the
+// customer's offline code: the next pass moves it under the same code, so a move that keeps
+// failing (a refused local renumbering, a server row refused) spends one number of the
+// server's, not one at every pass of the timer. Only the till's run keeps it.
+std::map<int, int> codigosreservados;
+
+// Whether the server holds a customer row under `codigo`.
+bool servidortem(int codigo)
+{
+    try {
+        Dataset q(&geral->pdv, "sqlcodigoservidor");
+        q.open("select count(*) from clientes where codigo=" + QString::number(codigo));
+        return !q.isEmpty() && q.field(0).asInteger() > 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// Moves one customer; false stops the run (the reason is already in the log). Nothing is
+// shown: the timer runs this every few seconds while the operator sells.
 bool movecliente(const Dataset &d)
 {
     const int antigo = d.fieldByName("codigo").asInteger();
-    // a.
-    const int novo = codigoservidor();
+    // The code from the server's numbering, or the one this customer was given before.
+    const auto reservado = codigosreservados.find(antigo);
+    const int novo = reservado != codigosreservados.end() ? reservado->second : codigoservidor();
     if (novo < 1) {
         gravalog("Erro em sincronizarClientesOffline: o servidor não deu código para o cliente " +
                  QString::number(antigo));
         return false;
     }
-    // b.
+    codigosreservados[antigo] = novo;
+    // The server row. A reserved code's row may already stand there (its answer was lost, or
+    // its removal failed): the code is this customer's alone, so that row is its own.
     const QString comando = insertservidor(d, novo);
-    if (!gravaservidor(comando)) {
+    if (!gravaservidor(comando) && !servidortem(novo)) {
         gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
         return false;
     }
-    // c. All or nothing: a customer half renumbered would split its sales from its account.
+    // The local renumbering, all or nothing: a customer half renumbered would split its sales
+    // from its account.
     QStringList bloco = {renumera("clientes", "codigo", novo, antigo),
                          renumera("pdv", "cliente", novo, antigo)};
     for (const QString &t : referenciasservidor)
         bloco << renumera(t, "cliente", novo, antigo);
-    if (!gravacaodebloco(bloco.join(";\n") + ";")) {
+    if (!gravacaodeblocosemaviso(bloco.join(";\n") + ";")) {
         gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
         // The server row goes again, so the next run does not register the customer twice.
         gravaservidor("delete from clientes where codigo=" + QString::number(novo));
         return false;
     }
-    // d.
+    codigosreservados.erase(antigo);
+    // The server's own references follow.
     for (const QString &t : referenciasservidor)
         gravaservidor(renumera(t, "cliente", novo, antigo));
-    // e.
+    // Every station learns the server row.
     if (fbalcora)
         fbalcora->exportaestacoes_servidor(comando);
     else
@@ -149,7 +174,6 @@ bool movecliente(const Dataset &d)
 int menorcodigocliente()
 {
     if (!geral) return -1000001;
-    // 1.
     const qint64 loja = geral->codigogeraldaloja > 0 ? geral->codigogeraldaloja : 1;
     qint64 serie = 0;
     try {
@@ -157,7 +181,6 @@ int menorcodigocliente()
             serie = geral->clientlojas.fieldByName("nseriemod65").asInteger();
     } catch (...) {
     }
-    // 2.
     qint64 menor = 0;
     try {
         Dataset &q = geral->sqldiversos;
@@ -168,7 +191,6 @@ int menorcodigocliente()
     } catch (...) {
         menor = 0;
     }
-    // 3.
     if (menor != 0) return int(menor - 1);
     return int(-(loja * 1000000) - (serie * 1000) - 1);
 }
@@ -177,15 +199,11 @@ bool sincronizarClientesOffline()
 {
     if (!geral) return false;
     try {
-        // 1.
         if (!temservidor()) return false;
-        // 2.
         Dataset clientes(&geral->conexao, "sqlclientesoffline");
         clientes.open("select * from clientes where codigo<0 order by codigo desc");
-        // 3.
         for (clientes.first(); !clientes.eof(); clientes.next())
             if (!movecliente(clientes)) return false;
-        // 4.
         return true;
     } catch (const std::exception &e) {
         gravalog("Erro em sincronizarClientesOffline: " + textoerro(e));

@@ -14,6 +14,7 @@ int menorcodigocliente();
 // numbering, the server row, the local renumbering (all local tables in one transaction), the
 // server's own references, and the server row queued for every station. True when there was
 // nothing to move or all of them moved; false at once on a till without a server. A failure
-// stops the run with a line in the error log; the customers not moved keep their codes for
-// the next run.
+// stops the run with a line in the error log and shows nothing; the customers not moved keep
+// their codes for the next run, and one whose move failed after the server numbered it keeps
+// that number for its next try (while the till runs).
 bool sincronizarClientesOffline();

@@ -192,6 +192,10 @@ TEST(SincronizarClientesOffline, AStandAloneTillDoesNothing)
               QStringList{"2"});
 }
 
+// A local renumbering refused undoes the customer's server row, at every pass of the
+// pending-work timer, with nothing shown and a line in the error log; the code the server gave
+// is kept for the customer, so the passes spend no more of the server's numbering, and the
+// move that finally works takes that code.
 TEST(SincronizarClientesOffline, AFailedLocalRenumberingUndoesTheCustomerHereAndThere)
 {
     InstalacaoTeste inst;
@@ -202,18 +206,29 @@ TEST(SincronizarClientesOffline, AFailedLocalRenumberingUndoesTheCustomerHereAnd
     // The last table of the renumbering refuses the new code.
     ASSERT_TRUE(gravabanco("alter table fec_saidas add constraint ck_offline check (cliente < 0)"));
 
-    EXPECT_FALSE(sincronizarClientesOffline());
-    for (const char *t : {"clientes where codigo=-2003001", "pdv", "receber", "fec_nota"})
-        EXPECT_EQ(coluna(geral->conexao,
-                         QString("select count(*) from ") + t +
-                             (QString(t).startsWith("clientes") ? "" : " where cliente=-2003001")),
-                  QStringList{"1"})
-            << t;
-    EXPECT_EQ(coluna(geral->pdv, "select count(*) from clientes where codigo>500"),
-              QStringList{"0"});
-    EXPECT_EQ(coluna(geral->pdv, "select count(*) from regpdv"), QStringList{"0"});
+    for (int passagem = 0; passagem < 3; ++passagem) {
+        EXPECT_FALSE(sincronizarClientesOffline());
+        for (const char *t : {"clientes where codigo=-2003001", "pdv", "receber", "fec_nota"})
+            EXPECT_EQ(coluna(geral->conexao, QString("select count(*) from ") + t +
+                                                 (QString(t).startsWith("clientes")
+                                                      ? ""
+                                                      : " where cliente=-2003001")),
+                      QStringList{"1"})
+                << t;
+        EXPECT_EQ(coluna(geral->pdv, "select count(*) from clientes where codigo>500"),
+                  QStringList{"0"});
+        EXPECT_EQ(coluna(geral->pdv, "select count(*) from regpdv"), QStringList{"0"});
+        EXPECT_EQ(coluna(geral->pdv, "select gen_id(GEN_CLIENTES_ID, 0) from rdb$database"),
+                  QStringList{"501"});
+    }
+    EXPECT_TRUE(roteiro.mensagens().empty()) << roteiro.textos().front().toStdString();
     QFile log(inst.arquivo("logerros.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(
-        QString::fromUtf8(log.readAll()).contains("Motivo: Erro em sincronizarClientesOffline: "));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("Motivo: Erro em sincronizarClientesOffline: "),
+              3);
+
+    ASSERT_TRUE(gravabanco("alter table fec_saidas drop constraint ck_offline"));
+    ASSERT_TRUE(sincronizarClientesOffline());
+    confereMovidos(501);
+    EXPECT_TRUE(roteiro.mensagens().empty());
 }
