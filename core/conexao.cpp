@@ -3,6 +3,7 @@
 #include "erros.h"
 #include "esperapar.h"
 #include "leituradireta.h"
+#include "pausa.h"
 #include "paths.h"
 #include "sqltext.h"
 
@@ -17,7 +18,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstdarg>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
@@ -28,7 +29,6 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unicode/uvernum.h>
 #include <unistd.h>
 
@@ -139,6 +139,45 @@ void sondaservidor(const QString &host, int porta, const QString &arquivo, int s
     if (!aguarda(s.fd, POLLIN, relogio, prazoms)) throw silencio();
 }
 
+// ---- the servers found unreachable lately ----
+
+// What names a server and its database among a connection's parameters.
+QString chaveservidor(const QMap<QString, QString> &p)
+{
+    QStringList partes;
+    for (const char *chave : {"driverid", "drivername", "server", "port", "database"})
+        partes << p.value(QString::fromLatin1(chave)).trimmed().toLower();
+    return partes.join(QLatin1Char('|'));
+}
+
+struct FalhaServidor
+{
+    QString texto;
+    qint64 quando;
+};
+std::mutex mutexfalhas;
+std::map<QString, FalhaServidor> falhasrecentes;
+
+// The failure of the server's last trial, while it is recent enough to stand for a new one.
+QString falharecente(const QString &chave)
+{
+    std::lock_guard trava(mutexfalhas);
+    const auto it = falhasrecentes.find(chave);
+    if (it == falhasrecentes.end()) return {};
+    if (relogiotill() - it->second.quando < memoriafalhaservidorms) return it->second.texto;
+    falhasrecentes.erase(it);
+    return {};
+}
+
+void anotatentativa(const QString &chave, const QString &falha)
+{
+    std::lock_guard trava(mutexfalhas);
+    if (falha.isEmpty())
+        falhasrecentes.erase(chave);
+    else
+        falhasrecentes[chave] = {falha, relogiotill()};
+}
+
 // "host:path", "host/port:path": a Firebird server; a drive letter ("c:") is a local path.
 bool servidorfirebird(const QString &database, QString &host, int &porta, QString &arquivo)
 {
@@ -152,160 +191,6 @@ bool servidorfirebird(const QString &database, QString &host, int &porta, QStrin
 }
 
 // ---- the lock limit of a Firebird statement ----
-
-// Where a Firebird connection is attached: its database as the client library names it, the
-// user and the number the server gave the attachment (0 when unknown). The lock limit's
-// watcher reads there whether a long statement is still working.
-struct AnexoFirebird
-{
-    QString banco;
-    QString usuario;
-    QString senha;
-    qint64 id = 0;
-};
-
-// The attachments of the open Firebird connections, by their handle.
-std::mutex mutexanexos;
-std::map<isc_db_handle, AnexoFirebird> anexos;
-
-AnexoFirebird anexode(isc_db_handle alca)
-{
-    std::lock_guard trava(mutexanexos);
-    const auto it = anexos.find(alca);
-    return it == anexos.end() ? AnexoFirebird{} : it->second;
-}
-
-// How many pages an attachment has touched, read from the monitoring tables through an
-// attachment of the reader's own (the attachment watched is busy with its statement); -1
-// when it cannot be read. Any work a statement does touches pages; one that waits for a row
-// another transaction holds touches none.
-qint64 paginastocadas(const AnexoFirebird &anexo)
-{
-    static std::atomic<int> seq{0};
-    const QString nome = QStringLiteral("vigia#%1").arg(++seq);
-    qint64 paginas = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
-        db.setDatabaseName(anexo.banco);
-        db.setUserName(anexo.usuario);
-        db.setPassword(anexo.senha);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(
-                    QStringLiteral("select s.mon$page_fetches + s.mon$page_marks from "
-                                   "mon$attachments a join mon$io_stats s on "
-                                   "s.mon$stat_id = a.mon$stat_id where a.mon$attachment_id = ") +
-                    quoted(QString::number(anexo.id))) &&
-                q.next())
-                paginas = q.value(0).toLongLong();
-            q.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return paginas;
-}
-
-// The Firebird engine waits on a row another transaction holds for as long as that one lasts,
-// and the driver starts its transactions so. One watcher thread cancels a statement that has
-// waited past the limit; the statement then fails and its caller sees a lock conflict. A
-// statement still running at the limit is not cancelled for its length alone (an update over
-// a large catalogue may rightly take longer): at the limit the watcher looks at the pages its
-// attachment touches, and cancels it only once a look finds it has touched none since the
-// last (half the limit apart, at most a second): it waits on a row.
-class Vigia
-{
-public:
-    static Vigia &instancia()
-    {
-        // Never destroyed: the thread may still wait at exit.
-        static Vigia *v = new Vigia;
-        return *v;
-    }
-
-    quint64 arma(isc_db_handle banco, const AnexoFirebird &anexo, qint64 milissegundos)
-    {
-        std::lock_guard trava(m_mutex);
-        if (!m_thread.joinable()) m_thread = std::thread([this] { vigia(); });
-        const quint64 id = ++m_seq;
-        const auto limite = std::chrono::milliseconds(milissegundos);
-        m_pedidos[id] = {banco,
-                         anexo,
-                         std::chrono::steady_clock::now() + limite,
-                         std::min<std::chrono::milliseconds>(limite / 2, std::chrono::seconds(1)),
-                         -1,
-                         false};
-        m_cv.notify_one();
-        return id;
-    }
-
-    // Whether the statement was cancelled. The watcher cancels under the lock, so after this
-    // no cancel of this statement can come any more.
-    bool desarma(quint64 id)
-    {
-        std::lock_guard trava(m_mutex);
-        const auto it = m_pedidos.find(id);
-        const bool cancelado = it != m_pedidos.end() && it->second.cancelado;
-        if (it != m_pedidos.end()) m_pedidos.erase(it);
-        return cancelado;
-    }
-
-private:
-    struct Pedido
-    {
-        isc_db_handle banco;
-        AnexoFirebird anexo;
-        std::chrono::steady_clock::time_point prazo;
-        std::chrono::milliseconds intervalo;
-        qint64 paginas;
-        bool cancelado;
-    };
-
-    void vigia()
-    {
-        std::unique_lock trava(m_mutex);
-        for (;;) {
-            auto proximo = std::chrono::steady_clock::time_point::max();
-            for (const auto &[id, p] : m_pedidos)
-                if (!p.cancelado) proximo = std::min(proximo, p.prazo);
-            if (proximo == std::chrono::steady_clock::time_point::max())
-                m_cv.wait(trava);
-            else
-                m_cv.wait_until(trava, proximo);
-            std::vector<std::pair<quint64, AnexoFirebird>> vencidos;
-            for (const auto &[id, p] : m_pedidos)
-                if (!p.cancelado && p.prazo <= std::chrono::steady_clock::now())
-                    vencidos.emplace_back(id, p.anexo);
-            if (vencidos.empty()) continue;
-            // The looks go without the lock: the statements end meanwhile as they may.
-            std::map<quint64, qint64> paginas;
-            trava.unlock();
-            for (const auto &[id, anexo] : vencidos)
-                paginas[id] = anexo.id > 0 ? paginastocadas(anexo) : -1;
-            trava.lock();
-            const auto agora = std::chrono::steady_clock::now();
-            for (const auto &[id, n] : paginas) {
-                const auto it = m_pedidos.find(id);
-                if (it == m_pedidos.end() || it->second.cancelado) continue;
-                Pedido &p = it->second;
-                if (n >= 0 && n != p.paginas) {
-                    p.paginas = n;
-                    p.prazo = agora + p.intervalo;
-                    continue;
-                }
-                ISC_STATUS_ARRAY status;
-                fb_cancel_operation(status, &p.banco, fb_cancel_raise);
-                p.cancelado = true;
-            }
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::thread m_thread;
-    std::map<quint64, Pedido> m_pedidos;
-    quint64 m_seq = 0;
-};
 
 // A statement that changes rows and so may wait on a lock: not a change of the schema.
 bool mudadados(const QString &sql)
@@ -323,28 +208,6 @@ bool temcontagem(const QString &sql)
     static const QRegularExpression dml(QStringLiteral(R"(^\s*(insert|update|delete|merge)\b)"),
                                         QRegularExpression::CaseInsensitiveOption);
     return dml.match(sql).hasMatch();
-}
-
-isc_db_handle alcafirebird(const QSqlDatabase &db)
-{
-    // The driver gives the attachment's handle as the integer it is (isc_db_handle).
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || v.metaType().sizeOf() != int(sizeof(isc_db_handle))) return 0;
-    return *static_cast<const isc_db_handle *>(v.constData());
-}
-
-// The number the server gave the attachment `alca` (0 when it cannot be had).
-qint64 idanexo(isc_db_handle alca)
-{
-    if (!alca) return 0;
-    ISC_STATUS_ARRAY status{};
-    const char pedido[] = {isc_info_attachment_id, isc_info_end};
-    char resposta[32] = {};
-    if (isc_database_info(status, &alca, sizeof pedido, pedido, sizeof resposta, resposta) ||
-        resposta[0] != isc_info_attachment_id)
-        return 0;
-    const short tamanho = short(isc_vax_integer(resposta + 1, 2));
-    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(resposta + 3), tamanho);
 }
 
 TConexao::Gancho gancho;
@@ -416,6 +279,17 @@ QString erroTexto(const QSqlError &e)
     if (t.isEmpty()) t = e.text().trimmed();
     if (!e.driverText().isEmpty() && !t.contains(e.driverText())) t = e.driverText() + ": " + t;
     return t;
+}
+
+// Whether a Firebird failure is the transaction's lock time-out running out (see
+// isc_start_transaction): the engine tells a wait for a held row that ran to the limit as the
+// conflict it is ("deadlock - update conflicts with concurrent update"), the same words as a
+// conflict found at once, so a conflict that came only after the whole limit is the limit's.
+bool esperaesgotada(const QSqlError &falha, qint64 esperouMs, int prazo)
+{
+    const QString texto = erroTexto(falha);
+    if (texto.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive)) return true;
+    return conflitobloqueio(texto) && esperouMs >= qint64(prazo) * 1000 - 100;
 }
 
 // A Firebird database name for the client library: files of the installation folder become
@@ -544,7 +418,9 @@ void TConexao::abre()
         // The client's connect limit covers the server's greeting too. Its reads and writes
         // wait for the server without end unless told otherwise.
         QString opcoes = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(prazo);
-        if (const int leitura = prazoleitura; leitura > 0)
+        bool propria = false;
+        const int leituraparam = param("ReadTimeout").trimmed().toInt(&propria);
+        if (const int leitura = propria ? leituraparam : int(prazoleitura); leitura > 0)
             opcoes += QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
                           .arg(leitura);
         db.setConnectOptions(opcoes);
@@ -568,16 +444,14 @@ void TConexao::abre()
         QSqlDatabase::removeDatabase(m_qtNome);
         throw ErroBanco(msg);
     }
+    // a server that opens is no longer one that failed
+    if (remota()) anotatentativa(chaveservidor(m_params), {});
     if (m_mysql) {
         QSqlQuery q(db);
         q.exec("SET NAMES utf8mb4");
         if (prazobloqueio > 0)
             q.exec(
                 QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1").arg(int(prazobloqueio)));
-    } else if (const isc_db_handle alca = alcafirebird(db)) {
-        const AnexoFirebird anexo{db.databaseName(), db.userName(), db.password(), idanexo(alca)};
-        std::lock_guard trava(mutexanexos);
-        anexos[alca] = anexo;
     }
     m_transacao = false;
     m_colunas.clear();
@@ -589,11 +463,7 @@ void TConexao::desconecta()
     {
         QSqlDatabase db = QSqlDatabase::database(m_qtNome, false);
         if (db.isOpen()) {
-            if (!m_mysql) {
-                leituradireta::esquece(db);
-                std::lock_guard trava(mutexanexos);
-                anexos.erase(alcafirebird(db));
-            }
+            if (!m_mysql) leituradireta::esquece(db);
             if (m_transacao && !m_perdida) db.rollback();
             db.close();
         }
@@ -756,9 +626,6 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
                            bool podeesperar,
                            const QVariantList *valores)
 {
-    const int prazo = prazobloqueio;
-    const isc_db_handle alca =
-        !m_mysql && prazo > 0 && !bloqueiosemprazo && podeesperar ? alcafirebird(db) : 0;
     QSqlQuery q(db);
     if (valores) {
         if (!q.prepare(sql)) {
@@ -768,25 +635,16 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
         for (const QVariant &v : *valores)
             q.addBindValue(v);
     }
-    const auto roda = [&] { return valores ? q.exec() : q.exec(sql); };
-    if (!alca) {
-        if (!roda()) {
-            notafalha(q.lastError());
-            throw ErroBanco(erroTexto(q.lastError()));
-        }
-        return temcontagem(sql) ? q.numRowsAffected() : 0;
+    const int prazo = prazobloqueio;
+    QElapsedTimer relogio;
+    relogio.start();
+    if (!(valores ? q.exec() : q.exec(sql))) {
+        notafalha(q.lastError());
+        if (podeesperar && !m_mysql && prazo > 0 && !bloqueiosemprazo &&
+            esperaesgotada(q.lastError(), relogio.elapsed(), prazo))
+            throw ErroBanco(textobloqueio.arg(prazo));
+        throw ErroBanco(erroTexto(q.lastError()));
     }
-    const quint64 pedido = Vigia::instancia().arma(alca, anexode(alca), qint64(prazo) * 1000);
-    const bool ok = roda();
-    if (Vigia::instancia().desarma(pedido)) {
-        // A cancel that came as the statement ended would otherwise stop the next one.
-        isc_db_handle h = alca;
-        ISC_STATUS_ARRAY status;
-        fb_cancel_operation(status, &h, fb_cancel_disable);
-        fb_cancel_operation(status, &h, fb_cancel_enable);
-        if (!ok) throw ErroBanco(textobloqueio.arg(prazo));
-    }
-    if (!ok) throw ErroBanco(erroTexto(q.lastError()));
     return temcontagem(sql) ? q.numRowsAffected() : 0;
 }
 
@@ -817,6 +675,8 @@ QString experimentaconexao(const TConexao &conexao)
         tenta(std::atomic<bool>(false));
         return *falha;
     }
+    const QString chave = chaveservidor(parametros);
+    if (const QString anterior = falharecente(chave); !anterior.isEmpty()) return anterior;
     const int prazo = conexao.prazoconecta();
     EsperaPar espera;
     espera.texto = QStringLiteral("Aguardando o servidor");
@@ -827,12 +687,67 @@ QString experimentaconexao(const TConexao &conexao)
     espera.janela = janelaemfrente();
     // a scanner or the operator typing ahead of the connect loses nothing
     espera.guardateclas = true;
-    if (esperapar(espera, tenta) == FimEspera::Pronta) return *falha;
+    if (esperapar(espera, tenta) == FimEspera::Pronta) {
+        anotatentativa(chave, *falha);
+        return *falha;
+    }
     QString host, arquivo;
     int porta = 3050;
     if (!servidorfirebird(conexao.param(QStringLiteral("Database")), host, porta, arquivo))
         host = conexao.param(QStringLiteral("Server")).trimmed();
+    anotatentativa(chave, textosilencio(host, prazo));
     return textosilencio(host, prazo);
+}
+
+// Firebird waits on a row another transaction holds for as long as that one lasts, and Qt's
+// driver starts every transaction with the client library's defaults (snapshot, write, wait),
+// with no way to ask for more. So the program answers the library's isc_start_transaction
+// itself: a transaction started with the defaults is started with the same ones and a lock
+// time-out of the lock limit (prazosconexao), and the engine fails a statement that waited
+// that long for a held row, telling so ("lock time-out on wait transaction"). A statement that
+// works, however long and however starved of the processor, waits on no lock and is never
+// failed for it. A thread under SemPrazoBloqueio (the repair run) keeps the wait without end,
+// and a transaction that names its own parameters (the direct reads') keeps them. The driver
+// reaches this definition because the program exports it (core's link options).
+extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS *status,
+                                                              isc_tr_handle *transacao,
+                                                              short quantas,
+                                                              ...)
+{
+    // One database of the transaction, as isc_start_multiple takes it.
+    struct Banco
+    {
+        isc_db_handle *banco;
+        long tamanho;
+        const ISC_SCHAR *parametros;
+    };
+    std::vector<Banco> bancos(quantas > 0 ? size_t(quantas) : 0);
+    va_list argumentos;
+    va_start(argumentos, quantas);
+    for (Banco &b : bancos) {
+        b.banco = va_arg(argumentos, isc_db_handle *);
+        b.tamanho = va_arg(argumentos, int);
+        b.parametros = va_arg(argumentos, const ISC_SCHAR *);
+    }
+    va_end(argumentos);
+    const int prazo = prazobloqueio;
+    const ISC_SCHAR comprazo[] = {isc_tpb_version3,
+                                  isc_tpb_write,
+                                  isc_tpb_concurrency,
+                                  isc_tpb_wait,
+                                  isc_tpb_lock_timeout,
+                                  4,
+                                  ISC_SCHAR(prazo & 0xff),
+                                  ISC_SCHAR((prazo >> 8) & 0xff),
+                                  ISC_SCHAR((prazo >> 16) & 0xff),
+                                  ISC_SCHAR((prazo >> 24) & 0xff)};
+    if (prazo > 0 && !bloqueiosemprazo)
+        for (Banco &b : bancos)
+            if (b.tamanho == 0 || !b.parametros) {
+                b.parametros = comprazo;
+                b.tamanho = long(sizeof comprazo);
+            }
+    return isc_start_multiple(status, transacao, quantas, bancos.data());
 }
 
 // The embedded Firebird engine finds its ICU library by trying one name after another, from

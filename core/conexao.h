@@ -19,14 +19,16 @@ class QSqlQuery;
 // much for a row another transaction holds, then fails as a lock conflict (zero: no limit).
 // `leitura`: a MySQL server that stops answering in the middle of a statement (or of taking
 // it in) fails the statement after this much silence (zero: no limit). It is set when the
-// connection opens and bounds every statement of it, so it is ten minutes: far above anything
-// the till runs on a server, a schema repair's ALTER over a store's large table included,
-// and still an end to a wait that had none.
+// connection opens and bounds every statement of it: a minute, far above what a sale's
+// statements take on a server that works, so that one gone silent fails the statement as any
+// other failure does. A connection whose "ReadTimeout" parameter names its own limit keeps
+// that one (the repair run's own connection to the server, whose ALTER over a store's large
+// table may rightly be silent for longer).
 struct PrazosConexao
 {
     int conexao = 30;
     int bloqueio = 5;
-    int leitura = 600;
+    int leitura = 60;
 };
 PrazosConexao prazosconexao();
 void defineprazosconexao(const PrazosConexao &prazos);
@@ -57,8 +59,8 @@ private:
 // Firebird: a Database written as a Windows path ("c:\DUVELA\duvel.fdb") is a file of the
 // installation folder and is opened by the embedded engine; "host:path" goes to a server.
 // MySQL: Server, Port, Database, User_name, Password. "ConnectTimeout" (seconds) bounds the
-// connect on both engines; the lock limit of prazosconexao() bounds every change of data, and
-// its read limit every MySQL statement.
+// connect on both engines; the lock limit of prazosconexao() bounds every wait for a held row,
+// and its read limit (or the connection's "ReadTimeout") every MySQL statement.
 //
 // A connection across the network (remota()) opened on the screen's thread asks first,
 // beside the screen, whether the server answers (experimentaconexao): one that takes the
@@ -154,7 +156,8 @@ public:
 private:
     // Opens the Qt connection from the parameters, on this thread.
     void abre();
-    // Runs the statement; one that `podeesperar` on a held row waits at most the lock limit.
+    // Runs the statement. One that `podeesperar` on a held row and waited out the lock limit
+    // fails with the till's lock-conflict text.
     int rodacomprazo(const QSqlDatabase &db,
                      const QString &sql,
                      bool podeesperar,
@@ -180,4 +183,8 @@ private:
 // ("Aguardando o servidor", with the seconds) shows only past a moment, so that a quick
 // answer flashes nothing, and the keys typed meanwhile are kept for the window in front. A
 // local file is tried right here.
+// A server that failed its trial is not tried again for a minute of the till's clock, or until
+// a connection to it opens: meanwhile its trial fails at once with the same text. One outage
+// costs the operator one wait, not one at every item that would ask the server.
+constexpr qint64 memoriafalhaservidorms = 60000;
 QString experimentaconexao(const TConexao &conexao);

@@ -412,6 +412,20 @@ bool gravaservidor(const QString &sql)
     return anota(falha, pelocomando(geral->sqlgrava3, texto).isEmpty());
 }
 
+bool gravaservidornaconexao(TConexao &conexao, const QString &sql)
+{
+    QString texto;
+    try {
+        texto = paraaconexao(conexao, sql);
+    } catch (const std::exception &e) {
+        return anota(textofalha(e), false);
+    }
+    const QString falha = direto(conexao, texto);
+    if (falha.isEmpty()) return anota({}, true);
+    if (conflitobloqueio(falha)) return anota(falha, false);
+    return anota(falha, direto(conexao, texto).isEmpty());
+}
+
 bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int> *linhas)
 {
     contagemDiferente = false;

@@ -91,6 +91,9 @@ bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho);
 // One statement on the server connection, its words untranslated: callers write text both
 // engines take.
 bool gravaservidor(const QString &sql);
+// The same on a connection to the server the caller keeps (the repair run's own, with its
+// longer read limit), run a second time when the first fails.
+bool gravaservidornaconexao(TConexao &conexao, const QString &sql);
 // Statements on the server connection in one transaction, all or nothing, for writes that
 // count on the rows they change: a claim ("... where carregadonopdv <> 'SIM'") or a settlement
 // guarded by the value the operator saw. A statement with `esperadas` of 0 or more must change

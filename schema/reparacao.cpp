@@ -1,5 +1,6 @@
 #include "reparacao.h"
 
+#include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/erros.h"
 #include "core/filas.h"
@@ -129,6 +130,32 @@ bool Reparacao::entra(const Instrucao &i, Passo passo, int tipobancodedados)
            (i.classe == Classe::Local || difunde(i.classe)) && fazcoluna(i.texto);
 }
 
+Reparacao::~Reparacao() = default;
+
+// A server across the network gets the run's statements through a connection of the run's own,
+// whose read limit is ten minutes: an ALTER over a store's large table may rightly keep the
+// server silent longer than the minute the till's own server connection allows. The server
+// connection that opens the main database itself (a stand-alone till) stays the one written.
+TConexao *Reparacao::servidor()
+{
+    if (m_servidorolhado) return m_servidor.get();
+    m_servidorolhado = true;
+    if (!geral) return nullptr;
+    auto c = std::make_unique<TConexao>(QStringLiteral("pdvreparo"));
+    const auto preenche = geral->pdv.beforeConnect;
+    c->beforeConnect = [preenche](TConexao &conexao) {
+        if (preenche) preenche(conexao);
+        conexao.setParam(QStringLiteral("ReadTimeout"), QStringLiteral("600"));
+    };
+    try {
+        c->beforeConnect(*c);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+    if (c->remota()) m_servidor = std::move(c);
+    return m_servidor.get();
+}
+
 Presenca *Reparacao::presenca(Classe classe)
 {
     // Firebird only: on MySQL every statement is sent, as the lists were written for it (its
@@ -205,7 +232,10 @@ Reparacao::Saida Reparacao::roda(const QString &texto, Classe classe, Passo pass
             ok = executascript(texto);
             break;
         case Classe::Servidor:
-            ok = gravaservidor(texto);
+            if (TConexao *proprio = servidor())
+                ok = gravaservidornaconexao(*proprio, texto);
+            else
+                ok = gravaservidor(texto);
             break;
         case Classe::Trafego:
             ok = executatrafego(texto);

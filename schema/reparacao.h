@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class TConexao;
+
 // Replays statement lists through the SQL writers, each statement on its own and each with
 // the treatment of its class. A failure never stops the replay: it is recorded with its error
 // text and the next statement runs, which is how a database that already has part of the
@@ -54,6 +56,7 @@ public:
     using Legenda = std::function<void(const QString &texto)>;
 
     Reparacao();
+    ~Reparacao();
 
     void defineprogresso(Progresso p) { m_progresso = std::move(p); }
     // Who shows the captions the lists carry as the repair replays them (none unless given).
@@ -97,6 +100,10 @@ private:
     QSet<QString> m_apagados;
     bool m_apagadosfixos = false; // given by the caller for the whole run
     std::shared_ptr<class Presenca> m_principal, m_notas, m_trafego;
+    // The run's own connection to a server across the network (see servidor()).
+    std::unique_ptr<TConexao> m_servidor;
+    bool m_servidorolhado = false;
+    TConexao *servidor();
 };
 
 } // namespace schema

@@ -2,6 +2,7 @@
 #include "erros.h"
 #include "formularioinicial.h"
 #include "gravacao.h"
+#include "pausa.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <future>
 #include <thread>
 #include <gtest/gtest.h>
@@ -414,22 +416,111 @@ TEST(Conexoes, TheServerCheckWaitsBesideTheScreen)
               vistos.end());
 }
 
-// A statement that works longer than the lock limit, waiting on nobody (an update over a large
-// catalogue on a slow disk), runs to its end: the limit is for waiting on a held row.
+// A statement that works longer than the lock limit, waiting on nobody, runs to its end: the
+// limit is for waiting on a held row. So on a busy machine (every core kept busy beside it):
+// an update over a large catalogue on a slow disk, and a procedure that only computes and so
+// touches no page at all, each working past the limit.
 TEST(Conexoes, AChangeThatWorksLongerThanTheLockLimitIsNotCancelled)
 {
     InstalacaoTeste inst;
     defineprazosconexao({.conexao = 30, .bloqueio = 1});
     ASSERT_TRUE(gravabanco("create table f (x integer)"));
-    QElapsedTimer relogio;
-    relogio.start();
-    EXPECT_TRUE(gravabanco(
-        "execute block as declare variable t timestamp; begin t = cast('NOW' as timestamp); "
-        "while (datediff(millisecond from t to cast('NOW' as timestamp)) < 3000) do "
-        "insert into f values (1); end"))
-        << ultimafalhagravacao().toStdString();
-    EXPECT_GE(relogio.elapsed(), 3000);
+    std::atomic<bool> parar{false};
+    std::vector<std::thread> carga;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        carga.emplace_back([&parar] {
+            volatile unsigned long n = 0;
+            while (!parar)
+                n = n + 1;
+        });
+    const QString ate = QStringLiteral(
+        "while (datediff(millisecond from t to cast('NOW' as timestamp)) < 2500) do ");
+    for (const QString &trabalho : {QStringLiteral("insert into f values (1);"),
+                                    QStringLiteral("i = i + 1;")}) {
+        SCOPED_TRACE(trabalho.toStdString());
+        QElapsedTimer relogio;
+        relogio.start();
+        EXPECT_TRUE(gravabanco("execute block as declare variable t timestamp; declare variable "
+                               "i integer = 0; begin t = cast('NOW' as timestamp); " +
+                               ate + trabalho + " end"))
+            << ultimafalhagravacao().toStdString();
+        EXPECT_GE(relogio.elapsed(), 2500);
+    }
+    parar = true;
+    for (std::thread &t : carga)
+        t.join();
     defineprazosconexao({});
+}
+
+// A server found unreachable by its trial is not tried again at each item that would ask it:
+// for a minute of the till's clock its trial, and a connect, fail at once with the same text,
+// with no wait shown and no connection made. A connection to it that opens (on a thread of its
+// own, as the cashback sender's) ends that, and so does the minute.
+TEST(Conexoes, AServerFoundSilentIsTriedOncePerOutage)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    s.criabanco("surto");
+    RepasseSilencioso repasse(s.host, s.porta);
+    TConexao c("pdv");
+    c.setParam("DriverID", "MySQL");
+    c.setParam("Server", "127.0.0.1");
+    c.setParam("Port", QString::number(repasse.porta()));
+    c.setParam("Database", "surto");
+    c.setParam("User_name", s.usuario);
+    c.setParam("Password", s.senha);
+    c.setParam("ConnectTimeout", "1");
+    const auto abreaolado = [&c] {
+        bool abriu = false;
+        std::thread([&] {
+            TConexao t("aolado");
+            for (auto it = c.params().cbegin(); it != c.params().cend(); ++it)
+                t.setParam(it.key(), it.value());
+            try {
+                t.conecta();
+                abriu = true;
+            } catch (const ErroBanco &) {
+            }
+        }).join();
+        return abriu;
+    };
+
+    repasse.silencia();
+    EXPECT_FALSE(testaconexao(c));
+    const int aceitas = repasse.aceitas();
+    const size_t esperas = roteiro.aguardes().size();
+    EXPECT_GE(aceitas, 1);
+    QString falha;
+    for (int item = 0; item < 3; ++item)
+        EXPECT_FALSE(testaconexao(c));
+    try {
+        c.conecta();
+        ADD_FAILURE() << "opened a server that was found silent";
+    } catch (const ErroBanco &e) {
+        falha = e.mensagem();
+    }
+    EXPECT_FALSE(falha.isEmpty());
+    EXPECT_EQ(repasse.aceitas(), aceitas);
+    EXPECT_EQ(roteiro.aguardes().size(), esperas);
+
+    // the server is back: still taken as gone until a connection to it opens
+    repasse.fala();
+    EXPECT_FALSE(testaconexao(c));
+    EXPECT_EQ(repasse.aceitas(), aceitas);
+    ASSERT_TRUE(abreaolado());
+    EXPECT_TRUE(testaconexao(c));
+
+    // gone again, and back: the trial after a minute of the till's clock finds it
+    repasse.silencia();
+    EXPECT_FALSE(testaconexao(c));
+    repasse.fala();
+    EXPECT_FALSE(testaconexao(c));
+    defineaceleracao(1000);
+    const bool depoisdominuto = testaconexao(c);
+    defineaceleracao(1);
+    EXPECT_TRUE(depoisdominuto);
 }
 
 // A row another connection holds (changed and not committed) makes a change wait at most the
@@ -453,7 +544,8 @@ TEST(Conexoes, AChangeWaitsForAHeldRowAtMostTheLockLimit)
     EXPECT_LT(relogio.elapsed(), comfolga(2500));
     EXPECT_GE(relogio.elapsed(), 900);
     EXPECT_TRUE(conflitobloqueio(ultimafalhagravacao())) << ultimafalhagravacao().toStdString();
-    EXPECT_TRUE(ultimafalhagravacao().startsWith("O registro está em uso por outra estação"));
+    EXPECT_TRUE(ultimafalhagravacao().startsWith("O registro está em uso por outra estação"))
+        << ultimafalhagravacao().toStdString();
 
     outra.commit();
     EXPECT_TRUE(gravabanco("update f set x=4"));

@@ -306,3 +306,20 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
 
     estoquenomysql();
 }
+
+// The till's server connection fails a statement the server keeps silent past its read limit;
+// the repair run sends its statements for a server across the network through a connection of
+// its own that waits longer, so an ALTER over a store's large table is not failed halfway.
+TEST(ListasMySql, TheRepairRunsServerStatementsWaitPastTheTillsReadLimit)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    ServidorMysql::doAmbiente().aponta(geral->pdv, "reparolento");
+    defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 1});
+    EXPECT_FALSE(gravaservidor("do sleep(2)"));
+    Reparacao r;
+    Resultado feito;
+    EXPECT_TRUE(r.executa("do sleep(2)", Classe::Servidor, feito, "teste:1"))
+        << (feito.falhas.empty() ? std::string() : feito.falhas.front().erro.toStdString());
+    defineprazosconexao({});
+}
