@@ -234,7 +234,9 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
 
 // ---- value mode ----
 
-// The method's surcharge, taken once in a payment phase; the amount grows by it.
+// The method's surcharge, taken once in a payment phase; the amount grows by the surcharge
+// taken here. A sale that already has one takes no other: the amount typed stays as it is, or
+// the customer would be shown change for money that was never handed over.
 static Money acrescimodaforma(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
     if (t.japegoudesconto || coluna(forma, "usaacrescimo").trimmed() != QLatin1String("SIM") ||
@@ -242,18 +244,21 @@ static Money acrescimodaforma(Tfbalcora1 &t, const Dataset &forma, Money valor)
         return valor;
     const Campo acrescimo = forma.fieldByName(QStringLiteral("acrescimo"));
     if (acrescimo.isNull() || acrescimo.asMoney() <= Money()) return valor;
-    if (!t.tacrescimo.isZero())
+    Money tomado;
+    if (!t.tacrescimo.isZero()) {
         erro(QStringLiteral("Esta forma de pagamento tem um acréscimo, no entanto já foi dado "
                             "acréscimo nesta venda"));
-    else
+    } else {
         t.pegadesconto(QStringLiteral("ACRESCIMO"), acrescimo.asMoney(), valor);
+        tomado = t.tacrescimo;
+    }
     t.calcula();
     t.japegoudesconto = true;
     t.tcodigopagamento->show();
     t.ltroco->setText(t.lnomesaldo);
     if (t.totalapagar > t.totalpago)
         t.TROCO->setText((t.totalapagar - t.totalpago).format(2, true));
-    const Money novo = valor + t.tacrescimo;
+    const Money novo = valor + tomado;
     t.tcodigopagamento->setValue(novo);
     return novo;
 }

@@ -6,6 +6,7 @@
 #include "core/rotinas.h"
 #include "payments/upix.h"
 #include "platform/printer/bibliotecaimpressora.h"
+#include "saledialogs/updv3.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QFile>
@@ -330,6 +331,56 @@ TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)
     paga(*tela, "18,90");
     EXPECT_EQ(tela->totalpago, m("18,90"));
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+// A method with a surcharge of its own: the sale takes it once, on the amount typed; a sale that
+// has its surcharge already takes none more, and the amount typed is the line as typed.
+TEST(Pagamento, AMethodsSurchargeIsTakenOnceAndNeverAddedToASaleThatHasOne)
+{
+    struct Caso
+    {
+        const char *descricao;
+        const char *acrescimodavenda; // given before F5
+        const char *digitado, *linha, *apagar;
+    };
+    const Caso casos[] = {
+        {"taken on the amount typed", "0", "100", "105", "105"},
+        {"the sale's surcharge already given", "5", "105", "105", "105"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Pagamento loja("insert into formas(codigo,tipo,acrescimo,usaacrescimo,nparcelas,"
+                       "primeira_parcela,intervalo,nome_ecf) "
+                       "values(8,'CARTAO LOJA',5,'SIM',0,0,0,'Loja')");
+        int dialogos = 0;
+        loja.caixa.respostas["Tfpdv3"] = [&](QDialog &d) {
+            auto &f = static_cast<Tfpdv3 &>(d);
+            ++dialogos;
+            f.venda.tacrescimo = f.tdesconto->value();
+            return 1;
+        };
+        gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'"));
+        auto tela = abretela();
+        passa(*tela, "1");
+        tela->tacrescimo = m(c.acrescimodavenda);
+        tela->calcula();
+        tecla(tela->tcodigo, Qt::Key_F5);
+        paga(*tela, "8");
+        paga(*tela, c.digitado);
+        const bool jatinha = QLatin1String(c.acrescimodavenda) != QLatin1String("0");
+        EXPECT_EQ(dialogos, jatinha ? 0 : 1);
+        EXPECT_EQ(loja.disse(QStringLiteral("Esta forma de pagamento tem um acréscimo, no "
+                                            "entanto já foi dado acréscimo nesta venda")),
+                  jatinha);
+        EXPECT_EQ(tela->tacrescimo, m("5"));
+        EXPECT_EQ(tela->totalapagar, m(c.apagar));
+        EXPECT_EQ(valor("select cast(valor*100 as integer) from formaspdv"),
+                  std::to_string(m(c.linha).raw() / 100));
+        EXPECT_EQ(tela->totalpago, m(c.linha));
+        EXPECT_EQ(tela->totaltroco, Money());
+        EXPECT_EQ(linhacom(*tela, QStringLiteral("TROCO")), -1);
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    }
 }
 
 TEST(Pagamento, F8AfterACashLineGoesBackToItemEntryAndEmptiesThePayments)
