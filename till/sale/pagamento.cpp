@@ -168,14 +168,13 @@ static bool pedeidentificacao(Tfbalcora1 &t, const QString &pergunta)
 
 static void aceitacodigo(Tfbalcora1 &t, int codigo)
 {
-    // C1
+    // A method may ask for the buyer before anything else.
     if (semcomprador(t.codigocliente) &&
         !t.verificalimite(codigo, QStringLiteral("IDENTIFICACAO"), Money())) {
         bloqueiaentrada(QStringLiteral("0"));
         recusaidentificacao(t);
         return;
     }
-    // C2
     Dataset &forma = geral->clientformas;
     forma.open("select * from formaspagtoview where codigo=" + QString::number(codigo));
     if (forma.isEmpty()) {
@@ -187,22 +186,19 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
         t.tcodigopagamento->setFocus();
         return;
     }
-    // C3
     if (semcomprador(t.codigocliente) && sim(forma, "identifica") &&
         !pedeidentificacao(t, QStringLiteral("Para usar essa forma de pagamento é preciso "
                                              "identificar o cliente! \rDeseja identificá-lo "
                                              "agora? ")))
         return;
-    // C4
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM93")) &&
         semcomprador(t.codigocliente) && sim(forma, "abate") &&
         !pedeidentificacao(t, QStringLiteral("Para abatimento do crédito é preciso identificar "
                                              "o cliente! \rDeseja identificá-lo agora? ")))
         return;
-    // C5
     if (sim(forma, "gaveta")) t.permiteabrirgaveta = QStringLiteral("SIM");
     if (sim(forma, "emitecupom")) geral->emissaoobrigatoria = true;
-    // C6
+    // A sale takes at most six card lines.
     const bool cartao = sim(forma, "chamatef");
     if (t.contadortef == 6 && cartao) {
         erro(QStringLiteral("Forma de Pagamento inválida!\r\nSó aceito 6 Cartões no mesmo cupom"));
@@ -211,17 +207,15 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
         t.tcodigopagamento->setFocus();
         return;
     }
-    // C7
     if (cartao) {
         ++t.contadortef;
         t.gerenciadordotef = coluna(forma, "gerenciadortef").trimmed();
     }
-    // C8
+    // The field turns to the amount.
     t.mensagem->setText(coluna(forma, "TIPO"));
     mensagemteclado(t.mensagem->text() + "  " + t.MENSAGEM2->text(), {});
     t.MENSAGEM2->clear();
     t.tcodigopagamento->setDecimais(2);
-    // C9
     if (coluna(forma, "transporta").trimmed() == QLatin1String("SIM")) {
         t.transportavalor = true;
         if (forma.hasField(QStringLiteral("valortransporte")) &&
@@ -274,38 +268,52 @@ static void recusaconta(Tfbalcora1 &t, const QString &texto)
     promptcodigo(t);
 }
 
-// The line written to formaspdv, then to the grid and the total paid: a line the database
-// did not take is not money the sale received.
-static bool gravalinha(Tfbalcora1 &t,
-                       const Dataset &forma,
-                       int codigo,
-                       Money valor,
-                       int &linha,
-                       const QString &idpix)
+// The line written to formaspdv, then to the grid: a line the database did not take is not
+// money the sale received. Empty on success, else what failed (logged, not shown: the caller
+// first gives back what a peer took for the line).
+static QString gravalinha(Tfbalcora1 &t,
+                          const Dataset &forma,
+                          int codigo,
+                          Money valor,
+                          int &linha,
+                          const QString &idpix)
 {
-    Dataset numero(&geral->conexao);
-    numero.open(QStringLiteral("select coalesce(max(codigo),0)+1 as codigo from formaspdv"));
-    linha = numero.fieldByName(QStringLiteral("codigo")).asInteger();
     const QString nome = coluna(forma, "tipo");
     // Only the line paid through the PIX form carries its charge.
     const QString statuspix = idpix.isEmpty() ? QString() : QStringLiteral("PIX RECEBIDO");
-    const QString sql = "insert into formaspdv(codigo,forma,nome,valor,idpix,statuspix,confirmado) "
-                        "values(" +
-                        QString::number(linha) + "," + QString::number(codigo) + "," +
-                        quoted(esquerda(nome, 30)) + "," + valorsql(valor) + "," + quoted(idpix) +
-                        "," + quoted(statuspix) + "," + quoted(QStringLiteral("SIM")) + ")";
+    QString sql;
+    try {
+        Dataset numero(&geral->conexao);
+        numero.open(QStringLiteral("select coalesce(max(codigo),0)+1 as codigo from formaspdv"));
+        linha = numero.fieldByName(QStringLiteral("codigo")).asInteger();
+        sql = "insert into formaspdv(codigo,forma,nome,valor,idpix,statuspix,confirmado) values(" +
+              QString::number(linha) + "," + QString::number(codigo) + "," +
+              quoted(esquerda(nome, 30)) + "," + valorsql(valor) + "," + quoted(idpix) + "," +
+              quoted(statuspix) + "," + quoted(QStringLiteral("SIM")) + ")";
+    } catch (const std::exception &e) {
+        gravalog("Erro ao registrar o pagamento: " + textoerro(e));
+        return textoerro(e);
+    }
     if (!gravabanco(sql)) {
         const QString falha = ultimafalhagravacao();
         gravalog("Erro ao registrar o pagamento: " + falha + " - " + sql);
-        erro("Erro ao registrar o pagamento, tente novamente: " + falha);
-        promptcodigo(t);
-        return false;
+        return falha.isEmpty() ? QStringLiteral("o banco de dados recusou a linha") : falha;
     }
     const int l = t.cupom->linha();
     t.cupom->setCelula(2, l, QString::number(codigo) + " " + esquerda(nome, 16));
     t.cupom->setCelula(3, l, valor.format(2, true));
     t.cupom->setLinha(l + 1);
-    return true;
+    return {};
+}
+
+// The card kind the terminal's form is given for the method: "1" credit, "2" debit, "3" PIX.
+static QString idpagamento(const Dataset &forma)
+{
+    const QString tipo = coluna(forma, "tipotefdedicado").toUpper();
+    if (tipo == QLatin1String("CREDITO")) return QStringLiteral("1");
+    if (tipo == QLatin1String("DEBITO")) return QStringLiteral("2");
+    if (tipo == QLatin1String("PIX")) return QStringLiteral("3");
+    return {};
 }
 
 // The POS terminal's branch of a payment line: true when the terminal's charge was paid.
@@ -331,10 +339,7 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         pos.tipotef = QStringLiteral("POS CONTROLE");
         pos.tvalor = valor;
         pos.qtparcelas.clear();
-        const QString tipo = coluna(forma, "tipotefdedicado").toUpper();
-        if (tipo == QLatin1String("CREDITO")) pos.idpagamento = QStringLiteral("1");
-        if (tipo == QLatin1String("DEBITO")) pos.idpagamento = QStringLiteral("2");
-        if (tipo == QLatin1String("PIX")) pos.idpagamento = QStringLiteral("3");
+        pos.idpagamento = idpagamento(forma);
         if (!t.cpfgeral.isEmpty()) pos.cpf = t.cpfgeral;
         if (!t.nomecliente.isEmpty()) pos.nome = t.nomecliente;
         pos.idcobranca = QString::number(t.tnumero);
@@ -425,9 +430,10 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
     return true;
 }
 
-// A PIX received for a line the sale then did not take goes back to the payer at once; until
-// it does, its tipovorc row stays "PIX RECEBIDO" and the sale cannot take more items.
-static void devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor, const QString &id)
+// A PIX received for a line the sale then did not take goes back to the payer at once. One the
+// provider cannot give back now is marked pending, as a charge the operator left: whatever
+// becomes of the sale, the next start of selling gives it back. True when given back.
+static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor, const QString &id)
 {
     gravalog("PIX " + id + " recebido para uma linha recusada: devolvendo");
     try {
@@ -440,25 +446,68 @@ static void devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
         geral->pixconcluido = false;
         mostramodal(pix);
     } catch (const std::exception &e) {
-        erro("Erro ao devolver PIX: " + nomeclasse(e) + " Erro: " + textoerro(e));
-        return;
+        gravalog("Erro ao devolver PIX: " + nomeclasse(e) + " Erro: " + textoerro(e));
+        geral->pixconcluido = false;
     }
     t.raise();
     t.activateWindow();
-    if (!geral->pixconcluido)
-        erro("O PIX " + id + " foi recebido e não pôde ser devolvido agora. Ele será devolvido "
-             "quando a venda for cancelada.");
+    if (geral->pixconcluido) return true;
+    if (!gravabanco("update tipovorc set statuspix=" + quoted(statuspixpendente) +
+                    " where idpix=" + quoted(id) + " and statuspix=" +
+                    quoted(QStringLiteral("PIX RECEBIDO"))))
+        gravalog("Erro ao marcar o PIX " + id + " para devolução: " + ultimafalhagravacao());
+    erro("O PIX " + id + " foi recebido e não pôde ser devolvido agora. Ele será devolvido "
+         "no próximo início das vendas.");
+    return false;
+}
+
+// A terminal charge paid for a line the sale then did not take is reversed at once, through
+// the terminal's form as the start-up checks reverse one. One the service cannot reverse now
+// keeps its row, marked as a charge the operator left is: the sale's close and the next
+// screens leave it, and the next start of selling reverses it. True when reversed.
+static bool estornamaquininharecusada(const Dataset &forma, Money valor)
+{
+    const QString comanda = geral->comandahdid;
+    gravalog("Transação " + comanda + " da maquininha paga para uma linha recusada: estornando");
+    geral->tefconcluido = false;
+    try {
+        Tfprocessatef pos;
+        pos.ativatempo = true;
+        pos.tipotef = QStringLiteral("POS CONTROLE");
+        pos.tvalor = valor;
+        pos.idpagamento = idpagamento(forma);
+        pos.estornar = true;
+        mostramodal(pos);
+    } catch (const std::exception &e) {
+        gravalog("Erro ao estornar a transação " + comanda + " da maquininha: " + nomeclasse(e) +
+                 " Erro: " + textoerro(e));
+        geral->tefconcluido = false;
+    }
+    const bool estornada = geral->tefconcluido;
+    geral->tefconcluido = false;
+    const QString onde = " where tipodotef=" + quoted(QStringLiteral("POS CONTROLE")) +
+                         " and texto=" + quoted(comanda);
+    if (estornada) {
+        gravabanco("delete from tef" + onde);
+        return true;
+    }
+    if (!gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde))
+        gravalog("Erro ao marcar a transação " + comanda +
+                 " para estorno: " + ultimafalhagravacao());
+    erro("O pagamento de " + valor.format(2, true) +
+         " na maquininha não pôde ser estornado agora. Ele será estornado no próximo início "
+         "das vendas.");
+    return false;
 }
 
 static void registravalor(Tfbalcora1 &t, Money valor)
 {
     const Dataset &forma = geral->clientformas;
     const int codigo = coluna(forma, "codigo").toInt();
-    // V1
     t.permitealterarvalorfrentecaixa.clear();
-    // V2
     valor = acrescimodaforma(t, forma, valor);
-    // V3
+    // The buyer's store credit, the account's debts and limit, and the cashback balance may
+    // each refuse the amount.
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM93")) && sim(forma, "abate") &&
         geral->tvalorcreditocliente < valor) {
         const QString texto = "Esse cliente possui um crédito de R$ " +
@@ -469,19 +518,16 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         voltacodigo(t);
         return;
     }
-    // V4
     if (!t.verificalimite(codigo, QStringLiteral("DEVEDOR"), valor)) {
         recusaconta(t, QStringLiteral("Verificação de débitos não verificado, não poderei usar "
                                       "essa forma de pagamento"));
         return;
     }
-    // V5
     if (!t.verificalimite(codigo, QStringLiteral("LIMITE"), valor)) {
         recusaconta(
             t, QStringLiteral("Limite não verificado, não poderei usar essa forma de pagamento"));
         return;
     }
-    // V6
     if (!forma.hasField(QStringLiteral("zulpa"))) {
         gravalog(QStringLiteral("Não foi possível validar o uso do Zulpa na forma de pagamento"));
     } else if (sim(forma, "zulpa") &&
@@ -494,9 +540,7 @@ static void registravalor(Tfbalcora1 &t, Money valor)
             return;
         }
     }
-    // V7
     t.totaltroco = valor + t.totalpago - t.totalapagar;
-    // V8
     if (!parametroligado(geral->clientparam2, QStringLiteral("PARAM169")) &&
         t.totaltroco > Money(200)) {
         bloqueiaentrada(QStringLiteral("0"));
@@ -506,38 +550,46 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         voltacodigo(t);
         return;
     }
-    // V9
+    // The PIX and the terminal take the money before the line is written.
     QString idpix;
     if (formapix(forma)) {
         if (!pagapix(t, forma, valor)) return;
         idpix = geral->tidpix;
     }
-    // V10
-    if (maquininha(forma) && !pagamaquininha(t, forma, valor)) {
+    const bool terminal = maquininha(forma);
+    if (terminal && !pagamaquininha(t, forma, valor)) {
         if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
         return;
     }
-    // V11
     const bool cartao = sim(forma, "chamatef");
-    const bool pos = coluna(forma, "gerenciadortef").trimmed() == QLatin1String("POS CONTROLE");
-    if (t.contadortef > 0 && cartao && !pos && t.totaltroco > Money()) {
+    if (t.contadortef > 0 && cartao && !terminal && t.totaltroco > Money()) {
         bloqueiaentrada(QStringLiteral("0"));
-        erro(QStringLiteral("Atenção! \r\nNão aceito troco de cartões de débito/crédito"));
         if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
+        erro(QStringLiteral("Atenção! \r\nNão aceito troco de cartões de débito/crédito"));
         t.tcodigopagamento->setValue(Money());
         t.mostraforma();
         t.tcodigopagamento->setFocus();
         return;
     }
-    // V12: 1 to 3
     int linha = 0;
-    if (!gravalinha(t, forma, codigo, valor, linha, idpix)) {
-        if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
+    if (const QString falha = gravalinha(t, forma, codigo, valor, linha, idpix);
+        !falha.isEmpty()) {
+        // What the PIX or the terminal took for the line goes back before the operator reads
+        // that it was not taken, so that trying again never charges the customer twice.
+        bool desfeito = true;
+        if (!idpix.isEmpty()) desfeito = devolvepixrecusado(t, forma, valor, idpix) && desfeito;
+        if (terminal) desfeito = estornamaquininharecusada(forma, valor) && desfeito;
+        erro((desfeito ? QStringLiteral("Erro ao registrar o pagamento, tente novamente: ")
+                       : QStringLiteral("Erro ao registrar o pagamento: ")) +
+             falha);
+        promptcodigo(t);
         return;
     }
+    // A card of the dial-up managers or of the dedicated driver is charged only now, its line
+    // already written: a line refused never reaches them.
     t.totalpago += valor;
     if (t.totalpago >= t.totalapagar) bloqueiaentrada(QStringLiteral("1"));
-    if (cartao && !pos) t.processatef(linha);
+    if (cartao && !terminal) t.processatef(linha);
     t.tcodigopagamento->setDecimais(0);
     t.pagar();
     t.tcodigopagamento->setDecimais(0);

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QThread>
+#include <atomic>
 
 using namespace apoiovenda;
 
@@ -314,6 +315,100 @@ TEST(Cartao, TheTerminalsLineKeepsItsChargeInTefUntilTheSaleIsFinished)
     EXPECT_EQ(valor("select tipodotef||' '||texto||' '||tipocartao from tef"),
               "POS CONTROLE C1 CRÉDITO");
     EXPECT_EQ(valor("select count(*) from formaspdv where forma=7"), "1");
+}
+
+// The terminal paid, then the database refuses the payment line: the charge is reversed before
+// the operator reads the refusal, and trying again charges nothing twice. A service that will
+// not reverse it now leaves the row marked, which the close and the next screen keep for the
+// next start of selling.
+TEST(Cartao, ATerminalChargeWhoseLineIsRefusedIsReversedBeforeTheOperatorIsTold)
+{
+    for (const bool reverte : {true, false}) {
+        SCOPED_TRACE(reverte ? "reversed" : "the service will not reverse it now");
+        Cartao loja;
+        ServidorHttp servico;
+        std::atomic<int> estornos = 0;
+        servico.responde("GET", "/", 200, "ok", "text/plain");
+        servico.responde(
+            "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+                const auto tem = [&](const char *t) {
+                    return req.body.find(t) != std::string::npos;
+                };
+                if (tem("\"estornar\"") && reverte) ++estornos;
+                std::string r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
+                                std::string(estornos > 0 ? "EST" : "CNC") + "\"}}";
+                if (tem("\"gerar\""))
+                    r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+                res.set_content(r, "application/json");
+            });
+        loja.caixa.inst.escreve("servicos.ini",
+                                "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
+        geral->urlapitef = servico.url("/");
+        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
+        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
+                                              "insert as begin exception e_semformaspdv; end")));
+        // the terminal's form as its timers run it; a reversal is seen with what was told by then
+        int ditosnoestorno = -1;
+        loja.caixa.respostas["Tfprocessatef"] = [&](QDialog &d) {
+            auto &f = static_cast<Tfprocessatef &>(d);
+            if (f.estornar) ditosnoestorno = int(loja.textos().size());
+            f.tempoTimer();
+            for (int poll = 0; !f.encerrado() && poll < 20; ++poll)
+                f.tempoconsultaTimer();
+            return f.result();
+        };
+        auto tela = venda("18.90");
+        paga(*tela, "7");
+        paga(*tela, "18,90");
+        EXPECT_EQ(ditosnoestorno, 0);
+        const QStringList textos = loja.textos();
+        ASSERT_FALSE(textos.isEmpty());
+        EXPECT_TRUE(textos.back().startsWith(reverte
+                                                 ? "Erro ao registrar o pagamento, tente novamente: "
+                                                 : "Erro ao registrar o pagamento: "))
+            << s(textos.back());
+        EXPECT_EQ(loja.disse(QStringLiteral("O pagamento de 18,90 na maquininha não pôde ser "
+                                            "estornado agora. Ele será estornado no próximo "
+                                            "início das vendas.")),
+                  !reverte);
+        EXPECT_EQ(estornos.load(), reverte ? 1 : 0);
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        EXPECT_EQ(tela->totalpago, Money());
+        EXPECT_EQ(valor("select count(*) from tef"), reverte ? "0" : "1");
+        // the sale paid otherwise: a charge not reversed keeps its row past the close
+        ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_semformaspdv")));
+        paga(*tela, "1");
+        paga(*tela, "18,90");
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(valor("select count(*) from tef where tipodotef='POS CONTROLE' and texto='C1' "
+                        "and cancela='SIM'"),
+                  reverte ? "0" : "1");
+    }
+}
+
+// A card of the dial-up managers or of the dedicated driver is charged after its line is
+// written: a line the database refuses reaches neither.
+TEST(Cartao, ACardLineTheDatabaseRefusesChargesNoCard)
+{
+    for (const char *forma : {"3", "6"}) {
+        SCOPED_TRACE(forma);
+        Cartao loja;
+        GerenciadorTeste g(loja.local(dial));
+        g.inicia();
+        DriverTeste driver(loja.caixa.inst.pasta());
+        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
+        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
+                                              "insert as begin exception e_semformaspdv; end")));
+        auto tela = venda("18.90");
+        paga(*tela, forma);
+        paga(*tela, "18,90");
+        ASSERT_EQ(loja.textos().size(), 1);
+        EXPECT_TRUE(loja.textos()[0].startsWith("Erro ao registrar o pagamento, tente novamente: "));
+        EXPECT_TRUE(g.ultimo(QStringLiteral("CRT")).isEmpty());
+        EXPECT_EQ(driver.razao(), QStringList());
+        EXPECT_EQ(valor("select count(*) from tef"), "0");
+        EXPECT_EQ(tela->totalpago, Money());
+    }
 }
 
 TEST(Cartao, TheReceiptsPrintInTheirPartsAndCopiesAndAFailedPrintCanBeGivenUp)

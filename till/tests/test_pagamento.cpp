@@ -222,34 +222,65 @@ TEST(Pagamento, APixMethodRunsThePixFormAndOnlyAReceivedPixWritesItsLine)
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
 }
 
-TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackAtOnce)
+// A PIX received for a line the database refuses goes back before the operator reads the
+// refusal; one the provider cannot give back now is marked pending, so that the next start of
+// selling gives it back whatever becomes of the sale.
+TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIsTold)
 {
-    Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
-                   "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
-    ServidorHttp internet;
-    internet.responde("GET", "/", 200, "ok", "text/plain");
-    loja.caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
-                                                "\r\n");
-    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
-    ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
-                                          "insert as begin exception e_semformaspdv; end")));
-    std::vector<std::pair<bool, QString>> vistas;
-    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
-        auto &p = static_cast<Tfpix &>(d);
-        vistas.emplace_back(p.ativaestorno, p.tidpix);
-        geral->pixconcluido = true;
-        if (!p.ativaestorno) geral->tidpix = QStringLiteral("TX9");
-        return 1;
-    };
-    auto tela = venda("18.90");
-    paga(*tela, "6");
-    paga(*tela, "10");
-    ASSERT_EQ(vistas.size(), 2u);
-    EXPECT_FALSE(vistas[0].first);
-    EXPECT_TRUE(vistas[1].first);
-    EXPECT_EQ(s(vistas[1].second), "TX9");
-    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
-    EXPECT_EQ(tela->totalpago, Money());
+    for (const bool devolve : {true, false}) {
+        SCOPED_TRACE(devolve ? "given back" : "the provider will not give it back now");
+        Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                       "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
+        ServidorHttp internet;
+        internet.responde("GET", "/", 200, "ok", "text/plain");
+        loja.caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" +
+                                                    internet.url("/") + "\r\n");
+        ASSERT_TRUE(
+            gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
+        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
+                                              "insert as begin exception e_semformaspdv; end")));
+        struct Vista
+        {
+            bool estorno;
+            QString id;
+            qsizetype ditos; // what the operator had been told by then
+        };
+        std::vector<Vista> vistas;
+        loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+            auto &p = static_cast<Tfpix &>(d);
+            vistas.push_back({p.ativaestorno, p.tidpix, loja.caixa.textos().size()});
+            if (!p.ativaestorno) {
+                // the charge's row, as the form writes it, received
+                gravabanco(QStringLiteral("insert into tipovorc(numero,codtipo,idpix,statuspix) "
+                                          "values(") +
+                           QString::number(p.tnumerovorc) + ",6,'TX9','PIX RECEBIDO')");
+                geral->tidpix = QStringLiteral("TX9");
+            }
+            geral->pixconcluido = !p.ativaestorno || devolve;
+            return 1;
+        };
+        auto tela = venda("18.90");
+        paga(*tela, "6");
+        paga(*tela, "10");
+        ASSERT_EQ(vistas.size(), 2u);
+        EXPECT_FALSE(vistas[0].estorno);
+        EXPECT_TRUE(vistas[1].estorno);
+        EXPECT_EQ(s(vistas[1].id), "TX9");
+        EXPECT_EQ(vistas[1].ditos, 0);
+        const QStringList textos = loja.caixa.textos();
+        ASSERT_EQ(textos.size(), devolve ? 1 : 2);
+        if (!devolve)
+            EXPECT_EQ(s(textos[0]), "O PIX TX9 foi recebido e não pôde ser devolvido agora. Ele "
+                                    "será devolvido no próximo início das vendas.");
+        EXPECT_TRUE(textos.back().startsWith(devolve
+                                                 ? "Erro ao registrar o pagamento, tente novamente: "
+                                                 : "Erro ao registrar o pagamento: "))
+            << s(textos.back());
+        EXPECT_EQ(valor("select statuspix from tipovorc where idpix='TX9'"),
+                  devolve ? "PIX RECEBIDO" : "PIX PENDENTE");
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        EXPECT_EQ(tela->totalpago, Money());
+    }
 }
 
 // A network that takes the check before a PIX or a POS-terminal charge and never answers: the

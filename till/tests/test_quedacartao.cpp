@@ -235,14 +235,37 @@ TEST(QuedaCartao, ADedicatedCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies
     }
 }
 
+namespace {
+
+// The payment lines refused (a trigger of the database refuses them) while the child sells, or
+// taken again for the restart.
+void recusalinhas(bool recusa)
+{
+    criageral();
+    if (recusa) {
+        gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'"));
+        gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before insert as "
+                                  "begin exception e_semformaspdv; end"));
+    } else {
+        gravabanco(QStringLiteral("drop trigger t_semformaspdv"));
+    }
+    delete geral;
+    geral = nullptr;
+}
+
+} // namespace
+
 TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
 {
     struct CortePos
     {
         Corte corte;
         bool pago;          // the terminal pays the charge
-        bool estornada;     // F5 reverses it
+        bool estornada;     // the charge is reversed (by the till, or by F5)
         bool tarde = false; // the service makes the charge and never answers its request
+        bool recusada = false; // the database refuses the payment line: the till reverses it
+        bool seguraestorno = false; // the service holds the till's reversal until the kill
+        int pedidos = -1; // reversals asked for (-1: one for a reversed charge, else none)
     };
     const CortePos cortes[] = {
         {{"before the request", "insert into tef", 1, {}, false}, false, false},
@@ -257,6 +280,19 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
         {{"charge on the terminal", "", 0, {}, false}, false, true},
         {{"paid, before its line", "insert into formaspdv", 1, {}, false}, true, true},
         {{"sale finished", "delete from pdv", 1, {}, true}, true, false},
+        // reversed by the till, and asked again by F5, which the service has done already
+        {{"line refused, reversed, before its row goes",
+          "delete from tef where tipodotef='POS CONTROLE' and texto",
+          1,
+          {},
+          false},
+         true,
+         true,
+         false,
+         true,
+         false,
+         2},
+        {{"line refused, the reversal held", "", 0, {}, false}, true, true, false, true, true, 2},
     };
     for (const CortePos &c : cortes) {
         SCOPED_TRACE(c.corte.descricao);
@@ -265,7 +301,8 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
         ImpressoraTeste impressora;
         ServidorHttp servico;
         std::atomic<int> consultas = 0;
-        std::atomic<int> estornos = 0;
+        std::atomic<int> estornos = 0; // reversals the service made
+        std::atomic<int> pedidosestorno = 0;
         std::atomic<bool> feita = false; // the charge C1 made
         std::atomic<bool> pedida = false;
         servico.responde("GET", "/", 200, "ok", "text/plain");
@@ -275,7 +312,11 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
                     return req.body.find(t) != std::string::npos;
                 };
                 std::string status = c.pago ? "CNC" : "PROC_PAG";
-                if (tem("\"estornar\"")) ++estornos;
+                if (tem("\"estornar\"")) {
+                    // a charge already reversed is not reversed again
+                    if (estornos == 0) ++estornos;
+                    if (++pedidosestorno == 1 && c.seguraestorno) servico.espera(120000);
+                }
                 if (estornos > 0) status = "EST";
                 if (tem("\"gerar\"")) {
                     feita = true;
@@ -299,17 +340,25 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
             });
         caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + servico.url("/") +
                                                "\r\nurlapitef=" + servico.url() + "\r\n");
+        if (c.recusada) recusalinhas(true);
         const bool preso = QLatin1String(c.corte.padrao).isEmpty();
-        morre(QStringLiteral("7"), c.corte,
-              [&] { return preso && (c.tarde ? pedida.load() : consultas >= 2); });
+        morre(QStringLiteral("7"), c.corte, [&] {
+            if (!preso) return false;
+            if (c.seguraestorno) return pedidosestorno >= 1;
+            return c.tarde ? pedida.load() : consultas >= 2;
+        });
         if (HasFatalFailure()) return;
+        if (c.recusada) recusalinhas(false);
         reinicia(caixa, c.corte.gravada);
+        const int pedidos = c.pedidos >= 0 ? c.pedidos : (c.estornada ? 1 : 0);
         EXPECT_EQ(estornos.load(), c.estornada ? 1 : 0);
+        EXPECT_EQ(pedidosestorno.load(), pedidos);
         delete geral;
         geral = nullptr;
         // reversed once: a second start finds nothing more to do
         reinicia(caixa, c.corte.gravada);
         EXPECT_EQ(estornos.load(), c.estornada ? 1 : 0);
+        EXPECT_EQ(pedidosestorno.load(), pedidos);
         delete geral;
         geral = nullptr;
     }
