@@ -1,8 +1,10 @@
 #include "tefdiscado.h"
 
+#include "core/dataset.h"
 #include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/linhastexto.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/money.h"
 #include "core/paths.h"
@@ -24,6 +26,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTime>
 #include <QWidget>
 #include <optional>
 
@@ -150,6 +153,51 @@ bool atvrespondido = false;
 constexpr int passosporpergunta = 3;
 // Silence of the manager after which the operator decides whether to keep waiting.
 constexpr int silenciomaximo = 120000;
+
+// A card or cheque request the manager may have taken has its row in tef from before it is
+// handed over until the till reads the manager's answer to it: a request the operator gave up
+// on, or one the till stopped in, gets the manager's non-confirmation at the next start of
+// selling (desfazpedidotef). No amount: it is no card paid, and no receipt.
+const QString pedidotef = QStringLiteral("TEFDISCADO PEDIDO");
+
+// The chosen manager as the card methods and the tef rows name it.
+QString nomegerenciadortef()
+{
+    switch (gerenciadortef) {
+    case 1:
+        return QStringLiteral("TECBAN");
+    case 2:
+        return QStringLiteral("HIPERCARD");
+    default:
+        return QStringLiteral("TEFDISCADO");
+    }
+}
+
+QString ondepedidos()
+{
+    return " where tipodotef=" + quoted(pedidotef) +
+           " and gerenciadortef=" + quoted(nomegerenciadortef());
+}
+
+bool gravapedidotef(int id, const QStringList &linhas)
+{
+    return gravabanco("insert into tef(tipodotef,gerenciadortef,nsu,data,hora,texto) values(" +
+                      quoted(pedidotef) + "," + quoted(nomegerenciadortef()) + "," +
+                      quoted(QString::number(id)) + "," + quoted(datasql(geral->datahoje)) +
+                      "," + quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) +
+                      "," + quoted(linhas.join(QStringLiteral("\r\n"))) + ")");
+}
+
+// The requests of the chosen manager settled: it answered one, which it only does once it has
+// left those before it behind (undoing what of them it had not had confirmed).
+void apagapedidostef()
+{
+    if (geral && !gravabanco("delete from tef" + ondepedidos()))
+        gravalog("Erro ao apagar os pedidos ao gerenciador do TEF: " + ultimafalhagravacao());
+}
+
+// Whether the last response read answered the request waited for.
+bool respondido = false;
 
 // The till waits for the manager beside the screen: the wait window counts the seconds while
 // the screen paints, and the window that waits takes no key. `pronto` (a look at the manager's
@@ -446,11 +494,21 @@ void enviarequisicao(const QString &comando)
         const QString registro800 = geral ? geral->registro800tef : QString();
         if (!registro800.trimmed().isEmpty()) linhas << registro800;
         linhas << QStringLiteral("999-999 = 0");
-        if (!gravalinhastef(troca(QStringLiteral("REQ\\IntPos.tmp")), linhas, true)) {
+        const bool pedido =
+            geral && (comando == QLatin1String("CRT") || comando == QLatin1String("CHQ"));
+        if (pedido && !gravapedidotef(id, linhas)) {
+            erro("Não consegui registrar a transação TEF, ela não foi enviada ao gerenciador: " +
+                 ultimafalhagravacao());
+            apaga(troca(QStringLiteral("REQ\\IntPos.tmp")));
             tefretorno = um;
             return;
         }
-        if (!entregarequisicao()) {
+        if (!gravalinhastef(troca(QStringLiteral("REQ\\IntPos.tmp")), linhas, true) ||
+            !entregarequisicao()) {
+            // Never handed over: nothing of it can be waiting in the manager.
+            if (pedido)
+                gravabanco("delete from tef" + ondepedidos() +
+                           " and nsu=" + quoted(QString::number(id)));
             tefretorno = um;
             return;
         }
@@ -458,8 +516,12 @@ void enviarequisicao(const QString &comando)
         aguardastatus(comando, id);
         if (tefretorno != zero) return;
         if (comando == QLatin1String("ADM") || comando == QLatin1String("CHQ") ||
-            comando == QLatin1String("CRT") || comando == QLatin1String("CNC"))
+            comando == QLatin1String("CRT") || comando == QLatin1String("CNC")) {
             leresposta(comando, id);
+            // Answered, the request is the response's to settle: an approved one stays in
+            // "RESP\IntPos.001" until it is confirmed or undone.
+            if (pedido && respondido) apagapedidostef();
+        }
     } catch (const std::exception &) {
         tefretorno = um;
     }
@@ -496,6 +558,7 @@ void aguardastatus(const QString &comando, int id)
 void leresposta(const QString &comando, int id)
 {
     tefretorno = zero;
+    respondido = false;
     try {
         const QString resposta = troca(QStringLiteral("RESP\\IntPos.001"));
         if (existe(troca(QStringLiteral("RESP\\IntPos.tmp"))))
@@ -524,7 +587,10 @@ void leresposta(const QString &comando, int id)
                     tefretorno = um;
                     return;
                 }
-                if (lido == id) break;
+                if (lido == id) {
+                    respondido = true;
+                    break;
+                }
                 QFile::remove(caminho(resposta));
                 continue;
             }
@@ -787,16 +853,57 @@ void cancelaultimatransacao()
             if (numero == QLatin1String("003-000")) valor = pegavalorcampo(linha, 11);
             if (numero == QLatin1String("010-000")) rede = pegavalorcampo(linha, 11);
         }
-        // The row goes first; a stop before the NCN finds the response again next time. A
+        // The rows go first; a stop before the NCN finds the response again next time. A
         // row marked for cancellation stays: its confirmation went (or was about to go), which
-        // the non-confirmation cannot undo, and only its cancellation settles it.
-        gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
-                   " and nsu=" + quoted(nsu.trimmed()) + " and coalesce(cancela," + quoted({}) +
-                   ")<>" + quoted(QStringLiteral("SIM")));
+        // the non-confirmation cannot undo, and only its cancellation settles it. The requests
+        // to this manager go with the response's row: its non-confirmation is theirs.
+        const QString linhadocartao =
+            "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
+            " and nsu=" + quoted(nsu.trimmed()) + " and coalesce(cancela," + quoted({}) +
+            ")<>" + quoted(QStringLiteral("SIM"));
+        if (!gravabancojunto(linhadocartao, {"delete from tef" + ondepedidos()}))
+            gravalog("Erro ao apagar a transação TEF " + nsu + ": " + ultimafalhagravacao());
         QString texto = "Última transação TEF Cancelada\r\nRede: " + rede + "\r\n";
         if (!nsu.isEmpty()) texto += "Doc No: " + nsu + "\r\n";
         if (!valor.isEmpty()) texto += "Valor: " + valorcentavos(valor) + "\r\n";
         enviarequisicao(QStringLiteral("NCN"));
+        avisa(texto);
+    } catch (const std::exception &) {
+        tefretorno = um;
+    }
+}
+
+void desfazpedidotef()
+{
+    tefretorno = zero;
+    if (!geral) return;
+    try {
+        Dataset pedidos(&geral->conexao);
+        pedidos.open("select nsu,texto from tef" + ondepedidos());
+        if (pedidos.isEmpty()) return;
+        // A response still there is the manager's answer, undone by its own non-confirmation
+        // (cancelaultimatransacao), which names the transaction.
+        verificaresposta();
+        if (tefretorno == zero) return;
+        tefretorno = zero;
+        QString documento, valor;
+        for (pedidos.first(); !pedidos.eof(); pedidos.next()) {
+            for (const QString &linha :
+                 pedidos.fieldByName(QStringLiteral("texto")).asString().split(QStringLiteral("\r\n"))) {
+                if (numerocampo(linha) == QLatin1String("002-000"))
+                    documento = pegavalorcampo(linha, 11);
+                if (numerocampo(linha) == QLatin1String("003-000"))
+                    valor = pegavalorcampo(linha, 11);
+            }
+        }
+        limparegistrotef();
+        tefdocumento = documento;
+        enviarequisicao(QStringLiteral("NCN"));
+        // A manager that did not take it is asked again at the next start.
+        if (tefretorno != zero) return;
+        apagapedidostef();
+        QString texto = QStringLiteral("Última transação TEF Cancelada\r\n");
+        if (!valor.isEmpty()) texto += "Valor: " + valorcentavos(valor) + "\r\n";
         avisa(texto);
     } catch (const std::exception &) {
         tefretorno = um;

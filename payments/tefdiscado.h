@@ -105,9 +105,17 @@ void cancelamentotef();
 // The confirmation (CNF) of the last transaction; the receipt file goes once it is sent.
 void confirmatef();
 // The non-confirmation (NCN) of the last transaction while its response is still there: its
-// tef row goes (unless marked "SIM": a confirmed transaction is cancelled, not undone), and the
-// operator is told "Última transação TEF Cancelada".
+// tef row goes (unless marked "SIM": a confirmed transaction is cancelled, not undone), with
+// the rows of the requests to the manager, and the operator is told "Última transação TEF
+// Cancelada".
 void cancelaultimatransacao();
+// For the start of selling, the manager having answered: the non-confirmation of a card or
+// cheque request it never answered (the operator stopped waiting, or the till stopped), which
+// the manager may have approved all the same. A card or cheque request is recorded in tef
+// ("TEFDISCADO PEDIDO", nsu the request id, texto the request) before it is handed over, until
+// its response is read; a request still recorded, with no response to undo, gets the NCN of
+// its document here, once: its rows go when the manager took it.
+void desfazpedidotef();
 // Deletes the request and status files and the local copies; the response stays.
 void apagaarquivostef();
 // apagaarquivostef, then the non-confirmation of a response still there.

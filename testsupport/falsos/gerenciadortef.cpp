@@ -11,6 +11,8 @@
 //   outro | velho | naonumerico | vazio   a response that is not this request's
 //   statuserrado                 a status for another request id
 //   some                         the status, then the manager ends without a response
+//   cala                         the status, the transaction approved (pending in the ledger)
+//                                and no response ever
 //   demora [depois=<action>]     the status, then the response only once "libera" appears
 //   trava [depois=<action>]      takes the request and holds it until "libera" appears (then
 //                                answers as the action given says)
@@ -244,6 +246,8 @@ void atende(const QByteArray &bruto)
         aguardalibera();
         acao = o.value(QStringLiteral("depois"), QStringLiteral("aprova"));
     }
+    const bool cala = acao == QLatin1String("cala");
+    if (cala) acao = QStringLiteral("aprova");
 
     QList<Transacao> r = razao();
     const QString nsupedido = campo(pedido, QStringLiteral("012-000"));
@@ -306,7 +310,7 @@ void atende(const QByteArray &bruto)
                        QStringLiteral("APROVADA"), original};
         gravarazao(r);
     }
-    grava(QStringLiteral("RESP/IntPos.001"), texto(resp));
+    if (!cala) grava(QStringLiteral("RESP/IntPos.001"), texto(resp));
 }
 
 } // namespace

@@ -86,7 +86,9 @@ int Tfbalcora1::imprimetef()
     bloqueiaentrada(QStringLiteral("1"));
     int resultado = 0;
     Dataset tef(&geral->conexao);
-    tef.open(QStringLiteral("select * from tef"));
+    // A request to a dial-up manager left without its answer is no card paid: no receipt.
+    tef.open("select * from tef where coalesce(tipodotef," + quoted({}) +
+             ")<>" + quoted(QStringLiteral("TEFDISCADO PEDIDO")));
     const int linhas = tef.recordCount();
     for (tef.first(); !tef.eof(); tef.next()) {
         int copias = 1;

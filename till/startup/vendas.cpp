@@ -171,6 +171,7 @@ void Tfbalcora::gerenciadorestef()
                 espera->esconde();
         });
         if (ativo && cancela) cancelaultimatransacao();
+        if (ativo) desfazpedidotef();
     };
     if (existe(QStringLiteral("\\tef_dial"))) {
         pastagerenciador();

@@ -138,21 +138,46 @@ TEST(Cartao, ADeniedCardGivenUpLeavesNoLineAndStartsThePaymentAgain)
     EXPECT_EQ(g.razao(), QStringList());
 }
 
+// The database refuses the card's row: the approved transaction is never confirmed. It refuses
+// the request's own row, written before the request goes: the manager is never asked.
 TEST(Cartao, ACardRowTheDatabaseRefusesIsNeverConfirmed)
 {
-    Cartao loja;
-    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semtef 'tef fechada'")));
-    ASSERT_TRUE(gravabanco(QStringLiteral(
-        "create trigger t_semtef for tef before insert as begin exception e_semtef; end")));
-    GerenciadorTeste g(loja.local(dial));
-    g.inicia();
-    auto tela = venda("18.90");
-    paga(*tela, "3");
-    paga(*tela, "18,90");
-    EXPECT_TRUE(loja.disse(QStringLiteral("Não consegui gravar os dados do TEF para impressão")));
-    EXPECT_EQ(g.razao(), QStringList{"000001 CRT DESFEITA"});
-    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
-    EXPECT_TRUE(tela->isVisible());
+    struct Caso
+    {
+        const char *recusado; // the tef rows refused
+        const char *texto;
+        QStringList razao;
+        bool novatentativa; // the operator is asked whether to try again (and says no)
+    };
+    const Caso casos[] = {
+        {"TEFDISCADO", "Não consegui gravar os dados do TEF para impressão",
+         {"000001 CRT DESFEITA"}, false},
+        {"TEFDISCADO PEDIDO",
+         "Não consegui registrar a transação TEF, ela não foi enviada ao gerenciador: ",
+         {}, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.recusado);
+        Cartao loja;
+        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semtef 'tef fechada'")));
+        ASSERT_TRUE(gravabanco("create trigger t_semtef for tef before insert as begin if "
+                               "(new.tipodotef = '" +
+                               QLatin1String(c.recusado) + "') then exception e_semtef; end"));
+        GerenciadorTeste g(loja.local(dial));
+        g.inicia();
+        auto tela = venda("18.90");
+        paga(*tela, "3");
+        if (c.novatentativa) loja.caixa.roteiro.responde(false);
+        paga(*tela, "18,90");
+        bool disse = false;
+        for (const QString &t : loja.textos())
+            disse = disse || t.startsWith(QString::fromUtf8(c.texto));
+        EXPECT_TRUE(disse) << s(loja.textos().join(u'|'));
+        EXPECT_EQ(g.razao(), c.razao);
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        EXPECT_EQ(valor("select count(*) from tef"), "0");
+        EXPECT_TRUE(tela->isVisible());
+    }
 }
 
 TEST(Cartao, ACancelledSaleCancelsEachConfirmedCardAndLeavesInError)

@@ -148,7 +148,13 @@ TEST(QuedaCartao, ADialUpCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies)
         const char *roteiro = nullptr;
     };
     const CorteDiscado cortes[] = {
-        {{"approved, before the row", "insert into tef", 1, {"000001 CRT DESFEITA"}, false}},
+        {{"before the request", "insert into tef(tipodotef,gerenciadortef", 1, {}, false}},
+        {{"answered, before the request's row goes",
+          "delete from tef where tipodotef='TEFDISCADO PEDIDO'",
+          1,
+          {"000001 CRT DESFEITA"},
+          false}},
+        {{"approved, before the row", "insert into tef(cancela", 1, {"000001 CRT DESFEITA"}, false}},
         {{"before the mark", "update tef set cancela", 1, {"000001 CRT DESFEITA"}, false}},
         {{"the request held, approved after the kill", "", 0, {"000001 CRT DESFEITA"}, false},
          "CRT trava depois=aprova"},
@@ -365,8 +371,9 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
 }
 
 // A card request the till gave up on while its manager still held it (a manager slower than
-// the status wait, or silent past the operator's patience): the transaction the manager
-// approves after the till left is undone at the next F5, once; a second F5 finds nothing more.
+// the status wait, silent past the operator's patience, or one that approved it and never
+// answered): the transaction the manager approved is undone at the next F5 by one
+// non-confirmation; a second F5 finds nothing more.
 TEST(QuedaCartao, ADialUpRequestTheTillGaveUpOnIsUndoneAtTheNextStart)
 {
     struct Caso
@@ -374,10 +381,12 @@ TEST(QuedaCartao, ADialUpRequestTheTillGaveUpOnIsUndoneAtTheNextStart)
         const char *descricao;
         const char *roteiro;
         bool pergunta; // the operator is asked whether to keep waiting, and says no
+        bool libera;   // the manager goes on with the request once the till has left it
     };
     const Caso casos[] = {
-        {"slower than the status wait", "CRT trava depois=aprova", false},
-        {"silent for two minutes after its status", "CRT demora depois=aprova", true},
+        {"slower than the status wait", "CRT trava depois=aprova", false, true},
+        {"silent for two minutes after its status", "CRT demora depois=aprova", true, true},
+        {"approved, never answered", "CRT cala", true, false},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.descricao);
@@ -399,9 +408,14 @@ TEST(QuedaCartao, ADialUpRequestTheTillGaveUpOnIsUndoneAtTheNextStart)
         defineaceleracao(1);
         EXPECT_EQ(tefretorno, QStringLiteral("1"));
         EXPECT_EQ(caixa.roteiro.respostasPendentes(), 0);
-        ASSERT_TRUE(g.aguardatravado());
-        // the manager goes on with it once the till has left
-        g.libera();
+        // the request recorded before it went, and kept
+        EXPECT_EQ(linhas(QStringLiteral("select * from tef where tipodotef='TEFDISCADO PEDIDO' "
+                                        "and gerenciadortef='TEFDISCADO'")),
+                  1);
+        if (c.libera) {
+            ASSERT_TRUE(g.aguardatravado());
+            g.libera();
+        }
         QElapsedTimer relogio;
         relogio.start();
         while (g.razao() != QStringList{"000001 CRT APROVADA"} && relogio.elapsed() < 20000)
@@ -426,6 +440,10 @@ TEST(QuedaCartao, ADialUpRequestTheTillGaveUpOnIsUndoneAtTheNextStart)
             defineaceleracao(1);
             EXPECT_EQ(g.razao(), QStringList{"000001 CRT DESFEITA"});
             EXPECT_EQ(linhas(QStringLiteral("select * from tef")), 0);
+            int ncn = 0;
+            for (const QStringList &p : g.pedidos())
+                ncn += p.value(0) == QLatin1String("000-000 = NCN");
+            EXPECT_EQ(ncn, 1);
             delete geral;
             geral = nullptr;
         }
