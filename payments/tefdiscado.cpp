@@ -183,9 +183,9 @@ bool gravapedidotef(int id, const QStringList &linhas)
 {
     return gravabanco("insert into tef(tipodotef,gerenciadortef,nsu,data,hora,texto) values(" +
                       quoted(pedidotef) + "," + quoted(nomegerenciadortef()) + "," +
-                      quoted(QString::number(id)) + "," + quoted(datasql(geral->datahoje)) +
-                      "," + quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) +
-                      "," + quoted(linhas.join(QStringLiteral("\r\n"))) + ")");
+                      quoted(QString::number(id)) + "," + quoted(datasql(geral->datahoje)) + "," +
+                      quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + "," +
+                      quoted(linhas.join(QStringLiteral("\r\n"))) + ")");
 }
 
 // The requests of the chosen manager settled: it answered one, which it only does once it has
@@ -859,8 +859,8 @@ void cancelaultimatransacao()
         // to this manager go with the response's row: its non-confirmation is theirs.
         const QString linhadocartao =
             "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
-            " and nsu=" + quoted(nsu.trimmed()) + " and coalesce(cancela," + quoted({}) +
-            ")<>" + quoted(QStringLiteral("SIM"));
+            " and nsu=" + quoted(nsu.trimmed()) + " and coalesce(cancela," + quoted({}) + ")<>" +
+            quoted(QStringLiteral("SIM"));
         if (!gravabancojunto(linhadocartao, {"delete from tef" + ondepedidos()}))
             gravalog("Erro ao apagar a transação TEF " + nsu + ": " + ultimafalhagravacao());
         QString texto = "Última transação TEF Cancelada\r\nRede: " + rede + "\r\n";
@@ -879,7 +879,7 @@ void desfazpedidotef()
     if (!geral) return;
     try {
         Dataset pedidos(&geral->conexao);
-        pedidos.open("select nsu,texto from tef" + ondepedidos());
+        pedidos.open("select nsu,texto from tef" + ondepedidos() + " order by data,hora");
         if (pedidos.isEmpty()) return;
         // A response still there is the manager's answer, undone by its own non-confirmation
         // (cancelaultimatransacao), which names the transaction.
@@ -888,8 +888,9 @@ void desfazpedidotef()
         tefretorno = zero;
         QString documento, valor;
         for (pedidos.first(); !pedidos.eof(); pedidos.next()) {
-            for (const QString &linha :
-                 pedidos.fieldByName(QStringLiteral("texto")).asString().split(QStringLiteral("\r\n"))) {
+            for (const QString &linha : pedidos.fieldByName(QStringLiteral("texto"))
+                                            .asString()
+                                            .split(QStringLiteral("\r\n"))) {
                 if (numerocampo(linha) == QLatin1String("002-000"))
                     documento = pegavalorcampo(linha, 11);
                 if (numerocampo(linha) == QLatin1String("003-000"))
@@ -944,8 +945,12 @@ void apagarespostacancelada()
     for (int i = 3; i <= 5; ++i)
         final += (i < linhas.size() ? linhas[i] : QString()) + u'\r';
     if (final.trimmed() ==
-        QStringLiteral("009-000 = FF\r030-000 = Cancelada pelo Operador\r999-999 = 0\r").trimmed())
+        QStringLiteral("009-000 = FF\r030-000 = Cancelada pelo Operador\r999-999 = 0\r")
+            .trimmed()) {
         QFile::remove(caminho(resposta));
+        // The manager's own cancellation settles the requests it had been handed.
+        apagapedidostef();
+    }
 }
 
 int gerenciadorpendente()

@@ -87,8 +87,8 @@ int Tfbalcora1::imprimetef()
     int resultado = 0;
     Dataset tef(&geral->conexao);
     // A request to a dial-up manager left without its answer is no card paid: no receipt.
-    tef.open("select * from tef where coalesce(tipodotef," + quoted({}) +
-             ")<>" + quoted(QStringLiteral("TEFDISCADO PEDIDO")));
+    tef.open("select * from tef where coalesce(tipodotef," + quoted({}) + ")<>" +
+             quoted(QStringLiteral("TEFDISCADO PEDIDO")));
     const int linhas = tef.recordCount();
     for (tef.first(); !tef.eof(); tef.next()) {
         int copias = 1;
