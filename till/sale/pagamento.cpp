@@ -271,12 +271,8 @@ static void recusaconta(Tfbalcora1 &t, const QString &texto)
 // The line written to formaspdv, then to the grid: a line the database did not take is not
 // money the sale received. Empty on success, else what failed (logged, not shown: the caller
 // first gives back what a peer took for the line).
-static QString gravalinha(Tfbalcora1 &t,
-                          const Dataset &forma,
-                          int codigo,
-                          Money valor,
-                          int &linha,
-                          const QString &idpix)
+static QString gravalinha(
+    Tfbalcora1 &t, const Dataset &forma, int codigo, Money valor, int &linha, const QString &idpix)
 {
     const QString nome = coluna(forma, "tipo");
     // Only the line paid through the PIX form carries its charge.
@@ -452,11 +448,11 @@ static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
     t.raise();
     t.activateWindow();
     if (geral->pixconcluido) return true;
-    if (!gravabanco("update tipovorc set statuspix=" + quoted(statuspixpendente) +
-                    " where idpix=" + quoted(id) + " and statuspix=" +
-                    quoted(QStringLiteral("PIX RECEBIDO"))))
+    if (!gravabanco("update tipovorc set statuspix=" + quoted(statuspixpendente) + " where idpix=" +
+                    quoted(id) + " and statuspix=" + quoted(QStringLiteral("PIX RECEBIDO"))))
         gravalog("Erro ao marcar o PIX " + id + " para devolução: " + ultimafalhagravacao());
-    erro("O PIX " + id + " foi recebido e não pôde ser devolvido agora. Ele será devolvido "
+    erro("O PIX " + id +
+         " foi recebido e não pôde ser devolvido agora. Ele será devolvido "
          "no próximo início das vendas.");
     return false;
 }
@@ -572,8 +568,7 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         return;
     }
     int linha = 0;
-    if (const QString falha = gravalinha(t, forma, codigo, valor, linha, idpix);
-        !falha.isEmpty()) {
+    if (const QString falha = gravalinha(t, forma, codigo, valor, linha, idpix); !falha.isEmpty()) {
         // What the PIX or the terminal took for the line goes back before the operator reads
         // that it was not taken, so that trying again never charges the customer twice.
         bool desfeito = true;

@@ -113,4 +113,14 @@ inline bool recomeca(const std::function<void()> &entra,
     return reaberta;
 }
 
+// The payment lines refused from here on (recusalinhaspagamento), or taken again, by a kill
+// test's parent between its children, with no data module of its own.
+inline void recusalinhas(bool recusa)
+{
+    criageral();
+    apoiovenda::recusalinhaspagamento(recusa);
+    delete geral;
+    geral = nullptr;
+}
+
 } // namespace apoioqueda

@@ -103,6 +103,15 @@ public:
     apoio::Caixa caixa;
 };
 
+// From here on the database refuses every new payment line (a trigger), or takes them again.
+inline bool recusalinhaspagamento(bool recusa = true)
+{
+    if (!recusa) return gravabanco(QStringLiteral("drop trigger t_semformaspdv"));
+    gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'"));
+    return gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before insert "
+                                     "as begin exception e_semformaspdv; end"));
+}
+
 // A sale screen shown and active, the seller given as the start-up form hands it over.
 inline std::unique_ptr<Tfbalcora1>
 abretela(int vendedor = 1, const QString &nome = QStringLiteral("VENDEDOR DEMONSTRACAO"))

@@ -150,11 +150,14 @@ TEST(Cartao, ACardRowTheDatabaseRefusesIsNeverConfirmed)
         bool novatentativa; // the operator is asked whether to try again (and says no)
     };
     const Caso casos[] = {
-        {"TEFDISCADO", "Não consegui gravar os dados do TEF para impressão",
-         {"000001 CRT DESFEITA"}, false},
+        {"TEFDISCADO",
+         "Não consegui gravar os dados do TEF para impressão",
+         {"000001 CRT DESFEITA"},
+         false},
         {"TEFDISCADO PEDIDO",
          "Não consegui registrar a transação TEF, ela não foi enviada ao gerenciador: ",
-         {}, true},
+         {},
+         true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.recusado);
@@ -369,9 +372,7 @@ TEST(Cartao, ATerminalChargeWhoseLineIsRefusedIsReversedBeforeTheOperatorIsTold)
         loja.caixa.inst.escreve("servicos.ini",
                                 "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
         geral->urlapitef = servico.url("/");
-        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
-        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
-                                              "insert as begin exception e_semformaspdv; end")));
+        ASSERT_TRUE(recusalinhaspagamento());
         // the terminal's form as its timers run it; a reversal is seen with what was told by then
         int ditosnoestorno = -1;
         loja.caixa.respostas["Tfprocessatef"] = [&](QDialog &d) {
@@ -388,9 +389,9 @@ TEST(Cartao, ATerminalChargeWhoseLineIsRefusedIsReversedBeforeTheOperatorIsTold)
         EXPECT_EQ(ditosnoestorno, 0);
         const QStringList textos = loja.textos();
         ASSERT_FALSE(textos.isEmpty());
-        EXPECT_TRUE(textos.back().startsWith(reverte
-                                                 ? "Erro ao registrar o pagamento, tente novamente: "
-                                                 : "Erro ao registrar o pagamento: "))
+        EXPECT_TRUE(
+            textos.back().startsWith(reverte ? "Erro ao registrar o pagamento, tente novamente: "
+                                             : "Erro ao registrar o pagamento: "))
             << s(textos.back());
         EXPECT_EQ(loja.disse(QStringLiteral("O pagamento de 18,90 na maquininha não pôde ser "
                                             "estornado agora. Ele será estornado no próximo "
@@ -401,7 +402,7 @@ TEST(Cartao, ATerminalChargeWhoseLineIsRefusedIsReversedBeforeTheOperatorIsTold)
         EXPECT_EQ(tela->totalpago, Money());
         EXPECT_EQ(valor("select count(*) from tef"), reverte ? "0" : "1");
         // the sale paid otherwise: a charge not reversed keeps its row past the close
-        ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_semformaspdv")));
+        ASSERT_TRUE(recusalinhaspagamento(false));
         paga(*tela, "1");
         paga(*tela, "18,90");
         EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
@@ -421,14 +422,13 @@ TEST(Cartao, ACardLineTheDatabaseRefusesChargesNoCard)
         GerenciadorTeste g(loja.local(dial));
         g.inicia();
         DriverTeste driver(loja.caixa.inst.pasta());
-        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
-        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
-                                              "insert as begin exception e_semformaspdv; end")));
+        ASSERT_TRUE(recusalinhaspagamento());
         auto tela = venda("18.90");
         paga(*tela, forma);
         paga(*tela, "18,90");
         ASSERT_EQ(loja.textos().size(), 1);
-        EXPECT_TRUE(loja.textos()[0].startsWith("Erro ao registrar o pagamento, tente novamente: "));
+        EXPECT_TRUE(
+            loja.textos()[0].startsWith("Erro ao registrar o pagamento, tente novamente: "));
         EXPECT_TRUE(g.ultimo(QStringLiteral("CRT")).isEmpty());
         EXPECT_EQ(driver.razao(), QStringList());
         EXPECT_EQ(valor("select count(*) from tef"), "0");

@@ -179,8 +179,8 @@ TEST(Pagamento, APixMethodRunsThePixFormAndOnlyAReceivedPixWritesItsLine)
                    "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
     ServidorHttp internet;
     internet.responde("GET", "/", 200, "ok", "text/plain");
-    loja.caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
-                                                "\r\n");
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
     int vistas = 0;
     bool recebe = false;
     loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
@@ -233,12 +233,9 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIs
                        "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
         ServidorHttp internet;
         internet.responde("GET", "/", 200, "ok", "text/plain");
-        loja.caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" +
-                                                    internet.url("/") + "\r\n");
-        ASSERT_TRUE(
-            gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
-        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
-                                              "insert as begin exception e_semformaspdv; end")));
+        loja.caixa.inst.escreve("servicos.ini",
+                                "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+        ASSERT_TRUE(recusalinhaspagamento());
         struct Vista
         {
             bool estorno;
@@ -269,12 +266,13 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIs
         EXPECT_EQ(vistas[1].ditos, 0);
         const QStringList textos = loja.caixa.textos();
         ASSERT_EQ(textos.size(), devolve ? 1 : 2);
-        if (!devolve)
+        if (!devolve) {
             EXPECT_EQ(s(textos[0]), "O PIX TX9 foi recebido e não pôde ser devolvido agora. Ele "
                                     "será devolvido no próximo início das vendas.");
-        EXPECT_TRUE(textos.back().startsWith(devolve
-                                                 ? "Erro ao registrar o pagamento, tente novamente: "
-                                                 : "Erro ao registrar o pagamento: "))
+        }
+        EXPECT_TRUE(
+            textos.back().startsWith(devolve ? "Erro ao registrar o pagamento, tente novamente: "
+                                             : "Erro ao registrar o pagamento: "))
             << s(textos.back());
         EXPECT_EQ(valor("select statuspix from tipovorc where idpix='TX9'"),
                   devolve ? "PIX RECEBIDO" : "PIX PENDENTE");
@@ -339,9 +337,7 @@ TEST(Pagamento, ASilentNetworkIsCheckedBesideTheScreenBeforeAPixOrATerminalCharg
 TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)
 {
     Pagamento loja;
-    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'")));
-    ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before "
-                                          "insert as begin exception e_semformaspdv; end")));
+    ASSERT_TRUE(recusalinhaspagamento());
     auto tela = venda("18.90");
     paga(*tela, "1");
     paga(*tela, "10");
@@ -357,7 +353,7 @@ TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("Erro ao registrar o pagamento: "));
 
-    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_semformaspdv")));
+    ASSERT_TRUE(recusalinhaspagamento(false));
     paga(*tela, "1");
     paga(*tela, "18,90");
     EXPECT_EQ(tela->totalpago, m("18,90"));

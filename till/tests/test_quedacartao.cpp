@@ -3,6 +3,7 @@
 // writers, or while a peer holds it in a call); then F5 runs its checks (PARAM27 on) and the next
 // sale screen opens. No card stays charged without a row, none is charged twice: the peers'
 // ledgers and the tables are compared with what the uninterrupted sale leaves.
+#include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/paths.h"
 #include "core/pausa.h"
@@ -154,7 +155,11 @@ TEST(QuedaCartao, ADialUpCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies)
           1,
           {"000001 CRT DESFEITA"},
           false}},
-        {{"approved, before the row", "insert into tef(cancela", 1, {"000001 CRT DESFEITA"}, false}},
+        {{"approved, before the row",
+          "insert into tef(cancela",
+          1,
+          {"000001 CRT DESFEITA"},
+          false}},
         {{"before the mark", "update tef set cancela", 1, {"000001 CRT DESFEITA"}, false}},
         {{"the request held, approved after the kill", "", 0, {"000001 CRT DESFEITA"}, false},
          "CRT trava depois=aprova"},
@@ -241,35 +246,15 @@ TEST(QuedaCartao, ADedicatedCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies
     }
 }
 
-namespace {
-
-// The payment lines refused (a trigger of the database refuses them) while the child sells, or
-// taken again for the restart.
-void recusalinhas(bool recusa)
-{
-    criageral();
-    if (recusa) {
-        gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'"));
-        gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before insert as "
-                                  "begin exception e_semformaspdv; end"));
-    } else {
-        gravabanco(QStringLiteral("drop trigger t_semformaspdv"));
-    }
-    delete geral;
-    geral = nullptr;
-}
-
-} // namespace
-
 TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
 {
     struct CortePos
     {
         Corte corte;
-        bool pago;          // the terminal pays the charge
-        bool estornada;     // the charge is reversed (by the till, or by F5)
-        bool tarde = false; // the service makes the charge and never answers its request
-        bool recusada = false; // the database refuses the payment line: the till reverses it
+        bool pago;                  // the terminal pays the charge
+        bool estornada;             // the charge is reversed (by the till, or by F5)
+        bool tarde = false;         // the service makes the charge and never answers its request
+        bool recusada = false;      // the database refuses the payment line: the till reverses it
         bool seguraestorno = false; // the service holds the till's reversal until the kill
         int pedidos = -1; // reversals asked for (-1: one for a reversed charge, else none)
     };
@@ -346,7 +331,7 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
             });
         caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + servico.url("/") +
                                                "\r\nurlapitef=" + servico.url() + "\r\n");
-        if (c.recusada) recusalinhas(true);
+        if (c.recusada) apoioqueda::recusalinhas(true);
         const bool preso = QLatin1String(c.corte.padrao).isEmpty();
         morre(QStringLiteral("7"), c.corte, [&] {
             if (!preso) return false;
@@ -354,7 +339,7 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
             return c.tarde ? pedida.load() : consultas >= 2;
         });
         if (HasFatalFailure()) return;
-        if (c.recusada) recusalinhas(false);
+        if (c.recusada) apoioqueda::recusalinhas(false);
         reinicia(caixa, c.corte.gravada);
         const int pedidos = c.pedidos >= 0 ? c.pedidos : (c.estornada ? 1 : 0);
         EXPECT_EQ(estornos.load(), c.estornada ? 1 : 0);

@@ -4,6 +4,7 @@
 // may pay after the kill. Then F5 runs its checks with the manager's validation. No PIX paid
 // is kept without the sale that took it, none is paid back twice: the provider's ledger and
 // the tables are compared with what the uninterrupted sale leaves.
+#include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/pausa.h"
 #include "core/sqltext.h"
@@ -173,6 +174,8 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
         // The provider holds the request and never answers: having made the charge (late)
         // or not (lost).
         enum { Responde, Perde, Tarda } provedor = Responde;
+        // The payment line refused, and the provider refusing the till's refund of it then.
+        bool devolucaorecusada = false;
     };
     const Caso casos[] = {
         {{"before the charge's row", "insert into tipovorc", 1, false, false}, nullptr, nullptr, 0},
@@ -199,6 +202,16 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
         {{"received, after its line", "insert into formaspdv", 2, false, false},
          "PIX DEVOLVIDO", "CONCLUIDA", 1},
         {{"sale finished", "delete from pdv", 1, false, true}, "PIX RECEBIDO", "CONCLUIDA", 0},
+        {{"received, its line refused and its refund refused",
+          "update tipovorc set statuspix='PIX PENDENTE'",
+          1,
+          false,
+          false},
+         "PIX DEVOLVIDO",
+         "CONCLUIDA",
+         1,
+         Caso::Responde,
+         true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.corte.descricao);
@@ -212,6 +225,10 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
                                       inst.psp.srv.espera(600000);
                                       res.status = 503;
                                   });
+        if (c.devolucaorecusada) {
+            apoioqueda::recusalinhas(true);
+            inst.psp.statusDevolucao = {"NAO_REALIZADO"};
+        }
         morre(QStringLiteral("8"), c.corte, [&] {
             if (!preso) return false;
             if (c.provedor == Caso::Tarda) return !inst.psp.txids().empty();
@@ -219,6 +236,11 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
             return inst.psp.pedidos("GET", "/pix/api/v2/cob/") >= 2;
         });
         if (HasFatalFailure()) return;
+        if (c.devolucaorecusada) {
+            apoioqueda::recusalinhas(false);
+            inst.psp.statusDevolucao.clear();
+            inst.psp.ultimaDevolucao = "DEVOLVIDO";
+        }
         ASSERT_EQ(inst.psp.txids().size(), c.cobranca ? 1u : 0u);
         if (!c.statuspix) {
             EXPECT_TRUE(inst.psp.srv.recebidas().empty());
