@@ -94,6 +94,13 @@ QString agora()
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Descriptions and brands of the sale's items: no quotes, and blanks where the receipt's
+// layout characters would be.
+QString textoitem(const QString &texto)
+{
+    return tiracaracteresespeciais2(removeaspas(texto));
+}
+
 // The buyer's texts: what the database's code page cannot keep made its closest letter
 // (a name typed or pasted may hold anything), apostrophes made into quotes, then every quote
 // gone, then no accents.
@@ -363,11 +370,11 @@ private:
             {"codigobarra", Q(l.t("codigobarra").trimmed())},
             {"codigo_produto", A(produto)},
             {"codigoprincipal", N(l.i("codorigem"))},
-            // The product's description and brand as the catalogue holds them ("D'AGUA",
-            // "50%"): the fiscal documents make their own text of them.
-            {"descricao", Q(l.t("descricao"))},
+            // The stations and the back office read these texts without quotes and with
+            // blanks where the receipt's layout characters stood ("D'AGUA, 50%" as "DAGUA  50 ")
+            {"descricao", A(textoitem(l.t("descricao")))},
             {"baixacomposicaonavenda", Q(l.t("baixacomposicaonavenda"))},
-            {"marca", Q(l.t("marca"))},
+            {"marca", A(textoitem(l.t("marca")))},
             {"preco_venda", V(l.v("precovenda"))},
             {"preco_tabela", V(l.v("prvendaoriginal"))},
             {"preco_custo", V(l.v("prcusto"))},
@@ -432,8 +439,8 @@ private:
             {"codigobarra", Q(l.t("codigobarra").trimmed())},
             {"codigo_produto", A(produto)},
             {"codigoprincipal", N(l.i("codorigem"))},
-            {"descricao", Q(l.t("descricao"))},
-            {"marca", Q(l.t("marca"))},
+            {"descricao", A(textoitem(l.t("descricao")))},
+            {"marca", A(textoitem(l.t("marca")))},
             {"preco_venda", V(l.v("precovenda"))},
             {"preco_tabela", V(l.v("prvendaoriginal"))},
             {"preco_custo", V(l.v("prcusto"))},

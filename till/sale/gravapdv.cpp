@@ -371,8 +371,9 @@ QString Tfbalcora1::linhapdv(const ItemVenda &item) const
         {"numero", QString::number(tnumero)},
         {"codigoproduto", textosql(codorigem, 15)},
         {"codigobarra", textosql(codigobarra, 15)},
-        {"descricao", textosql(item.descricao, 60)},
-        {"marca", textosql(item.marca, 30)},
+        // the stations read the open sale's texts without quotes
+        {"descricao", textosql(removeaspas(item.descricao), 60)},
+        {"marca", textosql(removeaspas(item.marca), 30)},
         {"precovenda", numero(item.precovenda)},
         {"prvendaoriginal", numero(tprvendaoriginal)},
         {"descontodoitem", numero(item.descontodoitem)},

@@ -78,8 +78,9 @@ TEST_F(GravacaoVenda, ItemsHeadersAndPaymentsOfASaleWithoutDiscount)
     const Item itens[] = {
         // no kind of product: not a service, and no letter for the fiscal note
         {1, "1", "1", "CAFE TORRADO 500G", "DEMONSTRACAO", "NAO", "", "37,8", "6,804", "0", ""},
-        // the variant's code, the product's code apart; the texts as the product has them
-        {2, "5", "2", "ARROZ D'OURO, 5KG", "DEMO'S", "P", "P", "27,5", "4,95", "2,5", "SN1"},
+        // the variant's code, the product's code apart; the texts without their quotes, a
+        // blank where the comma stood
+        {2, "5", "2", "ARROZ DOURO  5KG", "DEMOS", "P", "P", "27,5", "4,95", "2,5", "SN1"},
         {3, "6", "6", "INSTALACAO", "", "SIM", "S", "20", "1", "0", ""},
     };
     QStringList identidades;
