@@ -1,6 +1,7 @@
 #include "ubalcora1.h"
 
 #include "configuracao.h"
+#include "core/comprador.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
@@ -828,7 +829,6 @@ bool Tfbalcora1::validasenha()
 void Tfbalcora1::abrircpf()
 {
     mensagemteclado(QStringLiteral("Digite o cpf do cliente e confirme"), {});
-    bool devolveu = false;
     try {
         Tfpaf4 comprador;
         comprador.comprador = {cpfgeral,
@@ -846,8 +846,7 @@ void Tfbalcora1::abrircpf()
         // the buyer's dialog opens at the top, the sale's lines stay in sight below it
         comprador.move(comprador.x(), 0);
         mostramodal(comprador);
-        devolveu = comprador.devolveu;
-        if (devolveu) {
+        if (comprador.devolveu) {
             const Tfpaf4::Comprador &c = comprador.comprador;
             cpfgeral = c.cpfgeral;
             codigocliente = c.codigocliente;
@@ -864,13 +863,13 @@ void Tfbalcora1::abrircpf()
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao tentar exibir o formulário de CPF!!"));
     }
-    // A buyer not yet at the cashback platform may join it now
-    if (devolveu &&
+    // The sale's customer, whether named now or before, may join the cashback platform when
+    // he is not there yet; the screen's "0" is nobody, and nobody is offered to join.
+    if (!semcomprador(codigocliente) && tidzulpa == 0 &&
         !dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja)
              .value(5)
              .trimmed()
              .isEmpty() &&
-        !codigocliente.trimmed().isEmpty() && tidzulpa == 0 &&
         confirma(
             QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja associá-lo?"),
             310)) {

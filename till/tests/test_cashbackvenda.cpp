@@ -2,6 +2,7 @@
 // the discount is larger than the sale or the buyer is missing.
 #include "apoiovenda.h"
 #include "payments/ucashback.h"
+#include "saledialogs/upaf4.h"
 
 using namespace apoiovenda;
 
@@ -134,4 +135,37 @@ TEST(CashbackVenda, DeclinedNotRegisteredOrAnEmptyStatusApplyNothing)
     EXPECT_EQ(int(loja.caixa.textos().size()), antes); // no word for an empty status
     EXPECT_EQ(tela->tdescontozulpa, Money());
     EXPECT_FALSE(geral->aplicoudescontocupom);
+}
+
+// The buyer's identification offers the platform to the sale's customer who is not there yet,
+// named now or before; the screen's nobody is offered nothing.
+TEST(CashbackVenda, TheBuyerIdentifiedNowOrBeforeIsOfferedToJoinButNobodyIs)
+{
+    Loja loja("insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
+              "values(1,'ZULPA','11222333000181','00',1);\n"
+              "insert into clientes(codigo,nome) values(79,'ANA')");
+    int vez = 0;
+    loja.caixa.respostas["Tfpaf4"] = [&vez](QDialog &d) {
+        if (vez++ == 1) {
+            auto &f = static_cast<Tfpaf4 &>(d);
+            f.comprador.codigocliente = QStringLiteral("79");
+            f.devolveu = true;
+        }
+        return 1;
+    };
+    auto tela = abretela();
+    passa(*tela, "1");
+    tecla(tela.get(), Qt::Key_F3);
+    EXPECT_TRUE(loja.caixa.textos().isEmpty());
+
+    const QString oferta = QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja "
+                                          "associá-lo?");
+    loja.caixa.roteiro.responde(false);
+    tecla(tela.get(), Qt::Key_F3);
+    EXPECT_EQ(loja.caixa.textos(), QStringList{oferta});
+    // the dialog left as it was: the sale's customer is still not at the platform
+    loja.caixa.roteiro.responde(false);
+    tecla(tela.get(), Qt::Key_F3);
+    EXPECT_EQ(loja.caixa.textos(), (QStringList{oferta, oferta}));
+    EXPECT_EQ(vez, 3);
 }
