@@ -184,7 +184,11 @@ bool Tfbalcora1::FormKeyDown(int tecla, Qt::KeyboardModifiers estado)
         if (acessofuncao(ligadoparam2("PARAM204"))) descontoitem();
         return true;
     case Qt::Key_G:
-        if (acessofuncao(ligadoparam("ACESSO11"))) cadastracliente();
+        if (acessofuncao(ligadoparam("ACESSO11"))) {
+            corfoco(amareloclaro);
+            cadastracliente();
+            mudancadecor();
+        }
         return true;
     case Qt::Key_P:
         if (ligadoparam2("PARAM202") && !validasenha()) {

@@ -1,6 +1,7 @@
 // The key map of the sale screen: the pause, the error lock, payment mode, themes, NFC-e
 // contingency, repeating the last item, the drawer, price check and leaving.
 #include "apoiovenda.h"
+#include "core/widgets/evfocuscolor.h"
 #include "core/widgets/speedbutton.h"
 #include "saledialogs/upaf4.h"
 #include "stock/utroca.h"
@@ -385,9 +386,12 @@ TEST(Teclas, RefusedRightsSayWhyAndOpenNothing)
 TEST(Teclas, CtrlGOpensTheExchangeFormOnItsCustomerTabAlone)
 {
     Loja loja(QStringLiteral("update param set acesso11='True'"));
+    Tfbalcora inicio;
     bool somente = false, sotabcliente = false;
+    QColor foco;
     loja.caixa.respostas["Tftroca"] = [&](QDialog &d) {
         auto &f = static_cast<Tftroca &>(d);
+        foco = inicio.TEVFOCUS->cor();
         f.FormShow();
         somente = f.somentecliente;
         sotabcliente = f.paginas->currentWidget() == f.Cliente && !f.paginas->isTabVisible(0);
@@ -399,6 +403,9 @@ TEST(Teclas, CtrlGOpensTheExchangeFormOnItsCustomerTabAlone)
     EXPECT_TRUE(somente);
     EXPECT_TRUE(sotabcliente);
     EXPECT_EQ(ftroca, nullptr); // the caller freed it
+    // light yellow while the customer is registered, the theme's colour after
+    EXPECT_EQ(foco, QColor(0xFF, 0xFF, 0x80));
+    EXPECT_EQ(inicio.TEVFOCUS->cor(), QColor(0x00, 0x00, 0xFF));
 }
 
 } // namespace
