@@ -74,7 +74,6 @@ void Tfbalcora1::consultaitens()
 void Tfbalcora1::consultaprodutos()
 {
     descartateclas();
-    // 1.
     movimentacao = QStringLiteral("CONSULTA PRODUTOS");
     retornoconsulta.clear();
     auto *consulta = new Tfcproduto(this);
@@ -100,7 +99,6 @@ void Tfbalcora1::consultaprodutos()
             erro("Erro ao tentar exibir o formulário: " + textoerro(e));
         }
     }
-    // 3.
     try {
         corfoco(infobk);
         consulta->move(geometry().center() - consulta->rect().center());
@@ -152,7 +150,6 @@ void Tfbalcora1::consultakits()
 void Tfbalcora1::FormActivate()
 {
     if (!geral) return;
-    // 1.
     atualizarodape();
     // A lookup that read the server may have left its dialect behind.
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM197")))
@@ -160,7 +157,6 @@ void Tfbalcora1::FormActivate()
     // The error lock and price-check mode keep their own colours.
     if (!paratudo && !consultapreco) mudancadecor();
     const QString resultado = retornoconsulta.trimmed();
-    // 4.
     if (!resultado.isEmpty() && movimentacao == QLatin1String("KITS")) {
         movimentacao.clear();
         registrakit(resultado);
@@ -188,7 +184,7 @@ void Tfbalcora1::FormActivate()
     }
     if (movimentacao == QLatin1String("CONSULTA PRODUTOS") &&
         !tabelaprecoescolhida.trimmed().isEmpty()) {
-        // 5.3 The item goes at the price of the table chosen in the lookup.
+        // The item goes at the price of the table chosen in the lookup.
         try {
             Dataset precos(&geral->conexao);
             precos.open("Select coalesce(prvenda,0) as prvenda from outrosp where codigoproduto=" +
@@ -247,7 +243,6 @@ void Tfbalcora1::cancelaitem()
 {
     // The supervisor was asked by the key; the sale keeps its seller.
     const int vendedor = tvendedor;
-    // 2.
     corfoco(QColor(0xFF, 0xFF, 0xFF));
     mensagemteclado(QStringLiteral("Cancelando ítem! Digite o número"), QStringLiteral("do ítem"));
     item.clear();
@@ -259,7 +254,6 @@ void Tfbalcora1::cancelaitem()
         for (const QChar c : resposta)
             if (c.isDigit()) item += c;
     }
-    // 4.
     mudancadecor();
     // Nothing typed: the items of the sale to choose from.
     if (item.trimmed().isEmpty()) {
@@ -285,7 +279,6 @@ void Tfbalcora1::cancelaitem()
         }
         return;
     }
-    // 6.
     apagaitem();
     tvendedor = vendedor;
     try {
@@ -309,7 +302,6 @@ void Tfbalcora1::apagaitem()
     }
     const QString nitemtexto = QString::number(numeroitem);
     const QString onde = " where numero=" + QString::number(tnumero) + " and nitem=" + nitemtexto;
-    // 2., 3.
     Dataset linha(&geral->conexao);
     try {
         linha.open("select coalesce(totalitem,0) as totalitem,coalesce(quantidade,0) as "
@@ -325,7 +317,6 @@ void Tfbalcora1::apagaitem()
         erro(QStringLiteral("ítem não existe"));
         return;
     }
-    // 4.
     const Money total = linha.fieldByName("totalitem").asMoney();
     const Money quantidade = linha.fieldByName("quantidade").asMoney();
     const Money preco = linha.fieldByName("precovenda").asMoney();
@@ -337,7 +328,7 @@ void Tfbalcora1::apagaitem()
     const int grade = linha.fieldByName("codgrade").asInteger();
     const int codigo = grade != 0 ? grade : origem;
     linha.close();
-    // 5., 6.5 The row leaves the sale together with the record of its cancellation, so a stop
+    // The row leaves the sale together with the record of its cancellation, so a stop
     // leaves the item either in the sale or cancelled and recorded, and a later start does
     // not give its number again.
     if (!gravaitenscanceladosecf(QString::number(tnumero), nitemtexto, produto, origem, descricao,
@@ -352,7 +343,7 @@ void Tfbalcora1::apagaitem()
     cupom->setCelula(3, l, "-" + total.format(2, true));
     cupom->setLinha(l + 1);
     mensagemteclado(descricao + " cancelado", QStringLiteral("Continue..."));
-    // 6.4 The open sale's number as the receipt's.
+    // The till has no receipt number yet: the open sale's number stands for it.
     gravaauditoria("Apagou item no frente de caixa Nr item: " + nitemtexto +
                    " codigo: " + QString::number(codigo) + " - " + descricao +
                    " quant: " + quantidade.format(3, true) + " valor: " + total.format(2, true) +

@@ -60,7 +60,7 @@ void Tfbalcora1::caixarapido(bool retirada)
                              QStringLiteral("Erro ao tentar exibir o formulário !!")};
     if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->TEVFOCUS)
         inicio->TEVFOCUS->setCor(cordesenho(0x80FFFF));
-    // 4 The drawer opens before the amount is asked.
+    // The drawer opens before the amount is asked.
     if (ligadoparam(QStringLiteral("PARAM17"))) {
         mensagemgaveta(1);
         abregaveta();

@@ -99,8 +99,8 @@ bool Tfbalcora1::passoutef(const QString &tipo, const QString &somentecancelavei
 
 void Tfbalcora1::calcula()
 {
-    // 1, 6 and 12 in one reading: the sale's rows summed by group give both the sale's totals
-    // and its group promotions, and each group row carries the card payments' sum.
+    // One reading: the sale's rows summed by group give both the sale's totals and its group
+    // promotions, and each group row carries the card payments' sum.
     // Read in the connection's kept reading transaction: a transaction of its own would write
     // its start and its end through the disk on every change of the rows.
     Dataset &q = geral->clipdv;
@@ -174,8 +174,8 @@ void Tfbalcora1::aplicasomas()
     }
     const bool temitens = !m_somas.empty();
     totalpagotef = totaldovolume = Money();
-    // 9, before the total: a discount the rows carry (a sale taken back after a crash) counts
-    // in the amount due at once.
+    // Before the total: a discount the rows carry (a sale taken back after a crash) counts in
+    // the amount due at once, not from the next change of the sale on.
     if (tdesconto.isZero() && maiordesconto > Money()) tdesconto = maiordesconto;
     totalapagar = tacrescimo + tgeralfrete + tgeralipi + tgeralicms + total - tdesconto;
     if (geral->clientlojas.active() && !geral->clientlojas.isEmpty() &&

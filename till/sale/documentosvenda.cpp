@@ -14,7 +14,7 @@ int proximasenhaatendimento()
 {
     if (!geral || !temlinha(geral->clientparam2) || !ligadoparam2(QStringLiteral("param77")))
         return 0;
-    // 2 The date is read from the database, not from the store's row the login loaded: the
+    // The date is read from the database, not from the store's row the login loaded: the
     // counter must start again once a day however long the till stays open.
     const QDate hoje = geral->datahoje;
     const QString guardahoje = "update lojas set dataultimasenha=" + quoted(databanco(hoje));

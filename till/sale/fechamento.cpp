@@ -101,7 +101,7 @@ void limpaarquivostef(Dataset &d)
 
 // ---- leaving the module ----
 
-// L1: false when the operator stays.
+// The operator confirms leaving: false when he stays.
 bool confirmasaida(Tfbalcora1 &t)
 {
     mensagemteclado(QStringLiteral("Confirma a Saída do módulo PDV"),
@@ -123,7 +123,7 @@ bool confirmasaida(Tfbalcora1 &t)
     return true;
 }
 
-// L2 to L5.
+// Leaving the sale module: the sale loop of the start-up form ends.
 void saimodulo(Tfbalcora1 &t)
 {
     t.leitorserial->desativar();
@@ -136,7 +136,7 @@ void saimodulo(Tfbalcora1 &t)
 
 // ---- finishing ----
 
-// F6 through gravasaidas: the screen's fields in, the results back.
+// The recording of the sale through gravasaidas: the screen's fields in, the results back.
 bool gravavenda(Tfbalcora1 &t)
 {
     TelaVenda v;
@@ -195,7 +195,7 @@ bool gravavenda(Tfbalcora1 &t)
     return gravou;
 }
 
-// F8, the emission; `automatico` starts it without the operator's "1".
+// The emission of the sale's note; `automatico` starts it without the operator's "1".
 void emite(Tfbalcora1 &t, bool automatico = false)
 {
     mensagemteclado(t.totaltroco > Money() ? "Troco de " + t.TROCO->text() + "  -  Gerando Cupom"
@@ -229,7 +229,7 @@ void emite(Tfbalcora1 &t, bool automatico = false)
                quoted({}) + ")<>" + quoted(sim));
 }
 
-// F8, the exchange receipt and the customer-credit receipt.
+// After the emission, the exchange receipt and the customer-credit receipt.
 void recibosopcionais(Tfbalcora1 &t)
 {
     if (ligadoparam2("param167") &&
@@ -258,7 +258,7 @@ void recibosopcionais(Tfbalcora1 &t)
     }
 }
 
-// F10.
+// The PIX receipts of a sale paid by PIX.
 void comprovantespix(Tfbalcora1 &t)
 {
     try {
@@ -290,7 +290,7 @@ void comprovantespix(Tfbalcora1 &t)
     }
 }
 
-// F11: what the server must drop of each loaded pre-sale.
+// What the server must drop of each loaded pre-sale.
 void removeorcamentos(const QStringList &linhas)
 {
     for (const QString &linha : linhas) {
@@ -311,7 +311,7 @@ void removeorcamentos(const QStringList &linhas)
     }
 }
 
-// F14: the paid total and the change on the screen, and the till free.
+// The paid total and the change on the screen, and the till free.
 void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
 {
     try {
@@ -345,7 +345,7 @@ void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
     }
 }
 
-// F15: the idle screen until the next sale.
+// The idle screen until the next sale.
 void caixalivre(Tfbalcora1 &t)
 {
     limpaarquivostef(t.sqldiversos);
@@ -373,7 +373,7 @@ void caixalivre(Tfbalcora1 &t)
     }
 }
 
-// F16: with PARAM94 on and PARAM94_1 off every sale starts with its seller identified.
+// With PARAM94 on and PARAM94_1 off every sale starts with its seller identified.
 void vendedordaproximavenda()
 {
     if (!ligadoparam2("PARAM94") || ligadoparam2("PARAM94_1")) return;
@@ -389,7 +389,7 @@ void vendedordaproximavenda()
     }
 }
 
-// F1 to F19.
+// Finishing the sale, from the input blocked to the idle screen and the next sale's seller.
 void finaliza(Tfbalcora1 &t)
 {
     if (t.leitorserial->ativo()) t.leitorserial->desativar();

@@ -57,7 +57,7 @@ void Tfbalcora1::imprimecontravale()
 
 void Tfbalcora1::imprimecomprovanteproducao()
 {
-    // 1 A random ticket of 0 calls nobody: no receipt either.
+    // A random ticket of 0 calls nobody: no receipt either.
     if (senhaatendimento == 0) gerasenhaatendimento();
     if (senhaatendimento == 0) return;
     memoproducao << linhasproducao(senhaatendimento, memoitens);
@@ -72,7 +72,7 @@ void Tfbalcora1::imprimecomprovanteproducao()
 void Tfbalcora1::imprimepersonalizado()
 {
     if (numultvenda <= 0) return;
-    // 2 The sale's report goes unattended: generated, printed and the form gone.
+    // The sale's report goes unattended: generated, printed and the form gone.
     try {
         MouseShowCursor(1);
         Tfexpcampos relatorio;

@@ -99,7 +99,7 @@ void Tfbalcora1::abreorcamento()
     Dataset &o = geral->sqlorcamentopdv;
     if (escolheu) {
         const int numero = o.fieldByName(QStringLiteral("numero")).asInteger();
-        // 4.4, first: the claim. Only the till whose update changed the row has the pre-sale;
+        // The claim comes first: only the till whose update changed the row has the pre-sale;
         // the others leave their sale as it was.
         if (numero > 0 &&
             !gravaservidorcontando(
@@ -169,15 +169,11 @@ void Tfbalcora1::carregaorcamento()
     const int numero = escolheu ? o.fieldByName(QStringLiteral("numero")).asInteger() : 0;
     if (numero > 0) {
         try {
-            // a
             numerodoorcamentocarregado = numero;
             gravabanco("update flags set numerodaficha=" + quoted(QString::number(numero)));
-            // b
             linhaorcamento(numero);
             ultimalinha = cupom->linha();
-            // c
             geral->carregaorcamentopdv = true;
-            // d to g
             valoresorcamento(o);
         } catch (const std::exception &e) {
             erro("Erro ao carregar orçamento: " + textoerro(e));

@@ -425,7 +425,7 @@ void Tfbalcora1::FormCreate()
     cancelouavendatoda = jacarregouorcamentopdv = fechoutotal = false;
     codigosmemoria = QStringList(30, QString());
     indicememoria = 0;
-    // 8 (the prompt's user label: nothing reads it)
+    // The seller prompt's user label is not copied into usuario_plugado: nothing reads it.
     if (geral) {
         try {
             Dataset &grupos = geral->clientgrupos;
@@ -757,7 +757,7 @@ void Tfbalcora1::tempodatahoraTimer()
     }
     atualizarodape();
     QString texto = QStringLiteral("|F12 - Menu  ");
-    // 3 (point sizes of the design, in pixels)
+    // The footer's point sizes of the design, in pixels
     auto tamanhos = [this](int a, int b) {
         QFont f1 = labelrodape1->font();
         f1.setPixelSize(a * 4 / 3);

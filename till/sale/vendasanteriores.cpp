@@ -137,7 +137,8 @@ void Tfbalcora1::focavenda()
 
 void Tfbalcora1::opcoesvenda(int numero)
 {
-    // 1 Said once: the choice is dropped, or every activation would say it again.
+    // Said once: the choice is dropped, or every activation of the screen (the close of this
+    // very message among them) would say it again, without end.
     if (totalapagar > Money()) {
         movimentacao.clear();
         retornoconsulta.clear();
@@ -200,7 +201,7 @@ void Tfbalcora1::opcoesvenda(int numero)
     }
     retornoconsulta.clear();
     switch (escolha) {
-    case 1: // 7
+    case 1:
         if (status == QLatin1String("EC")) {
             erro(emprocesso);
             return;
@@ -210,13 +211,13 @@ void Tfbalcora1::opcoesvenda(int numero)
     case 2:
         emissao(numero, [](FormularioEmissao &f) { f.somenteimpressao = true; });
         break;
-    case 5: // 8
+    case 5:
         if (!cancelavendaanterior(numero, nota.aceita, nota.total, nota.data, status)) return;
         break;
-    case 3: // 9
+    case 3:
         imprimevendaanterior(numero);
         break;
-    case 6: // 10
+    case 6:
         if (ligadoparam2(QStringLiteral("param167")) &&
             confirma(QStringLiteral("Deseja imprimir o cupom de troca? "), 310)) {
             try {
@@ -242,7 +243,7 @@ bool Tfbalcora1::cancelavendaanterior(
         erro(emprocesso);
         return false;
     }
-    // 2 The right to cancel is the validated seller's own, whatever the title.
+    // The right to cancel is the validated seller's own, whatever the title.
     svendedor.close();
     validasenha();
     const bool permite = svendedor.active() && !svendedor.isEmpty() &&
@@ -258,7 +259,7 @@ bool Tfbalcora1::cancelavendaanterior(
         focavenda();
         return false;
     }
-    // 3 Cleared first: an earlier cancellation accepted on this screen must not stand for this
+    // Cleared first: an earlier cancellation accepted on this screen must not stand for this
     // one.
     cancelouNFCe = false;
     if (aceita) {
@@ -269,7 +270,7 @@ bool Tfbalcora1::cancelavendaanterior(
         if (!cancelouNFCe) return false;
     }
     const QString n = QString::number(numero);
-    // 6 before 4: the traffic database is not the sale's, so no transaction holds both. A stop
+    // The command is queued before the sale is marked: the traffic database is not the sale's, so no transaction holds both. A stop
     // between them leaves the command waiting and the sale unmarked, and the operator's next
     // try finds it in the queue and only marks the sale; the other way round the sale would
     // stay "EC" with nothing ever telling the back office. The emission form that cancelled the
