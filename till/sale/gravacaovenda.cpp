@@ -4,6 +4,7 @@
 #include "core/apis.h"
 #include "core/dataset.h"
 #include "core/erros.h"
+#include "core/esperapar.h"
 #include "core/filas.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
@@ -21,7 +22,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QTimer>
 #include <utility>
 #include <vector>
@@ -257,7 +257,7 @@ public:
         // that stops, never leaves that sale half deleted nor a row of it twice.
         cliente = clientesql(t.codigocliente);
         instrucoes << instrucoesapagavenda(t.tnum, cliente.toInt());
-        // 6.6, once: the number goes in with the rows, so that the flag names a recorded sale
+        // The sale's number in the till flags, once: it goes in with the rows, so that the flag names a recorded sale
         // exactly when its rows are there, which is what the recovery after a stop relies on.
         instrucoes << "update flags set numerovenda=" + Q(N(t.tnum)) + ";";
         Dataset &pdv = geral->clipdv;
@@ -265,7 +265,7 @@ public:
         pdv.open("select * from pdv where numero=" + N(t.tnumero) + " order by nitem");
         t.memoitens.clear();
         descontos(pdv.recordCount());
-        // 6.4, before the first item: every row and both headers carry the same date
+        // Before the first item: every row and both headers carry the same date
         if (t.tdatacupom.trimmed().isEmpty()) {
             t.tdatacupom = datasql(geral->datahoje);
             t.thoracupom = agora();
@@ -904,9 +904,9 @@ QStringList blocovenda(TelaVenda &tela)
 
 void atualizacoesposvenda(TelaVenda &tela)
 {
-    // 1 and 3 went with the block; 4, the stock marker, goes with the close of the till over
-    // the sale (instrucoesfechamento), so that the stock of a sale the next start removes
-    // never moved.
+    // The PIS and COFINS updates and the approximate taxes went with the block; the stock
+    // marker goes with the close of the till over the sale (instrucoesfechamento), so that the
+    // stock of a sale the next start removes never moved.
     auditadesconto(tela);
     cashback(tela);
     orcamentonoservidor(tela);
@@ -931,14 +931,16 @@ bool gravasaidas(TelaVenda &tela)
         return false;
     }
     tela.numultvenda = tela.tnum;
-    // 1, 3 to 8, and 9.3; the block writer has shown what the database said when it failed
+    // The sale's rows, its flag and its taxes; the block writer has shown what the database
+    // said when it failed
     if (!gravablocovenda(tela)) {
         // The sale stays open: its payments are entered again under a new number, so the
         // instalments already generated under this one must not stay behind.
         gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n'));
         erro(QStringLiteral("Não consegui gravar o fechamento! Informe o administrador do "
                             "sistema "));
-        QThread::msleep(2000);
+        // The message's two seconds, with the screen painting
+        pausanatela(2000, {}, janelaemfrente());
         return false;
     }
     tela.nrcupom = cupomnocabecalho(tela.nrcupom);
