@@ -32,10 +32,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 using namespace transferencia;
@@ -78,6 +80,49 @@ void consultaentradas(const QString &condicao)
         erro(QStringLiteral("Erro ao tentar exibir o formulário!!"));
     }
 }
+
+// The editor of a grid's cell: Enter hands the text typed to the cell at once and goes on to
+// the grid, which searches the code or moves on with what was typed (left to itself the
+// editor would give its text only after the grid had acted on the empty cell). In a quantity
+// column a text that is no number starts again from "0" at the next key, which goes no
+// further; the space bar types nothing.
+class EditorCelula : public QStyledItemDelegate
+{
+public:
+    EditorCelula(QTableWidget *grade, std::function<int()> primeiraquantidade)
+        : QStyledItemDelegate(grade)
+        , m_grade(grade)
+        , m_primeira(std::move(primeiraquantidade))
+    {}
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        auto *editor = qobject_cast<QLineEdit *>(objeto);
+        if (!editor || evento->type() != QEvent::KeyPress)
+            return QStyledItemDelegate::eventFilter(objeto, evento);
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            emit commitData(editor);
+            emit closeEditor(editor);
+            return false;
+        }
+        if (tecla == Qt::Key_Space) return true;
+        if (m_grade->currentColumn() >= m_primeira()) {
+            bool valido = false;
+            quantidade(editor->text(), &valido);
+            if (!valido) {
+                editor->setText(QStringLiteral("0"));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(objeto, evento);
+    }
+
+private:
+    QTableWidget *m_grade;
+    std::function<int()> m_primeira;
+};
 
 } // namespace
 
@@ -157,6 +202,7 @@ void Tftrans::montatransferencia()
     g->addWidget(titulodescricao, 3, 0, 1, 4);
     grade = telas::grade(TabSheet2, 6);
     grade->setHorizontalHeaderLabels(cabecalhos);
+    grade->setItemDelegate(new EditorCelula(grade, [this] { return comecolojas; }));
     grade->installEventFilter(this);
     g->addWidget(grade, 4, 0, 1, 4);
     grade_totalizacao = telas::grade(TabSheet2, 6);
@@ -202,6 +248,10 @@ void Tftrans::montatransferencia()
             tfornecedorExit();
         }
     });
+    // only the code and the store columns are typed in: a click beside them goes to the code
+    connect(grade, &QTableWidget::cellClicked, this, [this](int linha, int coluna) {
+        if (coluna > 0 && coluna < comecolojas) grade->setCurrentCell(linha, 0);
+    });
     connect(p2, &QPushButton::clicked, this, [this] { p2Click(); });
     connect(bcarrega, &QPushButton::clicked, this, [this] { bcarregaClick(); });
     connect(bcarrega1, &QPushButton::clicked, this, [this] { bcarrega1Click(); });
@@ -235,6 +285,7 @@ void Tftrans::montaconferencia()
     g->addWidget(titulodescricao1, 1, 0, 1, 6);
     grade1 = telas::grade(TabSheet4, 6);
     grade1->setHorizontalHeaderLabels(cabecalhosconferencia);
+    grade1->setItemDelegate(new EditorCelula(grade1, [] { return 5; }));
     grade1->installEventFilter(this);
     g->addWidget(grade1, 2, 0, 1, 6);
     painelquantidade1 = new QLabel(TabSheet4);
@@ -375,7 +426,8 @@ void Tftrans::FormShow()
             poe(grade, 0, 4, referencia);
             grade->setRowCount(2);
             calcula();
-            grade->setCurrentCell(0, comecolojas);
+            // Enter on the code searches it, as for any product typed: its stock comes up
+            grade->setCurrentCell(0, 0);
             grade->setFocus();
         }
     }
@@ -612,8 +664,10 @@ bool Tftrans::eventFilter(QObject *o, QEvent *e)
             g->setCurrentCell(g->currentRow(), 0);
             return true;
         }
+        // the arrows bring the count back to its code; on the transfer they leave the
+        // columns between the code and the stores for the code
         if ((k->key() == Qt::Key_Left || k->key() == Qt::Key_Right) &&
-            coluna < (g == grade ? comecolojas : 5)) {
+            (g == grade1 || coluna < comecolojas)) {
             g->setCurrentCell(g->currentRow(), 0);
             return true;
         }
@@ -624,6 +678,13 @@ bool Tftrans::eventFilter(QObject *o, QEvent *e)
             quantidade(celula(g, g->currentRow(), coluna), &valido);
             if (!valido) poe(g, g->currentRow(), coluna, QStringLiteral("0"));
         }
+    }
+    // an arrow that left the first store column for the stock goes on to the code
+    if (o == grade && e->type() == QEvent::KeyRelease) {
+        const int tecla = static_cast<QKeyEvent *>(e)->key();
+        const int coluna = grade->currentColumn();
+        if ((tecla == Qt::Key_Left || tecla == Qt::Key_Right) && coluna > 0 && coluna < comecolojas)
+            grade->setCurrentCell(grade->currentRow(), 0);
     }
     return QDialog::eventFilter(o, e);
 }
@@ -637,7 +698,7 @@ void Tftrans::gradeEnter(QTableWidget *g)
         // Enter on an empty code saves
         if (g == grade)
             bfinalizaClick();
-        else if (g->rowCount() >= 3)
+        else if (g->rowCount() >= 2)
             b12Click();
         return;
     }
@@ -899,7 +960,9 @@ void Tftrans::limpar(QTableWidget *g)
 void Tftrans::bfinalizaClick()
 {
     const int origem = lojaorigem->currentIndex() < 0 ? 0 : lojaescolhida();
-    if (linhasdeproduto(grade) == 0) {
+    // a single row is one the operator never left with Enter (that adds the next row): its
+    // code may not have been searched
+    if (grade->rowCount() <= 1 || linhasdeproduto(grade) == 0) {
         aviso(QStringLiteral("É preciso informar os produtos"));
         tfornecedor->setFocus();
         return;

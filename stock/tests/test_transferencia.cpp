@@ -12,6 +12,7 @@
 #include "stock/utrans.h"
 #include "testsupport/processofilho.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace apoioestoque;
 
@@ -54,6 +56,35 @@ std::unique_ptr<Tftrans> transferelivre(const QString &qt)
     f->grade->setCurrentCell(0, 6);
     f->gradeEnter(f->grade);
     return f;
+}
+
+// Types into the grid as the operator does: the text in the cell's editor, then Enter.
+void digita(QTableWidget *g, const QString &texto)
+{
+    // each key where the focus is: the first opens the cell's editor, which takes the rest
+    const auto alvo = [g] { return QApplication::focusWidget() ? QApplication::focusWidget() : g; };
+    for (const QChar c : texto)
+        QTest::keyClicks(alvo(), QString(c));
+    QTest::keyClick(alvo(), Qt::Key_Return);
+}
+
+QString texto(const QTableWidget *g, int l, int c)
+{
+    const QTableWidgetItem *i = g->item(l, c);
+    return i ? i->text() : QStringLiteral("(nada)");
+}
+
+// Shown and active, as the operator has it: the keys reach the widget with the focus.
+void ativa(QWidget &w)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+QString cursor(const QTableWidget *g)
+{
+    return QString::number(g->currentRow()) + "," + QString::number(g->currentColumn());
 }
 
 } // namespace
@@ -92,16 +123,24 @@ TEST(Transferencia, ANewProductsStockIsSpreadOverEveryStore)
     f->marca = QStringLiteral("MARCA");
     f->unidade = QStringLiteral("UN");
     f->referencia = QStringLiteral("REFB");
-    f->show();
+    ativa(*f);
     ASSERT_EQ(f->grade->columnCount(), 8);
     EXPECT_EQ(f->grade->horizontalHeaderItem(6)->text(), QStringLiteral("1 - MATRIZ"));
     EXPECT_EQ(f->grade->horizontalHeaderItem(7)->text(), QStringLiteral("2 - FILIAL"));
     EXPECT_EQ(f->grade->item(0, 1)->text(), QStringLiteral("PRODUTO B"));
-    celula(f->grade, 0, 6, QStringLiteral("5"));
-    celula(f->grade, 0, 7, QStringLiteral("3"));
-    f->grade->setCurrentCell(1, 0);
+    // the new product waits on its code: Enter searches it and brings its stock, then the
+    // quantities of the stores are typed, and Enter on the empty code saves
+    ASSERT_EQ(cursor(f->grade), QStringLiteral("0,0"));
+    ASSERT_TRUE(f->grade->hasFocus());
+    digita(f->grade, {});
+    EXPECT_EQ(texto(f->grade, 0, 5), QStringLiteral("10,000"));
+    EXPECT_EQ(cursor(f->grade), QStringLiteral("0,6"));
+    digita(f->grade, QStringLiteral("5"));
+    EXPECT_EQ(cursor(f->grade), QStringLiteral("0,7"));
+    digita(f->grade, QStringLiteral("3"));
+    EXPECT_EQ(cursor(f->grade), QStringLiteral("1,0"));
     msg.responde(true);
-    f->gradeEnter(f->grade);
+    digita(f->grade, {});
     EXPECT_EQ(textos(msg), (std::vector<std::string>{"Deseja finalizar a transferência",
                                                      "Transferência efetuada com sucesso"}));
     EXPECT_EQ(linhasdaconsulta("select tipo_entrada,numeroorigem,processouestoque,lojaorigem,"
@@ -169,6 +208,46 @@ TEST(Transferencia, AFreeTransferMovesTheStockAndIsListedAtOnce)
     QFile log(inst.arquivo("logerros.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("max(fec_entradas.natureza_operacao)"));
+}
+
+// The grid by keys: a code and Enter search the product, the columns between the code and
+// the stores lead back to the code, a quantity that is no number starts again from 0, and a
+// grid whose only row was never left with Enter is not saved.
+TEST(Transferencia, TheGridTakesTheOperatorsKeys)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    MensageiroRoteiro msg;
+    Tftrans f;
+    ativa(f);
+    f.lojaorigem->setCurrentIndex(0);
+    f.tfornecedor->setText(QStringLiteral("5"));
+    f.tfornecedorExit();
+    f.grade->setCurrentCell(0, 0);
+    digita(f.grade, QStringLiteral("1"));
+    EXPECT_EQ(texto(f.grade, 0, 1), QStringLiteral("PRODUTO A"));
+    EXPECT_EQ(texto(f.grade, 0, 5), QStringLiteral("10,000"));
+    EXPECT_EQ(cursor(f.grade), QStringLiteral("0,6"));
+    f.bfinalizaClick();
+    EXPECT_EQ(textos(msg), std::vector<std::string>{"É preciso informar os produtos"});
+    f.grade->setCurrentCell(0, 3);
+    emit f.grade->cellClicked(0, 3);
+    EXPECT_EQ(cursor(f.grade), QStringLiteral("0,0"));
+    f.grade->setCurrentCell(0, 6);
+    QTest::keyClick(f.grade, Qt::Key_Left);
+    EXPECT_EQ(cursor(f.grade), QStringLiteral("0,0"));
+    f.grade->setCurrentCell(0, 6);
+    digita(f.grade, QStringLiteral("ab"));
+    EXPECT_EQ(texto(f.grade, 0, 6), QStringLiteral("0"));
+    EXPECT_EQ(cursor(f.grade), QStringLiteral("1,0"));
+    f.grade->setCurrentCell(0, 6);
+    digita(f.grade, QStringLiteral("3"));
+    EXPECT_EQ(cursor(f.grade), QStringLiteral("1,0"));
+    msg.responde(true);
+    digita(f.grade, {});
+    EXPECT_EQ(textos(msg).back(), "Transferência efetuada com sucesso");
+    EXPECT_EQ(estoque(1, 1), QStringLiteral("7"));
+    EXPECT_EQ(estoque(1, 2), QStringLiteral("3"));
 }
 
 // A product with variants asks for the variant, which is what moves; a service is refused.
@@ -330,6 +409,38 @@ TEST(Transferencia, TheBlindCheckAdjustsBothStoresAndClosesTheTransfer)
     EXPECT_EQ(textos(msg).back(),
               "Essa entrada de transferência já foi conferida! Nº da conferência: " +
                   conferencia.toStdString());
+    definerespostamodal({});
+}
+
+// Counting by scan: each code and Enter counts one and goes on to the next row; Enter on the
+// empty code after a single count saves the check.
+TEST(Transferencia, TheBlindCheckCountsByScanAndSavesOnAnEmptyCode)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    const int entrada = transfere10();
+    ASSERT_GT(entrada, 0);
+    MensageiroRoteiro msg;
+    auto f = confere(entrada, {});
+    ativa(*f);
+    f->grade1->clearContents();
+    f->grade1->setRowCount(1);
+    f->grade1->setCurrentCell(0, 0);
+    f->grade1->setFocus();
+    digita(f->grade1, QStringLiteral("1"));
+    EXPECT_EQ(texto(f->grade1, 0, 5), QStringLiteral("1"));
+    EXPECT_EQ(cursor(f->grade1), QStringLiteral("1,0"));
+    // the arrows bring the count back to its code
+    f->grade1->setCurrentCell(0, 5);
+    QTest::keyClick(f->grade1, Qt::Key_Left);
+    EXPECT_EQ(cursor(f->grade1), QStringLiteral("0,0"));
+    f->grade1->setCurrentCell(1, 0);
+    msg.responde(true);
+    digita(f->grade1, {});
+    EXPECT_EQ(textos(msg), (std::vector<std::string>{"Deseja gravar essa conferência? ",
+                                                     "Conferência salva com sucesso"}));
+    EXPECT_EQ(linhasdaconsulta("select codproduto,quantidade,situacao from confcega", "|", true),
+              QStringList{"1|1|PENDENTE"});
     definerespostamodal({});
 }
 
