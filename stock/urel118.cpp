@@ -106,7 +106,10 @@ void Tfrel118::monta()
     RLReport1.titulo = QStringLiteral("Relatório Mórzan");
     RLReport1.margens = QMarginsF(0, 5, 0, 5);
     RLReport1.dados = std::make_shared<FonteDataset>(sqlrelaentradas);
-    RLReport1.bandas.push_back(cabecalholoja());
+    Banda loja = cabecalholoja();
+    // the store the listing comes from stands out in its header
+    if (Controle *apelido = loja.controle(QStringLiteral("apelido"))) apelido->fonte.setBold(true);
+    RLReport1.bandas.push_back(loja);
 
     Banda cab;
     cab.tipo = Banda::Tipo::CabecalhoPagina;

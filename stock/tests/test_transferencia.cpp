@@ -183,6 +183,11 @@ TEST(Transferencia, AFreeTransferMovesTheStockAndIsListedAtOnce)
     EXPECT_TRUE(pagina.contains("NÚMERO: " + QString::number(f->tnumeroorigem)));
     EXPECT_TRUE(pagina.contains(QStringLiteral("Loja de origem: 1 MATRIZ")));
     EXPECT_TRUE(pagina.contains(QStringLiteral("FILIAL")));
+    // the store's short name stands out in the header
+    bool negrito = false;
+    for (const relatorio::Operacao &o : folha.operacoes)
+        if (o.texto.startsWith(QLatin1String("LJ: "))) negrito = o.fonte.bold();
+    EXPECT_TRUE(negrito);
     EXPECT_EQ(pagina.filter(QStringLiteral("3,00")).size(), 2) << pagina.join('\n').toStdString();
     Tfrel126 completa;
     ASSERT_TRUE(completa.abre(f->tnumeroorigem));
