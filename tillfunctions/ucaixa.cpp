@@ -249,11 +249,15 @@ Tfcaixa::Tfcaixa(QWidget *parent)
     connect(tfundodecaixa, &QLineEdit::editingFinished, this, &Tfcaixa::tfundodecaixaExit);
     connect(tsangria, &QLineEdit::editingFinished, this, &Tfcaixa::tsangriaExit);
     connect(tcodoperador, &QLineEdit::textEdited, this, &Tfcaixa::operadorChange);
-    connect(thistorico, &QLineEdit::textEdited, this, [this] {
+    // the title shows the history whenever it or the payment method's name changes, typed or
+    // filled in; a double quote never reaches the history
+    const auto mostrahistorico = [this] {
         const QString limpo = tiraaspasduplas(thistorico->text());
         if (limpo != thistorico->text()) thistorico->setText(limpo);
         titulo->setText(limpo);
-    });
+    };
+    connect(thistorico, &QLineEdit::textChanged, this, mostrahistorico);
+    connect(tnomeforma, &QLineEdit::textChanged, this, mostrahistorico);
     try {
         ajustaescala(*this);
         centralizaform(*this);

@@ -292,6 +292,18 @@ TEST(Funcoes, OneShotAndSaveRefusals)
          },
          {"Você já está usando o modo inclusão"},
          0},
+        {"the history in the title, as it or the method's name changes",
+         [](Tfcaixa &c) {
+             c.binsereClick();
+             EXPECT_EQ(c.titulo->text(), "Incluindo");
+             c.thistorico->setText("CONTA \"LUZ\"");
+             EXPECT_EQ(c.thistorico->text(), "CONTA 'LUZ'");
+             c.titulo->setText("Incluindo");
+             c.tnomeforma->setText("DINHEIRO");
+             EXPECT_EQ(c.titulo->text(), "CONTA 'LUZ'");
+         },
+         {},
+         0},
         {"an apostrophe in the history",
          [](Tfcaixa &c) {
              c.binsereClick();
