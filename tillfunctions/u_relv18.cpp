@@ -337,7 +337,7 @@ void Trelv18::FormShow()
     datafinal->setDate(hoje);
     tdata1->setDate(hoje);
     tdata2->setDate(hoje);
-    // 3 The column comes with the schema; an older database gets it here.
+    // The column comes with the schema; an older database gets it here.
     try {
         Dataset coluna(&geral->conexao, QStringLiteral("relv18flags"));
         coluna.open(QStringLiteral("select * from flags where 1=2"));

@@ -463,7 +463,7 @@ bool Tfcaixa::salvar()
         logfcaixa("2) Erro ao gravar fcaixa: " + textoerro(e));
         return false;
     }
-    // 9 The local row first: the till's own record of the money. Its server copy follows,
+    // The local row first: the till's own record of the money. Its server copy follows,
     // and is sent again on the next showing when the till stops in between.
     if (!gravabanco(local)) {
         logfcaixa("Erro ao gravar fcaixa " + local);
@@ -534,7 +534,7 @@ bool Tfcaixa::imprimecomprovante()
         aviso("Impressora desligada ou fora da rede ou você tem que dar permissão " + textoerro(e));
         return true;
     }
-    // 5 A write that fails here stops the save (its stage 2).
+    // A write that fails here stops the save, as a failure of the command and voucher stage.
     saida->escreve(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
     saida->fecha();
     try {
