@@ -707,8 +707,15 @@ void Tftroca::tcpfcnpjExit()
     }
     if (condicao.isEmpty()) return;
     try {
-        Dataset d(&geral->conexao);
+        // where the exchange works: the server's customers while it answers, so that one
+        // registered at another till is found (and not registered twice); a customer
+        // registered off line, with a temporary code, lives only in the main database
+        Dataset d(sqlconsulta.conexao());
         d.open(camposcliente + condicao);
+        if (d.isEmpty() && sqlconsulta.conexao() != &geral->conexao) {
+            d.setConexao(&geral->conexao);
+            d.open(camposcliente + condicao);
+        }
         if (d.isEmpty()) return;
         if (movimento == QLatin1String("INCLUSAO") &&
             parametroligado(geral->clientparam, QStringLiteral("PARAM42")) &&

@@ -311,6 +311,48 @@ TEST(Troca, TheCustomerTabAloneRegistersOffLineWithATemporaryCode)
     EXPECT_EQ(f.clientecredito, codigo.toLongLong());
 }
 
+// With the server answering, a document is looked up among the server's customers: one
+// registered at another till is loaded, or refused as a duplicate by PARAM42; a customer
+// registered off line is still found in the main database.
+TEST(Troca, TheCustomerTabFindsADocumentOnTheServerAndOffLineCustomersAtHome)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst, true);
+    Inicio inicio;
+    ASSERT_TRUE(gravaservidor(QStringLiteral(
+        "insert into clientes(codigo,nome,cpf) values(55,'DE OUTRO CAIXA','529.982.247-25')")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into clientes(codigo,nome,cpf) values(-1000001,'SEM SERVIDOR','111.444.777-35')")));
+    for (const bool duplicado : {false, true}) {
+        SCOPED_TRACE(duplicado ? "PARAM42 on" : "PARAM42 off");
+        ASSERT_TRUE(gravabanco(QStringLiteral("update param set param42=") +
+                               (duplicado ? "'TRUE'" : "'FALSE'")));
+        abreparametros();
+        MensageiroRoteiro msg;
+        Tftroca f;
+        f.somentecliente = true;
+        f.FormShow();
+        ASSERT_EQ(f.tipoconexao, QStringLiteral("retaguarda"));
+        f.binsere1Click();
+        f.tcpfcnpj->setText(QStringLiteral("52998224725"));
+        f.tcpfcnpjExit();
+        if (duplicado) {
+            EXPECT_EQ(textos(msg),
+                      std::vector<std::string>{"Esse cliente já existe com esse CPF/CNPJ "});
+            EXPECT_TRUE(f.tcodigo->text().isEmpty());
+        } else {
+            EXPECT_EQ(textos(msg), std::vector<std::string>{});
+            EXPECT_EQ(f.tcodigo->text(), QStringLiteral("55"));
+            EXPECT_EQ(f.TNOME->text(), QStringLiteral("DE OUTRO CAIXA"));
+        }
+        f.binsere1Click();
+        f.movimento.clear();
+        f.tcpfcnpj->setText(QStringLiteral("11144477735"));
+        f.tcpfcnpjExit();
+        EXPECT_EQ(f.tcodigo->text(), QStringLiteral("-1000001"));
+    }
+}
+
 // ---- a till killed during the exchange ----
 
 namespace {
