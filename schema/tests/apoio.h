@@ -8,6 +8,7 @@
 #include "core/ugeral.h"
 #include "reparacao.h"
 #include "testsupport/caminhosteste.h"
+#include "testsupport/cargacatalogo.h"
 #include "testsupport/consultas.h"
 
 #include <QFile>
@@ -105,4 +106,22 @@ inline QString golden(const QString &nome)
 {
     QFile f(caminhosteste::fonte(QStringLiteral("schema/catalogo")) + "/" + nome);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A catalogue of `produtos` loaded in one attachment costs as much for its last thousand rows
+// as for its first: every block read at most twice the rows the first read. A lookup the
+// engine planned as a read of every product reads a thousand rows more for each thousand
+// products already there. The times go with a failure.
+inline void cargaplana(int produtos)
+{
+    QString falha;
+    const std::vector<CustoBloco> custos = carregacatalogo(produtos, &falha);
+    ASSERT_TRUE(falha.isEmpty()) << qPrintable(falha);
+    ASSERT_EQ(custos.size(), size_t((produtos + linhasporbloco - 1) / linhasporbloco));
+    std::string relato;
+    for (const CustoBloco &c : custos)
+        relato += std::to_string(c.leituras) + " linhas em " + std::to_string(c.ms) + " ms\n";
+    for (size_t i = 1; i < custos.size(); ++i)
+        EXPECT_LE(custos[i].leituras, 2 * custos.front().leituras)
+            << "bloco " << i + 1 << " de " << linhasporbloco << " produtos:\n" << relato;
 }

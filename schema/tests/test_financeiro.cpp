@@ -91,21 +91,45 @@ TEST(Financeiro, BankBalancesFollowTheirEntries)
 }
 
 // A synthetic account totals every account under it: "1.1.0.000" takes 1.1.1.001 and
-// 1.1.2.001, not 1.2.1.001; an account of its own only itself.
+// 1.1.2.001, not 1.2.1.001; an account of its own only itself. The cost centres of the same
+// positions total alike, all stores with store 0, and of operating expenses or not when asked.
 TEST(Financeiro, TheChartOfAccountsTotalsAPeriodOfAStore)
 {
     InstalacaoTeste inst;
-    const char *const lancamentos[][3] = {{"1.1.1.001", "10", "1"},
-                                          {"1.1.2.001", "20", "1"},
-                                          {"1.2.1.001", "40", "1"},
-                                          {"1.1.1.001", "80", "2"}};
+    grava("insert into ccusto(codigo,sequencia,despesa_operacional) values(1,'1.1.1.001','SIM')");
+    grava("insert into ccusto(codigo,sequencia,despesa_operacional) values(2,'1.1.2.001','NAO')");
+    grava("insert into ccusto(codigo,sequencia,despesa_operacional) values(3,'1.2.1.001','SIM')");
+    const char *const lancamentos[][4] = {{"1.1.1.001", "10", "1", "2025-03-05"},
+                                          {"1.1.2.001", "20", "1", "2025-03-05"},
+                                          {"1.2.1.001", "40", "1", "2025-03-05"},
+                                          {"1.1.1.001", "80", "2", "2025-03-05"},
+                                          {"1.1.1.001", "160", "1", "2025-04-01"}};
     int codigo = 0;
     for (const auto &l : lancamentos)
         grava(QStringLiteral("insert into lanbanco(codigo,banco,dt_lancamento,debito_credito,"
-                             "valor,codloja,planoconta) values(%1,9,'2025-03-05','CREDITO',%2,%3,"
-                             "(select codigo from planoc where sequencia='%4'))")
+                             "valor,codloja,planoconta,ccusto) values(%1,9,'%5','CREDITO',%2,%3,"
+                             "(select codigo from planoc where sequencia='%4'),"
+                             "(select codigo from ccusto where sequencia='%4'))")
                   .arg(++codigo)
-                  .arg(QLatin1String(l[1]), QLatin1String(l[2]), QLatin1String(l[0])));
+                  .arg(QLatin1String(l[1]), QLatin1String(l[2]), QLatin1String(l[0]),
+                       QLatin1String(l[3])));
+    struct Centro
+    {
+        const char *sequencia, *operacional;
+        int loja, valor;
+    };
+    const Centro centros[] = {{"1.1.0.000", "", 1, 30},
+                              {"1.1.0.000", "", 0, 110},
+                              {"1.0.0.000", "SIM", 1, 50},
+                              {"0.0.0.000", "", 0, 150}};
+    for (const Centro &c : centros)
+        EXPECT_EQ(
+            inteiro(QStringLiteral("select cast(valor as integer) from consultacentrocusto(%1,"
+                                   "'2025-03-01','2025-03-31','%2','%3')")
+                        .arg(c.loja)
+                        .arg(QLatin1String(c.sequencia), QLatin1String(c.operacional))),
+            c.valor)
+            << c.sequencia << c.operacional << c.loja;
     struct Caso
     {
         const char *sequencia, *categoria;

@@ -214,6 +214,30 @@ void estoquenomysql()
     EXPECT_EQ(texto("select cast(saldo as signed) from bancos where codigo=9"), "70");
 }
 
+// A sale with rental items reserves them under one number, in place of the ones it had; an
+// item whose main product is for rent is a rental item too, with that product's reference.
+void locacaonomysql()
+{
+    grava("insert into produtos(codigo,descricao,locacao,referencia) "
+          "values('990020','BETONEIRA','SIM','B-1')");
+    grava("insert into grade(codigo,codigoproduto,quantidade) values('990021','990020',1)");
+    grava("insert into reserva(nreserva,nvenda,codigoproduto,quantidade,locacao) "
+          "values(7,49,990020,1,'SIM')");
+    grava("insert into reserva(nreserva,nvenda,codigoproduto,quantidade,locacao) "
+          "values(9,50,990020,9,'SIM')");
+    for (const char *item : {"1,'990020',990020,1", "2,'990001',990001,3", "3,'990021',990020,2"})
+        grava(QStringLiteral("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,"
+                             "quantidade,preco_venda,descricao,codloja) values(50,%1,10,'X',1)")
+                  .arg(QLatin1String(item)));
+    grava("insert into fec_saidas(numero,data,hora,cliente,vendedor,dt_entrega,codloja) "
+          "values(50,'2025-03-01','10:00',7,2,'2025-03-08',1)");
+    EXPECT_EQ(texto("select group_concat(concat(nreserva,' ',codigoproduto,' ',"
+                    "cast(quantidade as signed),' ',referencia,' ',cliente,' ',dtdevolucao) "
+                    "order by codigoproduto separator ', ') from reserva where nvenda=50"),
+              "8 990020 1 B-1 7 2025-03-08, 8 990021 2 B-1 7 2025-03-08");
+    EXPECT_EQ(inteiro("select count(*) from reserva where nvenda=49"), 1);
+}
+
 } // namespace
 
 TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWritesThere)
@@ -305,6 +329,10 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
     manifestoapagadocomsuasfilhas();
 
     estoquenomysql();
+    locacaonomysql();
+    // the stored logic reads through its keys: a catalogue loaded in one session costs as much
+    // for its last thousand rows as for its first
+    cargaplana(10000);
 }
 
 // The till's server connection fails a statement the server keeps silent past its read limit;

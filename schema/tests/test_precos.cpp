@@ -15,13 +15,14 @@ Money preco(const char *coluna, const char *codigo)
         .rounded(2);
 }
 
-// A purchase of the product, as the purchase form records it.
-void compra(int numero, const char *codigo)
+// A purchase of the products, as the purchase form records it.
+void compra(int numero, std::initializer_list<const char *> codigos)
 {
-    grava(QStringLiteral("insert into entradas(numero,codigo_produto,codigoprincipal,quantidade) "
-                         "values(%1,'%2',%2,1)")
-              .arg(numero)
-              .arg(QLatin1String(codigo)));
+    for (const char *codigo : codigos)
+        grava(QStringLiteral("insert into entradas(numero,codigo_produto,codigoprincipal,"
+                             "quantidade) values(%1,'%2',%2,1)")
+                  .arg(numero)
+                  .arg(QLatin1String(codigo)));
     grava(QStringLiteral("insert into fec_entradas(numero,tipo_entrada,data_entrada,codloja) "
                          "values(%1,'ENTRADA NO ESTOQUE',current_date,1)")
               .arg(numero));
@@ -46,7 +47,7 @@ TEST(Precos, APurchasePricesItsProductsByMarginOrDesiredProfit)
             QStringLiteral("insert into produtos(codigo,descricao,prcusto,iss,pis_cofins,"
                            "margemlucro,lucro_desejado,prvenda) values('900','X',100,4,6,%1,%2,1)")
                 .arg(QLatin1String(c.margem), QLatin1String(c.lucro)));
-        compra(++numero, "900");
+        compra(++numero, {"900"});
         EXPECT_EQ(preco("prvenda", "900"), m(c.preco));
     }
 }
@@ -82,9 +83,18 @@ TEST(Precos, AComposedProductIsPricedAgainWhenAComponentIsBought)
           "values('912','BOLO',0,40,10)");
     grava("insert into prodprod(produtoorigem,produtoproducao,qtdeusada) values(912,910,2)");
     grava("insert into prodprod(produtoorigem,produtoproducao,qtdeusada) values(912,911,0.5)");
-    compra(1, "910");
+    compra(1, {"910"});
     EXPECT_EQ(preco("prcusto", "912"), m("5,5"));
     EXPECT_EQ(preco("prvenda", "912"), m("8,25"));
+
+    // a component that is a variant costs what its product does; two components bought
+    // together price the product once, as one did
+    grava("insert into produtos(codigo,descricao,prcusto) values('914','LEITE',4)");
+    grava("insert into grade(codigo,codigoproduto,quantidade) values('9141','914',1)");
+    grava("insert into prodprod(produtoorigem,produtoproducao,qtdeusada) values(912,9141,1)");
+    compra(2, {"911", "910"});
+    EXPECT_EQ(preco("prcusto", "912"), m("9,5"));
+    EXPECT_EQ(preco("prvenda", "912"), m("14,25"));
 }
 
 // A surcharge of the whole sale over one item of 1.234.567,89: in double precision every cent
