@@ -2,6 +2,7 @@
 
 #include "core/apis.h"
 #include "core/cadastro.h"
+#include "core/conexao.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/entrada.h"
@@ -16,6 +17,7 @@
 #include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
+#include "core/transacaoconexao.h"
 #include "core/u_valida.h"
 #include "core/uaguarde.h"
 #include "core/ugeral.h"
@@ -46,6 +48,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTime>
+#include <memory>
 
 Tfuntef *funtef = nullptr;
 
@@ -180,6 +183,19 @@ substituitabela(const QString &tabela, const QString &selecao, const nlohmann::o
         return textoerro(e);
     }
     return gravanaconexao(geral->conexao, instrucoes);
+}
+
+// A connection of its own to the main database, with the main connection's parameters: the
+// paged import keeps its transaction open while it waits for each page, and the screen (its
+// timers, its reads) goes on using the main connection meanwhile.
+std::unique_ptr<TConexao> conexaodeimportacao()
+{
+    geral->conexao.conecta();
+    auto conexao = std::make_unique<TConexao>(QStringLiteral("importacao"));
+    const QMap<QString, QString> parametros = geral->conexao.params();
+    for (auto it = parametros.begin(); it != parametros.end(); ++it)
+        conexao->setParam(it.key(), it.value());
+    return conexao;
 }
 
 } // namespace
@@ -767,31 +783,46 @@ bool Tfuntef::importapaginas(const QString &tabela, const QString &lista, const 
     const int total = sonumeros(QString::fromStdString(geral->objConsultaSQL.dump())).toInt();
     auto espera = novaespera("Importando " + tabela + " do servidor ");
     espera->setProgresso(0, std::max(1, total));
-    // 3 Every page first; the table changes only once all of them arrived.
-    nlohmann::ordered_json linhas = nlohmann::ordered_json::array();
-    for (int deslocamento = 0;; deslocamento += 100) {
-        const QString pagina = geral->tipoconexaopdv == 1
-                                   ? "select first 100 skip " + QString::number(deslocamento) +
-                                         " " + lista + " from " + tabela + filtro
-                                   : "select " + lista + " from " + tabela + filtro + " limit " +
-                                         QString::number(deslocamento) + ",100";
-        const QString resposta = requisicao(tabela, pagina, sucesso);
-        if (!sucesso) {
-            erro("Erro ao importar tabela " + tabela + " Erro: " + resposta);
-            return false;
+    // One transaction from the delete to the last page's rows, each page written as it arrives
+    // and let go: the table is the old one or the whole new one, never a part, and a catalogue
+    // of any size holds one page in memory at a time.
+    const std::unique_ptr<TConexao> conexao = conexaodeimportacao();
+    const QString selecao = "select " + lista + " from " + tabela + " where 1=2";
+    bool faltoupagina = false;
+    QString semresposta;
+    const bool gravou = gravaemtransacao(*conexao, [&](TransacaoGravacao &t) {
+        faltoupagina = false;
+        t.exige("delete from " + tabela);
+        for (int deslocamento = 0;; deslocamento += 100) {
+            const QString pagina =
+                geral->tipoconexaopdv == 1
+                    ? "select first 100 skip " + QString::number(deslocamento) + " " + lista +
+                          " from " + tabela + filtro
+                    : "select " + lista + " from " + tabela + filtro + " limit " +
+                          QString::number(deslocamento) + ",100";
+            const QString resposta = requisicao(tabela, pagina, sucesso);
+            if (!sucesso) {
+                faltoupagina = true;
+                semresposta = resposta;
+                return false;
+            }
+            const QStringList insercoes = insercoesjson(selecao, geral->objConsultaSQL);
+            geral->objConsultaSQL = nlohmann::ordered_json::array();
+            for (const QString &insercao : insercoes)
+                t.exige(insercao);
+            if (deslocamento > total) break;
+            espera->setTexto("Importando " + tabela + " do servidor " +
+                             QString::number(deslocamento + 100) + " registros");
+            espera->setProgresso(std::min(deslocamento + 100, total), std::max(1, total));
         }
-        for (auto &l : geral->objConsultaSQL)
-            linhas.push_back(std::move(l));
-        geral->objConsultaSQL = nlohmann::ordered_json::array();
-        if (deslocamento > total) break;
-        espera->setTexto("Importando " + tabela + " do servidor " +
-                         QString::number(deslocamento + 100) + " registros");
-        espera->setProgresso(std::min(deslocamento + 100, total), std::max(1, total));
+        return true;
+    });
+    if (faltoupagina) {
+        erro("Erro ao importar tabela " + tabela + " Erro: " + semresposta);
+        return false;
     }
-    const QString falha =
-        substituitabela(tabela, "select " + lista + " from " + tabela + " where 1=2", linhas);
-    if (!falha.isEmpty()) {
-        erro("Erro ao gravar tabela " + tabela + " Erro: " + falha);
+    if (!gravou) {
+        erro("Erro ao gravar tabela " + tabela + " Erro: " + ultimafalhagravacao());
         return false;
     }
     return true;
@@ -829,12 +860,12 @@ bool Tfuntef::importartabelas(const QString &nometabela, const QString &sql)
         cliimporta.close();
         return false;
     }
-    // 3 An empty server table leaves the local one as it was.
+    // An empty server table leaves the local one as it was.
     if (cliimporta.isEmpty()) {
         cliimporta.close();
         return true;
     }
-    // 4 The rows and the delete in one transaction.
+    // The rows and the delete in one transaction.
     const nlohmann::ordered_json linhas = linhasjson(cliimporta);
     cliimporta.close();
     const QString falha =

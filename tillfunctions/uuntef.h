@@ -20,8 +20,10 @@ class TSpeedButton;
 // The table imports (functions 17 and 19 to 23) replace local tables with the server's rows,
 // through the traffic API ("/sqlnobanco") or, for the tables taken whole when no API is
 // configured, straight from the server database. Each table is replaced in one transaction
-// (the delete and every row), once all its rows arrived: a failed request, reply or write
-// leaves the table as it was.
+// (the delete and every row): a failed request, reply or write leaves the table as it was.
+// A table taken whole is written once all its rows arrived; a paged one page by page, as
+// each arrives, on a connection of the import's own that keeps the transaction open between
+// the pages.
 class Tfuntef : public QDialog
 {
     Q_OBJECT

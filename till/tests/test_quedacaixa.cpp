@@ -2,8 +2,8 @@
 // window is killed with SIGKILL at each statement it runs (its own row, the server's delete
 // and insert or their queue): the next showing of the window leaves the till, the server and
 // the queue as the uninterrupted run does, or, killed before the till's own row, nothing
-// anywhere. A table import killed after its delete, between its rows and before its commit
-// leaves the old table or the complete new one.
+// anywhere. A table import killed after its delete, between its rows, between its pages and
+// before its commit leaves the old table or the complete new one.
 #include "apoiovenda.h"
 #include "core/widgets/evnumedit.h"
 #include "testsupport/formularioinicialteste.h"
@@ -16,7 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 using namespace apoiovenda;
 
@@ -196,11 +198,27 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
 
 namespace {
 
-// The server of the imports: estoque of store 3 with `total` rows, in pages.
-void servidorestoque(ServidorHttp &s, int total, int falha = -1)
+// The server of a paged import: `total` rows, each made by `linha` from its number (estoque
+// of store 3 unless told), in pages; the page at `falha` answers an error, and the page at
+// `repetida` repeats its first row (a row the till's key refuses). `escritas`, when given,
+// gets the statements the till had written (`instrucoes`) when each page was asked for.
+struct Paginas
+{
+    int total;
+    int falha = -1;
+    int repetida = -1;
+    std::function<QJsonObject(int)> linha = [](int i) {
+        return QJsonObject{{"CODIGO", i + 1}, {"CODLOJA", 3}, {"ESTOQUE", "7"}};
+    };
+    std::shared_ptr<std::vector<int>> escritas = {};
+    std::shared_ptr<std::atomic<int>> instrucoes = {};
+};
+
+void servidorpaginas(ServidorHttp &s, const Paginas &p)
 {
     s.responde("POST", "/TVendas/sqlnobanco",
-               [total, falha](const httplib::Request &q, httplib::Response &r) {
+               [p](const httplib::Request &q, httplib::Response &r) {
+                   const auto &[total, falha, repetida, linha, escritas, instrucoes] = p;
                    const QJsonObject corpo =
                        QJsonDocument::fromJson(QByteArray::fromStdString(q.body)).object();
                    const QString sql = corpo.value("SQL").toString();
@@ -212,14 +230,15 @@ void servidorestoque(ServidorHttp &s, int total, int falha = -1)
                        const auto m = pula.match(sql);
                        const int inicio =
                            (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt();
+                       if (escritas) escritas->push_back(*instrucoes);
                        if (inicio == falha) {
                            r.status = 500;
                            r.set_content("<html>erro</html>", "text/html");
                            return;
                        }
                        for (int i = inicio; i < std::min(total, inicio + 100); ++i)
-                           detalhe.append(
-                               QJsonObject{{"CODIGO", i + 1}, {"CODLOJA", 3}, {"ESTOQUE", "7"}});
+                           detalhe.append(linha(i));
+                       if (inicio == repetida) detalhe.append(detalhe.first());
                    }
                    const QJsonObject resposta{{"resultado", true},
                                               {"mensagem", "ok"},
@@ -248,7 +267,10 @@ TEST(Importacao, StockOfTheStoreInPagesOfAHundred)
         Loja loja(QStringLiteral("delete from estoque; insert into estoque(codigo,codloja,estoque) "
                                  "values(900,1,5)"));
         ServidorHttp s;
-        servidorestoque(s, 250);
+        auto escritas = std::make_shared<std::vector<int>>();
+        auto instrucoes = std::make_shared<std::atomic<int>>(0);
+        servidorpaginas(s, {.total = 250, .escritas = escritas, .instrucoes = instrucoes});
+        defineganchogravacao([instrucoes](const QString &) { ++*instrucoes; });
         apontaapi(s, tipo);
         Tfuntef menu;
         loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
@@ -283,6 +305,13 @@ TEST(Importacao, StockOfTheStoreInPagesOfAHundred)
         EXPECT_EQ(
             loja.caixa.textos(),
             QStringList({"Confirma operação ?", "Confirma a importação do estoque do servidor ?"}));
+        // each page is written before the next is asked for (the delete before the first,
+        // then 100 rows a page): the import never holds more than one
+        ASSERT_EQ(escritas->size(), 4u);
+        const int antes = escritas->front();
+        EXPECT_GE(antes, 1);
+        EXPECT_EQ(*escritas, (std::vector<int>{antes, antes + 100, antes + 200, antes + 250}));
+        defineganchogravacao({});
     }
 }
 
@@ -292,9 +321,13 @@ TEST(Importacao, AFailedPageOrABrokenReplyLeavesTheTableAsItWas)
     {
         const char *nome;
         std::function<void(ServidorHttp &)> servidor;
+        const char *mensagem = "Erro ao importar tabela estoque Erro: ";
     };
     const Caso casos[] = {
-        {"page 200 fails", [](ServidorHttp &s) { servidorestoque(s, 250, 200); }},
+        {"page 200 fails", [](ServidorHttp &s) { servidorpaginas(s, {.total = 250, .falha = 200}); }},
+        {"a row of page 200 refused",
+         [](ServidorHttp &s) { servidorpaginas(s, {.total = 250, .repetida = 200}); },
+         "Erro ao gravar tabela estoque Erro: "},
         {"html",
          [](ServidorHttp &s) {
              s.responde("POST", "/TVendas/sqlnobanco", 200, "<html>", "text/html");
@@ -321,7 +354,8 @@ TEST(Importacao, AFailedPageOrABrokenReplyLeavesTheTableAsItWas)
         EXPECT_EQ(linhas("select * from estoque"), 1);
         EXPECT_EQ(valor("select codigo from estoque"), "900");
         ASSERT_EQ(loja.caixa.textos().size(), 1) << loja.caixa.textos().join('|').toStdString();
-        EXPECT_TRUE(loja.caixa.textos()[0].startsWith("Erro ao importar tabela estoque Erro: "));
+        EXPECT_TRUE(loja.caixa.textos()[0].startsWith(QLatin1String(c.mensagem)))
+            << loja.caixa.textos()[0].toStdString();
     }
 }
 
@@ -425,10 +459,10 @@ TEST(Importacao, ImportacaoFilho)
 TEST(Importacao, AKilledImportLeavesTheOldTableOrTheWholeNewOne)
 {
     ServidorHttp s;
-    servidorestoque(s, 250);
-    // statement 1 is the delete; 2 the first row; 150 between pages; 251 the last row,
-    // before the commit; 0 runs to the end
-    for (int vez : {2, 150, 251, 0}) {
+    servidorpaginas(s, {.total = 250});
+    // statement 1 is the delete; 2 the first row; 102 the first row of the second page, asked
+    // for with the first page written; 251 the last row, before the commit; 0 runs to the end
+    for (int vez : {2, 102, 251, 0}) {
         SCOPED_TRACE("killed at statement " + std::to_string(vez));
         apoio::Caixa caixa;
         caixa.local(QStringLiteral(
