@@ -315,6 +315,30 @@ TEST(Importacao, StockOfTheStoreInPagesOfAHundred)
     }
 }
 
+// The products of a new till: the import asks for the fixed list of columns, every one of
+// which its table has, and the product triggers give each its stock row.
+TEST(Importacao, ProductsIntoANewTill)
+{
+    Loja loja;
+    ServidorHttp s;
+    servidorpaginas(s, {.total = 150, .linha = [](int i) {
+                            return QJsonObject{{"CODIGO", QString::number(i + 1)},
+                                               {"DESCRICAO", "PRODUTO " + QString::number(i + 1)},
+                                               {"PRVENDA", "9.9"},
+                                               {"ULTIMACOMPRA", "2025-03-01"},
+                                               {"SITUACAO_FISCAL", "T"}};
+                        }});
+    apontaapi(s, 1);
+    Tfuntef menu;
+    menu.capturadadosjson(QStringLiteral("produtos"));
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
+    EXPECT_EQ(linhas("select * from produtos"), 150);
+    EXPECT_EQ(valor("select descricao||' '||ultimacompra||' '||situacao_fiscal from produtos "
+                    "where codigo='150'"),
+              "PRODUTO 150 2025-03-01 T");
+    EXPECT_EQ(linhas("select * from estoque where codigo=150"), 1);
+}
+
 TEST(Importacao, AFailedPageOrABrokenReplyLeavesTheTableAsItWas)
 {
     struct Caso
