@@ -3,6 +3,11 @@
 #include "core/conexao.h"
 #include "core/criabanco.h"
 #include "core/erros.h"
+#include "core/gravacao.h"
+#include "core/ugeral.h"
+
+#include <QDate>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,4 +72,33 @@ void executamedida(TConexao &c, const QString &sql)
         c.rollback();
         encerramedida(sql.left(120) + ": " + textoerro(e));
     }
+}
+
+void usuariomedida()
+{
+    gravabanco(QStringLiteral("insert into param(codigo,usuario) values(1,'G')"));
+    gravabanco(QStringLiteral("insert into param2(codigo,usuario) values(1,'G')"));
+    gravabanco(QStringLiteral("insert into param3(codigo,usuario) values(1,'G')"));
+    geral->clientparam.open(QStringLiteral("select * from param"));
+    geral->clientparam2.open(QStringLiteral("select * from param2"));
+    geral->clientparam3.open(QStringLiteral("select * from param3"));
+    geral->codigogeraldaloja = 1;
+    geral->datahoje = QDate::currentDate();
+}
+
+double memoriaprocesso(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray chave = QByteArray(campo) + ':';
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith(chave))
+            return l.mid(chave.size()).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+bool zerapicomemoria()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }

@@ -31,3 +31,12 @@ std::unique_ptr<TConexao> conexaoarquivo(const QString &nome, const QString &arq
 // One statement in a transaction of its own, without the limit of a sale's wait; its failure
 // ends the benchmark.
 void executamedida(TConexao &c, const QString &sql);
+// The shared data module as a login leaves it for the user "G" of store 1 today: the user's
+// settings rows written and read.
+void usuariomedida();
+// A line of /proc/self/status in MB ("VmRSS" the memory resident now, "VmHWM" its peak); -1
+// where there is none.
+double memoriaprocesso(const char *campo);
+// Starts the peak over from the memory resident now (Linux: "5" to /proc/self/clear_refs);
+// false where it cannot.
+bool zerapicomemoria();

@@ -794,12 +794,11 @@ bool Tfuntef::importapaginas(const QString &tabela, const QString &lista, const 
         faltoupagina = false;
         t.exige("delete from " + tabela);
         for (int deslocamento = 0;; deslocamento += 100) {
-            const QString pagina =
-                geral->tipoconexaopdv == 1
-                    ? "select first 100 skip " + QString::number(deslocamento) + " " + lista +
-                          " from " + tabela + filtro
-                    : "select " + lista + " from " + tabela + filtro + " limit " +
-                          QString::number(deslocamento) + ",100";
+            const QString pagina = geral->tipoconexaopdv == 1
+                                       ? "select first 100 skip " + QString::number(deslocamento) +
+                                             " " + lista + " from " + tabela + filtro
+                                       : "select " + lista + " from " + tabela + filtro +
+                                             " limit " + QString::number(deslocamento) + ",100";
             const QString resposta = requisicao(tabela, pagina, sucesso);
             if (!sucesso) {
                 faltoupagina = true;

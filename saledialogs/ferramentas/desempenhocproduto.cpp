@@ -8,6 +8,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/medidas.h"
 #include "testsupport/roteiro.h"
 #include "ucproduto.h"
 
@@ -211,14 +212,7 @@ int main(int argc, char **argv)
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     MensageiroConsole console;
     InstalacaoTeste inst;
-    gravabanco(QStringLiteral("insert into param(codigo,usuario) values(1,'G')"));
-    gravabanco(QStringLiteral("insert into param2(codigo,usuario) values(1,'G')"));
-    gravabanco(QStringLiteral("insert into param3(codigo,usuario) values(1,'G')"));
-    geral->clientparam.open(QStringLiteral("select * from param"));
-    geral->clientparam2.open(QStringLiteral("select * from param2"));
-    geral->clientparam3.open(QStringLiteral("select * from param3"));
-    geral->codigogeraldaloja = 1;
-    geral->datahoje = QDate::currentDate();
+    usuariomedida();
     catalogo(n);
 
     std::printf("\n%-34s %17s | %17s | %15s | %15s\n", "ms, median and 99th percentile",

@@ -28,8 +28,8 @@ void relata(const char *banco, const std::vector<CustoBloco> &custos, qint64 ms)
     std::printf("%s: %zu products in %.1f s (%.0f a second)\n", banco,
                 custos.size() * linhasporbloco, ms / 1000.0,
                 custos.size() * linhasporbloco * 1000.0 / std::max<qint64>(ms, 1));
-    std::printf("  first thousand %6lld ms, %9lld rows read\n",
-                static_cast<long long>(primeiro.ms), static_cast<long long>(primeiro.leituras));
+    std::printf("  first thousand %6lld ms, %9lld rows read\n", static_cast<long long>(primeiro.ms),
+                static_cast<long long>(primeiro.leituras));
     std::printf("  last thousand  %6lld ms, %9lld rows read\n", static_cast<long long>(ultimo.ms),
                 static_cast<long long>(ultimo.leituras));
     std::printf("  last / first: time %.2f, rows read %.2f (goal: time at most 2)\n",

@@ -123,5 +123,26 @@ inline void cargaplana(int produtos)
         relato += std::to_string(c.leituras) + " linhas em " + std::to_string(c.ms) + " ms\n";
     for (size_t i = 1; i < custos.size(); ++i)
         EXPECT_LE(custos[i].leituras, 2 * custos.front().leituras)
-            << "bloco " << i + 1 << " de " << linhasporbloco << " produtos:\n" << relato;
+            << "bloco " << i + 1 << " de " << linhasporbloco << " produtos:\n"
+            << relato;
+}
+
+// A sale (number 50) of rental items: product 990020 for rent (reference "B-1") sold by its
+// own code and by its variant 990021, and product 990001 (which the test makes) not for rent;
+// the reservations of sale 49 (number 7) and of sale 50 itself (number 9) were there before.
+inline void vendelocacao()
+{
+    grava("insert into produtos(codigo,descricao,locacao,referencia) "
+          "values('990020','BETONEIRA','SIM','B-1')");
+    grava("insert into grade(codigo,codigoproduto,quantidade) values('990021','990020',1)");
+    grava("insert into reserva(nreserva,nvenda,codigoproduto,quantidade,locacao) "
+          "values(7,49,990020,1,'SIM')");
+    grava("insert into reserva(nreserva,nvenda,codigoproduto,quantidade,locacao) "
+          "values(9,50,990020,9,'SIM')");
+    for (const char *item : {"1,'990020',990020,1", "2,'990001',990001,3", "3,'990021',990020,2"})
+        grava(QStringLiteral("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,"
+                             "quantidade,preco_venda,descricao,codloja) values(50,%1,10,'X',1)")
+                  .arg(QLatin1String(item)));
+    grava("insert into fec_saidas(numero,data,hora,cliente,vendedor,dt_entrega,codloja) "
+          "values(50,'2025-03-01','10:00',7,2,'2025-03-08',1)");
 }

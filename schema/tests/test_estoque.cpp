@@ -280,24 +280,16 @@ TEST_F(Estoque, EachKindOfPurchasedItemMovesWhatItShould)
 // the sale had; an item whose main product is for rent is a rental item too.
 TEST_F(Estoque, ASaleOfRentalProductsReservesThem)
 {
-    grava("insert into produtos(codigo,descricao,locacao,referencia) "
-          "values('990020','BETONEIRA','SIM','B-1')");
-    grava("insert into grade(codigo,codigoproduto,quantidade) values('990021','990020',1)");
-    grava("insert into reserva(nreserva,nvenda,codigoproduto,quantidade,locacao) "
-          "values(1,50,990020,9,'SIM')");
-    for (const char *item : {"1,'990020',990020,1", "2,'990001',990001,3", "3,'990021',990020,2"})
-        grava(QStringLiteral("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,"
-                             "quantidade,preco_venda,descricao,codloja) values(50,%1,10,'X',1)")
-                  .arg(QLatin1String(item)));
-    grava("insert into fec_saidas(numero,data,hora,cliente,vendedor,dt_entrega,codloja) "
-          "values(50,'2025-03-01','10:00',7,2,'2025-03-08',1)");
+    vendelocacao();
     EXPECT_EQ(linhas("select codigoproduto, cast(quantidade as integer), referencia, cliente, "
-                     "vendedor, dtdevolucao, codigoprincipal from reserva order by codigoproduto"),
+                     "vendedor, dtdevolucao, codigoprincipal from reserva where nvenda=50 order by "
+                     "codigoproduto"),
               "990020 1 B-1 7 2 08/03/2025 990020 | 990021 2 B-1 7 2 08/03/2025 990020");
     EXPECT_EQ(
         texto("select count(distinct nreserva)||' '||(max(nreserva)-gen_id(gen_reserva_id,0)) "
-              "from reserva"),
+              "from reserva where nvenda=50"),
         "1 0");
+    EXPECT_EQ(inteiro("select count(*) from reserva where nvenda=49"), 1);
 
     // a sale without one reserves nothing
     grava("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,codloja) "

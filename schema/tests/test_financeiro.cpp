@@ -113,41 +113,22 @@ TEST(Financeiro, TheChartOfAccountsTotalsAPeriodOfAStore)
                   .arg(++codigo)
                   .arg(QLatin1String(l[1]), QLatin1String(l[2]), QLatin1String(l[0]),
                        QLatin1String(l[3])));
-    struct Centro
-    {
-        const char *sequencia, *operacional;
-        int loja, valor;
+    // each total of March: the procedure, then its store, position and choice
+    const std::pair<const char *, int> casos[] = {
+        {"consultaplanocontas(1,'%1','%2','1.1.0.000','S')", 30},
+        {"consultaplanocontas(2,'%1','%2','1.1.0.000','s')", 80},
+        {"consultaplanocontas(1,'%1','%2','1.0.0.000','S')", 70},
+        {"consultaplanocontas(1,'%1','%2','1.1.1.001','A')", 10},
+        {"consultaplanocontas(1,'%1','%2','0.0.0.000','S')", 0},
+        {"consultacentrocusto(1,'%1','%2','1.1.0.000','')", 30},
+        {"consultacentrocusto(0,'%1','%2','1.1.0.000','')", 110},
+        {"consultacentrocusto(1,'%1','%2','1.0.0.000','SIM')", 50},
+        {"consultacentrocusto(0,'%1','%2','0.0.0.000','')", 150},
     };
-    const Centro centros[] = {{"1.1.0.000", "", 1, 30},
-                              {"1.1.0.000", "", 0, 110},
-                              {"1.0.0.000", "SIM", 1, 50},
-                              {"0.0.0.000", "", 0, 150}};
-    for (const Centro &c : centros)
-        EXPECT_EQ(
-            inteiro(QStringLiteral("select cast(valor as integer) from consultacentrocusto(%1,"
-                                   "'2025-03-01','2025-03-31','%2','%3')")
-                        .arg(c.loja)
-                        .arg(QLatin1String(c.sequencia), QLatin1String(c.operacional))),
-            c.valor)
-            << c.sequencia << c.operacional << c.loja;
-    struct Caso
-    {
-        const char *sequencia, *categoria;
-        int loja, valor;
-    };
-    const Caso casos[] = {{"1.1.0.000", "S", 1, 30},
-                          {"1.1.0.000", "s", 2, 80},
-                          {"1.0.0.000", "S", 1, 70},
-                          {"1.1.1.001", "A", 1, 10},
-                          {"0.0.0.000", "S", 1, 0}};
-    for (const Caso &c : casos)
-        EXPECT_EQ(
-            inteiro(QStringLiteral("select cast(valor as integer) from consultaplanocontas(%1,"
-                                   "'2025-03-01','2025-03-31','%2','%3')")
-                        .arg(c.loja)
-                        .arg(QLatin1String(c.sequencia), QLatin1String(c.categoria))),
-            c.valor)
-            << c.sequencia << c.categoria << c.loja;
+    for (const auto &[procedimento, total] : casos) {
+        const QString sql = QString::fromLatin1(procedimento).arg("2025-03-01", "2025-03-31");
+        EXPECT_EQ(inteiro("select cast(valor as integer) from " + sql), total) << qPrintable(sql);
+    }
 }
 
 TEST(Financeiro, RowsThatBelongToARowFollowIt)

@@ -218,19 +218,7 @@ void estoquenomysql()
 // item whose main product is for rent is a rental item too, with that product's reference.
 void locacaonomysql()
 {
-    grava("insert into produtos(codigo,descricao,locacao,referencia) "
-          "values('990020','BETONEIRA','SIM','B-1')");
-    grava("insert into grade(codigo,codigoproduto,quantidade) values('990021','990020',1)");
-    grava("insert into reserva(nreserva,nvenda,codigoproduto,quantidade,locacao) "
-          "values(7,49,990020,1,'SIM')");
-    grava("insert into reserva(nreserva,nvenda,codigoproduto,quantidade,locacao) "
-          "values(9,50,990020,9,'SIM')");
-    for (const char *item : {"1,'990020',990020,1", "2,'990001',990001,3", "3,'990021',990020,2"})
-        grava(QStringLiteral("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,"
-                             "quantidade,preco_venda,descricao,codloja) values(50,%1,10,'X',1)")
-                  .arg(QLatin1String(item)));
-    grava("insert into fec_saidas(numero,data,hora,cliente,vendedor,dt_entrega,codloja) "
-          "values(50,'2025-03-01','10:00',7,2,'2025-03-08',1)");
+    vendelocacao();
     EXPECT_EQ(texto("select group_concat(concat(nreserva,' ',codigoproduto,' ',"
                     "cast(quantidade as signed),' ',referencia,' ',cliente,' ',dtdevolucao) "
                     "order by codigoproduto separator ', ') from reserva where nvenda=50"),

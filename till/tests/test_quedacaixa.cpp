@@ -216,38 +216,35 @@ struct Paginas
 
 void servidorpaginas(ServidorHttp &s, const Paginas &p)
 {
-    s.responde("POST", "/TVendas/sqlnobanco",
-               [p](const httplib::Request &q, httplib::Response &r) {
-                   const auto &[total, falha, repetida, linha, escritas, instrucoes] = p;
-                   const QJsonObject corpo =
-                       QJsonDocument::fromJson(QByteArray::fromStdString(q.body)).object();
-                   const QString sql = corpo.value("SQL").toString();
-                   QJsonArray detalhe;
-                   if (sql.startsWith("select count(*)")) {
-                       detalhe.append(QJsonObject{{"QTDREGISTROS", total}});
-                   } else {
-                       static const QRegularExpression pula("skip (\\d+)|limit (\\d+),");
-                       const auto m = pula.match(sql);
-                       const int inicio =
-                           (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt();
-                       if (escritas) escritas->push_back(*instrucoes);
-                       if (inicio == falha) {
-                           r.status = 500;
-                           r.set_content("<html>erro</html>", "text/html");
-                           return;
-                       }
-                       for (int i = inicio; i < std::min(total, inicio + 100); ++i)
-                           detalhe.append(linha(i));
-                       if (inicio == repetida) detalhe.append(detalhe.first());
-                   }
-                   const QJsonObject resposta{{"resultado", true},
-                                              {"mensagem", "ok"},
-                                              {"qtdregistros", detalhe.size()},
-                                              {"detalhe", detalhe}};
-                   r.set_content(
-                       QJsonDocument(resposta).toJson(QJsonDocument::Compact).toStdString(),
-                       "application/json");
-               });
+    s.responde("POST", "/TVendas/sqlnobanco", [p](const httplib::Request &q, httplib::Response &r) {
+        const auto &[total, falha, repetida, linha, escritas, instrucoes] = p;
+        const QJsonObject corpo =
+            QJsonDocument::fromJson(QByteArray::fromStdString(q.body)).object();
+        const QString sql = corpo.value("SQL").toString();
+        QJsonArray detalhe;
+        if (sql.startsWith("select count(*)")) {
+            detalhe.append(QJsonObject{{"QTDREGISTROS", total}});
+        } else {
+            static const QRegularExpression pula("skip (\\d+)|limit (\\d+),");
+            const auto m = pula.match(sql);
+            const int inicio = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt();
+            if (escritas) escritas->push_back(*instrucoes);
+            if (inicio == falha) {
+                r.status = 500;
+                r.set_content("<html>erro</html>", "text/html");
+                return;
+            }
+            for (int i = inicio; i < std::min(total, inicio + 100); ++i)
+                detalhe.append(linha(i));
+            if (inicio == repetida) detalhe.append(detalhe.first());
+        }
+        const QJsonObject resposta{{"resultado", true},
+                                   {"mensagem", "ok"},
+                                   {"qtdregistros", detalhe.size()},
+                                   {"detalhe", detalhe}};
+        r.set_content(QJsonDocument(resposta).toJson(QJsonDocument::Compact).toStdString(),
+                      "application/json");
+    });
 }
 
 void apontaapi(const ServidorHttp &s, int tipoconexao)
@@ -348,7 +345,8 @@ TEST(Importacao, AFailedPageOrABrokenReplyLeavesTheTableAsItWas)
         const char *mensagem = "Erro ao importar tabela estoque Erro: ";
     };
     const Caso casos[] = {
-        {"page 200 fails", [](ServidorHttp &s) { servidorpaginas(s, {.total = 250, .falha = 200}); }},
+        {"page 200 fails",
+         [](ServidorHttp &s) { servidorpaginas(s, {.total = 250, .falha = 200}); }},
         {"a row of page 200 refused",
          [](ServidorHttp &s) { servidorpaginas(s, {.total = 250, .repetida = 200}); },
          "Erro ao gravar tabela estoque Erro: "},

@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -29,25 +28,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// A line of /proc/self/status in MB ("VmHWM", "VmRSS").
-double memoria(const char *campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray chave = QByteArray(campo) + ':';
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith(chave))
-            return l.mid(chave.size()).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
-}
-
-// Starts the peak over from the memory resident now.
-bool zerapico()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
 
 // One product row as the server sends it: each column the import asks for with a value of the
 // local column's type; `codigo` and `descricao` told apart per row.
@@ -68,12 +48,24 @@ Modelo modelo(const QString &lista)
         const std::string nome = campos[i].toUpper().toStdString();
         switch (tipos.value(i)) {
         case TipoCampo::Inteiro:
-        case TipoCampo::Inteiro64: m.linha[nome] = 7; break;
-        case TipoCampo::Decimal: m.linha[nome] = "12.34"; break;
-        case TipoCampo::Data: m.linha[nome] = "2024-05-06"; break;
-        case TipoCampo::Hora: m.linha[nome] = "10:20:30"; break;
-        case TipoCampo::DataHora: m.linha[nome] = "2024-05-06 10:20:30"; break;
-        case TipoCampo::Binario: m.linha[nome] = nullptr; break;
+        case TipoCampo::Inteiro64:
+            m.linha[nome] = 7;
+            break;
+        case TipoCampo::Decimal:
+            m.linha[nome] = "12.34";
+            break;
+        case TipoCampo::Data:
+            m.linha[nome] = "2024-05-06";
+            break;
+        case TipoCampo::Hora:
+            m.linha[nome] = "10:20:30";
+            break;
+        case TipoCampo::DataHora:
+            m.linha[nome] = "2024-05-06 10:20:30";
+            break;
+        case TipoCampo::Binario:
+            m.linha[nome] = nullptr;
+            break;
         default: {
             const int tamanho = d.fieldSize(i) > 0 ? std::min(d.fieldSize(i), 40) : 40;
             m.linha[nome] = std::string(size_t(tamanho), 'A');
@@ -126,14 +118,7 @@ int main(int argc, char **argv)
     MensageiroConsole console;
     InstalacaoTeste inst;
     schema::defineescritaforcada(caminho(QStringLiteral("c:\\duvela\\duvel.fdb")), forcada);
-    gravabanco(QStringLiteral("insert into param(codigo,usuario) values(1,'G')"));
-    gravabanco(QStringLiteral("insert into param2(codigo,usuario) values(1,'G')"));
-    gravabanco(QStringLiteral("insert into param3(codigo,usuario) values(1,'G')"));
-    geral->clientparam.open(QStringLiteral("select * from param"));
-    geral->clientparam2.open(QStringLiteral("select * from param2"));
-    geral->clientparam3.open(QStringLiteral("select * from param3"));
-    geral->codigogeraldaloja = 1;
-    geral->datahoje = QDate::currentDate();
+    usuariomedida();
 
     const QString lista = instrucaoimportacao(QStringLiteral("produtos"))
                               .section(QStringLiteral(" from "), 0, 0)
@@ -155,15 +140,16 @@ int main(int argc, char **argv)
     });
 
     Tfuntef menu;
-    if (!zerapico()) std::printf("(the peak cannot be started over: figures from the start)\n");
-    const double base = memoria("VmRSS");
+    if (!zerapicomemoria())
+        std::printf("(the peak cannot be started over: figures from the start)\n");
+    const double base = memoriaprocesso("VmRSS");
     std::printf("%d products of %d columns, in pages of 100, forced writes %s\n", n,
                 int(m.linha.size()), forcada ? "on" : "off");
     std::printf("resident before the import: %.1f MB\n", base);
     t.start();
     menu.capturadadosjson(QStringLiteral("produtos"));
     const qint64 ms = t.elapsed();
-    const double pico = memoria("VmHWM");
+    const double pico = memoriaprocesso("VmHWM");
     defineganchogravacao({});
 
     Dataset contagem(&geral->conexao);
@@ -188,6 +174,6 @@ int main(int argc, char **argv)
     std::printf("\n");
     std::printf("peak resident %.1f MB, %+.1f MB above the start (%.1f KB a product)\n", pico,
                 pico - base, (pico - base) * 1024 / std::max(gravados, 1));
-    std::printf("resident after: %.1f MB\n", memoria("VmRSS"));
+    std::printf("resident after: %.1f MB\n", memoriaprocesso("VmRSS"));
     return gravados == n ? 0 : 1;
 }

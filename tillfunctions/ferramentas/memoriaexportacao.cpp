@@ -12,34 +12,15 @@
 #include "exportacao.h"
 #include "relatoriosusuario.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/medidas.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
-
-// A line of /proc/self/status in MB ("VmHWM", "VmRSS").
-double memoria(const char *campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray chave = QByteArray(campo) + ':';
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith(chave))
-            return l.mid(chave.size()).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
-}
-
-// Starts the peak over from the memory resident now (Linux: "5" to clear_refs).
-bool zerapico()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
 
 struct Passo
 {
@@ -52,8 +33,8 @@ double base = 0;
 
 Passo comeca(const char *nome)
 {
-    zerapico();
-    Passo p{nome, memoria("VmRSS"), {}};
+    zerapicomemoria();
+    Passo p{nome, memoriaprocesso("VmRSS"), {}};
     p.t.start();
     return p;
 }
@@ -61,7 +42,7 @@ Passo comeca(const char *nome)
 double termina(Passo &p, const QString &arquivo = {})
 {
     const qint64 ms = p.t.elapsed();
-    const double pico = memoria("VmHWM");
+    const double pico = memoriaprocesso("VmHWM");
     std::printf("%-34s %7lld ms  peak %7.1f MB, %+7.1f MB above the start%s\n", p.nome,
                 static_cast<long long>(ms), pico, pico - base,
                 arquivo.isEmpty()
@@ -98,8 +79,9 @@ int main(int argc, char **argv)
             &geral->conexao, sql, [](auto &, auto &) {}, [&n](const auto &) { ++n; });
         std::printf("%d rows of 4 columns\n", n);
     }
-    if (!zerapico()) std::printf("(the peak cannot be started over: figures from the start)\n");
-    base = memoria("VmRSS");
+    if (!zerapicomemoria())
+        std::printf("(the peak cannot be started over: figures from the start)\n");
+    base = memoriaprocesso("VmRSS");
     std::printf("resident before the run: %.1f MB\n", base);
 
     double maior = 0;
@@ -134,7 +116,7 @@ int main(int argc, char **argv)
         maior = std::max(maior, termina(p, arquivo));
     }
     grade.close();
-    std::printf("resident after the grid's rows are freed: %.1f MB\n", memoria("VmRSS"));
+    std::printf("resident after the grid's rows are freed: %.1f MB\n", memoriaprocesso("VmRSS"));
     std::printf("largest peak above the start: %.1f MB (goal: under 100)\n", maior);
     if (inteiro) {
         Dataset todas(&geral->conexao);
@@ -143,7 +125,7 @@ int main(int argc, char **argv)
         exportacao::ExpCSV(todas, pasta.filePath(QStringLiteral("b.csv")));
         termina(p);
         todas.close();
-        std::printf("resident after the whole read is freed: %.1f MB\n", memoria("VmRSS"));
+        std::printf("resident after the whole read is freed: %.1f MB\n", memoriaprocesso("VmRSS"));
     }
     return maior < 100 ? 0 : 2;
 }
