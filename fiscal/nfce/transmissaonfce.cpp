@@ -211,11 +211,7 @@ void Tfgeranfce::transmite()
         falha = textoerro(x);
         codigo = m_retenvio.cStat ? N(m_retenvio.cStat) : QString();
         coderro = 54;
-        // an authority that answered, but with a fault or garbage, is no time-out: the offer
-        // of contingency says what it was
-        if (!falha.startsWith(QLatin1String("Tempo esgotado")) &&
-            !falha.startsWith(QStringLiteral("Falha de comunicação")))
-            m_causa = falha;
+        anotacausa(falha);
     }
     if (!falha.isEmpty()) {
         retornoerro = falha;
@@ -310,6 +306,7 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
         // contingency path goes on under its number
         if (gerada) {
             retornoerro = textoerro(x);
+            anotacausa(retornoerro);
             gravabanco("update fec_nota set retornosefaz=" +
                        quoted(esquerda(" - " + retornoerro, 300)) + " where numero=" + N(numven));
             memoerrotransmitir->clear();
@@ -619,6 +616,15 @@ void Tfgeranfce::UpdateStatus(const QString &texto, bool limpa, bool substitui)
         }
     }
     mstatus->repaint();
+}
+
+void Tfgeranfce::anotacausa(const QString &falha)
+{
+    // an authority that answered, but with a fault or garbage, is no time-out: the offer of
+    // contingency says what it was
+    if (!falha.startsWith(QLatin1String("Tempo esgotado")) &&
+        !falha.startsWith(QStringLiteral("Falha de comunicação")))
+        m_causa = falha;
 }
 
 void Tfgeranfce::tempocontigenciaTimer()

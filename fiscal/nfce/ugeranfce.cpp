@@ -346,6 +346,8 @@ void Tfgeranfce::gerar()
     EmissaoNFCe &em = e();
     em.numven = numven;
     m_duplicadaaberta = false;
+    // the offer of contingency names what this attempt met, never an earlier one's fault
+    m_causa.clear();
     mensagemteclado(QStringLiteral("Gerando nota"), {});
     geranovamente = false;
     if (fazercancelamento) {

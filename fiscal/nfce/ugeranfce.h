@@ -150,8 +150,14 @@ private:
     QString arquivoguardado() const;
     QByteArray nfeguardada() const;
 
+    // The fault of this attempt's exchange with the authority kept for the contingency offer:
+    // what an authority that answered with a fault or garbage said; a time-out or a dropped
+    // connection keeps none, and the offer then speaks of time.
+    void anotacausa(const QString &falha);
+
     bool m_ocupado = false;
-    // The authority's fault behind the last failed sending, when it was not a time-out.
+    // The authority's fault behind this attempt's failed exchange (sending or the stored note's
+    // query), when it was not a time-out; cleared at each attempt.
     QString m_causa;
     bool m_reenvia = false;
     nfe::RetornoSefaz m_retenvio;    // the sending service's answer

@@ -298,8 +298,39 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         if (!c.esgotou) {
             EXPECT_TRUE(oferta.startsWith(QStringLiteral("A SEFAZ não autorizou a NFC-e: ")))
                 << s(oferta);
+            EXPECT_TRUE(oferta.contains(QString::fromUtf8(c.trecho))) << s(oferta);
             EXPECT_TRUE(oferta.endsWith(QStringLiteral("! Deseja entrar em modo contigência? ")));
         }
+        f.bsairClick();
+    }
+    // The offer names the fault of the attempt just made, not one an earlier attempt met: a
+    // second "1" asks for the stored note first and meets a fault of its own, or no answer.
+    for (const bool caiu : {false, true}) {
+        SCOPED_TRACE(caiu ? "the query's connection drops" : "the query meets an HTTP 500");
+        Emissora loja;
+        const int numven = Emissora::duasvendas();
+        loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::Lixo, 0, {}, 1});
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(f.coderro, 54);
+        loja.sefaz.proxima(QStringLiteral("consulta"),
+                           {caiu ? SefazTeste::Tipo::Derruba : SefazTeste::Tipo::Falha, 0,
+                            QStringLiteral("Servidor em manutenção"), 1});
+        f.bgerarClick();
+        EXPECT_EQ(f.coderro, 54);
+        EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("consulta")).size(), 1u);
+        EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u); // not sent again
+        loja.roteiro.responde(false);
+        f.tempocontigenciaTimer();
+        const QString oferta = loja.roteiro.textos().back();
+        if (caiu)
+            EXPECT_TRUE(oferta.startsWith(QLatin1String("Tempo esgotado!"))) << s(oferta);
+        else
+            EXPECT_TRUE(oferta.startsWith(QStringLiteral("A SEFAZ não autorizou a NFC-e: A SEFAZ "
+                                                         "respondeu HTTP 500 (NFeConsultaProtocolo4)"
+                                                         ": Servidor em manutenção")))
+                << s(oferta);
+        EXPECT_FALSE(oferta.contains(QStringLiteral("Resposta inválida"))) << s(oferta);
         f.bsairClick();
     }
     // the authority out of reach: a refused connection, a server the trust store does not know
