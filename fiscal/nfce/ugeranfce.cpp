@@ -60,12 +60,29 @@ TfrmStatus::TfrmStatus(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmStatus"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    pintafundo(this, Qt::white);
     auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    auto *faixa = new QLabel(QStringLiteral("Status "), this);
+    faixa->setObjectName(QStringLiteral("titulo"));
+    faixa->setFixedHeight(17);
+    pintafundo(faixa, Qt::black);
+    QPalette p = faixa->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    faixa->setPalette(p);
+    l->addWidget(faixa);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setAlignment(Qt::AlignCenter);
-    l->addWidget(lblStatus);
-    resize(360, 80);
+    p = lblStatus->palette();
+    p.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    lblStatus->setPalette(p);
+    QFont fonte = lblStatus->font();
+    fonte.setBold(true);
+    lblStatus->setFont(fonte);
+    l->addWidget(lblStatus, 1);
+    setFixedSize(577, 49);
 }
 
 Tfgeranfce::Tfgeranfce(QWidget *parent)
@@ -196,6 +213,8 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
 {
     FormularioEmissao::showEvent(ev);
     e().numven = numven;
+    // the red title of contingency; a cancellation's own title replaces its text below
+    if (geral->modocontigencianfce) entracontigencia();
     bloqueiaentrada(QStringLiteral("0"));
     mostracabecalho(nullptr);
     const Campo serie = geral->clientlojas.active() && !geral->clientlojas.isEmpty()
@@ -238,7 +257,6 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
         bgerar->setText(QStringLiteral("1 - Cancelar"));
         painel->setText(QStringLiteral("Cancelamento de CF-e"));
     }
-    if (geral->modocontigencianfce) entracontigencia();
     QString l1, l2;
     if (bgerar->isEnabled()) l1 = QStringLiteral("1-Gerar nota ");
     if (bimprime->isEnabled()) l1 += QStringLiteral("2-Impressão completa ");
@@ -323,6 +341,10 @@ void Tfgeranfce::ACBrNFe1StatusChange(int status)
     if (status < 1 || status > 11) return;
     if (!frmStatus) frmStatus = new TfrmStatus(this);
     frmStatus->lblStatus->setText(QString::fromUtf8(textos[status]));
+    // over the middle of the window behind it
+    const QWidget *fundo = fbalcora ? dynamic_cast<QWidget *>(fbalcora) : this;
+    if (!fundo) fundo = this;
+    frmStatus->move(fundo->frameGeometry().center() - frmStatus->rect().center());
     frmStatus->show();
     frmStatus->raise();
     frmStatus->repaint();

@@ -89,17 +89,50 @@ TEST(EmissaoNFCe, ItsHeaderItsPagesTheStartUpFormsYellowFieldsAndThePointer)
         EXPECT_EQ(f.lnserie->text(), "1");
         EXPECT_GE(contadorcursor(), 0);
         EXPECT_EQ(inicio.cores, std::vector<QColor>{cordesenho(0x80FFFF)});
+        // the small window that follows the authority's calls
+        const char *const andamento[] = {"Verificando Status do servico...",
+                                         "Enviando dados da NFe...",
+                                         "Recebendo dados da NFe...",
+                                         "Consultando NFe...",
+                                         "Enviando cancelamento de NFe...",
+                                         "Enviando pedido de Inutilização...",
+                                         "Consultando Recibo de Lote...",
+                                         "Consultando Cadastro...",
+                                         "Enviando Email...",
+                                         "Enviando Carta de Correção...",
+                                         "Enviando Evento..."};
+        for (int k = 1; k <= 11; ++k) {
+            f.ACBrNFe1StatusChange(k);
+            ASSERT_NE(f.frmStatus, nullptr);
+            EXPECT_TRUE(f.frmStatus->isVisible()) << k;
+            EXPECT_EQ(f.frmStatus->lblStatus->text(), QString::fromUtf8(andamento[k - 1]));
+        }
+        EXPECT_EQ(f.frmStatus->size(), QSize(577, 49));
+        EXPECT_EQ(f.frmStatus->findChild<QLabel *>(QStringLiteral("titulo"))->text(), "Status ");
+        EXPECT_EQ(f.frmStatus->lblStatus->palette().color(QPalette::WindowText),
+                  QColor(0x80, 0, 0));
+        f.ACBrNFe1StatusChange(12);
+        EXPECT_EQ(f.frmStatus->lblStatus->text(), "Enviando Evento...");
+        f.ACBrNFe1StatusChange(0);
+        EXPECT_FALSE(f.frmStatus->isVisible());
+        f.transmissornfce = true; // unattended: no window
+        f.ACBrNFe1StatusChange(2);
+        EXPECT_FALSE(f.frmStatus->isVisible());
+        f.transmissornfce = false;
         mostracursor(false);
         QTest::keyClick(&f, Qt::Key_4);
     }
     EXPECT_GE(contadorcursor(), 0);
     EXPECT_EQ(inicio.cores, (std::vector<QColor>{cordesenho(0x80FFFF), cordesenho(0xB30000)}));
     EXPECT_EQ(campo(numven, "situacaonfe"), ""); // nothing sent
+    // in contingency the title is red, the cancellation's own text in it
+    geral->modocontigencianfce = true;
     Tfgeranfce c;
     c.numven = numven;
     c.fazercancelamento = true;
     c.show();
-    EXPECT_TRUE(rotulos(c).contains("Cancelamento de CF-e"));
+    EXPECT_EQ(c.painel->text(), "Cancelamento de CF-e");
+    EXPECT_TRUE(c.painel->styleSheet().contains(QLatin1String("red")));
     EXPECT_EQ(c.bgerar->text(), "1 - Cancelar");
     QTest::keyClick(&c, Qt::Key_4);
 }
