@@ -356,6 +356,7 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
         const QString motivo = motivodoretorno(r, respostadaconsulta);
         xmlretorno->setPlainText(QString::fromUtf8(r.xml));
         UpdateStatus({}, false, false);
+        mstatus->appendPlainText({});
         MemoResp->clear();
         MemoResp->appendPlainText(QStringLiteral("Envio NFe"));
         MemoResp->appendPlainText("Nº Nota..: " + q.fieldByName("nronotafe").asString());

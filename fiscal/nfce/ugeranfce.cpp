@@ -268,7 +268,8 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
 void Tfgeranfce::Timer1Timer()
 {
     Timer1->stop();
-    if (geral->modocontigencianfce && !enviacontigencia) return;
+    // in contingency the operator starts the emission with "1"
+    if (geral->modocontigencianfce) return;
     repaint();
     bgerarClick();
 }
@@ -502,7 +503,8 @@ void Tfgeranfce::gerar()
         bimprime->setEnabled(true);
         bimprime1->setEnabled(true);
     }
-    // 21 (a duplicate not settled is left as it is: asked by key at the next attempt)
+    // The query after a sending that was not authorised (a duplicate not settled is left as it
+    // is: asked by key at the next attempt)
     if (!nfautorizada && !geral->modocontigencianfce && coderro == 0 && !geranovamente &&
         !m_duplicadaaberta) {
         try {

@@ -551,6 +551,20 @@ TEST(EmissaoNFCe, AContingencyNoteThatFailedToBuildIsNotStoredAndIsBuiltAgainUnd
     Loja::loja(QStringLiteral("codcidade='SP-X'"));
     const int numven = Emissora::duasvendas();
     {
+        // in contingency nothing starts by itself, whatever asked for it: the operator presses 1
+        Loja::parametro(QStringLiteral("PARAM145"), true);
+        Tfgeranfce f;
+        f.numven = numven;
+        f.enviacontigencia = true;
+        f.show();
+        ASSERT_TRUE(f.Timer1->isActive());
+        f.Timer1Timer();
+        EXPECT_FALSE(f.Timer1->isActive());
+        EXPECT_EQ(campo(numven, "nronotafe"), "");
+        f.bsairClick();
+        Loja::parametro(QStringLiteral("PARAM145"), false);
+    }
+    {
         Tfgeranfce f;
         gera(f, numven);
         EXPECT_NE(f.coderro, 0);
