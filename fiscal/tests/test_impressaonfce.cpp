@@ -92,6 +92,29 @@ TEST(ImpressaoNFCe, ThePrinterCommandsTakeTheDecimalsTheSecondLineTheItemsDiscou
         EXPECT_EQ(qrcodeimpresso(loja.impresso(), loja.inst.arquivo(QStringLiteral("qr.png"))),
                   nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "qrCode"));
     }
+    // no printer dialect set: the operator is told at every print, and it prints all the same
+    sql(QStringLiteral("update param set modeloimpressoranfce=null where codigo=1"));
+    geral->clientparam.open();
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        QFile::remove(loja.inst.arquivo(QStringLiteral("nfce.prn")));
+        const size_t ditos = loja.roteiro.textos().size();
+        reimprime(numven);
+        ASSERT_EQ(loja.roteiro.textos().size(), ditos + 1);
+        EXPECT_EQ(loja.roteiro.textos().back(),
+                  "Caro usuário! Você precisa configurar nos parâmetros o modelo correto da "
+                  "impressora, vou assumir DARUMA");
+        EXPECT_TRUE(loja.impresso().contains("DANFE NFC-e"));
+    }
+    // a note the authority refused prints nothing, and nothing is said
+    sql("update fec_nota set situacaonfe='NFe com Erro' where numero=" + N(numven));
+    sql(QStringLiteral("update param set modeloimpressoranfce='EPSON' where codigo=1"));
+    geral->clientparam.open();
+    QFile::remove(loja.inst.arquivo(QStringLiteral("nfce.prn")));
+    const size_t ditos = loja.roteiro.textos().size();
+    reimprime(numven);
+    EXPECT_TRUE(loja.impresso().isEmpty());
+    EXPECT_EQ(loja.roteiro.textos().size(), ditos);
 }
 
 TEST(ImpressaoNFCe, APageIsAsWideAsTheSettingsSayWithTheLogoAndTheQrCodeBesideTheText)
