@@ -56,7 +56,8 @@ void Tfgeranfce::cancelanfce()
         return;
     }
     const QString caminhonfe = nota.fieldByName("caminhonfe").asString().trimmed();
-    const QString serial = fbalcora ? esquerda(fbalcora->serialdisco().trimmed(), 20) : QString();
+    // the station's own disk serial, whichever window opened the form
+    const QString serial = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
     descartateclas();
     if (caminhonfe.isEmpty()) {
         aviso(QStringLiteral("Não achei a nota na pasta! Portanto não poderei cancelar"));

@@ -436,6 +436,12 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'"),
               "0");
 
+    loja.inst.escreve(QStringLiteral("estacao.ini"),
+                      QStringLiteral("[ESTACAO]\r\nserialvolume=0a1b2c3d\r\n"));
+    // "44) - Mantém registros da venda (oculto) após cancelamento"
+    sql(QStringLiteral("update or insert into param3(codigo,PARAM217) values(1,'TRUE') "
+                       "matching(codigo)"));
+    geral->clientparam3.open(QStringLiteral("select * from param3 where codigo=1"));
     cancela(loja.roteiro, numven);
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
     EXPECT_EQ(campo(numven, "situacao"), "CANCELADA");
@@ -444,11 +450,19 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
                     "nr.venda: " +
                     N(numven) + "%'"),
               "1");
+    // the server told by one command (the sale has no server row to update): the station's
+    // disk serial, the sale's date, the sale's rows kept there
+    Dataset data(&geral->conexao);
+    data.open("select data from fec_nota where numero=" + N(numven));
     Dataset fila(&geral->trafego);
-    fila.open("select count(*) from envrec where comandos like "
-              "'cancelamentodevenda(tnvendaanterior=" +
-              N(numven) + ",%'");
-    EXPECT_EQ(fila.field(0).asInteger(), 1);
+    fila.open("select comandos from envrec where comandos like '%" + N(numven) + "%'");
+    fila.fetchAll();
+    ASSERT_EQ(fila.recordCount(), 1);
+    EXPECT_EQ(fila.field(0).asString(),
+              "cancelamentodevenda(tnvendaanterior=" + N(numven) +
+                  ",nseriehd=0A1B2C3D,datavenda=" +
+                  data.field(0).asDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                  ",flagvenda=1)");
     const QByteArray corpo = loja.sefaz.corpos(QStringLiteral("evento")).back();
     EXPECT_EQ(nfe::validaxml(pedido(corpo, "envEvento"), esquemas(),
                              QStringLiteral("envEventoCancNFe_v1.00.xsd")),
@@ -641,8 +655,9 @@ TEST(EmissaoNFCe, MissingFilesAShortJustificationAndNoPrinterAreToldAndTheSaleSt
     {
         SCOPED_TRACE("a justification too short: nothing sent");
         definerespostamodal([](QDialog &d) {
+            // 14 characters once trimmed
             if (auto *j = qobject_cast<TfJustificativa *>(&d))
-                j->texto->setText(QStringLiteral("curta demais"));
+                j->texto->setText(QStringLiteral("  Venda cancelád  "));
             return int(QDialog::Accepted);
         });
         Tfgeranfce f;
