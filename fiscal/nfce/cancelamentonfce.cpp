@@ -74,6 +74,7 @@ void Tfgeranfce::cancelanfce()
         return;
     }
     const QByteArray xml = f.readAll();
+    arquivoxml = arquivo; // the note this form works on now
     TfJustificativa j(this);
     if (mostramodal(j) != QDialog::Accepted) return;
     const QString justificativa = tiraacentos(j.texto->text()).trimmed();
@@ -210,7 +211,15 @@ void Tfgeranfce::mostraxmlnavegador(const QByteArray &xml)
     QFile f(arquivo);
     if (f.open(QIODevice::WriteOnly)) f.write(xml);
     f.close();
-    if (!e().ACBrNFe1.notas.empty())
-        MemoResp->appendPlainText("Empresa: " + e().ACBrNFe1.notas[0].nfe.emitente.xNome);
+    // the issuer of the note in hand: the one built here, else the note file last loaded
+    QString empresa;
+    if (!e().ACBrNFe1.notas.empty()) {
+        empresa = e().ACBrNFe1.notas[0].nfe.emitente.xNome;
+    } else {
+        QFile nota(arquivoxml);
+        if (!arquivoxml.isEmpty() && nota.open(QIODevice::ReadOnly))
+            empresa = nfe::textoxml(nfe::elementoxml(nota.readAll(), "emit"), "xNome");
+    }
+    if (!empresa.isEmpty()) MemoResp->appendPlainText("Empresa: " + empresa);
     WBResposta->setPlainText(QString::fromUtf8(xml));
 }

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace apoioemissao {
 
@@ -117,8 +118,10 @@ inline void reimprime(int numven, int tecla = 2, bool visualiza = false)
 }
 
 // The sale's note cancelled through the form: the justification's dialog taken as it comes,
-// the question confirmed.
-inline void cancela(MensageiroRoteiro &roteiro, int numven)
+// the question confirmed; `confere` sees the form before it is left.
+inline void cancela(MensageiroRoteiro &roteiro,
+                    int numven,
+                    const std::function<void(Tfgeranfce &)> &confere = {})
 {
     definerespostamodal([](QDialog &d) {
         EXPECT_EQ(d.objectName(), "fjustificativa");
@@ -129,6 +132,7 @@ inline void cancela(MensageiroRoteiro &roteiro, int numven)
     f.fazercancelamento = true;
     gera(f, numven);
     definerespostamodal({});
+    if (confere) confere(f);
     f.bsairClick();
 }
 

@@ -442,7 +442,14 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     sql(QStringLiteral("update or insert into param3(codigo,PARAM217) values(1,'TRUE') "
                        "matching(codigo)"));
     geral->clientparam3.open(QStringLiteral("select * from param3 where codigo=1"));
-    cancela(loja.roteiro, numven);
+    cancela(loja.roteiro, numven, [](Tfgeranfce &f) {
+        // the answer as it came, the note's issuer under it
+        EXPECT_TRUE(f.MemoResp->toPlainText().contains(QLatin1String("<retEnvEvento")));
+        EXPECT_TRUE(f.MemoResp->toPlainText().contains(
+            QLatin1String("Empresa: LOJA DEMONSTRACAO LTDA")))
+            << s(f.MemoResp->toPlainText());
+        EXPECT_EQ(f.mstatus->toPlainText().split(u'\n').last(), "NFC-e Cancelada com sucesso");
+    });
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
     EXPECT_EQ(campo(numven, "situacao"), "CANCELADA");
     EXPECT_EQ(campo(numven, "nprotocolocancelamento").size(), 15);
