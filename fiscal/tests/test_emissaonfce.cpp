@@ -359,9 +359,10 @@ TEST(EmissaoNFCe, AFailedExchangeIsCode54AndLeavesTheNoteToBeAskedFor)
         if (caiu)
             EXPECT_TRUE(oferta.startsWith(QLatin1String("Tempo esgotado!"))) << s(oferta);
         else
-            EXPECT_TRUE(oferta.startsWith(QStringLiteral("A SEFAZ não autorizou a NFC-e: A SEFAZ "
-                                                         "respondeu HTTP 500 (NFeConsultaProtocolo4)"
-                                                         ": Servidor em manutenção")))
+            EXPECT_TRUE(
+                oferta.startsWith(QStringLiteral("A SEFAZ não autorizou a NFC-e: A SEFAZ "
+                                                 "respondeu HTTP 500 (NFeConsultaProtocolo4)"
+                                                 ": Servidor em manutenção")))
                 << s(oferta);
         EXPECT_FALSE(oferta.contains(QStringLiteral("Resposta inválida"))) << s(oferta);
         f.bsairClick();
@@ -445,8 +446,8 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     cancela(loja.roteiro, numven, [](Tfgeranfce &f) {
         // the answer as it came, the note's issuer under it
         EXPECT_TRUE(f.MemoResp->toPlainText().contains(QLatin1String("<retEnvEvento")));
-        EXPECT_TRUE(f.MemoResp->toPlainText().contains(
-            QLatin1String("Empresa: LOJA DEMONSTRACAO LTDA")))
+        EXPECT_TRUE(
+            f.MemoResp->toPlainText().contains(QLatin1String("Empresa: LOJA DEMONSTRACAO LTDA")))
             << s(f.MemoResp->toPlainText());
         EXPECT_EQ(f.mstatus->toPlainText().split(u'\n').last(), "NFC-e Cancelada com sucesso");
     });
@@ -466,10 +467,8 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     fila.fetchAll();
     ASSERT_EQ(fila.recordCount(), 1);
     EXPECT_EQ(fila.field(0).asString(),
-              "cancelamentodevenda(tnvendaanterior=" + N(numven) +
-                  ",nseriehd=0A1B2C3D,datavenda=" +
-                  data.field(0).asDate().toString(QStringLiteral("dd/MM/yyyy")) +
-                  ",flagvenda=1)");
+              "cancelamentodevenda(tnvendaanterior=" + N(numven) + ",nseriehd=0A1B2C3D,datavenda=" +
+                  data.field(0).asDate().toString(QStringLiteral("dd/MM/yyyy")) + ",flagvenda=1)");
     const QByteArray corpo = loja.sefaz.corpos(QStringLiteral("evento")).back();
     EXPECT_EQ(nfe::validaxml(pedido(corpo, "envEvento"), esquemas(),
                              QStringLiteral("envEventoCancNFe_v1.00.xsd")),
@@ -546,12 +545,12 @@ TEST(EmissaoNFCe, TheEventsOwnAnswerDecidesWhetherTheNoteIsCancelled)
     Tfgeranfce f; // one form: each answer is read on its own
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.evento);
-        QString xml = "<retEnvEvento versao=\"1.00\"><idLote>1</idLote><tpAmb>1</tpAmb>"
-                      "<cOrgao>35</cOrgao><cStat>" +
-                      N(c.lote) + "</cStat><xMotivo>" +
-                      (c.evento ? QStringLiteral("Lote de Evento Processado")
-                                : QString::fromUtf8(c.motivo)) +
-                      "</xMotivo>";
+        QString xml =
+            "<retEnvEvento versao=\"1.00\"><idLote>1</idLote><tpAmb>1</tpAmb>"
+            "<cOrgao>35</cOrgao><cStat>" +
+            N(c.lote) + "</cStat><xMotivo>" +
+            (c.evento ? QStringLiteral("Lote de Evento Processado") : QString::fromUtf8(c.motivo)) +
+            "</xMotivo>";
         if (c.evento)
             xml += "<retEvento versao=\"1.00\"><infEvento><tpAmb>1</tpAmb><cOrgao>35</cOrgao>"
                    "<cStat>" +
