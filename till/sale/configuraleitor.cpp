@@ -42,11 +42,12 @@ void Tfbalcora1::configuraleitor()
     } catch (const std::exception &) {
         aviso(QStringLiteral("Erro no leitor de codigos de barras (Baud/Data)"));
     }
+    // The reader opens with the handshake the operator chose. On this device the two flows
+    // are the handshakes' own (RTS/CTS the hardware flow, XON/XOFF the software one):
+    // switching them on as well would put every reader on one of them, whatever the choice,
+    // and a reader that drives no CTS line would never deliver a code.
     if (const auto h = handshakeleitor(parametro(p2, QStringLiteral("controleleitor"))))
         d.setHandShake(*h);
-    // Both flows are asked for: the line has one, and the hardware one wins.
-    d.setSoftFlow(true);
-    d.setHardFlow(true);
     if (const auto p = paridadeleitor(parametro(p2, QStringLiteral("paridadeleitor"))))
         d.parity = *p;
     if (const auto s = paradaleitor(parametro(p2, QStringLiteral("stopbitsleitor")))) d.stop = *s;

@@ -4,6 +4,7 @@
 #include "apoiovenda.h"
 #include "core/gravacao.h"
 #include "core/numeracao.h"
+#include "core/sqltext.h"
 #include "core/uconsulta.h"
 #include "core/widgets/evnumedit.h"
 #include "platform/portaserial/leitorcodigos.h"
@@ -24,6 +25,10 @@
 
 #include <QDir>
 #include <QPalette>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace apoiovenda;
 
@@ -668,6 +673,47 @@ TEST(TelaVenda, TheSerialReaderFeedsTheCodeFieldAndASecondSetUpSwitchesItOff)
     EXPECT_EQ(valor("select codigoproduto from pdv"), "7890000010016");
     tela->configuraleitor();
     EXPECT_FALSE(tela->leitorserial->ativo());
+    EXPECT_TRUE(loja.caixa.textos().isEmpty());
+}
+
+// The line's flow as the open reader left it on the device: RTS/CTS, XON/XOFF.
+std::pair<bool, bool> fluxodalinha(const QString &dispositivo)
+{
+    const int fd = ::open(dispositivo.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios t{};
+    const bool leu = fd >= 0 && tcgetattr(fd, &t) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!leu) return {false, false};
+    return {(t.c_cflag & CRTSCTS) != 0, (t.c_iflag & IXON) != 0};
+}
+
+TEST(TelaVenda, TheReaderOpensWithTheHandshakeItsSettingChooses)
+{
+    PseudoTerminal leitor;
+    Loja loja(QString::fromLatin1(leitorcom2));
+    loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nCOM2=" + leitor.escravo() + "\r\n");
+    auto tela = abretela();
+    struct Caso
+    {
+        const char *controle;
+        bool rtscts;
+        bool xonxoff;
+    };
+    // A value of no handshake leaves the one the reader had.
+    const Caso casos[] = {{"NENHUM", false, false}, {" xon/xoff ", false, true},
+                          {"RTS/CTS", true, false}, {"?", true, false},
+                          {"DTR/DSR", false, false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.controle);
+        if (tela->leitorserial->ativo()) tela->configuraleitor();
+        ASSERT_TRUE(gravabanco("update param2 set controleleitor=" +
+                               quoted(QString::fromLatin1(c.controle))));
+        geral->clientparam2.open(
+            QStringLiteral("Select first 1 * from param2 where USUARIO='G' order by codigo"));
+        tela->configuraleitor();
+        ASSERT_TRUE(tela->leitorserial->ativo()) << s(loja.caixa.textos().join('\n'));
+        EXPECT_EQ(fluxodalinha(leitor.escravo()), std::make_pair(c.rtscts, c.xonxoff));
+    }
     EXPECT_TRUE(loja.caixa.textos().isEmpty());
 }
 
