@@ -720,6 +720,7 @@ void Tfbalcora1::tprecovendaExit()
     // The code field takes the focus before the box goes, so that it lands nowhere else.
     tcodigo->setFocus();
     tprecovenda->hide();
+    tprecovenda->move(176, 126);
     tcodigo->setText(codigoquevemdopreco);
     if (acompanha.trimmed() == QLatin1String("DIGITAQTDE")) {
         tquantidade->setValue(digitado);
@@ -738,7 +739,10 @@ void Tfbalcora1::tprecovendaExit()
              "\rVocê vai precisar de liberação do Gerente");
         if (!validasenha()) {
             erro(operacaonaovalidada());
+            MouseShowCursor(0);
             tprecovenda->setValue(Money());
+            // at the top of the volume box, which holds it, until it is aligned
+            tprecovenda->move(16, pvolume->rect().top() + 4);
             acompanha = QStringLiteral("DIGITAPRECO");
             abrepreco(QStringLiteral("Digite o Preço"), QStringLiteral("Preço"), numdecimais);
             return;

@@ -34,7 +34,6 @@ void rodalista(const QString &nome, schema::Reparacao &runner)
     runner.executa(listadoinicio(nome), schema::Reparacao::Passo::Reparo);
 }
 
-// the login's steps 16 to 20
 void listasdologin(schema::Reparacao &r)
 {
     r.executa(schema::lista(QStringLiteral("criacamposincronismo")),

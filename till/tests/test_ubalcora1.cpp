@@ -194,13 +194,25 @@ TEST(TelaVenda, AProductWithoutPriceAsksItAndAPriceAboveTheLimitNeedsAManager)
     EXPECT_EQ(valor("select precovenda from pdv where codigoproduto='3'"), "5,25");
     EXPECT_EQ(s(tela->acompanha), "");
     EXPECT_EQ(s(tela->lvolume->text()), "VOLUME");
+    // The box leaves for its resting place until the next value is asked.
+    EXPECT_TRUE(tela->tprecovenda->isHidden());
+    EXPECT_EQ(tela->tprecovenda->pos(), QPoint(176, 126));
 
     // 10.000,01: the operator's own password does not release it, a manager's does.
     loja.caixa.vendedor(1);
     passa(*tela, "4");
     digita(*tela, "10000,01");
+    // Refused: the price is asked again, from nothing, in the volume box.
     EXPECT_EQ(s(tela->acompanha), "DIGITAPRECO");
     EXPECT_EQ(linhas("select * from pdv where codigoproduto='4'"), 0);
+    EXPECT_FALSE(tela->tprecovenda->isHidden());
+    EXPECT_TRUE(tela->tprecovenda->value().isZero());
+    EXPECT_EQ(tela->tprecovenda->pos(), tela->VOLUME->pos());
+    EXPECT_TRUE(tela->tprecovenda->hasFocus());
+    EXPECT_TRUE(tela->pegaqtde);
+    EXPECT_EQ(s(tela->codigoquevemdopreco), "4");
+    EXPECT_EQ(s(tela->lvolume->text()), "Preço");
+    EXPECT_EQ(s(tela->MENSAGEM2->text()), "Digite o Preço");
     loja.caixa.vendedor(2);
     digita(*tela, "10000,01");
     EXPECT_EQ(valor("select totalitem from pdv where codigoproduto='4'"), "10000,01");
