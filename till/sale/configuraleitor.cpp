@@ -36,6 +36,7 @@ void Tfbalcora1::configuraleitor()
     DispositivoSerial &d = leitorserial->Device;
     try {
         d.Porta = parametro(p2, QStringLiteral("portaleitor")).trimmed();
+        leitorserial->usarfila = false;
         d.baud = numero(parametro(p2, QStringLiteral("velocidadeleitor")));
         d.data = numero(parametro(p2, QStringLiteral("databitsleitor")));
         leitorserial->excluisufixo = true;
