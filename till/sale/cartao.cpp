@@ -56,7 +56,7 @@ void falhagravacao(const QString &sql)
     gravalog(sql);
 }
 
-// The approved line (step S).
+// The approved line: marked paid by card, with the card's BIN and last digits.
 void aprova(Tfbalcora1 &t, int linha)
 {
     gravabanco("update formaspdv set tef=" + quoted(QStringLiteral("SIM")) +
@@ -69,7 +69,7 @@ void aprova(Tfbalcora1 &t, int linha)
     t.repaint();
 }
 
-// The line given up (step G): gone from formaspdv, and the payment a step back.
+// The line given up: gone from formaspdv, and the payment a step back.
 void desiste(Tfbalcora1 &t, int linha)
 {
     limpamensagens(t);
@@ -104,19 +104,19 @@ void registralistas(
                                controle.isEmpty() ? QStringLiteral(" ") : tipo});
 }
 
-// ---- the dedicated driver (D1 to D8) ----
+// ---- the dedicated driver ----
 
 constexpr size_t tamanhobuffer = 1025;
 using Buffer = std::array<char, tamanhobuffer>;
 
 bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
 {
-    // D1
+    // The driver's library loaded, or the line given up.
     if (!carregadpos()) {
         erro(QStringLiteral("Módulo TEF dedicado não foi carregado"));
         return false;
     }
-    // D2
+    // The card kind and the allow-change flag, with their defaults.
     const QString digitos = digitosvalor(valor);
     QString permite = parametro(forma, QStringLiteral("permitealterartef")).trimmed();
     if (permite.isEmpty()) permite = QStringLiteral("S");
@@ -130,7 +130,7 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
         return false;
     }
     for (;;) {
-        // D3
+        // The driver's text arguments, built again for every attempt.
         Buffer bvalor, bcupom, bcontrole, boperacao, bparcelas, btexto1, bzero, bpermite,
             breservado;
         c_str(bvalor, digitos);
@@ -142,7 +142,7 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
         c_str(bzero, digitosvalor(Money()));
         c_str(bpermite, permite);
         c_str(breservado, {});
-        // D4
+        // A debit takes a block of fixed-width wide fields as well.
         std::array<char16_t, 2> doperacao{}, dparcelas{}, dprimeira{};
         std::array<char16_t, 8> ddata{};
         std::array<char16_t, 12> dcampo1{}, dcampo2{};
@@ -157,7 +157,7 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
             copiacampodpos(ddata, sonumeros(data), 8);
             copiacampodpos(dpermite, permite, 1);
         }
-        // D5
+        // The operator is asked for the card.
         t.retomafoco();
         t.mensagem->setText(QStringLiteral("Passe o cartão no valor de "));
         mensagemteclado(t.mensagem->text(), {});
@@ -168,7 +168,7 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
         // The marker goes first: a till that stops inside the driver's call leaves the set to
         // be ended at the next start.
         t.crianftefd();
-        // D6
+        // The driver's operation of the card kind; 0 is an approval.
         int resultado = 0;
         if (tipo == QLatin1String("CREDITO"))
             resultado = cartaocreditocompletadpos(bvalor, bcupom, bcontrole, boperacao, bparcelas,
@@ -180,7 +180,7 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
         else
             resultado = cartaovouchercompletadpos(bvalor, bcupom, bcontrole, breservado);
         if (resultado == 0) {
-            // D7
+            // Approved: the receipt captured into the tef row, the lists of the sale's cards.
             const QString controle = QString::fromLatin1(bcontrole.data()).trimmed();
             const QString sql = inseretefdedicado(geral->datahoje, agora(), valor, controle, tipo,
                                                   t.capturacupom(controle));
@@ -194,7 +194,7 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
             registralistas(t, codigoforma, valor, controle, tipo);
             return true;
         }
-        // D8
+        // Refused: the operator may try again or give the line up.
         limpamensagens(t);
         t.mensagem->setText(QStringLiteral("Erro ao processar TEF..."));
         mensagemteclado(QStringLiteral("Erro ao processar TEF, Deseja tentar novamente?"), {});
@@ -202,12 +202,12 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
     }
 }
 
-// ---- the file-exchange managers (T1 to T5) ----
+// ---- the file-exchange managers ----
 
 bool discado(Tfbalcora1 &t, int linha, int codigoforma, Money valor)
 {
     for (;;) {
-        // T1
+        // The method read again on every attempt, with its interest and instalments.
         Dataset forma(&geral->conexao);
         forma.open("select codigo,chamatef,gerenciadortef,permitealterartef,tipojuros,"
                    "coalesce(nparcelas,0) as nparcelas,coalesce(acrescimo,0) as acrescimo,"
@@ -216,19 +216,19 @@ bool discado(Tfbalcora1 &t, int linha, int codigoforma, Money valor)
         const QString digitos = digitosvalor(valor);
         const QString gerenciador = parametro(forma, QStringLiteral("gerenciadortef")).trimmed();
         t.gerenciadordotef = gerenciador;
-        // T2
+        // The 800 records of the card kind go with the request.
         geral->registro800tef.clear();
         geral->registro800tef = registro800tef(
             parametro(forma, QStringLiteral("tipotefdedicado")),
             parametro(forma, QStringLiteral("tipojuros")),
             forma.isEmpty() ? 0 : forma.fieldByName(QStringLiteral("qtparcelastef")).asInteger());
-        // T3
+        // The request to the manager.
         t.repaint();
         t.raise();
         const int resultado = t.buscatef(digitos, linha);
         geral->registro800tef.clear();
         if (resultado == 0) {
-            // T4
+            // Approved: the row before its confirmation, as said at the top.
             t.retomafoco();
             const QString sql = inseretefdiscado(gerenciador, geral->datahoje, agora(), valor,
                                                  tefrede, tefnsu, t.capturacupomdiscado());
@@ -251,7 +251,7 @@ bool discado(Tfbalcora1 &t, int linha, int codigoforma, Money valor)
             t.setFocus();
             return true;
         }
-        // T5
+        // Not approved: once more, or the line given up and the manager's files cleared.
         ::mensagem(QStringLiteral("aviso"), QStringLiteral("Tecle enter"), QStringLiteral("aviso"),
                    310);
         mensagemteclado(QStringLiteral("Deseja tentar novamente?"), {});
