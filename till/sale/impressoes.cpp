@@ -72,12 +72,14 @@ void Tfbalcora1::imprimecomprovanteproducao()
 void Tfbalcora1::imprimepersonalizado()
 {
     if (numultvenda <= 0) return;
-    // The sale's report goes unattended: generated, printed and the form gone.
+    // The sale's report goes unattended and unseen: the form shrinks to a point without a
+    // border, generates and prints the report and goes, the sale screen never covered.
     try {
         MouseShowCursor(1);
         Tfexpcampos relatorio;
         relatorio.valorparam1 = QString::number(numultvenda);
-        relatorio.simplesmentegerar = true;
+        relatorio.veiodoorcamento = true;
+        relatorio.escondeform = true;
         relatorio.nrelatoriopersonalizado =
             geral ? parametro(geral->clientparam3, QStringLiteral("nrelfrentecaixa")).toInt() : 0;
         mostramodal(relatorio);

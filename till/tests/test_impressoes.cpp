@@ -175,8 +175,9 @@ TEST(Impressoes, TheUserDefinedReportOfTheLastSale)
     std::vector<std::string> pedidos;
     loja.caixa.respostas["Tfexpcampos"] = [&pedidos](QDialog &d) {
         auto &f = static_cast<Tfexpcampos &>(d);
+        // run unattended and unseen: the form shrinks out of the operator's way
         pedidos.push_back(s(f.valorparam1) + " " + std::to_string(f.nrelatoriopersonalizado) +
-                          (f.simplesmentegerar ? " gera" : ""));
+                          (f.veiodoorcamento ? " venda" : "") + (f.escondeform ? " oculto" : ""));
         return 1;
     };
     auto tela = abretela();
@@ -188,7 +189,7 @@ TEST(Impressoes, TheUserDefinedReportOfTheLastSale)
     tela->imprimepersonalizado();
     loja.ajusta(QStringLiteral("update param3 set nrelfrentecaixa=4"));
     tela->imprimepersonalizado();
-    EXPECT_EQ(pedidos, (std::vector<std::string>{"7 0 gera", "7 4 gera"}));
+    EXPECT_EQ(pedidos, (std::vector<std::string>{"7 0 venda oculto", "7 4 venda oculto"}));
 }
 
 } // namespace
