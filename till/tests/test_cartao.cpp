@@ -2,6 +2,7 @@
 // program, the dedicated driver, the POS terminal, their receipts on the receipt printer, the
 // line given up, and the cards of a cancelled sale taken back.
 #include "apoiovenda.h"
+#include "cartaotef.h"
 #include "core/modal.h"
 #include "core/paths.h"
 #include "core/pausa.h"
@@ -136,6 +137,81 @@ TEST(Cartao, ADeniedCardGivenUpLeavesNoLineAndStartsThePaymentAgain)
     paga(*tela, "18,90");
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
     EXPECT_EQ(g.razao(), QStringList());
+}
+
+// A card given up after another was approved: the approved card and its line stay, the sale
+// stays in its payment, and the rest is paid otherwise.
+TEST(Cartao, ACardGivenUpAfterAnApprovedOneKeepsItAndTheSaleInItsPayment)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova", "CRT nega"});
+    g.inicia();
+    auto tela = venda("47.30");
+    paga(*tela, "3");
+    paga(*tela, "10");
+    paga(*tela, "3");
+    loja.caixa.roteiro.responde(false);
+    paga(*tela, "20");
+    EXPECT_TRUE(loja.disse(QStringLiteral("Deseja Tentar novamente ?")));
+    EXPECT_EQ(valor("select list(codigo||' '||forma||' '||tef) from formaspdv"), "1 3 SIM");
+    EXPECT_EQ(valor("select count(*) from tef where cancela='SIM'"), "1");
+    EXPECT_EQ(tela->totalpago, m("10"));
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+    int linhascartao = 0;
+    for (int l = 0; l < 80; ++l)
+        linhascartao += tela->cupom->celula(2, l).trimmed() == QLatin1String("3 CARTAO CREDITO");
+    EXPECT_EQ(linhascartao, 1);
+    paga(*tela, "1");
+    paga(*tela, "37,30");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(g.razao(), QStringList{"000001 CRT CONFIRMADA"});
+    EXPECT_EQ(valor("select count(*) from tipovend"), "2");
+}
+
+// What the managers and the driver are given: the amount's digits, the 800 records of the card
+// kind, the manager a method names, the driver's text buffer.
+TEST(CartaoTef, TheAmountsTheRecordsTheManagerAndTheBuffer)
+{
+    for (const auto &[valor, digitos] :
+         std::initializer_list<std::pair<const char *, const char *>>{
+             {"12", "1200"}, {"0,05", "005"}, {"1234,56", "123456"}})
+        EXPECT_EQ(s(digitosvalor(m(valor))), digitos) << valor;
+
+    const struct
+    {
+        const char *tipo, *juros;
+        int parcelas;
+        const char *texto;
+    } registros[] = {
+        {"CREDITO", "LOJA", 3, "800-001 = 0\r800-003 = 1\r800-004 = 3"},
+        {"CREDITO", "ADMINISTRADORA", 0, "800-001 = 0\r800-003 = 0"},
+        {"CREDITO", "", 0, "800-001 = 0"},
+        {"DEBITO", "LOJA", 3, "800-001 = 1"},
+        {"PRIVATE", "", 0, "800-001 = 2"},
+        {"DEBITO A VISTA", "", 0, "800-001 = 3"},
+        {"LINK DE PAGTO", "", 0, "800-001 = 4"},
+        {"PIX", "", 0, "800-001 = 5"},
+        {"TICKET", "", 0, ""},
+        {"", "", 0, ""},
+    };
+    for (const auto &r : registros)
+        EXPECT_EQ(s(registro800tef(QLatin1String(r.tipo), QLatin1String(r.juros), r.parcelas)),
+                  r.texto)
+            << r.tipo;
+
+    const std::pair<const char *, int> gerenciadores[] = {
+        {"TEFDISCADO", 0}, {" TECBAN ", 1}, {"HIPERCARD", 2}, {"OUTRO", -1}, {"", -1}};
+    for (const auto &[nome, indice] : gerenciadores)
+        EXPECT_EQ(indicegerenciadortef(QLatin1String(nome)), indice) << nome;
+
+    std::array<char, 5> buffer;
+    buffer.fill('x');
+    c_str(buffer, QStringLiteral("AV"));
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string("AV\0\0\0", 5));
+    c_str(buffer, QStringLiteral("123456"));
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string("1234\0", 5));
 }
 
 // The database refuses the card's row: the approved transaction is never confirmed. It refuses

@@ -142,6 +142,57 @@ TEST(Pagamento, AChangeAboveTwoHundredIsRefusedAndTwoHundredPasses)
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
 }
 
+// What a method may not take: a seventh card in one sale, change on a card, more than the
+// buyer's store credit. The refusal writes nothing; the field waits in the mode the refusal
+// leaves, and what the method may take passes.
+TEST(Pagamento, WhatAMethodMayNotTakeIsRefusedAndItsLimitPasses)
+{
+    struct Caso
+    {
+        const char *nome;
+        int cartoes;          // card lines the sale already counts
+        const char *recusado; // method and amount refused (no amount: the code itself)
+        const char *valorrecusado;
+        const char *texto;
+        int decimais;       // the field's mode after the refusal
+        const char *aceito; // method and amount then taken ("" when none here)
+        const char *valoraceito;
+    };
+    const Caso casos[] = {
+        {"a seventh card", 6, "3", "",
+         "Forma de Pagamento inválida!\r\nSó aceito 6 Cartões no mesmo cupom", 0, "1", "10"},
+        {"change on a card", 0, "3", "20",
+         "Atenção! \r\nNão aceito troco de cartões de débito/crédito", 2, "", ""},
+        {"above the store credit", 0, "9", "10,01",
+         "Esse cliente possui um crédito de R$ 10,00 não aceito um valor maior que esse", 0, "9",
+         "10"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Pagamento loja(QStringLiteral(
+            "update param2 set param93='TRUE';\n"
+            "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,"
+            "nome_ecf,abate) values(9,'CREDITO LOJA',0,0,0,0,'Credito','SIM')"));
+        auto tela = venda("18.90");
+        tela->contadortef = c.cartoes;
+        tela->codigocliente = QStringLiteral("10");
+        geral->tvalorcreditocliente = m("10");
+        paga(*tela, c.recusado);
+        if (*c.valorrecusado) paga(*tela, c.valorrecusado);
+        EXPECT_EQ(loja.caixa.textos(), QStringList{QString::fromUtf8(c.texto)});
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        EXPECT_EQ(tela->totalpago, Money());
+        EXPECT_EQ(tela->tcodigopagamento->decimais(), c.decimais);
+        EXPECT_EQ(tela->tcodigopagamento->value(), Money());
+        if (!*c.aceito) continue;
+        paga(*tela, c.aceito);
+        paga(*tela, c.valoraceito);
+        EXPECT_EQ(valor("select forma||' '||cast(valor*100 as integer) from formaspdv"),
+                  std::string(c.aceito) + " " + std::to_string(m(c.valoraceito).raw() / 100));
+        EXPECT_EQ(loja.caixa.textos().size(), 1);
+    }
+}
+
 TEST(Pagamento, ZeroIsAnInvalidValueAsCodeAndAsAmount)
 {
     Pagamento loja;
