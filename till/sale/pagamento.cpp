@@ -404,8 +404,11 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         geral->pixconcluido = false;
         mostramodal(pix);
     } catch (const std::exception &e) {
+        // The method stays chosen: the amount typed again tries the PIX again.
         erro("Erro ao gerar pix: " + nomeclasse(e) + " Erro: " + textoerro(e));
-        volta();
+        t.tcodigopagamento->setValue(Money());
+        t.mostraforma();
+        t.tcodigopagamento->setFocus();
         return false;
     }
     // The screen takes the keys back from the closed form

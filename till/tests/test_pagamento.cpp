@@ -385,6 +385,43 @@ TEST(Pagamento, ASilentNetworkIsCheckedBesideTheScreenBeforeAPixOrATerminalCharg
     }
 }
 
+// A PIX or terminal form that fails as it is made or shown: the error with its class, nothing
+// written, and the field waits for the amount again with the method still chosen.
+TEST(Pagamento, AFailingPixOrTerminalFormIsToldAndTheAmountIsAskedAgain)
+{
+    const struct
+    {
+        const char *forma, *classe, *texto;
+    } casos[] = {
+        {"6", "Tfpix", "Erro ao gerar pix: std::runtime_error Erro: sem provedor"},
+        {"7", "Tfprocessatef",
+         "Erro ao gerar pagamento na maquininha: std::runtime_error Erro: sem provedor"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.classe);
+        Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                       "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1');\n"
+                       "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,"
+                       "intervalo,nome_ecf,chamatef,gerenciadortef,tipotefdedicado) "
+                       "values(7,'MAQUININHA',0,0,0,0,'Pos','SIM','POS CONTROLE','CREDITO')");
+        ServidorHttp internet;
+        internet.responde("GET", "/", 200, "ok", "text/plain");
+        loja.caixa.inst.escreve("servicos.ini",
+                                "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+        loja.caixa.respostas[c.classe] = [](QDialog &) -> int {
+            throw std::runtime_error("sem provedor");
+        };
+        auto tela = venda("18.90");
+        paga(*tela, c.forma);
+        paga(*tela, "10");
+        EXPECT_EQ(loja.caixa.textos(), QStringList{QString::fromUtf8(c.texto)});
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        EXPECT_EQ(tela->totalpago, Money());
+        EXPECT_EQ(tela->tcodigopagamento->decimais(), 2);
+        EXPECT_EQ(tela->tcodigopagamento->value(), Money());
+    }
+}
+
 TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)
 {
     Pagamento loja;
