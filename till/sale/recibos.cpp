@@ -556,6 +556,7 @@ CupomNaoFiscal cupomnaofiscal(int numero)
     const QString tracos36 = tracos(36);
     const QString n = QString::number(numero);
     Dataset d(geral ? &geral->conexao : nullptr);
+    Dataset itens(geral ? &geral->conexao : nullptr);
     try {
         l << QStringLiteral("         CUPOM NAO FISCAL") << tracos36;
         d.open("select coalesce(numero,0)as numero,data,coalesce(subtotal,0) as subtotal,"
@@ -580,26 +581,26 @@ CupomNaoFiscal cupomnaofiscal(int numero)
           << "Nº: " + n + " Data: " + datadmy(data) << tracos36
           << QStringLiteral("#   Cod   Descricao                 ")
           << QStringLiteral("       Quant    Vr.Unit     Vr.Total") << tracos36;
+        itens.open("select coalesce(nitem,0) as sequencia,codigo_produto,descricao,unidade,"
+                   "quantidade,coalesce(preco_venda,0) as preco_venda,coalesce(totalitem,0) as "
+                   "totalitem from saidas where numero=" +
+                   n + " order by sequencia");
     } catch (const std::exception &e) {
         erro("3) Erro ao imprimir cupom: " + textoerro(e));
     }
     try {
-        d.open("select coalesce(nitem,0) as sequencia,codigo_produto,descricao,unidade,"
-               "quantidade,coalesce(preco_venda,0) as preco_venda,coalesce(totalitem,0) as "
-               "totalitem from saidas where numero=" +
-               n + " order by sequencia");
         int item = 0;
-        for (d.first(); !d.eof(); d.next()) {
+        for (itens.first(); !itens.eof(); itens.next()) {
             l << QStringLiteral("%1").arg(++item, 3, 10, QChar('0')) + " " +
-                     pad(d.fieldByName("codigo_produto").asString(), 5) + " " +
-                     esquerda(d.fieldByName("descricao").asString(), 27);
+                     pad(itens.fieldByName("codigo_produto").asString(), 5) + " " +
+                     esquerda(itens.fieldByName("descricao").asString(), 27);
             // Nine columns for the quantity: cutting its front would print another quantity
             // (10.000,000 as 0.000,000), so a longer one drops its thousands dots instead.
-            const Money qtd = d.fieldByName("quantidade").asMoney();
+            const Money qtd = itens.fieldByName("quantidade").asMoney();
             QString quant = qtd.format(3, true);
             if (quant.size() > 9) quant = qtd.format(3, false);
-            l << espacos(6) + quant + " " + valor(d.fieldByName("preco_venda").asMoney(), 10) +
-                     " " + valor(d.fieldByName("totalitem").asMoney(), 13);
+            l << espacos(6) + quant + " " + valor(itens.fieldByName("preco_venda").asMoney(), 10) +
+                     " " + valor(itens.fieldByName("totalitem").asMoney(), 13);
         }
         const auto total = [](const char *rotulo, const QString &moeda, Money v) {
             return QLatin1String(rotulo) + alinhadireita(moeda + v.format(2, true), 14);

@@ -163,10 +163,25 @@ TEST(Impressoes, TheCouponWithoutFiscalValueOfARecordedSale)
     EXPECT_EQ(linhasde(recibo.paginas.last()).value(13),
               "      12345,000       8,99          8,99");
 
+    // items that cannot be read are told with the number of the header's stage; the totals
+    // and the payments still print
+    ASSERT_TRUE(gravabanco(QStringLiteral("alter table saidas alter column nitem to nitemlido")));
+    const int antes = int(loja.caixa.textos().size());
+    tela->imprimecupomnaofiscal(600);
+    ASSERT_EQ(recibo.paginas.size(), 3);
+    ASSERT_EQ(loja.caixa.textos().size(), antes + 1);
+    EXPECT_TRUE(loja.caixa.textos().last().startsWith("3) Erro ao imprimir cupom: "))
+        << s(loja.caixa.textos().last());
+    QStringList semitens = esperado;
+    semitens.erase(semitens.begin() + 8, semitens.begin() + 14);
+    EXPECT_EQ(linhasde(recibo.paginas.last()), semitens) << s(recibo.paginas.last());
+    ASSERT_TRUE(gravabanco(QStringLiteral("alter table saidas alter column nitemlido to nitem")));
+
     // a printer that fails says so with its number
     recibo.falhas = 1;
     tela->imprimecupomnaofiscal(600);
-    EXPECT_EQ(loja.caixa.textos(), QStringList{"5) Erro ao imprimir cupom: impressora sem papel"});
+    EXPECT_EQ(loja.caixa.textos().mid(1),
+              QStringList{"5) Erro ao imprimir cupom: impressora sem papel"});
 }
 
 TEST(Impressoes, TheUserDefinedReportOfTheLastSale)
