@@ -68,7 +68,6 @@ void clonaregistro(const QString &tabela,
     if (!geral) return;
     Dataset &origem = geral->sqlclona1;
     Dataset &destino = geral->sqlclona2;
-    // 1.
     try {
         origem.close();
         origem.open(sqlorigem);
@@ -81,7 +80,6 @@ void clonaregistro(const QString &tabela,
     // Row identities of the sale tables belong to one row only.
     const QString t = tabela.trimmed().toLower();
     const bool limpaidunico = t == "saidas" || t == "prodnota" || t == "tipovend";
-    // 2.
     try {
         for (origem.first(); !origem.eof(); origem.next()) {
             destino.append();
@@ -91,11 +89,22 @@ void clonaregistro(const QString &tabela,
             if (!campotrocado.trimmed().isEmpty()) destino.setField(campotrocado, novovalor);
             if (limpaidunico && destino.hasField("idunico"))
                 destino.setField("idunico", QVariant());
-            if (!campochave.trimmed().isEmpty()) destino.setField(campochave, Pgenerator(gerador));
+            if (!campochave.trimmed().isEmpty()) {
+                // A copy without a number of its own is not a copy: key 0 would clash with
+                // the next one and with any row the station already numbered 0.
+                const int chave = Pgenerator(gerador);
+                if (chave == 0) {
+                    destino.cancel();
+                    erro("2) Erro ao gravar registro clonado \rNão foi possível gerar o código "
+                         "do registro (" + gerador.trimmed() + ").\rA cópia não foi gravada.");
+                    return;
+                }
+                destino.setField(campochave, chave);
+            }
             if (posta != "NAO") destino.post();
         }
     } catch (const std::exception &e) {
-        // 3.
+        // The copies posted before the failure stay.
         mostraerro("2) Erro ao gravar registro clonado ", e);
     }
 }
@@ -109,7 +118,6 @@ bool exportatabela(Dataset &origem,
                    const QString &campotroca)
 {
     if (!geral) return false;
-    // 1.
     const QString nome = tabela.trimmed();
     const bool comgerador = !gerador.trimmed().isEmpty();
     const QString troca = campotroca.trimmed().toUpper();
@@ -120,7 +128,6 @@ bool exportatabela(Dataset &origem,
         espera->setProgresso(0);
         espera->show();
     }
-    // 2.
     try {
         origem.close();
         origem.setSql(sql.toUpper());
@@ -129,7 +136,6 @@ bool exportatabela(Dataset &origem,
         erro(QStringLiteral("Erro ao ler dados do servidor, possivelmente ele está fora de linha"));
         return false;
     }
-    // 3.
     QStringList colunas;
     for (const QString &campo : origem.fieldNames()) {
         const QString c = campo.trimmed().toUpper();
@@ -137,11 +143,9 @@ bool exportatabela(Dataset &origem,
         colunas << c;
     }
     const QString cabeca = "insert into " + nome + "(" + colunas.join(',') + ") values(";
-    // 4.
     geral->Listaclone.clear();
     const int total = origem.recordCount();
     int feitos = 0;
-    // 5.
     for (origem.first(); !origem.eof(); origem.next()) {
         QStringList valores;
         for (int i = 0; i < origem.fieldCount(); ++i) {
@@ -154,16 +158,24 @@ bool exportatabela(Dataset &origem,
                 continue;
             }
             const ClasseColuna tipo = classecoluna(origem.fieldType(i));
-            if (c == "CODIGO")
-                valores << valorsqlcampo(tipo, campo, Pgenerator(gerador), true);
-            else
+            if (c == "CODIGO") {
+                // No statement with key 0: the list ends here, empty, and the caller stops.
+                const int chave = Pgenerator(gerador);
+                if (chave == 0) {
+                    geral->Listaclone.clear();
+                    origem.close();
+                    erro("Erro ao exportar " + nome + ": não foi possível gerar o código (" +
+                         gerador.trimmed() + ").");
+                    return false;
+                }
+                valores << valorsqlcampo(tipo, campo, chave, true);
+            } else
                 valores << valorsqlcampo(tipo, campo, valortroca, !troca.isEmpty() && c == troca);
         }
         ultima = cabeca + valores.join(',') + ")";
         geral->Listaclone << ultima;
         if (espera) espera->setProgresso(++feitos, total);
     }
-    // 6.
     origem.close();
     return true;
 }

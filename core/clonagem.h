@@ -10,7 +10,9 @@ class Dataset;
 // given) receives `novovalor`; `campochave` (when given) a new value of `gerador`; the copies
 // of saidas, prodnota and tipovend lose their idunico. With `posta` "NAO" the last copy is
 // left in insert state in geral->sqlclona2 for the caller to complete and post; otherwise
-// every copy is posted. Failures are shown to the operator; rows copied before stay.
+// every copy is posted. Failures are shown to the operator; rows copied before stay. A copy
+// for which the generator gives no number is not posted (nor left in insert state): the
+// operator is told and the copying stops.
 // `saida` is not written.
 void clonaregistro(const QString &tabela,
                    const QString &sqlorigem,
@@ -26,7 +28,8 @@ void clonaregistro(const QString &tabela,
 // "insert into <tabela>(...) values(...)" per row, collected in geral->Listaclone; `ultima`
 // receives the last one. With a generator, CODIGO takes its next value in each row; without
 // one, CODIGO is left out. The column named by `campotroca` receives `valortroca`. False when
-// the rows could not be read (the operator was told); the caller then stops.
+// the rows could not be read or the generator gave no number (the operator was told, the list
+// is left empty in the latter case); the caller then stops.
 bool exportatabela(Dataset &origem,
                    const QString &tabela,
                    const QString &sql,

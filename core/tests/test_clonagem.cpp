@@ -80,6 +80,30 @@ TEST(Clonaregistro, FailuresAreShownAndEarlierCopiesStay)
     EXPECT_EQ(d["cliente"].asInteger(), 5);
 }
 
+// A generator that gives no number leaves no copy under key 0, posted or pending.
+TEST(Clonaregistro, ACopyWithoutANewNumberIsNotRecorded)
+{
+    InstalacaoTeste inst({.vazio = true});
+    rodafixtura("clonagem.sql");
+    for (const QString posta : {"SIM", "NAO"}) {
+        MensageiroRoteiro roteiro;
+        QString saida;
+        clonaregistro("saidas", "select * from saidas order by numero", saida, posta,
+                      "GEN_NAOEXISTE", "numero", QVariant(), "", "select * from saidas where 1=2");
+        EXPECT_NE(geral->sqlclona2.estado(), Dataset::Estado::Inserindo) << posta.toStdString();
+        Dataset d(&geral->conexao);
+        d.open("select count(*) from saidas");
+        EXPECT_EQ(d.field(0).asInteger(), 2) << posta.toStdString();
+        ASSERT_EQ(roteiro.mensagens().size(), 2u) << posta.toStdString();
+        EXPECT_TRUE(roteiro.mensagens()[0].texto.startsWith(
+            "Erro ao gerar código de controle (Pgenerator) select coalesce(gen_id(GEN_NAOEXISTE"));
+        EXPECT_EQ(roteiro.mensagens()[1].tipo, "ERRO");
+        EXPECT_EQ(roteiro.mensagens()[1].texto,
+                  "2) Erro ao gravar registro clonado \rNão foi possível gerar o código do "
+                  "registro (GEN_NAOEXISTE).\rA cópia não foi gravada.");
+    }
+}
+
 TEST(Exportatabela, StatementsThatTheDatabaseTakes)
 {
     InstalacaoTeste inst({.vazio = true});
@@ -115,6 +139,23 @@ TEST(Exportatabela, StatementsThatTheDatabaseTakes)
     d.open("select count(*) from param where usuario='BIA' and codigo in (51,52)");
     EXPECT_EQ(d.field(0).asInteger(), 2);
     EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+TEST(Exportatabela, AGeneratorWithoutANumberEndsTheOperationWithNoStatement)
+{
+    InstalacaoTeste inst({.vazio = true});
+    MensageiroRoteiro roteiro;
+    rodafixtura("clonagem.sql");
+    Dataset origem(&geral->conexao);
+    QString ultima;
+    geral->Listaclone << "velho";
+    EXPECT_FALSE(exportatabela(origem, "param", "select * from param", ultima, "GEN_NAOEXISTE",
+                               "", ""));
+    EXPECT_TRUE(geral->Listaclone.isEmpty());
+    EXPECT_FALSE(origem.active());
+    ASSERT_EQ(roteiro.mensagens().size(), 2u);
+    EXPECT_EQ(roteiro.mensagens()[1].texto,
+              "Erro ao exportar param: não foi possível gerar o código (GEN_NAOEXISTE).");
 }
 
 TEST(Exportatabela, ARowSourceThatCannotBeReadEndsTheOperation)
