@@ -87,8 +87,14 @@ void gravaregpdv(const Estacao &e, const QString &comando, bool mysql)
     q.close();
     q.open("select * from regpdv where 1=2");
     q.append();
-    // MySQL numbers the row itself.
-    if (!mysql) q.setField("numero", Pgenerator("GEN_regpdv_ID"));
+    // MySQL numbers the row itself. A Firebird row without a number of its own would run at
+    // the stations before every command queued earlier: the INSERT that numbers it in the
+    // database is tried instead.
+    if (!mysql) {
+        const int numero = Pgenerator("GEN_regpdv_ID");
+        if (numero == 0) throw ErroBanco(QStringLiteral("GEN_REGPDV_ID não deu número"));
+        q.setField("numero", numero);
+    }
     q.setField("nserie", e.nserie);
     q.setField("codmaquina", QString::number(e.codigo));
     q.setField("nomecomputador", e.nome);

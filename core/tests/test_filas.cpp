@@ -157,6 +157,24 @@ TEST(Exportaestacoes, AStationThatCannotBeQueuedIsLoggedAndPassedOver)
     EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
+// A station's row never goes in numbered 0, which the stations would run before everything
+// queued earlier: without the generator nothing is queued and the failure is logged.
+TEST(Exportaestacoes, NoRowWithoutANumber)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    rodafixtura("maquinas.sql");
+    gravabanco("drop procedure SP_GEN_REGPDV_ID");
+    ASSERT_TRUE(gravabanco("drop generator GEN_REGPDV_ID")) << ultimafalhagravacao().toStdString();
+    EXPECT_TRUE(exportaestacoes("select 1 from rdb$database"));
+    Dataset d(&geral->conexao);
+    d.open("select count(*) from regpdv");
+    EXPECT_EQ(d.field(0).asInteger(), 0);
+    const QString log = leitura(inst.arquivo("logerros.txt"));
+    EXPECT_EQ(log.count("  Motivo: Erro ao gravar registro exportaestacoes: "), 4)
+        << log.toStdString();
+}
+
 TEST(Integrador, QueueOnlyForIntegratedProductsOfIntegratedStores)
 {
     InstalacaoTeste inst;
