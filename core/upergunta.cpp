@@ -34,9 +34,11 @@ QPushButton *botaogrande(const QString &texto, const QColor &cor, QWidget *pai)
     return b;
 }
 
+// Enter is not an answer here: an Enter typed ahead on the screen behind would say yes to a
+// question the operator has not read.
 bool ehsim(const QKeyEvent *e)
 {
-    return e->key() == Qt::Key_S || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+    return e->key() == Qt::Key_S ||
            (e->key() == Qt::Key_1 && (e->modifiers() & Qt::KeypadModifier));
 }
 
@@ -191,12 +193,11 @@ QString perguntaformulario(const QString &tituloPergunta,
                            int tipo,
                            unsigned char temporizador)
 {
-    // And 2. Each form lives on this routine's stack, so none lingers; a question still
+    // Each form lives on this routine's stack, so none lingers; a question still
     // showing (asked from inside another) is closed with no. The momentary window asks
     // nothing, and the keys typed ahead belong to what comes after it.
     if (tipo != 3) descartateclas();
     if (Tpergunta *anterior = Tpergunta::instancia()) anterior->done(2);
-    // 3.
     for (;;) {
         Tpergunta form;
         try {

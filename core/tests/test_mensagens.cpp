@@ -270,19 +270,26 @@ TEST(Pergunta, TheQuestionFormAnswersOnKeysPressedWhileItShows)
                           {Qt::Key_N, {}, "NAO"},
                           {Qt::Key_2, Qt::KeypadModifier, "NAO"}};
     for (const Caso &c : casos) {
-        bool ignorouSoltura = false;
+        bool ignorouSoltura = false, ignorouOutras = false;
         QString titulo;
         quandoabrir([&](QWidget *w) {
             titulo = static_cast<Tpergunta *>(w)->titulo->text();
             // A release without its press (a key held from the screen before) is ignored.
             QTest::keyRelease(w, c.tecla, c.mod);
             ignorouSoltura = w->isVisible();
+            // Enter and the main keyboard's digits answer nothing here.
+            QTest::keyClick(w, Qt::Key_Return);
+            QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+            QTest::keyClick(w, Qt::Key_1);
+            QTest::keyClick(w, Qt::Key_2);
+            ignorouOutras = w->isVisible();
             QTest::keyClick(w, c.tecla, c.mod);
         });
         QString resposta;
         pergunta("Impressão", "Imprime o comprovante?", 0, resposta);
         EXPECT_EQ(resposta, c.resposta);
         EXPECT_TRUE(ignorouSoltura);
+        EXPECT_TRUE(ignorouOutras);
         EXPECT_EQ(titulo, "Responda:");
     }
     EXPECT_EQ(Tpergunta::instancia(), nullptr);
