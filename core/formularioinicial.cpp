@@ -52,3 +52,8 @@ bool FormularioInicial::exportaestacoes_servidor(const QString &comando)
 }
 
 void FormularioInicial::corfoco(const QColor &) {}
+
+bool FormularioInicial::telavendaaberta() const
+{
+    return false;
+}

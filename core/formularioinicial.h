@@ -32,6 +32,9 @@ public:
 
     // The colour the start-up form's focus component (TEVFOCUS) paints the focused field.
     virtual void corfoco(const QColor &cor);
+
+    // Whether a sale screen is open (the forms it opens paint their focus for it).
+    virtual bool telavendaaberta() const;
 };
 
 // The start-up form while it exists, else null.

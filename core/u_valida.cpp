@@ -3,6 +3,7 @@
 #include "dialogos.h"
 #include "dispositivos.h"
 #include "erros.h"
+#include "formularioinicial.h"
 #include "gravacao.h"
 #include "layout.h"
 #include "mensagens.h"
@@ -146,6 +147,8 @@ void Tfvalida::showEvent(QShowEvent *e)
 
 void Tfvalida::FormShow()
 {
+    // Over the sale screen the password field is lit in the screen's light yellow.
+    if (fbalcora && fbalcora->telavendaaberta()) fbalcora->corfoco(QColor(0xFF, 0xFF, 0x80));
     try {
         mensagemteclado("Escolha o operador", "");
         raise();

@@ -19,6 +19,8 @@ struct FormularioInicialTeste : FormularioInicial
     ~FormularioInicialTeste() override { fbalcora = anterior; }
     QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
     void corfoco(const QColor &cor) override { cores.push_back(cor); }
+    bool telavendaaberta() const override { return telavenda; }
     std::vector<QColor> cores; // the focus colours asked for, in order
+    bool telavenda = false;    // a sale screen stands open
     FormularioInicial *anterior;
 };

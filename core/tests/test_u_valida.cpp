@@ -2,6 +2,7 @@
 #include "gravacao.h"
 #include "modal.h"
 #include "sqltext.h"
+#include "testsupport/formularioinicialteste.h"
 #include "testsupport/roteiro.h"
 #include "u_valida.h"
 #include "widgets/speedbutton.h"
@@ -69,6 +70,22 @@ TEST(Tfvalida, ListsTheActiveSellersOfTheStoreAndAddsTheDeactivationColumn)
     EXPECT_EQ(f.tusuario->currentIndex(), 0);
     EXPECT_FALSE(f.tusuario->isHidden());
     EXPECT_TRUE(loja.roteiro.mensagens().empty());
+}
+
+// Over an open sale screen the till's focus colour turns light yellow for the password;
+// elsewhere the form leaves it alone.
+TEST(Tfvalida, OverTheSaleScreenTheFocusTurnsLightYellow)
+{
+    Lojavendedores loja;
+    for (const bool telavenda : {false, true}) {
+        FormularioInicialTeste inicio;
+        inicio.telavenda = telavenda;
+        Tfvalida f;
+        f.show();
+        EXPECT_EQ(inicio.cores, telavenda ? std::vector<QColor>{QColor(0xFF, 0xFF, 0x80)}
+                                          : std::vector<QColor>{})
+            << telavenda;
+    }
 }
 
 TEST(Tfvalida, TheRightPasswordGivesTheSellersCodeAndName)

@@ -14,6 +14,7 @@
 #include "core/widgets/evfocuscolor.h"
 #include "core/widgets/speedbutton.h"
 #include "instanciaunica.h"
+#include "ubalcora1.h"
 #include "payments/uthreads.h"
 #include "saledialogs/ucproduto.h"
 
@@ -161,6 +162,11 @@ QString Tfbalcora::serialdisco() const
 void Tfbalcora::corfoco(const QColor &cor)
 {
     if (TEVFOCUS) TEVFOCUS->setCor(cor);
+}
+
+bool Tfbalcora::telavendaaberta() const
+{
+    return fbalcora1 != nullptr;
 }
 
 void Tfbalcora::montatela()

@@ -136,6 +136,7 @@ public:
 
     QString serialdisco() const override;
     void corfoco(const QColor &cor) override;
+    bool telavendaaberta() const override;
 
 protected:
     void showEvent(QShowEvent *e) override;
