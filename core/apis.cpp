@@ -390,7 +390,6 @@ QString Tgeral::getapitrafego(const QString &titulo,
         return falha;
     }
 
-    // 4.
     return trataretorno(linhas).trimmed();
 }
 
@@ -412,7 +411,6 @@ QString Tgeral::trataretorno(const QString &texto)
 
 QString Tgeral::gravajsonnobanco(const QString &sql, const QString &chave, const Json &json)
 {
-    // 1.
     QString resultado = QStringLiteral("TRUE");
     const QString campochave = chave.trimmed().toUpper();
     try {
@@ -424,7 +422,7 @@ QString Tgeral::gravajsonnobanco(const QString &sql, const QString &chave, const
         if (tabela.isEmpty())
             throw ErroBanco(QStringLiteral("a consulta não indica a tabela a gravar"));
 
-        // 3.
+        // Rows are placed by the key column alone, when there is one.
         if (!campochave.isEmpty() && !sqlgravajson.hasField(campochave))
             throw ErroBanco(
                 QStringLiteral("%1: Field '%2' not found").arg(sqlgravajson.nome(), campochave));
@@ -455,7 +453,6 @@ QString Tgeral::gravajsonnobanco(const QString &sql, const QString &chave, const
                                 .arg(linha)
                                 .arg(tabela, listarecusados(recusados), primeirarecusa));
     } catch (const std::exception &e) {
-        // 5.
         sqlgravajson.close();
         resultado = QStringLiteral("Erro ao gravar dados do objeto Json: ") + textoerro(e);
         gravalog(resultado);
@@ -492,7 +489,7 @@ QString campostabela(const QString &tabela,
     QString lista;
     if (!geral) return lista;
     try {
-        // 1.
+        // The table's columns, from the catalogue of the database in use.
         const QString nome = tabela.toLower();
         geral->conexao.conecta();
         const bool mysql = geral->conexao.ehMySql();
@@ -510,7 +507,7 @@ QString campostabela(const QString &tabela,
         Dataset campos(&geral->conexao);
         campos.open(sql);
 
-        // 2.
+        // Each column as the select list wants it: replaced, left out, plain or max().
         const QString troca = campotroca.trimmed().toLower();
         const QString fora = deixafora.trimmed().toLower();
         for (; !campos.eof(); campos.next()) {
@@ -525,7 +522,6 @@ QString campostabela(const QString &tabela,
     } catch (const std::exception &e) {
         aviso(QStringLiteral("Erro na função campostabela: ") + textoerro(e));
     }
-    // 3.
     lista.chop(1);
     return lista;
 }
@@ -539,13 +535,12 @@ QString chamaapinota(const QString &rotina,
 {
     QString texto;
     try {
-        // 1.
         const RespostaHttp resposta = chamaapi(
             requisicaoapi(metodo, endereco, corpo, Tgeral::usuarioapinota, Tgeral::senhaapinota),
             QStringLiteral("Aguardando a API de notas"));
         if (!resposta.ok()) throw ErroBanco(resposta.erro);
 
-        // 2.
+        // The first element of the reply's array, line by line.
         const Json retorno = Json::parse(resposta.corpo.toStdString());
         if (!retorno.is_array()) throw ErroBanco(QStringLiteral("a resposta não é uma lista JSON"));
         if (retorno.empty()) throw ErroBanco(QStringLiteral("a resposta veio sem nenhum registro"));
@@ -558,10 +553,8 @@ QString chamaapinota(const QString &rotina,
             texto += (it == objeto.end() ? QStringLiteral(" ") : textojson(*it)) + "\n";
         }
     } catch (const std::exception &e) {
-        // 3.
         texto = QStringLiteral("Erro na API: ") + rotina + " - " + textoerro(e);
     }
-    // 4.
     return texto.trimmed();
 }
 

@@ -246,7 +246,7 @@ void montacomando(const QString &tabela, QWidget &form, QString &saida, int modo
 {
     try {
         QString colunas, valores = QStringLiteral(" VALUES("), sets;
-        // 1.
+        // The columns and values of every control that takes part.
         for (const Controle &c : controles(form, true)) {
             const QString valor = valorsalvo(c, modo);
             if (valor.isEmpty()) continue;
@@ -258,16 +258,14 @@ void montacomando(const QString &tabela, QWidget &form, QString &saida, int modo
                 sets += coluna + "=" + valor + ",";
             }
         }
-        // 2.
+        // The store's rows also carry the store.
         if (modo == 1 && tabelacomloja(tabela)) {
             colunas += QStringLiteral("CODLOJA,");
             valores += QString::number(geral ? geral->codigogeraldaloja : 0) + ",";
         }
-        // 3.
         saida = modo == 1 ? "(" + semvirgulafinal(colunas) + ")" + semvirgulafinal(valores)
                           : semvirgulafinal(sets);
     } catch (...) {
-        // 4.
         aviso(QStringLiteral("Erro ao montar comando para gravação: "));
     }
 }
@@ -284,7 +282,7 @@ bool gravaregistro(const QString &tabelainformada,
                    const QString &valorchave)
 {
     try {
-        // 1.
+        // A blank key names no row.
         if (valorchave.trimmed().isEmpty()) {
             QString resposta;
             pergunta(QString(),
@@ -294,10 +292,8 @@ bool gravaregistro(const QString &tabelainformada,
                      2, resposta);
             return false;
         }
-        // 2.
         estadocampos("H", form);
         const QString tabela = tabelainformada.trimmed().toUpper();
-        // 3.
         if (confirmar && !mensagem("Confirmação de gravação",
                                    "Confirma a gravação desse registro ? ", "CONFIRMA", 310))
             return false;
@@ -313,13 +309,13 @@ bool gravaregistro(const QString &tabelainformada,
             mensagem("Erro", "Erro ao criar query (gravaregistro): " + textoerro(e), "ERRO", 310);
             return false;
         }
-        // 5.
+        // An insert for a new key, an update for one that is there.
         QString partes;
         montacomando(tabela, form, partes, existe ? 2 : 1);
         const QString comando =
             existe ? "update " + tabela + " set " + partes + " where " + chave + "=" + chavesql
                    : "insert into " + tabela + partes + ")";
-        // 6.
+        // Written to the server first: both or the operator is told which failed.
         if (servidorprimeiro) {
             if (!gravaservidor(comando)) {
                 mensagem("Erro",
@@ -361,13 +357,11 @@ bool apagaregistro(const QString &tabelainformada,
                    const QString &valorchave,
                    bool exporta)
 {
-    // 1.
     const QString tabela = tabelainformada.trimmed().toUpper();
     if (valorchave.trimmed().isEmpty()) {
         aviso(valorchave + " inválido, favor selecionar um registro para exclusão");
         return false;
     }
-    // 2.
     if (!confirmaapaga("Confirma a Exclusão deste registro ? ")) return false;
     const QString inicio = "delete from " + tabela + " where " + chave + "=";
     // Bare only for a plain number: "1 or 1=1" must never reach the database as SQL.

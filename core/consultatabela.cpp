@@ -98,12 +98,11 @@ void defineconsultaprodutos(MostraConsultaProdutos mostra)
 
 void consultatabela(const QString &tabelainformada, QLineEdit *controle, QString &saida)
 {
-    // 1.
     const QString tabela = tabelainformada.trimmed().toLower();
     instrucaoconsulta.clear();
     instrucaobase.clear();
     campoordem2.clear();
-    // 2.
+    // The statements of the table's lookup, and its options.
     ConsultaDaTabela c = consultas().value(tabela);
     if (c.inicial.isEmpty())
         c = {"select * FROM " + tabelainformada, "select * FROM " + tabelainformada, {}};
@@ -117,7 +116,6 @@ void consultatabela(const QString &tabelainformada, QLineEdit *controle, QString
 
     QString chave;
     if (tabela == "produtos") {
-        // 3.
         try {
             mostraprodutos(c);
             chave = chaveescolhida();
@@ -142,7 +140,7 @@ void consultatabela(const QString &tabelainformada, QLineEdit *controle, QString
             erro("Erro ao exibir consulta: " + textoerro(e));
         }
     }
-    // 5.
+    // The key to the control given and to the caller.
     if (!chave.trimmed().isEmpty() && controle) controle->setText(chave);
     saida = chave;
 }

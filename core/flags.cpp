@@ -16,8 +16,7 @@
 
 namespace {
 
-// The code of a character in the Windows code page the passwords were written in; a
-// character the code page lacks counts by the low byte of its own code.
+// The bytes as characters of the Windows code page the passwords were written in.
 QString deansi(const QByteArray &bytes)
 {
     QStringDecoder cp1252("windows-1252");

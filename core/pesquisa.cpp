@@ -159,14 +159,13 @@ InstrucaoPesquisa montapesquisa(const Pesquisa &p)
         tipo = TipoPesquisa::Exata;
         r.exata = true;
     }
-    // 2.
     QString texto = p.texto;
     texto.remove(u'"');
     const QString t = texto.trimmed();
     const QString extra = restricoes(p, r.usoucondicao);
     QString pendente = p.pesquisadata;
 
-    // 3.
+    // The condition by the kind of match.
     switch (tipo) {
     case TipoPesquisa::Qualquer:
     case TipoPesquisa::Inicio: {

@@ -255,20 +255,20 @@ public:
     BoxDeAguarde(const QString &titulo, const QString &texto, int progresso)
         : m_titulo(titulo)
     {
-        // 1.
+        // A plain box of its own, always on top, with no window buttons.
         m_form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowStaysOnTopHint);
         m_form.setFixedSize(400, 160);
         m_form.setProperty(propriedadeaguarde, true);
         fundobranco(m_form);
-        // 2.
+        // The grey panel that fills it.
         auto *painel = new QFrame(&m_form);
         painel->setGeometry(0, 0, 400, 160);
         painel->setAutoFillBackground(true);
         QPalette p = painel->palette();
         p.setColor(QPalette::Window, cordesenho(15790320));
         painel->setPalette(p);
-        // 3.
+        // The title over the text.
         auto *l1 = new QLabel(titulo, painel);
         QFont f1 = fontetela("Segoe UI", 15, true);
         l1->setFont(f1);
@@ -277,14 +277,14 @@ public:
         l2->setFont(fontetela("Segoe UI", 13));
         l2->setGeometry(20, 50, 360, 30);
         l2->setWordWrap(true);
-        // 4.
+        // A bar only for a progress the caller gave, from 0 to 100.
         if (progresso >= 0 && progresso <= 100) {
             m_barra = new QProgressBar(painel);
             m_barra->setGeometry(20, 85, 360, 20);
             m_barra->setRange(0, 100);
             m_barra->setValue(progresso);
         }
-        // 5.
+        // Shown and painted before the work holds the screen's thread.
         centraliza(m_form);
         m_form.show();
         QCoreApplication::processEvents();

@@ -318,9 +318,8 @@ void Tfconsulta::showEvent(QShowEvent *e)
 
 void Tfconsulta::FormShow()
 {
-    // 1.
     mostracursor(true);
-    // 2.
+    // The insert button, when the caller asked for one.
     try {
         if (geral && !geral->titulobotaoinserir.trimmed().isEmpty()) {
             pnl_botaoinsere->show();
@@ -332,25 +331,23 @@ void Tfconsulta::FormShow()
     } catch (const std::exception &e) {
         erro("Erro ao criar botão de inserir: " + textoerro(e));
     }
-    // 3.
+    // A new start query forgets the earlier choice.
     ligadinamica = false;
     if (instrucaoconsulta != instrucaoanterior) {
         instrucaoanterior = instrucaoconsulta;
         controle_achou.clear();
     }
-    // 4.
+    // The lookup of the mobile database reads through its own connection.
     if (geral && geral->consultamobille) {
         geral->conectamobile.desconecta();
         client_consulta.setConexao(&geral->conectamobile);
     }
-    // 5.
     if (campoordem2 == "NCM") campoordem2.clear();
     filtroconsulta.clear();
     filtroconsultasemorder.clear();
     filtroinstru.clear();
-    // 6.
+    // The start query, the field list and the focus.
     if (!abreinicial()) return;
-    // 7.
     if (!client_consulta.isEmpty()) mostraregistros();
     if (focanagrade) {
         grade->setEnabled(true);
@@ -739,19 +736,18 @@ void Tfconsulta::binsereClick()
 
 void Tfconsulta::BFILTRARClick()
 {
-    // 1.
+    // No text: every row.
     if (campo->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("Não há parâmetros para pesquisa! Vou trazer todos os registros"));
         poetexto(QStringLiteral("%"));
         consult();
     }
-    // 2.
+    // A filter handed out only when it found rows.
     if (client_consulta.active() && !client_consulta.isEmpty()) {
         filtroconsulta = filtroinstru;
         filtroconsultasemorder = filtrosemorder;
         controle_achou = "SIM";
     }
-    // 3.
     sai();
 }
 
@@ -781,12 +777,11 @@ void Tfconsulta::sai()
 {
     if (m_saindo) return;
     m_saindo = true;
-    // 1.
     campoordem2.clear();
     ordemconsulta.clear();
     if (geral) geral->consultamobille = false;
     consultaclientes = false;
-    // 2.
+    // The key of the row chosen, for the caller.
     bool escolheu = false;
     if (controle_achou == "SIM") {
         try {
@@ -797,7 +792,6 @@ void Tfconsulta::sai()
             erro("Erro ao sair da consulta: " + textoerro(e));
         }
     }
-    // 3.
     done(escolheu ? QDialog::Accepted : QDialog::Rejected);
 }
 
@@ -886,20 +880,14 @@ bool abreconsulta(const QString &inicial,
                   const QString &caption)
 {
     try {
-        // 1.
         instrucaoconsulta = inicial;
         instrucaobase = base;
-        // 2.
         Tfconsulta &f = criaconsulta();
-        // 3.
         if (tabela.toUpper() == "CLIENTES") f.consultaclientes = true;
-        // 4.
         f.titulo->setText(caption);
-        // 5.
         mostraconsulta();
         return true;
     } catch (const std::exception &e) {
-        // 6.
         mensagem("ERRO", "Erro ao tentar exibir o formulário de consulta: " + textoerro(e), "ERRO",
                  310);
         return false;
