@@ -292,9 +292,13 @@ void Tfvalida::bokClick()
     const Campo guardada = clientvendedor.fieldByName("senha");
     if (guardada.isNull() || guardada.asString() != senha) {
         erro("Senha inválida");
+        // The display keeps both lines: the refusal and what to do next.
         mensagemteclado("Senha inválida", "Escolha o operador");
         tsenha->clear();
-        focalista("Escolha o operador");
+        if (!tusuario->isHidden())
+            tusuario->setFocus();
+        else
+            tsenha->setFocus();
         return;
     }
     tvendedor = clientvendedor.fieldByName("codigo").asInteger();

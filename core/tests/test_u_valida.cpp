@@ -2,7 +2,9 @@
 #include "gravacao.h"
 #include "modal.h"
 #include "sqltext.h"
+#include "dispositivos.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/pseudoterminal.h"
 #include "testsupport/roteiro.h"
 #include "u_valida.h"
 #include "widgets/speedbutton.h"
@@ -124,6 +126,32 @@ TEST(Tfvalida, AWrongPasswordKeepsTheFormOpenUntilCancelled)
     EXPECT_TRUE(f.isHidden());
     EXPECT_EQ(f.result(), 999);
     EXPECT_EQ(geral->autorizadopor, "");
+}
+
+// After a refused password the customer keyboard's display says so on line 1 and what to do
+// on line 2, and the list has the focus for the next try.
+TEST(Tfvalida, ARefusedPasswordStaysOnTheKeyboardDisplay)
+{
+    Lojavendedores loja;
+    PseudoTerminal pty;
+    loja.inst.escreve("portas.ini", "[PORTAS]\r\nCOM4=" + pty.escravo() + "\r\n");
+    FormularioInicialTeste inicio;
+    gravabanco("update PARAM2 set modeloteclado='GERTECSERIAL', portateclado='COM4'");
+    geral->clientparam2.open("select * from PARAM2");
+    ativateclado();
+    ASSERT_TRUE(geral->tecladoativado);
+    Tfvalida f;
+    f.show();
+    escolhe(f, "ANA");
+    pty.letudo();
+    digita(f, "999");
+    const QByteArray escrito = pty.letudo();
+    const QByteArray ultimo = escrito.mid(escrito.lastIndexOf('\x0c'));
+    EXPECT_TRUE(ultimo.contains("Senha inv")) << ultimo.toStdString();
+    EXPECT_TRUE(ultimo.contains("Escolha o operador")) << ultimo.toStdString();
+    EXPECT_EQ(f.focusWidget(), f.tusuario);
+    geral->tecladoativado = false;
+    inicio.ACBrDIS1.desativar();
 }
 
 TEST(Tfvalida, ALongSellerCodeIsKeptWhole)
