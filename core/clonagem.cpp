@@ -11,25 +11,13 @@
 
 #include <QApplication>
 #include <QDate>
-#include <cxxabi.h>
 #include <memory>
-#include <typeinfo>
 
 namespace {
 
-// The class of the failure, as the messages have always named it beside the text.
-QString classe(const std::exception &e)
-{
-    int estado = 0;
-    const char *nome = typeid(e).name();
-    std::unique_ptr<char, void (*)(void *)> legivel(
-        abi::__cxa_demangle(nome, nullptr, nullptr, &estado), std::free);
-    return QString::fromLatin1(estado == 0 && legivel ? legivel.get() : nome);
-}
-
 void mostraerro(const QString &prefixo, const std::exception &e)
 {
-    erro(prefixo + "\r" + classe(e) + "\r" + textoerro(e));
+    erro(prefixo + "\r" + nomeclasse(e) + "\r" + textoerro(e));
 }
 
 // One value of the statement, written by the class of its column.
