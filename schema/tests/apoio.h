@@ -90,6 +90,28 @@ inline void manifestoapagadocomsuasfilhas()
             << filha;
 }
 
+// The indexes the lists of the main database leave after a run on a dialect (1 Firebird, 2
+// MySQL), upper-cased: every one a CREATE INDEX makes, unless a later statement of the run
+// drops it (the keys replace some older indexes of the same columns).
+inline QStringList indicesdaslistas(int dialeto)
+{
+    static const QRegularExpression remove(
+        R"(^\s*(?:DROP\s+INDEX\s+(\w+)|ALTER\s+TABLE\s+\w+\s+DROP\s+(?:CONSTRAINT|INDEX)\s+(\w+))\s*$)",
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList indices;
+    for (const schema::Lista &l : schema::listasdobanco(QStringLiteral("principal")))
+        for (const schema::Instrucao &i : l.instrucoes) {
+            // the fiscal-XML statements go to a database of their own on Firebird
+            if (!i.valePara(dialeto) || (dialeto == 1 && i.classe == schema::Classe::Notas))
+                continue;
+            const QString criado = schema::indicecriado(i.texto).toUpper();
+            if (!criado.isEmpty() && !indices.contains(criado)) indices << criado;
+            if (const auto m = remove.match(i.texto); m.hasMatch())
+                indices.removeAll((m.captured(1) + m.captured(2)).toUpper());
+        }
+    return indices;
+}
+
 // The fiscal-XML connection on the installation's own notes database.
 inline void apontanotas()
 {

@@ -6,6 +6,7 @@
 #include "testsupport/instalacao.h"
 
 #include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace schema;
@@ -57,6 +58,26 @@ TEST(Chaves, KeysStandAfterTheirCleanUpsAndStationsAndUserSettingsKeepNone)
     EXPECT_TRUE(fotocatalogo(geral->conexao).contains("restricao GRUPOS PK_GRUPOS1 PRIMARY KEY"));
     EXPECT_EQ(inteiro("select count(*) from param where codigo=50"), 0);
     EXPECT_EQ(inteiro("select count(*) from param2 where codigo=50"), 0);
+}
+
+// Every index the run asks for stands after it: one on a column the template lacked failed on
+// every run, and nothing says so but the error log.
+TEST(Chaves, EveryIndexTheRunAsksForStandsAfterIt)
+{
+    InstalacaoTeste inst;
+    const QStringList pedidos = indicesdaslistas(1);
+    const QStringList indices =
+        linhasdaconsulta("select trim(rdb$index_name) from rdb$indices", " ");
+    const QSet<QString> feitos(indices.cbegin(), indices.cend());
+    QStringList faltam;
+    for (const QString &indice : pedidos)
+        if (!feitos.contains(indice)) faltam << indice;
+    EXPECT_TRUE(faltam.isEmpty()) << qPrintable(faltam.join(' '));
+    for (const char *indice : {"AGENDA1", "AGENDA3", "CLIENTES_IDX2", "CLIENTES_IDX3", "PAGAR_IDX6",
+                               "PAGAR_IDX7", "SAIDAS_IDXCODLOJA"})
+        EXPECT_TRUE(pedidos.contains(indice)) << indice;
+    EXPECT_FALSE(pedidos.contains("CLIENTES_IDX1"));
+    EXPECT_GT(pedidos.size(), 350);
 }
 
 // In one replay an index that exists is rebuilt once (not again in the second pass) and one

@@ -93,13 +93,9 @@ ColunasDasListas colunasdaslistas(const std::vector<Lista> &listas)
 }
 
 // Whether a failure of the first replay over the template is one the lists mean: a drop of a
-// column the template never had, a column added a second time, a retype of a dropped one, or
-// an index the index repair asks for on a column no table of this schema has.
+// column the template never had, a column added a second time or a retype of a dropped one.
 bool esperadanomysql(const Falha &f, const ColunasDasListas &c)
 {
-    if (f.texto.startsWith(QLatin1String("CREATE INDEX")) &&
-        f.erro.contains(QLatin1String("doesn't exist in table")))
-        return true;
     static const QRegularExpression coluna(
         R"(^\s*ALTER\s+TABLE\s+(\w+)\s+(\w+)\s+(?:COLUMN\s+)?(\w+))",
         QRegularExpression::CaseInsensitiveOption);
@@ -261,6 +257,15 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
         EXPECT_TRUE(foto.contains(coluna)) << coluna;
     EXPECT_FALSE(foto.contains("coluna regrascatimposto.cbs_aliquota "));
     EXPECT_FALSE(foto.contains("coluna clientes.codloja "));
+    // every index the run asks for stands
+    const QStringList feitos = linhasdaconsulta(
+        "select distinct upper(index_name) from information_schema.statistics where "
+        "table_schema=database()",
+        " ");
+    QStringList faltam;
+    for (const QString &indice : indicesdaslistas(2))
+        if (!feitos.contains(indice)) faltam << indice;
+    EXPECT_TRUE(faltam.isEmpty()) << qPrintable(faltam.join(' '));
 
     // a second replay changes nothing
     const Resultado outra = r.executa(listas, Reparacao::Passo::Reparo);
