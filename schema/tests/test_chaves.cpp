@@ -53,7 +53,20 @@ TEST(Chaves, KeysStandAfterTheirCleanUpsAndStationsAndUserSettingsKeepNone)
     grava("insert into param(codigo,usuario) values(50,'X')");
     grava("update param set usuario='' where codigo=50");
     grava("insert into param2(codigo,usuario) values(50,'  ')");
-    replay(lista("chaves"));
+    // a product left with a blank code (an insert numbers an empty one)
+    grava("insert into produtos(codigo,descricao) values('990099','SEM CODIGO')");
+    grava("update produtos set codigo=' ' where codigo='990099'");
+    QStringList difundidas;
+    Reparacao r;
+    r.definedifusao([&](const QString &sql) { difundidas << sql; });
+    r.executa(lista("chaves"), Reparacao::Passo::Reparo);
+    EXPECT_EQ(inteiro("select count(*) from produtos where descricao='SEM CODIGO'"), 0);
+    // the stations' table loses its key on every station
+    EXPECT_EQ(difundidas, QStringList({"ALTER TABLE MAQUINAS ALTER NSERIE DROP NOT NULL",
+                                       "ALTER TABLE MAQUINAS DROP CONSTRAINT PK_MAQUINAS",
+                                       "CREATE INDEX IDXMAQUINAS ON MAQUINAS (CODIGO)",
+                                       "CREATE INDEX MAQUINAS_IDXESTACAO ON MAQUINAS (NSERIE, "
+                                       "NOMECOMPUTADOR, CODLOJA)"}));
     EXPECT_EQ(linhas("select codigo from grupos where grupo=7"), "3");
     EXPECT_TRUE(fotocatalogo(geral->conexao).contains("restricao GRUPOS PK_GRUPOS1 PRIMARY KEY"));
     EXPECT_EQ(inteiro("select count(*) from param where codigo=50"), 0);

@@ -34,6 +34,10 @@ TEST(Financeiro, TheCustomerStatementFollowsInstalmentsAndPayments)
           "100)");
     grava("insert into recparcial(codigo,valorrecebido,juros,dtrecebimento) "
           "values(1,50,2,'2025-03-10')");
+    // the partial payment takes its number from its generator
+    EXPECT_EQ(inteiro("select id from recparcial"),
+              inteiro("select gen_id(GEN_ID_recparcial,0) from rdb$database"));
+    EXPECT_GT(inteiro("select id from recparcial"), 0);
     grava("execute procedure consertaextcliente(7)");
     EXPECT_EQ(linhas("select historico, cast(vrdebito*100 as integer), cast(vrcredito*100 as "
                      "integer), cast(saldo*100 as integer) from extcliente order by registro"),
@@ -53,8 +57,12 @@ TEST(Financeiro, TheCustomerStatementFollowsInstalmentsAndPayments)
     EXPECT_EQ(texto("select historico||' '||cast(vrdebito as integer) from extcliente where "
                     "codigosaldocliente=1"),
               "TROCO 5");
+    // deleting it takes its line and the payment methods it was taken in
+    grava("insert into saldocliformas(codigo,codtipo,valorpago) values(1,1,5)");
+    grava("insert into saldocliformas(codigo,codtipo,valorpago) values(2,1,8)");
     grava("delete from saldocli where codigo=1");
     EXPECT_EQ(inteiro("select count(*) from extcliente"), 0);
+    EXPECT_EQ(linhas("select codigo from saldocliformas"), "2");
 }
 
 // Entries of one bank, each opening with the last one's balance; an entry dated before the

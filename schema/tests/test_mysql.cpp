@@ -320,6 +320,12 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
     d.open("select count(*) from orcamento where id>0");
     EXPECT_EQ(d.field(0).asInteger(), 1);
     manifestoapagadocomsuasfilhas();
+    // a customer credit deleted takes the payment methods it was taken in
+    EXPECT_TRUE(gravabanco("insert into saldocli(codigo,cliente,valor) values(1,7,9.9)"));
+    EXPECT_TRUE(gravabanco("insert into saldocliformas(codigo,codtipo,valorpago) values(2,1,1)"));
+    EXPECT_TRUE(gravabanco("delete from saldocli where codigo=1"));
+    d.open("select group_concat(codigo) from saldocliformas");
+    EXPECT_EQ(d.field(0).asString(), "2");
 
     estoquenomysql();
     locacaonomysql();

@@ -312,6 +312,36 @@ TEST(Importacao, StockOfTheStoreInPagesOfAHundred)
     }
 }
 
+// The pages asked for run past the last row: an empty table is asked two pages and still
+// empties the till's, and a last page that is full is followed by two empty ones.
+TEST(Importacao, TheLastPagesAskedForRunPastTheRows)
+{
+    const struct
+    {
+        int total;
+        QStringList paginas;
+    } casos[] = {{0, {"0", "100"}}, {200, {"0", "100", "200", "300"}}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.total);
+        Loja loja(QStringLiteral("delete from estoque; insert into estoque(codigo,codloja,estoque) "
+                                 "values(900,1,5)"));
+        ServidorHttp s;
+        servidorpaginas(s, {.total = c.total});
+        apontaapi(s, 1);
+        Tfuntef menu;
+        EXPECT_EQ(menu.capturadadosjson(QStringLiteral("estoque")), "");
+        QStringList paginas;
+        static const QRegularExpression pula("skip (\\d+) ");
+        for (const auto &pedido : s.recebidas()) {
+            const auto m = pula.match(QString::fromStdString(pedido.corpo));
+            if (m.hasMatch()) paginas << m.captured(1);
+        }
+        EXPECT_EQ(paginas, c.paginas);
+        EXPECT_EQ(linhas("select * from estoque"), c.total);
+        EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
+    }
+}
+
 // The products of a new till: the import asks for the fixed list of columns, every one of
 // which its table has, and the product triggers give each its stock row.
 TEST(Importacao, ProductsIntoANewTill)
