@@ -194,10 +194,17 @@ void estoquenomysql()
     EXPECT_EQ(texto("select cast(estoque as signed) from estoque where codigo=990001"), "10");
     EXPECT_EQ(texto("select group_concat(concat(tipomovimento,' ',historico,' ',"
                     "cast(quantidade as signed),' ',atualizouestoque,' ',cast(saldo as signed)) "
-                    "order by codigo separator ', ') from extprod"),
+                    "order by codigo separator ', ') from extprod where codigo_produto='990001'"),
               "E ESTOQUE INICIAL 10 SIM 10, S SAIDA 3 SIM 7, E ENTRADA DE DEVOLUCAO 3 SIM 10");
+    // a code that is no whole number moves no product's stock
+    grava("insert into saidas(numero,nitem,codigo_produto,quantidade,codloja) "
+          "values(103,1,'990001A',4,1)");
+    grava("insert into fec_saidas(numero,data,codloja,processouestoque) "
+          "values(103,'2025-03-01',1,'')");
+    grava("update fec_saidas set processouestoque='NAO' where numero=103");
+    EXPECT_EQ(texto("select cast(estoque as signed) from estoque where codigo=990001"), "10");
     EXPECT_EQ(texto("select group_concat(processouestoque) from fec_saidas where numero>100"),
-              "SIM,SIM");
+              "SIM,SIM,SIM");
     EXPECT_EQ(texto("select somentenumeros('11.222.333/0001-81')"), "11222333000181");
 
     // a bank entry takes the bank's balance and leaves the new one
