@@ -371,7 +371,11 @@ void Tfbalcora::FormShow()
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && !QApplication::activeWindow()) activateWindow();
     });
-    if (usuario->isEnabled()) usuario->setFocus();
+    if (usuario->isEnabled()) {
+        usuario->setFocus();
+        // The window takes the focus later, for a reason that selects nothing.
+        usuario->selectAll();
+    }
     if (duvelsat) {
         painelcontigencia->hide();
         const QString imagem = satceara ? QStringLiteral("C:\\duvela\\imagens\\mfesat.png")
@@ -441,6 +445,12 @@ bool Tfbalcora::eventFilter(QObject *objeto, QEvent *evento)
             if (!senha->text().isEmpty()) bokClick();
             return true;
         }
+    } else if (evento->type() == QEvent::FocusIn) {
+        // A field the till puts the focus in takes its text whole, as one entered by Tab does:
+        // a user or a password typed there replaces the default one instead of following it.
+        if (static_cast<QFocusEvent *>(evento)->reason() == Qt::OtherFocusReason &&
+            (objeto == usuario || objeto == senha))
+            static_cast<QLineEdit *>(objeto)->selectAll();
     } else if (evento->type() == QEvent::FocusOut) {
         // Only the focus moving to another control of this form counts as leaving the field:
         // a box or another window taking the focus does not.
