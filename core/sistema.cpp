@@ -147,11 +147,16 @@ bool baixaarquivointernet(const QString &endereco, const QString &arquivo)
     return baixa(endereco, arquivo, programa.toUtf8());
 }
 
+QString enderecotesteinternet()
+{
+    return IniFile(QStringLiteral("c:\\duvela\\servicos.ini"))
+        .readString("SERVICOS", "testeinternet")
+        .trimmed();
+}
+
 bool temconexaointernet(const std::atomic<bool> *interrompe)
 {
-    const QString endereco = IniFile(QStringLiteral("c:\\duvela\\servicos.ini"))
-                                 .readString("SERVICOS", "testeinternet")
-                                 .trimmed();
+    const QString endereco = enderecotesteinternet();
     if (endereco.isEmpty()) return false;
     RequisicaoHttp r;
     r.metodo = QStringLiteral("HEAD");

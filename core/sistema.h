@@ -23,6 +23,9 @@ bool baixaarquivourl(const QString &endereco, const QString &arquivo);
 // downloads of the login do.
 bool baixaarquivointernet(const QString &endereco, const QString &arquivo);
 
+// The address the till asks to know it is online: "c:\duvela\servicos.ini", section
+// SERVICOS, key "testeinternet", trimmed; empty when none is configured.
+QString enderecotesteinternet();
 // Whether the address configured in "c:\duvela\servicos.ini" (section SERVICOS, key
 // "testeinternet") answers. Nothing configured: false, and nothing is contacted. The check
 // ends at once, false, when `interrompe` turns true (the sender's stop at the till's close).

@@ -148,6 +148,7 @@ void Tfbalcora::bokClick()
     if (!duvelsat) ativatransmissor();
     notascomerro();
     if (!duvelsat) gravanumerodeserienfce();
+    if (!duvelsat) avisasemtesteinternet();
     if (parametroligadoexato(geral->clientparam2, QStringLiteral("PARAM162"))) pnl_desliga->show();
     tempoverificacao->setInterval(2000);
     tempoverificacao->start();
@@ -339,6 +340,24 @@ void Tfbalcora::ativatransmissor()
         }
     }
     trazparafrente(this);
+}
+
+// A till that issues NFC-e (its web-service list is there) and has no address to ask for the
+// internet counts itself offline before every note, and every sale would go in contingency,
+// to be sent within the law's time, without anyone knowing why: the operator is told once a
+// run, at the first login.
+void Tfbalcora::avisasemtesteinternet()
+{
+    if (m_avisouinternet) return;
+    if (!existe(QStringLiteral("C:\\duvela\\ACBrNFeServicos.ini")) ||
+        !enderecotesteinternet().isEmpty())
+        return;
+    m_avisouinternet = true;
+    aviso(QStringLiteral("A NFC-e está configurada, mas não há endereço para testar a internet "
+                         "(servicos.ini, seção SERVICOS, chave testeinternet): o caixa vai se "
+                         "considerar sem internet e cada NFC-e será emitida em contingência, "
+                         "para ser transmitida depois. Configure o endereço ou comunique o "
+                         "responsável."));
 }
 
 void Tfbalcora::notascomerro()

@@ -168,6 +168,7 @@ private:
     void ativatrafego();
     void ativatransmissor();
     void notascomerro();
+    void avisasemtesteinternet();
     void ligaconsultas();
 
     // Before selling.
@@ -187,6 +188,7 @@ private:
     bool m_encerrando = false;
     bool m_logando = false;
     bool m_primeiraverificacao = true;
+    bool m_avisouinternet = false;
 };
 
 // The start-up form while it exists, else null.

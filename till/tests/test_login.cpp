@@ -84,6 +84,40 @@ TEST(Login, ARefusedUserOrPasswordDisablesSellingAndTheTypedNameCannotBreakTheQu
     EXPECT_EQ(geral->clientparam.fieldByName("usuario").asString(), "G");
 }
 
+// A till that issues NFC-e (its web-service list is there) without an address to ask for the
+// internet would issue every note in contingency: it says so at its first login, once a run,
+// and says nothing once the address is set or when it issues no NFC-e.
+TEST(Login, ATillIssuingNfceWithoutAnInternetCheckIsToldOnceARun)
+{
+    const QString aviso = QStringLiteral(
+        "A NFC-e está configurada, mas não há endereço para testar a internet (servicos.ini, "
+        "seção SERVICOS, chave testeinternet): o caixa vai se considerar sem internet e cada "
+        "NFC-e será emitida em contingência, para ser transmitida depois. Configure o endereço "
+        "ou comunique o responsável.");
+    Caixa caixa;
+    {
+        auto f = abre();
+        entra(*f);
+        ASSERT_TRUE(f->logado);
+        EXPECT_EQ(caixa.textos(), QStringList());
+    }
+    caixa.inst.escreve("ACBrNFeServicos.ini", "[NFCe SP Homologacao]\r\n");
+    {
+        auto f = abre();
+        entra(*f);
+        entra(*f);
+        ASSERT_TRUE(f->logado);
+        EXPECT_EQ(caixa.textos(), QStringList{aviso});
+    }
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=http://127.0.0.1:9/\r\n");
+    {
+        auto f = abre();
+        entra(*f);
+        ASSERT_TRUE(f->logado);
+        EXPECT_EQ(caixa.textos(), QStringList{aviso});
+    }
+}
+
 TEST(Login, TwoLoginsInARowLeaveTheSchemaAsAfterOne)
 {
     Caixa caixa;
