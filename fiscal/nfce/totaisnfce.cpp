@@ -75,7 +75,11 @@ void EmissaoNFCe::informacoesadicionais(nfe::NFe &n)
 {
     QString texto = "Nº DA VENDA: " + N(numven) + "\r";
     if (!m_textoconsumidor.trimmed().isEmpty()) texto += m_textoconsumidor;
-    texto += ta(sqlfecnota.fieldByName(QStringLiteral("informacoes_complementares")).asString());
+    const QString complementares =
+        ta(sqlfecnota.fieldByName(QStringLiteral("informacoes_complementares")).asString());
+    // the buyer's name and the sale's own texts each on a line of their own, never run together
+    if (!complementares.isEmpty() && !texto.endsWith(u'\r')) texto += u'\r';
+    texto += complementares;
     texto.remove(u'-');
     // the approximate-tax sentence keeps its own hyphens
     const QString imposto =

@@ -660,9 +660,11 @@ private:
         };
         if (!dealoja("procon").trimmed().isEmpty())
             texto += QStringLiteral("PROCON: ") + dealoja("procon").trimmed() + lf;
+        // The seller's name whole: cut to a width it would end mid-word on every receipt; the
+        // receipt and the note break the line between words.
         texto += QStringLiteral("USUÁRIO: ") + geral->usua.trimmed() +
-                 QStringLiteral(" VENDEDOR: ") + N(t.tvendedor) + u' ' +
-                 esquerda(t.tnomevendedor, 20) + lf;
+                 QStringLiteral(" VENDEDOR: ") + N(t.tvendedor) + u' ' + t.tnomevendedor.trimmed() +
+                 lf;
         if (!t.duvelsat && !geral->linhaimposto.trimmed().isEmpty())
             texto += geral->linhaimposto + lf;
         for (const char *campo : {"informacoes1", "informacoes2", "informacoes3", "informacoes4"})

@@ -176,7 +176,7 @@ TEST_F(GravacaoVenda, ItemsHeadersAndPaymentsOfASaleWithoutDiscount)
     EXPECT_EQ(s(fn, "situacao"), "NORMAL");
     EXPECT_EQ(s(fn, "usuario"), "G");
     EXPECT_EQ(s(fn, "informacoes_complementares"),
-              "PROCON: 0800 PROCON\nUSUÁRIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACA\n"
+              "PROCON: 0800 PROCON\nUSUÁRIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACAO\n"
               "TROCAS EM 7 DIAS\n")
         << s(fn, "informacoes_complementares").toStdString();
     EXPECT_TRUE(s(fn, "textoimposto").startsWith("Trib aprox R$ 8,53 Federal e R$ "))
@@ -349,10 +349,10 @@ TEST_F(GravacaoVenda, ComplementaryTextWithAnAttendanceTicketAndTheTaxLine)
     };
     const Caso casos[] = {
         {false, "65",
-         "S E N H A:  42\n\nPROCON: 0800 PROCON\nUSUÁRIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACA\n"
+         "S E N H A:  42\n\nPROCON: 0800 PROCON\nUSUÁRIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACAO\n"
          "Trib aprox R$ 1,00\nTROCAS EM 7 DIAS\n"},
         {true, "59",
-         "S E N H A:  42\n\nPROCON: 0800 PROCON\nUSUÁRIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACA\n"
+         "S E N H A:  42\n\nPROCON: 0800 PROCON\nUSUÁRIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACAO\n"
          "TROCAS EM 7 DIAS\n"},
     };
     for (const Caso &c : casos) {
