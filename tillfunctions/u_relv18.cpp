@@ -223,6 +223,9 @@ Trelv18::Trelv18(QWidget *parent)
     raiz->addLayout(b2);
     connect(imprime, &QPushButton::clicked, this, &Trelv18::imprimeClick);
     connect(imprime2, &QPushButton::clicked, this, &Trelv18::imprime2Click);
+    // Both sections print with "&Imprimir"; Alt+I goes to the first, the closing, which two
+    // buttons of one letter would leave to neither.
+    imprime2->setShortcut(QKeySequence());
     connect(bsai, &QPushButton::clicked, this, &QDialog::close);
     connect(vendedor, &QLineEdit::editingFinished, this, &Trelv18::vendedorExit);
     connect(tcodoperador, &QLineEdit::editingFinished, this, &Trelv18::tcodoperadorExit);
