@@ -76,10 +76,17 @@ void Tgeral::ajustaescala(int alturaTela)
     }
 }
 
+TEvCriptografa cifradasconexoes()
+{
+    TEvCriptografa c;
+    c.setChave(chaveCripto);
+    return c;
+}
+
 void Tgeral::DataModuleCreate()
 {
     // The client libraries are the system's own here: nothing to point at or swap.
-    cripto.setChave(chaveCripto);
+    cripto = cifradasconexoes();
     criptoentradasistema.setChave(chaveEntrada);
 
     caminho_find = QStringLiteral("c:\\duvela\\imagens\\find.bmp");

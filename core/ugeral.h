@@ -255,6 +255,10 @@ extern Tgeral *geral;
 // Creates geral when it does not exist yet.
 void criageral();
 
+// The cipher of the connection lines and of the enciphered settings (geral->cripto): what
+// app/cifra writes for a technician to put in pdv.ini or servicos.ini.
+TEvCriptografa cifradasconexoes();
+
 // The address of a suite service from "c:\duvela\servicos.ini", section SERVICOS, key `chave`,
 // followed by `sufixo` (its route); empty when the machine has none configured, so that the
 // till never calls out to an address nobody set.

@@ -44,12 +44,7 @@ QString InstalacaoTeste::modelo(const QString &nome)
 
 QString cifra(const QString &texto)
 {
-    TEvCriptografa c;
-    {
-        Tgeral modelo;
-        c.setChave(modelo.cripto.chave());
-    }
-    return c.TextToCriptoHex(texto);
+    return cifradasconexoes().TextToCriptoHex(texto);
 }
 
 InstalacaoTeste::InstalacaoTeste()
