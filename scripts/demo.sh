@@ -2,10 +2,13 @@
 # Makes the demo installation in the folder given, which must not exist yet (scripts/run.sh
 # calls it for DUVELA_DIR): the template databases the build makes; the main database, a copy
 # of its template with the demo data of scripts/demo.sql and the NFC-e settings of
-# scripts/demonfce.sql; a server database of its own (servidor.fdb, named by pdv.ini) that
-# keeps the store's homologation counter; an A1 certificate for the demo store made here with
-# OpenSSL; the NFC-e web-service list with no address of the authority; and the receipt
-# printer, a PDF file of the folder (cupom.pdf).
+# scripts/demonfce.sql; an A1 certificate for the demo store made here with OpenSSL; the NFC-e
+# web-service list with no address of the authority; and the printers, PDF and text files of
+# the folder (cupom.pdf, lpt1.txt).
+#
+# The demo is a till on its own, as a store without a back-office server runs it: no pdv.ini,
+# so no traffic program, and the till posts each sale's stock itself. Its main database also
+# answers for the server (the store's homologation counter lives in its own store row).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -21,12 +24,10 @@ mkdir -p "$novo/certificado"
 modelos=${BALCORA_MODELOS:-$build/schema/modelos}
 cp "$modelos/s.fdb" "$modelos/s4.fdb" "$modelos/snotas.fdb" "$novo/"
 cp "$novo/s.fdb" "$novo/duvel.fdb"
-cp "$novo/s.fdb" "$novo/servidor.fdb"
 chmod u+rw "$novo"/*.fdb
 isql() { isql-fb -q -bail -ch UTF8 -user SYSDBA -password masterkey "$@"; }
 isql "$novo/duvel.fdb" -i "$root/scripts/demo.sql"
 isql "$novo/duvel.fdb" -i "$root/scripts/demonfce.sql"
-isql "$novo/servidor.fdb" -i "$root/scripts/demoservidor.sql"
 
 # The store's A1 certificate: a key and a certificate of its own (no authority issued it), the
 # common name "name:CNPJ" as the Brazilian authorities write it; demo.pem is the certificate
@@ -40,8 +41,6 @@ openssl pkcs12 -export -inkey "$chave" -in "$novo/certificado/demo.pem" \
   -name "LOJA DEMONSTRACAO LTDA" -passout pass:1234 -out "$novo/certificado/demo.pfx"
 
 crlf() { sed 's/$/\r/' >"$1"; }
-# the server database; the station's traffic program is not fetched (no download address)
-echo 'c:\duvela\servidor.fdb' | crlf "$novo/pdv.ini"
 # printers: the receipt printer's port and the receipts' PDF printer
 crlf "$novo/portas.ini" <<'INI'
 [PORTAS]

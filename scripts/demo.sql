@@ -2,8 +2,9 @@
 -- handful of products. Applied once to a new duvel.fdb (a copy of the template) by
 -- scripts/run.sh; installation data, not part of the till.
 
--- the store (the CNPJ is a valid one, so the till does not ask for it at the first login)
-update lojas set cnpj='11.222.333/0001-81', nome='LOJA DEMONSTRACAO LTDA', fantasia='LOJA DEMONSTRACAO',
+-- the store (the CNPJ is a valid one, so the till does not ask for it at the first login), a
+-- small business of the Simples Nacional (tax regime 1)
+update lojas set crt='1', cnpj='11.222.333/0001-81', nome='LOJA DEMONSTRACAO LTDA', fantasia='LOJA DEMONSTRACAO',
   apelido='MATRIZ', endereco='RUA DAS FLORES', numero='100', bairro='CENTRO', cidade='SAO PAULO',
   codcidade='3550308', uf='SP', cep='01001-000', fone='(11) 3333-4444', inscricao='111.111.111.111',
   codigopais='1058'
@@ -24,8 +25,11 @@ update param set ACESSO60_1='True', ACESSO60_2='True', ACESSO60_3='True' where c
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso115) values(1,'G','True',2,2,3,'True');
 insert into param3(codigo,usuario) values(1,'G');
 -- a cashier: user CAIXA1, password 1, stored enciphered as the settings form stores a new
--- password. The sale and the blind cash closing; none of the manager's rights.
+-- password. The sale and the blind cash closing: the cash movements (function 02) to enter
+-- the amount counted, inserted and saved, and the blind closing report (ACESSO118); none of
+-- the manager's rights.
 insert into param(codigo,usuario,senha) values(2,'CAIXA1','6308F42CACF427D435D255F7027F511DA01C61D4DAFAED2224B592BBDE');
+update param set ACESSO60='True', ACESSO60_1='True', ACESSO60_2='True' where codigo=2;
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso118) values(2,'CAIXA1','True',2,2,3,'True');
 insert into param3(codigo,usuario) values(2,'CAIXA1');
 -- a new user is numbered past these
@@ -47,17 +51,18 @@ insert into unidades(codigo,unidade,descricao) values(2,'KG','QUILOGRAMA');
 set generator GEN_MARCAS_ID to 1;
 set generator GEN_UNIDADES_ID to 2;
 
--- products with their barcodes
+-- products with their barcodes; as goods a store of the Simples Nacional sells taxed within the
+-- regime without credit (CSOSN 102, CFOP 5102)
 insert into grupos(grupo,codigo,nome_grupo) values(1,1,'MERCEARIA');
 insert into subgrupo(codigo,subgrupo,nomesubgrupo) values(1,1,'GERAL');
 set generator GEN_GRUPOS_ID to 1;
 set generator GEN_SUBGRUPO_ID to 1;
-insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('1','CAFE TORRADO 500G','CAFE TORRADO 500G','UN','DEMONSTRACAO','7890000010016',1,1,'P',11.34,18.90,18.90,18,100,'0','060','09012100','SIM','SIM','2024-01-01');
-insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('2','ARROZ BRANCO 5KG','ARROZ BRANCO 5KG','UN','DEMONSTRACAO','7890000010023',1,1,'P',16.50,27.50,27.50,18,100,'0','060','10063021','SIM','SIM','2024-01-01');
-insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('3','FEIJAO CARIOCA 1KG','FEIJAO CARIOCA 1KG','UN','DEMONSTRACAO','7890000010030',1,1,'P',5.39,8.99,8.99,18,100,'0','060','07133399','SIM','SIM','2024-01-01');
-insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('4','LEITE INTEGRAL 1L','LEITE INTEGRAL 1L','UN','DEMONSTRACAO','7890000010047',1,1,'P',3.29,5.49,5.49,18,100,'0','060','04012010','SIM','SIM','2024-01-01');
-insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('5','BANANA PRATA','BANANA PRATA','KG','DEMONSTRACAO','7890000010054',1,1,'P',4.19,6.98,6.98,18,100,'0','060','08039000','SIM','SIM','2024-01-01');
-insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,codigoncm,baixaestoque,ativo,dt_cadastro) values('6','SABAO EM PO 1KG','SABAO EM PO 1KG','UN','DEMONSTRACAO','7890000010061',1,1,'P',7.74,12.90,12.90,18,100,'0','060','34022000','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,cfop,codigoncm,baixaestoque,ativo,dt_cadastro) values('1','CAFE TORRADO 500G','CAFE TORRADO 500G','UN','DEMONSTRACAO','7890000010016',1,1,'P',11.34,18.90,18.90,18,100,'0','102','5102','09012100','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,cfop,codigoncm,baixaestoque,ativo,dt_cadastro) values('2','ARROZ BRANCO 5KG','ARROZ BRANCO 5KG','UN','DEMONSTRACAO','7890000010023',1,1,'P',16.50,27.50,27.50,18,100,'0','102','5102','10063021','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,cfop,codigoncm,baixaestoque,ativo,dt_cadastro) values('3','FEIJAO CARIOCA 1KG','FEIJAO CARIOCA 1KG','UN','DEMONSTRACAO','7890000010030',1,1,'P',5.39,8.99,8.99,18,100,'0','102','5102','07133399','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,cfop,codigoncm,baixaestoque,ativo,dt_cadastro) values('4','LEITE INTEGRAL 1L','LEITE INTEGRAL 1L','UN','DEMONSTRACAO','7890000010047',1,1,'P',3.29,5.49,5.49,18,100,'0','102','5102','04012010','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,cfop,codigoncm,baixaestoque,ativo,dt_cadastro) values('5','BANANA PRATA','BANANA PRATA','KG','DEMONSTRACAO','7890000010054',1,1,'P',4.19,6.98,6.98,18,100,'0','102','5102','08039000','SIM','SIM','2024-01-01');
+insert into produtos(codigo,descricao,descricaonf,unidade,marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,situacao_tributaria,cfop,codigoncm,baixaestoque,ativo,dt_cadastro) values('6','SABAO EM PO 1KG','SABAO EM PO 1KG','UN','DEMONSTRACAO','7890000010061',1,1,'P',7.74,12.90,12.90,18,100,'0','102','5102','34022000','SIM','SIM','2024-01-01');
 -- a new product is numbered past these
 set generator GEN_PRODUTOS_ID to 6;
 

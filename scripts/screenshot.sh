@@ -9,5 +9,5 @@ cmake --build "$build" -j "${JOBS:-3}" --target app_tests
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 BALCORA_TEST_TMP=$tmp QT_QPA_PLATFORM=offscreen BALCORA_CAPTURA=$root/docs/venda.png \
-  "$build/app/app_tests" --gtest_filter='ProgramaDemo.*'
+  "$build/app/app_tests" --gtest_filter='ProgramaDemo.TheReadmeKeys*'
 echo "docs/venda.png written"

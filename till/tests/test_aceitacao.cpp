@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 
 using namespace apoiovenda;
@@ -184,10 +185,8 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     EXPECT_FALSE(xml.contains("<dest>"));
     EXPECT_TRUE(xml.contains("<infCpl>" + QString("Nº DA VENDA: " + QString::fromStdString(numero)).toUtf8()));
     EXPECT_TRUE(xml.contains("<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>"));
-    QFile log(caixa.inst.arquivo(QStringLiteral("logerros.txt")));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(
-        QStringLiteral("Cst 060 não é aceito para NFC-e vou assumir o cst: 102")));
+    // The demo's products fit the store's tax regime: nothing went to the error log.
+    EXPECT_FALSE(QFileInfo::exists(caixa.inst.arquivo(QStringLiteral("logerros.txt"))));
 }
 
 // F2 on the demo installation: the product lookup beside the sale screen, a search typed and
