@@ -224,7 +224,9 @@ void dados(bool doisbancos = true)
                              "'CAIO','GERENTE','3')"),
               QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(6,"
                              "'FABI','CAIXA','6')")}) {
-            if (sql.endsWith(QLatin1String("-- firebird")) && geral->pdv.ehMySql()) continue;
+            if (sql.endsWith(QLatin1String("-- firebird")) &&
+                (grava == &gravabanco ? geral->conexao : geral->pdv).ehMySql())
+                continue;
             ASSERT_TRUE((*grava)(sql)) << s(sql) << s(ultimafalhagravacao());
         }
     }
