@@ -75,6 +75,15 @@ QString apagacartoesdavenda()
            " and coalesce(cancela," + quoted({}) + ")=" + quoted(QStringLiteral("SIM")) + ")";
 }
 
+QString tefdavenda()
+{
+    const QString tipo = "coalesce(tipodotef," + quoted({}) + ")";
+    return "not (" + tipo + " in (" + quoted(QStringLiteral("POS CONTROLE PEDIDO")) + "," +
+           quoted(QStringLiteral("TEFDISCADO PEDIDO")) + ") or (" + tipo + "=" +
+           quoted(QStringLiteral("POS CONTROLE")) + " and coalesce(cancela," + quoted({}) +
+           ")=" + quoted(QStringLiteral("SIM")) + "))";
+}
+
 QStringList instrucoesfechamento(int numero)
 {
     QStringList l = {apagacartoesdavenda() + ";",

@@ -21,6 +21,13 @@ void gravaflagfechamento(const QString &valor);
 // cancel it (cancela "SIM") stays: the next start reverses it.
 QString apagacartoesdavenda();
 
+// The condition (for a where clause on tef) that leaves out the rows that are not the open
+// sale's card payments: a request to a dial-up manager or to the terminal's service whose
+// answer was not read, and a POS-terminal charge kept for the next start to undo (cancela
+// "SIM"). A kept charge's amount is then neither counted as paid nor printed as a receipt of a
+// later sale.
+QString tefdavenda();
+
 // The statements that close the till over recorded sale `numero`, each ending in ";", for one
 // block: the sale's card rows gone from tef (apagacartoesdavenda, and the dial-up ones
 // confirmed), flags.numerovenda "0", flags.fechoupdv "SIM" and, on

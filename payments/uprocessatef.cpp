@@ -16,6 +16,7 @@
 #include "unitintegra.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -25,6 +26,8 @@
 #include <QTime>
 #include <QTimer>
 #include <memory>
+#include <mutex>
+#include <set>
 
 Tfprocessatef *fprocessatef = nullptr;
 
@@ -33,9 +36,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QString poscontrole = QStringLiteral("POS CONTROLE");
-// A charge asked for whose answer has not come: its row names the request by its reference
-// (nsu) until the service names the charge.
+// A charge asked for whose answer has not come: its row names the request by the till's own
+// reference (nsu) until the service names the charge.
 const QString pospedido = QStringLiteral("POS CONTROLE PEDIDO");
+const QString sim = QStringLiteral("SIM");
 
 // The service's limit for one whole request, on the till's clock; a clock run fast for a test
 // still leaves a loaded machine's loopback the time it needs.
@@ -49,8 +53,17 @@ OpcoesChamada opcoesservico()
     return o;
 }
 
-// A reference of the till's own for one charge request, unique enough to find it among the
-// store's requests: the time in base 36 and a random tail (at most 20 characters).
+// A request that creates a charge goes on after the operator was let go, until its connection
+// ends: the service may still make the charge, and only its answer names it.
+OpcoesChamada opcoescriacao()
+{
+    OpcoesChamada o = opcoesservico();
+    o.tempoLeituraMs = o.tempoTotalMs = std::max(2000, intervalotill(600000));
+    return o;
+}
+
+// A reference of the till's own for one charge request, unique enough to find its row among
+// the store's: the time in base 36 and a random tail (at most 20 characters).
 QString novareferencia()
 {
     return QString::number(QDateTime::currentMSecsSinceEpoch(), 36).toUpper() +
@@ -72,7 +85,71 @@ QString cnpjloja()
     return geral->clientlojas.fieldByName(QStringLiteral("cnpj")).asString();
 }
 
+QString campo(const Dataset &d, const QString &nome)
+{
+    if (!d.active() || d.isEmpty() || !d.hasField(nome)) return {};
+    return d.fieldByName(nome).asString().trimmed();
+}
+
+// The charge requests the form stopped waiting for and that are still on their way (the
+// screen's thread only): their rows wait for the answer, not for the operator.
+std::set<QString> &pedidosnoar()
+{
+    static std::set<QString> pedidos;
+    return pedidos;
+}
+
+// What a charge request answers after its form stopped waiting, on the screen's thread: the
+// charge it made takes the request's row, marked for the next start to cancel; a clear
+// refusal made none; a call that ended with no answer leaves the row to the operator at the
+// next start. A write the database refuses now is tried again a moment later.
+void respostatardia(const QString &referencia,
+                    const QString &resposta,
+                    const QString &comanda,
+                    int tentativa = 0)
+{
+    if (!geral) {
+        pedidosnoar().erase(referencia);
+        return;
+    }
+    const RetornoPlataforma retorno = leretornoplataforma(resposta);
+    const QString onde = " where tipodotef=" + quoted(pospedido) + " and nsu=" + quoted(referencia);
+    bool gravou = true;
+    if (retorno.sucesso() && !comanda.isEmpty()) {
+        gravou = gravabanco("update tef set tipodotef=" + quoted(poscontrole) +
+                            ",texto=" + quoted(comanda) + ",cancela=" + quoted(sim) + onde);
+    } else if (!retorno.codmensagem.isEmpty() && !retorno.sucesso()) {
+        gravou = gravabanco("delete from tef" + onde);
+    } else {
+        gravalog("Pedido " + referencia + " à maquininha sem resposta: " + resposta);
+    }
+    if (!gravou && tentativa < 30) {
+        QTimer::singleShot(intervalotill(2000), qApp,
+                           [=] { respostatardia(referencia, resposta, comanda, tentativa + 1); });
+        return;
+    }
+    if (!gravou)
+        gravalog("Resposta do pedido " + referencia + " à maquininha não gravada (" + comanda +
+                 "): " + ultimafalhagravacao());
+    pedidosnoar().erase(referencia);
+}
+
+// What a request's thread and its form share: the form that stops waiting says so, and the
+// thread, ending after that, hands its answer to the screen's thread.
+struct ChamadaServico
+{
+    std::mutex m;
+    bool terminou = false;
+    bool largada = false;
+    QString resposta;
+};
+
 } // namespace
+
+bool pedidomaquininhanoar(const QString &referencia)
+{
+    return pedidosnoar().count(referencia) > 0;
+}
 
 QString tokenapitefloja()
 {
@@ -179,43 +256,73 @@ void Tfprocessatef::fecha(int resultado)
     done(resultado);
 }
 
-void Tfprocessatef::envia(const nlohmann::ordered_json &corpo)
+void Tfprocessatef::envia(const nlohmann::ordered_json &corpo, bool criacao)
 {
     // The reply's rows replace those of the last request, or none are left.
     FDMemTable1.close();
     // The request goes beside the screen, which keeps painting and counting the seconds; the
     // call has copies of all it needs, since the operator may leave it behind.
     auto linhas = std::make_shared<Dataset>(nullptr, QStringLiteral("resposta"));
-    auto resposta = std::make_shared<QString>();
+    auto chamada = std::make_shared<ChamadaServico>();
     const QString url = geral->urlapitef + "transacao";
     const QString token = tokenapitef;
-    const OpcoesChamada opcoes = opcoesservico();
+    const QString referencia = m_referencia;
+    const OpcoesChamada opcoes = criacao ? opcoescriacao() : opcoesservico();
     EsperaPar espera;
     espera.texto = QStringLiteral("Aguardando o serviço da maquininha");
-    espera.limitems = 35000;
+    // The operator is let go at the service's limit; a creation's call goes on after it.
+    espera.limitems = criacao ? 30000 : 35000;
     espera.janela = this;
     espera.rotulo = mensagem2;
     if (tipotef == poscontrole)
         espera.desiste = [this] {
+            // the operator already chose to cancel: Esc leaves the cancel's own wait at once
+            if (m_cancelando) return true;
             if (m_saindo) return false;
             m_saindo = perguntasaida();
             return m_saindo;
         };
-    const FimEspera fim = esperapar(espera, [=](const std::atomic<bool> &parar) {
+    FimEspera fim = esperapar(espera, [=](const std::atomic<bool> &parar) {
         OpcoesChamada o = opcoes;
-        o.interrompe = &parar;
-        *resposta = chamarotadados(*linhas, url, corpo, token, QStringLiteral("post"),
+        if (!criacao) o.interrompe = &parar;
+        QString texto;
+        try {
+            texto = chamarotadados(*linhas, url, corpo, token, QStringLiteral("post"),
                                    QStringLiteral("detalhe"), QStringLiteral("apitef"), o);
+        } catch (const std::exception &e) {
+            texto = textoerro(e);
+        }
+        std::lock_guard trava(chamada->m);
+        chamada->resposta = texto;
+        chamada->terminou = true;
+        if (!chamada->largada) return;
+        const QString comanda = campo(*linhas, QStringLiteral("comandaconsulta"));
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [referencia, texto, comanda] { respostatardia(referencia, texto, comanda); },
+                Qt::QueuedConnection);
     });
-    mensagem2->clear();
-    if (fim == FimEspera::Pronta) {
-        m_resposta = *resposta;
-        if (linhas->active()) FDMemTable1.copiaDe(*linhas);
-        return;
+    if (criacao && fim != FimEspera::Pronta) {
+        std::lock_guard trava(chamada->m);
+        if (chamada->terminou) {
+            fim = FimEspera::Pronta;
+        } else {
+            chamada->largada = true;
+            pedidosnoar().insert(referencia);
+        }
     }
-    m_resposta = fim == FimEspera::Desistiu
-                     ? QStringLiteral("Operação com a maquininha interrompida pelo operador")
-                     : QStringLiteral("O serviço da maquininha não respondeu a tempo");
+    mensagem2->clear();
+    m_interrompido = fim == FimEspera::Desistiu;
+    if (fim == FimEspera::Pronta) {
+        std::lock_guard trava(chamada->m);
+        m_resposta = chamada->resposta;
+        if (linhas->active()) FDMemTable1.copiaDe(*linhas);
+    } else {
+        m_resposta = m_interrompido
+                         ? QStringLiteral("Operação com a maquininha interrompida pelo operador")
+                         : QStringLiteral("O serviço da maquininha não respondeu a tempo");
+    }
+    m_semservico = leretornoplataforma(m_resposta).codmensagem.isEmpty();
 }
 
 bool Tfprocessatef::perguntasaida()
@@ -260,7 +367,7 @@ bool Tfprocessatef::transacao(const QString &tipo)
         } else {
             geral->comandahdid.clear();
             // The row goes before the request: a charge the service creates after the till
-            // stopped waiting (or died) is found at the next start by this reference.
+            // stopped waiting, or died, is never one the till knows nothing of.
             m_referencia = novareferencia();
             if (!tvalor.isZero() && !gravapedido()) {
                 mensagemfuncao = "Erro ao gravar transação: " + ultimafalhagravacao();
@@ -275,19 +382,18 @@ bool Tfprocessatef::transacao(const QString &tipo)
             corpo["cpfcpj"] = txt(cpf);
             corpo["nome"] = txt(nome);
             corpo["valor"] = txt(valorsql(tvalor));
-            corpo["referencia"] = txt(m_referencia);
         }
-        envia(corpo);
+        envia(corpo, !cancela && !estorno);
         const auto [codigo, mensagem] = leretornoplataforma(m_resposta);
         m_aceito = codigo == QLatin1String("2");
         if (m_aceito) {
             if (!estorno) geral->comandahdid = textoreply(QStringLiteral("comandaconsulta"));
-        } else if (!estorno) {
+        } else if (!estorno && !m_interrompido) {
             erro(mensagem.isEmpty() ? m_resposta : mensagem);
         }
         // The charge named: its row takes the service's name for it. A clear refusal created
-        // nothing; any other outcome (no answer, garbage, no name) leaves the request's row for
-        // the next start to settle with the service.
+        // nothing; a request still on its way settles its row when it ends; any other outcome
+        // (garbage, no name) leaves the request's row to the next start.
         if (!cancela && !estorno && !tvalor.isZero()) {
             if (m_aceito && !geral->comandahdid.isEmpty()) {
                 if (!gravapendente()) {
@@ -331,6 +437,8 @@ QString Tfprocessatef::consultar()
         const auto [codigo, mensagem] = leretornoplataforma(m_resposta);
         if (codigo == QLatin1String("2")) {
             comandastatus = textoreply(QStringLiteral("status"));
+        } else if (m_interrompido) {
+            // the operator left the wait: nothing came to show
         } else if (mensagem.isEmpty()) {
             erro(m_resposta);
         } else if (estornar && mensagem.toLower().contains(
@@ -351,12 +459,12 @@ QString Tfprocessatef::consultar()
 bool Tfprocessatef::gravapedido()
 {
     return gravabanco("insert into tef(codloja,tipodotef,data,hora,tipocartao,formapagamento,"
-                      "texto,nsu) values(" +
+                      "texto,nsu,valor) values(" +
                       QString::number(geral->codigogeraldaloja) + "," + quoted(pospedido) + "," +
                       quoted(datasql(geral->datahoje)) + "," +
                       quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + "," +
                       quoted(tipodocartao()) + "," + quoted({}) + "," + quoted({}) + "," +
-                      quoted(m_referencia) + ")");
+                      quoted(m_referencia) + "," + valorsql(tvalor) + ")");
 }
 
 void Tfprocessatef::apagapedido()
@@ -367,8 +475,9 @@ void Tfprocessatef::apagapedido()
 
 bool Tfprocessatef::gravapendente()
 {
+    // The amount is the charge's once it is paid: until then the sale counts nothing of it.
     return gravabanco("update tef set tipodotef=" + quoted(tipotef) +
-                      ",texto=" + quoted(geral->comandahdid) +
+                      ",texto=" + quoted(geral->comandahdid) + ",valor=null" +
                       " where tipodotef=" + quoted(pospedido) + " and nsu=" + quoted(m_referencia));
 }
 
@@ -408,16 +517,54 @@ void Tfprocessatef::tempoTimer()
 {
     tempo->stop();
     if (tipotef == poscontrole) {
-        if (!transacao(estornar ? QStringLiteral("estornar") : QString())) {
-            erro(mensagemfuncao);
-            if (!estornar) {
-                geral->tefconcluido = false;
-                fecha(QDialog::Rejected);
-                return;
-            }
+        if (estornar) {
+            desfaz();
+            return;
+        }
+        if (!transacao({})) {
+            // the operator who left the wait knows why it ended
+            if (!m_interrompido) erro(mensagemfuncao);
+            geral->tefconcluido = false;
+            fecha(QDialog::Rejected);
+            return;
         }
     }
     if (!geral->comandahdid.isEmpty() && !m_encerrado) tempoconsulta->start();
+}
+
+void Tfprocessatef::desfeito(const QString &texto)
+{
+    pnl_sai->hide();
+    geral->tefconcluido = true;
+    titulo->setText(texto);
+    mostraefecha(QDialog::Accepted);
+}
+
+void Tfprocessatef::desfaz()
+{
+    // A charge never paid is cancelled, not reversed: the service reverses only a payment.
+    const QString status = consultar();
+    if (m_encerrado) return;
+    if (status == QLatin1String("PROC_PAG")) {
+        // a refusal shows its own message
+        cancelacobranca();
+        if (m_aceito) {
+            desfeito(QStringLiteral("Cobrança cancelada na maquininha"));
+            return;
+        }
+    } else if (status == QLatin1String("REJ_PAG") || status == QLatin1String("EST") ||
+               status == QLatin1String("400")) {
+        desfeito(QStringLiteral("Registro de estorno apagado"));
+        return;
+    } else if (!status.isEmpty()) {
+        if (!transacao(QStringLiteral("estornar"))) erro(mensagemfuncao);
+        if (!m_semservico && !m_encerrado) {
+            tempoconsulta->start();
+            return;
+        }
+    }
+    // No answer, or the cancel refused: the charge stays pending for the caller to keep.
+    if (!m_encerrado) fecha(QDialog::Rejected);
 }
 
 void Tfprocessatef::tempoconsultaTimer()
@@ -439,17 +586,14 @@ void Tfprocessatef::tempoconsultaTimer()
         } else {
             geral->tefconcluido = false;
         }
-    } else {
-        const auto concluido = [&](const QString &texto) {
-            pnl_sai->hide();
-            geral->tefconcluido = true;
-            titulo->setText(texto);
-            mostraefecha(QDialog::Accepted);
-        };
-        if (status == QLatin1String("EST"))
-            concluido(QStringLiteral("Estorno efetuado com sucesso"));
-        else if (status == QLatin1String("400"))
-            concluido(QStringLiteral("Registro de estorno apagado"));
+    } else if (status == QLatin1String("EST")) {
+        desfeito(QStringLiteral("Estorno efetuado com sucesso"));
+    } else if (status == QLatin1String("400")) {
+        desfeito(QStringLiteral("Registro de estorno apagado"));
+    } else if (m_semservico && !m_saindo) {
+        // A reversal the service stopped answering is left pending for its caller to keep,
+        // instead of asking again without end.
+        fecha(QDialog::Rejected);
     }
     if (m_encerrado) return;
     // The operator chose to leave while the poll was on its way.
@@ -465,35 +609,63 @@ void Tfprocessatef::tempoconsultaTimer()
 void Tfprocessatef::bcancelarClick()
 {
     m_saindo = false;
+    tempo->stop();
     tempoconsulta->stop();
-    // A charge the customer already paid is not cancelled behind the operator's back: it is
-    // taken as paid.
-    const QString status = consultar();
-    if (!estornar && status == QLatin1String("CNC")) {
-        pago();
+    // Left before its request went: there is no charge of this form to cancel (the charge id
+    // at hand may still be the last sale's).
+    if (!estornar && m_referencia.isEmpty()) {
+        fecha(QDialog::Rejected);
         return;
     }
-    // The form always closes: a service that refuses the cancellation (its message shown) or
-    // cannot be reached must not hold the till. The charge keeps its row, marked so that the
-    // sale's close leaves it, and the next start reverses it as for an interrupted sale.
-    if (!transacao(QStringLiteral("delete"))) erro(mensagemfuncao);
-    if (!estornar) {
-        if (m_aceito)
-            apagapendente();
-        else
-            marcapendente();
+    // The charge's row is kept for the next start before anything is asked of the service:
+    // whatever follows, the charge is never one the till forgets.
+    if (!estornar) marcapendente();
+    // A service that did not answer the last request is not waited for again: the operator
+    // leaves now and the pending row sees to the charge.
+    if (!m_semservico) {
+        m_cancelando = true;
+        // A charge the customer already paid is not cancelled behind the operator's back: it
+        // is taken as paid.
+        const QString status = consultar();
+        if (!estornar && status == QLatin1String("CNC")) {
+            m_cancelando = false;
+            desmarcapendente();
+            pago();
+            return;
+        }
+        // The form always closes: a service that refuses the cancellation (its message
+        // shown) or cannot be reached must not hold the till.
+        if (!m_semservico) {
+            cancelacobranca();
+            if (m_aceito && !estornar) apagapendente();
+        }
+        m_cancelando = false;
     }
     fecha(QDialog::Rejected);
+}
+
+void Tfprocessatef::cancelacobranca()
+{
+    // The cancel's reply may name the charge anew; the charge at hand stays the one cancelled.
+    const QString comanda = geral->comandahdid;
+    transacao(QStringLiteral("delete"));
+    geral->comandahdid = comanda;
 }
 
 void Tfprocessatef::marcapendente()
 {
     if (geral->comandahdid.isEmpty()) return;
-    if (!gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) +
-                    " where tipodotef=" + quoted(tipotef) +
-                    " and texto=" + quoted(geral->comandahdid)))
+    if (!gravabanco("update tef set cancela=" + quoted(sim) + " where tipodotef=" +
+                    quoted(tipotef) + " and texto=" + quoted(geral->comandahdid)))
         gravalog("Erro ao marcar a transação " + geral->comandahdid +
                  " para estorno: " + ultimafalhagravacao());
+}
+
+void Tfprocessatef::desmarcapendente()
+{
+    if (geral->comandahdid.isEmpty()) return;
+    gravabanco("update tef set cancela=null where tipodotef=" + quoted(tipotef) +
+               " and texto=" + quoted(geral->comandahdid));
 }
 
 void Tfprocessatef::apagapendente()
@@ -505,59 +677,68 @@ void Tfprocessatef::apagapendente()
 
 namespace {
 
-enum class Pedido { Criado, Inexistente, Incerto };
-
-// Asks the service what became of the charge request of that reference: the charge it made
-// (its id in `comanda`), none, or no clear answer yet.
-Pedido localizapedido(const QString &referencia, QString &comanda)
+QString quantia(const Dataset &linha)
 {
-    Json corpo;
-    corpo["tiporota"] = "consultar";
-    corpo["referencia"] = txt(referencia);
-    corpo["cnpj"] = txt(cnpjloja());
-    corpo["nometef"] = txt(poscontrole);
-    auto linhas = std::make_shared<Dataset>(nullptr, QStringLiteral("pedido"));
-    auto texto = std::make_shared<QString>();
-    const QString url = geral->urlapitef + "transacao";
-    const QString token = tokenapitefloja();
-    const OpcoesChamada opcoes = opcoesservico();
-    EsperaPar espera;
-    espera.texto = QStringLiteral("Consultando o serviço da maquininha");
-    espera.limitems = 35000;
-    // what a call left behind still writes is not read
-    const QString resposta =
-        esperapar(espera,
-                  [=](const std::atomic<bool> &parar) {
-                      OpcoesChamada o = opcoes;
-                      o.interrompe = &parar;
-                      *texto =
-                          chamarotadados(*linhas, url, corpo, token, QStringLiteral("post"),
-                                         QStringLiteral("detalhe"), QStringLiteral("apitef"), o);
-                  }) == FimEspera::Pronta
-            ? *texto
-            : QStringLiteral("O serviço da maquininha não respondeu a tempo");
-    const RetornoPlataforma retorno = leretornoplataforma(resposta);
-    if (retorno.sucesso()) {
-        if (linhas->active() && !linhas->isEmpty() &&
-            linhas->hasField(QStringLiteral("comandaconsulta")))
-            comanda = linhas->fieldByName(QStringLiteral("comandaconsulta")).asString().trimmed();
-        return comanda.isEmpty() ? Pedido::Incerto : Pedido::Criado;
+    const Money valor = linha.fieldByName(QStringLiteral("valor")).asMoney();
+    return valor.isZero() ? QString() : " DE R$ " + valor.format(2, true);
+}
+
+// A charge request whose answer never came, while none is on its way: the service knows the
+// charge only by the id that answer carried, so it cannot be asked about. The operator checks
+// the terminal itself; the row goes only once the operator confirms it shows no such charge,
+// with an audit line naming who did.
+bool pedidosemresposta(const Dataset &linha, bool guarda)
+{
+    const QString referencia = linha.fieldByName(QStringLiteral("nsu")).asString().trimmed();
+    const QString valor = quantia(linha);
+    const QString onde = " where tipodotef=" + quoted(pospedido) + " and nsu=" + quoted(referencia);
+    // An answer that came since the rows were read named the charge: it is no longer the
+    // operator's to settle.
+    try {
+        Dataset ainda(&geral->conexao);
+        ainda.open("select count(*) from tef" + onde);
+        if (ainda.field(0).asInteger() == 0) return false;
+    } catch (const std::exception &) {
+        return false;
     }
-    if (!retorno.codmensagem.isEmpty() &&
-        retorno.mensagem.toLower().contains(QStringLiteral("400 - pedido não encontrado")))
-        return Pedido::Inexistente;
-    gravalog("Pedido " + referencia + " à maquininha sem resposta clara: " + resposta);
-    return Pedido::Incerto;
+    if (pedidomaquininhanoar(referencia)) {
+        aviso("O PEDIDO" + valor +
+              " À MAQUININHA AINDA AGUARDA A RESPOSTA DO SERVIÇO: ELE FICA PENDENTE E SERÁ "
+              "CANCELADO NO PRÓXIMO F5 OU NO FECHAMENTO DO CAIXA");
+        return false;
+    }
+    const QDate data = linha.fieldByName(QStringLiteral("data")).asDate();
+    const QString quando =
+        (data.isValid() ? " EM " + data.toString(QStringLiteral("dd/MM/yyyy")) : QString()) +
+        " ÀS " + esquerda(linha.fieldByName(QStringLiteral("hora")).asString().trimmed(), 5);
+    aviso("O PEDIDO" + valor + " ENVIADO À MAQUININHA" + quando +
+          " FICOU SEM RESPOSTA E NÃO PODE SER CONSULTADO NO SERVIÇO.\rA MAQUININHA PODE TER "
+          "ESSA COBRANÇA: SE TIVER, CANCELE-A NA PRÓPRIA MAQUININHA");
+    if (!confirma("CONFIRMA QUE A MAQUININHA NÃO TEM NENHUMA COBRANÇA" + valor + " EM ABERTO? ",
+                  310)) {
+        if (guarda)
+            aviso(QStringLiteral("O PEDIDO FICA PENDENTE E SERÁ VERIFICADO NOVAMENTE NO PRÓXIMO "
+                                 "F5 E NO FECHAMENTO DO CAIXA"));
+        return false;
+    }
+    if (!gravaauditoria("CONFIRMOU QUE A MAQUININHA NÃO TEM A COBRANÇA" + valor + " DO PEDIDO " +
+                        referencia + quando + " QUE FICOU SEM RESPOSTA") ||
+        !gravabanco("delete from tef" + onde)) {
+        erro("Erro ao gravar a confirmação do pedido à maquininha: " + ultimafalhagravacao());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool verificatefpendente()
+bool verificatefpendente(bool guarda)
 {
     if (!geral) return true;
     Dataset pendentes(&geral->conexao);
     try {
-        pendentes.open("select tipodotef,texto,valor,tipocartao,nsu from tef where tipodotef in (" +
+        pendentes.open("select tipodotef,texto,valor,tipocartao,nsu,data,hora from tef where "
+                       "tipodotef in (" +
                        quoted(poscontrole) + "," + quoted(pospedido) +
                        ") and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
     } catch (const std::exception &) {
@@ -565,65 +746,50 @@ bool verificatefpendente()
     }
     if (pendentes.isEmpty()) return true;
     const int n = pendentes.recordCount();
-    int tentativa = 1;
-    pendentes.first();
-    while (!pendentes.eof()) {
+    bool resolvidas = true;
+    int ordem = 1;
+    // One attempt each: a charge the service cannot undo now is told and kept, never asked
+    // for again and again while the store waits to sell.
+    for (pendentes.first(); !pendentes.eof(); pendentes.next(), ++ordem) {
         aviso("A última operação tef não foi finalizada, vou estornar a transação nº " +
-              QString::number(tentativa) + "/" + QString::number(n));
+              QString::number(ordem) + "/" + QString::number(n));
         geral->tefconcluido = false;
-        bool reverte = true;
-        QString texto = pendentes.fieldByName(QStringLiteral("texto")).asString();
         if (pendentes.fieldByName(QStringLiteral("tipodotef")).asString() == pospedido) {
-            // A request never answered: the charge the service made of it, if any, is
-            // reversed like any other.
-            const QString referencia = pendentes.fieldByName(QStringLiteral("nsu")).asString();
-            QString comanda;
-            const QString onde =
-                " where tipodotef=" + quoted(pospedido) + " and nsu=" + quoted(referencia);
-            switch (localizapedido(referencia, comanda)) {
-            case Pedido::Criado:
-                reverte = gravabanco("update tef set tipodotef=" + quoted(poscontrole) +
-                                     ",texto=" + quoted(comanda) + onde);
-                texto = comanda;
-                break;
-            case Pedido::Inexistente:
-                geral->tefconcluido = gravabanco("delete from tef" + onde);
-                reverte = false;
-                break;
-            case Pedido::Incerto:
-                reverte = false;
-                break;
-            }
-        }
-        if (reverte) {
-            try {
-                Tfprocessatef form;
-                form.ativatempo = true;
-                form.tvalor = pendentes.fieldByName(QStringLiteral("valor")).asMoney();
-                form.tipotef = poscontrole;
-                form.tipocartao = pendentes.fieldByName(QStringLiteral("tipocartao")).asString();
-                geral->comandahdid = texto;
-                form.estornar = true;
-                mostramodal(form);
-                if (geral->tefconcluido)
-                    gravabanco("delete from tef where texto=" + quoted(geral->comandahdid));
-            } catch (const std::exception &e) {
-                mensagem(poscontrole,
-                         "Erro ao cancelar Veduz ORU POS CONTROLE: " + nomeclasse(e) +
-                             " Erro: " + textoerro(e),
-                         QStringLiteral("AVISO"), 310);
-            }
-        }
-        ++tentativa;
-        if (geral->tefconcluido) {
-            pendentes.next();
+            if (!pedidosemresposta(pendentes, guarda)) resolvidas = false;
             continue;
         }
-        // The service cannot reverse it now: the operator may stop and try at the next start.
-        if (!confirma(QStringLiteral("O estorno da transação não foi concluído. Deseja tentar "
-                                     "novamente? "),
-                      310))
-            return false;
+        const QString texto = pendentes.fieldByName(QStringLiteral("texto")).asString();
+        try {
+            Tfprocessatef form;
+            form.ativatempo = true;
+            form.tvalor = pendentes.fieldByName(QStringLiteral("valor")).asMoney();
+            form.tipotef = poscontrole;
+            form.tipocartao = pendentes.fieldByName(QStringLiteral("tipocartao")).asString();
+            geral->comandahdid = texto;
+            form.estornar = true;
+            mostramodal(form);
+            if (geral->tefconcluido) gravabanco("delete from tef where texto=" + quoted(texto));
+        } catch (const std::exception &e) {
+            geral->tefconcluido = false;
+            mensagem(poscontrole,
+                     "Erro ao cancelar Veduz ORU POS CONTROLE: " + nomeclasse(e) +
+                         " Erro: " + textoerro(e),
+                     QStringLiteral("AVISO"), 310);
+        }
+        if (geral->tefconcluido) continue;
+        resolvidas = false;
+        if (!guarda) {
+            aviso(QStringLiteral("A TRANSAÇÃO DA MAQUININHA NÃO FOI ESTORNADA"));
+            continue;
+        }
+        // Marked, the row outlives the sale screens until a start or a cash closing undoes it.
+        if (!gravabanco("update tef set cancela=" + quoted(sim) +
+                        " where tipodotef=" + quoted(poscontrole) + " and texto=" + quoted(texto)))
+            gravalog("Erro ao marcar a transação " + texto +
+                     " para estorno: " + ultimafalhagravacao());
+        aviso(QStringLiteral("A TRANSAÇÃO DA MAQUININHA NÃO FOI ESTORNADA AGORA: ELA FICA "
+                             "PENDENTE E SERÁ TENTADA NOVAMENTE NO PRÓXIMO F5 E NO FECHAMENTO DO "
+                             "CAIXA"));
     }
-    return true;
+    return resolvidas;
 }

@@ -16,17 +16,21 @@ class TSpeedButton;
 // A card or PIX payment on a POS terminal ("maquininha") driven by the suite's TEF web service
 // (geral->urlapitef, route "transacao"): the till asks the service for a charge of the amount,
 // the customer pays on the terminal, and the form polls the service until the charge is paid,
-// rejected or cancelled. With `estornar` the same form reverses the charge named by
-// geral->comandahdid. The caller creates it, sets the public fields, shows it modally and reads
-// geral->tefconcluido (true: paid, or reversed) afterwards.
+// rejected or cancelled. With `estornar` the same form undoes the charge named by
+// geral->comandahdid as the terminal holds it: cancelled while unpaid, reversed once paid. The
+// caller creates it, sets the public fields, shows it modally and reads geral->tefconcluido
+// (true: paid, or undone) afterwards.
 //
 // The charge is never only in memory: before the request that may create it goes, a tef row
-// ("POS CONTROLE PEDIDO", nsu = the till's own reference, also sent as "referencia") is
-// written; when the service names the charge the row becomes "POS CONTROLE" with texto = the
-// charge id, completed when the charge is paid and deleted when it is rejected or cancelled.
-// A request left without an answer (late, lost, or the till stopped) keeps its row: the
-// start-up checks ask the service for the reference and reverse the charge it made
-// (verificatefpendente), so that no charge on the terminal is unknown to the till.
+// ("POS CONTROLE PEDIDO", nsu = a reference of the till's own, valor = the amount) is written;
+// when the service names the charge the row becomes "POS CONTROLE" with texto = the charge id,
+// completed when the charge is paid and deleted when it is rejected or cancelled. The service
+// knows a charge only by that id, so the request is never abandoned: the operator is let go
+// at the limit, the request goes on beside the screen until its connection ends, and a late
+// answer names the charge in the row, marked (cancela "SIM") for the next start to undo. A row
+// still unnamed when no request is on its way (the till stopped meanwhile) cannot be asked
+// about: the start tells the operator the terminal may hold that charge and clears the row only
+// once the operator confirms the terminal shows none, with an audit line.
 class Tfprocessatef : public QDialog
 {
     Q_OBJECT
@@ -92,35 +96,55 @@ protected:
 private:
     QString textoreply(const QString &chave) const;
     // One request to the route "transacao": the reply in m_resposta, its rows in FDMemTable1.
-    void envia(const nlohmann::ordered_json &corpo);
+    // A request that creates a charge (`criacao`) is not dropped when the form stops waiting:
+    // it goes on beside the screen and its late answer settles the request's row.
+    void envia(const nlohmann::ordered_json &corpo, bool criacao = false);
     void fecha(int resultado);
     // Closes with that result once the form has shown its outcome for a moment.
     void mostraefecha(int resultado);
     // The operator's question before leaving the terminal's operation.
     bool perguntasaida();
     void pago();
+    // The reversal's start: the charge's status decides between cancelling it (unpaid),
+    // reversing it (paid) and forgetting it (nothing left on the terminal).
+    void desfaz();
+    // The reversal over: the title, and the form closes after a moment.
+    void desfeito(const QString &texto);
     // The request's row, written before the request goes, and its removal when the service
     // refused it; the charge's row as the service names it, and its removal when it is over.
     bool gravapedido();
     void apagapedido();
     bool gravapendente();
     void apagapendente();
-    // The charge left while its service could not cancel it: its row waits for the next start.
+    // The charge the operator leaves: its row waits for the next start (cancela "SIM") unless
+    // the service cancels it, or takes it as paid after all.
     void marcapendente();
+    void desmarcapendente();
+    // Asks the service to cancel the charge at hand (m_aceito: it did).
+    void cancelacobranca();
     bool m_encerrado = false;
-    bool m_aceito = false; // the last request was accepted (code "2")
-    bool m_saindo = false; // the operator chose to leave during a wait
+    bool m_aceito = false;       // the last request was accepted (code "2")
+    bool m_saindo = false;       // the operator chose to leave during a wait
+    bool m_cancelando = false;   // the operator's cancel is under way: Esc leaves at once
+    bool m_semservico = false;   // the last request got no answer of the service
+    bool m_interrompido = false; // the operator gave up the last request's wait
     QString m_resposta;
     QString m_referencia; // the till's reference of the charge request under way
 };
 
 extern Tfprocessatef *fprocessatef;
 
-// Reverses, one by one, the store's pending POS-terminal charges (tef rows "POS CONTROLE", and
-// the requests "POS CONTROLE PEDIDO" the service made a charge of)
-// before selling starts. False when the operator stopped with a row still pending: selling
-// must not start then, since the next sale screen would delete the row.
-bool verificatefpendente();
+// Undoes, one by one, the store's pending POS-terminal charges (tef rows "POS CONTROLE", and
+// the requests "POS CONTROLE PEDIDO" whose answer never came), once each. True when none is
+// left. With `guarda` (the start's checks and the cash closing, with no sale on the screen) a
+// charge the service could not undo now is marked (cancela "SIM") so that the sale screen
+// leaves it, the operator is told, and selling goes on: the next start and the next cash
+// closing try it again.
+bool verificatefpendente(bool guarda = false);
+
+// Whether a request to create a charge is still on its way after its form stopped waiting
+// (its answer names the charge in the request's row when it comes).
+bool pedidomaquininhanoar(const QString &referencia);
 
 // The service's token: the store's CNPJ (letters and digits) between the two markers the
 // service expects, enciphered by the shared cipher.

@@ -30,6 +30,7 @@
 #include "fiscal/sat/updvsat.h"
 #include "fiscal/store/uloja.h"
 #include "payments/tefdiscado.h"
+#include "payments/uprocessatef.h"
 #include "payments/utef.h"
 #include "payments/uuntefd.h"
 #include "saledialogs/ubaixarecpdv.h"
@@ -409,6 +410,8 @@ bool Tfuntef::executa(int numero)
         }
         return true;
     case 3:
+        // The terminal's charges left pending are tried again before the till's cash is closed.
+        verificatefpendente(true);
         try {
             Trelv18 relatorio(this);
             mostramodal(relatorio);

@@ -1,15 +1,17 @@
 // The POS-terminal form against the TEF web service on loopback: a charge polled until it is
-// paid or rejected, the operator's cancel, a service that fails or answers garbage, and the
-// reversal of the charges an interrupted sale left in tef.
+// paid or rejected, the operator's cancel, a service that fails, answers garbage or answers
+// late, and the undoing of the charges left pending in tef.
 #include "apoiotef.h"
 #include "core/dataset.h"
 #include "core/flags.h"
 #include "core/gravacao.h"
 #include "core/modal.h"
 #include "platform/cipher/evcriptografa.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 #include "uprocessatef.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -24,11 +26,11 @@ using Json = nlohmann::json;
 
 namespace {
 
-// The TEF service: "gerar" names the charge C1 (and keeps the request's reference as made,
-// unless `cria` is off; `demora` ms late), "consultar" answers the next status of its queue (the
-// last one again when the queue is empty), or by a reference C1 and its status when that
-// request made it, "estornar" and "cancelar" accept. Every body and the deciphered token are
-// kept. A reply text starting with "!" goes out as it is.
+// The TEF service and its four routes: "gerar" names the charge C1 (held while `segura` is on),
+// "consultar" answers, for a charge it made, the next status of its queue (the last one again
+// when the queue is empty) and, for any other, that the terminal does not know it;
+// "estornar" and "cancelar" accept. Every body and the deciphered token are kept. A reply text
+// starting with "!" goes out as it is.
 class ServicoTef
 {
 public:
@@ -43,28 +45,20 @@ public:
             tokens.push_back(
                 cifra.CriptoHexToText(QString::fromStdString(req.get_header_value("token"))));
             const std::string rota = corpo.value("tiporota", "");
-            if (mudo) {
-                trava.unlock();
-                srv.espera(60000);
-                trava.lock();
-            }
+            trava.unlock();
+            if (mudo) srv.espera(60000);
+            while (rota == "gerar" && segura)
+                srv.espera(10);
+            trava.lock();
             std::string resposta;
             if (rota == "gerar") {
-                if (cria) feitas.insert(corpo.value("referencia", ""));
                 resposta = gerar;
-                if (demora > 0) {
-                    trava.unlock();
-                    srv.espera(demora);
-                    trava.lock();
-                }
-            } else if (rota == "consultar" && corpo.contains("referencia")) {
-                resposta =
-                    feitas.count(corpo.value("referencia", ""))
-                        ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1","status":")" +
-                              ultimo + R"("}})"
-                        : R"({"codmensagem":3,"mensagem":"400 - Pedido não encontrado","detalhe":{}})";
             } else if (rota == "cancelar") {
                 resposta = cancelar;
+            } else if (rota == "consultar" &&
+                       !conhecidas.count(corpo.value("comandaconsulta", ""))) {
+                resposta =
+                    R"({"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})";
             } else if (rota == "consultar") {
                 if (!status.empty()) {
                     ultimo = status.front();
@@ -82,6 +76,8 @@ public:
             res.set_content(resposta, "application/json");
         });
     }
+    // A request held is let go before the server stops.
+    ~ServicoTef() { segura = false; }
     std::vector<std::string> rotas()
     {
         std::lock_guard trava(m);
@@ -89,6 +85,16 @@ public:
         for (const Json &c : corpos)
             r.push_back(c.value("tiporota", "?"));
         return r;
+    }
+    // Every request named the charge by its id only: none asked for anything else.
+    bool sovalidas()
+    {
+        std::lock_guard trava(m);
+        for (const Json &c : corpos)
+            if (c.contains("referencia") || (c.value("tiporota", "") != "gerar" &&
+                                             !conhecidas.count(c.value("comandaconsulta", ""))))
+                return false;
+        return true;
     }
 
     ServidorHttp srv;
@@ -99,10 +105,9 @@ public:
         R"({"codmensagem":2,"mensagem":"aceito","detalhe":{"comandaconsulta":"C1"}})";
     std::deque<std::string> status;
     std::string ultimo = "PROC_PAG";
-    bool cria = true;
-    int demora = 0;
-    std::atomic<bool> mudo = false; // takes every request and holds it
-    std::set<std::string> feitas;
+    std::set<std::string> conhecidas = {"C1"}; // the charges the service made
+    std::atomic<bool> segura = false;          // holds "gerar" until let go
+    std::atomic<bool> mudo = false;            // takes every request and holds it
     std::vector<Json> corpos;
     std::vector<QString> tokens;
 };
@@ -140,6 +145,33 @@ void pagamento(Tfprocessatef &f, const char *valor = "10")
     f.idcobranca = QStringLiteral("77");
     f.cpf = QStringLiteral("12345678909");
     f.nome = QStringLiteral("MARIA");
+}
+
+// The title the last form run by pendentes closed on.
+std::string ultimotitulo;
+
+// verificatefpendente with each reversal's form run as its timers would run it; `antes` runs
+// before each poll of the form numbered (from 1).
+bool pendentes(bool guarda = true,
+               const std::function<void(Tfprocessatef &, int forma)> &antes = {},
+               int *formas = nullptr)
+{
+    int n = 0;
+    definerespostamodal([&](QDialog &d) {
+        auto &form = static_cast<Tfprocessatef &>(d);
+        ++n;
+        form.tempoTimer();
+        for (int poll = 0; !form.encerrado() && poll < 5; ++poll) {
+            if (antes) antes(form, n);
+            if (!form.encerrado()) form.tempoconsultaTimer();
+        }
+        ultimotitulo = s(form.titulo->text());
+        return form.result();
+    });
+    const bool resolvidas = verificatefpendente(guarda);
+    definerespostamodal({});
+    if (formas) *formas = n;
+    return resolvidas;
 }
 
 } // namespace
@@ -185,12 +217,9 @@ TEST(ProcessaTef, AChargePaidOnTheTerminalIsRecordedAsSoonAsTheServiceNamesIt)
 
     EXPECT_EQ(servico.rotas(),
               (std::vector<std::string>{"gerar", "consultar", "consultar", "consultar"}));
-    const Json &gerar = servico.corpos[0];
     EXPECT_EQ(
-        gerar.dump(),
-        R"({"cnpj":"11.222.333/0001-81","cpfcpj":"12345678909","idcobranca":"77","idpagamento":"1","nome":"MARIA","nometef":"POS CONTROLE","referencia":")" +
-            gerar.value("referencia", "") + R"(","tiporota":"gerar","valor":"10.5"})");
-    EXPECT_FALSE(gerar.value("referencia", "").empty());
+        servico.corpos[0].dump(),
+        R"({"cnpj":"11.222.333/0001-81","cpfcpj":"12345678909","idcobranca":"77","idpagamento":"1","nome":"MARIA","nometef":"POS CONTROLE","tiporota":"gerar","valor":"10.5"})");
     EXPECT_EQ(servico.corpos[1]["comandaconsulta"], "C1");
     for (const QString &t : servico.tokens)
         EXPECT_EQ(s(t), "#11222333000181#");
@@ -298,20 +327,15 @@ TEST(ProcessaTef, ACancelTheServiceRefusesOrCannotTakeClosesTheFormAndTheChargeW
         EXPECT_EQ(conta("select count(*) from tef where texto='C1' and cancela='SIM'"), 1);
         ASSERT_TRUE(gravabanco(apagacartoesdavenda()));
         EXPECT_EQ(conta("select count(*) from tef"), 1);
-        // which reverses it
-        servico.status = {"EST"};
-        definerespostamodal([](QDialog &d) {
-            auto &form = static_cast<Tfprocessatef &>(d);
-            form.tempoTimer();
-            for (int poll = 0; !form.encerrado() && poll < 5; ++poll)
-                form.tempoconsultaTimer();
-            return form.result();
-        });
-        EXPECT_TRUE(verificatefpendente());
-        definerespostamodal({});
+        // which cancels the charge, still unpaid, once
+        servico.cancelar =
+            R"({"codmensagem":2,"mensagem":"aceito","detalhe":{"comandaconsulta":"C1"}})";
+        const size_t antes = servico.corpos.size();
+        EXPECT_TRUE(pendentes());
         EXPECT_EQ(conta("select count(*) from tef"), 0);
-        EXPECT_EQ(servico.rotas().back(), "consultar");
-        EXPECT_EQ(servico.corpos[servico.corpos.size() - 2]["tiporota"], "estornar");
+        const std::vector<std::string> rotas = servico.rotas();
+        EXPECT_EQ(std::vector<std::string>(rotas.begin() + long(antes), rotas.end()),
+                  (std::vector<std::string>{"consultar", "cancelar"}));
     }
 }
 
@@ -346,155 +370,194 @@ TEST(ProcessaTef, AServiceThatFailsTheStartClosesTheFormUnpaidWithItsReason)
         EXPECT_TRUE(loja.roteiro.textos()[0].startsWith(QString::fromUtf8(c.erro)))
             << s(loja.roteiro.textos()[0]);
         EXPECT_EQ(conta("select count(*) from tef"), c.pedidos);
-        EXPECT_EQ(
-            conta("select count(*) from tef where tipodotef='POS CONTROLE PEDIDO' and "
-                  "nsu=" +
-                  QString::fromStdString(Json(servico.corpos[0].value("referencia", "")).dump())
-                      .replace('"', '\'')),
-            c.pedidos);
+        EXPECT_EQ(conta("select count(*) from tef where tipodotef='POS CONTROLE PEDIDO' and "
+                        "valor=10 and nsu<>''"),
+                  c.pedidos);
     }
 }
 
-TEST(ProcessaTef, PendingChargesAreReversedOneByOneAndTheOperatorMayStop)
+// A pending charge is undone as the terminal holds it: cancelled while unpaid, reversed once
+// paid, forgotten when the service shows nothing left on the terminal; its row goes once it is.
+TEST(ProcessaTef, APendingChargeIsCancelledWhileUnpaidAndReversedOncePaid)
+{
+    struct Caso
+    {
+        std::vector<std::string> status; // the service's answers to the form's queries
+        std::vector<std::string> rotas;
+        const char *titulo;
+    };
+    const Caso casos[] = {
+        {{"PROC_PAG"}, {"consultar", "cancelar"}, "Cobrança cancelada na maquininha"},
+        {{"CNC", "PROC_PAG", "EST"},
+         {"consultar", "estornar", "consultar", "consultar"},
+         "Estorno efetuado com sucesso"},
+        {{"REJ_PAG"}, {"consultar"}, "Registro de estorno apagado"},
+        {{"EST"}, {"consultar"}, "Registro de estorno apagado"},
+        {{R"(!{"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})"},
+         {"consultar"},
+         "Registro de estorno apagado"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.titulo + std::string(" ") + c.status[0]);
+        Loja loja(100);
+        ServicoTef servico;
+        servico.status = {c.status.begin(), c.status.end()};
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,'POS CONTROLE',"
+            "'C1',5,'DÉBITO')")));
+        EXPECT_TRUE(pendentes());
+        EXPECT_EQ(servico.rotas(), c.rotas);
+        EXPECT_TRUE(servico.sovalidas());
+        EXPECT_EQ(conta("select count(*) from tef"), 0);
+        EXPECT_EQ(loja.roteiro.textos().at(0),
+                  "A última operação tef não foi finalizada, vou estornar a transação nº 1/1");
+        EXPECT_EQ(ultimotitulo, c.titulo);
+        // nothing left for the next start
+        const size_t antes = servico.corpos.size();
+        EXPECT_TRUE(pendentes());
+        EXPECT_EQ(servico.corpos.size(), antes);
+    }
+}
+
+// The start tries each pending charge once: one the service cannot undo now is told, marked so
+// that the sale screen leaves it, and the next start tries it again.
+TEST(ProcessaTef, AChargeTheServiceCannotUndoNowIsKeptForTheNextStartWithoutAsking)
 {
     Loja loja(100);
     ServicoTef servico;
-    ASSERT_TRUE(gravabanco(QStringLiteral(
-        "insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,'POS CONTROLE','C7',"
-        "12,'DÉBITO')")));
-    ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(codloja,tipodotef,texto,tipocartao) "
-                                          "values(1,'POS CONTROLE','C8','PIX')")));
-    servico.status = {"PROC_PAG", "EST", "PROC_PAG"};
+    servico.conhecidas = {"C1", "C2"};
+    // C1 was rejected on the terminal; C2 is on it, and its cancel is refused
+    servico.status = {"REJ_PAG", "PROC_PAG"};
+    servico.cancelar =
+        R"(!{"codmensagem":3,"mensagem":"Pedido em andamento na maquininha","detalhe":{}})";
+    for (const char *comanda : {"C1", "C2"})
+        ASSERT_TRUE(gravabanco(
+            QStringLiteral("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
+                           "'POS CONTROLE','%1',12,'DÉBITO')")
+                .arg(QLatin1String(comanda))));
     int formas = 0;
-    definerespostamodal([&](QDialog &d) {
-        auto &form = static_cast<Tfprocessatef &>(d);
-        ++formas;
-        form.tempoTimer();
-        for (int poll = 0; !form.encerrado() && poll < 5; ++poll) {
-            // the second charge is cancelled by the operator while it is on the terminal
-            if (formas == 2) form.bcancelarClick();
-            if (!form.encerrado()) form.tempoconsultaTimer();
-        }
-        return form.result();
-    });
-    loja.roteiro.responde(false);
-    EXPECT_FALSE(verificatefpendente());
-    definerespostamodal({});
+    EXPECT_FALSE(pendentes(true, {}, &formas));
     EXPECT_EQ(formas, 2);
-    EXPECT_EQ(conta("select count(*) from tef where texto='C7'"), 0);
-    EXPECT_EQ(conta("select count(*) from tef where texto='C8'"), 1);
+    EXPECT_EQ(servico.rotas(), (std::vector<std::string>{"consultar", "consultar", "cancelar"}));
+    EXPECT_EQ(conta("select count(*) from tef where texto='C1'"), 0);
+    EXPECT_EQ(conta("select count(*) from tef where texto='C2' and cancela='SIM'"), 1);
+    ASSERT_TRUE(gravabanco(apagacartoesdavenda()));
+    EXPECT_EQ(conta("select count(*) from tef"), 1);
     EXPECT_EQ(loja.roteiro.textos(),
               (std::vector<QString>{
                   "A última operação tef não foi finalizada, vou estornar a transação nº 1/2",
                   "A última operação tef não foi finalizada, vou estornar a transação nº 2/2",
-                  "O estorno da transação não foi concluído. Deseja tentar novamente? "}));
-    EXPECT_EQ(servico.corpos[0]["tiporota"], "estornar");
-    EXPECT_EQ(servico.corpos[0]["comandaconsulta"], "C7");
+                  "Pedido em andamento na maquininha",
+                  "A TRANSAÇÃO DA MAQUININHA NÃO FOI ESTORNADA AGORA: ELA FICA PENDENTE E SERÁ "
+                  "TENTADA NOVAMENTE NO PRÓXIMO F5 E NO FECHAMENTO DO CAIXA"}));
+    // the next start cancels it
+    servico.cancelar =
+        R"({"codmensagem":2,"mensagem":"aceito","detalhe":{"comandaconsulta":"C2"}})";
+    EXPECT_TRUE(pendentes());
+    EXPECT_EQ(conta("select count(*) from tef"), 0);
+    EXPECT_EQ(servico.rotas().back(), "cancelar");
 }
 
-TEST(ProcessaTef, AChargeTheTerminalDoesNotKnowIsTakenAsReversedAndItsRowDeleted)
+// The service makes the charge after the operator was let go at the limit: the request goes on
+// beside the screen, its late answer names the charge in the request's row, and the next start
+// cancels it once; no request ever names the charge but by its id. While the request is still
+// on its way the start leaves its row alone.
+TEST(ProcessaTef, AChargeMadeAfterTheLimitIsCancelledOnceAtTheNextStart)
 {
     Loja loja(100);
     ServicoTef servico;
-    ASSERT_TRUE(gravabanco(QStringLiteral(
-        "insert into tef(codloja,tipodotef,texto,valor) values(1,'POS CONTROLE','C9',5)")));
-    servico.status = {
-        R"(!{"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})"};
-    std::string titulo;
-    definerespostamodal([&](QDialog &d) {
-        auto &form = static_cast<Tfprocessatef &>(d);
-        form.tempoTimer();
-        for (int poll = 0; !form.encerrado() && poll < 5; ++poll)
-            form.tempoconsultaTimer();
-        titulo = s(form.titulo->text());
-        return form.result();
-    });
-    EXPECT_TRUE(verificatefpendente());
-    definerespostamodal({});
-    EXPECT_EQ(titulo, "Registro de estorno apagado");
+    servico.segura = true;
+    geral->tefconcluido = true;
+    {
+        Tfprocessatef f;
+        pagamento(f, "46,40");
+        roda(f);
+        EXPECT_FALSE(geral->tefconcluido);
+        EXPECT_EQ(s(f.titulo->text()), "Erro ao processar TEF");
+    }
+    EXPECT_EQ(loja.roteiro.textos().back(), "O serviço da maquininha não respondeu a tempo");
+    const QString pedido = QStringLiteral("select count(*) from tef where tipodotef='POS CONTROLE "
+                                          "PEDIDO' and valor=46.4");
+    EXPECT_EQ(conta(pedido), 1);
+    // still on its way: told and kept, nothing asked
+    EXPECT_FALSE(pendentes());
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              "O PEDIDO DE R$ 46,40 À MAQUININHA AINDA AGUARDA A RESPOSTA DO SERVIÇO: ELE FICA "
+              "PENDENTE E SERÁ CANCELADO NO PRÓXIMO F5 OU NO FECHAMENTO DO CAIXA");
+    EXPECT_EQ(conta(pedido), 1);
+    EXPECT_EQ(servico.rotas(), std::vector<std::string>{"gerar"});
+
+    servico.segura = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return conta("select count(*) from tef where tipodotef='POS CONTROLE' and "
+                         "texto='C1' and cancela='SIM'") == 1;
+        },
+        int(comfolga(5000))));
+    EXPECT_EQ(conta("select count(*) from tef"), 1);
+    // kept through the sale screens, and none of their payments
+    ASSERT_TRUE(gravabanco(apagacartoesdavenda()));
+    EXPECT_EQ(conta("select count(*) from tef where " + tefdavenda()), 0);
+    EXPECT_EQ(conta("select count(*) from tef"), 1);
+
+    servico.status = {"PROC_PAG"};
+    EXPECT_TRUE(pendentes());
+    EXPECT_EQ(servico.rotas(), (std::vector<std::string>{"gerar", "consultar", "cancelar"}));
+    EXPECT_TRUE(servico.sovalidas());
     EXPECT_EQ(conta("select count(*) from tef"), 0);
-    EXPECT_EQ(loja.roteiro.textos(),
-              (std::vector<QString>{
-                  "A última operação tef não foi finalizada, vou estornar a transação nº 1/1",
-                  "A transação: C9 não foi encontrada na maquininha, portanto não pode ser "
-                  "estornada"}));
+    EXPECT_TRUE(pendentes());
+    EXPECT_EQ(servico.rotas().size(), 3u);
 }
 
-// A charge the service makes after the till stopped waiting for its answer: the request's row
-// stays, and the next start asks the service for the request's reference and reverses the
-// charge it made, once; a request that made none leaves nothing; no clear answer keeps the row
-// and offers to try again.
-TEST(ProcessaTef, ARequestLeftWithoutAnAnswerIsSettledAtTheNextStartByItsReference)
+// The till stopped while a charge request had no answer: the service cannot be asked about it,
+// so the row goes only once the operator confirms the terminal shows no such charge, with an
+// audit line of who did; without it the row stays for the next start.
+TEST(ProcessaTef, ARequestWithoutAnAnswerIsClearedOnlyOnTheOperatorsWord)
 {
-    struct Caso
-    {
-        const char *descricao;
-        bool cria;                      // the service made the charge of the late request
-        bool foraaoreiniciar;           // the service is down at the next start
-        std::vector<std::string> rotas; // after the "gerar"
-        int linhas;                     // tef rows left
-    };
-    const Caso casos[] = {
-        {"made late", true, false, {"consultar", "estornar", "consultar"}, 0},
-        {"never made", false, false, {"consultar"}, 0},
-        {"service down at the start", true, true, {}, 1},
-    };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.descricao);
+    for (const bool confirma : {true, false}) {
+        SCOPED_TRACE(confirma);
         Loja loja(100);
         ServicoTef servico;
-        servico.cria = c.cria;
-        servico.demora = 20000;
-        servico.ultimo = "EST";
-        geral->tefconcluido = true;
-        {
-            Tfprocessatef f;
-            pagamento(f);
-            roda(f);
-            EXPECT_FALSE(geral->tefconcluido);
-            EXPECT_EQ(s(f.titulo->text()), "Erro ao processar TEF");
-        }
-        ASSERT_EQ(servico.rotas(), std::vector<std::string>{"gerar"});
-        const std::string referencia = servico.corpos[0].value("referencia", "");
-        EXPECT_EQ(conta("select count(*) from tef where tipodotef='POS CONTROLE PEDIDO' and nsu='" +
-                        QString::fromStdString(referencia) + "' and texto=''"),
-                  1);
-        servico.demora = 0;
-        if (c.foraaoreiniciar)
-            geral->urlapitef =
-                QStringLiteral("http://127.0.0.1:%1/").arg(ServidorHttp::portaFechada());
+        geral->usua = QStringLiteral("G");
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "insert into tef(codloja,tipodotef,data,hora,tipocartao,texto,nsu,valor) "
+            "values(1,'POS CONTROLE PEDIDO','2025-03-04','10:31:07','CRÉDITO','','R1',46.4)")));
+        loja.roteiro.responde(confirma);
         int formas = 0;
-        definerespostamodal([&](QDialog &d) {
-            ++formas;
-            auto &form = static_cast<Tfprocessatef &>(d);
-            form.tempoTimer();
-            for (int poll = 0; !form.encerrado() && poll < 5; ++poll)
-                form.tempoconsultaTimer();
-            return form.result();
-        });
-        if (c.foraaoreiniciar) loja.roteiro.responde(false);
-        EXPECT_EQ(verificatefpendente(), !c.foraaoreiniciar);
-        definerespostamodal({});
-        std::vector<std::string> depois = servico.rotas();
-        depois.erase(depois.begin());
-        EXPECT_EQ(depois, c.rotas);
-        EXPECT_EQ(conta("select count(*) from tef"), c.linhas);
-        EXPECT_EQ(formas, c.cria && !c.foraaoreiniciar ? 1 : 0);
-        if (c.cria && !c.foraaoreiniciar) {
-            EXPECT_EQ(servico.corpos[1].value("referencia", ""), referencia);
-            EXPECT_EQ(servico.corpos[2]["comandaconsulta"], "C1");
+        EXPECT_EQ(pendentes(true, {}, &formas), confirma);
+        EXPECT_EQ(formas, 0);
+        EXPECT_TRUE(servico.corpos.empty());
+        std::vector<QString> textos = {
+            "A última operação tef não foi finalizada, vou estornar a transação nº 1/1",
+            "O PEDIDO DE R$ 46,40 ENVIADO À MAQUININHA EM 04/03/2025 ÀS 10:31 FICOU SEM RESPOSTA "
+            "E NÃO PODE SER CONSULTADO NO SERVIÇO.\rA MAQUININHA PODE TER ESSA COBRANÇA: SE TIVER, "
+            "CANCELE-A NA PRÓPRIA MAQUININHA",
+            "CONFIRMA QUE A MAQUININHA NÃO TEM NENHUMA COBRANÇA DE R$ 46,40 EM ABERTO? "};
+        if (!confirma)
+            textos.push_back("O PEDIDO FICA PENDENTE E SERÁ VERIFICADO NOVAMENTE NO PRÓXIMO F5 E "
+                             "NO FECHAMENTO DO CAIXA");
+        EXPECT_EQ(loja.roteiro.textos(), textos);
+        EXPECT_EQ(conta("select count(*) from tef"), confirma ? 0 : 1);
+        Dataset auditoria(&geral->conexao);
+        auditoria.open(QStringLiteral("select usuario,historico from auditoria"));
+        ASSERT_EQ(auditoria.recordCount(), confirma ? 1 : 0);
+        if (confirma) {
+            EXPECT_EQ(s(auditoria.fieldByName("usuario").asString()), "G");
+            EXPECT_EQ(s(auditoria.fieldByName("historico").asString()),
+                      "USUÁRIO: G - CONFIRMOU QUE A MAQUININHA NÃO TEM A COBRANÇA DE R$ 46,40 DO "
+                      "PEDIDO R1 EM 04/03/2025 ÀS 10:31 QUE FICOU SEM RESPOSTA");
         }
     }
 }
 
 // A service that holds the request: the form keeps painting and counts the seconds in its
 // status line while it waits, and Esc, after the question, leaves it while the service still
-// holds the request; the request's row stays for the next start to settle.
+// holds the request; the request's row stays, the request on its way.
 TEST(ProcessaTef, WhileTheServiceHoldsARequestTheFormCountsAndEscLeaves)
 {
     Loja loja(100);
     ServicoTef servico;
-    servico.demora = 60000;
+    servico.segura = true;
     geral->tefconcluido = true;
     Tfprocessatef f;
     pagamento(f);
@@ -529,9 +592,58 @@ TEST(ProcessaTef, WhileTheServiceHoldsARequestTheFormCountsAndEscLeaves)
             << s(vistos[i]);
     EXPECT_TRUE(f.encerrado());
     EXPECT_FALSE(geral->tefconcluido);
-    EXPECT_EQ(loja.roteiro.textos().at(0),
-              "Tem certeza que deseja cancelar a operação com a maquininha ? ");
-    // the service never answered: the request's row waits for the next start
+    // the operator who left is told nothing more
+    EXPECT_EQ(
+        loja.roteiro.textos(),
+        std::vector<QString>{"Tem certeza que deseja cancelar a operação com a maquininha ? "});
     EXPECT_EQ(conta("select count(*) from tef where tipodotef='POS CONTROLE PEDIDO'"), 1);
+    // the request goes on, however late it reaches the service
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !servico.rotas().empty(); }, int(comfolga(5000))));
     EXPECT_EQ(servico.rotas(), std::vector<std::string>{"gerar"});
+}
+
+// The service goes silent while the form polls a charge on the terminal: Esc, after the
+// question, leaves at once, asking the service nothing more; the charge's row is kept for the
+// next start. At the wall's pace, where the service's own limit is 30 s.
+TEST(ProcessaTef, EscWhileTheServiceIsSilentLeavesAtOnceAndKeepsTheCharge)
+{
+    Loja loja(1);
+    ServicoTef servico;
+    servico.status = {"PROC_PAG"};
+    geral->tefconcluido = false;
+    Tfprocessatef f;
+    pagamento(f);
+    QElapsedTimer saida;
+    QTimer olha;
+    olha.setInterval(5);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+        if (saida.isValid() ||
+            f.mensagem2->text() != QStringLiteral("Aguardando o serviço da maquininha... 1 s"))
+            return;
+        saida.start();
+        QTest::keyClick(&f, Qt::Key_Escape);
+    });
+    loja.roteiro.responde(true);
+    definerespostamodal([&](QDialog &d) {
+        auto &form = static_cast<Tfprocessatef &>(d);
+        form.tempoTimer();
+        form.tempoconsultaTimer();
+        servico.mudo = true;
+        olha.start();
+        form.tempoconsultaTimer();
+        olha.stop();
+        return form.result();
+    });
+    mostramodal(f);
+    definerespostamodal({});
+    ASSERT_TRUE(saida.isValid());
+    EXPECT_TRUE(f.encerrado());
+    EXPECT_LT(saida.elapsed(), comfolga(1000));
+    EXPECT_FALSE(geral->tefconcluido);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return servico.rotas().size() >= 3; }, int(comfolga(1000))));
+    EXPECT_EQ(servico.rotas(), (std::vector<std::string>{"gerar", "consultar", "consultar"}));
+    EXPECT_EQ(
+        loja.roteiro.textos(),
+        std::vector<QString>{"Tem certeza que deseja cancelar a operação com a maquininha ? "});
+    EXPECT_EQ(conta("select count(*) from tef where texto='C1' and cancela='SIM'"), 1);
 }

@@ -86,9 +86,9 @@ int Tfbalcora1::imprimetef()
     bloqueiaentrada(QStringLiteral("1"));
     int resultado = 0;
     Dataset tef(&geral->conexao);
-    // A request to a dial-up manager left without its answer is no card paid: no receipt.
-    tef.open("select * from tef where coalesce(tipodotef," + quoted({}) + ")<>" +
-             quoted(QStringLiteral("TEFDISCADO PEDIDO")));
+    // Only the sale's card payments: no request left without its answer, no charge kept for the
+    // next start.
+    tef.open("select * from tef where " + tefdavenda());
     const int linhas = tef.recordCount();
     for (tef.first(); !tef.eof(); tef.next()) {
         int copias = 1;

@@ -3,6 +3,7 @@
 #include "ubalcora1.h"
 
 #include "core/erros.h"
+#include "core/flags.h"
 #include "core/leituradireta.h"
 #include "core/mensagens.h"
 #include "core/sqltext.h"
@@ -88,7 +89,7 @@ void Tfbalcora1::CARREGA()
 
 bool Tfbalcora1::passoutef(const QString &tipo, const QString &somentecancelaveis)
 {
-    QString sql = QStringLiteral("select sum(coalesce(valor,0)) as valor from tef where 1=1");
+    QString sql = "select sum(coalesce(valor,0)) as valor from tef where " + tefdavenda();
     if (!tipo.isEmpty()) sql += " and tipodotef=" + quoted(tipo);
     if (somentecancelaveis == QLatin1String("SIM"))
         sql += " and cancela=" + quoted(QStringLiteral("SIM"));
@@ -114,8 +115,10 @@ void Tfbalcora1::calcula()
                    "sum(coalesce(vraproximadoimpostomunicipal,0)) as vraproximadoimpostomunicipal,"
                    "coalesce(max(desconto),0) as tdesconto,"
                    "sum(coalesce(valoricmdesoneracao,0)) as valoricmdesoneracao,"
-                   "(select sum(coalesce(valor,0)) from tef) as valortef from pdv where numero=? "
-                   "group by pdv.grupo",
+                   "(select sum(coalesce(valor,0)) from tef where " +
+                       tefdavenda() +
+                       ") as valortef from pdv where numero=? "
+                       "group by pdv.grupo",
                    {QString::number(tnumero)});
     m_somas.clear();
     for (q.first(); !q.eof(); q.next()) {

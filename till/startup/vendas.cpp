@@ -87,11 +87,9 @@ void Tfbalcora::babreClick()
         return;
     }
     if (!verificapix()) return;
-    if (!verificatefpendente()) {
-        erro(QStringLiteral("Existe transação da maquininha que não foi estornada: as vendas só "
-                            "podem começar depois do estorno"));
-        return;
-    }
+    // A charge the terminal's service cannot undo now keeps its row, told, and selling goes on:
+    // the next start and the cash closing try it again.
+    verificatefpendente(true);
     trazparafrente(this);
     janelamomentanea();
     titulo->setText(titulonfce(duvelsat, QStringLiteral("Frente de caixa NFC-e")));

@@ -8,6 +8,7 @@
 #include "core/upega.h"
 #include "core/widgets/evdateedit.h"
 #include "core/widgets/evnumedit.h"
+#include "payments/uprocessatef.h"
 #include "platform/ecf/impressorafiscal.h"
 #include "platform/relatorio/previa.h"
 #include "testsupport/formularioinicialteste.h"
@@ -203,6 +204,45 @@ TEST(Funcoes, TitlesAndRightsBeforeEachFunction)
         EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), c.funcao == 16 ? 0 : 1);
         delete fcaixa;
     }
+}
+
+// The cash closing first tries the terminal's charges F5 left pending: the service back, the
+// charge still unpaid is cancelled, then the closing shows.
+TEST(Funcoes, TheCashClosingUndoesTheTerminalsPendingChargesFirst)
+{
+    Loja loja(QStringLiteral("insert into tef(codloja,tipodotef,texto,valor,tipocartao,cancela) "
+                             "values(1,'POS CONTROLE','C1',10,'CRÉDITO','SIM')"));
+    ServidorHttp servico;
+    std::vector<std::string> rotas;
+    servico.responde(
+        "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+            const bool consulta = req.body.find("\"consultar\"") != std::string::npos;
+            rotas.push_back(consulta                                             ? "consultar"
+                            : req.body.find("\"cancelar\"") != std::string::npos ? "cancelar"
+                                                                                 : "?");
+            res.set_content(
+                consulta ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})"
+                         : R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})",
+                "application/json");
+        });
+    geral->urlapitef = servico.url(QStringLiteral("/"));
+    vendedores(loja.caixa, {2});
+    loja.caixa.roteiro.responde(true);
+    loja.caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
+        auto &f = static_cast<Tfprocessatef &>(d);
+        f.tempoTimer();
+        return f.result();
+    };
+    int fechamentos = 0;
+    loja.caixa.respostas["Trelv18"] = [&](QDialog &) {
+        // the charge undone before the closing
+        EXPECT_EQ(linhas(QStringLiteral("select * from tef")), 0);
+        return ++fechamentos, 0;
+    };
+    Tfuntef menu;
+    funcao(menu, 3);
+    EXPECT_EQ(fechamentos, 1);
+    EXPECT_EQ(rotas, (std::vector<std::string>{"consultar", "cancelar"}));
 }
 
 TEST(Funcoes, ZeroCloses)

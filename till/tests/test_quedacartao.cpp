@@ -15,8 +15,11 @@
 #include "testsupport/servidorhttp.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <atomic>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 
 using namespace apoiovenda;
 
@@ -77,6 +80,21 @@ TEST(QuedaCartao, ProcessoFilho)
         QTest::keyClick(tela->tcodigopagamento, Qt::Key_Return);
         segue();
     }
+    if (padrao == QLatin1String("DEPOIS")) {
+        // The operator was let go at the limit: the service may make the charge now, and its
+        // answer names it in the request's row while the till goes on.
+        QFile libera(caminho(QStringLiteral("c:\\duvela\\libera.txt")));
+        libera.open(QIODevice::WriteOnly);
+        libera.close();
+        const bool nomeada = QTest::qWaitFor(
+            [] {
+                return linhas(QStringLiteral("select * from tef where tipodotef='POS CONTROLE' "
+                                             "and cancela='SIM'")) == 1;
+            },
+            60000);
+        // without it the child dies before its mark, and its parent says so
+        if (!nomeada) std::abort();
+    }
     esperanamarca(marca);
 }
 
@@ -103,9 +121,12 @@ void morre(const QString &metodo, const Corte &c, const std::function<bool()> &p
     EXPECT_TRUE(filho.morto());
 }
 
-// F5 after the stop: the checks, then the next sale screen, looked at and left.
-void reinicia(apoio::Caixa &caixa, bool gravada)
+// F5 after the stop: the checks, then the next sale screen, looked at and left; `confirma`:
+// the operator is asked to confirm the terminal holds no charge of a request left unanswered,
+// and says so.
+void reinicia(apoio::Caixa &caixa, bool gravada, bool confirma = false)
 {
+    if (confirma) caixa.roteiro.responde(true);
     caixa.vendedor(1);
     for (const char *f : {"Tfgeranfce", "Tfpdv2"})
         caixa.respostas[f] = [](QDialog &) { return 1; };
@@ -246,44 +267,60 @@ TEST(QuedaCartao, ADedicatedCardIsUndoneOrCancelledOrKeptOnceWhereverTheTillDies
     }
 }
 
-TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
+TEST(QuedaCartao, ATerminalChargeIsUndoneOrLeftToTheOperatorOnceWhereverTheTillDies)
 {
+    // What becomes of the charge: nothing, cancelled at the next start (unpaid), reversed (paid:
+    // by the till, or at the next start), or, for a request the till knows no answer of, left to
+    // the operator's word at the next start.
+    enum class Desfecho { Nada, Cancela, Estorna, Confirma };
+    enum class Criacao { Pronta, Tarde, Depois };
     struct CortePos
     {
         Corte corte;
-        bool pago;                  // the terminal pays the charge
-        bool estornada;             // the charge is reversed (by the till, or by F5)
-        bool tarde = false;         // the service makes the charge and never answers its request
+        bool pago; // the terminal pays the charge
+        Desfecho desfecho;
+        // Tarde: the service makes the charge and the till dies before it answers; Depois:
+        // it answers once the operator was let go at the limit, and the till dies after.
+        Criacao criacao = Criacao::Pronta;
         bool recusada = false;      // the database refuses the payment line: the till reverses it
         bool seguraestorno = false; // the service holds the till's reversal until the kill
-        int pedidos = -1; // reversals asked for (-1: one for a reversed charge, else none)
     };
     const CortePos cortes[] = {
-        {{"before the request", "insert into tef", 1, {}, false}, false, false},
+        {{"before the request", "insert into tef", 1, {}, false}, false, Desfecho::Nada},
         {{"request answered, before its row names the charge",
           "update tef set tipodotef",
           1,
           {},
           false},
          false,
-         true},
-        {{"charge made, its answer late", "", 0, {}, false}, false, true, true},
-        {{"charge on the terminal", "", 0, {}, false}, false, true},
-        {{"paid, before its line", "insert into formaspdv", 1, {}, false}, true, true},
-        {{"sale finished", "delete from pdv", 1, {}, true}, true, false},
-        // reversed by the till, and asked again by F5, which the service has done already
+         Desfecho::Confirma},
+        {{"charge made, the till dead before its answer", "", 0, {}, false},
+         false,
+         Desfecho::Confirma,
+         Criacao::Tarde},
+        {{"charge made, answered after the limit", "DEPOIS", 0, {}, false},
+         false,
+         Desfecho::Cancela,
+         Criacao::Depois},
+        {{"charge on the terminal", "", 0, {}, false}, false, Desfecho::Cancela},
+        {{"paid, before its line", "insert into formaspdv", 1, {}, false}, true, Desfecho::Estorna},
+        {{"sale finished", "delete from pdv", 1, {}, true}, true, Desfecho::Nada},
+        // reversed by the till: the next start finds it so and asks no reversal again
         {{"line refused, reversed, before its row goes",
           "delete from tef where tipodotef='POS CONTROLE' and texto",
           1,
           {},
           false},
          true,
+         Desfecho::Estorna,
+         Criacao::Pronta,
+         true},
+        {{"line refused, the reversal held", "", 0, {}, false},
          true,
-         false,
+         Desfecho::Estorna,
+         Criacao::Pronta,
          true,
-         false,
-         2},
-        {{"line refused, the reversal held", "", 0, {}, false}, true, true, false, true, true, 2},
+         true},
     };
     for (const CortePos &c : cortes) {
         SCOPED_TRACE(c.corte.descricao);
@@ -291,42 +328,42 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
         prepara(caixa);
         ImpressoraTeste impressora;
         ServidorHttp servico;
+        const QString libera = caixa.inst.arquivo(QStringLiteral("libera.txt"));
         std::atomic<int> consultas = 0;
         std::atomic<int> estornos = 0; // reversals the service made
         std::atomic<int> pedidosestorno = 0;
+        std::atomic<int> cancelamentos = 0;
+        std::atomic<int> estranhos = 0;  // a request naming the charge but by its id
         std::atomic<bool> feita = false; // the charge C1 made
-        std::atomic<bool> pedida = false;
         servico.responde("GET", "/", 200, "ok", "text/plain");
         servico.responde(
             "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
-                const auto tem = [&](const char *t) {
-                    return req.body.find(t) != std::string::npos;
-                };
-                std::string status = c.pago ? "CNC" : "PROC_PAG";
-                if (tem("\"estornar\"")) {
+                const nlohmann::json corpo = nlohmann::json::parse(req.body, nullptr, false);
+                const std::string rota = corpo.value("tiporota", "");
+                if (corpo.contains("referencia")) ++estranhos;
+                std::string resposta =
+                    R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+                if (rota == "gerar") {
+                    feita = true;
+                    if (c.criacao == Criacao::Tarde) servico.espera(120000);
+                    while (c.criacao == Criacao::Depois && !QFile::exists(libera))
+                        servico.espera(20);
+                } else if (corpo.value("comandaconsulta", "") != "C1" || !feita) {
+                    ++estranhos;
+                    resposta =
+                        R"({"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})";
+                } else if (rota == "consultar") {
+                    ++consultas;
+                    const std::string status = estornos > 0 ? "EST" : c.pago ? "CNC" : "PROC_PAG";
+                    resposta = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
+                               status + "\"}}";
+                } else if (rota == "estornar") {
                     // a charge already reversed is not reversed again
                     if (estornos == 0) ++estornos;
                     if (++pedidosestorno == 1 && c.seguraestorno) servico.espera(120000);
+                } else if (rota == "cancelar") {
+                    ++cancelamentos;
                 }
-                if (estornos > 0) status = "EST";
-                if (tem("\"gerar\"")) {
-                    feita = true;
-                    pedida = true;
-                    if (c.tarde) servico.espera(120000);
-                }
-                if (tem("\"consultar\"")) ++consultas;
-                std::string resposta =
-                    R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
-                if (tem("\"consultar\"") && tem("\"referencia\""))
-                    resposta =
-                        feita
-                            ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1","status":")" +
-                                  status + "\"}}"
-                            : std::string(
-                                  R"({"codmensagem":3,"mensagem":"400 - Pedido não encontrado","detalhe":{}})");
-                else if (tem("\"consultar\""))
-                    resposta = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
-                               status + "\"}}";
                 res.set_content(resposta, "application/json");
             });
         caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + servico.url("/") +
@@ -336,22 +373,29 @@ TEST(QuedaCartao, ATerminalChargeIsReversedOrKeptOnceWhereverTheTillDies)
         morre(QStringLiteral("7"), c.corte, [&] {
             if (!preso) return false;
             if (c.seguraestorno) return pedidosestorno >= 1;
-            return c.tarde ? pedida.load() : consultas >= 2;
+            return c.criacao == Criacao::Tarde ? feita.load() : consultas >= 2;
         });
         if (HasFatalFailure()) return;
         if (c.recusada) apoioqueda::recusalinhas(false);
-        reinicia(caixa, c.corte.gravada);
-        const int pedidos = c.pedidos >= 0 ? c.pedidos : (c.estornada ? 1 : 0);
-        EXPECT_EQ(estornos.load(), c.estornada ? 1 : 0);
-        EXPECT_EQ(pedidosestorno.load(), pedidos);
-        delete geral;
-        geral = nullptr;
-        // reversed once: a second start finds nothing more to do
-        reinicia(caixa, c.corte.gravada);
-        EXPECT_EQ(estornos.load(), c.estornada ? 1 : 0);
-        EXPECT_EQ(pedidosestorno.load(), pedidos);
-        delete geral;
-        geral = nullptr;
+        const int antes = consultas;
+        for (int vez = 0; vez < 2; ++vez) {
+            // undone once: a second start finds nothing more to do
+            SCOPED_TRACE(vez);
+            reinicia(caixa, c.corte.gravada, vez == 0 && c.desfecho == Desfecho::Confirma);
+            EXPECT_EQ(cancelamentos.load(), c.desfecho == Desfecho::Cancela ? 1 : 0);
+            EXPECT_EQ(estornos.load(), c.desfecho == Desfecho::Estorna ? 1 : 0);
+            EXPECT_EQ(pedidosestorno.load(), c.desfecho == Desfecho::Estorna ? 1 : 0);
+            EXPECT_EQ(valor("select count(*) from auditoria where historico like "
+                            "'%CONFIRMOU QUE A MAQUININHA%'"),
+                      c.desfecho == Desfecho::Confirma ? "1" : "0");
+            // the service is asked about a charge only by its name, and only once it has one
+            EXPECT_EQ(estranhos.load(), 0);
+            if (c.desfecho == Desfecho::Confirma || c.desfecho == Desfecho::Nada) {
+                EXPECT_EQ(consultas.load(), antes);
+            }
+            delete geral;
+            geral = nullptr;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <atomic>
 
 using namespace apoio;
 
@@ -395,54 +396,54 @@ void formularioterminal(Caixa &caixa, bool cancela, QString &titulo)
 
 } // namespace
 
-TEST(Vendas, AChargeLeftOnTheTerminalIsReversedBeforeSellingOrStopsF5)
+// F5 tries each charge left on the terminal once: one its service cannot undo now (the service
+// down) is told and kept, marked so that the sale screen leaves it, and selling goes on; the
+// next F5, the service back, cancels it.
+TEST(Vendas, AChargeTheTerminalsServiceCannotUndoIsToldAndKeptAndSellingGoesOn)
 {
-    struct Caso
-    {
-        const char *consulta; // the service's answer to the reversal's poll
-        bool cancela;         // the operator cancels the reversal, and stops
-        bool vende;
-    };
-    const Caso casos[] = {
-        {R"({"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})",
-         false, true},
-        {R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})", true, false},
-    };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.consulta);
-        Caixa caixa;
-        ServidorHttp servico;
-        servico.responde(
-            "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
-                res.set_content(
-                    req.body.find("\"consultar\"") != std::string::npos
-                        ? std::string(c.consulta)
-                        : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"),
-                    "application/json");
-            });
-        caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapitef=" + servico.url() + "\r\n");
-        caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
-                    "'POS CONTROLE','C1',10,'CRÉDITO')");
-        caixa.vendedor(1);
-        QString titulo;
-        formularioterminal(caixa, c.cancela, titulo);
-        int vistas = 0;
-        vendas(caixa, 1, vistas);
-        if (c.cancela) caixa.roteiro.responde(false);
-        auto f = abre();
-        entra(*f);
-        tecla(*f, Qt::Key_F5);
-        EXPECT_EQ(vistas, c.vende ? 1 : 0);
-        EXPECT_EQ(linhas("select * from tef"), c.vende ? 0 : 1);
-        const QStringList textos = caixa.textos();
-        ASSERT_FALSE(textos.isEmpty());
-        EXPECT_EQ(textos[0],
-                  "A última operação tef não foi finalizada, vou estornar a transação nº 1/1");
-        if (c.vende) {
-            EXPECT_EQ(titulo, "Registro de estorno apagado");
-        } else {
-            EXPECT_EQ(textos.last(), "Existe transação da maquininha que não foi estornada: as "
-                                     "vendas só podem começar depois do estorno");
-        }
-    }
+    Caixa caixa;
+    std::atomic<bool> fora = true;
+    ServidorHttp servico;
+    servico.responde(
+        "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+            if (fora) {
+                res.status = 503;
+                return;
+            }
+            res.set_content(
+                req.body.find("\"consultar\"") != std::string::npos
+                    ? std::string(
+                          R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})")
+                    : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"),
+                "application/json");
+        });
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapitef=" + servico.url() + "\r\n");
+    caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
+                "'POS CONTROLE','C1',10,'CRÉDITO')");
+    caixa.vendedor(1);
+    QString titulo;
+    formularioterminal(caixa, false, titulo);
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(vistas, 1);
+    // kept through the sale screen's opening
+    EXPECT_EQ(linhas("select * from tef where texto='C1' and cancela='SIM'"), 1);
+    QStringList textos = caixa.textos();
+    ASSERT_GE(textos.size(), 3) << textos.join('|').toStdString();
+    EXPECT_EQ(textos[0],
+              "A última operação tef não foi finalizada, vou estornar a transação nº 1/1");
+    EXPECT_EQ(textos[textos.size() - 2].toStdString(),
+              "A TRANSAÇÃO DA MAQUININHA NÃO FOI ESTORNADA AGORA: ELA FICA PENDENTE E SERÁ "
+              "TENTADA NOVAMENTE NO PRÓXIMO F5 E NO FECHAMENTO DO CAIXA");
+    EXPECT_EQ(textos.last(), saida);
+
+    fora = false;
+    vistas = 0;
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(linhas("select * from tef"), 0);
+    EXPECT_EQ(titulo, "Cobrança cancelada na maquininha");
 }
