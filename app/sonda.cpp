@@ -2,6 +2,7 @@
 
 #include "core/formularioinicial.h"
 #include "core/parametros.h"
+#include "core/pausa.h"
 #include "core/ugeral.h"
 
 #include <QAbstractButton>
@@ -101,10 +102,14 @@ void iniciasonda()
             QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
                 while (s->canReadLine()) {
+                    const QByteArray pedido = s->readLine().trimmed();
                     // "duvelsat" puts the start-up form in the SAT edition, which nothing in
                     // the till sets: the tests of that edition say so before the login
-                    if (s->readLine().trimmed() == "duvelsat" && fbalcora)
-                        fbalcora->duvelsat = true;
+                    if (pedido == "duvelsat" && fbalcora) fbalcora->duvelsat = true;
+                    // "relogio N" runs the till's clock N times faster, so that a test sees
+                    // the waits on peers end without waiting them out
+                    if (pedido.startsWith("relogio "))
+                        defineaceleracao(pedido.mid(8).trimmed().toInt());
                     s->write(estado());
                 }
             });

@@ -10,6 +10,7 @@
 //   sessao USER                  the user whose settings rows the session runs on
 //   texto WINDOW NAME TEXT       each visible label, edit and button that shows a text
 // The line "duvelsat" first puts the start-up form in the SAT edition (nothing in the till
-// sets it; the tests of that edition send it before the login).
+// sets it; the tests of that edition send it before the login). The line "relogio N" runs the
+// till's clock (core/pausa.h) N times faster, for the tests of its waits on peers.
 // Without the variable nothing listens. Nothing of the till's own behaviour depends on it.
 void iniciasonda();

@@ -125,6 +125,13 @@ void Programa::edicaosat()
                        "the probe taking the SAT edition"));
 }
 
+void Programa::acelera(int fator)
+{
+    const QByteArray linha = "relogio " + QByteArray::number(fator) + "\n";
+    ASSERT_TRUE(espera([&](const Tela &) { return !pergunta(linha).texto.isEmpty(); },
+                       "the probe taking the clock's pace"));
+}
+
 Tela Programa::pergunta(const QByteArray &linha)
 {
     QLocalSocket s;

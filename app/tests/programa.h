@@ -66,6 +66,9 @@ public:
     Tela tela();
     // The start-up form in the SAT edition, through the probe, before the login.
     void edicaosat();
+    // The till's clock run `fator` times faster, through the probe: its waits on peers end
+    // without the test waiting them out.
+    void acelera(int fator);
     // Waits until the screen shows what the test expects, as the operator looks before
     // typing; false (and the screen's last state in the failure) when it never does.
     bool espera(const std::function<bool(const Tela &)> &condicao, const char *oque);
