@@ -371,6 +371,30 @@ void paga(Programa &p, const QString &forma, const QString &valor)
     p.enter();
 }
 
+void fechaemdinheiro(Programa &p, const QString &valor)
+{
+    p.digita("1");
+    p.enter();
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("DINHEIRO"); }, "cash"));
+    p.digita(valor);
+    p.enter();
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
+    p.tecla(XK_Escape, 2, 150);
+    ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+}
+
+void entercaixa(Programa &p, const char *texto)
+{
+    ASSERT_TRUE(p.espera(
+        [&](const Tela &t) {
+            return (t.modal() == "form_mensagens" || t.modal() == "pergunta") && t.mostra(texto);
+        },
+        texto));
+    p.enter();
+    ASSERT_TRUE(p.espera([&](const Tela &t) { return !t.mostra(texto); }, "the box gone"));
+}
+
 void sai(Programa &p)
 {
     p.tecla(XK_Escape);

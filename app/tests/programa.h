@@ -150,3 +150,8 @@ void vendeduasitens(Programa &p);
 void paga(Programa &p, const QString &forma, const QString &valor);
 // Leaving the till by keys: Esc on the start-up form and Enter (yes) to the question.
 void sai(Programa &p);
+// On the sale screen's payment field: cash for the amount typed, the emission form left by Esc;
+// ends at the idle screen.
+void fechaemdinheiro(Programa &p, const QString &valor);
+// A message box or question showing the text, answered by Enter; ends once it is gone.
+void entercaixa(Programa &p, const char *texto);

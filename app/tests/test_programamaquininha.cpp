@@ -111,18 +111,6 @@ void cobranamaquininha(Programa &p)
         "the terminal's form waiting for its service"));
 }
 
-// A message box showing the text, answered by Enter; ends once it is gone.
-void entercaixa(Programa &p, const char *texto)
-{
-    ASSERT_TRUE(p.espera(
-        [&](const Tela &t) {
-            return (t.modal() == "form_mensagens" || t.modal() == "pergunta") && t.mostra(texto);
-        },
-        texto));
-    p.enter();
-    ASSERT_TRUE(p.espera([&](const Tela &t) { return !t.mostra(texto); }, "the box gone"));
-}
-
 // Logged in, F5: the pending charge's warning answered; ends in the F5's next step.
 void f5compendencia(Programa &p)
 {
@@ -177,16 +165,7 @@ TEST(ProgramaMaquininha, AChargeMadeAfterTheLimitIsCancelledOnceAtTheNextStart)
         p.enter();
         ASSERT_NO_FATAL_FAILURE(entercaixa(p, "OPERAÇÃO COM TEF CANCELADA"));
         ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-        p.digita("1");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("DINHEIRO"); }, "cash"));
-        p.digita("18,90");
-        p.enter();
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
-        p.tecla(XK_Escape, 2, 150);
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        ASSERT_NO_FATAL_FAILURE(fechaemdinheiro(p, "18,90"));
         // the late answer named the charge in its row, kept for the next start
         ASSERT_TRUE(p.espera(
             [&](const Tela &) {

@@ -69,18 +69,6 @@ void cobrapix(Programa &p, const QString &valor)
     ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpix"; }, "the PIX form"));
 }
 
-// A message box showing the text, answered by Enter; ends once it is gone.
-void entercaixa(Programa &p, const char *texto)
-{
-    ASSERT_TRUE(p.espera(
-        [&](const Tela &t) {
-            return (t.modal() == "form_mensagens" || t.modal() == "pergunta") && t.mostra(texto);
-        },
-        texto));
-    p.enter();
-    ASSERT_TRUE(p.espera([&](const Tela &t) { return !t.mostra(texto); }, "the box gone"));
-}
-
 } // namespace
 
 TEST(ProgramaPix, APixPaidForPartOfTheSaleIsTakenOnceWithTheRestInCash)
@@ -106,19 +94,12 @@ TEST(ProgramaPix, APixPaidForPartOfTheSaleIsTakenOnceWithTheRestInCash)
                              "the PIX received and its line taken"));
         ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
         p.tecla(XK_F8);
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Já foi registrado operação PIX"); },
-                             "F8 refused"));
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.mostra("Já foi registrado operação PIX"); },
+                     "F8 refused"));
         p.enter();
         ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
-        p.digita("1");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("DINHEIRO"); }, "cash"));
-        p.digita("26,40");
-        p.enter();
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
-        p.tecla(XK_Escape, 2, 150);
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        ASSERT_NO_FATAL_FAILURE(fechaemdinheiro(p, "26,40"));
         p.processo().terminate();
         ASSERT_TRUE(p.processo().waitForFinished(15000));
     }
@@ -222,16 +203,7 @@ TEST(ProgramaPix, ACodeLeftByEscWhileTheProviderIsDownIsGivenBackOnceAtTheNextSt
         ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
         // the customer still had the code
         EXPECT_TRUE(psp.paga(txid));
-        p.digita("1");
-        p.enter();
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("DINHEIRO"); }, "cash"));
-        p.digita("46,40");
-        p.enter();
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
-        p.tecla(XK_Escape, 2, 150);
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        ASSERT_NO_FATAL_FAILURE(fechaemdinheiro(p, "46,40"));
         p.processo().terminate();
         ASSERT_TRUE(p.processo().waitForFinished(15000));
     }
