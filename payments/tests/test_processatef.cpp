@@ -281,6 +281,30 @@ TEST(ProcessaTef, TheOperatorsCancelTakesAChargeAlreadyPaidAsPaid)
     }
 }
 
+// Esc before the form asked for its charge: the charge id at hand is the last sale's, paid,
+// which must neither be cancelled nor taken as this payment.
+TEST(ProcessaTef, ACancelBeforeTheRequestWentAsksTheServiceNothing)
+{
+    Loja loja(100);
+    ServicoTef servico;
+    servico.status = {"CNC"};
+    geral->comandahdid = QStringLiteral("C1");
+    geral->tefconcluido = false;
+    Tfprocessatef f;
+    pagamento(f);
+    definerespostamodal([](QDialog &d) {
+        auto &form = static_cast<Tfprocessatef &>(d);
+        form.bcancelarClick();
+        return form.result();
+    });
+    mostramodal(f);
+    definerespostamodal({});
+    EXPECT_TRUE(f.encerrado());
+    EXPECT_FALSE(geral->tefconcluido);
+    EXPECT_TRUE(servico.corpos.empty());
+    EXPECT_EQ(conta("select count(*) from tef"), 0);
+}
+
 TEST(ProcessaTef, ACancelTheServiceRefusesOrCannotTakeClosesTheFormAndTheChargeWaitsForTheStart)
 {
     enum class Servico { Recusa, Fora, Mudo };
