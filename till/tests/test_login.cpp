@@ -61,6 +61,14 @@ TEST(Login, ARefusedUserOrPasswordDisablesSellingAndTheTypedNameCannotBreakTheQu
     Caixa caixa;
     caixa.local("update param set senha=' S ' where usuario='G'");
     auto f = abre();
+    // The default user and password are taken whole as the till gives their fields the focus,
+    // so what the operator types replaces them.
+    EXPECT_EQ(f->usuario->selectedText(), "G");
+    QTest::keyClicks(f->usuario, "G");
+    QTest::keyClick(f->usuario, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f->senha);
+    QTest::keyClicks(f->senha, "S");
+    EXPECT_EQ(f->usuario->text() + f->senha->text(), "GS");
     struct Caso
     {
         QString usuario, senha, barra;
@@ -70,12 +78,16 @@ TEST(Login, ARefusedUserOrPasswordDisablesSellingAndTheTypedNameCannotBreakTheQu
                           Caso{"O'BRIEN", "S", "Usuário Inválido", false},
                           Caso{"G'--", "S", "Usuário Inválido", false},
                           Caso{"G", "X", "Senha inválida", false}, Caso{"G", " S", "", true}}) {
+        // Enter in the password, where the operator's focus is
+        f->senha->setFocus();
         entra(*f, c.usuario, c.senha);
         EXPECT_EQ(f->barra->text(), c.barra) << c.usuario.toStdString();
         EXPECT_EQ(f->babre->isEnabled(), c.entra) << c.usuario.toStdString();
         EXPECT_EQ(f->logado, c.entra) << c.usuario.toStdString();
         if (!c.entra) {
             EXPECT_EQ(QApplication::focusWidget(), f->usuario) << c.usuario.toStdString();
+            // The refused name is taken whole: the next one typed replaces it.
+            EXPECT_EQ(f->usuario->selectedText(), c.usuario);
         }
     }
     EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
