@@ -114,8 +114,16 @@ TEST(ProgramaDemo, TheReadmeKeysIssueTheFirstSaleInContingencyWithItsReceiptAndQ
         }
         ASSERT_NO_FATAL_FAILURE(paga(p, "1", "20"));
         ASSERT_NO_FATAL_FAILURE(emite(p, demo + "/cupom.pdf", true));
-        p.processo().terminate();
+        // Esc on the idle screen and Enter leave selling; Esc and Enter leave the till.
+        p.tecla(XK_Escape);
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Confirma a Saída ?"); },
+                             "the question to leave selling"));
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "-"; }, "the start-up form"));
+        ASSERT_NO_FATAL_FAILURE(sai(p));
         ASSERT_TRUE(p.processo().waitForFinished(15000));
+        EXPECT_EQ(p.processo().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.processo().exitCode(), 0);
     }
     BancoPrincipal banco(demo + "/duvel.fdb");
     EXPECT_EQ(banco.valor("select tipoemissao||' '||modelo||' '||nronotafe from fec_nota"),
