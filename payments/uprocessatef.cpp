@@ -586,6 +586,9 @@ void Tfprocessatef::tempoconsultaTimer()
         } else {
             geral->tefconcluido = false;
         }
+    } else if (status == QLatin1String("PROC_PAG")) {
+        // the terminal is working on it: no leaving now
+        pnl_sai->hide();
     } else if (status == QLatin1String("EST")) {
         desfeito(QStringLiteral("Estorno efetuado com sucesso"));
     } else if (status == QLatin1String("400")) {

@@ -12,6 +12,7 @@
 #include "uprocessatef.h"
 
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -409,12 +410,14 @@ TEST(ProcessaTef, APendingChargeIsCancelledWhileUnpaidAndReversedOncePaid)
         std::vector<std::string> status; // the service's answers to the form's queries
         std::vector<std::string> rotas;
         const char *titulo;
+        bool semsaida = false; // the exit panel was hidden while the terminal worked on it
     };
     const Caso casos[] = {
         {{"PROC_PAG"}, {"consultar", "cancelar"}, "Cobrança cancelada na maquininha"},
         {{"CNC", "PROC_PAG", "EST"},
          {"consultar", "estornar", "consultar", "consultar"},
-         "Estorno efetuado com sucesso"},
+         "Estorno efetuado com sucesso",
+         true},
         {{"REJ_PAG"}, {"consultar"}, "Registro de estorno apagado"},
         {{"EST"}, {"consultar"}, "Registro de estorno apagado"},
         {{R"(!{"codmensagem":3,"mensagem":"400 - pedido não encontrado na maquininha","detalhe":{}})"},
@@ -429,7 +432,10 @@ TEST(ProcessaTef, APendingChargeIsCancelledWhileUnpaidAndReversedOncePaid)
         ASSERT_TRUE(gravabanco(QStringLiteral(
             "insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,'POS CONTROLE',"
             "'C1',5,'DÉBITO')")));
-        EXPECT_TRUE(pendentes());
+        bool semsaida = false;
+        EXPECT_TRUE(pendentes(
+            true, [&](Tfprocessatef &f, int) { semsaida = semsaida || f.pnl_sai->isHidden(); }));
+        EXPECT_EQ(semsaida, c.semsaida);
         EXPECT_EQ(servico.rotas(), c.rotas);
         EXPECT_TRUE(servico.sovalidas());
         EXPECT_EQ(conta("select count(*) from tef"), 0);
