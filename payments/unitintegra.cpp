@@ -173,7 +173,8 @@ struct Rota
     QString usuario, senha;
 };
 
-// Steps 3 to 10 of chamarota on the route's own objects; any thread.
+// chamarota's request on the route's own objects: authentication, method, body, the reply or
+// its failure text; any thread.
 QString executarota(Rota &rota,
                     const QString &urlbase,
                     const Json &corpo,
