@@ -95,6 +95,53 @@ TEST(TefDiscado, TheOperatorsCancelAndADenialAreShownAndLeaveNoReceipt)
     }
 }
 
+// What the operator is told of a response depends on its status, its receipt and its command:
+// the response written as the manager leaves it, read for the request it answers.
+TEST(TefDiscado, TheResponsesMessageFollowsItsStatusReceiptAndCommand)
+{
+    struct Caso
+    {
+        const char *comando;
+        const char *status;
+        const char *comprovante; // 028-000
+        const char *nsu;
+        const char *texto; // "" nothing shown
+    };
+    const Caso casos[] = {
+        {"CRT", "0", "0", "000009",
+         "TEXTO DO GERENCIADOR\r\nRede: REDECARD\r\nDocto No: 000009\r\nValor: 1.234,56\r\n"},
+        {"CRT", "0", "3", "000009", ""},
+        {"CRT", "104", "0", "000009",
+         "TEXTO DO GERENCIADOR\r\n\r\nDocto No: 000009\r\nValor: 1.234,56\r\n"},
+        {"CRT", "101", "0", "000009", "TEXTO DO GERENCIADOR - Status 101"},
+        {"CRT", "6", "0", "", "TEXTO DO GERENCIADOR - Status 6"},
+        {"CHQ", "5", "0", "000009", "TEXTO DO GERENCIADOR - Status 5"},
+        {"CHQ", "5", "0", "", ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.comando) + " " + c.status + " " + c.comprovante + " " + c.nsu);
+        Loja loja;
+        QDir().mkpath(caminho(dial + "RESP"));
+        limparegistrotef();
+        QStringList linhas{"000-000 = " + QLatin1String(c.comando), QStringLiteral("001-000 = 7"),
+                           QStringLiteral("003-000 = 123456"),
+                           "009-000 = " + QLatin1String(c.status),
+                           QStringLiteral("010-000 = REDECARD")};
+        if (*c.nsu) linhas << "012-000 = " + QLatin1String(c.nsu);
+        linhas << "028-000 = " + QLatin1String(c.comprovante)
+               << QStringLiteral("030-000 = TEXTO DO GERENCIADOR") << QStringLiteral("999-999 = 0");
+        ASSERT_TRUE(gravalinhastef(dial + "RESP\\IntPos.001", linhas));
+        leresposta(QLatin1String(c.comando), 7);
+        const bool aprovado = QLatin1String(c.status) == QLatin1String("0");
+        EXPECT_EQ(s(tefretorno), aprovado ? "0" : "1");
+        // a response that is not an approval is gone
+        EXPECT_EQ(existe(dial + "RESP\\IntPos.001"), aprovado);
+        const std::vector<QString> esperado =
+            *c.texto ? std::vector<QString>{QString::fromUtf8(c.texto)} : std::vector<QString>{};
+        EXPECT_EQ(loja.roteiro.textos(), esperado);
+    }
+}
+
 TEST(TefDiscado, AManagerNotRunningIsStartedFromItsFolderAndTheRequestGoesOn)
 {
     Loja loja;
