@@ -18,6 +18,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "platform/pix/brcode.h"
+#include "platform/portaserial/portaserial.h"
 #include "platform/printer/servicoimpressao.h"
 #include "provedorespix.h"
 #include "safe2pay.h"
@@ -32,8 +33,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextDocument>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <QTimer>
 
 Tfpix *fpix = nullptr;
@@ -533,7 +536,7 @@ void Tfpix::bgerarClick()
     }
 }
 
-// Steps 4 and 5 of the charge: recorded, made, shown and polled.
+// The charge itself: recorded, made, shown and polled.
 void Tfpix::criacobranca()
 {
     // The charge's row goes before the request, under a txid of the till's own and marked
@@ -1108,22 +1111,86 @@ void Tfpix::bimprimirClick()
                       .trimmed()
                 : QString();
         if (!impressora.isEmpty()) selecionaimpressora(impressora);
-        const int zoom = safe2pay ? 70 : 40;
         QImage figura = imFluxoQRCode->pixmap().toImage();
         if (figura.isNull()) figura = pix::pintaqrcode(edFluxoCopiaECola->text().trimmed(), 4);
-        QTextDocument doc;
-        doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qr://codigo")), figura);
-        const int largura = 72 * 80 / 25 * zoom / 100; // a share of the roll's width, in points
-        doc.setHtml("<p>" + tnomerecebedor.toHtmlEscaped() + "<br>Valor a pagar: R$ " +
-                    lvalor->text().trimmed().toHtmlEscaped() + "<br>" +
-                    mensagem2->text().toHtmlEscaped() + "</p><p><img src=\"qr://codigo\" width=\"" +
-                    QString::number(largura) + "\" height=\"" + QString::number(largura) +
-                    "\"></p><p>----- </p>");
-        PapelRolo papel;
-        servicoimpressao().imprime(impressoracorrente(), doc, papel);
+        if (safe2pay)
+            PrintImagesafe2pay(figura, 70);
+        else
+            PrintImage(figura, 40);
     } catch (const std::exception &e) {
         erro("Erro ao imprimir qrcode: " + textoerro(e));
     }
+}
+
+QSize Tfpix::medidaimpressa(const QSize &figura, const QSize &pagina, int zoom)
+{
+    if (figura.isEmpty() || pagina.isEmpty()) return {};
+    const double fw = figura.width(), fh = figura.height();
+    const double pw = pagina.width(), ph = pagina.height();
+    // relatively wider than the page: the page's width bounds it, else its height
+    const bool larga = fw / fh > pw / ph;
+    const double w = larga ? pw : fw * ph / fh;
+    const double h = larga ? fh * pw / fw : ph;
+    return {qRound(w * zoom / 100.0), qRound(h * zoom / 100.0)};
+}
+
+void Tfpix::DrawImage(QPainter &canvas, const QRect &destino, const QImage &figura)
+{
+    // The whole picture stretched into the rectangle, pixel for pixel: a QR's modules stay
+    // sharp-edged, as a reader wants them.
+    canvas.save();
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    canvas.drawImage(destino, figura, figura.rect());
+    canvas.restore();
+}
+
+void Tfpix::PrintImage(const QImage &figura, int zoom)
+{
+    imprimepagina(figura, zoom, 20, 50);
+}
+
+void Tfpix::PrintImagesafe2pay(const QImage &figura, int zoom)
+{
+    // The gateway's picture is a PNG: what is drawn is that picture as the PNG holds it.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    figura.save(&buffer, "PNG");
+    QImage bitmap;
+    if (!bitmap.loadFromData(png, "PNG")) bitmap = figura;
+    imprimepagina(bitmap, zoom, 10, 20);
+}
+
+void Tfpix::imprimepagina(const QImage &figura, int zoom, int esquerda, int topo)
+{
+    if (figura.isNull()) throw std::runtime_error("não há QR Code para imprimir");
+    const QString nome = impressoracorrente();
+    QPrinter impressora(QPrinter::HighResolution);
+    servicoimpressao().apontaimpressora(nome, impressora);
+    impressora.setDocName(QStringLiteral("QRCODE PIX"));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto volta = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    // The page's positions are the printer's own points, from the printable area's corner.
+    QPainter canvas;
+    if (!canvas.begin(&impressora))
+        throw ErroDispositivo("Não consegui abrir a impressora " + nome);
+    canvas.setFont(QFont(QApplication::font().family(), 10));
+    const QFontMetrics medidas = canvas.fontMetrics();
+    const int passo = medidas.height() + 5;
+    int y = topo;
+    for (const QString &linha :
+         {tnomerecebedor, "Valor a pagar: R$ " + lvalor->text().trimmed(), mensagem2->text()}) {
+        canvas.drawText(QPoint(esquerda, y + medidas.ascent()), linha);
+        y += passo;
+    }
+    const QRect pagina = impressora.pageLayout().paintRectPixels(impressora.resolution());
+    const QSize medida = medidaimpressa(figura.size(), pagina.size(), zoom);
+    const QRect onde(QPoint(30, y + passo + 10), medida);
+    DrawImage(canvas, onde, figura);
+    canvas.drawText(QPoint(esquerda, onde.top() + medida.height() + passo + 10 + medidas.ascent()),
+                    QStringLiteral("----- "));
+    if (!canvas.end() || impressora.printerState() == QPrinter::Error)
+        throw ErroDispositivo("A impressora " + nome + " recusou a página");
 }
 
 void Tfpix::btFluxoCopiaEColaClick()

@@ -11,7 +11,11 @@
 #include <functional>
 #include <memory>
 
+class QImage;
 class QLabel;
+class QPainter;
+class QRect;
+class QSize;
 class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
@@ -140,6 +144,15 @@ public:
     void tempogetsafe2payTimer();
     void EstornarPagamentosafe2pay();
     void bimprimirClick();
+    // One page on the current printer: the receiver, the amount and the instruction line, then
+    // the picture fitted to the printable page and reduced to `zoom` percent of it.
+    void PrintImage(const QImage &figura, int zoom);
+    void PrintImagesafe2pay(const QImage &figura, int zoom);
+    static void DrawImage(QPainter &canvas, const QRect &destino, const QImage &figura);
+    // The picture's size on a page: fitted to the page keeping its proportions (the page's
+    // width bounds a picture relatively wider than the page, its height any other), then
+    // `zoom` percent of that.
+    static QSize medidaimpressa(const QSize &figura, const QSize &pagina, int zoom);
     void btFluxoCopiaEColaClick();
     void bcompartilharClick();
     void tdddChange();
@@ -159,6 +172,7 @@ protected:
 
 private:
     void arma(QTimer *timer, int ms);
+    void imprimepagina(const QImage &figura, int zoom, int esquerda, int topo);
     void recebido();
     // Closes as done once the form has shown its outcome that long.
     void mostraefecha(int ms);

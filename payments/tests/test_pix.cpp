@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -894,30 +895,131 @@ TEST(Pix, TheCodeIsSharedPercentEncodedAndTheAreaCodeIsCountedInDigits)
     EXPECT_EQ(s(QGuiApplication::clipboard()->text()), "0002 codigo*com espaços");
 }
 
-TEST(Pix, ThePrintedPageCarriesAQrThatReadsBackAsTheCode)
+TEST(Pix, ThePrintedPictureIsFittedToThePageKeepingItsProportionsThenReduced)
+{
+    struct Caso
+    {
+        const char *nome;
+        QSize figura, pagina;
+        int zoom;
+        QSize medida;
+    } casos[] = {
+        {"a tall picture takes the page's height", {100, 300}, {1000, 1400}, 40, {187, 560}},
+        {"a wide picture takes the page's width", {300, 100}, {1000, 1400}, 40, {400, 133}},
+        {"a square on an upright page takes its width", {200, 200}, {1000, 1400}, 40, {400, 400}},
+        {"a square on a lying page takes its height", {200, 200}, {1400, 1000}, 70, {700, 700}},
+        {"the gateway's share", {300, 100}, {1000, 1400}, 70, {700, 233}},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(Tfpix::medidaimpressa(c.figura, c.pagina, c.zoom), c.medida) << c.nome;
+}
+
+// The page as the printer gets it: its lines at the given corner, one under the other, the QR
+// fitted to the printable page and reduced (40 % for a provider's code, 70 % for the
+// gateway's), the closing dashes under it; the QR reads back as the code.
+TEST(Pix, ThePrintedPageFitsTheQrToThePrintablePageUnderItsLinesAndItReadsBack)
 {
     Loja loja;
-    const QString pdf = loja.inst.arquivo(QStringLiteral("qr.pdf"));
+    QString pdf;
     ImpressaoSistema sistema([&] { return QMap<QString, QString>{{"PIX", pdf}}; });
     defineservicoimpressao(&sistema);
-    defineimpressoracorrente(QStringLiteral("PIX"));
     auto f = loja.forma();
     roda(*f, 1);
-    f->bimprimirClick();
+    const QString codigo = f->edFluxoCopiaECola->text();
+    // the page the printer offers, in points, and its own points per inch
+    QPrinter referencia(QPrinter::HighResolution);
+    referencia.setOutputFormat(QPrinter::PdfFormat);
+    referencia.setOutputFileName(loja.inst.arquivo(QStringLiteral("referencia.pdf")));
+    const QRectF folha = referencia.pageLayout().fullRect(QPageLayout::Point);
+    const QRectF util = referencia.pageLayout().paintRect(QPageLayout::Point);
+    const double pontos = 72.0 / referencia.resolution();
+    const double dpi = 150, px = dpi / 72.0;
+    // the picture: (modules + quiet zone of 4 on each side) times 4 pixels
+    const int modulos = f->imFluxoQRCode->pixmap().width() / 4 - 8;
+    ASSERT_GT(modulos, 20);
+    struct Caso
+    {
+        bool gateway;
+        int zoom, esquerda, topo;
+    } casos[] = {{false, 40, 20, 50}, {true, 70, 10, 20}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.gateway ? "safe2pay" : "provider");
+        pdf = loja.inst.arquivo(c.gateway ? QStringLiteral("g.pdf") : QStringLiteral("p.pdf"));
+        defineimpressoracorrente(QStringLiteral("PIX"));
+        f->safe2pay = c.gateway;
+        f->bimprimirClick();
+        EXPECT_TRUE(textos(loja.roteiro).isEmpty()) << s(textos(loja.roteiro).join('|'));
+        ASSERT_TRUE(QFile::exists(pdf));
+
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        const QString dados = QString::fromUtf8(info.readAllStandardOutput());
+        const auto tamanho =
+            QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
+                .match(dados);
+        ASSERT_TRUE(tamanho.hasMatch()) << s(dados);
+        EXPECT_NEAR(tamanho.captured(1).toDouble(), folha.width(), 0.5);
+        EXPECT_NEAR(tamanho.captured(2).toDouble(), folha.height(), 0.5);
+        EXPECT_TRUE(dados.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+
+        // the lines and the dashes, where pdftotext finds their first words
+        QProcess texto;
+        texto.start("pdftotext", {"-bbox", pdf, "-"});
+        ASSERT_TRUE(texto.waitForFinished(30000));
+        const QString html = QString::fromUtf8(texto.readAllStandardOutput());
+        const auto palavra = [&](const QString &p) {
+            const auto m =
+                QRegularExpression("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
+                                   "yMax=\"([0-9.]+)\">" +
+                                   QRegularExpression::escape(p) + "</word>")
+                    .match(html);
+            EXPECT_TRUE(m.hasMatch()) << s(p);
+            return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                          QSizeF(1, m.captured(3).toDouble() - m.captured(2).toDouble()));
+        };
+        const QRectF nome = palavra(QStringLiteral("LOJA")),
+                     valor = palavra(QStringLiteral("Valor")),
+                     instrucao = palavra(QStringLiteral("Digitalize")),
+                     tracos = palavra(QStringLiteral("-----"));
+        const double esquerda = util.left() + c.esquerda * pontos;
+        for (const QRectF &r : {nome, valor, instrucao, tracos})
+            EXPECT_NEAR(r.left(), esquerda, 1.0);
+        EXPECT_NEAR(nome.top(), util.top() + c.topo * pontos, 3.0);
+        EXPECT_GT(valor.top(), nome.bottom());
+        EXPECT_NEAR(instrucao.top() - valor.top(), valor.top() - nome.top(), 0.5);
+
+        // the QR, read back from the page drawn at 150 dpi; the symbol is what is dark between
+        // the lines and the dashes
+        const QString base =
+            loja.inst.arquivo(c.gateway ? QStringLiteral("g") : QStringLiteral("p"));
+        QProcess desenho;
+        desenho.start("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", pdf, base});
+        ASSERT_TRUE(desenho.waitForFinished(30000));
+        QProcess z;
+        z.start("zbarimg", {"--raw", "-q", base + ".png"});
+        ASSERT_TRUE(z.waitForFinished(30000));
+        QString lido = QString::fromUtf8(z.readAllStandardOutput()).trimmed();
+        if (lido.startsWith(QChar(0xFEFF))) lido.remove(0, 1);
+        EXPECT_EQ(s(lido), s(codigo));
+        const QImage pagina(base + ".png");
+        ASSERT_FALSE(pagina.isNull());
+        QRect simbolo;
+        for (int y = int(instrucao.bottom() * px) + 2; y < int(tracos.top() * px) - 2; ++y)
+            for (int x = 0; x < pagina.width(); ++x)
+                if (qGray(pagina.pixel(x, y)) < 128) simbolo |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(simbolo.isEmpty());
+        // the picture fitted to the printable width (a square on an upright page), the symbol
+        // inside its quiet zone
+        const double figura = std::round(util.width() / pontos * c.zoom / 100.0) * pontos * px;
+        const double zona = figura * 4 / (modulos + 8);
+        EXPECT_NEAR(simbolo.width(), figura - 2 * zona, figura * 0.02);
+        EXPECT_NEAR(simbolo.left(), (util.left() + 30 * pontos) * px + zona, 4);
+        // under the lines, and the dashes under it
+        EXPECT_GT(simbolo.top() - zona, instrucao.bottom() * px);
+        EXPECT_GT(tracos.top() * px, simbolo.bottom() + zona);
+    }
     defineservicoimpressao(nullptr);
-    EXPECT_TRUE(textos(loja.roteiro).isEmpty()) << s(textos(loja.roteiro).join('|'));
-    ASSERT_TRUE(QFile::exists(pdf));
-    QProcess p;
-    p.start("pdftoppm", {"-r", "300", "-png", pdf, loja.inst.arquivo("pagina")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QStringList paginas = QDir(loja.inst.pasta()).entryList({"pagina*.png"});
-    ASSERT_FALSE(paginas.isEmpty());
-    QProcess z;
-    z.start("zbarimg", {"--raw", "-q", loja.inst.arquivo(paginas.front())});
-    ASSERT_TRUE(z.waitForFinished(30000));
-    QString lido = QString::fromUtf8(z.readAllStandardOutput()).trimmed();
-    if (lido.startsWith(QChar(0xFEFF))) lido.remove(0, 1);
-    EXPECT_EQ(s(lido), s(f->edFluxoCopiaECola->text()));
 }
 
 // A provider that holds the charge's creation: the wait window counts the seconds while the
