@@ -87,15 +87,18 @@ Tfcashback::Tfcashback(QWidget *parent)
     raiz->addWidget(Label5);
 
     auto *campos = new QHBoxLayout;
-    campos->addWidget(new QLabel(QStringLiteral("Telefone móvel com DDD"), this));
+    ltelefone = new QLabel(QStringLiteral("Telefone móvel com DDD"), this);
+    campos->addWidget(ltelefone);
     telefone = edita(this);
     telefone->setInputMask(QStringLiteral("\\(99\\)00000-0000;_"));
     campos->addWidget(telefone);
-    campos->addWidget(new QLabel(QStringLiteral("Número do cupom"), this));
+    lcupom = new QLabel(QStringLiteral("Número do cupom"), this);
+    campos->addWidget(lcupom);
     ncupom = edita(this);
     ncupom->setMaxLength(25);
     campos->addWidget(ncupom);
-    campos->addWidget(new QLabel(QStringLiteral("Saldo cashback"), this));
+    lsaldo = new QLabel(QStringLiteral("Saldo cashback"), this);
+    campos->addWidget(lsaldo);
     tsaldo = edita(this, true);
     campos->addWidget(tsaldo);
     raiz->addLayout(campos);
@@ -139,11 +142,16 @@ Tfcashback::Tfcashback(QWidget *parent)
     PageControl1->setCurrentIndex(2);
     raiz->addWidget(PageControl1, 1);
 
+    // The search, adhesion and use buttons wait for a mode; "Voltar" is always there.
     auto *botoes = new QHBoxLayout;
-    botoes->addWidget(painelbotao(this, visual::azul, bpesquisa, QStringLiteral("Pesquisar")));
-    botoes->addWidget(
-        painelbotao(this, visual::azul, baderir, QStringLiteral("Aderir ao cashback")));
-    botoes->addWidget(painelbotao(this, visual::verde, busar, QStringLiteral("Usar cupom/cashback")));
+    pnl_botoes = new QFrame(this);
+    auto *modo = new QHBoxLayout(pnl_botoes);
+    modo->setContentsMargins(0, 0, 0, 0);
+    modo->addWidget(painelbotao(this, visual::azul, bpesquisa, QStringLiteral("Pesquisar")));
+    modo->addWidget(painelbotao(this, visual::azul, baderir, QStringLiteral("Aderir ao cashback")));
+    modo->addWidget(painelbotao(this, visual::verde, busar, QStringLiteral("Usar cupom/cashback")));
+    pnl_botoes->hide();
+    botoes->addWidget(pnl_botoes, 1);
     botoes->addWidget(painelbotao(this, visual::cinza, bsai, QStringLiteral("Voltar")));
     raiz->addLayout(botoes);
 
@@ -156,7 +164,7 @@ Tfcashback::Tfcashback(QWidget *parent)
             &Tfcashback::benviarsolicitacaoClick);
     connect(bsai, &QPushButton::clicked, this, &Tfcashback::bsaiClick);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { mudapagina(); });
-    for (QLineEdit *e : {telefone, ncupom, tvrcashbackusado, tcodvalidacao})
+    for (QLineEdit *e : {telefone, ncupom, tsaldo, tvrcashbackusado, tcodvalidacao})
         e->installEventFilter(this);
     FDMemTable1.createDataSet({});
 }
@@ -184,6 +192,13 @@ void Tfcashback::keyPressEvent(QKeyEvent *e)
 
 bool Tfcashback::eventFilter(QObject *objeto, QEvent *evento)
 {
+    // The phone, the coupon and the balance show and hide with their labels.
+    if (evento->type() == QEvent::ShowToParent || evento->type() == QEvent::HideToParent) {
+        const bool mostra = evento->type() == QEvent::ShowToParent;
+        if (objeto == telefone) ltelefone->setVisible(mostra);
+        if (objeto == ncupom) lcupom->setVisible(mostra);
+        if (objeto == tsaldo) lsaldo->setVisible(mostra);
+    }
     // Only the operator's own leaving counts: a box, a page change or a hidden field moving
     // the focus must not search or post by itself.
     if (evento->type() == QEvent::FocusOut && !m_saindo) {
@@ -245,6 +260,16 @@ void Tfcashback::abrecadastroempresa()
         abre(servico("urlzulpacadastro"));
 }
 
+void Tfcashback::mostrapagina(int pagina, bool sozinha)
+{
+    // Selected before the others go: a hidden current page would hand the selection on.
+    PageControl1->setTabVisible(pagina, true);
+    PageControl1->setCurrentIndex(pagina);
+    if (sozinha)
+        for (int i = 0; i < PageControl1->count(); ++i)
+            if (i != pagina) PageControl1->setTabVisible(i, false);
+}
+
 // ---- showing ----
 
 void Tfcashback::FormShow()
@@ -260,8 +285,10 @@ void Tfcashback::FormShow()
     }
     if (queromecadastrar) {
         telefone->setEnabled(true);
+        pnl_botoes->show();
         baderir->hide();
         PageControl1->setCurrentIndex(0);
+        PageControl1->setTabVisible(2, false);
         if (!ntelefone.isEmpty()) telefone->setText(mascaratelefone(ntelefone));
         telefone->setFocus();
         tescolha = QStringLiteral("cashback");
@@ -271,6 +298,10 @@ void Tfcashback::FormShow()
         busar->setText(QStringLiteral("Usar cashback"));
     if (tdebcred == QLatin1String("DEBITO") && toperacao == QLatin1String("CUPOM"))
         busar->setText(QStringLiteral("Usar cupom"));
+    // the menu stays until a mode is chosen
+    PageControl1->setCurrentIndex(2);
+    PageControl1->setTabVisible(0, false);
+    PageControl1->setTabVisible(1, false);
     if (!ntelefone.isEmpty()) telefone->setText(ntelefone);
     QTimer::singleShot(10, this, &Tfcashback::Timer1Timer);
 }
@@ -292,7 +323,8 @@ void Tfcashback::limpa()
 void Tfcashback::bcashClick()
 {
     tescolha = QStringLiteral("cashback");
-    PageControl1->setCurrentIndex(0);
+    mostrapagina(0, true);
+    pnl_botoes->show();
     busar->hide();
     baderir->hide();
     if (ligado212()) {
@@ -313,7 +345,8 @@ void Tfcashback::bcashClick()
 void Tfcashback::bcupomClick()
 {
     tescolha = QStringLiteral("cupom");
-    PageControl1->setCurrentIndex(0);
+    mostrapagina(0, true);
+    pnl_botoes->show();
     busar->hide();
     baderir->hide();
     ncupom->show();
@@ -382,7 +415,7 @@ Money Tfcashback::valorusado() const
 
 void Tfcashback::abreadesao(const QString &nome)
 {
-    PageControl1->setCurrentIndex(1);
+    mostrapagina(1);
     tnomeaderir->setText(nome);
     tnomeaderir->setFocus();
     baderir->setText(QStringLiteral("Salvar"));
@@ -607,16 +640,18 @@ void Tfcashback::busarClick()
 void Tfcashback::mudapagina()
 {
     if (PageControl1->currentIndex() == 0) {
+        PageControl1->setTabVisible(1, false);
         tsaldo->show();
         baderir->setText(QStringLiteral("Aderir ao zulpa"));
-    } else if (PageControl1->currentIndex() == 1 && baderir->isVisible()) {
+    } else if (PageControl1->currentIndex() == 1 && !baderir->isHidden()) {
+        PageControl1->setTabVisible(1, true);
         tsaldo->hide();
     }
 }
 
 bool Tfcashback::dadosadesao(QString &digitos)
 {
-    PageControl1->setCurrentIndex(1);
+    mostrapagina(1);
     tsaldo->hide();
     if (baderir->text() == QLatin1String("Aderir ao zulpa")) {
         telefone->setFocus();

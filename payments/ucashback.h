@@ -49,8 +49,11 @@ public:
 
     QLabel *titulo;
     QLabel *Label5;
+    QLabel *ltelefone;
     QLineEdit *telefone;
+    QLabel *lcupom;
     QLineEdit *ncupom;
+    QLabel *lsaldo;
     QLineEdit *tsaldo;
     QLineEdit *tnome;
     QPlainTextEdit *tobservacoes;
@@ -65,6 +68,8 @@ public:
     QLineEdit *tcodvalidacao;
     TSpeedButton *bcash;
     TSpeedButton *bcupom;
+    // Holds bpesquisa, baderir and busar, hidden until a mode is chosen.
+    QFrame *pnl_botoes;
     TSpeedButton *bpesquisa;
     TSpeedButton *baderir;
     TSpeedButton *busar;
@@ -114,6 +119,8 @@ private:
     int idvalido(const char *nome) const;
     void limpa();
     void abreadesao(const QString &nome);
+    // Shows the page's tab and selects it; `sozinha`: the other tabs go.
+    void mostrapagina(int pagina, bool sozinha = false);
     void abrecadastroempresa();
     Money valorusado() const;
     bool m_mostrado = false;

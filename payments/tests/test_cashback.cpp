@@ -2,6 +2,7 @@
 // balance searched and used, and a customer's adhesion confirmed by the platform's code.
 #include "core/gravacao.h"
 #include "core/ugeral.h"
+#include "core/widgets/speedbutton.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -135,9 +137,25 @@ TEST(Cashback, APercentageCouponLeavesThePercentageAsTheDiscount)
     auto f = p.forma();
     f->tidpessoa = 55;
     f->toperacao = QStringLiteral("cupom");
+    const auto abas = [&f] {
+        QString l;
+        for (int i = 0; i < f->PageControl1->count(); ++i)
+            if (f->PageControl1->isTabVisible(i)) l += QString::number(i);
+        return s(l + "@" + QString::number(f->PageControl1->currentIndex()));
+    };
     f->FormShow();
+    // the menu alone, and no button but "Voltar" until a mode is chosen
+    EXPECT_EQ(abas(), "2@2");
+    EXPECT_TRUE(f->pnl_botoes->isHidden());
     f->Timer1Timer();
     EXPECT_EQ(f->tescolha, "cupom");
+    EXPECT_EQ(abas(), "0@0");
+    EXPECT_FALSE(f->pnl_botoes->isHidden());
+    // a known customer: no phone, nor its label
+    EXPECT_TRUE(f->telefone->isHidden());
+    EXPECT_TRUE(f->ltelefone->isHidden());
+    EXPECT_TRUE(f->lsaldo->isHidden());
+    EXPECT_FALSE(f->lcupom->isHidden());
     f->ncupom->setText(QStringLiteral("cupom10"));
     f->bpesquisaClick();
     EXPECT_TRUE(f->tobservacoes->toPlainText().startsWith(
@@ -256,7 +274,13 @@ TEST(Cashback, AdhesionTakesTheCodeTextedToTheCustomerAndOnlyAnIntegerId)
         f->ntelefone = QStringLiteral("61999999999");
         f->FormShow();
         EXPECT_EQ(s(f->telefone->text()), "(61)99999-9999");
+        // no menu: the customer's data, the buttons but the adhesion's own
+        EXPECT_FALSE(f->PageControl1->isTabVisible(2));
+        EXPECT_EQ(f->PageControl1->currentIndex(), 0);
+        EXPECT_FALSE(f->pnl_botoes->isHidden());
+        EXPECT_TRUE(f->baderir->isHidden());
         f->bpesquisaClick();
+        EXPECT_TRUE(f->PageControl1->isTabVisible(1));
         EXPECT_EQ(f->PageControl1->currentIndex(), 1);
         EXPECT_EQ(s(f->tnomeaderir->text()), "MARIA");
         p.roteiro.responde(true); // the customer is present
