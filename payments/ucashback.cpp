@@ -276,6 +276,8 @@ void Tfcashback::FormShow()
 {
     if (m_mostrado) return;
     m_mostrado = true;
+    // the sale screen may have hidden the pointer; this form is worked with the mouse too
+    mostracursor(true);
     geral->statuszulpa.clear();
     geral->tiporegrazulpa.clear();
     toperacao = toperacao.toUpper();

@@ -1,6 +1,7 @@
 // The cashback platform's window against the platform on loopback: a coupon and a cashback
 // balance searched and used, and a customer's adhesion confirmed by the platform's code.
 #include "core/gravacao.h"
+#include "core/layout.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "testsupport/instalacao.h"
@@ -143,7 +144,10 @@ TEST(Cashback, APercentageCouponLeavesThePercentageAsTheDiscount)
             if (f->PageControl1->isTabVisible(i)) l += QString::number(i);
         return s(l + "@" + QString::number(f->PageControl1->currentIndex()));
     };
+    // a pointer the sale screen hid shows on this form
+    mostracursor(false);
     f->FormShow();
+    EXPECT_GE(contadorcursor(), 0);
     // the menu alone, and no button but "Voltar" until a mode is chosen
     EXPECT_EQ(abas(), "2@2");
     EXPECT_TRUE(f->pnl_botoes->isHidden());
