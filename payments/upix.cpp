@@ -1164,7 +1164,8 @@ void Tfpix::PrintImagesafe2pay(const QImage &figura, int zoom)
 void Tfpix::imprimepagina(const QImage &figura, int zoom, int esquerda, int topo)
 {
     if (figura.isNull()) throw std::runtime_error("não há QR Code para imprimir");
-    const QString nome = impressoracorrente();
+    // The till's printer as every page of it finds it: the machine's PDF printers count too.
+    const QString nome = impressoraatual();
     QPrinter impressora(QPrinter::HighResolution);
     servicoimpressao().apontaimpressora(nome, impressora);
     impressora.setDocName(QStringLiteral("QRCODE PIX"));

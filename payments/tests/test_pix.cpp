@@ -18,12 +18,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -1020,6 +1022,28 @@ TEST(Pix, ThePrintedPageFitsTheQrToThePrintablePageUnderItsLinesAndItReadsBack)
         EXPECT_GT(tracos.top() * px, simbolo.bottom() + zona);
     }
     defineservicoimpressao(nullptr);
+}
+
+// A till whose only printers are the PDF printers of its port table prints the code on them
+// even when nothing was printed before in this run (the first sale's PIX, before its receipt).
+TEST(Pix, TheCodesPageGoesToThePortTablesPrinterWhenNothingWasPrintedBefore)
+{
+    // no system printer answers: the table's printer is the only one, and so the default
+    const QByteArray servidor = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", QByteArrayLiteral("/nonexistent/cups.sock"));
+    const auto volta = qScopeGuard([&] {
+        if (servidor.isEmpty())
+            qunsetenv("CUPS_SERVER");
+        else
+            qputenv("CUPS_SERVER", servidor);
+    });
+    Loja loja;
+    loja.inst.escreve(QStringLiteral("portas.ini"), "[PDF]\r\nPIX=c:\\duvela\\qr.pdf\r\n");
+    auto f = loja.forma();
+    roda(*f, 1);
+    f->bimprimirClick();
+    EXPECT_TRUE(textos(loja.roteiro).isEmpty()) << s(textos(loja.roteiro).join('|'));
+    EXPECT_GT(QFileInfo(loja.inst.arquivo(QStringLiteral("qr.pdf"))).size(), 0);
 }
 
 // A provider that holds the charge's creation: the wait window counts the seconds while the
