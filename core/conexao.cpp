@@ -476,7 +476,24 @@ void TConexao::notafalha(const QSqlError &falha)
 {
     // the client library's CR_SERVER_GONE_ERROR and CR_SERVER_LOST
     static const QStringList perdida = {QStringLiteral("2006"), QStringLiteral("2013")};
-    if (m_mysql && perdida.contains(falha.nativeErrorCode())) m_perdida = true;
+    if (m_mysql) {
+        if (perdida.contains(falha.nativeErrorCode())) m_perdida = true;
+        return;
+    }
+    // Firebird's driver gives only the SQL code, which many other failures share: the
+    // engine's own words for an attachment that is gone tell it (its messages are not
+    // translated).
+    static const QStringList semanexo = {
+        QStringLiteral("connection shutdown"),
+        QStringLiteral("connection lost"),
+        QStringLiteral("Error reading data from the connection"),
+        QStringLiteral("Error writing data to the connection"),
+        QStringLiteral("Unable to complete network request"),
+        QStringLiteral("invalid database handle"),
+    };
+    const QString texto = falha.databaseText() + QLatin1Char(' ') + falha.driverText();
+    for (const QString &t : semanexo)
+        if (texto.contains(t, Qt::CaseInsensitive)) m_perdida = true;
 }
 
 QSqlDatabase TConexao::banco()

@@ -109,8 +109,10 @@ public:
     bool emTransacao() const { return m_transacao; }
 
     // Takes note of a statement's failure on this connection (each place that runs one tells
-    // it). A MySQL server lost in the middle of a statement, or gone before it, leaves the
-    // connection dead: the next use opens it again. A transaction it held went with the
+    // it). A MySQL server lost in the middle of a statement, or gone before it, and a Firebird
+    // attachment the engine ended (the database shut down, the attachment cancelled by an
+    // administrator, a server across the network gone) leave the connection dead: the next
+    // use opens it again. A transaction it held went with the
     // server, so it is opened again only once whoever began that transaction has ended it
     // (its commit fails; its rollback just lets it go).
     void notafalha(const QSqlError &falha);

@@ -2,6 +2,7 @@
 #include "erros.h"
 #include "formularioinicial.h"
 #include "gravacao.h"
+#include "leituradireta.h"
 #include "pausa.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/prazoteste.h"
@@ -580,3 +581,53 @@ TEST(Conexoes, AChangeWaitsForAHeldRowAtMostTheLockLimit)
     defineprazosconexao({});
 }
 
+
+// A Firebird attachment the engine ended (an administrator's cancel, the database shut down,
+// a server gone from the network) fails the statement that meets it, and the next use opens
+// the connection again: a read through the client library, a write, and a transaction, which
+// fails to its end and is let go by its rollback. Before, every statement failed until the till
+// was started again.
+TEST(Conexoes, AFirebirdAttachmentTheEngineEndedIsOpenedAgainAtTheNextUse)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table f (x integer)"));
+    ASSERT_TRUE(gravabanco("insert into f values (1)"));
+    TConexao administrador("administrador");
+    for (auto it = geral->conexao.params().cbegin(); it != geral->conexao.params().cend(); ++it)
+        administrador.setParam(it.key(), it.value());
+    const auto encerra = [&] {
+        administrador.executa(
+            "delete from mon$attachments where mon$attachment_id<>current_connection");
+    };
+    const auto le = [] {
+        Dataset d(&geral->conexao);
+        abrecomvalores(d, "select x from f where x>=?", {"0"});
+        return d["x"].asInteger();
+    };
+    ASSERT_EQ(le(), 1);
+
+    encerra();
+    try {
+        le();
+        FAIL() << "the read of an ended attachment must fail";
+    } catch (const ErroBanco &e) {
+        EXPECT_TRUE(e.mensagem().contains("connection shutdown")) << e.what();
+    }
+    EXPECT_EQ(le(), 1);
+
+    // the writer's second try finds the connection opened again
+    encerra();
+    EXPECT_TRUE(gravabanco("update f set x=3")) << ultimafalhagravacao().toStdString();
+    EXPECT_EQ(le(), 3);
+
+    geral->conexao.iniciaTransacao();
+    geral->conexao.executa("update f set x=4");
+    encerra();
+    EXPECT_THROW(geral->conexao.executa("update f set x=5"), ErroBanco);
+    // the transaction stays its owner's until it ends it
+    EXPECT_THROW(geral->conexao.commit(), ErroBanco);
+    geral->conexao.rollback();
+    EXPECT_EQ(le(), 3);
+    EXPECT_TRUE(gravabanco("update f set x=6"));
+    EXPECT_EQ(le(), 6);
+}
