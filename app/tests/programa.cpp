@@ -418,3 +418,17 @@ void vendeduasitens(Programa &p)
                          "the total of the two items"));
     ASSERT_NO_FATAL_FAILURE(paga(p, "1", "50"));
 }
+
+void tabula(Programa &p, const QString &campo, const QString &janela, int vezes)
+{
+    for (int i = 0; i < vezes; ++i) {
+        const QString antes = p.tela().foco();
+        if (antes == campo + ' ' + janela) return;
+        p.tecla(XK_Tab);
+        QElapsedTimer relogio;
+        relogio.start();
+        while (relogio.elapsed() < 1000 && p.tela().foco() == antes)
+            QThread::msleep(20);
+    }
+    ASSERT_TRUE(p.esperafoco(campo, janela));
+}

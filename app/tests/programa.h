@@ -155,3 +155,7 @@ void sai(Programa &p);
 void fechaemdinheiro(Programa &p, const QString &valor);
 // A message box or question showing the text, answered by Enter; ends once it is gone.
 void entercaixa(Programa &p, const char *texto);
+// Tab until the field of the window takes the keys, as the operator does looking at the
+// screen: each Tab only once the one before has moved the focus (on a loaded machine a Tab
+// sent ahead went past the field).
+void tabula(Programa &p, const QString &campo, const QString &janela, int vezes = 80);

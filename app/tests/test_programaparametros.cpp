@@ -5,31 +5,8 @@
 // rows again, so function 03 judges G's rights (G has no blind cash closing, CAIXA1 has).
 #include "programa.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-
-namespace {
-
-// Tab until the field takes the keys, as the operator does looking at the screen: each Tab
-// only once the one before has moved the focus (on a loaded machine a Tab sent ahead went
-// past the field).
-void tabula(Programa &p, const QString &campo, const QString &janela, int vezes = 80)
-{
-    for (int i = 0; i < vezes; ++i) {
-        const QString antes = p.tela().foco();
-        if (antes == campo + ' ' + janela) return;
-        p.tecla(XK_Tab);
-        QElapsedTimer relogio;
-        relogio.start();
-        while (relogio.elapsed() < 1000 && p.tela().foco() == antes)
-            QThread::msleep(20);
-    }
-    ASSERT_TRUE(p.esperafoco(campo, janela));
-}
-
-} // namespace
 
 TEST(ProgramaParametros, AnotherUsersRightSavedByKeysLeavesTheSessionOnItsOwnUser)
 {

@@ -8,20 +8,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-namespace {
-
-// Tab until the field takes the keys, as the operator does looking at the screen.
-void tabula(Programa &p, const QString &campo, int vezes = 40)
-{
-    for (int i = 0; i < vezes; ++i) {
-        if (p.tela().foco() == campo + " fexpcampos") return;
-        p.tecla(XK_Tab);
-    }
-    ASSERT_TRUE(p.esperafoco(campo, "fexpcampos"));
-}
-
-} // namespace
-
 TEST(ProgramaRelatorios, AReportWrittenRunAndExportedByKeysThroughTheMenu)
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
@@ -49,21 +35,21 @@ TEST(ProgramaRelatorios, AReportWrittenRunAndExportedByKeysThroughTheMenu)
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.ativa() == "fexpcampos"; }, "the report form"));
 
-        ASSERT_NO_FATAL_FAILURE(tabula(p, "param1"));
+        ASSERT_NO_FATAL_FAILURE(tabula(p, "param1", "fexpcampos"));
         p.digita("902");
         // the page of the statements through its tab, then its fields
-        ASSERT_NO_FATAL_FAILURE(tabula(p, "qt_tabwidget_tabbar"));
+        ASSERT_NO_FATAL_FAILURE(tabula(p, "qt_tabwidget_tabbar", "fexpcampos"));
         p.tecla(XK_Right);
-        ASSERT_NO_FATAL_FAILURE(tabula(p, "tnome"));
+        ASSERT_NO_FATAL_FAILURE(tabula(p, "tnome", "fexpcampos"));
         p.digita("vendedores");
-        ASSERT_NO_FATAL_FAILURE(tabula(p, "tcomandos"));
+        ASSERT_NO_FATAL_FAILURE(tabula(p, "tcomandos", "fexpcampos"));
         p.digita(sql);
         p.atalho(XK_Alt_L, XK_p);
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("nreg Nº Registros: 2"); },
                              "the two rows"));
 
         // CSV by its first letter, then the file's name in the save dialog
-        ASSERT_NO_FATAL_FAILURE(tabula(p, "tFORMATO"));
+        ASSERT_NO_FATAL_FAILURE(tabula(p, "tFORMATO", "fexpcampos"));
         p.digita("c");
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("tFORMATO CSV"); }, "CSV chosen"));
         p.atalho(XK_Alt_L, XK_e);
