@@ -155,7 +155,7 @@ TEST(ProgramaMaquininha, AChargeMadeAfterTheLimitIsCancelledOnceAtTheNextStart)
                        t.mostra("O serviço da maquininha não respondeu a tempo");
             },
             "the limit passed"));
-        // 45 s of the till's clock after the request, and after the limit: the answer comes
+        // the answer comes at 45 s of the till's clock after the request, past the limit
         while (pedido.elapsed() < 45000 / 6)
             QThread::msleep(20);
         servico.responde = true;

@@ -661,7 +661,7 @@ TEST(EmissaoNFCe, MissingFilesAShortJustificationAndNoPrinterAreToldAndTheSaleSt
     {
         SCOPED_TRACE("a justification too short: nothing sent");
         definerespostamodal([](QDialog &d) {
-            // 14 characters once trimmed
+            // fourteen characters once trimmed
             if (auto *j = qobject_cast<TfJustificativa *>(&d))
                 j->texto->setText(QStringLiteral("  Venda cancelád  "));
             return int(QDialog::Accepted);

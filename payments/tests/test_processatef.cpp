@@ -456,7 +456,7 @@ TEST(ProcessaTef, AChargeTheServiceCannotUndoNowIsKeptForTheNextStartWithoutAski
     Loja loja(100);
     ServicoTef servico;
     servico.conhecidas = {"C1", "C2"};
-    // C1 was rejected on the terminal; C2 is on it, and its cancel is refused
+    // the first charge was rejected on the terminal; the second is on it, and its cancel is refused
     servico.status = {"REJ_PAG", "PROC_PAG"};
     servico.cancelar =
         R"(!{"codmensagem":3,"mensagem":"Pedido em andamento na maquininha","detalhe":{}})";

@@ -121,9 +121,9 @@ void morre(const QString &metodo, const Corte &c, const std::function<bool()> &p
     EXPECT_TRUE(filho.morto());
 }
 
-// F5 after the stop: the checks, then the next sale screen, looked at and left; `confirma`:
-// the operator is asked to confirm the terminal holds no charge of a request left unanswered,
-// and says so.
+// The start of selling after the stop (F5): the checks, then the next sale screen, looked at
+// and left; `confirma`: the operator is asked to confirm the terminal holds no charge of a
+// request left unanswered, and says so.
 void reinicia(apoio::Caixa &caixa, bool gravada, bool confirma = false)
 {
     if (confirma) caixa.roteiro.responde(true);

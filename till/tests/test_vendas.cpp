@@ -396,9 +396,9 @@ void formularioterminal(Caixa &caixa, bool cancela, QString &titulo)
 
 } // namespace
 
-// F5 tries each charge left on the terminal once: one its service cannot undo now (the service
-// down) is told and kept, marked so that the sale screen leaves it, and selling goes on; the
-// next F5, the service back, cancels it.
+// The start of selling (F5) tries each charge left on the terminal once: one its service
+// cannot undo now (the service down) is told and kept, marked so that the sale screen leaves
+// it, and selling goes on; the next start, the service back, cancels it.
 TEST(Vendas, AChargeTheTerminalsServiceCannotUndoIsToldAndKeptAndSellingGoesOn)
 {
     Caixa caixa;
