@@ -337,9 +337,9 @@ private:
 
     void cashback()
     {
-        dadosplataforma(QStringLiteral("zulpa"), r.cabecalho.loja);
-        const QString plataforma = QString::number(geral->codplataformazulpa);
-        if (geral->codplataformazulpa == 0) return;
+        const int codigo = codigoplataformazulpa(r.cabecalho.loja);
+        if (codigo == 0) return;
+        const QString plataforma = QString::number(codigo);
         const QString sim = quoted(QStringLiteral("SIM"));
         t.tenta("insert into pendplat(codplataforma,nvenda,envia,operacao) values(" + plataforma +
                 "," + n + "," + sim + "," + quoted(QStringLiteral("extornalancash")) + ")");

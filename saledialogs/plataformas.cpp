@@ -30,3 +30,9 @@ QStringList dadosplataforma(const QString &plataforma, int codloja)
     }
     return lista;
 }
+
+int codigoplataformazulpa(int codloja)
+{
+    // The list itself, not geral->codplataformazulpa, which a failed read leaves as it was
+    return dadosplataforma(QStringLiteral("zulpa"), codloja).value(5).trimmed().toInt();
+}

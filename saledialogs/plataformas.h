@@ -9,3 +9,9 @@
 // all the six texts are empty. geral->codplataformazulpa takes the row's code (0 without a
 // row). A database error is swallowed: the list then holds the entries read so far.
 QStringList dadosplataforma(const QString &plataforma, int codloja);
+
+// The code of the cashback platform's row for a store (the last entry of its platform data), 0
+// when the store has no such row or it cannot be read. A store uses the platform exactly when
+// this is not 0: the sale recording and the sale cancellation write postings only then, and the
+// start-up form's sender runs only then, so no posting is written that the till never sends.
+int codigoplataformazulpa(int codloja);

@@ -18,12 +18,6 @@
 
 namespace {
 
-// The store's platform row: its code, digits only (empty without one).
-QString codigoplataforma()
-{
-    return sonumeros(dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja).value(5));
-}
-
 int idzulpa(const QString &codigocliente)
 {
     Dataset d(&geral->conexao);
@@ -39,7 +33,7 @@ const QColor azul(0x11, 0x11, 0xFF);
 
 void Tfbalcora1::cadastraclientezulpa()
 {
-    if (codigoplataforma().isEmpty()) return;
+    if (codigoplataformazulpa(geral->codigogeraldaloja) == 0) return;
     limpabufferconsole();
     try {
         Tfcashback f(this);
@@ -100,7 +94,7 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
                                        " ainda não está associado ao Zulpa, deseja associá-lo?",
                                    310))
         return false;
-    if (codigoplataforma().isEmpty()) {
+    if (codigoplataformazulpa(geral->codigogeraldaloja) == 0) {
         erro("Sua empresa não está cadastrada no Zulpa! Solicite o cadastro na plataforma " +
              geral->urlapizulpa + " e aumente suas vendas?");
         return false;

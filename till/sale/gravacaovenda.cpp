@@ -784,13 +784,6 @@ void auditadesconto(const TelaVenda &t)
     geral->textodescontomaximo.clear();
 }
 
-bool plataformaconfigurada()
-{
-    // the row's code, last of the platform's data
-    const QStringList dados = dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja);
-    return dados.size() >= 6 && !dados.at(5).trimmed().isEmpty();
-}
-
 // One posting for the cashback platform's sender; the platform learns of the sale from it.
 bool postagem(const Colunas &campos)
 {
@@ -799,7 +792,8 @@ bool postagem(const Colunas &campos)
 
 void cashback(TelaVenda &t)
 {
-    const bool configurada = plataformaconfigurada();
+    const int plataforma = codigoplataformazulpa(geral->codigogeraldaloja);
+    const bool configurada = plataforma != 0;
     if (geral->aplicoudescontocashback) {
         if (parametroligado(geral->clientparam3, QStringLiteral("param212")))
             t.vrabatercashback = t.tdesconto;
@@ -807,7 +801,7 @@ void cashback(TelaVenda &t)
     }
     const Colunas comuns = {
         {"idpessoa", N(t.tidzulpa)},
-        {"codplataforma", N(geral->codplataformazulpa)},
+        {"codplataforma", N(plataforma)},
         {"nvenda", N(t.tnum)},
     };
     const auto com = [&](Colunas mais) {

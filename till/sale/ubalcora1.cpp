@@ -866,10 +866,7 @@ void Tfbalcora1::abrircpf()
     // The sale's customer, whether named now or before, may join the cashback platform when
     // he is not there yet; the screen's "0" is nobody, and nobody is offered to join.
     if (!semcomprador(codigocliente) && tidzulpa == 0 &&
-        !dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja)
-             .value(5)
-             .trimmed()
-             .isEmpty() &&
+        codigoplataformazulpa(geral->codigogeraldaloja) != 0 &&
         confirma(
             QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja associá-lo?"),
             310)) {

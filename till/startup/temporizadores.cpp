@@ -149,8 +149,8 @@ void Tfbalcora::tempopendplatTimer()
 void Tfbalcora::gravapendenciasplataformas()
 {
     if (!geral) return;
-    const QStringList dados = dadosplataforma(QStringLiteral("zulpa"), geral->codigogeraldaloja);
-    if (dados.value(0).isEmpty()) {
+    // The same rule as the recording's: a store whose postings are written has them sent
+    if (codigoplataformazulpa(geral->codigogeraldaloja) == 0) {
         tempopendplat->stop();
         return;
     }

@@ -216,6 +216,38 @@ TEST(Enviador, TheTickLeavesTheInternetCheckToTheSender)
     EXPECT_EQ(restam(), 0);
 }
 
+// Whether the store uses the platform is judged by its row's code, as the sale recording and
+// the sale cancellation judge it when they queue the postings: a row without a CNPJ still has
+// them sent.
+TEST(Enviador, APlatformRowWithoutACnpjStillHasItsPostingsSent)
+{
+    Caixa caixa;
+    caixa.local("insert into plataformas(codigo,nome,codloja) values(3,'ZULPA',1);"
+                "insert into pendplat(id,codplataforma,nvenda,operacao,vrcompra,envia) "
+                "values(1,3,10,'extornalancash',10,'SIM')");
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    internet.responde("POST", "/trotas/extornalancash", 200,
+                      R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})", "application/json");
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
+                                           "\r\nurlapizulpa=" + internet.url("") + "\r\n");
+    auto f = abre();
+    entra(*f);
+    f->tempopendplatTimer();
+    EXPECT_TRUE(f->tempopendplat->isActive());
+    f->tempopendplat->stop();
+    QElapsedTimer relogio;
+    relogio.start();
+    Dataset fila(&geral->conexao);
+    const auto restam = [&] {
+        fila.open(QStringLiteral("select count(*) from pendplat"));
+        return fila.field(0).asInteger();
+    };
+    while (restam() > 0 && relogio.elapsed() < comfolga(10000))
+        QTest::qWait(20);
+    EXPECT_EQ(restam(), 0);
+}
+
 TEST(Enviador, OfflineTheTickOnlyWaitsForTheNext)
 {
     Caixa caixa;
