@@ -5,25 +5,26 @@
 #include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
+#include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sistema.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "zulpa.h"
 
+#include <QFile>
 #include <QRegularExpression>
-#include <map>
+#include <QSaveFile>
 #include <mutex>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Postings the platform accepted but whose removal from the queue could not be written yet,
-// by pendplat id, with their statements. Senders come one after another; this outlives each
-// of them, so that an accepted posting is never sent twice while the process runs.
-std::mutex travaaceitas;
-std::map<int, QStringList> aceitas;
+// The journal's entries this process could not write to its file, by journal file; senders
+// come one after another, and this outlives each of them.
+std::mutex travadiario;
+std::map<QString, std::map<int, PostagemAceita>> naomemoria;
 
 const QString semconfiguracao =
     QStringLiteral("não existe uma configuração de cashback ativa para essa empresa");
@@ -40,7 +41,126 @@ bool idvalido(const QString &id)
     return inteiro.match(id).hasMatch();
 }
 
+Json entradajson(const PostagemAceita &p)
+{
+    Json instrucoes = Json::array();
+    for (const QString &i : p.instrucoes)
+        instrucoes.push_back(texto(i));
+    return Json{{"id", p.id},
+                {"nvenda", p.nvenda},
+                {"operacao", texto(p.operacao)},
+                {"ncupom", texto(p.ncupom)},
+                {"instrucoes", instrucoes}};
+}
+
+PostagemAceita entradadojson(const Json &j)
+{
+    PostagemAceita p;
+    p.id = j.at("id").get<int>();
+    p.nvenda = j.at("nvenda").get<int>();
+    p.operacao = QString::fromStdString(j.at("operacao").get<std::string>());
+    p.ncupom = QString::fromStdString(j.at("ncupom").get<std::string>());
+    for (const Json &i : j.at("instrucoes"))
+        p.instrucoes << QString::fromStdString(i.get<std::string>());
+    return p;
+}
+
+// The file's entries and those only the process holds; under travadiario.
+bool leiadiario(const QString &arquivo, std::map<int, PostagemAceita> &entradas)
+{
+    const auto guardadas = naomemoria.find(arquivo);
+    entradas = guardadas == naomemoria.end() ? std::map<int, PostagemAceita>() : guardadas->second;
+    QFile f(arquivo);
+    if (!f.exists()) return true;
+    try {
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(texto(f.errorString()));
+        const Json j = Json::parse(f.readAll().toStdString());
+        for (const Json &e : j.at("aceitas")) {
+            PostagemAceita p = entradadojson(e);
+            entradas[p.id] = std::move(p);
+        }
+        return true;
+    } catch (const std::exception &e) {
+        gravalog("Erro ao ler o diário de pendências aceitas " + arquivo + ": " +
+                 QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+// Under travadiario. An unreadable file is left as it is: its entries may still be needed.
+void gravadiario(const QString &arquivo, const std::map<int, PostagemAceita> &entradas)
+{
+    QString falha;
+    if (entradas.empty()) {
+        if (!QFile::exists(arquivo) || QFile::remove(arquivo)) {
+            naomemoria.erase(arquivo);
+            return;
+        }
+        falha = QStringLiteral("não foi possível apagá-lo");
+    } else {
+        Json lista = Json::array();
+        for (const auto &[id, p] : entradas)
+            lista.push_back(entradajson(p));
+        const QByteArray bytes = QByteArray::fromStdString(Json{{"aceitas", lista}}.dump());
+        QSaveFile f(arquivo);
+        if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) {
+            naomemoria.erase(arquivo);
+            return;
+        }
+        falha = f.errorString();
+    }
+    naomemoria[arquivo] = entradas;
+    gravalog("Erro ao gravar o diário de pendências aceitas " + arquivo + ": " + falha);
+}
+
+// Whether the queue's row is still the posting the journal noted.
+bool mesmapostagem(Dataset &linha, const PostagemAceita &p)
+{
+    return linha.fieldByName(QStringLiteral("nvenda")).asInteger() == p.nvenda &&
+           linha.fieldByName(QStringLiteral("operacao")).asString().toLower() == p.operacao &&
+           linha.fieldByName(QStringLiteral("ncupom")).asString() == p.ncupom;
+}
+
 } // namespace
+
+namespace diarioaceitas {
+
+QString arquivo()
+{
+    return caminho(QStringLiteral("c:\\duvela\\pendplataceitas.txt"));
+}
+
+bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas)
+{
+    std::lock_guard trava(travadiario);
+    return leiadiario(arquivo, entradas);
+}
+
+void anota(const QString &arquivo, const PostagemAceita &postagem)
+{
+    std::lock_guard trava(travadiario);
+    std::map<int, PostagemAceita> entradas;
+    if (!leiadiario(arquivo, entradas)) {
+        naomemoria[arquivo][postagem.id] = postagem;
+        return;
+    }
+    entradas[postagem.id] = postagem;
+    gravadiario(arquivo, entradas);
+}
+
+void esquece(const QString &arquivo, int id)
+{
+    std::lock_guard trava(travadiario);
+    std::map<int, PostagemAceita> entradas;
+    if (!leiadiario(arquivo, entradas)) {
+        naomemoria[arquivo].erase(id);
+        return;
+    }
+    entradas.erase(id);
+    gravadiario(arquivo, entradas);
+}
+
+} // namespace diarioaceitas
 
 TmensagemThread::TmensagemThread(const QString &tsql, const QDate &tdata, const QString &tcnpj)
     : tsql(tsql)
@@ -48,6 +168,7 @@ TmensagemThread::TmensagemThread(const QString &tsql, const QDate &tdata, const 
     , tcnpj(tcnpj)
 {
     setObjectName(QStringLiteral("TmensagemThread"));
+    m_diario = diarioaceitas::arquivo();
     if (geral) {
         m_urlapizulpa = geral->urlapizulpa;
         m_cripto = geral->cripto;
@@ -103,25 +224,44 @@ bool TmensagemThread::gravadiretothread(const QStringList &instrucoes)
     return false;
 }
 
-void TmensagemThread::regravaaceitas()
+bool TmensagemThread::regravaaceitas(std::set<int> &restam)
 {
-    std::map<int, QStringList> pendentes;
-    {
-        std::lock_guard trava(travaaceitas);
-        pendentes = aceitas;
+    std::map<int, PostagemAceita> entradas;
+    if (!diarioaceitas::le(m_diario, entradas)) return false;
+    for (const auto &[id, postagem] : entradas) {
+        if (m_parar) return false;
+        try {
+            Dataset linha(m_conexao);
+            linha.open("select nvenda,operacao,ncupom from pendplat where id=" +
+                       QString::number(id));
+            if (linha.isEmpty()) {
+                // its removal was written before the journal could forget it
+                diarioaceitas::esquece(m_diario, id);
+            } else if (!mesmapostagem(linha, postagem)) {
+                // The id is another posting's now (a database put back from a copy): that one
+                // was never sent, and goes as any other.
+                gravalog("A pendência " + QString::number(id) +
+                         " anotada como aceita pela plataforma zulpa é outra na fila; a anotação "
+                         "foi descartada");
+                diarioaceitas::esquece(m_diario, id);
+            } else if (gravadiretothread(postagem.instrucoes)) {
+                diarioaceitas::esquece(m_diario, id);
+            } else {
+                restam.insert(id);
+            }
+        } catch (const std::exception &e) {
+            gravalog("Erro ao lançar pendências na plataforma zulpa: " + textoerro(e));
+            restam.insert(id);
+        }
     }
-    for (const auto &[id, instrucoes] : pendentes) {
-        if (m_parar) return;
-        if (!gravadiretothread(instrucoes)) continue;
-        std::lock_guard trava(travaaceitas);
-        aceitas.erase(id);
-    }
+    return true;
 }
 
 void TmensagemThread::lancapendenciaszulpa()
 {
     if (m_parar || !temconexaointernet(&m_parar)) return;
-    regravaaceitas();
+    std::set<int> aceitas;
+    if (!regravaaceitas(aceitas)) return;
     Dataset pendencias(m_conexao);
     try {
         pendencias.open("select * from pendplat where coalesce(upper(envia)," + quoted({}) +
@@ -136,10 +276,7 @@ void TmensagemThread::lancapendenciaszulpa()
     for (pendencias.first(); !pendencias.eof(); pendencias.next()) {
         if (m_parar) return;
         const int id = pendencias.fieldByName(QStringLiteral("id")).asInteger();
-        {
-            std::lock_guard trava(travaaceitas);
-            if (aceitas.count(id)) continue;
-        }
+        if (aceitas.count(id)) continue;
         try {
             const auto campo = [&](const char *nome) {
                 return pendencias.fieldByName(QLatin1String(nome));
@@ -209,10 +346,11 @@ void TmensagemThread::lancapendenciaszulpa()
                     gravalog("Id inválido devolvido pela plataforma zulpa para a pendência " +
                              chave + ": " + idplataforma);
                 }
-                if (!gravadiretothread(instrucoes)) {
-                    std::lock_guard trava(travaaceitas);
-                    aceitas[id] = instrucoes;
-                }
+                // Noted before the removal is tried: a till that dies in between finds the
+                // posting in the journal when it starts, and does not send it again.
+                diarioaceitas::anota(
+                    m_diario, {id, campo("nvenda").asInteger(), operacao, ncupom, instrucoes});
+                if (gravadiretothread(instrucoes)) diarioaceitas::esquece(m_diario, id);
             } else {
                 gravadiretothread("update pendplat set retorno=" + quoted(esquerda(mensagem, 200)) +
                                   " where id=" + chave);

@@ -8,8 +8,36 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <map>
+#include <set>
 
 class TConexao;
+
+// A posting the platform accepted whose removal from the queue is not written yet: the row it
+// was (its id, sale, operation and coupon) and the statements that remove it and note its sale.
+struct PostagemAceita
+{
+    int id = 0;
+    int nvenda = 0;
+    QString operacao;
+    QString ncupom;
+    QStringList instrucoes;
+};
+
+// The journal of those postings, a file beside the main database in the installation folder.
+// Every sender reads it before it sends anything, so a till that died between the platform's
+// answer and the removal does not send the posting again when it starts. The file is written
+// whole each time (the old entries or the new ones, never a part); while it cannot be written,
+// the process remembers its entries by itself.
+namespace diarioaceitas {
+// The journal's local path, for this installation folder.
+QString arquivo();
+// Its entries by id; false (after a line in the error log) when the file is there but cannot be
+// read, in which case nothing may be sent.
+bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas);
+void anota(const QString &arquivo, const PostagemAceita &postagem);
+void esquece(const QString &arquivo, int id);
+} // namespace diarioaceitas
 
 // The background sender: sends the pending postings of a web platform for a store on a
 // connection of its own, away from the user-interface thread. It starts as soon as it is
@@ -50,11 +78,13 @@ protected:
 private:
     void lancapendenciaszulpa();
     bool gravadiretothread(const QStringList &instrucoes);
-    // The deletes and header updates of postings the platform accepted whose writing failed:
-    // written again before anything else is sent, and never sent again meanwhile.
-    void regravaaceitas();
+    // The deletes and header updates of the journal's postings written again before anything
+    // else is sent; false when the journal cannot be read. `restam` takes the ids whose writing
+    // failed again: they are not sent meanwhile.
+    bool regravaaceitas(std::set<int> &restam);
 
     QString m_urlapizulpa;
+    QString m_diario;
     QMap<QString, QString> m_parametros;
     TEvCriptografa m_cripto;
     std::atomic<bool> m_parar{false};

@@ -12,10 +12,13 @@
 #include "testsupport/servidorhttp.h"
 #include "uthreads.h"
 
+#include <QFile>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -133,5 +136,52 @@ TEST(EnviadorQueda, AStopAtAnyStatementLeavesEachPostingGoneOrStillQueued)
         // The next pass finishes the work: the same tables as without the stop.
         envia();
         EXPECT_EQ(estado(), esperado);
+    }
+}
+
+// The till dies after the platform accepted a posting and before its removal from the queue
+// was written (at the removal or at the note on its sale, both in one transaction, or at the
+// next posting's). The next start finds the posting in the journal beside the database and
+// finishes its removal without posting it again.
+TEST(EnviadorQueda, APostingAcceptedBeforeTheTillDiedReachesThePlatformOnce)
+{
+    if (qEnvironmentVariableIsSet(variavel)) filho(qEnvironmentVariableIntValue(variavel));
+
+    QStringList esperado;
+    {
+        InstalacaoTeste inst({.criaGeral = false});
+        Plataforma p;
+        prepara(inst, p);
+        envia();
+        esperado = estado();
+    }
+
+    // The first posting's delete and note, then the second's.
+    for (int corte = 1; corte <= 4; ++corte) {
+        SCOPED_TRACE(corte);
+        InstalacaoTeste inst({.criaGeral = false});
+        Plataforma p;
+        prepara(inst, p);
+        delete geral;
+        geral = nullptr;
+
+        const ProcessoFilho filhoprocesso =
+            rodafilho(variavel, QString::number(corte),
+                      QStringLiteral(
+                          "EnviadorQueda.APostingAcceptedBeforeTheTillDiedReachesThePlatformOnce"));
+        ASSERT_TRUE(filhoprocesso.morto())
+            << "the pass never reached the statement: " << filhoprocesso.impresso.toStdString();
+        EXPECT_TRUE(QFile::exists(inst.arquivo("pendplataceitas.txt")));
+
+        criageral();
+        envia();
+        EXPECT_EQ(estado(), esperado);
+        std::map<std::string, int> vezes;
+        for (const auto &r : p.srv.recebidas())
+            if (r.metodo == "POST")
+                ++vezes[nlohmann::json::parse(r.corpo).value("nvenda", std::string())];
+        EXPECT_EQ(vezes["10"], 1);
+        EXPECT_EQ(vezes["11"], 1);
+        EXPECT_FALSE(QFile::exists(inst.arquivo("pendplataceitas.txt")));
     }
 }

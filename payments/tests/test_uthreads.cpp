@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -356,4 +357,60 @@ TEST(EnviadorZulpa, WorksOnTheServerDatabase)
         linhas(
             "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
         QStringList({"10|C1|77", "11|antes|0"}));
+}
+
+// The journal of accepted postings beside the database, read before anything is sent: a
+// posting still queued as noted is removed and its sale noted without being posted again; one
+// whose removal was written already is forgotten; an id that names another posting now (a
+// database put back from a copy) has that posting sent. A journal that cannot be read stops
+// every pass, since any posting might be in it.
+TEST(EnviadorZulpa, TheJournalOfAcceptedPostingsIsReadBeforeAnythingIsSent)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    instala(inst, p);
+    for (int n : {10, 11, 12})
+        venda(n);
+    pendencia("1,5,3,10,'cupom','C1',null,10,null,null,'SIM'");
+    pendencia("3,5,3,11,'cupom','C9',null,10,null,null,'SIM'");
+    const QString arquivo = diarioaceitas::arquivo();
+    EXPECT_EQ(QFileInfo(arquivo).absoluteFilePath(),
+              QFileInfo(inst.arquivo("pendplataceitas.txt")).absoluteFilePath());
+    const auto aceita = [](int id, int nvenda, const QString &cupom, const QString &idzulpa) {
+        const QString n = QString::number(nvenda);
+        return PostagemAceita{id,
+                              nvenda,
+                              QStringLiteral("cupom"),
+                              cupom,
+                              {"delete from pendplat where id=" + QString::number(id),
+                               "update fec_saidas set ncupomdesconto=" + quoted(cupom) +
+                                   ",nvendazulpa=" + idzulpa + " where numero=" + n}};
+    };
+    diarioaceitas::anota(arquivo, aceita(1, 10, QStringLiteral("C1"), QStringLiteral("55")));
+    diarioaceitas::anota(arquivo, aceita(2, 12, QStringLiteral("C2"), QStringLiteral("56")));
+    diarioaceitas::anota(arquivo, aceita(3, 12, QStringLiteral("C3"), QStringLiteral("57")));
+
+    envia();
+    const auto postagens = p.postagens();
+    ASSERT_EQ(postagens.size(), 1u);
+    EXPECT_EQ(Json::parse(postagens[0].corpo).value("nvenda", std::string()), "11");
+    EXPECT_EQ(linhas("select id from pendplat"), QStringList());
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList({"10|C1|55", "11|C9|77", "12|antes|0"}));
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_TRUE(logerros(inst).contains("A pendência 3 anotada como aceita pela plataforma zulpa "
+                                        "é outra na fila"));
+
+    QFile ilegivel(arquivo);
+    ASSERT_TRUE(ilegivel.open(QIODevice::WriteOnly));
+    ilegivel.write("{\"aceitas\":[{\"id\":4,");
+    ilegivel.close();
+    pendencia("4,5,3,12,'cupom','C4',null,10,null,null,'SIM'");
+    envia();
+    EXPECT_EQ(p.postagens().size(), 1u);
+    EXPECT_EQ(linhas("select id from pendplat"), QStringList({"4"}));
+    EXPECT_TRUE(QFile::exists(arquivo));
+    EXPECT_TRUE(logerros(inst).contains("Erro ao ler o diário de pendências aceitas"));
 }
