@@ -90,20 +90,36 @@ QStringList estado()
            linhas("select numero,ncupomdesconto,nvendazulpa from fec_saidas order by numero");
 }
 
+// The tables after a pass nothing stopped.
+QStringList semparada()
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    prepara(inst, p);
+    envia();
+    return estado();
+}
+
+// The installation prepared again, and a child pass stopped dead at that statement.
+void morrenocorte(InstalacaoTeste &inst, const Plataforma &p, int corte, const QString &teste)
+{
+    prepara(inst, p);
+    delete geral;
+    geral = nullptr;
+    const ProcessoFilho filhoprocesso =
+        rodafilho(variavel, QString::number(corte), "EnviadorQueda." + teste);
+    ASSERT_TRUE(filhoprocesso.morto())
+        << "the pass never reached the statement: " << filhoprocesso.impresso.toStdString();
+    criageral();
+}
+
 } // namespace
 
 TEST(EnviadorQueda, AStopAtAnyStatementLeavesEachPostingGoneOrStillQueued)
 {
     if (qEnvironmentVariableIsSet(variavel)) filho(qEnvironmentVariableIntValue(variavel));
 
-    QStringList esperado;
-    {
-        InstalacaoTeste inst({.criaGeral = false});
-        Plataforma p;
-        prepara(inst, p);
-        envia();
-        esperado = estado();
-    }
+    const QStringList esperado = semparada();
     ASSERT_EQ(esperado.size(), 1 + 3);
 
     // Two postings accepted (a delete and the sale's note each) and one refused: five
@@ -112,16 +128,9 @@ TEST(EnviadorQueda, AStopAtAnyStatementLeavesEachPostingGoneOrStillQueued)
         SCOPED_TRACE(corte);
         InstalacaoTeste inst({.criaGeral = false});
         Plataforma p;
-        prepara(inst, p);
-        delete geral;
-        geral = nullptr;
-
-        const ProcessoFilho filhoprocesso =
-            rodafilho(variavel, QString::number(corte), QStringLiteral("EnviadorQueda.*"));
-        ASSERT_TRUE(filhoprocesso.morto())
-            << "the pass never reached the statement: " << filhoprocesso.impresso.toStdString();
-
-        criageral();
+        ASSERT_NO_FATAL_FAILURE(
+            morrenocorte(inst, p, corte,
+                         QStringLiteral("AStopAtAnyStatementLeavesEachPostingGoneOrStillQueued")));
         // Each posting is either gone with its sale noted, or still queued with its sale as it
         // was: never one without the other.
         for (const auto &[id, venda] : {std::pair{1, 10}, std::pair{2, 11}}) {
@@ -147,33 +156,17 @@ TEST(EnviadorQueda, APostingAcceptedBeforeTheTillDiedReachesThePlatformOnce)
 {
     if (qEnvironmentVariableIsSet(variavel)) filho(qEnvironmentVariableIntValue(variavel));
 
-    QStringList esperado;
-    {
-        InstalacaoTeste inst({.criaGeral = false});
-        Plataforma p;
-        prepara(inst, p);
-        envia();
-        esperado = estado();
-    }
+    const QStringList esperado = semparada();
 
     // The first posting's delete and note, then the second's.
     for (int corte = 1; corte <= 4; ++corte) {
         SCOPED_TRACE(corte);
         InstalacaoTeste inst({.criaGeral = false});
         Plataforma p;
-        prepara(inst, p);
-        delete geral;
-        geral = nullptr;
-
-        const ProcessoFilho filhoprocesso =
-            rodafilho(variavel, QString::number(corte),
-                      QStringLiteral(
-                          "EnviadorQueda.APostingAcceptedBeforeTheTillDiedReachesThePlatformOnce"));
-        ASSERT_TRUE(filhoprocesso.morto())
-            << "the pass never reached the statement: " << filhoprocesso.impresso.toStdString();
+        ASSERT_NO_FATAL_FAILURE(morrenocorte(
+            inst, p, corte,
+            QStringLiteral("APostingAcceptedBeforeTheTillDiedReachesThePlatformOnce")));
         EXPECT_TRUE(QFile::exists(inst.arquivo("pendplataceitas.txt")));
-
-        criageral();
         envia();
         EXPECT_EQ(estado(), esperado);
         std::map<std::string, int> vezes;

@@ -20,6 +20,28 @@ QColor cortexto(const QLabel *l)
     return l->palette().color(QPalette::WindowText);
 }
 
+// The postings still queued once the sender of a tick has had its time to send them.
+int restamnafila()
+{
+    Dataset fila(&geral->conexao);
+    const auto restam = [&] {
+        fila.open(QStringLiteral("select count(*) from pendplat"));
+        return fila.field(0).asInteger();
+    };
+    QElapsedTimer relogio;
+    relogio.start();
+    while (restam() > 0 && relogio.elapsed() < comfolga(10000))
+        QTest::qWait(20);
+    return restam();
+}
+
+// The internet check and the cashback platform on one loopback server.
+void aponta(Caixa &caixa, const ServidorHttp &internet)
+{
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
+                                           "\r\nurlapizulpa=" + internet.url("") + "\r\n");
+}
+
 // A logged-in till whose pdv.ini names the MariaDB server; false without one.
 bool comservidor(Caixa &caixa)
 {
@@ -144,8 +166,7 @@ TEST(Enviador, ATickNeverStartsASecondSenderAndLeavingStopsTheOneStillSending)
                           res.set_content(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})",
                                           "application/json");
                       });
-    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
-                                           "\r\nurlapizulpa=" + internet.url("") + "\r\n");
+    aponta(caixa, internet);
     auto f = abre();
     entra(*f);
     const auto postagens = [&] {
@@ -195,8 +216,7 @@ TEST(Enviador, TheTickLeavesTheInternetCheckToTheSender)
     });
     internet.responde("POST", "/trotas/extornalancash", 200,
                       R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})", "application/json");
-    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
-                                           "\r\nurlapizulpa=" + internet.url("") + "\r\n");
+    aponta(caixa, internet);
     auto f = abre();
     entra(*f);
     f->tempopendplatTimer();
@@ -204,16 +224,7 @@ TEST(Enviador, TheTickLeavesTheInternetCheckToTheSender)
     // only this tick's sender may post: the next tick's would find the check answered
     f->tempopendplat->stop();
     solta = true;
-    QElapsedTimer relogio;
-    relogio.start();
-    Dataset fila(&geral->conexao);
-    const auto restam = [&] {
-        fila.open(QStringLiteral("select count(*) from pendplat"));
-        return fila.field(0).asInteger();
-    };
-    while (restam() > 0 && relogio.elapsed() < comfolga(10000))
-        QTest::qWait(20);
-    EXPECT_EQ(restam(), 0);
+    EXPECT_EQ(restamnafila(), 0);
 }
 
 // Whether the store uses the platform is judged by its row's code, as the sale recording and
@@ -229,23 +240,13 @@ TEST(Enviador, APlatformRowWithoutACnpjStillHasItsPostingsSent)
     internet.responde("GET", "/", 200, "ok", "text/plain");
     internet.responde("POST", "/trotas/extornalancash", 200,
                       R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})", "application/json");
-    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + internet.url("/") +
-                                           "\r\nurlapizulpa=" + internet.url("") + "\r\n");
+    aponta(caixa, internet);
     auto f = abre();
     entra(*f);
     f->tempopendplatTimer();
     EXPECT_TRUE(f->tempopendplat->isActive());
     f->tempopendplat->stop();
-    QElapsedTimer relogio;
-    relogio.start();
-    Dataset fila(&geral->conexao);
-    const auto restam = [&] {
-        fila.open(QStringLiteral("select count(*) from pendplat"));
-        return fila.field(0).asInteger();
-    };
-    while (restam() > 0 && relogio.elapsed() < comfolga(10000))
-        QTest::qWait(20);
-    EXPECT_EQ(restam(), 0);
+    EXPECT_EQ(restamnafila(), 0);
 }
 
 TEST(Enviador, OfflineTheTickOnlyWaitsForTheNext)
