@@ -262,9 +262,16 @@ void TfPARAM::montapaginas()
         rolagem->verticalScrollBar()->setSingleStep(40);
         auto *corpo = new QWidget(rolagem);
         auto *grade = new QGridLayout(corpo);
-        QMap<QString, QGridLayout *> grupos;
+        // a group lays its fields one under the other, each caption in a column of its own
+        // beside its field, a check box across both
+        struct Grupo
+        {
+            QGridLayout *grade;
+            int linhas = 0;
+            QWidget *ultimo = nullptr;
+        };
+        QMap<QString, Grupo> grupos;
         int linha = 0;
-        int nogrupo = 0;
         if (p == paginaAcessibilidade) {
             auto *titulo = new QLabel(QStringLiteral("Acesso aos módulos do sistema"), corpo);
             titulo->setObjectName(QStringLiteral("tituloacessibilidade"));
@@ -276,25 +283,40 @@ void TfPARAM::montapaginas()
         }
         for (const ItemParametro &item : itens) {
             if (item.pagina != p) continue;
-            QWidget *pai = corpo;
-            QGridLayout *destino = grade;
-            int *contador = &linha;
             if (!item.grupo.isEmpty()) {
-                if (!grupos.contains(item.grupo)) {
+                auto g = grupos.find(item.grupo);
+                if (g == grupos.end()) {
                     auto *caixa = new QGroupBox(item.grupo, corpo);
-                    grupos[item.grupo] = new QGridLayout(caixa);
-                    grade->addWidget(caixa, linha / 2, linha % 2, 1, 1);
+                    g = grupos.insert(item.grupo, {new QGridLayout(caixa)});
+                    g->grade->setColumnStretch(1, 1);
+                    // beside a taller group the fields keep together at the top
+                    g->grade->setAlignment(Qt::AlignTop);
+                    grade->addWidget(caixa, linha / 2, linha % 2);
                     ++linha;
                 }
-                destino = grupos[item.grupo];
-                pai = destino->parentWidget();
-                nogrupo = destino->rowCount();
-                contador = &nogrupo;
+                QWidget *caixa = g->grade->parentWidget();
+                QWidget *w = criacontrole(item, caixa);
+                m_vinculos.push_back({&item, w});
+                if (item.tipo == ItemParametro::Tipo::Marca) {
+                    g->grade->addWidget(w, g->linhas, 0, 1, 2);
+                } else {
+                    auto *l = new QLabel(item.legenda, caixa);
+                    l->setBuddy(w);
+                    g->grade->addWidget(l, g->linhas, 0);
+                    g->grade->addWidget(w, g->linhas, 1);
+                }
+                ++g->linhas;
+                // Tab goes through a group before the page's next field, whatever the
+                // catalogue puts between its fields
+                if (g->ultimo) QWidget::setTabOrder(g->ultimo, w);
+                g->ultimo = w;
+                continue;
             }
+            QWidget *pai = corpo;
             QWidget *w = criacontrole(item, pai);
             m_vinculos.push_back({&item, w});
             if (item.tipo == ItemParametro::Tipo::Marca) {
-                destino->addWidget(w, *contador / 2 + (destino == grade ? 0 : 0), *contador % 2);
+                grade->addWidget(w, linha / 2, linha % 2);
             } else {
                 auto *l = new QLabel(item.legenda, pai);
                 l->setBuddy(w);
@@ -327,9 +349,9 @@ void TfPARAM::montapaginas()
                         emit edit->textEdited(texto);
                     });
                 }
-                destino->addWidget(par, *contador / 2, *contador % 2);
+                grade->addWidget(par, linha / 2, linha % 2);
             }
-            ++*contador;
+            ++linha;
         }
         if (p == paginaRelatorios) {
             graderelatorios = new QTableWidget(0, 3, corpo);
@@ -360,25 +382,30 @@ void TfPARAM::montapaginas()
         paginas->addTab(rolagem, paginasparametros().at(p));
     }
 
-    // the test and numbering buttons sit in the groups their settings are in
-    const auto nogrupo = [this](const QString &coluna) {
-        return static_cast<QGroupBox *>(
-            controle(QStringLiteral("PARAM2"), coluna)->parentWidget()->parentWidget());
-    };
-    const auto poe = [](QGroupBox *g, QWidget *w) {
+    // the test and numbering buttons sit under the fields of the groups their settings are in,
+    // and Tab reaches them from the group's last field
+    const auto poe = [this](const QString &coluna, std::initializer_list<QWidget *> novos) {
+        QWidget *g = controle(QStringLiteral("PARAM2"), coluna)->parentWidget();
         auto *gl = static_cast<QGridLayout *>(g->layout());
-        gl->addWidget(w, gl->rowCount(), 0);
+        QWidget *antes = nullptr;
+        for (const Vinculo &v : m_vinculos)
+            if (v.controle->parentWidget() == g) antes = v.controle;
+        for (QWidget *w : novos) {
+            gl->addWidget(w, gl->rowCount(), 1,
+                          qobject_cast<QPushButton *>(w) ? Qt::AlignLeft : Qt::Alignment());
+            QWidget::setTabOrder(antes, w);
+            antes = w;
+        }
     };
     Button1 = botao(QStringLiteral("Testar"), this, "Button1");
-    poe(nogrupo(QStringLiteral("PORTAleitor")), Button1);
+    poe(QStringLiteral("PORTAleitor"), {Button1});
     Button2 = botao(QStringLiteral("Testar"), this, "Button2");
-    poe(nogrupo(QStringLiteral("PORTAgaveta")), Button2);
+    poe(QStringLiteral("PORTAgaveta"), {Button2});
     Button3 = botao(QStringLiteral("Alterar"), this, "Button3");
-    poe(nogrupo(QStringLiteral("NUMEROentregainicial")), Button3);
+    poe(QStringLiteral("NUMEROentregainicial"), {Button3});
     SpeedButton10 = botao(QStringLiteral("Testar"), this, "SpeedButton10");
     Edit1 = new QLineEdit(QStringLiteral("Teste de envio "), this);
-    poe(nogrupo(QStringLiteral("modeloteclado")), Edit1);
-    poe(nogrupo(QStringLiteral("modeloteclado")), SpeedButton10);
+    poe(QStringLiteral("modeloteclado"), {Edit1, SpeedButton10});
     bconfsat = botao(QStringLiteral("Configurador SAT"), paginas->widget(8), "bconfsat");
     static_cast<QGridLayout *>(static_cast<QScrollArea *>(paginas->widget(8))->widget()->layout())
         ->addWidget(bconfsat, 0, 2);

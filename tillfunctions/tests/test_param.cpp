@@ -1,6 +1,7 @@
-// The per-user settings form on the template database: the pages from the catalogue, the user
-// search and the save that leaves the session with its own user, the new user and its
-// password, the checks of the save, the report access.
+// The per-user settings form on the template database: the pages from the catalogue with the
+// fields of each group one under the other, the user search and the save that leaves the
+// session with its own user, the new user and its password, the checks of the save, the report
+// access.
 #include "core/consultatabela.h"
 #include "core/dispositivos.h"
 #include "core/formularioinicial.h"
@@ -17,14 +18,18 @@
 #include "testsupport/roteiro.h"
 #include "uparam.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSerialPort>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -541,6 +546,213 @@ TEST(Parametros, TurnstileCardsListedEditedAndDeleted)
     EXPECT_EQ(coluna(codigo), QStringList({"25", "30"}));
     EXPECT_EQ(valor("select count(*) from cartoescatraca"), "2");
     EXPECT_EQ(valor("select count(*) from cartoescatraca where codigobarra=10"), "0");
+}
+
+} // namespace
+
+namespace {
+
+// The visible fields of a group box (its buttons too), without a list's own edit.
+QList<QWidget *> camposdogrupo(QGroupBox *g)
+{
+    QList<QWidget *> campos;
+    for (QWidget *w : g->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(g) || qobject_cast<QComboBox *>(w->parentWidget())) continue;
+        if (qobject_cast<QCheckBox *>(w) || qobject_cast<QComboBox *>(w) ||
+            qobject_cast<QLineEdit *>(w) || qobject_cast<QPushButton *>(w))
+            campos << w;
+    }
+    return campos;
+}
+
+// A field's name, or a caption's text, for a failure's message.
+std::string nome(const QWidget *w)
+{
+    if (!w) return "nothing";
+    if (const auto *l = qobject_cast<const QLabel *>(w))
+        return "caption " + l->text().toStdString();
+    return w->objectName().toStdString();
+}
+
+// Where the operator clicks a field: a check box on its box and caption, which alone take
+// the click.
+QPoint clique(QWidget *w)
+{
+    if (auto *c = qobject_cast<QCheckBox *>(w)) {
+        QStyleOptionButton opcao;
+        opcao.initFrom(c);
+        opcao.text = c->text();
+        return c->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &opcao, c).center();
+    }
+    return w->rect().center();
+}
+
+QRect nogrupo(QGroupBox *g, QWidget *w)
+{
+    return QRect(w->mapTo(g, QPoint(0, 0)), w->size());
+}
+
+// The page of the widget shown, scrolled to it.
+void mostra(TfPARAM &f, QWidget *w)
+{
+    auto *pagina = qobject_cast<QScrollArea *>(w);
+    for (QWidget *p = w; p && !pagina; p = p->parentWidget())
+        if (p->parentWidget() && p->parentWidget()->parentWidget() == f.paginas)
+            pagina = qobject_cast<QScrollArea *>(p);
+    ASSERT_NE(pagina, nullptr);
+    f.paginas->setCurrentWidget(pagina);
+    QCoreApplication::processEvents();
+    pagina->ensureWidgetVisible(w);
+    QCoreApplication::processEvents();
+}
+
+// Whether the caption of the widget fits the room it draws its text in.
+bool legendainteira(QWidget *w, QString &legenda)
+{
+    const QFontMetrics fm(w->font());
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        legenda = l->text().remove('&');
+        return fm.horizontalAdvance(legenda) <= l->contentsRect().width();
+    }
+    if (auto *c = qobject_cast<QCheckBox *>(w)) {
+        legenda = c->text();
+        QStyleOptionButton opcao;
+        opcao.initFrom(c);
+        opcao.text = legenda;
+        return fm.horizontalAdvance(legenda) <=
+               c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opcao, c).width();
+    }
+    if (auto *b = qobject_cast<QPushButton *>(w)) {
+        legenda = b->text().remove('&');
+        return fm.horizontalAdvance(legenda) <= b->contentsRect().width();
+    }
+    if (auto *g = qobject_cast<QGroupBox *>(w)) {
+        legenda = g->title();
+        return fm.horizontalAdvance(legenda) <= g->contentsRect().width();
+    }
+    return true;
+}
+
+TEST(Parametros, EveryGroupShowsItsFieldsWholeOneUnderTheOtherByKeysAndMouse)
+{
+    Parametros p;
+    TfPARAM &f = *p.form;
+    // a valid order-pad start, so leaving its field by Tab brings no notice
+    p.digita("PARAM2", "numeracaoiniciocomanda", "10");
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QStringList titulos;
+    for (QGroupBox *g : f.paginas->findChildren<QGroupBox *>()) {
+        const QString titulo = g->title();
+        titulos << titulo;
+        mostra(f, g);
+        ASSERT_TRUE(g->isVisible()) << titulo.toStdString();
+        QString legenda;
+        EXPECT_TRUE(legendainteira(g, legenda)) << legenda.toStdString();
+
+        QList<QWidget *> campos = camposdogrupo(g);
+        ASSERT_FALSE(campos.isEmpty()) << titulo.toStdString();
+        QList<QWidget *> vistos = campos;
+        for (QLabel *l : g->findChildren<QLabel *>())
+            if (l->isVisibleTo(g)) vistos << l;
+        for (int i = 0; i < vistos.size(); ++i) {
+            const QRect r = nogrupo(g, vistos[i]);
+            EXPECT_TRUE(g->contentsRect().contains(r))
+                << titulo.toStdString() << ": " << nome(vistos[i]);
+            EXPECT_TRUE(legendainteira(vistos[i], legenda))
+                << titulo.toStdString() << ": " << legenda.toStdString();
+            for (int j = i + 1; j < vistos.size(); ++j)
+                EXPECT_FALSE(r.intersects(nogrupo(g, vistos[j])))
+                    << titulo.toStdString() << ": " << nome(vistos[i]) << " over "
+                    << nome(vistos[j]);
+        }
+
+        // the mouse finds each field where it shows, and Tab walks them top to bottom
+        std::sort(campos.begin(), campos.end(), [g](QWidget *a, QWidget *b) {
+            const QPoint pa = nogrupo(g, a).topLeft(), pb = nogrupo(g, b).topLeft();
+            return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+        });
+        for (QWidget *c : campos) {
+            QWidget *sob = g->childAt(c->mapTo(g, clique(c)));
+            EXPECT_TRUE(sob == c || c->isAncestorOf(sob))
+                << titulo.toStdString() << ": " << nome(c);
+        }
+        campos.front()->setFocus();
+        for (int i = 1; i < campos.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *foco = QApplication::focusWidget();
+            EXPECT_TRUE(foco == campos[i] || campos[i]->isAncestorOf(foco))
+                << titulo.toStdString() << ": Tab from " << nome(campos[i - 1]) << " went to "
+                << nome(foco);
+        }
+    }
+    titulos.sort();
+    EXPECT_EQ(titulos,
+              QStringList({"Ativa digitação do CPF pelo PINPAD", "Configuração da gaveta Serial",
+                           "Cor do frente de caixa", "Dashboard", "Impressora de Etiquetas",
+                           "Impressão NFC-e", "Leitor de códigos de barras (Serial)",
+                           "Numeração das comandas", "Numeração das entregas",
+                           "Teclados (Automatizados)"}));
+    EXPECT_TRUE(p.roteiro.textos().empty());
+}
+
+TEST(Parametros, AValueTypedIntoAGroupedFieldIsSavedToItsColumn)
+{
+    struct Caso
+    {
+        const char *tabela;
+        const char *coluna;
+        const char *teclas; // empty: a check box clicked
+        const char *gravado;
+    };
+    const Caso casos[] = {
+        {"PARAM3", "ACESSO145_3", "", "true"},
+        {"PARAM", "CAMINHOimpressorabarra", "ETIQ01", "ETIQ01"},
+        {"PARAM2", "PORTAbarras", "COM7", "COM7"},
+        {"PARAM2", "velocidadeleitor", "19200", "19200"},
+        {"PARAM2", "PARidadegaveta", "even", "even"},
+        {"PARAM3", "largurabobina", "80", "80"},
+        {"PARAM3", "qrcodelateral", "", "True"},
+        {"PARAM2", "numerodobalcao", "950", "950"},
+        {"PARAM2", "NUMEROentregainicial", "500", "500"},
+        {"PARAM2", "modeloteclado", "S", "smakteclado"},
+        {"PARAM2", "portateclado", "COM3", "COM3"},
+        {"PARAM3", "cordofrentedecaixa", "V", "VERDE"},
+        {"PARAM3", "CPFPINPAD", "D", "DESTAXA"},
+    };
+    Parametros p;
+    TfPARAM &f = *p.form;
+    p.digita("PARAM2", "numeracaoiniciocomanda", "10");
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    for (const Caso &c : casos) {
+        QWidget *w = f.controle(c.tabela, c.coluna);
+        ASSERT_NE(w, nullptr) << c.coluna;
+        QWidget *grupo = w;
+        while (grupo && !qobject_cast<QGroupBox *>(grupo))
+            grupo = grupo->parentWidget();
+        ASSERT_NE(grupo, nullptr) << c.coluna;
+        mostra(f, w);
+        // the operator clicks where the field shows and types into what took the focus; a
+        // fixed list, whose click opens its items, takes its item's first letter instead
+        const QPoint ponto = w->mapTo(&f, clique(w));
+        QWidget *sob = f.childAt(ponto);
+        ASSERT_NE(sob, nullptr) << c.coluna;
+        auto *lista = qobject_cast<QComboBox *>(w);
+        if (lista && !lista->isEditable()) {
+            EXPECT_EQ(sob, w) << c.coluna;
+            w->setFocus();
+        } else {
+            QTest::mouseClick(sob, Qt::LeftButton, {}, sob->mapFrom(&f, ponto));
+        }
+        if (*c.teclas) QTest::keyClicks(QApplication::focusWidget(), c.teclas);
+    }
+    p.roteiro.responde(true);
+    EXPECT_TRUE(f.bsalvaClick());
+    for (const Caso &c : casos)
+        EXPECT_EQ(valor(QString("select %1 from %2 where codigo=1").arg(c.coluna, c.tabela)),
+                  QString(c.gravado))
+            << c.coluna;
 }
 
 } // namespace
