@@ -1,12 +1,38 @@
 // The real program's per-user settings: the built till on the demo installation, on an X
 // server of its own, by keys. F2, function 10, the manager's password, yes to the operation:
 // the settings form on the logged-in user G; F2 finds the cashier CAIXA1, on the page
-// "Relatórios" the cash closing is ticked and saved; after "Voltar" the session runs on G's
-// rows again, so function 03 judges G's rights (G has no blind cash closing, CAIXA1 has).
+// "Relatórios" the cash closing is ticked and saved; the save brings the form back to G, whose
+// two fields of a group on the page "Mesas" are typed one after the other by Tab and saved;
+// after "Voltar" the session runs on G's rows again, so function 03 judges G's rights (G has
+// no blind cash closing, CAIXA1 has).
 #include "programa.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+namespace {
+
+// "Salvar" by its key and yes to its question: the form stays, the statement's value stored.
+void salva(Programa &p,
+           const InstalacaoTeste &inst,
+           const QString &sql,
+           const QString &gravado,
+           const char *oque)
+{
+    p.atalho(XK_Alt_L, XK_s);
+    ASSERT_TRUE(
+        p.espera([](const Tela &t) { return t.mostra("Confirma a Gravação deste registro ?"); },
+                 "the question of the save"));
+    p.digita("s");
+    ASSERT_TRUE(p.espera(
+        [&](const Tela &t) {
+            BancoPrincipal banco(inst);
+            return t.modal() == "fparam" && banco.valor(sql) == gravado;
+        },
+        oque));
+}
+
+} // namespace
 
 TEST(ProgramaParametros, AnotherUsersRightSavedByKeysLeavesTheSessionOnItsOwnUser)
 {
@@ -60,18 +86,28 @@ TEST(ProgramaParametros, AnotherUsersRightSavedByKeysLeavesTheSessionOnItsOwnUse
             "the page Relatórios"));
         ASSERT_NO_FATAL_FAILURE(tabula(p, "ACESSO61", "fparam"));
         p.tecla(XK_space);
-        p.atalho(XK_Alt_L, XK_s);
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.mostra("Confirma a Gravação deste registro ?"); },
-                     "the question of the save"));
-        p.digita("s");
+        ASSERT_NO_FATAL_FAILURE(salva(p, inst, "select acesso61 from param where usuario='CAIXA1'",
+                                      "true", "CAIXA1's cash closing saved"));
+
+        // the save brought the form back to G; on the page "Mesas" the group of G's order-pad
+        // numbering: Tab goes from its first field to the counter's number under it in the
+        // group, both typed and saved
+        ASSERT_TRUE(p.tela().mostra("texto fparam tusuario G"));
+        ASSERT_NO_FATAL_FAILURE(tabula(p, "qt_tabwidget_tabbar", "fparam"));
+        for (int i = 0; i < 4; ++i)
+            p.tecla(XK_Right);
         ASSERT_TRUE(p.espera(
-            [&](const Tela &t) {
-                BancoPrincipal banco(inst);
-                return t.modal() == "fparam" &&
-                       banco.valor("select acesso61 from param where usuario='CAIXA1'") == "true";
-            },
-            "CAIXA1's cash closing saved"));
+            [](const Tela &t) { return t.mostra("texto fparam QLabel Nº inicial da comanda"); },
+            "the page Mesas"));
+        ASSERT_NO_FATAL_FAILURE(tabula(p, "numeracaoiniciocomanda", "fparam"));
+        p.digita("10");
+        p.tecla(XK_Tab);
+        ASSERT_TRUE(p.esperafoco("numerodobalcao", "fparam"));
+        p.digita("950");
+        ASSERT_NO_FATAL_FAILURE(salva(p, inst,
+                                      "select numeracaoiniciocomanda || '/' || numerodobalcao "
+                                      "from param2 where usuario='G'",
+                                      "10/950", "G's order-pad numbering saved"));
 
         // "Voltar" (Esc): the menu again, the session on G's rows
         p.tecla(XK_Escape, 2, 100);
