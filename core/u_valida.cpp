@@ -37,6 +37,19 @@ bool desativado(const Dataset &d)
     return d.hasField("ativo") && d.fieldByName("ativo").asString().trimmed().toUpper() == "TRUE";
 }
 
+// Whether the sellers' table has the deactivation column (an ALTER that failed because it
+// is there already).
+bool temativo()
+{
+    try {
+        Dataset d(&geral->conexao);
+        d.open(QStringLiteral("select ativo from vendedor where 1=2"));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 // "12   - MARIA": the code padded to four columns, so that the names line up for the usual
 // short codes; longer codes are kept whole.
 Autorizacao autorizacaoultima;
@@ -107,13 +120,12 @@ Tfvalida::Tfvalida(QWidget *parent)
     tusuario->installEventFilter(this);
     tsenha->installEventFilter(this);
 
-    // The column that marks a seller as deactivated; it is there after the first time, so it is
-    // asked for once a run (without it the list is read without the column).
-    static bool pedida = false;
-    if (geral && !pedida) {
-        gravabanco(QStringLiteral("alter table vendedor add ativo varchar(5)"));
-        pedida = true;
-    }
+    // The column that marks a seller as deactivated: once it is there it is asked for no
+    // more this session. One that could not be added (the database out of reach, the table
+    // in use) is asked for again by the next prompt: without it every Confirma fails.
+    if (geral && !geral->colunaativovendedor)
+        geral->colunaativovendedor =
+            gravabanco(QStringLiteral("alter table vendedor add ativo varchar(5)")) || temativo();
 }
 
 Tfvalida::~Tfvalida()

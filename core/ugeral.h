@@ -144,6 +144,10 @@ public:
     int percentualescalatela = 100;
     QString caminho_find;
 
+    // ---- what the session learnt of its database, asked once ----
+    // The sellers' deactivation column is there (added or found by the authorisation form).
+    bool colunaativovendedor = false;
+
     // ---- lookup and registration mailboxes ----
     QString resultadoconsulta;
     QString titulobotaoinserir;

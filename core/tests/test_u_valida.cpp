@@ -246,6 +246,32 @@ TEST(Tfvalida, NoSellerAtAll)
     EXPECT_EQ(f.tusuario->count(), 0);
 }
 
+// The deactivation column could not be added when the first prompt was made (the database out
+// of reach for a moment): the next prompt adds it, and its Confirma validates.
+TEST(Tfvalida, AColumnThatCouldNotBeAddedIsAskedForAgain)
+{
+    Lojavendedores loja;
+    const auto handler = geral->conexao.beforeConnect;
+    geral->conexao.desconecta();
+    geral->conexao.beforeConnect = [](TConexao &c) {
+        c.setParam("DriverID", "FB");
+        c.setParam("Database", "c:\\duvela\\naoexiste.fdb");
+    };
+    {
+        Tfvalida semBanco;
+    }
+    geral->conexao.desconecta();
+    geral->conexao.beforeConnect = handler;
+
+    Tfvalida f;
+    f.show();
+    escolhe(f, "BRUNO");
+    QTest::keyClick(f.tusuario, Qt::Key_Return);
+    digita(f, "222");
+    EXPECT_EQ(f.result(), 2);
+    EXPECT_TRUE(loja.roteiro.mensagens().empty());
+}
+
 TEST(Validagerente, OnlyManagersAndExecutivesAsStored)
 {
     Lojavendedores loja;
