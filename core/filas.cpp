@@ -18,7 +18,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
-#include <map>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <vector>
@@ -141,10 +140,10 @@ QString insertregpdv(const Estacao &e, const QString &comando, bool mysql)
 
 // ---- integrator ----
 
-// Stores already asked, with their answer. Only answers the database gave are kept: a check
+// The stores already asked are kept with their answer in the data module, so the answer
+// lives as long as the session's database. Only answers the database gave are kept: a check
 // that failed (server busy, table missing during an upgrade) is asked again next time.
 QMutex mutexintegrador;
-std::map<int, bool> cacheintegrador;
 
 // ---- volume serial ----
 
@@ -324,8 +323,8 @@ bool temintegreon(int codloja)
     if (codloja <= 0 || !geral) return false;
     {
         QMutexLocker trava(&mutexintegrador);
-        const auto it = cacheintegrador.find(codloja);
-        if (it != cacheintegrador.end()) return it->second;
+        const auto it = geral->integradorlojas.find(codloja);
+        if (it != geral->integradorlojas.end()) return it->second;
     }
     bool tem = false;
     try {
@@ -338,7 +337,7 @@ bool temintegreon(int codloja)
         return false;
     }
     QMutexLocker trava(&mutexintegrador);
-    cacheintegrador[codloja] = tem;
+    geral->integradorlojas[codloja] = tem;
     return tem;
 }
 

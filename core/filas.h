@@ -51,8 +51,8 @@ QStringList instrucoesestacoes(const QString &comando);
 void enfileiraSyncEstoque(int codproduto, int codgrade, int codloja, const QString &origem);
 
 // Whether the store has the marketplace integrator "INTEGREON" configured. The answer of the
-// database is kept for the life of the process; a failed check is not kept, so the next call
-// asks again.
+// database is kept for the life of the shared data module (the till's run); a failed check is
+// not kept, so the next call asks again.
 bool temintegreon(int codloja);
 
 // Whether the product (the grade when above 0) is linked to a platform of the store.

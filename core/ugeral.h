@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -147,6 +148,9 @@ public:
     // ---- what the session learnt of its database, asked once ----
     // The sellers' deactivation column is there (added or found by the authorisation form).
     bool colunaativovendedor = false;
+    // Whether each store has the marketplace integrator (temintegreon): the database's
+    // answer, by store code.
+    std::map<int, bool> integradorlojas;
 
     // ---- lookup and registration mailboxes ----
     QString resultadoconsulta;

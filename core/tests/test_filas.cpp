@@ -223,7 +223,7 @@ TEST(Integrador, TheDatabaseAnswerIsKeptAFailedCheckIsNot)
     geral->conexao.beforeConnect = handler;
     rodafixtura("integrador.sql");
     EXPECT_TRUE(temintegreon(1));
-    // Store 2 answered "no" once; the answer stands for the life of the process.
+    // Store 2 answered "no" once; the answer stands for the till's run (its data module).
     EXPECT_FALSE(temintegreon(2));
     ASSERT_TRUE(gravabanco("update plataformas set chave1='k' where codloja=2"));
     EXPECT_FALSE(temintegreon(2));
