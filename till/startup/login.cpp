@@ -244,9 +244,11 @@ void Tfbalcora::repara()
     if (!existe(QStringLiteral("\\duvela\\multilo.tmp"))) return;
     erro(QStringLiteral("Houve a instalação/atualização do sistema, por isso vou reparar dados!"));
     try {
-        if (!frepara) frepara = new Tfrepara(this);
-        frepara->clicaso = true;
-        mostramodal(*frepara);
+        // Freed as it closes: the run is over by then, and the start-up form lives on.
+        Tfrepara repara(this);
+        frepara = &repara;
+        repara.clicaso = true;
+        mostramodal(repara);
     } catch (const std::exception &) {
         // the repair's own failures never stop the login
     }

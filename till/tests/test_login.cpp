@@ -233,6 +233,9 @@ TEST(Login, TheInstallationMarkerRunsTheRepairForm)
     EXPECT_TRUE(f->logado);
     EXPECT_EQ(caixa.mostrou("Tfrepara"), 1);
     EXPECT_TRUE(clicaso);
+    // Gone once it closed, not kept until the start-up form goes at the end of the day.
+    EXPECT_TRUE(f->findChildren<Tfrepara *>().isEmpty());
+    EXPECT_EQ(frepara, nullptr);
     EXPECT_EQ(
         caixa.textos(),
         QStringList{"Houve a instalação/atualização do sistema, por isso vou reparar dados!"});
