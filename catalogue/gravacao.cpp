@@ -73,9 +73,12 @@ bool Tfprodutos::regrasreferencia()
 
 bool Tfprodutos::relatorio()
 {
+    // Each code as its list shows it: a stored code that no item has left the list with
+    // nothing chosen, and it is reported as missing, so the operator chooses one the note
+    // can carry.
     const auto copia = [this](const char *c, const char *e, int n) {
         QComboBox *l = combo(c);
-        if (l->currentIndex() >= 0) edit(e)->setText(l->currentText().left(n));
+        edit(e)->setText(l->currentIndex() >= 0 ? l->currentText().left(n) : QString());
     };
     copia("situacao_trib", "tsituacao_tributaria", 3);
     copia("cstentrada", "tcstentrada", 3);

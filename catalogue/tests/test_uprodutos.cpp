@@ -141,6 +141,22 @@ TEST_F(Cadastro, ConsistencyReportStopsTheSaveInOneWarning)
     EXPECT_EQ(f->movbanco, "I");
 }
 
+// A PIS situation stored as "98", which the list has not, leaves the list with nothing chosen:
+// the save reports it missing and writes nothing.
+TEST_F(Cadastro, AStoredCodeNoItemHasIsReportedMissing)
+{
+    parametro("PARAM2", "PARAM80", "TRUE");
+    ASSERT_TRUE(gravabanco("update produtos set pis='98' where codigo='3'"));
+    carrega("3");
+    EXPECT_EQ(f->edit("tpis")->text(), "98");
+    f->bsalvaClick();
+    ASSERT_EQ(msg.textos().size(), 1u);
+    EXPECT_TRUE(msg.textos()[0].contains("\r* Falta o PIS\r")) << msg.textos()[0].toStdString();
+    EXPECT_EQ(f->edit("tpis")->text(), QString());
+    EXPECT_EQ(conta("select count(*) from produtos where codigo='3' and pis='98'"), 1);
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+}
+
 TEST_F(Cadastro, WithoutTheRightToSaveNewStillRefusesTheSave)
 {
     parametro("PARAM", "ACESSO5_2", "FALSE");
