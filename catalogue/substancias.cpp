@@ -60,11 +60,35 @@ void Tfprodutos::montaproprietarios(QWidget *corpo)
     }
 }
 
+// The lists of the product shown: nothing of the one before stays. The list on screen is
+// read again; the other is read when its tab is opened.
+void Tfprodutos::renovalistas()
+{
+    const int aberta = page1->currentIndex();
+    if (aberta == 13) {
+        carregasubstancias();
+        return;
+    }
+    clientsubstancias.close();
+    gradeprodsubstancias->setDataset(&clientsubstancias);
+    if (aberta == 17) {
+        carregaintprod();
+        return;
+    }
+    sqlintprod.close();
+    gradeintprod->setDataset(&sqlintprod);
+}
+
 void Tfprodutos::carregasubstancias()
 {
     if (!geral) return;
     const QString codigo = edit("tcodigo")->text().trimmed();
-    if (codigo.isEmpty()) return;
+    // A product without a code (a new one) has none yet.
+    if (codigo.isEmpty()) {
+        clientsubstancias.close();
+        gradeprodsubstancias->setDataset(&clientsubstancias);
+        return;
+    }
     try {
         clientsubstancias.close();
         abre(clientsubstancias,
@@ -181,7 +205,11 @@ void Tfprodutos::carregaintprod()
 {
     if (!geral) return;
     const QString codigo = edit("tcodigo")->text().trimmed();
-    if (codigo.isEmpty()) return;
+    if (codigo.isEmpty()) {
+        sqlintprod.close();
+        gradeintprod->setDataset(&sqlintprod);
+        return;
+    }
     try {
         sqlintprod.close();
         abre(sqlintprod, "select intprod.id,intprod.codproduto,intprod.codprodplataforma,"

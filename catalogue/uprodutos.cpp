@@ -823,6 +823,7 @@ void Tfprodutos::navega(int movimento)
         gradeentradas->setVisible(false);
         gradesaidas->setVisible(false);
         mudasituacao();
+        renovalistas();
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
     }

@@ -193,6 +193,7 @@ public:
     Dataset sqlintprod;
     void carregasubstancias();
     void carregaintprod();
+    void renovalistas();
     void bcarregarcomplementosClick();
     void bapagarsubstanciasClick();
     void tpropExit(int n); // owner n (1 to 5): the customer's name beside the code

@@ -55,10 +55,11 @@ TEST_F(Cadastro, ComplementsLinkEveryRowOfTheNameChosenAndGoOnEveryStation)
     EXPECT_EQ(filas("delete from prodsubstancias where codigoproduto=1 and codigosubstancia=2"), 3);
     EXPECT_EQ(f->clientsubstancias.recordCount(), 2);
 
-    // A product without a code lists nothing.
+    // A new product, without a code yet, lists nothing of the product shown before.
     f->binsereClick();
-    f->carregasubstancias();
-    EXPECT_EQ(f->clientsubstancias.recordCount(), 2);
+    f->page1->setCurrentIndex(13);
+    EXPECT_EQ(f->clientsubstancias.recordCount(), 0);
+    EXPECT_EQ(f->gradeprodsubstancias->model()->rowCount(), 0);
 }
 
 TEST_F(Cadastro, OwnersNamedByTheirCodeAndPlatformLinksListed)
@@ -79,6 +80,21 @@ TEST_F(Cadastro, OwnersNamedByTheirCodeAndPlatformLinksListed)
     ASSERT_EQ(f->sqlintprod.recordCount(), 1);
     EXPECT_EQ(f->sqlintprod.fieldByName("nome").asString(), "LOJA VIRTUAL");
     EXPECT_EQ(f->sqlintprod.fieldByName("codprodplataforma").asString(), "MLB-991");
+
+    // Nothing of product 1 survives into the next: a new one, or the next of the list moved
+    // to with the tab still open.
+    f->binsereClick();
+    f->page1->setCurrentIndex(17);
+    EXPECT_EQ(f->sqlintprod.recordCount(), 0);
+    EXPECT_EQ(f->gradeintprod->model()->rowCount(), 0);
+    carrega("1");
+    f->page1->setCurrentIndex(17);
+    ASSERT_EQ(f->sqlintprod.recordCount(), 1);
+    geral->clientprodutos.open("select * from produtos order by codigo");
+    f->bproximoClick();
+    EXPECT_EQ(f->edit("tcodigo")->text(), "2");
+    EXPECT_EQ(f->sqlintprod.recordCount(), 0);
+    EXPECT_EQ(f->gradeintprod->model()->rowCount(), 0);
 }
 
 TEST_F(Cadastro, FuelOriginsHereAndTheWholeListForTheStations)
