@@ -194,12 +194,17 @@ Tfgrupos::Tfgrupos(QWidget *parent)
                        static_cast<QWidget *>(pecas), static_cast<QWidget *>(valor)})
         w->installEventFilter(this);
 
-    // Columns older databases lack; a refusal here (the column is there) is neither shown nor
-    // sent to the stations.
+    // Columns older databases lack; a refusal here (the column is there) is not shown. The
+    // two the stations' forms read go to them whatever this database answered: a station
+    // may lack a column this one has had for long.
     if (geral) {
         gravabanco(QStringLiteral("ALTER TABLE grupos add linkfoto1 varchar(150)"));
-        gravaeexporta(QStringLiteral("alter table grupos add valorpromocao double precision"));
-        gravaeexporta(QStringLiteral("alter table grupos add modeloimpressora varchar(30)"));
+        for (const QString &coluna :
+             {QStringLiteral("alter table grupos add valorpromocao double precision"),
+              QStringLiteral("alter table grupos add modeloimpressora varchar(30)")}) {
+            gravabanco(coluna);
+            exportaestacoes(coluna);
+        }
     }
 }
 

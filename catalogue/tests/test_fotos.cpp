@@ -242,7 +242,9 @@ TEST_F(Fotos, GroupPhotoUpTo200kKeptUnqueuedAndDeleted)
     EXPECT_FALSE(g->foto1->pixmap().isNull());
     const QString nome = l.section('/', -1);
     EXPECT_TRUE(armazem().baixa("morzan-xml", digitos + "/" + nome).ok);
-    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+    // The link stays with this station (the stations get only the form's column additions).
+    EXPECT_EQ(conta("select count(*) from regpdv where upper(comandos) not like 'ALTER TABLE%'"),
+              0);
 
     msg.responde(true);
     g->Panel9Click();

@@ -88,8 +88,15 @@ TEST_F(Grupos, NewGroupProposesTheNextNumberAndRefusesAnExistingOne)
                     "nome_grupo='BEBIDAS D''AGUA' and cstpis='04'"),
               1);
     EXPECT_EQ(conta("select count(*) from regpdv where comandos like 'insert into GRUPOS%'"), 3);
-    // The columns the form adds are there: nothing of them reaches the stations.
-    EXPECT_EQ(conta("select count(*) from regpdv where comandos like 'alter table%'"), 0);
+    // The columns the form adds go to each of the three stations when the form is made,
+    // whatever this database answered; the photo link's stays here.
+    for (const char *coluna : {"alter table grupos add valorpromocao double precision",
+                               "alter table grupos add modeloimpressora varchar(30)"})
+        EXPECT_EQ(conta(QStringLiteral("select count(*) from regpdv where comandos=") +
+                        quoted(QString::fromLatin1(coluna))),
+                  3)
+            << coluna;
+    EXPECT_EQ(conta("select count(*) from regpdv where upper(comandos) like 'ALTER TABLE%'"), 6);
 }
 
 TEST_F(Grupos, LoadedGroupPositionsItsCombosAndChecksItsCodes)
