@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -621,4 +622,101 @@ TEST_F(Cadastro, ShowingEmptiesTheCompositionClosesTheCustomersAndTheEndTimeLead
     EXPECT_TRUE(icms->isAncestorOf(f->edit("tcfop")));
     EXPECT_TRUE(iss->isAncestorOf(f->num("tiss")));
     EXPECT_TRUE(f->PageControl2->widget(0)->isAncestorOf(f->edit("tcodigoncm")));
+}
+
+// The rights that refuse a part of the form, each as stored (upper-cased and trimmed), and
+// what the form does when the right lets the user through.
+TEST_F(Cadastro, RightsRefuseThePriceTabTheSearchAndTheBrandInsert)
+{
+    enum Acao { AbaPreco, Pesquisa, NovaMarca };
+    struct Caso
+    {
+        const char *direito;
+        const char *valor;
+        Acao acao;
+        QString recusa;     // the error shown, empty when the user goes through
+        QString formulario; // the form shown then
+    };
+    const QString semprecos = "Você não tem acesso ao módulo de preço de custo e venda";
+    const QString semconsulta = "Você não tem permissão para consultar";
+    const QString semmodulo = "Você não tem permissão para acessar este módulo do sistema";
+    const Caso casos[] = {
+        {"ACESSO5_5", "TRUE", AbaPreco, semprecos, {}},
+        {"ACESSO5_5", " true ", AbaPreco, semprecos, {}},
+        {"ACESSO5_5", "FALSE", AbaPreco, {}, {}},
+        {"ACESSO5_5", "", AbaPreco, {}, {}},
+        {"ACESSO5_4", "FALSE", Pesquisa, semconsulta, {}},
+        {"ACESSO5_4", "", Pesquisa, semconsulta, {}},
+        {"ACESSO5_4", "true", Pesquisa, {}, "Tfcproduto"},
+        {"ACESSO84", "FALSE", NovaMarca, semmodulo, {}},
+        {"ACESSO84", "", NovaMarca, semmodulo, {}},
+        {"ACESSO84", "True", NovaMarca, {}, "Tfmarcas"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.direito) + "='" + c.valor + "'");
+        parametro("PARAM", c.direito, c.valor);
+        carrega("1");
+        MensageiroRoteiro caso;
+        QStringList mostrados;
+        definerespostamodal([&](QDialog &d) {
+            mostrados << d.metaObject()->className();
+            return int(QDialog::Rejected);
+        });
+        switch (c.acao) {
+        case AbaPreco:
+            f->page1->setCurrentIndex(1);
+            EXPECT_EQ(f->page1->currentIndex(), c.recusa.isEmpty() ? 1 : 0);
+            break;
+        case Pesquisa:
+            f->page1->setCurrentIndex(5);
+            f->bpesquisar_registrosClick();
+            EXPECT_EQ(f->page1->currentIndex(), 0);
+            break;
+        case NovaMarca:
+            f->blabelinsereClick();
+            break;
+        }
+        EXPECT_EQ(caso.textos(),
+                  c.recusa.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.recusa});
+        EXPECT_EQ(mostrados, c.formulario.isEmpty() ? QStringList{} : QStringList{c.formulario});
+        EXPECT_EQ(f->edit("tcodigo")->text(), "1"); // the product shown stays
+        parametro("PARAM", c.direito, "TRUE");
+    }
+    // The price tab refused stays refused whatever other rights the user holds.
+    for (const char *outro : {"ACESSO5_1", "ACESSO5_2", "ACESSO5_3", "ACESSO5_4", "ACESSO5_6"})
+        parametro("PARAM", outro, "TRUE");
+    parametro("PARAM", "ACESSO5_5", "TRUE");
+    f->FormShow();
+    MensageiroRoteiro depois;
+    f->page1->setCurrentIndex(1);
+    EXPECT_EQ(f->page1->currentIndex(), 0);
+    EXPECT_EQ(depois.textos(), std::vector<QString>{semprecos});
+}
+
+// The reduced registration keeps "Geral", the prices without the promotion, "Outros dados",
+// the fiscal tab, the stock control, "Marketplace" and "Desmembramento".
+TEST_F(Cadastro, TheReducedRegistrationKeepsSevenTabsAndNoPromotion)
+{
+    const QList<int> ficam = {0, 1, 5, 11, 16, 17, 18};
+    for (const char *valor : {"TRUE", " true", "FALSE", ""}) {
+        SCOPED_TRACE(std::string("PARAM154='") + valor + "'");
+        const bool reduzido = QString::fromLatin1(valor).trimmed().toUpper() == "TRUE";
+        parametro("PARAM2", "PARAM154", valor);
+        delete f.data();
+        f = new Tfprodutos;
+        f->FormShow();
+        ASSERT_EQ(f->page1->count(), 19);
+        QList<int> visiveis;
+        for (int i = 0; i < f->page1->count(); ++i)
+            if (f->page1->isTabVisible(i)) visiveis << i;
+        QList<int> todas;
+        for (int i = 0; i < 19; ++i)
+            todas << i;
+        EXPECT_EQ(visiveis, reduzido ? ficam : todas);
+        EXPECT_EQ(f->grupoboxpromocao->isHidden(), reduzido);
+        // a product loaded keeps the form as it was shown
+        carrega("1");
+        EXPECT_EQ(f->page1->isTabVisible(13), !reduzido);
+        EXPECT_EQ(f->page1->currentIndex(), 0);
+    }
 }
