@@ -15,6 +15,7 @@
 #include "core/uaguarde.h"
 #include "core/ugeral.h"
 #include "fiscal/ecf/rotinasecf.h"
+#include "platform/desktop/janelas.h"
 #include "platform/printer/saidaimpressora.h"
 
 #include <QApplication>
@@ -567,13 +568,20 @@ void leresposta(const QString &comando, int id)
         // The manager answers at worst with a cancellation; one that vanished is waited for
         // only as long as the operator wants.
         qint64 inicio = relogiotill();
+        // Manager 1 talks to the operator in a window of its own ("Valeshop"), which must
+        // stay in front of the till while it works: the desktop is asked to bring it forward
+        // each time the folder is looked at. A desktop that cannot or will not leaves it where
+        // it is, and the wait goes on the same.
+        const bool trazjanela = gerenciadortef == 1;
         for (;;) {
-            // Manager 1 raises its own window while it waits ("Valeshop"); the till does not
-            // reach other programs' windows.
             const qint64 resta = silenciomaximo - (relogiotill() - inicio);
             if (resta > 0 &&
                 esperagerenciador(QStringLiteral("Aguardando o gerenciador do TEF"), int(resta),
-                                  [resposta] { return existe(resposta); })) {
+                                  [resposta, trazjanela] {
+                                      if (trazjanela)
+                                          desktop::ativajanela(QStringLiteral("Valeshop"));
+                                      return existe(resposta);
+                                  })) {
                 const QStringList linhas = lelinhastef(resposta);
                 if (linhas.isEmpty() || linhas[0] != "000-000 = " + comando) {
                     QFile::remove(caminho(resposta));

@@ -16,47 +16,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool temxvfb()
-{
-    return !QStandardPaths::findExecutable("Xvfb").isEmpty();
-}
-
-ServidorX::ServidorX(int largura, int altura)
-{
-    int canal[2];
-    if (pipe(canal) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-        ::close(canal[0]);
-        const std::string fd = std::to_string(canal[1]);
-        const std::string tela = std::to_string(largura) + "x" + std::to_string(altura) + "x24";
-        const int nulo = open("/dev/null", O_WRONLY);
-        dup2(nulo, STDOUT_FILENO);
-        dup2(nulo, STDERR_FILENO);
-        // -noreset: a test that starts the till a second time on the same server must not
-        // find it resetting because the first one's clients left.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", tela.c_str(), "-nolisten",
-               "tcp", "-noreset", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    ::close(canal[1]);
-    // The server writes the number and its newline apart, and ends when it cannot write the
-    // newline: the pipe stays open until the whole line is in.
-    std::string numero;
-    char c = 0;
-    while (m_pid > 0 && numero.size() < 16 && read(canal[0], &c, 1) == 1 && c != '\n')
-        numero += c;
-    ::close(canal[0]);
-    if (c == '\n' && !numero.empty()) m_display = ":" + QString::fromStdString(numero);
-}
-
-ServidorX::~ServidorX()
-{
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-}
-
 QString Tela::linha(const QString &chave) const
 {
     for (const QString &l : texto.split('\n'))

@@ -5,6 +5,7 @@
 // (XTest), the demo installation and a reader of its main database.
 #include "tecladox.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/servidorx.h"
 
 #include <QPoint>
 #include <QProcess>
@@ -12,24 +13,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// Xvfb is installed: without it these tests skip.
-bool temxvfb();
-
-// An X server on a display nobody else uses: it names the display it took.
-class ServidorX
-{
-public:
-    ServidorX(int largura, int altura);
-    ~ServidorX();
-    ServidorX(const ServidorX &) = delete;
-    ServidorX &operator=(const ServidorX &) = delete;
-    QString display() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    QString m_display;
-};
 
 // What the program's probe told of the screen at one moment.
 struct Tela

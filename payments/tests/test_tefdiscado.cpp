@@ -5,6 +5,7 @@
 #include "core/dataset.h"
 #include "core/gravacao.h"
 #include "core/pausa.h"
+#include "testsupport/servidorx.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -328,4 +329,46 @@ TEST(TefDiscado, ThePendingManagerIsTheOneWhoseFolderStillHoldsExchangeFiles)
     pastagerenciador();
     EXPECT_EQ(s(pastagerenciadortef), "\\TEF_DISC\\");
     EXPECT_EQ(s(lelinhastef(QStringLiteral("\\duvela\\ultimo.txt")).value(0)), "1");
+}
+
+// Manager 1 talks to the operator in its own window: while the till waits for its answer the
+// desktop's manager is asked to bring that window forward. The other managers' windows are
+// left alone, and a desktop that cannot be asked changes nothing of the request.
+TEST(TefDiscado, WhileManagerOneWorksTheDesktopIsAskedForItsWindow)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    ServidorX x(320, 240);
+    ASSERT_FALSE(x.display().isEmpty());
+    GerenteJanelasTeste desktop(x.display());
+    ASSERT_TRUE(desktop.ativo());
+    desktop.janela(QStringLiteral("Balcora"));
+    const quint32 valeshop = desktop.janela(QStringLiteral("Valeshop"));
+    struct Caso
+    {
+        int gerenciador;
+        const char *pasta;
+        bool comdisplay;
+    };
+    for (const Caso &c : {Caso{1, "\\tef_disc\\", true}, Caso{0, "c:\\tef_dial\\", true},
+                          Caso{1, "\\tef_disc\\", false}}) {
+        SCOPED_TRACE(std::to_string(c.gerenciador) + (c.comdisplay ? " display" : " none"));
+        DisplayTeste display(c.comdisplay ? x.display() : QString());
+        Loja loja;
+        escolhegerenciador(c.gerenciador);
+        GerenciadorTeste g(loja.local(QString::fromLatin1(c.pasta)));
+        g.roteiro({"CRT aprova corte=02 linhas=L1|L2 mensagem=Aprovada"});
+        g.inicia();
+        cartao();
+        EXPECT_EQ(s(tefretorno), "0");
+        EXPECT_EQ(s(tefnsu), "000001");
+        EXPECT_TRUE(loja.roteiro.textos().empty());
+        const QList<GerenteJanelasTeste::Pedido> pedidos = desktop.pedidos();
+        if (c.gerenciador != 1 || !c.comdisplay) {
+            EXPECT_TRUE(pedidos.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(pedidos.isEmpty());
+        for (const GerenteJanelasTeste::Pedido &p : pedidos)
+            EXPECT_EQ(p.janela, valeshop);
+    }
 }
