@@ -193,6 +193,10 @@ TEST(Layout, CaretComboPointerAndColours)
     EXPECT_EQ(indicecombo(c, "cart"), -1); // letter case counts
     EXPECT_EQ(indicecombo(c, ""), -1);
 
+    // The counter is the process's, as the desktop's is: hidden and shown again it stands at
+    // 0, whatever the tests before this one left.
+    mostracursor(false);
+    mostracursor(true);
     ASSERT_EQ(contadorcursor(), 0);
     EXPECT_TRUE(mostracursor(false));
     EXPECT_EQ(contadorcursor(), -1);
