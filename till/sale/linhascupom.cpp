@@ -4,8 +4,8 @@ namespace linhascupom {
 
 QString preco(Money valor, int decimais)
 {
-    const QString texto = QString(8, QChar(0x00A0)) + valor.format(decimais, true);
-    return texto.right(11);
+    // A price wider than the column pushes it out rather than lose its first digits.
+    return valor.format(decimais, true).rightJustified(11, QChar(0x00A0));
 }
 
 QString geral(Money valor)

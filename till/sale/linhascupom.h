@@ -8,7 +8,8 @@
 // The texts of the item lines of the sale screen's grid, in the till's Brazilian number forms.
 namespace linhascupom {
 
-// A unit price right-aligned in 11 characters, filled on the left with no-break spaces.
+// A unit price right-aligned in 11 characters, filled on the left with no-break spaces; a
+// longer one ("1.234.567,89") keeps every character.
 QString preco(Money valor, int decimais);
 
 // The quantity of a new item: a whole number with thousands separators and no decimals,

@@ -399,6 +399,40 @@ TEST(TelaVenda, AnInterruptedSaleComesBackWithItsItemsDiscountAndSeller)
     EXPECT_EQ(tela->totalapagar, m("1259,99"));
 }
 
+// The price of the item's line is padded to its 11 characters and never cut, on the line the
+// item writes and on the one a sale taken back writes.
+TEST(TelaVenda, TheGridPriceKeepsEveryDigitWhenTheItemIsWrittenAndWhenTheSaleComesBack)
+{
+    const QString nbsp(QChar(0xA0));
+    const struct
+    {
+        int decimais;
+        const char *preco;
+        QString texto;
+    } casos[] = {
+        {2, "18.9", nbsp.repeated(6) + "18,90"},
+        {2, "10000.01", nbsp.repeated(2) + "10.000,01"},
+        {2, "1234567.89", "1.234.567,89"},
+        {4, "100000", "100.000,0000"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.preco);
+        Loja loja;
+        loja.ajusta(
+            QStringLiteral("update param2 set ndecvalorvenda=%1, limitevalorecf=999999999;\n"
+                           "update produtos set prvendapdv=%2 where codigo='1'")
+                .arg(c.decimais)
+                .arg(QLatin1String(c.preco)));
+        const std::string linha = s(" | 1  UN |  X " + c.texto + " = ");
+        auto tela = abretela();
+        passa(*tela, "1");
+        EXPECT_EQ(linhagrade(*tela, 1).substr(0, linha.size()), linha);
+        tela.reset();
+        tela = abretela();
+        EXPECT_EQ(linhagrade(*tela, 1).substr(0, linha.size()), linha);
+    }
+}
+
 TEST(TelaVenda, AnOpenSaleWithoutNumberStartsEmptyAndAHalfRecordedSaleIsRemoved)
 {
     Loja loja;
