@@ -65,10 +65,6 @@ struct Tema
 };
 
 const QColor transparente = Qt::transparent;
-// The items' text on the light grids: the design's mid grey read poorly on the pale yellow
-// from the operator's distance, so those grids take a darker grey.
-const QColor textograde(0x50, 0x50, 0x50);
-
 const Tema temas[] = {
     {.nome = "PADRAO",
      .form = rgb(0x0080C0),
@@ -88,7 +84,7 @@ const Tema temas[] = {
      .campopagamento = {},
      .foco = rgb(0x0000FF),
      .cupom = rgb(0xFFFFDF),
-     .cupomfonte = textograde,
+     .cupomfonte = rgb(0x808080),
      .pnl_cupom = rgb(0xFFFFFF),
      .plano = true},
     {.nome = "AZUL",
@@ -130,7 +126,7 @@ const Tema temas[] = {
      .campopagamento = rgb(0x00CACA),
      .foco = rgb(0x000000),
      .cupom = rgb(0xFFFFF0),
-     .cupomfonte = textograde,
+     .cupomfonte = rgb(0x808080),
      .pnl_cupom = rgb(0x00CACA),
      .plano = false},
     {.nome = "CINZA",

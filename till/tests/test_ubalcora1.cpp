@@ -696,6 +696,20 @@ TEST(TelaVenda, ThemesPaintTheScreenAndAnUnknownNameOnlyItsBevels)
     tela->mudancadecor();
     EXPECT_EQ(fundo(tela->pgeral), QColor(0xFF, 0xFF, 0x00));
     EXPECT_EQ(tela->pnl_cupom->frameShape(), QFrame::NoFrame);
+    // The items' grid: its paper and its grey text, as the store's tills always showed them.
+    const struct
+    {
+        const char *tema;
+        QColor fundo, texto;
+    } grades[] = {{"PADRAO", QColor(0xFF, 0xFF, 0xDF), QColor(0x80, 0x80, 0x80)},
+                  {"TURQUESA", QColor(0xFF, 0xFF, 0xF0), QColor(0x80, 0x80, 0x80)},
+                  {"AZUL", QColor(0x00, 0x00, 0x82), QColor(0xFF, 0xFF, 0xFF)}};
+    for (const auto &g : grades) {
+        tela->corpadrao = QLatin1String(g.tema);
+        tela->mudancadecor();
+        EXPECT_EQ(tela->cupom->palette().color(QPalette::Base), g.fundo) << g.tema;
+        EXPECT_EQ(tela->cupom->palette().color(QPalette::Text), g.texto) << g.tema;
+    }
 }
 
 } // namespace
