@@ -342,6 +342,10 @@ void Tfbalcora1::apagaitem()
     cupom->setCelula(2, l, "ítem cancelado: " + nitemtexto);
     cupom->setCelula(3, l, "-" + total.format(2, true));
     cupom->setLinha(l + 1);
+    // The line belongs with the items: the subtotal block and F8 blank the grid from
+    // ultimalinha on, and would erase it, leaving the item at its price above a total
+    // without it.
+    ultimalinha = cupom->linha();
     mensagemteclado(descricao + " cancelado", QStringLiteral("Continue..."));
     // The till has no receipt number yet: the open sale's number stands for it.
     gravaauditoria("Apagou item no frente de caixa Nr item: " + nitemtexto +

@@ -107,6 +107,37 @@ TEST(CancelaItem, F7TakesTheItemOutRecordsItAndTheNumbersGoOn)
     EXPECT_EQ(valor("select nitem from pdv where codigoproduto='5'"), "5");
 }
 
+// The cancellation line stays with the items: under it the subtotal block of F5, and F8 back
+// to item entry keeps it; the next item goes below it.
+TEST(CancelaItem, TheCancellationLineStaysAboveTheSubtotalAndAfterF8)
+{
+    Cancelamento c;
+    auto tela = c.venda();
+    const int linha = tela->cupom->linha();
+    c.f7(*tela, QStringLiteral("2"));
+    const std::string cancelado = " |  | ítem cancelado: 2 | -27,50";
+    const auto subtotal = [&] {
+        for (int l = 0; l < 60; ++l)
+            if (tela->cupom->celula(2, l) == QLatin1String("SUB-TOTAL")) return l;
+        return -1;
+    };
+
+    tecla(tela->tcodigo, Qt::Key_F5);
+    ASSERT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(linhagrade(*tela, linha), cancelado);
+    EXPECT_GT(subtotal(), linha);
+    EXPECT_EQ(s(tela->cupom->celula(3, subtotal())), "27,89");
+
+    tecla(tela->tcodigopagamento, Qt::Key_F8);
+    ASSERT_EQ(s(tela->acompanha), "CONTINUA");
+    EXPECT_EQ(linhagrade(*tela, linha), cancelado);
+    EXPECT_EQ(subtotal(), -1);
+    passa(*tela, "4");
+    EXPECT_EQ(linhagrade(*tela, linha), cancelado);
+    EXPECT_EQ(s(tela->cupom->celula(0, linha + 1)), "4");
+    EXPECT_EQ(s(tela->cupom->celula(1, linha + 1)), "4");
+}
+
 TEST(CancelaItem, WhatIsTypedAtThePromptAndWhoAnswersThePassword)
 {
     const QString naoexiste = QStringLiteral("ítem não existe");
