@@ -59,6 +59,7 @@ Tfpdv2::Tfpdv2(QWidget *parent)
                                                      "F9 abre gaveta  ·  F10 reimprime")));
     connect(bsai, &QPushButton::clicked, this, &Tfpdv2::bsaiClick);
     tcodigo->installEventFilter(this);
+    bsai->installEventFilter(this);
 
     resize(620, 280);
     ajustaescala(*this);
@@ -87,7 +88,6 @@ void Tfpdv2::FormShow()
         pergunta(QString(), "Deseja Imprimir ítens ?", 1, resposta);
         if (resposta == "SIM") reimprime();
     }
-    pvez = true;
     tcodigo->setFocus();
 }
 
@@ -100,14 +100,23 @@ bool Tfpdv2::event(QEvent *e)
     return QDialog::event(e);
 }
 
+void Tfpdv2::desce(const QKeyEvent &e)
+{
+    if (!e.isAutoRepeat()) descidas.insert(e.key());
+}
+
+bool Tfpdv2::sobe(const QKeyEvent &e)
+{
+    if (e.isAutoRepeat()) return false;
+    // A key that went down elsewhere: the one that finished the sale, whose release comes
+    // here once the screen is up. Taken for Enter it would swallow the Enter of the next
+    // code; taken for Esc it would leave selling.
+    if (descidas.erase(e.key()) == 0) return true;
+    return tecla(e.key());
+}
+
 bool Tfpdv2::tecla(int tecla)
 {
-    if (enter(tecla) && pvez) {
-        pvez = false;
-        tcodigo->setEnabled(true);
-        tcodigo->setFocus();
-        return true;
-    }
     switch (tecla) {
     case Qt::Key_Escape:
         acompanha = QStringLiteral("SAIUPDV2");
@@ -174,22 +183,24 @@ void Tfpdv2::done(int resultado)
 
 void Tfpdv2::keyPressEvent(QKeyEvent *e)
 {
+    desce(*e);
     if (enter(e->key()) || e->key() == Qt::Key_Escape) return;
     QDialog::keyPressEvent(e);
 }
 
 void Tfpdv2::keyReleaseEvent(QKeyEvent *e)
 {
-    if (!e->isAutoRepeat() && tecla(e->key())) return;
+    if (sobe(*e)) return;
     QDialog::keyReleaseEvent(e);
 }
 
 bool Tfpdv2::eventFilter(QObject *objeto, QEvent *evento)
 {
-    // The keys coming up reach the screen first, also from inside the code field.
-    if (objeto == tcodigo && evento->type() == QEvent::KeyRelease) {
-        auto *e = static_cast<QKeyEvent *>(evento);
-        if (!e->isAutoRepeat() && tecla(e->key())) return true;
+    // The keys reach the screen first, also from inside the code field and its button.
+    if (objeto == tcodigo || objeto == bsai) {
+        if (evento->type() == QEvent::KeyPress) desce(*static_cast<QKeyEvent *>(evento));
+        if (evento->type() == QEvent::KeyRelease && sobe(*static_cast<QKeyEvent *>(evento)))
+            return true;
     }
     return QDialog::eventFilter(objeto, evento);
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <set>
 
 class QLabel;
 class QLineEdit;
@@ -21,9 +22,11 @@ class TSpeedButton;
 // codigopdv2 into its own codigopdv2 when not empty, and acompanha into its own acompanha
 // when not empty ("SAIUPDV2": the operator asked to leave). Closing empties fpdv2.
 //
-// Keys (as they come up): the first Enter only wakes the code field (it is the Enter that
-// finished the sale); then Enter with a code hands it over and closes, Enter without one
-// just closes; Esc, F9, F10 as above.
+// Keys (as they come up): Enter with a code hands it over and closes, Enter without one just
+// closes; Esc, F9, F10 as above. Only a key that went down on this screen acts: the one that
+// finished the sale (the payment's Enter, the emission form's "4" or Esc) comes up here when
+// the operator's finger leaves it, and is dropped; so a code typed or scanned here always
+// starts the next sale.
 class Tfpdv2 : public QDialog
 {
     Q_OBJECT
@@ -40,9 +43,6 @@ public:
     // Results for the sale screen.
     QString codigopdv2;
     QString acompanha;
-
-    // True from the show until the first Enter has been swallowed.
-    bool pvez = false;
 
     QLabel *titulo;
     QLineEdit *tcodigo;
@@ -62,11 +62,18 @@ protected:
 
 private:
     void FormShow();
-    // The keys of the screen, wherever the focus is; true when the key was taken.
+    // A key went down on this screen, wherever the focus is.
+    void desce(const QKeyEvent &e);
+    // A key came up, wherever the focus is: true when it was taken (or dropped).
+    bool sobe(const QKeyEvent &e);
+    // The keys of the screen; true when the key was taken.
     bool tecla(int tecla);
     void gravacodigo();
     void abregavetapdv();
     void reimprime();
+
+    // The keys that went down on this screen and have not come up yet.
+    std::set<int> descidas;
 };
 
 // The idle screen while one is open, else null.

@@ -97,10 +97,8 @@ void vende(Programa &p, Ritmo ritmo, const QString &recibo)
         // the sale screen behind it, and belong to the idle screen all the same.
         ASSERT_NO_FATAL_FAILURE(p.semfoco("fbalcora1", QPoint(20, 20)));
     }
-    // The idle screen prints the sale's receipt again (F10); the first Enter only wakes it,
-    // the second starts the next sale.
+    // The idle screen prints the sale's receipt again (F10); Enter starts the next sale.
     p.tecla(XK_F10);
-    p.enter();
     p.enter();
     ASSERT_TRUE(p.espera([&](const Tela &) { return QFile::exists(recibo); }, "the receipt"));
     ASSERT_TRUE(p.espera(

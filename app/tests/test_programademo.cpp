@@ -179,13 +179,11 @@ TEST(ProgramaDemo, TheCashiersDayMovesTheStockAndHerBlindClosingCountsTheCash)
         ASSERT_NO_FATAL_FAILURE(registra(p, "7890000010016", "18,90"));
         ASSERT_NO_FATAL_FAILURE(paga(p, "1", "20"));
         ASSERT_NO_FATAL_FAILURE(emite(p, cupom, true));
-        // The next sales start with their first code on the idle screen, once an Enter woke it:
-        // the rice, then two litres of milk; contingency stays on, so no question.
-        p.enter();
+        // The next sales start with their first code on the idle screen: the rice, then two
+        // litres of milk; contingency stays on, so no question.
         ASSERT_NO_FATAL_FAILURE(registra(p, "2", "27,50"));
         ASSERT_NO_FATAL_FAILURE(paga(p, "1", "30"));
         ASSERT_NO_FATAL_FAILURE(emite(p, cupom, false));
-        p.enter();
         ASSERT_NO_FATAL_FAILURE(registra(p, "4", "5,49"));
         ASSERT_NO_FATAL_FAILURE(registra(p, "4", "10,98"));
         ASSERT_NO_FATAL_FAILURE(paga(p, "1", "11"));
@@ -274,4 +272,47 @@ TEST(ProgramaDemo, TheCashiersDayMovesTheStockAndHerBlindClosingCountsTheCash)
                            "Totalizacao:     0,00    57,38      0,00"})
                   .join('\n')
                   .toStdString());
+}
+
+// The emission form left with "4", a scanner reads the next customer's first item on the idle
+// screen: its digits and Enter in one burst open the next sale with that item, and the next
+// read adds the same item again (the code field was left empty for it).
+TEST(ProgramaDemo, AScannedCodeOnTheIdleScreenStartsTheNextSaleWithIt)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    const QString demo = inst.arquivo("demo");
+    ASSERT_NO_FATAL_FAILURE(fazdemo(demo));
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    {
+        Programa p(demo, x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(loginreadme(p, "G", "S"));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        ASSERT_NO_FATAL_FAILURE(registra(p, "4", "5,49"));
+        ASSERT_NO_FATAL_FAILURE(paga(p, "1", "10"));
+        ASSERT_NO_FATAL_FAILURE(emite(p, demo + "/cupom.pdf", true));
+        // the scanner: well under a tenth of a second for the code and its Enter
+        p.digita("7890000010016", 1);
+        p.enter();
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.modal() == "fbalcora1" && t.mostra("CAFE TORRADO 500G") &&
+                       t.mostra("totalpagar 18,90");
+            },
+            "the next sale with the item scanned"));
+        p.digita("7890000010016", 1);
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 37,80"); },
+                             "the same item read again"));
+        EXPECT_FALSE(p.tela().mostra("PRODUTO NÃO ENCONTRADO"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    BancoPrincipal banco(demo + "/duvel.fdb");
+    // the open sale holds the two reads, the first sale its milk alone
+    EXPECT_EQ(banco.valor("select count(*)||' '||cast(sum(totalitem)*100 as integer) from pdv"),
+              "2 3780");
+    EXPECT_EQ(banco.valor("select list(codigo_produto) from saidas"), "4");
 }

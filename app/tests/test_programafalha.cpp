@@ -58,9 +58,8 @@ TEST(ProgramaFalha, F11WithTheDatabaseShutDownShowsTheErrorBoxAndTheTillSellsOnO
         p.tecla(XK_F5);
         ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
         ASSERT_NO_FATAL_FAILURE(fechaemdinheiro(p, "10"));
-        // the idle screen: the first Enter wakes it, the second starts the next sale
+        // the idle screen: Enter starts the next sale
         ASSERT_NO_FATAL_FAILURE(p.semfoco("fbalcora1", QPoint(20, 20)));
-        p.enter();
         p.enter();
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {

@@ -79,8 +79,7 @@ TEST(Programa, F7CancelsAnItemAndF4LoadsAPreSaleIntoTheSaleThatIsThenRecorded)
         p.digita("4");
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
-        // the first Enter wakes the idle screen, the second opens the next sale
-        p.enter();
+        // Enter on the idle screen opens the next sale
         p.enter();
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {

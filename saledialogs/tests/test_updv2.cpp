@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -38,28 +39,44 @@ protected:
     bool gavetaquebrada = false;
 };
 
-TEST_F(Pdv2, TheFirstEnterOnlyWakesTheCodeThenTheCodeGoesToTheNextSale)
+// The key that finished the sale went down on another window and comes up here: it is
+// dropped, whichever it was, and the code typed or scanned next (a scanner sends its digits and
+// Enter at once) goes to the next sale.
+TEST_F(Pdv2, OnlyTheKeyThatFinishedTheSaleIsDroppedAndACodeStartsTheNextSale)
 {
-    auto f = abre();
-    EXPECT_TRUE(f->pvez);
-    EXPECT_TRUE(f->tcodigo->hasFocus());
-    tecla(*f, Qt::Key_Return); // the Enter that finished the sale
-    EXPECT_TRUE(f->isVisible());
-    EXPECT_FALSE(f->pvez);
-    EXPECT_FALSE(QFile::exists(arquivo()));
+    const struct
+    {
+        const char *caso;
+        std::vector<Qt::Key> soltas; // releases of keys that went down elsewhere
+    } casos[] = {
+        {"the payment's Enter", {Qt::Key_Return}},
+        {"the emission form's 4", {Qt::Key_4}},
+        {"the emission form's Esc", {Qt::Key_Escape}},
+        {"a key that came up before the screen", {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(arquivo());
+        auto f = abre();
+        EXPECT_TRUE(f->tcodigo->hasFocus());
+        for (Qt::Key k : c.soltas)
+            QTest::keyRelease(f->tcodigo, k);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->acompanha, "");
+        EXPECT_FALSE(QFile::exists(arquivo()));
 
-    QTest::keyClicks(f->tcodigo, "7891000100103");
-    tecla(*f, Qt::Key_Enter);
-    EXPECT_FALSE(f->isVisible());
-    EXPECT_EQ(fpdv2, nullptr);
-    EXPECT_EQ(conteudo(), "7891000100103\r\n");
-    EXPECT_EQ(f->codigopdv2, "7891000100103");
-    EXPECT_EQ(f->acompanha, "");
+        QTest::keyClicks(f->tcodigo, "7891000100103");
+        tecla(*f, Qt::Key_Enter);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(fpdv2, nullptr);
+        EXPECT_EQ(conteudo(), "7891000100103\r\n");
+        EXPECT_EQ(f->codigopdv2, "7891000100103");
+        EXPECT_EQ(f->acompanha, "");
+    }
     EXPECT_TRUE(roteiro.mensagens().empty());
 
     // A shorter code later replaces the file's line.
     auto g = abre();
-    tecla(*g, Qt::Key_Return);
     QTest::keyClicks(g->tcodigo, "12");
     tecla(*g, Qt::Key_Return);
     EXPECT_EQ(conteudo(), "12\r\n");
@@ -67,13 +84,15 @@ TEST_F(Pdv2, TheFirstEnterOnlyWakesTheCodeThenTheCodeGoesToTheNextSale)
 
 TEST_F(Pdv2, EnterOnAnEmptyCodeClosesWithoutTheFile)
 {
-    auto f = abre();
-    tecla(*f, Qt::Key_Return);
-    QTest::keyClicks(f->tcodigo, "   ");
-    tecla(*f, Qt::Key_Return);
-    EXPECT_FALSE(f->isVisible());
-    EXPECT_FALSE(QFile::exists(arquivo()));
-    EXPECT_EQ(f->codigopdv2, "");
+    for (const char *codigo : {"", "   "}) {
+        auto f = abre();
+        QTest::keyClicks(f->tcodigo, codigo);
+        tecla(*f, Qt::Key_Return);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_FALSE(QFile::exists(arquivo()));
+        EXPECT_EQ(f->codigopdv2, "");
+        EXPECT_EQ(f->acompanha, "");
+    }
 }
 
 TEST_F(Pdv2, EscAsksToLeaveSelling)
@@ -119,7 +138,6 @@ TEST_F(Pdv2, F10PrintsTheReceiptAgain)
     tecla(*f, Qt::Key_F10);
     EXPECT_EQ(impressoes, QStringList({"NORMAL", "NORMAL"}));
     EXPECT_TRUE(f->isVisible());
-    EXPECT_TRUE(f->pvez);
 }
 
 TEST_F(Pdv2, TheItemsArePrintedOnAskAfterASaleWithATotal)
@@ -147,7 +165,6 @@ TEST_F(Pdv2, TheItemsArePrintedOnAskAfterASaleWithATotal)
         }
         EXPECT_EQ(impressoes.size(), c.resposta ? 1 : 0);
         EXPECT_TRUE(f->tcodigo->hasFocus());
-        EXPECT_TRUE(f->pvez);
     }
 }
 

@@ -97,8 +97,9 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     };
     caixa.respostas["Tfpdv2"] = [&](QDialog &d) {
         ativa(d);
-        // The first Enter only wakes the code field; then the next sale's first item.
-        teclafoco(Qt::Key_Return);
+        // The Enter that finished the sale comes up here and is dropped; then the next sale's
+        // first item.
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
         digitafoco(QStringLiteral("4"));
         return 1;
     };

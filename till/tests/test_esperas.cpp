@@ -110,8 +110,9 @@ TEST(Esperas, AWriterTouchingTheTillsRowsEvery5msNeverFailsAnItemOrAClose)
     loja.caixa.respostas["Tfgeranfce"] = [](QDialog &) { return 1; };
     loja.caixa.respostas["Tfpdv2"] = [](QDialog &d) {
         auto &f = static_cast<Tfpdv2 &>(d);
+        // the Enter that finished the sale comes up here, then the next sale's first code
         f.show();
-        QTest::keyClick(f.tcodigo, Qt::Key_Return);
+        QTest::keyRelease(f.tcodigo, Qt::Key_Return);
         QTest::keyClicks(f.tcodigo, QStringLiteral("1"));
         QTest::keyClick(f.tcodigo, Qt::Key_Return);
         return f.result();

@@ -45,7 +45,7 @@ void ocioso(Loja &loja, const QString &codigo, Qt::Key fim = Qt::Key_Return)
     loja.caixa.respostas["Tfpdv2"] = [codigo, fim](QDialog &d) {
         auto &f = static_cast<Tfpdv2 &>(d);
         f.show();
-        QTest::keyClick(f.tcodigo, Qt::Key_Return);
+        QTest::keyRelease(f.tcodigo, Qt::Key_Return);
         QTest::keyClicks(f.tcodigo, codigo);
         QTest::keyClick(f.tcodigo, fim);
         EXPECT_FALSE(f.isVisible());
