@@ -57,3 +57,11 @@ bool FormularioInicial::telavendaaberta() const
 {
     return false;
 }
+
+void FormularioInicial::mostracontigencia(bool) {}
+
+void ligacontigencia(bool ligado)
+{
+    if (geral) geral->modocontigencianfce = ligado;
+    if (fbalcora) fbalcora->mostracontigencia(ligado);
+}

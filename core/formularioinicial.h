@@ -35,7 +35,16 @@ public:
 
     // Whether a sale screen is open (the forms it opens paint their focus for it).
     virtual bool telavendaaberta() const;
+
+    // The contingency line of the start-up form shows the NFC-e mode given.
+    virtual void mostracontigencia(bool ligado);
 };
 
 // The start-up form while it exists, else null.
 extern FormularioInicial *fbalcora;
+
+// Switches the till's NFC-e contingency mode (geral->modocontigencianfce) on or off, and the
+// start-up form's line with it. Every switch goes through here, whoever makes it: F12, the sale
+// screen's Ctrl C, the emission form (its no-internet question, its offer, its one note), the
+// function menu's send of the stored notes.
+void ligacontigencia(bool ligado);

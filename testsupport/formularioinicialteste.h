@@ -20,7 +20,9 @@ struct FormularioInicialTeste : FormularioInicial
     QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
     void corfoco(const QColor &cor) override { cores.push_back(cor); }
     bool telavendaaberta() const override { return telavenda; }
-    std::vector<QColor> cores; // the focus colours asked for, in order
-    bool telavenda = false;    // a sale screen stands open
+    void mostracontigencia(bool ligado) override { contingencias.push_back(ligado); }
+    std::vector<QColor> cores;       // the focus colours asked for, in order
+    bool telavenda = false;          // a sale screen stands open
+    std::vector<bool> contingencias; // the modes the contingency line showed, in order
     FormularioInicial *anterior;
 };

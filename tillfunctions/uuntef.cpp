@@ -657,7 +657,7 @@ void Tfuntef::envianotascontigencia()
             Tfgeranfce f;
             f.numven = numero;
             f.enviacontigencia = true;
-            geral->modocontigencianfce = false;
+            ligacontigencia(false);
             mostramodal(f);
             atualizanotaservidor(numero);
         } catch (const std::exception &) {

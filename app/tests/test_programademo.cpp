@@ -120,6 +120,10 @@ TEST(ProgramaDemo, TheReadmeKeysIssueTheFirstSaleInContingencyWithItsReceiptAndQ
                              "the question to leave selling"));
         p.enter();
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "-"; }, "the start-up form"));
+        // The emission form's question put the till in contingency: the start-up form's line
+        // says so, and offers to leave it.
+        EXPECT_TRUE(p.tela().mostra("texto fbalcora bcontigencia <F12> - Sair do modo Contigência "
+                                    "(Emissão de NFC-e Normal)"));
         ASSERT_NO_FATAL_FAILURE(sai(p));
         ASSERT_TRUE(p.processo().waitForFinished(15000));
         EXPECT_EQ(p.processo().exitStatus(), QProcess::NormalExit);

@@ -50,9 +50,6 @@ QLabel *rotulo(QWidget *pai, const char *nome)
     return l;
 }
 
-const QString legendasaircontigencia =
-    QStringLiteral("<F12> - Sair do modo Contigência (Emissão de NFC-e Normal)");
-
 } // namespace
 
 TfrmStatus::TfrmStatus(QWidget *parent)
@@ -191,7 +188,7 @@ Tfgeranfce::Tfgeranfce(QWidget *parent)
 
 Tfgeranfce::~Tfgeranfce()
 {
-    if (desligacontigencia) geral->modocontigencianfce = false;
+    if (desligacontigencia) ligacontigencia(false);
     desligacontigencia = false;
     encerra();
     if (fgeranfce == this) fgeranfce = nullptr;
@@ -203,7 +200,7 @@ void Tfgeranfce::done(int resultado)
     tempocontigencia->stop();
     temporelogio->stop();
     // The contingency this form switched on for its one note
-    if (desligacontigencia) geral->modocontigencianfce = false;
+    if (desligacontigencia) ligacontigencia(false);
     desligacontigencia = false;
     // The till closed over the sale, in one transaction
     FormularioEmissao::done(resultado);
@@ -309,10 +306,7 @@ void Tfgeranfce::mostrarelogio()
 
 void Tfgeranfce::entracontigencia()
 {
-    geral->modocontigencianfce = true;
-    if (auto *inicial = dynamic_cast<QWidget *>(fbalcora))
-        if (auto *b = inicial->findChild<QPushButton *>(QStringLiteral("bcontigencia")))
-            b->setText(legendasaircontigencia);
+    ligacontigencia(true);
     painel->setStyleSheet(QStringLiteral("background-color: red; color: white;"));
     if (!painel->text().contains(QLatin1String("(Modo Contigência)")))
         painel->setText(painel->text() + QStringLiteral("  (Modo Contigência)"));

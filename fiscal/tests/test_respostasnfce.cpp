@@ -5,6 +5,7 @@
 #include "platform/nfe/assinatura.h"
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/armazemteste.h"
+#include "testsupport/formularioinicialteste.h"
 
 #include <QElapsedTimer>
 
@@ -337,6 +338,67 @@ TEST(RespostasNFCe, KeysAndTimersWhileTheEmissionRunsStartNothing)
     EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
     EXPECT_TRUE(f.isVisible()); // "4" did not close it under the call
     f.bsairClick();
+}
+
+// However the emission form switches contingency on, the start-up form's line shows it while
+// the mode holds, and shows it off again when the form's own one-note contingency ends.
+TEST(RespostasNFCe, TheStartUpFormsLineFollowsEachWayTheFormSwitchesContingency)
+{
+    const struct
+    {
+        const char *caso;
+        std::function<void(Emissora &)> prepara;
+        std::function<void(Emissora &, Tfgeranfce &)> depois; // after the first attempt
+        bool fica;                                            // the mode outlives the form
+    } casos[] = {
+        {"the question of a missing internet",
+         [](Emissora &loja) {
+             loja.inst.escreve(QStringLiteral("servicos.ini"),
+                               "[SERVICOS]\r\ntesteinternet=http://127.0.0.1:" +
+                                   N(ServidorHttp::portaFechada()) + "/\r\n");
+             loja.roteiro.responde(true);
+         },
+         {},
+         true},
+        {"the offer after a rejection",
+         [](Emissora &loja) {
+             loja.sefaz.proxima(
+                 QStringLiteral("autorizacao"),
+                 {SefazTeste::Tipo::Rejeita, 999, QStringLiteral("Rejeição: Erro não catalogado")});
+         },
+         [](Emissora &loja, Tfgeranfce &f) {
+             loja.roteiro.responde(true);
+             f.tempocontigenciaTimer();
+         },
+         true},
+        {"the one note of the automatic contingency",
+         [](Emissora &loja) {
+             Loja::parametro(QStringLiteral("param174"), true);
+             loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                                {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+         },
+         {},
+         false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Emissora loja;
+        FormularioInicialTeste inicio;
+        c.prepara(loja);
+        const int numven = Emissora::duasvendas();
+        {
+            Tfgeranfce f;
+            gera(f, numven);
+            if (c.depois) c.depois(loja, f);
+            EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+            EXPECT_TRUE(geral->modocontigencianfce);
+            ASSERT_FALSE(inicio.contingencias.empty());
+            EXPECT_TRUE(inicio.contingencias.back());
+            f.bsairClick();
+        }
+        EXPECT_EQ(geral->modocontigencianfce, c.fica);
+        EXPECT_EQ(inicio.contingencias.back(), c.fica);
+    }
 }
 
 // A network that takes the connectivity check and never answers: the check waits beside the

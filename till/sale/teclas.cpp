@@ -287,17 +287,13 @@ void Tfbalcora1::contingencia()
     corfoco(azulfoco);
     if (!geral->modocontigencianfce) {
         if (confirma(QStringLiteral("Deseja entrar em modo contigência? "), 310))
-            geral->modocontigencianfce = true;
+            ligacontigencia(true);
     } else if (confirma(QStringLiteral("Deseja sair do modo contigência? "), 310)) {
-        geral->modocontigencianfce = false;
+        ligacontigencia(false);
     }
     // Rewritten whatever was answered: the captions always follow the flag.
     const bool ligado = geral->modocontigencianfce;
-    if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->bcontigencia)
-        inicio->bcontigencia->setText(
-            ligado
-                ? QStringLiteral("<F12> - Sair do modo Contigência (Emissão de NFC-e Normal)")
-                : QStringLiteral("<F12> - Entrar em modo Contigência (Emissão de NFC-e Offline)"));
+    if (fbalcora) fbalcora->mostracontigencia(ligado);
     textocabecalho1 =
         ligado ? QStringLiteral("    NFC-e em contigência") : QStringLiteral("     NFC-e online");
 }

@@ -56,11 +56,16 @@ void Tfbalcora::bcontigenciaClick()
     }
     if (!geral->modocontigencianfce) {
         if (confirma(QStringLiteral("Deseja entrar em modo contigência? "), 310))
-            geral->modocontigencianfce = true;
+            ligacontigencia(true);
     } else if (confirma(QStringLiteral("Deseja sair do modo contigência? "), 310)) {
-        geral->modocontigencianfce = false;
+        ligacontigencia(false);
     }
-    bcontigencia->setText(geral->modocontigencianfce ? legendasair : legendaentrar);
+    mostracontigencia(geral->modocontigencianfce);
+}
+
+void Tfbalcora::mostracontigencia(bool ligado)
+{
+    bcontigencia->setText(ligado ? legendasair : legendaentrar);
 }
 
 void Tfbalcora::bfuntefClick()

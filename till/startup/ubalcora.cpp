@@ -273,6 +273,7 @@ void Tfbalcora::montatela()
     bcontigencia = new TSpeedButton(
         QStringLiteral("<F12> - Entrar em modo Contigência (Emissão de NFC-e Offline)"),
         painelcontigencia);
+    bcontigencia->setObjectName(QStringLiteral("bcontigencia"));
     bcontigencia->setFont(fontetela(16, true));
     bcontigencia->setCorFonte(Qt::white);
     bcontigencia->setMinimumHeight(38);

@@ -137,6 +137,7 @@ public:
     QString serialdisco() const override;
     void corfoco(const QColor &cor) override;
     bool telavendaaberta() const override;
+    void mostracontigencia(bool ligado) override;
 
 protected:
     void showEvent(QShowEvent *e) override;

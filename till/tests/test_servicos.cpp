@@ -6,6 +6,7 @@
 #include "tillfunctions/uuntef.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 using namespace apoio;
 
@@ -39,6 +40,15 @@ TEST(Contingencia, F12SwitchesTheModeAfterALogin)
     EXPECT_EQ(caixa.textos().mid(1), QStringList({"Deseja entrar em modo contigência? ",
                                                   "Deseja entrar em modo contigência? ",
                                                   "Deseja sair do modo contigência? "}));
+
+    // Whoever switches the mode (the emission form, the sale screen, the menu's send of the
+    // stored notes), the line follows it; and the forms find it by its name.
+    EXPECT_EQ(f->findChild<QPushButton *>(QStringLiteral("bcontigencia")), f->bcontigencia);
+    ligacontigencia(true);
+    EXPECT_TRUE(geral->modocontigencianfce);
+    EXPECT_EQ(f->bcontigencia->text(), sair);
+    ligacontigencia(false);
+    EXPECT_EQ(f->bcontigencia->text(), entrar);
 }
 
 TEST(Contingencia, TheSatEditionHasNoContingencyKey)

@@ -3,6 +3,7 @@
 #include "apoioemissao.h"
 #include "core/modal.h"
 #include "core/widgets/speedbutton.h"
+#include "testsupport/formularioinicialteste.h"
 #include "uuntef.h"
 
 using namespace apoioemissao;
@@ -21,7 +22,6 @@ TEST(FuncoesContingencia, EachStoredNoteGoesThroughAFreshFormClosedLikeTheFirst)
         f.bsairClick();
         vendas.push_back(numven);
     }
-    geral->modocontigencianfce = false;
     sql(QStringLiteral("update fec_saidas set sinctrafego=null"));
     std::vector<bool> limpas;
     definerespostamodal([&](QDialog &d) {
@@ -34,10 +34,14 @@ TEST(FuncoesContingencia, EachStoredNoteGoesThroughAFreshFormClosedLikeTheFirst)
         return f.result();
     });
     loja.roteiro.responde(true);
+    FormularioInicialTeste inicio;
     {
         Tfuntef menu;
         menu.envianotascontigencia();
     }
+    // the notes went out of contingency, and the start-up form's line says so
+    ASSERT_FALSE(inicio.contingencias.empty());
+    EXPECT_FALSE(inicio.contingencias.back());
     definerespostamodal({});
     EXPECT_EQ(limpas, (std::vector<bool>{true, true}));
     for (const int numven : vendas) {
