@@ -321,7 +321,10 @@ void TmensagemThread::lancapendenciaszulpa()
                 const RetornoPlataforma lido = leretornoplataforma(retorno);
                 status = lido.codmensagem;
                 mensagem = lido.mensagem.trimmed().toLower().remove(u'"');
-                if (mensagem.contains(semconfiguracao)) status = QStringLiteral("2");
+                // The company that has no cashback is the one the body named: a platform row
+                // without a CNPJ named none, and its posting waits until the row has one.
+                if (mensagem.contains(semconfiguracao) && !cnpj.trimmed().isEmpty())
+                    status = QStringLiteral("2");
                 // Stopped while the platform was answering: the posting stays as it was.
                 if (m_parar && status != QLatin1String("2")) return;
             }

@@ -183,8 +183,12 @@ TEST(EnviadorZulpa, RefusalsStayQueuedWithTheirMessageAndOddRepliesAreHandledSaf
     InstalacaoTeste inst({.criaGeral = false});
     Plataforma p;
     instala(inst, p);
-    for (int n : {20, 21, 23, 24, 26, 27})
+    for (int n : {20, 21, 23, 24, 26, 27, 28})
         venda(n);
+    // a platform row with its code and token but without its CNPJ
+    ASSERT_TRUE(gravabanco("insert into plataformas(codigo,nome,chave1,codloja) values(4,'ZULPA'," +
+                           quoted(geral->cripto.TextToCriptoHex(QStringLiteral("tok-123"))) +
+                           ",2)"));
     const QString longa = QStringLiteral("SALDO INSUFICIENTE ") + QString(231, u'X');
     p.respostas = {
         {"20",
@@ -197,6 +201,9 @@ TEST(EnviadorZulpa, RefusalsStayQueuedWithTheirMessageAndOddRepliesAreHandledSaf
         {"26", {500, "<html>erro</html>"}},
         {"27", {200, R"([{"codmensagem":2}])"}},
         {"0", {200, R"({"codmensagem":1,"mensagem":"Token inválido","detalhe":{}})"}},
+        {"28",
+         {200,
+          R"({"codmensagem":5,"mensagem":"Não existe uma configuração de cashback ativa para essa empresa","detalhe":{}})"}},
     };
     pendencia("1,5,3,20,'cupom','C1',null,10,null,null,'SIM'");
     pendencia("2,5,3,21,'cashback',null,'DEBITO',10,5,null,'SIM'");
@@ -206,30 +213,32 @@ TEST(EnviadorZulpa, RefusalsStayQueuedWithTheirMessageAndOddRepliesAreHandledSaf
     pendencia("5,5,3,24,'extornalancash',null,null,10,null,null,'SIM'");
     pendencia("6,5,3,26,'cupom','C6',null,10,null,null,'SIM'");
     pendencia("7,5,3,27,'cupom','C7',null,10,null,null,'SIM'");
+    // "no cashback for this company" when the body named no company: refused, not accepted
+    pendencia("8,5,4,28,'cupom','C8',null,10,null,null,'SIM'");
 
     envia();
     const auto postagens = p.postagens();
-    ASSERT_EQ(postagens.size(), 6u); // the unknown operation is not sent
+    ASSERT_EQ(postagens.size(), 7u); // the unknown operation is not sent
     EXPECT_EQ(
         postagens[2].corpo,
         R"({"prevenda":"NAO","idpessoa":"0","nvenda":"0","vrcompra":"0","cnpj":"","vrcashback":"0","debcred":""})");
     EXPECT_EQ(postagens[2].cabecalho("token"), "");
     EXPECT_EQ(postagens[3].caminho, "/trotas/extornalancash");
 
-    EXPECT_EQ(
-        linhas("select id,retorno from pendplat order by id"),
-        QStringList({"2|" + longa.left(200).toLower(), "3|", "4|token inválido", "6|", "7|"}));
+    EXPECT_EQ(linhas("select id,retorno from pendplat order by id"),
+              QStringList({"2|" + longa.left(200).toLower(), "3|", "4|token inválido", "6|", "7|",
+                           "8|não existe uma configuração de cashback ativa para essa empresa"}));
     // Accepted with an id that is not a number: the row goes, the sale is left alone.
     EXPECT_EQ(
         linhas(
             "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
-        QStringList(
-            {"20|antes|0", "21|antes|0", "23|antes|0", "24|antes|0", "26|antes|0", "27|antes|0"}));
+        QStringList({"20|antes|0", "21|antes|0", "23|antes|0", "24|antes|0", "26|antes|0",
+                     "27|antes|0", "28|antes|0"}));
     EXPECT_TRUE(logerros(inst).contains("77; delete from fec_saidas"));
 
     // The next pass sends the refused ones again, and only them.
     envia();
-    EXPECT_EQ(p.postagens().size(), 6u + 4u);
+    EXPECT_EQ(p.postagens().size(), 7u + 5u);
 }
 
 TEST(EnviadorZulpa, AnAcceptedPostingWhoseRemovalFailsIsNeverSentAgain)
