@@ -131,6 +131,19 @@ perguntasefaz(const nfe::ClienteSefaz &cliente,
 // of the till's state changes. Raises when the call fails or runs out of time.
 QString statusservico(QWidget *janela = nullptr);
 
+// The item of sale `numven` a rejection's text names ("[nItem:2]"): its product's code, its
+// description and the product's NCM. An empty code when the text names no item or the sale has
+// no such item.
+struct ItemRejeitado
+{
+    QString codigo, descricao, ncm;
+};
+ItemRejeitado itemrejeitado(int numven, const QString &texto);
+// The correction of an NCM the authority does not know (778): the item's product takes
+// 00000000, and so does every product of the old NCM (when it had one), with an audit line.
+// An item without a code changes nothing.
+void corrigencm(const ItemRejeitado &item);
+
 // The installation's schema folder of the notes (a local path): c:\duvela\schemas\nfe\ when
 // it holds the schemas, else the copy shipped beside the program.
 QString pastaesquemasnfe();

@@ -17,6 +17,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "impostoaproximado.h"
 #include "payments/unitintegra.h"
 #include "platform/nfe/validacao.h"
 #include "reformatributaria.h"
@@ -442,26 +443,11 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             retornoerro = N(cStat) + " " + motivo;
             MemoResp->setPlainText(retornoerro);
         }
-        QString codigoitem, ncmitem;
+        ItemRejeitado item;
         if (!retornoerro.isEmpty()) {
-            const QString item =
-                sonumeros(textoentre(retornoerro, QStringLiteral("[nItem"), QStringLiteral("]")));
-            if (!item.isEmpty()) {
-                try {
-                    Dataset i(&geral->conexao);
-                    i.open("select prodnota.codigoprincipal,prodnota.descricao,produtos.codigoncm "
-                           "from prodnota left join produtos on "
-                           "produtos.codigo=prodnota.codigoprincipal where prodnota.numero=" +
-                           N(numven) + " and prodnota.nitem=" + item);
-                    if (!i.isEmpty()) {
-                        codigoitem = i.field(0).asString().trimmed();
-                        ncmitem = i.field(2).asString().trimmed();
-                        retornoerro +=
-                            " cod.produto: " + codigoitem + " - " + i.field(1).asString();
-                    }
-                } catch (const std::exception &) {
-                }
-            }
+            item = itemrejeitado(numven, retornoerro);
+            if (!item.codigo.isEmpty())
+                retornoerro += " cod.produto: " + item.codigo + " - " + item.descricao;
         }
         // An accepted note is never downgraded
         gravabanco("update fec_nota set gravouxmlservidor=" + quoted({}) + ",retornosefaz=" +
@@ -478,19 +464,11 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             tempocontigencia->stop();
             geranovamente = true;
         };
-        if (cStat == 778 && !m_correcoes[0] &&
+        // the NCM of the product the authority named; naming none, nothing is corrected
+        if (cStat == 778 && !m_correcoes[0] && !item.codigo.isEmpty() &&
             dadoloja(QStringLiteral("alterancm")).trimmed() != QLatin1String("NAO")) {
             corrige(0, QStringLiteral(", vou assumir o ncm 00000000 para aprovar a nota!"));
-            gravabanco(
-                "update produtos set codigoncm=" + quoted(QStringLiteral("00000000")) +
-                " where codigo=" + (codigoitem.isEmpty() ? QStringLiteral("0") : codigoitem));
-            if (!ncmitem.isEmpty() && ncmitem != QLatin1String("00000000") &&
-                gravabanco("update produtos set codigoncm=" + quoted(QStringLiteral("00000000")) +
-                           " where codigoncm=" + quoted(ncmitem)))
-                gravaauditoria("Alterei o ncm " + ncmitem +
-                               " de todos os produtos no banco local do frente de caixa, porque a "
-                               "SEFAZ retornou o erro 778-NCM " +
-                               ncmitem + " Inválido");
+            corrigencm(item);
         } else if ((cStat == 611 || cStat == 882 || cStat == 883) && !m_correcoes[1]) {
             corrige(1, QStringLiteral(", vou assumir o ean SEM GTIN para aprovar a nota!"));
             gravabanco("update prodnota set cean=" + quoted(QStringLiteral("SEM GTIN")) +
@@ -500,7 +478,7 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             Dataset s(&geral->conexao);
             s.open("select situacao_tributaria from prodnota where numero=" + N(numven) +
                    " and codigoprincipal=" +
-                   (codigoitem.isEmpty() ? QStringLiteral("0") : codigoitem));
+                   (item.codigo.isEmpty() ? QStringLiteral("0") : item.codigo));
             if (!s.isEmpty())
                 gravabanco(
                     "update prodnota set situacao_tributaria=" + quoted(QStringLiteral("102")) +
@@ -510,6 +488,43 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
     } catch (const std::exception &x) {
         MemoResp->appendPlainText(textoerro(x));
     }
+}
+
+ItemRejeitado itemrejeitado(int numven, const QString &texto)
+{
+    ItemRejeitado r;
+    const QString item =
+        sonumeros(textoentre(texto, QStringLiteral("[nItem"), QStringLiteral("]")));
+    if (item.isEmpty()) return r;
+    try {
+        Dataset i(&geral->conexao);
+        i.open(traduzsql("select prodnota.codigoprincipal,prodnota.descricao,produtos.codigoncm "
+                         "from prodnota " +
+                         juncaoprodutos() + "where prodnota.numero=" + N(numven) +
+                         " and prodnota.nitem=" + item));
+        if (!i.isEmpty()) {
+            r.codigo = i.field(0).asString().trimmed();
+            r.descricao = i.field(1).asString();
+            r.ncm = i.field(2).asString().trimmed();
+        }
+    } catch (const std::exception &) {
+    }
+    return r;
+}
+
+void corrigencm(const ItemRejeitado &item)
+{
+    if (item.codigo.isEmpty()) return;
+    const QString zeros = QStringLiteral("00000000");
+    gravabanco("update produtos set codigoncm=" + quoted(zeros) +
+               " where codigo=" + quoted(item.codigo));
+    if (!item.ncm.isEmpty() && item.ncm != zeros &&
+        gravabanco("update produtos set codigoncm=" + quoted(zeros) +
+                   " where codigoncm=" + quoted(item.ncm)))
+        gravaauditoria("Alterei o ncm " + item.ncm +
+                       " de todos os produtos no banco local do frente de caixa, porque a "
+                       "SEFAZ retornou o erro 778-NCM " +
+                       item.ncm + " Inválido");
 }
 
 void Tfgeranfce::depuraerro()

@@ -19,15 +19,20 @@ struct Impostos
     Money totalpagar;
 };
 
-// The product codes of prodnota are numbers; Firebird compares them with the text codes of
-// produtos only through a cast, which MySQL does not write that way.
+} // namespace
+
 QString juncaoprodutos()
 {
+    // Compared as text on both engines: MySQL compares a number with a text column as
+    // numbers, and takes the product "7A" for the item of product 7.
     if (geral->tipodoservidor == QLatin1String("mysql") || geral->tipobancodedados == 2)
-        return QStringLiteral("left join produtos on produtos.codigo=prodnota.codigoprincipal ");
+        return QStringLiteral(
+            "left join produtos on produtos.codigo=concat(prodnota.codigoprincipal,'') ");
     return QStringLiteral(
         "left join produtos on produtos.codigo=cast(prodnota.codigoprincipal as varchar(15)) ");
 }
+
+namespace {
 
 Money percentual(Money valor, Money aliquota)
 {

@@ -14,3 +14,9 @@
 // failure shows "1) Erro no cálculo IBPT: " and gives empty text. Never raises.
 void textoibpt(int numero, QString &texto);
 QString textoibpt(int numero);
+
+// The join of a sale's items (prodnota, whose product codes are numbers) to their products
+// (produtos, whose codes are text), on the main connection's engine: "left join produtos on "
+// the code compared as text, so that a product whose code is no number never stands for
+// another.
+QString juncaoprodutos();

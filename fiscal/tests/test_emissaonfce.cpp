@@ -169,6 +169,70 @@ TEST(EmissaoNFCe, AWrongNcmIsCorrectedOnceAndTheSameNumberSentAgain)
     }
 }
 
+// The product of the item a 778 names is found and corrected by its code as text on either
+// engine, beside products whose codes are no number ("2A" is no product 2); "ABC" shares the
+// old NCM and takes the new one with it. A rejection that names no item, or an item the sale
+// does not have, corrects nothing.
+TEST(EmissaoNFCe, TheNcmCorrectionChangesTheNamedItemsProductByItsCode)
+{
+    struct Caso
+    {
+        const char *texto;
+        const char *codigo; // the item found
+        const char *ncms;   // 2, 2A, ABC and 7 afterwards
+    };
+    const Caso casos[] = {
+        {"778 Rejeição: Informado NCM inexistente [nItem:2]", "2",
+         "00000000 85171231 00000000 33030010"},
+        {"778 Rejeição: Informado NCM inexistente", "", "22030000 85171231 22030000 33030010"},
+        {"778 Rejeição: Informado NCM inexistente [nItem:9]", "",
+         "22030000 85171231 22030000 33030010"},
+    };
+    for (const bool mysql : {false, true}) {
+        if (mysql && !ServidorMysql::disponivel()) continue;
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(mysql ? "MySQL: " : "Firebird: ") + c.texto);
+            Loja loja;
+            if (mysql) {
+                apoiofiscal::apontamysql("ncm_" + N(QCoreApplication::applicationPid()));
+                for (const char *t :
+                     {"create table produtos (codigo varchar(15) not null primary key, descricao "
+                      "varchar(60), codigoncm varchar(10))",
+                      "create table prodnota (numero integer, nitem integer, codigoprincipal "
+                      "integer, descricao varchar(60))",
+                      "create table auditoria (codigo integer auto_increment primary key, codloja "
+                      "integer, data date, hora varchar(10), usuario varchar(15), historico "
+                      "varchar(500))"})
+                    sql(QString::fromUtf8(t));
+            } else {
+                sql(QStringLiteral("delete from produtos"));
+            }
+            for (const char *p :
+                 {"'2','22030000'", "'2A','85171231'", "'ABC','22030000'", "'7','33030010'"})
+                sql("insert into produtos(codigo,codigoncm) values(" + QLatin1String(p) + ")");
+            sql(QStringLiteral("insert into prodnota(numero,nitem,codigoprincipal,descricao) "
+                               "values(900,1,7,'PRODUTO 7')"));
+            sql(QStringLiteral("insert into prodnota(numero,nitem,codigoprincipal,descricao) "
+                               "values(900,2,2,'PRODUTO 2')"));
+            const ItemRejeitado item = itemrejeitado(900, QString::fromUtf8(c.texto));
+            EXPECT_EQ(item.codigo, QLatin1String(c.codigo));
+            if (!item.codigo.isEmpty()) {
+                EXPECT_EQ(item.descricao, "PRODUTO 2");
+                EXPECT_EQ(item.ncm, "22030000");
+            }
+            corrigencm(item);
+            QStringList ncms;
+            for (const char *p : {"2", "2A", "ABC", "7"})
+                ncms << valor("select codigoncm from produtos where codigo=" +
+                              quoted(QLatin1String(p)));
+            EXPECT_EQ(ncms.join(' '), QLatin1String(c.ncms));
+            EXPECT_EQ(valor("select count(*) from auditoria where historico like "
+                            "'%Alterei o ncm 22030000 de todos os produtos%'"),
+                      item.codigo.isEmpty() ? "0" : "1");
+        }
+    }
+}
+
 TEST(EmissaoNFCe, ATimeOutIssuesTheSaleInContingencyWhichIsSentLaterAsStored)
 {
     Emissora loja;
