@@ -67,8 +67,9 @@ void gravamovecfoutros(const QString &tipo,
     // GNF before GRG and CDC in the seal, as the files already sealed have it
     const QString md5 =
         geramd5(nserie + dataecf(data) + coo + ccf + gnf + grg + cdc + valormd5(valor));
+    // no product: 0, as the records already written have it
     const QString codigo =
-        codigoproduto.trimmed().isEmpty() ? QStringLiteral("0") : codigoproduto.trimmed();
+        codigoproduto.trimmed().isEmpty() ? QStringLiteral("0") : quoted(codigoproduto.trimmed());
     fila("insert into movecfoutros(nserie,data,hora,numcoo,numccf,numgrg,numcdc,numgnf,tipo,"
          "valor,valoriss,valoritemcancelado,codigoproduto,md5,codloja) values(" +
          quoted(nserie) + "," + quoted(datasql(data)) + "," + quoted(horaatual()) + "," +

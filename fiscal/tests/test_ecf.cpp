@@ -65,6 +65,24 @@ TEST(RegistrosECF, TheRecordsAreSealedAndQueuedForTheServer)
                                 "numcdc,numgnf,tipo,valor,valoriss,valoritemcancelado,"
                                 "codigoproduto,md5,codloja) values('BE091010100011223344',"));
     EXPECT_TRUE(f[0].contains(",'NC',1234.5,0,0,0,'" + selo + "',1)")) << s(f[0]);
+    // a product's code goes in as a literal like every text, and the server takes the row
+    struct Codigo
+    {
+        const char *dado, *literal, *gravado;
+    };
+    for (const Codigo &c : {Codigo{"12", "'12'", "12"}, Codigo{" 7 ", "'7'", "7"}}) {
+        executatrafego(QStringLiteral("delete from envrec"));
+        gravamovecfoutros(QStringLiteral("NC"), QLatin1String(c.dado), dia, Money(), Money(),
+                          Money());
+        const QString comando = fila().value(0);
+        EXPECT_TRUE(comando.contains(",0,0,0," + QLatin1String(c.literal) + ",'")) << s(comando);
+        sql(comando);
+        EXPECT_EQ(valor("select count(*) from movecfoutros where codigoproduto=" +
+                        QLatin1String(c.gravado)),
+                  "1");
+    }
+    executatrafego(QStringLiteral("delete from envrec"));
+    gravamovecfoutros(QStringLiteral("NC"), {}, dia, apoiofiscal::m("1234,5"), Money(), Money());
     // an item cancelled in a sale: here and queued
     gravaitenscanceladosecf("12", "3", "7", 7, "CAFE", "UN", apoiofiscal::m("2"),
                             apoiofiscal::m("5"), apoiofiscal::m("10"), "G", "T18");
