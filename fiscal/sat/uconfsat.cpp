@@ -942,7 +942,10 @@ void Tfconfsat::testeFimAFim()
     if (mVendaEnviar->toPlainText().trimmed().isEmpty()) gerarVenda();
     paginas->setCurrentWidget(tsLog);
     AjustaACBrSAT();
-    ACBrSAT1.testeFimAFim(mVendaEnviar->toPlainText().toLatin1());
+    if (ACBrSAT1.testeFimAFim(mVendaEnviar->toPlainText().toLatin1()).codigo == 9000) {
+        LoadXML(ACBrSAT1.cfe.geraxml(), mRecebido);
+        paginas->setCurrentWidget(tsRecebido);
+    }
 }
 
 void Tfconfsat::extrairLogs()

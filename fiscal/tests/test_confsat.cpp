@@ -254,8 +254,21 @@ TEST(ConfSAT, TheTestSaleItsExtractsItsCancellationAndTheOtherCommands)
     };
     f.extrairLogs();
     EXPECT_EQ(le(loja.inst.arquivo(QStringLiteral("SAT.LOG"))), "log do SAT falso\r\n");
+    // the end-to-end test: the CF-e the device returns, on its page; a refusal shows none
+    const QString ultimavenda = f.ACBrSAT1.cfe.Id;
     f.testeFimAFim();
     EXPECT_EQ(f.ACBrSAT1.codigoRetorno, 9000);
+    EXPECT_NE(f.ACBrSAT1.cfe.Id, ultimavenda);
+    EXPECT_TRUE(f.mRecebido->toPlainText().contains("Id=\"" + f.ACBrSAT1.cfe.Id + "\""))
+        << s(f.mRecebido->toPlainText());
+    EXPECT_TRUE(f.mRecebido->toPlainText().contains("GIGANTE 001"));
+    EXPECT_EQ(f.paginas->currentWidget(), f.tsRecebido);
+    f.limpar();
+    falso.roteiro("TesteFimAFim=recusa 9099");
+    f.testeFimAFim();
+    EXPECT_EQ(f.ACBrSAT1.codigoRetorno, 9099);
+    EXPECT_FALSE(f.mRecebido->toPlainText().contains("Id=\"CFe")) << s(f.mRecebido->toPlainText());
+    EXPECT_EQ(f.paginas->currentWidget(), f.tsLog);
     // no fiscal integrator here
     f.integradorMFe();
     EXPECT_EQ(loja.roteiro.textos().back(),

@@ -300,8 +300,25 @@ RespostaSAT DispositivoSAT::testeFimAFim(const QByteArray &xml)
 {
     const QByteArray codigo = m_config.codigoAtivacao;
     const int s = novasessao();
-    return chama(QStringLiteral("TesteFimAFim"), s,
-                 [=](BibliotecaSAT &b) { return b.TesteFimAFim(s, codigo, xml); });
+    RespostaSAT r = chama(QStringLiteral("TesteFimAFim"), s,
+                          [=](BibliotecaSAT &b) { return b.TesteFimAFim(s, codigo, xml); });
+    if (r.codigo == 9000) leTeste(r);
+    return r;
+}
+
+void DispositivoSAT::leTeste(const RespostaSAT &r)
+{
+    // session|09000|message|code|authority's message|the CF-e in base64|...: a device that
+    // also sends the warning code, as a sale's answer has it, gives the CF-e one field on
+    for (int i = 5; i <= 6; ++i) {
+        const auto xml = QByteArray::fromBase64Encoding(r.campos.value(i).trimmed(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+        if (!xml || !xml.decoded.contains("<CFe")) continue;
+        // a CF-e of the test environment: shown and printable, kept as no sale's file
+        cfe = DocumentoCFe::lexml(xml.decoded);
+        arquivoCFe.clear();
+        return;
+    }
 }
 
 RespostaSAT DispositivoSAT::consultarStatusOperacional()

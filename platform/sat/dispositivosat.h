@@ -80,6 +80,7 @@ public:
     // The cancellation is read into cfeCanc and stored (arquivoCFeCanc).
     RespostaSAT cancelarUltimaVenda(const QString &chave, const QByteArray &xml);
     RespostaSAT consultarSAT();
+    // The test's CF-e the device returns (9000) is read into cfe, not stored.
     RespostaSAT testeFimAFim(const QByteArray &xml);
     RespostaSAT consultarStatusOperacional();
     // The answer the device gave session `consultada`, taken as that command's own (a sale
@@ -123,6 +124,7 @@ private:
                    const QByteArray &xml);
     void leVenda(const RespostaSAT &r);
     void leCancelamento(const RespostaSAT &r);
+    void leTeste(const RespostaSAT &r);
 
     struct Trabalhador;
     ConfiguracaoDispositivo m_config;

@@ -152,6 +152,62 @@ qint64 centavos(const QString &t)
 
 const char *const serie = "900004019";
 
+// A CF-e issued by the device from the sale's XML, numbered n.
+struct Emitido
+{
+    QString xml, chave, dEmi, hEmi, vCFe, cnpj, dest, assinatura;
+    int numero = 0;
+};
+
+Emitido emite(QString xml, int n)
+{
+    Emitido e;
+    e.numero = n;
+    // the total: the items, the surcharge less the discount
+    qint64 total = 0;
+    const QRegularExpression det(
+        QStringLiteral("<qCom>([^<]*)</qCom>\\s*<vUnCom>([^<]*)</vUnCom>"));
+    for (auto it = det.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        total += qRound64(m.captured(1).toDouble() * m.captured(2).toDouble() * 100);
+    }
+    total += centavos(primeiro(xml, QStringLiteral("<vAcresSubtot>([^<]*)<")));
+    total -= centavos(primeiro(xml, QStringLiteral("<vDescSubtot>([^<]*)<")));
+    e.cnpj = primeiro(xml, QStringLiteral("<emit>\\s*<CNPJ>(\\d+)</CNPJ>"));
+    e.dest = primeiro(xml, QStringLiteral("<dest>\\s*<(?:CNPJ|CPF)>(\\d+)<"));
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QString cNF = QString::number(QRandomGenerator::global()->bounded(100000, 999999));
+    const QString k43 = QStringLiteral("35") + agora.toString(QStringLiteral("yyMM")) +
+                        e.cnpj.rightJustified(14, u'0').right(14) + "59" + serie +
+                        QString::number(n).rightJustified(6, u'0') + cNF;
+    e.chave = k43 + QString::number(digito(k43));
+    e.dEmi = agora.toString(QStringLiteral("yyyyMMdd"));
+    e.hEmi = agora.toString(QStringLiteral("hhmmss"));
+    e.vCFe = valor2(total);
+    e.assinatura = QString::fromLatin1(
+        QCryptographicHash::hash((e.chave + e.dEmi + e.hEmi + e.vCFe + e.dest).toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toBase64());
+    xml.replace(QRegularExpression(QStringLiteral("<infCFe ")),
+                "<infCFe Id=\"CFe" + e.chave + "\" versao=\"0.08\" versaoSB=\"010000\" ");
+    xml.replace(QRegularExpression(QStringLiteral("<ide>")),
+                "<ide><cUF>35</cUF><cNF>" + cNF + "</cNF><mod>59</mod><nserieSAT>" +
+                    QLatin1String(serie) + "</nserieSAT><nCFe>" +
+                    QString::number(n).rightJustified(6, u'0') + "</nCFe><dEmi>" + e.dEmi +
+                    "</dEmi><hEmi>" + e.hEmi + "</hEmi><cDV>" + e.chave.right(1) +
+                    "</cDV><tpAmb>2</tpAmb>");
+    xml.replace(QRegularExpression(QStringLiteral("</signAC>")),
+                "</signAC><assinaturaQRCODE>" + e.assinatura + "</assinaturaQRCODE>");
+    xml.replace(QRegularExpression(QStringLiteral("<emit>(\\s*<CNPJ>\\d+</CNPJ>)")),
+                "<emit>\\1<xNome>LOJA DEMONSTRACAO</xNome>");
+    if (xml.contains(QLatin1String("<total/>")))
+        xml.replace(QLatin1String("<total/>"), "<total><vCFe>" + e.vCFe + "</vCFe></total>");
+    else
+        xml.replace(QLatin1String("<total>"), "<total><vCFe>" + e.vCFe + "</vCFe>");
+    e.xml = xml;
+    return e;
+}
+
 } // namespace
 
 extern "C" {
@@ -197,62 +253,21 @@ EnviarDadosVenda(int s, const char *c, const char *dados)
         return entrega(s, curta(s, a.section(u' ', 1, 1).toInt(), "Rejeitado"), a);
     if (codigo() != QLatin1String(c))
         return entrega(s, curta(s, 6001, "Código de ativação inválido"), a);
-    QString xml = QString::fromUtf8(dados);
+    const QString xml = QString::fromUtf8(dados);
     if (!xml.contains(QLatin1String("<CFe")) || !xml.contains(QLatin1String("<infCFe")))
         return entrega(s, curta(s, 6010, "Erro de validação do conteúdo"), a);
-    // the total: the items, the surcharge less the discount
-    qint64 total = 0;
-    const QRegularExpression det(
-        QStringLiteral("<qCom>([^<]*)</qCom>\\s*<vUnCom>([^<]*)</vUnCom>"));
-    for (auto it = det.globalMatch(xml); it.hasNext();) {
-        const auto m = it.next();
-        total += qRound64(m.captured(1).toDouble() * m.captured(2).toDouble() * 100);
-    }
-    total += centavos(primeiro(xml, QStringLiteral("<vAcresSubtot>([^<]*)<")));
-    total -= centavos(primeiro(xml, QStringLiteral("<vDescSubtot>([^<]*)<")));
-    const QString cnpj = primeiro(xml, QStringLiteral("<emit>\\s*<CNPJ>(\\d+)</CNPJ>"));
-    const QString dest = primeiro(xml, QStringLiteral("<dest>\\s*<(?:CNPJ|CPF)>(\\d+)<"));
-    const int n = estado(QStringLiteral("numero"), QStringLiteral("0")).toInt() + 1;
-    const QDateTime agora = QDateTime::currentDateTime();
-    const QString cNF = QString::number(QRandomGenerator::global()->bounded(100000, 999999));
-    const QString k43 = QStringLiteral("35") + agora.toString(QStringLiteral("yyMM")) +
-                        cnpj.rightJustified(14, u'0').right(14) + "59" + serie +
-                        QString::number(n).rightJustified(6, u'0') + cNF;
-    const QString chave = k43 + QString::number(digito(k43));
-    const QString dEmi = agora.toString(QStringLiteral("yyyyMMdd")),
-                  hEmi = agora.toString(QStringLiteral("hhmmss"));
-    const QString vCFe = valor2(total);
-    const QString assinatura =
-        QString::fromLatin1(QCryptographicHash::hash((chave + dEmi + hEmi + vCFe + dest).toUtf8(),
-                                                     QCryptographicHash::Sha256)
-                                .toBase64());
-    xml.replace(QRegularExpression(QStringLiteral("<infCFe ")),
-                "<infCFe Id=\"CFe" + chave + "\" versao=\"0.08\" versaoSB=\"010000\" ");
-    xml.replace(QRegularExpression(QStringLiteral("<ide>")),
-                "<ide><cUF>35</cUF><cNF>" + cNF + "</cNF><mod>59</mod><nserieSAT>" +
-                    QLatin1String(serie) + "</nserieSAT><nCFe>" +
-                    QString::number(n).rightJustified(6, u'0') + "</nCFe><dEmi>" + dEmi +
-                    "</dEmi><hEmi>" + hEmi + "</hEmi><cDV>" + chave.right(1) +
-                    "</cDV><tpAmb>2</tpAmb>");
-    xml.replace(QRegularExpression(QStringLiteral("</signAC>")),
-                "</signAC><assinaturaQRCODE>" + assinatura + "</assinaturaQRCODE>");
-    xml.replace(QRegularExpression(QStringLiteral("<emit>(\\s*<CNPJ>\\d+</CNPJ>)")),
-                "<emit>\\1<xNome>LOJA DEMONSTRACAO</xNome>");
-    if (xml.contains(QLatin1String("<total/>")))
-        xml.replace(QLatin1String("<total/>"), "<total><vCFe>" + vCFe + "</vCFe></total>");
-    else
-        xml.replace(QLatin1String("<total>"), "<total><vCFe>" + vCFe + "</vCFe>");
-    defineestado(QStringLiteral("numero"), QString::number(n));
-    defineestado(QStringLiteral("ultimachave"), chave);
-    defineestado(QStringLiteral("ultimovalor"), vCFe);
-    defineestado(QStringLiteral("ultimoemit"), cnpj);
+    const Emitido e = emite(xml, estado(QStringLiteral("numero"), QStringLiteral("0")).toInt() + 1);
+    defineestado(QStringLiteral("numero"), QString::number(e.numero));
+    defineestado(QStringLiteral("ultimachave"), e.chave);
+    defineestado(QStringLiteral("ultimovalor"), e.vCFe);
+    defineestado(QStringLiteral("ultimoemit"), e.cnpj);
     defineestado(
         QStringLiteral("emitidos"),
         QString::number(estado(QStringLiteral("emitidos"), QStringLiteral("0")).toInt() + 1));
     const QString texto = QString::number(s) +
                           "|06000|0000|Emitido com sucesso + conteúdo notas.|||" +
-                          QString::fromLatin1(xml.toUtf8().toBase64()) + u'|' + dEmi + hEmi +
-                          "|CFe" + chave + u'|' + vCFe + u'|' + dest + u'|' + assinatura;
+                          QString::fromLatin1(e.xml.toUtf8().toBase64()) + u'|' + e.dEmi + e.hEmi +
+                          "|CFe" + e.chave + u'|' + e.vCFe + u'|' + e.dest + u'|' + e.assinatura;
     return entrega(s, texto, a);
 }
 
@@ -303,9 +318,27 @@ __attribute__((visibility("default"))) const char *ConsultarSAT(int s)
     return simples("ConsultarSAT", s, nullptr, 8000, "SAT em operação");
 }
 
-__attribute__((visibility("default"))) const char *TesteFimAFim(int s, const char *c, const char *)
+// The test's CF-e goes to the authority's test environment: the device's numbering and its
+// last sale stay as they were. Its answer has no warning field:
+// session|09000|message|code|authority's message|CF-e in base64|time stamp|number|key.
+__attribute__((visibility("default"))) const char *
+TesteFimAFim(int s, const char *c, const char *dados)
 {
-    return simples("TesteFimAFim", s, c, 9000, "Emitido com sucesso");
+    std::lock_guard l(trava);
+    const QString a = acao("TesteFimAFim");
+    if (a.startsWith(QLatin1String("recusa ")))
+        return entrega(s, curta(s, a.section(u' ', 1, 1).toInt(), "Recusado"), a);
+    if (codigo() != QLatin1String(c))
+        return entrega(s, curta(s, 9001, "Código de ativação inválido"), a);
+    const QString xml = QString::fromUtf8(dados);
+    if (!xml.contains(QLatin1String("<CFe")) || !xml.contains(QLatin1String("<infCFe")))
+        return entrega(s, curta(s, 9002, "Erro de validação do conteúdo"), a);
+    const Emitido e = emite(xml, 0);
+    return entrega(s,
+                   QString::number(s) + "|09000|Emitido com sucesso|0000||" +
+                       QString::fromLatin1(e.xml.toUtf8().toBase64()) + u'|' + e.dEmi + e.hEmi +
+                       "|000000|CFe" + e.chave,
+                   a);
 }
 
 __attribute__((visibility("default"))) const char *ConsultarStatusOperacional(int s, const char *c)
