@@ -32,6 +32,14 @@ QString limpo(const QString &t)
     return tiraacentos(t).trimmed();
 }
 
+// The device issued the CF-e and the sale could not take it: the journal keeps its session, so
+// the next attempt records that CF-e instead of sending the sale again.
+class ErroGravacaoCFe : public sat::ErroSAT
+{
+public:
+    using sat::ErroSAT::ErroSAT;
+};
+
 const char *const itenssql =
     "select codigo_produto,quantidade,unidade,produtoouservico,totalitem,descricao,"
     "cfopdoproduto,situacao_tributaria,preco_venda,aliquota_icms,numero,codigoprincipal,"
@@ -482,6 +490,8 @@ bool EmissaoSAT::emite()
             return true;
         }
     }
+    // a CF-e the device issued and the sale could not take, told once the attempts are over
+    QString naogravou;
     for (int tentativa = 1; tentativa <= 3; ++tentativa) {
         gerasat();
         try {
@@ -498,11 +508,13 @@ bool EmissaoSAT::emite()
                 return true;
             }
         } catch (const std::exception &e) {
+            if (dynamic_cast<const ErroGravacaoCFe *>(&e)) naogravou = QString::fromUtf8(e.what());
             m_sat.gravalog(N(tentativa) + "ª tentativa: " + QString::fromUtf8(e.what()));
             mLog.clear();
             mLog << N(tentativa) + "ª Tentantiva de envio";
         }
     }
+    if (!naogravou.isEmpty()) erro(naogravou);
     return false;
 }
 
@@ -531,7 +543,8 @@ void EmissaoSAT::aceita()
                              ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
                              ",idnotafe=" + quoted(chave) + " where numero=" + v,
                          "update fec_saidas set nronotafe=" + numero + " where numero=" + v});
-    if (!falha.isEmpty()) throw sat::ErroSAT("Não foi possível gravar o CF-e na venda: " + falha);
+    if (!falha.isEmpty())
+        throw ErroGravacaoCFe("Não foi possível gravar o CF-e na venda: " + falha);
     QFile::remove(jornal(numven));
     try {
         atualizanotaservidor(numven);

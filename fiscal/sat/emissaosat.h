@@ -39,7 +39,9 @@ public:
 
     // The CF-e of the sale into mVendaEnviar. Never raises but for the XML itself.
     void gerasat();
-    // Up to three attempts; true when the sale's CF-e was issued and recorded.
+    // Up to three attempts; true when the sale's CF-e was issued and recorded. A CF-e the
+    // device issued that the sale could not take is told with that failure once the attempts
+    // are over ("Não foi possível gravar o CF-e na venda: "); its session stays in the journal.
     bool emite();
     // A CF-e the device issued in a session of the sale's journal, recorded; false when none.
     bool recupera();

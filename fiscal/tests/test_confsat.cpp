@@ -359,6 +359,7 @@ TEST(FormularioSAT, RefusedThreeTimesTheSaleKeepsItsButtonForTheNextThree)
     EXPECT_TRUE(f.bgerar->isEnabled());
     EXPECT_FALSE(f.bimprime->isEnabled());
     EXPECT_FALSE(f.mLog->toPlainText().contains(QStringLiteral("ª Tentantiva de envio")));
+    EXPECT_TRUE(loja.roteiro.textos().empty());
     EXPECT_EQ(fec(v, "situacaonfe"), "");
     EXPECT_EQ(falso.emitidos(), 0);
     // a garbled answer of the first attempt, and the second issues the CF-e
@@ -367,6 +368,43 @@ TEST(FormularioSAT, RefusedThreeTimesTheSaleKeepsItsButtonForTheNextThree)
     EXPECT_EQ(f.mLog->toPlainText(), "Nota aceita");
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
     EXPECT_EQ(falso.emitidos(), 1);
+    f.done(0);
+    delete fconfsat;
+}
+
+// The device issues the CF-e and the sale cannot take it three times over: the operator is told
+// of the failure, the log page keeps its attempt line, and once the database takes it the next
+// "1" records that very CF-e without sending the sale again. A refusal of the device, which
+// leaves nothing to record, says nothing.
+TEST(FormularioSAT, AnIssuedCFeTheSaleCannotTakeIsToldAndRecordedByTheNextTry)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    const int v = venda({{"1", {}}}, {{1, "10"}});
+    sql(QStringLiteral("create exception e_semcfe 'fec_nota fechada'"));
+    sql(QStringLiteral("create trigger t_semcfe for fec_nota before update as begin "
+                       "if (new.situacaonfe='NFe Aceita') then exception e_semcfe; end"));
+    Tfpdvsat f;
+    f.numven = v;
+    f.show();
+    f.bgerarClick();
+    EXPECT_EQ(falso.emitidos(), 1);
+    // no early return: the set-up form the test makes is deleted at its end
+    const auto &mensagens = loja.roteiro.mensagens();
+    EXPECT_EQ(mensagens.empty() ? QString() : mensagens.back().titulo, "Erro");
+    const QString texto = mensagens.empty() ? QString() : mensagens.back().texto;
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Não foi possível gravar o CF-e na venda: ")))
+        << s(texto);
+    EXPECT_TRUE(texto.contains(QLatin1String("fec_nota fechada"))) << s(texto);
+    EXPECT_EQ(loja.roteiro.textos().size(), 1u);
+    EXPECT_EQ(f.mLog->toPlainText(), "3ª Tentantiva de envio");
+    EXPECT_EQ(fec(v, "situacaonfe"), "");
+    EXPECT_TRUE(f.bgerar->isEnabled());
+    sql(QStringLiteral("drop trigger t_semcfe"));
+    f.bgerarClick();
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(falso.emitidos(), 1);
+    EXPECT_EQ(loja.roteiro.textos().size(), 1u);
     f.done(0);
     delete fconfsat;
 }
