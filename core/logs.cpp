@@ -61,23 +61,34 @@ void gravalogarquivo(const QString &texto, const QString &arquivo)
     acrescenta(arquivo, texto);
 }
 
+QString instrucaoauditoria(const QString &texto)
+{
+    if (texto.isEmpty() || !geral) return {};
+    const QString usuario = geral->usua;
+    // The history names the user first, is cut to its column and keeps no apostrophe.
+    const QString historico = limpaaspas(esquerda("USUÁRIO: " + usuario + " - " + texto, 500));
+    return "insert into AUDITORIA(codloja,data,hora,usuario,historico) values(" +
+           QString::number(geral->codigogeraldaloja) + "," + quoted(datasql(QDate::currentDate())) +
+           "," + quoted(esquerda(QTime::currentTime().toString("hh:mm:ss"), 10)) + "," +
+           quoted(usuario) + "," + quoted(historico) + ")";
+}
+
+void exportaauditoria(const QString &instrucao)
+{
+    // The back office keeps the trail of every till.
+    if (fbalcora && !instrucao.isEmpty())
+        exportapdv("9999999", instrucao, "FIM", QString(), QString());
+}
+
 bool gravaauditoria(const QString &texto)
 {
     try {
         // An empty text leaves no trace and queues nothing.
-        if (texto.isEmpty() || !geral) return false;
-        const QString usuario = geral->usua;
-        // The history names the user first, is cut to its column and keeps no apostrophe.
-        const QString historico = limpaaspas(esquerda("USUÁRIO: " + usuario + " - " + texto, 500));
-        const QString sql = "insert into AUDITORIA(codloja,data,hora,usuario,historico) values(" +
-                            QString::number(geral->codigogeraldaloja) + "," +
-                            quoted(datasql(QDate::currentDate())) + "," +
-                            quoted(esquerda(QTime::currentTime().toString("hh:mm:ss"), 10)) + "," +
-                            quoted(usuario) + "," + quoted(historico) + ")";
+        const QString sql = instrucaoauditoria(texto);
+        if (sql.isEmpty()) return false;
         // A row the database refused is not sent to the back office either.
         if (!gravabanco(sql)) return false;
-        // The back office keeps the trail of every till.
-        if (fbalcora) exportapdv("9999999", sql, "FIM", QString(), QString());
+        exportaauditoria(sql);
         return true;
     } catch (...) {
         return false;

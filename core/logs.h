@@ -17,3 +17,9 @@ void gravalogarquivo(const QString &texto, const QString &arquivo);
 // start-up form exists, queues the same statement for the back office. False when the text is
 // empty or the row could not be written (then nothing is queued).
 bool gravaauditoria(const QString &texto);
+
+// The AUDITORIA row gravaauditoria writes, as a statement, for a caller that writes it in one
+// transaction with the action it records; empty for an empty text. exportaauditoria then
+// queues it for the back office as gravaauditoria does, once the row stands.
+QString instrucaoauditoria(const QString &texto);
+void exportaauditoria(const QString &instrucao);

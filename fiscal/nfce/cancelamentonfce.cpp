@@ -55,6 +55,12 @@ void Tfgeranfce::cancelanfce()
         aviso(QStringLiteral("Venda não encontrada"));
         return;
     }
+    // A note cancelled once is never cancelled again: its command has gone to the back office
+    const QString situacao = nota.fieldByName("situacaonfe").asString();
+    if (situacao.trimmed().toUpper() == QLatin1String("NFE CANCELADA")) {
+        aviso("Esta NFC-e não pode ser cancelada - status: " + situacao);
+        return;
+    }
     const QString caminhonfe = nota.fieldByName("caminhonfe").asString().trimmed();
     // the station's own disk serial, whichever window opened the form
     const QString serial = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
@@ -123,7 +129,17 @@ void Tfgeranfce::cancelanfce()
         return;
     }
     const QString nomeevento = "c:\\duvela\\nfe\\eventos\\110111" + chave + "01-procEventoNFe.xml";
-    {
+    // A duplicate answers without a protocol: the event registered is the one an earlier
+    // attempt stored when the authority took it, kept with its protocol
+    QString protocoloevento = ret.protocolo.nProt;
+    bool guarda = true;
+    if (protocoloevento.isEmpty()) {
+        QFile g(caminho(nomeevento));
+        if (g.open(QIODevice::ReadOnly))
+            protocoloevento = nfe::textoxml(nfe::elementoxml(g.readAll(), "retEvento"), "nProt");
+        guarda = protocoloevento.isEmpty();
+    }
+    if (guarda) {
         QDir().mkpath(QFileInfo(caminho(nomeevento)).absolutePath());
         QSaveFile s(caminho(nomeevento));
         const QByteArray proc = nfe::montaprocevento(evento, ret.protocolo.xml);
@@ -139,35 +155,54 @@ void Tfgeranfce::cancelanfce()
             : nomeevento;
     UpdateStatus(QStringLiteral("NFC-e Cancelada com sucesso"), false, false);
     const QString atribuicoes = "situacao=" + quoted(QStringLiteral("CANCELADA")) +
-                                ",nprotocolocancelamento=" + quoted(ret.protocolo.nProt) +
+                                ",nprotocolocancelamento=" + quoted(protocoloevento) +
                                 ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + "," +
                                 "caminhonfecancelamento=" + quoted(referenciaevento);
-    // The note is cancelled at the authority: what the till records decides the rest. Not
-    // recorded, nothing follows; cancelling again finds the event and records it then.
-    if (!gravabanco("update fec_nota set " + atribuicoes + " where numero=" + N(numven))) {
-        const QString falha = "1) Erro ao gravar o cancelamento da NFC-e: " + ultimafalhagravacao();
+    // The note is cancelled at the authority; the till's record of it, its audit line and the
+    // back office's commands go together. The commands live in the traffic database, which no
+    // transaction of the main one holds: they are queued while the record waits uncommitted,
+    // so a record the database refuses queues nothing, and a stop before the commit leaves the
+    // note to cancel again, whose event the authority then knows as a duplicate, and the
+    // commands found waiting instead of queued twice.
+    const int numeroservidor = nota.fieldByName("numeroservidor").asInteger();
+    const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
+                      parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
+    QStringList comandos;
+    if (numeroservidor > 0)
+        comandos << "update fec_nota set " + atribuicoes +
+                        " where numeroservidor=" + N(numeroservidor);
+    comandos << "cancelamentodevenda(tnvendaanterior=" + N(numven) + ",nseriehd=" + serial +
+                    ",datavenda=" +
+                    nota.fieldByName("data").asDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                    (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
+    const QString auditoria =
+        instrucaoauditoria("CANCELOU O NFC-e: " + nota.fieldByName("nronotafe").asString() +
+                           " nr.venda: " + N(numven) +
+                           "  valor: " + nota.fieldByName("totalpagar").asMoney().toString() +
+                           " autorizado por: " + limpaaspas(esquerda(geral->autorizadopor, 15)));
+    QString naofoi;
+    const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
+        t.exige("update fec_nota set " + atribuicoes + " where numero=" + N(numven));
+        t.exige(auditoria);
+        for (const QString &c : comandos)
+            if (!naenvrec(c) && !exportapdv(QStringLiteral("9999999"), c, QStringLiteral("FIM"))) {
+                naofoi = QStringLiteral("o pedido à retaguarda não pôde ser gravado no banco de "
+                                        "tráfego. Tente novamente.");
+                return false;
+            }
+        return true;
+    });
+    if (!gravou) {
+        const QString falha = "1) Erro ao gravar o cancelamento da NFC-e: " +
+                              (naofoi.isEmpty() ? ultimafalhagravacao() : naofoi);
         gravalog(falha + " nr.venda: " + N(numven));
         erro(falha);
         return;
     }
     cancelou = true;
-    const int numeroservidor = nota.fieldByName("numeroservidor").asInteger();
-    if (numeroservidor > 0)
-        exportapdv(QStringLiteral("9999999"),
-                   "update fec_nota set " + atribuicoes +
-                       " where numeroservidor=" + N(numeroservidor),
-                   QStringLiteral("FIM"));
-    gravaauditoria("CANCELOU O NFC-e: " + nota.fieldByName("nronotafe").asString() + " nr.venda: " +
-                   N(numven) + "  valor: " + nota.fieldByName("totalpagar").asMoney().toString() +
-                   " autorizado por: " + limpaaspas(esquerda(geral->autorizadopor, 15)));
-    const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
-                      parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
-    exportapdv(QStringLiteral("9999999"),
-               "cancelamentodevenda(tnvendaanterior=" + N(numven) + ",nseriehd=" + serial +
-                   ",datavenda=" +
-                   nota.fieldByName("data").asDate().toString(QStringLiteral("dd/MM/yyyy")) +
-                   (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")")),
-               QStringLiteral("FIM"));
+    exportaauditoria(auditoria);
+    // the note is cancelled once: "1" has nothing more to do here
+    bgerar->setEnabled(false);
     bimprime1->setEnabled(true);
     bimprime1Click();
 }

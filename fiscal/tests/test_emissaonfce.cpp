@@ -549,6 +549,72 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
         << s(evento);
 }
 
+// A note is cancelled once: after the cancellation "1" sends nothing more, and a form opened
+// again to cancel it is refused before anything is asked or sent. The server's row of a sale
+// that has one (numeroservidor) takes the same record, queued before the command that undoes
+// the sale.
+TEST(EmissaoNFCe, ACancelledNoteIsNeverCancelledAgain)
+{
+    Emissora loja;
+    loja.inst.escreve(QStringLiteral("estacao.ini"),
+                      QStringLiteral("[ESTACAO]\r\nserialvolume=0a1b2c3d\r\n"));
+    const int numven = Emissora::duasvendas();
+    sql("update fec_nota set numeroservidor=9001 where numero=" + N(numven));
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    executatrafego(QStringLiteral("delete from envrec"));
+    definerespostamodal([](QDialog &d) {
+        EXPECT_EQ(d.objectName(), "fjustificativa");
+        return int(QDialog::Accepted);
+    });
+    loja.roteiro.responde(true);
+    {
+        Tfgeranfce f;
+        f.fazercancelamento = true;
+        gera(f, numven);
+        EXPECT_TRUE(f.cancelou);
+        EXPECT_FALSE(f.bgerar->isEnabled());
+        QTest::keyClick(&f, Qt::Key_1);
+        f.bsairClick();
+    }
+    const size_t perguntas = loja.roteiro.mensagens().size();
+    {
+        Tfgeranfce f;
+        f.fazercancelamento = true;
+        gera(f, numven);
+        EXPECT_FALSE(f.cancelou);
+        f.bsairClick();
+    }
+    definerespostamodal({});
+    ASSERT_EQ(loja.roteiro.mensagens().size(), perguntas + 1);
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              "Esta NFC-e não pode ser cancelada - status: NFe Cancelada");
+    EXPECT_EQ(loja.sefaz.eventosrecebidos().size(), 1u);
+    EXPECT_EQ(valor(QStringLiteral(
+                  "select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'")),
+              "1");
+    Dataset data(&geral->conexao);
+    data.open("select data from fec_nota where numero=" + N(numven));
+    Dataset fila(&geral->trafego);
+    fila.open(QStringLiteral("select comandos from envrec order by codigo"));
+    QStringList comandos;
+    for (fila.first(); !fila.eof(); fila.next())
+        comandos << fila.field(0).asString();
+    EXPECT_EQ(
+        comandos,
+        QStringList({"update fec_nota set situacao='CANCELADA',nprotocolocancelamento='" +
+                         campo(numven, "nprotocolocancelamento") +
+                         "',situacaonfe='NFe Cancelada',caminhonfecancelamento='" +
+                         campo(numven, "caminhonfecancelamento") + "' where numeroservidor=9001",
+                     "cancelamentodevenda(tnvendaanterior=" + N(numven) +
+                         ",nseriehd=0A1B2C3D,datavenda=" +
+                         data.field(0).asDate().toString(QStringLiteral("dd/MM/yyyy")) + ")"}));
+}
+
 TEST(EmissaoNFCe, ACancellationTheTillCannotRecordIsToldAndNothingFollowsUntilItIsRecorded)
 {
     Emissora loja;
@@ -585,6 +651,30 @@ TEST(EmissaoNFCe, ACancellationTheTillCannotRecordIsToldAndNothingFollowsUntilIt
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
     EXPECT_EQ(valor(auditoria), "1");
     EXPECT_EQ(fila(), 1);
+}
+
+// The back office's command cannot be queued (the traffic database lost its queue): the
+// cancellation is not recorded either, so that the next try, the authority's duplicate, records
+// both; a note recorded cancelled with nothing telling the back office is never left.
+TEST(EmissaoNFCe, ACancellationWhoseCommandCannotBeQueuedIsNotRecorded)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    geral->trafego.executa(QStringLiteral("drop table envrec"));
+    cancela(loja.roteiro, numven, [](Tfgeranfce &f) { EXPECT_FALSE(f.cancelou); });
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              "1) Erro ao gravar o cancelamento da NFC-e: o pedido à retaguarda não pôde ser "
+              "gravado no banco de tráfego. Tente novamente.");
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(valor(QStringLiteral(
+                  "select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'")),
+              "0");
 }
 
 TEST(EmissaoNFCe, TheEventsOwnAnswerDecidesWhetherTheNoteIsCancelled)

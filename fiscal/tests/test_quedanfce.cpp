@@ -1,7 +1,9 @@
 // A till killed while it issues a sale's NFC-e, at each cut point of the numbering, the
 // signature, the stored note, the authority's answer and its record: issued again, the sale
 // has one number, the counter moved once, the authority holds one note for that number, and
-// the sale is "NFe Aceita" with the key of its stored file.
+// the sale is "NFe Aceita" with the key of its stored file. A till killed while it records the
+// cancellation of an authorised note: cancelled again, the note, its audit line and the server's
+// commands are there once.
 #include "apoioemissao.h"
 
 #include "testsupport/processofilho.h"
@@ -88,5 +90,137 @@ TEST(QuedaNFCe, AKilledEmissionIsIssuedOnceUnderOneNumber)
         EXPECT_EQ(campo(numven, "nprotocolo"), notas[0].nProt);
         EXPECT_EQ(nfe::validaxml(guardada, esquemas(), QStringLiteral("procNFe_v4.00.xsd")),
                   QStringList());
+    }
+}
+
+// ---- a till killed while it records a cancellation the authority took ----
+
+namespace {
+
+const char *variavelcancelamento = "BALCORA_CANCELAMENTO_CORTE";
+
+// What the cancellation leaves of sale `numven`, its key and number written as names: the note's
+// record (its protocol that of the stored event), the audit lines and the server's commands.
+QStringList fotocancelamento(int numven)
+{
+    const QString chave = campo(numven, "idnotafe");
+    const auto nomes = [&](QString t) {
+        return t.replace(chave, QStringLiteral("CHAVE"))
+            .replace("=" + N(numven) + ",", QStringLiteral("=VENDA,"))
+            .replace("venda: " + N(numven) + " ", QStringLiteral("venda: VENDA "));
+    };
+    const QString evento = campo(numven, "caminhonfecancelamento");
+    const QByteArray retorno = nfe::elementoxml(arquivo(evento), "retEvento");
+    QStringList foto;
+    foto << nomes(valor("select situacao||' '||situacaonfe||' '||caminhonfecancelamento from "
+                        "fec_nota where numero=" +
+                        N(numven)))
+         << "evento " + nfe::textoxml(retorno, "cStat") + " protocolo " +
+                (nfe::textoxml(retorno, "nProt") == campo(numven, "nprotocolocancelamento") &&
+                         !nfe::textoxml(retorno, "nProt").isEmpty()
+                     ? QStringLiteral("o do evento")
+                     : "'" + campo(numven, "nprotocolocancelamento") + "'");
+    Dataset a(&geral->conexao);
+    a.open(QStringLiteral("select historico from auditoria where historico like "
+                          "'%CANCELOU O NFC-e%'"));
+    for (a.first(); !a.eof(); a.next())
+        foto << "auditoria " + nomes(a.field(0).asString());
+    const QString protocolo = campo(numven, "nprotocolocancelamento");
+    Dataset f(&geral->trafego);
+    f.open(QStringLiteral("select comandos from envrec order by codigo"));
+    for (f.first(); !f.eof(); f.next()) {
+        QString comando = nomes(f.field(0).asString());
+        if (!protocolo.isEmpty()) comando.replace(protocolo, QStringLiteral("PROTOCOLO"));
+        foto << "fila " + comando;
+    }
+    return foto;
+}
+
+} // namespace
+
+// The child: cancels the authorised note of the sale the parent prepared, killed at the cut
+// its parent set, or once the cancellation is over.
+TEST(QuedaNFCe, CancelamentoFilho)
+{
+    const QString corte = cortedopai(variavelcancelamento);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
+    const int numven = qEnvironmentVariableIntValue("BALCORA_EMISSAO_VENDA");
+    MensageiroRoteiro roteiro;
+    criageral();
+    Loja::preparageral();
+    defineaceleracao(100);
+    paranocorte(corte, marca);
+    cancela(roteiro, numven);
+    esperanamarca(marca);
+}
+
+// Killed at each statement of the cancellation's record, the server's copy and its command, the
+// till cancels again: a note left uncancelled is recorded once (the authority then knows the
+// event as a duplicate, the protocol is the stored event's) with the commands found waiting
+// instead of queued twice; one recorded is refused. The tables end as the uninterrupted run's.
+TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+    };
+    const Corte cortes[] = {
+        {"", 0},                             // not killed: what every cut must end as
+        {"update fec_nota set situacao", 1}, // the authority took it, nothing recorded
+        {"insert into AUDITORIA", 1},        // the note's record written, not committed
+        {"insert into ENVREC", 1},           // the server's copy being queued
+        {"insert into ENVREC", 2},           // the copy queued, the command being queued
+    };
+    QStringList ininterrupto;
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        Emissora loja;
+        loja.inst.escreve(QStringLiteral("estacao.ini"),
+                          QStringLiteral("[ESTACAO]\r\nserialvolume=0a1b2c3d\r\n"));
+        const int numven = Emissora::duasvendas();
+        sql("update fec_nota set numeroservidor=9001 where numero=" + N(numven));
+        {
+            Tfgeranfce f;
+            gera(f, numven);
+            f.bsairClick();
+        }
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        executatrafego(QStringLiteral("delete from envrec"));
+        qputenv("BALCORA_EMISSAO_VENDA", QByteArray::number(numven));
+        geral->conexao.desconecta();
+        geral->trafego.desconecta();
+        const ProcessoFilho filho =
+            matanamarca(variavelcancelamento, QString::fromLatin1(c.padrao) + "|" + N(c.vez),
+                        QStringLiteral("QuedaNFCe.CancelamentoFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        Loja::abrelojas();
+        // the operator cancels again
+        if (campo(numven, "situacaonfe") == QLatin1String("NFe Cancelada")) {
+            definerespostamodal([](QDialog &d) {
+                ADD_FAILURE() << "asked again: " << d.objectName().toStdString();
+                return int(QDialog::Rejected);
+            });
+            Tfgeranfce f;
+            f.fazercancelamento = true;
+            gera(f, numven);
+            EXPECT_FALSE(f.cancelou);
+            f.bsairClick();
+            definerespostamodal({});
+            const auto textos = loja.roteiro.textos();
+            EXPECT_EQ(textos.empty() ? QString() : textos.back(),
+                      "Esta NFC-e não pode ser cancelada - status: NFe Cancelada");
+        } else {
+            cancela(loja.roteiro, numven);
+        }
+        const QStringList foto = fotocancelamento(numven);
+        if (ininterrupto.isEmpty()) {
+            ininterrupto = foto;
+            EXPECT_EQ(foto.size(), 5) << s(foto.join('\n'));
+            EXPECT_TRUE(foto.value(1).startsWith("evento 135 protocolo o do evento"))
+                << s(foto.join('\n'));
+        }
+        EXPECT_EQ(foto, ininterrupto);
+        EXPECT_EQ(loja.sefaz.notas().at(0).cStat, 101);
     }
 }
