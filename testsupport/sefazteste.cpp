@@ -352,11 +352,14 @@ void SefazTeste::status(const httplib::Request &req, httplib::Response &res)
     }
     const Comportamento c = tira("status");
     if (especial(c, res)) return;
+    // a service that is not in operation answers its own code and text
+    const bool rejeita = c.tipo == Tipo::Rejeita;
     const QByteArray ret = "<retConsStatServ xmlns=\"" + ns + "\" versao=\"4.00\">" +
-                           cabecalho(texto(corpo, "tpAmb").toInt()) +
-                           "<cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo><cUF>35"
-                           "</cUF><dhRecbto>" +
-                           agora() + "</dhRecbto><tMed>1</tMed></retConsStatServ>";
+                           cabecalho(texto(corpo, "tpAmb").toInt()) + "<cStat>" +
+                           QByteArray::number(rejeita ? c.cStat : 107) + "</cStat><xMotivo>" +
+                           (rejeita ? esc(c.motivo) : QByteArray("Serviço em Operação")) +
+                           "</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
+                           "</dhRecbto><tMed>1</tMed></retConsStatServ>";
     res.set_content(envelope("NFeStatusServico4", ret).toStdString(), "application/soap+xml");
 }
 

@@ -26,7 +26,7 @@ public:
     enum class Tipo {
         Autoriza,       // authorise (or register the event)
         Denega,         // cStat (301, 302) with the number used up
-        Rejeita,        // cStat and text as given (an event too)
+        Rejeita,        // cStat and text as given (an event, a service status too)
         Assincrono,     // 103, then 105 `processamentos` times, then the result of Autoriza
         TempoEsgotado,  // holds the call past the client's time-out, processing nothing
         AutorizaEsgota, // authorises, then holds the call past the client's time-out

@@ -233,6 +233,80 @@ TEST(EmissaoNFCe, TheNcmCorrectionChangesTheNamedItemsProductByItsCode)
     }
 }
 
+// A signed note that cannot be stored (where its month's folder goes stands a file) is code 53:
+// told in the box "Confirmação", never sent, and the sale keeps no file nor state of it; its
+// number stays the sale's, and once the folder can be made "1" stores and sends the note under
+// that number.
+TEST(EmissaoNFCe, ANoteThatCannotBeStoredIsCode53AndIsNotSent)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    const QString pasta = loja.inst.arquivo(QStringLiteral("nfe/validas"));
+    QDir(pasta).removeRecursively();
+    QDir().mkpath(QFileInfo(pasta).path());
+    QFile bloqueio(pasta);
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    Tfgeranfce f;
+    gera(f, numven);
+    EXPECT_EQ(f.coderro, 53);
+    EXPECT_EQ(f.painel->text(), "Erro ao gravar xml na pasta");
+    const auto &mensagens = loja.roteiro.mensagens();
+    EXPECT_TRUE(std::any_of(mensagens.begin(), mensagens.end(), [](const Mensagem &m) {
+        return m.titulo == QStringLiteral("Confirmação") &&
+               m.texto.startsWith(QLatin1String("Erro ao gravar xml NFc-e "));
+    })) << s(QStringList(loja.roteiro.textos().begin(), loja.roteiro.textos().end()).join('|'));
+    EXPECT_TRUE(loja.sefaz.nfesrecebidas().empty());
+    EXPECT_EQ(campo(numven, "caminhonfe"), "");
+    EXPECT_EQ(campo(numven, "situacaonfe"), "");
+    EXPECT_EQ(campo(numven, "nronotafe"), "78");
+    EXPECT_FALSE(f.bimprime->isEnabled());
+    QFile::remove(pasta);
+    f.bgerarClick();
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(campo(numven, "nronotafe"), "78");
+    EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "78");
+    ASSERT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
+    EXPECT_EQ(nfe::validaxml(pedido(loja.sefaz.corpos(QStringLiteral("autorizacao"))[0], "enviNFe"),
+                             esquemas(), QStringLiteral("enviNFe_v4.00.xsd")),
+              QStringList());
+    f.bsairClick();
+}
+
+// A sending the authority refuses names its item in the error memo by the marker of its text, in
+// any case; a text without one leaves that line empty.
+TEST(EmissaoNFCe, TheErrorMemoNamesTheItemTheRefusalMarks)
+{
+    struct Caso
+    {
+        const char *motivo;
+        const char *linha;
+    };
+    const Caso casos[] = {
+        {"Rejeição: Valor do item não confere [NITEM:3]", "2 - PRODUTO 2"},
+        {"Rejeição: Erro não catalogado", ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.motivo);
+        Emissora loja;
+        const int numven = venda({{"1", {}}, {"1", {}}, {"2", {}}}, {{1, "30"}});
+        loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                           {SefazTeste::Tipo::Rejeita, 999, QString::fromUtf8(c.motivo)});
+        Tfgeranfce f;
+        gera(f, numven);
+        const QStringList linhas = f.memoerrotransmitir->toPlainText().split(u'\n');
+        ASSERT_EQ(linhas.size(), 2) << s(f.memoerrotransmitir->toPlainText());
+        EXPECT_EQ(linhas[0], "Erro ao enviar NFc-e 999 - " + QString::fromUtf8(c.motivo));
+        EXPECT_EQ(linhas[1], QString::fromUtf8(c.linha));
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
+        EXPECT_EQ(
+            nfe::validaxml(pedido(loja.sefaz.corpos(QStringLiteral("autorizacao"))[0], "enviNFe"),
+                           esquemas(), QStringLiteral("enviNFe_v4.00.xsd")),
+            QStringList());
+        f.bsairClick();
+    }
+}
+
 TEST(EmissaoNFCe, ATimeOutIssuesTheSaleInContingencyWhichIsSentLaterAsStored)
 {
     Emissora loja;
@@ -593,7 +667,10 @@ TEST(EmissaoNFCe, ACancelledNoteIsNeverCancelledAgain)
     ASSERT_EQ(loja.roteiro.mensagens().size(), perguntas + 1);
     EXPECT_EQ(loja.roteiro.textos().back(),
               "Esta NFC-e não pode ser cancelada - status: NFe Cancelada");
-    EXPECT_EQ(loja.sefaz.eventosrecebidos().size(), 1u);
+    ASSERT_EQ(loja.sefaz.eventosrecebidos().size(), 1u);
+    EXPECT_EQ(nfe::validaxml(pedido(loja.sefaz.corpos(QStringLiteral("evento"))[0], "envEvento"),
+                             esquemas(), QStringLiteral("envEventoCancNFe_v1.00.xsd")),
+              QStringList());
     EXPECT_EQ(valor(QStringLiteral(
                   "select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'")),
               "1");

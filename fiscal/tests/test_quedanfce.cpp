@@ -219,6 +219,9 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
             EXPECT_EQ(foto.size(), 5) << s(foto.join('\n'));
             EXPECT_TRUE(foto.value(1).startsWith("evento 135 protocolo o do evento"))
                 << s(foto.join('\n'));
+            EXPECT_EQ(nfe::validaxml(arquivo(campo(numven, "caminhonfecancelamento")), esquemas(),
+                                     QStringLiteral("procEventoCancNFe_v1.00.xsd")),
+                      QStringList());
         }
         EXPECT_EQ(foto, ininterrupto);
         EXPECT_EQ(loja.sefaz.notas().at(0).cStat, 101);

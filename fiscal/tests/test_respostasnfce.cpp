@@ -296,6 +296,42 @@ TEST(RespostasNFCe, TheStandInsAnswersAreTheAuthoritysLayouts)
     f.bsairClick();
 }
 
+// The service's status as the form asks it: in operation only when the authority says so
+// (its text compared without accents or case); a service stopped or an authority that answers
+// a fault is not, and either way the offer of contingency is on its way.
+TEST(RespostasNFCe, TheServiceIsInOperationOnlyWhenTheAuthoritySaysSo)
+{
+    struct Caso
+    {
+        SefazTeste::Comportamento resposta;
+        bool emoperacao;
+        const char *texto; // in the status memo
+    };
+    const Caso casos[] = {
+        {{SefazTeste::Tipo::Autoriza, 0, {}}, true, "Serviço em Operação"},
+        {{SefazTeste::Tipo::Rejeita, 108,
+          QStringLiteral("Serviço Paralisado Momentaneamente (curto prazo)")},
+         false,
+         "Serviço Paralisado Momentaneamente (curto prazo)"},
+        {{SefazTeste::Tipo::Falha, 0, QStringLiteral("Servidor em manutenção")},
+         false,
+         "Servidor em manutenção"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        Emissora loja;
+        loja.sefaz.proxima(QStringLiteral("status"), c.resposta);
+        Tfgeranfce f;
+        f.e().lerconfiguracao();
+        EXPECT_EQ(f.verificastatus(), c.emoperacao);
+        EXPECT_TRUE(f.mstatus->toPlainText().contains(QString::fromUtf8(c.texto)))
+            << s(f.mstatus->toPlainText());
+        EXPECT_FALSE(f.mstatus->toPlainText().contains(QStringLiteral("Verificando serviço")));
+        EXPECT_TRUE(f.tempocontigencia->isActive());
+        EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("status")).size(), 1u);
+    }
+}
+
 namespace {
 
 // Answers as the script says, but first does what the operator's fingers and the form's
