@@ -167,6 +167,20 @@ TEST(EmissaoNFCe, AWrongNcmIsCorrectedOnceAndTheSameNumberSentAgain)
         }
         f.bsairClick();
     }
+    // a 778 that names no item: nothing to correct, the rejection recorded, nothing sent again
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(
+        QStringLiteral("autorizacao"),
+        {SefazTeste::Tipo::Rejeita, 778, QStringLiteral("Rejeição: Informado NCM inexistente")});
+    Tfgeranfce f;
+    gera(f, numven);
+    EXPECT_FALSE(f.memoerrotransmitir->toPlainText().contains(QLatin1String("vou assumir")));
+    EXPECT_FALSE(f.geranovamente);
+    EXPECT_EQ(valor(QStringLiteral("select codigoncm from produtos where codigo='2'")), "09012100");
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
+    EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
+    f.bsairClick();
 }
 
 // The product of the item a 778 names is found and corrected by its code as text on either
