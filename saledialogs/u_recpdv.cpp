@@ -110,6 +110,9 @@ void Tfrecpdv::FormShow()
             q.close();
         } catch (const std::exception &) {
         }
+        // found by the document, the customer still goes through the check a typed code
+        // does: one barred from the till is refused and the code left open for another
+        if (!tcliente->isZero()) tclienteExit();
     }
     if (!tcliente->isZero()) jagravou = gerasql();
     bconfirma->setFocus();

@@ -684,6 +684,52 @@ TEST_F(Plano, TheDialogIsLeftOnlyWithAnActiveRegisteredCustomer)
     EXPECT_EQ(localvalor("select count(*) from receber where cliente=5"), "3");
 }
 
+// Only the buyer's document given by the sale: the customer it finds goes through the same
+// check as a typed code, so one barred from the till is refused there too.
+TEST_F(Plano, ACustomerFoundByTheDocumentIsCheckedAsATypedOne)
+{
+    ASSERT_TRUE(gravabanco("update clientes set cpf='111.444.777-35' where codigo=6"));
+    struct Caso
+    {
+        const char *cpf;
+        bool escrito;
+        const char *mensagem;
+    };
+    for (const Caso &c : {Caso{"529.982.247-25", true, nullptr},
+                          Caso{"111.444.777-35", false,
+                               "O Cliente CLIENTE BLOQUEADO está desativado para uso no "
+                               "frente de caixa"}}) {
+        SCOPED_TRACE(c.cpf);
+        ASSERT_TRUE(gravabanco(QStringLiteral("delete from receber")));
+        const size_t antes = roteiro.textos().size();
+        auto f = dialogo(QStringLiteral("0"));
+        f->cnpjcpf->setText(QString::fromLatin1(c.cpf));
+        f->show();
+        EXPECT_EQ(f->jagravou, c.escrito);
+        if (c.escrito) {
+            EXPECT_EQ(s(f->tnome->text()), "CLIENTE CINCO");
+            EXPECT_EQ(localvalor("select count(*) from receber where cliente=5"), "3");
+            EXPECT_EQ(roteiro.textos().size(), antes);
+            continue;
+        }
+        ASSERT_GT(roteiro.textos().size(), antes);
+        EXPECT_EQ(s(roteiro.textos().back()), c.mensagem);
+        EXPECT_TRUE(f->tcliente->isZero());
+        EXPECT_TRUE(f->tcliente->isEnabled());
+        EXPECT_EQ(localvalor("select count(*) from receber"), "0");
+        // the dialog waits for an active customer
+        f->bconfirmaClick();
+        EXPECT_EQ(roteiro.textos().back(), "Para fechar é preciso informar o cliente");
+        EXPECT_TRUE(f->isVisible());
+        f->tcliente->setValue(Money::fromUnits(5));
+        f->tclienteExit();
+        f->bconfirmaClick();
+        EXPECT_TRUE(f->jagravou);
+        EXPECT_EQ(localvalor("select count(*) from receber where cliente=5"), "3");
+        EXPECT_EQ(localvalor("select count(*) from receber where cliente=6"), "0");
+    }
+}
+
 TEST_F(Plano, BothDialogsShowOnlyTheCustomerNowTypedWithoutTheLastOnesPhone)
 {
     for (auto *grava : {&gravabanco, &gravaservidor})
