@@ -488,6 +488,13 @@ void Trelv18::imprimeClick()
     if (cforma > 0) sql += " and (fcaixa.formapagto=" + QString::number(cforma) + ")";
     if (tcodloja != 0) sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ")";
     sql += QStringLiteral(" group by fcaixa.formapagto ");
+    // MySQL gives each method one row of its own, the sales' and the count's summed: the
+    // union read as a table of this run's only (a view would be one name for every till
+    // closing on the server at once, each replacing it under the others' reading)
+    if (geral->tipobancodedados == 2)
+        sql = "select max(forma) as forma,max(nomeforma) as nomeforma,sum(valorregistrado) as "
+              "valorregistrado,sum(valorcoletado) as valorcoletado from (" +
+              sql + ") relafcaixa group by forma ";
     if (ordem->isChecked()) sql += QStringLiteral("order by 2");
     QString condicaocaixa = usuario.isEmpty()
                                 ? " where (fcaixa.codigo>0) " + periodocaixa
@@ -535,13 +542,6 @@ void Trelv18::imprimeClick()
         Taguarde aguarde;
         aguarde.label1->setText(QStringLiteral("Aguarde Processamento"));
         aguarde.show();
-        if (geral->tipobancodedados == 2) {
-            gravabanco("create OR REPLACE view relafcaixa as " + sql);
-            sql = QStringLiteral(
-                "select max(forma) as forma,max(nomeforma) as nomeforma,sum(valorregistrado) as "
-                "valorregistrado,sum(valorcoletado) as valorcoletado from relafcaixa group by "
-                "forma");
-        }
         try {
             clifec.close();
             clifec.open(traduzsql(sql));

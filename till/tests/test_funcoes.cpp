@@ -12,6 +12,7 @@
 #include "platform/ecf/impressorafiscal.h"
 #include "platform/relatorio/previa.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/processofilho.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/ucaixa.h"
@@ -19,11 +20,14 @@
 #include "ubalcora.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+#include <optional>
 
 using namespace apoiovenda;
 
@@ -700,4 +704,126 @@ TEST(Funcoes, TheNumbersEnterOnlyReachesTheConfirmButton)
     apoio::entra(*f);
     apoio::tecla(*f, Qt::Key_F2);
     delete funtef;
+}
+
+// ---- two tills closing at once on one MySQL database ----
+
+namespace {
+
+const char *variavelfechamento = "BALCORA_FECHAMENTO_MYSQL";
+
+// The day of two tills on one MySQL database: user A sold 100,00 in cash and counted 80,00,
+// user B sold 70,00 by card and counted it.
+QString doistills()
+{
+    const QString hoje = "'" + QDate::currentDate().toString("yyyy-MM-dd") + "'";
+    return "create table tipovend(numero integer, codtipo integer, nometipo varchar(40), "
+           "valorpago double precision, flagvenda integer, operador varchar(40), vendedor "
+           "integer, codoperador integer, codloja integer);"
+           "create table fec_saidas(numero integer, data date, hora varchar(10), datacaixa date, "
+           "troco double precision, contravale double precision, flagvenda integer, usuario "
+           "varchar(40), vendedor integer, codoperador integer, codloja integer);" +
+           fcaixaservidor +
+           ";"
+           "insert into fec_saidas(numero,data,hora,datacaixa,troco,contravale,usuario) "
+           "values(1," +
+           hoje + ",'10:00:00'," + hoje +
+           ",0,0,'A');"
+           "insert into fec_saidas(numero,data,hora,datacaixa,troco,contravale,usuario) "
+           "values(2," +
+           hoje + ",'11:00:00'," + hoje +
+           ",0,0,'B');"
+           "insert into tipovend(numero,codtipo,nometipo,valorpago,operador) "
+           "values(1,1,'DINHEIRO',100,'A');"
+           "insert into tipovend(numero,codtipo,nometipo,valorpago,operador) "
+           "values(2,2,'CARTAO',70,'B');"
+           "insert into fcaixa(data,hora,operador,formapagto,nomeforma,coleta) values(" +
+           hoje +
+           ",'18:00:00','A',1,'DINHEIRO',80);"
+           "insert into fcaixa(data,hora,operador,formapagto,nomeforma,coleta) values(" +
+           hoje + ",'18:00:00','B',2,'CARTAO',70)";
+}
+
+// The closing of `usuario` on the MySQL database of the main connection: its method lines.
+QStringList fechamentode(apoio::Caixa &caixa, const QString &usuario, bool alfabetica = false)
+{
+    caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
+    Trelv18 r;
+    r.tiporelatorio->setCurrentIndex(1);
+    r.TUSUARIO->setText(usuario);
+    r.ordem->setChecked(alfabetica);
+    r.imprimeClick();
+    return linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt")))
+        .filter(QRegularExpression(QStringLiteral("^(DINHEIRO|CARTAO) ")));
+}
+
+// The other till: user B's closing on the database its parent named, its lines printed.
+TEST(FechamentoMysql, Filho)
+{
+    const QString banco = qEnvironmentVariable(variavelfechamento);
+    if (banco.isEmpty()) GTEST_SKIP() << "runs only as the child of the closing test";
+    Loja loja;
+    ServidorMysql::doAmbiente().usa(geral->conexao, banco);
+    geral->tipobancodedados = 2;
+    for (const QString &l : fechamentode(loja.caixa, QStringLiteral("B")))
+        std::printf("LINHA %s\n", qPrintable(l));
+    for (const QString &t : loja.caixa.textos())
+        std::printf("MENSAGEM %s\n", qPrintable(t));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+// Two tills close on one MySQL database, the second while the first is in the middle of its
+// run: each reads its own figures, the sales and the count of each method on one line.
+TEST(FechamentoMysql, TwoTillsClosingAtOnceReadOnlyTheirOwnFigures)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB";
+    const ServidorMysql servidor = ServidorMysql::doAmbiente();
+    const QString banco = "fechamento_" + QString::number(QCoreApplication::applicationPid());
+    Loja loja;
+    servidor.aponta(geral->conexao, banco);
+    geral->tipobancodedados = 2;
+    apoio::roda(doistills(), [](const QString &sql) { return gravabanco(sql); });
+    qputenv(variavelfechamento, banco.toUtf8());
+    const auto outro = [] {
+        return rodafilho(variavelfechamento, qEnvironmentVariable(variavelfechamento),
+                         QStringLiteral("FechamentoMysql.Filho"));
+    };
+    // The other till closes at the moment this one has put in whatever its run shares with
+    // others on the server: the statement goes in as this run sends it (beside it, so that
+    // it goes in once), then the other closing runs whole, then this run reads on.
+    std::optional<ProcessoFilho> filho;
+    bool aolado = false;
+    defineganchogravacao([&](const QString &sql) {
+        if (aolado) return;
+        if (!filho) {
+            aolado = true;
+            TConexao conexao(QStringLiteral("aolado"));
+            servidor.usa(conexao, banco);
+            const QString falha = gravanaconexao(conexao, {sql});
+            EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
+            aolado = false;
+            filho = outro();
+        }
+        throw std::runtime_error("já posta ao lado");
+    });
+    const QStringList proprias = fechamentode(loja.caixa, QStringLiteral("A"));
+    defineganchogravacao({});
+    // a run that shares nothing: the other till closes after it
+    if (!filho) filho = outro();
+    qunsetenv(variavelfechamento);
+    // both users' methods, in the order of their names when it is asked for
+    const QStringList todas = fechamentode(loja.caixa, {}, true);
+    servidor.apagabanco(banco);
+    EXPECT_EQ(proprias, QStringList{"DINHEIRO       100,00    80,00    -20,00"});
+    EXPECT_EQ(todas, (QStringList{"CARTAO          70,00    70,00      0,00",
+                                  "DINHEIRO       100,00    80,00    -20,00"}));
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
+    ASSERT_TRUE(filho->terminou && filho->codigo == 0) << filho->impresso.toStdString();
+    QStringList dooutro;
+    for (const QByteArray &l : filho->impresso.split('\n'))
+        if (l.startsWith("LINHA ") || l.startsWith("MENSAGEM ")) dooutro << QString::fromUtf8(l);
+    EXPECT_EQ(dooutro, QStringList{"LINHA CARTAO          70,00    70,00      0,00"})
+        << filho->impresso.toStdString();
 }
