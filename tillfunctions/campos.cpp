@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 
 QLineEdit *campotexto(QWidget *pai, const QString &nome, int tamanho)
 {
@@ -43,6 +44,44 @@ void maiusculas(QLineEdit *campo)
         campo->setText(m);
         campo->setCursorPosition(cursor);
     });
+}
+
+namespace {
+
+// The line edit asks its validator about a text the till sets too, without undoing it; what
+// the till set comes without an undo history (setText clears it), what was typed with one.
+// The length before the key is the last one the field announced: by the time it asks, the
+// field already holds the text to judge.
+class LimiteDigitado : public QValidator
+{
+public:
+    LimiteDigitado(QLineEdit *campo, int digitados)
+        : QValidator(campo)
+        , m_campo(campo)
+        , m_anterior(campo->text().size())
+        , m_digitados(digitados)
+    {
+        connect(campo, &QLineEdit::textChanged, this,
+                [this](const QString &t) { m_anterior = t.size(); });
+    }
+
+    State validate(QString &texto, int &) const override
+    {
+        if (!m_campo->isUndoAvailable()) return Acceptable;
+        return texto.size() <= std::max<qsizetype>(m_digitados, m_anterior) ? Acceptable : Invalid;
+    }
+
+private:
+    QLineEdit *m_campo;
+    qsizetype m_anterior;
+    int m_digitados;
+};
+
+} // namespace
+
+void limitadigitacao(QLineEdit *campo, int digitados)
+{
+    campo->setValidator(new LimiteDigitado(campo, digitados));
 }
 
 bool escfecha(QWidget &form, QKeyEvent *e)

@@ -185,7 +185,10 @@ Tfcaixa::Tfcaixa(QWidget *parent)
     tcontasrecebidas = camponumero(corpo, QStringLiteral("tcontasrecebidas"), 2);
     tpagamentos = camponumero(corpo, QStringLiteral("tpagamentos"), 2);
     tsangria = camponumero(corpo, QStringLiteral("tsangria"), 2);
-    thistorico = campotexto(corpo, QStringLiteral("thistorico"), 50);
+    // 50 characters typed; the history of a quick supply or withdrawal and that of a row of the
+    // back office take the column's 80
+    thistorico = campotexto(corpo, QStringLiteral("thistorico"), 80);
+    limitadigitacao(thistorico, 50);
     tnseriehd = campotexto(corpo, QStringLiteral("tnseriehd"), 20);
     tnseriehd->hide();
     tnumerodeordempdv = campocodigo(corpo, QStringLiteral("tnumerodeordempdv"), 10);

@@ -296,6 +296,68 @@ TEST(Funcoes, CtrlDRecordsAWithdrawalAndKeepsTheSale)
     EXPECT_EQ(fcaixa, nullptr);
 }
 
+// The history takes 50 typed characters, while the texts the till puts in keep their 80: Ctrl E
+// names its user whole on the row and on the voucher, and a movement of the back office opened
+// and saved keeps its history as it came.
+TEST(Funcoes, TheHistoryTakesFiftyTypedCharactersAndKeepsTheTillsEighty)
+{
+    const QString quick =
+        QStringLiteral("adição de fundo de caixa (Ctrl E) efetuado por: OPERADORA CAIXA1");
+    const QString retaguarda = QString(70, u'R');
+    {
+        Loja loja(QStringLiteral(
+            "update param2 set param198='TRUE'; update param set PORTAORCAMENTO='LPT1'"));
+        loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
+        loja.caixa.vendedor(2);
+        geral->usua = QStringLiteral("OPERADORA CAIXA1");
+        std::deque<std::function<void(Tfpega &)>> pegas{[](Tfpega &p) { p.tcodforma = 0; },
+                                                        [](Tfpega &p) { p.tvalor->setValue(25); }};
+        loja.caixa.respostas["Tfpega"] = [&](QDialog &d) {
+            pegas.front()(static_cast<Tfpega &>(d));
+            pegas.pop_front();
+            return 1;
+        };
+        auto tela = abretela();
+        loja.caixa.roteiro.responde(true);
+        tecla(tela->tcodigo, Qt::Key_E, Qt::ControlModifier);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(valor("select fundodecaixa from fcaixa"), "25");
+        EXPECT_EQ(QString::fromStdString(valor("select historico from fcaixa")), quick);
+        EXPECT_TRUE(linhasimpressas(caminho(QStringLiteral("c:\\duvela\\lpt1.txt")))
+                        .contains("HISTÓRICO: " + quick));
+    }
+    Loja loja("update param set acesso60_1='True', acesso60_4='True'; insert into fcaixa(codigo,"
+              "data,hora,operador,pagamentos,historico,numerodeordempdv) values(5,'2026-01-02',"
+              "'10:00:00','H',10,'" +
+              retaguarda + "',0)");
+    loja.caixa.respostas["Tfconsulta"] = [](QDialog &) {
+        retornoconsulta = QStringLiteral("5");
+        return 1;
+    };
+    auto *f = new Tfcaixa;
+    f->pesquisaregistros();
+    EXPECT_EQ(f->thistorico->text(), retaguarda);
+    // typed in it, the history may lose characters but gains none
+    f->thistorico->setFocus();
+    f->thistorico->end(false);
+    QTest::keyClicks(f->thistorico, QStringLiteral("XY"));
+    QTest::keyClick(f->thistorico, Qt::Key_Backspace);
+    EXPECT_EQ(f->thistorico->text(), QString(69, u'R'));
+    f->thistorico->setText(retaguarda);
+    loja.caixa.roteiro.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(QString::fromStdString(valor("select historico from fcaixa where codigo=5")),
+              retaguarda);
+    // a new movement's history is typed to 50 characters
+    f->binsereClick();
+    f->thistorico->setFocus();
+    QTest::keyClicks(f->thistorico, QString(60, u'D'));
+    EXPECT_EQ(f->thistorico->text(), QString(50, u'D'));
+    delete f;
+}
+
 TEST(Funcoes, OneShotAndSaveRefusals)
 {
     struct Caso
