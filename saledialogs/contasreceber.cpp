@@ -4,6 +4,7 @@
 #include "core/dataset.h"
 #include "core/erros.h"
 #include "core/gravacao.h"
+#include "core/logs.h"
 #include "core/numeracao.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
@@ -273,11 +274,20 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
         try {
             Dataset q(&geral->pdv);
             q.open("select codigo from receber where nossonumero=" + quoted(esquerda(marca, 20)));
-            n = q.isEmpty() ? 0 : q.fieldByName("codigo").asInteger();
-        } catch (const std::exception &) {
+            if (q.isEmpty())
+                falha = QStringLiteral("o título não foi achado pela sua marca");
+            else
+                n = q.fieldByName("codigo").asInteger();
+        } catch (const std::exception &e) {
+            falha = textoerro(e);
         }
         gravaservidor("update receber set nossonumero=" + quoted({}) +
                       " where nossonumero=" + quoted(esquerda(marca, 20)));
+        // written all the same: the caller must not tell it as a failure
+        if (n == 0) {
+            gravalog("Títulos unidos sem o número do resumo lido: " + falha);
+            return -1;
+        }
     }
     return n;
 }

@@ -94,7 +94,8 @@ QString resumojuncao(const QList<TituloJuntado> &titulos);
 // Replaces the titles by one summary title of the customer in one server transaction: the new
 // title (its value, fine and interest the sums of theirs) and the removal of exactly those
 // titles while still "EM ABERTO". The new title's code, or 0 with `falha` saying why (nothing
-// changed then).
+// changed then), or -1 when the join went in but its code could not be read back (`falha`
+// says why).
 int juntatitulos(const QList<TituloJuntado> &titulos,
                  int cliente,
                  const QString &nomecliente,

@@ -551,6 +551,11 @@ void Tfbaixarecpdv::juntartitulos()
         return;
     }
     pesquisa();
+    if (n < 0) {
+        aviso(QString::number(juntados.size()) +
+              " títulos reunidos em um só documento, mas não consegui ler o seu número: " + falha);
+        return;
+    }
     aviso(QString::number(juntados.size()) +
           " títulos reunidos em um só nº documento: " + QString::number(n) + "-RESUMO");
 }

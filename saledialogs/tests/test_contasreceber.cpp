@@ -975,6 +975,24 @@ TEST(ContasMysql, TheListAndASettlementOnAMySqlServer)
                     "coalesce(max(nossonumero),'')) from receber where cliente=5"),
               "1:" + n + "-RESUMO:DUPLICATA Nº " + n + "-RESUMO A RECEBER:");
     EXPECT_EQ(f.grade->rowCount(), 1);
+
+    // the summary goes in, but nothing finds it by its join's mark after: told as written
+    const int resumo = valor("select cast(valor_a_receber as signed) from receber").toInt();
+    titulo(50, 10);
+    titulo(51, 10);
+    ASSERT_TRUE(gravaservidor("create trigger semmarca before update on receber for each row set "
+                              "new.nossonumero=if(new.nossonumero like 'J%','',new.nossonumero)"));
+    f.pesquisa();
+    f.teclas(Qt::Key_F6);
+    roteiro.responde(true);
+    f.teclas(Qt::Key_F11);
+    EXPECT_EQ(s(roteiro.textos().back()),
+              "3 títulos reunidos em um só documento, mas não consegui ler o seu número: o título "
+              "não foi achado pela sua marca");
+    EXPECT_EQ(s(valor("select concat(count(*),':',cast(max(valor_a_receber) as signed)) from "
+                      "receber where cliente=5")),
+              "1:" + std::to_string(resumo + 2 * 103));
+    EXPECT_EQ(f.grade->rowCount(), 1);
 }
 
 // ---- a till killed while it settles and joins ----
