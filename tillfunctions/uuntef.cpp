@@ -860,7 +860,8 @@ bool Tfuntef::importartabelas(const QString &nometabela, const QString &sql)
         if (aguarde) aguarde->hide();
         erro("Erro na tabela " + nometabela + ": " + textoerro(e));
         cliimporta.close();
-        return false;
+        // the import of this table ends here, and its caller says so too
+        throw;
     }
     // An empty server table leaves the local one as it was.
     if (cliimporta.isEmpty()) {

@@ -58,7 +58,9 @@ public:
     // Imports one table by its local name: "TRUE" when a whole table was written through the
     // API or copied from the server database, empty otherwise.
     QString capturadadosjson(const QString &tabela);
-    // Copies the rows of `sql`, run on the server database, into the local table.
+    // Copies the rows of `sql`, run on the server database, into the local table; false when
+    // they could not be written. A server query that fails is told ("Erro na tabela ...") and
+    // raised again: the table's import is abandoned, the local table untouched.
     bool importartabelas(const QString &nometabela, const QString &sql);
 
 protected:

@@ -482,9 +482,13 @@ TEST(Importacao, WholeTablesThroughTheApiOrTheServerDatabase)
     // the server has no vendedor table
     EXPECT_EQ(menu.capturadadosjson(QStringLiteral("vendedor")), "");
     EXPECT_EQ(linhas("select * from vendedor"), vendedores);
-    ASSERT_EQ(caixa.textos().size(), 1);
+    ASSERT_EQ(caixa.textos().size(), 2) << caixa.textos().join('|').toStdString();
     EXPECT_TRUE(caixa.textos()[0].startsWith("Erro na tabela vendedor: "))
         << caixa.textos()[0].toStdString();
+    // the failure's own text in both
+    const QString falha = caixa.textos()[0].mid(QStringLiteral("Erro na tabela vendedor: ").size());
+    EXPECT_FALSE(falha.trimmed().isEmpty());
+    EXPECT_EQ(caixa.textos()[1], "Erro ao importar tabela vendedor Erro: " + falha);
     ASSERT_TRUE(gravaservidor(QStringLiteral("delete from marcas")));
     menu.capturadadosjson(QStringLiteral("marcas"));
     EXPECT_EQ(linhasde(geral->conexao, "select codigo,marca from marcas order by codigo"),
