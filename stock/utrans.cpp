@@ -86,16 +86,32 @@ void consultaentradas(const QString &condicao)
 // editor would give its text only after the grid had acted on the empty cell). In a quantity
 // column a text that is no number starts again from "0" at the next key, which goes no
 // further; the space bar types nothing.
+//
+// With `numeros`, a quantity cell shows its number as the store reads it, with thousands dots
+// and three decimals, to the right; the selected cell shows what was typed.
 class EditorCelula : public QStyledItemDelegate
 {
 public:
-    EditorCelula(QTableWidget *grade, std::function<int()> primeiraquantidade)
+    EditorCelula(QTableWidget *grade, std::function<int()> primeiraquantidade, bool numeros = false)
         : QStyledItemDelegate(grade)
         , m_grade(grade)
         , m_primeira(std::move(primeiraquantidade))
+        , m_numeros(numeros)
     {}
 
 protected:
+    void initStyleOption(QStyleOptionViewItem *opcao, const QModelIndex &indice) const override
+    {
+        QStyledItemDelegate::initStyleOption(opcao, indice);
+        if (!m_numeros || indice.column() < m_primeira() || (opcao->state & QStyle::State_Selected))
+            return;
+        bool valido = false;
+        const Money q = quantidade(opcao->text, &valido);
+        if (!valido || opcao->text.trimmed().isEmpty()) return;
+        opcao->text = q.format(3, true);
+        opcao->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+
     bool eventFilter(QObject *objeto, QEvent *evento) override
     {
         auto *editor = qobject_cast<QLineEdit *>(objeto);
@@ -122,6 +138,7 @@ protected:
 private:
     QTableWidget *m_grade;
     std::function<int()> m_primeira;
+    bool m_numeros;
 };
 
 } // namespace
@@ -202,7 +219,8 @@ void Tftrans::montatransferencia()
     g->addWidget(titulodescricao, 3, 0, 1, 4);
     grade = telas::grade(TabSheet2, 6);
     grade->setHorizontalHeaderLabels(cabecalhos);
-    grade->setItemDelegate(new EditorCelula(grade, [this] { return comecolojas; }));
+    grade->setItemDelegate(new EditorCelula(
+        grade, [this] { return comecolojas; }, true));
     grade->installEventFilter(this);
     g->addWidget(grade, 4, 0, 1, 4);
     grade_totalizacao = telas::grade(TabSheet2, 6);
@@ -242,11 +260,18 @@ void Tftrans::montatransferencia()
     connect(apenaspara, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_abrindo) apenasparaChange();
     });
+    tfornecedor->installEventFilter(this);
     connect(tfornecedor, &QLineEdit::editingFinished, this, [this] {
         if (tfornecedor->isModified()) {
             tfornecedor->setModified(false);
             tfornecedorExit();
         }
+    });
+    // the row under the cursor, named above the grid
+    connect(grade, &QTableWidget::currentCellChanged, this,
+            [this] { descreve(grade, titulodescricao); });
+    connect(grade, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *i) {
+        if (i->row() == grade->currentRow()) descreve(grade, titulodescricao);
     });
     // only the code and the store columns are typed in: a click beside them goes to the code
     connect(grade, &QTableWidget::cellClicked, this, [this](int linha, int coluna) {
@@ -311,9 +336,10 @@ void Tftrans::montaconferencia()
         }
     });
     // the row under the cursor, named above the grid: the counter sees what the scan took
-    connect(grade1, &QTableWidget::currentCellChanged, this, [this] { descreveconferencia(); });
+    connect(grade1, &QTableWidget::currentCellChanged, this,
+            [this] { descreve(grade1, titulodescricao1); });
     connect(grade1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *i) {
-        if (i->row() == grade1->currentRow()) descreveconferencia();
+        if (i->row() == grade1->currentRow()) descreve(grade1, titulodescricao1);
     });
     // counting by scan: a click elsewhere on the row brings the cursor back to the code
     connect(grade1, &QTableWidget::cellClicked, this, [this](int linha, int coluna) {
@@ -341,12 +367,14 @@ void Tftrans::poe(QTableWidget *g, int linha, int coluna, const QString &texto)
         g->setItem(linha, coluna, new QTableWidgetItem(texto));
 }
 
-void Tftrans::descreveconferencia()
+void Tftrans::descreve(QTableWidget *g, QLabel *linhadescricao)
 {
-    const int linha = grade1->currentRow();
-    const QString codigo = linha < 0 ? QString() : celula(grade1, linha, 0).trimmed();
-    titulodescricao1->setText(
-        codigo.isEmpty() ? QString() : codigo + " - " + celula(grade1, linha, 1).trimmed());
+    // a tab barred to the user keeps saying so
+    if (!g->isEnabled() && !linhadescricao->text().isEmpty()) return;
+    const int linha = g->currentRow();
+    const QString codigo = linha < 0 ? QString() : celula(g, linha, 0).trimmed();
+    linhadescricao->setText(codigo.isEmpty() ? QString()
+                                             : codigo + " - " + celula(g, linha, 1).trimmed());
 }
 
 int Tftrans::linhasdeproduto(QTableWidget *g) const
@@ -638,6 +666,11 @@ void Tftrans::carregaentrada(int n)
 
 bool Tftrans::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == tfornecedor && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
+        p2Click();
+        return true;
+    }
     auto *g = qobject_cast<QTableWidget *>(o);
     if (g && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);

@@ -106,7 +106,8 @@ private:
     QString celula(QTableWidget *g, int linha, int coluna) const;
     void poe(QTableWidget *g, int linha, int coluna, const QString &texto);
     int linhasdeproduto(QTableWidget *g) const;
-    void descreveconferencia();
+    // The description line over a grid: the current row's code and description.
+    void descreve(QTableWidget *g, QLabel *linhadescricao);
     int lojaescolhida() const;
     void imprime(bool completo);
     bool m_abrindo = false;

@@ -19,9 +19,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <map>
 
 using namespace apoioestoque;
 
@@ -253,6 +256,85 @@ TEST(Transferencia, TheGridTakesTheOperatorsKeys)
     EXPECT_EQ(textos(msg).back(), "Transferência efetuada com sucesso");
     EXPECT_EQ(estoque(1, 1), QStringLiteral("7"));
     EXPECT_EQ(estoque(1, 2), QStringLiteral("3"));
+}
+
+namespace {
+
+// Keeps what each cell of a grid shows as the grid paints it: its text and its alignment.
+class Pintura : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement elemento,
+                     const QStyleOption *opcao,
+                     QPainter *pintor,
+                     const QWidget *widget) const override
+    {
+        if (const auto *v = qstyleoption_cast<const QStyleOptionViewItem *>(opcao);
+            elemento == CE_ItemViewItem && v)
+            celulas[{v->index.row(), v->index.column()}] = {
+                v->text, bool(v->displayAlignment & Qt::AlignRight)};
+        QProxyStyle::drawControl(elemento, opcao, pintor, widget);
+    }
+    mutable std::map<std::pair<int, int>, std::pair<QString, bool>> celulas;
+};
+
+} // namespace
+
+// F2 in the supplier field looks the supplier up; the line over the grid names the row under
+// the cursor; the store columns show their quantities as numbers, the cell being typed in as
+// typed.
+TEST(Transferencia, TheSupplierByF2TheRowNamedAndTheQuantitiesAsNumbers)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    MensageiroRoteiro msg;
+    QStringList consultas;
+    definerespostamodal([&](QDialog &d) {
+        if (d.inherits("Tfconsulta")) {
+            consultas << instrucaoconsulta;
+            retornoconsulta = QStringLiteral("5");
+            return 1;
+        }
+        ADD_FAILURE() << "unanswered form " << d.metaObject()->className();
+        return int(QDialog::Rejected);
+    });
+    Tftrans f;
+    ativa(f);
+    f.lojaorigem->setCurrentIndex(0);
+    f.tfornecedor->setFocus();
+    QTest::keyClick(f.tfornecedor, Qt::Key_F2);
+    definerespostamodal({});
+    EXPECT_EQ(consultas, QStringList{"select codigo,nome,fantasia,cidade,bairro,uf,cnpj,inscricao,"
+                                     "cpf,email,contato from FORNECED where codigo=-999999"});
+    EXPECT_EQ(f.tfornecedor->text(), QStringLiteral("5"));
+    EXPECT_EQ(f.tnomefornecedor->text(), QStringLiteral("FORNECEDOR CINCO"));
+
+    f.grade->setCurrentCell(0, 0);
+    digita(f.grade, QStringLiteral("1"));
+    EXPECT_EQ(f.titulodescricao->text(), QStringLiteral("1 - PRODUTO A"));
+    digita(f.grade, QStringLiteral("1500"));
+    EXPECT_EQ(cursor(f.grade), QStringLiteral("1,0"));
+    EXPECT_EQ(f.titulodescricao->text(), QString());
+    f.grade->setCurrentCell(0, 3);
+    EXPECT_EQ(f.titulodescricao->text(), QStringLiteral("1 - PRODUTO A"));
+
+    // the grid's own sheet paints its selected cell past the style: the texts are the same
+    f.grade->setStyleSheet({});
+    Pintura pintura;
+    f.grade->setStyle(&pintura);
+    f.grade->setCurrentCell(1, 0);
+    f.grade->grab();
+    const std::pair<QString, bool> numero{QStringLiteral("1.500,000"), true};
+    EXPECT_EQ(pintura.celulas[std::pair(0, 6)], numero);
+    // the stock is not a store's quantity
+    EXPECT_EQ(pintura.celulas[std::pair(0, 5)].first, QStringLiteral("10,000"));
+    // the cell being typed in shows what was typed
+    f.grade->setCurrentCell(0, 6);
+    pintura.celulas.clear();
+    f.grade->grab();
+    EXPECT_EQ(pintura.celulas[std::pair(0, 6)].first, QStringLiteral("1500"));
+    f.grade->setStyle(nullptr);
+    EXPECT_TRUE(msg.textos().empty());
 }
 
 // A product with variants asks for the variant, which is what moves; a service is refused.
