@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -28,6 +29,17 @@ QString nome(const QObject *o)
 QString linha(QString texto)
 {
     return texto.replace(u'\n', u' ').replace(u'\r', u' ');
+}
+
+// A button's caption as it is drawn: a single "&" marks the letter of its key and is not shown.
+QString semmnemonico(const QString &texto)
+{
+    QString saida;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto[i] == u'&' && i + 1 < texto.size()) ++i;
+        saida += texto[i];
+    }
+    return saida;
 }
 
 QByteArray estado()
@@ -75,6 +87,12 @@ QByteArray estado()
             }
             if (!texto.isEmpty())
                 s << "texto " << nome(janela) << ' ' << nome(w) << ' ' << linha(texto) << '\n';
+            // How wide a button's caption is drawn against the button: a caption wider than
+            // its button shows cut.
+            if (auto *b = qobject_cast<QAbstractButton *>(w); b && !texto.isEmpty())
+                s << "legenda " << nome(janela) << ' '
+                  << QFontMetrics(b->font()).horizontalAdvance(semmnemonico(texto)) << ' '
+                  << w->width() << ' ' << linha(texto) << '\n';
             // Where a button is on the screen, for the few that only the mouse reaches.
             if (qobject_cast<QAbstractButton *>(w) && !texto.isEmpty() && w->isEnabled()) {
                 const QPoint p = w->mapToGlobal(QPoint(0, 0));

@@ -156,7 +156,6 @@ Tfcaixa::Tfcaixa(QWidget *parent)
     setObjectName(QStringLiteral("fcaixa"));
     setWindowTitle(QStringLiteral("Operações no Caixa"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(720, 560);
     // The body comes first: it is the form's first widget, which the saved row passes over,
     // so that the code leads the columns.
     QFrame *corpo = corpodialogo(this);
@@ -236,9 +235,12 @@ Tfcaixa::Tfcaixa(QWidget *parent)
     nav->addWidget(painelbotao(navegacao, visual::azul, bpesquisar_registros,
                                QStringLiteral("Pesquisar registros (F2)")));
     raiz->addWidget(navegacao);
+    // As wide as a row of buttons needs to show every caption whole, the navigation's too
+    setFixedSize(std::max(720, corpo->sizeHint().width()), 560);
     for (auto [botao, movimento] : {std::pair{bprimeiro, 1}, std::pair{banterior, 2},
                                     std::pair{bproximo, 3}, std::pair{bultimo, 4}}) {
-        botao->hide();
+        // the button with its panel, which would show empty
+        botao->parentWidget()->hide();
         connect(botao, &QPushButton::clicked, this,
                 [this, m = movimento] { atualizaform(geral->clifcaixa, *this, m); });
     }
@@ -683,7 +685,7 @@ void Tfcaixa::pesquisaregistros()
         if (!filtro.isEmpty()) {
             geral->clifcaixa.open("select * from fcaixa " + filtro);
             for (QWidget *b : {bprimeiro, banterior, bproximo, bultimo})
-                b->show();
+                b->parentWidget()->show();
         } else {
             geral->clifcaixa.open("select * from fcaixa where codigo=" +
                                   QString::number(chave.toInt()));

@@ -42,6 +42,23 @@ QList<int> Tela::botao(const QString &janela, const QString &rotulo) const
     return {};
 }
 
+QStringList Tela::legendascortadas(const QString &janela, int *medidas) const
+{
+    const QString prefixo = "legenda " + janela + ' ';
+    QStringList cortadas;
+    int n = 0;
+    for (const QString &l : texto.split('\n')) {
+        if (!l.startsWith(prefixo)) continue;
+        const QStringList p = l.mid(prefixo.size()).split(' ');
+        if (p.size() < 3) continue;
+        ++n;
+        if (p[0].toInt() > p[1].toInt())
+            cortadas << p.mid(2).join(' ') + " (" + p[0] + " > " + p[1] + ")";
+    }
+    if (medidas) *medidas = n;
+    return cortadas;
+}
+
 Programa::Programa(const QString &pasta, const QString &display)
     : m_pasta(pasta)
     , m_sonda(QDir(pasta).filePath("sonda"))

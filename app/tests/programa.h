@@ -29,6 +29,9 @@ struct Tela
     QList<int> janela(const QString &nome) const;
     // The centre of an enabled button of the window by its text (empty when there is none).
     QList<int> botao(const QString &janela, const QString &texto) const;
+    // The captions of the window's visible buttons that are drawn wider than their button
+    // (shown cut), each with its width and the button's; and how many captions were measured.
+    QStringList legendascortadas(const QString &janela, int *medidas = nullptr) const;
 };
 
 // The till running on its installation, and the operator's keyboard.

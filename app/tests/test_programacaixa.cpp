@@ -78,3 +78,57 @@ TEST(ProgramaCaixa, TheOpeningFloatByKeysThroughTheMenuOpensTheSale)
     EXPECT_EQ(banco.valor("select count(*) from fcaixa where numerodeordempdv=codigo"), "1");
     EXPECT_EQ(banco.valor("select data from fcaixa"), QDate::currentDate().toString(Qt::ISODate));
 }
+
+// The cash movement form at the stores' screens, 1024x768 and 1366x768: every button's caption
+// shows whole, drawn no wider than its button, as the form opens and once a record lookup has
+// brought the buttons that move through the records found.
+TEST(ProgramaCaixa, EveryCaptionOfTheCashFormShowsWhole)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    for (const auto &[largura, altura] : {std::pair{1024, 768}, std::pair{1366, 768}}) {
+        SCOPED_TRACE(std::to_string(largura) + "x" + std::to_string(altura));
+        InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+        ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+        {
+            BancoPrincipal banco(inst);
+            ASSERT_EQ(banco.executa({"update param set acesso60_4='True' where usuario='G'",
+                                     "insert into fcaixa(codigo,data,hora,operador,sangria,"
+                                     "historico) values(1,current_date,'09:00:00','G',10,"
+                                     "'RETIRADA')"}),
+                      QString());
+        }
+        ServidorX x(largura, altura);
+        ASSERT_FALSE(x.display().isEmpty());
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(funcao(p, "2"));
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fcaixa"; }, "the cash form"));
+        int medidas = 0;
+        QStringList cortadas = p.tela().legendascortadas("fcaixa", &medidas);
+        EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join('\n').toStdString();
+        EXPECT_GE(medidas, 6);
+
+        // F2, the lookup's filter with nothing typed (every record), the notice left by Enter
+        p.tecla(XK_F2);
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fconsulta"; }, "the lookup"));
+        p.atalho(XK_Alt_L, XK_r);
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.mostra("Não há parâmetros para pesquisa! Vou trazer todos os registros");
+            },
+            "the notice of every record"));
+        p.enter();
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.modal() == "fcaixa" && t.mostra("texto fcaixa TSpeedButton >|");
+            },
+            "the record found, with the buttons that move"));
+        cortadas = p.tela().legendascortadas("fcaixa", &medidas);
+        EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join('\n').toStdString();
+        EXPECT_GE(medidas, 10);
+        EXPECT_TRUE(p.foradatela.isEmpty()) << p.foradatela.join('\n').toStdString();
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+}
