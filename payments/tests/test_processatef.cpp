@@ -179,7 +179,9 @@ bool pendentes(bool guarda = true,
 
 TEST(ProcessaTef, AChargePaidOnTheTerminalIsRecordedAsSoonAsTheServiceNamesIt)
 {
-    Loja loja(100);
+    // The clock only ten times faster: the outcome's second on screen lasts 100 ms, time for the
+    // screen's loop to run even on a loaded machine (at a hundred it could be over before it ran).
+    Loja loja(10);
     ServicoTef servico;
     servico.status = {"PROC_PAG", "EST", "CNC"};
     geral->tefconcluido = false;
