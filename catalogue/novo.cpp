@@ -162,9 +162,10 @@ void Tfprodutos::bexcluiClick()
         }
         Dataset &p = geral->clientprodutos;
         acaotabela(p, "REFRESH");
-        if (!p.active() || p.recordCount() <= 1 || p.eof())
+        if (!p.active() || p.recordCount() <= 1 || p.eof()) {
             estadocampos("L", *this);
-        else
+            renovalistas();
+        } else
             bproximoClick();
         if (edit("tcodigo")->text().trimmed().isEmpty()) estadocampos("D", *this);
     } catch (const std::exception &e) {
@@ -196,6 +197,8 @@ void Tfprodutos::bclonarClick()
         if (geral) data("tdt_cadastro")->setDate(geral->datahoje);
         clonaprecos(origem, codigo->text());
         clonenaosalvo = codigo->text();
+        // The copy has none of the source's substances or platform links.
+        renovalistas();
     } catch (const std::exception &e) {
         erro("Erro: " + textoerro(e));
     }

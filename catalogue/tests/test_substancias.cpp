@@ -97,6 +97,51 @@ TEST_F(Cadastro, OwnersNamedByTheirCodeAndPlatformLinksListed)
     EXPECT_EQ(f->gradeintprod->model()->rowCount(), 0);
 }
 
+// A clone is a new product, and a deleted one leaves the form empty: with the substances or
+// the platform links open, neither shows the lists of the product that was on screen.
+TEST_F(Cadastro, ACloneOrADeletedProductListsNothingOfTheProductBefore)
+{
+    for (const char *sql :
+         {"insert into substancias(codigo,nome) values(1,'QUEIJO')",
+          "insert into plataformas(codigo,nome) values(3,'LOJA VIRTUAL')",
+          "insert into prodsubstancias(codigoproduto,codigosubstancia) values(1,1)",
+          "insert into prodsubstancias(codigoproduto,codigosubstancia) values(2,1)",
+          "insert into intprod(id,codproduto,codplataforma,codprodplataforma) "
+          "values(1,1,3,'MLB-991')",
+          "insert into intprod(id,codproduto,codplataforma,codprodplataforma) "
+          "values(2,2,3,'MLB-992')"})
+        ASSERT_TRUE(gravabanco(sql)) << sql;
+    const auto linhas = [this](int aba) {
+        return aba == 13 ? f->gradeprodsubstancias->model()->rowCount()
+                         : f->gradeintprod->model()->rowCount();
+    };
+    for (const int aba : {13, 17}) {
+        SCOPED_TRACE(aba);
+        carrega("1");
+        f->page1->setCurrentIndex(aba);
+        ASSERT_EQ(linhas(aba), 1);
+        msg.responde(true);
+        f->bclonarClick();
+        ASSERT_EQ(f->movbanco, "I");
+        EXPECT_EQ(linhas(aba), 0);
+        msg.responde(false);
+        f->bsaiClick();
+
+        // The product deleted was the only one loaded: the form is left without one.
+        carrega("2");
+        f->page1->setCurrentIndex(aba);
+        ASSERT_EQ(linhas(aba), 1);
+        definerespostamodal([](QDialog &) { return int(QDialog::Rejected); });
+        msg.responde(true);
+        f->bexcluiClick();
+        ASSERT_EQ(conta("select count(*) from produtos where codigo='2'"), 0);
+        EXPECT_TRUE(f->edit("tcodigo")->text().trimmed().isEmpty());
+        EXPECT_EQ(linhas(aba), 0);
+        // the same product back for the other tab
+        ASSERT_TRUE(gravabanco("insert into produtos(codigo,descricao) values('2','FEIJAO 1KG')"));
+    }
+}
+
 TEST_F(Cadastro, FuelOriginsHereAndTheWholeListForTheStations)
 {
     carrega("1");
