@@ -181,27 +181,31 @@ void PspTeste::registrapix(const std::string &txid)
                      r["devolucoes"] = devs;
                      res.set_content(r.dump(), "application/json");
                  });
-    srv.responde("PUT", QString::fromStdString(base + "/pix/" + e2e + "/devolucao/" + txid),
-                 [this, txid](const httplib::Request &req, httplib::Response &res) {
-                     std::lock_guard t(m);
-                     Cobranca &c = m_cobrancas[txid];
-                     const Json corpo = Json::parse(req.body, nullptr, false);
-                     // The refund's id is unique: asked again, the same refund comes back.
-                     if (c.devolucoes.empty())
-                         c.devolucoes.push_back(
-                             {txid, corpo.is_object() ? corpo.value("valor", "") : "",
-                              "EM_PROCESSAMENTO"});
-                     const Devolucao &d = c.devolucoes.front();
-                     res.status = statusCriacaoDevolucao;
-                     res.set_content(Json{{"id", d.id},
-                                          {"rtrId", "D" + c.e2e},
-                                          {"valor", d.valor},
-                                          {"natureza", "ORIGINAL"},
-                                          {"descricao", corpo.is_object() ? corpo.value("descricao", "") : ""},
-                                          {"status", d.status}}
-                                         .dump(),
-                                     "application/json");
-                 });
+    srv.responde(
+        "PUT", QString::fromStdString(base + "/pix/" + e2e + "/devolucao/" + txid),
+        [this, txid](const httplib::Request &req, httplib::Response &res) {
+            {
+                std::lock_guard t(m);
+                Cobranca &c = m_cobrancas[txid];
+                const Json corpo = Json::parse(req.body, nullptr, false);
+                // The refund's id is unique: asked again, the same refund comes back.
+                if (c.devolucoes.empty())
+                    c.devolucoes.push_back({txid, corpo.is_object() ? corpo.value("valor", "") : "",
+                                            "EM_PROCESSAMENTO"});
+                const Devolucao &d = c.devolucoes.front();
+                res.status = statusCriacaoDevolucao;
+                res.set_content(
+                    Json{{"id", d.id},
+                         {"rtrId", "D" + c.e2e},
+                         {"valor", d.valor},
+                         {"natureza", "ORIGINAL"},
+                         {"descricao", corpo.is_object() ? corpo.value("descricao", "") : ""},
+                         {"status", d.status}}
+                        .dump(),
+                    "application/json");
+            }
+            if (esperaDevolucao > 0) srv.espera(esperaDevolucao);
+        });
 }
 
 bool PspTeste::paga(const std::string &txid)

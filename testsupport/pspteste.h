@@ -69,6 +69,7 @@ public:
     std::atomic<int> falhaConsulta = 0; // status of the charge queries (0: answer normally)
     bool lixoCriacao = false;
     std::atomic<int> esperaCriacao = 0; // ms a made charge's answer is held (a late one)
+    std::atomic<int> esperaDevolucao = 0; // ms a made refund's answer is held
     std::atomic<int> falhaRevisao = 0;
 
     std::string ultimoFormularioToken;

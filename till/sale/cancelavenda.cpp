@@ -1,4 +1,4 @@
-// Throwing the open sale away: the money already taken by card or PIX is undone, every item
+// Throwing the open sale away: the money already taken by PIX or card is undone, every item
 // leaves its line in the audit trail, the work rows go and the till is free for the next sale.
 // The sale was never recorded, so nothing reaches saidas.
 #include "ubalcora1.h"
@@ -12,6 +12,7 @@
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/rotinas.h"
+#include "core/sqltext.h"
 #include "core/u_valida.h"
 #include "core/ugeral.h"
 #include "payments/dpos.h"
@@ -86,6 +87,12 @@ void Tfbalcora1::cancelavenda(const QString &senha)
             }
         }
     }
+    // A PIX received for the sale goes back before anything else of it is undone: one the
+    // manager would not give back, or the provider could not, keeps the whole sale open as it
+    // was (its cards too), its lines the only record that the customer paid.
+    if (Tfbalcora *inicio = formularioinicial();
+        inicio && !inicio->devolvepix(tnumero, QStringLiteral("F11")))
+        return;
     if (passoutef(QStringLiteral("DESTAXA"))) desfazoperacaotefdedicado();
     if (passoutef(QStringLiteral("TEFDISCADO"))) {
         finalizatransacaodpos();
@@ -98,27 +105,13 @@ void Tfbalcora1::cancelavenda(const QString &senha)
             if (passoutef(QStringLiteral("TEFDISCADO"), QStringLiteral("SIM"))) return;
         }
     }
-    if (Tfbalcora *inicio = formularioinicial()) inicio->devolvepix(tnumero);
     mensagem->setText(QStringLiteral("Cancelando Cupom"));
     mensagemteclado(mensagem->text(), {});
     repaint();
     try {
         const QString numero = flag("numeropdvaberto");
         if (flag("fechoupdv") == QLatin1String("NAO") && !numero.isEmpty()) {
-            sqldiversos.open("select nitem,codigoproduto,descricao,quantidade,totalitem from pdv "
-                             "where numero=" +
-                             QString::number(numero.toInt()));
-            for (sqldiversos.first(); !sqldiversos.eof(); sqldiversos.next())
-                gravaauditoria(
-                    "Apagou item(ns) (Ctrl Del) no frente de caixa Nr item: " +
-                    sqldiversos.fieldByName("nitem").asString() +
-                    " codigo: " + sqldiversos.fieldByName("codigoproduto").asString() + " - " +
-                    sqldiversos.fieldByName("descricao").asString() +
-                    " quant: " + sqldiversos.fieldByName("quantidade").asMoney().format(2, true) +
-                    " valor: " + sqldiversos.fieldByName("totalitem").asMoney().format(2, true) +
-                    " nr.cupom: " + nrcupom +
-                    " autorizado por: " + esquerda(geral->autorizadopor, 15));
-            gravabanco("delete from pdv where numero=" + QString::number(numero.toInt()));
+            if (!apagaitens(numero.toInt())) return;
             const QString venda = flag("numerovenda");
             if (!venda.isEmpty()) apagavendainterrompida(venda.toInt());
         }
@@ -134,4 +127,40 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     acompanha = QStringLiteral("FECHARTUDO");
     bloqueiaentrada(QStringLiteral("0"));
     fechatela();
+}
+
+bool Tfbalcora1::apagaitens(int numero)
+{
+    // The items' audit lines, their removal and the end of the open sale are one: a till that
+    // stops in between finds the sale whole, and its cancellation records every item once.
+    QStringList auditoria;
+    const bool apagou = gravaemtransacao([&](TransacaoGravacao &t) {
+        auditoria.clear();
+        Dataset itens(&geral->conexao);
+        itens.open("select nitem,codigoproduto,descricao,quantidade,totalitem from pdv where "
+                   "numero=" +
+                   QString::number(numero));
+        for (itens.first(); !itens.eof(); itens.next()) {
+            const QString sql = instrucaoauditoria(
+                "Apagou item(ns) (Ctrl Del) no frente de caixa Nr item: " +
+                itens.fieldByName("nitem").asString() +
+                " codigo: " + itens.fieldByName("codigoproduto").asString() + " - " +
+                itens.fieldByName("descricao").asString() +
+                " quant: " + itens.fieldByName("quantidade").asMoney().format(2, true) +
+                " valor: " + itens.fieldByName("totalitem").asMoney().format(2, true) +
+                " nr.cupom: " + nrcupom + " autorizado por: " + esquerda(geral->autorizadopor, 15));
+            t.exige(sql);
+            auditoria << sql;
+        }
+        t.exige("delete from pdv where numero=" + QString::number(numero));
+        t.exige("update flags set fechoupdv=" + quoted(QStringLiteral("SIM")));
+        return true;
+    });
+    if (!apagou) {
+        erro("Erro ao cancelar a venda: " + ultimafalhagravacao());
+        return false;
+    }
+    for (const QString &sql : auditoria)
+        exportaauditoria(sql);
+    return true;
 }

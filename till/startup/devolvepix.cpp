@@ -79,7 +79,7 @@ bool Tfbalcora::verificapix()
     return devolvepix(aberta);
 }
 
-bool Tfbalcora::devolvepix(int numero)
+bool Tfbalcora::devolvepix(int numero, const QString &tecla)
 {
     if (!geral) return true;
     Dataset linhas(&geral->conexao);
@@ -110,8 +110,9 @@ bool Tfbalcora::devolvepix(int numero)
             return true;
         }
     } catch (const std::exception &e) {
+        // Unread, a received PIX may be there: nothing is sold nor thrown away over it.
         erro("Erro ao verificar PIX: " + textoerro(e));
-        return true;
+        return false;
     }
     bool devolvidas = true;
     // One line or charge through a fresh PIX form in refund mode: true when given back.
@@ -159,6 +160,6 @@ bool Tfbalcora::devolvepix(int numero)
     // The payment lines are the only record that the money came in: selling over them would
     // delete them, and the customer would pay twice.
     if (!devolvidas)
-        erro(QStringLiteral("O PIX recebido não foi estornado! Tecle F5 para tentar de novo."));
+        erro("O PIX recebido não foi estornado! Tecle " + tecla + " para tentar de novo.");
     return devolvidas;
 }

@@ -119,9 +119,10 @@ public:
     // left: selling must not start, since the next sale screen would delete its row.
     bool verificatefdedicadomarcado();
     // False when a received PIX of the interrupted sale is still there (not authorised or not
-    // given back): selling must not start over it.
+    // given back, or the payment lines could not be read): selling must not start over it.
     bool verificapix();
-    bool devolvepix(int numero);
+    // The same for the open sale `numero`; a PIX left is told with the key that tries again.
+    bool devolvepix(int numero, const QString &tecla = QStringLiteral("F5"));
 
     // ---- timers ----
     void tempomeianoiteTimer();

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <map>
+#include <span>
 #include <string>
 
 namespace apoioqueda {
@@ -30,27 +31,27 @@ inline bool volatil(const QString &tabela, const QString &coluna)
 {
     static const QStringList sempre = {"idunico", "hora", "datacaixa"};
     static const std::map<QString, QStringList> porTabela = {
-        {"saldocli", {"codigo"}}, {"pendplat", {"id"}},       {"extprod", {"codigo"}},
-        {"prodnota", {"codigo"}}, {"tipovend", {"controle"}}, {"receber", {"codigo"}}};
+        {"saldocli", {"codigo"}},  {"pendplat", {"id"}},       {"extprod", {"codigo"}},
+        {"prodnota", {"codigo"}},  {"tipovend", {"controle"}}, {"receber", {"codigo"}},
+        {"auditoria", {"codigo"}}, {"envrec", {"codigo"}},     {"tipovorc", {"idpix"}}};
     const QString c = coluna.toLower();
     if (sempre.contains(c)) return true;
     const auto it = porTabela.find(tabela);
     return it != porTabela.end() && it->second.contains(c);
 }
 
-// Every row of those tables as text, sorted, table by table, the sale numbers of the headers
-// written as "N" wherever they appear: a row left behind by a stopped attempt keeps its own
-// number and shows.
-inline QStringList foto()
+// Every row of the tables named, on that connection, as text, sorted, table by table, the sale
+// numbers `venda` finds written as "N" wherever they appear: a row left behind by a stopped
+// attempt keeps its own number and shows. A queued command's clock time is no part of it.
+inline QStringList
+fotode(TConexao &conexao,
+       std::span<const char *const> nomes,
+       const QRegularExpression &venda = QRegularExpression(QStringLiteral("(?!)")))
 {
-    Dataset d(&geral->conexao);
-    d.open(QStringLiteral("select numero from fec_saidas"));
-    QString numero;
-    if (d.recordCount() == 1) numero = d.field(0).asString();
-    const QRegularExpression venda(numero.isEmpty() ? QStringLiteral("(?!)")
-                                                    : "\\b" + numero + "\\b");
+    static const QRegularExpression relogio(QStringLiteral("\\b\\d\\d:\\d\\d:\\d\\d\\b"));
+    Dataset d(&conexao);
     QStringList tudo;
-    for (const char *tabela : tabelas) {
+    for (const char *tabela : nomes) {
         d.open(QStringLiteral("select * from ") + QLatin1String(tabela));
         QStringList linhas;
         for (d.first(); !d.eof(); d.next()) {
@@ -60,6 +61,8 @@ inline QStringList foto()
                 if (volatil(QLatin1String(tabela), coluna)) continue;
                 QString valor = d.field(i).asString();
                 valor.replace(venda, QStringLiteral("N"));
+                if (QLatin1String(tabela) == QLatin1String("envrec"))
+                    valor.replace(relogio, QStringLiteral("hh:mm:ss"));
                 if (!valor.isEmpty()) campos << coluna + "=" + valor;
             }
             linhas << campos.join(u' ');
@@ -69,6 +72,18 @@ inline QStringList foto()
             tudo << QLatin1String(tabela) + ": " + l;
     }
     return tudo;
+}
+
+// The picture of every table a sale touches, its number as in fotode.
+inline QStringList foto()
+{
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select numero from fec_saidas"));
+    QString numero;
+    if (d.recordCount() == 1) numero = d.field(0).asString();
+    const QRegularExpression venda(numero.isEmpty() ? QStringLiteral("(?!)")
+                                                    : "\\b" + numero + "\\b");
+    return fotode(geral->conexao, tabelas, venda);
 }
 
 // What one picture has that the other has not: testsupport's diferencas.

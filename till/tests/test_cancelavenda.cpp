@@ -1,7 +1,9 @@
 // F11 on the sale screen: the open sale thrown away with an audit line per item, its work rows
-// gone and the till free; and who may do it.
+// gone and the till free; who may do it; and a PIX it took, given back first.
 #include "apoiovenda.h"
 #include "core/u_valida.h"
+#include "payments/upix.h"
+#include "testsupport/servidorhttp.h"
 
 using namespace apoiovenda;
 
@@ -106,3 +108,135 @@ TEST(CancelaVenda, AHalfRecordedSaleAndALoadedPreSaleAreReleasedToo)
 }
 
 } // namespace
+
+// F11 on a sale paid in part by PIX: the PIX goes back before the sale goes. When the manager
+// will not give it back, the provider cannot, or its payment line cannot be read, the sale
+// stays open as it was, its PIX line the record that the customer paid, and F11 again (the
+// key the box names) gives it back and cancels the sale.
+TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
+{
+    const QString aviso = QStringLiteral(
+        "Existe uma transação de pix a ser extornada que precisa da liberação do gerente");
+    const QString pergunta =
+        QStringLiteral("Validação efetuada! Deseja extornar a transação pix? ");
+    const QString devolucao = QStringLiteral(
+        "Transação PIX será estornada devido a reinicialização do sistema,\r valor do pix: 10,00");
+    enum class Falha { Gerente, Provedor, Leitura };
+    struct Caso
+    {
+        const char *descricao;
+        Falha falha;
+        QStringList textos;
+    };
+    const Caso casos[] = {
+        {"the manager refuses",
+         Falha::Gerente,
+         {aviso, "Somente usuário executivo ou gerente pode cancelar uma transação pix"}},
+        {"the provider does not give it back",
+         Falha::Provedor,
+         {aviso, pergunta, devolucao,
+          "O PIX recebido não foi estornado! Tecle F11 para tentar de novo."}},
+        {"the payment lines cannot be read", Falha::Leitura, {"Erro ao verificar PIX: "}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Loja loja(apoio::fixture("pagamento.sql") +
+                  ";\ninsert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                  "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
+        for (const char *f : {"Tfgeranfce", "Tfpdvsat", "Tfpdv2"})
+            loja.caixa.respostas[f] = [](QDialog &) { return 0; };
+        ServidorHttp internet;
+        internet.responde("GET", "/", 200, "ok", "text/plain");
+        loja.caixa.inst.escreve("servicos.ini",
+                                "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+        Tfbalcora inicio;
+        // the payment's form receives TX9; the refund's gives it back unless the provider fails
+        bool devolve = c.falha != Falha::Provedor;
+        QStringList estornos;
+        loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+            auto &p = static_cast<Tfpix &>(d);
+            if (p.ativaestorno) estornos << p.tidpix;
+            geral->tidpix = QStringLiteral("TX9");
+            geral->pixconcluido = !p.ativaestorno || devolve;
+            return 1;
+        };
+        // the manager's password for F11, then for the PIX, refused the first time
+        int senhas = 0;
+        bool recusa = c.falha == Falha::Gerente;
+        loja.caixa.respostas["Tfvalida"] = [&](QDialog &d) {
+            auto &f = static_cast<Tfvalida &>(d);
+            f.tvendedor = recusa && ++senhas == 2 ? 999 : 2;
+            return f.tvendedor;
+        };
+        auto tela = venda("18.90");
+        paga(*tela, "6");
+        paga(*tela, "10");
+        ASSERT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
+        if (c.falha == Falha::Provedor) loja.caixa.roteiro.responde(true);
+        if (c.falha == Falha::Leitura) {
+            ASSERT_TRUE(gravabanco(
+                QStringLiteral("alter table formaspdv alter column statuspix to statuspixlido")));
+        }
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+        const QStringList textos = loja.caixa.textos();
+        ASSERT_EQ(textos.size(), c.textos.size()) << s(textos.join(u'|'));
+        for (qsizetype i = 0; i < textos.size(); ++i)
+            EXPECT_TRUE(textos[i].startsWith(c.textos[i])) << s(textos[i]);
+        if (c.falha == Falha::Leitura) {
+            ASSERT_TRUE(gravabanco(
+                QStringLiteral("alter table formaspdv alter column statuspixlido to statuspix")));
+        }
+        EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
+        EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+        EXPECT_FALSE(tela->cancelouavendatoda);
+        EXPECT_TRUE(tela->isVisible());
+        EXPECT_EQ(s(tela->acompanha), "PAGAR");
+        EXPECT_EQ(tela->totalpago, m("10"));
+
+        // again, the manager and the provider willing
+        devolve = true;
+        recusa = false;
+        loja.caixa.roteiro.responde(true);
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+        EXPECT_EQ(estornos,
+                  c.falha == Falha::Provedor ? QStringList({"TX9", "TX9"}) : QStringList{"TX9"});
+        EXPECT_TRUE(tela->cancelouavendatoda);
+        EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
+        EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+        EXPECT_FALSE(tela->isVisible());
+    }
+}
+
+// The items, their audit lines and the end of the open sale go together: a removal the
+// database refuses writes no audit line, says why and leaves the sale open as it was.
+TEST(CancelaVenda, ARemovalTheDatabaseRefusesKeepsTheSaleWholeAndSaysSo)
+{
+    Loja loja;
+    loja.caixa.vendedor(2);
+    auto tela = abretela();
+    passa(*tela, "1");
+    passa(*tela, "7890000010023");
+    const int auditoria = linhas(QStringLiteral("select * from auditoria"));
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_pdvfixo 'pdv fixo'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_pdvfixo for pdv before delete as begin exception e_pdvfixo; end")));
+    tecla(tela->tcodigo, Qt::Key_F11);
+    ASSERT_EQ(loja.caixa.textos().size(), 1);
+    EXPECT_TRUE(loja.caixa.textos()[0].startsWith("Erro ao cancelar a venda: "))
+        << s(loja.caixa.textos()[0]);
+    EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 2);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_TRUE(tela->isVisible());
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_pdvfixo")));
+    tecla(tela->tcodigo, Qt::Key_F11);
+    EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria + 2);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    EXPECT_TRUE(tela->cancelouavendatoda);
+}
