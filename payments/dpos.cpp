@@ -216,6 +216,14 @@ int finalizatransacaodpos()
     return chama0(FinalizaTransacao);
 }
 
+bool temtransacaocompletadpos(const QString &tipo)
+{
+    if (tipo == QLatin1String("CREDITO")) return entradas[TransacaoCartaoCreditoCompleta];
+    if (tipo == QLatin1String("DEBITO")) return entradas[TransacaoCartaoDebitoCompleta];
+    if (tipo == QLatin1String("TICKET")) return entradas[TransacaoCartaoVoucherCompleta];
+    return false;
+}
+
 int cartaocreditocompletadpos(std::span<char> valor,
                               std::span<char> cupom,
                               std::span<char> controle,

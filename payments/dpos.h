@@ -48,7 +48,9 @@ int reimpressaocupomdpos();
 // point.
 int finalizatransacaodpos();
 // The complete card transactions: 0 approved, the control buffer then holding the
-// transaction's control number; 0 without the entry point.
+// transaction's control number; 0 without the entry point, so a caller asks first whether the
+// library has it.
+bool temtransacaocompletadpos(const QString &tipo); // "CREDITO", "DEBITO" or "TICKET"
 int cartaocreditocompletadpos(std::span<char> valor,
                               std::span<char> cupom,
                               std::span<char> controle,

@@ -49,4 +49,9 @@ QString dpossemconfirma()
     return QString::fromUtf8(caminhosgerados::dpossemconfirma);
 }
 
+QString dpossemcompletas()
+{
+    return QString::fromUtf8(caminhosgerados::dpossemcompletas);
+}
+
 } // namespace caminhosteste

@@ -24,5 +24,6 @@ QByteArray falsosat();
 QString gerenciadortef();
 QString dpos();
 QString dpossemconfirma();
+QString dpossemcompletas();
 
 } // namespace caminhosteste

@@ -178,13 +178,16 @@ int GerenciadorTeste::inicios() const
     return int(linhasarquivo(QDir(pasta).filePath(QStringLiteral("inicios.txt"))).size());
 }
 
-DriverTeste::DriverTeste(const QString &pastainstalacao, bool semconfirma)
+DriverTeste::DriverTeste(const QString &pastainstalacao, Variante variante)
     : pasta(qEnvironmentVariable("DUVELA_DPOS8_DIR"))
 {
     QDir().mkpath(pasta + "/CUPONS");
     const QString destino = QDir(pastainstalacao).filePath(QStringLiteral("dposdrv.so"));
     QFile::remove(destino);
-    QFile::copy(semconfirma ? caminhosteste::dpossemconfirma() : caminhosteste::dpos(), destino);
+    QFile::copy(variante == SemConfirma    ? caminhosteste::dpossemconfirma()
+                : variante == SemCompletas ? caminhosteste::dpossemcompletas()
+                                           : caminhosteste::dpos(),
+                destino);
 }
 
 void DriverTeste::roteiro(const QStringList &linhas) const

@@ -50,11 +50,13 @@ private:
 };
 
 // The driver installed as "dposdrv.so" in the installation folder, its folder being
-// DUVELA_DPOS8_DIR (set by the caller).
+// DUVELA_DPOS8_DIR (set by the caller): whole, or without "ConfirmaCartao", or without the
+// three complete transactions.
 class DriverTeste
 {
 public:
-    explicit DriverTeste(const QString &pastainstalacao, bool semconfirma = false);
+    enum Variante { Completo, SemConfirma, SemCompletas };
+    explicit DriverTeste(const QString &pastainstalacao, Variante variante = Completo);
     void roteiro(const QStringList &linhas) const;
     void libera() const;
     bool aguardatravado(int ms = 20000) const;

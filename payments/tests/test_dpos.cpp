@@ -67,7 +67,8 @@ TEST(Dpos, TheLibraryIsBoundByNameAndALibraryWithoutConfirmaCartaoRefusesTheConf
     for (bool semconfirma : {false, true}) {
         SCOPED_TRACE(semconfirma);
         Loja loja;
-        DriverTeste driver(loja.inst.pasta(), semconfirma);
+        DriverTeste driver(loja.inst.pasta(),
+                           semconfirma ? DriverTeste::SemConfirma : DriverTeste::Completo);
         driver.roteiro({"CREDITO aprova controle=000321"});
         vendido("000321");
         EXPECT_EQ(driver.razao(), QStringList{"000321 CREDITO CONFIRMADA"});
@@ -165,7 +166,8 @@ TEST(Dpos, TheFormCancelsByTheLastSixDigitsPrintsTheReceiptAndConfirmsIt)
         SCOPED_TRACE(std::string(c.numero) + (c.semconfirma ? " sem ConfirmaCartao" : "") +
                      (c.confirmacao ? c.confirmacao : ""));
         Loja loja(c.confirmacao ? 100 : 10);
-        DriverTeste driver(loja.inst.pasta(), c.semconfirma);
+        DriverTeste driver(loja.inst.pasta(),
+                           c.semconfirma ? DriverTeste::SemConfirma : DriverTeste::Completo);
         driver.roteiro({"CREDITO aprova controle=000123"});
         vendido("000123");
         if (c.confirmacao) driver.roteiro({QString::fromLatin1(c.confirmacao)});

@@ -10,7 +10,8 @@
 // Without a line, a call is approved. Its ledger, "razao.txt", holds one line per transaction:
 // "control;kind;value;state;original", the state APROVADA (not confirmed), CONFIRMADA, DESFEITA
 // or CANCELADA. FinalizaTransacao undoes what was not confirmed. Built without
-// SEM_CONFIRMA_CARTAO it exports "ConfirmaCartao" too.
+// SEM_CONFIRMA_CARTAO it exports "ConfirmaCartao" too, and without SEM_TRANSACOES_COMPLETAS the
+// three complete transactions.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -144,7 +145,7 @@ void segura()
     fs::remove(pasta() / "libera");
 }
 
-int transacao(const std::string &tipo, const char *valor, char *controle)
+[[maybe_unused]] int transacao(const std::string &tipo, const char *valor, char *controle)
 {
     const Passo p = roteiro(tipo);
     if (p.acao == "recusa") {
@@ -289,6 +290,7 @@ DPOS int FinalizaTransacao()
     return 0;
 }
 
+#ifndef SEM_TRANSACOES_COMPLETAS
 DPOS int TransacaoCartaoCreditoCompleta(
     char *valor, char *, char *controle, char *, char *, char *, char *, char *, char *)
 {
@@ -314,3 +316,4 @@ DPOS int TransacaoCartaoVoucherCompleta(char *valor, char *, char *controle, cha
 {
     return transacao("VOUCHER", valor, controle);
 }
+#endif

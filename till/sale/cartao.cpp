@@ -129,6 +129,11 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
         erro("Tipo de cartão não aceito pelo TEF dedicado: " + tipo);
         return false;
     }
+    // Without its entry point the library "answers" 0, which is no approval.
+    if (!temtransacaocompletadpos(tipo)) {
+        erro("O módulo TEF dedicado não faz a transação de " + tipo);
+        return false;
+    }
     for (;;) {
         // The driver's text arguments, built again for every attempt.
         Buffer bvalor, bcupom, bcontrole, boperacao, bparcelas, btexto1, bzero, bpermite,
@@ -179,9 +184,17 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
                                          ddata, dcampo1, dcampo2, dpermite, dreservado);
         else
             resultado = cartaovouchercompletadpos(bvalor, bcupom, bcontrole, breservado);
+        const QString controle = QString::fromLatin1(bcontrole.data()).trimmed();
+        if (resultado == 0 && (controle.isEmpty() || controle == QLatin1String("0"))) {
+            // An approval that names no transaction can be neither confirmed nor cancelled:
+            // the set's end undoes whatever the driver did, as for a row not written.
+            erro(QStringLiteral("O TEF dedicado não informou o número de controle da transação: "
+                                "o pagamento não foi aceito"));
+            if (!t.passoutef(QStringLiteral("DESTAXA"))) t.desfaztefd();
+            return false;
+        }
         if (resultado == 0) {
             // Approved: the receipt captured into the tef row, the lists of the sale's cards.
-            const QString controle = QString::fromLatin1(bcontrole.data()).trimmed();
             const QString sql = inseretefdedicado(geral->datahoje, agora(), valor, controle, tipo,
                                                   t.capturacupom(controle));
             if (!gravabanco(sql)) {

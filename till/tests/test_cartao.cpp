@@ -381,6 +381,52 @@ TEST(Cartao, WithoutTheDriverLibraryTheDedicatedLineIsGivenUp)
     EXPECT_TRUE(tela->isVisible());
 }
 
+// A driver that cannot make the card's transaction, or "approves" one without naming it, takes
+// no money: the line is given up with the reason, nothing is recorded as paid by card, and what
+// the driver did is undone as the set ends.
+TEST(Cartao, ADedicatedApprovalWithoutATransactionIsRefused)
+{
+    struct Caso
+    {
+        const char *descricao;
+        DriverTeste::Variante variante;
+        const char *texto;
+        QStringList razao;
+    };
+    const Caso casos[] = {
+        {"the library lacks the complete transactions",
+         DriverTeste::SemCompletas,
+         "O módulo TEF dedicado não faz a transação de CREDITO",
+         {}},
+        {"the control number left at 0",
+         DriverTeste::Completo,
+         "O TEF dedicado não informou o número de controle da transação: o pagamento não foi "
+         "aceito",
+         {"0 CREDITO DESFEITA"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Cartao loja;
+        DriverTeste driver(loja.caixa.inst.pasta(), c.variante);
+        driver.roteiro({"CREDITO aprova controle=0"});
+        auto tela = venda("18.90");
+        paga(*tela, "6");
+        paga(*tela, "18,90");
+        EXPECT_EQ(loja.textos(), QStringList{QString::fromUtf8(c.texto)});
+        EXPECT_EQ(driver.razao(), c.razao);
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        EXPECT_EQ(valor("select count(*) from tef"), "0");
+        EXPECT_EQ(tela->totalpago, Money());
+        EXPECT_FALSE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+        EXPECT_TRUE(tela->isVisible());
+        // the sale goes on in cash
+        paga(*tela, "1");
+        paga(*tela, "18,90");
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(valor("select list(codtipo) from tipovend"), "1");
+    }
+}
+
 TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
 {
     struct Caso
