@@ -4,6 +4,7 @@
 #include "apoiovenda.h"
 #include "core/gravacao.h"
 #include "core/rotinas.h"
+#include "payments/dpos.h"
 #include "payments/upix.h"
 #include "platform/printer/bibliotecaimpressora.h"
 #include "saledialogs/updv3.h"
@@ -555,6 +556,8 @@ TEST(Pagamento, F8AfterAReceivedPixIsRefusedAndKeepsThePayments)
 TEST(Pagamento, ADedicatedCardTheDriverDoesNotConfirmClosesInError)
 {
     Pagamento loja("update param set caminhoredeorcamento='c:\\duvela\\tef.prn'");
+    // No driver in this installation, whatever an earlier test of the process left loaded.
+    descarregadpos();
     auto tela = venda("18.90");
     // A card taken by the dedicated driver in this sale (the screen's opening clears them).
     ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,nsu,tipocartao) "
