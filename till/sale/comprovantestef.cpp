@@ -1,9 +1,11 @@
 // The TEF receipts: captured into each tef row when the transaction is approved, and printed
-// on the receipt printer once the sale is paid, with the paper cut between the establishment's
-// and the customer's copies.
+// on the receipt printer once the sale is paid (through the printer library when the settings
+// name one of its models), with the paper cut between the establishment's and the customer's
+// copies.
 #include "ubalcora1.h"
 
 #include "core/dispositivos.h"
+#include "core/erros.h"
 #include "core/esperapar.h"
 #include "core/flags.h"
 #include "core/mensagens.h"
@@ -14,6 +16,7 @@
 #include "gaveta.h"
 #include "payments/tefdiscado.h"
 #include "payments/uuntefd.h"
+#include "platform/printer/bibliotecaimpressora.h"
 #include "ubalcora.h"
 
 #include <QLabel>
@@ -22,10 +25,28 @@ namespace {
 
 const QString corte = QStringLiteral("CORTEDEPAPEL");
 
-// One print of a part of the receipt: 1 printed, 2 not.
+// A part on the receipt printer the printer library drives, as the non-fiscal receipt goes:
+// 1 printed, 2 not.
+int imprimenabiblioteca(const QString &texto)
+{
+    if (!abreimpressoranaofiscal()) {
+        erro(QStringLiteral("Erro de conexão com impressora não fiscal"));
+        return 2;
+    }
+    try {
+        return FormataTX(texto + QStringLiteral("\r\n"), 2, 0, 0, 0, 0) == 1 ? 1 : 2;
+    } catch (const std::exception &e) {
+        aviso("Erro na impressão do cupom tef " + textoerro(e));
+        return 2;
+    }
+}
+
+// One print of a part of the receipt: 1 printed, 2 not. A target naming a printer model is that
+// printer, never a file of its name.
 int imprimeparte(const QStringList &linhas, const QString &destino)
 {
     const QString texto = linhas.join(QStringLiteral("\r\n"));
+    if (modeloimpressoranaofiscal(destino)) return imprimenabiblioteca(texto);
     if (!destino.isEmpty()) return imprimecupomtef(texto, destino);
     return imprimetexto(false, texto,
                         parametro(geral->clientparam2, QStringLiteral("impressoranfce")).trimmed());
@@ -33,6 +54,10 @@ int imprimeparte(const QStringList &linhas, const QString &destino)
 
 void cortapapeldestino(const QString &destino)
 {
+    if (modeloimpressoranaofiscal(destino)) {
+        guilhotina();
+        return;
+    }
     try {
         if (!cortapapel(QStringLiteral("DARUMA"), destino))
             cortapapel(QStringLiteral("BEMATECH"), destino);

@@ -8,6 +8,7 @@
 #include "core/pausa.h"
 #include "payments/dpos.h"
 #include "payments/uprocessatef.h"
+#include "platform/printer/bibliotecaimpressora.h"
 #include "testsupport/perifericostef.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
@@ -598,4 +599,46 @@ TEST(Cartao, TheReceiptsPrintInTheirPartsAndCopiesAndAFailedPrintCanBeGivenUp)
     EXPECT_EQ(tela->imprimetef(), 1);
     EXPECT_EQ(tela->jaimprimiu, 1);
     EXPECT_TRUE(loja.disse(QStringLiteral("Impressora não responde. Tentar novamente ?")));
+}
+
+// Settings that name a printer of the printer library: the receipt goes to that printer's
+// port through the library, each part in the normal letter and cut, never to a file named
+// after the model; a printer that cannot be reached is told, and the retry is offered.
+TEST(Cartao, TheReceiptsOfALibraryPrinterGoToItsPortOrSayTheyDidNotPrint)
+{
+    const QByteArray normal("\x1b!\x00", 3);
+    const auto parte = [&](const char *texto) {
+        return normal + QByteArray(texto) + "\r\n" + normal + "\x1bm";
+    };
+    QFile::remove(QStringLiteral("MP 4200 TH"));
+    {
+        Cartao loja;
+        loja.caixa.inst.escreve("portas.ini",
+                                "[PORTAS]\r\nCOM3=" + loja.impressora.escravo() + "\r\n");
+        loja.ajusta(QStringLiteral(
+            "update param set caminhoredeorcamento='MP 4200 TH', portaorcamento='COM3'"));
+        auto tela = abretela();
+        ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,texto) "
+                                              "values('DESTAXA',5,'L1\r\nCORTEDEPAPEL\r\nL2')")));
+        EXPECT_EQ(tela->imprimetef(), 0);
+        EXPECT_EQ(loja.impressora.letudo(), parte("L1\r\n ") + parte("L2\r\n \r\n \r\n "));
+        EXPECT_EQ(s(tela->MENSAGEM2->text()), "Impressão OK");
+        EXPECT_TRUE(loja.textos().isEmpty()) << s(loja.textos().join(u'|'));
+    }
+    {
+        Cartao loja;
+        loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nCOM3=c:\\duvela\\nao\\existe.bin\r\n");
+        loja.ajusta(QStringLiteral(
+            "update param set caminhoredeorcamento='MP 4200 TH', portaorcamento='COM3'"));
+        auto tela = abretela();
+        ASSERT_TRUE(gravabanco(
+            QStringLiteral("insert into tef(tipodotef,valor,texto) values('DESTAXA',5,'A')")));
+        loja.caixa.roteiro.responde(false);
+        EXPECT_EQ(tela->imprimetef(), 1);
+        EXPECT_EQ(tela->jaimprimiu, 1);
+        EXPECT_EQ(loja.textos(), QStringList({"Erro de conexão com impressora não fiscal",
+                                              "Impressora não responde. Tentar novamente ?"}));
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("MP 4200 TH")));
+    FechaPorta();
 }
