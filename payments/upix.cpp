@@ -518,12 +518,16 @@ void Tfpix::bgerarClick()
     try {
         criacobranca();
     } catch (const std::exception &e) {
-        // a charge the customer cannot be shown is not left payable behind the closed form
+        // A charge the customer cannot be shown is not left payable behind the closed form: the
+        // provider is asked beside the screen, as for every call; one it could not revise now
+        // waits for the next start.
         if (!fFluxoDados.TxID.isEmpty()) {
-            pix::Cobranca removida;
-            marca(fFluxoDados.TxID, m_psp->revisacobranca(fFluxoDados.TxID, removida)
-                                        ? canceladotexto
-                                        : statuspixpendente);
+            const QString txid = fFluxoDados.TxID;
+            const bool revisada = chamapsp([txid](pix::ProvedorPix &p) {
+                pix::Cobranca removida;
+                return p.revisacobranca(txid, removida);
+            });
+            marca(txid, revisada ? canceladotexto : statuspixpendente);
         }
         erro("2) Erro ao gerar PIX! " + semconexao + textoerro(e));
         done(0);

@@ -134,26 +134,29 @@ void PspTeste::registracobranca(const std::string &txid)
         }
         if (pagou) registrapix(txid);
     });
-    srv.responde("PATCH", caminho, [this, txid](const httplib::Request &req, httplib::Response &res) {
-        std::lock_guard t(m);
-        Cobranca &c = m_cobrancas[txid];
-        if (falhaRevisao) {
-            res.status = falhaRevisao;
-            res.set_content(R"({"title":"Falha","detail":"revisão recusada"})", "application/json");
-            return;
-        }
-        const Json corpo = Json::parse(req.body, nullptr, false);
-        if (c.status != "ATIVA" || !corpo.is_object() ||
-            corpo.value("status", "") != "REMOVIDA_PELO_USUARIO_RECEBEDOR") {
-            res.status = 400;
-            res.set_content(R"({"title":"Cobrança não pode ser revisada","detail":"status )" +
-                                c.status + R"("})",
-                            "application/json");
-            return;
-        }
-        c.status = "REMOVIDA_PELO_USUARIO_RECEBEDOR";
-        res.set_content(json(c).dump(), "application/json");
-    });
+    srv.responde(
+        "PATCH", caminho, [this, txid](const httplib::Request &req, httplib::Response &res) {
+            if (esperaRevisao > 0) srv.espera(esperaRevisao);
+            std::lock_guard t(m);
+            Cobranca &c = m_cobrancas[txid];
+            if (falhaRevisao) {
+                res.status = falhaRevisao;
+                res.set_content(R"({"title":"Falha","detail":"revisão recusada"})",
+                                "application/json");
+                return;
+            }
+            const Json corpo = Json::parse(req.body, nullptr, false);
+            if (c.status != "ATIVA" || !corpo.is_object() ||
+                corpo.value("status", "") != "REMOVIDA_PELO_USUARIO_RECEBEDOR") {
+                res.status = 400;
+                res.set_content(R"({"title":"Cobrança não pode ser revisada","detail":"status )" +
+                                    c.status + R"("})",
+                                "application/json");
+                return;
+            }
+            c.status = "REMOVIDA_PELO_USUARIO_RECEBEDOR";
+            res.set_content(json(c).dump(), "application/json");
+        });
 }
 
 void PspTeste::registrapix(const std::string &txid)

@@ -170,23 +170,72 @@ TEST(Pix, ASicoobChargeOverMutualTlsIsRecordedShownAndPolledUntilPaid)
     EXPECT_FALSE(registro.contains("tok-1"));
 }
 
-TEST(Pix, AChargeWhoseCodeCannotBeShownIsRevisedAwayAndTheFormCloses)
+// A charge whose code cannot be drawn is revised away beside the screen, as every call to the
+// provider goes: while the provider holds the revision the wait counts its seconds and Esc
+// leaves it, the charge then left pending for the next start. The form closes either way.
+TEST(Pix, AChargeWhoseCodeCannotBeShownIsRevisedAwayBesideTheScreenAndTheFormCloses)
 {
-    Loja loja;
-    loja.psp.codigoForcado = std::string(8000, '9'); // beyond what a QR Code holds
-    auto f = loja.forma();
-    roda(*f);
-    EXPECT_TRUE(f->encerrado());
-    const QStringList t = textos(loja.roteiro);
-    ASSERT_EQ(t.size(), 1);
-    EXPECT_TRUE(t.front().startsWith(
-        "2) Erro ao gerar PIX! Possivelmente você está sem internet ou seu banco está offline:  "))
-        << s(t.front());
-    ASSERT_EQ(loja.psp.txids().size(), 1u);
-    EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status,
-              "REMOVIDA_PELO_USUARIO_RECEBEDOR");
-    EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX CANCELADO");
-    EXPECT_FALSE(geral->pixconcluido);
+    const QString falha = QStringLiteral(
+        "2) Erro ao gerar PIX! Possivelmente você está sem internet ou seu banco está offline:  ");
+    struct Caso
+    {
+        const char *descricao;
+        bool segura; // the provider holds the revision; the operator leaves the wait
+        QStringList textos;
+        const char *cobranca;
+        const char *statuspix;
+    };
+    const Caso casos[] = {
+        {"revised", false, {falha}, "REMOVIDA_PELO_USUARIO_RECEBEDOR", "PIX CANCELADO"},
+        {"the revision held, Esc",
+         true,
+         {"Deseja realmente Cancelar a Cobrança?", falha},
+         "ATIVA",
+         "PIX PENDENTE"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Loja loja;
+        loja.psp.codigoForcado = std::string(8000, '9'); // beyond what a QR Code holds
+        if (c.segura) loja.psp.esperaRevisao = 60000;
+        auto f = loja.forma();
+        bool saiu = false;
+        qsizetype inicio = -1;
+        QTimer olha;
+        olha.setInterval(5);
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            if (inicio < 0 && loja.psp.pedidos("PATCH", "/pix/api/v2/cob/") > 0)
+                inicio = qsizetype(loja.roteiro.aguardes().size());
+            if (inicio < 0 || saiu) return;
+            // the seconds of the revision's wait moved on: the operator gives up
+            QStringList vistos;
+            const auto &a = loja.roteiro.aguardes();
+            for (auto it = a.begin() + inicio; it != a.end(); ++it)
+                if (it->startsWith(QLatin1String("Aguardando o PSP")) && !vistos.contains(*it))
+                    vistos << *it;
+            if (vistos.size() >= 3) {
+                saiu = true;
+                QTest::keyClick(f.get(), Qt::Key_Escape);
+            }
+        });
+        if (c.segura) {
+            loja.roteiro.responde(true);
+            olha.start();
+        }
+        roda(*f);
+        olha.stop();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(saiu, c.segura);
+        EXPECT_TRUE(f->encerrado());
+        const QStringList t = textos(loja.roteiro);
+        ASSERT_EQ(t.size(), c.textos.size()) << s(t.join('|'));
+        for (qsizetype i = 0; i < t.size(); ++i)
+            EXPECT_TRUE(t[i].startsWith(c.textos[i])) << s(t[i]);
+        ASSERT_EQ(loja.psp.txids().size(), 1u);
+        EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status, c.cobranca);
+        EXPECT_EQ(s(valor("select statuspix from tipovorc")), c.statuspix);
+        EXPECT_FALSE(geral->pixconcluido);
+    }
 }
 
 TEST(Pix, AChargeThatCannotBeMadeSaysWhyAndContactsNobodyWithoutAnAddress)
