@@ -744,8 +744,12 @@ bool verificatefpendente(bool guarda)
                        "tipodotef in (" +
                        quoted(poscontrole) + "," + quoted(pospedido) +
                        ") and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
-    } catch (const std::exception &) {
-        return true;
+    } catch (const std::exception &e) {
+        // Unread, a charge may still be on the terminal: the caller must not go on as if none
+        // were, and whatever row there is stays for the next start.
+        gravalog("verificatefpendente: " + textoerro(e));
+        erro("Não foi possível verificar as transações pendentes da maquininha: " + textoerro(e));
+        return false;
     }
     if (pendentes.isEmpty()) return true;
     const int n = pendentes.recordCount();

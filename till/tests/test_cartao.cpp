@@ -642,3 +642,62 @@ TEST(Cartao, TheReceiptsOfALibraryPrinterGoToItsPortOrSayTheyDidNotPrint)
     EXPECT_FALSE(QFile::exists(QStringLiteral("MP 4200 TH")));
     FechaPorta();
 }
+
+// F11 on a sale paid in part on the terminal: its charges are reversed before the sale goes. A
+// tef table that cannot be read leaves no way to know what the terminal holds: the operator is
+// told and the sale stays open with its charge; F11 again, once it can be read, reverses it.
+TEST(Cartao, ATerminalChargeThatCannotBeCheckedKeepsTheCancelledSaleOpen)
+{
+    Cartao loja;
+    ServidorHttp servico;
+    std::atomic<int> estornos = 0;
+    servico.responde("GET", "/", 200, "ok", "text/plain");
+    servico.responde(
+        "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+            const auto tem = [&](const char *t) { return req.body.find(t) != std::string::npos; };
+            if (tem("\"estornar\"")) ++estornos;
+            std::string r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
+                            std::string(estornos > 0 ? "EST" : "CNC") + "\"}}";
+            if (tem("\"gerar\"") || tem("\"estornar\""))
+                r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+            res.set_content(r, "application/json");
+        });
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
+    geral->urlapitef = servico.url("/");
+    loja.caixa.vendedor(2);
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "10");
+    ASSERT_EQ(valor("select tipodotef||' '||texto from tef"), "POS CONTROLE C1");
+    const QString pergunta = QStringLiteral("Você efetuou uma transação na maquininha e quer "
+                                            "finalizar essa venda, tem certeza disso? ");
+    const QString naterminal =
+        QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("alter table tef alter column texto to textolido")));
+    loja.caixa.roteiro.responde(true);
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    ASSERT_TRUE(gravabanco(QStringLiteral("alter table tef alter column textolido to texto")));
+    const QStringList textos = loja.textos();
+    ASSERT_EQ(textos.size(), 3) << s(textos.join(u'|'));
+    EXPECT_EQ(textos[0], pergunta);
+    EXPECT_EQ(textos[1], naterminal);
+    EXPECT_TRUE(
+        textos[2].startsWith("Não foi possível verificar as transações pendentes da maquininha: "))
+        << s(textos[2]);
+    EXPECT_EQ(estornos, 0);
+    EXPECT_EQ(valor("select tipodotef||' '||texto from tef"), "POS CONTROLE C1");
+    EXPECT_EQ(valor("select count(*) from pdv"), "1");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_TRUE(tela->isVisible());
+
+    loja.caixa.roteiro.responde(true);
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    EXPECT_EQ(estornos, 1);
+    EXPECT_TRUE(tela->cancelouavendatoda);
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_EQ(valor("select count(*) from pdv"), "0");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+}
