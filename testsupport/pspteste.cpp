@@ -137,6 +137,7 @@ void PspTeste::registracobranca(const std::string &txid)
     srv.responde(
         "PATCH", caminho, [this, txid](const httplib::Request &req, httplib::Response &res) {
             if (esperaRevisao > 0) srv.espera(esperaRevisao);
+            if (srv.parando()) return;
             std::lock_guard t(m);
             Cobranca &c = m_cobrancas[txid];
             if (falhaRevisao) {

@@ -71,6 +71,9 @@ public:
     // For slow replies: sleeps in a handler, but wakes at once when the server stops, so a
     // test never waits for a sleeping handler at its end.
     void espera(int ms);
+    // The server is going down: a handler woken from its sleep touches nothing more of its
+    // test, which may be gone.
+    bool parando() const { return m_parando; }
 
     // TLS material, PEM texts (empty without TLS).
     QByteArray autoridade() const { return m_autoridade; }
