@@ -610,34 +610,30 @@ TEST(Cartao, TheReceiptsOfALibraryPrinterGoToItsPortOrSayTheyDidNotPrint)
     const auto parte = [&](const char *texto) {
         return normal + QByteArray(texto) + "\r\n" + normal + "\x1bm";
     };
+    const QString semconexao = QStringLiteral("Erro de conexão com impressora não fiscal");
     QFile::remove(QStringLiteral("MP 4200 TH"));
-    {
+    for (const bool alcanca : {true, false}) {
+        SCOPED_TRACE(alcanca ? "the printer at its port" : "a port that does not open");
         Cartao loja;
-        loja.caixa.inst.escreve("portas.ini",
-                                "[PORTAS]\r\nCOM3=" + loja.impressora.escravo() + "\r\n");
+        const QString porta =
+            alcanca ? loja.impressora.escravo() : QStringLiteral("c:\\duvela\\nao\\existe.bin");
+        loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nCOM3=" + porta + "\r\n");
         loja.ajusta(QStringLiteral(
             "update param set caminhoredeorcamento='MP 4200 TH', portaorcamento='COM3'"));
         auto tela = abretela();
         ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,texto) "
                                               "values('DESTAXA',5,'L1\r\nCORTEDEPAPEL\r\nL2')")));
-        EXPECT_EQ(tela->imprimetef(), 0);
-        EXPECT_EQ(loja.impressora.letudo(), parte("L1\r\n ") + parte("L2\r\n \r\n \r\n "));
-        EXPECT_EQ(s(tela->MENSAGEM2->text()), "Impressão OK");
-        EXPECT_TRUE(loja.textos().isEmpty()) << s(loja.textos().join(u'|'));
-    }
-    {
-        Cartao loja;
-        loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nCOM3=c:\\duvela\\nao\\existe.bin\r\n");
-        loja.ajusta(QStringLiteral(
-            "update param set caminhoredeorcamento='MP 4200 TH', portaorcamento='COM3'"));
-        auto tela = abretela();
-        ASSERT_TRUE(gravabanco(
-            QStringLiteral("insert into tef(tipodotef,valor,texto) values('DESTAXA',5,'A')")));
-        loja.caixa.roteiro.responde(false);
-        EXPECT_EQ(tela->imprimetef(), 1);
-        EXPECT_EQ(tela->jaimprimiu, 1);
-        EXPECT_EQ(loja.textos(), QStringList({"Erro de conexão com impressora não fiscal",
-                                              "Impressora não responde. Tentar novamente ?"}));
+        if (!alcanca) loja.caixa.roteiro.responde(false);
+        EXPECT_EQ(tela->imprimetef(), alcanca ? 0 : 1);
+        if (alcanca) {
+            EXPECT_EQ(loja.impressora.letudo(), parte("L1\r\n ") + parte("L2\r\n \r\n \r\n "));
+            EXPECT_EQ(s(tela->MENSAGEM2->text()), "Impressão OK");
+            EXPECT_TRUE(loja.textos().isEmpty()) << s(loja.textos().join(u'|'));
+        } else {
+            EXPECT_EQ(tela->jaimprimiu, 1);
+            EXPECT_EQ(loja.textos(), QStringList({semconexao, semconexao,
+                                                  "Impressora não responde. Tentar novamente ?"}));
+        }
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("MP 4200 TH")));
     FechaPorta();

@@ -5,39 +5,21 @@
 // manager's validation, and a sale the next screen finds open again is thrown away once more.
 // The PIX is given back once and the sale goes once: the provider's ledger and every table the
 // cancellation touches are compared with what the uninterrupted cancellation leaves.
+#include "apoiopix.h"
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/pausa.h"
-#include "core/sqltext.h"
-#include "payments/upix.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/pspteste.h"
 #include "testsupport/servidorhttp.h"
 
-#include <QThread>
-#include <QTimer>
-
 using namespace apoiovenda;
+using apoiopix::rodapix;
 
 namespace {
 
 const char *variavel = "BALCORA_QUEDA_CANCELAPIX";
 const char *marca = "CORTE-AQUI";
-
-// The PIX form as its timers run it, a moment apart, until it closes.
-int rodapix(QDialog &d)
-{
-    auto &f = static_cast<Tfpix &>(d);
-    f.FormShow();
-    if (f.tempoestorno->isActive()) f.tempoestornoTimer();
-    if (f.tempoinicio->isActive()) f.tempoinicioTimer();
-    for (int i = 0; i < 3000 && !f.encerrado(); ++i) {
-        QThread::msleep(10);
-        if (!f.tmConsultarPagto->isActive()) break;
-        f.tmConsultarPagtoTimer();
-    }
-    return f.result();
-}
 
 // The manager, for the password of F11 and for the PIX's refund.
 int gerente(QDialog &d)
@@ -118,16 +100,7 @@ struct Instalacao
         internet.responde("GET", "/", 200, "ok", "text/plain");
         psp.configura(caixa.inst, "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
         psp.pagaNaConsulta = 2;
-        // straight to the database: the script runner takes the PEM lines for comments
-        criageral();
-        EXPECT_TRUE(gravabanco(
-            "insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,chaveprivada,"
-            "arquivocertificado) values(8,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-sicoob',"
-            "'chave@loja.com.br'," +
-            quoted(QString::fromUtf8(psp.srv.chaveCliente())) + "," +
-            quoted(QString::fromUtf8(psp.srv.certificadoCliente())) + ")"));
-        delete geral;
-        geral = nullptr;
+        apoiopix::formapix(psp);
     }
 
     apoio::Caixa caixa;

@@ -4,43 +4,21 @@
 // may pay after the kill. Then F5 runs its checks with the manager's validation. No PIX paid
 // is kept without the sale that took it, none is paid back twice: the provider's ledger and
 // the tables are compared with what the uninterrupted sale leaves.
+#include "apoiopix.h"
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/pausa.h"
-#include "core/sqltext.h"
-#include "payments/upix.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/pspteste.h"
 #include "testsupport/servidorhttp.h"
 
-#include <QThread>
-#include <QTimer>
-
 using namespace apoiovenda;
+using apoiopix::rodapix;
 
 namespace {
 
 const char *variavel = "BALCORA_QUEDA_PIX";
 const char *marca = "CORTE-AQUI";
-
-// The PIX form as its timers run it, a moment apart, until it closes.
-int rodapix(QDialog &d)
-{
-    auto &f = static_cast<Tfpix &>(d);
-    f.FormShow();
-    if (f.tempoestorno->isActive()) f.tempoestornoTimer();
-    if (f.tempoinicio->isActive()) f.tempoinicioTimer();
-    for (int i = 0; i < 3000 && !f.encerrado(); ++i) {
-        QThread::msleep(10);
-        if (f.tmConsultarPagto->isActive())
-            f.tmConsultarPagtoTimer();
-        else if (f.tempogetsafe2pay->isActive())
-            f.tempogetsafe2payTimer();
-        else
-            break;
-    }
-    return f.result();
-}
 
 } // namespace
 
@@ -104,16 +82,7 @@ struct Instalacao
         internet.responde("GET", "/", 200, "ok", "text/plain");
         psp.configura(caixa.inst, gateway.secao() + "[SERVICOS]\r\ntesteinternet=" +
                                       internet.url("/") + "\r\n");
-        // straight to the database: the script runner takes the PEM lines for comments
-        criageral();
-        EXPECT_TRUE(gravabanco(
-            "insert into formas(codigo,tipo,formanfe,psppix,clientid,chavepix,chaveprivada,"
-            "arquivocertificado) values(8,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-sicoob',"
-            "'chave@loja.com.br'," +
-            quoted(QString::fromUtf8(psp.srv.chaveCliente())) + "," +
-            quoted(QString::fromUtf8(psp.srv.certificadoCliente())) + ")"));
-        delete geral;
-        geral = nullptr;
+        apoiopix::formapix(psp);
         caixa.local("insert into formas(codigo,tipo,formanfe,psppix,clientid) values(9,"
                     "'PIX SAFE2PAY','17-PAGTO (PIX)','safe2pay','chave-api-1')");
     }
