@@ -71,8 +71,8 @@ public:
     std::atomic<int> esperaCriacao = 0; // ms a made charge's answer is held (a late one)
     std::atomic<int> esperaDevolucao = 0; // ms a made refund's answer is held
     std::atomic<int> falhaRevisao = 0;
-    std::atomic<int> esperaRevisao = 0; // ms a revision is held before it is made (past the
-                                        // test, never)
+    // ms a revision is held before it is made (past the test, never)
+    std::atomic<int> esperaRevisao = 0;
 
     std::string ultimoFormularioToken;
 

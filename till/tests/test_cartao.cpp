@@ -74,6 +74,31 @@ public:
         geral->urlapitef = servico->url("/");
         return servico;
     }
+    // The same service for a charge that is paid ("CNC") until a reversal is asked for, counted
+    // in `estornos` when the service takes it (`reverte`), and reversed ("EST") after.
+    std::unique_ptr<ServidorHttp> terminalqueestorna(std::atomic<int> &estornos,
+                                                     bool reverte = true)
+    {
+        auto servico = std::make_unique<ServidorHttp>();
+        servico->responde("GET", "/", 200, "ok", "text/plain");
+        servico->responde(
+            "POST", "/transacao",
+            [&estornos, reverte](const httplib::Request &req, httplib::Response &res) {
+                const auto tem = [&](const char *t) {
+                    return req.body.find(t) != std::string::npos;
+                };
+                if (tem("\"estornar\"") && reverte) ++estornos;
+                std::string r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
+                                std::string(estornos > 0 ? "EST" : "CNC") + "\"}}";
+                if (tem("\"gerar\""))
+                    r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+                res.set_content(r, "application/json");
+            });
+        caixa.inst.escreve("servicos.ini",
+                           "[SERVICOS]\r\ntesteinternet=" + servico->url("/") + "\r\n");
+        geral->urlapitef = servico->url("/");
+        return servico;
+    }
     bool disse(const QString &texto) const { return textos().contains(texto); }
 
     PseudoTerminal impressora;
@@ -477,24 +502,8 @@ TEST(Cartao, ATerminalChargeWhoseLineIsRefusedIsReversedBeforeTheOperatorIsTold)
     for (const bool reverte : {true, false}) {
         SCOPED_TRACE(reverte ? "reversed" : "the service will not reverse it now");
         Cartao loja;
-        ServidorHttp servico;
         std::atomic<int> estornos = 0;
-        servico.responde("GET", "/", 200, "ok", "text/plain");
-        servico.responde(
-            "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
-                const auto tem = [&](const char *t) {
-                    return req.body.find(t) != std::string::npos;
-                };
-                if (tem("\"estornar\"") && reverte) ++estornos;
-                std::string r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
-                                std::string(estornos > 0 ? "EST" : "CNC") + "\"}}";
-                if (tem("\"gerar\""))
-                    r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
-                res.set_content(r, "application/json");
-            });
-        loja.caixa.inst.escreve("servicos.ini",
-                                "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
-        geral->urlapitef = servico.url("/");
+        const auto servico = loja.terminalqueestorna(estornos, reverte);
         ASSERT_TRUE(recusalinhaspagamento());
         // the terminal's form as its timers run it; a reversal is seen with what was told by then
         int ditosnoestorno = -1;
@@ -645,22 +654,8 @@ TEST(Cartao, TheReceiptsOfALibraryPrinterGoToItsPortOrSayTheyDidNotPrint)
 TEST(Cartao, ATerminalChargeThatCannotBeCheckedKeepsTheCancelledSaleOpen)
 {
     Cartao loja;
-    ServidorHttp servico;
     std::atomic<int> estornos = 0;
-    servico.responde("GET", "/", 200, "ok", "text/plain");
-    servico.responde(
-        "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
-            const auto tem = [&](const char *t) { return req.body.find(t) != std::string::npos; };
-            if (tem("\"estornar\"")) ++estornos;
-            std::string r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")" +
-                            std::string(estornos > 0 ? "EST" : "CNC") + "\"}}";
-            if (tem("\"gerar\"") || tem("\"estornar\""))
-                r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
-            res.set_content(r, "application/json");
-        });
-    loja.caixa.inst.escreve("servicos.ini",
-                            "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
-    geral->urlapitef = servico.url("/");
+    const auto servico = loja.terminalqueestorna(estornos);
     loja.caixa.vendedor(2);
     auto tela = venda("18.90");
     paga(*tela, "7");
