@@ -181,6 +181,10 @@ RelatorioModelos constroimodelos(const QString &pasta)
         if (!QFile::copy(de, alvo))
             throw std::runtime_error(("não consegui gravar " + alvo).toStdString());
         defineescritaforcada(alvo, true);
+        // The engine makes its files for its owner and group alone; a store's till runs as a
+        // user of its own, who must read the templates to make its databases from them.
+        QFile::setPermissions(alvo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther);
     }
     rel.milissegundos = relogio.elapsed();
     return rel;

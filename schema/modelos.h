@@ -27,8 +27,9 @@ struct RelatorioModelos
     qint64 milissegundos = 0;
 };
 
-// Builds the three templates into `pasta`, replacing what is there. Works in a temporary
-// installation folder of its own and leaves the shared data module as it found it (none).
+// Builds the three templates into `pasta`, replacing what is there, readable by every user.
+// Works in a temporary installation folder of its own and leaves the shared data module as it
+// found it (none).
 // Raises std::runtime_error when a template cannot be made.
 RelatorioModelos constroimodelos(const QString &pasta);
 

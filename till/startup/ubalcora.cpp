@@ -14,9 +14,9 @@
 #include "core/widgets/evfocuscolor.h"
 #include "core/widgets/speedbutton.h"
 #include "instanciaunica.h"
-#include "ubalcora1.h"
 #include "payments/uthreads.h"
 #include "saledialogs/ucproduto.h"
+#include "ubalcora1.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -72,46 +72,78 @@ void maiusculas(QLineEdit *e)
     });
 }
 
+// Why the file cannot stand as a template, or nothing when it can: it must be readable and
+// begin as a Firebird database does, with a header page (type 1) of a valid page size, of a
+// Firebird on-disk structure. A damaged or foreign file copied as the database would make
+// every start fail.
+QString falhamodelo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return "O modelo " + arquivo + " não pode ser lido: " + f.errorString();
+    const QByteArray h = f.read(20);
+    const auto u16 = [&h](int i) { return quint16(quint8(h[i]) | quint8(h[i + 1]) << 8); };
+    const bool cabecalho = h.size() == 20 && h[0] == 1;
+    const quint16 pagina = cabecalho ? u16(16) : 0;
+    const quint16 ods = cabecalho ? u16(18) : 0;
+    const bool tamanho = pagina >= 1024 && pagina <= 32768 && (pagina & (pagina - 1)) == 0;
+    if (tamanho && (ods & 0x8000) && (ods & 0x7FFF) >= 10 && f.size() >= 4 * pagina) return {};
+    return "O modelo " + arquivo + " não é um banco de dados";
+}
+
 // A missing database file starts as a copy of its template: the one in the installation
 // folder when there is one, else the one shipped beside the program. The copy is made under
 // another name and then renamed, so that a copy cut short never stands as the database, and
-// the rename never replaces a file that appeared meanwhile.
-// Whether the file begins as a Firebird database does: a header page (type 1) of a valid page
-// size, of a Firebird on-disk structure. A damaged or foreign file copied as the database
-// would make every start fail.
-bool bancofirebird(const QString &arquivo)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray h = f.read(20);
-    if (h.size() < 20 || h[0] != 1) return false;
-    const auto u16 = [&h](int i) { return quint16(quint8(h[i]) | quint8(h[i + 1]) << 8); };
-    const quint16 pagina = u16(16);
-    const quint16 ods = u16(18);
-    const bool tamanho = pagina >= 1024 && pagina <= 32768 && (pagina & (pagina - 1)) == 0;
-    return tamanho && (ods & 0x8000) && (ods & 0x7FFF) >= 10 && f.size() >= 4 * pagina;
-}
-
+// the rename never replaces a file that appeared meanwhile. A database that cannot be made is
+// logged and told with its cause (a template the till's user cannot read is the usual one):
+// the login's own error only says the database is missing.
 void copiamodelo(const QString &modelo, const QString &banco)
 {
     if (existe(banco)) return;
-    QString origem = caminho("\\duvela\\" + modelo);
-    if (QFileInfo::exists(origem) && !bancofirebird(origem)) {
-        gravalog("O modelo " + origem + " não é um banco de dados; uso o que acompanha o programa");
-        origem.clear();
-    }
-    if (!QFileInfo::exists(origem)) origem = pastaexe() + modelo;
-    if (!QFileInfo::exists(origem) || !bancofirebird(origem)) return;
     const QString destino = caminho(banco);
+    const auto falha = [&](const QString &causa) {
+        const QString texto =
+            "Não consegui criar o banco de dados " + destino + " a partir do modelo " + modelo;
+        gravalog(texto + ": " + causa);
+        erro(texto + "\r\rCausa: " + causa);
+    };
+    const QString nainstalacao = caminho("\\duvela\\" + modelo);
+    const QString doprograma = pastaexe() + modelo;
+    QString origem;
+    QStringList causas;
+    for (const QString &candidato : {nainstalacao, doprograma}) {
+        if (!QFileInfo::exists(candidato)) continue;
+        const QString causa = falhamodelo(candidato);
+        if (causa.isEmpty()) {
+            origem = candidato;
+            break;
+        }
+        causas << causa;
+    }
+    if (origem.isEmpty()) {
+        if (causas.isEmpty()) causas << "Não achei " + nainstalacao + " nem " + doprograma;
+        causas.removeDuplicates(); // a program started from the installation folder
+        falha(causas.join(QStringLiteral("; ")));
+        return;
+    }
+    if (!causas.isEmpty()) gravalog(causas.first() + "; uso o que acompanha o programa");
     const QString parcial = destino + QStringLiteral(".copia");
     QFile::remove(parcial);
-    if (!QFile::copy(origem, parcial)) {
+    QFile copia(origem);
+    if (!copia.copy(parcial)) {
+        falha("A cópia de " + origem + " para " + parcial + " falhou: " + copia.errorString());
         QFile::remove(parcial);
         return;
     }
     QFile::setPermissions(parcial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                        QFile::WriteGroup);
-    if (!QFile::rename(parcial, destino)) QFile::remove(parcial);
+    QFile feita(parcial);
+    if (feita.rename(destino)) return;
+    const QString porque = feita.errorString();
+    QFile::remove(parcial);
+    // another start that made it meanwhile is no failure
+    if (!QFileInfo::exists(destino))
+        falha("Não consegui renomear " + parcial + " para " + destino + ": " + porque);
 }
 
 } // namespace

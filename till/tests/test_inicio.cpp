@@ -2,9 +2,11 @@
 // the header file, and the keys before and after a login.
 #include "apoio.h"
 #include "core/paths.h"
+#include "core/sistema.h"
 #include "instanciaunica.h"
 #include "testsupport/caminhosteste.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -51,15 +53,81 @@ TEST(Inicio, MissingDatabasesComeFromTheTemplatesAndExistingOnesAreNeverTouched)
     EXPECT_TRUE(caixa.textos().isEmpty());
 }
 
-TEST(Inicio, WithoutATemplateNothingIsCopiedAndNothingIsSaid)
+// A database that cannot be made from its template is told with the cause and logged, and
+// nothing stands in its place: without it the login only says the database is missing. The
+// program's own folder (the test's) holds no template.
+TEST(Inicio, ADatabaseItsTemplateCannotMakeIsToldWithTheCauseAndLogged)
 {
-    Caixa caixa(false);
-    QFile::remove(caixa.inst.arquivo("trafego.fdb"));
+    struct Caso
     {
-        Tfbalcora f;
+        const char *descricao;
+        std::function<void(const InstalacaoTeste &)> prepara;
+        std::function<QString(const InstalacaoTeste &)> causa;
+    };
+    const QString aolado = pastaexe() + "s4.fdb";
+    const Caso casos[] = {
+        {"no template anywhere", [](const InstalacaoTeste &) {},
+         [&](const InstalacaoTeste &i) {
+             return "Não achei " + i.arquivo("s4.fdb") + " nem " + aolado;
+         }},
+        // one the till's user cannot read: a folder in its place, which no user reads as a file
+        {"a template that cannot be read",
+         [](const InstalacaoTeste &i) { ASSERT_TRUE(QDir(i.pasta()).mkdir("s4.fdb")); },
+         [](const InstalacaoTeste &i) {
+             return "O modelo " + i.arquivo("s4.fdb") +
+                    " não pode ser lido: file to open is a directory";
+         }},
+        {"a template that is no database",
+         [](const InstalacaoTeste &i) { i.escreve("s4.fdb", QString(70000, u'x')); },
+         [](const InstalacaoTeste &i) {
+             return "O modelo " + i.arquivo("s4.fdb") + " não é um banco de dados";
+         }},
+        {"a copy that cannot be written",
+         [](const InstalacaoTeste &i) {
+             ASSERT_TRUE(QFile::copy(InstalacaoTeste::modelo("s4.fdb"), i.arquivo("s4.fdb")));
+             ASSERT_TRUE(QDir(i.pasta()).mkpath("trafego.fdb.copia/ocupada"));
+         },
+         [](const InstalacaoTeste &i) {
+             return "A cópia de " + i.arquivo("s4.fdb") + " para " +
+                    i.arquivo("trafego.fdb.copia") + " falhou: Destination file exists";
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Caixa caixa(false);
+        const QString trafego = caixa.inst.arquivo("trafego.fdb");
+        QFile::remove(trafego);
+        ASSERT_NO_FATAL_FAILURE(c.prepara(caixa.inst));
+        {
+            Tfbalcora f;
+            EXPECT_FALSE(f.recusado());
+        }
+        const QString inicio =
+            "Não consegui criar o banco de dados " + trafego + " a partir do modelo s4.fdb";
+        ASSERT_EQ(caixa.textos(), QStringList{inicio + "\r\rCausa: " + c.causa(caixa.inst)});
+        EXPECT_EQ(caixa.roteiro.mensagens().back().tipo, "ERRO");
+        EXPECT_TRUE(letexto(caixa.inst.arquivo("logerros.txt"))
+                        .contains("Motivo: " + inicio + ": " + c.causa(caixa.inst)))
+            << letexto(caixa.inst.arquivo("logerros.txt")).toStdString();
+        EXPECT_FALSE(QFileInfo(trafego).isFile());
+        // the main database, there already, stays
+        EXPECT_TRUE(QFileInfo(caixa.inst.arquivo("duvel.fdb")).isFile());
     }
-    EXPECT_FALSE(QFileInfo::exists(caixa.inst.arquivo("trafego.fdb")));
-    EXPECT_TRUE(caixa.textos().isEmpty());
+}
+
+// The templates the build makes, and their copies beside the program that a store PC's folder
+// takes, are readable by every user: the till runs as a user of its own, who copies them.
+TEST(Inicio, TheBuildsTemplatesAreReadableByEveryUser)
+{
+    const QString programa = QFileInfo(caminhosteste::programa()).path();
+    for (const QString &pasta : {caminhosteste::modelos(), programa})
+        for (const char *modelo : {"s.fdb", "s4.fdb", "snotas.fdb"}) {
+            const QFileInfo f(QDir(pasta).filePath(QLatin1String(modelo)));
+            SCOPED_TRACE(f.filePath().toStdString());
+            ASSERT_TRUE(f.isFile());
+            EXPECT_TRUE(
+                f.permissions().testFlags(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
 }
 
 TEST(Inicio, ASecondCopyInTheSameProcessIsRefusedAndTheFirstKeepsTheLock)

@@ -196,10 +196,13 @@ TEST(Login, ADatabaseThatCannotBeOpenedEndsTheProgram)
         QFile::remove(caixa.inst.arquivo("duvel.fdb"));
         if (*estrago) caixa.inst.escreve("duvel.fdb", QString::fromUtf8(estrago));
         auto f = abre();
+        // a missing one, whose template is missing too, was told as the till started
+        const auto antes = caixa.textos().size();
+        EXPECT_EQ(antes, *estrago ? 0 : 1) << estrago;
         entra(*f);
-        ASSERT_EQ(caixa.textos().size(), 1) << estrago;
-        EXPECT_TRUE(caixa.textos()[0].startsWith(bancocomproblema + "\r\rCausa: "))
-            << caixa.textos()[0].toStdString();
+        ASSERT_EQ(caixa.textos().size(), antes + 1) << estrago;
+        EXPECT_TRUE(caixa.textos().back().startsWith(bancocomproblema + "\r\rCausa: "))
+            << caixa.textos().back().toStdString();
         EXPECT_EQ(caixa.roteiro.mensagens().back().tipo, "ERRO");
         EXPECT_TRUE(f->fechado());
         EXPECT_FALSE(f->logado);
