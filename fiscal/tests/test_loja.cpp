@@ -5,9 +5,12 @@
 
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
+#include "core/layout.h"
 #include "core/modal.h"
 #include "core/widgets/evnumedit.h"
+#include "core/widgets/speedbutton.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/legendas.h"
 #include "uloja.h"
 #include "uselecionacertificado.h"
 
@@ -121,6 +124,31 @@ TEST(Loja, TheStatusOfASilentAuthorityIsAwaitedBesideTheFormUntilItsLimit)
                       "(NFeStatusServico4)")))
         << s(loja.roteiro.textos().back());
     EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("status")).size(), 1u);
+}
+
+// The form at the stores' screens: centred on the smallest, 1024x768, it lies wholly on it, and
+// every caption of every tab shows whole, each button's no wider than the button. Its size does
+// not follow the screen, so a 1366x768 one shows it as this one does.
+TEST(Loja, EveryCaptionShowsWholeOnTheSmallestScreen)
+{
+    Emissora loja;
+    Tfloja f;
+    f.show();
+    const QSize tela(1024, 768);
+    centralizaform(f, tela, {});
+    EXPECT_TRUE(QRect(QPoint(0, 0), tela).contains(f.frameGeometry()))
+        << f.frameGeometry().width() << "x" << f.frameGeometry().height();
+    int botoes = 0;
+    for (int i = 0; i < f.abas->count(); ++i) {
+        f.abas->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(s(f.abas->tabText(i)));
+        EXPECT_EQ(legendascortadas(f), QStringList());
+        for (TSpeedButton *b : f.findChildren<TSpeedButton *>())
+            botoes += b->isVisible();
+    }
+    // the five of the foot on each tab, the logo's two and the certificate's two
+    EXPECT_EQ(botoes, 5 * 5 + 2 + 2);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/legendas.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/roteiro.h"
 #include "uparam.h"
@@ -604,33 +605,6 @@ void mostra(TfPARAM &f, QWidget *w)
     QCoreApplication::processEvents();
     pagina->ensureWidgetVisible(w);
     QCoreApplication::processEvents();
-}
-
-// Whether the caption of the widget fits the room it draws its text in.
-bool legendainteira(QWidget *w, QString &legenda)
-{
-    const QFontMetrics fm(w->font());
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-        legenda = l->text().remove('&');
-        return fm.horizontalAdvance(legenda) <= l->contentsRect().width();
-    }
-    if (auto *c = qobject_cast<QCheckBox *>(w)) {
-        legenda = c->text();
-        QStyleOptionButton opcao;
-        opcao.initFrom(c);
-        opcao.text = legenda;
-        return fm.horizontalAdvance(legenda) <=
-               c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opcao, c).width();
-    }
-    if (auto *b = qobject_cast<QPushButton *>(w)) {
-        legenda = b->text().remove('&');
-        return fm.horizontalAdvance(legenda) <= b->contentsRect().width();
-    }
-    if (auto *g = qobject_cast<QGroupBox *>(w)) {
-        legenda = g->title();
-        return fm.horizontalAdvance(legenda) <= g->contentsRect().width();
-    }
-    return true;
 }
 
 TEST(Parametros, EveryGroupShowsItsFieldsWholeOneUnderTheOtherByKeysAndMouse)
