@@ -46,8 +46,12 @@ void definerespostamodal(RespostaModal r)
     resposta = std::move(r);
 }
 
-QString escolhearquivo(
-    QWidget *pai, const QString &titulo, const QString &filtro, bool salvar, const QString &nome)
+QString escolhearquivo(QWidget *pai,
+                       const QString &titulo,
+                       const QString &filtro,
+                       bool salvar,
+                       const QString &nome,
+                       const QString &pasta)
 {
     // "Name|*.ext|Name|*.ext" becomes "Name (*.ext)" each
     QStringList filtros;
@@ -59,6 +63,7 @@ QString escolhearquivo(
     d.setAcceptMode(salvar ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d.setFileMode(salvar ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!filtros.isEmpty()) d.setNameFilters(filtros);
+    if (!pasta.isEmpty()) d.setDirectory(pasta);
     if (!nome.isEmpty()) d.selectFile(nome);
     if (mostramodal(d) != QDialog::Accepted) return {};
     const QStringList escolhidos = d.selectedFiles();

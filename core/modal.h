@@ -14,10 +14,12 @@ bool foimostrado(const QDialog &form);
 void definerespostamodal(RespostaModal resposta);
 
 // The file the operator picks in a file dialog shown through mostramodal (so a test answers it
-// with the dialog's selectFile): its title, a filter in the Windows form ("Bmp|*.bmp|Jpg|*.jpg")
-// and, when saving, the name proposed. The full local path, empty when nothing was chosen.
+// with the dialog's selectFile): its title, a filter in the Windows form ("Bmp|*.bmp|Jpg|*.jpg"),
+// when saving the name proposed, and the local folder it opens in (the working folder when
+// none is given). The full local path, empty when nothing was chosen.
 QString escolhearquivo(QWidget *pai,
                        const QString &titulo,
                        const QString &filtro,
                        bool salvar = false,
-                       const QString &nome = {});
+                       const QString &nome = {},
+                       const QString &pasta = {});

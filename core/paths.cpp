@@ -119,3 +119,17 @@ bool existe(const QString &windowsPath)
 {
     return !windowsPath.isEmpty() && QFileInfo::exists(caminho(windowsPath));
 }
+
+QString caminhowindows(const QString &local)
+{
+    // by the folders' real names, whatever links or dots lead to them
+    const auto real = [](const QString &p) {
+        const QFileInfo f(p);
+        const QString c = f.canonicalFilePath();
+        return c.isEmpty() ? QDir::cleanPath(f.absoluteFilePath()) : c;
+    };
+    const QString raiz = real(pastaduvela());
+    const QString arquivo = real(local);
+    if (local.isEmpty() || !arquivo.startsWith(raiz + u'/')) return local;
+    return QStringLiteral("c:\\duvela\\") + arquivo.mid(raiz.size() + 1).replace(u'/', u'\\');
+}

@@ -17,3 +17,8 @@ QString caminho(const QString &windowsPath);
 
 // Whether the file or folder named by a Windows path exists.
 bool existe(const QString &windowsPath);
+
+// The Windows form of a local path inside the installation folder, "c:\duvela\nfe\x.xml" for
+// <root>/nfe/x.xml: a stored path that every till maps onto its own folder. Any other path
+// comes back unchanged, since only this PC's path names it.
+QString caminhowindows(const QString &local);

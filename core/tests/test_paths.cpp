@@ -130,4 +130,31 @@ TEST_F(Paths, ExisteFollowsTheMapping)
     EXPECT_TRUE(existe(m_root + "/PESO.INI"));
 }
 
+// A file of the installation, picked in a dialog, is stored as a Windows path that any till
+// maps onto its own folder; the way there (a link, dots) does not matter, and a path outside
+// stays as it is.
+TEST_F(Paths, APathInsideTheInstallationTakesItsWindowsForm)
+{
+    ASSERT_TRUE(QFile::link(m_root, m_tmp.path() + "/atalho"));
+    const QString fora = m_tmp.path() + "/fora.pfx";
+    touch(fora);
+    const struct
+    {
+        QString local, windows;
+    } cases[] = {
+        {m_root + "/Balanca/Config.Ini", "c:\\duvela\\Balanca\\Config.Ini"},
+        {m_tmp.path() + "/atalho/PESO.INI", "c:\\duvela\\PESO.INI"},
+        {m_root + "/Balanca/../PESO.INI", "c:\\duvela\\PESO.INI"},
+        {fora, fora},
+        {m_inst + "/duvelax/PESO.INI", m_inst + "/duvelax/PESO.INI"}, // a sibling, not inside
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(caminhowindows(c.local), c.windows) << c.local.toStdString();
+        if (c.windows.startsWith("c:")) {
+            EXPECT_TRUE(existe(c.windows)) << c.local.toStdString();
+        }
+    }
+}
+
 } // namespace

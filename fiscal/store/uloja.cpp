@@ -38,6 +38,9 @@ Tfloja *floja = nullptr;
 
 namespace {
 
+// Where the emission looks a certificate named alone up, and fetches it to.
+const QString pastacertificados = QStringLiteral("c:\\duvela\\certificado\\");
+
 template<class T> T *controle(QFormLayout *f, const char *nome, const QString &rotulo, int limite)
 {
     auto *c = new T;
@@ -421,7 +424,8 @@ void Tfloja::Button1Click()
     QString arquivo;
     try {
         arquivo = escolhearquivo(this, QStringLiteral("Logotipo"),
-                                 QStringLiteral("Jpg|*.jpg|Bmp|*.bmp|Jpeg|*.jpeg|Gif|*.gif"));
+                                 QStringLiteral("Jpg|*.jpg|Bmp|*.bmp|Jpeg|*.jpeg|Gif|*.gif"), false,
+                                 {}, pastaduvela());
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao carregar imagem!"));
         return;
@@ -478,12 +482,23 @@ void Tfloja::bapagaClick()
     acaotabela(geral->clientlojas, QStringLiteral("REFRESH"));
 }
 
+// The dialog opens in the certificate folder (the installation folder while there is none). A
+// file of that folder is kept by its name alone, which the emission looks up there and fetches
+// by when missing; one elsewhere in the installation by its path from the installation folder,
+// which every till maps onto its own; one outside by this PC's path, the only one that names it.
 void Tfloja::buscarcertificadoClick()
 {
     if (!pnl_certificado->isEnabled()) return;
-    const QString arquivo = escolhearquivo(this, QStringLiteral("Selecionar um certificado"),
-                                           QStringLiteral("Arquivos de Texto (*.pfx)|*.pfx"));
-    if (!arquivo.isEmpty()) tlocalcertificado->setText(arquivo);
+    const QString arquivo =
+        escolhearquivo(this, QStringLiteral("Selecionar um certificado"),
+                       QStringLiteral("Arquivos de Texto (*.pfx)|*.pfx"), false, {},
+                       existe(pastacertificados) ? caminho(pastacertificados) : pastaduvela());
+    if (arquivo.isEmpty()) return;
+    QString guardado = caminhowindows(arquivo);
+    const QString nome = guardado.mid(pastacertificados.size());
+    if (guardado.startsWith(pastacertificados, Qt::CaseInsensitive) && !nome.contains(u'\\'))
+        guardado = nome;
+    tlocalcertificado->setText(guardado);
 }
 
 void Tfloja::pesquisarClick()
@@ -492,8 +507,8 @@ void Tfloja::pesquisarClick()
     // The certificates of the folder that the password typed here opens
     QString serie;
     try {
-        Tfselecionacertificado f(nfe::listacertificados(
-            caminho(QStringLiteral("c:\\duvela\\certificado\\")), tsenhacertificado->text()));
+        Tfselecionacertificado f(
+            nfe::listacertificados(caminho(pastacertificados), tsenhacertificado->text()));
         if (mostramodal(f) == QDialog::Accepted) serie = f.numeroserie;
     } catch (const std::exception &x) {
         aviso("Erro ao carregar certificados: " + textoerro(x));

@@ -3,6 +3,7 @@
 // logo; the certificate settings unlocked by a manager, the file and the folder's certificates.
 #include "apoioemissao.h"
 
+#include "arquivosfiscais.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
@@ -16,6 +17,7 @@
 
 #include <QFileDialog>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 using namespace apoioemissao;
 
@@ -153,16 +155,23 @@ TEST(Loja, EveryCaptionShowsWholeOnTheSmallestScreen)
 
 namespace {
 
-// The file dialog answered with a file; an empty name cancels it.
-void escolhe(const QString &arquivo)
+// The file dialog answered with a file; an empty name cancels it. `pasta` gets the folder the
+// dialog opened in.
+void escolhe(const QString &arquivo, QString *pasta = nullptr)
 {
-    definerespostamodal([arquivo](QDialog &d) {
+    definerespostamodal([arquivo, pasta](QDialog &d) {
         auto *f = qobject_cast<QFileDialog *>(&d);
         EXPECT_NE(f, nullptr) << d.objectName().toStdString();
+        if (f && pasta) *pasta = f->directory().canonicalPath();
         if (!f || arquivo.isEmpty()) return int(QDialog::Rejected);
         f->selectFile(arquivo);
         return int(QDialog::Accepted);
     });
+}
+
+QString real(const QString &pasta)
+{
+    return QDir(pasta).canonicalPath();
 }
 
 QByteArray foto()
@@ -198,8 +207,10 @@ TEST(Loja, TheLogoIsKeptAsABitmapAndGoesWithTheFilesMadeFromIt)
     for (const Caso &c : recusados) {
         SCOPED_TRACE(c.arquivo);
         imagem.save(cache);
-        escolhe(*c.arquivo ? loja.inst.arquivo(QLatin1String(c.arquivo)) : QString());
+        QString pasta;
+        escolhe(*c.arquivo ? loja.inst.arquivo(QLatin1String(c.arquivo)) : QString(), &pasta);
         f.Button1Click();
+        EXPECT_EQ(pasta, real(loja.inst.pasta())); // the installation folder
         EXPECT_EQ(loja.roteiro.textos().back(), QString::fromUtf8(c.mensagem));
         EXPECT_TRUE(foto().isEmpty());
         EXPECT_FALSE(QFile::exists(cache)); // gone whatever was chosen
@@ -261,11 +272,34 @@ TEST(Loja, TheCertificateSettingsOpenToAManagerWhoPicksTheFileOrACertificateOfTh
     f.balteraClick();
     EXPECT_EQ(loja.roteiro.textos().back(), "Os dados do certificado podem ser alterados");
     ASSERT_TRUE(f.pnl_certificado->isEnabled());
-    // the file of the certificate, by its full path
+    // The file of the certificate, the dialog opening in the certificate folder: one of that
+    // folder kept by its name alone, one elsewhere in the installation by its path from there,
+    // one outside by this PC's path; each saved, and found by the emission.
+    QTemporaryDir outro;
     const QString pfx = loja.inst.arquivo(QStringLiteral("certificado/loja.pfx"));
-    escolhe(pfx);
-    f.buscarcertificadoClick();
-    EXPECT_EQ(f.tlocalcertificado->text(), pfx);
+    const QString fora = QDir(outro.path()).filePath(QStringLiteral("loja.pfx"));
+    ASSERT_TRUE(QDir(loja.inst.pasta()).mkdir(QStringLiteral("Copias")));
+    ASSERT_TRUE(QFile::copy(pfx, loja.inst.arquivo(QStringLiteral("Copias/loja.pfx"))));
+    ASSERT_TRUE(QFile::copy(pfx, fora));
+    const std::pair<QString, QString> arquivos[] = {
+        {pfx, QStringLiteral("loja.pfx")},
+        {loja.inst.arquivo(QStringLiteral("Copias/loja.pfx")),
+         QStringLiteral("c:\\duvela\\Copias\\loja.pfx")},
+        {fora, fora},
+    };
+    for (const auto &[arquivo, guardado] : arquivos) {
+        SCOPED_TRACE(s(arquivo));
+        QString pasta;
+        escolhe(arquivo, &pasta);
+        f.buscarcertificadoClick();
+        EXPECT_EQ(pasta, real(loja.inst.arquivo(QStringLiteral("certificado"))));
+        EXPECT_EQ(f.tlocalcertificado->text(), guardado);
+        loja.roteiro.responde(true); // the save's confirmation
+        f.bsalvaClick();
+        EXPECT_EQ(valor(QStringLiteral("select localcertificado from lojas")), guardado);
+        EXPECT_EQ(QFileInfo(caminho(baixacertificado())).canonicalFilePath(),
+                  QFileInfo(arquivo).canonicalFilePath());
+    }
     // a certificate of the folder that the typed password opens, kept by its serial number
     f.tsenhacertificado->setText(QStringLiteral("1234"));
     QString serie;
