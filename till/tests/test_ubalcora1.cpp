@@ -15,6 +15,7 @@
 #include "saledialogs/upaf4.h"
 #include "saledialogs/userie.h"
 #include "testsupport/pseudoterminal.h"
+#include "testsupport/servidorhttp.h"
 #include "tillfunctions/ubalanca.h"
 
 #include <QListWidget>
@@ -24,6 +25,8 @@
 #include <functional>
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QPalette>
 
 #include <fcntl.h>
@@ -511,6 +514,59 @@ TEST(TelaVenda, TheStockCheckCountsWhatTheSaleHoldsUnderTheCodeItsRowsHave)
               1);
 }
 
+// Who releases an item the stock refuses: a manager unless his row denies it, any seller whose
+// row grants it, nobody else; and with the server out of reach every product item needs it.
+TEST(TelaVenda, AnItemWithoutStockIsReleasedOnlyByWhomTheSellersRowAllows)
+{
+    const QString semservidor = QStringLiteral(
+        "Não consegui consultar o estoque disponível, verifique a conexão com o servidor");
+    const QString semestoque = QStringLiteral("ESTOQUE INSUFICIENTE - TEMOS DISPONÍVEL: 0 UN");
+    const QString semdireito = QStringLiteral("Operação não valida: GERENTE DEMONSTRACAO Não "
+                                              "possui poder para liberar estoque insuficiente");
+    const QString naovalidada = operacaonaovalidada();
+    const struct
+    {
+        const char *caso;
+        int vendedor;        // who answers the password prompt (999: it is cancelled)
+        const char *direito; // his liberavenda_estoqueinsuficiente
+        bool foradealcance;  // the server does not answer
+        bool liberado;
+        QStringList textos;
+    } casos[] = {
+        {"a manager", 2, "null", false, true, {semestoque}},
+        {"a manager his row denies", 2, "'NAO'", false, false, {semestoque, semdireito}},
+        {"a cashier her row grants", 1, "'SIM'", false, true, {semestoque}},
+        {"a cashier", 1, "null", false, false, {semestoque, naovalidada}},
+        {"no server, a manager", 2, "null", true, true, {semservidor}},
+        {"no server, no release", 999, "null", true, false, {semservidor, naovalidada}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Loja loja(QStringLiteral("update param2 set param171='TRUE';\n"
+                                 "update estoque set estoque=%1 where codigo=2 and codloja=1;\n"
+                                 "update vendedor set liberavenda_estoqueinsuficiente=%2")
+                      .arg(c.foradealcance ? 100 : 0)
+                      .arg(QLatin1String(c.direito)));
+        loja.caixa.vendedor(c.vendedor);
+        InicioTeste inicio;
+        auto tela = abretela();
+        if (c.foradealcance) {
+            ServidorMysql fora;
+            fora.host = QStringLiteral("127.0.0.1");
+            fora.usuario = QStringLiteral("root");
+            loja.caixa.pdvini(fora, "retaguarda", ServidorHttp::portaFechada());
+            geral->pdv.desconecta();
+        }
+        passa(*tela, "2");
+        EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), 1);
+        EXPECT_EQ(loja.caixa.textos(), c.textos);
+        EXPECT_EQ(linhas("select * from pdv"), c.liberado ? 1 : 0);
+        EXPECT_EQ(linhas("select * from auditoria where historico containing 'Liberou venda "
+                         "c/estoque insuficiente do codigo: 2'"),
+                  c.liberado ? 1 : 0);
+    }
+}
+
 TEST(TelaVenda, TheVariantOfAProductIsChosenOrTheScreenLocks)
 {
     Loja loja("insert into grade(codigo,codigoproduto,tipo1,tipo2,codigobarra) "
@@ -681,6 +737,49 @@ TEST(TelaVenda, TheFooterTheOnlineStatusAndTheGridColumns)
 
     EXPECT_EQ(Tfbalcora1::largurascolunas(1280), (std::array<int, 4>{45, 179, 538, 116}));
     EXPECT_EQ(Tfbalcora1::largurascolunas(1024), (std::array<int, 4>{36, 143, 430, 93}));
+}
+
+// The photo panel: the store's logo when the screen opens; an item's photo from the first of
+// its four links that is set; an item without one brings the logo back, and with no logo either
+// the panel keeps its picture. F5 gives the panel's place back to the paid and balance boxes.
+TEST(TelaVenda, ThePhotoPanelShowsTheLogoOrTheItemsFirstPhoto)
+{
+    Loja loja("update param3 set param209='True';\n"
+              "update produtos set linkfoto1=null,linkfoto2=' ',linkfoto3='f3.png',"
+              "linkfoto4='f4.png' where codigo='1';\n"
+              "update produtos set linkfoto1=null,linkfoto2=null,linkfoto3=null,linkfoto4=null "
+              "where codigo='2'");
+    const auto &inst = loja.caixa.inst;
+    ASSERT_TRUE(QDir().mkpath(inst.arquivo("fotosprodutos")));
+    const auto imagem = [](const QString &arquivo, Qt::GlobalColor cor) {
+        QImage i(8, 8, QImage::Format_RGB32);
+        i.fill(cor);
+        EXPECT_TRUE(i.save(arquivo)) << s(arquivo);
+    };
+    imagem(inst.arquivo("logopdv.bmp"), Qt::red);
+    imagem(inst.arquivo("fotosprodutos/f3.png"), Qt::blue);
+    imagem(inst.arquivo("fotosprodutos/f4.png"), Qt::green);
+    auto tela = abretela();
+    const auto mostra = [&] {
+        const QImage i = tela->tfoto->pixmap().toImage();
+        return i.isNull() ? QColor() : i.pixelColor(i.width() / 2, i.height() / 2);
+    };
+    EXPECT_TRUE(tela->pfoto->isVisible());
+    EXPECT_FALSE(tela->p3->isVisible());
+    EXPECT_EQ(mostra(), QColor(Qt::red));
+    passa(*tela, "1");
+    EXPECT_EQ(mostra(), QColor(Qt::blue));
+    passa(*tela, "2");
+    EXPECT_EQ(mostra(), QColor(Qt::red));
+    passa(*tela, "1");
+    ASSERT_TRUE(QFile::remove(inst.arquivo("logopdv.bmp")));
+    passa(*tela, "2");
+    EXPECT_EQ(mostra(), QColor(Qt::blue));
+
+    tecla(tela->tcodigo, Qt::Key_F5);
+    EXPECT_FALSE(tela->pfoto->isVisible());
+    EXPECT_TRUE(tela->p3->isVisible());
+    EXPECT_TRUE(tela->p4->isVisible());
 }
 
 TEST(TelaVenda, ThemesPaintTheScreenAndAnUnknownNameOnlyItsBevels)
