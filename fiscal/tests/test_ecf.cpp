@@ -146,6 +146,30 @@ TEST(RegistrosECF, TheDaysTotalsTakeTheLargestCancellationTruncateAndKeepATamper
     EXPECT_TRUE(tem("insert into movecf("));
 }
 
+// A printer without a coupon note: its day is today, no totaliser is written and the day's
+// record, taken by the server, carries zeros.
+TEST(RegistrosECF, ADayWithoutCouponsIsTodayWithZeros)
+{
+    LojaECF loja;
+    auto &e = falsa();
+    // another printer's coupon is not this one's day
+    venda({{"1", {{"totalitem", "5"}, {"aliquotaecf", "'I1'"}, {"datavenda", "'2026-05-03'"}}}}, {},
+          {{"nserie_ecf", "'OUTRA'"}, {"nr_cupom", "'1'"}, {"totalpagar", "5"}});
+    const QDate antes = QDate::currentDate();
+    gravamovecf(e.numSerie, QDateTime(QDate(2026, 5, 3), QTime(23, 0)));
+    const QDate depois = QDate::currentDate();
+    EXPECT_TRUE(geral->paf_dtmovimento == antes || geral->paf_dtmovimento == depois);
+    EXPECT_EQ(geral->paf_vendabruta, Money());
+    const QStringList f = fila();
+    ASSERT_EQ(f.size(), 1) << s(f.join('\n'));
+    ASSERT_TRUE(f[0].startsWith(QLatin1String("insert into movecf("))) << s(f[0]);
+    sql(f[0]);
+    EXPECT_EQ(valor("select count(*) from movecf where vl_bruto=0 and vl_liquido=0 and nserie=" +
+                    quoted(e.numSerie) +
+                    " and dtmovimento=" + quoted(datasql(geral->paf_dtmovimento))),
+              "1");
+}
+
 TEST(RotinasECF, StateDrawerCancellationAndProgramming)
 {
     LojaECF loja;

@@ -287,6 +287,32 @@ TEST(EmissaoNFCe, ANoteThatCannotBeStoredIsCode53AndIsNotSent)
     f.bsairClick();
 }
 
+// The stored note's record takes the series the form holds; without one, the store's; with
+// neither, 0.
+TEST(EmissaoNFCe, TheStoredNotesSeriesIsTheFormsElseTheStoresElseZero)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    gera(f, numven);
+    ASSERT_FALSE(f.e().ACBrNFe1.notas.empty());
+    struct Caso
+    {
+        int doformulario;
+        const char *daloja, *gravada;
+    };
+    for (const Caso &c : {Caso{2, "5", "2"}, Caso{0, "5", "5"}, Caso{0, "null", "0"}}) {
+        SCOPED_TRACE(c.gravada);
+        sql("update lojas set nseriemod65=" + QLatin1String(c.daloja));
+        Loja::abrelojas();
+        f.nserienf = c.doformulario;
+        f.gravaxml();
+        EXPECT_EQ(campo(numven, "nserie"), QLatin1String(c.gravada));
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+    }
+    f.bsairClick();
+}
+
 // A sending the authority refuses names its item in the error memo by the marker of its text, in
 // any case; a text without one leaves that line empty.
 TEST(EmissaoNFCe, TheErrorMemoNamesTheItemTheRefusalMarks)
@@ -928,6 +954,23 @@ TEST(EmissaoNFCe, MissingFilesAShortJustificationAndNoPrinterAreToldAndTheSaleSt
         f.fazercancelamento = true;
         gera(f, numven);
         EXPECT_EQ(loja.roteiro.textos().back(), "O arquivo da NFC-e não foi encontrado");
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    {
+        SCOPED_TRACE("no note recorded for the sale: nothing asked nor sent");
+        sql("update fec_nota set caminhonfe=null where numero=" + N(numven));
+        definerespostamodal([](QDialog &d) {
+            ADD_FAILURE() << "asked: " << d.objectName().toStdString();
+            return int(QDialog::Rejected);
+        });
+        Tfgeranfce f;
+        f.fazercancelamento = true;
+        gera(f, numven);
+        definerespostamodal({});
+        EXPECT_EQ(loja.roteiro.textos().back(),
+                  "Não achei a nota na pasta! Portanto não poderei cancelar");
+        EXPECT_TRUE(loja.sefaz.corpos(QStringLiteral("evento")).empty());
         EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
         f.bsairClick();
     }

@@ -417,6 +417,16 @@ TEST(ConfSAT, AnEmptyFileGivesTheDefaultsAndTheCommandsKeepTheirResults)
                   .readString(QStringLiteral("SwH"), QStringLiteral("Assinatura"))
                   .size(),
               500);
+    // an answer of 50 characters is no signature and leaves the one typed; 51 are one
+    for (const int tamanho : {50, 51}) {
+        SCOPED_TRACE(tamanho);
+        api.responde("GET", "/gerarassinatura/22333444000155", 200,
+                     "[{\"resultado\":\"1234" + QByteArray(tamanho - 4, 'c') + "\"}]");
+        f.edtSwHAssinatura->setText(QStringLiteral("DIGITADA"));
+        f.capturarAssinatura();
+        EXPECT_EQ(f.edtSwHAssinatura->text(),
+                  tamanho == 50 ? QStringLiteral("DIGITADA") : QString(tamanho - 4, u'c'));
+    }
     f.edtSwHCNPJ->setText(QStringLiteral("16.716.114/0001-72"));
     f.capturarAssinatura();
     EXPECT_EQ(loja.roteiro.textos().back(),
