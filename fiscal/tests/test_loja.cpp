@@ -8,6 +8,8 @@
 #include "core/gravacao.h"
 #include "core/layout.h"
 #include "core/modal.h"
+#include "core/sistema.h"
+#include "core/sqltext.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
 #include "testsupport/formularioinicialteste.h"
@@ -65,6 +67,42 @@ TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShownLeavingThe
               "DESTAXA:SIM,POS CONTROLE:");
     const QColor comum = QApplication::palette().color(QPalette::ToolTipBase);
     EXPECT_EQ(inicio.cores, (std::vector<QColor>{comum}));
+}
+
+// A series only another computer of this store holds is refused: the one this computer holds
+// (its name stored in another case, between blanks) and one of a computer of another store
+// are saved. A regime the list does not know shows the normal one.
+TEST(Loja, ASeriesOfThisComputerOrOfAnotherStoreIsSavedAndAnUnknownRegimeShowsTheNormalOne)
+{
+    Emissora loja;
+    sql(QStringLiteral("update lojas set crt='9'"));
+    const struct
+    {
+        const char *caso;
+        QString computador;
+        int codloja;
+        const char *serie;
+    } casos[] = {
+        {"this computer", " " + lenomecomputador().toLower() + " ", 1, "7"},
+        {"another store", QStringLiteral("CAIXA 2"), 2, "8"},
+    };
+    for (const auto &c : casos)
+        ASSERT_TRUE(gravaservidor(
+            "insert into maquinas(nserie,nomecomputador,codloja,nseriemod65) values(" +
+            quoted(QString::fromUtf8(c.caso)) + "," + quoted(c.computador) + "," + N(c.codloja) +
+            "," + QString::fromUtf8(c.serie) + ")"))
+            << s(ultimafalhagravacao());
+    Tfloja f;
+    f.show();
+    EXPECT_EQ(f.crt->currentText(), "3 - REGIME NORMAL");
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        f.tnseriemod65->setValue(Money::fromText(QString::fromUtf8(c.serie)));
+        loja.roteiro.responde(true); // the save's confirmation
+        f.bsalvaClick();
+        EXPECT_EQ(loja.roteiro.textos().back(), "Gravação efetuada com sucesso");
+        EXPECT_EQ(valor(QStringLiteral("select nseriemod65 from lojas")), c.serie);
+    }
 }
 
 // The station's last NFC-e number is not emptied once set, nor put back below a number one of
