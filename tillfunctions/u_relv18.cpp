@@ -1,5 +1,6 @@
 #include "u_relv18.h"
 
+#include "campos.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
@@ -153,6 +154,8 @@ Trelv18::Trelv18(QWidget *parent)
     tnumeroloja->setEditable(true);
     TUSUARIO = new QLineEdit(corpo);
     TUSUARIO->setMaxLength(40);
+    // the users are kept in capitals, and the sales and movements carry them so
+    maiusculas(TUSUARIO);
     vendedor = codigo(corpo, QStringLiteral("vendedor"));
     lvendedor = new QLabel(corpo);
     tcodoperador = codigo(corpo, QStringLiteral("tcodoperador"));

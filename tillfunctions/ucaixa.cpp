@@ -172,6 +172,7 @@ Tfcaixa::Tfcaixa(QWidget *parent)
     thora = campotexto(corpo, QStringLiteral("thora"), 10);
     thora->hide();
     toperador = campotexto(corpo, QStringLiteral("toperador"), 40);
+    maiusculas(toperador);
     tcodoperador = campocodigo(corpo, QStringLiteral("tcodoperador"), 10);
     loperador = new QLabel(corpo);
     tvendedor = campocodigo(corpo, QStringLiteral("tvendedor"), 10);
@@ -188,6 +189,7 @@ Tfcaixa::Tfcaixa(QWidget *parent)
     // back office take the column's 80
     thistorico = campotexto(corpo, QStringLiteral("thistorico"), 80);
     limitadigitacao(thistorico, 50);
+    maiusculas(thistorico);
     tnseriehd = campotexto(corpo, QStringLiteral("tnseriehd"), 20);
     tnseriehd->hide();
     tnumerodeordempdv = campocodigo(corpo, QStringLiteral("tnumerodeordempdv"), 10);

@@ -10,6 +10,7 @@
 #include "core/widgets/evnumedit.h"
 #include "payments/uprocessatef.h"
 #include "platform/ecf/impressorafiscal.h"
+#include "platform/printer/bibliotecaimpressora.h"
 #include "platform/relatorio/previa.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/processofilho.h"
@@ -355,6 +356,13 @@ TEST(Funcoes, TheHistoryTakesFiftyTypedCharactersAndKeepsTheTillsEighty)
     f->thistorico->setFocus();
     QTest::keyClicks(f->thistorico, QString(60, u'D'));
     EXPECT_EQ(f->thistorico->text(), QString(50, u'D'));
+    // typed in small letters, the history and the user go in capitals, to the same 50
+    f->thistorico->clear();
+    QTest::keyClicks(f->thistorico, QString(60, u'd'));
+    EXPECT_EQ(f->thistorico->text(), QString(50, u'D'));
+    f->toperador->clear();
+    QTest::keyClicks(f->toperador, QStringLiteral("maria"));
+    EXPECT_EQ(f->toperador->text(), QStringLiteral("MARIA"));
     delete f;
 }
 
@@ -632,6 +640,99 @@ TEST(Funcoes, WideAmountsLoseNoDigitAndNoSign)
     const QString texto =
         linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt"))).join('\n');
     EXPECT_TRUE(texto.contains("DINHEIRO    123456,78   140,00-123316,78")) << texto.toStdString();
+}
+
+// The closing's filters: the payment method narrows the method lines and none of the drawer's
+// sums, the period reads the till's date of the sales or their own, a user typed in small
+// letters is the user kept in capitals.
+TEST(Funcoes, TheClosingsFilters)
+{
+    const QString ontem = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    // the sale belongs to yesterday's till, made today
+    Loja loja(diafechamento() + "update fec_saidas set datacaixa='" + ontem + "'");
+    loja.caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
+    const char *vendido = "DINHEIRO       150,00   140,00    -10,00";
+    const struct
+    {
+        const char *nome;
+        int forma;
+        bool datadavenda;
+        const char *usuario;
+        QStringList linhas;
+        QStringList ausentes;
+    } casos[] = {
+        {"till's date", 0, false, "", {"DINHEIRO         0,00   140,00    140,00"}, {"CARTAO"}},
+        {"sale's date", 0, true, "", {vendido, "CARTAO          80,00     0,00    -80,00"}, {}},
+        {"one method",
+         1,
+         true,
+         "",
+         {vendido, "Trocos Emitidos:      10,00", "Fundo de Caixa:      50,00",
+          "Sangrias:      20,00"},
+         {"CARTAO"}},
+        {"user typed small", 0, true, "g", {vendido}, {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Trelv18 r;
+        r.tiporelatorio->setCurrentIndex(1);
+        r.filtro->setCurrentText(c.datadavenda ? QStringLiteral("DATA DA VENDA")
+                                               : QStringLiteral("DATA DO CAIXA"));
+        if (c.forma > 0) r.tforma->setValue(c.forma);
+        QTest::keyClicks(r.TUSUARIO, QString::fromLatin1(c.usuario));
+        r.imprimeClick();
+        const QString junto =
+            linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt"))).join('\n');
+        for (const QString &l : c.linhas)
+            EXPECT_TRUE(junto.contains(l)) << l.toStdString() << "\n" << junto.toStdString();
+        for (const QString &a : c.ausentes)
+            EXPECT_FALSE(junto.contains(a)) << junto.toStdString();
+        EXPECT_EQ(r.TUSUARIO->text(), QString::fromLatin1(c.usuario).toUpper());
+    }
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
+}
+
+// Where the closing prints: the destination chosen is the next opening's, "Normal" the first
+// time; the receipt printer named with hyphens takes the library, one it does not know gets
+// the text on its port.
+TEST(Funcoes, TheClosingsDestinationAndReceiptPrinter)
+{
+    Loja loja(diafechamento() + "update param set PORTAORCAMENTO='COM1'");
+    loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nCOM1=c:\\duvela\\com1.bin\r\n");
+    const QString porta = loja.caixa.inst.arquivo(QStringLiteral("com1.bin"));
+    {
+        Trelv18 r;
+        EXPECT_EQ(r.destino->currentText(), QStringLiteral("Normal"));
+        r.destino->setCurrentIndex(2);
+        r.close();
+    }
+    const struct
+    {
+        const char *modelo;
+        int codigo; // the library's model, -1 when it is not used
+    } casos[] = {{"mp-4200-th", 7}, {"OUTRA", -1}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.modelo);
+        FechaPorta();
+        QFile::remove(porta);
+        loja.ajusta(QStringLiteral("update param set caminhoredeorcamento='%1'")
+                        .arg(QString::fromLatin1(c.modelo)));
+        Trelv18 r;
+        EXPECT_EQ(r.destino->currentText(), QStringLiteral("Imp não fiscal"));
+        r.tiporelatorio->setCurrentIndex(1);
+        r.imprimeClick();
+        if (c.codigo >= 0) {
+            EXPECT_EQ(modeloimpressora(), c.codigo);
+            EXPECT_EQ(portaimpressora(), porta);
+        } else {
+            EXPECT_EQ(portaimpressora(), QString());
+        }
+        FechaPorta();
+        QFile f(porta);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("Fechamento do caixa"));
+    }
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
 }
 
 // The listing of the withdrawals to PDF.
