@@ -337,6 +337,75 @@ TEST(Transferencia, TheSupplierByF2TheRowNamedAndTheQuantitiesAsNumbers)
     EXPECT_TRUE(msg.textos().empty());
 }
 
+// The origin leaves the destinations, a single destination leaves one store column; a code
+// with letters, one of no product and a reference are told apart (the reference only when the
+// setting searches by it); the only product row deleted gives the origin back; a company of
+// one store cannot transfer.
+TEST(Transferencia, TheStoresChosenTheCodesRefusedAndOneStore)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into lojas(codigo,nome,apelido) values(3,'TRES',"
+                                          "'TRES')")));
+    MensageiroRoteiro msg;
+    {
+        Tftrans f;
+        f.FormShow();
+        f.lojaorigem->setCurrentIndex(1);
+        QStringList destinos;
+        for (int i = 0; i < f.apenaspara->count(); ++i)
+            destinos << f.apenaspara->itemText(i);
+        EXPECT_EQ(destinos, (QStringList{QString(), "1  - MATRIZ", "3  - TRES"}));
+        ASSERT_EQ(f.grade->columnCount(), 8);
+        EXPECT_EQ(f.grade->horizontalHeaderItem(6)->text(), QStringLiteral("1 - MATRIZ"));
+        EXPECT_EQ(f.grade->horizontalHeaderItem(7)->text(), QStringLiteral("3 - TRES"));
+        f.apenaspara->setCurrentIndex(2);
+        ASSERT_EQ(f.grade->columnCount(), 7);
+        EXPECT_EQ(f.grade->horizontalHeaderItem(6)->text(), QStringLiteral("3 - TRES"));
+        f.apenaspara->setCurrentIndex(0);
+
+        const struct
+        {
+            const char *codigo;
+            bool porreferencia;
+            const char *mensagem; // none: found, the cell holding `fica`
+            const char *fica;
+        } casos[] = {
+            {"1A", false, "Código inválido", ""},
+            {"99", false, "Não encontrei nenhum produto com esse código", ""},
+            {"refa", true, nullptr, "1"},
+        };
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.codigo);
+            ASSERT_TRUE(gravabanco(QStringLiteral("update param set param60='%1'")
+                                       .arg(c.porreferencia ? "TRUE" : "FALSE")));
+            abreparametros();
+            const size_t antes = msg.textos().size();
+            celula(f.grade, 0, 0, QString::fromLatin1(c.codigo));
+            f.grade->setCurrentCell(0, 0);
+            f.gradeEnter(f.grade);
+            const std::vector<std::string> todos = textos(msg);
+            EXPECT_EQ(std::vector<std::string>(todos.begin() + antes, todos.end()),
+                      c.mensagem ? std::vector<std::string>{c.mensagem}
+                                 : std::vector<std::string>{});
+            EXPECT_EQ(texto(f.grade, 0, 0), QString::fromLatin1(c.fica));
+        }
+        EXPECT_EQ(texto(f.grade, 0, 1), QStringLiteral("PRODUTO A"));
+        EXPECT_FALSE(f.lojaorigem->isEnabled());
+        f.grade->setCurrentCell(0, 0);
+        QTest::keyClick(f.grade, Qt::Key_Delete);
+        EXPECT_EQ(texto(f.grade, 0, 0), QString());
+        EXPECT_EQ(f.totalqtde, 0);
+        EXPECT_TRUE(f.lojaorigem->isEnabled());
+        EXPECT_EQ(msg.textos().size(), 2);
+    }
+    ASSERT_TRUE(gravabanco(QStringLiteral("delete from lojas where codigo<>1")));
+    Tftrans f;
+    f.FormShow();
+    EXPECT_EQ(textos(msg).back(), "Esse módulo só funciona para multi-lojas");
+    EXPECT_FALSE(f.pnl_botoes->isEnabled());
+}
+
 // A product with variants asks for the variant, which is what moves; a service is refused.
 TEST(Transferencia, AProductWithVariantsMovesTheVariantChosenAndAServiceNothing)
 {
