@@ -443,23 +443,38 @@ QString EmissaoSAT::jornal(int numven)
     return caminho("c:\\duvela\\sat\\jornal\\" + N(numven) + ".txt");
 }
 
-QList<int> EmissaoSAT::sessoesanotadas(int numven)
+QString EmissaoSAT::jornalcancelamento(int numven)
+{
+    return caminho("c:\\duvela\\sat\\jornal\\" + N(numven) + "-cancelamento.txt");
+}
+
+QList<int> EmissaoSAT::sessoes(const QString &arquivo)
 {
     QList<int> r;
-    QFile f(jornal(numven));
+    QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) return r;
     for (const QByteArray &l : f.readAll().split('\n'))
         if (l.trimmed().toInt() > 0) r.prepend(l.trimmed().toInt());
     return r;
 }
 
+QList<int> EmissaoSAT::sessoesanotadas(int numven)
+{
+    return sessoes(jornal(numven));
+}
+
 void EmissaoSAT::anota(int sessao)
 {
-    QDir().mkpath(QFileInfo(jornal(numven)).path());
-    QFile f(jornal(numven));
+    anota(jornal(numven), sessao);
+}
+
+void EmissaoSAT::anota(const QString &arquivo, int sessao)
+{
+    QDir().mkpath(QFileInfo(arquivo).path());
+    QFile f(arquivo);
     if (!f.open(QIODevice::Append) || f.write(QByteArray::number(sessao) + "\n") <= 0 || !f.flush())
         throw sat::ErroSAT(QStringLiteral("Não foi possível anotar a sessão do SAT"));
-    // on the disk before the device sees the sale
+    // on the disk before the device sees the command
     ::fsync(f.handle());
 }
 
@@ -565,10 +580,70 @@ void EmissaoSAT::aceita()
     }
 }
 
+bool EmissaoSAT::cancelamentoanotado(sat::RespostaSAT &resposta)
+{
+    for (int s : sessoes(jornalcancelamento(numven))) {
+        const sat::RespostaSAT r = m_sat.consultarNumeroSessao(s);
+        if (r.sessao == s && r.codigo == 7000 && m_sat.cfeCanc.chCanc == edChaveCancelamento) {
+            resposta = r;
+            return true;
+        }
+    }
+    // the device cancelled nothing in them: the journal starts again
+    QFile::remove(jornalcancelamento(numven));
+    return false;
+}
+
+bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
+{
+    const QString v = N(numven);
+    const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
+                      parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
+    const QString comando = "cancelamentodevenda(tnvendaanterior=" + v + ",nseriehd=" + serial +
+                            (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
+    const QString auditoria = instrucaoauditoria(
+        "CANCELOU O CF-E: " + nota.fieldByName("nronotafe").asString() + " nr.venda: " + v +
+        "  valor: " + nota.fieldByName("totalpagar").asMoney().format(2, true) +
+        " autorizado por: " + esquerda(geral->autorizadopor, 15));
+    // The command lives in the traffic database, which no transaction of the main one holds:
+    // it is queued while the record waits uncommitted, so a record the database refuses queues
+    // nothing, and a stop before the commit leaves the CF-e to cancel again, which finds the
+    // device's answer in the journal and the command waiting instead of queueing it twice.
+    QString naofoi;
+    const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
+        t.exige("update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
+                ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + v);
+        if (!naenvrec(comando) &&
+            !exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"), {}, {})) {
+            naofoi = QStringLiteral("o pedido à retaguarda não pôde ser gravado no banco de "
+                                    "tráfego. Tente novamente.");
+            return false;
+        }
+        t.exige(auditoria);
+        return true;
+    });
+    if (!gravou) {
+        const QString falha = "1) Erro ao gravar o cancelamento do CF-e: " +
+                              (naofoi.isEmpty() ? ultimafalhagravacao() : naofoi);
+        gravalog(falha + " nr.venda: " + v);
+        erro(falha);
+        return false;
+    }
+    exportaauditoria(auditoria);
+    QFile::remove(jornalcancelamento(numven));
+    return true;
+}
+
 bool EmissaoSAT::cancelacfe()
 {
     Dataset nota(&geral->conexao);
     nota.open("Select * from fec_nota where numero=" + N(numven));
+    // A CF-e cancelled once is never cancelled again: its command has gone to the back office
+    const QString situacao = nota.fieldByName("situacaonfe").asString();
+    if (situacao.trimmed().toUpper() == QLatin1String("NFE CANCELADA")) {
+        aviso("Este CF-e não pode ser cancelado - status: " + situacao);
+        return false;
+    }
     const QString cnpj = geral->clientlojas.fieldByName("cnpj").asString().trimmed();
     // The stored CF-e
     QString arquivo = nota.fieldByName("caminhonfe").asString().trimmed();
@@ -605,34 +680,24 @@ bool EmissaoSAT::cancelacfe()
         ajusta();
         if (edChaveCancelamento.isEmpty())
             edChaveCancelamento = sat::CancelamentoCFe::lexml(mCancelamentoEnviar).chCanc;
-        const sat::RespostaSAT r =
-            m_sat.cancelarUltimaVenda(edChaveCancelamento, mCancelamentoEnviar);
+        // A cancellation the device carried out before the till recorded it (a lost answer, a
+        // stop) is recorded from the device's answer: asked again, it would refuse the CF-e,
+        // no longer its last.
+        sat::RespostaSAT r;
+        if (!cancelamentoanotado(r)) {
+            const int sessao = m_sat.novasessao();
+            anota(jornalcancelamento(numven), sessao);
+            r = m_sat.cancelarUltimaVenda(edChaveCancelamento, mCancelamentoEnviar, sessao);
+        }
         if (r.codigo != 7000) {
             erro("Erro ao cancelar esta nota! Código retorno: " + N(r.codigo));
         } else {
-            const QString v = N(numven);
             // cancelled on the device: what the till records decides the rest
-            if (!gravabanco("update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
-                            ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) +
-                            " where numero=" + v)) {
-                const QString falha =
-                    "1) Erro ao gravar o cancelamento do CF-e: " + ultimafalhagravacao();
-                gravalog(falha + " nr.venda: " + v);
-                erro(falha);
+            if (!gravacancelamento(nota, serial)) {
                 inicializa();
                 return false;
             }
             cancelou = true;
-            gravaauditoria("CANCELOU O CF-E: " + nota.fieldByName("nronotafe").asString() +
-                           " nr.venda: " + v +
-                           "  valor: " + nota.fieldByName("totalpagar").asMoney().format(2, true) +
-                           " autorizado por: " + esquerda(geral->autorizadopor, 15));
-            const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
-                              parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
-            exportapdv(QStringLiteral("9999999"),
-                       "cancelamentodevenda(tnvendaanterior=" + v + ",nseriehd=" + serial +
-                           (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")")),
-                       QStringLiteral("FIM"), {}, {});
             mRecebido = m_sat.xmlCFeCanc;
             if (imprimecancelamento) imprimecancelamento();
             mLog.clear();

@@ -18,6 +18,9 @@
 // (c:\duvela\sat\jornal\<sale>.txt, flushed to disk), and before any further send for that sale,
 // also after a restart, the device is asked what it did in those sessions; a CF-e it issued
 // there is recorded instead of sending again. The journal goes once the CF-e is recorded.
+// A cancellation keeps a journal of its own the same way: the device cancels only its last
+// CF-e, so a cancellation it carried out and the till did not record could never be asked for
+// again; it is recorded from the device's answer to its session instead.
 class EmissaoSAT
 {
 public:
@@ -48,17 +51,26 @@ public:
     // The sale's acceptance written from the device's CF-e.
     void aceita();
     // The sale's CF-e cancelled by the device and recorded (with its audit line, the server's
-    // command and its print): true only then.
+    // command and its print): true only then. A CF-e recorded cancelled is refused before the
+    // device is asked ("Este CF-e não pode ser cancelado - status: "). The record, its audit
+    // line and the command go together: the command is queued while the record waits
+    // uncommitted, and found waiting by a retry instead of queued again.
     bool cancelacfe();
 
     // The sale's journal of sessions sent.
     static QString jornal(int numven);
     static QList<int> sessoesanotadas(int numven);
+    // The sale's journal of cancellation sessions sent.
+    static QString jornalcancelamento(int numven);
 
 private:
     void inicializa();
     void ajusta();
     void anota(int sessao);
+    static void anota(const QString &arquivo, int sessao);
+    static QList<int> sessoes(const QString &arquivo);
+    bool cancelamentoanotado(sat::RespostaSAT &resposta);
+    bool gravacancelamento(const Dataset &nota, const QString &serial);
     ConfiguracaoSAT &m_config;
     sat::DispositivoSAT &m_sat;
 };

@@ -6,29 +6,11 @@
 #include "apoionfce.h"
 #include "configuracaosat.h"
 #include "emissaosat.h"
-#include "testsupport/caminhosteste.h"
-
-#include <dlfcn.h>
+#include "testsupport/satteste.h"
 
 namespace apoiosat {
 
 using namespace apoionfce;
-
-// The SAT library of the tests, reached as the tests reach it: its script and the count of the
-// CF-e it issued.
-struct FalsoSAT
-{
-    void *h = dlopen(caminhosteste::falsosat().constData(), RTLD_NOW);
-    ~FalsoSAT()
-    {
-        if (h) dlclose(h);
-    }
-    void roteiro(const char *linhas)
-    {
-        reinterpret_cast<void (*)(const char *)>(dlsym(h, "falsosat_roteiro"))(linhas);
-    }
-    int emitidos() { return reinterpret_cast<int (*)()>(dlsym(h, "falsosat_emitidos"))(); }
-};
 
 // The store with its SAT: confsat.ini with the emitter, the library of the tests and a short
 // wait for the device (a late answer the tests provoke then costs little).
@@ -43,16 +25,7 @@ struct LojaSAT : Loja
         geral->clientparam.open(QStringLiteral("select * from param where codigo=1"));
     }
     // Also in a child process on the same installation.
-    static void preparasat(const QString &pasta)
-    {
-        qputenv("BALCORA_FALSOSAT", (pasta + "/falsosat").toLocal8Bit());
-        QFile f(pasta + "/confsat.ini");
-        if (f.exists()) return;
-        f.open(QIODevice::WriteOnly);
-        f.write("[SAT]\r\nNomeDLL=" + caminhosteste::falsosat() +
-                "\r\n[Emit]\r\nCNPJ=11222333000181\r\n"
-                "IE=111111111111\r\nRegTributario=1\r\n");
-    }
+    static void preparasat(const QString &pasta) { preparasatteste(pasta); }
     static void param3(const QString &nome, const QString &valor)
     {
         sql("update param3 set " + nome + "=" + quoted(valor) + " where codigo=1");

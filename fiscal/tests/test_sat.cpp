@@ -257,8 +257,18 @@ TEST(CancelamentoSAT, TheLastCFeCancelledMarkedAuditedAndQueued)
     ASSERT_TRUE(t.e.emite());
     bool impresso = false;
     t.e.imprimecancelamento = [&] { impresso = true; };
+    // a refusal of the device writes nothing, and the journal does not take it for a
+    // cancellation: the next try asks the device again
+    falso.roteiro("CancelarUltimaVenda=recusa 7004");
     t.e.cancelacfe();
-    EXPECT_TRUE(loja.roteiro.textos().empty());
+    EXPECT_EQ(loja.roteiro.textos(),
+              std::vector<QString>{"Erro ao cancelar esta nota! Código retorno: 7004"});
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+    EXPECT_FALSE(impresso);
+    t.e.cancelacfe();
+    EXPECT_EQ(loja.roteiro.textos().size(), 1);
+    EXPECT_EQ(falso.cancelados(), 1);
+    EXPECT_FALSE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
     EXPECT_EQ(fec(v, "situacao"), "CANCELADA");
     EXPECT_TRUE(impresso);
@@ -272,14 +282,46 @@ TEST(CancelamentoSAT, TheLastCFeCancelledMarkedAuditedAndQueued)
     const QString comando = q.field(0).asString();
     EXPECT_TRUE(comando.startsWith("cancelamentodevenda(tnvendaanterior=" + N(v) + ",nseriehd="));
     EXPECT_TRUE(comando.endsWith(",flagvenda=1)"));
-    // once more: the device refuses (it is no longer the last) and nothing changes
+    // once more: refused before the device is asked, nothing written or queued again
+    impresso = false;
     t.e.cancelacfe();
-    EXPECT_EQ(loja.roteiro.textos().back(), "Erro ao cancelar esta nota! Código retorno: 7007");
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              "Este CF-e não pode ser cancelado - status: NFe Cancelada");
+    EXPECT_FALSE(impresso);
+    EXPECT_EQ(falso.cancelados(), 1);
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O CF-E%'"),
+              "1");
+    Dataset fila(&geral->trafego);
+    fila.open(QStringLiteral("select count(*) from envrec"));
+    EXPECT_EQ(fila.field(0).asInteger(), 1);
+}
+
+// The back office's command cannot be queued (the traffic database lost its queue): the
+// cancellation the device made is not recorded either, and its session stays in the journal
+// for the next try to record; a CF-e recorded cancelled with nothing telling the back office is
+// never left.
+TEST(CancelamentoSAT, ACancellationWhoseCommandCannotBeQueuedIsNotRecorded)
+{
+    LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
+    FalsoSAT falso;
+    const int v = duasitens();
+    EmissaoTeste t(v);
+    ASSERT_TRUE(t.e.emite());
+    geral->trafego.executa(QStringLiteral("drop table envrec"));
+    EXPECT_FALSE(t.e.cancelacfe());
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              "1) Erro ao gravar o cancelamento do CF-e: o pedido à retaguarda não pôde ser "
+              "gravado no banco de tráfego. Tente novamente.");
+    EXPECT_EQ(falso.cancelados(), 1);
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O CF-E%'"),
+              "0");
+    EXPECT_TRUE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
 }
 
 TEST(CancelamentoSAT, ACFeKeptInTheNotesDatabaseIsExtractedAndCancelled)
 {
-    LojaSAT loja(InstalacaoTeste::Opcoes{.notas = true});
+    LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true, .notas = true});
     FalsoSAT falso;
     const int v = duasitens();
     EmissaoTeste t(v);
@@ -297,7 +339,9 @@ TEST(CancelamentoSAT, ACFeKeptInTheNotesDatabaseIsExtractedAndCancelled)
     t.e.cancelacfe();
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
     // nothing where the file should be
-    sql("update fec_nota set caminhonfe='c:\\duvela\\nada.xml' where numero=" + N(v));
+    sql("update fec_nota set caminhonfe='c:\\duvela\\nada.xml',situacaonfe='NFe Aceita' "
+        "where numero=" +
+        N(v));
     t.e.cancelacfe();
     EXPECT_EQ(loja.roteiro.textos().back(), "Nâo achei o xml para cancelar");
 }
@@ -447,7 +491,7 @@ void tecla(QWidget &w, int k)
 
 TEST(FormularioSAT, KeypadOneIssuesTwoPrintsFourLeavesTheSaleToTheTrafficProgram)
 {
-    LojaSAT loja;
+    LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
     FalsoSAT falso;
     {
         IniFile ini(QStringLiteral("c:\\duvela\\confsat.ini"));
@@ -668,5 +712,121 @@ TEST(EmissaoSAT, AKillAfterTheDevicesAnswerNeverGivesTheSaleTwoCFe)
         EXPECT_TRUE(QFileInfo::exists(caminho(fec(v, "caminhonfe"))));
         if (esperado.isEmpty()) esperado = t;
         EXPECT_EQ(t, esperado);
+    }
+}
+
+// ---- a till killed while it records a cancellation the device made ----
+
+namespace {
+
+const char *variavelcancelamento = "BALCORA_SAT_CANCELAMENTO_CORTE";
+
+// What the cancellation leaves of sale `v`, its number written as a name: the CF-e's record,
+// the audit lines and the server's commands.
+QStringList fotocancelamento(int v)
+{
+    const auto nomes = [v](QString t) {
+        return t.replace("=" + N(v) + ",", QStringLiteral("=VENDA,"))
+            .replace("venda: " + N(v) + " ", QStringLiteral("venda: VENDA "));
+    };
+    QStringList foto{fec(v, "situacao") + " " + fec(v, "situacaonfe")};
+    Dataset a(&geral->conexao);
+    a.open(QStringLiteral("select historico from auditoria order by codigo"));
+    for (a.first(); !a.eof(); a.next())
+        foto << "auditoria " + nomes(a.field(0).asString());
+    Dataset f(&geral->trafego);
+    f.open(QStringLiteral("select comandos from envrec order by codigo"));
+    for (f.first(); !f.eof(); f.next())
+        foto << "fila " + nomes(f.field(0).asString());
+    return foto;
+}
+
+} // namespace
+
+// The child: cancels the CF-e of the sale the parent issued, killed at the cut its parent set,
+// or once the cancellation is over.
+TEST(CancelamentoSAT, CancelamentoFilho)
+{
+    const QString corte = cortedopai(variavelcancelamento);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
+    const int v = qEnvironmentVariableIntValue("BALCORA_SAT_VENDA");
+    MensageiroRoteiro roteiro;
+    criageral();
+    Loja::preparageral();
+    geral->clientparam3.open(QStringLiteral("select * from param3 where codigo=1"));
+    paranocorte(corte, marca);
+    EmissaoTeste t(v);
+    t.e.cancelacfe();
+    esperanamarca(marca);
+}
+
+// Killed at each statement of the cancellation's record and its command, or with the device's
+// answer lost, the till cancels again: a CF-e left uncancelled at the till is recorded from the
+// device's answer to the journal's session (the device, asked again, would refuse it: no
+// longer its last), its command found waiting instead of queued twice; one recorded is refused.
+// The tables end as the uninterrupted run's, and the device cancelled once.
+TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        const char *roteiro;
+        bool gravado; // the CF-e recorded cancelled, as the stop left it
+    };
+    const Corte cortes[] = {
+        {"", 0, "", true},                              // not killed: what every cut must end as
+        {"update fec_nota set situacao", 1, "", false}, // the device cancelled, nothing recorded
+        {"insert into ENVREC", 1, "", false},           // the record written, not committed
+        {"insert into AUDITORIA", 1, "", false},     // the command queued, the record not committed
+        {"", 0, "CancelarUltimaVenda=perde", false}, // the device cancelled, its answer lost
+    };
+    QStringList ininterrupto;
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) + " " + c.roteiro);
+        LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
+        FalsoSAT falso;
+        loja.inst.escreve(QStringLiteral("estacao.ini"),
+                          QStringLiteral("[ESTACAO]\r\nserialvolume=0a1b2c3d\r\n"));
+        const int v = duasitens();
+        {
+            EmissaoTeste t(v);
+            ASSERT_TRUE(t.e.emite());
+        }
+        if (*c.roteiro) falso.roteiro(c.roteiro);
+        qputenv("BALCORA_SAT_VENDA", N(v).toUtf8());
+        geral->conexao.desconecta();
+        geral->trafego.desconecta();
+        const ProcessoFilho filho =
+            matanamarca(variavelcancelamento, QString::fromLatin1(c.padrao) + "|" + N(c.vez),
+                        QStringLiteral("CancelamentoSAT.CancelamentoFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_EQ(falso.cancelados(), 1);
+        Loja::abrelojas();
+        // the operator cancels again
+        const bool gravado = fec(v, "situacaonfe") == QLatin1String("NFe Cancelada");
+        EXPECT_EQ(gravado, c.gravado);
+        EmissaoTeste t(v);
+        EXPECT_EQ(t.e.cancelacfe(), !gravado);
+        if (gravado) {
+            EXPECT_EQ(
+                loja.roteiro.textos(),
+                std::vector<QString>{"Este CF-e não pode ser cancelado - status: NFe Cancelada"});
+        } else {
+            EXPECT_TRUE(loja.roteiro.textos().empty()) << s(loja.roteiro.textos().back());
+        }
+        EXPECT_EQ(falso.cancelados(), 1);
+        EXPECT_FALSE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
+        const QStringList foto = fotocancelamento(v);
+        if (ininterrupto.isEmpty()) {
+            ininterrupto = foto;
+            EXPECT_EQ(foto,
+                      QStringList({"CANCELADA NFe Cancelada",
+                                   "auditoria USUÁRIO: G - CANCELOU O CF-E: 1 nr.venda: VENDA  "
+                                   "valor: 35,00 autorizado por: ",
+                                   "fila cancelamentodevenda(tnvendaanterior=VENDA,nseriehd="
+                                   "0A1B2C3D)"}));
+        }
+        EXPECT_EQ(foto, ininterrupto);
     }
 }

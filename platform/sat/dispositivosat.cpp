@@ -280,8 +280,12 @@ RespostaSAT DispositivoSAT::enviarDadosVenda(const QByteArray &xml, int s)
 
 RespostaSAT DispositivoSAT::cancelarUltimaVenda(const QString &chave, const QByteArray &xml)
 {
+    return cancelarUltimaVenda(chave, xml, novasessao());
+}
+
+RespostaSAT DispositivoSAT::cancelarUltimaVenda(const QString &chave, const QByteArray &xml, int s)
+{
     const QByteArray codigo = m_config.codigoAtivacao, c = chave.toLatin1();
-    const int s = novasessao();
     RespostaSAT r = chama(QStringLiteral("CancelarUltimaVenda"), s, [=](BibliotecaSAT &b) {
         return b.CancelarUltimaVenda(s, codigo, c, xml);
     });

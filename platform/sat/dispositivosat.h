@@ -79,6 +79,7 @@ public:
     RespostaSAT enviarDadosVenda(const QByteArray &xml, int sessao);
     // The cancellation is read into cfeCanc and stored (arquivoCFeCanc).
     RespostaSAT cancelarUltimaVenda(const QString &chave, const QByteArray &xml);
+    RespostaSAT cancelarUltimaVenda(const QString &chave, const QByteArray &xml, int sessao);
     RespostaSAT consultarSAT();
     // The test's CF-e the device returns (9000) is read into cfe, not stored.
     RespostaSAT testeFimAFim(const QByteArray &xml);

@@ -231,6 +231,12 @@ __attribute__((visibility("default"))) int falsosat_emitidos()
     return estado(QStringLiteral("emitidos"), QStringLiteral("0")).toInt();
 }
 
+__attribute__((visibility("default"))) int falsosat_cancelados()
+{
+    std::lock_guard l(trava);
+    return estado(QStringLiteral("cancelados"), QStringLiteral("0")).toInt();
+}
+
 __attribute__((visibility("default"))) const char *
 AtivarSAT(int s, int, const char *c, const char *, int)
 {
