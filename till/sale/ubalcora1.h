@@ -512,10 +512,15 @@ public:
     // (vendasanteriores.cpp): refused while a sale is open on the till.
     void opcoesvenda(int numero);
     // Option 5: the seller's right, the note cancelled at the authority when it was accepted,
-    // the sale marked "EC", its audit line and, unless the NFC-e form queued it, the command
-    // that has the back office undo it. False when nothing was done.
-    bool cancelavendaanterior(
-        int numero, bool aceita, Money total, const QDate &data, const QString &status);
+    // the sale marked "EC", its audit line and, unless the emission form queued it with the
+    // note's cancellation (`cancelada`: one a stop kept from marking the sale), the command
+    // that has the back office undo it. False when the sale was not marked.
+    bool cancelavendaanterior(int numero,
+                              bool aceita,
+                              bool cancelada,
+                              Money total,
+                              const QDate &data,
+                              const QString &status);
     // Option 3: the recorded sale's receipt (or the user-defined report), then the screen's
     // sale state cleared.
     void imprimevendaanterior(int numero);

@@ -184,7 +184,9 @@ void Tfbalcora1::opcoesvenda(int numero)
         if (nota.cancelada) {
             opcao.b1->setEnabled(false);
             opcao.b2->setEnabled(true);
-            opcao.bcancela->setEnabled(false);
+            // a note cancelled whose sale is not marked: a cancellation stopped between the
+            // two, which the operator finishes here
+            opcao.bcancela->setEnabled(statusvenda(numero) != QLatin1String("EC"));
         }
         mostramodal(opcao);
         escolha = opcao.topcao;
@@ -212,7 +214,9 @@ void Tfbalcora1::opcoesvenda(int numero)
         emissao(numero, [](FormularioEmissao &f) { f.somenteimpressao = true; });
         break;
     case 5:
-        if (!cancelavendaanterior(numero, nota.aceita, nota.total, nota.data, status)) return;
+        if (!cancelavendaanterior(numero, nota.aceita, nota.cancelada, nota.total, nota.data,
+                                  status))
+            return;
         break;
     case 3:
         imprimevendaanterior(numero);
@@ -237,7 +241,7 @@ void Tfbalcora1::opcoesvenda(int numero)
 }
 
 bool Tfbalcora1::cancelavendaanterior(
-    int numero, bool aceita, Money total, const QDate &data, const QString &status)
+    int numero, bool aceita, bool cancelada, Money total, const QDate &data, const QString &status)
 {
     if (status == QLatin1String("EC")) {
         erro(emprocesso);
@@ -270,12 +274,14 @@ bool Tfbalcora1::cancelavendaanterior(
         if (!cancelouNFCe) return false;
     }
     const QString n = QString::number(numero);
-    // The command is queued before the sale is marked: the traffic database is not the sale's, so no transaction holds both. A stop
-    // between them leaves the command waiting and the sale unmarked, and the operator's next
-    // try finds it in the queue and only marks the sale; the other way round the sale would
-    // stay "EC" with nothing ever telling the back office. The emission form that cancelled the
-    // note has queued the command already: once is all the back office must undo the sale.
-    if (!cancelouNFCe) {
+    // A note the emission form cancelled, now or before a stop left the sale unmarked, had the
+    // back office's command queued with its record: once is all the back office must undo the
+    // sale. Otherwise the command is queued before the sale is marked: the traffic database is
+    // not the sale's, so no transaction holds both. A stop between them leaves the command
+    // waiting and the sale unmarked, and the operator's next try finds it in the queue and only
+    // marks the sale; the other way round the sale would stay "EC" with nothing ever telling
+    // the back office.
+    if (!aceita && !cancelada) {
         const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
                           parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
         const QString serial =
@@ -291,10 +297,24 @@ bool Tfbalcora1::cancelavendaanterior(
             return false;
         }
     }
-    gravabanco("update fec_saidas set status=" + quoted(QStringLiteral("EC")) +
-               " where numero=" + n);
-    gravaauditoria("CANCELOU a venda: " + n + "  valor: " + total.format(2, true) +
-                   " autorizado por: " + esquerda(geral->autorizadopor, 15));
+    // The mark and its audit line together: a stop between them would leave a sale refused as
+    // "EC" whose cancellation nobody recorded.
+    const QString auditoria =
+        instrucaoauditoria("CANCELOU a venda: " + n + "  valor: " + total.format(2, true) +
+                           " autorizado por: " + esquerda(geral->autorizadopor, 15));
+    if (!gravaemtransacao([&](TransacaoGravacao &t) {
+            t.exige("update fec_saidas set status=" + quoted(QStringLiteral("EC")) +
+                    " where numero=" + n);
+            t.exige(auditoria);
+            return true;
+        })) {
+        const QString falha = "1) Erro ao gravar o cancelamento da venda: " + ultimafalhagravacao();
+        gravalog(falha + " nr.venda: " + n);
+        erro(falha);
+        focavenda();
+        return false;
+    }
+    exportaauditoria(auditoria);
     if (auto *inicio = dynamic_cast<Tfbalcora *>(fbalcora)) inicio->tempopendplat->start();
     return true;
 }

@@ -1,14 +1,18 @@
 // Ctrl P: a recorded sale picked in the lookup and what its options do, by the state of its
 // note: issue, print, cancel (the note first when the authority had accepted it), the
 // command that has the back office undo it, and a sale open on the till.
+#include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/dispositivos.h"
 #include "core/uconsulta.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/speedbutton.h"
 #include "fiscal/nfce/ugeranfce.h"
+#include "fiscal/sat/uconfsat.h"
+#include "fiscal/sat/updvsat.h"
 #include "saledialogs/uopcao.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/satteste.h"
 #include "tillfunctions/uexpcampos.h"
 
 #include <QFileInfo>
@@ -18,7 +22,8 @@ using namespace apoiovenda;
 
 namespace {
 
-// Recorded sales of 4 May 2026, one for each state of its note; 505 has no note at all.
+// Recorded sales of 4 May 2026, one for each state of its note; 505 has no note at all; 506
+// is cancelled and marked "EC", 503 cancelled and not marked.
 const QString vendas = QStringLiteral(
     "update vendedor set permitecancelamento='SIM' where codigo=1;\n"
     "insert into fec_saidas(numero,totalpagar,data) values(500,80,'2026-05-04');\n"
@@ -36,7 +41,10 @@ const QString vendas = QStringLiteral(
     "insert into fec_saidas(numero,totalpagar,data) values(504,40,'2026-05-04');\n"
     "insert into fec_nota(numero,situacaonfe,totalpagar,data,tipoemissao) "
     "values(504,'NFe Aceita',40,'2026-05-04','NORMAL');\n"
-    "insert into fec_saidas(numero,totalpagar,data) values(505,0,'2026-05-04')");
+    "insert into fec_saidas(numero,totalpagar,data) values(505,0,'2026-05-04');\n"
+    "insert into fec_saidas(numero,totalpagar,data,status) values(506,10,'2026-05-04','EC');\n"
+    "insert into fec_nota(numero,situacaonfe,totalpagar,data,tipoemissao) "
+    "values(506,'NFe Cancelada',10,'2026-05-04','NORMAL')");
 
 std::string trafego(const QString &sql)
 {
@@ -100,7 +108,8 @@ TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
         {500, true, false, true},  // rejected: issue again or cancel
         {501, false, true, true},  // accepted: print or cancel
         {502, true, false, false}, // in contingency, not accepted: no cancelling
-        {503, false, true, false}, // cancelled: print only
+        {503, false, true, true},  // cancelled, the sale not marked: its cancellation finished
+        {506, false, true, false}, // cancelled and marked: print only
         {505, true, false, true},  // no note
     };
     for (const Caso &c : casos) {
@@ -228,6 +237,39 @@ TEST(VendasAnteriores, AnAcceptedNoteIsCancelledFirstAndARefusalAfterAnAcceptanc
     }
 }
 
+// The database refuses the sale's mark: the operator is told, neither the mark nor its audit
+// line stands, and the next try marks the sale, its command found waiting instead of queued a
+// second time.
+TEST(VendasAnteriores, AMarkTheDatabaseRefusesIsToldAndTheNextTryFindsItsCommandWaiting)
+{
+    Loja loja(vendas);
+    InicioTeste inicio;
+    loja.caixa.vendedor(1);
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semmarca 'fec_saidas fechada'")));
+    ASSERT_TRUE(
+        gravabanco(QStringLiteral("create trigger t_semmarca for fec_saidas before update as begin "
+                                  "if (new.status='EC') then exception e_semmarca; end")));
+    auto tela = abretela();
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 500);
+    ASSERT_EQ(loja.caixa.textos().size(), 1);
+    EXPECT_TRUE(loja.caixa.textos().last().startsWith(
+        QLatin1String("1) Erro ao gravar o cancelamento da venda: ")))
+        << s(loja.caixa.textos().last());
+    EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=500"), "");
+    EXPECT_EQ(linhas("select * from auditoria"), 0);
+    const QString comandos =
+        QStringLiteral("select count(*) from envrec where comandos like 'cancelamentodevenda%'");
+    EXPECT_EQ(trafego(comandos), "1");
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_semmarca")));
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 500);
+    EXPECT_EQ(loja.caixa.textos().size(), 1);
+    EXPECT_EQ(valor("select status from fec_saidas where numero=500"), "EC");
+    EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU a venda: 500 %'"), 1);
+    EXPECT_EQ(trafego(comandos), "1");
+}
+
 TEST(VendasAnteriores, IssuePrintAndTheExchangeVoucherOpenTheirForms)
 {
     Loja loja(vendas + ";\nupdate param2 set param167='TRUE';\n"
@@ -300,7 +342,23 @@ TEST(VendasAnteriores, APickWhileASaleIsOpenIsRefusedOnceAndForgotten)
 namespace {
 
 const char *variavelcorte = "BALCORA_QUEDA_VENDAANTERIOR";
+const char *variavelcortesat = "BALCORA_QUEDA_VENDAANTERIOR_SAT";
 const char *marca = "CORTE-AQUI";
+
+// The SAT form, as the operator answers it: "1" once it shows, then left.
+void cancelanosat(RespostasPorClasse &respostas)
+{
+    respostas["Tfpdvsat"] = [](QDialog &d) {
+        auto &f = static_cast<Tfpdvsat &>(d);
+        f.show();
+        f.bgerarClick();
+        return 1;
+    };
+}
+
+// The tables the cancellation of a sale touches, on the main database and the traffic one.
+const char *const tabelascancelamento[] = {"fec_saidas", "fec_nota", "auditoria"};
+const char *const filacancelamento[] = {"envrec"};
 
 // The sale and the queue as the back office will learn of them.
 QString estadocancelamento()
@@ -313,15 +371,18 @@ QString estadocancelamento()
 
 } // namespace
 
-// The child: option 5 on sale 500 (its note rejected, so no form cancels it), killed at
-// occurrence `vez` of a statement beginning with the text given ("text|vez"), or once the
-// cancellation is over.
+// The child: option 5 on sale 500 (its note rejected, so no form cancels it), or, with the cut
+// in `variavelcortesat`, on sale 510 of a till in SAT mode (its CF-e accepted, so the SAT form
+// cancels it first, "1" pressed as it shows), killed at occurrence `vez` of a statement
+// beginning with the text given ("text|vez"), or once the cancellation is over.
 TEST(VendasAnteriores, QuedaFilho)
 {
-    const QString corte = cortedopai(variavelcorte);
+    const QString cortesat = cortedopai(variavelcortesat);
+    const QString corte = cortesat.isEmpty() ? cortedopai(variavelcorte) : cortesat;
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
     MensageiroRoteiro roteiro;
     InicioTeste inicio;
+    inicio.duvelsat = !cortesat.isEmpty();
     RespostasPorClasse respostas;
     std::vector<QString> mostrados;
     respostas["Tfvalida"] = [](QDialog &d) {
@@ -332,11 +393,12 @@ TEST(VendasAnteriores, QuedaFilho)
         QTest::keyClick(&d, Qt::Key_5, Qt::KeypadModifier);
         return d.result();
     };
+    cancelanosat(respostas);
     definerespostamodal(respondepelaclasse(respostas, mostrados));
     login();
     auto tela = abretela();
     paranocorte(corte, marca);
-    escolhevenda(*tela, 500);
+    escolhevenda(*tela, inicio.duvelsat ? 510 : 500);
     esperanamarca(marca);
 }
 
@@ -351,7 +413,7 @@ TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheComma
     const Corte cortes[] = {
         {"insert into envrec", 1, "- 0"},
         {"update fec_saidas", 1, "- 1"},
-        {"insert into AUDITORIA", 1, "EC 1"},
+        {"insert into AUDITORIA", 1, "- 1"},
         {"", 0, "EC 1"},
     };
     for (const Corte &c : cortes) {
@@ -374,7 +436,7 @@ TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheComma
         escolhe(caixa, Qt::Key_5);
         escolhevenda(*tela, 500);
         EXPECT_EQ(estadocancelamento(), QStringLiteral("EC 1"));
-        EXPECT_LE(linhas("select * from auditoria where historico like '%CANCELOU a venda: 500 %'"),
+        EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU a venda: 500 %'"),
                   1);
         tela.reset();
         delete geral;
@@ -396,4 +458,113 @@ TEST(VendasAnteriores, ACommandThatCannotBeQueuedLeavesTheSaleUncancelled)
               "de tráfego. Tente novamente.");
     EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=500"), "");
     EXPECT_EQ(linhas("select * from auditoria"), 0);
+}
+
+// A sale of the same day whose note is a CF-e the device accepted: killed at each statement
+// of the CF-e's record, its command, the sale's mark and its audit line, the operator cancels
+// again. A CF-e left uncancelled at the till is cancelled through the form again (the device's
+// answer found in its journal), a sale whose CF-e is recorded cancelled but which is not marked
+// is marked without the form or a second command, and a marked one is not offered. Every table
+// the cancellation touches ends as the uninterrupted run's, and the device cancelled once.
+TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSaleMarked)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        bool gravado, marcado; // the CF-e recorded cancelled, the sale marked, as left by the stop
+    };
+    const Corte cortes[] = {
+        // not killed: what every cut must end as
+        {"", 0, true, true},
+        // the device cancelled, nothing recorded
+        {"update fec_nota set situacao", 1, false, false},
+        // the command queued, the CF-e's record not committed
+        {"insert into AUDITORIA", 1, false, false},
+        // the CF-e recorded cancelled, the sale not marked
+        {"update fec_saidas set status", 1, true, false},
+        // the sale's mark not committed
+        {"insert into AUDITORIA", 2, true, false},
+    };
+    QStringList ininterrupto;
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        apoio::Caixa caixa;
+        caixa.local(vendas + ";\n"
+                             "insert into fec_saidas(numero,totalpagar,data) "
+                             "values(510,20,'2026-05-04');\n"
+                             "insert into fec_nota(numero,totalpagar,data,tipoemissao) "
+                             "values(510,20,'2026-05-04','NORMAL')");
+        preparasatteste(caixa.inst.pasta());
+        FalsoSAT falso;
+        // the sale's CF-e, issued as the close issues it
+        login();
+        {
+            InicioTeste inicio;
+            inicio.duvelsat = true;
+            Tfpdvsat f;
+            f.numven = 510;
+            f.show();
+            f.bgerarClick();
+            f.done(0);
+        }
+        delete fconfsat;
+        ASSERT_EQ(valor("select situacaonfe from fec_nota where numero=510"), "NFe Aceita");
+        delete geral;
+        geral = nullptr;
+
+        const ProcessoFilho filho = matanamarca(
+            variavelcortesat, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+            QStringLiteral("VendasAnteriores.QuedaFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_EQ(falso.cancelados(), 1);
+
+        login();
+        InicioTeste inicio;
+        inicio.duvelsat = true;
+        caixa.vendedor(1);
+        cancelanosat(caixa.respostas);
+        const bool gravado =
+            valor("select situacaonfe from fec_nota where numero=510") == "NFe Cancelada";
+        const bool marcado =
+            valor("select coalesce(status,'') from fec_saidas where numero=510") == "EC";
+        EXPECT_EQ(gravado, c.gravado);
+        EXPECT_EQ(marcado, c.marcado);
+        // the operator cancels again
+        auto tela = abretela();
+        Opcoes vistas;
+        escolhe(caixa, Qt::Key_5, &vistas);
+        escolhevenda(*tela, 510);
+        EXPECT_EQ(vistas.cancela, !marcado);
+        EXPECT_EQ(caixa.mostrou("Tfpdvsat"), gravado ? 0 : 1);
+        EXPECT_TRUE(caixa.textos().isEmpty()) << s(caixa.textos().join('|'));
+        EXPECT_EQ(falso.cancelados(), 1);
+        QStringList foto = apoioqueda::fotode(geral->conexao, tabelascancelamento) +
+                           apoioqueda::fotode(geral->trafego, filacancelamento);
+        const QString chave =
+            QString::fromStdString(valor("select idnotafe from fec_nota where numero=510")).mid(3);
+        for (QString &l : foto)
+            if (!chave.isEmpty()) l.replace(chave, QStringLiteral("CHAVE"));
+        if (ininterrupto.isEmpty()) {
+            ininterrupto = foto;
+            // the sale marked, its CF-e cancelled, two audit lines, one command and the audit
+            // lines' copies for the back office
+            EXPECT_EQ(
+                foto.filter(QRegularExpression("^fec_saidas: .*numero=510 .*status=EC\\b")).size(),
+                1)
+                << s(foto.join('\n'));
+            EXPECT_EQ(
+                foto.filter(QRegularExpression("^fec_nota: numero=510 .*situacaonfe=NFe Cancelada"))
+                    .size(),
+                1)
+                << s(foto.join('\n'));
+            EXPECT_EQ(foto.filter(QRegularExpression("^auditoria: ")).size(), 2);
+            EXPECT_EQ(foto.filter("comandos=cancelamentodevenda(tnvendaanterior=510,").size(), 1);
+            EXPECT_EQ(foto.filter(QRegularExpression("^envrec: ")).size(), 3);
+        }
+        EXPECT_EQ(apoioqueda::diferencas(ininterrupto, foto), "");
+        tela.reset();
+        delete geral;
+        geral = nullptr;
+    }
 }
