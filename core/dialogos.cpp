@@ -126,6 +126,17 @@ QFrame *painelbotao(QWidget *pai, const QColor &cor, TSpeedButton *&botao, const
     return painel;
 }
 
+void paineisinteiros(QWidget &form)
+{
+    for (TSpeedButton *b : form.findChildren<TSpeedButton *>()) {
+        QWidget *p = b->parentWidget();
+        // only a panel of its own: a body holding a button among its fields keeps its room
+        if (p == &form || !p->layout() || p->layout()->count() != 1) continue;
+        p->setMinimumWidth(std::max(p->minimumWidth(), p->sizeHint().width()));
+    }
+    if (form.layout()) form.layout()->activate();
+}
+
 TecladoVirtual::TecladoVirtual(QWidget *parent)
     : QFrame(parent)
 {

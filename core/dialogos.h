@@ -30,6 +30,11 @@ QLabel *barratitulo(QWidget *pai, const QString &texto);
 QLabel *dicateclas(QWidget *pai, const QString &texto);
 // A flat button on a rounded panel of the given colour; the panel is what goes into layouts.
 QFrame *painelbotao(QWidget *pai, const QColor &cor, TSpeedButton *&botao, const QString &texto);
+// A button's panel would give way down to its least width, below its caption's, and a form too
+// narrow for a row of them cut their captions: each panel of the form's buttons keeps its
+// caption's width, and the form's layout grows the form to hold them. Called once the form's
+// fonts have their final size (after ajustaescala).
+void paineisinteiros(QWidget &form);
 // The frameless dialogs' body: a white panel inside a thin dark-blue border, so that the
 // dialog stands out from a white screen behind it. The dialog's layout holds only the body.
 QFrame *corpodialogo(QWidget *dialogo);

@@ -94,6 +94,9 @@ Tfexpcampos::Tfexpcampos(QWidget *parent)
     try {
         montatela();
         ajustaescala(*this);
+        // the foot's six, on a form of the width it was drawn at, cut "&Pesquisar/salvar" and
+        // "&Confecção de Relatório"
+        paineisinteiros(*this);
         centralizaform(*this);
     } catch (const std::exception &e) {
         erro("Erro ao criar formulário: " + textoerro(e));

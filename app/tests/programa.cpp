@@ -198,6 +198,10 @@ void Programa::confere(const Tela &t)
         if (p.size() < 6) continue;
         const int x = p[2].toInt(), y = p[3].toInt(), w = p[4].toInt(), h = p[5].toInt();
         if (x < 0 || y < 0 || x + w > largura || y + h > altura) foradatela << l;
+        for (const QString &cortada : t.legendascortadas(p[1])) {
+            const QString linha = p[1] + ": " + cortada;
+            if (!legendascortadas.contains(linha)) legendascortadas << linha;
+        }
     }
 }
 

@@ -48,6 +48,9 @@ public:
     QProcess &processo() { return m_processo; }
     // Every window the program showed fitted its screen.
     QStringList foradatela;
+    // The button captions the program showed cut, each once, after its window's name and
+    // with its width and the button's ("fexpcampos: &Pesquisar/salvar (119 > 115)").
+    QStringList legendascortadas;
 
     Tela tela();
     // The start-up form in the SAT edition, through the probe, before the login.

@@ -3,7 +3,8 @@
 // window opened by its key from the start-up form's functions (F2, the number, the manager's
 // password) and from the sale screen, then left by keys: Esc, the answer no to a question,
 // Enter to a message. Every frame the program's probe shows on the way is checked against the
-// screen, and every window must give the keys back to the one it came from.
+// screen, every button's caption against its button (none shows cut), and every window must
+// give the keys back to the one it came from.
 #include "programa.h"
 
 #include <QElapsedTimer>
@@ -138,6 +139,7 @@ void percorre(int largura, int altura)
         ASSERT_TRUE(volta(p, "fbalcora1"));
     }
     EXPECT_TRUE(p.foradatela.isEmpty()) << p.foradatela.join('\n').toStdString();
+    EXPECT_TRUE(p.legendascortadas.isEmpty()) << p.legendascortadas.join('\n').toStdString();
 }
 
 TEST(ProgramaTelas, EveryWindowFits1024x768)

@@ -215,13 +215,8 @@ Tfloja::Tfloja(QWidget *parent)
     connect(baltera, &QPushButton::clicked, this, [this] { balteraClick(); });
     connect(bconfigpadrao, &QPushButton::clicked, this, [this] { bconfigpadraoClick(); });
     connect(bsai, &QPushButton::clicked, this, [this] { bsaiClick(); });
-    // A button's panel would give way down to its least width, and the form, too narrow for
-    // the foot's five, cut "Status do serviço": each panel keeps its caption's width, and the
-    // form grows to hold them.
-    for (TSpeedButton *b : findChildren<TSpeedButton *>()) {
-        QWidget *p = b->parentWidget();
-        p->setMinimumWidth(std::max(p->minimumWidth(), p->sizeHint().width()));
-    }
+    // the form, too narrow for the foot's five, cut "Status do serviço"
+    paineisinteiros(*this);
     resize(760, 640);
     centralizaform(*this);
 }
