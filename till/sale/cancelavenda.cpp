@@ -91,8 +91,10 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     // manager would not give back, or the provider could not, keeps the whole sale open as it
     // was (its cards too), its lines the only record that the customer paid.
     if (Tfbalcora *inicio = formularioinicial();
-        inicio && !inicio->devolvepix(tnumero, QStringLiteral("F11")))
+        inicio && !inicio->devolvepix(tnumero, QStringLiteral("F11"))) {
+        recontapagamentos();
         return;
+    }
     if (passoutef(QStringLiteral("DESTAXA"))) desfazoperacaotefdedicado();
     if (passoutef(QStringLiteral("TEFDISCADO"))) {
         finalizatransacaodpos();
@@ -163,4 +165,20 @@ bool Tfbalcora1::apagaitens(int numero)
     for (const QString &sql : auditoria)
         exportaauditoria(sql);
     return true;
+}
+
+void Tfbalcora1::recontapagamentos()
+{
+    // A PIX given back before one that was not is paid no more: counted on the screen still, it
+    // would let the sale close that much short.
+    Money registrado;
+    try {
+        Dataset soma(&geral->conexao);
+        soma.open(QStringLiteral("select coalesce(sum(valor),0) from formaspdv"));
+        registrado = soma.field(0).asMoney();
+    } catch (const std::exception &e) {
+        gravalog("recontapagamentos: " + textoerro(e));
+        return;
+    }
+    if (registrado != totalpago) fechaf5();
 }

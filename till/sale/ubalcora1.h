@@ -337,6 +337,9 @@ public:
     // The open sale's items gone with their audit lines and the open-sale flag, in one
     // transaction; false (told) when it could not be written.
     bool apagaitens(int numero);
+    // The payments drawn and counted again from formaspdv when they no longer add up to what
+    // the screen counts (some given back while the sale stays open).
+    void recontapagamentos();
     // The card transactions of the open sale undone: the dedicated driver's pending one, and
     // the file-exchange ones still marked to be cancelled (cartao.cpp).
     void desfazoperacaotefdedicado();

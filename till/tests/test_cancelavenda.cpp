@@ -210,6 +210,68 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
     }
 }
 
+// Two PIX taken and F11: the first goes back, the provider keeps the second. The sale stays open
+// with the second alone, and the screen counts only it: the rest is taken in full before the
+// sale closes, never short by the PIX that went back.
+TEST(CancelaVenda, APixGivenBackWhileTheSaleStaysOpenIsNoLongerCountedAsPaid)
+{
+    Loja loja(apoio::fixture("pagamento.sql") +
+              ";\ninsert into formas(codigo,tipo,formanfe,psppix,clientid) "
+              "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
+    for (const char *f : {"Tfgeranfce", "Tfpdvsat", "Tfpdv2"})
+        loja.caixa.respostas[f] = [](QDialog &) { return 0; };
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    Tfbalcora inicio;
+    // the payments' forms receive TXA and TXB; only TXA is given back
+    QStringList recebidos{"TXA", "TXB"};
+    QStringList estornos;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+        auto &p = static_cast<Tfpix &>(d);
+        if (p.ativaestorno) {
+            estornos << p.tidpix;
+            geral->pixconcluido = p.tidpix == QLatin1String("TXA");
+        } else {
+            geral->tidpix = recebidos.takeFirst();
+            geral->pixconcluido = true;
+        }
+        return 1;
+    };
+    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+        auto &f = static_cast<Tfvalida &>(d);
+        f.tvendedor = 2;
+        return 2;
+    };
+    auto tela = venda("18.90");
+    for (const char *texto : {"6", "5", "6", "5"})
+        paga(*tela, QString::fromLatin1(texto));
+    ASSERT_EQ(valor("select count(*) from formaspdv where statuspix='PIX RECEBIDO'"), "2");
+    ASSERT_EQ(tela->totalpago, m("10"));
+    loja.caixa.roteiro.responde(true);
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    EXPECT_EQ(estornos, QStringList({"TXA", "TXB"}));
+    EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TXB PIX RECEBIDO");
+    EXPECT_TRUE(loja.caixa.textos().contains(
+        QStringLiteral("O PIX recebido não foi estornado! Tecle F11 para tentar de novo.")))
+        << s(loja.caixa.textos().join(u'|'));
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_EQ(tela->totalpago, m("5"));
+
+    // the rest in cash: 8,90 leaves 5,00 to pay, 5,00 more closes the sale
+    for (const char *texto : {"1", "8,90"})
+        paga(*tela, QString::fromLatin1(texto));
+    EXPECT_TRUE(tela->isVisible());
+    for (const char *texto : {"1", "5"})
+        paga(*tela, QString::fromLatin1(texto));
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    const char *venda = "(select max(numero) from fec_saidas)";
+    EXPECT_EQ(
+        valor("select sum(valorpago) from tipovend where numero=" + QString::fromLatin1(venda)),
+        valor("select totalpagar from fec_saidas where numero=" + QString::fromLatin1(venda)));
+}
+
 // The items, their audit lines and the end of the open sale go together: a removal the
 // database refuses writes no audit line, says why and leaves the sale open as it was.
 TEST(CancelaVenda, ARemovalTheDatabaseRefusesKeepsTheSaleWholeAndSaysSo)
