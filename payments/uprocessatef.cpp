@@ -735,8 +735,9 @@ bool pedidosemresposta(const Dataset &linha, bool guarda)
 
 } // namespace
 
-bool verificatefpendente(bool guarda)
+bool verificatefpendente(bool guarda, bool *lida)
 {
+    if (lida) *lida = true;
     if (!geral) return true;
     Dataset pendentes(&geral->conexao);
     try {
@@ -749,6 +750,7 @@ bool verificatefpendente(bool guarda)
         // were, and whatever row there is stays for the next start.
         gravalog("verificatefpendente: " + textoerro(e));
         erro("Não foi possível verificar as transações pendentes da maquininha: " + textoerro(e));
+        if (lida) *lida = false;
         return false;
     }
     if (pendentes.isEmpty()) return true;

@@ -136,11 +136,11 @@ extern Tfprocessatef *fprocessatef;
 
 // Undoes, one by one, the store's pending POS-terminal charges (tef rows "POS CONTROLE", and
 // the requests "POS CONTROLE PEDIDO" whose answer never came), once each. True when none is
-// left; false, told, when the tef table cannot be read. With `guarda` (the start's checks and
-// the cash closing, with no sale on the screen) a charge the service could not undo now is
-// marked (cancela "SIM") so that the sale screen leaves it, the operator is told, and selling
-// goes on: the next start and the next cash closing try it again.
-bool verificatefpendente(bool guarda = false);
+// left; false, told, when the tef table cannot be read (`lida` then false). With `guarda` (the
+// start's checks and the cash closing, with no sale on the screen) a charge the service could
+// not undo now is marked (cancela "SIM") so that the sale screen leaves it, the operator is
+// told, and selling goes on: the next start and the next cash closing try it again.
+bool verificatefpendente(bool guarda = false, bool *lida = nullptr);
 
 // Whether a request to create a charge is still on its way after its form stopped waiting
 // (its answer names the charge in the request's row when it comes).

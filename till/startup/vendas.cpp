@@ -88,8 +88,11 @@ void Tfbalcora::babreClick()
     }
     if (!verificapix()) return;
     // A charge the terminal's service cannot undo now keeps its row, told, and selling goes on:
-    // the next start and the cash closing try it again.
-    verificatefpendente(true);
+    // the next start and the cash closing try it again. One that could not even be read would
+    // be dropped unseen by the next sale screen's opening: selling waits for the table.
+    bool lida = true;
+    verificatefpendente(true, &lida);
+    if (!lida) return;
     trazparafrente(this);
     janelamomentanea();
     titulo->setText(titulonfce(duvelsat, QStringLiteral("Frente de caixa NFC-e")));

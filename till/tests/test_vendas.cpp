@@ -447,3 +447,27 @@ TEST(Vendas, AChargeTheTerminalsServiceCannotUndoIsToldAndKeptAndSellingGoesOn)
     EXPECT_EQ(linhas("select * from tef"), 0);
     EXPECT_EQ(titulo, "Cobrança cancelada na maquininha");
 }
+
+// A tef table the start cannot read hides whatever charge the terminal holds: the operator is
+// told and selling waits, for the next sale screen's opening would drop the charge's row unseen.
+TEST(Vendas, ATerminalChargeTheStartCannotReadKeepsItsRowAndSellingWaits)
+{
+    Caixa caixa;
+    caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
+                "'POS CONTROLE','C1',10,'CRÉDITO')");
+    caixa.vendedor(1);
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(gravabanco(QStringLiteral("alter table tef alter column hora to horalida")));
+    tecla(*f, Qt::Key_F5);
+    ASSERT_TRUE(gravabanco(QStringLiteral("alter table tef alter column horalida to hora")));
+    EXPECT_EQ(vistas, 0);
+    const QStringList textos = caixa.textos();
+    ASSERT_EQ(textos.size(), 1) << textos.join('|').toStdString();
+    EXPECT_TRUE(
+        textos[0].startsWith("Não foi possível verificar as transações pendentes da maquininha: "))
+        << textos[0].toStdString();
+    EXPECT_EQ(linhas("select * from tef where texto='C1' and cancela is null"), 1);
+}
