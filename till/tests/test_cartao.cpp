@@ -598,16 +598,20 @@ TEST(Cartao, TheReceiptsPrintInTheirPartsAndCopiesAndAFailedPrintCanBeGivenUp)
         EXPECT_EQ(loja.impressora.letudo(), c.impresso);
         EXPECT_EQ(s(tela->MENSAGEM2->text()), "Impressão OK");
     }
-    // a printer that does not answer, and the operator who stops: not printed
+    // a printer that does not answer, and the operator who stops: not printed, and the next
+    // receipt not tried
     Cartao loja;
     loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=/dev/full\r\n");
     auto tela = abretela();
-    ASSERT_TRUE(gravabanco(
-        QStringLiteral("insert into tef(tipodotef,valor,texto) values('DESTAXA',5,'A')")));
+    for (const char *texto : {"A", "B"})
+        ASSERT_TRUE(gravabanco(
+            QStringLiteral("insert into tef(tipodotef,valor,texto) values('DESTAXA',5,'%1')")
+                .arg(QLatin1String(texto))));
     loja.caixa.roteiro.responde(false);
     EXPECT_EQ(tela->imprimetef(), 1);
     EXPECT_EQ(tela->jaimprimiu, 1);
-    EXPECT_TRUE(loja.disse(QStringLiteral("Impressora não responde. Tentar novamente ?")));
+    EXPECT_EQ(loja.textos().count(QStringLiteral("Impressora não responde. Tentar novamente ?")),
+              1);
 }
 
 // Settings that name a printer of the printer library: the receipt goes to that printer's
