@@ -478,16 +478,30 @@ void EmissaoSAT::anota(const QString &arquivo, int sessao)
     ::fsync(f.handle());
 }
 
+bool EmissaoSAT::feitoemsessao(const QString &arquivo,
+                               int sucesso,
+                               const std::function<bool()> &confere)
+{
+    // the device's answer to a session it does not know
+    constexpr int sessaoinexistente = 11003;
+    for (int s : sessoes(arquivo)) {
+        const sat::RespostaSAT r = m_sat.consultarNumeroSessao(s);
+        if (r.sessao == s) {
+            if (r.codigo == sucesso && (!confere || confere())) return true;
+        } else if (r.codigo != sessaoinexistente) {
+            // busy, or an error of its own: the session may still be the one that did it
+            throw sat::ErroSAT("O SAT não informou o que fez na sessão " + N(s) + " (retorno " +
+                               N(r.codigo) + "). Tente novamente.");
+        }
+    }
+    // the device did nothing in them: the journal starts again
+    QFile::remove(arquivo);
+    return false;
+}
+
 bool EmissaoSAT::recupera()
 {
-    const QList<int> sessoes = sessoesanotadas(numven);
-    for (int s : sessoes) {
-        const sat::RespostaSAT r = m_sat.consultarNumeroSessao(s);
-        if (r.sessao == s && r.codigo == 6000) return true;
-    }
-    // the device issued nothing in them: the journal starts again
-    QFile::remove(jornal(numven));
-    return false;
+    return feitoemsessao(jornal(numven), 6000);
 }
 
 bool EmissaoSAT::emite()
@@ -580,20 +594,6 @@ void EmissaoSAT::aceita()
     }
 }
 
-bool EmissaoSAT::cancelamentoanotado(sat::RespostaSAT &resposta)
-{
-    for (int s : sessoes(jornalcancelamento(numven))) {
-        const sat::RespostaSAT r = m_sat.consultarNumeroSessao(s);
-        if (r.sessao == s && r.codigo == 7000 && m_sat.cfeCanc.chCanc == edChaveCancelamento) {
-            resposta = r;
-            return true;
-        }
-    }
-    // the device cancelled nothing in them: the journal starts again
-    QFile::remove(jornalcancelamento(numven));
-    return false;
-}
-
 bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
 {
     const QString v = N(numven);
@@ -683,14 +683,16 @@ bool EmissaoSAT::cancelacfe()
         // A cancellation the device carried out before the till recorded it (a lost answer, a
         // stop) is recorded from the device's answer: asked again, it would refuse the CF-e,
         // no longer its last.
-        sat::RespostaSAT r;
-        if (!cancelamentoanotado(r)) {
+        int codigo = 7000;
+        if (!feitoemsessao(jornalcancelamento(numven), codigo,
+                           [&] { return m_sat.cfeCanc.chCanc == edChaveCancelamento; })) {
             const int sessao = m_sat.novasessao();
             anota(jornalcancelamento(numven), sessao);
-            r = m_sat.cancelarUltimaVenda(edChaveCancelamento, mCancelamentoEnviar, sessao);
+            codigo =
+                m_sat.cancelarUltimaVenda(edChaveCancelamento, mCancelamentoEnviar, sessao).codigo;
         }
-        if (r.codigo != 7000) {
-            erro("Erro ao cancelar esta nota! Código retorno: " + N(r.codigo));
+        if (codigo != 7000) {
+            erro("Erro ao cancelar esta nota! Código retorno: " + N(codigo));
         } else {
             // cancelled on the device: what the till records decides the rest
             if (!gravacancelamento(nota, serial)) {

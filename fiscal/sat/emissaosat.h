@@ -69,7 +69,14 @@ private:
     void anota(int sessao);
     static void anota(const QString &arquivo, int sessao);
     static QList<int> sessoes(const QString &arquivo);
-    bool cancelamentoanotado(sat::RespostaSAT &resposta);
+    // Whether the device carried out, in a session of the journal `arquivo`, the command whose
+    // success code is `sucesso` (and that `confere` takes for the one asked for). A session it
+    // does not know, or whose answer is another, did nothing; once none did, the journal goes.
+    // A device that cannot say (busy, an error of its own) raises and the journal stays:
+    // dropped, the command would go again, a second CF-e for the sale, or a cancellation the
+    // device refuses for ever, its CF-e no longer the last.
+    bool
+    feitoemsessao(const QString &arquivo, int sucesso, const std::function<bool()> &confere = {});
     bool gravacancelamento(const Dataset &nota, const QString &serial);
     ConfiguracaoSAT &m_config;
     sat::DispositivoSAT &m_sat;

@@ -234,6 +234,42 @@ TEST(EmissaoSAT, ALostAnswerIsAskedForNeverSentAgainAndRefusalsRecordNothing)
     EXPECT_EQ(fec(e, "situacaonfe"), "");
 }
 
+// A command carried out whose answer was lost, then the device busy when asked about its
+// session: the session stays and nothing goes again (a second CF-e for the sale, a
+// cancellation the device would refuse for ever); once it answers, what it did is recorded.
+TEST(EmissaoSAT, ASessionTheDeviceCannotTellAboutIsKeptAndItsCommandNotSentAgain)
+{
+    LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
+    FalsoSAT falso;
+    const int v = duasitens();
+    EmissaoTeste t(v);
+    falso.roteiro("EnviarDadosVenda=perde\nConsultarNumeroSessao=recusa 11098\n"
+                  "ConsultarNumeroSessao=recusa 11098");
+    EXPECT_FALSE(t.e.emite());
+    EXPECT_EQ(falso.emitidos(), 1);
+    EXPECT_EQ(fec(v, "situacaonfe"), "");
+    EXPECT_EQ(EmissaoSAT::sessoesanotadas(v).size(), 1);
+    ASSERT_TRUE(t.e.emite());
+    EXPECT_EQ(falso.emitidos(), 1);
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+
+    falso.roteiro("CancelarUltimaVenda=perde\nConsultarNumeroSessao=recusa 11098");
+    EXPECT_FALSE(t.e.cancelacfe());
+    EXPECT_FALSE(t.e.cancelacfe());
+    const QString sessao = log(EmissaoSAT::jornalcancelamento(v)).trimmed();
+    ASSERT_EQ(loja.roteiro.textos().size(), 2);
+    EXPECT_TRUE(loja.roteiro.textos()[0].startsWith("Erro ao cancelar cf-e "));
+    EXPECT_EQ(loja.roteiro.textos()[1], "Erro ao cancelar cf-e O SAT não informou o que fez na "
+                                        "sessão " +
+                                            sessao + " (retorno 11098). Tente novamente.");
+    EXPECT_EQ(falso.cancelados(), 1);
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+    EXPECT_TRUE(t.e.cancelacfe());
+    EXPECT_EQ(falso.cancelados(), 1);
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
+    EXPECT_FALSE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
+}
+
 TEST(EmissaoSAT, AnExceptionLeavesTheAttemptLine)
 {
     LojaSAT loja;
