@@ -355,6 +355,47 @@ TEST(CancelamentoSAT, ACancellationWhoseCommandCannotBeQueuedIsNotRecorded)
     EXPECT_TRUE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
 }
 
+// The stored CF-e out of reach (no bucket gives it back) or no CF-e at all: the operator is
+// told, the device is not asked, nothing is written or queued.
+TEST(CancelamentoSAT, AStoredCFeOutOfReachOrUnreadableAsksNothingOfTheDevice)
+{
+    struct Caso
+    {
+        const char *caminhonfe;
+        const char *conteudo; // written at that path first
+        const char *texto;
+    };
+    const Caso casos[] = {
+        {"S3", nullptr, "Nâo achei o xml para cancelar"},
+        {"c:\\duvela\\sat\\estragado.xml", "<CFe><infCFe>",
+         "Erro ao capturar cf-e na pasta de gravação"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.caminhonfe);
+        LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
+        FalsoSAT falso;
+        const int v = duasitens();
+        EmissaoTeste t(v);
+        ASSERT_TRUE(t.e.emite());
+        if (c.conteudo) {
+            QFile f(caminho(QString::fromUtf8(c.caminhonfe)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.conteudo);
+        }
+        sql("update fec_nota set caminhonfe=" + quoted(QString::fromUtf8(c.caminhonfe)) +
+            " where numero=" + N(v));
+        EXPECT_FALSE(t.e.cancelacfe());
+        EXPECT_EQ(loja.roteiro.textos(), std::vector<QString>{QString::fromUtf8(c.texto)});
+        EXPECT_EQ(falso.cancelados(), 0);
+        EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+        EXPECT_FALSE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
+        EXPECT_EQ(valor("select count(*) from auditoria"), "0");
+        Dataset fila(&geral->trafego);
+        fila.open(QStringLiteral("select count(*) from envrec"));
+        EXPECT_EQ(fila.field(0).asInteger(), 0);
+    }
+}
+
 TEST(CancelamentoSAT, ACFeKeptInTheNotesDatabaseIsExtractedAndCancelled)
 {
     LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true, .notas = true});

@@ -479,6 +479,8 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
         {"", 0, true, true},
         // the device cancelled, nothing recorded
         {"update fec_nota set situacao", 1, false, false},
+        // the CF-e's record written, its command not queued
+        {"insert into envrec", 1, false, false},
         // the command queued, the CF-e's record not committed
         {"insert into AUDITORIA", 1, false, false},
         // the CF-e recorded cancelled, the sale not marked
