@@ -288,6 +288,24 @@ bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
     });
 }
 
+QString gravaecomandaservidor(const QStringList &locais, const QStringList &comandos)
+{
+    QString naofoi;
+    const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
+        for (const QString &l : locais)
+            t.exige(l);
+        for (const QString &c : comandos)
+            if (!naenvrec(c) && !exportapdv(QStringLiteral("9999999"), c, QStringLiteral("FIM"))) {
+                naofoi = QStringLiteral("o pedido à retaguarda não pôde ser gravado no banco de "
+                                        "tráfego. Tente novamente.");
+                return false;
+            }
+        return true;
+    });
+    if (gravou) return {};
+    return naofoi.isEmpty() ? ultimafalhagravacao() : naofoi;
+}
+
 bool exportaestacoes(const QString &comando)
 {
     if (!geral) return true;

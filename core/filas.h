@@ -24,6 +24,14 @@ bool exportapdv(const QString &numero,
 // be read.
 bool naenvrec(const QString &comandos);
 
+// Writes `locais` on the main database in one transaction and queues each of `comandos` for
+// the server (exportapdv, "9999999", "FIM") while it waits uncommitted. The traffic database is
+// not the main one, so no transaction holds both: a change the database refuses queues
+// nothing, and a stop before the commit leaves the change to make again, whose commands are
+// then found waiting instead of queued twice. Empty when all stand; else why not: the
+// database's failure, or that the queue could not be written.
+QString gravaecomandaservidor(const QStringList &locais, const QStringList &comandos);
+
 // Queues one command (SQL text) for every registered station of MAQUINAS in REGPDV. A station
 // that cannot be queued is logged and passed over; the result is always true.
 bool exportaestacoes(const QString &comando);

@@ -217,14 +217,20 @@ void cancelaultimocupom()
     gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: " + N +
                    "  valor: " + total.format(2, true) +
                    " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
-                      parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
-    exportapdv(QStringLiteral("9999999"),
-               "cancelamentodevenda(tnvendaanterior=" + N + ",nseriehd=" + H +
-                   ",datavenda=" + datavenda.toString(QStringLiteral("dd/MM/yyyy")) +
-                   (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")")),
+    exportapdv(QStringLiteral("9999999"), comandocancelamentovenda(N, H, datavenda),
                QStringLiteral("FIM"));
     bloqueiateclado(QStringLiteral("0"));
+}
+
+QString comandocancelamentovenda(const QString &numero,
+                                 const QString &serial,
+                                 const std::optional<QDate> &datavenda)
+{
+    const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
+                      parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
+    QString comando = "cancelamentodevenda(tnvendaanterior=" + numero + ",nseriehd=" + serial;
+    if (datavenda) comando += ",datavenda=" + datavenda->toString(QStringLiteral("dd/MM/yyyy"));
+    return comando + (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
 }
 
 void abregaveta()

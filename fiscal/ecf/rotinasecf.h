@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The fiscal-printer routines: the Z reduction, the printer's state, the cancellation of the
 // last coupon, the cash drawer, management reports and a payment method's name on the printer,
@@ -24,6 +26,15 @@ QString verificaestadoecf();
 // Cancels the printer's last coupon, records it and queues the sale's cancellation for the
 // server.
 void cancelaultimocupom();
+
+// The server's command undoing sale `numero` of the station whose disk serial is `serial`, one
+// text for every document the till cancels: the server and the commands already waiting in the
+// queues read it as it is. It carries the sale's date where the document's cancellation always
+// sent it (the CF-e's never did: `datavenda` empty), and ",flagvenda=1" while PARAM216 or
+// PARAM217 of the user's settings is on.
+QString comandocancelamentovenda(const QString &numero,
+                                 const QString &serial,
+                                 const std::optional<QDate> &datavenda);
 
 // Opens the cash drawer by the drawer model of the settings (PARAM.gaveta, PARAM.PORTAgaveta):
 // the drawer pulse written to the port for the printer models that drive the drawer

@@ -18,6 +18,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "fiscal/ecf/rotinasecf.h"
 #include "payments/unitintegra.h"
 #include "platform/nfe/assinatura.h"
 
@@ -159,42 +160,24 @@ void Tfgeranfce::cancelanfce()
                                 ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + "," +
                                 "caminhonfecancelamento=" + quoted(referenciaevento);
     // The note is cancelled at the authority; the till's record of it, its audit line and the
-    // back office's commands go together. The commands live in the traffic database, which no
-    // transaction of the main one holds: they are queued while the record waits uncommitted,
-    // so a record the database refuses queues nothing, and a stop before the commit leaves the
-    // note to cancel again, whose event the authority then knows as a duplicate, and the
-    // commands found waiting instead of queued twice.
+    // back office's commands go together. A stop before the commit leaves the note to cancel
+    // again, whose event the authority then knows as a duplicate, and the commands found
+    // waiting instead of queued twice.
     const int numeroservidor = nota.fieldByName("numeroservidor").asInteger();
-    const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
-                      parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
     QStringList comandos;
     if (numeroservidor > 0)
         comandos << "update fec_nota set " + atribuicoes +
                         " where numeroservidor=" + N(numeroservidor);
-    comandos << "cancelamentodevenda(tnvendaanterior=" + N(numven) + ",nseriehd=" + serial +
-                    ",datavenda=" +
-                    nota.fieldByName("data").asDate().toString(QStringLiteral("dd/MM/yyyy")) +
-                    (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
+    comandos << comandocancelamentovenda(N(numven), serial, nota.fieldByName("data").asDate());
     const QString auditoria =
         instrucaoauditoria("CANCELOU O NFC-e: " + nota.fieldByName("nronotafe").asString() +
                            " nr.venda: " + N(numven) +
                            "  valor: " + nota.fieldByName("totalpagar").asMoney().toString() +
                            " autorizado por: " + limpaaspas(esquerda(geral->autorizadopor, 15)));
-    QString naofoi;
-    const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
-        t.exige("update fec_nota set " + atribuicoes + " where numero=" + N(numven));
-        t.exige(auditoria);
-        for (const QString &c : comandos)
-            if (!naenvrec(c) && !exportapdv(QStringLiteral("9999999"), c, QStringLiteral("FIM"))) {
-                naofoi = QStringLiteral("o pedido à retaguarda não pôde ser gravado no banco de "
-                                        "tráfego. Tente novamente.");
-                return false;
-            }
-        return true;
-    });
-    if (!gravou) {
-        const QString falha = "1) Erro ao gravar o cancelamento da NFC-e: " +
-                              (naofoi.isEmpty() ? ultimafalhagravacao() : naofoi);
+    const QString naogravou = gravaecomandaservidor(
+        {"update fec_nota set " + atribuicoes + " where numero=" + N(numven), auditoria}, comandos);
+    if (!naogravou.isEmpty()) {
+        const QString falha = "1) Erro ao gravar o cancelamento da NFC-e: " + naogravou;
         gravalog(falha + " nr.venda: " + N(numven));
         erro(falha);
         return;

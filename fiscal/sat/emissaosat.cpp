@@ -12,6 +12,7 @@
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
+#include "fiscal/ecf/rotinasecf.h"
 #include "payments/unitintegra.h"
 
 #include <QDir>
@@ -597,34 +598,19 @@ void EmissaoSAT::aceita()
 bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
 {
     const QString v = N(numven);
-    const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
-                      parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
-    const QString comando = "cancelamentodevenda(tnvendaanterior=" + v + ",nseriehd=" + serial +
-                            (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
     const QString auditoria = instrucaoauditoria(
         "CANCELOU O CF-E: " + nota.fieldByName("nronotafe").asString() + " nr.venda: " + v +
         "  valor: " + nota.fieldByName("totalpagar").asMoney().format(2, true) +
         " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    // The command lives in the traffic database, which no transaction of the main one holds:
-    // it is queued while the record waits uncommitted, so a record the database refuses queues
-    // nothing, and a stop before the commit leaves the CF-e to cancel again, which finds the
-    // device's answer in the journal and the command waiting instead of queueing it twice.
-    QString naofoi;
-    const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
-        t.exige("update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
-                ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + v);
-        if (!naenvrec(comando) &&
-            !exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"), {}, {})) {
-            naofoi = QStringLiteral("o pedido à retaguarda não pôde ser gravado no banco de "
-                                    "tráfego. Tente novamente.");
-            return false;
-        }
-        t.exige(auditoria);
-        return true;
-    });
-    if (!gravou) {
-        const QString falha = "1) Erro ao gravar o cancelamento do CF-e: " +
-                              (naofoi.isEmpty() ? ultimafalhagravacao() : naofoi);
+    // a stop before the commit leaves the CF-e to cancel again, which finds the device's answer
+    // in the journal and the command waiting
+    const QString naogravou = gravaecomandaservidor(
+        {"update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
+             ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + v,
+         auditoria},
+        {comandocancelamentovenda(v, serial, std::nullopt)});
+    if (!naogravou.isEmpty()) {
+        const QString falha = "1) Erro ao gravar o cancelamento do CF-e: " + naogravou;
         gravalog(falha + " nr.venda: " + v);
         erro(falha);
         return false;

@@ -58,6 +58,39 @@ inline void sql(const QString &comando)
     if (!gravabanco(comando)) throw std::runtime_error(s(comando + ": " + ultimafalhagravacao()));
 }
 
+// Text of sale `numven` with what differs between two runs written as names: each of `trocas`
+// (a key, a protocol: empty ones pass) and the sale's number in a command or an audit line.
+inline QString
+nomesvenda(QString texto, int numven, const QList<std::pair<QString, QString>> &trocas = {})
+{
+    for (const auto &[de, nome] : trocas)
+        if (!de.isEmpty()) texto.replace(de, nome);
+    return texto.replace("=" + N(numven) + ",", QStringLiteral("=VENDA,"))
+        .replace("venda: " + N(numven) + " ", QStringLiteral("venda: VENDA "));
+}
+
+// What a cancellation left of sale `numven` beside its record, so that a run cut short and
+// finished again compares with one that was not: the audit lines (those holding `auditoria`,
+// every one when empty) and the server's queue, in their order, with nomesvenda's names.
+inline QStringList auditoriaefila(int numven,
+                                  const QString &auditoria = {},
+                                  const QList<std::pair<QString, QString>> &trocas = {})
+{
+    QStringList foto;
+    Dataset a(&geral->conexao);
+    a.open("select historico from auditoria" +
+           (auditoria.isEmpty() ? QString()
+                                : " where historico like " + quoted("%" + auditoria + "%")) +
+           " order by codigo");
+    for (a.first(); !a.eof(); a.next())
+        foto << "auditoria " + nomesvenda(a.field(0).asString(), numven, trocas);
+    Dataset f(&geral->trafego);
+    f.open(QStringLiteral("select comandos from envrec order by codigo"));
+    for (f.first(); !f.eof(); f.next())
+        foto << "fila " + nomesvenda(f.field(0).asString(), numven, trocas);
+    return foto;
+}
+
 // The error log of the installation.
 inline QString log()
 {

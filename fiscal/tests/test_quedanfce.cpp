@@ -104,36 +104,22 @@ const char *variavelcancelamento = "BALCORA_CANCELAMENTO_CORTE";
 QStringList fotocancelamento(int numven)
 {
     const QString chave = campo(numven, "idnotafe");
-    const auto nomes = [&](QString t) {
-        return t.replace(chave, QStringLiteral("CHAVE"))
-            .replace("=" + N(numven) + ",", QStringLiteral("=VENDA,"))
-            .replace("venda: " + N(numven) + " ", QStringLiteral("venda: VENDA "));
-    };
+    const QString protocolo = campo(numven, "nprotocolocancelamento");
     const QString evento = campo(numven, "caminhonfecancelamento");
     const QByteArray retorno = nfe::elementoxml(arquivo(evento), "retEvento");
     QStringList foto;
-    foto << nomes(valor("select situacao||' '||situacaonfe||' '||caminhonfecancelamento from "
-                        "fec_nota where numero=" +
-                        N(numven)))
+    foto << nomesvenda(valor("select situacao||' '||situacaonfe||' '||caminhonfecancelamento "
+                             "from fec_nota where numero=" +
+                             N(numven)),
+                       numven, {{chave, QStringLiteral("CHAVE")}})
          << "evento " + nfe::textoxml(retorno, "cStat") + " protocolo " +
-                (nfe::textoxml(retorno, "nProt") == campo(numven, "nprotocolocancelamento") &&
+                (nfe::textoxml(retorno, "nProt") == protocolo &&
                          !nfe::textoxml(retorno, "nProt").isEmpty()
                      ? QStringLiteral("o do evento")
-                     : "'" + campo(numven, "nprotocolocancelamento") + "'");
-    Dataset a(&geral->conexao);
-    a.open(QStringLiteral("select historico from auditoria where historico like "
-                          "'%CANCELOU O NFC-e%'"));
-    for (a.first(); !a.eof(); a.next())
-        foto << "auditoria " + nomes(a.field(0).asString());
-    const QString protocolo = campo(numven, "nprotocolocancelamento");
-    Dataset f(&geral->trafego);
-    f.open(QStringLiteral("select comandos from envrec order by codigo"));
-    for (f.first(); !f.eof(); f.next()) {
-        QString comando = nomes(f.field(0).asString());
-        if (!protocolo.isEmpty()) comando.replace(protocolo, QStringLiteral("PROTOCOLO"));
-        foto << "fila " + comando;
-    }
-    return foto;
+                     : "'" + protocolo + "'");
+    return foto + auditoriaefila(
+                      numven, QStringLiteral("CANCELOU O NFC-e"),
+                      {{chave, QStringLiteral("CHAVE")}, {protocolo, QStringLiteral("PROTOCOLO")}});
 }
 
 } // namespace

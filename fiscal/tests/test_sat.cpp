@@ -798,24 +798,11 @@ namespace {
 
 const char *variavelcancelamento = "BALCORA_SAT_CANCELAMENTO_CORTE";
 
-// What the cancellation leaves of sale `v`, its number written as a name: the CF-e's record,
-// the audit lines and the server's commands.
+// What the cancellation leaves of sale `v`: the CF-e's record, the audit lines and the
+// server's commands.
 QStringList fotocancelamento(int v)
 {
-    const auto nomes = [v](QString t) {
-        return t.replace("=" + N(v) + ",", QStringLiteral("=VENDA,"))
-            .replace("venda: " + N(v) + " ", QStringLiteral("venda: VENDA "));
-    };
-    QStringList foto{fec(v, "situacao") + " " + fec(v, "situacaonfe")};
-    Dataset a(&geral->conexao);
-    a.open(QStringLiteral("select historico from auditoria order by codigo"));
-    for (a.first(); !a.eof(); a.next())
-        foto << "auditoria " + nomes(a.field(0).asString());
-    Dataset f(&geral->trafego);
-    f.open(QStringLiteral("select comandos from envrec order by codigo"));
-    for (f.first(); !f.eof(); f.next())
-        foto << "fila " + nomes(f.field(0).asString());
-    return foto;
+    return QStringList{fec(v, "situacao") + " " + fec(v, "situacaonfe")} + auditoriaefila(v);
 }
 
 } // namespace

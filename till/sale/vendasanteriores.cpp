@@ -24,6 +24,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "fiscal/ecf/rotinasecf.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "fiscal/sat/updvsat.h"
 #include "saledialogs/uopcao.h"
@@ -282,13 +283,9 @@ bool Tfbalcora1::cancelavendaanterior(
     // marks the sale; the other way round the sale would stay "EC" with nothing ever telling
     // the back office.
     if (!aceita && !cancelada) {
-        const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
-                          parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
         const QString serial =
             fbalcora ? esquerda(fbalcora->serialdisco().trimmed(), 20) : QString();
-        const QString comando = "cancelamentodevenda(tnvendaanterior=" + n + ",nseriehd=" + serial +
-                                ",datavenda=" + data.toString(QStringLiteral("dd/MM/yyyy")) +
-                                (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
+        const QString comando = comandocancelamentovenda(n, serial, data);
         if (!naenvrec(comando) &&
             !exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"))) {
             erro(QStringLiteral("A venda não foi cancelada: o pedido de cancelamento não pôde ser "
