@@ -41,6 +41,14 @@ public:
     using sat::ErroSAT::ErroSAT;
 };
 
+// The device could not say what it did in a session of the journal (busy, an error of its
+// own): the session stays and nothing is sent, and the operator is told to try again.
+class ErroSessaoSAT : public sat::ErroSAT
+{
+public:
+    using sat::ErroSAT::ErroSAT;
+};
+
 const char *const itenssql =
     "select codigo_produto,quantidade,unidade,produtoouservico,totalitem,descricao,"
     "cfopdoproduto,situacao_tributaria,preco_venda,aliquota_icms,numero,codigoprincipal,"
@@ -491,8 +499,8 @@ bool EmissaoSAT::feitoemsessao(const QString &arquivo,
             if (r.codigo == sucesso && (!confere || confere())) return true;
         } else if (r.codigo != sessaoinexistente) {
             // busy, or an error of its own: the session may still be the one that did it
-            throw sat::ErroSAT("O SAT não informou o que fez na sessão " + N(s) + " (retorno " +
-                               N(r.codigo) + "). Tente novamente.");
+            throw ErroSessaoSAT("O SAT não informou o que fez na sessão " + N(s) + " (retorno " +
+                                N(r.codigo) + "). Tente novamente.");
         }
     }
     // the device did nothing in them: the journal starts again
@@ -520,10 +528,13 @@ bool EmissaoSAT::emite()
             return true;
         }
     }
-    // a CF-e the device issued and the sale could not take, told once the attempts are over
+    // a CF-e the device issued and the sale could not take, told once the attempts are over;
+    // so is a session the device could not tell about in the last attempt, which kept it
     QString naogravou;
+    QString naoinformou;
     for (int tentativa = 1; tentativa <= 3; ++tentativa) {
         gerasat();
+        naoinformou.clear();
         try {
             ajusta();
             if (!sessoesanotadas(numven).isEmpty() && recupera()) {
@@ -539,12 +550,14 @@ bool EmissaoSAT::emite()
             }
         } catch (const std::exception &e) {
             if (dynamic_cast<const ErroGravacaoCFe *>(&e)) naogravou = QString::fromUtf8(e.what());
+            if (dynamic_cast<const ErroSessaoSAT *>(&e)) naoinformou = QString::fromUtf8(e.what());
             m_sat.gravalog(N(tentativa) + "ª tentativa: " + QString::fromUtf8(e.what()));
             mLog.clear();
             mLog << N(tentativa) + "ª Tentantiva de envio";
         }
     }
     if (!naogravou.isEmpty()) erro(naogravou);
+    if (!naoinformou.isEmpty()) erro(naoinformou);
     return false;
 }
 

@@ -248,18 +248,24 @@ TEST(EmissaoSAT, ASessionTheDeviceCannotTellAboutIsKeptAndItsCommandNotSentAgain
     EXPECT_FALSE(t.e.emite());
     EXPECT_EQ(falso.emitidos(), 1);
     EXPECT_EQ(fec(v, "situacaonfe"), "");
-    EXPECT_EQ(EmissaoSAT::sessoesanotadas(v).size(), 1);
+    ASSERT_EQ(EmissaoSAT::sessoesanotadas(v).size(), 1);
+    // the operator is told why nothing went, not only the attempt line of the log
+    const QString sessaovenda = N(EmissaoSAT::sessoesanotadas(v).first());
+    ASSERT_EQ(loja.roteiro.textos().size(), 1);
+    EXPECT_EQ(loja.roteiro.textos()[0], "O SAT não informou o que fez na sessão " + sessaovenda +
+                                            " (retorno 11098). Tente novamente.");
     ASSERT_TRUE(t.e.emite());
     EXPECT_EQ(falso.emitidos(), 1);
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(loja.roteiro.textos().size(), 1);
 
     falso.roteiro("CancelarUltimaVenda=perde\nConsultarNumeroSessao=recusa 11098");
     EXPECT_FALSE(t.e.cancelacfe());
     EXPECT_FALSE(t.e.cancelacfe());
     const QString sessao = log(EmissaoSAT::jornalcancelamento(v)).trimmed();
-    ASSERT_EQ(loja.roteiro.textos().size(), 2);
-    EXPECT_TRUE(loja.roteiro.textos()[0].startsWith("Erro ao cancelar cf-e "));
-    EXPECT_EQ(loja.roteiro.textos()[1], "Erro ao cancelar cf-e O SAT não informou o que fez na "
+    ASSERT_EQ(loja.roteiro.textos().size(), 3);
+    EXPECT_TRUE(loja.roteiro.textos()[1].startsWith("Erro ao cancelar cf-e "));
+    EXPECT_EQ(loja.roteiro.textos()[2], "Erro ao cancelar cf-e O SAT não informou o que fez na "
                                         "sessão " +
                                             sessao + " (retorno 11098). Tente novamente.");
     EXPECT_EQ(falso.cancelados(), 1);
