@@ -166,19 +166,3 @@ bool Tfbalcora1::apagaitens(int numero)
         exportaauditoria(sql);
     return true;
 }
-
-void Tfbalcora1::recontapagamentos()
-{
-    // A PIX given back before one that was not is paid no more: counted on the screen still, it
-    // would let the sale close that much short.
-    Money registrado;
-    try {
-        Dataset soma(&geral->conexao);
-        soma.open(QStringLiteral("select coalesce(sum(valor),0) from formaspdv"));
-        registrado = soma.field(0).asMoney();
-    } catch (const std::exception &e) {
-        gravalog("recontapagamentos: " + textoerro(e));
-        return;
-    }
-    if (registrado != totalpago) fechaf5();
-}

@@ -627,6 +627,12 @@ void Tfbalcora1::tcodigopagamentoExit()
             enterfila();
             return;
         }
+        // Unread, the payments may still count money given back: the sale would close short.
+        // What was typed goes with the old count; the payments are read and drawn again.
+        if (pagamentosnaolidos) {
+            recontapagamentos();
+            return;
+        }
         if (valor.isZero()) {
             erro(QStringLiteral("Valor inválido"));
             mostraforma();
@@ -779,7 +785,7 @@ void Tfbalcora1::continuacupom()
     tcodigopagamento->hide();
 }
 
-void Tfbalcora1::mostraformasjaregistradas()
+bool Tfbalcora1::mostraformasjaregistradas()
 {
     try {
         totalpago = Money();
@@ -799,9 +805,39 @@ void Tfbalcora1::mostraformasjaregistradas()
             soma += valor;
         }
         totalpago = soma;
+        pagamentosnaolidos = false;
+        return true;
     } catch (const std::exception &e) {
+        pagamentosnaolidos = true;
         erro("Erro ao ler os pagamentos registrados: " + textoerro(e));
+        return false;
     }
+}
+
+void Tfbalcora1::recontapagamentos()
+{
+    // A PIX given back before one that was not is paid no more: counted on the screen still, it
+    // would let the sale close that much short. Only the payment rows are drawn again: F5's
+    // questions (discount, document, coupon) were answered for this very sale.
+    if (acompanha != QLatin1String("PAGAR")) return;
+    QStringList acrescimo;
+    if (linhaacrescimoforma >= linhapagamentos)
+        for (int c = 0; c < 4; ++c)
+            acrescimo << cupom->celula(c, linhaacrescimoforma);
+    for (int l = linhapagamentos; l <= cupom->linha(); ++l)
+        for (int c = 0; c < 4; ++c)
+            cupom->setCelula(c, l, QStringLiteral(" "));
+    cupom->setLinha(linhapagamentos);
+    if (!acrescimo.isEmpty()) {
+        cupom->setLinha(cupom->linha() + 1);
+        linhaacrescimoforma = cupom->linha();
+        for (int c = 0; c < 4; ++c)
+            cupom->setCelula(c, linhaacrescimoforma, acrescimo[c]);
+        cupom->setLinha(cupom->linha() + 1);
+    }
+    mostraformasjaregistradas();
+    tcodigopagamento->setDecimais(0);
+    pagar();
 }
 
 void Tfbalcora1::tprecovendaChange()

@@ -158,6 +158,9 @@ void Tfbalcora1::fechaf5()
     if (acompanha != QLatin1String("PAGAR")) cupom->setLinha(cupom->linha() + 1);
     acompanha = QStringLiteral("PAGAR");
     tcodigopagamento->setDecimais(0);
+    // Any surcharge of a method is in the subtotal block now, above the payments.
+    linhapagamentos = cupom->linha();
+    linhaacrescimoforma = -1;
     mostraformasjaregistradas();
     calcula();
     pagar();
@@ -211,6 +214,7 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
     if (percentual > Money() && acrescimos > Money()) {
         tgeralacrescimo = tacrescimo;
         cupom->setLinha(cupom->linha() + 1);
+        linhaacrescimoforma = cupom->linha();
         cupom->setCelula(2, cupom->linha(), QStringLiteral("Acréscimos (+)"));
         cupom->setCelula(3, cupom->linha(), coluna12(acrescimos));
         cupom->setLinha(cupom->linha() + 1);

@@ -337,9 +337,6 @@ public:
     // The open sale's items gone with their audit lines and the open-sale flag, in one
     // transaction; false (told) when it could not be written.
     bool apagaitens(int numero);
-    // The payments drawn and counted again from formaspdv when they no longer add up to what
-    // the screen counts (some given back while the sale stays open).
-    void recontapagamentos();
     // The card transactions of the open sale undone: the dedicated driver's pending one, and
     // the file-exchange ones still marked to be cancelled (cartao.cpp).
     void desfazoperacaotefdedicado();
@@ -353,7 +350,12 @@ public:
     // The payments already registered for the sale (grid rows and totalpago rebuilt from
     // formaspdv), and the step between payment entries: the next prompt, or the end of the
     // payment phase once the sale is paid, which closes the screen.
-    void mostraformasjaregistradas();
+    // False (told) when formaspdv could not be read: pagamentosnaolidos then holds the
+    // payment entry until they are.
+    bool mostraformasjaregistradas();
+    // The payment rows drawn and counted again from formaspdv, the subtotal block left as it
+    // is (some given back while the sale stays open); nothing when payments are not being taken.
+    void recontapagamentos();
     void pagar();
     // A key going down in the payment field, after the form's own keys: true when taken.
     bool tcodigopagamentoKeyDown(QKeyEvent *tecla);
@@ -389,6 +391,12 @@ public:
     // The credit voucher of what voucher-issuing methods paid beyond the amount due, printed
     // on the NFC-e printer and left in memocontravale; nothing when they did not.
     void imprimecontravale();
+
+    // The grid rows of the payments, under the subtotal block, and of a method's surcharge
+    // taken among them (-1: none); while what the sale was paid is unread, nothing is taken.
+    int linhapagamentos = 0;
+    int linhaacrescimoforma = -1;
+    bool pagamentosnaolidos = false;
 
     bool japegoudesconto = false;  // the method's surcharge was taken in this payment phase
     bool transportavalor = false;  // the amount field comes filled

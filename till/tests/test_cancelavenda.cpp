@@ -109,6 +109,27 @@ TEST(CancelaVenda, AHalfRecordedSaleAndALoadedPreSaleAreReleasedToo)
 
 } // namespace
 
+// A store with the provider's PIX method 6, its sales closing without a fiscal form, and the
+// internet the PIX form checks first answering on loopback.
+struct LojaPix
+{
+    explicit LojaPix(const QString &ajustes = {})
+        : loja(apoio::fixture("pagamento.sql") +
+               ";\ninsert into formas(codigo,tipo,formanfe,psppix,clientid) "
+               "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')" +
+               (ajustes.isEmpty() ? QString() : ";\n" + ajustes))
+    {
+        for (const char *f : {"Tfgeranfce", "Tfpdvsat", "Tfpdv2"})
+            loja.caixa.respostas[f] = [](QDialog &) { return 0; };
+        internet.responde("GET", "/", 200, "ok", "text/plain");
+        loja.caixa.inst.escreve("servicos.ini",
+                                "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    }
+
+    Loja loja;
+    ServidorHttp internet;
+};
+
 // F11 on a sale paid in part by PIX: the PIX goes back before the sale goes. When the manager
 // will not give it back, the provider cannot, or its payment line cannot be read, the sale
 // stays open as it was, its PIX line the record that the customer paid, and F11 again (the
@@ -140,15 +161,8 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.descricao);
-        Loja loja(apoio::fixture("pagamento.sql") +
-                  ";\ninsert into formas(codigo,tipo,formanfe,psppix,clientid) "
-                  "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
-        for (const char *f : {"Tfgeranfce", "Tfpdvsat", "Tfpdv2"})
-            loja.caixa.respostas[f] = [](QDialog &) { return 0; };
-        ServidorHttp internet;
-        internet.responde("GET", "/", 200, "ok", "text/plain");
-        loja.caixa.inst.escreve("servicos.ini",
-                                "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+        LojaPix pix;
+        Loja &loja = pix.loja;
         Tfbalcora inicio;
         // the payment's form receives TX9; the refund's gives it back unless the provider fails
         bool devolve = c.falha != Falha::Provedor;
@@ -212,64 +226,123 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
 
 // Two PIX taken and F11: the first goes back, the provider keeps the second. The sale stays open
 // with the second alone, and the screen counts only it: the rest is taken in full before the
-// sale closes, never short by the PIX that went back.
+// sale closes, never short by the PIX that went back. Only the payment rows are drawn again:
+// the discount F5 asked for is not asked again. Payments that cannot be read then are told,
+// and no payment is taken until they are read and drawn again.
 TEST(CancelaVenda, APixGivenBackWhileTheSaleStaysOpenIsNoLongerCountedAsPaid)
 {
-    Loja loja(apoio::fixture("pagamento.sql") +
-              ";\ninsert into formas(codigo,tipo,formanfe,psppix,clientid) "
-              "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
-    for (const char *f : {"Tfgeranfce", "Tfpdvsat", "Tfpdv2"})
-        loja.caixa.respostas[f] = [](QDialog &) { return 0; };
-    ServidorHttp internet;
-    internet.responde("GET", "/", 200, "ok", "text/plain");
-    loja.caixa.inst.escreve("servicos.ini",
-                            "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
-    Tfbalcora inicio;
-    // the payments' forms receive TXA and TXB; only TXA is given back
-    QStringList recebidos{"TXA", "TXB"};
-    QStringList estornos;
-    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
-        auto &p = static_cast<Tfpix &>(d);
-        if (p.ativaestorno) {
-            estornos << p.tidpix;
-            geral->pixconcluido = p.tidpix == QLatin1String("TXA");
-        } else {
-            geral->tidpix = recebidos.takeFirst();
-            geral->pixconcluido = true;
-        }
-        return 1;
-    };
-    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
-        auto &f = static_cast<Tfvalida &>(d);
-        f.tvendedor = 2;
-        return 2;
-    };
-    auto tela = venda("18.90");
-    for (const char *texto : {"6", "5", "6", "5"})
-        paga(*tela, QString::fromLatin1(texto));
-    ASSERT_EQ(valor("select count(*) from formaspdv where statuspix='PIX RECEBIDO'"), "2");
-    ASSERT_EQ(tela->totalpago, m("10"));
-    loja.caixa.roteiro.responde(true);
-    tecla(tela->tcodigopagamento, Qt::Key_F11);
-    EXPECT_EQ(estornos, QStringList({"TXA", "TXB"}));
-    EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TXB PIX RECEBIDO");
-    EXPECT_TRUE(loja.caixa.textos().contains(
-        QStringLiteral("O PIX recebido não foi estornado! Tecle F11 para tentar de novo.")))
-        << s(loja.caixa.textos().join(u'|'));
-    EXPECT_FALSE(tela->cancelouavendatoda);
-    EXPECT_EQ(tela->totalpago, m("5"));
+    const QStringList devolucao{
+        "Existe uma transação de pix a ser extornada que precisa da liberação do gerente",
+        "Validação efetuada! Deseja extornar a transação pix? ",
+        "Transação PIX será estornada devido a reinicialização do sistema,\r valor do pix: 5,00",
+        "Transação PIX será estornada devido a reinicialização do sistema,\r valor do pix: 5,00",
+        "O PIX recebido não foi estornado! Tecle F11 para tentar de novo."};
+    const QString leitura = QStringLiteral("Erro ao ler os pagamentos registrados: ");
+    for (const bool ilegivel : {false, true}) {
+        SCOPED_TRACE(ilegivel ? "the payments cannot be read" : "the payments are read");
+        LojaPix pix(QStringLiteral("update param2 set param75='True', param75_1='False'"));
+        Loja &loja = pix.loja;
+        Tfbalcora inicio;
+        int descontos = 0;
+        loja.caixa.respostas["Tfpdv3"] = [&](QDialog &) {
+            ++descontos;
+            return 0;
+        };
+        // the payments' forms receive TXA and TXB; only TXA is given back, and the payment
+        // lines become unreadable while TXB is refused when the case wants it
+        QStringList recebidos{"TXA", "TXB"};
+        QStringList estornos;
+        loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+            auto &p = static_cast<Tfpix &>(d);
+            if (p.ativaestorno) {
+                estornos << p.tidpix;
+                geral->pixconcluido = p.tidpix == QLatin1String("TXA");
+                if (ilegivel && p.tidpix == QLatin1String("TXB")) {
+                    EXPECT_TRUE(gravabanco(
+                        QStringLiteral("alter table formaspdv alter column tef to teflido")));
+                }
+            } else {
+                geral->tidpix = recebidos.takeFirst();
+                geral->pixconcluido = true;
+            }
+            return 1;
+        };
+        loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+            auto &f = static_cast<Tfvalida &>(d);
+            f.tvendedor = 2;
+            return 2;
+        };
+        auto tela = venda("18.90");
+        ASSERT_EQ(descontos, 1);
+        for (const char *texto : {"6", "5", "6", "5"})
+            paga(*tela, QString::fromLatin1(texto));
+        ASSERT_EQ(valor("select count(*) from formaspdv where statuspix='PIX RECEBIDO'"), "2");
+        ASSERT_EQ(tela->totalpago, m("10"));
+        const int subtotal = tela->linhapagamentos;
+        loja.caixa.roteiro.responde(true);
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+        EXPECT_EQ(estornos, QStringList({"TXA", "TXB"}));
+        EXPECT_EQ(descontos, 1);
+        const QStringList esperados = ilegivel ? devolucao + QStringList{leitura} : devolucao;
+        QStringList textos = loja.caixa.textos();
+        ASSERT_EQ(textos.size(), esperados.size()) << s(textos.join(u'|'));
+        for (qsizetype i = 0; i < textos.size(); ++i)
+            EXPECT_TRUE(textos[i].startsWith(esperados[i])) << s(textos[i]);
+        EXPECT_FALSE(tela->cancelouavendatoda);
+        EXPECT_TRUE(tela->isVisible());
+        EXPECT_EQ(s(tela->acompanha), "PAGAR");
+        // the subtotal block stays above the payments, which hold the PIX kept alone
+        EXPECT_EQ(tela->linhapagamentos, subtotal);
+        std::vector<std::string> pagamentos;
+        for (int l = 0; l < 60; ++l)
+            if (!tela->cupom->celula(2, l).trimmed().isEmpty())
+                pagamentos.push_back(linhagrade(*tela, l));
+        ASSERT_FALSE(pagamentos.empty());
+        EXPECT_EQ(std::count_if(pagamentos.begin(), pagamentos.end(),
+                                [](const std::string &l) {
+                                    return l.find("SUB-TOTAL") != std::string::npos;
+                                }),
+                  1);
+        EXPECT_EQ(pagamentos.back().find("6 PIX SICOOB") != std::string::npos, !ilegivel)
+            << pagamentos.back();
+        EXPECT_EQ(std::count_if(pagamentos.begin(), pagamentos.end(),
+                                [](const std::string &l) {
+                                    return l.find("PIX SICOOB") != std::string::npos;
+                                }),
+                  ilegivel ? 0 : 1);
 
-    // the rest in cash: 8,90 leaves 5,00 to pay, 5,00 more closes the sale
-    for (const char *texto : {"1", "8,90"})
-        paga(*tela, QString::fromLatin1(texto));
-    EXPECT_TRUE(tela->isVisible());
-    for (const char *texto : {"1", "5"})
-        paga(*tela, QString::fromLatin1(texto));
-    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
-    const char *venda = "(select max(numero) from fec_saidas)";
-    EXPECT_EQ(
-        valor("select sum(valorpago) from tipovend where numero=" + QString::fromLatin1(venda)),
-        valor("select totalpagar from fec_saidas where numero=" + QString::fromLatin1(venda)));
+        if (ilegivel) {
+            // nothing is taken while the payments stay unread; once read, they are drawn again
+            // and what was typed against the old count is asked again
+            const qsizetype vistos = textos.size();
+            for (const char *texto : {"1", "8,90"})
+                paga(*tela, QString::fromLatin1(texto));
+            textos = loja.caixa.textos().mid(vistos);
+            ASSERT_FALSE(textos.isEmpty());
+            for (const QString &t : textos)
+                EXPECT_TRUE(t.startsWith(leitura)) << s(t);
+            EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 1);
+            ASSERT_TRUE(
+                gravabanco(QStringLiteral("alter table formaspdv alter column teflido to tef")));
+            paga(*tela, "1");
+            EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 1);
+        }
+        EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TXB PIX RECEBIDO");
+        EXPECT_EQ(tela->totalpago, m("5"));
+
+        // the rest in cash: 8,90 leaves 5,00 to pay, 5,00 more closes the sale
+        for (const char *texto : {"1", "8,90"})
+            paga(*tela, QString::fromLatin1(texto));
+        EXPECT_TRUE(tela->isVisible());
+        for (const char *texto : {"1", "5"})
+            paga(*tela, QString::fromLatin1(texto));
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(descontos, 1);
+        const char *venda = "(select max(numero) from fec_saidas)";
+        EXPECT_EQ(
+            valor("select sum(valorpago) from tipovend where numero=" + QString::fromLatin1(venda)),
+            valor("select totalpagar from fec_saidas where numero=" + QString::fromLatin1(venda)));
+    }
 }
 
 // The items, their audit lines and the end of the open sale go together: a removal the
