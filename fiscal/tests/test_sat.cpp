@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 using namespace apoiosat;
 
@@ -338,27 +339,69 @@ TEST(CancelamentoSAT, TheLastCFeCancelledMarkedAuditedAndQueued)
     EXPECT_EQ(fila.field(0).asInteger(), 1);
 }
 
-// The back office's command cannot be queued (the traffic database lost its queue): the
-// cancellation the device made is not recorded either, and its session stays in the journal
-// for the next try to record; a CF-e recorded cancelled with nothing telling the back office is
-// never left.
-TEST(CancelamentoSAT, ACancellationWhoseCommandCannotBeQueuedIsNotRecorded)
+// The cancellation cannot be recorded whole: the back office's command cannot be queued (the
+// traffic database lost its queue), or the database refuses the audit line, which is written
+// before the command is queued so nothing waits for the back office of a cancellation not
+// recorded. The cancellation the device made is not recorded either, and its session stays in
+// the journal for the next try to record; a CF-e recorded cancelled with nothing telling the
+// back office is never left, nor a command queued for a CF-e still accepted.
+TEST(CancelamentoSAT, ACancellationWhoseAuditLineOrCommandCannotBeWrittenIsNotRecorded)
 {
-    LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
-    FalsoSAT falso;
-    const int v = duasitens();
-    EmissaoTeste t(v);
-    ASSERT_TRUE(t.e.emite());
-    geral->trafego.executa(QStringLiteral("drop table envrec"));
-    EXPECT_FALSE(t.e.cancelacfe());
-    EXPECT_EQ(loja.roteiro.textos().back(),
-              "1) Erro ao gravar o cancelamento do CF-e: o pedido à retaguarda não pôde ser "
-              "gravado no banco de tráfego. Tente novamente.");
-    EXPECT_EQ(falso.cancelados(), 1);
-    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
-    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O CF-E%'"),
-              "0");
-    EXPECT_TRUE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> impede;
+        // after "1) Erro ao gravar o cancelamento do CF-e: ": the whole rest of the text, or
+        // what the database's own refusal holds
+        const char *motivo;
+        bool inteiro;
+        bool filaexiste;
+    };
+    const Caso casos[] = {
+        {"no queue", [] { geral->trafego.executa(QStringLiteral("drop table envrec")); },
+         "o pedido à retaguarda não pôde ser gravado no banco de tráfego. Tente novamente.", true,
+         false},
+        {"audit line refused",
+         [] {
+             ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semauditoria "
+                                                   "'auditoria fechada'")));
+             ASSERT_TRUE(gravabanco(QStringLiteral(
+                 "create trigger t_semauditoria for auditoria before insert as begin if "
+                 "(new.historico like '%CANCELOU O CF-E%') then exception e_semauditoria; end")));
+         },
+         "auditoria fechada", false, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
+        FalsoSAT falso;
+        const int v = duasitens();
+        EmissaoTeste t(v);
+        ASSERT_TRUE(t.e.emite());
+        const int avisos = int(loja.roteiro.textos().size());
+        c.impede();
+        EXPECT_FALSE(t.e.cancelacfe());
+        // the traffic database's own warning may come first; the cancellation's is the last
+        ASSERT_GT(int(loja.roteiro.textos().size()), avisos);
+        const QString texto = loja.roteiro.textos().back();
+        const QString inicio = QStringLiteral("1) Erro ao gravar o cancelamento do CF-e: ");
+        EXPECT_TRUE(texto.startsWith(inicio)) << s(texto);
+        const QString resto = texto.mid(inicio.size());
+        if (c.inteiro)
+            EXPECT_EQ(resto, QString::fromUtf8(c.motivo));
+        else
+            EXPECT_TRUE(resto.contains(QString::fromUtf8(c.motivo))) << s(texto);
+        EXPECT_EQ(falso.cancelados(), 1);
+        EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+        EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O CF-E%'"),
+                  "0");
+        EXPECT_TRUE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
+        if (c.filaexiste) {
+            Dataset fila(&geral->trafego);
+            fila.open(QStringLiteral("select count(*) from envrec"));
+            EXPECT_EQ(fila.field(0).asInteger(), 0);
+        }
+    }
 }
 
 // The stored CF-e out of reach (no bucket gives it back) or no CF-e at all: the operator is

@@ -347,9 +347,8 @@ public:
     void desfaztefd();
 
     // ---- payment entry (pagamento.cpp) ----
-    // The payments already registered for the sale (grid rows and totalpago rebuilt from
-    // formaspdv), and the step between payment entries: the next prompt, or the end of the
-    // payment phase once the sale is paid, which closes the screen.
+    // The payments already registered for the sale, read from formaspdv: one row each from
+    // the coupon's current line on, and totalpago their sum. What comes next is the caller's.
     // False (told) when formaspdv could not be read: pagamentosnaolidos then holds the
     // payment entry until they are.
     bool mostraformasjaregistradas();
