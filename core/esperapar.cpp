@@ -151,7 +151,8 @@ FimEspera esperapar(const EsperaPar &espera,
         QPointer<QLabel> rotulo = espera.rotulo;
         int mostrado = -1;
         const auto mostra = [&] {
-            const int segundos = int((relogiotill() - inicio) / 1000);
+            // the window opens at 0 s however late the screen's thread came to it
+            const int segundos = mostrado < 0 ? 0 : int((relogiotill() - inicio) / 1000);
             if (segundos == mostrado || espera.texto.isEmpty()) return;
             mostrado = segundos;
             const QString texto = textoespera(espera.texto, segundos);
