@@ -280,7 +280,7 @@ public:
 
 } // namespace
 
-// F2 in the supplier field looks the supplier up; the line over the grid names the row under
+// The supplier field looks the supplier up by F2; the line over the grid names the row under
 // the cursor; the store columns show their quantities as numbers, the cell being typed in as
 // typed.
 TEST(Transferencia, TheSupplierByF2TheRowNamedAndTheQuantitiesAsNumbers)

@@ -25,8 +25,8 @@ namespace {
 
 const QString corte = QStringLiteral("CORTEDEPAPEL");
 
-// A part on the receipt printer the printer library drives, as the non-fiscal receipt goes:
-// 1 printed, 2 not.
+// A part on the receipt printer the printer library drives, as the non-fiscal receipt goes;
+// answers the printing routines' code for printed (1) or not printed (2).
 int imprimenabiblioteca(const QString &texto)
 {
     if (!abreimpressoranaofiscal()) {

@@ -130,8 +130,8 @@ struct LojaPix
     ServidorHttp internet;
 };
 
-// F11 on a sale paid in part by PIX: the PIX goes back before the sale goes. When the manager
-// will not give it back, the provider cannot, or its payment line cannot be read, the sale
+// Cancelling (F11) a sale paid in part by PIX: the PIX goes back before the sale goes. When the
+// manager will not give it back, the provider cannot, or its payment line cannot be read, the sale
 // stays open as it was, its PIX line the record that the customer paid, and F11 again (the
 // key the box names) gives it back and cancels the sale.
 TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)

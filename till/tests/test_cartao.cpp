@@ -652,9 +652,9 @@ TEST(Cartao, TheReceiptsOfALibraryPrinterGoToItsPortOrSayTheyDidNotPrint)
     FechaPorta();
 }
 
-// F11 on a sale paid in part on the terminal: its charges are reversed before the sale goes. A
-// tef table that cannot be read leaves no way to know what the terminal holds: the operator is
-// told and the sale stays open with its charge; F11 again, once it can be read, reverses it.
+// Cancelling (F11) a sale paid in part on the terminal: its charges are reversed before the sale
+// goes. A tef table that cannot be read leaves no way to know what the terminal holds: the operator
+// is told and the sale stays open with its charge; F11 again, once it can be read, reverses it.
 TEST(Cartao, ATerminalChargeThatCannotBeCheckedKeepsTheCancelledSaleOpen)
 {
     Cartao loja;

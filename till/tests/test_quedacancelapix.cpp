@@ -108,9 +108,9 @@ struct Instalacao
     PspTeste psp;
 };
 
-// F5 after the stop, the manager at hand: the checks (the PIX line left given back), then the
-// sale screen: a sale open again is thrown away (F11), a new one left. The picture of the
-// tables afterwards.
+// The next sale (F5) after the stop, the manager at hand: the checks (the PIX line left given
+// back), then the sale screen: a sale open again is thrown away (F11), a new one left. The picture
+// of the tables afterwards.
 QStringList reinicia(apoio::Caixa &caixa, const Corte &c)
 {
     caixa.respostas["Tfvalida"] = gerente;

@@ -51,8 +51,8 @@ TEST(QuedaPix, ProcessoFilho)
     passa(*tela, "1");
     passa(*tela, "7890000010023");
     tecla(tela->tcodigo, Qt::Key_F5);
-    for (const QString &texto : {metodo, QStringLiteral("20,00"), QStringLiteral("1"),
-                                 QStringLiteral("26,40")}) {
+    for (const QString &texto :
+         {metodo, QStringLiteral("20,00"), QStringLiteral("1"), QStringLiteral("26,40")}) {
         tela->tcodigopagamento->selectAll();
         QTest::keyClicks(tela->tcodigopagamento, texto);
         QTest::keyClick(tela->tcodigopagamento, Qt::Key_Return);
@@ -80,8 +80,8 @@ struct Instalacao
     {
         caixa.local(apoio::fixture("pagamento.sql"));
         internet.responde("GET", "/", 200, "ok", "text/plain");
-        psp.configura(caixa.inst, gateway.secao() + "[SERVICOS]\r\ntesteinternet=" +
-                                      internet.url("/") + "\r\n");
+        psp.configura(caixa.inst, gateway.secao() +
+                                      "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
         apoiopix::formapix(psp);
         caixa.local("insert into formas(codigo,tipo,formanfe,psppix,clientid) values(9,"
                     "'PIX SAFE2PAY','17-PAGTO (PIX)','safe2pay','chave-api-1')");
@@ -102,7 +102,8 @@ void morre(const QString &metodo, const Corte &c, const std::function<bool()> &p
     EXPECT_TRUE(filho.morto()) << filho.impresso.toStdString();
 }
 
-// F5 after the stop, the manager validating a refund: the checks, then the next sale screen.
+// The next sale (F5) after the stop, the manager validating a refund: the checks, then the next
+// sale screen.
 void reinicia(apoio::Caixa &caixa, bool gravada, bool pergunta)
 {
     caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
@@ -164,18 +165,21 @@ TEST(QuedaPix, APixChargeIsNeverLeftPaidWithoutItsSaleNorPaidBackTwice)
          "REMOVIDA_PELO_USUARIO_RECEBEDOR",
          0},
         {{"recorded and shown, never paid", "", 0, false, false},
-         "PIX CANCELADO", "REMOVIDA_PELO_USUARIO_RECEBEDOR", 0},
+         "PIX CANCELADO",
+         "REMOVIDA_PELO_USUARIO_RECEBEDOR",
+         0},
         {{"shown, paid after the kill", "", 0, true, false}, "PIX DEVOLVIDO", "CONCLUIDA", 1},
         {{"received, before its line", "insert into formaspdv", 1, false, false},
-         "PIX DEVOLVIDO", "CONCLUIDA", 1},
+         "PIX DEVOLVIDO",
+         "CONCLUIDA",
+         1},
         {{"received, after its line", "insert into formaspdv", 2, false, false},
-         "PIX DEVOLVIDO", "CONCLUIDA", 1},
+         "PIX DEVOLVIDO",
+         "CONCLUIDA",
+         1},
         {{"sale finished", "delete from pdv", 1, false, true}, "PIX RECEBIDO", "CONCLUIDA", 0},
         {{"received, its line refused and its refund refused",
-          "update tipovorc set statuspix='PIX PENDENTE'",
-          1,
-          false,
-          false},
+          "update tipovorc set statuspix='PIX PENDENTE'", 1, false, false},
          "PIX DEVOLVIDO",
          "CONCLUIDA",
          1,
