@@ -142,20 +142,65 @@ TEST_F(Cadastro, ConsistencyReportStopsTheSaveInOneWarning)
     EXPECT_EQ(f->movbanco, "I");
 }
 
-// A PIS situation stored as "98", which the list has not, leaves the list with nothing chosen:
-// the save reports it missing and writes nothing.
-TEST_F(Cadastro, AStoredCodeNoItemHasIsReportedMissing)
+// A stored code that no item of its list has leaves the list with nothing chosen. Where the
+// report names the field missing (PIS and COFINS outside the simplified regime) the save stops
+// with that line and writes nothing; anywhere else the product is saved with the stored code as
+// it was, never emptied unseen.
+TEST_F(Cadastro, AStoredCodeNoItemHasIsReportedOrKept)
 {
     parametro("PARAM2", "PARAM80", "TRUE");
-    ASSERT_TRUE(gravabanco("update produtos set pis='98' where codigo='3'"));
-    carrega("3");
-    EXPECT_EQ(f->edit("tpis")->text(), "98");
-    f->bsalvaClick();
-    ASSERT_EQ(msg.textos().size(), 1u);
-    EXPECT_TRUE(msg.textos()[0].contains("\r* Falta o PIS\r")) << msg.textos()[0].toStdString();
-    EXPECT_EQ(f->edit("tpis")->text(), QString());
-    EXPECT_EQ(conta("select count(*) from produtos where codigo='3' and pis='98'"), 1);
-    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+    struct Campo
+    {
+        const char *coluna;
+        const char *edit;
+        const char *codigo;
+        const char *linha; // outside the simplified regime; none: no line names it
+    };
+    const std::vector<Campo> campos = {
+        {"pis", "tpis", "98", "* Falta o PIS"},
+        {"cofins", "tcofins", "98", "* Falta o COFINS"},
+        {"situacao_tributaria", "tsituacao_tributaria", "110", nullptr},
+        {"cstentrada", "tcstentrada", "999", nullptr},
+        {"situacao_tributariaipi", "tsituacao_tributariaipi", "98", nullptr},
+        {"codgenero", "tcodgenero", "9", nullptr},
+    };
+    for (const char *crt : {"3", "1"})
+        for (const Campo &c : campos) {
+            SCOPED_TRACE(std::string("crt ") + crt + ", " + c.coluna);
+            const QString coluna = QString::fromLatin1(c.coluna);
+            // Product 2 with every tax field the report reads consistent, but the one case.
+            ASSERT_TRUE(gravabanco(
+                "update produtos set pis='07',cofins='07',cfop='5.102',situacao_tributaria='000',"
+                "icms_saida=18,codigoncm='10063021',cstentrada='000',situacao_tributariaipi='99',"
+                "codgenero='22' where codigo='2'"));
+            ASSERT_TRUE(gravabanco("update produtos set " + coluna + "=" + quoted(c.codigo) +
+                                   " where codigo='2'"));
+            ASSERT_TRUE(gravabanco("update lojas set crt=" + quoted(crt) + " where codigo=1"));
+            abreparametros();
+            carrega("2");
+            ASSERT_EQ(f->edit(c.edit)->text(), c.codigo);
+            const int filas = conta("select count(*) from regpdv");
+            const bool relatado = c.linha && QLatin1String(crt) != QLatin1String("1");
+            MensageiroRoteiro local;
+            if (!relatado) local.responde(true);
+            f->bsalvaClick();
+            EXPECT_EQ(linhasdaconsulta("select " + coluna + " from produtos where codigo='2'", "|"),
+                      QStringList{c.codigo});
+            if (relatado) {
+                EXPECT_EQ(local.textos(),
+                          std::vector<QString>{"Relatório de inconsistências para geração da "
+                                               "NF-e\r" +
+                                               QString(49, u'=') + "\r  \r" +
+                                               QString::fromUtf8(c.linha) + "\r"});
+                EXPECT_EQ(f->edit(c.edit)->text(), QString());
+                EXPECT_EQ(conta("select count(*) from regpdv"), filas);
+            } else {
+                EXPECT_EQ(local.textos(),
+                          std::vector<QString>{"Confirma a gravação deste registro? "});
+                EXPECT_EQ(f->edit(c.edit)->text(), c.codigo);
+                EXPECT_EQ(conta("select count(*) from regpdv"), filas + 3);
+            }
+        }
 }
 
 TEST_F(Cadastro, WithoutTheRightToSaveNewStillRefusesTheSave)
