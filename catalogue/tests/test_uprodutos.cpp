@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -483,6 +484,61 @@ TEST_F(Cadastro, SavingAnIngredientRepricesItsCompositions)
     // The price did not change: no history.
     EXPECT_EQ(conta("select count(*) from produtos where codigo='2' and dtmudouprecovenda is null"),
               1);
+}
+
+// The price history starts from the price of the product on screen, never from the one shown
+// before it: product 1 (18.90) is shown first, then a new product is typed, or the next of a
+// list is moved to, or a product is loaded from a purchase line, and saved.
+TEST_F(Cadastro, ThePriceHistoryNeverStartsFromTheProductShownBefore)
+{
+    struct Caso
+    {
+        const char *como;
+        std::function<QString()> chega; // the code of the product then on screen
+        const char *historico;          // the price history the save leaves
+    };
+    const std::vector<Caso> casos = {
+        {"new",
+         [this] {
+             const QString codigo = QString::number(proximocodigo());
+             digitanovo(*f, "ARROZ TIPO 1 5KG");
+             return codigo;
+         },
+         // a new product's price changes from nothing
+         "precovendaanterior=0 and dtmudouprecovenda='2026-12-12'"},
+        {"next",
+         [this] {
+             geral->clientprodutos.open(
+                 "select * from produtos where codigo in ('1','2') order by codigo");
+             f->bproximoClick();
+             return QStringLiteral("2");
+         },
+         "coalesce(precovendaanterior,0)=0 and dtmudouprecovenda is null"},
+        {"purchase line",
+         [this] {
+             retornoconsulta = QStringLiteral("3");
+             f->movimentacao = QStringLiteral("PRODUTOSENTRADAS");
+             f->FormActivate();
+             return QStringLiteral("3");
+         },
+         "coalesce(precovendaanterior,0)=0 and dtmudouprecovenda is null"},
+    };
+    // An NCM the table lists: the save has nothing to tell of it.
+    ASSERT_TRUE(gravabanco("update produtos set codigoncm='10063021'"));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.como);
+        carrega("1");
+        ASSERT_EQ(f->num("tprvenda")->value(), Money::fromText("18,9"));
+        const QString codigo = c.chega();
+        MensageiroRoteiro local;
+        local.responde(true);
+        f->bsalvaClick();
+        EXPECT_EQ(local.textos(), std::vector<QString>{"Confirma a gravação deste registro? "});
+        EXPECT_EQ(f->edit("tcodigo")->text(), codigo);
+        EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) + " and " +
+                        QString::fromLatin1(c.historico)),
+                  1);
+    }
 }
 
 TEST(CadastroPelaConsulta, TheLookupsInsertButtonOpensTheFormOnANewProduct)
