@@ -486,6 +486,28 @@ TEST_F(Cadastro, SavingAnIngredientRepricesItsCompositions)
               1);
 }
 
+// A composition's costs are written before the product's row, and queued for the stations
+// only with that write: a change the database here refused never reaches them.
+TEST_F(Cadastro, CompositionCostsTheDatabaseRefusesReachNoStation)
+{
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semproduto 'produto fechado'")));
+    ASSERT_TRUE(gravabanco(
+        QStringLiteral("create trigger t_semproduto for produtos before update as begin exception "
+                       "e_semproduto; end")));
+    carrega("2");
+    f->precocustomatprima->setValue(Money(10));
+    ASSERT_EQ(f->num("tprcusto")->value(), Money(10));
+    msg.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(msg.textos(),
+              (std::vector<QString>{
+                  "Confirma a gravação deste registro? ",
+                  "Ocorreu um erro na gravação deste registro, consulte o log do sistema",
+                  "Erro ao gravar"}));
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+    EXPECT_EQ(conta("select count(*) from produtos where codigo='2' and prcusto=5"), 1);
+}
+
 // The price history starts from the price of the product on screen, never from the one shown
 // before it: product 1 (18.90) is shown first, then a new product is typed, or the next of a
 // list is moved to, or a product is loaded from a purchase line, and saved.
