@@ -146,6 +146,8 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
         if (num("tgrupo")->value() > Money()) tgrupoExit();
     }
     carregacampos(p, *this);
+    // The price history compares with the price of the row shown, whichever way it came.
+    prvendabanco = num("tprvenda")->value();
     m_carregando = false;
     m_sincronizando = false;
     if (!entradas) {
@@ -163,7 +165,6 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
         m_sincronizando = false;
         if (edit("tref_cst")->text().trimmed() == QLatin1String("550"))
             gruporegular->setVisible(true);
-        prvendabanco = num("tprvenda")->value();
         carregafuncoes();
         mudasituacao();
         try {

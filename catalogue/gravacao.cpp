@@ -73,21 +73,27 @@ bool Tfprodutos::regrasreferencia()
 
 bool Tfprodutos::relatorio()
 {
-    // Each code as its list shows it: a stored code that no item has left the list with
-    // nothing chosen, and it is reported as missing, so the operator chooses one the note
-    // can carry.
-    const auto copia = [this](const char *c, const char *e, int n) {
-        QComboBox *l = combo(c);
-        edit(e)->setText(l->currentIndex() >= 0 ? l->currentText().left(n) : QString());
-    };
-    copia("situacao_trib", "tsituacao_tributaria", 3);
-    copia("cstentrada", "tcstentrada", 3);
-    copia("sittributariaipi", "tsituacao_tributariaipi", 2);
-    copia("cofins", "tcofins", 2);
-    copia("situacaopis", "tpis", 2);
-    copia("genero", "tcodgenero", 2);
+    // Each code as its list shows it. A stored code that no item has left its list with
+    // nothing chosen: it is emptied only where the report then names the field missing (PIS
+    // and COFINS outside the simplified regime), so the save stops and the operator chooses
+    // one. Anywhere else the report has no line for it and the save would erase it unseen:
+    // the stored code stays.
     DadosFiscais d;
     d.crt = crt();
+    const bool piscofinsrelatados = !regimesimplificado(d.crt);
+    const auto copia = [this](const char *c, const char *e, int n, bool relatado) {
+        QComboBox *l = combo(c);
+        if (l->currentIndex() >= 0)
+            edit(e)->setText(l->currentText().left(n));
+        else if (relatado)
+            edit(e)->clear();
+    };
+    copia("situacao_trib", "tsituacao_tributaria", 3, false);
+    copia("cstentrada", "tcstentrada", 3, false);
+    copia("sittributariaipi", "tsituacao_tributariaipi", 2, false);
+    copia("cofins", "tcofins", 2, piscofinsrelatados);
+    copia("situacaopis", "tpis", 2, piscofinsrelatados);
+    copia("genero", "tcodgenero", 2, false);
     d.ncm = edit("tcodigoncm")->text();
     d.pis = edit("tpis")->text();
     d.cofins = edit("tcofins")->text();

@@ -23,9 +23,14 @@ QString cfopnormalizado(const QString &cfop)
     return cfop.left(1) + "." + cfop.right(3);
 }
 
+bool regimesimplificado(const QString &crt)
+{
+    return crt.trimmed() == QLatin1String("1");
+}
+
 QString cabecalhoinconsistencia(const QString &crt)
 {
-    if (crt.trimmed() == QLatin1String("1")) return {};
+    if (regimesimplificado(crt)) return {};
     return QStringLiteral("Relatório de inconsistências para geração da NF-e\r") +
            QString(49, u'=') + "\r  \r";
 }
@@ -35,7 +40,7 @@ QString linhasinconsistencia(const DadosFiscais &d)
     QString l;
     const auto linha = [&l](const char *texto) { l += QString::fromUtf8(texto) + "\r"; };
     if (d.ncm.trimmed().isEmpty()) linha("* Código de NCM não pode ser em branco");
-    if (d.crt.trimmed() == QLatin1String("1")) return l;
+    if (regimesimplificado(d.crt)) return l;
 
     static const QStringList comaliquota = {"01", "02", "03", "99"};
     const QString pis = d.pis.trimmed(), cofins = d.cofins.trimmed(), cst = d.cst.trimmed();

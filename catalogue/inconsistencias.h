@@ -35,5 +35,9 @@ QString linhasinconsistencia(const DadosFiscais &d);
 // The header shown above the lines: empty for the simplified regime (crt "1").
 QString cabecalhoinconsistencia(const QString &crt);
 
+// Whether the store's regime is the simplified one (crt "1"), whose report stops at the NCM:
+// it then has no line for a missing PIS or COFINS, nor for any other field past the NCM.
+bool regimesimplificado(const QString &crt);
+
 // The CFOP as the CFOP table keys it: the first character, "." and the last three ("5.405").
 QString cfopnormalizado(const QString &cfop);

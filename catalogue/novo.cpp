@@ -71,6 +71,9 @@ void Tfprodutos::novo()
     try {
         P3->clear();
         lvenda->clear();
+        // A new product has no price in the database yet: its history must not start from
+        // the price of the product shown before.
+        prvendabanco = Money();
         movbanco = QStringLiteral("I");
         nomegrupo->setEnabled(false);
         nomesubgrupo->setEnabled(false);

@@ -818,6 +818,8 @@ void Tfprodutos::navega(int movimento)
     if (!geral) return;
     try {
         atualizaform(geral->clientprodutos, *this, movimento);
+        // A price change of this row is told from this row's price.
+        prvendabanco = num("tprvenda")->value();
         // The photos shown are the new row's.
         buscafotos();
         gradeentradas->setVisible(false);

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -142,20 +143,65 @@ TEST_F(Cadastro, ConsistencyReportStopsTheSaveInOneWarning)
     EXPECT_EQ(f->movbanco, "I");
 }
 
-// A PIS situation stored as "98", which the list has not, leaves the list with nothing chosen:
-// the save reports it missing and writes nothing.
-TEST_F(Cadastro, AStoredCodeNoItemHasIsReportedMissing)
+// A stored code that no item of its list has leaves the list with nothing chosen. Where the
+// report names the field missing (PIS and COFINS outside the simplified regime) the save stops
+// with that line and writes nothing; anywhere else the product is saved with the stored code as
+// it was, never emptied unseen.
+TEST_F(Cadastro, AStoredCodeNoItemHasIsReportedOrKept)
 {
     parametro("PARAM2", "PARAM80", "TRUE");
-    ASSERT_TRUE(gravabanco("update produtos set pis='98' where codigo='3'"));
-    carrega("3");
-    EXPECT_EQ(f->edit("tpis")->text(), "98");
-    f->bsalvaClick();
-    ASSERT_EQ(msg.textos().size(), 1u);
-    EXPECT_TRUE(msg.textos()[0].contains("\r* Falta o PIS\r")) << msg.textos()[0].toStdString();
-    EXPECT_EQ(f->edit("tpis")->text(), QString());
-    EXPECT_EQ(conta("select count(*) from produtos where codigo='3' and pis='98'"), 1);
-    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+    struct Campo
+    {
+        const char *coluna;
+        const char *edit;
+        const char *codigo;
+        const char *linha; // outside the simplified regime; none: no line names it
+    };
+    const std::vector<Campo> campos = {
+        {"pis", "tpis", "98", "* Falta o PIS"},
+        {"cofins", "tcofins", "98", "* Falta o COFINS"},
+        {"situacao_tributaria", "tsituacao_tributaria", "110", nullptr},
+        {"cstentrada", "tcstentrada", "999", nullptr},
+        {"situacao_tributariaipi", "tsituacao_tributariaipi", "98", nullptr},
+        {"codgenero", "tcodgenero", "9", nullptr},
+    };
+    for (const char *crt : {"3", "1"})
+        for (const Campo &c : campos) {
+            SCOPED_TRACE(std::string("crt ") + crt + ", " + c.coluna);
+            const QString coluna = QString::fromLatin1(c.coluna);
+            // Product 2 with every tax field the report reads consistent, but the one case.
+            ASSERT_TRUE(gravabanco(
+                "update produtos set pis='07',cofins='07',cfop='5.102',situacao_tributaria='000',"
+                "icms_saida=18,codigoncm='10063021',cstentrada='000',situacao_tributariaipi='99',"
+                "codgenero='22' where codigo='2'"));
+            ASSERT_TRUE(gravabanco("update produtos set " + coluna + "=" + quoted(c.codigo) +
+                                   " where codigo='2'"));
+            ASSERT_TRUE(gravabanco("update lojas set crt=" + quoted(crt) + " where codigo=1"));
+            abreparametros();
+            carrega("2");
+            ASSERT_EQ(f->edit(c.edit)->text(), c.codigo);
+            const int filas = conta("select count(*) from regpdv");
+            const bool relatado = c.linha && QLatin1String(crt) != QLatin1String("1");
+            MensageiroRoteiro local;
+            if (!relatado) local.responde(true);
+            f->bsalvaClick();
+            EXPECT_EQ(linhasdaconsulta("select " + coluna + " from produtos where codigo='2'", "|"),
+                      QStringList{c.codigo});
+            if (relatado) {
+                EXPECT_EQ(local.textos(),
+                          std::vector<QString>{"Relatório de inconsistências para geração da "
+                                               "NF-e\r" +
+                                               QString(49, u'=') + "\r  \r" +
+                                               QString::fromUtf8(c.linha) + "\r"});
+                EXPECT_EQ(f->edit(c.edit)->text(), QString());
+                EXPECT_EQ(conta("select count(*) from regpdv"), filas);
+            } else {
+                EXPECT_EQ(local.textos(),
+                          std::vector<QString>{"Confirma a gravação deste registro? "});
+                EXPECT_EQ(f->edit(c.edit)->text(), c.codigo);
+                EXPECT_EQ(conta("select count(*) from regpdv"), filas + 3);
+            }
+        }
 }
 
 TEST_F(Cadastro, WithoutTheRightToSaveNewStillRefusesTheSave)
@@ -438,6 +484,83 @@ TEST_F(Cadastro, SavingAnIngredientRepricesItsCompositions)
     // The price did not change: no history.
     EXPECT_EQ(conta("select count(*) from produtos where codigo='2' and dtmudouprecovenda is null"),
               1);
+}
+
+// A composition's costs are written before the product's row, and queued for the stations
+// only with that write: a change the database here refused never reaches them.
+TEST_F(Cadastro, CompositionCostsTheDatabaseRefusesReachNoStation)
+{
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semproduto 'produto fechado'")));
+    ASSERT_TRUE(gravabanco(
+        QStringLiteral("create trigger t_semproduto for produtos before update as begin exception "
+                       "e_semproduto; end")));
+    carrega("2");
+    f->precocustomatprima->setValue(Money(10));
+    ASSERT_EQ(f->num("tprcusto")->value(), Money(10));
+    msg.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(msg.textos(),
+              (std::vector<QString>{
+                  "Confirma a gravação deste registro? ",
+                  "Ocorreu um erro na gravação deste registro, consulte o log do sistema",
+                  "Erro ao gravar"}));
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
+    EXPECT_EQ(conta("select count(*) from produtos where codigo='2' and prcusto=5"), 1);
+}
+
+// The price history starts from the price of the product on screen, never from the one shown
+// before it: product 1 (18.90) is shown first, then a new product is typed, or the next of a
+// list is moved to, or a product is loaded from a purchase line, and saved.
+TEST_F(Cadastro, ThePriceHistoryNeverStartsFromTheProductShownBefore)
+{
+    struct Caso
+    {
+        const char *como;
+        std::function<QString()> chega; // the code of the product then on screen
+        const char *historico;          // the price history the save leaves
+    };
+    const std::vector<Caso> casos = {
+        {"new",
+         [this] {
+             const QString codigo = QString::number(proximocodigo());
+             digitanovo(*f, "ARROZ TIPO 1 5KG");
+             return codigo;
+         },
+         // a new product's price changes from nothing
+         "precovendaanterior=0 and dtmudouprecovenda='2026-12-12'"},
+        {"next",
+         [this] {
+             geral->clientprodutos.open(
+                 "select * from produtos where codigo in ('1','2') order by codigo");
+             f->bproximoClick();
+             return QStringLiteral("2");
+         },
+         "coalesce(precovendaanterior,0)=0 and dtmudouprecovenda is null"},
+        {"purchase line",
+         [this] {
+             retornoconsulta = QStringLiteral("3");
+             f->movimentacao = QStringLiteral("PRODUTOSENTRADAS");
+             f->FormActivate();
+             return QStringLiteral("3");
+         },
+         "coalesce(precovendaanterior,0)=0 and dtmudouprecovenda is null"},
+    };
+    // An NCM the table lists: the save has nothing to tell of it.
+    ASSERT_TRUE(gravabanco("update produtos set codigoncm='10063021'"));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.como);
+        carrega("1");
+        ASSERT_EQ(f->num("tprvenda")->value(), Money::fromText("18,9"));
+        const QString codigo = c.chega();
+        MensageiroRoteiro local;
+        local.responde(true);
+        f->bsalvaClick();
+        EXPECT_EQ(local.textos(), std::vector<QString>{"Confirma a gravação deste registro? "});
+        EXPECT_EQ(f->edit("tcodigo")->text(), codigo);
+        EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) + " and " +
+                        QString::fromLatin1(c.historico)),
+                  1);
+    }
 }
 
 TEST(CadastroPelaConsulta, TheLookupsInsertButtonOpensTheFormOnANewProduct)
