@@ -13,6 +13,7 @@
 
 #include <QBoxLayout>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,7 +52,7 @@ Tfpega::Tfpega(QWidget *parent)
     auto *v = new QVBoxLayout(tabescolha);
     v->setContentsMargins(16, 14, 16, 12);
     v->setSpacing(12);
-    auto *campos = new QHBoxLayout;
+    campos = new QHBoxLayout;
     ttexto = new QLineEdit(tabescolha);
     ttexto->setFont(fontetela(26, true));
     ttexto->setMinimumHeight(52);
@@ -166,11 +167,28 @@ void Tfpega::mostracaptura()
     }
     raise();
     activateWindow();
-    if (tamanhodocampo > 0) ttexto->setMaxLength(tamanhodocampo);
+    if (tamanhodocampo > 0) {
+        ttexto->setMaxLength(tamanhodocampo);
+        estreitatexto();
+    }
     if (!ttexto->isHidden())
         ttexto->setFocus();
     else if (!tvalor->isHidden())
         tvalor->setFocus();
+}
+
+// A field that takes a few characters (an item number, a document) is drawn only as wide as
+// they need, in the middle of the page, so the operator sees at once how much it holds.
+void Tfpega::estreitatexto()
+{
+    const QFontMetrics medida(ttexto->font());
+    const int largura =
+        medida.horizontalAdvance(QString(tamanhodocampo, QLatin1Char('W'))) + medida.height();
+    const QMargins margens = tabescolha->layout()->contentsMargins();
+    if (largura >= tabescolha->width() - margens.left() - margens.right()) return;
+    ttexto->setFixedWidth(largura);
+    campos->setAlignment(ttexto, Qt::AlignHCenter);
+    tabescolha->layout()->activate();
 }
 
 void Tfpega::bsimClick()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -62,6 +63,8 @@ private:
     void mostracaptura();
     void gradeEnter();
     void gradeEsc();
+    void estreitatexto();
+    QHBoxLayout *campos;
     bool m_encolhida = false;
 };
 

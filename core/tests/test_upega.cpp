@@ -189,4 +189,21 @@ TEST(Tfpega, ShorterWithoutTheKeypadAndCompactWhenAsked)
     EXPECT_EQ(minima.size(), QSize(400, 310));
 }
 
+TEST(Tfpega, AShortTextFieldIsCentredOnThePage)
+{
+    for (const int tamanho : {0, 4, 18}) {
+        SCOPED_TRACE(tamanho);
+        Tfpega f;
+        f.tamanhodocampo = tamanho;
+        f.ttexto->show();
+        f.show();
+        const QRect campo = f.ttexto->geometry();
+        const int pagina = f.tabescolha->width();
+        EXPECT_LE(std::abs(campo.center().x() + 1 - pagina / 2), 1);
+        if (tamanho == 0) EXPECT_GT(campo.width(), pagina * 9 / 10);
+        if (tamanho == 4) EXPECT_LT(campo.width(), pagina / 3);
+        EXPECT_EQ(f.ttexto->maxLength(), tamanho > 0 ? tamanho : 32767);
+    }
+}
+
 } // namespace
