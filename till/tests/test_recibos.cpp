@@ -33,6 +33,9 @@ public:
         if (!portas.isEmpty()) inst.escreve("portas.ini", portas);
         geral->datahoje = QDate(2025, 3, 14);
         abreparametros();
+        // The drawer's mark is the process's: a test starts with no drawer port open.
+        fechaportaserial();
+        portagavetaaberta = false;
     }
     ~Loja()
     {
