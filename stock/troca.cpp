@@ -343,6 +343,15 @@ void enfileira(TConexao &c, int n)
     }
 }
 
+QString mensagemesgotada(const QString &descricao)
+{
+    return "Quantidade de troca não pode ser maior que (quantidade vendida - Qt.Trocada), "
+           "produto: " +
+           descricao +
+           "\rOutra troca desta venda foi gravada depois que ela foi aberta aqui; os ítens foram "
+           "lidos de novo. Troca não efetuada";
+}
+
 } // namespace
 
 Resultado grava(const Troca &t, const Destino &d)
@@ -405,8 +414,10 @@ Resultado grava(const Troca &t, const Destino &d)
     const bool caixajunto = &c == &geral->conexao;
     Estagio estagio = Estagio::Itens;
     Money creditoatual;
+    QString esgotado; // the item another exchange left short of what is given back here
     const bool gravou = gravaemtransacao(c, [&](TransacaoGravacao &tr) {
         r.falhacaixa.clear();
+        esgotado.clear();
         estagio = Estagio::Itens;
         for (const Item &i : t.itens)
             if (i.qtroca > Money()) tr.exige(insercaoitem(i, r.numero));
@@ -423,9 +434,17 @@ Resultado grava(const Troca &t, const Destino &d)
         for (const Item &i : t.itens) {
             if (i.qtroca <= Money()) continue;
             estagio = Estagio::Quantidades;
-            tr.exige("update saidas set quantidadetroca=coalesce(quantidadetroca,0)+" +
-                     valorsql(i.qtroca) + " where numero=" + QString::number(i.numero) +
-                     " and nitem=" + QString::number(i.nitem));
+            // against the sold row as it stands, not as the form read it: another till may
+            // have taken units back since (a half of the last step of four decimals spares the
+            // double column's rounding)
+            const QString mais = valorsql(i.qtroca);
+            if (tr.exige("update saidas set quantidadetroca=coalesce(quantidadetroca,0)+" + mais +
+                         " where numero=" + QString::number(i.numero) + " and nitem=" +
+                         QString::number(i.nitem) + " and coalesce(quantidadetroca,0)+" + mais +
+                         "<=coalesce(quantidade,0)+0.00005") == 0) {
+                esgotado = i.descricao;
+                return false;
+            }
             estagio = Estagio::Creditos;
             creditoatual = i.credito();
             tr.exige(insercaocredito(i, t.cliente, codigos.value(k++)));
@@ -446,8 +465,13 @@ Resultado grava(const Troca &t, const Destino &d)
         return true;
     });
     if (!gravou) {
-        r.falha =
-            mensagemestagio(estagio, ultimafalhagravacao(), r.credito, creditoatual, r.falhaerro);
+        const QString falha = ultimafalhagravacao();
+        if (!esgotado.isEmpty()) {
+            r.falha = mensagemesgotada(esgotado);
+            r.quantidademudou = true;
+        } else {
+            r.falha = mensagemestagio(estagio, falha, r.credito, creditoatual, r.falhaerro);
+        }
         return r;
     }
     r.gravada = true;

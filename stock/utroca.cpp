@@ -446,6 +446,16 @@ void Tftroca::DATASDataChange()
     try {
         const qint64 cliente = sqlconsulta.fieldByName("cliente").asLargeInt();
         if (cliente > 0) definecliente(cliente, sqlconsulta.fieldByName("nome").asString());
+    } catch (const std::exception &e) {
+        aviso("Erro ao procurar ítens da venda: " + textoerro(e));
+        return;
+    }
+    carregaitens(venda);
+}
+
+void Tftroca::carregaitens(int venda)
+{
+    try {
         sqlitens.open(troca::sqlitens(venda, troca::dialetomysql()));
         m_preenchendo = true;
         grade1->setRowCount(sqlitens.recordCount());
@@ -590,6 +600,8 @@ void Tftroca::bgerarcreditoClick()
             erro(r.falha);
         else
             aviso(r.falha);
+        // the figures another till left, with the quantities typed here (kept on the sold rows)
+        if (r.quantidademudou && !t.itens.isEmpty()) carregaitens(t.itens.first().numero);
         return;
     }
     if (!r.falhacaixa.isEmpty()) aviso("Erro ao inserir fcaixa: " + r.falhacaixa);
