@@ -91,8 +91,15 @@ struct Resultado
 // Draws the numbers, then writes the exchange in one transaction on the destination, each
 // sold item's given-back quantity raised only while it stays within the quantity sold. The
 // cash row joins the transaction when the destination is the main connection (its own failure
-// undoing only itself), else follows the commit on the main connection. The marketplace queue
-// follows.
+// undoing only itself). On the server it cannot: its statement is kept in the main database
+// (`caixatroca`) before the server's transaction and written, the mark removed with it, after
+// the server's commit; a refused row keeps its mark. The marketplace queue follows.
 Resultado grava(const Troca &t, const Destino &d);
+
+// The cash rows of exchanges the server holds and the main database does not (a till stopped
+// between the two commits, or a row the main database refused): written now, once; the marks
+// of exchanges the server never committed are dropped. Marks wait while the server cannot be
+// asked. Run when the form finds the server answering.
+void completacaixa();
 
 } // namespace troca

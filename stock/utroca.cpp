@@ -127,6 +127,9 @@ Tftroca::Tftroca(QWidget *parent)
         gravabanco(QStringLiteral("alter table saldocli add nitem integer"));
         gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
         gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
+        // the cash rows of exchanges on the server, waiting for the server's commit
+        gravabanco(QStringLiteral(
+            "create table caixatroca(numero integer not null primary key, comando varchar(2000))"));
     }
     tipobanco =
         geral && geral->tipoconexaopdv == 2 ? QStringLiteral("mysql") : QStringLiteral("firebird");
@@ -341,6 +344,8 @@ void Tftroca::FormShow()
         tipoconexao = QStringLiteral("local");
         estaOffline = true;
     }
+    // the cash rows an exchange on the server left behind when the till stopped
+    if (!estaOffline) troca::completacaixa();
     if (somentecliente)
         binsereClick();
     else

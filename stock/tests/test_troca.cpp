@@ -78,8 +78,8 @@ const QStringList volateis = {"hora",           "idunico",           "id",
                               "extprod.codigo", "tipovend.controle", "fcaixa.codigo",
                               "numerounico",    "fcaixa.historico",  "extprod.data"};
 
-// The exchange's tables where it was written and the till's cash rows, with the exchanges'
-// numbers as "N".
+// The exchange's tables where it was written, the till's cash rows and the cash rows waiting
+// for it, with the exchanges' numbers as "N".
 QStringList fototroca(TConexao &c)
 {
     const QString numeros =
@@ -87,7 +87,7 @@ QStringList fototroca(TConexao &c)
                      ? "select group_concat(numero separator '|') from fec_saidas where numero<>100"
                      : "select list(numero,'|') from fec_saidas where numero<>100");
     QStringList f = foto(c, tabelastroca, volateis, numeros);
-    f << foto(geral->conexao, {"fcaixa"}, volateis, numeros);
+    f << foto(geral->conexao, {"fcaixa", "caixatroca"}, volateis, numeros);
     return f;
 }
 
@@ -344,6 +344,68 @@ TEST(Troca, UnitsGivenBackAtAnotherTillWhileTheFormWasOpenAreNotCreditedAgain)
     }
 }
 
+// The till's cash row refused by the main database: the operator reads why, and the exchange
+// and its credit stand. Written on the server, the row waits in the main database, and the
+// next opening of the form writes it, once.
+TEST(Troca, ACashRowTheMainDatabaseRefusesIsToldAndOnTheServerWrittenAtTheNextOpening)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        Inicio inicio;
+        TConexao &c = servidor ? geral->pdv : geral->conexao;
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "alter table fcaixa add constraint semtroca check (historico not like 'TROCA%')")));
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("2"));
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_EQ(t[1].rfind("Erro ao inserir fcaixa: ", 0), 0u) << t[1];
+        EXPECT_NE(QString::fromStdString(t[1]).indexOf("SEMTROCA", 0, Qt::CaseInsensitive), -1)
+            << t[1];
+        EXPECT_EQ(t[2], "Troca realizada e crédito no valor de 20,00 lançado ao cliente 00007 - "
+                        "CLIENTE D'AVILA");
+        const QString n = valor(c, "select max(numero) from fec_saidas where numero<>100");
+        EXPECT_EQ(linhas(c, "select valor from saldocli"), QStringList{"20"});
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), servidor ? 1 : 0);
+        if (!servidor) continue;
+        ASSERT_TRUE(gravabanco(QStringLiteral("alter table fcaixa drop constraint semtroca")));
+        for (int vez = 0; vez < 2; ++vez) {
+            Tftroca g;
+            g.FormShow();
+        }
+        EXPECT_EQ(linhas(geral->conexao, "select pagamentos,historico from fcaixa"),
+                  QStringList{"20|TROCA NRO: " + n + " REF. A VENDA: 100 DO DIA: 10/12/2026"});
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+        EXPECT_EQ(textos(msg).size(), 3u);
+    }
+}
+
+// On the server, an exchange whose cash row cannot be noted in the main database first is not
+// made: the operator is told, and nothing reaches the server.
+TEST(Troca, OnTheServerAnExchangeWhoseCashRowCannotBeNotedIsNotMade)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop table caixatroca")));
+    const QStringList antes = foto(geral->pdv, tabelastroca, volateis);
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    const std::vector<std::string> t = textos(msg);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[1].rfind("Não consegui anotar o lançamento de caixa da troca: ", 0), 0u) << t[1];
+    EXPECT_EQ(t[1].substr(t[1].size() - 20), "\rTroca não efetuada") << t[1];
+    EXPECT_EQ(diferencas(antes, foto(geral->pdv, tabelastroca, volateis)), "");
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
+}
+
 TEST(Troca, AQuantityThatIsNoNumberOrBelowZeroGoesBackToZero)
 {
     InstalacaoTeste inst;
@@ -484,15 +546,19 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
         const char *padrao;
         int vez;
     };
-    // every statement of the transaction, the cash row, and after everything
-    const Corte cortes[] = {
-        {"insert into saidas", 1},   {"insert into saidas", 2}, {"insert into fec_saidas", 1},
-        {"insert into tipovend", 1}, {"update saidas", 1},      {"update saidas", 2},
-        {"insert into saldocli", 1}, {"update saidas", 3},      {"insert into saldocli", 2},
-        {"update fec_saidas", 1},    {"INSERT INTO FCAIXA", 1}, {"", 0}};
+    // every statement of the transaction, the cash row with its mark on the main database
+    // (the server's case: noted before the server's transaction, removed with the row), and
+    // after everything
+    const Corte cortes[] = {{"insert into caixatroca", 1}, {"insert into saidas", 1},
+                            {"insert into saidas", 2},     {"insert into fec_saidas", 1},
+                            {"insert into tipovend", 1},   {"update saidas", 1},
+                            {"update saidas", 2},          {"insert into saldocli", 1},
+                            {"update saidas", 3},          {"insert into saldocli", 2},
+                            {"update fec_saidas", 1},      {"INSERT INTO FCAIXA", 1},
+                            {"delete from caixatroca", 1}, {"", 0}};
     for (bool servidor : {false, true}) {
         SCOPED_TRACE(servidor ? "server file" : "main database");
-        QStringList antes, completa, semcaixa;
+        QStringList antes, completa;
         {
             InstalacaoTeste inst;
             preparatroca(inst, servidor);
@@ -500,9 +566,9 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
             antes = fototroca(servidor);
             trocacompleta();
             completa = fototroca(servidor);
-            semcaixa = completa.filter(QRegularExpression("^(?!fcaixa)"));
             ASSERT_EQ(completa.filter("saldocli: ").size(), 2) << completa.join('\n').toStdString();
             ASSERT_EQ(completa.filter("fcaixa: ").size(), 1);
+            ASSERT_EQ(completa.filter("caixatroca: ").size(), 0);
         }
         for (const Corte &c : cortes) {
             SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
@@ -518,14 +584,18 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
             criageral();
             dadosdasessao();
             Inicio inicio;
+            // the next start: the form opens and finds what the stop left
+            {
+                MensageiroRoteiro msg;
+                Tftroca f;
+                f.FormShow();
+                EXPECT_EQ(textos(msg), std::vector<std::string>{});
+            }
             const QStringList depois = fototroca(servidor);
             if (depois == antes) {
                 // nothing of it anywhere: pressed again, it is recorded once
                 trocacompleta();
                 EXPECT_EQ(diferencas(completa, fototroca(servidor)), "");
-            } else if (servidor && depois.filter("fcaixa: ").isEmpty()) {
-                // on the server only the till's cash row may be missing
-                EXPECT_EQ(diferencas(semcaixa, depois), "");
             } else {
                 EXPECT_EQ(diferencas(completa, depois), "");
             }
