@@ -333,9 +333,9 @@ bool gravacaodeblocolido(const std::function<QString()> &monta,
     return anota(falha, false);
 }
 
-void TransacaoGravacao::exige(const QString &sql)
+int TransacaoGravacao::exige(const QString &sql)
 {
-    m_conexao.executa(m_conexao.ehMySql() ? textomysql(palavrasmysql(sql)) : sql);
+    return m_conexao.executa(m_conexao.ehMySql() ? textomysql(palavrasmysql(sql)) : sql);
 }
 
 bool TransacaoGravacao::tenta(const QString &sql)

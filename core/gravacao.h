@@ -76,8 +76,9 @@ public:
     explicit TransacaoGravacao(TConexao &conexao)
         : m_conexao(conexao)
     {}
-    // Translated as gravabanco translates for a MySQL connection.
-    void exige(const QString &sql);
+    // Translated as gravabanco translates for a MySQL connection. Gives the rows it changed:
+    // a change guarded by its condition that changed none lets the work give up.
+    int exige(const QString &sql);
     bool tenta(const QString &sql);
     // Statements that carry another statement's text as a literal (a queued command): only
     // the backslashes of the literals doubled on MySQL.

@@ -343,7 +343,77 @@ void enfileira(TConexao &c, int n)
     }
 }
 
+// An exchange written on the server has its cash row in the main database, another database:
+// the row is noted there before the server's transaction (a mark holding its statement), and
+// written with the mark's removal in one transaction once the server has the exchange. A till
+// stopped in between leaves the mark, and the next opening of the form closes it.
+QString marcacaixa(int n, const QString &caixa)
+{
+    return "insert into caixatroca(numero,comando) values(" + QString::number(n) + "," +
+           quoted(caixa) + ")";
+}
+
+QString removemarca(int n)
+{
+    return "delete from caixatroca where numero=" + QString::number(n);
+}
+
+// The cash row of exchange `n` and the removal of its mark, together; false (written nothing)
+// when the database refuses the row or the mark is gone already.
+bool gravacaixamarcado(int n, const QString &caixa)
+{
+    return gravaemtransacao([&](TransacaoGravacao &tr) {
+        tr.exige(caixa);
+        return tr.exige(removemarca(n)) > 0;
+    });
+}
+
+// The mark of exchange `n` closed by what the server holds: its cash row written when the
+// exchange is there, the mark removed when it is not (the server's transaction never
+// committed). Left when the server cannot be asked, or when the main database refuses the row.
+void fechamarca(int n, const QString &caixa)
+{
+    int trocas = 0;
+    try {
+        Dataset d(&geral->pdv);
+        d.open("select count(*) as n from fec_saidas where numero=" + QString::number(n));
+        trocas = d.fieldByName("n").asInteger();
+    } catch (const std::exception &e) {
+        gravalog("Lançamento de caixa da troca " + QString::number(n) +
+                 " pendente, servidor sem resposta: " + textoerro(e));
+        return;
+    }
+    if (trocas == 0)
+        gravabanco(removemarca(n));
+    else if (!gravacaixamarcado(n, caixa))
+        gravalog("Erro ao inserir fcaixa: " + ultimafalhagravacao() + "  texto: " + caixa);
+}
+
+QString mensagemesgotada(const QString &descricao)
+{
+    return "Quantidade de troca não pode ser maior que (quantidade vendida - Qt.Trocada), "
+           "produto: " +
+           descricao +
+           "\rOutra troca desta venda foi gravada depois que ela foi aberta aqui; os ítens foram "
+           "lidos de novo. Troca não efetuada";
+}
+
 } // namespace
+
+void completacaixa()
+{
+    if (!geral) return;
+    Dataset marcas(&geral->conexao);
+    try {
+        marcas.open(QStringLiteral("select numero,comando from caixatroca order by numero"));
+    } catch (const std::exception &) {
+        // a database the form has not reached yet has no table, and nothing waiting
+        return;
+    }
+    for (marcas.first(); !marcas.eof(); marcas.next())
+        fechamarca(marcas.fieldByName("numero").asInteger(),
+                   marcas.fieldByName("comando").asString());
+}
 
 Resultado grava(const Troca &t, const Destino &d)
 {
@@ -403,10 +473,18 @@ Resultado grava(const Troca &t, const Destino &d)
     const QString caixa =
         insercaocaixa(t, forma, r.numero, anterior.vendedor, ultimo.usuario, r.credito);
     const bool caixajunto = &c == &geral->conexao;
+    if (!caixajunto && !gravabanco(marcacaixa(r.numero, caixa))) {
+        r.falha = "Não consegui anotar o lançamento de caixa da troca: " + ultimafalhagravacao() +
+                  "\rTroca não efetuada";
+        r.falhaerro = true;
+        return r;
+    }
     Estagio estagio = Estagio::Itens;
     Money creditoatual;
+    QString esgotado; // the item another exchange left short of what is given back here
     const bool gravou = gravaemtransacao(c, [&](TransacaoGravacao &tr) {
         r.falhacaixa.clear();
+        esgotado.clear();
         estagio = Estagio::Itens;
         for (const Item &i : t.itens)
             if (i.qtroca > Money()) tr.exige(insercaoitem(i, r.numero));
@@ -423,9 +501,17 @@ Resultado grava(const Troca &t, const Destino &d)
         for (const Item &i : t.itens) {
             if (i.qtroca <= Money()) continue;
             estagio = Estagio::Quantidades;
-            tr.exige("update saidas set quantidadetroca=coalesce(quantidadetroca,0)+" +
-                     valorsql(i.qtroca) + " where numero=" + QString::number(i.numero) +
-                     " and nitem=" + QString::number(i.nitem));
+            // against the sold row as it stands, not as the form read it: another till may
+            // have taken units back since (a half of the last step of four decimals spares the
+            // double column's rounding)
+            const QString mais = valorsql(i.qtroca);
+            if (tr.exige("update saidas set quantidadetroca=coalesce(quantidadetroca,0)+" + mais +
+                         " where numero=" + QString::number(i.numero) + " and nitem=" +
+                         QString::number(i.nitem) + " and coalesce(quantidadetroca,0)+" + mais +
+                         "<=coalesce(quantidade,0)+0.00005") == 0) {
+                esgotado = i.descricao;
+                return false;
+            }
             estagio = Estagio::Creditos;
             creditoatual = i.credito();
             tr.exige(insercaocredito(i, t.cliente, codigos.value(k++)));
@@ -446,12 +532,22 @@ Resultado grava(const Troca &t, const Destino &d)
         return true;
     });
     if (!gravou) {
-        r.falha =
-            mensagemestagio(estagio, ultimafalhagravacao(), r.credito, creditoatual, r.falhaerro);
+        const QString falha = ultimafalhagravacao();
+        if (!caixajunto) fechamarca(r.numero, caixa);
+        if (!esgotado.isEmpty()) {
+            r.falha = mensagemesgotada(esgotado);
+            r.quantidademudou = true;
+        } else {
+            r.falha = mensagemestagio(estagio, falha, r.credito, creditoatual, r.falhaerro);
+        }
         return r;
     }
     r.gravada = true;
-    if (!caixajunto && !gravabanco(caixa)) r.falhacaixa = ultimafalhagravacao();
+    // a refusal keeps the mark: the next opening of the form tries the row again
+    if (!caixajunto && !gravacaixamarcado(r.numero, caixa)) {
+        r.falhacaixa = ultimafalhagravacao();
+        gravalog("Erro ao inserir fcaixa: " + r.falhacaixa + "  texto: " + caixa);
+    }
     enfileira(c, r.numero);
     return r;
 }

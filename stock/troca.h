@@ -81,13 +81,25 @@ struct Resultado
     // The stage that failed, with its message for the operator (empty when recorded).
     QString falha;
     bool falhaerro = false; // shown as an error (else a warning)
+    // Another exchange of the sale took back units since the form read it: nothing written,
+    // the items are to be read again.
+    bool quantidademudou = false;
     // The cash row could not be written (the exchange stands).
     QString falhacaixa;
 };
 
-// Draws the numbers, then writes the exchange in one transaction on the destination; the cash
-// row joins it when the destination is the main connection (its own failure undoing only
-// itself), else follows the commit on the main connection. The marketplace queue follows.
+// Draws the numbers, then writes the exchange in one transaction on the destination, each
+// sold item's given-back quantity raised only while it stays within the quantity sold. The
+// cash row joins the transaction when the destination is the main connection (its own failure
+// undoing only itself). On the server it cannot: its statement is kept in the main database
+// (`caixatroca`) before the server's transaction and written, the mark removed with it, after
+// the server's commit; a refused row keeps its mark. The marketplace queue follows.
 Resultado grava(const Troca &t, const Destino &d);
+
+// The cash rows of exchanges the server holds and the main database does not (a till stopped
+// between the two commits, or a row the main database refused): written now, once; the marks
+// of exchanges the server never committed are dropped. Marks wait while the server cannot be
+// asked. Run when the form finds the server answering.
+void completacaixa();
 
 } // namespace troca

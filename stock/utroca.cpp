@@ -127,6 +127,9 @@ Tftroca::Tftroca(QWidget *parent)
         gravabanco(QStringLiteral("alter table saldocli add nitem integer"));
         gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
         gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
+        // the cash rows of exchanges on the server, waiting for the server's commit
+        gravabanco(QStringLiteral(
+            "create table caixatroca(numero integer not null primary key, comando varchar(2000))"));
     }
     tipobanco =
         geral && geral->tipoconexaopdv == 2 ? QStringLiteral("mysql") : QStringLiteral("firebird");
@@ -341,6 +344,8 @@ void Tftroca::FormShow()
         tipoconexao = QStringLiteral("local");
         estaOffline = true;
     }
+    // the cash rows an exchange on the server left behind when the till stopped
+    if (!estaOffline) troca::completacaixa();
     if (somentecliente)
         binsereClick();
     else
@@ -446,6 +451,16 @@ void Tftroca::DATASDataChange()
     try {
         const qint64 cliente = sqlconsulta.fieldByName("cliente").asLargeInt();
         if (cliente > 0) definecliente(cliente, sqlconsulta.fieldByName("nome").asString());
+    } catch (const std::exception &e) {
+        aviso("Erro ao procurar ítens da venda: " + textoerro(e));
+        return;
+    }
+    carregaitens(venda);
+}
+
+void Tftroca::carregaitens(int venda)
+{
+    try {
         sqlitens.open(troca::sqlitens(venda, troca::dialetomysql()));
         m_preenchendo = true;
         grade1->setRowCount(sqlitens.recordCount());
@@ -590,6 +605,8 @@ void Tftroca::bgerarcreditoClick()
             erro(r.falha);
         else
             aviso(r.falha);
+        // the figures another till left, with the quantities typed here (kept on the sold rows)
+        if (r.quantidademudou && !t.itens.isEmpty()) carregaitens(t.itens.first().numero);
         return;
     }
     if (!r.falhacaixa.isEmpty()) aviso("Erro ao inserir fcaixa: " + r.falhacaixa);

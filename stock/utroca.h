@@ -87,6 +87,8 @@ protected:
 private:
     void montatroca();
     void montacliente();
+    // The items of sale `venda` into the items grid, the quantities typed before with them.
+    void carregaitens(int venda);
     void apontaconexao(TConexao *c);
     void limpacliente();
     void carregacliente(const Dataset &d);

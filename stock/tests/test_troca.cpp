@@ -29,6 +29,101 @@ std::unique_ptr<Tftroca> formnavenda(const QString &qt, int linha = 0)
     return f;
 }
 
+// The store on the main database with the server out of reach, or with a server file.
+void preparatroca(InstalacaoTeste &inst, bool servidor)
+{
+    preparaloja(inst, servidor);
+    if (!servidor)
+        inst.escreve(QStringLiteral("pdv.ini"), QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
+}
+
+// The rows of a query on a connection, their fields joined by "|".
+QStringList linhas(TConexao &c, const QString &sql)
+{
+    QStringList r;
+    Dataset d(&c);
+    d.open(sql);
+    for (d.first(); !d.eof(); d.next()) {
+        QStringList l;
+        for (int i = 0; i < d.fieldCount(); ++i)
+            l << d.field(i).asString();
+        r << l.join('|');
+    }
+    return r;
+}
+
+// The store of the fixture on a MySQL server, which is the main database as well.
+void lojamysql(const QString &banco)
+{
+    ServidorMysql::doAmbiente().apontaprincipal(banco);
+    geral->tipoconexaopdv = 2;
+    // the stores without their short names, which the server's table lacks
+    ASSERT_EQ(rodafixtura([](const QString &s) {
+                  return s.startsWith(QLatin1String("set generator")) ||
+                         s.contains(QLatin1String("apelido")) || gravaservidor(s);
+              }).toStdString(),
+              "");
+    for (const char *sql : {"delete from lojas", "insert into lojas(codigo,nome) values(1,'LOJA')",
+                            "insert into lojas(codigo,nome) values(2,'FILIAL')"})
+        ASSERT_TRUE(gravaservidor(QString::fromLatin1(sql))) << ultimafalhagravacao().toStdString();
+    dadosdasessao();
+}
+
+const QStringList tabelastroca = {"saidas",   "fec_saidas", "tipovend",
+                                  "saldocli", "estoque",    "extprod"};
+// (the quantities typed are kept on the sold rows as the cursor leaves them, before the
+// exchange and apart from it)
+const QStringList volateis = {"hora",           "idunico",           "id",
+                              "datacaixa",      "saldocli.codigo",   "quantidadetrocaprovisoria",
+                              "extprod.codigo", "tipovend.controle", "fcaixa.codigo",
+                              "numerounico",    "fcaixa.historico",  "extprod.data"};
+
+// The exchange's tables where it was written, the till's cash rows and the cash rows waiting
+// for it, with the exchanges' numbers as "N".
+QStringList fototroca(TConexao &c)
+{
+    const QString numeros =
+        valor(c, c.ehMySql()
+                     ? "select group_concat(numero separator '|') from fec_saidas where numero<>100"
+                     : "select list(numero,'|') from fec_saidas where numero<>100");
+    QStringList f = foto(c, tabelastroca, volateis, numeros);
+    f << foto(geral->conexao, {"fcaixa", "caixatroca"}, volateis, numeros);
+    return f;
+}
+
+// `aqui` was opened on sale 100 (3 of PRODUTO A sold) before another till gave 2 of them
+// back: asked for 2, it is refused with nothing written where the exchange lives (`c`) nor in
+// the till's cash, and shows the sale again; the 1 left is then accepted.
+void pedealemdoquesobrou(Tftroca &aqui, TConexao &c, MensageiroRoteiro &msg)
+{
+    const QStringList antes = fototroca(c);
+    const size_t vistos = msg.textos().size();
+    aqui.grade1->item(0, 8)->setText(QStringLiteral("2"));
+    msg.responde(true);
+    aqui.bgerarcreditoClick();
+    const std::vector<std::string> t = textos(msg);
+    EXPECT_EQ(std::vector<std::string>(t.begin() + qMin(vistos, t.size()), t.end()),
+              (std::vector<std::string>{
+                  "Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
+                  "Quantidade de troca não pode ser maior que (quantidade vendida - "
+                  "Qt.Trocada), produto: PRODUTO A\rOutra troca desta venda foi gravada depois "
+                  "que ela foi aberta aqui; os ítens foram lidos de novo. Troca não efetuada"}));
+    EXPECT_EQ(diferencas(antes, fototroca(c)), "");
+    // the items read again: what the other till took, and what was typed here
+    EXPECT_EQ(aqui.grade1->item(0, 7)->text(), QStringLiteral("2,000"));
+    EXPECT_EQ(aqui.grade1->item(0, 8)->text(), QStringLiteral("2,000"));
+
+    aqui.grade1->item(0, 8)->setText(QStringLiteral("1"));
+    msg.responde(true);
+    aqui.bgerarcreditoClick();
+    EXPECT_EQ(msg.textos().back().toStdString(),
+              "Troca realizada e crédito no valor de 10,00 lançado ao cliente 00007 - "
+              "CLIENTE D'AVILA");
+    EXPECT_EQ(conta(c, "select count(*) from saidas where numero=100 and nitem=1 and "
+                       "quantidadetroca=3"),
+              1);
+}
+
 } // namespace
 
 TEST(Troca, TheSearchFindsTheSaleByEachChoiceAndNothingByWhatIsNoCode)
@@ -100,11 +195,8 @@ TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
     for (bool servidor : {false, true}) {
         SCOPED_TRACE(servidor ? "server file" : "main database");
         InstalacaoTeste inst;
-        preparaloja(inst, servidor);
+        preparatroca(inst, servidor);
         Inicio inicio;
-        if (!servidor)
-            inst.escreve(QStringLiteral("pdv.ini"),
-                         QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
         MensageiroRoteiro msg;
         auto f = formnavenda(QStringLiteral("2"));
         EXPECT_EQ(f->tipoconexao,
@@ -120,35 +212,23 @@ TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
                   (std::vector<std::string>{"Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
                                             "Troca realizada e crédito no valor de 20,00 lançado "
                                             "ao cliente 00007 - CLIENTE D'AVILA"}));
-        const auto linhas = [&c](const QString &sql) {
-            QStringList r;
-            Dataset d(&c);
-            d.open(sql);
-            for (d.first(); !d.eof(); d.next()) {
-                QStringList l;
-                for (int i = 0; i < d.fieldCount(); ++i)
-                    l << d.field(i).asString();
-                r << l.join('|');
-            }
-            return r;
-        };
-        EXPECT_EQ(linhas("select quantidade,totalitem,nvendaanterior,nitemtrocado,preco_custo "
-                         "from saidas where numero=" +
-                         n),
+        EXPECT_EQ(linhas(c, "select quantidade,totalitem,nvendaanterior,nitemtrocado,preco_custo "
+                            "from saidas where numero=" +
+                                n),
                   QStringList{"-2|-20|100|1|8"});
-        EXPECT_EQ(linhas("select totalpagar,subtotal,lucrobruto,nome,processouestoque,entregue "
-                         "from fec_saidas where numero=" +
-                         n),
+        EXPECT_EQ(linhas(c, "select totalpagar,subtotal,lucrobruto,nome,processouestoque,entregue "
+                            "from fec_saidas where numero=" +
+                                n),
                   QStringList{"-20|-20|-12|CLIENTE D'AVILA|SIM|SIM"});
         EXPECT_EQ(
-            linhas("select valorpago,codtipo,nometipo,vendedor from tipovend where numero=" + n),
+            linhas(c, "select valorpago,codtipo,nometipo,vendedor from tipovend where numero=" + n),
             QStringList{"-20|1|DINHEIRO|1"});
-        EXPECT_EQ(linhas("select valor,historico,tipo,cliente,numerovenda,nitem from saldocli"),
+        EXPECT_EQ(linhas(c, "select valor,historico,tipo,cliente,numerovenda,nitem from saldocli"),
                   QStringList{"20|CREDITO REF.TROCA Nº VENDA: 100 Nº ITEM: 1|TROCA|7|100|1"});
-        EXPECT_EQ(linhas("select nitem,quantidadetroca,quantidadetrocaprovisoria from saidas "
-                         "where numero=100 order by nitem"),
+        EXPECT_EQ(linhas(c, "select nitem,quantidadetroca,quantidadetrocaprovisoria from saidas "
+                            "where numero=100 order by nitem"),
                   (QStringList{"1|2|2", "2||"}));
-        EXPECT_EQ(linhas("select estoque from estoque where codigo=1 and codloja=1"),
+        EXPECT_EQ(linhas(c, "select estoque from estoque where codigo=1 and codloja=1"),
                   QStringList{"12"});
         EXPECT_EQ(linhasdaconsulta("select pagamentos,historico,formapagto,nomeforma,operador,"
                                    "vendedor from fcaixa",
@@ -167,23 +247,14 @@ TEST(Troca, OnAMySqlServerTheCreditRowsTakeTheTablesOwnKeys)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     InstalacaoTeste inst;
-    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("troca"));
-    geral->tipoconexaopdv = 2;
-    // the stores without their short names, which the server's table lacks
-    ASSERT_EQ(rodafixtura([](const QString &s) {
-                  return s.startsWith(QLatin1String("set generator")) ||
-                         s.contains(QLatin1String("apelido")) || gravaservidor(s);
-              }).toStdString(),
-              "");
-    for (const char *sql : {"delete from lojas", "insert into lojas(codigo,nome) values(1,'LOJA')",
-                            "insert into lojas(codigo,nome) values(2,'FILIAL')"})
-        ASSERT_TRUE(gravaservidor(QString::fromLatin1(sql))) << ultimafalhagravacao().toStdString();
-    dadosdasessao();
+    lojamysql(QStringLiteral("troca"));
     // a credit of another customer already there: the exchange's rows number past it
     ASSERT_TRUE(gravaservidor(QStringLiteral(
         "insert into saldocli(codigo,cliente,valor,historico) values(40,123456,1,'ANTERIOR')")));
     Inicio inicio;
     MensageiroRoteiro msg;
+    // a form opened before the exchange, as at another till
+    auto aqui = formnavenda({});
     auto f = formnavenda(QStringLiteral("2"));
     EXPECT_EQ(f->tipoconexao, QStringLiteral("retaguarda"));
     ASSERT_EQ(f->grade1->rowCount(), 2);
@@ -195,34 +266,28 @@ TEST(Troca, OnAMySqlServerTheCreditRowsTakeTheTablesOwnKeys)
                                    "cliente 00007 - CLIENTE D'AVILA");
     const QString n = valor(geral->pdv, "select max(numero) from fec_saidas where numero<>100");
     ASSERT_FALSE(n.isEmpty());
-    const auto linhas = [](const QString &sql) {
-        QStringList r;
-        Dataset d(&geral->pdv);
-        d.open(sql);
-        for (d.first(); !d.eof(); d.next()) {
-            QStringList l;
-            for (int i = 0; i < d.fieldCount(); ++i)
-                l << d.field(i).asString();
-            r << l.join('|');
-        }
-        return r;
-    };
-    EXPECT_EQ(linhas("select codigo,cast(valor as signed),cliente,numerovenda,nitem,tipo from "
-                     "saldocli order by codigo"),
+    TConexao &c = geral->pdv;
+    EXPECT_EQ(linhas(c, "select codigo,cast(valor as signed),cliente,numerovenda,nitem,tipo from "
+                        "saldocli order by codigo"),
               (QStringList{"40|1|123456|||", "41|20|7|100|1|TROCA", "42|5|7|100|2|TROCA"}));
-    EXPECT_EQ(linhas("select nitemtrocado,cast(quantidade as signed),cast(totalitem as signed),"
-                     "nvendaanterior from saidas where numero=" +
-                     n + " order by nitemtrocado"),
+    EXPECT_EQ(linhas(c, "select nitemtrocado,cast(quantidade as signed),cast(totalitem as signed),"
+                        "nvendaanterior from saidas where numero=" +
+                            n + " order by nitemtrocado"),
               (QStringList{"1|-2|-20|100", "2|-1|-5|100"}));
-    EXPECT_EQ(linhas("select cast(totalpagar as signed),processouestoque from fec_saidas "
-                     "where numero=" +
-                     n),
+    EXPECT_EQ(linhas(c, "select cast(totalpagar as signed),processouestoque from fec_saidas "
+                        "where numero=" +
+                            n),
               QStringList{"-25|NAO"});
-    EXPECT_EQ(linhas("select cast(valorpago as signed),nometipo from tipovend where numero=" + n),
-              QStringList{"-25|DINHEIRO"});
-    EXPECT_EQ(linhas("select nitem,cast(quantidadetroca as signed) from saidas where numero=100 "
-                     "order by nitem"),
+    EXPECT_EQ(
+        linhas(c, "select cast(valorpago as signed),nometipo from tipovend where numero=" + n),
+        QStringList{"-25|DINHEIRO"});
+    EXPECT_EQ(linhas(c, "select nitem,cast(quantidadetroca as signed) from saidas where numero=100 "
+                        "order by nitem"),
               (QStringList{"1|2", "2|1"}));
+    // what was given back is held against the row as it stands here too
+    pedealemdoquesobrou(*aqui, c, msg);
+    EXPECT_EQ(linhas(c, "select codigo,cast(valor as signed) from saldocli order by codigo"),
+              (QStringList{"40|1", "41|20", "42|5", "43|10"}));
 }
 
 TEST(Troca, WhatWasGivenBackLimitsTheQuantityAndTheCreditGoesToTheWholeCustomerCode)
@@ -254,6 +319,93 @@ TEST(Troca, WhatWasGivenBackLimitsTheQuantityAndTheCreditGoesToTheWholeCustomerC
         QStringList{"3"});
 }
 
+// Two forms on sale 100, the second opened before the first exchange ran, on the main
+// database and on a server file (the MySQL server's case is in the test above).
+TEST(Troca, UnitsGivenBackAtAnotherTillWhileTheFormWasOpenAreNotCreditedAgain)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        Inicio inicio;
+        TConexao &c = servidor ? geral->pdv : geral->conexao;
+        MensageiroRoteiro msg;
+        auto aqui = formnavenda({});
+        auto outra = formnavenda(QStringLiteral("2"));
+        msg.responde(true);
+        outra->bgerarcreditoClick();
+        ASSERT_EQ(msg.textos().size(), 2u);
+        pedealemdoquesobrou(*aqui, c, msg);
+        EXPECT_EQ(linhas(c, "select sum(valor),count(*) from saldocli"), QStringList{"30|2"});
+        EXPECT_EQ(linhas(geral->conexao, "select sum(pagamentos),count(*) from fcaixa"),
+                  QStringList{"30|2"});
+        EXPECT_EQ(linhas(c, "select estoque from estoque where codigo=1 and codloja=1"),
+                  QStringList{"13"});
+    }
+}
+
+// The till's cash row refused by the main database: the operator reads why, and the exchange
+// and its credit stand. Written on the server, the row waits in the main database, and the
+// next opening of the form writes it, once.
+TEST(Troca, ACashRowTheMainDatabaseRefusesIsToldAndOnTheServerWrittenAtTheNextOpening)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        Inicio inicio;
+        TConexao &c = servidor ? geral->pdv : geral->conexao;
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "alter table fcaixa add constraint semtroca check (historico not like 'TROCA%')")));
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("2"));
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_EQ(t[1].rfind("Erro ao inserir fcaixa: ", 0), 0u) << t[1];
+        EXPECT_NE(QString::fromStdString(t[1]).indexOf("SEMTROCA", 0, Qt::CaseInsensitive), -1)
+            << t[1];
+        EXPECT_EQ(t[2], "Troca realizada e crédito no valor de 20,00 lançado ao cliente 00007 - "
+                        "CLIENTE D'AVILA");
+        const QString n = valor(c, "select max(numero) from fec_saidas where numero<>100");
+        EXPECT_EQ(linhas(c, "select valor from saldocli"), QStringList{"20"});
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), servidor ? 1 : 0);
+        if (!servidor) continue;
+        ASSERT_TRUE(gravabanco(QStringLiteral("alter table fcaixa drop constraint semtroca")));
+        for (int vez = 0; vez < 2; ++vez) {
+            Tftroca g;
+            g.FormShow();
+        }
+        EXPECT_EQ(linhas(geral->conexao, "select pagamentos,historico from fcaixa"),
+                  QStringList{"20|TROCA NRO: " + n + " REF. A VENDA: 100 DO DIA: 10/12/2026"});
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+        EXPECT_EQ(textos(msg).size(), 3u);
+    }
+}
+
+// On the server, an exchange whose cash row cannot be noted in the main database first is not
+// made: the operator is told, and nothing reaches the server.
+TEST(Troca, OnTheServerAnExchangeWhoseCashRowCannotBeNotedIsNotMade)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop table caixatroca")));
+    const QStringList antes = foto(geral->pdv, tabelastroca, volateis);
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    const std::vector<std::string> t = textos(msg);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[1].rfind("Não consegui anotar o lançamento de caixa da troca: ", 0), 0u) << t[1];
+    EXPECT_EQ(t[1].substr(t[1].size() - 20), "\rTroca não efetuada") << t[1];
+    EXPECT_EQ(diferencas(antes, foto(geral->pdv, tabelastroca, volateis)), "");
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
+}
+
 TEST(Troca, AQuantityThatIsNoNumberOrBelowZeroGoesBackToZero)
 {
     InstalacaoTeste inst;
@@ -281,9 +433,8 @@ TEST(Troca, AQuantityThatIsNoNumberOrBelowZeroGoesBackToZero)
 TEST(Troca, TheCustomerTabAloneRegistersOffLineWithATemporaryCode)
 {
     InstalacaoTeste inst;
-    preparaloja(inst);
+    preparatroca(inst, false);
     Inicio inicio;
-    inst.escreve(QStringLiteral("pdv.ini"), QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
     MensageiroRoteiro msg;
     Tftroca f;
     f.somentecliente = true;
@@ -360,24 +511,9 @@ namespace {
 const char *variavel = "BALCORA_QUEDA_TROCA";
 const char *marca = "CORTE-AQUI";
 
-const QStringList tabelastroca = {"saidas",   "fec_saidas", "tipovend",
-                                  "saldocli", "estoque",    "extprod"};
-// (the quantities typed are kept on the sold rows as the cursor leaves them, before the
-// exchange and apart from it)
-const QStringList volateis = {"hora",           "idunico",           "id",
-                              "datacaixa",      "saldocli.codigo",   "quantidadetrocaprovisoria",
-                              "extprod.codigo", "tipovend.controle", "fcaixa.codigo",
-                              "numerounico",    "fcaixa.historico",  "extprod.data"};
-
-// The exchange's tables where it was written, the till's cash rows, with the exchange's
-// number as "N".
 QStringList fototroca(bool servidor)
 {
-    TConexao &c = servidor ? geral->pdv : geral->conexao;
-    const QString numeros = valor(c, "select list(numero,'|') from fec_saidas where numero<>100");
-    QStringList f = foto(c, tabelastroca, volateis, numeros);
-    f << foto(geral->conexao, {"fcaixa"}, volateis, numeros);
-    return f;
+    return fototroca(servidor ? geral->pdv : geral->conexao);
 }
 
 void trocacompleta()
@@ -410,36 +546,34 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
         const char *padrao;
         int vez;
     };
-    // every statement of the transaction, the cash row, and after everything
-    const Corte cortes[] = {
-        {"insert into saidas", 1},   {"insert into saidas", 2}, {"insert into fec_saidas", 1},
-        {"insert into tipovend", 1}, {"update saidas", 1},      {"update saidas", 2},
-        {"insert into saldocli", 1}, {"update saidas", 3},      {"insert into saldocli", 2},
-        {"update fec_saidas", 1},    {"INSERT INTO FCAIXA", 1}, {"", 0}};
+    // every statement of the transaction, the cash row with its mark on the main database
+    // (the server's case: noted before the server's transaction, removed with the row), and
+    // after everything
+    const Corte cortes[] = {{"insert into caixatroca", 1}, {"insert into saidas", 1},
+                            {"insert into saidas", 2},     {"insert into fec_saidas", 1},
+                            {"insert into tipovend", 1},   {"update saidas", 1},
+                            {"update saidas", 2},          {"insert into saldocli", 1},
+                            {"update saidas", 3},          {"insert into saldocli", 2},
+                            {"update fec_saidas", 1},      {"INSERT INTO FCAIXA", 1},
+                            {"delete from caixatroca", 1}, {"", 0}};
     for (bool servidor : {false, true}) {
         SCOPED_TRACE(servidor ? "server file" : "main database");
-        const auto prepara = [servidor](InstalacaoTeste &inst) {
-            preparaloja(inst, servidor);
-            if (!servidor)
-                inst.escreve(QStringLiteral("pdv.ini"),
-                             QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
-        };
-        QStringList antes, completa, semcaixa;
+        QStringList antes, completa;
         {
             InstalacaoTeste inst;
-            prepara(inst);
+            preparatroca(inst, servidor);
             Inicio inicio;
             antes = fototroca(servidor);
             trocacompleta();
             completa = fototroca(servidor);
-            semcaixa = completa.filter(QRegularExpression("^(?!fcaixa)"));
             ASSERT_EQ(completa.filter("saldocli: ").size(), 2) << completa.join('\n').toStdString();
             ASSERT_EQ(completa.filter("fcaixa: ").size(), 1);
+            ASSERT_EQ(completa.filter("caixatroca: ").size(), 0);
         }
         for (const Corte &c : cortes) {
             SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
             InstalacaoTeste inst;
-            prepara(inst);
+            preparatroca(inst, servidor);
             delete geral;
             geral = nullptr;
             const ProcessoFilho filho = matanamarca(
@@ -450,14 +584,18 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
             criageral();
             dadosdasessao();
             Inicio inicio;
+            // the next start: the form opens and finds what the stop left
+            {
+                MensageiroRoteiro msg;
+                Tftroca f;
+                f.FormShow();
+                EXPECT_EQ(textos(msg), std::vector<std::string>{});
+            }
             const QStringList depois = fototroca(servidor);
             if (depois == antes) {
                 // nothing of it anywhere: pressed again, it is recorded once
                 trocacompleta();
                 EXPECT_EQ(diferencas(completa, fototroca(servidor)), "");
-            } else if (servidor && depois.filter("fcaixa: ").isEmpty()) {
-                // on the server only the till's cash row may be missing
-                EXPECT_EQ(diferencas(semcaixa, depois), "");
             } else {
                 EXPECT_EQ(diferencas(completa, depois), "");
             }
