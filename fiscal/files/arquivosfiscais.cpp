@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -140,6 +141,23 @@ void extrainota(
     } catch (const std::exception &e) {
         aviso("Erro ao extrair nota " + textoerro(e));
     }
+}
+
+QString notavalidalocal(const QString &chave)
+{
+    // a key is digits alone: anything else (a peer's text) is no name pattern to look for
+    const QString c = chave.trimmed();
+    if (c.isEmpty() || sonumeros(c) != c) return {};
+    // the note's month folder is the key's own year and month: looked at first, before a walk
+    // through five years of folders
+    if (c.size() == 44) {
+        const QString local =
+            caminho("c:\\duvela\\nfe\\validas\\20" + c.mid(2, 4) + "\\" + c + "-nfe.xml");
+        if (QFile::exists(local)) return local;
+    }
+    QDirIterator it(caminho(QStringLiteral("c:\\duvela\\nfe\\validas\\")), {c + "-nfe.xml"},
+                    QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
 }
 
 bool atualizanotaservidor(int numero)

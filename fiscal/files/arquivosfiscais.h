@@ -24,6 +24,11 @@ void extrainota(const QString &cnpj,
                 const QString &nserie,
                 QString &arquivo);
 
+// The signed note of access key `chave` stored in this installation's folder of notes
+// (c:\duvela\nfe\validas\<yyyyMM>\<key>-nfe.xml, whatever the month): its local file name, or
+// empty text when there is none or `chave` is not digits alone.
+QString notavalidalocal(const QString &chave);
+
 // Queues for the server the update that copies the note's result (file, key, number, state,
 // series, receipt, protocol, authorisation date) of sale `numero` to the server's copy of the
 // sale. False when the sale has no server number: nothing is queued. Database failures of the

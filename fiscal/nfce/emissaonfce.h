@@ -31,6 +31,13 @@ class QWidget;
 // again under its number has the same key. Raises ErroBanco when it cannot be kept.
 int codigonumericonfce(int numven, int numero);
 
+// The highest NFC-e number above `acima` that a sale of this till took in series `serie` and
+// that binds the station's production counter; 0 when none. A note whose stored file says it
+// was issued in homologation binds nothing: its number came from the store's test counter. A
+// sale numbered and not yet stored has no series yet and counts for any series; so does one
+// whose note cannot be read here (its environment is not known). Database failures raise.
+int numeroproducaoacima(int serie, qint64 acima);
+
 class EmissaoNFCe
 {
 public:

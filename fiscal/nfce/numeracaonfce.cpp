@@ -1,14 +1,18 @@
-// Numbering and preparation of the sale's NFC-e (configura1).
+// Numbering and preparation of the sale's NFC-e (configura1), and which numbers already taken
+// bind the station's production counter.
 #include "construcaonfce.h"
 #include "emissaonfce.h"
 
+#include "arquivosfiscais.h"
 #include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/numeracao.h"
+#include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 using namespace construcao;
@@ -76,7 +80,34 @@ int proximonumerohomologacao(Dataset &servidor, int loja)
     }
 }
 
+// The environment (tpAmb) of a sale's stored note, read from its file here: the one the
+// stored reference names, else the one of its key in the folder of notes (a reference "S3" or
+// "BANCO" leaves the local file there). 0 when no file can be read.
+int ambientedanota(const QString &referencia, const QString &chave)
+{
+    const QString r = referencia.trimmed();
+    QString arquivo;
+    if (!r.isEmpty() && r.toUpper() != QLatin1String("S3") && r.toUpper() != QLatin1String("BANCO"))
+        arquivo = caminho(r);
+    if (arquivo.isEmpty() || !QFile::exists(arquivo)) arquivo = notavalidalocal(chave);
+    QFile f(arquivo);
+    if (arquivo.isEmpty() || !f.open(QIODevice::ReadOnly)) return 0;
+    return nfe::textoxml(nfe::elementoxml(f.readAll(), "ide"), "tpAmb").trimmed().toInt();
+}
+
 } // namespace
+
+int numeroproducaoacima(int serie, qint64 acima)
+{
+    Dataset q(&geral->conexao);
+    q.open("select nronotafe,caminhonfe,idnotafe from fec_nota where coalesce(modelo,'')<>'59' "
+           "and (coalesce(nserie,'')='' or nserie=" +
+           quoted(N(serie)) + ") and nronotafe>" + N(acima) + " order by nronotafe desc");
+    for (q.first(); !q.eof(); q.next())
+        if (ambientedanota(q.field(1).asString(), q.field(2).asString()) != 2)
+            return q.field(0).asInteger();
+    return 0;
+}
 
 int codigonumericonfce(int numven, int numero)
 {

@@ -19,11 +19,11 @@
 #include "core/widgets/speedbutton.h"
 #include "impostoaproximado.h"
 #include "payments/unitintegra.h"
+#include "platform/nfe/decimal.h"
 #include "platform/nfe/validacao.h"
 #include "reformatributaria.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -66,6 +66,37 @@ QString chavedoxml(const QByteArray &xml)
 {
     static const QRegularExpression id(QStringLiteral("Id=\"NFe(\\d{44})\""));
     return id.match(QString::fromUtf8(xml)).captured(1);
+}
+
+// What makes a signed note the one it is, for telling a sale's own attempts from another
+// sale's note: environment, model, series, number and the key's numeric code (kept with the
+// sale, so that a note built again keeps it), the emitter, the total and each item's product,
+// quantity and amount. The emission type, the time and the codes the authority's rejections
+// correct (barcode, NCM, CSOSN) may change from one attempt to the next.
+QStringList identidadenota(const QByteArray &nota)
+{
+    const auto valor = [](const QString &texto) {
+        return QString::number(nfe::Decimal::deTexto(texto).dezmilesimos());
+    };
+    QStringList r;
+    const QByteArray ide = nfe::elementoxml(nota, "ide");
+    for (const char *campo : {"tpAmb", "mod", "serie", "nNF", "cNF"})
+        r << nfe::textoxml(ide, campo).trimmed();
+    r << nfe::textoxml(nfe::elementoxml(nota, "emit"), "CNPJ").trimmed();
+    r << valor(nfe::textoxml(nfe::elementoxml(nota, "ICMSTot"), "vNF"));
+    for (qsizetype i = nota.indexOf("<det "); i >= 0; i = nota.indexOf("<det ", i + 1)) {
+        const QByteArray prod = nfe::elementoxml(nfe::elementoxml(nota.mid(i), "det"), "prod");
+        r << nfe::textoxml(prod, "cProd").trimmed() + " " + valor(nfe::textoxml(prod, "qCom")) +
+                 " " + valor(nfe::textoxml(prod, "vProd"));
+    }
+    return r;
+}
+
+// Whether `outra` is an earlier attempt at the sale's note `nota`.
+bool mesmatentativa(const QByteArray &outra, const QByteArray &nota)
+{
+    const QStringList a = identidadenota(outra);
+    return !a.value(0).isEmpty() && !a.value(3).isEmpty() && a == identidadenota(nota);
 }
 
 int cstatdoretorno(const nfe::RetornoSefaz &r, bool daconsulta)
@@ -386,15 +417,26 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
         }
         if (cStat == 204 || cStat == 539) {
             // a duplicate: the note this sale stored (the same key, or the key the authority
-            // names when it is a note of ours) may be the authorised one; it is asked for
+            // names when its file here is this sale's earlier attempt) may be the authorised
+            // one; it is asked for
             QString chave = chavedoxml(nota);
             QByteArray guardada = nota;
+            QString local;
             if (cStat == 539) {
                 chave = textoentre(motivo, QStringLiteral("[chNFe:"), QStringLiteral("]"));
                 guardada.clear();
-                QDirIterator it(caminho(QStringLiteral("c:\\duvela\\nfe\\validas\\")),
-                                {chave + "-nfe.xml"}, QDir::Files, QDirIterator::Subdirectories);
-                if (!chave.isEmpty() && it.hasNext()) guardada = nfedoxml(leia(it.next()));
+                local = notavalidalocal(chave);
+                if (!local.isEmpty()) guardada = nfedoxml(leia(local));
+                // A number that came round again (a counter a restore put back, the other
+                // environment's notes at an authority that keeps one list for both) names
+                // another sale's note: only this sale's own earlier attempt settles it.
+                if (!guardada.isEmpty() && !mesmatentativa(guardada, nota)) {
+                    memoerrotransmitir->appendPlainText("A nota " + chave +
+                                                        " guardada neste caixa é de outra venda");
+                    gravalog("número venda: " + N(numven) + " a nota " + chave +
+                             " da duplicidade é de outra venda");
+                    guardada.clear();
+                }
             }
             if (!guardada.isEmpty()) {
                 try {
@@ -402,10 +444,6 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                     if ((rc.cStat == 100 || rc.cStat == 150) && !rc.protocolo.xml.isEmpty()) {
                         if (cStat == 539) {
                             // the sale's note is the authorised one, stored under its own name
-                            QDirIterator it(caminho(QStringLiteral("c:\\duvela\\nfe\\validas\\")),
-                                            {chave + "-nfe.xml"}, QDir::Files,
-                                            QDirIterator::Subdirectories);
-                            const QString local = it.next();
                             const QString pasta = QFileInfo(local).dir().dirName();
                             gravabanco(
                                 "update fec_nota set caminhonfe=" +

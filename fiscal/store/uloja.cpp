@@ -52,9 +52,11 @@ template<class T> T *controle(QFormLayout *f, const char *nome, const QString &r
 }
 
 // The station's NFC-e counter may be set, but never emptied once set nor put back below a
-// number a sale of this till already took in the series: the next sale would take a number
-// a note already carries. A sale numbered and not yet stored has no series yet: it is built
-// in the series of the day, so it counts for any. False after telling the operator why.
+// number a sale of this till already took in the series in production: the next sale would
+// take a number a note already carries. Numbers of homologation came from the store's test
+// counter and bind nothing here, so the switch to production may start the series again. A
+// sale numbered and not yet stored has no series yet: it is built in the series of the day,
+// so it counts for any. False after telling the operator why.
 bool ultimanotaaceita(const QString &digitada, int serie)
 {
     Dataset q(&geral->conexao);
@@ -65,11 +67,8 @@ bool ultimanotaaceita(const QString &digitada, int serie)
         aviso(QStringLiteral("Informe o nº da última nota emitida por esse caixa"));
         return false;
     }
-    q.open("select coalesce(max(nronotafe),0) from fec_nota where coalesce(modelo,'')<>'59' "
-           "and (coalesce(nserie,'')='' or nserie=" +
-           quoted(N(serie)) + ")");
-    const qint64 usada = q.isEmpty() ? 0 : q.field(0).asInteger();
-    if (digitada.trimmed().toLongLong() >= usada) return true;
+    const int usada = numeroproducaoacima(serie, digitada.trimmed().toLongLong());
+    if (usada == 0) return true;
     aviso("Esse caixa já deu o nº " + N(usada) +
           " a uma nota nesse nº de série: a última nota não pode ser menor");
     return false;

@@ -63,6 +63,19 @@ struct Emissora : Loja
         geral->modocontigencianfce = false;
         geral->notaaceita = false;
     }
+    // The store in homologation, numbering from the test counter `contador` (in its own row: a
+    // till without pdv.ini is its own server), its web-service list with both environments'
+    // sections on the stand-in authority, which keeps one list of numbers for both.
+    void homologacao(int contador = 0)
+    {
+        inst.escreve(
+            QStringLiteral("ACBrNFeServicos.ini"),
+            QString::fromUtf8(sefaz.servicos(inst.arquivo(QStringLiteral("autoridade.pem")),
+                                             QStringLiteral("SP"), 2, 20000) +
+                              sefaz.servicos(inst.arquivo(QStringLiteral("autoridade.pem")),
+                                             QStringLiteral("SP"), 1, 20000)));
+        loja("nfetipoambiente=2, nnotatestenfce=" + N(contador));
+    }
     // The sale of two items of 10,00 paid in cash.
     static int duasvendas() { return venda({{"1", {}}, {"2", {}}}, {{1, "20"}}); }
     // The receipt printer's commands.

@@ -143,6 +143,54 @@ TEST(Loja, TheLastNoteNumberNeverGoesBackOverANumberASaleTook)
     EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65||' '||nseriemod65 from lojas")), "0 2");
 }
 
+// Homologation numbers from the store's test counter: its notes bind nothing in the series of
+// production, and the switch to production with "Última nota" 0 starts the series again, as
+// the setting-up steps say. Within production the guard stays: a production note binds.
+TEST(Loja, NotesOfHomologationLeaveTheSeriesOfProductionFree)
+{
+    Emissora loja;
+    loja.homologacao();
+    for (int numero = 1; numero <= 2; ++numero) {
+        const int numven = Emissora::duasvendas();
+        Tfgeranfce f;
+        gera(f, numven);
+        f.bsairClick();
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        ASSERT_EQ(campo(numven, "nronotafe"), N(numero));
+    }
+    // Ambiente 1 and the last number typed in the store registration, saved when `confirma`
+    // (the save's question answered); the last text shown
+    const auto salva = [&](const char *ultima, bool confirma = true) {
+        Tfloja f;
+        f.show();
+        f.tNFETIPOAMBIENTE->setValue(Money::fromText(QStringLiteral("1")));
+        f.tultimanotamod65->setText(QString::fromUtf8(ultima));
+        if (confirma) loja.roteiro.responde(true);
+        f.bsalvaClick();
+        EXPECT_EQ(loja.roteiro.respostasPendentes(), 0);
+        return loja.roteiro.textos().back();
+    };
+    EXPECT_EQ(salva("0"), "Gravação efetuada com sucesso");
+    EXPECT_EQ(valor(QStringLiteral("select nfetipoambiente||' '||ultimanotamod65 from lojas")),
+              "1 0");
+    // production past the numbers homologation used, so that the stand-in's one list of both
+    // environments takes the note
+    EXPECT_EQ(salva("5"), "Gravação efetuada com sucesso");
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        f.bsairClick();
+    }
+    ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    ASSERT_EQ(campo(numven, "nronotafe"), "6");
+    for (const char *ultima : {"5", "0"})
+        EXPECT_EQ(salva(ultima, false), "Esse caixa já deu o nº 6 a uma nota nesse nº de série: a "
+                                        "última nota não pode ser menor")
+            << ultima;
+    EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "6");
+}
+
 // A silent authority: the status is awaited beside the form, the seconds counted in the wait
 // window; Esc, which leaves the form, is held while the call runs; the wait ends by its limit,
 // told as a time-out.

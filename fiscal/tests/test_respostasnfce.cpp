@@ -2,6 +2,7 @@
 // result, the 15-second offer of contingency after a rejection, the receipt as a PDF page.
 #include "apoioemissao.h"
 
+#include "arquivosfiscais.h"
 #include "platform/nfe/assinatura.h"
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/armazemteste.h"
@@ -237,6 +238,133 @@ TEST(RespostasNFCe, AContingencyNoteRefusedAs539IsSettledByTheNoteTheAuthorityHo
     EXPECT_EQ(nfe::validaxml(arquivo(campo(numven, "caminhonfe")), esquemas(),
                              QStringLiteral("procNFe_v4.00.xsd")),
               QStringList());
+}
+
+namespace {
+
+// The first element `nome` of a note with `texto` for its text.
+QByteArray trocaelemento(const QByteArray &xml, const QByteArray &nome, const QByteArray &texto)
+{
+    const QByteArray e = nfe::elementoxml(xml, nome);
+    QByteArray r = xml;
+    return e.isEmpty()
+               ? r
+               : r.replace(r.indexOf(e), e.size(), "<" + nome + ">" + texto + "</" + nome + ">");
+}
+
+} // namespace
+
+// A 539 names the note the authority holds under the sale's number. Its file here settles the
+// sale only when it is this sale's earlier attempt: a note of another environment, total, item
+// or sale (another key's numeric code) under that number is another sale's, after a restore
+// that put the counter back or at an authority that keeps one list for both environments. The
+// rejection is then recorded as any other, and the sale keeps its own note.
+TEST(RespostasNFCe, A539IsSettledOnlyByThisSalesOwnEarlierAttempt)
+{
+    const struct
+    {
+        const char *caso;
+        QByteArray elemento, texto;
+    } casos[] = {
+        {"another environment", "tpAmb", "2"},
+        {"another total", "vNF", "30.00"},
+        {"another quantity of an item", "qCom", "2.0000"},
+        {"another product", "cProd", "3"},
+        {"another sale's numeric code", "cNF", "{cNF}"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        Emissora loja;
+        Loja::parametro(QStringLiteral("param174"), true);
+        const int numven = Emissora::duasvendas();
+        // the first attempt reached the authority, its answer lost: the sale went on in
+        // contingency under the same number
+        loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                           {SefazTeste::Tipo::AutorizaEsgota, 0, {}, 1});
+        {
+            Tfgeranfce f;
+            gera(f, numven);
+            f.bsairClick();
+        }
+        ASSERT_EQ(loja.sefaz.notas().size(), 1u);
+        const QString outra = loja.sefaz.notas()[0].chave;
+        const QString local = notavalidalocal(outra);
+        ASSERT_FALSE(local.isEmpty());
+        QByteArray texto = c.texto;
+        if (texto == "{cNF}") {
+            const QString cnf = nfe::textoxml(arquivo(local), "cNF");
+            texto = cnf == QLatin1String("12345678") ? "87654321" : "12345678";
+        }
+        const QByteArray mudada = trocaelemento(arquivo(local), c.elemento, texto);
+        ASSERT_NE(mudada, arquivo(local));
+        {
+            QFile f(local);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(mudada) == mudada.size());
+        }
+        Loja::parametro(QStringLiteral("param174"), false); // the rejection left as it came
+        const QString propria = campo(numven, "idnotafe");
+        const QString caminhonfe = campo(numven, "caminhonfe");
+        {
+            Tfgeranfce f;
+            f.enviacontigencia = true;
+            gera(f, numven);
+            EXPECT_TRUE(f.memoerrotransmitir->toPlainText().contains(
+                "A nota " + outra + " guardada neste caixa é de outra venda"))
+                << s(f.memoerrotransmitir->toPlainText());
+            // recorded as the rejection it is, the offer of contingency on its way
+            EXPECT_TRUE(f.tempocontigencia->isActive());
+            f.bsairClick();
+        }
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
+        EXPECT_TRUE(campo(numven, "retornosefaz")
+                        .startsWith("539 Rejeição: Duplicidade de NF-e com diferença na Chave de "
+                                    "Acesso [chNFe:" +
+                                    outra + "]"))
+            << s(campo(numven, "retornosefaz"));
+        EXPECT_EQ(campo(numven, "idnotafe"), propria);
+        EXPECT_EQ(campo(numven, "caminhonfe"), caminhonfe);
+        EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        EXPECT_EQ(campo(numven, "nprotocolo"), "");
+        EXPECT_FALSE(geral->notaaceita);
+        EXPECT_TRUE(arquivo(local) == mudada); // the other note's file is not made this sale's
+        EXPECT_EQ(loja.sefaz.notas().size(), 1u);
+    }
+}
+
+// The case as a store met it: an authority keeping one list of numbers for both environments
+// holds the homologation note 1 of the series when production starts the series again at 1.
+// That note is the homologation sale's: the production sale is refused, not recorded with it.
+TEST(RespostasNFCe, AProductionNoteUnderAHomologationNumberIsNotTheHomologationSales)
+{
+    Emissora loja;
+    loja.homologacao();
+    const int teste = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, teste);
+        f.bsairClick();
+    }
+    ASSERT_EQ(campo(teste, "situacaonfe"), "NFe Aceita");
+    ASSERT_EQ(campo(teste, "nronotafe"), "1");
+    const QString chaveteste = campo(teste, "idnotafe");
+    const QByteArray notateste = arquivo(campo(teste, "caminhonfe"));
+    ASSERT_EQ(nfe::textoxml(notateste, "tpAmb"), "2");
+    Loja::loja(QStringLiteral("nfetipoambiente=1, ultimanotamod65=0"));
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        f.bsairClick();
+    }
+    EXPECT_EQ(campo(numven, "nronotafe"), "1");
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
+    EXPECT_TRUE(campo(numven, "retornosefaz").startsWith(QLatin1String("539 ")));
+    EXPECT_NE(campo(numven, "idnotafe"), chaveteste);
+    EXPECT_EQ(nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "tpAmb"), "1");
+    EXPECT_EQ(campo(numven, "nprotocolo"), "");
+    // the homologation sale keeps its note, untouched
+    EXPECT_EQ(campo(teste, "idnotafe"), chaveteste);
+    EXPECT_TRUE(arquivo(campo(teste, "caminhonfe")) == notateste);
 }
 
 TEST(RespostasNFCe, TheStandInsAnswersAreTheAuthoritysLayouts)
