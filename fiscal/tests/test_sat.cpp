@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest-spi.h>
 
 using namespace apoiosat;
 
@@ -73,6 +74,22 @@ TEST(BibliotecaSAT, AMissingLibraryOrFunctionAndABadAnswerAreErrorsNotCrashes)
         ASSERT_NE(s, anterior);
         anterior = s;
     }
+}
+
+// The tests' own handle on the library: a library or an entry that is not there fails the test
+// that asked for it, with its name, instead of ending the test program.
+TEST(BibliotecaSAT, TheTestsHandleOnAMissingLibraryOrEntryFailsTheTestNotTheProgram)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            FalsoSAT ausente("/nao/existe/falsosat.so");
+            ausente.roteiro("EnviarDadosVenda=perde");
+            EXPECT_EQ(ausente.emitidos(), -1);
+        },
+        "did not load: /nao/existe/falsosat.so");
+    FalsoSAT outra("libm.so.6");
+    EXPECT_NONFATAL_FAILURE(outra.roteiro("EnviarDadosVenda=perde"), "has no falsosat_roteiro");
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(outra.cancelados(), -1), "has no falsosat_cancelados");
 }
 
 TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
