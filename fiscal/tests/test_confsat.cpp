@@ -263,6 +263,16 @@ TEST(ConfSAT, TheTestSaleItsExtractsItsCancellationAndTheOtherCommands)
         << s(f.mRecebido->toPlainText());
     EXPECT_TRUE(f.mRecebido->toPlainText().contains("GIGANTE 001"));
     EXPECT_EQ(f.paginas->currentWidget(), f.tsRecebido);
+    // passed with no CF-e in the answer: the page shows none, not the one before
+    falso.roteiro("TesteFimAFim=semcfe");
+    f.testeFimAFim();
+    EXPECT_EQ(f.ACBrSAT1.codigoRetorno, 9000);
+    EXPECT_EQ(f.ACBrSAT1.cfe.Id, "");
+    EXPECT_FALSE(f.mRecebido->toPlainText().contains("Id=\"CFe")) << s(f.mRecebido->toPlainText());
+    EXPECT_FALSE(f.mRecebido->toPlainText().contains("GIGANTE 001"));
+    EXPECT_TRUE(f.mLog->toPlainText().endsWith("O SAT não devolveu o CF-e do teste"))
+        << s(f.mLog->toPlainText().right(200));
+    EXPECT_EQ(f.paginas->currentWidget(), f.tsLog);
     f.limpar();
     falso.roteiro("TesteFimAFim=recusa 9099");
     f.testeFimAFim();
