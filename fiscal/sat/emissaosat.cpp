@@ -33,14 +33,6 @@ QString limpo(const QString &t)
     return tiraacentos(t).trimmed();
 }
 
-// The device issued the CF-e and the sale could not take it: the journal keeps its session, so
-// the next attempt records that CF-e instead of sending the sale again.
-class ErroGravacaoCFe : public sat::ErroSAT
-{
-public:
-    using sat::ErroSAT::ErroSAT;
-};
-
 // The device could not say what it did in a session of the journal (busy, an error of its
 // own): the session stays and nothing is sent, and the operator is told to try again.
 class ErroSessaoSAT : public sat::ErroSAT

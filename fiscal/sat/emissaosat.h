@@ -82,6 +82,14 @@ private:
     sat::DispositivoSAT &m_sat;
 };
 
+// The device issued the CF-e and the sale could not take it: the journal keeps its session, so
+// the next attempt records that CF-e instead of sending the sale again.
+class ErroGravacaoCFe : public sat::ErroSAT
+{
+public:
+    using sat::ErroSAT::ErroSAT;
+};
+
 // The payment code of the CF-e for an override index of fpagsat.ini: the list 01 02 03 04 05 10
 // 11 12 13 15 16 17 18 19 90 99; an index that is no integer or is outside it gives 99.
 QString codigopagamentosat(const QString &indice);

@@ -201,6 +201,10 @@ void Tfpdvsat::mostra()
                 estadoimpressao();
                 return;
             }
+        } catch (const ErroGravacaoCFe &ex) {
+            // issued and not recorded: the operator hears of it now, not at the next "1"
+            registrafalhasat(ex);
+            erro(QString::fromUtf8(ex.what()));
         } catch (const std::exception &ex) {
             registrafalhasat(ex);
         }
