@@ -10,22 +10,52 @@
 #include <QFile>
 #include <QString>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 // The SAT library of the tests, reached as the tests reach it: its script and the counts of the
-// CF-e it issued and cancelled.
+// CF-e it issued and cancelled. A library or an entry that is not there fails the test that
+// asked for it and answers nothing (no script taken, counts of -1), where a call through a null
+// pointer would end the whole test program.
 struct FalsoSAT
 {
-    void *h = dlopen(caminhosteste::falsosat().constData(), RTLD_NOW);
+    explicit FalsoSAT(const QByteArray &biblioteca = caminhosteste::falsosat())
+        : nome(biblioteca)
+        , h(dlopen(biblioteca.constData(), RTLD_NOW))
+    {
+        if (!h)
+            ADD_FAILURE() << "the SAT library of the tests did not load: " << nome.constData()
+                          << ": " << dlerror();
+    }
     ~FalsoSAT()
     {
         if (h) dlclose(h);
     }
+    FalsoSAT(const FalsoSAT &) = delete;
+    FalsoSAT &operator=(const FalsoSAT &) = delete;
     void roteiro(const char *linhas)
     {
-        reinterpret_cast<void (*)(const char *)>(dlsym(h, "falsosat_roteiro"))(linhas);
+        if (auto f = funcao<void (*)(const char *)>("falsosat_roteiro")) f(linhas);
     }
-    int emitidos() { return reinterpret_cast<int (*)()>(dlsym(h, "falsosat_emitidos"))(); }
-    int cancelados() { return reinterpret_cast<int (*)()>(dlsym(h, "falsosat_cancelados"))(); }
+    int emitidos() { return contagem("falsosat_emitidos"); }
+    int cancelados() { return contagem("falsosat_cancelados"); }
+
+private:
+    template<typename F> F funcao(const char *entrada)
+    {
+        if (!h) return nullptr; // the failure was told when it did not load
+        void *f = dlsym(h, entrada);
+        if (!f)
+            ADD_FAILURE() << "the SAT library of the tests has no " << entrada << ": "
+                          << nome.constData();
+        return reinterpret_cast<F>(f);
+    }
+    int contagem(const char *entrada)
+    {
+        auto f = funcao<int (*)()>(entrada);
+        return f ? f() : -1;
+    }
+    QByteArray nome;
+    void *h;
 };
 
 // confsat.ini of the installation in `pasta` naming the library of the tests with the demo

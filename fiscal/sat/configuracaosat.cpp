@@ -4,6 +4,7 @@
 #include "core/paths.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <algorithm>
 
 QString ConfiguracaoSAT::assinaturapadrao()
@@ -39,6 +40,13 @@ void ConfiguracaoSAT::le(const QString &arquivo)
     salvarEnvio = ini.readBool(sat, QStringLiteral("SalvarEnvio"), salvarEnvio);
     separarPorCNPJ = ini.readBool(sat, QStringLiteral("SepararPorCNPJ"), separarPorCNPJ);
     separarPorMES = ini.readBool(sat, QStringLiteral("SepararPorMES"), separarPorMES);
+    QList<int> codigos;
+    for (const QString &t :
+         ini.readString(sat, QStringLiteral("SessaoInexistente"))
+             .split(QRegularExpression(QStringLiteral("[,; ]")), Qt::SkipEmptyParts))
+        if (t.toInt() > 0) codigos << t.toInt();
+    // a key empty or of no number keeps 11003: with no code every journal would stay
+    if (!codigos.isEmpty()) sessaoInexistente = codigos;
 
     const QString pos = QStringLiteral("PosPrinter");
     posModelo = ini.readInteger(pos, QStringLiteral("Modelo"), posModelo);
@@ -127,6 +135,10 @@ bool ConfiguracaoSAT::grava(const QString &arquivo) const
     b("SAT", "SalvarEnvio", salvarEnvio);
     b("SAT", "SepararPorCNPJ", separarPorCNPJ);
     b("SAT", "SepararPorMES", separarPorMES);
+    QStringList codigos;
+    for (int c : sessaoInexistente)
+        codigos << QString::number(c);
+    s("SAT", "SessaoInexistente", codigos.join(u','));
     i("PosPrinter", "Modelo", posModelo);
     s("PosPrinter", "Porta", posPorta);
     i("PosPrinter", "PaginaDeCodigo", posPaginaDeCodigo);

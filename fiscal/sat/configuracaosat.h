@@ -23,6 +23,10 @@ struct ConfiguracaoSAT
     QString versaoDadosEnt = QStringLiteral("0.07");
     bool formatarXML = true, salvarCFe = true, salvarCFeCanc = true, salvarEnvio = true,
          separarPorCNPJ = true, separarPorMES = true;
+    // SessaoInexistente: the codes by which the device answers a query of a session it does
+    // not know (11003 as most makers answer; another maker's is named here, "11003,11099").
+    // Only these let the sale's journal go without a manager's word.
+    QList<int> sessaoInexistente = {11003};
     // [PosPrinter]
     int posModelo = 0;
     QString posPorta;

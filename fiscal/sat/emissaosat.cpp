@@ -33,14 +33,6 @@ QString limpo(const QString &t)
     return tiraacentos(t).trimmed();
 }
 
-// The device issued the CF-e and the sale could not take it: the journal keeps its session, so
-// the next attempt records that CF-e instead of sending the sale again.
-class ErroGravacaoCFe : public sat::ErroSAT
-{
-public:
-    using sat::ErroSAT::ErroSAT;
-};
-
 // The device could not say what it did in a session of the journal (busy, an error of its
 // own): the session stays and nothing is sent, and the operator is told to try again.
 class ErroSessaoSAT : public sat::ErroSAT
@@ -467,9 +459,9 @@ QList<int> EmissaoSAT::sessoes(const QString &arquivo)
     return r;
 }
 
-QList<int> EmissaoSAT::sessoesanotadas(int numven)
+QList<int> EmissaoSAT::sessoesanotadas(int numven, bool cancelamento)
 {
-    return sessoes(jornal(numven));
+    return sessoes(cancelamento ? jornalcancelamento(numven) : jornal(numven));
 }
 
 void EmissaoSAT::anota(int sessao)
@@ -491,13 +483,11 @@ bool EmissaoSAT::feitoemsessao(const QString &arquivo,
                                int sucesso,
                                const std::function<bool()> &confere)
 {
-    // the device's answer to a session it does not know
-    constexpr int sessaoinexistente = 11003;
     for (int s : sessoes(arquivo)) {
         const sat::RespostaSAT r = m_sat.consultarNumeroSessao(s);
         if (r.sessao == s) {
             if (r.codigo == sucesso && (!confere || confere())) return true;
-        } else if (r.codigo != sessaoinexistente) {
+        } else if (!m_config.sessaoInexistente.contains(r.codigo)) {
             // busy, or an error of its own: the session may still be the one that did it
             throw ErroSessaoSAT("O SAT não informou o que fez na sessão " + N(s) + " (retorno " +
                                 N(r.codigo) + "). Tente novamente.");
@@ -532,6 +522,7 @@ bool EmissaoSAT::emite()
     // so is a session the device could not tell about in the last attempt, which kept it
     QString naogravou;
     QString naoinformou;
+    sessaoincerta = false;
     for (int tentativa = 1; tentativa <= 3; ++tentativa) {
         gerasat();
         naoinformou.clear();
@@ -558,7 +549,34 @@ bool EmissaoSAT::emite()
     }
     if (!naogravou.isEmpty()) erro(naogravou);
     if (!naoinformou.isEmpty()) erro(naoinformou);
+    sessaoincerta = !naoinformou.isEmpty();
     return false;
+}
+
+bool EmissaoSAT::descartasessoes(bool cancelamento)
+{
+    const QString arquivo = cancelamento ? jornalcancelamento(numven) : jornal(numven);
+    QStringList lista;
+    for (int s : sessoes(arquivo))
+        lista << N(s);
+    if (lista.isEmpty()) return true;
+    // the trace before the journal goes: a stop in between leaves the journal, never a journal
+    // gone that nobody answers for
+    if (!gravaauditoria("DESCARTOU SESSÃO DO SAT (" +
+                        QLatin1String(cancelamento ? "CANCELAMENTO" : "VENDA") +
+                        "): " + lista.join(QLatin1String(", ")) + " nr.venda: " + N(numven) +
+                        " autorizado por: " + esquerda(geral->autorizadopor, 15))) {
+        erro("Erro ao gravar a auditoria do descarte da sessão do SAT: " + ultimafalhagravacao());
+        return false;
+    }
+    if (!QFile::remove(arquivo) && QFileInfo::exists(arquivo)) {
+        erro("Não foi possível apagar o jornal do SAT: " + arquivo);
+        return false;
+    }
+    m_sat.gravalog("Sessões descartadas da venda " + N(numven) + ": " +
+                   lista.join(QLatin1String(", ")));
+    sessaoincerta = false;
+    return true;
 }
 
 void EmissaoSAT::aceita()
@@ -635,6 +653,7 @@ bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
 
 bool EmissaoSAT::cancelacfe()
 {
+    sessaoincerta = false;
     Dataset nota(&geral->conexao);
     nota.open("Select * from fec_nota where numero=" + N(numven));
     // A CF-e cancelled once is never cancelled again: its command has gone to the back office
@@ -705,6 +724,7 @@ bool EmissaoSAT::cancelacfe()
             mLog << QStringLiteral("Nota Cancelada");
         }
     } catch (const std::exception &e) {
+        sessaoincerta = dynamic_cast<const ErroSessaoSAT *>(&e) != nullptr;
         erro("Erro ao cancelar cf-e " + QString::fromUtf8(e.what()));
         return cancelou;
     }

@@ -21,6 +21,9 @@
 // A cancellation keeps a journal of its own the same way: the device cancels only its last
 // CF-e, so a cancellation it carried out and the till did not record could never be asked for
 // again; it is recorded from the device's answer to its session instead.
+// A device that cannot say what it did in a session keeps its journal until it can. When it
+// never will (a code of its own for a session it does not know, a device out of order), a manager
+// who has checked the device lets the journal go (descartasessoes), with an audit line.
 class EmissaoSAT
 {
 public:
@@ -35,6 +38,9 @@ public:
     QByteArray mRecebido;
     QByteArray mCancelamentoEnviar;
     QString edChaveCancelamento;
+    // The last emite or cancelacfe stopped at a session of the journal the device could not
+    // tell about: the journal stays, and only descartasessoes lets the command go again.
+    bool sessaoincerta = false;
     // the set-up form's initialise button (toggles the device); none: the device itself
     std::function<void()> bInicializar;
     // the cancellation extract, printed after a cancellation (Tfpdvsat's printing)
@@ -56,10 +62,15 @@ public:
     // line and the command go together: the command is queued while the record waits
     // uncommitted, and found waiting by a retry instead of queued again.
     bool cancelacfe();
+    // The sale's journal of sending (or of cancelling) let go on a manager's word, once the
+    // device was checked and did nothing in its sessions: the audit line naming the sale, the
+    // sessions and who authorised (geral->autorizadopor) first, the journal after. False, and
+    // the operator told, when the audit line cannot be written or the journal cannot go.
+    bool descartasessoes(bool cancelamento);
 
     // The sale's journal of sessions sent.
     static QString jornal(int numven);
-    static QList<int> sessoesanotadas(int numven);
+    static QList<int> sessoesanotadas(int numven, bool cancelamento = false);
     // The sale's journal of cancellation sessions sent.
     static QString jornalcancelamento(int numven);
 
@@ -80,6 +91,14 @@ private:
     bool gravacancelamento(const Dataset &nota, const QString &serial);
     ConfiguracaoSAT &m_config;
     sat::DispositivoSAT &m_sat;
+};
+
+// The device issued the CF-e and the sale could not take it: the journal keeps its session, so
+// the next attempt records that CF-e instead of sending the sale again.
+class ErroGravacaoCFe : public sat::ErroSAT
+{
+public:
+    using sat::ErroSAT::ErroSAT;
 };
 
 // The payment code of the CF-e for an override index of fpagsat.ini: the list 01 02 03 04 05 10

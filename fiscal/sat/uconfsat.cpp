@@ -944,7 +944,10 @@ void Tfconfsat::testeFimAFim()
     AjustaACBrSAT();
     if (ACBrSAT1.testeFimAFim(mVendaEnviar->toPlainText().toLatin1()).codigo == 9000) {
         LoadXML(ACBrSAT1.cfe.geraxml(), mRecebido);
-        paginas->setCurrentWidget(tsRecebido);
+        if (ACBrSAT1.cfe.Id.isEmpty())
+            mLog->appendPlainText(QStringLiteral("O SAT não devolveu o CF-e do teste"));
+        else
+            paginas->setCurrentWidget(tsRecebido);
     }
 }
 

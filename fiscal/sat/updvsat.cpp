@@ -10,6 +10,7 @@
 #include "core/parametros.h"
 #include "core/paths.h"
 #include "core/rotinas.h"
+#include "core/u_valida.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "payments/unitintegra.h"
@@ -201,6 +202,10 @@ void Tfpdvsat::mostra()
                 estadoimpressao();
                 return;
             }
+        } catch (const ErroGravacaoCFe &ex) {
+            // issued and not recorded: the operator hears of it now, not at the next "1"
+            registrafalhasat(ex);
+            erro(QString::fromUtf8(ex.what()));
         } catch (const std::exception &ex) {
             registrafalhasat(ex);
         }
@@ -233,6 +238,7 @@ void Tfpdvsat::bgerarClick()
             edChaveCancelamento->setText(e.edChaveCancelamento);
             if (!e.mRecebido.isEmpty()) LoadXML(e.mRecebido, mRecebido);
             mLog->setPlainText(e.mLog.join(u'\n'));
+            if (e.sessaoincerta) liberasessoes(e);
             return;
         }
         const bool aceita = e.emite();
@@ -243,8 +249,42 @@ void Tfpdvsat::bgerarClick()
             LoadXML(e.mRecebido, mRecebido);
             lnfce->setText(N(fconfsat->ACBrSAT1.cfe.nCFe.toLongLong()));
             estadoimpressao();
+        } else if (e.sessaoincerta) {
+            liberasessoes(e);
         }
     });
+}
+
+// The device could not say what it did in the sessions of the sale's journal. Mostly it is busy
+// and the next "1" finds out; a device that never will (one out of order, or one that names an
+// unknown session by a code of its own) would hold the sale for ever. A manager who has looked
+// at the device may let the sessions go; sent again without that look, the sale could get a
+// second CF-e, or its cancellation be refused for good.
+void Tfpdvsat::liberasessoes(EmissaoSAT &e)
+{
+    const QList<int> sessoes = EmissaoSAT::sessoesanotadas(numven, fazercancelamento);
+    if (sessoes.isEmpty()) return;
+    QStringList lista;
+    for (int s : sessoes)
+        lista << N(s);
+    const QString onde =
+        (sessoes.size() > 1 ? QStringLiteral(" nas sessões ") : QStringLiteral(" na sessão ")) +
+        lista.join(QLatin1String(", "));
+    const QString pergunta =
+        fazercancelamento
+            ? "Se o SAT foi conferido e não cancelou o CF-e da venda " + N(numven) + onde +
+                  ", o gerente pode descartar a sessão para o cancelamento ser enviado de novo. "
+                  "Descartar a sessão?"
+            : "Se o SAT foi conferido e não emitiu o CF-e da venda " + N(numven) + onde +
+                  ", o gerente pode descartar a sessão para a venda ser enviada de novo. "
+                  "Descartar a sessão?";
+    if (!confirma(pergunta)) return;
+    if (!validagerente()) {
+        erro(operacaonaovalidada());
+        return;
+    }
+    if (e.descartasessoes(fazercancelamento))
+        aviso(QStringLiteral("Sessão do SAT descartada. Tecle 1 para enviar de novo."));
 }
 
 void Tfpdvsat::bimprimeClick()

@@ -12,7 +12,8 @@ class QPlainTextEdit;
 // (created hidden when missing): sent in up to three attempts, recorded, its extract printed;
 // or, with fazercancelamento, the cancellation of the sale's CF-e. A CF-e the device issued for
 // the sale in a session the till did not see answered (a lost answer, a crash) is asked for and
-// recorded when the form opens again, never sent twice. Keys: 1 sends (or cancels), 2 the full
+// recorded when the form opens again, never sent twice; a journal the device cannot answer for
+// goes only on a manager's word. Keys: 1 sends (or cancels), 2 the full
 // extract, 3 the summary, 4 leaves. Closing leaves the sale to the traffic program as every
 // emission form does.
 class Tfpdvsat : public FormularioEmissao
@@ -51,6 +52,7 @@ private:
     void imprime(bool completo);
     void imprimeextrato(extratosat::Tipo tipo, const sat::CancelamentoCFe *canc = nullptr);
     void estadoimpressao();
+    void liberasessoes(EmissaoSAT &e);
     std::unique_ptr<EmissaoSAT> m_emissao;
     bool m_mostrado = false;
 };

@@ -263,6 +263,16 @@ TEST(ConfSAT, TheTestSaleItsExtractsItsCancellationAndTheOtherCommands)
         << s(f.mRecebido->toPlainText());
     EXPECT_TRUE(f.mRecebido->toPlainText().contains("GIGANTE 001"));
     EXPECT_EQ(f.paginas->currentWidget(), f.tsRecebido);
+    // passed with no CF-e in the answer: the page shows none, not the one before
+    falso.roteiro("TesteFimAFim=semcfe");
+    f.testeFimAFim();
+    EXPECT_EQ(f.ACBrSAT1.codigoRetorno, 9000);
+    EXPECT_EQ(f.ACBrSAT1.cfe.Id, "");
+    EXPECT_FALSE(f.mRecebido->toPlainText().contains("Id=\"CFe")) << s(f.mRecebido->toPlainText());
+    EXPECT_FALSE(f.mRecebido->toPlainText().contains("GIGANTE 001"));
+    EXPECT_TRUE(f.mLog->toPlainText().endsWith("O SAT não devolveu o CF-e do teste"))
+        << s(f.mLog->toPlainText().right(200));
+    EXPECT_EQ(f.paginas->currentWidget(), f.tsLog);
     f.limpar();
     falso.roteiro("TesteFimAFim=recusa 9099");
     f.testeFimAFim();
@@ -373,9 +383,10 @@ TEST(FormularioSAT, RefusedThreeTimesTheSaleKeepsItsButtonForTheNextThree)
 }
 
 // The device issues the CF-e and the sale cannot take it three times over: the operator is told
-// of the failure, the log page keeps its attempt line, and once the database takes it the next
-// "1" records that very CF-e without sending the sale again. A refusal of the device, which
-// leaves nothing to record, says nothing.
+// of the failure, the log page keeps its attempt line, and the form opened again on the sale
+// tells it at once, as it tries to record that CF-e; once the database takes it the next "1"
+// records that very CF-e without sending the sale again. A refusal of the device, which leaves
+// nothing to record, says nothing.
 TEST(FormularioSAT, AnIssuedCFeTheSaleCannotTakeIsToldAndRecordedByTheNextTry)
 {
     LojaSAT loja;
@@ -400,11 +411,21 @@ TEST(FormularioSAT, AnIssuedCFeTheSaleCannotTakeIsToldAndRecordedByTheNextTry)
     EXPECT_EQ(f.mLog->toPlainText(), "3ª Tentantiva de envio");
     EXPECT_EQ(fec(v, "situacaonfe"), "");
     EXPECT_TRUE(f.bgerar->isEnabled());
+    f.done(0);
+    Tfpdvsat g;
+    g.numven = v;
+    g.show();
+    EXPECT_EQ(loja.roteiro.textos().size(), 2u);
+    EXPECT_EQ(loja.roteiro.mensagens().back().titulo, "Erro");
+    EXPECT_EQ(loja.roteiro.textos().back(), texto);
+    EXPECT_EQ(fec(v, "situacaonfe"), "");
+    EXPECT_TRUE(g.bgerar->isEnabled());
+    EXPECT_EQ(EmissaoSAT::sessoesanotadas(v).size(), 1);
     sql(QStringLiteral("drop trigger t_semcfe"));
-    f.bgerarClick();
+    g.bgerarClick();
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
     EXPECT_EQ(falso.emitidos(), 1);
-    EXPECT_EQ(loja.roteiro.textos().size(), 1u);
-    f.done(0);
+    EXPECT_EQ(loja.roteiro.textos().size(), 2u);
+    g.done(0);
     delete fconfsat;
 }

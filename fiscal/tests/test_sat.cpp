@@ -15,6 +15,7 @@
 #include "updvsat.h"
 
 #include "core/inifile.h"
+#include "core/u_valida.h"
 #include "core/widgets/speedbutton.h"
 
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest-spi.h>
 
 using namespace apoiosat;
 
@@ -73,6 +75,22 @@ TEST(BibliotecaSAT, AMissingLibraryOrFunctionAndABadAnswerAreErrorsNotCrashes)
         ASSERT_NE(s, anterior);
         anterior = s;
     }
+}
+
+// The tests' own handle on the library: a library or an entry that is not there fails the test
+// that asked for it, with its name, instead of ending the test program.
+TEST(BibliotecaSAT, TheTestsHandleOnAMissingLibraryOrEntryFailsTheTestNotTheProgram)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            FalsoSAT ausente("/nao/existe/falsosat.so");
+            ausente.roteiro("EnviarDadosVenda=perde");
+            EXPECT_EQ(ausente.emitidos(), -1);
+        },
+        "did not load: /nao/existe/falsosat.so");
+    FalsoSAT outra("libm.so.6");
+    EXPECT_NONFATAL_FAILURE(outra.roteiro("EnviarDadosVenda=perde"), "has no falsosat_roteiro");
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(outra.cancelados(), -1), "has no falsosat_cancelados");
 }
 
 TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
@@ -275,6 +293,170 @@ TEST(EmissaoSAT, ASessionTheDeviceCannotTellAboutIsKeptAndItsCommandNotSentAgain
     EXPECT_EQ(falso.cancelados(), 1);
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
     EXPECT_FALSE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
+}
+
+// A device that answers a query of a session it does not know by a code of its own would hold
+// the sale's journal for ever. Named in confsat.ini, its code counts as the common 11003 does;
+// any other answer keeps the journal until a manager, once the device was checked, lets it go
+// from the SAT form: never on the operator's word alone, and with an audit line naming the
+// sale and the sessions. The sale is then issued once, and a cancellation held so is sent once.
+TEST(FormularioSAT, AJournalTheDeviceNeverAnswersForGoesOnlyOnAManagersWordWithAnAuditLine)
+{
+    LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
+    FalsoSAT falso;
+    sql(QStringLiteral(
+        "insert into vendedor(codigo,nome,titulo,senha) values(42,'GERENTE','GERENTE','2')"));
+    sql(QStringLiteral(
+        "insert into vendedor(codigo,nome,titulo,senha) values(43,'CAIXA','VENDEDOR','3')"));
+    int autorizador = 0, autorizacoes = 0;
+    {
+        // the cancellation's extract to a file
+        IniFile ini(QStringLiteral("c:\\duvela\\confsat.ini"));
+        ini.writeString(QStringLiteral("PosPrinter"), QStringLiteral("Porta"),
+                        loja.inst.arquivo(QStringLiteral("extrato.prn")));
+    }
+    definerespostamodal([&](QDialog &d) {
+        auto *validacao = qobject_cast<Tfvalida *>(&d);
+        if (!validacao) {
+            ADD_FAILURE() << "unexpected form " << s(d.objectName());
+            return 0;
+        }
+        ++autorizacoes;
+        validacao->tvendedor = autorizador;
+        geral->autorizadopor = autorizador == 42 ? QStringLiteral("GERENTE") : QString("CAIXA");
+        return autorizador;
+    });
+    const auto descartes = [] {
+        return valor("select count(*) from auditoria where historico like '%DESCARTOU%'");
+    };
+    // the device garbles its answer without issuing, then answers for that session by a code
+    // nobody named: three tries of "1" keep asking it and never send again
+    const int v = duasitens();
+    // however the test ends, the next one in this process meets neither answerer nor set-up form
+    struct Fim
+    {
+        ~Fim()
+        {
+            definerespostamodal({});
+            delete fconfsat;
+        }
+    } fim;
+    Tfpdvsat f;
+    f.numven = v;
+    f.show();
+    // each "1" asks about the session in every try it does not send
+    const auto recusas = [&](int vezes) {
+        for (int i = 0; i < vezes; ++i)
+            falso.roteiro("ConsultarNumeroSessao=recusa 11099");
+    };
+    falso.roteiro("EnviarDadosVenda=falha");
+    recusas(2);
+    struct Vez
+    {
+        bool descarta;   // the operator's answer to the form's question
+        int autorizador; // the seller the authorisation validates (43: no manager)
+    };
+    QString sessao;
+    for (const Vez &vez : {Vez{false, 0}, Vez{true, 43}, Vez{true, 42}}) {
+        SCOPED_TRACE(vez.autorizador);
+        autorizador = vez.autorizador;
+        autorizacoes = 0;
+        const size_t antes = loja.roteiro.textos().size();
+        if (!sessao.isEmpty()) recusas(3);
+        loja.roteiro.responde(vez.descarta);
+        f.bgerarClick();
+        EXPECT_EQ(falso.emitidos(), 0);
+        ASSERT_EQ(EmissaoSAT::sessoesanotadas(v).size(), vez.autorizador == 42 ? 0 : 1);
+        if (sessao.isEmpty()) sessao = N(EmissaoSAT::sessoesanotadas(v).first());
+        std::vector<QString> textos = loja.roteiro.textos();
+        textos.erase(textos.begin(), textos.begin() + antes);
+        std::vector<QString> esperados = {
+            "O SAT não informou o que fez na sessão " + sessao +
+                " (retorno 11099). Tente novamente.",
+            "Se o SAT foi conferido e não emitiu o CF-e da venda " + N(v) + " na sessão " + sessao +
+                ", o gerente pode descartar a sessão para a venda ser enviada de novo. Descartar "
+                "a sessão?"};
+        if (vez.autorizador == 43) esperados.push_back(operacaonaovalidada());
+        if (vez.autorizador == 42)
+            esperados.push_back(
+                QStringLiteral("Sessão do SAT descartada. Tecle 1 para enviar de novo."));
+        EXPECT_EQ(textos, esperados);
+        EXPECT_EQ(autorizacoes, vez.descarta ? 1 : 0);
+        EXPECT_EQ(descartes(), vez.autorizador == 42 ? "1" : "0");
+        EXPECT_TRUE(f.bgerar->isEnabled());
+    }
+    EXPECT_EQ(valor("select historico from auditoria where historico like '%DESCARTOU%'"),
+              "USUÁRIO: G - DESCARTOU SESSÃO DO SAT (VENDA): " + sessao + " nr.venda: " + N(v) +
+                  " autorizado por: GERENTE");
+    EXPECT_TRUE(log(loja.inst.arquivo("logsat.log"))
+                    .contains("Sessões descartadas da venda " + N(v) + ": " + sessao));
+    // let go, the sale goes once
+    const size_t antes = loja.roteiro.textos().size();
+    f.bgerarClick();
+    EXPECT_EQ(falso.emitidos(), 1);
+    EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
+    EXPECT_FALSE(f.bgerar->isEnabled());
+    EXPECT_EQ(loja.roteiro.textos().size(), antes);
+    f.done(0);
+
+    // its cancellation refused, then the device cannot tell about that session: held the same
+    // way, let go by the manager, and sent once
+    {
+        Tfpdvsat c;
+        c.numven = v;
+        c.fazercancelamento = true;
+        c.show();
+        falso.roteiro("CancelarUltimaVenda=recusa 7099");
+        c.bgerarClick();
+        ASSERT_EQ(EmissaoSAT::sessoesanotadas(v, true).size(), 1);
+        const QString canc = N(EmissaoSAT::sessoesanotadas(v, true).first());
+        falso.roteiro("ConsultarNumeroSessao=recusa 11099");
+        loja.roteiro.responde(true);
+        autorizador = 42;
+        c.bgerarClick();
+        EXPECT_EQ(loja.roteiro.textos().back(),
+                  "Sessão do SAT descartada. Tecle 1 para enviar de novo.");
+        EXPECT_EQ(loja.roteiro.textos()[loja.roteiro.textos().size() - 2],
+                  "Se o SAT foi conferido e não cancelou o CF-e da venda " + N(v) + " na sessão " +
+                      canc +
+                      ", o gerente pode descartar a sessão para o cancelamento ser enviado de "
+                      "novo. Descartar a sessão?");
+        EXPECT_EQ(valor("select historico from auditoria where historico like "
+                        "'%DESCARTOU SESSÃO DO SAT (CANCELAMENTO)%'"),
+                  "USUÁRIO: G - DESCARTOU SESSÃO DO SAT (CANCELAMENTO): " + canc +
+                      " nr.venda: " + N(v) + " autorizado por: GERENTE");
+        EXPECT_EQ(falso.cancelados(), 0);
+        c.bgerarClick();
+        EXPECT_EQ(falso.cancelados(), 1);
+        EXPECT_EQ(fec(v, "situacaonfe"), "NFe Cancelada");
+        c.done(0);
+    }
+    EXPECT_EQ(loja.roteiro.respostasPendentes(), 0);
+
+    // the maker's own code named in confsat.ini: the session counts as unknown, no manager
+    {
+        IniFile ini(QStringLiteral("c:\\duvela\\confsat.ini"));
+        ini.writeString(QStringLiteral("SAT"), QStringLiteral("SessaoInexistente"),
+                        QStringLiteral("11003, 11099"));
+    }
+    const int w = duasitens();
+    EmissaoTeste t(w);
+    EXPECT_EQ(t.config.sessaoInexistente, QList<int>({11003, 11099}));
+    falso.roteiro("EnviarDadosVenda=falha");
+    recusas(2); // were 11099 not named, no try would send
+    const size_t mensagens = loja.roteiro.textos().size();
+    ASSERT_TRUE(t.e.emite());
+    EXPECT_EQ(falso.emitidos(), 2);
+    EXPECT_EQ(loja.roteiro.textos().size(), mensagens);
+    EXPECT_EQ(descartes(), "2"); // the two above, none more
+    // a key of no number keeps the common code
+    {
+        IniFile ini(QStringLiteral("c:\\duvela\\confsat.ini"));
+        ini.writeString(QStringLiteral("SAT"), QStringLiteral("SessaoInexistente"),
+                        QStringLiteral("nenhum"));
+    }
+    t.config.le();
+    EXPECT_EQ(t.config.sessaoInexistente, QList<int>({11003}));
 }
 
 TEST(EmissaoSAT, AnExceptionLeavesTheAttemptLine)

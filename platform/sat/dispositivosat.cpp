@@ -323,6 +323,9 @@ void DispositivoSAT::leTeste(const RespostaSAT &r)
         arquivoCFe.clear();
         return;
     }
+    // passed with no CF-e: what the device held before is no answer of this test
+    cfe.limpa();
+    arquivoCFe.clear();
 }
 
 RespostaSAT DispositivoSAT::consultarStatusOperacional()

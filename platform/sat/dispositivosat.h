@@ -81,7 +81,8 @@ public:
     RespostaSAT cancelarUltimaVenda(const QString &chave, const QByteArray &xml);
     RespostaSAT cancelarUltimaVenda(const QString &chave, const QByteArray &xml, int sessao);
     RespostaSAT consultarSAT();
-    // The test's CF-e the device returns (9000) is read into cfe, not stored.
+    // The test's CF-e the device returns (9000) is read into cfe, not stored; a 9000 without
+    // one leaves cfe empty.
     RespostaSAT testeFimAFim(const QByteArray &xml);
     RespostaSAT consultarStatusOperacional();
     // The answer the device gave session `consultada`, taken as that command's own (a sale

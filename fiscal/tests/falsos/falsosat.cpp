@@ -9,6 +9,7 @@
 //   demora MS      the answer comes MS milliseconds late
 //   lixo           the command is carried out and its answer is no answer of a SAT
 //   falha          the device answers garbage without doing anything
+//   semcfe         (TesteFimAFim) the test passes and the answer carries no CF-e
 // The network configured last is in rede.xml of the folder.
 // each line serves one call of its command, in order.
 #include <QByteArray>
@@ -336,6 +337,7 @@ TesteFimAFim(int s, const char *c, const char *dados)
         return entrega(s, curta(s, a.section(u' ', 1, 1).toInt(), "Recusado"), a);
     if (codigo() != QLatin1String(c))
         return entrega(s, curta(s, 9001, "Código de ativação inválido"), a);
+    if (a == QLatin1String("semcfe")) return entrega(s, curta(s, 9000, "Emitido com sucesso"), a);
     const QString xml = QString::fromUtf8(dados);
     if (!xml.contains(QLatin1String("<CFe")) || !xml.contains(QLatin1String("<infCFe")))
         return entrega(s, curta(s, 9002, "Erro de validação do conteúdo"), a);
