@@ -686,6 +686,45 @@ TEST_F(Plano, TheDialogIsLeftOnlyWithAnActiveRegisteredCustomer)
 
 // Only the buyer's document given by the sale: the customer it finds goes through the same
 // check as a typed code, so one barred from the till is refused there too.
+// A code typed and closed on at once, by F5 or F6 in the field itself, goes through the
+// customer check before anything is written: a customer barred from the till and a code no
+// customer has are refused with the check's own message, and the dialog waits for another.
+TEST_F(Plano, ACodeClosedOnWithoutLeavingTheFieldIsCheckedBeforeThePlanIsWritten)
+{
+    const std::pair<const char *, QString> clientes[] = {
+        {"6",
+         QStringLiteral("O Cliente CLIENTE BLOQUEADO está desativado para uso no frente de caixa")},
+        {"77", QStringLiteral(
+                   "Cliente não está cadastrado, portanto não poderei gerar contas a receber")}};
+    for (const Qt::Key tecla : {Qt::Key_F5, Qt::Key_F6}) {
+        for (const auto &[codigo, mensagem] : clientes) {
+            SCOPED_TRACE(std::string(tecla == Qt::Key_F5 ? "F5 " : "F6 ") + codigo);
+            auto f = dialogo(QStringLiteral("0"));
+            f->show();
+            f->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+            f->tcliente->setFocus();
+            const size_t antes = roteiro.textos().size();
+            QTest::keyClicks(f->tcliente, QString::fromLatin1(codigo));
+            QTest::keyClick(f->tcliente, tecla);
+            EXPECT_EQ(localvalor("select count(*) from receber"), "0");
+            EXPECT_FALSE(f->jagravou);
+            EXPECT_TRUE(f->isVisible());
+            ASSERT_GT(roteiro.textos().size(), antes);
+            EXPECT_EQ(s(roteiro.textos()[antes]), s(mensagem));
+            EXPECT_TRUE(f->tcliente->isZero());
+            EXPECT_TRUE(f->tcliente->isEnabled());
+            // an active customer typed the same way closes it with the plan in his name
+            QTest::keyClicks(f->tcliente, QStringLiteral("5"));
+            QTest::keyClick(f->tcliente, tecla);
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_TRUE(f->jagravou);
+            EXPECT_EQ(localvalor("select count(*) from receber where cliente=5"), "3");
+            ASSERT_TRUE(gravabanco(QStringLiteral("delete from receber")));
+        }
+    }
+}
+
 TEST_F(Plano, ACustomerFoundByTheDocumentIsCheckedAsATypedOne)
 {
     ASSERT_TRUE(gravabanco("update clientes set cpf='111.444.777-35' where codigo=6"));
