@@ -115,6 +115,9 @@ void Tfrecpdv::FormShow()
         if (!tcliente->isZero()) tclienteExit();
     }
     if (!tcliente->isZero()) jagravou = gerasql();
+    // Once the plan is written in a customer's name the code stays: another one typed after
+    // it would go back to the sale while the titles keep the first.
+    if (jagravou) tcliente->setEnabled(false);
     bconfirma->setFocus();
 }
 

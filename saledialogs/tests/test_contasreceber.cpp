@@ -747,6 +747,8 @@ TEST_F(Plano, ACustomerFoundByTheDocumentIsCheckedAsATypedOne)
         EXPECT_EQ(f->jagravou, c.escrito);
         if (c.escrito) {
             EXPECT_EQ(s(f->tnome->text()), "CLIENTE CINCO");
+            // the plan is written in his name: no other code may be handed to the sale now
+            EXPECT_FALSE(f->tcliente->isEnabled());
             EXPECT_EQ(localvalor("select count(*) from receber where cliente=5"), "3");
             EXPECT_EQ(roteiro.textos().size(), antes);
             continue;
