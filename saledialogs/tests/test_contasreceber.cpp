@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -441,6 +442,62 @@ TEST_F(Contas, MarkedTitlesArePaidAtTheirCorrectedValueAndAnotherStationsSettlem
                         QStringLiteral("Erro ao gravar baixa: o título 3 já foi baixado ou "
                                        "alterado por outra estação; nada foi gravado")),
               textos.end());
+}
+
+// The marks live on the server: one it refuses (a title it will not have marked or unmarked)
+// is told, and the list keeps showing the marks the server holds.
+TEST_F(Contas, AMarkTheServerRefusesIsToldAndTheListKeepsTheServersMarks)
+{
+    titulo(1, 10);
+    titulo(2, 10);
+    auto f = tela();
+    ASSERT_EQ(f->grade->rowCount(), 2);
+    ASSERT_TRUE(gravaservidor("create exception semmarca 'título em cobrança judicial'"));
+    ASSERT_TRUE(gravaservidor("create trigger semmarca for receber before update as begin "
+                              "if (new.codigo=2 and new.nossonumero is distinct from "
+                              "old.nossonumero) then exception semmarca; end"));
+    f->grade->setFocus();
+    f->grade->setCurrentCell(0, 0);
+    QTest::keyClick(f->grade, Qt::Key_Insert); // title 1: marked
+    ASSERT_TRUE(roteiro.textos().empty()) << s(roteiro.textos().back());
+    ASSERT_EQ(f->qtdeselecionada, 1);
+    const auto marcas = [&f] {
+        QString l;
+        for (int i = 0; i < f->grade->rowCount(); ++i)
+            l += celula(*f, i, "Registro") + ":" + celula(*f, i, "*") + " ";
+        return s(l.trimmed());
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> tecla;
+    };
+    const Caso casos[] = {
+        {"Insert on title 2",
+         [&f] {
+             f->grade->setCurrentCell(1, 0);
+             QTest::keyClick(f->grade, Qt::Key_Insert);
+         }},
+        {"F6, all", [&f] { QTest::keyClick(f.get(), Qt::Key_F6); }},
+        {"F7, none", [&f] { QTest::keyClick(f.get(), Qt::Key_F7); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const size_t antes = roteiro.textos().size();
+        c.tecla();
+        ASSERT_EQ(roteiro.textos().size(), antes + 1);
+        EXPECT_TRUE(roteiro.textos().back().startsWith(
+            "Erro ao pesquisar títulos, provavelmente o servidor está fora do ar: "))
+            << s(roteiro.textos().back());
+        EXPECT_TRUE(roteiro.textos().back().contains("título em cobrança judicial"))
+            << s(roteiro.textos().back());
+        EXPECT_EQ(servidorvalor("select list(codigo||':'||coalesce(nossonumero,''), ' ') from "
+                                "(select * from receber order by codigo)"),
+                  "1:ok 2:");
+        EXPECT_EQ(marcas(), "1:ok 2:");
+        EXPECT_EQ(f->qtdeselecionada, 1);
+        EXPECT_EQ(f->totalbaixar, Money::fromUnits(103));
+    }
 }
 
 TEST_F(Contas, JoiningThreeTitlesLeavesOneSummaryOfTheirCorrectedValues)
@@ -984,6 +1041,22 @@ TEST(ContasMysql, TheListAndASettlementOnAMySqlServer)
     EXPECT_EQ(f.vr_multa, Money::fromUnits(6));
     EXPECT_EQ(f.vr_juros, Money::fromUnits(3));
     EXPECT_EQ(f.totalreceber, Money::fromUnits(309));
+
+    // a mark the server refuses is told, and the list keeps the server's marks
+    ASSERT_TRUE(gravaservidor("create trigger recusamarca before update on receber for each row "
+                              "begin if not (new.nossonumero <=> old.nossonumero) then signal "
+                              "sqlstate '45000' set message_text='titulo em cobranca judicial'; "
+                              "end if; end"));
+    f.grade->setCurrentCell(0, 0);
+    QTest::keyClick(f.grade, Qt::Key_Insert);
+    EXPECT_TRUE(roteiro.textos().back().startsWith(
+        "Erro ao pesquisar títulos, provavelmente o servidor está fora do ar: "))
+        << s(roteiro.textos().back());
+    EXPECT_TRUE(roteiro.textos().back().contains("titulo em cobranca judicial"));
+    EXPECT_EQ(valor("select count(*) from receber where nossonumero='ok'"), "0");
+    EXPECT_EQ(f.qtdeselecionada, 0);
+    EXPECT_EQ(s(f.grade->item(0, 0)->text()), "");
+    ASSERT_TRUE(gravaservidor("drop trigger recusamarca"));
 
     f.grade->setCurrentCell(0, 0);
     QTest::keyClick(f.grade, Qt::Key_Insert);
