@@ -46,11 +46,19 @@ Json entradajson(const PostagemAceita &p)
     Json instrucoes = Json::array();
     for (const QString &i : p.instrucoes)
         instrucoes.push_back(texto(i));
-    return Json{{"id", p.id},
-                {"nvenda", p.nvenda},
-                {"operacao", texto(p.operacao)},
-                {"ncupom", texto(p.ncupom)},
-                {"instrucoes", instrucoes}};
+    Json j{{"id", p.id},
+           {"nvenda", p.nvenda},
+           {"operacao", texto(p.operacao)},
+           {"ncupom", texto(p.ncupom)},
+           {"instrucoes", instrucoes}};
+    if (p.completa) {
+        j["debcred"] = texto(p.debcred);
+        j["idpessoa"] = p.idpessoa;
+        j["codplataforma"] = p.codplataforma;
+        j["vrcompra"] = p.vrcompra.raw();
+        j["vrabatimento"] = p.vrabatimento.raw();
+    }
+    return j;
 }
 
 PostagemAceita entradadojson(const Json &j)
@@ -62,6 +70,14 @@ PostagemAceita entradadojson(const Json &j)
     p.ncupom = QString::fromStdString(j.at("ncupom").get<std::string>());
     for (const Json &i : j.at("instrucoes"))
         p.instrucoes << QString::fromStdString(i.get<std::string>());
+    p.completa = j.contains("debcred");
+    if (p.completa) {
+        p.debcred = QString::fromStdString(j.at("debcred").get<std::string>());
+        p.idpessoa = j.at("idpessoa").get<int>();
+        p.codplataforma = j.at("codplataforma").get<int>();
+        p.vrcompra = Money::fromRaw(j.at("vrcompra").get<int64_t>());
+        p.vrabatimento = Money::fromRaw(j.at("vrabatimento").get<int64_t>());
+    }
     return p;
 }
 
@@ -113,15 +129,36 @@ void gravadiario(const QString &arquivo, const std::map<int, PostagemAceita> &en
     gravalog("Erro ao gravar o diário de pendências aceitas " + arquivo + ": " + falha);
 }
 
-// Whether the queue's row is still the posting the journal noted.
-bool mesmapostagem(Dataset &linha, const PostagemAceita &p)
+} // namespace
+
+PostagemAceita PostagemAceita::daLinha(const Dataset &linha, const QStringList &instrucoes)
 {
-    return linha.fieldByName(QStringLiteral("nvenda")).asInteger() == p.nvenda &&
-           linha.fieldByName(QStringLiteral("operacao")).asString().toLower() == p.operacao &&
-           linha.fieldByName(QStringLiteral("ncupom")).asString() == p.ncupom;
+    const auto campo = [&linha](const char *nome) {
+        return linha.fieldByName(QLatin1String(nome));
+    };
+    PostagemAceita p;
+    p.id = campo("id").asInteger();
+    p.nvenda = campo("nvenda").asInteger();
+    p.operacao = campo("operacao").asString().toLower();
+    p.ncupom = campo("ncupom").asString();
+    p.instrucoes = instrucoes;
+    p.debcred = campo("debcred").asString().trimmed().toUpper();
+    p.idpessoa = campo("idpessoa").asInteger();
+    p.codplataforma = campo("codplataforma").asInteger();
+    p.vrcompra = campo("vrcompra").asMoney();
+    p.vrabatimento = campo("vrabatimento").asMoney();
+    return p;
 }
 
-} // namespace
+bool PostagemAceita::mesma(const Dataset &linha) const
+{
+    const PostagemAceita atual = daLinha(linha, {});
+    if (atual.nvenda != nvenda || atual.operacao != operacao || atual.ncupom != ncupom)
+        return false;
+    return !completa || (atual.debcred == debcred && atual.idpessoa == idpessoa &&
+                         atual.codplataforma == codplataforma && atual.vrcompra == vrcompra &&
+                         atual.vrabatimento == vrabatimento);
+}
 
 namespace diarioaceitas {
 
@@ -232,12 +269,13 @@ bool TmensagemThread::regravaaceitas(std::set<int> &restam)
         if (m_parar) return false;
         try {
             Dataset linha(m_conexao);
-            linha.open("select nvenda,operacao,ncupom from pendplat where id=" +
+            linha.open("select id,nvenda,operacao,ncupom,debcred,idpessoa,codplataforma,vrcompra,"
+                       "vrabatimento from pendplat where id=" +
                        QString::number(id));
             if (linha.isEmpty()) {
                 // its removal was written before the journal could forget it
                 diarioaceitas::esquece(m_diario, id);
-            } else if (!mesmapostagem(linha, postagem)) {
+            } else if (!postagem.mesma(linha)) {
                 // The id is another posting's now (a database put back from a copy): that one
                 // was never sent, and goes as any other.
                 gravalog("A pendência " + QString::number(id) +
@@ -351,8 +389,7 @@ void TmensagemThread::lancapendenciaszulpa()
                 }
                 // Noted before the removal is tried: a till that dies in between finds the
                 // posting in the journal when it starts, and does not send it again.
-                diarioaceitas::anota(
-                    m_diario, {id, campo("nvenda").asInteger(), operacao, ncupom, instrucoes});
+                diarioaceitas::anota(m_diario, PostagemAceita::daLinha(pendencias, instrucoes));
                 if (gravadiretothread(instrucoes)) diarioaceitas::esquece(m_diario, id);
             } else {
                 gravadiretothread("update pendplat set retorno=" + quoted(esquerda(mensagem, 200)) +

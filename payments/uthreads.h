@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.h"
 #include "platform/cipher/evcriptografa.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 
+class Dataset;
 class TConexao;
 
 // A posting the platform accepted whose removal from the queue is not written yet: the row it
@@ -22,13 +24,32 @@ struct PostagemAceita
     QString operacao;
     QString ncupom;
     QStringList instrucoes;
+    // The rest of what the row carried. A sale's cashback spent (DEBITO) and cashback earned
+    // (CREDITO) are two rows of the same sale and operation that differ only here, so a
+    // database put back from a copy, whose ids may name the other one, is told apart by them.
+    QString debcred;
+    int idpessoa = 0;
+    int codplataforma = 0;
+    Money vrcompra;
+    Money vrabatimento;
+    // False for an entry an earlier version of the till noted without them: it is compared on
+    // the sale, the operation and the coupon alone.
+    bool completa = true;
+
+    // The entry of the queue's row `linha` (its columns as "select *" reads them), with the
+    // statements that remove it.
+    static PostagemAceita daLinha(const Dataset &linha, const QStringList &instrucoes);
+    // Whether the queue's row `linha` is still the posting noted.
+    bool mesma(const Dataset &linha) const;
 };
 
 // The journal of those postings, a file beside the main database in the installation folder.
-// Every sender reads it before it sends anything, so a till that died between the platform's
-// answer and the removal does not send the posting again when it starts. The file is written
-// whole each time (the old entries or the new ones, never a part); while it cannot be written,
-// the process remembers its entries by itself.
+// Every sender reads it before it sends anything, so a till that died after the posting was
+// noted here and before its removal was written does not send it again when it starts. A till
+// that dies between the platform's answer and the note (a moment, with no statement of its
+// own) sends that posting again on the next pass. The file is written whole each time (the old
+// entries or the new ones, never a part); while it cannot be written, the process remembers its
+// entries by itself.
 namespace diarioaceitas {
 // The journal's local path, for this installation folder.
 QString arquivo();
