@@ -5,6 +5,7 @@
 #include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
+#include "core/mensagens.h"
 #include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sistema.h"
@@ -12,6 +13,7 @@
 #include "core/ugeral.h"
 #include "zulpa.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -25,6 +27,8 @@ namespace {
 // come one after another, and this outlives each of them.
 std::mutex travadiario;
 std::map<QString, std::map<int, PostagemAceita>> naomemoria;
+// The journals the operator was told cannot be read, until they are read again.
+std::set<QString> ilegiveisavisados;
 
 const QString semconfiguracao =
     QStringLiteral("não existe uma configuração de cashback ativa para essa empresa");
@@ -82,12 +86,17 @@ PostagemAceita entradadojson(const Json &j)
 }
 
 // The file's entries and those only the process holds; under travadiario.
-bool leiadiario(const QString &arquivo, std::map<int, PostagemAceita> &entradas)
+bool leiadiario(const QString &arquivo,
+                std::map<int, PostagemAceita> &entradas,
+                QString *falha = nullptr)
 {
     const auto guardadas = naomemoria.find(arquivo);
     entradas = guardadas == naomemoria.end() ? std::map<int, PostagemAceita>() : guardadas->second;
     QFile f(arquivo);
-    if (!f.exists()) return true;
+    if (!f.exists()) {
+        ilegiveisavisados.erase(arquivo);
+        return true;
+    }
     try {
         if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(texto(f.errorString()));
         const Json j = Json::parse(f.readAll().toStdString());
@@ -95,10 +104,12 @@ bool leiadiario(const QString &arquivo, std::map<int, PostagemAceita> &entradas)
             PostagemAceita p = entradadojson(e);
             entradas[p.id] = std::move(p);
         }
+        ilegiveisavisados.erase(arquivo);
         return true;
     } catch (const std::exception &e) {
-        gravalog("Erro ao ler o diário de pendências aceitas " + arquivo + ": " +
-                 QString::fromUtf8(e.what()));
+        const QString motivo = QString::fromUtf8(e.what());
+        gravalog("Erro ao ler o diário de pendências aceitas " + arquivo + ": " + motivo);
+        if (falha) *falha = motivo;
         return false;
     }
 }
@@ -167,10 +178,16 @@ QString arquivo()
     return caminho(QStringLiteral("c:\\duvela\\pendplataceitas.txt"));
 }
 
-bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas)
+bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas, QString *falha)
 {
     std::lock_guard trava(travadiario);
-    return leiadiario(arquivo, entradas);
+    return leiadiario(arquivo, entradas, falha);
+}
+
+bool primeiroavisoilegivel(const QString &arquivo)
+{
+    std::lock_guard trava(travadiario);
+    return ilegiveisavisados.insert(arquivo).second;
 }
 
 void anota(const QString &arquivo, const PostagemAceita &postagem)
@@ -264,7 +281,11 @@ bool TmensagemThread::gravadiretothread(const QStringList &instrucoes)
 bool TmensagemThread::regravaaceitas(std::set<int> &restam)
 {
     std::map<int, PostagemAceita> entradas;
-    if (!diarioaceitas::le(m_diario, entradas)) return false;
+    QString falha;
+    if (!diarioaceitas::le(m_diario, entradas, &falha)) {
+        avisadiarioilegivel(falha);
+        return false;
+    }
     for (const auto &[id, postagem] : entradas) {
         if (m_parar) return false;
         try {
@@ -293,6 +314,20 @@ bool TmensagemThread::regravaaceitas(std::set<int> &restam)
         }
     }
     return true;
+}
+
+void TmensagemThread::avisadiarioilegivel(const QString &falha) const
+{
+    // Once, not at every pass: the next passes stop as quietly as the error log says.
+    if (!diarioaceitas::primeiroavisoilegivel(m_diario)) return;
+    const QString texto =
+        "Erro ao ler o diário de pendências aceitas " + m_diario + ": " + falha +
+        "\rNenhum lançamento de cashback ou cupom será enviado ao zulpa até que ele possa ser "
+        "lido. Não apague o arquivo: chame o suporte.";
+    // The boxes are the screen's: the notice goes to its thread and waits for its turn there.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [texto] { erro(texto); }, Qt::QueuedConnection);
 }
 
 void TmensagemThread::lancapendenciaszulpa()

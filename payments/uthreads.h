@@ -54,8 +54,11 @@ namespace diarioaceitas {
 // The journal's local path, for this installation folder.
 QString arquivo();
 // Its entries by id; false (after a line in the error log) when the file is there but cannot be
-// read, in which case nothing may be sent.
-bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas);
+// read, in which case nothing may be sent; `falha`, when given, takes why.
+bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas, QString *falha = nullptr);
+// Whether the operator is still to be told that this journal cannot be read: true once, until
+// the journal has been read again.
+bool primeiroavisoilegivel(const QString &arquivo);
 void anota(const QString &arquivo, const PostagemAceita &postagem);
 void esquece(const QString &arquivo, int id);
 } // namespace diarioaceitas
@@ -103,6 +106,8 @@ private:
     // else is sent; false when the journal cannot be read. `restam` takes the ids whose writing
     // failed again: they are not sent meanwhile.
     bool regravaaceitas(std::set<int> &restam);
+    // Tells the operator, once, that the journal cannot be read and nothing is being sent.
+    void avisadiarioilegivel(const QString &falha) const;
 
     QString m_urlapizulpa;
     QString m_diario;

@@ -419,16 +419,37 @@ TEST(EnviadorZulpa, TheJournalOfAcceptedPostingsIsReadBeforeAnythingIsSent)
     EXPECT_TRUE(logerros(inst).contains("A pendência 3 anotada como aceita pela plataforma zulpa "
                                         "é outra na fila"));
 
-    QFile ilegivel(arquivo);
-    ASSERT_TRUE(ilegivel.open(QIODevice::WriteOnly));
-    ilegivel.write("{\"aceitas\":[{\"id\":4,");
-    ilegivel.close();
+    // Unreadable: nothing goes, and the operator is told once, not at every pass, until the
+    // journal has been read again.
+    MensageiroRoteiro roteiro;
+    const auto estraga = [&arquivo] {
+        QFile ilegivel(arquivo);
+        ASSERT_TRUE(ilegivel.open(QIODevice::WriteOnly));
+        ilegivel.write("{\"aceitas\":[{\"id\":4,");
+    };
+    estraga();
     pendencia("4,5,3,12,'cupom','C4',null,10,null,null,'SIM'");
+    envia();
     envia();
     EXPECT_EQ(p.postagens().size(), 1u);
     EXPECT_EQ(linhas("select id from pendplat"), QStringList({"4"}));
     EXPECT_TRUE(QFile::exists(arquivo));
     EXPECT_TRUE(logerros(inst).contains("Erro ao ler o diário de pendências aceitas"));
+    const QString aviso = "Erro ao ler o diário de pendências aceitas " + arquivo + ": ";
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith(aviso)) << s(roteiro.textos()[0]);
+    EXPECT_TRUE(roteiro.textos()[0].endsWith(
+        "\rNenhum lançamento de cashback ou cupom será enviado ao zulpa até que ele possa ser "
+        "lido. Não apague o arquivo: chame o suporte."))
+        << s(roteiro.textos()[0]);
+    EXPECT_EQ(roteiro.mensagens()[0].tipo, "ERRO");
+    ASSERT_TRUE(QFile::remove(arquivo));
+    envia();
+    EXPECT_EQ(p.postagens().size(), 2u);
+    estraga();
+    envia();
+    ASSERT_EQ(roteiro.textos().size(), 2u);
+    EXPECT_TRUE(roteiro.textos()[1].startsWith(aviso));
 }
 
 // A sale's cashback spent and cashback earned are two rows of the same sale and operation. In
