@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <limits>
 #include <mutex>
 
 using Json = nlohmann::ordered_json;
@@ -38,11 +39,14 @@ std::string texto(const QString &t)
     return t.toStdString();
 }
 
-// The platform's id of the posting, as the sale header keeps it: an integer or nothing.
+// The platform's id of the posting, as the sale header keeps it: a whole number its INTEGER
+// column holds, or nothing. It goes into the statement as it came, so nothing else may.
 bool idvalido(const QString &id)
 {
-    static const QRegularExpression inteiro(QStringLiteral("^-?[0-9]{1,9}$"));
-    return inteiro.match(id).hasMatch();
+    static const QRegularExpression inteiro(QStringLiteral("^-?[0-9]{1,10}$"));
+    if (!inteiro.match(id).hasMatch()) return false;
+    const qlonglong n = id.toLongLong();
+    return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
 }
 
 Json entradajson(const PostagemAceita &p)

@@ -242,6 +242,29 @@ TEST(EnviadorZulpa, RefusalsStayQueuedWithTheirMessageAndOddRepliesAreHandledSaf
     EXPECT_EQ(p.postagens().size(), 7u + 5u);
 }
 
+// The platform's id goes onto the sale when its INTEGER column holds it, however many digits
+// it has; anything else leaves the sale alone, the posting gone all the same.
+TEST(EnviadorZulpa, ThePlatformsIdIsNotedOnTheSaleWhenItsColumnHoldsIt)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    instala(inst, p);
+    const std::pair<const char *, const char *> ids[] = {
+        {"30", "2147483647"}, {"31", "2147483648"}, {"32", "12.5"}, {"33", "-2147483648"}};
+    for (const auto &[nvenda, id] : ids) {
+        venda(QString::fromLatin1(nvenda).toInt());
+        pendencia(QStringLiteral("null,5,3,%1,'cupom','C',null,10,null,null,'SIM'").arg(nvenda));
+        p.respostas[nvenda] = {
+            200, std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"id":)") + id + "}}"};
+    }
+    envia();
+    EXPECT_EQ(valor("select count(*) from pendplat"), "0");
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList({"30|C|2147483647", "31|antes|0", "32|antes|0", "33|C|-2147483648"}));
+}
+
 TEST(EnviadorZulpa, AnAcceptedPostingWhoseRemovalFailsIsNeverSentAgain)
 {
     InstalacaoTeste inst({.criaGeral = false});
