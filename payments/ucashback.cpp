@@ -445,9 +445,12 @@ void Tfcashback::bpesquisaClick()
             erro(semplataforma);
             return;
         }
+        // The offer to sign the store up answers the cashback search only; a coupon's search
+        // shows the platform's words as any other refusal.
         const auto falhou = [this](const RetornoPlataforma &r, const QString &retorno) {
             const QString m = r.mensagem.toLower();
-            if (m.contains(QStringLiteral("empresa não cadastrada"))) {
+            if (tescolha == QLatin1String("cashback") &&
+                m.contains(QStringLiteral("empresa não cadastrada"))) {
                 abrecadastroempresa();
             } else if (m.contains(QStringLiteral("não encontrei registro"))) {
                 erro(QStringLiteral("Esse telefone não está cadastrado no zulpa, insira o nome e "

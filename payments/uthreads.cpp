@@ -5,6 +5,7 @@
 #include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
+#include "core/mensagens.h"
 #include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sistema.h"
@@ -12,9 +13,11 @@
 #include "core/ugeral.h"
 #include "zulpa.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <limits>
 #include <mutex>
 
 using Json = nlohmann::ordered_json;
@@ -25,6 +28,8 @@ namespace {
 // come one after another, and this outlives each of them.
 std::mutex travadiario;
 std::map<QString, std::map<int, PostagemAceita>> naomemoria;
+// The journals the operator was told cannot be read, until they are read again.
+std::set<QString> ilegiveisavisados;
 
 const QString semconfiguracao =
     QStringLiteral("não existe uma configuração de cashback ativa para essa empresa");
@@ -34,11 +39,14 @@ std::string texto(const QString &t)
     return t.toStdString();
 }
 
-// The platform's id of the posting, as the sale header keeps it: an integer or nothing.
+// The platform's id of the posting, as the sale header keeps it: a whole number its INTEGER
+// column holds, or nothing. It goes into the statement as it came, so nothing else may.
 bool idvalido(const QString &id)
 {
-    static const QRegularExpression inteiro(QStringLiteral("^-?[0-9]{1,9}$"));
-    return inteiro.match(id).hasMatch();
+    static const QRegularExpression inteiro(QStringLiteral("^-?[0-9]{1,10}$"));
+    if (!inteiro.match(id).hasMatch()) return false;
+    const qlonglong n = id.toLongLong();
+    return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
 }
 
 Json entradajson(const PostagemAceita &p)
@@ -46,11 +54,19 @@ Json entradajson(const PostagemAceita &p)
     Json instrucoes = Json::array();
     for (const QString &i : p.instrucoes)
         instrucoes.push_back(texto(i));
-    return Json{{"id", p.id},
-                {"nvenda", p.nvenda},
-                {"operacao", texto(p.operacao)},
-                {"ncupom", texto(p.ncupom)},
-                {"instrucoes", instrucoes}};
+    Json j{{"id", p.id},
+           {"nvenda", p.nvenda},
+           {"operacao", texto(p.operacao)},
+           {"ncupom", texto(p.ncupom)},
+           {"instrucoes", instrucoes}};
+    if (p.completa) {
+        j["debcred"] = texto(p.debcred);
+        j["idpessoa"] = p.idpessoa;
+        j["codplataforma"] = p.codplataforma;
+        j["vrcompra"] = p.vrcompra.raw();
+        j["vrabatimento"] = p.vrabatimento.raw();
+    }
+    return j;
 }
 
 PostagemAceita entradadojson(const Json &j)
@@ -62,16 +78,29 @@ PostagemAceita entradadojson(const Json &j)
     p.ncupom = QString::fromStdString(j.at("ncupom").get<std::string>());
     for (const Json &i : j.at("instrucoes"))
         p.instrucoes << QString::fromStdString(i.get<std::string>());
+    p.completa = j.contains("debcred");
+    if (p.completa) {
+        p.debcred = QString::fromStdString(j.at("debcred").get<std::string>());
+        p.idpessoa = j.at("idpessoa").get<int>();
+        p.codplataforma = j.at("codplataforma").get<int>();
+        p.vrcompra = Money::fromRaw(j.at("vrcompra").get<int64_t>());
+        p.vrabatimento = Money::fromRaw(j.at("vrabatimento").get<int64_t>());
+    }
     return p;
 }
 
 // The file's entries and those only the process holds; under travadiario.
-bool leiadiario(const QString &arquivo, std::map<int, PostagemAceita> &entradas)
+bool leiadiario(const QString &arquivo,
+                std::map<int, PostagemAceita> &entradas,
+                QString *falha = nullptr)
 {
     const auto guardadas = naomemoria.find(arquivo);
     entradas = guardadas == naomemoria.end() ? std::map<int, PostagemAceita>() : guardadas->second;
     QFile f(arquivo);
-    if (!f.exists()) return true;
+    if (!f.exists()) {
+        ilegiveisavisados.erase(arquivo);
+        return true;
+    }
     try {
         if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(texto(f.errorString()));
         const Json j = Json::parse(f.readAll().toStdString());
@@ -79,10 +108,12 @@ bool leiadiario(const QString &arquivo, std::map<int, PostagemAceita> &entradas)
             PostagemAceita p = entradadojson(e);
             entradas[p.id] = std::move(p);
         }
+        ilegiveisavisados.erase(arquivo);
         return true;
     } catch (const std::exception &e) {
-        gravalog("Erro ao ler o diário de pendências aceitas " + arquivo + ": " +
-                 QString::fromUtf8(e.what()));
+        const QString motivo = QString::fromUtf8(e.what());
+        gravalog("Erro ao ler o diário de pendências aceitas " + arquivo + ": " + motivo);
+        if (falha) *falha = motivo;
         return false;
     }
 }
@@ -113,15 +144,36 @@ void gravadiario(const QString &arquivo, const std::map<int, PostagemAceita> &en
     gravalog("Erro ao gravar o diário de pendências aceitas " + arquivo + ": " + falha);
 }
 
-// Whether the queue's row is still the posting the journal noted.
-bool mesmapostagem(Dataset &linha, const PostagemAceita &p)
+} // namespace
+
+PostagemAceita PostagemAceita::daLinha(const Dataset &linha, const QStringList &instrucoes)
 {
-    return linha.fieldByName(QStringLiteral("nvenda")).asInteger() == p.nvenda &&
-           linha.fieldByName(QStringLiteral("operacao")).asString().toLower() == p.operacao &&
-           linha.fieldByName(QStringLiteral("ncupom")).asString() == p.ncupom;
+    const auto campo = [&linha](const char *nome) {
+        return linha.fieldByName(QLatin1String(nome));
+    };
+    PostagemAceita p;
+    p.id = campo("id").asInteger();
+    p.nvenda = campo("nvenda").asInteger();
+    p.operacao = campo("operacao").asString().toLower();
+    p.ncupom = campo("ncupom").asString();
+    p.instrucoes = instrucoes;
+    p.debcred = campo("debcred").asString().trimmed().toUpper();
+    p.idpessoa = campo("idpessoa").asInteger();
+    p.codplataforma = campo("codplataforma").asInteger();
+    p.vrcompra = campo("vrcompra").asMoney();
+    p.vrabatimento = campo("vrabatimento").asMoney();
+    return p;
 }
 
-} // namespace
+bool PostagemAceita::mesma(const Dataset &linha) const
+{
+    const PostagemAceita atual = daLinha(linha, {});
+    if (atual.nvenda != nvenda || atual.operacao != operacao || atual.ncupom != ncupom)
+        return false;
+    return !completa || (atual.debcred == debcred && atual.idpessoa == idpessoa &&
+                         atual.codplataforma == codplataforma && atual.vrcompra == vrcompra &&
+                         atual.vrabatimento == vrabatimento);
+}
 
 namespace diarioaceitas {
 
@@ -130,10 +182,16 @@ QString arquivo()
     return caminho(QStringLiteral("c:\\duvela\\pendplataceitas.txt"));
 }
 
-bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas)
+bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas, QString *falha)
 {
     std::lock_guard trava(travadiario);
-    return leiadiario(arquivo, entradas);
+    return leiadiario(arquivo, entradas, falha);
+}
+
+bool primeiroavisoilegivel(const QString &arquivo)
+{
+    std::lock_guard trava(travadiario);
+    return ilegiveisavisados.insert(arquivo).second;
 }
 
 void anota(const QString &arquivo, const PostagemAceita &postagem)
@@ -227,17 +285,22 @@ bool TmensagemThread::gravadiretothread(const QStringList &instrucoes)
 bool TmensagemThread::regravaaceitas(std::set<int> &restam)
 {
     std::map<int, PostagemAceita> entradas;
-    if (!diarioaceitas::le(m_diario, entradas)) return false;
+    QString falha;
+    if (!diarioaceitas::le(m_diario, entradas, &falha)) {
+        avisadiarioilegivel(falha);
+        return false;
+    }
     for (const auto &[id, postagem] : entradas) {
         if (m_parar) return false;
         try {
             Dataset linha(m_conexao);
-            linha.open("select nvenda,operacao,ncupom from pendplat where id=" +
+            linha.open("select id,nvenda,operacao,ncupom,debcred,idpessoa,codplataforma,vrcompra,"
+                       "vrabatimento from pendplat where id=" +
                        QString::number(id));
             if (linha.isEmpty()) {
                 // its removal was written before the journal could forget it
                 diarioaceitas::esquece(m_diario, id);
-            } else if (!mesmapostagem(linha, postagem)) {
+            } else if (!postagem.mesma(linha)) {
                 // The id is another posting's now (a database put back from a copy): that one
                 // was never sent, and goes as any other.
                 gravalog("A pendência " + QString::number(id) +
@@ -255,6 +318,20 @@ bool TmensagemThread::regravaaceitas(std::set<int> &restam)
         }
     }
     return true;
+}
+
+void TmensagemThread::avisadiarioilegivel(const QString &falha) const
+{
+    // Once, not at every pass: the next passes stop as quietly as the error log says.
+    if (!diarioaceitas::primeiroavisoilegivel(m_diario)) return;
+    const QString texto =
+        "Erro ao ler o diário de pendências aceitas " + m_diario + ": " + falha +
+        "\rNenhum lançamento de cashback ou cupom será enviado ao zulpa até que ele possa ser "
+        "lido. Não apague o arquivo: chame o suporte.";
+    // The boxes are the screen's: the notice goes to its thread and waits for its turn there.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [texto] { erro(texto); }, Qt::QueuedConnection);
 }
 
 void TmensagemThread::lancapendenciaszulpa()
@@ -351,8 +428,7 @@ void TmensagemThread::lancapendenciaszulpa()
                 }
                 // Noted before the removal is tried: a till that dies in between finds the
                 // posting in the journal when it starts, and does not send it again.
-                diarioaceitas::anota(
-                    m_diario, {id, campo("nvenda").asInteger(), operacao, ncupom, instrucoes});
+                diarioaceitas::anota(m_diario, PostagemAceita::daLinha(pendencias, instrucoes));
                 if (gravadiretothread(instrucoes)) diarioaceitas::esquece(m_diario, id);
             } else {
                 gravadiretothread("update pendplat set retorno=" + quoted(esquerda(mensagem, 200)) +

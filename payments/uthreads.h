@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money.h"
 #include "platform/cipher/evcriptografa.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 
+class Dataset;
 class TConexao;
 
 // A posting the platform accepted whose removal from the queue is not written yet: the row it
@@ -22,19 +24,41 @@ struct PostagemAceita
     QString operacao;
     QString ncupom;
     QStringList instrucoes;
+    // The rest of what the row carried. A sale's cashback spent (DEBITO) and cashback earned
+    // (CREDITO) are two rows of the same sale and operation that differ only here, so a
+    // database put back from a copy, whose ids may name the other one, is told apart by them.
+    QString debcred;
+    int idpessoa = 0;
+    int codplataforma = 0;
+    Money vrcompra;
+    Money vrabatimento;
+    // False for an entry an earlier version of the till noted without them: it is compared on
+    // the sale, the operation and the coupon alone.
+    bool completa = true;
+
+    // The entry of the queue's row `linha` (its columns as "select *" reads them), with the
+    // statements that remove it.
+    static PostagemAceita daLinha(const Dataset &linha, const QStringList &instrucoes);
+    // Whether the queue's row `linha` is still the posting noted.
+    bool mesma(const Dataset &linha) const;
 };
 
 // The journal of those postings, a file beside the main database in the installation folder.
-// Every sender reads it before it sends anything, so a till that died between the platform's
-// answer and the removal does not send the posting again when it starts. The file is written
-// whole each time (the old entries or the new ones, never a part); while it cannot be written,
-// the process remembers its entries by itself.
+// Every sender reads it before it sends anything, so a till that died after the posting was
+// noted here and before its removal was written does not send it again when it starts. A till
+// that dies between the platform's answer and the note (a moment, with no statement of its
+// own) sends that posting again on the next pass. The file is written whole each time (the old
+// entries or the new ones, never a part); while it cannot be written, the process remembers its
+// entries by itself.
 namespace diarioaceitas {
 // The journal's local path, for this installation folder.
 QString arquivo();
 // Its entries by id; false (after a line in the error log) when the file is there but cannot be
-// read, in which case nothing may be sent.
-bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas);
+// read, in which case nothing may be sent; `falha`, when given, takes why.
+bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas, QString *falha = nullptr);
+// Whether the operator is still to be told that this journal cannot be read: true once, until
+// the journal has been read again.
+bool primeiroavisoilegivel(const QString &arquivo);
 void anota(const QString &arquivo, const PostagemAceita &postagem);
 void esquece(const QString &arquivo, int id);
 } // namespace diarioaceitas
@@ -82,6 +106,8 @@ private:
     // else is sent; false when the journal cannot be read. `restam` takes the ids whose writing
     // failed again: they are not sent meanwhile.
     bool regravaaceitas(std::set<int> &restam);
+    // Tells the operator, once, that the journal cannot be read and nothing is being sent.
+    void avisadiarioilegivel(const QString &falha) const;
 
     QString m_urlapizulpa;
     QString m_diario;

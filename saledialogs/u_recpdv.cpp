@@ -115,6 +115,9 @@ void Tfrecpdv::FormShow()
         if (!tcliente->isZero()) tclienteExit();
     }
     if (!tcliente->isZero()) jagravou = gerasql();
+    // Once the plan is written in a customer's name the code stays: another one typed after
+    // it would go back to the sale while the titles keep the first.
+    if (jagravou) tcliente->setEnabled(false);
     bconfirma->setFocus();
 }
 
@@ -144,6 +147,7 @@ void Tfrecpdv::tclienteExit()
     auto focacodigo = [this] {
         if (tcliente->isEnabled()) tcliente->setFocus();
     };
+    m_aceito = Money();
     if (tcliente->isZero()) {
         aviso(QStringLiteral("Favor identificar o cliente"));
         tcliente->setEnabled(true);
@@ -177,6 +181,7 @@ void Tfrecpdv::tclienteExit()
         return;
     }
     mostra(c, QStringLiteral(" nr. "));
+    m_aceito = tcliente->value();
 }
 
 bool Tfrecpdv::gerasql()
@@ -320,17 +325,21 @@ bool Tfrecpdv::fecha()
         if (tcliente->isEnabled()) tcliente->setFocus();
         return false;
     }
-    return true;
+    // A code typed and closed on at once (F5 or F6 in the field itself) has not been through
+    // the field's check yet: it goes through it here, before the plan is written for it, and
+    // one refused keeps the dialog open with the check's own message.
+    if (tcliente->value() != m_aceito) tclienteExit();
+    return !tcliente->isZero() && tcliente->value() == m_aceito;
 }
 
 void Tfrecpdv::bconfirmaClick()
 {
-    if (fecha()) done(QDialog::Accepted);
+    done(QDialog::Accepted);
 }
 
 void Tfrecpdv::bsaiClick()
 {
-    if (fecha()) done(QDialog::Rejected);
+    done(QDialog::Rejected);
 }
 
 void Tfrecpdv::reject()
@@ -340,13 +349,13 @@ void Tfrecpdv::reject()
 
 void Tfrecpdv::done(int resultado)
 {
-    if (tcliente->isZero()) return;
     // a dialog closed before it ever showed has its grid loaded and its customer checked now
     if (!m_mostrado) {
         m_mostrado = true;
         FormShow();
-        if (tcliente->isZero()) return;
     }
+    // every way out: a customer named, and checked before anything is written for it
+    if (!fecha()) return;
     // the plan goes in once: at show time when the customer was known, else now
     if (!jagravou) jagravou = gerasql();
     if (imprimerecibocontas && jagravou) imprimecomprovante();

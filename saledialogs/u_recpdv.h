@@ -70,6 +70,8 @@ private:
     void carrega();
     bool fecha();
     bool m_verificando = false;
+    // The code the customer check last accepted (zero: none).
+    Money m_aceito;
     bool m_mostrado = false;
 };
 

@@ -359,19 +359,30 @@ void Tfbaixarecpdv::seleciona()
     const int linha = std::max(0, grade->currentRow());
     sqlreceber.moveTo(linha);
     const bool estava = marcado(sqlreceber);
-    gravaservidor(
-        "update receber set nossonumero=" + quoted(estava ? QString() : QStringLiteral("ok")) +
-        " where codigo=" + QString::number(sqlreceber.fieldByName("codigo").asInteger()));
+    if (!gravamarca(
+            "update receber set nossonumero=" + quoted(estava ? QString() : QStringLiteral("ok")) +
+            " where codigo=" + QString::number(sqlreceber.fieldByName("codigo").asInteger())))
+        return;
     pesquisa();
     mostragrade(linha);
 }
 
 void Tfbaixarecpdv::selecionatudo(bool marca)
 {
-    gravaservidor(
-        "update receber set nossonumero=" + quoted(marca ? QStringLiteral("ok") : QString()) +
-        " where situacao=" + quoted(emaberto) + " and cliente=" + tcliente->valorSql());
+    if (!gravamarca(
+            "update receber set nossonumero=" + quoted(marca ? QStringLiteral("ok") : QString()) +
+            " where situacao=" + quoted(emaberto) + " and cliente=" + tcliente->valorSql()))
+        return;
     pesquisa();
+}
+
+bool Tfbaixarecpdv::gravamarca(const QString &sql)
+{
+    if (gravaservidor(sql)) return true;
+    // The marks are the server's: one it refused is told, and the list stays as the server
+    // last gave it, with the marks it holds.
+    aviso(foradoar + ultimafalhagravacao());
+    return false;
 }
 
 // ---- fine and interest ----

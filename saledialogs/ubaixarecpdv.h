@@ -80,6 +80,8 @@ protected:
 private:
     void mostragrade(int linha);
     bool temcliente(const QString &aviso);
+    // A change of marks on the server; one refused is told and gives false.
+    bool gravamarca(const QString &sql);
     QString serial() const;
 };
 

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -179,6 +180,47 @@ TEST(Cashback, APercentageCouponLeavesThePercentageAsTheDiscount)
     EXPECT_EQ(p.tokens.front(), "tok-zulpa");
     EXPECT_EQ(esperas(p.roteiro),
               QStringList({"Pesquisando cupom...", "Lançando cupom de desconto do cliente"}));
+}
+
+// A store the platform does not know: the cashback search offers to sign it up, a coupon's
+// search shows the platform's own words and clears what the form showed, as any refusal.
+TEST(Cashback, OnlyTheCashbackSearchOffersToSignUpAStoreThePlatformDoesNotKnow)
+{
+    const std::string recusa =
+        R"({"codmensagem":3,"mensagem":"Empresa não cadastrada","detalhe":{}})";
+    struct Caso
+    {
+        const char *operacao;
+        const char *rota;
+        QString mensagem;
+    };
+    for (const Caso &c :
+         {Caso{"cashback", "pessoas/GET",
+               QStringLiteral("Sua empresa não está cadastrada no Zulpa! Deseja cadastrá-la e "
+                              "aumentar suas vendas?")},
+          Caso{"cupom", "ativacupom", QStringLiteral("Empresa não cadastrada")}}) {
+        SCOPED_TRACE(c.operacao);
+        Plataforma p;
+        p.respostas[c.rota] = recusa;
+        auto f = p.forma();
+        f->tidpessoa = 55;
+        f->toperacao = QString::fromLatin1(c.operacao);
+        // the mode as the form's own timer takes it, once
+        f->FormShow();
+        if (f->toperacao == QLatin1String("CASHBACK")) {
+            p.roteiro.responde(false);
+            QTRY_VERIFY_WITH_TIMEOUT(!p.roteiro.textos().empty(), comfolga(10000));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(f->tescolha == QLatin1String("cupom"), comfolga(10000));
+            f->ncupom->setText(QStringLiteral("CUPOM10"));
+            f->bpesquisaClick();
+        }
+        EXPECT_EQ(p.corpos.count(c.rota), 1u);
+        EXPECT_EQ(textos(p.roteiro), QStringList{c.mensagem});
+        EXPECT_EQ(p.roteiro.respostasPendentes(), 0);
+        EXPECT_TRUE(f->tnome->text().isEmpty());
+        EXPECT_TRUE(f->tobservacoes->toPlainText().isEmpty());
+    }
 }
 
 TEST(Cashback, AValueOneCentavoAboveTheBalanceIsRefused)

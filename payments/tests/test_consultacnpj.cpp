@@ -94,6 +94,7 @@ TEST(ConsultaCnpj, FillsTheEditsFromOneOfTheThreeEndpointsCutToTheirWidths)
                                      srv.url("/cnpj") + "\r\nurlcnpj2=" + srv.url("/cnpj") +
                                      "\r\nurlcnpj3=" + srv.url("/cnpj") + "\r\n");
     criageral();
+    delete dmintegracao; // it reads the addresses when it is made: an earlier test's are gone
     ASSERT_TRUE(gravabanco("insert into cidades(codigo,cidade,uf,codcidade) "
                            "values(1,'BRASILIA','DF','5300108')"));
 
@@ -158,6 +159,7 @@ TEST(ConsultaCnpj, AReplyWithoutNameAndStateOrAFailedCallChangesNothing)
         ini += QStringLiteral("urlcnpj%1=%2\r\n").arg(i).arg(srv.url("/c"));
     inst.escreve("servicos.ini", ini);
     criageral();
+    delete dmintegracao; // it reads the addresses when it is made: an earlier test's are gone
     // every endpoint but the first answers 404: a failed call too
     MensageiroRoteiro roteiro;
     Formulario f;

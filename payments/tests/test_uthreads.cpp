@@ -9,6 +9,7 @@
 #include "platform/cipher/evcriptografa.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/prazoteste.h"
+#include "testsupport/roteiro.h"
 #include "testsupport/servidorhttp.h"
 #include "uthreads.h"
 
@@ -241,6 +242,29 @@ TEST(EnviadorZulpa, RefusalsStayQueuedWithTheirMessageAndOddRepliesAreHandledSaf
     EXPECT_EQ(p.postagens().size(), 7u + 5u);
 }
 
+// The platform's id goes onto the sale when its INTEGER column holds it, however many digits
+// it has; anything else leaves the sale alone, the posting gone all the same.
+TEST(EnviadorZulpa, ThePlatformsIdIsNotedOnTheSaleWhenItsColumnHoldsIt)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    Plataforma p;
+    instala(inst, p);
+    const std::pair<const char *, const char *> ids[] = {
+        {"30", "2147483647"}, {"31", "2147483648"}, {"32", "12.5"}, {"33", "-2147483648"}};
+    for (const auto &[nvenda, id] : ids) {
+        venda(QString::fromLatin1(nvenda).toInt());
+        pendencia(QStringLiteral("null,5,3,%1,'cupom','C',null,10,null,null,'SIM'").arg(nvenda));
+        p.respostas[nvenda] = {
+            200, std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"id":)") + id + "}}"};
+    }
+    envia();
+    EXPECT_EQ(valor("select count(*) from pendplat"), "0");
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList({"30|C|2147483647", "31|antes|0", "32|antes|0", "33|C|-2147483648"}));
+}
+
 TEST(EnviadorZulpa, AnAcceptedPostingWhoseRemovalFailsIsNeverSentAgain)
 {
     InstalacaoTeste inst({.criaGeral = false});
@@ -385,15 +409,21 @@ TEST(EnviadorZulpa, TheJournalOfAcceptedPostingsIsReadBeforeAnythingIsSent)
     const QString arquivo = diarioaceitas::arquivo();
     EXPECT_EQ(QFileInfo(arquivo).absoluteFilePath(),
               QFileInfo(inst.arquivo("pendplataceitas.txt")).absoluteFilePath());
+    // noted as the sender notes a coupon of customer 5 bought for 10
     const auto aceita = [](int id, int nvenda, const QString &cupom, const QString &idzulpa) {
         const QString n = QString::number(nvenda);
-        return PostagemAceita{id,
-                              nvenda,
-                              QStringLiteral("cupom"),
-                              cupom,
-                              {"delete from pendplat where id=" + QString::number(id),
-                               "update fec_saidas set ncupomdesconto=" + quoted(cupom) +
-                                   ",nvendazulpa=" + idzulpa + " where numero=" + n}};
+        PostagemAceita p;
+        p.id = id;
+        p.nvenda = nvenda;
+        p.operacao = QStringLiteral("cupom");
+        p.ncupom = cupom;
+        p.instrucoes = {"delete from pendplat where id=" + QString::number(id),
+                        "update fec_saidas set ncupomdesconto=" + quoted(cupom) +
+                            ",nvendazulpa=" + idzulpa + " where numero=" + n};
+        p.idpessoa = 5;
+        p.codplataforma = 3;
+        p.vrcompra = Money(10);
+        return p;
     };
     diarioaceitas::anota(arquivo, aceita(1, 10, QStringLiteral("C1"), QStringLiteral("55")));
     diarioaceitas::anota(arquivo, aceita(2, 12, QStringLiteral("C2"), QStringLiteral("56")));
@@ -412,14 +442,104 @@ TEST(EnviadorZulpa, TheJournalOfAcceptedPostingsIsReadBeforeAnythingIsSent)
     EXPECT_TRUE(logerros(inst).contains("A pendência 3 anotada como aceita pela plataforma zulpa "
                                         "é outra na fila"));
 
-    QFile ilegivel(arquivo);
-    ASSERT_TRUE(ilegivel.open(QIODevice::WriteOnly));
-    ilegivel.write("{\"aceitas\":[{\"id\":4,");
-    ilegivel.close();
+    // Unreadable: nothing goes, and the operator is told once, not at every pass, until the
+    // journal has been read again.
+    MensageiroRoteiro roteiro;
+    const auto estraga = [&arquivo] {
+        QFile ilegivel(arquivo);
+        ASSERT_TRUE(ilegivel.open(QIODevice::WriteOnly));
+        ilegivel.write("{\"aceitas\":[{\"id\":4,");
+    };
+    estraga();
     pendencia("4,5,3,12,'cupom','C4',null,10,null,null,'SIM'");
+    envia();
     envia();
     EXPECT_EQ(p.postagens().size(), 1u);
     EXPECT_EQ(linhas("select id from pendplat"), QStringList({"4"}));
     EXPECT_TRUE(QFile::exists(arquivo));
     EXPECT_TRUE(logerros(inst).contains("Erro ao ler o diário de pendências aceitas"));
+    const QString aviso = "Erro ao ler o diário de pendências aceitas " + arquivo + ": ";
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith(aviso)) << s(roteiro.textos()[0]);
+    EXPECT_TRUE(roteiro.textos()[0].endsWith(
+        "\rNenhum lançamento de cashback ou cupom será enviado ao zulpa até que ele possa ser "
+        "lido. Não apague o arquivo: chame o suporte."))
+        << s(roteiro.textos()[0]);
+    EXPECT_EQ(roteiro.mensagens()[0].tipo, "ERRO");
+    ASSERT_TRUE(QFile::remove(arquivo));
+    envia();
+    EXPECT_EQ(p.postagens().size(), 2u);
+    estraga();
+    envia();
+    ASSERT_EQ(roteiro.textos().size(), 2u);
+    EXPECT_TRUE(roteiro.textos()[1].startsWith(aviso));
+}
+
+// A sale's cashback spent and cashback earned are two rows of the same sale and operation. In
+// a database put back from a copy the id the journal noted for the one accepted may name the
+// other: that one is sent, not taken for accepted. An entry of a journal noted before the
+// journal kept the whole row still finishes its removal.
+TEST(EnviadorZulpa, AfterARestoreTheJournalTellsASalesCashbackSpentFromItsCashbackEarned)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    MensageiroRoteiro roteiro;
+    Plataforma p;
+    instala(inst, p);
+    for (int n : {10, 11})
+        venda(n);
+    // the copy queued the sale's earning first: id 1 is the CREDITO now
+    pendencia("1,5,3,10,'cashback',null,'CREDITO',100,0,null,'SIM'");
+    pendencia("2,5,3,10,'cashback',null,'DEBITO',100,12.3,null,'SIM'");
+    pendencia("3,5,3,11,'cupom','C1',null,10,null,null,'SIM'");
+    const QString arquivo = diarioaceitas::arquivo();
+    PostagemAceita debito;
+    debito.id = 1;
+    debito.nvenda = 10;
+    debito.operacao = QStringLiteral("cashback");
+    debito.instrucoes = {QStringLiteral("delete from pendplat where id=1"),
+                         QStringLiteral("update fec_saidas set ncupomdesconto='',nvendazulpa=66 "
+                                        "where numero=10")};
+    debito.debcred = QStringLiteral("DEBITO");
+    debito.idpessoa = 5;
+    debito.codplataforma = 3;
+    debito.vrcompra = Money(100);
+    debito.vrabatimento = Money::fromText(QStringLiteral("12.3"));
+    diarioaceitas::anota(arquivo, debito);
+    // and the coupon as an earlier till noted it
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Json diario = Json::parse(f.readAll().toStdString());
+    f.close();
+    ASSERT_TRUE(diario["aceitas"][0].contains("debcred"));
+    diario["aceitas"].push_back(
+        {{"id", 3},
+         {"nvenda", 11},
+         {"operacao", "cupom"},
+         {"ncupom", "C1"},
+         {"instrucoes",
+          Json::array({"delete from pendplat where id=3",
+                       "update fec_saidas set ncupomdesconto='C1',nvendazulpa=67 where "
+                       "numero=11"})}});
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray::fromStdString(diario.dump()));
+    f.close();
+
+    envia();
+    std::vector<std::string> enviadas;
+    for (const auto &r : p.postagens()) {
+        const Json corpo = Json::parse(r.corpo);
+        enviadas.push_back(corpo.value("nvenda", std::string()) + ":" +
+                           corpo.value("debcred", std::string()));
+    }
+    // the debit accepted before the copy is a row the journal never named: it goes again
+    EXPECT_EQ(enviadas, (std::vector<std::string>{"10:CREDITO", "10:DEBITO"}));
+    EXPECT_EQ(linhas("select id from pendplat"), QStringList());
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList({"10||77", "11|C1|67"}));
+    EXPECT_TRUE(logerros(inst).contains("A pendência 1 anotada como aceita pela plataforma zulpa "
+                                        "é outra na fila"));
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_TRUE(roteiro.textos().empty());
 }

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -443,6 +444,62 @@ TEST_F(Contas, MarkedTitlesArePaidAtTheirCorrectedValueAndAnotherStationsSettlem
               textos.end());
 }
 
+// The marks live on the server: one it refuses (a title it will not have marked or unmarked)
+// is told, and the list keeps showing the marks the server holds.
+TEST_F(Contas, AMarkTheServerRefusesIsToldAndTheListKeepsTheServersMarks)
+{
+    titulo(1, 10);
+    titulo(2, 10);
+    auto f = tela();
+    ASSERT_EQ(f->grade->rowCount(), 2);
+    ASSERT_TRUE(gravaservidor("create exception semmarca 'título em cobrança judicial'"));
+    ASSERT_TRUE(gravaservidor("create trigger semmarca for receber before update as begin "
+                              "if (new.codigo=2 and new.nossonumero is distinct from "
+                              "old.nossonumero) then exception semmarca; end"));
+    f->grade->setFocus();
+    f->grade->setCurrentCell(0, 0);
+    QTest::keyClick(f->grade, Qt::Key_Insert); // title 1: marked
+    ASSERT_TRUE(roteiro.textos().empty()) << s(roteiro.textos().back());
+    ASSERT_EQ(f->qtdeselecionada, 1);
+    const auto marcas = [&f] {
+        QString l;
+        for (int i = 0; i < f->grade->rowCount(); ++i)
+            l += celula(*f, i, "Registro") + ":" + celula(*f, i, "*") + " ";
+        return s(l.trimmed());
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> tecla;
+    };
+    const Caso casos[] = {
+        {"Insert on title 2",
+         [&f] {
+             f->grade->setCurrentCell(1, 0);
+             QTest::keyClick(f->grade, Qt::Key_Insert);
+         }},
+        {"F6, all", [&f] { QTest::keyClick(f.get(), Qt::Key_F6); }},
+        {"F7, none", [&f] { QTest::keyClick(f.get(), Qt::Key_F7); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const size_t antes = roteiro.textos().size();
+        c.tecla();
+        ASSERT_EQ(roteiro.textos().size(), antes + 1);
+        EXPECT_TRUE(roteiro.textos().back().startsWith(
+            "Erro ao pesquisar títulos, provavelmente o servidor está fora do ar: "))
+            << s(roteiro.textos().back());
+        EXPECT_TRUE(roteiro.textos().back().contains("título em cobrança judicial"))
+            << s(roteiro.textos().back());
+        EXPECT_EQ(servidorvalor("select list(codigo||':'||coalesce(nossonumero,''), ' ') from "
+                                "(select * from receber order by codigo)"),
+                  "1:ok 2:");
+        EXPECT_EQ(marcas(), "1:ok 2:");
+        EXPECT_EQ(f->qtdeselecionada, 1);
+        EXPECT_EQ(f->totalbaixar, Money::fromUnits(103));
+    }
+}
+
 TEST_F(Contas, JoiningThreeTitlesLeavesOneSummaryOfTheirCorrectedValues)
 {
     titulo(1, 10);
@@ -686,6 +743,45 @@ TEST_F(Plano, TheDialogIsLeftOnlyWithAnActiveRegisteredCustomer)
 
 // Only the buyer's document given by the sale: the customer it finds goes through the same
 // check as a typed code, so one barred from the till is refused there too.
+// A code typed and closed on at once, by F5 or F6 in the field itself, goes through the
+// customer check before anything is written: a customer barred from the till and a code no
+// customer has are refused with the check's own message, and the dialog waits for another.
+TEST_F(Plano, ACodeClosedOnWithoutLeavingTheFieldIsCheckedBeforeThePlanIsWritten)
+{
+    const std::pair<const char *, QString> clientes[] = {
+        {"6",
+         QStringLiteral("O Cliente CLIENTE BLOQUEADO está desativado para uso no frente de caixa")},
+        {"77", QStringLiteral(
+                   "Cliente não está cadastrado, portanto não poderei gerar contas a receber")}};
+    for (const Qt::Key tecla : {Qt::Key_F5, Qt::Key_F6}) {
+        for (const auto &[codigo, mensagem] : clientes) {
+            SCOPED_TRACE(std::string(tecla == Qt::Key_F5 ? "F5 " : "F6 ") + codigo);
+            auto f = dialogo(QStringLiteral("0"));
+            f->show();
+            f->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+            f->tcliente->setFocus();
+            const size_t antes = roteiro.textos().size();
+            QTest::keyClicks(f->tcliente, QString::fromLatin1(codigo));
+            QTest::keyClick(f->tcliente, tecla);
+            EXPECT_EQ(localvalor("select count(*) from receber"), "0");
+            EXPECT_FALSE(f->jagravou);
+            EXPECT_TRUE(f->isVisible());
+            ASSERT_GT(roteiro.textos().size(), antes);
+            EXPECT_EQ(s(roteiro.textos()[antes]), s(mensagem));
+            EXPECT_TRUE(f->tcliente->isZero());
+            EXPECT_TRUE(f->tcliente->isEnabled());
+            // an active customer typed the same way closes it with the plan in his name
+            QTest::keyClicks(f->tcliente, QStringLiteral("5"));
+            QTest::keyClick(f->tcliente, tecla);
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_TRUE(f->jagravou);
+            EXPECT_EQ(localvalor("select count(*) from receber where cliente=5"), "3");
+            ASSERT_TRUE(gravabanco(QStringLiteral("delete from receber")));
+        }
+    }
+}
+
 TEST_F(Plano, ACustomerFoundByTheDocumentIsCheckedAsATypedOne)
 {
     ASSERT_TRUE(gravabanco("update clientes set cpf='111.444.777-35' where codigo=6"));
@@ -708,6 +804,8 @@ TEST_F(Plano, ACustomerFoundByTheDocumentIsCheckedAsATypedOne)
         EXPECT_EQ(f->jagravou, c.escrito);
         if (c.escrito) {
             EXPECT_EQ(s(f->tnome->text()), "CLIENTE CINCO");
+            // the plan is written in his name: no other code may be handed to the sale now
+            EXPECT_FALSE(f->tcliente->isEnabled());
             EXPECT_EQ(localvalor("select count(*) from receber where cliente=5"), "3");
             EXPECT_EQ(roteiro.textos().size(), antes);
             continue;
@@ -943,6 +1041,22 @@ TEST(ContasMysql, TheListAndASettlementOnAMySqlServer)
     EXPECT_EQ(f.vr_multa, Money::fromUnits(6));
     EXPECT_EQ(f.vr_juros, Money::fromUnits(3));
     EXPECT_EQ(f.totalreceber, Money::fromUnits(309));
+
+    // a mark the server refuses is told, and the list keeps the server's marks
+    ASSERT_TRUE(gravaservidor("create trigger recusamarca before update on receber for each row "
+                              "begin if not (new.nossonumero <=> old.nossonumero) then signal "
+                              "sqlstate '45000' set message_text='titulo em cobranca judicial'; "
+                              "end if; end"));
+    f.grade->setCurrentCell(0, 0);
+    QTest::keyClick(f.grade, Qt::Key_Insert);
+    EXPECT_TRUE(roteiro.textos().back().startsWith(
+        "Erro ao pesquisar títulos, provavelmente o servidor está fora do ar: "))
+        << s(roteiro.textos().back());
+    EXPECT_TRUE(roteiro.textos().back().contains("titulo em cobranca judicial"));
+    EXPECT_EQ(valor("select count(*) from receber where nossonumero='ok'"), "0");
+    EXPECT_EQ(f.qtdeselecionada, 0);
+    EXPECT_EQ(s(f.grade->item(0, 0)->text()), "");
+    ASSERT_TRUE(gravaservidor("drop trigger recusamarca"));
 
     f.grade->setCurrentCell(0, 0);
     QTest::keyClick(f.grade, Qt::Key_Insert);
