@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/pausa.h"
 #include "core/ugeral.h"
+#include "dpos.h"
 #include "tefdiscado.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/perifericostef.h"
@@ -41,6 +42,8 @@ public:
         geral->codigogeraldaloja = 1;
         escolhegerenciador(0);
         pastagerenciador();
+        // A driver an earlier test's installation loaded is let go: each test loads its own.
+        descarregadpos();
     }
     ~Loja() { defineaceleracao(1); }
 
