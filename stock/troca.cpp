@@ -346,7 +346,7 @@ void enfileira(TConexao &c, int n)
 // An exchange written on the server has its cash row in the main database, another database:
 // the row is noted there before the server's transaction (a mark holding its statement), and
 // written with the mark's removal in one transaction once the server has the exchange. A till
-// stopped in between leaves the mark, and the next opening of the form closes it.
+// stopped in between leaves the mark, and the next login or opening of the form closes it.
 QString marcacaixa(int n, const QString &caixa)
 {
     return "insert into caixatroca(numero,comando) values(" + QString::number(n) + "," +
@@ -543,7 +543,7 @@ Resultado grava(const Troca &t, const Destino &d)
         return r;
     }
     r.gravada = true;
-    // a refusal keeps the mark: the next opening of the form tries the row again
+    // a refusal keeps the mark: the next login or opening of the form tries the row again
     if (!caixajunto && !gravacaixamarcado(r.numero, caixa)) {
         r.falhacaixa = ultimafalhagravacao();
         gravalog("Erro ao inserir fcaixa: " + r.falhacaixa + "  texto: " + caixa);

@@ -99,7 +99,8 @@ Resultado grava(const Troca &t, const Destino &d);
 // The cash rows of exchanges the server holds and the main database does not (a till stopped
 // between the two commits, or a row the main database refused): written now, once; the marks
 // of exchanges the server never committed are dropped. Marks wait while the server cannot be
-// asked. Run when the form finds the server answering.
+// asked. Run at login when the server's connection opened, and when the form finds the server
+// answering.
 void completacaixa();
 
 } // namespace troca

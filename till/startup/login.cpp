@@ -20,6 +20,7 @@
 #include "schema/lista.h"
 #include "schema/reparacao.h"
 #include "schema/urepara.h"
+#include "stock/troca.h"
 #include "ubalcora.h"
 
 #include <QElapsedTimer>
@@ -137,6 +138,8 @@ void Tfbalcora::bokClick()
     geral->usua = usuario->text();
     geral->semtrafego = !existe(QStringLiteral("\\duvela\\pdv.ini"));
     conectaservidor();
+    // a stopped exchange's cash row, in before the day's closing even if its form stays shut
+    if (geral->pdv.conectado()) troca::completacaixa();
     atualizabanco();
     ativateclado();
     babre->setEnabled(true);

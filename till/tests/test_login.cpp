@@ -1,10 +1,15 @@
 // The login: the shared data module, the user and password, the schema touch-ups, the
-// station, the companion programs and the timers.
+// station, the companion programs, the timers and the cash rows of exchanges a stop left.
 #include "apoio.h"
 #include "core/conexao.h"
+#include "core/rotinas.h"
 #include "core/sistema.h"
+#include "core/sqltext.h"
 #include "schema/catalogo.h"
+#include "schema/modelos.h"
 #include "schema/urepara.h"
+#include "testsupport/consultas.h"
+#include "testsupport/formularioinicialteste.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 
@@ -306,6 +311,122 @@ TEST(Login, AServerThatNeverAnswersCostsTheLoginItsLimitOnce)
                   1)
             << caixa.textos().join(" / ").toStdString();
         defineprazosconexao({});
+    }
+}
+
+// ---- the cash rows of exchanges a stop left ----
+
+// The mark an exchange written on the server leaves in the main database until its cash row
+// is in: the row's own statement.
+QString marcadetroca(int numero)
+{
+    const QString n = QString::number(numero);
+    const QString linha = "insert into fcaixa(data,historico,pagamentos,numerounico) values(" +
+                          quoted(databanco(QDate(2026, 12, 12))) + "," +
+                          quoted("TROCA NRO: " + n + " REF. A VENDA: 100 DO DIA: 10/12/2026") +
+                          ",20," + quoted("TROCA-" + n) + ")";
+    return "insert into caixatroca(numero,comando) values(" + n + "," + quoted(linha) + ")";
+}
+
+// The exchange's header where the server keeps it.
+QString trocanoservidor(int numero)
+{
+    return "insert into fec_saidas(numero,data,totalpagar) values(" + QString::number(numero) +
+           "," + quoted(databanco(QDate(2026, 12, 12))) + ",-20)";
+}
+
+// Statements on the server file of pdv.ini, before the login: it is read while a start-up form
+// exists.
+void noservidor(const QString &sql)
+{
+    FormularioInicialTeste inicio;
+    criageral();
+    const bool gravou = gravaservidor(sql);
+    const QString falha = ultimafalhagravacao();
+    delete geral;
+    geral = nullptr;
+    ASSERT_TRUE(gravou) << falha.toStdString();
+}
+
+// A till stopped between the server's commit of an exchange and its cash row finds the mark at
+// its next login: the row is written once and the mark goes; the mark of an exchange the
+// server never committed goes with no row. Without pdv.ini the installation's own database is
+// the server the exchange form writes to, and answers for it here as well.
+TEST(Login, TheCashRowsOfExchangesAStopLeftAreClosedByWhatTheServerHolds)
+{
+    for (const bool arquivoservidor : {true, false}) {
+        SCOPED_TRACE(arquivoservidor ? "server file" : "no pdv.ini");
+        Caixa caixa;
+        if (arquivoservidor) {
+            ASSERT_TRUE(QFile::copy(InstalacaoTeste::modelo(schema::modeloprincipal),
+                                    caixa.inst.arquivo("servidor.fdb")));
+            QFile::setPermissions(caixa.inst.arquivo("servidor.fdb"),
+                                  QFile::ReadOwner | QFile::WriteOwner);
+            caixa.inst.escreve("pdv.ini", "c:\\duvela\\servidor.fdb\r\n");
+            noservidor(trocanoservidor(90001));
+        } else {
+            caixa.local(trocanoservidor(90001));
+        }
+        caixa.local(marcadetroca(90001));
+        caixa.local(marcadetroca(90002));
+        auto f = abre();
+        entra(*f);
+        ASSERT_TRUE(f->logado);
+        entra(*f);
+        ASSERT_TRUE(f->logado);
+        EXPECT_EQ(
+            linhasdaconsulta("select historico,pagamentos,numerounico from fcaixa where "
+                             "historico like " +
+                                 quoted("TROCA NRO:%"),
+                             "|"),
+            QStringList{"TROCA NRO: 90001 REF. A VENDA: 100 DO DIA: 10/12/2026|20|TROCA-90001"});
+        EXPECT_EQ(linhasdaconsulta("select count(*) from caixatroca", "|"), QStringList{"0"});
+        EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
+    }
+}
+
+// A server that cannot be asked, one that takes the connection and never answers (its
+// connections counted) or a server file that is not there: the login tells the operator once
+// and goes on, the marks wait for a server that answers, and nothing goes back to the server
+// for them (which would cost a silent one its limit again, and note the marks as pending).
+TEST(Login, WithoutAServerAnsweringTheMarksWaitAndTheServerIsNotAskedForThem)
+{
+    for (const bool mudo : {false, true}) {
+        SCOPED_TRACE(mudo ? "a server that never answers" : "a server file that is not there");
+        if (mudo && !ServidorMysql::disponivel())
+            GTEST_SKIP() << "no MariaDB server for this run: the silent server's case";
+        Caixa caixa;
+        caixa.local(marcadetroca(90001));
+        std::unique_ptr<RepasseSilencioso> repasse;
+        if (mudo) {
+            const ServidorMysql s = ServidorMysql::doAmbiente();
+            repasse = std::make_unique<RepasseSilencioso>(s.host, s.porta);
+            repasse->silencia();
+            caixa.pdvini(s, "retaguarda", repasse->porta());
+        } else {
+            caixa.inst.escreve("pdv.ini", "c:\\duvela\\naoexiste.fdb\r\n");
+        }
+        struct Prazos
+        {
+            Prazos() { defineprazosconexao({.conexao = 2, .bloqueio = 5}); }
+            ~Prazos() { defineprazosconexao({}); }
+        } prazos;
+        auto f = abre();
+        entra(*f);
+        ASSERT_TRUE(f->logado);
+        if (repasse) EXPECT_EQ(repasse->aceitas(), 1);
+        EXPECT_EQ(linhasdaconsulta("select numero from caixatroca", "|"), QStringList{"90001"});
+        EXPECT_TRUE(linhasdaconsulta("select historico from fcaixa where historico like " +
+                                         quoted("TROCA%"),
+                                     "|")
+                        .isEmpty());
+        QFile log(caixa.inst.arquivo("logerros.txt"));
+        const QString anotado =
+            log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        EXPECT_FALSE(anotado.contains("da troca 90001 pendente")) << anotado.toStdString();
+        EXPECT_EQ(caixa.textos(),
+                  QStringList{"O Servidor está fora do ar! isso não o impede de trabalhar, mas "
+                              "comunique esse problema com o responsável"});
     }
 }
 
