@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -297,9 +298,9 @@ TEST(Funcoes, CtrlDRecordsAWithdrawalAndKeepsTheSale)
     EXPECT_EQ(fcaixa, nullptr);
 }
 
-// The history takes 50 typed characters, while the texts the till puts in keep their 80: Ctrl E
-// names its user whole on the row and on the voucher, and a movement of the back office opened
-// and saved keeps its history as it came.
+// The history takes 50 typed or pasted characters, while the texts the till puts in keep their
+// 80: Ctrl E names its user whole on the row and on the voucher, and a movement of the back
+// office opened and saved keeps its history as it came.
 TEST(Funcoes, TheHistoryTakesFiftyTypedCharactersAndKeepsTheTillsEighty)
 {
     const QString quick =
@@ -360,6 +361,37 @@ TEST(Funcoes, TheHistoryTakesFiftyTypedCharactersAndKeepsTheTillsEighty)
     f->thistorico->clear();
     QTest::keyClicks(f->thistorico, QString(60, u'd'));
     EXPECT_EQ(f->thistorico->text(), QString(50, u'D'));
+    // pasted, it is cut where the field reaches 50, wherever it goes in; into a history of 50
+    // or more the till put in, nothing goes
+    struct Colagem
+    {
+        const char *nome;
+        QString antes;
+        int inicio, selecao; // where the paste goes, and how much of the text it replaces
+        QString depois;
+    };
+    const QString curto = QString(45, u'R');
+    const Colagem colagens[] = {
+        {"into the empty field", {}, 0, 0, QString(50, u'C')},
+        {"over the whole of a longer history", retaguarda, 0, 70, QString(50, u'C')},
+        {"into the middle of a shorter one", curto, 10, 0,
+         QString(10, u'R') + QString(5, u'C') + QString(35, u'R')},
+        {"over part of a shorter one", curto, 10, 20,
+         QString(10, u'R') + QString(25, u'C') + QString(15, u'R')},
+        {"at the end of a longer one", retaguarda, 70, 0, retaguarda},
+        {"over part of a longer one", retaguarda, 10, 5, retaguarda},
+    };
+    QGuiApplication::clipboard()->setText(QString(60, u'c'));
+    for (const Colagem &c : colagens) {
+        SCOPED_TRACE(c.nome);
+        f->thistorico->setText(c.antes);
+        if (c.selecao)
+            f->thistorico->setSelection(c.inicio, c.selecao);
+        else
+            f->thistorico->setCursorPosition(c.inicio);
+        QTest::keyClick(f->thistorico, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(f->thistorico->text(), c.depois);
+    }
     f->toperador->clear();
     QTest::keyClicks(f->toperador, QStringLiteral("maria"));
     EXPECT_EQ(f->toperador->text(), QStringLiteral("MARIA"));
