@@ -2,6 +2,7 @@
 // withdrawals, the cash movement voucher, the cash closing with its text and its page, the
 // movement listing, the table imports; and the sale screen's Ctrl D and Ctrl E.
 #include "apoiovenda.h"
+#include "core/parametros.h"
 #include "core/paths.h"
 #include "core/sistema.h"
 #include "core/uconsulta.h"
@@ -210,6 +211,37 @@ TEST(Funcoes, TitlesAndRightsBeforeEachFunction)
         EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), c.funcao == 16 ? 0 : 1);
         delete fcaixa;
     }
+}
+
+// After the login, function 25 reads the user's PARAM2 and PARAM3 rows again once the repair
+// is over: the columns it added show there, and the settings and rights of both rows read as
+// before, the sale price's decimals among them; the PARAM row stays as the login read it.
+TEST(Funcoes, TheRepairReadsTheLoggedInUsersSettingsAgain)
+{
+    apoio::Caixa caixa;
+    caixa.local("update param2 set ndecvalorvenda=3; update param3 set acesso141='True'");
+    caixa.vendedor(2);
+    caixa.respostas["Tfrepara"] = [](QDialog &) {
+        for (const char *tabela : {"param", "param2", "param3"})
+            EXPECT_TRUE(
+                gravabanco("alter table " + QLatin1String(tabela) + " add reparada varchar(5)"));
+        return 0;
+    };
+    auto inicio = apoio::abre();
+    apoio::entra(*inicio);
+    ASSERT_TRUE(inicio->logado) << caixa.textos().join('|').toStdString();
+    caixa.roteiro.responde(true);
+    Tfuntef menu;
+    funcao(menu, 25);
+    EXPECT_EQ(caixa.mostrou("Tfrepara"), 1);
+    EXPECT_TRUE(geral->clientparam2.hasField("reparada"));
+    EXPECT_TRUE(geral->clientparam3.hasField("reparada"));
+    EXPECT_FALSE(geral->clientparam.hasField("reparada"));
+    EXPECT_TRUE(ligadoparam2(QStringLiteral("ACESSO115")));
+    EXPECT_TRUE(parametroligado(geral->clientparam3, QStringLiteral("ACESSO141")));
+    EXPECT_TRUE(ligadoparam(QStringLiteral("ACESSO44")));
+    auto tela = abretela();
+    EXPECT_EQ(tela->numdecimais, 3);
 }
 
 // The cash closing first tries the terminal's charges F5 left pending: the service back, the
