@@ -1,7 +1,19 @@
 #include "parametros.h"
 
 #include "dataset.h"
+#include "gravacao.h"
+#include "sqltext.h"
 #include "ugeral.h"
+
+void abreparametrosusuario(Dataset &linha, const QString &tabela, const QString &usuario)
+{
+    try {
+        linha.open(traduzsql("Select first 1 * from " + tabela +
+                             " where USUARIO=" + quoted(usuario) + " order by codigo"));
+    } catch (const std::exception &) {
+        linha.close();
+    }
+}
 
 bool temlinha(const Dataset &linha)
 {

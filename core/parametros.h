@@ -7,6 +7,11 @@ class Dataset;
 // The logged-in user's settings rows (PARAM, PARAM2, PARAM3). A settings row that is not
 // open, or that lacks the column, reads as empty: a setting is then off.
 
+// Opens the user's row of a settings table (PARAM, PARAM2 or PARAM3), as the login reads it
+// and as it is read again after a repair; a row that cannot be read is left closed, and its
+// settings read off.
+void abreparametrosusuario(Dataset &linha, const QString &tabela, const QString &usuario);
+
 // Whether the row is loaded: open and with a row (a setting of a user without a row reads
 // off; a sale, a pre-sale or a customer without one is not there).
 bool temlinha(const Dataset &linha);

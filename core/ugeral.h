@@ -129,6 +129,8 @@ public:
     int codigogeraldaloja = 0;
     QDate datahoje;
     QString usua;
+    // the logged-in user as the settings rows name it (the key of PARAM2, PARAM3 and acessorel)
+    QString usuario_plugado;
     int tipobancodedados = 1;
     int tipoconexaopdv = 1;
     QString tipodoservidor;
@@ -245,7 +247,6 @@ public:
     QString numerodeseriedaecf;
     QString paf_numfabricacao;
     QString linhaimposto;
-    QString usuario_plugado;
     QString nomedobancodedados;
     int tamanhoform = 0;
     int leftmeio = 0;

@@ -49,31 +49,47 @@ void maiusculas(QLineEdit *campo)
 namespace {
 
 // The line edit asks its validator about a text the till sets too, without undoing it; what
-// the till set comes without an undo history (setText clears it), what was typed with one.
-// The length before the key is the last one the field announced: by the time it asks, the
-// field already holds the text to judge.
+// the till set comes without an undo history (setText clears it), what was typed or pasted with
+// one. A change is seen as what it kept of the text before, at its start and at its end, and
+// what came in between: what came in is cut where the field reaches its typed length, as the
+// limit of a Windows edit box cuts a paste, and a key that can add nothing is refused whole.
 class LimiteDigitado : public QValidator
 {
 public:
     LimiteDigitado(QLineEdit *campo, int digitados)
         : QValidator(campo)
         , m_campo(campo)
-        , m_anterior(campo->text().size())
+        , m_anterior(campo->text())
         , m_digitados(digitados)
     {
-        connect(campo, &QLineEdit::textChanged, this,
-                [this](const QString &t) { m_anterior = t.size(); });
+        // the field's own text, not the signal's: a handler of the edit may have changed it
+        // again before the signal of the edit itself arrives
+        connect(campo, &QLineEdit::textChanged, this, [this] { m_anterior = m_campo->text(); });
     }
 
-    State validate(QString &texto, int &) const override
+    State validate(QString &texto, int &posicao) const override
     {
-        if (!m_campo->isUndoAvailable()) return Acceptable;
-        return texto.size() <= std::max<qsizetype>(m_digitados, m_anterior) ? Acceptable : Invalid;
+        if (!m_campo->isUndoAvailable() || texto.size() <= m_digitados) return Acceptable;
+        const qsizetype comum = std::min(texto.size(), m_anterior.size());
+        qsizetype inicio = 0;
+        while (inicio < comum && texto[inicio] == m_anterior[inicio])
+            ++inicio;
+        qsizetype fim = 0;
+        while (fim < comum - inicio &&
+               texto[texto.size() - 1 - fim] == m_anterior[m_anterior.size() - 1 - fim])
+            ++fim;
+        const qsizetype entrou = texto.size() - inicio - fim;
+        const qsizetype cabe = std::max<qsizetype>(0, m_digitados - inicio - fim);
+        if (entrou <= cabe) return Acceptable;
+        if (cabe == 0) return Invalid;
+        texto = texto.left(inicio + cabe) + texto.right(fim);
+        posicao = int(inicio + cabe);
+        return Acceptable;
     }
 
 private:
     QLineEdit *m_campo;
-    qsizetype m_anterior;
+    QString m_anterior;
     int m_digitados;
 };
 

@@ -19,9 +19,10 @@ TEvNumEdit *camponumero(QWidget *pai, const QString &nome, int decimais);
 TEvNumEdit *campocodigo(QWidget *pai, const QString &nome, int digitos);
 // The text typed goes in capitals, as names and histories are kept.
 void maiusculas(QLineEdit *campo);
-// Typing takes the field only to `digitados` characters, while the till may fill it up to its
-// maximum length (the column's): a longer text put in by the till or read from a row is kept
-// whole, and typing in it may shorten it but never lengthen it.
+// Typing or pasting takes the field only to `digitados` characters (a longer paste is cut
+// there), while the till may fill it up to its maximum length (the column's): a longer text put
+// in by the till or read from a row is kept whole, and the operator may shorten it but add
+// nothing to it while it is past `digitados`.
 void limitadigitacao(QLineEdit *campo, int digitados);
 // An editor of the account trees: the title bar over the grid of its fields (given back), the
 // "&Salvar" and "Voltar" buttons under it (added by botoeseditor once the fields are in).

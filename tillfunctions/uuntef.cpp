@@ -583,16 +583,10 @@ void Tfuntef::repara()
         mostramodal(f);
     } catch (...) {
     }
-    try {
-        const QString usuario = quoted(geral->usuario_plugado);
-        geral->clientparam2.close();
-        geral->clientparam2.open("Select first 1 * from param2 where USUARIO=" + usuario +
-                                 " order by codigo");
-        geral->clientparam3.close();
-        geral->clientparam3.open("Select first 1 * from PARAM3 where USUARIO=" + usuario +
-                                 " order by codigo");
-    } catch (...) {
-    }
+    // The columns the repair added show in the rows read again; the PARAM row stays as the
+    // login read it.
+    abreparametrosusuario(geral->clientparam2, QStringLiteral("param2"), geral->usuario_plugado);
+    abreparametrosusuario(geral->clientparam3, QStringLiteral("PARAM3"), geral->usuario_plugado);
 }
 
 void Tfuntef::cancelaultimocfe()

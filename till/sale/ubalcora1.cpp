@@ -425,7 +425,7 @@ void Tfbalcora1::FormCreate()
     cancelouavendatoda = jacarregouorcamentopdv = fechoutotal = false;
     codigosmemoria = QStringList(30, QString());
     indicememoria = 0;
-    // The seller prompt's user label is not copied into usuario_plugado: nothing reads it.
+    // The logged-in user is geral's usuario_plugado, set by the login: the screen keeps no copy.
     if (geral) {
         try {
             Dataset &grupos = geral->clientgrupos;

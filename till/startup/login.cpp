@@ -9,6 +9,7 @@
 #include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
+#include "core/parametros.h"
 #include "core/paths.h"
 #include "core/sistema.h"
 #include "core/sqltext.h"
@@ -85,17 +86,6 @@ bool inicia(const Companheiro &c, QString &falha)
     return false;
 }
 
-// Opens a settings row of the user, leaving it closed when it cannot be read.
-void abreparametros(Dataset &d, const QString &tabela, const QString &usuario)
-{
-    try {
-        d.open(traduzsql("Select first 1 * from " + tabela + " where USUARIO=" + quoted(usuario) +
-                         " order by codigo"));
-    } catch (const std::exception &) {
-        d.close();
-    }
-}
-
 } // namespace
 
 void Tfbalcora::bokClick()
@@ -127,8 +117,8 @@ void Tfbalcora::bokClick()
     rodalista(QStringLiteral("login-inicio"));
     if (!confereusuario()) return;
     painel->show();
-    abreparametros(geral->clientparam2, QStringLiteral("param2"), usuario->text());
-    abreparametros(geral->clientparam3, QStringLiteral("PARAM3"), usuario->text());
+    abreparametrosusuario(geral->clientparam2, QStringLiteral("param2"), usuario->text());
+    abreparametrosusuario(geral->clientparam3, QStringLiteral("PARAM3"), usuario->text());
     repara();
     logado = true;
     if (!verificadatasistema(geral->datahoje)) {
@@ -220,7 +210,7 @@ bool Tfbalcora::confereusuario()
     const QString nome = usuario->text();
     // The rows of the last user who logged in stay until this one proves the password.
     Dataset candidato(&geral->conexao);
-    abreparametros(candidato, QStringLiteral("PARAM"), nome);
+    abreparametrosusuario(candidato, QStringLiteral("PARAM"), nome);
     const auto recusa = [this](const QString &motivo) {
         barra->setText(motivo);
         babre->setEnabled(false);
@@ -237,7 +227,10 @@ bool Tfbalcora::confereusuario()
         aceita = digitada == decodificatexto(guardada).trimmed();
     }
     if (!aceita) return recusa(QStringLiteral("Senha inválida"));
-    abreparametros(geral->clientparam, QStringLiteral("PARAM"), nome);
+    abreparametrosusuario(geral->clientparam, QStringLiteral("PARAM"), nome);
+    // The user's name as the settings rows carry it: their key when they are read again after
+    // a repair, and whom the stored reports are shown to and deleted by.
+    geral->usuario_plugado = nome;
     barra->clear();
     return true;
 }

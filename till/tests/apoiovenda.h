@@ -72,7 +72,7 @@ inline void login()
     criageral();
     for (const char *lista : {"login-inicio", "login-colunas", "login-formaspdv", "login-tabelas"})
         rodalista(QLatin1String(lista));
-    geral->usua = QStringLiteral("G");
+    geral->usua = geral->usuario_plugado = QStringLiteral("G");
     geral->datahoje = QDate::currentDate();
     geral->clientparam.open("Select first 1 * from PARAM where USUARIO='G' order by codigo");
     geral->clientparam2.open("Select first 1 * from param2 where USUARIO='G' order by codigo");

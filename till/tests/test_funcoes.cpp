@@ -2,6 +2,7 @@
 // withdrawals, the cash movement voucher, the cash closing with its text and its page, the
 // movement listing, the table imports; and the sale screen's Ctrl D and Ctrl E.
 #include "apoiovenda.h"
+#include "core/parametros.h"
 #include "core/paths.h"
 #include "core/sistema.h"
 #include "core/uconsulta.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -211,6 +213,37 @@ TEST(Funcoes, TitlesAndRightsBeforeEachFunction)
     }
 }
 
+// After the login, function 25 reads the user's PARAM2 and PARAM3 rows again once the repair
+// is over: the columns it added show there, and the settings and rights of both rows read as
+// before, the sale price's decimals among them; the PARAM row stays as the login read it.
+TEST(Funcoes, TheRepairReadsTheLoggedInUsersSettingsAgain)
+{
+    apoio::Caixa caixa;
+    caixa.local("update param2 set ndecvalorvenda=3; update param3 set acesso141='True'");
+    caixa.vendedor(2);
+    caixa.respostas["Tfrepara"] = [](QDialog &) {
+        for (const char *tabela : {"param", "param2", "param3"})
+            EXPECT_TRUE(
+                gravabanco("alter table " + QLatin1String(tabela) + " add reparada varchar(5)"));
+        return 0;
+    };
+    auto inicio = apoio::abre();
+    apoio::entra(*inicio);
+    ASSERT_TRUE(inicio->logado) << caixa.textos().join('|').toStdString();
+    caixa.roteiro.responde(true);
+    Tfuntef menu;
+    funcao(menu, 25);
+    EXPECT_EQ(caixa.mostrou("Tfrepara"), 1);
+    EXPECT_TRUE(geral->clientparam2.hasField("reparada"));
+    EXPECT_TRUE(geral->clientparam3.hasField("reparada"));
+    EXPECT_FALSE(geral->clientparam.hasField("reparada"));
+    EXPECT_TRUE(ligadoparam2(QStringLiteral("ACESSO115")));
+    EXPECT_TRUE(parametroligado(geral->clientparam3, QStringLiteral("ACESSO141")));
+    EXPECT_TRUE(ligadoparam(QStringLiteral("ACESSO44")));
+    auto tela = abretela();
+    EXPECT_EQ(tela->numdecimais, 3);
+}
+
 // The cash closing first tries the terminal's charges F5 left pending: the service back, the
 // charge still unpaid is cancelled, then the closing shows.
 TEST(Funcoes, TheCashClosingUndoesTheTerminalsPendingChargesFirst)
@@ -297,9 +330,9 @@ TEST(Funcoes, CtrlDRecordsAWithdrawalAndKeepsTheSale)
     EXPECT_EQ(fcaixa, nullptr);
 }
 
-// The history takes 50 typed characters, while the texts the till puts in keep their 80: Ctrl E
-// names its user whole on the row and on the voucher, and a movement of the back office opened
-// and saved keeps its history as it came.
+// The history takes 50 typed or pasted characters, while the texts the till puts in keep their
+// 80: Ctrl E names its user whole on the row and on the voucher, and a movement of the back
+// office opened and saved keeps its history as it came.
 TEST(Funcoes, TheHistoryTakesFiftyTypedCharactersAndKeepsTheTillsEighty)
 {
     const QString quick =
@@ -360,6 +393,37 @@ TEST(Funcoes, TheHistoryTakesFiftyTypedCharactersAndKeepsTheTillsEighty)
     f->thistorico->clear();
     QTest::keyClicks(f->thistorico, QString(60, u'd'));
     EXPECT_EQ(f->thistorico->text(), QString(50, u'D'));
+    // pasted, it is cut where the field reaches 50, wherever it goes in; into a history of 50
+    // or more the till put in, nothing goes
+    struct Colagem
+    {
+        const char *nome;
+        QString antes;
+        int inicio, selecao; // where the paste goes, and how much of the text it replaces
+        QString depois;
+    };
+    const QString curto = QString(45, u'R');
+    const Colagem colagens[] = {
+        {"into the empty field", {}, 0, 0, QString(50, u'C')},
+        {"over the whole of a longer history", retaguarda, 0, 70, QString(50, u'C')},
+        {"into the middle of a shorter one", curto, 10, 0,
+         QString(10, u'R') + QString(5, u'C') + QString(35, u'R')},
+        {"over part of a shorter one", curto, 10, 20,
+         QString(10, u'R') + QString(25, u'C') + QString(15, u'R')},
+        {"at the end of a longer one", retaguarda, 70, 0, retaguarda},
+        {"over part of a longer one", retaguarda, 10, 5, retaguarda},
+    };
+    QGuiApplication::clipboard()->setText(QString(60, u'c'));
+    for (const Colagem &c : colagens) {
+        SCOPED_TRACE(c.nome);
+        f->thistorico->setText(c.antes);
+        if (c.selecao)
+            f->thistorico->setSelection(c.inicio, c.selecao);
+        else
+            f->thistorico->setCursorPosition(c.inicio);
+        QTest::keyClick(f->thistorico, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(f->thistorico->text(), c.depois);
+    }
     f->toperador->clear();
     QTest::keyClicks(f->toperador, QStringLiteral("maria"));
     EXPECT_EQ(f->toperador->text(), QStringLiteral("MARIA"));

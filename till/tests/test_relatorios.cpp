@@ -49,9 +49,7 @@ struct Relatorios : Loja
 {
     explicit Relatorios(const QString &ajustes = {})
         : Loja(vendedores + ajustes)
-    {
-        geral->usuario_plugado = QStringLiteral("G");
-    }
+    {}
 };
 
 // A report form as its opener makes it, freed at the end.
@@ -328,11 +326,9 @@ TEST(Relatorios, DeletingAndTheLock)
     EXPECT_TRUE(loja.caixa.textos().contains("Alteração liberada"));
 
     loja.ajusta(QStringLiteral("update param set acesso64_1='False'"));
-    geral->usuario_plugado = QStringLiteral("G");
     f->bapagaClick();
     EXPECT_EQ(loja.caixa.textos().last(), "Você não tem permissão para excluir um relatório");
     loja.ajusta(QStringLiteral("update param set acesso64_1='True'"));
-    geral->usuario_plugado = QStringLiteral("G");
     loja.caixa.roteiro.responde(true);
     f->bapagaClick();
     EXPECT_EQ(loja.caixa.textos().last(), "Registro apagado com sucesso");
@@ -342,6 +338,34 @@ TEST(Relatorios, DeletingAndTheLock)
               "USUÁRIO: G - Usuário: G apagou relatório: 1007 - CREDITO");
     EXPECT_TRUE(f->tcodigo->text().isEmpty());
     EXPECT_EQ(f->tFORMATO->currentText(), "EXCEL");
+}
+
+// The user who logged in is the one the reports are kept for: a report acessorel hides from
+// that user is not listed (another user's row hides nothing from it), and the deletion's audit
+// line names that user.
+TEST(Relatorios, TheUserWhoLoggedInSeesAndDeletesThem)
+{
+    apoio::Caixa caixa;
+    caixa.local(vendedores +
+                "insert into instrucoesexporta(codigo,nome,comandos) values(7,'VENDAS','select 7 "
+                "from rdb$database');"
+                "insert into instrucoesexporta(codigo,nome,comandos) values(8,'OCULTO','select 8 "
+                "from rdb$database');"
+                "insert into acessorel(usuario,codrel,acesso) values('CAIXA1',7,'NAO');"
+                "insert into acessorel(usuario,codrel,acesso) values('G',8,'NAO');");
+    auto inicio = apoio::abre();
+    apoio::entra(*inicio, QStringLiteral("CAIXA1"), QStringLiteral("1"));
+    ASSERT_TRUE(inicio->logado) << caixa.textos().join('|').toStdString();
+    Form f;
+    f->FormShow();
+    EXPECT_EQ(entradas(*f), (QStringList{" ", "008 - OCULTO"}));
+    f->relatorio->setCurrentIndex(1);
+    f->relatorioClick();
+    caixa.roteiro.responde(true);
+    f->bapagaClick();
+    EXPECT_EQ(caixa.textos().last(), "Registro apagado com sucesso");
+    EXPECT_EQ(valor("select historico from auditoria"),
+              "USUÁRIO: CAIXA1 - Usuário: CAIXA1 apagou relatório: 008 - OCULTO");
 }
 
 // The rows of statement 1 in the six formats, with the screen's guards and messages.
@@ -782,7 +806,6 @@ TEST(Relatorios, ThePersonalisedClosingRunsItsReportOnItsValues)
     bool aberto = false;
     loja.caixa.respostas["Tfexpcampos"] = [&](QDialog &d) {
         auto &f = static_cast<Tfexpcampos &>(d);
-        geral->usuario_plugado = QStringLiteral("G");
         f.FormShow();
         f.Timer1Timer();
         for (const char *c : {"usuario", "vendedor", "de", "hora"})
@@ -820,7 +843,6 @@ TEST(Relatorios, ByKeysFromTheMenu)
     QString registros;
     caixa.respostas["Tfexpcampos"] = [&](QDialog &d) {
         auto &f = static_cast<Tfexpcampos &>(d);
-        geral->usuario_plugado = QStringLiteral("G");
         d.show();
         d.activateWindow();
         QApplication::setActiveWindow(&d);
