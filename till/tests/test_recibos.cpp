@@ -529,8 +529,6 @@ TEST(Gaveta, PulseThroughThePrinterIsQueuedForTheServer)
         QString serialdisco() const override { return {}; }
     } inicio;
     geral->usua = "D'AVILA";
-    // a drawer port an earlier test left marked open says nothing of this opening
-    portagavetaaberta = false;
     Loja::ajusta("param", "caminhoredeorcamento", "MP 4200 TH");
     Loja::ajusta("param", "PORTAORCAMENTO", "COM1");
     Loja::ajusta("param", "gaveta", " elgin ");
