@@ -334,9 +334,10 @@ public:
     // Throws the open sale away: "SIM" asks the seller password and the seller's right. A
     // received PIX that was not given back keeps the sale open.
     void cancelavenda(const QString &senha);
-    // The open sale's items gone with their audit lines and the open-sale flag, in one
-    // transaction; false (told) when it could not be written.
-    bool apagaitens(int numero);
+    // The open sale's items gone with their audit lines, what a half-recorded sale named by
+    // flags.numerovenda left and the open-sale flag, in one transaction; false (told) when it
+    // could not be written.
+    bool apagaitens();
     // The card transactions of the open sale undone: the dedicated driver's pending one, and
     // the file-exchange ones still marked to be cancelled (cartao.cpp).
     void desfazoperacaotefdedicado();

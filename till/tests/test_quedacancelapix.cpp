@@ -1,9 +1,11 @@
 // A till killed while it cancels a sale paid in part by PIX: a child process sells two items
-// (46,40), takes 20,00 by PIX from the provider on loopback and then the manager throws the sale
-// away (F11); the child is killed at a cut of the cancellation (a statement of the writers, or
-// while the provider holds the refund's answer). Then F5 gives back what is left with the
-// manager's validation, and a sale the next screen finds open again is thrown away once more.
-// The PIX is given back once and the sale goes once: the provider's ledger and every table the
+// (46,40), takes 20,00 by PIX from the provider on loopback, finds what the recording of an
+// earlier attempt left (the sale under number 999, its instalments on account, its postings and
+// its number in the flags), and then the manager throws the sale away (F11); the child is killed
+// at each statement the cancellation runs, counted from F11, or while the provider holds the
+// refund's answer. Then F5 gives back what is left with the manager's validation, and a sale the
+// next screen finds open again is thrown away once more. The PIX is given back once, the sale
+// goes once and so does what the earlier attempt left: the provider's ledger and every table the
 // cancellation touches are compared with what the uninterrupted cancellation leaves.
 #include "apoiopix.h"
 #include "apoioqueda.h"
@@ -13,6 +15,8 @@
 #include "testsupport/pspteste.h"
 #include "testsupport/servidorhttp.h"
 
+#include <cstdio>
+
 using namespace apoiovenda;
 using apoiopix::rodapix;
 
@@ -20,6 +24,7 @@ namespace {
 
 const char *variavel = "BALCORA_QUEDA_CANCELAPIX";
 const char *marca = "CORTE-AQUI";
+const char *marcainstrucao = "INSTRUCAO ";
 
 // The manager, for the password of F11 and for the PIX's refund.
 int gerente(QDialog &d)
@@ -30,9 +35,11 @@ int gerente(QDialog &d)
     return 2;
 }
 
-// The tables the cancellation touches, the sale's and the back office's queue.
-const char *const locais[] = {"pdv",    "formaspdv",  "tipovorc", "tef",      "flags",
-                              "saidas", "fec_saidas", "tipovend", "auditoria"};
+// The tables the cancellation touches: the open sale's, the sale recorded under 999 with its
+// stock, account, postings and instalments, the audit trail, and the back office's queue.
+const char *const locais[] = {
+    "pdv",      "formaspdv", "tipovorc", "tef",      "flags",   "saidas",  "prodnota", "fec_saidas",
+    "fec_nota", "tipovend",  "saldocli", "pendplat", "receber", "estoque", "extprod",  "auditoria"};
 const char *const trafego[] = {"envrec"};
 
 QStringList foto()
@@ -45,10 +52,36 @@ QStringList foto()
     return f;
 }
 
+// The statements the child ran from F11 on, as it printed them.
+QStringList instrucoesimpressas(const QByteArray &impresso)
+{
+    QStringList l;
+    for (const QByteArray &linha : impresso.split('\n'))
+        if (linha.startsWith(marcainstrucao))
+            l << QString::fromUtf8(linha.mid(qsizetype(strlen(marcainstrucao)))).trimmed();
+    return l;
+}
+
+// A picture without the back office's queue.
+QStringList semfila(QStringList foto)
+{
+    foto.removeIf([](const QString &l) { return l.startsWith(QLatin1String("envrec: ")); });
+    return foto;
+}
+
+// The 1-based position of the first statement that begins with the text; 0 when none does.
+qsizetype posicao(const QStringList &instrucoes, const char *inicio)
+{
+    for (qsizetype i = 0; i < instrucoes.size(); ++i)
+        if (instrucoes[i].startsWith(QLatin1String(inicio), Qt::CaseInsensitive)) return i + 1;
+    return 0;
+}
+
 } // namespace
 
-// The child: the sale of two items, 20,00 of it by PIX, thrown away by the manager, cut at the
-// statement given ("statement|occurrence") or waiting once the cancellation is over.
+// The child: the sale of two items, 20,00 of it by PIX, over what an earlier attempt to record
+// it left, thrown away by the manager; killed at the statement number given, counted from F11,
+// or, with 0, run to the end, telling every statement it ran.
 TEST(QuedaCancelaPix, ProcessoFilho)
 {
     const QString corte = cortedopai(variavel);
@@ -74,22 +107,24 @@ TEST(QuedaCancelaPix, ProcessoFilho)
             fprintf(stderr, "MENSAGEM %s\n", qPrintable(t));
         std::abort(); // its parent says it died before the mark
     }
+    apoio::roda(apoio::fixture("vendainterrompida.sql"),
+                [](const QString &sql) { return gravabanco(sql); });
     roteiro.responde(true); // give the PIX back
-    paranocorte(corte, marca);
+    const int vez = corte.toInt();
+    QStringList vistas;
+    defineganchogravacao([&](const QString &sql) {
+        vistas << QString(sql).replace(u'\n', u' ');
+        if (vistas.size() == vez) esperanamarca(marca);
+    });
     tecla(tela->tcodigopagamento, Qt::Key_F11);
+    defineganchogravacao({});
+    for (const QString &sql : vistas)
+        std::printf("%s%s\n", marcainstrucao, sql.toUtf8().constData());
+    std::fflush(stdout);
     esperanamarca(marca);
 }
 
 namespace {
-
-struct Corte
-{
-    const char *descricao;
-    const char *padrao; // a statement; empty: the provider holds the refund's answer
-    int vez;
-    bool linha;    // the PIX line still in the sale at the next start
-    bool reaberta; // the sale open again at the next start
-};
 
 // The installation: the demo data, the provider's PIX method 8, the internet check.
 struct Instalacao
@@ -109,22 +144,25 @@ struct Instalacao
 };
 
 // The next sale (F5) after the stop, the manager at hand: the checks (the PIX line left given
-// back), then the sale screen: a sale open again is thrown away (F11), a new one left. The picture
-// of the tables afterwards.
-QStringList reinicia(apoio::Caixa &caixa, const Corte &c)
+// back when `linha` says it is still there), then the sale screen: a sale open again (as
+// `reaberta` expects) is thrown away (F11), a new one left. The picture of the tables afterwards.
+QStringList reinicia(apoio::Caixa &caixa, bool linha, bool reaberta)
 {
     caixa.respostas["Tfvalida"] = gerente;
     for (const char *f : {"Tfgeranfce", "Tfpdv2"})
         caixa.respostas[f] = [](QDialog &) { return 1; };
     caixa.respostas["Tfpix"] = rodapix;
     int telas = 0;
-    bool reaberta = false;
+    bool achou = false;
     caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
         auto &tela = static_cast<Tfbalcora1 &>(d);
         tela.show();
         segue();
         if (++telas == 1 && tela.nitem > 0) {
-            reaberta = true;
+            achou = true;
+            // what the earlier attempt left went as the screen took the sale back
+            EXPECT_EQ(linhas(QStringLiteral("select * from receber")), 0);
+            EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 0);
             EXPECT_EQ(tela.totalapagar, m("46,40"));
             EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
             tecla(tela.tcodigo, Qt::Key_F11);
@@ -135,15 +173,15 @@ QStringList reinicia(apoio::Caixa &caixa, const Corte &c)
         tela.reject();
         return 0;
     };
-    if (c.linha) caixa.roteiro.responde(true); // give the PIX back
+    if (linha) caixa.roteiro.responde(true); // give the PIX back
     defineaceleracao(10);
     QStringList tabelas;
     {
         auto f = apoio::abre();
         apoio::entra(*f);
         apoio::tecla(*f, Qt::Key_F5);
-        EXPECT_EQ(reaberta, c.reaberta);
-        EXPECT_EQ(telas, c.reaberta ? 2 : 1);
+        EXPECT_EQ(achou, reaberta);
+        EXPECT_EQ(telas, reaberta ? 2 : 1);
         tabelas = foto();
     }
     defineaceleracao(1);
@@ -154,46 +192,60 @@ QStringList reinicia(apoio::Caixa &caixa, const Corte &c)
 
 TEST(QuedaCancelaPix, APixIsGivenBackOnceAndTheSaleGoesOnceWhereverTheTillDies)
 {
-    const Corte cortes[] = {
-        {"the refund made, its answer never came", "", 0, true, true},
-        {"given back, before its row says so", "update tipovorc set statuspix='PIX DEVOLVIDO'", 1,
-         true, true},
-        {"given back, before its line goes", "delete from formaspdv", 1, true, true},
-        {"the line gone, before the items' audit", "insert into AUDITORIA", 1, false, true},
-        {"the items' audit, before they go", "delete from pdv", 1, false, true},
-        {"the items gone, before the sale ends", "update flags set fechoupdv", 1, false, true},
-        {"the sale ended", "update flags set fechoupdv", 2, false, false},
-    };
-    // the uninterrupted cancellation, and what it leaves
+    // the uninterrupted cancellation, what it leaves and the statements it runs
     QStringList esperado;
+    QStringList instrucoes;
     {
         Instalacao inst;
         const ProcessoFilho filho = matanamarca(
-            variavel, QStringLiteral("|0"), QStringLiteral("QuedaCancelaPix.ProcessoFilho"), marca);
+            variavel, QStringLiteral("0"), QStringLiteral("QuedaCancelaPix.ProcessoFilho"), marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        esperado = reinicia(inst.caixa, {"uninterrupted", "", 0, false, false});
+        instrucoes = instrucoesimpressas(filho.impresso);
+        esperado = reinicia(inst.caixa, false, false);
         EXPECT_EQ(inst.psp.devolvidas(), 1);
         ASSERT_EQ(inst.psp.txids().size(), 1u);
         EXPECT_EQ(inst.psp.cobranca(inst.psp.txids().front()).devolucoes.front().status,
                   "DEVOLVIDO");
+        // the sale recorded under 999 went whole with the open one
+        for (const char *tabela : {"receber", "fec_saidas", "saidas", "tipovend", "saldocli",
+                                   "pendplat", "prodnota", "fec_nota", "pdv"})
+            EXPECT_EQ(linhas(QStringLiteral("select * from ") + QLatin1String(tabela)), 0)
+                << tabela;
+        EXPECT_EQ(valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
         delete geral;
         geral = nullptr;
     }
     ASSERT_FALSE(esperado.isEmpty());
-    for (const Corte &c : cortes) {
-        SCOPED_TRACE(c.descricao);
+    // The PIX line goes as soon as the refund is through; the rest of the sale with the
+    // statement that ends it, the last of one transaction.
+    const qsizetype linha = posicao(instrucoes, "delete from formaspdv");
+    const qsizetype fim = posicao(instrucoes, "update flags set fechoupdv");
+    ASSERT_GT(linha, 0) << instrucoes.join(u'\n').toStdString();
+    ASSERT_GT(fim, linha) << instrucoes.join(u'\n').toStdString();
+    ASSERT_GT(posicao(instrucoes, "delete from receber"), linha);
+    // 0: the provider holds the refund's answer and the till dies waiting
+    for (qsizetype vez = 0; vez <= instrucoes.size(); ++vez) {
+        SCOPED_TRACE(vez == 0 ? std::string("the refund made, its answer never came")
+                              : "killed at " + std::to_string(vez) + ": " +
+                                    instrucoes[vez - 1].left(120).toStdString());
         Instalacao inst;
-        const bool preso = QLatin1String(c.padrao).isEmpty();
+        const bool preso = vez == 0;
         if (preso) inst.psp.esperaDevolucao = 600000;
-        const ProcessoFilho filho =
-            matanamarca(variavel, QLatin1String(c.padrao) + "|" + QString::number(c.vez),
-                        QStringLiteral("QuedaCancelaPix.ProcessoFilho"), marca,
-                        [&] { return preso && inst.psp.pedidos("PUT", "/pix/api/v2/pix/") >= 1; });
+        const ProcessoFilho filho = matanamarca(
+            variavel, QString::number(vez), QStringLiteral("QuedaCancelaPix.ProcessoFilho"), marca,
+            [&] { return preso && inst.psp.pedidos("PUT", "/pix/api/v2/pix/") >= 1; });
         ASSERT_TRUE(filho.marcou || filho.morto()) << filho.impresso.toStdString();
         ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
         inst.psp.esperaDevolucao = 0;
-        const QStringList tabelas = reinicia(inst.caixa, c);
-        EXPECT_EQ(diferencas(esperado, tabelas), "");
+        const QStringList tabelas =
+            reinicia(inst.caixa, preso || vez <= linha, preso || vez <= fim);
+        // The items' audit lines are queued for the back office once their transaction is in,
+        // the queue being another database: a stop while they are queued loses those still to
+        // come, as it does for every audit line of the till. The rest is compared there too.
+        const bool fila = !preso && instrucoes[vez - 1].startsWith(
+                                        QLatin1String("insert into envrec"), Qt::CaseInsensitive);
+        EXPECT_EQ(
+            diferencas(fila ? semfila(esperado) : esperado, fila ? semfila(tabelas) : tabelas), "");
         // given back once, whatever was asked again
         EXPECT_EQ(inst.psp.devolvidas(), 1);
         ASSERT_EQ(inst.psp.txids().size(), 1u);
