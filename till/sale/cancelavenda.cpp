@@ -97,7 +97,11 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         recontapagamentos();
         return;
     }
-    if (passoutef(QStringLiteral("DESTAXA"))) desfazoperacaotefdedicado();
+    bool cartoesdesfeitosficaram = false;
+    if (passoutef(QStringLiteral("DESTAXA"))) {
+        desfazoperacaotefdedicado();
+        cartoesdesfeitosficaram = !tiracartoesdedicados();
+    }
     if (passoutef(QStringLiteral("TEFDISCADO"))) {
         finalizatransacaodpos();
         apagaarquivostef();
@@ -112,7 +116,19 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     mensagem->setText(QStringLiteral("Cancelando Cupom"));
     mensagemteclado(mensagem->text(), {});
     repaint();
-    if (!apagaitens()) return;
+    // The sale kept: what was given back above is paid no more, and the rest is taken in full.
+    // Cards undone whose lines are still there would count: the screen leaves as after an
+    // error, and the next one takes the sale back without them.
+    if (!apagaitens()) {
+        if (cartoesdesfeitosficaram) {
+            acompanha = QStringLiteral("FECHARERRO");
+            bloqueiaentrada(QStringLiteral("0"));
+            fechatela();
+        } else {
+            recontapagamentos();
+        }
+        return;
+    }
     // Another till may load the pre-sale again.
     if (numerodoorcamentocarregado > 0)
         gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +

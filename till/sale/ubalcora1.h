@@ -341,6 +341,9 @@ public:
     // The card transactions of the open sale undone: the dedicated driver's pending one, and
     // the file-exchange ones still marked to be cancelled (cartao.cpp).
     void desfazoperacaotefdedicado();
+    // The dedicated cards' payment lines and rows gone once their set was ended: undone, they
+    // are paid no more, nor confirmed by the sale's close. False when they could not go.
+    bool tiracartoesdedicados();
     void cancelatransacoesdiscado();
     // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
     // set ended (what was not confirmed is undone) when the marker is there.
