@@ -1,16 +1,21 @@
-// A till killed while it cancels a sale paid in part by PIX: a child process sells two items
-// (46,40), takes 20,00 by PIX from the provider on loopback, finds what the recording of an
-// earlier attempt left (the sale under number 999, its instalments on account, its postings and
-// its number in the flags), and then the manager throws the sale away (F11); the child is killed
-// at each statement the cancellation runs, counted from F11, or while the provider holds the
-// refund's answer. Then F5 gives back what is left with the manager's validation, and a sale the
-// next screen finds open again is thrown away once more. The PIX is given back once, the sale
-// goes once and so does what the earlier attempt left: the provider's ledger and every table the
-// cancellation touches are compared with what the uninterrupted cancellation leaves.
+// A till killed while it cancels a sale paid in part by PIX or by a card of the dedicated
+// driver: a child process sells two items (46,40), takes 20,00 by PIX from the provider on
+// loopback or by the driver, finds what the recording of an earlier attempt left (the sale under
+// number 999, its instalments on account, its postings and its number in the flags), and then
+// the manager throws the sale away (F11); the child is killed at each statement the
+// cancellation runs, counted from F11, or while the provider holds the refund's answer. Then F5
+// gives back what is left with the manager's validation (the PIX) or ends the driver's set (the
+// card), and a sale the next screen finds open again is thrown away once more. The money goes
+// back once, the sale goes once and so does what the earlier attempt left: the peer's ledger and
+// every table the cancellation touches are compared with what the uninterrupted cancellation
+// leaves.
 #include "apoiopix.h"
 #include "apoioqueda.h"
 #include "apoiovenda.h"
+#include "core/paths.h"
 #include "core/pausa.h"
+#include "payments/dpos.h"
+#include "testsupport/perifericostef.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/pspteste.h"
 #include "testsupport/servidorhttp.h"
@@ -79,13 +84,16 @@ qsizetype posicao(const QStringList &instrucoes, const char *inicio)
 
 } // namespace
 
-// The child: the sale of two items, 20,00 of it by PIX, over what an earlier attempt to record
-// it left, thrown away by the manager; killed at the statement number given, counted from F11,
-// or, with 0, run to the end, telling every statement it ran.
+// The child: the sale of two items, 20,00 of it by the method given (8 the PIX, 6 the dedicated
+// driver's card), over what an earlier attempt to record it left, thrown away by the manager;
+// killed at the statement number given ("method|number"), counted from F11, or, with 0, run to
+// the end, telling every statement it ran.
 TEST(QuedaCancelaPix, ProcessoFilho)
 {
     const QString corte = cortedopai(variavel);
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const QString forma = corte.section('|', 0, 0);
+    const bool pix = forma == QLatin1String("8");
     MensageiroRoteiro roteiro;
     definerespostamodal([](QDialog &d) {
         if (d.inherits("Tfpix")) return rodapix(d);
@@ -100,17 +108,18 @@ TEST(QuedaCancelaPix, ProcessoFilho)
     passa(*tela, "1");
     passa(*tela, "7890000010023");
     tecla(tela->tcodigo, Qt::Key_F5);
-    for (const char *texto : {"8", "20,00"})
-        paga(*tela, QString::fromLatin1(texto));
-    if (valor("select statuspix from formaspdv") != "PIX RECEBIDO") {
+    for (const QString &texto : {forma, QStringLiteral("20,00")})
+        paga(*tela, texto);
+    if (pix ? valor("select statuspix from formaspdv") != "PIX RECEBIDO"
+            : linhas(QStringLiteral("select * from tef where tipodotef='DESTAXA'")) != 1) {
         for (const QString &t : roteiro.textos())
             fprintf(stderr, "MENSAGEM %s\n", qPrintable(t));
         std::abort(); // its parent says it died before the mark
     }
     apoio::roda(apoio::fixture("vendainterrompida.sql"),
                 [](const QString &sql) { return gravabanco(sql); });
-    roteiro.responde(true); // give the PIX back
-    const int vez = corte.toInt();
+    if (pix) roteiro.responde(true); // give the PIX back
+    const int vez = corte.section('|', 1, 1).toInt();
     QStringList vistas;
     defineganchogravacao([&](const QString &sql) {
         vistas << QString(sql).replace(u'\n', u' ');
@@ -126,21 +135,36 @@ TEST(QuedaCancelaPix, ProcessoFilho)
 
 namespace {
 
-// The installation: the demo data, the provider's PIX method 8, the internet check.
+// The installation: the demo data, the provider's PIX method 8, the internet check; with
+// `cartao`, the card methods, the driver (approving the card 123456) and the receipt printer.
 struct Instalacao
 {
-    Instalacao()
+    explicit Instalacao(bool cartao = false)
     {
         caixa.local(apoio::fixture("pagamento.sql"));
         internet.responde("GET", "/", 200, "ok", "text/plain");
         psp.configura(caixa.inst, "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
         psp.pagaNaConsulta = 2;
         apoiopix::formapix(psp);
+        if (!cartao) return;
+        caixa.local(apoio::fixture("cartao.sql"));
+        caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.prn\r\n");
+        driver = std::make_unique<DriverTeste>(caixa.inst.pasta());
+        driver->roteiro({"CREDITO aprova controle=123456"});
+    }
+    ~Instalacao()
+    {
+        // the driver of this installation let go with it
+        descarregadpos();
+        delete geral;
+        geral = nullptr;
     }
 
     apoio::Caixa caixa;
     ServidorHttp internet;
     PspTeste psp;
+    ImpressoraTeste impressora;
+    std::unique_ptr<DriverTeste> driver;
 };
 
 // The next sale (F5) after the stop, the manager at hand: the checks (the PIX line left given
@@ -188,73 +212,100 @@ QStringList reinicia(apoio::Caixa &caixa, bool linha, bool reaberta)
     return tabelas;
 }
 
-} // namespace
-
-TEST(QuedaCancelaPix, APixIsGivenBackOnceAndTheSaleGoesOnceWhereverTheTillDies)
+// The cancellation by the method given run whole, then killed at each statement it runs, and,
+// for the PIX, while the provider holds the refund's answer. `confere` looks at the peer after
+// the next start; `linha` says whether the payment's line is still there after a stop at that
+// statement, so that the next start is asked to give the PIX back.
+void mataemcadainstrucao(const QString &forma,
+                         const std::function<void(Instalacao &, bool)> &confere,
+                         const std::function<bool(const QStringList &, qsizetype)> &linha)
 {
+    const bool cartao = forma == QLatin1String("6");
+    const QString filtro = QStringLiteral("QuedaCancelaPix.ProcessoFilho");
     // the uninterrupted cancellation, what it leaves and the statements it runs
     QStringList esperado;
     QStringList instrucoes;
     {
-        Instalacao inst;
-        const ProcessoFilho filho = matanamarca(
-            variavel, QStringLiteral("0"), QStringLiteral("QuedaCancelaPix.ProcessoFilho"), marca);
+        Instalacao inst(cartao);
+        const ProcessoFilho filho = matanamarca(variavel, forma + "|0", filtro, marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
         instrucoes = instrucoesimpressas(filho.impresso);
         esperado = reinicia(inst.caixa, false, false);
-        EXPECT_EQ(inst.psp.devolvidas(), 1);
-        ASSERT_EQ(inst.psp.txids().size(), 1u);
-        EXPECT_EQ(inst.psp.cobranca(inst.psp.txids().front()).devolucoes.front().status,
-                  "DEVOLVIDO");
+        confere(inst, false);
         // the sale recorded under 999 went whole with the open one
         for (const char *tabela : {"receber", "fec_saidas", "saidas", "tipovend", "saldocli",
-                                   "pendplat", "prodnota", "fec_nota", "pdv"})
+                                   "pendplat", "prodnota", "fec_nota", "pdv", "formaspdv", "tef"})
             EXPECT_EQ(linhas(QStringLiteral("select * from ") + QLatin1String(tabela)), 0)
                 << tabela;
         EXPECT_EQ(valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
-        delete geral;
-        geral = nullptr;
     }
     ASSERT_FALSE(esperado.isEmpty());
-    // The PIX line goes as soon as the refund is through; the rest of the sale with the
-    // statement that ends it, the last of one transaction.
-    const qsizetype linha = posicao(instrucoes, "delete from formaspdv");
+    // The payment's line goes first; the rest of the sale with the statement that ends it, the
+    // last of one transaction.
     const qsizetype fim = posicao(instrucoes, "update flags set fechoupdv");
-    ASSERT_GT(linha, 0) << instrucoes.join(u'\n').toStdString();
-    ASSERT_GT(fim, linha) << instrucoes.join(u'\n').toStdString();
-    ASSERT_GT(posicao(instrucoes, "delete from receber"), linha);
-    // 0: the provider holds the refund's answer and the till dies waiting
-    for (qsizetype vez = 0; vez <= instrucoes.size(); ++vez) {
+    ASSERT_GT(posicao(instrucoes, "delete from formaspdv"), 0)
+        << instrucoes.join(u'\n').toStdString();
+    ASSERT_GT(fim, posicao(instrucoes, "delete from receber"))
+        << instrucoes.join(u'\n').toStdString();
+    for (qsizetype vez = cartao ? 1 : 0; vez <= instrucoes.size(); ++vez) {
         SCOPED_TRACE(vez == 0 ? std::string("the refund made, its answer never came")
                               : "killed at " + std::to_string(vez) + ": " +
                                     instrucoes[vez - 1].left(120).toStdString());
-        Instalacao inst;
-        const bool preso = vez == 0;
-        if (preso) inst.psp.esperaDevolucao = 600000;
-        const ProcessoFilho filho = matanamarca(
-            variavel, QString::number(vez), QStringLiteral("QuedaCancelaPix.ProcessoFilho"), marca,
-            [&] { return preso && inst.psp.pedidos("PUT", "/pix/api/v2/pix/") >= 1; });
+        Instalacao inst(cartao);
+        const bool segura = vez == 0;
+        if (segura) inst.psp.esperaDevolucao = 600000;
+        const ProcessoFilho filho =
+            matanamarca(variavel, forma + "|" + QString::number(vez), filtro, marca,
+                        [&] { return segura && inst.psp.pedidos("PUT", "/pix/api/v2/pix/") >= 1; });
         ASSERT_TRUE(filho.marcou || filho.morto()) << filho.impresso.toStdString();
         ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
         inst.psp.esperaDevolucao = 0;
         const QStringList tabelas =
-            reinicia(inst.caixa, preso || vez <= linha, preso || vez <= fim);
+            reinicia(inst.caixa, segura || linha(instrucoes, vez), segura || vez <= fim);
         // The items' audit lines are queued for the back office once their transaction is in,
         // the queue being another database: a stop while they are queued loses those still to
         // come, as it does for every audit line of the till. The rest is compared there too.
-        const bool fila = !preso && instrucoes[vez - 1].startsWith(
-                                        QLatin1String("insert into envrec"), Qt::CaseInsensitive);
+        const bool fila = !segura && instrucoes[vez - 1].startsWith(
+                                         QLatin1String("insert into envrec"), Qt::CaseInsensitive);
         EXPECT_EQ(
             diferencas(fila ? semfila(esperado) : esperado, fila ? semfila(tabelas) : tabelas), "");
-        // given back once, whatever was asked again
-        EXPECT_EQ(inst.psp.devolvidas(), 1);
-        ASSERT_EQ(inst.psp.txids().size(), 1u);
-        const PspTeste::Cobranca cobranca = inst.psp.cobranca(inst.psp.txids().front());
-        EXPECT_EQ(cobranca.status, "CONCLUIDA");
-        EXPECT_EQ(cobranca.devolucoes.front().status, "DEVOLVIDO");
-        // the charge's row under the txid it was asked for
-        EXPECT_EQ(valor("select idpix from tipovorc"), inst.psp.txids().front());
-        delete geral;
-        geral = nullptr;
+        confere(inst, true);
     }
+}
+
+} // namespace
+
+TEST(QuedaCancelaPix, APixIsGivenBackOnceAndTheSaleGoesOnceWhereverTheTillDies)
+{
+    mataemcadainstrucao(
+        QStringLiteral("8"),
+        [](Instalacao &inst, bool cortada) {
+            // given back once, whatever was asked again
+            EXPECT_EQ(inst.psp.devolvidas(), 1);
+            ASSERT_EQ(inst.psp.txids().size(), 1u);
+            const PspTeste::Cobranca cobranca = inst.psp.cobranca(inst.psp.txids().front());
+            EXPECT_EQ(cobranca.status, "CONCLUIDA");
+            EXPECT_EQ(cobranca.devolucoes.front().status, "DEVOLVIDO");
+            // the charge's row under the txid it was asked for
+            if (cortada) {
+                EXPECT_EQ(valor("select idpix from tipovorc"), inst.psp.txids().front());
+            }
+        },
+        // the PIX line goes as soon as the refund is through
+        [](const QStringList &instrucoes, qsizetype vez) {
+            return vez <= posicao(instrucoes, "delete from formaspdv");
+        });
+}
+
+// The card is undone as the driver's set ends, by the cancellation or by the next start: never
+// confirmed, its lines and rows gone with the sale.
+TEST(QuedaCancelaPix, ADedicatedCardIsUndoneOnceAndTheSaleGoesOnceWhereverTheTillDies)
+{
+    mataemcadainstrucao(
+        QStringLiteral("6"),
+        [](Instalacao &inst, bool) {
+            EXPECT_EQ(inst.driver->razao(), QStringList{"123456 CREDITO DESFEITA"});
+            EXPECT_FALSE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+        },
+        [](const QStringList &, qsizetype) { return false; });
 }
