@@ -56,33 +56,40 @@ int numerodanota(int numero)
     return q.isEmpty() ? 0 : q.field(0).asInteger();
 }
 
+QStringList instrucoesvendainterrompida(int numero)
+{
+    if (!geral || numero == 0) return {};
+    Dataset &q = geral->sqldiversos;
+    q.close();
+    q.open("select coalesce(sinctrafego," + quoted({}) +
+           ") as sinctrafego from fec_saidas "
+           "where numero=" +
+           QString::number(numero));
+    if (!q.isEmpty() && !q.fieldByName("sinctrafego").asString().isEmpty()) return {};
+    const bool gravada = !q.isEmpty();
+    q.close();
+    // a number the note took stays with its sale: recorded again, the sale would take
+    // another, and the first might be authorised already
+    if (gravada && numerodanota(numero) != 0) return {};
+    // a stop between the instalment plan and the sale left only the plan
+    QStringList bloco;
+    if (gravada) bloco << instrucoesapagavenda(numero);
+    bloco << instrucoesapagacontas(numero);
+    return bloco;
+}
+
 void apagavendainterrompida(int numero)
 {
     if (!geral || numero == 0) return;
-    bool gravada = false;
+    QStringList bloco;
     try {
-        Dataset &q = geral->sqldiversos;
-        q.close();
-        q.open("select coalesce(sinctrafego," + quoted({}) +
-               ") as sinctrafego from fec_saidas "
-               "where numero=" +
-               QString::number(numero));
-        if (!q.isEmpty() && !q.fieldByName("sinctrafego").asString().isEmpty()) return;
-        gravada = !q.isEmpty();
-        q.close();
-        // a number the note took stays with its sale: recorded again, the sale would take
-        // another, and the first might be authorised already
-        if (gravada && numerodanota(numero) != 0) return;
+        bloco = instrucoesvendainterrompida(numero);
     } catch (const std::exception &) {
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
         return;
     }
-    // All or nothing: a sale half deleted would be recorded again beside its remains; a
-    // stop between the instalment plan and the sale left only the plan
-    QStringList bloco;
-    if (gravada) bloco << instrucoesapagavenda(numero);
-    bloco << instrucoesapagacontas(numero);
-    if (!gravacaodeblocosemaviso(bloco.join(u'\n')))
+    // All or nothing: a sale half deleted would be recorded again beside its remains
+    if (!bloco.isEmpty() && !gravacaodeblocosemaviso(bloco.join(u'\n')))
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
 }
 

@@ -16,6 +16,10 @@
 // stop between its instalment plan and its recording) loses its receivables and frees the flag. A
 // failure deletes nothing and shows "Erro ao apagar vendas interrompidas".
 void apagavendainterrompida(int numero);
+// The statements of that removal, each ending in ";", read in the caller's transaction when it
+// has one: empty when the sale is to stay (taken by the traffic program, its note numbered) or
+// for number 0. Raises ErroBanco when the database cannot be read.
+QStringList instrucoesvendainterrompida(int numero);
 
 // The number the fiscal note of recorded sale `numero` took (fec_nota.nronotafe); 0 when it
 // took none or there is no such sale. Raises ErroBanco when the database cannot be read.

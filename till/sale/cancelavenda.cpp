@@ -1,6 +1,7 @@
 // Throwing the open sale away: the money already taken by PIX or card is undone, every item
 // leaves its line in the audit trail, the work rows go and the till is free for the next sale.
-// The sale was never recorded, so nothing reaches saidas.
+// The sale was never recorded, so nothing reaches saidas; what a stopped recording of it left
+// there goes with it.
 #include "ubalcora1.h"
 
 #include "core/dialogos.h"
@@ -12,6 +13,7 @@
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/rotinas.h"
+#include "core/script.h"
 #include "core/sqltext.h"
 #include "core/u_valida.h"
 #include "core/ugeral.h"
@@ -95,7 +97,11 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         recontapagamentos();
         return;
     }
-    if (passoutef(QStringLiteral("DESTAXA"))) desfazoperacaotefdedicado();
+    bool cartoesdesfeitosficaram = false;
+    if (passoutef(QStringLiteral("DESTAXA"))) {
+        desfazoperacaotefdedicado();
+        cartoesdesfeitosficaram = !tiracartoesdedicados();
+    }
     if (passoutef(QStringLiteral("TEFDISCADO"))) {
         finalizatransacaodpos();
         apagaarquivostef();
@@ -110,15 +116,18 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     mensagem->setText(QStringLiteral("Cancelando Cupom"));
     mensagemteclado(mensagem->text(), {});
     repaint();
-    try {
-        const QString numero = flag("numeropdvaberto");
-        if (flag("fechoupdv") == QLatin1String("NAO") && !numero.isEmpty()) {
-            if (!apagaitens(numero.toInt())) return;
-            const QString venda = flag("numerovenda");
-            if (!venda.isEmpty()) apagavendainterrompida(venda.toInt());
+    // The sale kept: what was given back above is paid no more, and the rest is taken in full.
+    // Cards undone whose lines are still there would count: the screen leaves as after an
+    // error, and the next one takes the sale back without them.
+    if (!apagaitens()) {
+        if (cartoesdesfeitosficaram) {
+            acompanha = QStringLiteral("FECHARERRO");
+            bloqueiaentrada(QStringLiteral("0"));
+            fechatela();
+        } else {
+            recontapagamentos();
         }
-    } catch (const std::exception &e) {
-        gravalog("cancelavenda: " + textoerro(e));
+        return;
     }
     // Another till may load the pre-sale again.
     if (numerodoorcamentocarregado > 0)
@@ -131,17 +140,21 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     fechatela();
 }
 
-bool Tfbalcora1::apagaitens(int numero)
+bool Tfbalcora1::apagaitens()
 {
-    // The items' audit lines, their removal and the end of the open sale are one: a till that
-    // stops in between finds the sale whole, and its cancellation records every item once.
+    // The items' audit lines, their removal, what a half-recorded sale of the till left (its
+    // rows, its instalments, its number in the flags) and the end of the open sale are one: a
+    // till that stops in between finds the sale whole, still open, so that its next start
+    // clears the half-recorded sale and its cancellation records every item once.
     QStringList auditoria;
     const bool apagou = gravaemtransacao([&](TransacaoGravacao &t) {
         auditoria.clear();
+        const QString numero = flag("numeropdvaberto");
+        if (flag("fechoupdv") != QLatin1String("NAO") || numero.isEmpty()) return true;
         Dataset itens(&geral->conexao);
         itens.open("select nitem,codigoproduto,descricao,quantidade,totalitem from pdv where "
                    "numero=" +
-                   QString::number(numero));
+                   QString::number(numero.toInt()));
         for (itens.first(); !itens.eof(); itens.next()) {
             const QString sql = instrucaoauditoria(
                 "Apagou item(ns) (Ctrl Del) no frente de caixa Nr item: " +
@@ -154,7 +167,11 @@ bool Tfbalcora1::apagaitens(int numero)
             t.exige(sql);
             auditoria << sql;
         }
-        t.exige("delete from pdv where numero=" + QString::number(numero));
+        t.exige("delete from pdv where numero=" + QString::number(numero.toInt()));
+        if (const QString venda = flag("numerovenda"); !venda.isEmpty())
+            for (const QString &sql :
+                 dividescript(instrucoesvendainterrompida(venda.toInt()).join(u'\n')))
+                t.exige(sql);
         t.exige("update flags set fechoupdv=" + quoted(QStringLiteral("SIM")));
         return true;
     });

@@ -381,6 +381,20 @@ void Tfbalcora1::desfazoperacaotefdedicado()
     desfaztefd();
 }
 
+bool Tfbalcora1::tiracartoesdedicados()
+{
+    // A card the close confirmed already (its row marked) is the next start's to cancel, and
+    // keeps its row for it.
+    const QString destaxa = quoted(QStringLiteral("DESTAXA"));
+    return gravaemtransacao([&](TransacaoGravacao &t) {
+        t.exige("delete from formaspdv where tef=" + quoted(QStringLiteral("SIM")) +
+                " and forma in (select codigo from formas where gerenciadortef=" + destaxa + ")");
+        t.exige("delete from tef where tipodotef=" + destaxa + " and coalesce(cancela," +
+                quoted({}) + ")<>" + quoted(QStringLiteral("SIM")));
+        return true;
+    });
+}
+
 void Tfbalcora1::cancelatransacoesdiscado()
 {
     apagaarquivostef();

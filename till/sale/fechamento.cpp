@@ -399,7 +399,8 @@ void finaliza(Tfbalcora1 &t)
     t.mensagem3->hide();
     t.mensagem->setText(QStringLiteral("AGUARDE FECHAMENTO"));
     t.repaint();
-    if (ligadoparam2("param120") && !t.geracontas()) {
+    // A sale thrown away bills nobody: its lines on account become no instalments.
+    if (!t.cancelouavendatoda && ligadoparam2("param120") && !t.geracontas()) {
         bloqueio.solta();
         t.acompanha = QStringLiteral("FECHARERRO");
         saimodulo(t);

@@ -334,12 +334,16 @@ public:
     // Throws the open sale away: "SIM" asks the seller password and the seller's right. A
     // received PIX that was not given back keeps the sale open.
     void cancelavenda(const QString &senha);
-    // The open sale's items gone with their audit lines and the open-sale flag, in one
-    // transaction; false (told) when it could not be written.
-    bool apagaitens(int numero);
+    // The open sale's items gone with their audit lines, what a half-recorded sale named by
+    // flags.numerovenda left and the open-sale flag, in one transaction; false (told) when it
+    // could not be written.
+    bool apagaitens();
     // The card transactions of the open sale undone: the dedicated driver's pending one, and
     // the file-exchange ones still marked to be cancelled (cartao.cpp).
     void desfazoperacaotefdedicado();
+    // The dedicated cards' payment lines and rows gone once their set was ended: undone, they
+    // are paid no more, nor confirmed by the sale's close. False when they could not go.
+    bool tiracartoesdedicados();
     void cancelatransacoesdiscado();
     // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
     // set ended (what was not confirmed is undone) when the marker is there.

@@ -1,8 +1,11 @@
 // F11 on the sale screen: the open sale thrown away with an audit line per item, its work rows
-// gone and the till free; who may do it; and a PIX it took, given back first.
+// gone and the till free; who may do it; and a PIX or a card it took, given back first.
 #include "apoiovenda.h"
+#include "core/paths.h"
 #include "core/u_valida.h"
+#include "payments/dpos.h"
 #include "payments/upix.h"
+#include "testsupport/perifericostef.h"
 #include "testsupport/servidorhttp.h"
 
 using namespace apoiovenda;
@@ -374,4 +377,115 @@ TEST(CancelaVenda, ARemovalTheDatabaseRefusesKeepsTheSaleWholeAndSaysSo)
     EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
     EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
     EXPECT_TRUE(tela->cancelouavendatoda);
+}
+
+// F11 on a sale of 18,90 paid 10,00 by PIX or by a card of the dedicated driver, the PIX given
+// back or the card undone as its set ends, and the removal of the items refused by the database:
+// the sale stays open, and what went back is paid no more. 8,90 in cash leaves 10,00 to pay;
+// the sale closes only when the rest is paid in full, its payments what it costs. When even the
+// card's lines cannot go, the screen leaves as after an error, and the next one takes the sale
+// back without them.
+TEST(CancelaVenda, WhatWentBackBeforeARefusedRemovalIsPaidNoMore)
+{
+    const QString recusa = QStringLiteral("Erro ao cancelar a venda: ");
+    const QStringList devolucao{
+        "Existe uma transação de pix a ser extornada que precisa da liberação do gerente",
+        "Validação efetuada! Deseja extornar a transação pix? ",
+        "Transação PIX será estornada devido a reinicialização do sistema,\r valor do pix: 10,00",
+        recusa};
+    struct Caso
+    {
+        const char *descricao;
+        const char *forma;
+        bool linhasficam; // the card's lines refused too
+        QStringList textos;
+    };
+    const Caso casos[] = {
+        {"a PIX given back", "6", false, devolucao},
+        {"a dedicated card undone", "9", false, {recusa}},
+        {"a dedicated card undone, its lines refused", "9", true, {recusa}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        LojaPix pix(QStringLiteral(
+            "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,"
+            "nome_ecf,chamatef,gerenciadortef) values(9,'CARTAO DEDICADO',0,0,0,0,'Dedicado',"
+            "'SIM','DESTAXA')"));
+        Loja &loja = pix.loja;
+        Tfbalcora inicio;
+        DriverTeste driver(loja.caixa.inst.pasta());
+        driver.roteiro({"CREDITO aprova controle=123456 seq=003"});
+        QStringList estornos;
+        loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+            auto &p = static_cast<Tfpix &>(d);
+            if (p.ativaestorno) estornos << p.tidpix;
+            geral->tidpix = QStringLiteral("TX9");
+            geral->pixconcluido = true;
+            return 1;
+        };
+        loja.caixa.vendedor(2); // the manager, for F11 and for the PIX
+        const bool cartao = QLatin1String(c.forma) == QLatin1String("9");
+        auto tela = venda("18.90");
+        paga(*tela, QString::fromLatin1(c.forma));
+        paga(*tela, "10");
+        ASSERT_EQ(tela->totalpago, m("10"));
+        ASSERT_EQ(linhas(QStringLiteral("select * from formaspdv")), 1);
+        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "create trigger t_pdvfixo for pdv before delete as begin exception e_fixo; end")));
+        if (c.linhasficam) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_formasfixo for formaspdv "
+                                                  "before delete as begin exception e_fixo; end")));
+        }
+        if (!cartao) loja.caixa.roteiro.responde(true); // give the PIX back
+
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+        const QStringList textos = loja.caixa.textos();
+        ASSERT_EQ(textos.size(), c.textos.size()) << s(textos.join(u'|'));
+        for (qsizetype i = 0; i < textos.size(); ++i)
+            EXPECT_TRUE(textos[i].startsWith(c.textos[i])) << s(textos[i]);
+        EXPECT_EQ(estornos, cartao ? QStringList{} : QStringList{"TX9"});
+        if (cartao) {
+            EXPECT_EQ(driver.estado("123456"), "DESFEITA");
+        }
+        EXPECT_FALSE(tela->cancelouavendatoda);
+        EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+        ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_pdvfixo")));
+        if (c.linhasficam) {
+            EXPECT_TRUE(fechou(*tela, "FECHARERRO"));
+            ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_formasfixo")));
+            // the next screen takes the sale back, and its payments afresh
+            tela = abretela();
+            EXPECT_EQ(tela->nitem, 1);
+            tecla(tela->tcodigo, Qt::Key_F5);
+        } else {
+            EXPECT_TRUE(tela->isVisible());
+            EXPECT_EQ(s(tela->acompanha), "PAGAR");
+        }
+        EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
+        EXPECT_EQ(linhas(QStringLiteral("select * from tef")), 0);
+        EXPECT_EQ(tela->totalpago, Money());
+
+        // the rest in cash: 8,90 leaves 10,00 to pay, 10,00 more closes the sale
+        for (const char *texto : {"1", "8,90"})
+            paga(*tela, QString::fromLatin1(texto));
+        EXPECT_TRUE(tela->isVisible());
+        EXPECT_EQ(tela->totalpago, m("8,90"));
+        for (const char *texto : {"1", "10"})
+            paga(*tela, QString::fromLatin1(texto));
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(valor("select list(distinct codtipo) from tipovend"), "1");
+        EXPECT_EQ(valor("select sum(valorpago) from tipovend"),
+                  valor("select totalpagar from fec_saidas"));
+        EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1890");
+        // the card undone is never confirmed
+        if (cartao) {
+            EXPECT_EQ(driver.estado("123456"), "DESFEITA");
+        }
+        EXPECT_FALSE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+        // the driver of this installation let go with it
+        descarregadpos();
+    }
 }

@@ -99,4 +99,35 @@ TEST(ContasVenda, MoreInstalmentsThanThePlanHoldsStopTheCloseWithNothingRecorded
     EXPECT_EQ(s(tela->acompanha), "FECHARERRO");
 }
 
+// A sale with a line on account thrown away (F11) bills nobody: no plan is shown, no
+// instalment written, no sale number taken for it.
+TEST(ContasVenda, ASaleThrownAwayWithALineOnAccountLeavesNoInstalments)
+{
+    Loja loja;
+    preparaconta(loja, 3);
+    int planos = 0;
+    definerespostamodal([&](QDialog &d) {
+        if (auto *plano = qobject_cast<Tfrecpdv *>(&d)) {
+            ++planos;
+            plano->bconfirmaClick();
+            return 1;
+        }
+        // the manager's password for F11
+        if (auto *senha = qobject_cast<Tfvalida *>(&d)) return senha->tvendedor = 2;
+        return 1;
+    });
+    auto tela = venda("100");
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,"
+                                          "confirmado,tef) values(1,4,'CREDIARIO',60,'SIM','A')")));
+    tela->codigocliente = QStringLiteral("15");
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    definerespostamodal({});
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_TRUE(tela->cancelouavendatoda);
+    EXPECT_EQ(planos, 0);
+    EXPECT_EQ(linhas("select * from receber"), 0);
+    EXPECT_EQ(linhas("select * from fec_saidas"), 0);
+    EXPECT_EQ(valor("select fechoupdv||' '||coalesce(numerovenda,'') from flags"), "SIM 0");
+}
+
 } // namespace

@@ -1,17 +1,26 @@
-// A till killed while it cancels a sale paid in part by PIX: a child process sells two items
-// (46,40), takes 20,00 by PIX from the provider on loopback and then the manager throws the sale
-// away (F11); the child is killed at a cut of the cancellation (a statement of the writers, or
-// while the provider holds the refund's answer). Then F5 gives back what is left with the
-// manager's validation, and a sale the next screen finds open again is thrown away once more.
-// The PIX is given back once and the sale goes once: the provider's ledger and every table the
-// cancellation touches are compared with what the uninterrupted cancellation leaves.
+// A till killed while it cancels a sale paid in part by PIX or by a card of the dedicated
+// driver: a child process sells two items (46,40), takes 20,00 by PIX from the provider on
+// loopback or by the driver, finds what the recording of an earlier attempt left (the sale under
+// number 999, its instalments on account, its postings and its number in the flags), and then
+// the manager throws the sale away (F11); the child is killed at each statement the
+// cancellation runs, counted from F11, or while the provider holds the refund's answer. Then F5
+// gives back what is left with the manager's validation (the PIX) or ends the driver's set (the
+// card), and a sale the next screen finds open again is thrown away once more. The money goes
+// back once, the sale goes once and so does what the earlier attempt left: the peer's ledger and
+// every table the cancellation touches are compared with what the uninterrupted cancellation
+// leaves.
 #include "apoiopix.h"
 #include "apoioqueda.h"
 #include "apoiovenda.h"
+#include "core/paths.h"
 #include "core/pausa.h"
+#include "payments/dpos.h"
+#include "testsupport/perifericostef.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/pspteste.h"
 #include "testsupport/servidorhttp.h"
+
+#include <cstdio>
 
 using namespace apoiovenda;
 using apoiopix::rodapix;
@@ -20,6 +29,7 @@ namespace {
 
 const char *variavel = "BALCORA_QUEDA_CANCELAPIX";
 const char *marca = "CORTE-AQUI";
+const char *marcainstrucao = "INSTRUCAO ";
 
 // The manager, for the password of F11 and for the PIX's refund.
 int gerente(QDialog &d)
@@ -30,9 +40,11 @@ int gerente(QDialog &d)
     return 2;
 }
 
-// The tables the cancellation touches, the sale's and the back office's queue.
-const char *const locais[] = {"pdv",    "formaspdv",  "tipovorc", "tef",      "flags",
-                              "saidas", "fec_saidas", "tipovend", "auditoria"};
+// The tables the cancellation touches: the open sale's, the sale recorded under 999 with its
+// stock, account, postings and instalments, the audit trail, and the back office's queue.
+const char *const locais[] = {
+    "pdv",      "formaspdv", "tipovorc", "tef",      "flags",   "saidas",  "prodnota", "fec_saidas",
+    "fec_nota", "tipovend",  "saldocli", "pendplat", "receber", "estoque", "extprod",  "auditoria"};
 const char *const trafego[] = {"envrec"};
 
 QStringList foto()
@@ -45,14 +57,43 @@ QStringList foto()
     return f;
 }
 
+// The statements the child ran from F11 on, as it printed them.
+QStringList instrucoesimpressas(const QByteArray &impresso)
+{
+    QStringList l;
+    for (const QByteArray &linha : impresso.split('\n'))
+        if (linha.startsWith(marcainstrucao))
+            l << QString::fromUtf8(linha.mid(qsizetype(strlen(marcainstrucao)))).trimmed();
+    return l;
+}
+
+// A picture without the back office's queue.
+QStringList semfila(QStringList foto)
+{
+    foto.removeIf([](const QString &l) { return l.startsWith(QLatin1String("envrec: ")); });
+    return foto;
+}
+
+// The 1-based position of the first statement that begins with the text; 0 when none does.
+qsizetype posicao(const QStringList &instrucoes, const char *inicio)
+{
+    for (qsizetype i = 0; i < instrucoes.size(); ++i)
+        if (instrucoes[i].startsWith(QLatin1String(inicio), Qt::CaseInsensitive)) return i + 1;
+    return 0;
+}
+
 } // namespace
 
-// The child: the sale of two items, 20,00 of it by PIX, thrown away by the manager, cut at the
-// statement given ("statement|occurrence") or waiting once the cancellation is over.
+// The child: the sale of two items, 20,00 of it by the method given (8 the PIX, 6 the dedicated
+// driver's card), over what an earlier attempt to record it left, thrown away by the manager;
+// killed at the statement number given ("method|number"), counted from F11, or, with 0, run to
+// the end, telling every statement it ran.
 TEST(QuedaCancelaPix, ProcessoFilho)
 {
     const QString corte = cortedopai(variavel);
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const QString forma = corte.section('|', 0, 0);
+    const bool pix = forma == QLatin1String("8");
     MensageiroRoteiro roteiro;
     definerespostamodal([](QDialog &d) {
         if (d.inherits("Tfpix")) return rodapix(d);
@@ -67,64 +108,85 @@ TEST(QuedaCancelaPix, ProcessoFilho)
     passa(*tela, "1");
     passa(*tela, "7890000010023");
     tecla(tela->tcodigo, Qt::Key_F5);
-    for (const char *texto : {"8", "20,00"})
-        paga(*tela, QString::fromLatin1(texto));
-    if (valor("select statuspix from formaspdv") != "PIX RECEBIDO") {
+    for (const QString &texto : {forma, QStringLiteral("20,00")})
+        paga(*tela, texto);
+    if (pix ? valor("select statuspix from formaspdv") != "PIX RECEBIDO"
+            : linhas(QStringLiteral("select * from tef where tipodotef='DESTAXA'")) != 1) {
         for (const QString &t : roteiro.textos())
             fprintf(stderr, "MENSAGEM %s\n", qPrintable(t));
         std::abort(); // its parent says it died before the mark
     }
-    roteiro.responde(true); // give the PIX back
-    paranocorte(corte, marca);
+    apoio::roda(apoio::fixture("vendainterrompida.sql"),
+                [](const QString &sql) { return gravabanco(sql); });
+    if (pix) roteiro.responde(true); // give the PIX back
+    const int vez = corte.section('|', 1, 1).toInt();
+    QStringList vistas;
+    defineganchogravacao([&](const QString &sql) {
+        vistas << QString(sql).replace(u'\n', u' ');
+        if (vistas.size() == vez) esperanamarca(marca);
+    });
     tecla(tela->tcodigopagamento, Qt::Key_F11);
+    defineganchogravacao({});
+    for (const QString &sql : vistas)
+        std::printf("%s%s\n", marcainstrucao, sql.toUtf8().constData());
+    std::fflush(stdout);
     esperanamarca(marca);
 }
 
 namespace {
 
-struct Corte
-{
-    const char *descricao;
-    const char *padrao; // a statement; empty: the provider holds the refund's answer
-    int vez;
-    bool linha;    // the PIX line still in the sale at the next start
-    bool reaberta; // the sale open again at the next start
-};
-
-// The installation: the demo data, the provider's PIX method 8, the internet check.
+// The installation: the demo data, the provider's PIX method 8, the internet check; with
+// `cartao`, the card methods, the driver (approving the card 123456) and the receipt printer.
 struct Instalacao
 {
-    Instalacao()
+    explicit Instalacao(bool cartao = false)
     {
         caixa.local(apoio::fixture("pagamento.sql"));
         internet.responde("GET", "/", 200, "ok", "text/plain");
         psp.configura(caixa.inst, "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
         psp.pagaNaConsulta = 2;
         apoiopix::formapix(psp);
+        if (!cartao) return;
+        caixa.local(apoio::fixture("cartao.sql"));
+        caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.prn\r\n");
+        driver = std::make_unique<DriverTeste>(caixa.inst.pasta());
+        driver->roteiro({"CREDITO aprova controle=123456"});
+    }
+    ~Instalacao()
+    {
+        // the driver of this installation let go with it
+        descarregadpos();
+        delete geral;
+        geral = nullptr;
     }
 
     apoio::Caixa caixa;
     ServidorHttp internet;
     PspTeste psp;
+    ImpressoraTeste impressora;
+    std::unique_ptr<DriverTeste> driver;
 };
 
 // The next sale (F5) after the stop, the manager at hand: the checks (the PIX line left given
-// back), then the sale screen: a sale open again is thrown away (F11), a new one left. The picture
-// of the tables afterwards.
-QStringList reinicia(apoio::Caixa &caixa, const Corte &c)
+// back when `linha` says it is still there), then the sale screen: a sale open again (as
+// `reaberta` expects) is thrown away (F11), a new one left. The picture of the tables afterwards.
+QStringList reinicia(apoio::Caixa &caixa, bool linha, bool reaberta)
 {
     caixa.respostas["Tfvalida"] = gerente;
     for (const char *f : {"Tfgeranfce", "Tfpdv2"})
         caixa.respostas[f] = [](QDialog &) { return 1; };
     caixa.respostas["Tfpix"] = rodapix;
     int telas = 0;
-    bool reaberta = false;
+    bool achou = false;
     caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
         auto &tela = static_cast<Tfbalcora1 &>(d);
         tela.show();
         segue();
         if (++telas == 1 && tela.nitem > 0) {
-            reaberta = true;
+            achou = true;
+            // what the earlier attempt left went as the screen took the sale back
+            EXPECT_EQ(linhas(QStringLiteral("select * from receber")), 0);
+            EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 0);
             EXPECT_EQ(tela.totalapagar, m("46,40"));
             EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
             tecla(tela.tcodigo, Qt::Key_F11);
@@ -135,74 +197,115 @@ QStringList reinicia(apoio::Caixa &caixa, const Corte &c)
         tela.reject();
         return 0;
     };
-    if (c.linha) caixa.roteiro.responde(true); // give the PIX back
+    if (linha) caixa.roteiro.responde(true); // give the PIX back
     defineaceleracao(10);
     QStringList tabelas;
     {
         auto f = apoio::abre();
         apoio::entra(*f);
         apoio::tecla(*f, Qt::Key_F5);
-        EXPECT_EQ(reaberta, c.reaberta);
-        EXPECT_EQ(telas, c.reaberta ? 2 : 1);
+        EXPECT_EQ(achou, reaberta);
+        EXPECT_EQ(telas, reaberta ? 2 : 1);
         tabelas = foto();
     }
     defineaceleracao(1);
     return tabelas;
 }
 
+// The cancellation by the method given run whole, then killed at each statement it runs, and,
+// for the PIX, while the provider holds the refund's answer. `confere` looks at the peer after
+// the next start; `linha` says whether the payment's line is still there after a stop at that
+// statement, so that the next start is asked to give the PIX back.
+void mataemcadainstrucao(const QString &forma,
+                         const std::function<void(Instalacao &, bool)> &confere,
+                         const std::function<bool(const QStringList &, qsizetype)> &linha)
+{
+    const bool cartao = forma == QLatin1String("6");
+    const QString filtro = QStringLiteral("QuedaCancelaPix.ProcessoFilho");
+    // the uninterrupted cancellation, what it leaves and the statements it runs
+    QStringList esperado;
+    QStringList instrucoes;
+    {
+        Instalacao inst(cartao);
+        const ProcessoFilho filho = matanamarca(variavel, forma + "|0", filtro, marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        instrucoes = instrucoesimpressas(filho.impresso);
+        esperado = reinicia(inst.caixa, false, false);
+        confere(inst, false);
+        // the sale recorded under 999 went whole with the open one
+        for (const char *tabela : {"receber", "fec_saidas", "saidas", "tipovend", "saldocli",
+                                   "pendplat", "prodnota", "fec_nota", "pdv", "formaspdv", "tef"})
+            EXPECT_EQ(linhas(QStringLiteral("select * from ") + QLatin1String(tabela)), 0)
+                << tabela;
+        EXPECT_EQ(valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
+    }
+    ASSERT_FALSE(esperado.isEmpty());
+    // The payment's line goes first; the rest of the sale with the statement that ends it, the
+    // last of one transaction.
+    const qsizetype fim = posicao(instrucoes, "update flags set fechoupdv");
+    ASSERT_GT(posicao(instrucoes, "delete from formaspdv"), 0)
+        << instrucoes.join(u'\n').toStdString();
+    ASSERT_GT(fim, posicao(instrucoes, "delete from receber"))
+        << instrucoes.join(u'\n').toStdString();
+    for (qsizetype vez = cartao ? 1 : 0; vez <= instrucoes.size(); ++vez) {
+        SCOPED_TRACE(vez == 0 ? std::string("the refund made, its answer never came")
+                              : "killed at " + std::to_string(vez) + ": " +
+                                    instrucoes[vez - 1].left(120).toStdString());
+        Instalacao inst(cartao);
+        const bool segura = vez == 0;
+        if (segura) inst.psp.esperaDevolucao = 600000;
+        const ProcessoFilho filho =
+            matanamarca(variavel, forma + "|" + QString::number(vez), filtro, marca,
+                        [&] { return segura && inst.psp.pedidos("PUT", "/pix/api/v2/pix/") >= 1; });
+        ASSERT_TRUE(filho.marcou || filho.morto()) << filho.impresso.toStdString();
+        ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
+        inst.psp.esperaDevolucao = 0;
+        const QStringList tabelas =
+            reinicia(inst.caixa, segura || linha(instrucoes, vez), segura || vez <= fim);
+        // The items' audit lines are queued for the back office once their transaction is in,
+        // the queue being another database: a stop while they are queued loses those still to
+        // come, as it does for every audit line of the till. The rest is compared there too.
+        const bool fila = !segura && instrucoes[vez - 1].startsWith(
+                                         QLatin1String("insert into envrec"), Qt::CaseInsensitive);
+        EXPECT_EQ(
+            diferencas(fila ? semfila(esperado) : esperado, fila ? semfila(tabelas) : tabelas), "");
+        confere(inst, true);
+    }
+}
+
 } // namespace
 
 TEST(QuedaCancelaPix, APixIsGivenBackOnceAndTheSaleGoesOnceWhereverTheTillDies)
 {
-    const Corte cortes[] = {
-        {"the refund made, its answer never came", "", 0, true, true},
-        {"given back, before its row says so", "update tipovorc set statuspix='PIX DEVOLVIDO'", 1,
-         true, true},
-        {"given back, before its line goes", "delete from formaspdv", 1, true, true},
-        {"the line gone, before the items' audit", "insert into AUDITORIA", 1, false, true},
-        {"the items' audit, before they go", "delete from pdv", 1, false, true},
-        {"the items gone, before the sale ends", "update flags set fechoupdv", 1, false, true},
-        {"the sale ended", "update flags set fechoupdv", 2, false, false},
-    };
-    // the uninterrupted cancellation, and what it leaves
-    QStringList esperado;
-    {
-        Instalacao inst;
-        const ProcessoFilho filho = matanamarca(
-            variavel, QStringLiteral("|0"), QStringLiteral("QuedaCancelaPix.ProcessoFilho"), marca);
-        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        esperado = reinicia(inst.caixa, {"uninterrupted", "", 0, false, false});
-        EXPECT_EQ(inst.psp.devolvidas(), 1);
-        ASSERT_EQ(inst.psp.txids().size(), 1u);
-        EXPECT_EQ(inst.psp.cobranca(inst.psp.txids().front()).devolucoes.front().status,
-                  "DEVOLVIDO");
-        delete geral;
-        geral = nullptr;
-    }
-    ASSERT_FALSE(esperado.isEmpty());
-    for (const Corte &c : cortes) {
-        SCOPED_TRACE(c.descricao);
-        Instalacao inst;
-        const bool preso = QLatin1String(c.padrao).isEmpty();
-        if (preso) inst.psp.esperaDevolucao = 600000;
-        const ProcessoFilho filho =
-            matanamarca(variavel, QLatin1String(c.padrao) + "|" + QString::number(c.vez),
-                        QStringLiteral("QuedaCancelaPix.ProcessoFilho"), marca,
-                        [&] { return preso && inst.psp.pedidos("PUT", "/pix/api/v2/pix/") >= 1; });
-        ASSERT_TRUE(filho.marcou || filho.morto()) << filho.impresso.toStdString();
-        ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
-        inst.psp.esperaDevolucao = 0;
-        const QStringList tabelas = reinicia(inst.caixa, c);
-        EXPECT_EQ(diferencas(esperado, tabelas), "");
-        // given back once, whatever was asked again
-        EXPECT_EQ(inst.psp.devolvidas(), 1);
-        ASSERT_EQ(inst.psp.txids().size(), 1u);
-        const PspTeste::Cobranca cobranca = inst.psp.cobranca(inst.psp.txids().front());
-        EXPECT_EQ(cobranca.status, "CONCLUIDA");
-        EXPECT_EQ(cobranca.devolucoes.front().status, "DEVOLVIDO");
-        // the charge's row under the txid it was asked for
-        EXPECT_EQ(valor("select idpix from tipovorc"), inst.psp.txids().front());
-        delete geral;
-        geral = nullptr;
-    }
+    mataemcadainstrucao(
+        QStringLiteral("8"),
+        [](Instalacao &inst, bool cortada) {
+            // given back once, whatever was asked again
+            EXPECT_EQ(inst.psp.devolvidas(), 1);
+            ASSERT_EQ(inst.psp.txids().size(), 1u);
+            const PspTeste::Cobranca cobranca = inst.psp.cobranca(inst.psp.txids().front());
+            EXPECT_EQ(cobranca.status, "CONCLUIDA");
+            EXPECT_EQ(cobranca.devolucoes.front().status, "DEVOLVIDO");
+            // the charge's row under the txid it was asked for
+            if (cortada) {
+                EXPECT_EQ(valor("select idpix from tipovorc"), inst.psp.txids().front());
+            }
+        },
+        // the PIX line goes as soon as the refund is through
+        [](const QStringList &instrucoes, qsizetype vez) {
+            return vez <= posicao(instrucoes, "delete from formaspdv");
+        });
+}
+
+// The card is undone as the driver's set ends, by the cancellation or by the next start: never
+// confirmed, its lines and rows gone with the sale.
+TEST(QuedaCancelaPix, ADedicatedCardIsUndoneOnceAndTheSaleGoesOnceWhereverTheTillDies)
+{
+    mataemcadainstrucao(
+        QStringLiteral("6"),
+        [](Instalacao &inst, bool) {
+            EXPECT_EQ(inst.driver->razao(), QStringList{"123456 CREDITO DESFEITA"});
+            EXPECT_FALSE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+        },
+        [](const QStringList &, qsizetype) { return false; });
 }
