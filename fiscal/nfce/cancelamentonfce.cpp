@@ -161,8 +161,8 @@ void Tfgeranfce::cancelanfce()
                                 "caminhonfecancelamento=" + quoted(referenciaevento);
     // The note is cancelled at the authority; the till's record of it, its audit line and the
     // back office's commands go together. A stop before the commit leaves the note to cancel
-    // again, whose event the authority then knows as a duplicate, and the commands found
-    // waiting instead of queued twice.
+    // again, whose event the authority then knows as a duplicate, and the commands, queued
+    // already, are not queued twice.
     const int numeroservidor = nota.fieldByName("numeroservidor").asInteger();
     QStringList comandos;
     if (numeroservidor > 0)
@@ -175,6 +175,7 @@ void Tfgeranfce::cancelanfce()
                            "  valor: " + nota.fieldByName("totalpagar").asMoney().toString() +
                            " autorizado por: " + limpaaspas(esquerda(geral->autorizadopor, 15)));
     const QString naogravou = gravaecomandaservidor(
+        chavecancelamentovenda(N(numven), nota.fieldByName("data").asDate()),
         {"update fec_nota set " + atribuicoes + " where numero=" + N(numven), auditoria}, comandos);
     if (!naogravou.isEmpty()) {
         const QString falha = "1) Erro ao gravar o cancelamento da NFC-e: " + naogravou;
