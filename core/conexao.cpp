@@ -211,6 +211,7 @@ bool temcontagem(const QString &sql)
 }
 
 TConexao::Gancho gancho;
+TConexao::GanchoConfirmacao ganchoconfirmacao;
 
 // The changes of the schema, in order, as the object each one touched: the columns a
 // connection remembers of a statement that reads that object are from before it. An empty
@@ -507,6 +508,11 @@ void TConexao::defineGancho(Gancho g)
     gancho = std::move(g);
 }
 
+void TConexao::defineGanchoConfirmacao(GanchoConfirmacao g)
+{
+    ganchoconfirmacao = std::move(g);
+}
+
 void TConexao::iniciaTransacao()
 {
     QSqlDatabase db = banco();
@@ -532,6 +538,7 @@ void TConexao::commit()
         if (!m_perdida) db.rollback();
         throw ErroBanco(msg);
     }
+    if (ganchoconfirmacao) ganchoconfirmacao();
 }
 
 void TConexao::rollback()

@@ -136,6 +136,10 @@ public:
     // The hook every connection calls with each statement it is about to run (see executa).
     using Gancho = std::function<void(const QString &sql)>;
     static void defineGancho(Gancho gancho);
+    // The hook every connection calls once a transaction begun with iniciaTransacao has
+    // committed (see commit).
+    using GanchoConfirmacao = std::function<void()>;
+    static void defineGanchoConfirmacao(GanchoConfirmacao gancho);
 
     // The names and types of the columns of `q`, the SELECT of `sql` just run. The Firebird
     // driver asks the catalogue for each scaled column (DECIMAL, NUMERIC) every time it lists

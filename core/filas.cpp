@@ -9,6 +9,7 @@
 #include "paths.h"
 #include "rotinas.h"
 #include "sqltext.h"
+#include "transacaoconexao.h"
 #include "ugeral.h"
 
 #include <QDate>
@@ -288,22 +289,48 @@ bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
     });
 }
 
-QString gravaecomandaservidor(const QStringList &locais, const QStringList &comandos)
+namespace {
+
+// Queues the commands with the mark of `chave` in one transaction of the traffic database,
+// or nothing when the key is marked already. False when they could not be written.
+bool enfileiraumavez(const QString &chave, const QStringList &comandos)
 {
-    QString naofoi;
+    if (!geral) return false;
+    const bool gravou = gravaemtransacao(geral->trafego, [&](TransacaoGravacao &t) {
+        Dataset marca(&geral->trafego);
+        marca.open("select count(*) from ENFILEIRADOS where chave=" + quoted(chave));
+        if (marca.field(0).asInteger() > 0) return true;
+        for (const QString &c : comandos)
+            if (!naenvrec(c))
+                t.exigeliteral(insertenvrec(numerogeral, c, QStringLiteral("FIM"), {}, {}));
+        t.exigeliteral("insert into ENFILEIRADOS(chave) values(" + quoted(chave) + ")");
+        return true;
+    });
+    if (!gravou)
+        gravalog("Erro ao gravar na fila de envio (" + chave + "): " + ultimafalhagravacao());
+    return gravou;
+}
+
+} // namespace
+
+QString gravaecomandaservidor(const QString &chave,
+                              const QStringList &locais,
+                              const QStringList &comandos,
+                              bool *nafila)
+{
+    if (nafila) *nafila = false;
+    bool filafalhou = false;
     const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
         for (const QString &l : locais)
             t.exige(l);
-        for (const QString &c : comandos)
-            if (!naenvrec(c) && !exportapdv(QStringLiteral("9999999"), c, QStringLiteral("FIM"))) {
-                naofoi = QStringLiteral("o pedido à retaguarda não pôde ser gravado no banco de "
-                                        "tráfego. Tente novamente.");
-                return false;
-            }
-        return true;
+        filafalhou = !comandos.isEmpty() && !enfileiraumavez(chave, comandos);
+        return !filafalhou;
     });
     if (gravou) return {};
-    return naofoi.isEmpty() ? ultimafalhagravacao() : naofoi;
+    if (!filafalhou) return ultimafalhagravacao();
+    if (nafila) *nafila = true;
+    return QStringLiteral("o pedido à retaguarda não pôde ser gravado no banco de tráfego. Tente "
+                          "novamente.");
 }
 
 bool exportaestacoes(const QString &comando)

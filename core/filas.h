@@ -19,18 +19,29 @@ bool exportapdv(const QString &numero,
                 const QString &verificacomandoaposgravacao = {},
                 const QString &gravanobancolocal = {});
 
-// Whether the command is in ENVREC still waiting to be sent: an attempt stopped after queuing
-// it, and queuing it again would have the server run it twice. False when the queue cannot
-// be read.
+// Whether the command is in ENVREC still waiting to be sent. False when the queue cannot be
+// read. The traffic program removes each row it sends, and goes on after the till stops, so
+// this never tells whether a command went: gravaecomandaservidor's mark does.
+// Known and kept: for a key not marked yet gravaecomandaservidor still asks it, which covers a
+// command queued by a till of before the mark (stopped in a cancellation, brought up to date
+// before the next try) only while its row waits: one the traffic program sent meanwhile is
+// queued a second time.
 bool naenvrec(const QString &comandos);
 
-// Writes `locais` on the main database in one transaction and queues each of `comandos` for
-// the server (exportapdv, "9999999", "FIM") while it waits uncommitted. The traffic database is
-// not the main one, so no transaction holds both: a change the database refuses queues
-// nothing, and a stop before the commit leaves the change to make again, whose commands are
-// then found waiting instead of queued twice. Empty when all stand; else why not: the
-// database's failure, or that the queue could not be written.
-QString gravaecomandaservidor(const QStringList &locais, const QStringList &comandos);
+// Writes `locais` on the main database in one transaction and, while it waits uncommitted,
+// queues each of `comandos` for the server (exportapdv's rows: "9999999", "FIM") once for
+// `chave` (what the commands tell, a sale's cancellation): the rows and a mark under the key
+// go in one transaction of the traffic database, which the traffic program does not drain,
+// and a key marked already queues nothing. The traffic database is not the main one, so no
+// transaction holds both: a change the database refuses queues nothing; a stop after the
+// queue's commit and before the main one's leaves the change to make again, whose commands
+// then go no second time, whether the traffic program sent the first rows or not. No
+// commands: the change alone. Empty when all stand; else why not: the database's failure, or
+// that the queue could not be written (then `nafila`, when given, is set).
+QString gravaecomandaservidor(const QString &chave,
+                              const QStringList &locais,
+                              const QStringList &comandos,
+                              bool *nafila = nullptr);
 
 // Queues one command (SQL text) for every registered station of MAQUINAS in REGPDV. A station
 // that cannot be queued is logged and passed over; the result is always true.

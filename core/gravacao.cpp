@@ -179,6 +179,11 @@ void defineganchogravacao(GanchoGravacao g)
     TConexao::defineGancho(std::move(g));
 }
 
+void defineganchoconfirmacao(GanchoConfirmacao g)
+{
+    TConexao::defineGanchoConfirmacao(std::move(g));
+}
+
 QString ultimafalhagravacao()
 {
     return ultimaFalha;

@@ -131,3 +131,9 @@ QString ultimafalhagravacao();
 // stop the process at a chosen statement and see what a crash leaves behind.
 using GanchoGravacao = std::function<void(const QString &sql)>;
 void defineganchogravacao(GanchoGravacao gancho);
+// Called each time a writer's transaction has committed. Work that commits on two
+// databases, one after the other (a command queued on the traffic database before the main
+// database's record of it), has no statement between the two commits: tests stop the process
+// here to see what a crash between them leaves.
+using GanchoConfirmacao = std::function<void()>;
+void defineganchoconfirmacao(GanchoConfirmacao gancho);

@@ -83,9 +83,16 @@ void paranocorte(const QString &corte, const char *marca)
 {
     const QString padrao = corte.section('|', 0, 0);
     const int vez = corte.section('|', 1, 1).toInt();
+    const bool depois = corte.section('|', 2, 2) == cortedepois;
     auto vistos = std::make_shared<int>(0);
-    defineganchogravacao([padrao, vez, vistos, marca](const QString &sql) {
-        if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++*vistos == vez)
-            esperanamarca(marca);
+    auto armado = std::make_shared<bool>(false);
+    defineganchogravacao([padrao, vez, depois, vistos, armado, marca](const QString &sql) {
+        if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++*vistos == vez) {
+            if (!depois) esperanamarca(marca);
+            *armado = true;
+        }
+    });
+    defineganchoconfirmacao([armado, marca] {
+        if (*armado) esperanamarca(marca);
     });
 }

@@ -29,10 +29,14 @@ ProcessoFilho matanamarca(const char *variavel,
                           const std::function<bool()> &preso = {});
 // In the child: prints the mark for its parent and waits to be killed.
 [[noreturn]] void esperanamarca(const char *marca);
-// In the child: the cut its parent set in `variavel`, "statement text|occurrence"; empty when
-// the test is not running as a child.
+// In the child: the cut its parent set in `variavel`, "statement text|occurrence", or
+// "statement text|occurrence|" + cortedepois; empty when the test is not running as a child.
 QString cortedopai(const char *variavel);
+// The third part of a cut that stops once the statement's transaction has committed.
+inline const QString cortedepois = QStringLiteral("depois");
 // Stops the child at that cut through the writers' hook: at the occurrence-th statement that
-// begins with the text (in any case) it prints `marca` and waits to be killed; occurrence 0
-// stops nowhere, so the child runs to its own end.
+// begins with the text (in any case) it prints `marca` and waits to be killed; with
+// cortedepois, at the first commit after that statement instead, where work that commits on
+// two databases has no statement of its own. Occurrence 0 stops nowhere, so the child runs to
+// its own end.
 void paranocorte(const QString &corte, const char *marca);

@@ -217,7 +217,7 @@ QByteArray SefazTeste::processa(const QByteArray &nfe, const Comportamento &c)
     }
     if (c.tipo == Tipo::Rejeita) return protnfe(tpAmb, chave, {}, {}, c.cStat, c.motivo);
     const QString prot = QString::number(++m_protocolo);
-    Nota n{chave, serie, numero, 100, prot, nfe};
+    Nota n{chave, serie, numero, 100, prot, nfe, {}};
     if (c.tipo == Tipo::Denega) {
         n.cStat = c.cStat;
         m_notas[{serie, numero}] = n;
@@ -240,9 +240,10 @@ void SefazTeste::autorizacao(const httplib::Request &req, httplib::Response &res
         m_nfes.push_back(nfe);
     }
     const Comportamento c = tira("autorizacao");
-    if (c.tipo == Tipo::AutorizaEsgota) {
+    if (c.tipo == Tipo::AutorizaEsgota || c.tipo == Tipo::AutorizaPerde) {
         processa(nfe, {});
-        especial({Tipo::TempoEsgotado, 0, {}, 1}, res);
+        especial({c.tipo == Tipo::AutorizaEsgota ? Tipo::TempoEsgotado : Tipo::Derruba, 0, {}, 1},
+                 res);
         return;
     }
     if (especial(c, res)) return;
@@ -337,7 +338,8 @@ void SefazTeste::consulta(const httplib::Request &req, httplib::Response &res)
                chave.toUtf8() + "</chNFe>" +
                protnfe(tpAmb, chave, nota->nProt, texto(nota->nfe, "DigestValue"),
                        cStat == 101 ? 100 : cStat,
-                       cStat == 101 ? QStringLiteral("Autorizado o uso da NF-e") : motivo);
+                       cStat == 101 ? QStringLiteral("Autorizado o uso da NF-e") : motivo) +
+               nota->eventos;
     }
     ret += "</retConsSitNFe>";
     res.set_content(envelope("NFeConsultaProtocolo4", ret).toStdString(), "application/soap+xml");
@@ -373,7 +375,8 @@ void SefazTeste::evento(const httplib::Request &req, httplib::Response &res)
         m_eventos.push_back(ev);
     }
     const Comportamento c = tira("evento");
-    if (especial(c, res)) return;
+    const bool perde = c.tipo == Tipo::AutorizaEsgota || c.tipo == Tipo::AutorizaPerde;
+    if (!perde && especial(c, res)) return;
     const QString chave = texto(ev, "chNFe");
     const int tpAmb = texto(ev, "tpAmb").toInt();
     int cStat = 135;
@@ -398,18 +401,33 @@ void SefazTeste::evento(const httplib::Request &req, httplib::Response &res)
             prot = QString::number(++m_protocolo);
         }
     }
-    const QByteArray ret =
-        "<retEnvEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>" +
-        texto(corpo, "idLote").toUtf8() + "</idLote>" + cabecalho(tpAmb) +
-        "<cOrgao>35</cOrgao><cStat>128</cStat><xMotivo>Lote de evento processado</xMotivo>"
-        "<retEvento versao=\"1.00\"><infEvento>" +
-        cabecalho(tpAmb) + "<cOrgao>35</cOrgao><cStat>" + QByteArray::number(cStat) +
-        "</cStat><xMotivo>" + esc(motivo) + "</xMotivo><chNFe>" + chave.toUtf8() +
+    const QByteArray retevento =
+        "<retEvento versao=\"1.00\"><infEvento>" + cabecalho(tpAmb) + "<cOrgao>35</cOrgao><cStat>" +
+        QByteArray::number(cStat) + "</cStat><xMotivo>" + esc(motivo) + "</xMotivo><chNFe>" +
+        chave.toUtf8() +
         "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento>"
         "<nSeqEvento>1</nSeqEvento><dhRegEvento>" +
         agora() + "</dhRegEvento>" +
         (prot.isEmpty() ? QByteArray() : "<nProt>" + prot.toUtf8() + "</nProt>") +
-        "</infEvento></retEvento></retEnvEvento>";
+        "</infEvento></retEvento>";
+    // the protocol query lists it from now on
+    if (!prot.isEmpty()) {
+        std::lock_guard l(m_mutex);
+        for (auto &[k, n] : m_notas)
+            if (n.chave == chave)
+                n.eventos +=
+                    "<procEventoNFe versao=\"1.00\">" + ev + retevento + "</procEventoNFe>";
+    }
+    if (perde) {
+        especial({c.tipo == Tipo::AutorizaEsgota ? Tipo::TempoEsgotado : Tipo::Derruba, 0, {}, 1},
+                 res);
+        return;
+    }
+    const QByteArray ret = "<retEnvEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>" +
+                           texto(corpo, "idLote").toUtf8() + "</idLote>" + cabecalho(tpAmb) +
+                           "<cOrgao>35</cOrgao><cStat>128</cStat><xMotivo>Lote de evento "
+                           "processado</xMotivo>" +
+                           retevento + "</retEnvEvento>";
     res.set_content(envelope("NFeRecepcaoEvento4", ret).toStdString(), "application/soap+xml");
 }
 

@@ -18,8 +18,9 @@ class InstalacaoTeste;
 // name. It speaks the SOAP 1.2 messages of authorisation, receipt query, protocol query,
 // service status and events, and remembers what it authorised by series and number (the same
 // key again: 204; another key for a used number: 539 naming the key it holds; a query: 100,
-// 101 once cancelled, or 217). Each call takes the next behaviour queued for its service,
-// authorising (or registering the event) when nothing is queued.
+// 101 once cancelled with the events it registered, or 217; the same cancellation again: 573).
+// Each call takes the next behaviour queued for its service, authorising (or registering the
+// event) when nothing is queued.
 class SefazTeste
 {
 public:
@@ -29,7 +30,10 @@ public:
         Rejeita,        // cStat and text as given (an event, a service status too)
         Assincrono,     // 103, then 105 `processamentos` times, then the result of Autoriza
         TempoEsgotado,  // holds the call past the client's time-out, processing nothing
-        AutorizaEsgota, // authorises, then holds the call past the client's time-out
+        AutorizaEsgota, // authorises (or registers the event), then holds the call past the
+                        // client's time-out
+        AutorizaPerde,  // authorises (or registers the event), then drops the connection
+                        // before the answer's body
         Html,           // 503 with an HTML page
         Lixo,           // 200 with a body that is no answer
         Vazio,          // 200 with an empty body
@@ -50,7 +54,8 @@ public:
         int numero = 0;
         int cStat = 100; // 100, 101 cancelled, or the denial
         QString nProt;
-        QByteArray nfe; // as received
+        QByteArray nfe;     // as received
+        QByteArray eventos; // each event registered, as a <procEventoNFe>
     };
 
     explicit SefazTeste(const QString &cnpj = QStringLiteral("11222333000181"),

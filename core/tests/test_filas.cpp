@@ -260,6 +260,83 @@ TEST(Filas, MySqlMainDatabaseNumbersItsOwnRows)
     EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
+// A cancellation's record and the commands that tell the back office of it, on either engine
+// of the main database: the commands go once for their key, whether the traffic program has
+// sent the first rows or not (the record tried again after a stop lost it), and a command a
+// till of before the mark left waiting goes no second time. A change the database refuses
+// queues nothing; a queue that cannot be written leaves the change unmade.
+TEST(Filas, TheCommandsOfAKeyAreQueuedOnceWhetherOrNotTheTrafficProgramSentThem)
+{
+    for (const bool mysql : {false, true}) {
+        if (mysql && !ServidorMysql::disponivel()) continue;
+        SCOPED_TRACE(mysql ? "MySQL" : "Firebird");
+        InstalacaoTeste inst({.trafego = true});
+        MensageiroRoteiro roteiro;
+        if (mysql) {
+            apontamysql(geral->conexao, "filascomandadas");
+            geral->tipobancodedados = 2;
+        }
+        ASSERT_TRUE(gravabanco("create table cancelados (numero integer, nota varchar(20))"));
+        const auto fila = [] {
+            Dataset d(&geral->trafego);
+            d.open("select comandos from envrec order by codigo");
+            QStringList l;
+            for (d.first(); !d.eof(); d.next())
+                l << d.field(0).asString();
+            return l;
+        };
+        const auto cancelados = [] {
+            Dataset d(&geral->conexao);
+            d.open("select numero, nota from cancelados order by numero");
+            QStringList l;
+            for (d.first(); !d.eof(); d.next())
+                l << d.field(0).asString() + " " + d.field(1).asString();
+            return l;
+        };
+        const QString registro = "insert into cancelados values(7,'c:\\duvela\\7.xml')";
+        const QStringList comandos = {"update fec_nota set situacao='CANCELADA' where x=1",
+                                      "cancelamentodevenda(tnvendaanterior=7,nseriehd=0A1B)"};
+
+        EXPECT_FALSE(gravaecomandaservidor("venda 7", {"insert into naoexiste values(1)"}, comandos)
+                         .isEmpty());
+        EXPECT_EQ(fila(), QStringList());
+        EXPECT_EQ(gravaecomandaservidor("venda 7", {registro}, comandos), "");
+        EXPECT_EQ(fila(), comandos);
+        EXPECT_EQ(cancelados(), QStringList({"7 c:\\duvela\\7.xml"}));
+        // once sent by the traffic program, and the record gone with a stop: made again alone
+        ASSERT_TRUE(executatrafego("delete from envrec"));
+        ASSERT_TRUE(gravabanco("delete from cancelados"));
+        EXPECT_EQ(gravaecomandaservidor("venda 7", {registro}, comandos), "");
+        EXPECT_EQ(fila(), QStringList());
+        EXPECT_EQ(cancelados(), QStringList({"7 c:\\duvela\\7.xml"}));
+
+        // waiting in the queue from a till of before the mark
+        const QString antigo = "cancelamentodevenda(tnvendaanterior=8,nseriehd=0A1B)";
+        ASSERT_TRUE(exportapdv("9999999", antigo, "FIM"));
+        EXPECT_EQ(
+            gravaecomandaservidor("venda 8", {"insert into cancelados values(8,'')"}, {antigo}),
+            "");
+        EXPECT_EQ(fila(), QStringList({antigo}));
+
+        // a change with no commands writes no mark: the key's commands go later all the same
+        EXPECT_EQ(gravaecomandaservidor("venda 9", {"insert into cancelados values(9,'')"}, {}),
+                  "");
+        EXPECT_EQ(gravaecomandaservidor("venda 9", {}, {"cancelamentodevenda(9)"}), "");
+        EXPECT_EQ(fila(), QStringList({antigo, "cancelamentodevenda(9)"}));
+
+        geral->trafego.executa("drop table ENFILEIRADOS");
+        bool nafila = false;
+        EXPECT_EQ(gravaecomandaservidor("venda 10", {"insert into cancelados values(10,'')"},
+                                        {"cancelamentodevenda(10)"}, &nafila),
+                  "o pedido à retaguarda não pôde ser gravado no banco de tráfego. Tente "
+                  "novamente.");
+        EXPECT_TRUE(nafila);
+        EXPECT_EQ(cancelados().size(), 3);
+        EXPECT_EQ(fila().size(), 2);
+        EXPECT_TRUE(roteiro.mensagens().empty());
+    }
+}
+
 TEST(Serialvolume, AStableStationIdentityTheMachineFileCanOverride)
 {
     InstalacaoTeste inst;

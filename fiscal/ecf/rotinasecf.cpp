@@ -233,6 +233,13 @@ QString comandocancelamentovenda(const QString &numero,
     return comando + (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
 }
 
+QString chavecancelamentovenda(const QString &numero, const QDate &datavenda)
+{
+    const QString chave = "cancelamentodevenda " + numero;
+    return datavenda.isValid() ? chave + " " + datavenda.toString(QStringLiteral("yyyy-MM-dd"))
+                               : chave;
+}
+
 void abregaveta()
 {
     retornoecf = 0;

@@ -35,6 +35,10 @@ void cancelaultimocupom();
 QString comandocancelamentovenda(const QString &numero,
                                  const QString &serial,
                                  const std::optional<QDate> &datavenda);
+// The key under which the commands of sale `numero`'s cancellation are queued once
+// (gravaecomandaservidor), whichever document cancels it: the sale's number and date, so that a
+// database started again from its first numbers does not take a sale of now for one of before.
+QString chavecancelamentovenda(const QString &numero, const QDate &datavenda);
 
 // Opens the cash drawer by the drawer model of the settings (PARAM.gaveta, PARAM.PORTAgaveta):
 // the drawer pulse written to the port for the printer models that drive the drawer

@@ -129,21 +129,38 @@ void Tfgeranfce::cancelanfce()
         if (enviou) aviso("Erro ao cancelar NFC-e: " + motivo);
         return;
     }
-    const QString nomeevento = "c:\\duvela\\nfe\\eventos\\110111" + chave + "01-procEventoNFe.xml";
-    // A duplicate answers without a protocol: the event registered is the one an earlier
-    // attempt stored when the authority took it, kept with its protocol
-    QString protocoloevento = ret.protocolo.nProt;
-    bool guarda = true;
-    if (protocoloevento.isEmpty()) {
-        QFile g(caminho(nomeevento));
-        if (g.open(QIODevice::ReadOnly))
-            protocoloevento = nfe::textoxml(nfe::elementoxml(g.readAll(), "retEvento"), "nProt");
-        guarda = protocoloevento.isEmpty();
+    // A note the authority counts cancelled already (the same event again, its answer lost to
+    // an earlier try; a note cancelled before) comes back without the event's protocol: the
+    // event it registered is asked for, and without it nothing is recorded
+    QByteArray retornoevento = ret.protocolo.xml;
+    if (ret.protocolo.nProt.isEmpty()) {
+        QString porque;
+        try {
+            const nfe::RetornoSefaz situacaonota = consultasefaz(chave);
+            const QByteArray proc = nfe::eventocancelamentoregistrado(situacaonota.xml, chave);
+            evento = nfe::elementoxml(proc, "evento");
+            retornoevento = nfe::elementoxml(proc, "retEvento");
+            if (proc.isEmpty())
+                porque = "a consulta não trouxe o evento de cancelamento (" +
+                         N(situacaonota.cStat) + " - " + situacaonota.xMotivo + ")";
+        } catch (const std::exception &x) {
+            porque = textoerro(x);
+        }
+        if (!porque.isEmpty()) {
+            const QString texto = "A SEFAZ já tem o cancelamento desta NFC-e, mas não foi possível "
+                                  "obter o seu protocolo: " +
+                                  porque + ". Tente cancelar novamente.";
+            gravalog(texto + " nr.venda: " + N(numven));
+            erro(texto);
+            return;
+        }
     }
-    if (guarda) {
+    const QString protocoloevento = nfe::textoxml(retornoevento, "nProt");
+    const QString nomeevento = "c:\\duvela\\nfe\\eventos\\110111" + chave + "01-procEventoNFe.xml";
+    {
         QDir().mkpath(QFileInfo(caminho(nomeevento)).absolutePath());
         QSaveFile s(caminho(nomeevento));
-        const QByteArray proc = nfe::montaprocevento(evento, ret.protocolo.xml);
+        const QByteArray proc = nfe::montaprocevento(evento, retornoevento);
         if (!s.open(QIODevice::WriteOnly) || s.write(proc) != proc.size() || !s.commit())
             gravalog("Não gravou o evento " + nomeevento + ": " + s.errorString());
     }
@@ -161,8 +178,8 @@ void Tfgeranfce::cancelanfce()
                                 "caminhonfecancelamento=" + quoted(referenciaevento);
     // The note is cancelled at the authority; the till's record of it, its audit line and the
     // back office's commands go together. A stop before the commit leaves the note to cancel
-    // again, whose event the authority then knows as a duplicate, and the commands found
-    // waiting instead of queued twice.
+    // again, whose event the authority then knows as a duplicate, and the commands, queued
+    // already, are not queued twice.
     const int numeroservidor = nota.fieldByName("numeroservidor").asInteger();
     QStringList comandos;
     if (numeroservidor > 0)
@@ -175,6 +192,7 @@ void Tfgeranfce::cancelanfce()
                            "  valor: " + nota.fieldByName("totalpagar").asMoney().toString() +
                            " autorizado por: " + limpaaspas(esquerda(geral->autorizadopor, 15)));
     const QString naogravou = gravaecomandaservidor(
+        chavecancelamentovenda(N(numven), nota.fieldByName("data").asDate()),
         {"update fec_nota set " + atribuicoes + " where numero=" + N(numven), auditoria}, comandos);
     if (!naogravou.isEmpty()) {
         const QString falha = "1) Erro ao gravar o cancelamento da NFC-e: " + naogravou;

@@ -634,8 +634,9 @@ bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
         "  valor: " + nota.fieldByName("totalpagar").asMoney().format(2, true) +
         " autorizado por: " + esquerda(geral->autorizadopor, 15));
     // a stop before the commit leaves the CF-e to cancel again, which finds the device's answer
-    // in the journal and the command waiting
+    // in the journal and the command queued already
     const QString naogravou = gravaecomandaservidor(
+        chavecancelamentovenda(v, nota.fieldByName("data").asDate()),
         {"update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
              ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + v,
          auditoria},

@@ -117,6 +117,16 @@ inline void gera(Tfgeranfce &f, int numven, int espera = 0)
         f.bgerarClick();
 }
 
+// Emissora's sale of two items issued as its close issues it, the form left after; its number.
+inline int vendaemitida()
+{
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    gera(f, numven);
+    f.bsairClick();
+    return numven;
+}
+
 // The sale's note printed again by a form opened to print only: key 2 (complete) or 3
 // (summary), shown on screen instead when `visualiza`.
 inline void reimprime(int numven, int tecla = 2, bool visualiza = false)

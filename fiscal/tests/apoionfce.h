@@ -69,12 +69,29 @@ nomesvenda(QString texto, int numven, const QList<std::pair<QString, QString>> &
         .replace("venda: " + N(numven) + " ", QStringLiteral("venda: VENDA "));
 }
 
+// The traffic program at work: the commands waiting in the server's queue, in their order,
+// sent and removed from it.
+inline QStringList enviafila()
+{
+    QStringList enviados;
+    Dataset f(&geral->trafego);
+    f.open(QStringLiteral("select comandos from envrec order by codigo"));
+    for (f.first(); !f.eof(); f.next())
+        enviados << f.field(0).asString();
+    if (!executatrafego(QStringLiteral("delete from envrec")))
+        throw std::runtime_error("the queue was not emptied");
+    return enviados;
+}
+
 // What a cancellation left of sale `numven` beside its record, so that a run cut short and
 // finished again compares with one that was not: the audit lines (those holding `auditoria`,
-// every one when empty) and the server's queue, in their order, with nomesvenda's names.
+// every one when empty), what reached the server's queue (the commands `enviados` sent from it
+// first, then those waiting), in their order, and the marks of what was queued, with
+// nomesvenda's names.
 inline QStringList auditoriaefila(int numven,
                                   const QString &auditoria = {},
-                                  const QList<std::pair<QString, QString>> &trocas = {})
+                                  const QList<std::pair<QString, QString>> &trocas = {},
+                                  const QStringList &enviados = {})
 {
     QStringList foto;
     Dataset a(&geral->conexao);
@@ -84,10 +101,15 @@ inline QStringList auditoriaefila(int numven,
            " order by codigo");
     for (a.first(); !a.eof(); a.next())
         foto << "auditoria " + nomesvenda(a.field(0).asString(), numven, trocas);
+    for (const QString &c : enviados)
+        foto << "fila " + nomesvenda(c, numven, trocas);
     Dataset f(&geral->trafego);
     f.open(QStringLiteral("select comandos from envrec order by codigo"));
     for (f.first(); !f.eof(); f.next())
         foto << "fila " + nomesvenda(f.field(0).asString(), numven, trocas);
+    f.open(QStringLiteral("select chave from ENFILEIRADOS order by chave"));
+    for (f.first(); !f.eof(); f.next())
+        foto << "marca " + f.field(0).asString().replace(" " + N(numven) + " ", " VENDA ");
     return foto;
 }
 

@@ -794,6 +794,77 @@ TEST(EmissaoNFCe, ACancellationWhoseCommandCannotBeQueuedIsNotRecorded)
               "0");
 }
 
+// A cancellation sent again comes back from the authority as a duplicate (573), without the
+// event's protocol: the note's state is asked for, and the event the authority registered is
+// recorded with its protocol and stored. A duplicate whose event the state does not list, or
+// whose state cannot be had, is told and nothing is recorded: the note waits for the next try.
+TEST(EmissaoNFCe, ADuplicateCancellationIsRecordedFromTheEventTheAuthorityRegistered)
+{
+    Emissora loja;
+    const int numven = vendaemitida();
+    ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    executatrafego(QStringLiteral("delete from envrec"));
+    const QString evento = caminho("c:\\duvela\\nfe\\eventos\\110111" + campo(numven, "idnotafe") +
+                                   "01-procEventoNFe.xml");
+    const auto nadagravado = [&] {
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        EXPECT_FALSE(QFileInfo::exists(evento));
+        EXPECT_EQ(valor("select count(*) from auditoria where historico like "
+                        "'%CANCELOU O NFC-e%'"),
+                  "0");
+        Dataset fila(&geral->trafego);
+        fila.open(QStringLiteral("select count(*) from envrec"));
+        EXPECT_EQ(fila.field(0).asInteger(), 0);
+    };
+    const QString naoobteve = QStringLiteral(
+        "A SEFAZ já tem o cancelamento desta NFC-e, mas não foi possível obter o seu protocolo: ");
+    // a duplicate the authority's state does not bear out
+    loja.sefaz.proxima(
+        QStringLiteral("evento"),
+        {SefazTeste::Tipo::Rejeita, 573, QStringLiteral("Rejeição: Duplicidade de Evento")});
+    cancela(loja.roteiro, numven);
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              naoobteve + "a consulta não trouxe o evento de cancelamento (100 - Autorizado o "
+                          "uso da NF-e). Tente cancelar novamente.");
+    nadagravado();
+    // the authority registers the event and the answer is lost
+    loja.sefaz.proxima(QStringLiteral("evento"), {SefazTeste::Tipo::AutorizaPerde, 0, {}});
+    cancela(loja.roteiro, numven);
+    EXPECT_TRUE(
+        loja.roteiro.textos().back().startsWith(QLatin1String("Erro ao enviar cancelamento: ")))
+        << s(loja.roteiro.textos().back());
+    nadagravado();
+    // sent again, the duplicate's state cannot be had
+    loja.sefaz.proxima(QStringLiteral("consulta"),
+                       {SefazTeste::Tipo::Falha, 0, QStringLiteral("Servico paralisado")});
+    cancela(loja.roteiro, numven);
+    EXPECT_TRUE(loja.roteiro.textos().back().startsWith(naoobteve))
+        << s(loja.roteiro.textos().back());
+    EXPECT_TRUE(loja.roteiro.textos().back().contains(QLatin1String("Servico paralisado")))
+        << s(loja.roteiro.textos().back());
+    EXPECT_TRUE(
+        loja.roteiro.textos().back().endsWith(QLatin1String(". Tente cancelar novamente.")));
+    nadagravado();
+    // and again: the state lists the event
+    cancela(loja.roteiro, numven, [](Tfgeranfce &f) { EXPECT_TRUE(f.cancelou); });
+    const auto notas = loja.sefaz.notas();
+    ASSERT_EQ(notas.size(), 1u);
+    const QByteArray registrado = nfe::elementoxml(notas[0].eventos, "retEvento");
+    ASSERT_FALSE(nfe::textoxml(registrado, "nProt").isEmpty());
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
+    EXPECT_EQ(campo(numven, "nprotocolocancelamento"), nfe::textoxml(registrado, "nProt"));
+    const QByteArray guardado = arquivo(campo(numven, "caminhonfecancelamento"));
+    EXPECT_EQ(nfe::elementoxml(guardado, "retEvento"), registrado);
+    EXPECT_EQ(nfe::elementoxml(guardado, "evento"), nfe::elementoxml(notas[0].eventos, "evento"));
+    EXPECT_EQ(nfe::validaxml(guardado, esquemas(), QStringLiteral("procEventoCancNFe_v1.00.xsd")),
+              QStringList());
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O NFC-e%'"),
+              "1");
+    Dataset fila(&geral->trafego);
+    fila.open(QStringLiteral("select count(*) from envrec"));
+    EXPECT_EQ(fila.field(0).asInteger(), 1);
+}
+
 TEST(EmissaoNFCe, TheEventsOwnAnswerDecidesWhetherTheNoteIsCancelled)
 {
     Emissora loja;

@@ -100,8 +100,9 @@ namespace {
 const char *variavelcancelamento = "BALCORA_CANCELAMENTO_CORTE";
 
 // What the cancellation leaves of sale `numven`, its key and number written as names: the note's
-// record (its protocol that of the stored event), the audit lines and the server's commands.
-QStringList fotocancelamento(int numven)
+// record (its protocol that of the stored event), the audit lines and the server's commands,
+// those `enviados` sent already first.
+QStringList fotocancelamento(int numven, const QStringList &enviados)
 {
     const QString chave = campo(numven, "idnotafe");
     const QString protocolo = campo(numven, "nprotocolocancelamento");
@@ -119,7 +120,8 @@ QStringList fotocancelamento(int numven)
                      : "'" + protocolo + "'");
     return foto + auditoriaefila(
                       numven, QStringLiteral("CANCELOU O NFC-e"),
-                      {{chave, QStringLiteral("CHAVE")}, {protocolo, QStringLiteral("PROTOCOLO")}});
+                      {{chave, QStringLiteral("CHAVE")}, {protocolo, QStringLiteral("PROTOCOLO")}},
+                      enviados);
 }
 
 } // namespace
@@ -140,27 +142,41 @@ TEST(QuedaNFCe, CancelamentoFilho)
     esperanamarca(marca);
 }
 
-// Killed at each statement of the cancellation's record, the server's copy and its command, the
-// till cancels again: a note left uncancelled is recorded once (the authority then knows the
-// event as a duplicate, the protocol is the stored event's) with the commands found waiting
-// instead of queued twice; one recorded is refused. The tables end as the uninterrupted run's.
+// Killed at each statement of the cancellation's record, the server's copy and its command, or
+// once the commands are queued and the record not, the till cancels again, the traffic program
+// having sent whatever was queued: a note left uncancelled is recorded once (the authority then
+// knows the event as a duplicate) with the commands queued no second time; one recorded is
+// refused. The tables end as the uninterrupted run's, and the server gets each command once.
 TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
 {
     struct Corte
     {
         const char *padrao;
         int vez;
+        bool depois;  // once the statement's transaction has committed
+        int nafila;   // commands the stop left queued
+        bool gravado; // the note recorded cancelled, as the stop left it
     };
     const Corte cortes[] = {
-        {"", 0},                             // not killed: what every cut must end as
-        {"update fec_nota set situacao", 1}, // the authority took it, nothing recorded
-        {"insert into AUDITORIA", 1},        // the note's record written, not committed
-        {"insert into ENVREC", 1},           // the server's copy being queued
-        {"insert into ENVREC", 2},           // the copy queued, the command being queued
+        // not killed: what every cut must end as
+        {"", 0, false, 2, true},
+        // the authority took it, nothing recorded
+        {"update fec_nota set situacao", 1, false, 0, false},
+        // the note's record written, not committed
+        {"insert into AUDITORIA", 1, false, 0, false},
+        // the server's copy being queued
+        {"insert into ENVREC", 1, false, 0, false},
+        // the copy written, the command being queued
+        {"insert into ENVREC", 2, false, 0, false},
+        // both written, not committed
+        {"insert into ENFILEIRADOS", 1, false, 0, false},
+        // both queued, the record not committed
+        {"insert into ENFILEIRADOS", 1, true, 2, false},
     };
     QStringList ininterrupto;
     for (const Corte &c : cortes) {
-        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
+                     (c.depois ? " committed" : ""));
         Emissora loja;
         loja.inst.escreve(QStringLiteral("estacao.ini"),
                           QStringLiteral("[ESTACAO]\r\nserialvolume=0a1b2c3d\r\n"));
@@ -177,12 +193,18 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
         geral->conexao.desconecta();
         geral->trafego.desconecta();
         const ProcessoFilho filho =
-            matanamarca(variavelcancelamento, QString::fromLatin1(c.padrao) + "|" + N(c.vez),
+            matanamarca(variavelcancelamento,
+                        QString::fromLatin1(c.padrao) + "|" + N(c.vez) +
+                            (c.depois ? "|" + cortedepois : QString()),
                         QStringLiteral("QuedaNFCe.CancelamentoFilho"), marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
         Loja::abrelojas();
+        const QStringList enviados = enviafila();
+        EXPECT_EQ(enviados.size(), c.nafila) << s(enviados.join('\n'));
+        const bool gravado = campo(numven, "situacaonfe") == QLatin1String("NFe Cancelada");
+        EXPECT_EQ(gravado, c.gravado);
         // the operator cancels again
-        if (campo(numven, "situacaonfe") == QLatin1String("NFe Cancelada")) {
+        if (gravado) {
             definerespostamodal([](QDialog &d) {
                 ADD_FAILURE() << "asked again: " << d.objectName().toStdString();
                 return int(QDialog::Rejected);
@@ -199,10 +221,10 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
         } else {
             cancela(loja.roteiro, numven);
         }
-        const QStringList foto = fotocancelamento(numven);
+        const QStringList foto = fotocancelamento(numven, enviados);
         if (ininterrupto.isEmpty()) {
             ininterrupto = foto;
-            EXPECT_EQ(foto.size(), 5) << s(foto.join('\n'));
+            EXPECT_EQ(foto.size(), 6) << s(foto.join('\n'));
             EXPECT_TRUE(foto.value(1).startsWith("evento 135 protocolo o do evento"))
                 << s(foto.join('\n'));
             EXPECT_EQ(nfe::validaxml(arquivo(campo(numven, "caminhonfecancelamento")), esquemas(),

@@ -1030,10 +1030,11 @@ namespace {
 const char *variavelcancelamento = "BALCORA_SAT_CANCELAMENTO_CORTE";
 
 // What the cancellation leaves of sale `v`: the CF-e's record, the audit lines and the
-// server's commands.
-QStringList fotocancelamento(int v)
+// server's commands, those `enviados` sent already first.
+QStringList fotocancelamento(int v, const QStringList &enviados)
 {
-    return QStringList{fec(v, "situacao") + " " + fec(v, "situacaonfe")} + auditoriaefila(v);
+    return QStringList{fec(v, "situacao") + " " + fec(v, "situacaonfe")} +
+           auditoriaefila(v, {}, {}, enviados);
 }
 
 } // namespace
@@ -1055,30 +1056,44 @@ TEST(CancelamentoSAT, CancelamentoFilho)
     esperanamarca(marca);
 }
 
-// Killed at each statement of the cancellation's record and its command, or with the device's
-// answer lost, the till cancels again: a CF-e left uncancelled at the till is recorded from the
-// device's answer to the journal's session (the device, asked again, would refuse it: no
-// longer its last), its command found waiting instead of queued twice; one recorded is refused.
-// The tables end as the uninterrupted run's, and the device cancelled once.
+// Killed at each statement of the cancellation's record and its command, once the command is
+// queued and the record not, or with the device's answer lost, the till cancels again, the
+// traffic program having sent whatever was queued: a CF-e left uncancelled at the till is
+// recorded from the device's answer to the journal's session (the device, asked again, would
+// refuse it: no longer its last), its command queued no second time; one recorded is refused.
+// The tables end as the uninterrupted run's, the server gets the command once, and the device
+// cancelled once.
 TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
 {
     struct Corte
     {
         const char *padrao;
         int vez;
+        bool depois; // once the statement's transaction has committed
         const char *roteiro;
+        int nafila;   // commands the stop left queued
         bool gravado; // the CF-e recorded cancelled, as the stop left it
     };
     const Corte cortes[] = {
-        {"", 0, "", true},                              // not killed: what every cut must end as
-        {"update fec_nota set situacao", 1, "", false}, // the device cancelled, nothing recorded
-        {"insert into ENVREC", 1, "", false},           // the record written, not committed
-        {"insert into AUDITORIA", 1, "", false},     // the command queued, the record not committed
-        {"", 0, "CancelarUltimaVenda=perde", false}, // the device cancelled, its answer lost
+        // not killed: what every cut must end as
+        {"", 0, false, "", 1, true},
+        // the device cancelled, nothing recorded
+        {"update fec_nota set situacao", 1, false, "", 0, false},
+        // the record written, not committed
+        {"insert into AUDITORIA", 1, false, "", 0, false},
+        // the command being queued
+        {"insert into ENVREC", 1, false, "", 0, false},
+        // the command written, not committed
+        {"insert into ENFILEIRADOS", 1, false, "", 0, false},
+        // the command queued, the record not committed
+        {"insert into ENFILEIRADOS", 1, true, "", 1, false},
+        // the device cancelled, its answer lost
+        {"", 0, false, "CancelarUltimaVenda=perde", 0, false},
     };
     QStringList ininterrupto;
     for (const Corte &c : cortes) {
-        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) + " " + c.roteiro);
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
+                     (c.depois ? " committed " : " ") + c.roteiro);
         LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
         FalsoSAT falso;
         loja.inst.escreve(QStringLiteral("estacao.ini"),
@@ -1093,11 +1108,15 @@ TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
         geral->conexao.desconecta();
         geral->trafego.desconecta();
         const ProcessoFilho filho =
-            matanamarca(variavelcancelamento, QString::fromLatin1(c.padrao) + "|" + N(c.vez),
+            matanamarca(variavelcancelamento,
+                        QString::fromLatin1(c.padrao) + "|" + N(c.vez) +
+                            (c.depois ? "|" + cortedepois : QString()),
                         QStringLiteral("CancelamentoSAT.CancelamentoFilho"), marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
         EXPECT_EQ(falso.cancelados(), 1);
         Loja::abrelojas();
+        const QStringList enviados = enviafila();
+        EXPECT_EQ(enviados.size(), c.nafila) << s(enviados.join('\n'));
         // the operator cancels again
         const bool gravado = fec(v, "situacaonfe") == QLatin1String("NFe Cancelada");
         EXPECT_EQ(gravado, c.gravado);
@@ -1112,15 +1131,20 @@ TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
         }
         EXPECT_EQ(falso.cancelados(), 1);
         EXPECT_FALSE(QFileInfo::exists(EmissaoSAT::jornalcancelamento(v)));
-        const QStringList foto = fotocancelamento(v);
+        const QStringList foto = fotocancelamento(v, enviados);
         if (ininterrupto.isEmpty()) {
             ininterrupto = foto;
-            EXPECT_EQ(foto,
-                      QStringList({"CANCELADA NFe Cancelada",
-                                   "auditoria USUÁRIO: G - CANCELOU O CF-E: 1 nr.venda: VENDA  "
-                                   "valor: 35,00 autorizado por: ",
-                                   "fila cancelamentodevenda(tnvendaanterior=VENDA,nseriehd="
-                                   "0A1B2C3D)"}));
+            Dataset data(&geral->conexao);
+            data.open("select data from fec_nota where numero=" + N(v));
+            EXPECT_EQ(
+                foto,
+                QStringList({"CANCELADA NFe Cancelada",
+                             "auditoria USUÁRIO: G - CANCELOU O CF-E: 1 nr.venda: VENDA  "
+                             "valor: 35,00 autorizado por: ",
+                             "fila cancelamentodevenda(tnvendaanterior=VENDA,nseriehd="
+                             "0A1B2C3D)",
+                             "marca cancelamentodevenda VENDA " +
+                                 data.field(0).asDate().toString(QStringLiteral("yyyy-MM-dd"))}));
         }
         EXPECT_EQ(foto, ininterrupto);
     }

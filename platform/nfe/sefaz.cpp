@@ -299,6 +299,22 @@ QByteArray montaprocevento(const QByteArray &eventoassinado, const QByteArray &r
            "\" versao=\"1.00\">" + semdeclaracao(eventoassinado) + retevento + "</procEventoNFe>";
 }
 
+QByteArray eventocancelamentoregistrado(const QByteArray &retconsulta, const QString &chave)
+{
+    // the answer lists every event of the note, each a <procEventoNFe>
+    for (qsizetype i = retconsulta.indexOf("<procEventoNFe"); i >= 0;
+         i = retconsulta.indexOf("<procEventoNFe", i + 1)) {
+        const QByteArray proc = elementoxml(retconsulta.mid(i), "procEventoNFe");
+        const QByteArray ret = elementoxml(proc, "retEvento");
+        const int cStat = textoxml(ret, "cStat").toInt();
+        if (textoxml(ret, "tpEvento") == QLatin1String("110111") &&
+            textoxml(ret, "chNFe") == chave && (cStat == 135 || cStat == 136 || cStat == 155) &&
+            !textoxml(ret, "nProt").isEmpty())
+            return montaprocevento(elementoxml(proc, "evento"), ret);
+    }
+    return {};
+}
+
 QByteArray elementoxml(const QByteArray &xml, const QByteArray &nome)
 {
     qsizetype i = 0;

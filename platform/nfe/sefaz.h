@@ -101,6 +101,11 @@ QByteArray montanfeproc(const QByteArray &nfeassinada, const QByteArray &protnfe
 // The processed event: <procEventoNFe> with the signed event and its answer.
 QByteArray montaprocevento(const QByteArray &eventoassinado, const QByteArray &retevento);
 
+// The cancellation event (type 110111) of the note `chave` that a protocol query's answer lists
+// as registered (cStat 135, 136 or 155, with its protocol), as the till stores its own events
+// (montaprocevento of the event and its answer); empty when the answer lists none.
+QByteArray eventocancelamentoregistrado(const QByteArray &retconsulta, const QString &chave);
+
 // Bytes of the first element of that name (with its tags), from the document; empty when none.
 QByteArray elementoxml(const QByteArray &xml, const QByteArray &nome);
 // Text of the first element of that name; empty when none.

@@ -277,35 +277,34 @@ bool Tfbalcora1::cancelavendaanterior(
     const QString n = QString::number(numero);
     // A note the emission form cancelled, now or before a stop left the sale unmarked, had the
     // back office's command queued with its record: once is all the back office must undo the
-    // sale. Otherwise the command is queued before the sale is marked: the traffic database is
-    // not the sale's, so no transaction holds both. A stop between them leaves the command
-    // waiting and the sale unmarked, and the operator's next try finds it in the queue and only
-    // marks the sale; the other way round the sale would stay "EC" with nothing ever telling
-    // the back office.
+    // sale. Otherwise the command is queued here, once for the sale, while the mark and its
+    // audit line wait uncommitted: a stop between the two commits leaves the sale unmarked with
+    // its command gone, and the next try only marks it; a sale is never "EC" with nothing
+    // telling the back office. The mark and its audit line go together: a stop between them
+    // would leave a sale refused as "EC" whose cancellation nobody recorded.
+    QStringList comandos;
     if (!aceita && !cancelada) {
         const QString serial =
             fbalcora ? esquerda(fbalcora->serialdisco().trimmed(), 20) : QString();
-        const QString comando = comandocancelamentovenda(n, serial, data);
-        if (!naenvrec(comando) &&
-            !exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"))) {
-            erro(QStringLiteral("A venda não foi cancelada: o pedido de cancelamento não pôde ser "
-                                "gravado no banco de tráfego. Tente novamente."));
-            focavenda();
-            return false;
-        }
+        comandos << comandocancelamentovenda(n, serial, data);
     }
-    // The mark and its audit line together: a stop between them would leave a sale refused as
-    // "EC" whose cancellation nobody recorded.
     const QString auditoria =
         instrucaoauditoria("CANCELOU a venda: " + n + "  valor: " + total.format(2, true) +
                            " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    if (!gravaemtransacao([&](TransacaoGravacao &t) {
-            t.exige("update fec_saidas set status=" + quoted(QStringLiteral("EC")) +
-                    " where numero=" + n);
-            t.exige(auditoria);
-            return true;
-        })) {
-        const QString falha = "1) Erro ao gravar o cancelamento da venda: " + ultimafalhagravacao();
+    bool nafila = false;
+    const QString naogravou = gravaecomandaservidor(
+        chavecancelamentovenda(n, data),
+        {"update fec_saidas set status=" + quoted(QStringLiteral("EC")) + " where numero=" + n,
+         auditoria},
+        comandos, &nafila);
+    if (nafila) {
+        erro(QStringLiteral("A venda não foi cancelada: o pedido de cancelamento não pôde ser "
+                            "gravado no banco de tráfego. Tente novamente."));
+        focavenda();
+        return false;
+    }
+    if (!naogravou.isEmpty()) {
+        const QString falha = "1) Erro ao gravar o cancelamento da venda: " + naogravou;
         gravalog(falha + " nr.venda: " + n);
         erro(falha);
         focavenda();

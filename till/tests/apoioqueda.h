@@ -33,7 +33,8 @@ inline bool volatil(const QString &tabela, const QString &coluna)
     static const std::map<QString, QStringList> porTabela = {
         {"saldocli", {"codigo"}},  {"pendplat", {"id"}},       {"extprod", {"codigo"}},
         {"prodnota", {"codigo"}},  {"tipovend", {"controle"}}, {"receber", {"codigo"}},
-        {"auditoria", {"codigo"}}, {"envrec", {"codigo"}},     {"tipovorc", {"idpix"}}};
+        {"auditoria", {"codigo"}}, {"envrec", {"codigo"}},     {"tipovorc", {"idpix"}},
+        {"enfileirados", {"data"}}};
     const QString c = coluna.toLower();
     if (sempre.contains(c)) return true;
     const auto it = porTabela.find(tabela);

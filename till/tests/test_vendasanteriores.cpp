@@ -238,9 +238,8 @@ TEST(VendasAnteriores, AnAcceptedNoteIsCancelledFirstAndARefusalAfterAnAcceptanc
 }
 
 // The database refuses the sale's mark: the operator is told, neither the mark nor its audit
-// line stands, and the next try marks the sale, its command found waiting instead of queued a
-// second time.
-TEST(VendasAnteriores, AMarkTheDatabaseRefusesIsToldAndTheNextTryFindsItsCommandWaiting)
+// line stands and nothing is queued, and the next try marks the sale and queues its command.
+TEST(VendasAnteriores, AMarkTheDatabaseRefusesIsToldAndQueuesNothingUntilTheNextTry)
 {
     Loja loja(vendas);
     InicioTeste inicio;
@@ -260,7 +259,7 @@ TEST(VendasAnteriores, AMarkTheDatabaseRefusesIsToldAndTheNextTryFindsItsCommand
     EXPECT_EQ(linhas("select * from auditoria"), 0);
     const QString comandos =
         QStringLiteral("select count(*) from envrec where comandos like 'cancelamentodevenda%'");
-    EXPECT_EQ(trafego(comandos), "1");
+    EXPECT_EQ(trafego(comandos), "0");
     ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_semmarca")));
     escolhe(loja.caixa, Qt::Key_5);
     escolhevenda(*tela, 500);
@@ -359,14 +358,34 @@ void cancelanosat(RespostasPorClasse &respostas)
 // The tables the cancellation of a sale touches, on the main database and the traffic one.
 const char *const tabelascancelamento[] = {"fec_saidas", "fec_nota", "auditoria"};
 const char *const filacancelamento[] = {"envrec"};
+const char *const marcascancelamento[] = {"enfileirados"};
 
-// The sale and the queue as the back office will learn of them.
-QString estadocancelamento()
+// The traffic program at work: the rows of the server's queue, as fotode pictures them, sent
+// and removed from it.
+QStringList enviafila()
 {
+    const QStringList enviados = apoioqueda::fotode(geral->trafego, filacancelamento);
+    geral->trafego.executa(QStringLiteral("delete from envrec"));
+    return enviados;
+}
+
+// What reached the server's queue, the rows `enviados` sent from it and those waiting, and the
+// marks of what was queued, as fotode pictures them.
+QStringList filaenviada(const QStringList &enviados)
+{
+    QStringList fila = enviados + apoioqueda::fotode(geral->trafego, filacancelamento);
+    fila.sort();
+    return fila + apoioqueda::fotode(geral->trafego, marcascancelamento);
+}
+
+// The sale and its commands queued, as the back office will learn of them: those `enviados`
+// sent already and those waiting.
+QString estadocancelamento(const QStringList &enviados = {})
+{
+    const QString comando = QStringLiteral("cancelamentodevenda(tnvendaanterior=500,");
     return QString::fromStdString(
-        valor("select coalesce(status,'-') from fec_saidas where numero=500") + " " +
-        trafego("select count(*) from envrec where comandos like "
-                "'cancelamentodevenda(tnvendaanterior=500,%'"));
+               valor("select coalesce(status,'-') from fec_saidas where numero=500")) +
+           " " + QString::number(filaenviada(enviados).filter(comando).size());
 }
 
 } // namespace
@@ -402,26 +421,33 @@ TEST(VendasAnteriores, QuedaFilho)
     esperanamarca(marca);
 }
 
+// Killed at each statement of the sale's mark, its audit line and its command, or once the
+// command is queued and the mark not, the operator cancels again, the traffic program having
+// sent whatever was queued: a sale left unmarked is marked and its command queued no second
+// time; a marked one is refused.
 TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheCommandQueuedOnce)
 {
     struct Corte
     {
         const char *padrao;
         int vez;
+        bool depois;        // once the statement's transaction has committed
         const char *estado; // status and commands queued, as the stop left them
     };
     const Corte cortes[] = {
-        {"insert into envrec", 1, "- 0"},
-        {"update fec_saidas", 1, "- 1"},
-        {"insert into AUDITORIA", 1, "- 1"},
-        {"", 0, "EC 1"},
+        {"update fec_saidas", 1, false, "- 0"},       {"insert into AUDITORIA", 1, false, "- 0"},
+        {"insert into envrec", 1, false, "- 0"},      {"insert into ENFILEIRADOS", 1, false, "- 0"},
+        {"insert into ENFILEIRADOS", 1, true, "- 1"}, {"", 0, false, "EC 1"},
     };
     for (const Corte &c : cortes) {
-        SCOPED_TRACE(c.padrao);
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
+                     (c.depois ? " committed" : ""));
         apoio::Caixa caixa;
         caixa.local(vendas);
         const ProcessoFilho filho =
-            matanamarca(variavelcorte, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+            matanamarca(variavelcorte,
+                        QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez) +
+                            (c.depois ? "|" + cortedepois : QString()),
                         QStringLiteral("VendasAnteriores.QuedaFilho"), marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
         EXPECT_TRUE(filho.morto());
@@ -430,12 +456,13 @@ TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheComma
         InicioTeste inicio;
         caixa.vendedor(1);
         EXPECT_EQ(estadocancelamento(), QLatin1String(c.estado));
+        const QStringList enviados = enviafila();
         // the operator cancels again: a sale left unmarked is marked, its command not queued
         // twice; a marked one is refused
         auto tela = abretela();
         escolhe(caixa, Qt::Key_5);
         escolhevenda(*tela, 500);
-        EXPECT_EQ(estadocancelamento(), QStringLiteral("EC 1"));
+        EXPECT_EQ(estadocancelamento(enviados), QStringLiteral("EC 1"));
         EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU a venda: 500 %'"),
                   1);
         tela.reset();
@@ -461,36 +488,42 @@ TEST(VendasAnteriores, ACommandThatCannotBeQueuedLeavesTheSaleUncancelled)
 }
 
 // A sale of the same day whose note is a CF-e the device accepted: killed at each statement
-// of the CF-e's record, its command, the sale's mark and its audit line, the operator cancels
-// again. A CF-e left uncancelled at the till is cancelled through the form again (the device's
-// answer found in its journal), a sale whose CF-e is recorded cancelled but which is not marked
-// is marked without the form or a second command, and a marked one is not offered. Every table
-// the cancellation touches ends as the uninterrupted run's, and the device cancelled once.
+// of the CF-e's record, its command, the sale's mark and its audit line, or once the command
+// is queued and the CF-e's record not, the operator cancels again, the traffic program having
+// sent whatever was queued. A CF-e left uncancelled at the till is cancelled through the form
+// again (the device's answer found in its journal), a sale whose CF-e is recorded cancelled
+// but which is not marked is marked without the form or a second command, and a marked one is
+// not offered. Every table the cancellation touches ends as the uninterrupted run's, the server
+// gets the command once, and the device cancelled once.
 TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSaleMarked)
 {
     struct Corte
     {
         const char *padrao;
         int vez;
+        bool depois;           // once the statement's transaction has committed
         bool gravado, marcado; // the CF-e recorded cancelled, the sale marked, as left by the stop
     };
     const Corte cortes[] = {
         // not killed: what every cut must end as
-        {"", 0, true, true},
+        {"", 0, false, true, true},
         // the device cancelled, nothing recorded
-        {"update fec_nota set situacao", 1, false, false},
-        // the CF-e's record written, its command not queued
-        {"insert into envrec", 1, false, false},
+        {"update fec_nota set situacao", 1, false, false, false},
+        // the CF-e's record written, not committed
+        {"insert into AUDITORIA", 1, false, false, false},
+        // the CF-e's record written, its command being queued
+        {"insert into envrec", 1, false, false, false},
         // the command queued, the CF-e's record not committed
-        {"insert into AUDITORIA", 1, false, false},
+        {"insert into ENFILEIRADOS", 1, true, false, false},
         // the CF-e recorded cancelled, the sale not marked
-        {"update fec_saidas set status", 1, true, false},
+        {"update fec_saidas set status", 1, false, true, false},
         // the sale's mark not committed
-        {"insert into AUDITORIA", 2, true, false},
+        {"insert into AUDITORIA", 2, false, true, false},
     };
     QStringList ininterrupto;
     for (const Corte &c : cortes) {
-        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
+                     (c.depois ? " committed" : ""));
         apoio::Caixa caixa;
         caixa.local(vendas + ";\n"
                              "insert into fec_saidas(numero,totalpagar,data) "
@@ -515,9 +548,11 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
         delete geral;
         geral = nullptr;
 
-        const ProcessoFilho filho = matanamarca(
-            variavelcortesat, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
-            QStringLiteral("VendasAnteriores.QuedaFilho"), marca);
+        const ProcessoFilho filho =
+            matanamarca(variavelcortesat,
+                        QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez) +
+                            (c.depois ? "|" + cortedepois : QString()),
+                        QStringLiteral("VendasAnteriores.QuedaFilho"), marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
         EXPECT_EQ(falso.cancelados(), 1);
 
@@ -532,6 +567,7 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
             valor("select coalesce(status,'') from fec_saidas where numero=510") == "EC";
         EXPECT_EQ(gravado, c.gravado);
         EXPECT_EQ(marcado, c.marcado);
+        const QStringList enviados = enviafila();
         // the operator cancels again
         auto tela = abretela();
         Opcoes vistas;
@@ -541,8 +577,8 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
         EXPECT_EQ(caixa.mostrou("Tfpdvsat"), gravado ? 0 : 1);
         EXPECT_TRUE(caixa.textos().isEmpty()) << s(caixa.textos().join('|'));
         EXPECT_EQ(falso.cancelados(), 1);
-        QStringList foto = apoioqueda::fotode(geral->conexao, tabelascancelamento) +
-                           apoioqueda::fotode(geral->trafego, filacancelamento);
+        QStringList foto =
+            apoioqueda::fotode(geral->conexao, tabelascancelamento) + filaenviada(enviados);
         const QString chave =
             QString::fromStdString(valor("select idnotafe from fec_nota where numero=510")).mid(3);
         for (QString &l : foto)
@@ -563,6 +599,11 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
             EXPECT_EQ(foto.filter(QRegularExpression("^auditoria: ")).size(), 2);
             EXPECT_EQ(foto.filter("comandos=cancelamentodevenda(tnvendaanterior=510,").size(), 1);
             EXPECT_EQ(foto.filter(QRegularExpression("^envrec: ")).size(), 3);
+            EXPECT_EQ(foto.filter(QRegularExpression("^enfileirados: chave=cancelamentodevenda "
+                                                     "510 2026-05-04$"))
+                          .size(),
+                      1)
+                << s(foto.join('\n'));
         }
         EXPECT_EQ(apoioqueda::diferencas(ininterrupto, foto), "");
         tela.reset();
