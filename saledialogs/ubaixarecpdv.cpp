@@ -40,6 +40,10 @@ namespace {
 const QString foradoar =
     QStringLiteral("Erro ao pesquisar títulos, provavelmente o servidor está fora do ar: ");
 const QString emaberto = QStringLiteral("EM ABERTO");
+// The server answered and refused the mark, or could not be reached: either way the mark
+// stays as the server holds it
+const QString marcarecusada =
+    QStringLiteral("A marcação do título não foi gravada no servidor: ");
 
 QString rs(Money v)
 {
@@ -381,7 +385,7 @@ bool Tfbaixarecpdv::gravamarca(const QString &sql)
     if (gravaservidor(sql)) return true;
     // The marks are the server's: one it refused is told, and the list stays as the server
     // last gave it, with the marks it holds.
-    aviso(foradoar + ultimafalhagravacao());
+    aviso(marcarecusada + ultimafalhagravacao());
     return false;
 }
 

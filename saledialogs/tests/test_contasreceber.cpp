@@ -487,7 +487,7 @@ TEST_F(Contas, AMarkTheServerRefusesIsToldAndTheListKeepsTheServersMarks)
         c.tecla();
         ASSERT_EQ(roteiro.textos().size(), antes + 1);
         EXPECT_TRUE(roteiro.textos().back().startsWith(
-            "Erro ao pesquisar títulos, provavelmente o servidor está fora do ar: "))
+            "A marcação do título não foi gravada no servidor: "))
             << s(roteiro.textos().back());
         EXPECT_TRUE(roteiro.textos().back().contains("título em cobrança judicial"))
             << s(roteiro.textos().back());
@@ -1050,7 +1050,7 @@ TEST(ContasMysql, TheListAndASettlementOnAMySqlServer)
     f.grade->setCurrentCell(0, 0);
     QTest::keyClick(f.grade, Qt::Key_Insert);
     EXPECT_TRUE(roteiro.textos().back().startsWith(
-        "Erro ao pesquisar títulos, provavelmente o servidor está fora do ar: "))
+        "A marcação do título não foi gravada no servidor: "))
         << s(roteiro.textos().back());
     EXPECT_TRUE(roteiro.textos().back().contains("titulo em cobranca judicial"));
     EXPECT_EQ(valor("select count(*) from receber where nossonumero='ok'"), "0");
