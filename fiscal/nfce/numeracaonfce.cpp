@@ -100,9 +100,10 @@ int ambientedanota(const QString &referencia, const QString &chave)
 int numeroproducaoacima(int serie, qint64 acima)
 {
     Dataset q(&geral->conexao);
-    q.open("select nronotafe,caminhonfe,idnotafe from fec_nota where coalesce(modelo,'')<>'59' "
-           "and (coalesce(nserie,'')='' or nserie=" +
-           quoted(N(serie)) + ") and nronotafe>" + N(acima) + " order by nronotafe desc");
+    q.open("select nronotafe,caminhonfe,idnotafe from fec_nota where coalesce(modelo," +
+           quoted({}) + ")<>" + quoted(QStringLiteral("59")) + " and (coalesce(nserie," +
+           quoted({}) + ")=" + quoted({}) + " or nserie=" + quoted(N(serie)) +
+           ") and nronotafe>" + N(acima) + " order by nronotafe desc");
     for (q.first(); !q.eof(); q.next())
         if (ambientedanota(q.field(1).asString(), q.field(2).asString()) != 2)
             return q.field(0).asInteger();
