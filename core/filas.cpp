@@ -12,6 +12,7 @@
 #include "transacaoconexao.h"
 #include "ugeral.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -291,19 +292,31 @@ bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
 
 namespace {
 
-// Queues the commands with the mark of `chave` in one transaction of the traffic database,
-// or nothing when the key is marked already. False when they could not be written.
+// The mark of one command under `chave`: each command has its own, so that a command the
+// try made again has and the first had not (the server's copy of a note the back office
+// numbered meanwhile) still goes.
+QString marcadocomando(const QString &chave, const QString &comando)
+{
+    const QByteArray resumo =
+        QCryptographicHash::hash(comando.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return chave + " " + QString::fromLatin1(resumo);
+}
+
+// Queues the commands with their marks under `chave` in one transaction of the traffic
+// database, each one not marked already. False when they could not be written.
 bool enfileiraumavez(const QString &chave, const QStringList &comandos)
 {
     if (!geral) return false;
     const bool gravou = gravaemtransacao(geral->trafego, [&](TransacaoGravacao &t) {
-        Dataset marca(&geral->trafego);
-        marca.open("select count(*) from ENFILEIRADOS where chave=" + quoted(chave));
-        if (marca.field(0).asInteger() > 0) return true;
-        for (const QString &c : comandos)
+        for (const QString &c : comandos) {
+            const QString marca = marcadocomando(chave, c);
+            Dataset feito(&geral->trafego);
+            feito.open("select count(*) from ENFILEIRADOS where chave=" + quoted(marca));
+            if (feito.field(0).asInteger() > 0) continue;
             if (!naenvrec(c))
                 t.exigeliteral(insertenvrec(numerogeral, c, QStringLiteral("FIM"), {}, {}));
-        t.exigeliteral("insert into ENFILEIRADOS(chave) values(" + quoted(chave) + ")");
+            t.exigeliteral("insert into ENFILEIRADOS(chave) values(" + quoted(marca) + ")");
+        }
         return true;
     });
     if (!gravou)

@@ -30,14 +30,18 @@ bool naenvrec(const QString &comandos);
 
 // Writes `locais` on the main database in one transaction and, while it waits uncommitted,
 // queues each of `comandos` for the server (exportapdv's rows: "9999999", "FIM") once for
-// `chave` (what the commands tell, a sale's cancellation): the rows and a mark under the key
-// go in one transaction of the traffic database, which the traffic program does not drain,
-// and a key marked already queues nothing. The traffic database is not the main one, so no
-// transaction holds both: a change the database refuses queues nothing; a stop after the
-// queue's commit and before the main one's leaves the change to make again, whose commands
-// then go no second time, whether the traffic program sent the first rows or not. No
-// commands: the change alone. Empty when all stand; else why not: the database's failure, or
-// that the queue could not be written (then `nafila`, when given, is set).
+// `chave` (what the commands tell: a sale's cancellation, named by its number, date and total):
+// each command's row and its mark (the key and the command's digest) go in one transaction of
+// the traffic database, which the traffic program does not drain, and a command marked
+// already is not queued again. The traffic database is not the main one, so no transaction
+// holds both: a change the database refuses queues nothing; a stop after the queue's commit
+// and before the main one's leaves the change to make again, whose commands then go no second
+// time, whether the traffic program sent the first rows or not, while a command the first try
+// did not have goes. No commands: the change alone. Empty when all stand; else why not: the
+// database's failure, or that the queue could not be written (then `nafila`, when given, is
+// set).
+// Known and kept: a sale number given again on the same day (a restore) with the same total
+// and the same command is taken for the first, and its command not queued.
 QString gravaecomandaservidor(const QString &chave,
                               const QStringList &locais,
                               const QStringList &comandos,

@@ -310,6 +310,14 @@ TEST(Filas, TheCommandsOfAKeyAreQueuedOnceWhetherOrNotTheTrafficProgramSentThem)
         EXPECT_EQ(fila(), QStringList());
         EXPECT_EQ(cancelados(), QStringList({"7 c:\\duvela\\7.xml"}));
 
+        // made again with a command the first try had not (the server's copy of a note the
+        // back office numbered meanwhile): that one goes, the others not again
+        ASSERT_TRUE(gravabanco("delete from cancelados"));
+        const QString copia = "update fec_nota set situacao='CANCELADA' where numero=70";
+        EXPECT_EQ(gravaecomandaservidor("venda 7", {registro}, QStringList(comandos) << copia), "");
+        EXPECT_EQ(fila(), QStringList({copia}));
+        ASSERT_TRUE(executatrafego("delete from envrec"));
+
         // waiting in the queue from a till of before the mark
         const QString antigo = "cancelamentodevenda(tnvendaanterior=8,nseriehd=0A1B)";
         ASSERT_TRUE(exportapdv("9999999", antigo, "FIM"));

@@ -233,11 +233,11 @@ QString comandocancelamentovenda(const QString &numero,
     return comando + (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
 }
 
-QString chavecancelamentovenda(const QString &numero, const QDate &datavenda)
+QString chavecancelamentovenda(const QString &numero, const QDate &datavenda, Money total)
 {
-    const QString chave = "cancelamentodevenda " + numero;
-    return datavenda.isValid() ? chave + " " + datavenda.toString(QStringLiteral("yyyy-MM-dd"))
-                               : chave;
+    QString chave = "cancelamentodevenda " + numero;
+    if (datavenda.isValid()) chave += " " + datavenda.toString(QStringLiteral("yyyy-MM-dd"));
+    return chave + " " + total.format(2, false);
 }
 
 void abregaveta()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -36,9 +38,10 @@ QString comandocancelamentovenda(const QString &numero,
                                  const QString &serial,
                                  const std::optional<QDate> &datavenda);
 // The key under which the commands of sale `numero`'s cancellation are queued once
-// (gravaecomandaservidor), whichever document cancels it: the sale's number and date, so that a
-// database started again from its first numbers does not take a sale of now for one of before.
-QString chavecancelamentovenda(const QString &numero, const QDate &datavenda);
+// (gravaecomandaservidor), whichever document cancels it: the sale's number, date and total, so
+// that a database started again from its first numbers (a restore) does not take a sale of now
+// for one of before.
+QString chavecancelamentovenda(const QString &numero, const QDate &datavenda, Money total);
 
 // Opens the cash drawer by the drawer model of the settings (PARAM.gaveta, PARAM.PORTAgaveta):
 // the drawer pulse written to the port for the printer models that drive the drawer

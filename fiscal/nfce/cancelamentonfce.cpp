@@ -192,7 +192,8 @@ void Tfgeranfce::cancelanfce()
                            "  valor: " + nota.fieldByName("totalpagar").asMoney().toString() +
                            " autorizado por: " + limpaaspas(esquerda(geral->autorizadopor, 15)));
     const QString naogravou = gravaecomandaservidor(
-        chavecancelamentovenda(N(numven), nota.fieldByName("data").asDate()),
+        chavecancelamentovenda(N(numven), nota.fieldByName("data").asDate(),
+                               nota.fieldByName("totalpagar").asMoney()),
         {"update fec_nota set " + atribuicoes + " where numero=" + N(numven), auditoria}, comandos);
     if (!naogravou.isEmpty()) {
         const QString falha = "1) Erro ao gravar o cancelamento da NFC-e: " + naogravou;

@@ -636,7 +636,8 @@ bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
     // a stop before the commit leaves the CF-e to cancel again, which finds the device's answer
     // in the journal and the command queued already
     const QString naogravou = gravaecomandaservidor(
-        chavecancelamentovenda(v, nota.fieldByName("data").asDate()),
+        chavecancelamentovenda(v, nota.fieldByName("data").asDate(),
+                               nota.fieldByName("totalpagar").asMoney()),
         {"update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
              ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + v,
          auditoria},

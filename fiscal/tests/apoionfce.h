@@ -86,8 +86,8 @@ inline QStringList enviafila()
 // What a cancellation left of sale `numven` beside its record, so that a run cut short and
 // finished again compares with one that was not: the audit lines (those holding `auditoria`,
 // every one when empty), what reached the server's queue (the commands `enviados` sent from it
-// first, then those waiting), in their order, and the marks of what was queued, with
-// nomesvenda's names.
+// first, then those waiting), in their order, and the marks of what was queued (one per
+// command), with nomesvenda's names.
 inline QStringList auditoriaefila(int numven,
                                   const QString &auditoria = {},
                                   const QList<std::pair<QString, QString>> &trocas = {},
@@ -109,7 +109,11 @@ inline QStringList auditoriaefila(int numven,
         foto << "fila " + nomesvenda(f.field(0).asString(), numven, trocas);
     f.open(QStringLiteral("select chave from ENFILEIRADOS order by chave"));
     for (f.first(); !f.eof(); f.next())
-        foto << "marca " + f.field(0).asString().replace(" " + N(numven) + " ", " VENDA ");
+        // each command's mark ends in its digest, which the sale's own number changes
+        foto << "marca " + f.field(0)
+                               .asString()
+                               .replace(" " + N(numven) + " ", " VENDA ")
+                               .replace(QRegularExpression(" [0-9a-f]{16}$"), " #");
     return foto;
 }
 

@@ -168,8 +168,8 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
         {"insert into ENVREC", 1, false, 0, false},
         // the copy written, the command being queued
         {"insert into ENVREC", 2, false, 0, false},
-        // both written, not committed
-        {"insert into ENFILEIRADOS", 1, false, 0, false},
+        // the copy and its mark written, the command's mark being written
+        {"insert into ENFILEIRADOS", 2, false, 0, false},
         // both queued, the record not committed
         {"insert into ENFILEIRADOS", 1, true, 2, false},
     };
@@ -224,7 +224,7 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
         const QStringList foto = fotocancelamento(numven, enviados);
         if (ininterrupto.isEmpty()) {
             ininterrupto = foto;
-            EXPECT_EQ(foto.size(), 6) << s(foto.join('\n'));
+            EXPECT_EQ(foto.size(), 7) << s(foto.join('\n'));
             EXPECT_TRUE(foto.value(1).startsWith("evento 135 protocolo o do evento"))
                 << s(foto.join('\n'));
             EXPECT_EQ(nfe::validaxml(arquivo(campo(numven, "caminhonfecancelamento")), esquemas(),

@@ -1144,7 +1144,8 @@ TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
                              "fila cancelamentodevenda(tnvendaanterior=VENDA,nseriehd="
                              "0A1B2C3D)",
                              "marca cancelamentodevenda VENDA " +
-                                 data.field(0).asDate().toString(QStringLiteral("yyyy-MM-dd"))}));
+                                 data.field(0).asDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                 " 35,00 #"}));
         }
         EXPECT_EQ(foto, ininterrupto);
     }

@@ -293,7 +293,7 @@ bool Tfbalcora1::cancelavendaanterior(
                            " autorizado por: " + esquerda(geral->autorizadopor, 15));
     bool nafila = false;
     const QString naogravou = gravaecomandaservidor(
-        chavecancelamentovenda(n, data),
+        chavecancelamentovenda(n, data, total),
         {"update fec_saidas set status=" + quoted(QStringLiteral("EC")) + " where numero=" + n,
          auditoria},
         comandos, &nafila);

@@ -600,7 +600,7 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
             EXPECT_EQ(foto.filter("comandos=cancelamentodevenda(tnvendaanterior=510,").size(), 1);
             EXPECT_EQ(foto.filter(QRegularExpression("^envrec: ")).size(), 3);
             EXPECT_EQ(foto.filter(QRegularExpression("^enfileirados: chave=cancelamentodevenda "
-                                                     "510 2026-05-04$"))
+                                                     "510 2026-05-04 20,00 [0-9a-f]{16}$"))
                           .size(),
                       1)
                 << s(foto.join('\n'));
