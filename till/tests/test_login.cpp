@@ -452,7 +452,9 @@ TEST(Login, WithoutAServerAnsweringTheMarksWaitAndTheServerIsNotAskedForThem)
         auto f = abre();
         entra(*f);
         ASSERT_TRUE(f->logado);
-        if (repasse) EXPECT_EQ(repasse->aceitas(), 1);
+        if (repasse) {
+            EXPECT_EQ(repasse->aceitas(), 1);
+        }
         EXPECT_EQ(linhasdaconsulta("select numero from caixatroca", "|"), QStringList{"90001"});
         EXPECT_TRUE(linhasdaconsulta("select historico from fcaixa where historico like " +
                                          quoted("TROCA%"),
