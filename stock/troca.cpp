@@ -6,6 +6,7 @@
 #include "core/filas.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
+#include "core/mensagens.h"
 #include "core/numeracao.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
@@ -275,32 +276,48 @@ QString insercaocredito(const Item &i, qint64 cliente, int codigo)
            QString::number(geral->codigogeraldaloja) + ")";
 }
 
-QString insercaocaixa(const Troca &t,
-                      const FormaTroca &forma,
-                      int n,
-                      int vendedor,
-                      const QString &operador,
-                      Money total)
+// The till's cash row of an exchange: its statement, the station that writes it and the row's
+// unique number, by which the row is found once it is in.
+struct LinhaCaixa
 {
+    QString estacao, unico, comando;
+};
+
+// The station as the till's cash rows name it (NSERIEHD).
+QString estacao()
+{
+    return esquerda(serialvolume(QStringLiteral("C")), 20);
+}
+
+LinhaCaixa insercaocaixa(const Troca &t,
+                         const FormaTroca &forma,
+                         int n,
+                         int vendedor,
+                         const QString &operador,
+                         Money total)
+{
+    LinhaCaixa l;
     const QString serial = serialvolume(QStringLiteral("C"));
+    l.estacao = estacao();
     const QString hora = horaagora();
-    const QString unico =
-        (t.codigoclienteaba + serial + QString::number(geral->codigogeraldaloja) +
-         sonumeros(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))) + sonumeros(hora) +
-         QString::number(QRandomGenerator::global()->bounded(5445456)))
-            .left(50);
+    l.unico = (t.codigoclienteaba + serial + QString::number(geral->codigogeraldaloja) +
+               sonumeros(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))) +
+               sonumeros(hora) + QString::number(QRandomGenerator::global()->bounded(5445456)))
+                  .left(50);
     const QString historico =
         ("TROCA NRO: " + QString::number(n) + " REF. A VENDA: " +
          QString::number(t.itens.isEmpty() ? 0 : t.itens.last().numero) + " DO DIA: " + t.datavenda)
             .left(80);
-    return "INSERT INTO FCAIXA (DATA, OPERADOR, FORMAPAGTO, NOMEFORMA, HISTORICO, COLETA, "
-           "FUNDODECAIXA, CONTASRECEBIDAS, PAGAMENTOS, SANGRIA, VENDEDOR, CODLOJA, NSERIEHD, "
-           "HORA, CODOPERADOR, NUMEROUNICO) VALUES (" +
-           quoted(databanco(geral->datahoje)) + ", " + quoted(operador) + ", " +
-           QString::number(forma.codigo) + ", " + quoted(forma.tipo) + ", " + quoted(historico) +
-           ", 0, 0, 0, " + valorsql(total) + ", 0, " + QString::number(vendedor) + ", " +
-           QString::number(geral->codigogeraldaloja) + ", " + quoted(serial) + ", " + quoted(hora) +
-           ", " + QString::number(vendedor) + ", " + quoted(unico) + ")";
+    l.comando = "INSERT INTO FCAIXA (DATA, OPERADOR, FORMAPAGTO, NOMEFORMA, HISTORICO, COLETA, "
+                "FUNDODECAIXA, CONTASRECEBIDAS, PAGAMENTOS, SANGRIA, VENDEDOR, CODLOJA, NSERIEHD, "
+                "HORA, CODOPERADOR, NUMEROUNICO) VALUES (" +
+                quoted(databanco(geral->datahoje)) + ", " + quoted(operador) + ", " +
+                QString::number(forma.codigo) + ", " + quoted(forma.tipo) + ", " +
+                quoted(historico) + ", 0, 0, 0, " + valorsql(total) + ", 0, " +
+                QString::number(vendedor) + ", " + QString::number(geral->codigogeraldaloja) +
+                ", " + quoted(serial) + ", " + quoted(hora) + ", " + QString::number(vendedor) +
+                ", " + quoted(l.unico) + ")";
+    return l;
 }
 
 QString mensagemestagio(Estagio e, const QString &falha, Money total, Money credito, bool &comoerro)
@@ -344,13 +361,16 @@ void enfileira(TConexao &c, int n)
 }
 
 // An exchange written on the server has its cash row in the main database, another database:
-// the row is noted there before the server's transaction (a mark holding its statement), and
-// written with the mark's removal in one transaction once the server has the exchange. A till
-// stopped in between leaves the mark, and the next login or opening of the form closes it.
-QString marcacaixa(int n, const QString &caixa)
+// the row is noted there before the server's transaction (a mark holding its statement, by the
+// station that writes it), and written with the mark's removal in one transaction once the
+// server has the exchange. A till stopped in between leaves the mark, and its next login or
+// opening of the form closes it. Tills that share the main database close only their own
+// marks: another till's exchange may be on its way to the server's commit.
+QString marcacaixa(int n, const LinhaCaixa &l)
 {
-    return "insert into caixatroca(numero,comando) values(" + QString::number(n) + "," +
-           quoted(caixa) + ")";
+    return "insert into caixatroca(numero,nseriehd,numerounico,comando) values(" +
+           QString::number(n) + "," + quoted(l.estacao) + "," + quoted(l.unico) + "," +
+           quoted(l.comando) + ")";
 }
 
 QString removemarca(int n)
@@ -358,21 +378,40 @@ QString removemarca(int n)
     return "delete from caixatroca where numero=" + QString::number(n);
 }
 
-// The cash row of exchange `n` and the removal of its mark, together; false (written nothing)
-// when the database refuses the row or the mark is gone already.
-bool gravacaixamarcado(int n, const QString &caixa)
+// The failure of the last writer, or what the operator reads when it gave none.
+QString falhagravacao()
+{
+    const QString f = ultimafalhagravacao();
+    return f.isEmpty() ? QStringLiteral("lançamento de caixa não gravado") : f;
+}
+
+// The cash row of exchange `n` written unless the main database has it already (its unique
+// number), and the mark removed, together: the row never rests on the mark being still
+// there. False (written nothing) when the database refuses them.
+bool gravacaixamarcado(int n, const LinhaCaixa &l)
 {
     return gravaemtransacao([&](TransacaoGravacao &tr) {
-        tr.exige(caixa);
-        return tr.exige(removemarca(n)) > 0;
+        Dataset d(&geral->conexao);
+        d.open("select count(*) as n from fcaixa where numerounico=" + quoted(l.unico));
+        if (d.fieldByName("n").asInteger() == 0) tr.exige(l.comando);
+        tr.exige(removemarca(n));
+        return true;
     });
 }
+
+// What closing a mark found.
+struct Fecho
+{
+    bool temtroca = false; // the server answered, and holds the exchange
+    QString falhacaixa;    // why the main database refused its cash row (empty: written)
+};
 
 // The mark of exchange `n` closed by what the server holds: its cash row written when the
 // exchange is there, the mark removed when it is not (the server's transaction never
 // committed). Left when the server cannot be asked, or when the main database refuses the row.
-void fechamarca(int n, const QString &caixa)
+Fecho fechamarca(int n, const LinhaCaixa &l)
 {
+    Fecho f;
     int trocas = 0;
     try {
         Dataset d(&geral->pdv);
@@ -381,12 +420,16 @@ void fechamarca(int n, const QString &caixa)
     } catch (const std::exception &e) {
         gravalog("Lançamento de caixa da troca " + QString::number(n) +
                  " pendente, servidor sem resposta: " + textoerro(e));
-        return;
+        return f;
     }
-    if (trocas == 0)
+    f.temtroca = trocas > 0;
+    if (!f.temtroca) {
         gravabanco(removemarca(n));
-    else if (!gravacaixamarcado(n, caixa))
-        gravalog("Erro ao inserir fcaixa: " + ultimafalhagravacao() + "  texto: " + caixa);
+    } else if (!gravacaixamarcado(n, l)) {
+        f.falhacaixa = falhagravacao();
+        gravalog("Erro ao inserir fcaixa: " + f.falhacaixa + "  texto: " + l.comando);
+    }
+    return f;
 }
 
 QString mensagemesgotada(const QString &descricao)
@@ -403,16 +446,36 @@ QString mensagemesgotada(const QString &descricao)
 void completacaixa()
 {
     if (!geral) return;
-    Dataset marcas(&geral->conexao);
+    struct Marca
+    {
+        int numero;
+        LinhaCaixa linha;
+    };
+    QList<Marca> marcas;
     try {
-        marcas.open(QStringLiteral("select numero,comando from caixatroca order by numero"));
+        Dataset d(&geral->conexao);
+        d.open("select numero,nseriehd,numerounico,comando from caixatroca where nseriehd=" +
+               quoted(estacao()) + " order by numero");
+        for (d.first(); !d.eof(); d.next())
+            marcas << Marca{d.fieldByName("numero").asInteger(),
+                            {d.fieldByName("nseriehd").asString(),
+                             d.fieldByName("numerounico").asString(),
+                             d.fieldByName("comando").asString()}};
     } catch (const std::exception &) {
         // a database the form has not reached yet has no table, and nothing waiting
         return;
     }
-    for (marcas.first(); !marcas.eof(); marcas.next())
-        fechamarca(marcas.fieldByName("numero").asInteger(),
-                   marcas.fieldByName("comando").asString());
+    QStringList recusadas;
+    for (const Marca &m : marcas) {
+        const Fecho f = fechamarca(m.numero, m.linha);
+        if (!f.falhacaixa.isEmpty())
+            recusadas << "Erro ao inserir fcaixa da troca nº " + QString::number(m.numero) + ": " +
+                             f.falhacaixa;
+    }
+    if (!recusadas.isEmpty())
+        aviso(recusadas.join('\r') +
+              "\rO lançamento de caixa fica pendente e será feito de novo no próximo login ou na "
+              "próxima abertura da troca");
 }
 
 Resultado grava(const Troca &t, const Destino &d)
@@ -470,7 +533,7 @@ Resultado grava(const Troca &t, const Destino &d)
         lucro += -i.credito() + i.preco_custo * i.qtroca;
     }
     const QString n = QString::number(r.numero);
-    const QString caixa =
+    const LinhaCaixa caixa =
         insercaocaixa(t, forma, r.numero, anterior.vendedor, ultimo.usuario, r.credito);
     const bool caixajunto = &c == &geral->conexao;
     if (!caixajunto && !gravabanco(marcacaixa(r.numero, caixa))) {
@@ -522,18 +585,28 @@ Resultado grava(const Troca &t, const Destino &d)
         // the till's cash: its own failure undoes only itself, the exchange stands
         if (caixajunto) {
             try {
-                tr.exige(caixa);
+                tr.exige(caixa.comando);
             } catch (const ErroBanco &e) {
                 if (conflitobloqueio(e.mensagem())) throw;
                 r.falhacaixa = e.mensagem();
-                gravalog("Erro ao inserir fcaixa: " + e.mensagem() + "  texto: " + caixa);
+                gravalog("Erro ao inserir fcaixa: " + e.mensagem() + "  texto: " + caixa.comando);
             }
         }
         return true;
     });
     if (!gravou) {
         const QString falha = ultimafalhagravacao();
-        if (!caixajunto) fechamarca(r.numero, caixa);
+        if (!caixajunto) {
+            // a commit whose answer was lost: the server holds the exchange, which stands as
+            // recorded (told as a failure, it would be made again, credit and stock twice)
+            const Fecho f = fechamarca(r.numero, caixa);
+            if (f.temtroca) {
+                r.gravada = true;
+                r.falhacaixa = f.falhacaixa;
+                enfileira(c, r.numero);
+                return r;
+            }
+        }
         if (!esgotado.isEmpty()) {
             r.falha = mensagemesgotada(esgotado);
             r.quantidademudou = true;
@@ -545,8 +618,8 @@ Resultado grava(const Troca &t, const Destino &d)
     r.gravada = true;
     // a refusal keeps the mark: the next login or opening of the form tries the row again
     if (!caixajunto && !gravacaixamarcado(r.numero, caixa)) {
-        r.falhacaixa = ultimafalhagravacao();
-        gravalog("Erro ao inserir fcaixa: " + r.falhacaixa + "  texto: " + caixa);
+        r.falhacaixa = falhagravacao();
+        gravalog("Erro ao inserir fcaixa: " + r.falhacaixa + "  texto: " + caixa.comando);
     }
     enfileira(c, r.numero);
     return r;

@@ -92,15 +92,20 @@ struct Resultado
 // sold item's given-back quantity raised only while it stays within the quantity sold. The
 // cash row joins the transaction when the destination is the main connection (its own failure
 // undoing only itself). On the server it cannot: its statement is kept in the main database
-// (`caixatroca`) before the server's transaction and written, the mark removed with it, after
-// the server's commit; a refused row keeps its mark. The marketplace queue follows.
+// (`caixatroca`, by this till's station) before the server's transaction and written, the mark
+// removed with it, after the server's commit, unless the main database has the row already (its
+// unique number); a refused row keeps its mark. A transaction the till reads as failed but the
+// server holds (its commit's answer lost) is recorded, as if the answer had come. The
+// marketplace queue follows.
 Resultado grava(const Troca &t, const Destino &d);
 
-// The cash rows of exchanges the server holds and the main database does not (a till stopped
-// between the two commits, or a row the main database refused): written now, once; the marks
-// of exchanges the server never committed are dropped. Marks wait while the server cannot be
-// asked. Run at login when the server's connection opened, and when the form finds the server
-// answering.
+// The cash rows of this till's exchanges the server holds and the main database does not (a
+// till stopped between the two commits, or a row the main database refused): written now,
+// once; the marks of exchanges the server never committed are dropped. Marks wait while the
+// server cannot be asked; rows the main database refuses keep their marks and are told to the
+// operator in one warning, by the exchanges' numbers. Marks of other tills that share the main
+// database are theirs to close. Run at login when the server's connection opened, and when the
+// form finds the server answering.
 void completacaixa();
 
 } // namespace troca

@@ -128,8 +128,9 @@ Tftroca::Tftroca(QWidget *parent)
         gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
         gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
         // the cash rows of exchanges on the server, waiting for the server's commit
-        gravabanco(QStringLiteral(
-            "create table caixatroca(numero integer not null primary key, comando varchar(2000))"));
+        gravabanco(
+            QStringLiteral("create table caixatroca(numero integer not null primary key, nseriehd "
+                           "varchar(20), numerounico varchar(50), comando varchar(2000))"));
     }
     tipobanco =
         geral && geral->tipoconexaopdv == 2 ? QStringLiteral("mysql") : QStringLiteral("firebird");

@@ -2,6 +2,8 @@
 // database and on a server file, its refusals, and a till killed at each statement of it.
 #include "apoioestoque.h"
 
+#include "core/erros.h"
+#include "core/sqltext.h"
 #include "core/uconsulta.h"
 #include "stock/troca.h"
 #include "stock/utroca.h"
@@ -373,6 +375,23 @@ TEST(Troca, ACashRowTheMainDatabaseRefusesIsToldAndOnTheServerWrittenAtTheNextOp
         EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
         EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), servidor ? 1 : 0);
         if (!servidor) continue;
+        // refused again as the form opens: said once, with the exchange's number, and kept
+        {
+            Tftroca g;
+            g.FormShow();
+        }
+        const std::vector<std::string> aberta = textos(msg);
+        ASSERT_EQ(aberta.size(), 4u);
+        const std::string comeco = "Erro ao inserir fcaixa da troca nº " + n.toStdString() + ": ";
+        EXPECT_EQ(aberta[3].rfind(comeco, 0), 0u) << aberta[3];
+        EXPECT_NE(QString::fromStdString(aberta[3]).indexOf("SEMTROCA", 0, Qt::CaseInsensitive), -1)
+            << aberta[3];
+        const std::string pendente = "\rO lançamento de caixa fica pendente e será feito de novo "
+                                     "no próximo login ou na próxima abertura da troca";
+        EXPECT_EQ(aberta[3].substr(aberta[3].size() - qMin(aberta[3].size(), pendente.size())),
+                  pendente)
+            << aberta[3];
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 1);
         ASSERT_TRUE(gravabanco(QStringLiteral("alter table fcaixa drop constraint semtroca")));
         for (int vez = 0; vez < 2; ++vez) {
             Tftroca g;
@@ -381,8 +400,109 @@ TEST(Troca, ACashRowTheMainDatabaseRefusesIsToldAndOnTheServerWrittenAtTheNextOp
         EXPECT_EQ(linhas(geral->conexao, "select pagamentos,historico from fcaixa"),
                   QStringList{"20|TROCA NRO: " + n + " REF. A VENDA: 100 DO DIA: 10/12/2026"});
         EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
-        EXPECT_EQ(textos(msg).size(), 3u);
+        EXPECT_EQ(textos(msg).size(), 4u);
     }
+}
+
+// Tills that share the main database: one opening the form while another's exchange is on
+// its way to the server leaves that till's mark alone, and the other's cash row does not rest
+// on its mark still being there (a till of an earlier build removed it all the same).
+TEST(Troca, OnTheServerAnotherTillsMarkIsLeftAndTheCashRowDoesNotNeedItsOwnMark)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    const QString outra =
+        "insert into caixatroca(numero,nseriehd,numerounico,comando) values(90001,'OUTRO',"
+        "'OUTRO-90001'," +
+        quoted("insert into fcaixa(historico,pagamentos,numerounico) values('TROCA NRO: 90001',"
+               "5,'OUTRO-90001')") +
+        ")";
+    ASSERT_TRUE(gravabanco(outra)) << ultimafalhagravacao().toStdString();
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    EXPECT_EQ(linhas(geral->conexao, "select numero,nseriehd from caixatroca"),
+              QStringList{"90001|OUTRO"});
+    // within the server's transaction, this till's mark goes as another's opening took it
+    bool tirou = false;
+    defineganchogravacao([&](const QString &sql) {
+        if (tirou || !sql.startsWith(QLatin1String("update fec_saidas"), Qt::CaseInsensitive))
+            return;
+        tirou = true;
+        EXPECT_TRUE(gravabanco(QStringLiteral("delete from caixatroca where numero<>90001")));
+    });
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    defineganchogravacao({});
+    ASSERT_TRUE(tirou);
+    const QString n = valor(geral->pdv, "select max(numero) from fec_saidas where numero<>100");
+    EXPECT_EQ(textos(msg),
+              (std::vector<std::string>{"Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
+                                        "Troca realizada e crédito no valor de 20,00 lançado ao "
+                                        "cliente 00007 - CLIENTE D'AVILA"}));
+    EXPECT_EQ(linhas(geral->conexao, "select pagamentos,historico from fcaixa"),
+              QStringList{"20|TROCA NRO: " + n + " REF. A VENDA: 100 DO DIA: 10/12/2026"});
+    {
+        Tftroca g;
+        g.FormShow();
+    }
+    EXPECT_EQ(linhas(geral->conexao, "select numero,nseriehd from caixatroca"),
+              QStringList{"90001|OUTRO"});
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 1);
+}
+
+namespace {
+
+// The server's commit of the exchange (the first commit after its stock request) takes, and
+// its answer is lost: the till reads a failure.
+void perdearespostadoservidor()
+{
+    auto armado = std::make_shared<bool>(false);
+    defineganchogravacao([armado](const QString &sql) {
+        if (sql.startsWith(QLatin1String("update fec_saidas"), Qt::CaseInsensitive)) *armado = true;
+    });
+    defineganchoconfirmacao([armado] {
+        if (!*armado) return;
+        *armado = false;
+        throw ErroBanco(QStringLiteral("conexão perdida ao confirmar"));
+    });
+}
+
+} // namespace
+
+// The server committed the exchange though the till read a failure: it stands as recorded,
+// as if the answer had come, its cash row written once; the operator reads that it was made
+// and the form is ready for the next one, so it is not made twice.
+TEST(Troca, AnExchangeTheServerCommittedThoughItsAnswerWasLostIsRecorded)
+{
+    QStringList completa;
+    {
+        InstalacaoTeste inst;
+        preparatroca(inst, true);
+        Inicio inicio;
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("2"));
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        completa = fototroca(geral->pdv);
+    }
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    perdearespostadoservidor();
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    defineganchogravacao({});
+    defineganchoconfirmacao({});
+    EXPECT_EQ(textos(msg),
+              (std::vector<std::string>{"Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
+                                        "Troca realizada e crédito no valor de 20,00 lançado ao "
+                                        "cliente 00007 - CLIENTE D'AVILA"}));
+    EXPECT_EQ(diferencas(completa, fototroca(geral->pdv)), "");
+    EXPECT_EQ(f->grade1->rowCount(), 0);
+    EXPECT_TRUE(f->tclientecredito->text().isEmpty());
 }
 
 // On the server, an exchange whose cash row cannot be noted in the main database first is not
@@ -516,6 +636,26 @@ QStringList fototroca(bool servidor)
     return fototroca(servidor ? geral->pdv : geral->conexao);
 }
 
+// The child's stop at "statement text|occurrence", the server's commit of the exchange having
+// taken with its answer lost (the till then finds the exchange there and writes its cash row).
+void paraperdendoaresposta(const QString &corte)
+{
+    const QString padrao = corte.section('|', 0, 0);
+    const int vez = corte.section('|', 1, 1).toInt();
+    auto vistos = std::make_shared<int>(0);
+    auto armado = std::make_shared<bool>(false);
+    defineganchogravacao([padrao, vez, vistos, armado](const QString &sql) {
+        if (sql.startsWith(QLatin1String("update fec_saidas"), Qt::CaseInsensitive)) *armado = true;
+        if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++*vistos == vez)
+            esperanamarca(marca);
+    });
+    defineganchoconfirmacao([armado] {
+        if (!*armado) return;
+        *armado = false;
+        throw ErroBanco(QStringLiteral("conexão perdida ao confirmar"));
+    });
+}
+
 void trocacompleta()
 {
     MensageiroRoteiro msg;
@@ -534,7 +674,10 @@ TEST(QuedaTroca, ProcessoFilho)
     Inicio inicio;
     criageral();
     dadosdasessao();
-    paranocorte(corte.section('#', 1), marca);
+    if (corte.section('#', 0, 0) == QLatin1String("perdida"))
+        paraperdendoaresposta(corte.section('#', 1));
+    else
+        paranocorte(corte.section('#', 1), marca);
     trocacompleta();
     esperanamarca(marca);
 }
@@ -545,17 +688,31 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
     {
         const char *padrao;
         int vez;
+        const char *tipo = ""; // "depois": once its transaction committed; "perdida": the
+                               // server's commit answered as lost first
     };
     // every statement of the transaction, the cash row with its mark on the main database
-    // (the server's case: noted before the server's transaction, removed with the row), and
-    // after everything
-    const Corte cortes[] = {{"insert into caixatroca", 1}, {"insert into saidas", 1},
-                            {"insert into saidas", 2},     {"insert into fec_saidas", 1},
-                            {"insert into tipovend", 1},   {"update saidas", 1},
-                            {"update saidas", 2},          {"insert into saldocli", 1},
-                            {"update saidas", 3},          {"insert into saldocli", 2},
-                            {"update fec_saidas", 1},      {"INSERT INTO FCAIXA", 1},
-                            {"delete from caixatroca", 1}, {"", 0}};
+    // (the server's case: noted before the server's transaction, removed with the row), right
+    // after the server's commit, and after everything; then the cash row written once the
+    // till finds on the server an exchange whose commit answer was lost
+    const Corte cortes[] = {{"insert into caixatroca", 1},
+                            {"insert into saidas", 1},
+                            {"insert into saidas", 2},
+                            {"insert into fec_saidas", 1},
+                            {"insert into tipovend", 1},
+                            {"update saidas", 1},
+                            {"update saidas", 2},
+                            {"insert into saldocli", 1},
+                            {"update saidas", 3},
+                            {"insert into saldocli", 2},
+                            {"update fec_saidas", 1},
+                            {"update fec_saidas", 1, "depois"},
+                            {"INSERT INTO FCAIXA", 1},
+                            {"delete from caixatroca", 1},
+                            {"", 0},
+                            {"INSERT INTO FCAIXA", 1, "perdida"},
+                            {"delete from caixatroca", 1, "perdida"},
+                            {"", 0, "perdida"}};
     for (bool servidor : {false, true}) {
         SCOPED_TRACE(servidor ? "server file" : "main database");
         QStringList antes, completa;
@@ -571,13 +728,18 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
             ASSERT_EQ(completa.filter("caixatroca: ").size(), 0);
         }
         for (const Corte &c : cortes) {
-            SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+            const QString tipo = QString::fromLatin1(c.tipo);
+            // the main database's own transaction has no answer to lose
+            if (tipo == QLatin1String("perdida") && !servidor) continue;
+            SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) + " " + c.tipo);
             InstalacaoTeste inst;
             preparatroca(inst, servidor);
             delete geral;
             geral = nullptr;
+            QString valorcorte = QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez);
+            if (tipo == cortedepois) valorcorte += "|" + cortedepois;
             const ProcessoFilho filho = matanamarca(
-                variavel, "#" + QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                variavel, (tipo == QLatin1String("perdida") ? tipo : QString()) + "#" + valorcorte,
                 QStringLiteral("QuedaTroca.ProcessoFilho"), marca);
             ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
             EXPECT_TRUE(filho.morto());

@@ -295,7 +295,8 @@ TEST(Login, AServerThatNeverAnswersCostsTheLoginItsLimitOnce)
             s.usuario = "root";
             caixa.pdvini(s, "retaguarda", mudo.porta());
         } else {
-            caixa.inst.escreve("pdv.ini", QString("127.0.0.1/%1:/srv/duvel.fdb\r\n").arg(mudo.porta()));
+            caixa.inst.escreve("pdv.ini",
+                               QString("127.0.0.1/%1:/srv/duvel.fdb\r\n").arg(mudo.porta()));
         }
         defineprazosconexao({.conexao = 2, .bloqueio = 5});
         auto f = abre();
@@ -317,15 +318,16 @@ TEST(Login, AServerThatNeverAnswersCostsTheLoginItsLimitOnce)
 // ---- the cash rows of exchanges a stop left ----
 
 // The mark an exchange written on the server leaves in the main database until its cash row
-// is in: the row's own statement.
-QString marcadetroca(int numero)
+// is in: the row's own statement, by the station that wrote it (this till's by default).
+QString marcadetroca(int numero, const QString &estacao = QStringLiteral("0A1B2C3D"))
 {
     const QString n = QString::number(numero);
     const QString linha = "insert into fcaixa(data,historico,pagamentos,numerounico) values(" +
                           quoted(databanco(QDate(2026, 12, 12))) + "," +
                           quoted("TROCA NRO: " + n + " REF. A VENDA: 100 DO DIA: 10/12/2026") +
                           ",20," + quoted("TROCA-" + n) + ")";
-    return "insert into caixatroca(numero,comando) values(" + n + "," + quoted(linha) + ")";
+    return "insert into caixatroca(numero,nseriehd,numerounico,comando) values(" + n + "," +
+           quoted(estacao) + "," + quoted("TROCA-" + n) + "," + quoted(linha) + ")";
 }
 
 // The exchange's header where the server keeps it.
@@ -350,8 +352,10 @@ void noservidor(const QString &sql)
 
 // A till stopped between the server's commit of an exchange and its cash row finds the mark at
 // its next login: the row is written once and the mark goes; the mark of an exchange the
-// server never committed goes with no row. Without pdv.ini the installation's own database is
-// the server the exchange form writes to, and answers for it here as well.
+// server never committed goes with no row. The mark of another till sharing the main database
+// is that till's to close (its exchange may be on its way to the server). Without pdv.ini the
+// installation's own database is the server the exchange form writes to, and answers for it
+// here as well.
 TEST(Login, TheCashRowsOfExchangesAStopLeftAreClosedByWhatTheServerHolds)
 {
     for (const bool arquivoservidor : {true, false}) {
@@ -369,6 +373,7 @@ TEST(Login, TheCashRowsOfExchangesAStopLeftAreClosedByWhatTheServerHolds)
         }
         caixa.local(marcadetroca(90001));
         caixa.local(marcadetroca(90002));
+        caixa.local(marcadetroca(90003, QStringLiteral("OUTRO")));
         auto f = abre();
         entra(*f);
         ASSERT_TRUE(f->logado);
@@ -380,9 +385,42 @@ TEST(Login, TheCashRowsOfExchangesAStopLeftAreClosedByWhatTheServerHolds)
                                  quoted("TROCA NRO:%"),
                              "|"),
             QStringList{"TROCA NRO: 90001 REF. A VENDA: 100 DO DIA: 10/12/2026|20|TROCA-90001"});
-        EXPECT_EQ(linhasdaconsulta("select count(*) from caixatroca", "|"), QStringList{"0"});
+        EXPECT_EQ(linhasdaconsulta("select numero,nseriehd from caixatroca", "|"),
+                  QStringList{"90003|OUTRO"});
         EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
     }
+}
+
+// Cash rows the main database refuses at the login: the operator is told once, with the
+// exchanges' numbers, and the marks wait for the next login.
+TEST(Login, CashRowsOfExchangesTheMainDatabaseRefusesAreToldOnceAndWait)
+{
+    Caixa caixa;
+    caixa.local(trocanoservidor(90001));
+    caixa.local(trocanoservidor(90002));
+    caixa.local(marcadetroca(90001));
+    caixa.local(marcadetroca(90002));
+    caixa.local("alter table fcaixa add constraint semtroca check (historico not like " +
+                quoted("TROCA%") + ")");
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->logado);
+    const QStringList t = caixa.textos();
+    ASSERT_EQ(t.size(), 1) << t.join(" | ").toStdString();
+    const QStringList linhas = t[0].split('\r');
+    ASSERT_EQ(linhas.size(), 3) << t[0].toStdString();
+    EXPECT_TRUE(linhas[0].startsWith("Erro ao inserir fcaixa da troca nº 90001: "))
+        << t[0].toStdString();
+    EXPECT_TRUE(linhas[1].startsWith("Erro ao inserir fcaixa da troca nº 90002: "))
+        << t[0].toStdString();
+    EXPECT_TRUE(linhas[0].contains("SEMTROCA", Qt::CaseInsensitive)) << t[0].toStdString();
+    EXPECT_EQ(linhas[2], "O lançamento de caixa fica pendente e será feito de novo no próximo "
+                         "login ou na próxima abertura da troca");
+    EXPECT_EQ(linhasdaconsulta("select numero from caixatroca order by numero", "|"),
+              (QStringList{"90001", "90002"}));
+    EXPECT_EQ(linhasdaconsulta(
+                  "select count(*) from fcaixa where historico like " + quoted("TROCA NRO:%"), "|"),
+              QStringList{"0"});
 }
 
 // A server that cannot be asked, one that takes the connection and never answers (its
@@ -414,7 +452,9 @@ TEST(Login, WithoutAServerAnsweringTheMarksWaitAndTheServerIsNotAskedForThem)
         auto f = abre();
         entra(*f);
         ASSERT_TRUE(f->logado);
-        if (repasse) EXPECT_EQ(repasse->aceitas(), 1);
+        if (repasse) {
+            EXPECT_EQ(repasse->aceitas(), 1);
+        }
         EXPECT_EQ(linhasdaconsulta("select numero from caixatroca", "|"), QStringList{"90001"});
         EXPECT_TRUE(linhasdaconsulta("select historico from fcaixa where historico like " +
                                          quoted("TROCA%"),
