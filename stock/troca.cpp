@@ -402,7 +402,8 @@ bool gravacaixamarcado(int n, const LinhaCaixa &l)
 // What closing a mark found.
 struct Fecho
 {
-    bool temtroca = false; // the server answered, and holds the exchange
+    bool perguntou = false; // the server answered
+    bool temtroca = false;  // the server answered, and holds the exchange
     QString falhacaixa;    // why the main database refused its cash row (empty: written)
 };
 
@@ -422,6 +423,7 @@ Fecho fechamarca(int n, const LinhaCaixa &l)
                  " pendente, servidor sem resposta: " + textoerro(e));
         return f;
     }
+    f.perguntou = true;
     f.temtroca = trocas > 0;
     if (!f.temtroca) {
         gravabanco(removemarca(n));
@@ -604,6 +606,17 @@ Resultado grava(const Troca &t, const Destino &d)
                 r.gravada = true;
                 r.falhacaixa = f.falhacaixa;
                 enfileira(c, r.numero);
+                return r;
+            }
+            // nor can it be asked: the exchange may stand there, and made again it would
+            // credit and take stock twice; the mark waits for the form's next opening, which
+            // closes it by what the server holds and reads the items again
+            if (!f.perguntou && esgotado.isEmpty()) {
+                r.falha = "Não foi possível confirmar no servidor se a troca nº " + n +
+                          " foi gravada: " + falha +
+                          "\rNão faça a troca de novo: abra a troca outra vez com o servidor no "
+                          "ar, ela mostra o que já foi trocado";
+                r.falhaerro = true;
                 return r;
             }
         }

@@ -505,6 +505,63 @@ TEST(Troca, AnExchangeTheServerCommittedThoughItsAnswerWasLostIsRecorded)
     EXPECT_TRUE(f->tclientecredito->text().isEmpty());
 }
 
+// The server committed the exchange though the till read a failure, and cannot be asked
+// whether it holds it: the operator is told it is not known and not to make it again; the
+// form's next opening, with the server back, writes the cash row once and shows the units
+// given back, so the exchange stands as the uninterrupted run's.
+TEST(Troca, AnExchangeTheServerMayHoldAndCannotBeAskedAboutIsNotToldAsNotMade)
+{
+    QStringList completa;
+    {
+        InstalacaoTeste inst;
+        preparatroca(inst, true);
+        Inicio inicio;
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("2"));
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        completa = fototroca(geral->pdv);
+    }
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    const QString servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
+    const QString longe = servidor + ".longe";
+    auto armado = std::make_shared<bool>(false);
+    defineganchogravacao([armado](const QString &sql) {
+        if (sql.startsWith(QLatin1String("update fec_saidas"), Qt::CaseInsensitive)) *armado = true;
+    });
+    // the answer lost with the server: gone until it is put back
+    defineganchoconfirmacao([armado, servidor, longe] {
+        if (!*armado) return;
+        *armado = false;
+        geral->pdv.desconecta();
+        QFile::rename(servidor, longe);
+        throw ErroBanco(QStringLiteral("conexão perdida ao confirmar"));
+    });
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    defineganchogravacao({});
+    defineganchoconfirmacao({});
+    const std::vector<std::string> t = textos(msg);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[1].rfind("Não foi possível confirmar no servidor se a troca nº ", 0), 0u) << t[1];
+    EXPECT_NE(t[1].find("\rNão faça a troca de novo: abra a troca outra vez com o servidor no ar, "
+                        "ela mostra o que já foi trocado"),
+              std::string::npos)
+        << t[1];
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 1);
+
+    ASSERT_TRUE(QFile::rename(longe, servidor));
+    f.reset();
+    auto g = formnavenda(QStringLiteral("0"));
+    EXPECT_EQ(diferencas(completa, fototroca(geral->pdv)), "");
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+}
+
 // On the server, an exchange whose cash row cannot be noted in the main database first is not
 // made: the operator is told, and nothing reaches the server.
 TEST(Troca, OnTheServerAnExchangeWhoseCashRowCannotBeNotedIsNotMade)
