@@ -315,6 +315,11 @@ void defineprazosconexao(const PrazosConexao &prazos)
     prazoleitura = prazos.leitura;
 }
 
+QString textoesperabloqueio(int prazo)
+{
+    return textobloqueio.arg(prazo);
+}
+
 bool conflitobloqueio(const QString &falha)
 {
     static const QRegularExpression conflito(
@@ -666,7 +671,7 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
         notafalha(q.lastError());
         if (podeesperar && !m_mysql && prazo > 0 && !bloqueiosemprazo &&
             esperaesgotada(q.lastError(), relogio.elapsed(), prazo))
-            throw ErroBanco(textobloqueio.arg(prazo));
+            throw ErroBanco(textoesperabloqueio(prazo));
         throw ErroBanco(erroTexto(q.lastError()));
     }
     return temcontagem(sql) ? q.numRowsAffected() : 0;

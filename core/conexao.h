@@ -36,6 +36,9 @@ void defineprazosconexao(const PrazosConexao &prazos);
 // Whether the text of a failure is a lock conflict (a row another transaction changed or
 // holds, a deadlock, a lock wait that ran out): such a statement may succeed when run again.
 bool conflitobloqueio(const QString &falha);
+// What a change that waited on a lock for the whole limit of `prazo` seconds is told: "O
+// registro está em uso por outra estação ou processo (lock conflict): a espera de N s terminou".
+QString textoesperabloqueio(int prazo);
 
 // While one lives, the statements of this thread wait on locks without limit: for the repair
 // run, whose updates over a whole table may rightly take longer than a sale's limit.

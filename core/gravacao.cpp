@@ -90,16 +90,20 @@ template<class F> QString natransacao(TConexao &c, F &&trabalho)
 // traffic program or the back office changing the same row), for as long as the lock
 // limit, each after a short pause of its own so that two writers do not meet again. A wait
 // that ran out has used the limit up and is not repeated. The failure given is the cause: the
-// first that was no conflict, or else the last conflict.
+// first that was no conflict, or else the last conflict; conflicts that took the whole limit
+// are told as a wait that ran out, whichever text the engine gave the last (its own lock
+// timer may end a wait a little before the limit, with the bare conflict's text).
 template<class F> QString comnovastentativas(F &&tentativa)
 {
     QElapsedTimer relogio;
     relogio.start();
-    const qint64 limite = qint64(prazosconexao().bloqueio) * 1000;
+    const int prazo = prazosconexao().bloqueio;
+    const qint64 limite = qint64(prazo) * 1000;
     for (int n = 1;; ++n) {
         const QString falha = tentativa();
         if (falha.isEmpty() || !conflitobloqueio(falha)) return falha;
-        if (n >= 100 || relogio.elapsed() >= limite) return falha;
+        if (relogio.elapsed() >= limite) return prazo > 0 ? textoesperabloqueio(prazo) : falha;
+        if (n >= 100) return falha;
         std::this_thread::sleep_for(std::chrono::milliseconds(
             1 + QRandomGenerator::global()->bounded(std::min(5 * n, 50))));
     }
