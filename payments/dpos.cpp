@@ -106,10 +106,21 @@ int chama(int limite,
     espera.janela = janelaemfrente();
     espera.guardateclas = true;
     ++ocupadas;
-    const FimEspera fim = esperapar(espera, [c, chamada](const std::atomic<bool> &) {
-        c->resultado = chamada(*c);
-        --ocupadas;
-    });
+    FimEspera fim;
+    try {
+        fim = esperapar(espera, [c, chamada](const std::atomic<bool> &) {
+            // The call leaves the library however it ends: one ended by an exception would
+            // otherwise keep every later call out of it until the till ends.
+            struct Sai
+            {
+                ~Sai() { --ocupadas; }
+            } sai;
+            c->resultado = chamada(*c);
+        });
+    } catch (...) {
+        // The library failed inside the call without saying what it did.
+        return semrespostadpos;
+    }
     if (fim != FimEspera::Pronta) return semrespostadpos;
     for (size_t i = 0; i < textos.size(); ++i)
         std::ranges::copy(c->textos[i], textos.begin()[i].begin());

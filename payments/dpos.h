@@ -21,9 +21,9 @@ void descarregadpos();
 // Whether the library is loaded.
 bool dposcarregado();
 
-// The result of a call the library did not end within its limit, and of any call while such a
-// call is still inside the library (nothing enters it twice): the operation was not done, or
-// not known to be.
+// The result of a call the library did not end within its limit or ended by an exception, and
+// of any call while such a call is still inside the library (nothing enters it twice): the
+// operation was not done, or not known to be.
 constexpr int semrespostadpos = -1;
 // The limits of a call, on the till's clock: a transaction waits for the customer's card.
 constexpr int limitetransacaodpos = 300000;

@@ -9,6 +9,7 @@
 #include "schema/modelos.h"
 #include "schema/reparacao.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -232,5 +233,18 @@ void ServidorMysql::copiabanco(const QString &de, const QString &para) const
 
 void ServidorMysql::apagabanco(const QString &nome) const
 {
-    noservidor(*this, "DROP DATABASE IF EXISTS " + nome);
+    // A transaction some connection left open on the database holds the drop: it is given up
+    // after a while rather than hanging the test.
+    noservidor(*this, "SET STATEMENT lock_wait_timeout=30 FOR DROP DATABASE IF EXISTS " + nome);
+}
+
+BancoMysqlTeste::BancoMysqlTeste(const QString &base)
+    : nome(base + "_" + QString::number(QCoreApplication::applicationPid()))
+{}
+
+BancoMysqlTeste::~BancoMysqlTeste()
+{
+    delete geral;
+    geral = nullptr;
+    if (ServidorMysql::disponivel()) ServidorMysql::doAmbiente().apagabanco(nome);
 }

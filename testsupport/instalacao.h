@@ -81,3 +81,19 @@ struct ServidorMysql
     // apontaprincipal made, in this process or another), the dialect switched to MySQL.
     void usaprincipal(const QString &banco) const;
 };
+
+// The name of a database of the test server that is this process's own: the name given and
+// the process id, so that the tests CTest runs side by side never make, fill or drop the same
+// one. The database (made by whatever points a connection at it) is dropped with this object,
+// after the shared data module, whose open transaction would hold the drop, is gone; any other
+// connection to it must go before.
+class BancoMysqlTeste
+{
+public:
+    explicit BancoMysqlTeste(const QString &base);
+    ~BancoMysqlTeste();
+    BancoMysqlTeste(const BancoMysqlTeste &) = delete;
+    BancoMysqlTeste &operator=(const BancoMysqlTeste &) = delete;
+
+    const QString nome;
+};

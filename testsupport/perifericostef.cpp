@@ -195,10 +195,26 @@ void DriverTeste::roteiro(const QStringList &linhas) const
     escreve(QDir(pasta).filePath(QStringLiteral("controle.txt")), linhas);
 }
 
-void DriverTeste::libera() const
+namespace {
+
+// The driver of that folder lets its held call go on.
+void liberadriver(const QString &pasta)
 {
+    QDir().mkpath(pasta);
     QFile::remove(QDir(pasta).filePath(QStringLiteral("travado")));
     escreve(QDir(pasta).filePath(QStringLiteral("libera")), {});
+}
+
+} // namespace
+
+void DriverTeste::libera() const
+{
+    liberadriver(pasta);
+}
+
+void DriverTeste::liberadoambiente()
+{
+    liberadriver(qEnvironmentVariable("DUVELA_DPOS8_DIR"));
 }
 
 bool DriverTeste::aguardatravado(int ms) const

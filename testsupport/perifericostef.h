@@ -59,6 +59,9 @@ public:
     explicit DriverTeste(const QString &pastainstalacao, Variante variante = Completo);
     void roteiro(const QStringList &linhas) const;
     void libera() const;
+    // The same for the driver of the installation at hand (DUVELA_DPOS8_DIR), with no object
+    // of it: a test's end letting go what it left held.
+    static void liberadoambiente();
     bool aguardatravado(int ms = 20000) const;
     QStringList razao() const;
     QString estado(const QString &controle) const;

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server";
-        ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("i28produtos"));
+        ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
         preparaloja();
         f = new Tfprodutos;
     }
@@ -25,6 +25,7 @@ protected:
         delete f.data();
     }
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco{QStringLiteral("i28produtos")};
     MensageiroRoteiro msg;
     QPointer<Tfprodutos> f;
 };

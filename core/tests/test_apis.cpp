@@ -387,8 +387,9 @@ TEST(GravaJson, MySqlTableTakesLowerCaseKeys)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco("apis");
     MensageiroRoteiro roteiro;
-    apontamysql(geral->conexao, "apis");
+    apontamysql(geral->conexao, banco.nome);
     rodafixtura("apis_mysql.sql");
     EXPECT_EQ(campostabela("importajson", {}, {}, "SIM"),
               "codigo,descricao,preco,cadastro,alterado,ativo");

@@ -133,8 +133,9 @@ TEST(Gravaregistro, AFormSavedOnMySqlLoadsBackAsTyped)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco("cadastro");
     MensageiroRoteiro roteiro;
-    ServidorMysql::doAmbiente().aponta(geral->conexao, "cadastro");
+    ServidorMysql::doAmbiente().aponta(geral->conexao, banco.nome);
     geral->tipobancodedados = 2;
     ASSERT_TRUE(gravabanco("create table OLEO (codigo integer not null primary key, "
                            "nome varchar(40), ativo varchar(5), valor double precision, data date, "

@@ -164,10 +164,11 @@ TEST(SincronizarClientesOffline, MovesToAMysqlServer)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco("clientesoffline");
     InicioFalso inicio;
     MensageiroRoteiro roteiro;
     clientesoffline();
-    apontamysql(geral->pdv, "clientesoffline");
+    apontamysql(geral->pdv, banco.nome);
     geral->tipoconexaopdv = 2;
     geral->tipodoservidor = "mysql";
     rodafixturacom("clientesoffline_mysql.sql", gravaservidor);

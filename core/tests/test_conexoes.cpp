@@ -240,11 +240,13 @@ TEST(Conexoes, MySqlServerThroughPdvIni)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     const ServidorMysql s = ServidorMysql::doAmbiente();
-    s.criabanco("pdvini");
+    const BancoMysqlTeste banco("pdvini");
+    s.criabanco(banco.nome);
     FormularioFalso inicio;
     InstalacaoTeste inst;
-    inst.escreve("pdv.ini", "(" + cifra(s.host) + ")[" + cifra("pdvini") + "]|" + cifra(s.usuario) + "|{" +
-                                cifra(s.senha) + "}#" + cifra(QString::number(s.porta)) + "#\r\n");
+    inst.escreve("pdv.ini", "(" + cifra(s.host) + ")[" + cifra(banco.nome) + "]|" +
+                                cifra(s.usuario) + "|{" + cifra(s.senha) + "}#" +
+                                cifra(QString::number(s.porta)) + "#\r\n");
     ASSERT_TRUE(gravaservidor("create table ENVREC (numero integer auto_increment primary key, p varchar(40))"));
     geral->tipobancodedados = 2;
     // The words are never translated, but the literal arrives as written: the writer doubles
@@ -261,7 +263,8 @@ TEST(Conexoes, MySqlMainConnectionGetsTranslatedText)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
-    ServidorMysql::doAmbiente().aponta(geral->conexao, "principal");
+    const BancoMysqlTeste banco("principal");
+    ServidorMysql::doAmbiente().aponta(geral->conexao, banco.nome);
     geral->tipobancodedados = 2;
     ASSERT_TRUE(gravabanco("create table t (x integer, v double precision, w DOUBLE PRECISION, p varchar(30))"));
     ASSERT_TRUE(gravabanco("insert into t values (iif(1>0,5,0), 1.5, 2.5, 'c:\\duvela')"));
@@ -270,8 +273,9 @@ TEST(Conexoes, MySqlMainConnectionGetsTranslatedText)
     EXPECT_EQ(d["x"].asInteger(), 5);
     EXPECT_EQ(d["v"].asMoney(), Money::fromRaw(15000));
     EXPECT_EQ(d["p"].asString(), "c:\\duvela");
-    d.open("select lower(column_name) as c, lower(column_type) as t from information_schema.columns "
-           "where table_schema='principal' and table_name='t' order by ordinal_position");
+    d.open(
+        "select lower(column_name) as c, lower(column_type) as t from information_schema.columns "
+        "where table_schema=database() and table_name='t' order by ordinal_position");
     QStringList tipos;
     for (d.first(); !d.eof(); d.next()) tipos << d["c"].asString() + " " + d["t"].asString();
     EXPECT_EQ(tipos, QStringList({"x int(11)", "v decimal(15,4)", "w double", "p varchar(30)"}));
@@ -353,14 +357,15 @@ TEST(Conexoes, AMySqlServerSilentInTheMiddleOfAStatementFailsItAtTheReadLimit)
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
     const ServidorMysql s = ServidorMysql::doAmbiente();
-    s.criabanco("leitura");
+    const BancoMysqlTeste banco("leitura");
+    s.criabanco(banco.nome);
     RepasseSilencioso repasse(s.host, s.porta);
     defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 1});
     TConexao c("servidor");
     c.setParam("DriverID", "MySQL");
     c.setParam("Server", "127.0.0.1");
     c.setParam("Port", QString::number(repasse.porta()));
-    c.setParam("Database", "leitura");
+    c.setParam("Database", banco.nome);
     c.setParam("User_name", s.usuario);
     c.setParam("Password", s.senha);
     // a live server is opened on the screen's thread right after its check, and works
@@ -465,13 +470,14 @@ TEST(Conexoes, AServerFoundSilentIsTriedOncePerOutage)
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
     const ServidorMysql s = ServidorMysql::doAmbiente();
-    s.criabanco("surto");
+    const BancoMysqlTeste banco("surto");
+    s.criabanco(banco.nome);
     RepasseSilencioso repasse(s.host, s.porta);
     TConexao c("pdv");
     c.setParam("DriverID", "MySQL");
     c.setParam("Server", "127.0.0.1");
     c.setParam("Port", QString::number(repasse.porta()));
-    c.setParam("Database", "surto");
+    c.setParam("Database", banco.nome);
     c.setParam("User_name", s.usuario);
     c.setParam("Password", s.senha);
     c.setParam("ConnectTimeout", "1");

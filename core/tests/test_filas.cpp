@@ -237,8 +237,9 @@ TEST(Filas, MySqlMainDatabaseNumbersItsOwnRows)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco("filas");
     MensageiroRoteiro roteiro;
-    apontamysql(geral->conexao, "filas");
+    apontamysql(geral->conexao, banco.nome);
     geral->tipobancodedados = 2;
     rodafixtura("filas_mysql.sql");
     rodafixtura("maquinas.sql");
@@ -271,9 +272,10 @@ TEST(Filas, TheCommandsOfAKeyAreQueuedOnceWhetherOrNotTheTrafficProgramSentThem)
         if (mysql && !ServidorMysql::disponivel()) continue;
         SCOPED_TRACE(mysql ? "MySQL" : "Firebird");
         InstalacaoTeste inst({.trafego = true});
+        const BancoMysqlTeste banco("filascomandadas");
         MensageiroRoteiro roteiro;
         if (mysql) {
-            apontamysql(geral->conexao, "filascomandadas");
+            apontamysql(geral->conexao, banco.nome);
             geral->tipobancodedados = 2;
         }
         ASSERT_TRUE(gravabanco("create table cancelados (numero integer, nota varchar(20))"));

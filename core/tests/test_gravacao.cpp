@@ -270,8 +270,9 @@ TEST(Gravaservidorcontando, ASecondClaimChangesNothingOnMySql)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco("gravaservidorcontando");
     MensageiroRoteiro roteiro;
-    ServidorMysql::doAmbiente().aponta(geral->pdv, "gravaservidorcontando");
+    ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
     reivindicaduasvezes();
 }
 

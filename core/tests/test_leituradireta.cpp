@@ -263,8 +263,8 @@ TEST(LeituraDireta, AStatementReadOnlyNeverWritesOnMySql)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     InstalacaoTeste inst;
-    ServidorMysql::doAmbiente().aponta(
-        geral->conexao, "somenteleitura_" + QString::number(QCoreApplication::applicationPid()));
+    const BancoMysqlTeste banco("somenteleitura");
+    ServidorMysql::doAmbiente().aponta(geral->conexao, banco.nome);
     geral->tipobancodedados = 2;
     ASSERT_TRUE(gravabanco("create table marcas_escritas (n integer)"));
     ASSERT_TRUE(gravabanco("insert into marcas_escritas values (7)"));

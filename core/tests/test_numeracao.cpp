@@ -69,8 +69,9 @@ TEST(Pgenerator, MySqlEmulation)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco("numeracao");
     MensageiroRoteiro roteiro;
-    apontamysql(geral->conexao, "numeracao");
+    apontamysql(geral->conexao, banco.nome);
     geral->tipobancodedados = 2;
     rodafixtura("filas_mysql.sql");
     TConexao &c = geral->conexao;
@@ -157,8 +158,9 @@ TEST(Proximocodigo, MySqlServerUsesItsCounterTablesAndDeletesNothing)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco("servidornumeracao");
     MensageiroRoteiro roteiro;
-    apontamysql(geral->pdv, "servidornumeracao");
+    apontamysql(geral->pdv, banco.nome);
     rodafixturacom("filas_mysql.sql", gravaservidor);
     TConexao &s = geral->pdv;
 

@@ -341,7 +341,8 @@ TEST(Rotinas, SqlDatesReadBackByMySql)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
-    ServidorMysql::doAmbiente().aponta(geral->conexao, "rotinasdatas");
+    const BancoMysqlTeste banco("rotinasdatas");
+    ServidorMysql::doAmbiente().aponta(geral->conexao, banco.nome);
     geral->tipobancodedados = 2;
     ASSERT_TRUE(gravabanco("create table datas (n integer, d date, t timestamp null)"));
     ASSERT_TRUE(gravabanco("insert into datas values (1," + quoted(datasql(nove)) + "," +

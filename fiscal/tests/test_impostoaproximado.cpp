@@ -79,8 +79,9 @@ TEST(Textoibpt, OnAMysqlMainDatabaseTheCodesJoinWithoutTheCast)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server in this run";
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco(QStringLiteral("ibpt"));
     MensageiroRoteiro roteiro;
-    apoiofiscal::apontamysql("ibpt_" + QString::number(QCoreApplication::applicationPid()));
+    apoiofiscal::apontamysql(banco.nome);
     apoiofiscal::rodafixtura("ibpt_mysql.sql");
     abreloja();
     EXPECT_EQ(textoibpt(1), "Trib aprox R$ 10,00 Federal e R$ 18,00 Estadual e R$ 2,51 Municipal "

@@ -140,7 +140,8 @@ TEST(Listacclastrib, MySqlSpelling)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
-    apoiofiscal::apontamysql("reformatributaria");
+    const BancoMysqlTeste banco(QStringLiteral("reformatributaria"));
+    apoiofiscal::apontamysql(banco.nome);
     for (const char *sql :
          {"create table cclastrib (codigo varchar(6) not null primary key, descricao varchar(255))",
           "insert into cclastrib values ('410003', 'Doações')",

@@ -124,6 +124,34 @@ TEST(Dpos, ACallHeldPastItsLimitIsGivenUpAndNothingEntersTheDriverUntilItEnds)
     EXPECT_FALSE(dposcarregado());
 }
 
+// A driver that fails inside a call by an exception has not said what it did: the call gives
+// the result of one not known to be done, the exception goes no further, and the driver is
+// free for the next call.
+TEST(Dpos, ACallEndedByAnExceptionGivesNoAnswerAndLeavesTheDriverFree)
+{
+    Loja loja;
+    DriverTeste driver(loja.inst.pasta());
+    driver.roteiro({"CREDITO lanca", "CREDITO aprova controle=000556"});
+    ASSERT_TRUE(carregadpos());
+    std::array<char, 1025> valor{}, cupom{}, numero{}, vazio{};
+    std::strcpy(valor.data(), "1000");
+    std::strcpy(numero.data(), "0");
+    int r = 0;
+    EXPECT_NO_THROW(r = cartaocreditocompletadpos(valor, cupom, numero, vazio, vazio, vazio, vazio,
+                                                  vazio, vazio));
+    EXPECT_EQ(r, semrespostadpos);
+    EXPECT_STREQ(numero.data(), "0");
+    EXPECT_FALSE(dposocupado());
+    EXPECT_EQ(
+        cartaocreditocompletadpos(valor, cupom, numero, vazio, vazio, vazio, vazio, vazio, vazio),
+        0);
+    EXPECT_STREQ(numero.data(), "000556");
+    EXPECT_EQ(confirmacartaocreditodpos(numero), 0);
+    EXPECT_EQ(finalizatransacaodpos(), 0);
+    EXPECT_EQ(driver.razao(), QStringList{"000556 CREDITO CONFIRMADA"});
+    descarregadpos();
+}
+
 TEST(Dpos, AFieldTakesAtMostItsTextAndNeverMoreThanItsSize)
 {
     std::array<char16_t, 6> campo;

@@ -356,8 +356,9 @@ TEST(EnviadorZulpa, WorksOnTheServerDatabase)
     Plataforma p;
     inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + p.srv.url("/") +
                                      "\r\nurlapizulpa=" + p.srv.url("") + "\r\n");
+    const BancoMysqlTeste banco(QStringLiteral("enviadorzulpa"));
     criageral();
-    ServidorMysql::doAmbiente().aponta(geral->conexao, QStringLiteral("enviadorzulpa"));
+    ServidorMysql::doAmbiente().aponta(geral->conexao, banco.nome);
     geral->tipobancodedados = 2;
     for (const char *ddl :
          {"CREATE TABLE pendplat(id INT(11) NOT NULL AUTO_INCREMENT, idpessoa int(11), "

@@ -1013,10 +1013,11 @@ TEST(ContasMysql, TheListAndASettlementOnAMySqlServer)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco(QStringLiteral("contasreceber"));
     MensageiroRoteiro roteiro;
     inst.escreve(QStringLiteral("estacao.ini"), "[ESTACAO]\r\nserialvolume=AAAA1111\r\n");
     inst.escreve(QStringLiteral("portas.ini"), "[PDF]\r\nRecibo=c:\\duvela\\recibo.pdf\r\n");
-    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("contasreceber"));
+    ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
     geral->codigogeraldaloja = 1;
     geral->usua = QStringLiteral("TESTE");
     geral->datahoje = QDate::currentDate();

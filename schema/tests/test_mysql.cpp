@@ -235,7 +235,8 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     InstalacaoTeste inst;
-    apontamysql("schema_listas");
+    const BancoMysqlTeste banco("schema_listas");
+    apontamysql(banco.nome);
 
     Reparacao r;
     r.definedifusao({});
@@ -348,7 +349,8 @@ TEST(ListasMySql, TheRepairRunsServerStatementsWaitPastTheTillsReadLimit)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
     InstalacaoTeste inst;
-    ServidorMysql::doAmbiente().aponta(geral->pdv, "reparolento");
+    const BancoMysqlTeste banco("reparolento");
+    ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
     defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 1});
     EXPECT_FALSE(gravaservidor("do sleep(2)"));
     Reparacao r;

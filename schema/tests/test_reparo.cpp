@@ -965,8 +965,8 @@ TEST(ReparoMySql, TheRunEndsWithTheElapsedTimeAndCountersForEveryStore)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     InstalacaoTeste inst;
-    const QString banco = "reparo_" + QString::number(QCoreApplication::applicationPid());
-    ServidorMysql::doAmbiente().apontaprincipal(banco);
+    const BancoMysqlTeste banco("reparo");
+    ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
     grava("delete from lojas");
     grava("insert into lojas(codigo,cnpj,nome) values(1,'00.000.000/0000-00','MATRIZ')");
     grava("insert into lojas(codigo,cnpj,nome) values(3,'11.444.777/0001-61','FILIAL')");

@@ -249,7 +249,8 @@ TEST(Troca, OnAMySqlServerTheCreditRowsTakeTheTablesOwnKeys)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     InstalacaoTeste inst;
-    lojamysql(QStringLiteral("troca"));
+    const BancoMysqlTeste banco(QStringLiteral("troca"));
+    lojamysql(banco.nome);
     // a credit of another customer already there: the exchange's rows number past it
     ASSERT_TRUE(gravaservidor(QStringLiteral(
         "insert into saldocli(codigo,cliente,valor,historico) values(40,123456,1,'ANTERIOR')")));

@@ -7,6 +7,8 @@
 //   trava [controle=] [seq=]             approved, then held inside the call (the driver's own
 //                                        prompts) until "libera" appears; "travado" meanwhile
 //                                        (a confirmation held so confirms when let go)
+//   lanca                                a transaction that fails inside the driver by a C++
+//                                        exception, nothing noted
 // Without a line, a call is approved. Its ledger, "razao.txt", holds one line per transaction:
 // "control;kind;value;state;original", the state APROVADA (not confirmed), CONFIRMADA, DESFEITA
 // or CANCELADA. FinalizaTransacao undoes what was not confirmed. Built without
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +151,7 @@ void segura()
 [[maybe_unused]] int transacao(const std::string &tipo, const char *valor, char *controle)
 {
     const Passo p = roteiro(tipo);
+    if (p.acao == "lanca") throw std::runtime_error("falha interna do driver");
     if (p.acao == "recusa") {
         const auto s = p.opcoes.find("status");
         return s == p.opcoes.end() ? 5 : std::atoi(s->second.c_str());

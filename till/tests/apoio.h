@@ -10,19 +10,24 @@
 #include "core/u_valida.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "payments/dpos.h"
 #include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/perifericostef.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/respostas.h"
 #include "testsupport/roteiro.h"
 #include "ubalcora.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -70,9 +75,27 @@ inline void roda(const QString &script, const std::function<bool(const QString &
     }
 }
 
+// The dedicated driver library the till keeps loaded for the process let go, a call still held
+// inside it (the test driver at its pin pad) let go on first, so that the next test starts with
+// no driver loaded nor held: one left loaded would be called by a till whose installation has
+// none.
+inline void soltadriverdedicado()
+{
+    if (dposocupado()) {
+        DriverTeste::liberadoambiente();
+        QElapsedTimer relogio;
+        relogio.start();
+        while (dposocupado() && relogio.elapsed() < comfolga(1000))
+            QThread::msleep(10);
+        EXPECT_FALSE(dposocupado()) << "a call of the dedicated driver still held";
+    }
+    descarregadpos();
+}
+
 // A till installation: the main and traffic databases from the templates, the demo data,
 // this machine's station serial, and nothing created yet (the login creates the shared data
-// module). Each test process takes its own single-instance lock name.
+// module), nor any dedicated driver loaded. Each test process takes its own single-instance
+// lock name.
 class Caixa
 {
 public:
@@ -91,9 +114,12 @@ public:
             local(fixture("caixa.sql"));
         }
         definerespostamodal(respondepelaclasse(respostas, mostrados));
+        descarregadpos();
     }
     ~Caixa()
     {
+        // while the driver's folder is still this installation's
+        soltadriverdedicado();
         definerespostamodal({});
         definedesligamento({});
         if (!m_bancoservidor.isEmpty()) {

@@ -369,8 +369,9 @@ TEST(Lancamentos, OnMySqlEntriesChainInTheOrderOfWriting)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     apoio::Caixa caixa(false);
+    const BancoMysqlTeste banco(QStringLiteral("lancamentosmysql"));
     criageral();
-    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("lancamentosmysql"));
+    ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
     apoio::roda(contas + "insert into param(codigo,usuario,senha,acesso32_1,acesso32_2,"
                          "acesso32_3,acesso32_4) values(1,'G','S','True','True','True','True');",
                 [](const QString &sql) { return gravabanco(sql); });

@@ -42,8 +42,9 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
     ASSERT_FALSE(linha.isEmpty());
 
     InstalacaoTeste inst;
+    const BancoMysqlTeste banco(QStringLiteral("mysqlvenda"));
     MensageiroRoteiro roteiro;
-    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("mysqlvenda"));
+    ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
     // and the columns the login adds
     for (const char *lista :
          {"login-inicio", "login-colunas", "login-codigobarra", "login-formaspdv", "login-tabelas"})

@@ -279,8 +279,9 @@ TEST(PlanoContas, BothTreesOnMySql)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     apoio::Caixa caixa(false);
+    const BancoMysqlTeste banco(QStringLiteral("arvoresmysql"));
     criageral();
-    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("arvoresmysql"));
+    ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
     geral->clientlojas.open(QStringLiteral("select * from lojas where codigo=1"));
     {
         Browser b(QStringLiteral("PLANO"));

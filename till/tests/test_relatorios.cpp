@@ -767,8 +767,9 @@ TEST(Relatorios, OnMySqlTheRunIsReadOnlyToo)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
     apoio::Caixa caixa(false);
+    const BancoMysqlTeste banco(QStringLiteral("relatoriosmysql"));
     criageral();
-    ServidorMysql::doAmbiente().apontaprincipal(QStringLiteral("relatoriosmysql"));
+    ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
     apoio::roda(vendedores + "CREATE FUNCTION marca() RETURNS INT MODIFIES SQL DATA BEGIN "
                              "UPDATE vendedor SET nome='X'; RETURN 1; END;",
                 [](const QString &sql) { return gravacaodebloco(sql); });

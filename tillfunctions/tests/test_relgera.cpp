@@ -69,13 +69,15 @@ TEST(Relgera, AnEmptyTextColumnTakesItsDeclaredSizeOnEveryRead)
     };
     const QString sql = "select vazio, sigla, obs, cru, cast('' as char(7)) as literal from "
                         "vazios where cru <> ?";
+    // declared before the connection to it, so dropped after that is gone
+    const BancoMysqlTeste banco(QStringLiteral("relgera_vazios"));
     TConexao mysql(QStringLiteral("relgeramysql"));
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.banco);
         TConexao *conexao = &geral->conexao;
         if (QLatin1String(c.banco) == QLatin1String("mysql")) {
             if (!ServidorMysql::disponivel()) continue;
-            ServidorMysql::doAmbiente().aponta(mysql, QStringLiteral("relgera_vazios"));
+            ServidorMysql::doAmbiente().aponta(mysql, banco.nome);
             conexao = &mysql;
         }
         conexao->executa(QString::fromUtf8(c.tabela));
