@@ -469,6 +469,19 @@ void perdearespostadoservidor()
     });
 }
 
+// What the exchange of 2 units on the server leaves when nothing goes wrong.
+QStringList trocaininterrupta()
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    return fototroca(geral->pdv);
+}
+
 } // namespace
 
 // The server committed the exchange though the till read a failure: it stands as recorded,
@@ -476,17 +489,7 @@ void perdearespostadoservidor()
 // and the form is ready for the next one, so it is not made twice.
 TEST(Troca, AnExchangeTheServerCommittedThoughItsAnswerWasLostIsRecorded)
 {
-    QStringList completa;
-    {
-        InstalacaoTeste inst;
-        preparatroca(inst, true);
-        Inicio inicio;
-        MensageiroRoteiro msg;
-        auto f = formnavenda(QStringLiteral("2"));
-        msg.responde(true);
-        f->bgerarcreditoClick();
-        completa = fototroca(geral->pdv);
-    }
+    const QStringList completa = trocaininterrupta();
     InstalacaoTeste inst;
     preparatroca(inst, true);
     Inicio inicio;
@@ -512,17 +515,7 @@ TEST(Troca, AnExchangeTheServerCommittedThoughItsAnswerWasLostIsRecorded)
 // given back, so the exchange stands as the uninterrupted run's.
 TEST(Troca, AnExchangeTheServerMayHoldAndCannotBeAskedAboutIsNotToldAsNotMade)
 {
-    QStringList completa;
-    {
-        InstalacaoTeste inst;
-        preparatroca(inst, true);
-        Inicio inicio;
-        MensageiroRoteiro msg;
-        auto f = formnavenda(QStringLiteral("2"));
-        msg.responde(true);
-        f->bgerarcreditoClick();
-        completa = fototroca(geral->pdv);
-    }
+    const QStringList completa = trocaininterrupta();
     InstalacaoTeste inst;
     preparatroca(inst, true);
     Inicio inicio;
