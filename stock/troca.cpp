@@ -409,8 +409,10 @@ struct Fecho
 
 // The mark of exchange `n` closed by what the server holds: its cash row written when the
 // exchange is there, the mark removed when it is not (the server's transaction never
-// committed). Left when the server cannot be asked, or when the main database refuses the row.
-Fecho fechamarca(int n, const LinhaCaixa &l)
+// committed), unless `apagasemtroca` is false: a commit whose answer was lost may still be
+// under way at the server, and the mark waits for the next closing. Left when the server cannot
+// be asked, or when the main database refuses the row.
+Fecho fechamarca(int n, const LinhaCaixa &l, bool apagasemtroca = true)
 {
     Fecho f;
     int trocas = 0;
@@ -426,7 +428,7 @@ Fecho fechamarca(int n, const LinhaCaixa &l)
     f.perguntou = true;
     f.temtroca = trocas > 0;
     if (!f.temtroca) {
-        gravabanco(removemarca(n));
+        if (apagasemtroca) gravabanco(removemarca(n));
     } else if (!gravacaixamarcado(n, l)) {
         f.falhacaixa = falhagravacao();
         gravalog("Erro ao inserir fcaixa: " + f.falhacaixa + "  texto: " + l.comando);
@@ -445,9 +447,10 @@ QString mensagemesgotada(const QString &descricao)
 
 } // namespace
 
-void completacaixa()
+Fechamento completacaixa()
 {
-    if (!geral) return;
+    Fechamento r;
+    if (!geral) return r;
     struct Marca
     {
         int numero;
@@ -465,11 +468,13 @@ void completacaixa()
                              d.fieldByName("comando").asString()}};
     } catch (const std::exception &) {
         // a database the form has not reached yet has no table, and nothing waiting
-        return;
+        return r;
     }
     QStringList recusadas;
     for (const Marca &m : marcas) {
         const Fecho f = fechamarca(m.numero, m.linha);
+        if (!f.perguntou) ++r.pendentes;
+        if (f.temtroca && f.falhacaixa.isEmpty()) r.gravadas << m.numero;
         if (!f.falhacaixa.isEmpty())
             recusadas << "Erro ao inserir fcaixa da troca nº " + QString::number(m.numero) + ": " +
                              f.falhacaixa;
@@ -478,6 +483,7 @@ void completacaixa()
         aviso(recusadas.join('\r') +
               "\rO lançamento de caixa fica pendente e será feito de novo no próximo login ou na "
               "próxima abertura da troca");
+    return r;
 }
 
 Resultado grava(const Troca &t, const Destino &d)
@@ -485,6 +491,29 @@ Resultado grava(const Troca &t, const Destino &d)
     Resultado r;
     r.credito = credito(t);
     TConexao &c = *d.conexao;
+    // An earlier exchange of this till the server may hold and could not be asked about (its
+    // commit's answer lost) is settled first: made again on the figures read before it, it
+    // would credit and take stock twice.
+    if (&c != &geral->conexao) {
+        const Fechamento f = completacaixa();
+        if (f.pendentes > 0) {
+            r.falha = QStringLiteral(
+                "Há uma troca anterior desta estação que não pôde ser confirmada no servidor: "
+                "nenhuma troca é feita até que o servidor responda. Troca não efetuada");
+            r.falhaerro = true;
+            return r;
+        }
+        if (!f.gravadas.isEmpty()) {
+            QStringList n;
+            for (int g : f.gravadas)
+                n << QString::number(g);
+            r.falha = "A troca nº " + n.join(QStringLiteral(", ")) +
+                      ", que não pôde ser confirmada, foi gravada no servidor; os ítens foram "
+                      "lidos de novo. Troca não efetuada";
+            r.quantidademudou = true;
+            return r;
+        }
+    }
     // The numbers, drawn before anything is written (a number drawn and not used is lost,
     // as a generator's numbers are)
     try {
@@ -547,7 +576,9 @@ Resultado grava(const Troca &t, const Destino &d)
     Estagio estagio = Estagio::Itens;
     Money creditoatual;
     QString esgotado; // the item another exchange left short of what is given back here
+    bool todas = false; // every statement ran: a failure is the commit's, whose answer was lost
     const bool gravou = gravaemtransacao(c, [&](TransacaoGravacao &tr) {
+        todas = false;
         r.falhacaixa.clear();
         esgotado.clear();
         estagio = Estagio::Itens;
@@ -594,6 +625,7 @@ Resultado grava(const Troca &t, const Destino &d)
                 gravalog("Erro ao inserir fcaixa: " + e.mensagem() + "  texto: " + caixa.comando);
             }
         }
+        todas = true;
         return true;
     });
     if (!gravou) {
@@ -601,17 +633,18 @@ Resultado grava(const Troca &t, const Destino &d)
         if (!caixajunto) {
             // a commit whose answer was lost: the server holds the exchange, which stands as
             // recorded (told as a failure, it would be made again, credit and stock twice)
-            const Fecho f = fechamarca(r.numero, caixa);
+            const Fecho f = fechamarca(r.numero, caixa, !todas);
             if (f.temtroca) {
                 r.gravada = true;
                 r.falhacaixa = f.falhacaixa;
                 enfileira(c, r.numero);
                 return r;
             }
-            // nor can it be asked: the exchange may stand there, and made again it would
-            // credit and take stock twice; the mark waits for the form's next opening, which
-            // closes it by what the server holds and reads the items again
-            if (!f.perguntou && esgotado.isEmpty()) {
+            // nor can it be asked, or its commit may still be under way there: the exchange
+            // may stand, and made again it would credit and take stock twice; the mark waits
+            // for the next exchange, login or opening of the form, which closes it by what the
+            // server holds
+            if ((!f.perguntou || todas) && esgotado.isEmpty()) {
                 r.falha = "Não foi possível confirmar no servidor se a troca nº " + n +
                           " foi gravada: " + falha +
                           "\rNão faça a troca de novo: abra a troca outra vez com o servidor no "

@@ -105,7 +105,12 @@ Resultado grava(const Troca &t, const Destino &d);
 // server cannot be asked; rows the main database refuses keep their marks and are told to the
 // operator in one warning, by the exchanges' numbers. Marks of other tills that share the main
 // database are theirs to close. Run at login when the server's connection opened, and when the
-// form finds the server answering.
-void completacaixa();
+// form finds the server answering, and before an exchange on the server.
+struct Fechamento
+{
+    int pendentes = 0;  // marks left because the server could not be asked
+    QList<int> gravadas; // exchanges whose cash row was written now
+};
+Fechamento completacaixa();
 
 } // namespace troca

@@ -510,9 +510,9 @@ TEST(Troca, AnExchangeTheServerCommittedThoughItsAnswerWasLostIsRecorded)
 }
 
 // The server committed the exchange though the till read a failure, and cannot be asked
-// whether it holds it: the operator is told it is not known and not to make it again; the
-// form's next opening, with the server back, writes the cash row once and shows the units
-// given back, so the exchange stands as the uninterrupted run's.
+// whether it holds it: the operator is told it is not known and not to make it again; made
+// again all the same once the server is back, the earlier exchange is found made, its cash row
+// written once, the items read again and nothing made twice.
 TEST(Troca, AnExchangeTheServerMayHoldAndCannotBeAskedAboutIsNotToldAsNotMade)
 {
     const QStringList completa = trocaininterrupta();
@@ -549,9 +549,18 @@ TEST(Troca, AnExchangeTheServerMayHoldAndCannotBeAskedAboutIsNotToldAsNotMade)
     EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
     EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 1);
 
+    // made again at once, with the server back: the earlier one is found made, and this one
+    // is not
     ASSERT_TRUE(QFile::rename(longe, servidor));
-    f.reset();
-    auto g = formnavenda(QStringLiteral("0"));
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    const std::vector<std::string> t2 = textos(msg);
+    ASSERT_EQ(t2.size(), 4u);
+    EXPECT_EQ(t2[3].rfind("A troca nº ", 0), 0u) << t2[3];
+    EXPECT_NE(t2[3].find(", que não pôde ser confirmada, foi gravada no servidor; os ítens foram "
+                         "lidos de novo. Troca não efetuada"),
+              std::string::npos)
+        << t2[3];
     EXPECT_EQ(diferencas(completa, fototroca(geral->pdv)), "");
     EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
 }
