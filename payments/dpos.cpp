@@ -80,6 +80,9 @@ struct Chamada
     std::vector<std::vector<char>> textos;
     std::vector<std::vector<char16_t>> campos;
     int resultado = 0;
+    // Claimed once, by the call entering the library or by the wait failing before it did:
+    // whichever comes first counts the call out
+    std::atomic<bool> entrou{false};
     char *t(size_t i) { return textos[i].data(); }
     char16_t *c(size_t i) { return campos[i].data(); }
 };
@@ -109,6 +112,7 @@ int chama(int limite,
     FimEspera fim;
     try {
         fim = esperapar(espera, [c, chamada](const std::atomic<bool> &) {
+            if (c->entrou.exchange(true)) return;
             // The call leaves the library however it ends: one ended by an exception would
             // otherwise keep every later call out of it until the till ends.
             struct Sai
@@ -118,7 +122,9 @@ int chama(int limite,
             c->resultado = chamada(*c);
         });
     } catch (...) {
-        // The library failed inside the call without saying what it did.
+        // The library failed inside the call without saying what it did, or the wait failed
+        // before the call went in (then it never will, and is counted out here).
+        if (!c->entrou.exchange(true)) --ocupadas;
         return semrespostadpos;
     }
     if (fim != FimEspera::Pronta) return semrespostadpos;
