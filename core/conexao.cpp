@@ -315,6 +315,11 @@ void defineprazosconexao(const PrazosConexao &prazos)
     prazoleitura = prazos.leitura;
 }
 
+bool esperasemprazo()
+{
+    return bloqueiosemprazo;
+}
+
 QString textoesperabloqueio(int prazo)
 {
     return textobloqueio.arg(prazo);

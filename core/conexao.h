@@ -39,6 +39,8 @@ bool conflitobloqueio(const QString &falha);
 // What a change that waited on a lock for the whole limit of `prazo` seconds is told: "O
 // registro está em uso por outra estação ou processo (lock conflict): a espera de N s terminou".
 QString textoesperabloqueio(int prazo);
+// Whether this thread's statements wait on locks without limit (a SemPrazoBloqueio lives).
+bool esperasemprazo();
 
 // While one lives, the statements of this thread wait on locks without limit: for the repair
 // run, whose updates over a whole table may rightly take longer than a sale's limit.

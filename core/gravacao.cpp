@@ -91,7 +91,7 @@ template<class F> QString natransacao(TConexao &c, F &&trabalho)
 // limit, each after a short pause of its own so that two writers do not meet again. A wait
 // that ran out has used the limit up and is not repeated. The failure given is the cause: the
 // first that was no conflict, or else the last conflict; conflicts that took the whole limit
-// are told as a wait that ran out, whichever text the engine gave the last (its own lock
+// (while waits have one) are told as a wait that ran out, whichever text the engine gave the last (its own lock
 // timer may end a wait a little before the limit, with the bare conflict's text).
 template<class F> QString comnovastentativas(F &&tentativa)
 {
@@ -102,7 +102,8 @@ template<class F> QString comnovastentativas(F &&tentativa)
     for (int n = 1;; ++n) {
         const QString falha = tentativa();
         if (falha.isEmpty() || !conflitobloqueio(falha)) return falha;
-        if (relogio.elapsed() >= limite) return prazo > 0 ? textoesperabloqueio(prazo) : falha;
+        if (relogio.elapsed() >= limite)
+            return prazo > 0 && !esperasemprazo() ? textoesperabloqueio(prazo) : falha;
         if (n >= 100) return falha;
         std::this_thread::sleep_for(std::chrono::milliseconds(
             1 + QRandomGenerator::global()->bounded(std::min(5 * n, 50))));
