@@ -784,6 +784,26 @@ extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS *status
     return isc_start_multiple(status, transacao, quantas, bancos.data());
 }
 
+// A commit the engine refuses (a change it makes only then failed: an index over repeated
+// keys) leaves the transaction open, its changes and row locks held. Qt's driver forgets its
+// handle all the same, so its rollback after the failure does nothing: the rows stay held from
+// the other stations and the connection can no longer detach. The program answers the
+// library's isc_commit_transaction itself (exported as above): a refused commit takes the
+// transaction back, as the caller told of the failure expects.
+extern "C" ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS *status,
+                                                        isc_tr_handle *transacao)
+{
+    using Confirma = ISC_STATUS (*)(ISC_STATUS *, isc_tr_handle *);
+    static const auto biblioteca =
+        reinterpret_cast<Confirma>(dlsym(RTLD_NEXT, "isc_commit_transaction"));
+    const ISC_STATUS resultado = biblioteca(status, transacao);
+    if (resultado && transacao && *transacao) {
+        ISC_STATUS_ARRAY desfaz{};
+        isc_rollback_transaction(desfaz, transacao);
+    }
+    return resultado;
+}
+
 // The embedded Firebird engine finds its ICU library by trying one name after another, from
 // version 4.19 up to the one installed: some 470 names, each a failed dlopen. Each failure maps
 // and unmaps the loader's cache, and on a virtual machine the unmaps alone cost the first

@@ -13,12 +13,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cstring>
 #include <future>
-#include <thread>
 #include <gtest/gtest.h>
+#include <ibase.h>
+#include <thread>
 
 namespace {
 
@@ -530,6 +533,43 @@ TEST(Conexoes, AServerFoundSilentIsTriedOncePerOutage)
     const bool depoisdominuto = testaconexao(c);
     defineaceleracao(1);
     EXPECT_TRUE(depoisdominuto);
+}
+
+// A commit the engine refuses (the unique index it builds only then finds repeated keys) takes
+// the transaction back: its change is gone, the rows it changed are free for another station
+// at once, and the connection still detaches.
+TEST(Conexoes, ACommitTheEngineRefusesTakesTheTransactionBack)
+{
+    InstalacaoTeste inst;
+    defineprazosconexao({.conexao = 30, .bloqueio = 1});
+    ASSERT_TRUE(gravabanco("create table f (x integer)"));
+    ASSERT_TRUE(gravabanco("insert into f values (1)"));
+    ASSERT_TRUE(gravabanco("insert into f values (1)"));
+    TConexao &c = geral->conexao;
+    c.iniciaTransacao();
+    c.executa("update f set x=3");
+    c.executa("create unique index f_x on f (x)");
+    EXPECT_THROW(c.commit(), ErroBanco);
+    c.rollback();
+    TConexao outra("outra");
+    for (auto it = c.params().cbegin(); it != c.params().cend(); ++it)
+        outra.setParam(it.key(), it.value());
+    EXPECT_NO_THROW(outra.executa("update f set x=x+1"));
+    Dataset d(&outra);
+    d.open("select list(x) from f");
+    EXPECT_EQ(d.field(0).asString(), "2,2");
+    d.close();
+    outra.desconecta();
+    QSqlDatabase db = c.banco();
+    isc_db_handle h = 0;
+    std::memcpy(&h, db.driver()->handle().constData(), sizeof h);
+    c.desconecta();
+    // the library's handle of a detached database is gone: asking of it fails
+    ISC_STATUS_ARRAY status{};
+    const char pedido[] = {isc_info_end};
+    char resposta[16];
+    EXPECT_NE(isc_database_info(status, &h, sizeof pedido, pedido, sizeof resposta, resposta), 0);
+    defineprazosconexao({});
 }
 
 // A row another connection holds (changed and not committed) makes a change wait at most the
