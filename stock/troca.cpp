@@ -13,7 +13,10 @@
 #include "core/transacaoconexao.h"
 #include "core/ugeral.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -399,6 +402,15 @@ bool gravacaixamarcado(int n, const LinhaCaixa &l)
     });
 }
 
+// Exchanges whose commit failed after every statement ran, with when: the commit may still be
+// under way at the server, so for a while their marks are not taken for exchanges never made.
+QHash<int, QElapsedTimer> &incertas()
+{
+    static QHash<int, QElapsedTimer> h;
+    return h;
+}
+constexpr qint64 esperaincerta = 120000;
+
 // What closing a mark found.
 struct Fecho
 {
@@ -472,9 +484,13 @@ Fechamento completacaixa()
     }
     QStringList recusadas;
     for (const Marca &m : marcas) {
-        const Fecho f = fechamarca(m.numero, m.linha);
-        if (!f.perguntou) ++r.pendentes;
-        if (f.temtroca && f.falhacaixa.isEmpty()) r.gravadas << m.numero;
+        const auto incerta = incertas().constFind(m.numero);
+        const bool recente =
+            incerta != incertas().constEnd() && incerta->elapsed() < esperaincerta;
+        const Fecho f = fechamarca(m.numero, m.linha, !recente);
+        if (!f.perguntou || (recente && !f.temtroca)) ++r.pendentes;
+        if (f.temtroca || !recente) incertas().remove(m.numero);
+        if (f.temtroca) r.gravadas << m.numero;
         if (!f.falhacaixa.isEmpty())
             recusadas << "Erro ao inserir fcaixa da troca nº " + QString::number(m.numero) + ": " +
                              f.falhacaixa;
@@ -503,10 +519,13 @@ Resultado grava(const Troca &t, const Destino &d)
             r.falhaerro = true;
             return r;
         }
-        if (!f.gravadas.isEmpty()) {
-            QStringList n;
-            for (int g : f.gravadas)
-                n << QString::number(g);
+        // each told once: its items read again, the next try goes on the figures it left
+        static QSet<int> vistas;
+        QStringList n;
+        for (int g : f.gravadas)
+            if (!vistas.contains(g)) n << QString::number(g);
+        vistas = QSet<int>(f.gravadas.cbegin(), f.gravadas.cend());
+        if (!n.isEmpty()) {
             r.falha = "A troca nº " + n.join(QStringLiteral(", ")) +
                       ", que não pôde ser confirmada, foi gravada no servidor; os ítens foram "
                       "lidos de novo. Troca não efetuada";
@@ -634,6 +653,7 @@ Resultado grava(const Troca &t, const Destino &d)
             // a commit whose answer was lost: the server holds the exchange, which stands as
             // recorded (told as a failure, it would be made again, credit and stock twice)
             const Fecho f = fechamarca(r.numero, caixa, !todas);
+            if (todas && !f.temtroca) incertas()[r.numero].start();
             if (f.temtroca) {
                 r.gravada = true;
                 r.falhacaixa = f.falhacaixa;

@@ -109,7 +109,7 @@ Resultado grava(const Troca &t, const Destino &d);
 struct Fechamento
 {
     int pendentes = 0;  // marks left because the server could not be asked
-    QList<int> gravadas; // exchanges whose cash row was written now
+    QList<int> gravadas; // exchanges the server holds (their cash row written now or refused)
 };
 Fechamento completacaixa();
 
