@@ -17,8 +17,9 @@ class InstalacaoTeste;
 // client certificate of its own authority required, the store's CNPJ in that certificate's
 // name. It speaks the SOAP 1.2 messages of authorisation, receipt query, protocol query,
 // service status and events, and remembers what it authorised by series and number (the same
-// key again: 204; another key for a used number: 539 naming the key it holds; a query: 100,
-// 101 once cancelled with the events it registered, or 217; the same cancellation again: 573).
+// key again: 204; another key for a used number: 539 naming the key it holds; a query: code
+// 100, code 101 once cancelled with the events it registered, or 217; the same cancellation
+// again: 573).
 // Each call takes the next behaviour queued for its service, authorising (or registering the
 // event) when nothing is queued.
 class SefazTeste

@@ -330,9 +330,9 @@ TEST(Funcoes, CtrlDRecordsAWithdrawalAndKeepsTheSale)
     EXPECT_EQ(fcaixa, nullptr);
 }
 
-// The history takes 50 typed or pasted characters, while the texts the till puts in keep their
-// 80: Ctrl E names its user whole on the row and on the voucher, and a movement of the back
-// office opened and saved keeps its history as it came.
+// The history takes 50 typed or pasted characters, while the texts the till puts in keep
+// their 80 characters: Ctrl E names its user whole on the row and on the voucher, and a
+// movement of the back office opened and saved keeps its history as it came.
 TEST(Funcoes, TheHistoryTakesFiftyTypedCharactersAndKeepsTheTillsEighty)
 {
     const QString quick =
