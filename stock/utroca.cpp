@@ -127,10 +127,14 @@ Tftroca::Tftroca(QWidget *parent)
         gravabanco(QStringLiteral("alter table saldocli add nitem integer"));
         gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
         gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
-        // the cash rows of exchanges on the server, waiting for the server's commit
+        // the marks of the exchanges, waiting for what their databases hold (troca.h)
         gravabanco(
             QStringLiteral("create table caixatroca(numero integer not null primary key, nseriehd "
                            "varchar(20), numerounico varchar(50), comando varchar(2000))"));
+        for (const char *coluna : {"identidade varchar(32)", "principal varchar(1)",
+                                   "momento varchar(19)", "estado varchar(10)",
+                                   "produtos varchar(1000)"})
+            gravabanco("alter table caixatroca add " + QLatin1String(coluna));
     }
     tipobanco =
         geral && geral->tipoconexaopdv == 2 ? QStringLiteral("mysql") : QStringLiteral("firebird");
@@ -345,8 +349,9 @@ void Tftroca::FormShow()
         tipoconexao = QStringLiteral("local");
         estaOffline = true;
     }
-    // the cash rows an exchange on the server left behind when the till stopped
-    if (!estaOffline) troca::completacaixa();
+    // what a stop or a lost answer left of this station's exchanges (those on the server
+    // only while it answers)
+    troca::acertamarcas(!estaOffline);
     if (somentecliente)
         binsereClick();
     else
@@ -608,11 +613,18 @@ void Tftroca::bgerarcreditoClick()
             aviso(r.falha);
         // the figures another till left, with the quantities typed here (kept on the sold rows)
         if (r.quantidademudou && !t.itens.isEmpty()) carregaitens(t.itens.first().numero);
+        // an earlier exchange found made: the form as after it
+        if (!r.feitasantes.isEmpty()) limpatroca();
         return;
     }
     if (!r.falhacaixa.isEmpty()) aviso("Erro ao inserir fcaixa: " + r.falhacaixa);
     aviso("Troca realizada e crédito no valor de " + r.credito.format(2, true) +
           " lançado ao cliente " + tclientecredito->text());
+    limpatroca();
+}
+
+void Tftroca::limpatroca()
+{
     m_preenchendo = true;
     sqlconsulta.close();
     sqlitens.close();

@@ -91,6 +91,8 @@ private:
     void carregaitens(int venda);
     void apontaconexao(TConexao *c);
     void limpacliente();
+    // The exchange tab ready for the next exchange: no sale, no items, no customer.
+    void limpatroca();
     void carregacliente(const Dataset &d);
     QString textoqt(int linha) const;
     int m_linhaitem = -1;
