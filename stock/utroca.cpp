@@ -818,16 +818,40 @@ void Tftroca::tcliente_distribuidorExit()
         nomedistribuidor->clear();
         tcliente_distribuidor->setEnabled(true);
         const qint64 codigo = tcliente_distribuidor->text().trimmed().toLongLong();
-        if (codigo > 0) {
-            Dataset d(&geral->conexao);
-            d.open("select codigo,nome from clientes where codigo=" + QString::number(codigo));
-            if (!d.isEmpty()) nomedistribuidor->setText(d["nome"].asString());
-        }
+        // a code no customer has is emptied, as every code looked up on leaving its field
+        if (codigo > 0)
+            buscanoexitedit("select codigo,nome from clientes where codigo=" +
+                                QString::number(codigo),
+                            tcliente_distribuidor, nomedistribuidor);
     } catch (const std::exception &e) {
         erro("Erro ao carregar cliente: " + textoerro(e));
         return;
     }
     bsalvaClick();
+}
+
+bool Tftroca::distribuidorexiste()
+{
+    const QString texto = tcliente_distribuidor->text().trimmed();
+    const qint64 codigo = texto.toLongLong();
+    if (texto.isEmpty() || codigo == 0) return true;
+    try {
+        Dataset d(&geral->conexao);
+        d.open("select codigo,nome from clientes where codigo=" + QString::number(codigo));
+        if (!d.isEmpty()) {
+            nomedistribuidor->setText(d["nome"].asString());
+            return true;
+        }
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar cliente: " + textoerro(e));
+        return false;
+    }
+    aviso("Cliente distribuidor não encontrado: " + texto);
+    tcliente_distribuidor->clear();
+    nomedistribuidor->clear();
+    tcliente_distribuidor->setEnabled(true);
+    tcliente_distribuidor->setFocus();
+    return false;
 }
 
 void Tftroca::bsalvaClick()
@@ -842,6 +866,8 @@ void Tftroca::bsalvaClick()
         TNOME->setFocus();
         return;
     }
+    // the distributor is a customer the till knows, or none
+    if (!distribuidorexiste()) return;
     const bool novo = codigo == 0;
     if (novo) {
         estaOffline = !clientetroca::servidoracessivel();
@@ -904,23 +930,36 @@ void Tftroca::bsalvaClick()
         }
         return false;
     };
+    // A new customer written nowhere keeps no code: "Voltar" hands nobody to the exchange,
+    // and "&Salvar" tries again.
+    const auto naogravado = [&] {
+        if (!novo) return;
+        tcodigo->clear();
+        tcpfcnpj->setFocus();
+    };
     if (codigo < 0) {
-        nolocal();
+        if (!nolocal()) naogravado();
         return;
     }
     // a customer of the server's numbering: on the server first, then the till's copy
     const bool mysql = geral->tipoconexaopdv == 2 ||
                        geral->tipodoservidor.trimmed().toLower() == QLatin1String("mysql");
-    if (!gravaservidor(sql)) {
+    const bool noservidor = gravaservidor(sql);
+    if (!noservidor) {
         if (mysql) {
             gravalog("Erro ao gravar cliente no banco servidor MySQL: " + sql);
         } else {
             gravalog("Erro ao gravar cliente: " + ultimafalhagravacao() + "  texto: " + sql);
             erro("3) Erro ao gravar registro: " + ultimafalhagravacao());
+            naogravado();
             return;
         }
     }
-    if (!clientetroca::servidorehprincipal()) nolocal();
+    const bool nolocalgravado = clientetroca::servidorehprincipal() ? noservidor : nolocal();
+    if (!noservidor && !nolocalgravado) {
+        naogravado();
+        return;
+    }
     if (fbalcora)
         fbalcora->exportaestacoes_servidor(sql);
     else

@@ -811,6 +811,93 @@ TEST(Troca, TheCustomerTabFindsADocumentOnTheServerAndOffLineCustomersAtHome)
     }
 }
 
+// A new customer the database refuses, on the server or (the server away) on the main database
+// three times, keeps no code: "&Salvar" asks again, and "Voltar" hands nobody to the exchange.
+TEST(Troca, ACustomerNotWrittenIsNotHandedToTheExchange)
+{
+    for (bool servidor : {true, false}) {
+        SCOPED_TRACE(servidor ? "refused by the server" : "server away, refused at home");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        Inicio inicio;
+        const QString recusa =
+            QStringLiteral("alter table clientes add constraint semrecusado check (nome <> "
+                           "'RECUSADO')");
+        ASSERT_TRUE(servidor ? gravaservidor(recusa) : gravabanco(recusa));
+        MensageiroRoteiro msg;
+        Tftroca f;
+        f.FormShow();
+        f.binsereClick();
+        f.binsere1Click();
+        f.TNOME->setText(QStringLiteral("RECUSADO"));
+        msg.responde(true);
+        f.bsalvaClick();
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), servidor ? 2u : 5u);
+        EXPECT_EQ(t[0], "Deseja salvar os dados desse cliente? ");
+        if (servidor) {
+            EXPECT_EQ(t[1].rfind("3) Erro ao gravar registro: ", 0), 0u) << t[1];
+        } else {
+            EXPECT_EQ(t[1].rfind("Servidor offline. Utilizando codigo temporario (", 0), 0u);
+            for (int i = 2; i < 5; ++i)
+                EXPECT_EQ(t[i], "Não consegui gravar o registro no banco local! Vou tentar "
+                                "novamente");
+        }
+        EXPECT_TRUE(f.tcodigo->text().isEmpty());
+        msg.responde(false);
+        f.bsalvaClick();
+        EXPECT_EQ(textos(msg).back(), "Deseja salvar os dados desse cliente? ");
+        f.bsaiClick();
+        EXPECT_EQ(f.clientecredito, 0);
+        EXPECT_TRUE(f.tclientecredito->text().isEmpty());
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from clientes where nome='RECUSADO'"), 0);
+    }
+}
+
+// The distributor is a customer the till knows: an unknown code is emptied on leaving its field
+// (the customer saved without it) and, typed and saved at once, told and not saved.
+TEST(Troca, AnUnknownDistributorIsNotSavedWithTheCustomer)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    Tftroca f;
+    f.somentecliente = true;
+    f.FormShow();
+    f.binsere1Click();
+    f.TNOME->setText(QStringLiteral("SEM DISTRIBUIDOR"));
+    f.tcliente_distribuidor->setText(QStringLiteral("999"));
+    msg.responde(true);
+    f.bsalvaClick();
+    EXPECT_EQ(textos(msg), (std::vector<std::string>{"Deseja salvar os dados desse cliente? ",
+                                                     "Cliente distribuidor não encontrado: 999"}));
+    EXPECT_TRUE(f.tcodigo->text().isEmpty());
+    EXPECT_EQ(conta(geral->pdv, "select count(*) from clientes where nome='SEM DISTRIBUIDOR'"), 0);
+
+    f.tcliente_distribuidor->setText(QStringLiteral("999"));
+    msg.responde(true);
+    f.tcliente_distribuidorExit();
+    EXPECT_TRUE(f.tcliente_distribuidor->text().isEmpty());
+    const QString codigo = f.tcodigo->text();
+    ASSERT_FALSE(codigo.isEmpty());
+    for (TConexao *c : {&geral->pdv, &geral->conexao})
+        EXPECT_EQ(linhas(*c, "select nome,coalesce(cliente_distribuidor,0) from clientes where "
+                             "codigo=" +
+                                 codigo),
+                  QStringList{"SEM DISTRIBUIDOR|0"});
+
+    f.binsere1Click();
+    f.TNOME->setText(QStringLiteral("COM DISTRIBUIDOR"));
+    f.tcliente_distribuidor->setText(QStringLiteral("7"));
+    msg.responde(true);
+    f.tcliente_distribuidorExit();
+    EXPECT_EQ(f.nomedistribuidor->text(), QStringLiteral("CLIENTE D'AVILA"));
+    EXPECT_EQ(linhas(geral->pdv, "select cliente_distribuidor from clientes where nome='COM "
+                                 "DISTRIBUIDOR'"),
+              QStringList{"7"});
+}
+
 // ---- a till killed during the exchange ----
 
 namespace {
