@@ -539,13 +539,19 @@ QString recusapelasmarcas(const Acerto &a, Resultado &r)
     }
     if (!a.feitas.isEmpty()) {
         r.feitasantes = a.feitas;
-        return a.feitas.size() == 1
-                   ? "A troca nº " + numeros(a.feitas) +
-                         ", que não pôde ser confirmada, foi gravada: ela está feita e não foi "
-                         "feita de novo"
-                   : "As trocas nº " + numeros(a.feitas) +
-                         ", que não puderam ser confirmadas, foram gravadas: elas estão feitas e "
-                         "não foram feitas de novo";
+        // The press may have been for other items than the earlier exchange's: the form is
+        // cleared either way, and the operator reads that nothing of this screen was recorded.
+        const QString nada = QStringLiteral(
+            "\rOs ítens desta tela não foram gravados agora: pesquise a venda de novo e confira o "
+            "que já foi trocado");
+        return (a.feitas.size() == 1
+                    ? "A troca nº " + numeros(a.feitas) +
+                          ", que não pôde ser confirmada, foi gravada: ela está feita e não foi "
+                          "feita de novo"
+                    : "As trocas nº " + numeros(a.feitas) +
+                          ", que não puderam ser confirmadas, foram gravadas: elas estão feitas e "
+                          "não foram feitas de novo") +
+               nada;
     }
     r.falhaerro = true;
     if (!a.semresposta.isEmpty())
