@@ -611,6 +611,33 @@ TEST(Transferencia, TheBlindCheckAdjustsBothStoresAndClosesTheTransfer)
     definerespostamodal({});
 }
 
+// The blind check's rows name each code's product: one that cannot be read saves nothing,
+// and the check stays as it was for another try.
+TEST(Transferencia, ABlindCheckWhoseVariantsCannotBeReadSavesNothing)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    const int entrada = transfere10();
+    ASSERT_GT(entrada, 0);
+    MensageiroRoteiro msg;
+    auto f = confere(entrada, QStringLiteral("8"));
+    msg.responde(true); // finish
+    {
+        LeituraQueFalha falha(QStringLiteral("from grade where codigo="), 1);
+        f->b13Click();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_EQ(textos(msg).size(), 2u);
+    EXPECT_EQ(textos(msg).back().rfind("2) Erro ao gravar conferência: ", 0), 0u)
+        << textos(msg).back();
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from confcega"), 0);
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas where "
+                                    "tipo_entrada='ACERTO NA CONFERÊNCIA'"),
+              0);
+    EXPECT_EQ(estoque(1, 2), QStringLiteral("10"));
+    definerespostamodal({});
+}
+
 // Counting by scan: each code and Enter counts one and goes on to the next row; Enter on the
 // empty code after a single count saves the check.
 TEST(Transferencia, TheBlindCheckCountsByScanAndSavesOnAnEmptyCode)
