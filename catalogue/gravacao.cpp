@@ -261,8 +261,8 @@ bool Tfprodutos::salva()
     const QString descricao = edit("tdescricao")->text();
     // A new product or a clone is inserted or refused: its code taken by another product
     // never turns the save into that product's update.
-    const bool inclusao = novo || !clone.isEmpty() ||
-                          (!novonaosalvo.isEmpty() && codigo->text() == novonaosalvo);
+    const bool inclusao =
+        novo || !clone.isEmpty() || (!novonaosalvo.isEmpty() && codigo->text() == novonaosalvo);
     const bool gravou = gravaregistro("produtos", *this, "codigo", false, false, false,
                                       "PRODUTO NR: " + codigo->text() + " - " + descricao, true,
                                       true, codigo->text(), inclusao);

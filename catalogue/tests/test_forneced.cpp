@@ -147,7 +147,8 @@ TEST_F(Fornecedores, ANewCodeThatCouldNotBeCheckedOverwritesNoSupplier)
         SCOPED_TRACE(leitura);
         ASSERT_TRUE(gravabanco("set generator GEN_FORNECED_ID to 6"));
         std::unique_ptr<LeituraQueFalha> falha;
-        if (*leitura) falha = std::make_unique<LeituraQueFalha>(leitura, 1);
+        if (*leitura)
+            falha = std::make_unique<LeituraQueFalha>(leitura, 1);
         else
             defineganchogravacao([](const QString &sql) {
                 if (sql.startsWith("ALTER SEQUENCE", Qt::CaseInsensitive))

@@ -480,8 +480,7 @@ namespace {
 // queue.
 QStringList cadastrofeito()
 {
-    return linhasdaconsulta("select codigo,descricao,prvenda from produtos order by codigo",
-                            "|") +
+    return linhasdaconsulta("select codigo,descricao,prvenda from produtos order by codigo", "|") +
            linhasdaconsulta("select count(*) from auditoria", "|") +
            linhasdaconsulta("select count(*) from regpdv", "|");
 }
@@ -507,10 +506,13 @@ TEST_F(Cadastro, ANewCodeThatCouldNotBeCheckedIsNoCodeAndOverwritesNothing)
             SCOPED_TRACE(std::string(c.nome) + (clone ? " (clone)" : ""));
             ASSERT_TRUE(gravabanco("set generator GEN_PRODUTOS_ID to 1"));
             const QStringList antes = cadastrofeito();
-            if (clone) carrega("1");
-            else digitanovo(*f, "ARROZ TIPO 1 5KG");
+            if (clone)
+                carrega("1");
+            else
+                digitanovo(*f, "ARROZ TIPO 1 5KG");
             std::unique_ptr<LeituraQueFalha> falha;
-            if (c.leitura) falha = std::make_unique<LeituraQueFalha>(c.leitura, 1);
+            if (c.leitura)
+                falha = std::make_unique<LeituraQueFalha>(c.leitura, 1);
             else
                 defineganchogravacao([](const QString &sql) {
                     if (sql.startsWith("ALTER SEQUENCE", Qt::CaseInsensitive))

@@ -216,9 +216,9 @@ TEST_F(Cancelamento, AReadThatFailsCancelsNothing)
     {
         const char *venda, *leitura;
     } casos[] = {
-        {"50", "from saidas left join produtos"}, {"81", "from cfop where cfop="},
-        {"50", "from prodprod left join produtos"}, {"50", "from receber where"},
-        {"50", "from fec_nota where numero="},     {"50", "from plataformas where nome="},
+        {"50", "from saidas left join produtos"},    {"81", "from cfop where cfop="},
+        {"50", "from prodprod left join produtos"},  {"50", "from receber where"},
+        {"50", "from fec_nota where numero="},       {"50", "from plataformas where nome="},
         {"50", "from fec_saidas left join clientes"}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.leitura);

@@ -472,8 +472,8 @@ TEST(Transferencia, AVariantThatCouldNotBeReadMovesNothing)
 {
     InstalacaoTeste inst;
     preparaloja(inst);
-    ASSERT_TRUE(
-        gravabanco("insert into grade(codigo,codigoproduto,tipo1,tipo2) values('21','2','AZUL','M')"));
+    ASSERT_TRUE(gravabanco(
+        "insert into grade(codigo,codigoproduto,tipo1,tipo2) values('21','2','AZUL','M')"));
     {
         transferencia::Transferencia t;
         t.lojaorigem = 1;
@@ -482,7 +482,8 @@ TEST(Transferencia, AVariantThatCouldNotBeReadMovesNothing)
         t.linhas = {{"21", "PRODUTO B AZUL/ M", "UN", "", {Money::fromUnits(3)}}};
         int origem = 0;
         LeituraQueFalha falha(QStringLiteral("from grade where codigo="), 1);
-        EXPECT_THROW(transferencia::script(t, [] { return 7; }, origem), ErroBanco);
+        const std::function<int()> numero = [] { return 7; };
+        EXPECT_THROW(transferencia::script(t, numero, origem), ErroBanco);
         EXPECT_EQ(falha.falhas(), 1);
     }
     MensageiroRoteiro msg;
