@@ -625,7 +625,7 @@ Resultado grava(const Troca &t, const Destino &d)
     // What earlier presses of this station left unconfirmed is settled first, on either
     // connection: made again on the figures read before it, an exchange would credit and
     // take stock twice.
-    r.falha = recusapelasmarcas(acertamarcas(true), r);
+    r.falha = recusapelasmarcas(acertamarcas(d.servidor), r);
     if (!r.falha.isEmpty()) return r;
     // The numbers, drawn before anything is written (a number drawn and not used is lost,
     // as a generator's numbers are)
