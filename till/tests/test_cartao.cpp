@@ -9,6 +9,7 @@
 #include "payments/dpos.h"
 #include "payments/uprocessatef.h"
 #include "platform/printer/bibliotecaimpressora.h"
+#include "saledialogs/updv3.h"
 #include "testsupport/perifericostef.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
@@ -695,4 +696,42 @@ TEST(Cartao, ATerminalChargeThatCannotBeCheckedKeepsTheCancelledSaleOpen)
     EXPECT_EQ(valor("select count(*) from tef"), "0");
     EXPECT_EQ(valor("select count(*) from pdv"), "0");
     EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+}
+
+// F8 after a terminal charge is refused before anything of the payment phase changes: the
+// discount F5 gave stays, and the sale, paid by the terminal and in cash, is recorded with it,
+// its items and its totals adding up.
+TEST(Cartao, F8AfterATerminalChargeIsRefusedWithTheSalesDiscountKept)
+{
+    Cartao loja;
+    loja.ajusta(QStringLiteral("update param2 set param75='True', param75_1='False'"));
+    std::atomic<int> estornos = 0;
+    const auto servico = loja.terminalqueestorna(estornos);
+    loja.caixa.respostas["Tfpdv3"] = [](QDialog &d) {
+        static_cast<Tfpdv3 &>(d).venda.tdesconto = m("1,90");
+        return 1;
+    };
+    auto tela = venda("18.90");
+    ASSERT_EQ(tela->totalapagar, m("17"));
+    paga(*tela, "7");
+    paga(*tela, "10");
+    ASSERT_EQ(tela->totalpago, m("10"));
+
+    tecla(tela->tcodigopagamento, Qt::Key_F8);
+    EXPECT_EQ(loja.textos(), QStringList{"Impossível continuar acrescentando ítens,\rJá foi "
+                                         "registrado operação TEF\rContinue recebendo"});
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(tela->tdesconto, m("1,90"));
+    EXPECT_EQ(tela->totalapagar, m("17"));
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+
+    paga(*tela, "1");
+    paga(*tela, "7");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select cast(subtotal*100 as integer)||' '||cast(desconto*100 as integer)||' '"
+                    "||cast(totalpagar*100 as integer) from fec_saidas"),
+              "1890 190 1700");
+    EXPECT_EQ(valor("select cast(sum(desconto)*100 as integer) from saidas"), "190");
+    EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1700");
+    EXPECT_EQ(estornos.load(), 0);
 }
