@@ -327,6 +327,9 @@ public:
     // amounts and its items taken into the sale; a pre-sale another till claimed first is
     // refused and the sale stays as it was.
     void abreorcamento();
+    // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
+    // F4 then loads nothing.
+    bool recusaorcamentonopagamento();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.
     void apagaitem();

@@ -9,6 +9,7 @@
 #include "payments/dpos.h"
 #include "payments/uprocessatef.h"
 #include "platform/printer/bibliotecaimpressora.h"
+#include "saledialogs/ucorca.h"
 #include "saledialogs/updv3.h"
 #include "testsupport/perifericostef.h"
 #include "testsupport/prazoteste.h"
@@ -734,4 +735,46 @@ TEST(Cartao, F8AfterATerminalChargeIsRefusedWithTheSalesDiscountKept)
     EXPECT_EQ(valor("select cast(sum(desconto)*100 as integer) from saidas"), "190");
     EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1700");
     EXPECT_EQ(estornos.load(), 0);
+}
+
+// F4 while a sale is being paid, 10,00 of it on the terminal: no pre-sale is loaded into a sale
+// the customer has begun to pay, nor claimed; the sale is paid and recorded as it was.
+TEST(Cartao, F4LoadsNoPreSaleWhilePaymentLinesStand)
+{
+    Cartao loja;
+    loja.ajusta(QStringLiteral(
+        "insert into fecorca(numero,nome,vendedor,codloja,data) values(77,'CLIENTE',2,1,"
+        "current_date);\n"
+        "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,"
+        "preco_venda,vendedor) values(1,77,'2','ARROZ BRANCO 5KG','UN',1,25,2)"));
+    std::atomic<int> estornos = 0;
+    const auto servico = loja.terminalqueestorna(estornos);
+    int dialogos = 0;
+    loja.caixa.respostas["Tfcorca"] = [&](QDialog &d) {
+        ++dialogos;
+        auto &f = static_cast<Tfcorca &>(d);
+        QTest::keyClicks(f.tnumero, QStringLiteral("77"));
+        QTest::keyClick(f.tnumero, Qt::Key_Return);
+        return f.result();
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "10");
+    ASSERT_EQ(tela->totalpago, m("10"));
+
+    tecla(tela.get(), Qt::Key_F4);
+    EXPECT_EQ(dialogos, 0);
+    EXPECT_EQ(loja.textos(), QStringList{"Impossível carregar orçamento,\rJá foi registrado "
+                                         "pagamento\rContinue recebendo"});
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+    EXPECT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca where numero=77"), "");
+    EXPECT_EQ(tela->numerodoorcamentocarregado, 0);
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(tela->totalapagar, m("18,90"));
+
+    paga(*tela, "1");
+    paga(*tela, "8,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select count(*) from saidas"), "1");
+    EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1890");
 }
