@@ -376,6 +376,9 @@ public:
     // "DEVEDOR" (no overdue titles) or "LIMITE" (the credit limit takes the amount); a
     // manager may release the last two. Methods without instalments always pass.
     bool verificalimite(int codigo, const QString &tipo, Money valor);
+    // True (told) when a line paid on the buyer's account or credit stands, or the lines cannot
+    // be read: the buyer those lines were checked for stays the sale's (F3 changes nobody).
+    bool recusatrocadecomprador();
     // The payment-method list shown, kept, hidden, or the lookup opened, by the settings.
     void mostraforma();
     // The payment-method lookup ("F" in the payment field).
