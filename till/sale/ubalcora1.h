@@ -347,6 +347,9 @@ public:
     // The dedicated cards' payment lines and rows gone once their set was ended: undone, they
     // are paid no more, nor confirmed by the sale's close. False when they could not go.
     bool tiracartoesdedicados();
+    // F11's reversal of the sale's charges on the POS terminal, their lines gone with them
+    // (cancelavenda.cpp): true when all went back and the cancellation may go on.
+    bool estornamaquininha();
     void cancelatransacoesdiscado();
     // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
     // set ended (what was not confirmed is undone) when the marker is there.
