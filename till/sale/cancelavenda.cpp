@@ -111,7 +111,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
                                  "essa venda, tem certeza disso? "),
                   310))
         return;
-    calcula();
+    if (!somaitens()) return;
     if (totalapagar.isZero()) {
         const QString vazia =
             QStringLiteral("Venda não pode ser cancelada porque não existem ítens");
