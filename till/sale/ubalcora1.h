@@ -260,12 +260,18 @@ public:
     void CARREGA();
     // The totals and the four boxes recomputed from the pdv rows of the open sale.
     void calcula();
+    // calcula for a step that decides on the totals (F5, F11): false, told, when the rows
+    // cannot be summed, so that no sale is taken for one without items.
+    bool somaitens();
     // The same after one more item written with the group given: from the sums the screen
     // keeps, without reading the rows back (calcula when it keeps none for this sale).
     void somaitem(const ItemVenda &item, int grupo);
     // totalpagotef: the tef values of that kind (every kind when empty), only those still to
-    // be cancelled with "SIM"; true when above 0.
+    // be cancelled with "SIM"; true when above 0. A read that fails is told and answers true:
+    // a card that may have gone through keeps the sale on its card roads (no item added, no
+    // card undone as if there were none). lepassoutef raises instead.
     bool passoutef(const QString &tipo = {}, const QString &somentecancelaveis = {});
+    bool lepassoutef(const QString &tipo = {}, const QString &somentecancelaveis = {});
 
     // ---- item entry ----
     // The code field's exit (Enter, the reader, the idle screen's code): the seller still
