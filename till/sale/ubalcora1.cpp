@@ -23,6 +23,7 @@
 #include "fiscal/nfce/ugeranfce.h"
 #include "fotoproduto.h"
 #include "gradecupom.h"
+#include "payments/entregaszulpa.h"
 #include "platform/portaserial/leitorcodigos.h"
 #include "saledialogs/plataformas.h"
 #include "saledialogs/upaf4.h"
@@ -591,6 +592,9 @@ void Tfbalcora1::FormShow()
     } catch (const std::exception &e) {
         erro("Erro ao carregar a venda em aberto: " + textoerro(e));
     }
+    // The payment lines went with the opening: what the cashback platform took for them, and
+    // what a stop or a step back left to go back, goes back now.
+    entregaszulpa::devolvenaabertura(this);
     if (!geral->modocontigencianfce)
         gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
                    " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +

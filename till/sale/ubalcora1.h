@@ -321,8 +321,15 @@ public:
     void pegadesconto(const QString &tipo, Money percentual, Money base);
     void abrircpf();
     // A coupon ("cupom", or empty) or the cashback amount ("cashback") of the cashback
-    // platform taken into the sale: false when the platform refused it.
+    // platform taken into the sale: false when the platform refused it. A coupon or a balance
+    // taken as the sale's discount is held by the sale at once; the amount of a payment line
+    // is the line's to hold (entregapagamento), or goes back.
     bool aplicacupomdesconto(const QString &tipo);
+    // What the platform took for the sale and the sale no longer holds goes back: the
+    // cashback lines (F8 and the lines given up), the coupon (dropped at F5), everything
+    // (F11). False when what the sale held could not be let go.
+    bool soltazulpa(const QString &operacao = {});
+    void largacupom();
     // The buyer registered at the cashback platform; tidzulpa read back from clientes.
     void cadastraclientezulpa();
     // The pre-sale dialog opened by the screen itself (PARAM2.PARAM148) and the pre-sale
@@ -420,7 +427,8 @@ public:
     bool transportavalor = false;  // the amount field comes filled
     Money valordotransporte;       // fixed amount to fill it with
     QString gerenciadordotef;      // card manager of the last card method
-    Money vrabatercashback;        // taken from the buyer's cashback balance
+    Money vrabatercashback;        // the cashback amount of the line being paid
+    int entregapagamento = 0;      // the platform's hand-over for that line (entregaszulpa)
     bool desistiutef = false;      // the card flow gave the line up
     bool digitatransacao = false;  // the card document number is asked at the end
     int impressaoteferro = 0;      // 1: the TEF receipts were not printed
