@@ -41,9 +41,10 @@ TEST(RespostasNFCe, TheOfferAfterARejectionIssuesTheSameNumberInContingency)
         EXPECT_TRUE(f.tempocontigencia->isActive());
         loja.roteiro.responde(true);
         f.tempocontigenciaTimer();
+        // the offer names the authority's reason, not a lost connection
         EXPECT_EQ(loja.roteiro.textos().back(),
-                  "Tempo esgotado! Talvez você esteja sem internet ou está com problemas nos "
-                  "cadastros! Deseja entrar em modo contigência? ");
+                  "A SEFAZ não autorizou a NFC-e: 999 Rejeição: Erro não catalogado! Deseja "
+                  "entrar em modo contigência? ");
         EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
         EXPECT_EQ(nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "nNF"), "78");
         EXPECT_TRUE(f.bimprime->isEnabled());
