@@ -173,8 +173,7 @@ TEST(Loja, NotesOfHomologationLeaveTheSeriesOfProductionFree)
     EXPECT_EQ(salva("0"), "Gravação efetuada com sucesso");
     EXPECT_EQ(valor(QStringLiteral("select nfetipoambiente||' '||ultimanotamod65 from lojas")),
               "1 0");
-    // production past the numbers homologation used, so that the stand-in's one list of both
-    // environments takes the note
+    // a number of the store's own choosing is taken too
     EXPECT_EQ(salva("5"), "Gravação efetuada com sucesso");
     const int numven = Emissora::duasvendas();
     {
