@@ -56,6 +56,25 @@ TEST(RespostasNFCe, TheOfferAfterARejectionIssuesTheSameNumberInContingency)
     EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "78");
 }
 
+// A sale recorded with a few digits for its buyer's document (typed in the identification and
+// left behind): the note goes to the anonymous consumer and is authorised, where the document
+// would have it refused by the authority's schema.
+TEST(RespostasNFCe, ADocumentThatIsNeitherCpfNorCnpjNeverReachesTheNote)
+{
+    Emissora loja;
+    const int numven = venda({{"1", {}}, {"2", {}}}, {{1, "20"}}, {{"cnpj_cpf", "'14'"}});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        f.bsairClick();
+    }
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita") << s(campo(numven, "retornosefaz"));
+    ASSERT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
+    const QByteArray dest = nfe::elementoxml(loja.sefaz.nfesrecebidas()[0], "dest");
+    EXPECT_TRUE(nfe::elementoxml(dest, "CPF").isEmpty()) << dest.toStdString();
+    EXPECT_TRUE(nfe::elementoxml(dest, "CNPJ").isEmpty()) << dest.toStdString();
+}
+
 TEST(RespostasNFCe, TheReceiptPageOfAPdfPrinterCarriesTheQrCode)
 {
     Emissora loja;
