@@ -423,10 +423,10 @@ TEST(Filas, ACommandIsNotQueuedAgainOnAQueueThatCannotBeRead)
     };
     {
         LeituraQueFalha falha(QStringLiteral("from envrec where tipo"));
-        gravaecomandaservidor(QStringLiteral("venda 8"), {}, {comando});
+        gravaecomandaservidor(QStringLiteral("venda 8"), {}, {{QStringLiteral("venda"), comando}});
         EXPECT_GT(falha.falhas(), 0);
     }
     EXPECT_EQ(quantas(), 1);
-    gravaecomandaservidor(QStringLiteral("venda 8"), {}, {comando});
+    gravaecomandaservidor(QStringLiteral("venda 8"), {}, {{QStringLiteral("venda"), comando}});
     EXPECT_EQ(quantas(), 1);
 }
