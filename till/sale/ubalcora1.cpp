@@ -825,7 +825,7 @@ bool Tfbalcora1::validasenha()
 
 // ---- the rest of the sale ----
 
-void Tfbalcora1::abrircpf()
+void Tfbalcora1::abrircpf(bool exigecliente)
 {
     mensagemteclado(QStringLiteral("Digite o cpf do cliente e confirme"), {});
     try {
@@ -845,7 +845,8 @@ void Tfbalcora1::abrircpf()
         // the buyer's dialog opens at the top, the sale's lines stay in sight below it
         comprador.move(comprador.x(), 0);
         mostramodal(comprador);
-        if (comprador.devolveu) {
+        if (comprador.devolveu &&
+            (!exigecliente || !semcomprador(comprador.comprador.codigocliente))) {
             const Tfpaf4::Comprador &c = comprador.comprador;
             cpfgeral = c.cpfgeral;
             codigocliente = c.codigocliente;

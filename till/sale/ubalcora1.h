@@ -319,7 +319,10 @@ public:
     // ---- the rest of the sale: subtotal, discount, buyer, pre-sale ----
     void fechaf5();
     void pegadesconto(const QString &tipo, Money percentual, Money base);
-    void abrircpf();
+    // The buyer identification. With `exigecliente`, a hand-back that names no registered
+    // customer is an identification given up: what was typed in it leaves the sale, which
+    // keeps the buyer it had.
+    void abrircpf(bool exigecliente = false);
     // A coupon ("cupom", or empty) or the cashback amount ("cashback") of the cashback
     // platform taken into the sale: false when the platform refused it. A coupon or a balance
     // taken as the sale's discount is held by the sale at once; the amount of a payment line
