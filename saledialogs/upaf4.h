@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dataset.h"
+#include "core/money.h"
 
 #include <QDialog>
 #include <functional>
@@ -24,6 +25,9 @@ class TSpeedButton;
 //
 // Keys: Enter goes on to the next field (each field checks itself on the way out, the phone
 // confirms); F2 opens the customer lookup; Esc hands back what was typed, without the checks.
+// The customer's store-credit balance on the server (saldocli). Raises when it cannot be read.
+Money creditocliente(qlonglong cliente);
+
 class Tfpaf4 : public QDialog
 {
     Q_OBJECT
