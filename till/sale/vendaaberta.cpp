@@ -113,7 +113,8 @@ void Tfbalcora1::leestadovenda()
     memoorcamentoscarregados.clear();
     if (const auto o = e.find("orcamentos"); o != e.end() && o->is_array())
         for (const json &n : *o)
-            if (n.is_string()) memoorcamentoscarregados << QString::fromStdString(n.get<std::string>());
+            if (n.is_string())
+                memoorcamentoscarregados << QString::fromStdString(n.get<std::string>());
     numerodoorcamentocarregado = ficha.trimmed().toInt();
     // The pre-sale dialog is not opened by itself again over a sale that has one.
     if (numerodoorcamentocarregado > 0) jacarregouorcamentopdv = true;

@@ -196,7 +196,8 @@ TEST(Cartao, ACardGivenUpAfterAnApprovedOneKeepsItAndTheSaleInItsPayment)
     EXPECT_EQ(valor("select count(*) from tipovend"), "2");
 }
 
-// A card whose approval names no BIN nor last digits gets none: not the earlier card's.
+// A card whose approval names no BIN, last digits nor authorisation gets none: not the earlier
+// card's.
 TEST(Cartao, ACardApprovedWithoutItsDigitsTakesNoneOfAnEarlierCard)
 {
     Cartao loja;
@@ -212,6 +213,8 @@ TEST(Cartao, ACardApprovedWithoutItsDigitsTakesNoneOfAnEarlierCard)
                     "coalesce(ultimosdigitoscartao,''),' ') from (select * from formaspdv "
                     "order by codigo)"),
               "1:411111:1111 2::");
+    EXPECT_EQ(s(tela->numerostransacaotef[1]), "AUT000001");
+    EXPECT_EQ(s(tela->numerostransacaotef[2]), "");
     EXPECT_EQ(tela->totalpago, m("30"));
 }
 
@@ -489,7 +492,8 @@ TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
         if (c.pago) {
             EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
             EXPECT_EQ(valor("select count(*) from tipovend where codtipo=7"), "1");
-            EXPECT_EQ(geral->numerodetransacoesrecebidas, 1);
+            // the count of the sale's charges ended with the sale
+            EXPECT_EQ(geral->numerodetransacoesrecebidas, 0);
         } else {
             EXPECT_EQ(loja.textos(), QStringList{"OPERAÇÃO COM TEF CANCELADA"});
             EXPECT_EQ(valor("select count(*) from formaspdv"), "0");

@@ -247,8 +247,7 @@ TEST(EstadoVenda, ThePreSaleOfAnOpenSaleSurvivesAStop)
         if (cancela) {
             tecla(depois->tcodigo, Qt::Key_F11);
             ASSERT_TRUE(depois->cancelouavendatoda);
-            EXPECT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca where numero=77"),
-                      "");
+            EXPECT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca where numero=77"), "");
             continue;
         }
         const int numero = pagaegrava(loja, *depois);
@@ -269,7 +268,8 @@ TEST(EstadoVenda, ThePreSaleOfAnOpenSaleSurvivesAStop)
 TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
 {
     for (const bool orcamento : {true, false}) {
-        SCOPED_TRACE(orcamento ? "the new buyer from a pre-sale" : "the buyer dialog left with Esc");
+        SCOPED_TRACE(orcamento ? "the new buyer from a pre-sale"
+                               : "the buyer dialog left with Esc");
         Estado loja("update param2 set PARAM93='TRUE';\n" + preVenda77);
         auto tela = abretela();
         if (orcamento) {
