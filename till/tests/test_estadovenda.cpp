@@ -300,7 +300,7 @@ TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
         ASSERT_EQ(s(tela->acompanha), "PAGAR");
         paga(*tela, "6");
         paga(*tela, "5");
-        EXPECT_EQ(loja.caixa.textos().back(),
+        EXPECT_EQ(loja.caixa.textos().value(loja.caixa.textos().size() - 1),
                   "Esse cliente possui um crédito de R$ 0,00 não aceito um valor maior que esse");
         EXPECT_EQ(linhas("select * from formaspdv"), 0);
     }
