@@ -11,6 +11,9 @@ class QLineEdit;
 class TEvNumEdit;
 class TSpeedButton;
 
+// The customer's store-credit balance on the server (saldocli). Raises when it cannot be read.
+Money creditocliente(qlonglong cliente);
+
 // The buyer of the open sale for the consumer receipt: a CPF or CNPJ (checked by its check
 // digits), a customer code, or a name and address typed by hand. Registered customers are
 // found by document or code; a customer disabled for the till is refused; the customer's
@@ -25,9 +28,6 @@ class TSpeedButton;
 //
 // Keys: Enter goes on to the next field (each field checks itself on the way out, the phone
 // confirms); F2 opens the customer lookup; Esc hands back what was typed, without the checks.
-// The customer's store-credit balance on the server (saldocli). Raises when it cannot be read.
-Money creditocliente(qlonglong cliente);
-
 class Tfpaf4 : public QDialog
 {
     Q_OBJECT

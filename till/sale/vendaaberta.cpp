@@ -28,6 +28,14 @@ std::string u8(const QString &texto)
     return texto.toStdString();
 }
 
+// A text of the buyer or the pre-sale, cut well past what the recording and the note keep of
+// it, so that no text typed or brought can make the state too long for its column and the
+// sale's items unwritable with it.
+std::string u8curto(const QString &texto, int largura = 200)
+{
+    return texto.left(largura).toStdString();
+}
+
 QString texto(const json &e, const char *chave)
 {
     const auto i = e.find(chave);
@@ -49,20 +57,20 @@ QString Tfbalcora1::estadovenda() const
     for (const QString &n : memoorcamentoscarregados)
         orcamentos.push_back(u8(n));
     const json e = {{"numero", tnumero},
-                    {"codigocliente", u8(codigocliente)},
-                    {"cpfgeral", u8(cpfgeral)},
-                    {"nomecliente", u8(nomecliente)},
-                    {"enderecocliente", u8(enderecocliente)},
-                    {"cidadecliente", u8(cidadecliente)},
-                    {"bairrocliente", u8(bairrocliente)},
-                    {"telefonecliente", u8(telefonecliente)},
-                    {"ufcliente", u8(ufcliente)},
-                    {"codcidade", u8(codcidade)},
+                    {"codigocliente", u8curto(codigocliente)},
+                    {"cpfgeral", u8curto(cpfgeral)},
+                    {"nomecliente", u8curto(nomecliente)},
+                    {"enderecocliente", u8curto(enderecocliente)},
+                    {"cidadecliente", u8curto(cidadecliente)},
+                    {"bairrocliente", u8curto(bairrocliente)},
+                    {"telefonecliente", u8curto(telefonecliente)},
+                    {"ufcliente", u8curto(ufcliente)},
+                    {"codcidade", u8curto(codcidade)},
                     {"tidzulpa", tidzulpa},
                     {"tipocontribuinte", FTipoContribuinteCatImposto},
                     {"orcamentos", orcamentos},
                     {"ordemdeservico", ordemdeservico},
-                    {"observacao", u8(observacao)},
+                    {"observacao", u8curto(observacao, 500)},
                     {"tabelafixavendedor", tabelafixavendedor}};
     const QString ficha =
         numerodoorcamentocarregado > 0 ? QString::number(numerodoorcamentocarregado) : QString();
