@@ -8,6 +8,7 @@
 #include "payments/upix.h"
 #include "platform/printer/bibliotecaimpressora.h"
 #include "saledialogs/updv3.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QFile>
@@ -626,6 +627,45 @@ TEST(Pagamento, TheBuyersAccountDecidesOnInstalmentMethods)
         EXPECT_EQ(tela->verificalimite(c.forma, QLatin1String(c.tipo), m(c.valor)), c.resposta);
         EXPECT_EQ(pedidos, c.gerente < 0 ? 0 : 1);
         EXPECT_EQ(loja.caixa.roteiro.respostasPendentes(), 0);
+    }
+}
+
+// An account that could not be read is not an account in order: whichever of the check's
+// reads fails, the instalment method is refused with the reason and no manager is asked.
+TEST(Pagamento, AnAccountThatCouldNotBeReadRefusesTheInstalmentMethod)
+{
+    const QString aberto = "update param set param32='TRUE', param34='TRUE'; insert into "
+                           "receber(codigo,cliente,valor_a_receber,situacao,dt_vencimento) "
+                           "values(1,10,900,'EM ABERTO','" +
+                           databanco(QDate::currentDate().addDays(-1)) + "')";
+    const struct
+    {
+        const char *leitura, *tipo;
+    } casos[] = {{"as nparcelas from formas", "LIMITE"},
+                 {"as valoremaberto", "LIMITE"},
+                 {"as valoremaberto", "DEVEDOR"},
+                 {"receber.dt_vencimento<", "DEVEDOR"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.leitura) + " " + c.tipo);
+        Pagamento loja(aberto);
+        int pedidos = 0;
+        loja.caixa.respostas["Tfvalida"] = [&](QDialog &d) {
+            ++pedidos;
+            static_cast<Tfvalida &>(d).tvendedor = 2;
+            return 2;
+        };
+        auto tela = abretela();
+        tela->codigocliente = QStringLiteral("10");
+        tela->nomecliente = QStringLiteral("CLIENTE A PRAZO");
+        LeituraQueFalha falha(QString::fromLatin1(c.leitura), 1);
+        EXPECT_FALSE(tela->verificalimite(2, QLatin1String(c.tipo), m("5000")));
+        EXPECT_EQ(falha.falhas(), 1);
+        EXPECT_EQ(pedidos, 0);
+        const QStringList textos = loja.caixa.textos();
+        ASSERT_EQ(textos.size(), 1) << textos.join('|').toStdString();
+        EXPECT_TRUE(textos[0].startsWith("Erro ao verificar o crédito do cliente: "))
+            << textos[0].toStdString();
+        EXPECT_EQ(valor("select count(*) from auditoria"), "0");
     }
 }
 
