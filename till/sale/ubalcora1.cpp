@@ -5,6 +5,7 @@
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
+#include "core/estadovenda.h"
 #include "core/flags.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
@@ -404,10 +405,9 @@ void Tfbalcora1::FormCreate()
     imprimepix = false;
     pixaprovado = false;
     combocores->setCurrentIndex(0);
-    if (geral) {
-        geral->emaberto = geral->limitedocliente = geral->tvalorcreditocliente = Money();
-        geral->carregaorcamentopdv = false;
-    }
+    // Whatever way the last sale ended, none of its state reaches this one: an open sale taken
+    // back reads what it needs from the work tables (recuperavenda).
+    zeraestadovenda();
     emaberto = limitedocliente = Money();
     tabelafixavendedor = 0;
     memoorcamentoscarregados.clear();
@@ -455,8 +455,6 @@ void Tfbalcora1::FormCreate()
 void Tfbalcora1::abertura()
 {
     if (!geral) return;
-    geral->tefconcluido = false;
-    geral->nomedotef.clear();
     gravabanco(apagacartoesdavenda());
     gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
                ")=" + quoted(QStringLiteral("TEFDISCADO")) + " and coalesce(cancela," + quoted({}) +
@@ -645,6 +643,8 @@ void Tfbalcora1::recuperavenda()
     }
     if (!venda.trimmed().isEmpty()) apagavendainterrompida(gravando);
     CARREGA();
+    leestadovenda();
+    figurasdocomprador();
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});
     mensagem1->show();
@@ -863,6 +863,9 @@ void Tfbalcora1::abrircpf(bool exigecliente)
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao tentar exibir o formulário de CPF!!"));
     }
+    // Left with Esc the dialog may have shown another customer's credit: the figures are the
+    // sale's buyer's either way.
+    figurasdocomprador();
     // The sale's customer, whether named now or before, may join the cashback platform when
     // he is not there yet; the screen's "0" is nobody, and nobody is offered to join.
     if (!semcomprador(codigocliente) && tidzulpa == 0 &&
@@ -882,6 +885,7 @@ void Tfbalcora1::abrircpf(bool exigecliente)
         mensagemteclado(cpfgeral, QStringLiteral("Continue"));
         japediucpfparam91 = true;
     }
+    gravaestadovenda();
 }
 
 void Tfbalcora1::esconder(int flag)
