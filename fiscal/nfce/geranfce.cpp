@@ -5,6 +5,7 @@
 
 #include "core/comprador.h"
 #include "core/documentos.h"
+#include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/inifile.h"
 #include "core/mensagens.h"
@@ -123,12 +124,13 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
         ide.tpEmis = 9;
         ide.xJust = QStringLiteral("PROBLEMA DE COMUNICACAO NO COMPUTADOR DO EMISSOR");
         ide.dhCont = QDateTime(QDate::currentDate(), QTime(0, 0));
-        gravabanco("update fec_nota set tipoemissao=" + quoted(QStringLiteral("CONTIGENCIA")) +
-                   " where numero=" + N(numven));
-    } else {
-        gravabanco("update fec_nota set tipoemissao=" + quoted(QStringLiteral("NORMAL")) +
-                   " where numero=" + N(numven));
     }
+    // The mark is what sends a contingency note later: a note built without it would never go.
+    if (!gravabanco(
+            "update fec_nota set tipoemissao=" +
+            quoted(ide.tpEmis == 9 ? QStringLiteral("CONTIGENCIA") : QStringLiteral("NORMAL")) +
+            " where numero=" + N(numven)))
+        throw ErroBanco("Erro ao gravar o tipo de emissão: " + ultimafalhagravacao());
     const Campo ambiente = geral->clientlojas.fieldByName(QStringLiteral("nfetipoambiente"));
     ide.tpAmb = !ambiente.isNull() && ambiente.asInteger() == 1 ? 1 : 2;
     ide.verProc = QStringLiteral("4.0.0.0");
