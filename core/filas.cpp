@@ -434,7 +434,7 @@ void enfileiraSyncEstoque(int codproduto, int codgrade, int codloja, const QStri
                 : "insert into estoque_sync (id,codproduto,codgrade,codloja,status,origem) values "
                   "(gen_id(GEN_ESTOQUE_SYNC_ID,1)," +
                       valores;
-        gravabanco(sql);
+        if (!gravabanco(sql)) gravalog("enfileiraSyncEstoque: " + ultimafalhagravacao());
     } catch (const std::exception &e) {
         gravalog("enfileiraSyncEstoque: " + textoerro(e));
     } catch (...) {

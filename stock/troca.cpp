@@ -440,7 +440,8 @@ Fecho fechamarca(int n, const LinhaCaixa &l, bool apagasemtroca = true)
     f.perguntou = true;
     f.temtroca = trocas > 0;
     if (!f.temtroca) {
-        if (apagasemtroca) gravabanco(removemarca(n));
+        if (apagasemtroca && !gravabanco(removemarca(n)))
+            gravalog("Marca da troca " + QString::number(n) + ": " + ultimafalhagravacao());
     } else if (!gravacaixamarcado(n, l)) {
         f.falhacaixa = falhagravacao();
         gravalog("Erro ao inserir fcaixa: " + f.falhacaixa + "  texto: " + l.comando);

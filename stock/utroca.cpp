@@ -122,13 +122,14 @@ Tftroca::Tftroca(QWidget *parent)
     tcliente_distribuidor->setObjectName(QStringLiteral("tcliente_distribuidor"));
     binsere1->setObjectName(QStringLiteral("binsere1"));
     bsalva->setObjectName(QStringLiteral("bsalva"));
-    // the columns the exchange reads and writes on the main database (the server has them)
+    // the columns the exchange reads and writes on the main database (the server has them);
+    // each refused where it is there already
     if (geral) {
-        gravabanco(QStringLiteral("alter table saldocli add nitem integer"));
-        gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
-        gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
+        (void)gravabanco(QStringLiteral("alter table saldocli add nitem integer"));
+        (void)gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
+        (void)gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
         // the cash rows of exchanges on the server, waiting for the server's commit
-        gravabanco(
+        (void)gravabanco(
             QStringLiteral("create table caixatroca(numero integer not null primary key, nseriehd "
                            "varchar(20), numerounico varchar(50), comando varchar(2000))"));
     }

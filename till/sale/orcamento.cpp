@@ -170,7 +170,8 @@ void Tfbalcora1::carregaorcamento()
     if (numero > 0) {
         try {
             numerodoorcamentocarregado = numero;
-            gravabanco("update flags set numerodaficha=" + quoted(QString::number(numero)));
+            // Nothing reads it back yet: the screen keeps the pre-sale's number.
+            (void)gravabanco("update flags set numerodaficha=" + quoted(QString::number(numero)));
             linhaorcamento(numero);
             ultimalinha = cupom->linha();
             geral->carregaorcamentopdv = true;
@@ -191,9 +192,9 @@ void Tfbalcora1::carregaorcamento()
         }
         if (ligadoparam(QStringLiteral("PARAM22"))) {
             const QString n = QString::number(numerodoorcamentocarregado);
-            if (!gravabanco("delete from orcamento where numero=" + n))
+            if (!gravabanco("delete from orcamento where numero=" + n) ||
+                !gravabanco("delete from fecorca where numero=" + n))
                 erro("Erro ao apagar orçamento/Ficha nº " + n);
-            gravabanco("delete from fecorca where numero=" + n);
         }
     }
     fimorcamento();

@@ -106,7 +106,8 @@ bool Tfbalcora::devolvepix(int numero, const QString &tecla)
         }
         if (!confirma(QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "),
                       310)) {
-            gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido));
+            // Left, they go with the next screen's opening, which takes no payment over them.
+            (void)gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido));
             return true;
         }
     } catch (const std::exception &e) {
@@ -144,8 +145,9 @@ bool Tfbalcora::devolvepix(int numero, const QString &tecla)
                         QStringLiteral("codigo,tipo,psppix,chavepix,clientid,secretkey,"
                                        "accesskey,chaveprivada,arquivocertificado"),
                         false))
-                gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
-                           " and idpix=" + quoted(linhas.fieldByName("idpix").asString()));
+                // Given back already; left, the line goes with the next screen's opening.
+                (void)gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
+                                 " and idpix=" + quoted(linhas.fieldByName("idpix").asString()));
             else
                 devolvidas = false;
         }

@@ -117,14 +117,15 @@ void prepara(bool parcelado)
 void fecha(Tfbalcora1 &tela, bool parcelado = false)
 {
     geral->semtrafego = true;
-    gravabanco(QStringLiteral("delete from formaspdv"));
-    gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                              "values(1,1,'DINHEIRO',30,'SIM','A')"));
-    gravabanco(parcelado
-                   ? QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                                    "values(2,4,'CREDIARIO',16.40,'SIM','B')")
-                   : QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                                    "values(2,3,'CREDITO DO CLIENTE',16.40,'SIM','B')"));
+    EXPECT_TRUE(gravabanco(QStringLiteral("delete from formaspdv")));
+    EXPECT_TRUE(
+        gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                  "values(1,1,'DINHEIRO',30,'SIM','A')")));
+    EXPECT_TRUE(gravabanco(
+        parcelado ? QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                   "values(2,4,'CREDIARIO',16.40,'SIM','B')")
+                  : QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                   "values(2,3,'CREDITO DO CLIENTE',16.40,'SIM','B')")));
     tela.codigocliente = QStringLiteral("15");
     tela.tidzulpa = 42;
     tela.totalpago = m("46,40");
