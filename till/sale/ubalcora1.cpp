@@ -632,20 +632,15 @@ void Tfbalcora1::FormShow()
 
 void Tfbalcora1::recuperavenda()
 {
+    // Flags that cannot be read tell nothing of the sale left open: the failure goes to the
+    // screen's opening, which says so, and no sale is taken for finished or for none.
     QString fechou;
-    try {
-        leflag(QStringLiteral("fechoupdv"), fechou);
-    } catch (const std::exception &) {
-        return;
-    }
+    leflag(QStringLiteral("fechoupdv"), fechou);
     if (fechou.trimmed() != QLatin1String("NAO")) return;
     QString aberto;
     QString venda;
-    try {
-        leflag(QStringLiteral("numeropdvaberto"), aberto);
-        leflag(QStringLiteral("numerovenda"), venda);
-    } catch (const std::exception &) {
-    }
+    leflag(QStringLiteral("numeropdvaberto"), aberto);
+    leflag(QStringLiteral("numerovenda"), venda);
     if (!aberto.trimmed().isEmpty()) tnumero = aberto.trimmed().toInt();
     // A sale whose note took a number was paid and may be authorised already: it is
     // finished under that number, and its items are not sold again

@@ -264,8 +264,11 @@ public:
     // keeps, without reading the rows back (calcula when it keeps none for this sale).
     void somaitem(const ItemVenda &item, int grupo);
     // totalpagotef: the tef values of that kind (every kind when empty), only those still to
-    // be cancelled with "SIM"; true when above 0.
+    // be cancelled with "SIM"; true when above 0. A read that fails is told and answers true:
+    // a card that may have gone through keeps the sale on its card roads (no item added, no
+    // card undone as if there were none). lepassoutef raises instead.
     bool passoutef(const QString &tipo = {}, const QString &somentecancelaveis = {});
+    bool lepassoutef(const QString &tipo = {}, const QString &somentecancelaveis = {});
 
     // ---- item entry ----
     // The code field's exit (Enter, the reader, the idle screen's code): the seller still
