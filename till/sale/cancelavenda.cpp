@@ -55,7 +55,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         // A charge still on the terminal keeps the sale: cancelling it would drop its row.
         if (!verificatefpendente()) return;
     }
-    calcula();
+    if (!somaitens()) return;
     if (totalapagar.isZero()) {
         const QString vazia =
             QStringLiteral("Venda não pode ser cancelada porque não existem ítens");

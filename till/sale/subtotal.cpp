@@ -69,7 +69,7 @@ void Tfbalcora1::fechaf5()
         tdescontozulpa = Money();
     }
     mostrafoto(0);
-    calcula();
+    if (!somaitens()) return;
     // a sale without items cannot be closed
     if (totalapagar.isZero()) {
         erro(QStringLiteral("Cupom NFC-e ainda não pode ser fechado\rporque não existem ítens"));
@@ -97,9 +97,9 @@ void Tfbalcora1::fechaf5()
         for (int linha = ultimalinha; linha <= 20; ++linha)
             for (int c = 0; c < 4; ++c)
                 cupom->setCelula(c, linha, QStringLiteral(" "));
+    if (!somaitens()) return;
     fechando = true;
     cupom->setLinha(ultimalinha + 1);
-    calcula();
     cupom->setCelula(2, cupom->linha(), QStringLiteral("SUB-TOTAL"));
     cupom->setCelula(3, cupom->linha(), tsubtotal.format(2, true));
     cupom->setLinha(cupom->linha() + 1);

@@ -260,6 +260,9 @@ public:
     void CARREGA();
     // The totals and the four boxes recomputed from the pdv rows of the open sale.
     void calcula();
+    // calcula for a step that decides on the totals (F5, F11): false, told, when the rows
+    // cannot be summed, so that no sale is taken for one without items.
+    bool somaitens();
     // The same after one more item written with the group given: from the sums the screen
     // keeps, without reading the rows back (calcula when it keeps none for this sale).
     void somaitem(const ItemVenda &item, int grupo);
