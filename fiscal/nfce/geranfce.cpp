@@ -8,6 +8,7 @@
 #include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/inifile.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/sqltext.h"
@@ -129,8 +130,11 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
     if (!gravabanco(
             "update fec_nota set tipoemissao=" +
             quoted(ide.tpEmis == 9 ? QStringLiteral("CONTIGENCIA") : QStringLiteral("NORMAL")) +
-            " where numero=" + N(numven)))
-        throw ErroBanco("Erro ao gravar o tipo de emissão: " + ultimafalhagravacao());
+            " where numero=" + N(numven))) {
+        const QString falha = "Erro ao gravar o tipo de emissão: " + ultimafalhagravacao();
+        gravalog(falha);
+        throw ErroBanco(falha);
+    }
     const Campo ambiente = geral->clientlojas.fieldByName(QStringLiteral("nfetipoambiente"));
     ide.tpAmb = !ambiente.isNull() && ambiente.asInteger() == 1 ? 1 : 2;
     ide.verProc = QStringLiteral("4.0.0.0");

@@ -334,6 +334,35 @@ TEST(Fechamento, TwoLoadedPreSalesQueueSixRemovalsForTheServerInTheirOrder)
     EXPECT_TRUE(tela->memoorcamentoscarregados.isEmpty());
 }
 
+// A loaded pre-sale whose removal the traffic database will not queue stays on the server,
+// claimed and its stock reserved: each such pre-sale is told, whatever the traffic database's
+// own warning (once a session) said before.
+TEST(Fechamento, APreSaleWhoseRemovalCannotBeQueuedIsTold)
+{
+    Loja loja(QStringLiteral("update param set param22='True'"));
+    ASSERT_TRUE(executatrafego(QStringLiteral("create exception e_semfila 'fila recusada'")));
+    ASSERT_TRUE(executatrafego(QStringLiteral(
+        "create trigger t_semfila for envrec before insert as begin if (new.comandos "
+        "containing 'delete from orcamento') then exception e_semfila; end")));
+    InicioTeste inicio;
+    int numven = 0;
+    emissao(loja, numven);
+    ocioso(loja, {});
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+    tela->numerodoorcamentocarregado = 12;
+    tela->memoorcamentoscarregados = {QStringLiteral("12"), QStringLiteral("30")};
+
+    tela->fechatela();
+
+    const QStringList textos = loja.caixa.textos();
+    for (const char *n : {"12", "30"})
+        EXPECT_TRUE(textos.contains("Erro ao apagar orçamento/Ficha nº " + QLatin1String(n)))
+            << n << " " << s(textos.join(" / "));
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+}
+
 TEST(Fechamento, EscOnTheIdleScreenEndsTheSaleLoopOnlyWhenConfirmed)
 {
     for (const bool sai : {false, true}) {
