@@ -350,7 +350,7 @@ private:
 
     void cashback()
     {
-        const int codigo = codigoplataformazulpa(r.cabecalho.loja);
+        const int codigo = codigoplataformazulpalido(r.cabecalho.loja);
         if (codigo == 0) return;
         const QString plataforma = QString::number(codigo);
         const QString sim = quoted(QStringLiteral("SIM"));

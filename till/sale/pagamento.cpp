@@ -685,10 +685,11 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
     if (k == Qt::Key_F8) {
         Desbloqueia desbloqueia;
         try {
-            geral->emissaoobrigatoria = false;
-            japegoudesconto = false;
+            // Refused, the payment phase stays as it was: its discount and surcharge are those
+            // the lines already taken were paid against. A terminal charge is the sale's row in
+            // tef: the approval has cleared the form's flag by now.
             if (passoutef(QStringLiteral("TEFDISCADO")) || passoutef(QStringLiteral("DESTAXA")) ||
-                (geral->tefconcluido && geral->nomedotef == QLatin1String("POS CONTROLE"))) {
+                passoutef(QStringLiteral("POS CONTROLE"))) {
                 recusacontinuar(*this, QStringLiteral("Já foi registrado um recebimento TEF"),
                                 QStringLiteral("Impossível continuar acrescentando ítens,\rJá foi "
                                                "registrado operação TEF\rContinue recebendo"));
@@ -707,9 +708,15 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
                     return true;
                 }
             }
+            continuacupom();
+            if (acompanha != QLatin1String("CONTINUA")) {
+                promptcodigo(*this);
+                return true;
+            }
+            geral->emissaoobrigatoria = false;
+            japegoudesconto = false;
             if (tdesconto > Money()) tdesconto = Money();
             if (tacrescimo > Money()) tacrescimo = Money();
-            continuacupom();
         } catch (const std::exception &e) {
             erro("Erro ao voltar para a venda: " + textoerro(e));
         }

@@ -333,6 +333,9 @@ public:
     // amounts and its items taken into the sale; a pre-sale another till claimed first is
     // refused and the sale stays as it was.
     void abreorcamento();
+    // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
+    // F4 then loads nothing.
+    bool recusaorcamentonopagamento();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.
     void apagaitem();
@@ -350,6 +353,9 @@ public:
     // The dedicated cards' payment lines and rows gone once their set was ended: undone, they
     // are paid no more, nor confirmed by the sale's close. False when they could not go.
     bool tiracartoesdedicados();
+    // F11's reversal of the sale's charges on the POS terminal, their lines gone with them
+    // (cancelavenda.cpp): true when all went back and the cancellation may go on.
+    bool estornamaquininha();
     void cancelatransacoesdiscado();
     // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
     // set ended (what was not confirmed is undone) when the marker is there.
@@ -385,6 +391,9 @@ public:
     // "DEVEDOR" (no overdue titles) or "LIMITE" (the credit limit takes the amount); a
     // manager may release the last two. Methods without instalments always pass.
     bool verificalimite(int codigo, const QString &tipo, Money valor);
+    // True (told) when a line paid on the buyer's account or credit stands, or the lines cannot
+    // be read: the buyer those lines were checked for stays the sale's (F3 changes nobody).
+    bool recusatrocadecomprador();
     // The payment-method list shown, kept, hidden, or the lookup opened, by the settings.
     void mostraforma();
     // The payment-method lookup ("F" in the payment field).
