@@ -84,7 +84,8 @@ void atualizacomposicoes(const QString &codigo)
         abre(q, sql);
         for (q.first(); !q.eof(); q.next()) {
             const qint64 c = q.fieldByName("codigo").asLargeInt();
-            if (c > 0) gravabanco(chamada + QString::number(c) + ")");
+            if (c > 0 && !gravabanco(chamada + QString::number(c) + ")"))
+                gravalog("precocomposicao " + QString::number(c) + ": " + ultimafalhagravacao());
         }
     };
     try {
@@ -160,8 +161,9 @@ bool apagaproduto(const QString &codigo, const QString &descricao, const QString
                             "ou não foi selecionado"));
         return false;
     }
+    // The supplier links of a product that is gone match no product: left, they harm nothing.
     if (gravaauditoria("APAGOU PRODUTO NR: " + c + " - " + descricao + " MOTIVO: " + motivo))
-        gravabanco("delete from prodfor where codprodutosistema=" + c);
+        (void)gravabanco("delete from prodfor where codprodutosistema=" + c);
     gravaeexporta("delete from prodprod where produtoorigem=" + c);
     try {
         Dataset grades(&geral->conexao, "cliprodutos");

@@ -441,7 +441,8 @@ void enfileiraSyncEstoque(int codproduto, int codgrade, int codloja, const QStri
 {
     try {
         const QString sql = instrucaosyncestoque(codproduto, codgrade, codloja, origem);
-        if (!sql.isEmpty()) gravabanco(sql);
+        if (!sql.isEmpty() && !gravabanco(sql))
+            gravalog("enfileiraSyncEstoque: " + ultimafalhagravacao());
     } catch (const std::exception &e) {
         gravalog("enfileiraSyncEstoque: " + textoerro(e));
     } catch (...) {

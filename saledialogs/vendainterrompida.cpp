@@ -1,6 +1,7 @@
 #include "vendainterrompida.h"
 
 #include "core/gravacao.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
@@ -96,7 +97,8 @@ void apagavendainterrompida(int numero)
 void apagavenda(int numero)
 {
     if (numero == 0 || !geral) return;
-    gravacaodeblocosemaviso(instrucoesapagavenda(numero).join(u'\n'));
+    if (!gravacaodeblocosemaviso(instrucoesapagavenda(numero).join(u'\n')))
+        gravalog("apagavenda " + QString::number(numero) + ": " + ultimafalhagravacao());
 }
 
 bool verificadatasistema(const QDate &padrao)
@@ -119,6 +121,7 @@ bool verificadatasistema(const QDate &padrao)
     }
     const QString sql = "update lojas set ultimadata=" + quoted(datasql(geral->datahoje)) +
                         " where codigo=" + QString::number(geral->codigogeraldaloja);
-    if (!gravabanco(sql)) gravabanco(sql);
+    // Unwritten, the next login compares with the last access it finds, and asks again.
+    if (!gravabanco(sql)) (void)gravabanco(sql);
     return true;
 }

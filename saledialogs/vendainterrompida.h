@@ -30,7 +30,7 @@ int numerodanota(int numero);
 QStringList instrucoesapagacontas(int numero);
 
 // Clears every row under a sale number before the number is written (receivables stay), in
-// one transaction; nothing is reported.
+// one transaction; a failure is logged, not shown.
 void apagavenda(int numero);
 
 // The statements that clear a sale number's rows, each ending in ";": the recording runs them

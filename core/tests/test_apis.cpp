@@ -218,7 +218,7 @@ TEST(GravaJson, RefusedRowsAreReportedNotHidden)
     EXPECT_EQ(d["nome"].asString(), "A");
 
     // Without a key the refused rows are told by their place in the reply.
-    gravabanco("delete from importachave");
+    ASSERT_TRUE(gravabanco("delete from importachave"));
     EXPECT_TRUE(
         geral->gravajsonnobanco(sql, "", linhas).contains("importachave: 2, 3 (primeira recusa: "));
 }

@@ -167,7 +167,8 @@ TEST(Exportaestacoes, NoRowWithoutANumber)
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
     rodafixtura("maquinas.sql");
-    gravabanco("drop procedure SP_GEN_REGPDV_ID");
+    // There or not, the generator goes next.
+    (void)gravabanco("drop procedure SP_GEN_REGPDV_ID");
     ASSERT_TRUE(gravabanco("drop generator GEN_REGPDV_ID")) << ultimafalhagravacao().toStdString();
     EXPECT_TRUE(exportaestacoes("select 1 from rdb$database"));
     Dataset d(&geral->conexao);

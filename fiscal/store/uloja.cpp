@@ -360,8 +360,10 @@ void Tfloja::bsalvaClick()
         return;
     aviso(QStringLiteral("Gravação efetuada com sucesso"));
     const QString serial = fbalcora ? fbalcora->serialdisco().trimmed().left(20) : QString();
-    gravaservidor("update maquinas set nseriemod65=" + N(serie) +
-                  " where nserie=" + quoted(serial));
+    // Unwritten, the other stations see the series free.
+    if (!gravaservidor("update maquinas set nseriemod65=" + N(serie) +
+                       " where nserie=" + quoted(serial)))
+        erro("Erro ao gravar o nº de série no servidor: " + ultimafalhagravacao());
     carregou = false;
     FormActivate();
 }

@@ -11,6 +11,7 @@
 #include "core/gravacao.h"
 #include "core/layout.h"
 #include "core/leituradireta.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/paths.h"
@@ -455,13 +456,22 @@ void Tfbalcora1::FormCreate()
 void Tfbalcora1::abertura()
 {
     if (!geral) return;
-    gravabanco(apagacartoesdavenda());
-    gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
-               ")=" + quoted(QStringLiteral("TEFDISCADO")) + " and coalesce(cancela," + quoted({}) +
-               ")=" + quoted({}));
-    gravabanco(QStringLiteral("delete from formaspdv"));
+    geral->tefconcluido = false;
+    geral->nomedotef.clear();
+    pagamentosalheios = !limpapagamentosanteriores();
     fechando = false;
     permiteabrirgaveta = QStringLiteral("NAO");
+}
+
+bool Tfbalcora1::limpapagamentosanteriores()
+{
+    // Each tried even when one before it failed: what goes is gone for good.
+    bool limpou = gravabanco(apagacartoesdavenda());
+    limpou = gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
+                        ")=" + quoted(QStringLiteral("TEFDISCADO")) + " and coalesce(cancela," +
+                        quoted({}) + ")=" + quoted({})) &&
+             limpou;
+    return gravabanco(QStringLiteral("delete from formaspdv")) && limpou;
 }
 
 // ---- show ----
@@ -514,8 +524,9 @@ void Tfbalcora1::FormShow()
                           " FROM formas LEFT JOIN formas_lojas ON formas_lojas.codforma = "
                           "formas.codigo WHERE (coalesce(formas.ocultar_frentecaixa," +
                           restocondicao;
-    if (!visaoigual(QStringLiteral("formaspagtoview"), textoconsultaformas))
-        gravabanco("create or alter view formaspagtoview as " + textoconsultaformas);
+    if (!visaoigual(QStringLiteral("formaspagtoview"), textoconsultaformas) &&
+        !gravabanco("create or alter view formaspagtoview as " + textoconsultaformas))
+        gravalog("formaspagtoview: " + ultimafalhagravacao());
     textoconsultadeprodutos = letexto(textoprodutos);
     permiteabrirgaveta = QStringLiteral("NAO");
     permitealterarvalorfrentecaixa.clear();
@@ -593,11 +604,12 @@ void Tfbalcora1::FormShow()
     // The payment lines went with the opening: what the cashback platform took for them, and
     // what a stop or a step back left to go back, goes back now.
     entregaszulpa::devolvenaabertura(this);
-    if (!geral->modocontigencianfce)
-        gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
-                   " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
-                   " and coalesce(fec_saidas.sinctrafego," + quoted({}) + ")<>" +
-                   quoted(QStringLiteral("SIM")));
+    if (!geral->modocontigencianfce &&
+        !gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
+                    " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
+                    " and coalesce(fec_saidas.sinctrafego," + quoted({}) + ")<>" +
+                    quoted(QStringLiteral("SIM"))))
+        gravalog("sinctrafego: " + ultimafalhagravacao());
     passagempdv2();
     FormResize();
     if (abrevendedortecla) mensagem->setText(QStringLiteral("Identifique o vendedor"));

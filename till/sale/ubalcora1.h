@@ -404,6 +404,12 @@ public:
     void tcodigopagamentoExit();
     // Leaves the payment phase for item entry, unless card or PIX money was already taken.
     void continuacupom();
+    // The payment lines the sale did not take (pagamentosalheios, linhasdesistidas) removed
+    // again; false, told, while any stays: the sale then neither takes a payment nor closes.
+    bool tirapagamentosalheios();
+    // The last sale's payment lines and card rows cleared (a terminal charge or a dial-up card
+    // still to be undone stays); false when any could not go.
+    bool limpapagamentosanteriores();
     // The volume box typed in: the quantity or price echoed on the message line.
     void tprecovendaChange();
     // Whether the buyer may pay with the method: "IDENTIFICACAO" (a buyer is named),
@@ -440,6 +446,12 @@ public:
     int linhapagamentos = 0;
     int linhaacrescimoforma = -1;
     bool pagamentosnaolidos = false;
+    // The last sale's payment lines, which the opening could not clear, or a card line given up
+    // that could not be removed: the sale takes no payment over them, nor closes with them.
+    bool pagamentosalheios = false;
+    // The till could not be closed over the recorded sale: it stays open for the next start.
+    bool caixaaberto = false;
+    QList<int> linhasdesistidas;
 
     bool japegoudesconto = false;  // the method's surcharge was taken in this payment phase
     bool transportavalor = false;  // the amount field comes filled

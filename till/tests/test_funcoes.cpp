@@ -569,7 +569,7 @@ TEST(Funcoes, TheServerCopyAndItsResend)
     EXPECT_EQ(valorservidor("select numerounico from fcaixa"),
               valor("select numerounico from fcaixa"));
     // the copy lost: the next showing sends it again, and only once
-    gravaservidor(QStringLiteral("delete from fcaixa"));
+    EXPECT_TRUE(gravaservidor(QStringLiteral("delete from fcaixa")));
     for (int i = 0; i < 2; ++i) {
         Tfcaixa g;
         g.FormShow();

@@ -311,7 +311,8 @@ TEST(TelaVenda, TheSalePackMultipliesTheQuantity)
 TEST(TelaVenda, TheViewOfThePaymentMethodsIsMadeAgainOnlyWhenItsTextChanged)
 {
     Loja loja;
-    gravabanco(QStringLiteral("drop view formaspagtoview"));
+    // There or not: the screen makes it again.
+    (void)gravabanco(QStringLiteral("drop view formaspagtoview"));
     QStringList visoes;
     defineganchogravacao([&](const QString &sql) {
         if (sql.contains(QLatin1String("view formaspagtoview"))) visoes << sql;
@@ -637,13 +638,15 @@ TEST(TelaVenda, GroupPromotionsGiveTheirDiscountByPiecesOrByAmount)
     Loja loja("update grupos set numpecaspromocao=2 where grupo=1");
     auto tela = abretela();
     tela->tnumero = 90;
-    gravabanco("insert into pdv(numero,nitem,grupo,quantidade,totalitem,totalitempromocao) "
-               "values(90,1,1,1,10,8)");
-    gravabanco("insert into pdv(numero,nitem,grupo,quantidade,totalitem,totalitempromocao) "
-               "values(90,2,1,1,10,8)");
+    EXPECT_TRUE(
+        gravabanco("insert into pdv(numero,nitem,grupo,quantidade,totalitem,totalitempromocao) "
+                   "values(90,1,1,1,10,8)"));
+    EXPECT_TRUE(
+        gravabanco("insert into pdv(numero,nitem,grupo,quantidade,totalitem,totalitempromocao) "
+                   "values(90,2,1,1,10,8)"));
     tela->calcula();
     EXPECT_EQ(tela->descontoacumulado, m("4"));
-    gravabanco("delete from pdv where nitem=2");
+    EXPECT_TRUE(gravabanco("delete from pdv where nitem=2"));
     tela->calcula();
     EXPECT_EQ(tela->descontoacumulado, Money());
     EXPECT_EQ(tela->transportadescontoacumulado, m("4"));
@@ -731,7 +734,7 @@ TEST(TelaVenda, TheFooterTheOnlineStatusAndTheGridColumns)
                 "  " + QTime::currentTime().toString("hh:mm") + "h"));
     tela->timer1Timer();
     EXPECT_EQ(s(tela->status->text()), "On Line");
-    gravabanco("update lojas set statusredepdv='NAO'");
+    EXPECT_TRUE(gravabanco("update lojas set statusredepdv='NAO'"));
     tela->timer1Timer();
     EXPECT_EQ(s(tela->status->text()), "Off Line");
 
