@@ -37,7 +37,10 @@ struct TelaItem;
 // work table pdv under the open-sale number and shown two lines each in the item grid, with
 // the totals in the boxes on the left. Everything the sale needs after a crash is in the work
 // tables pdv, formaspdv, tef and flags: a screen that opens while flags.fechoupdv is "NAO"
-// takes the open sale back from pdv.
+// takes the open sale back from pdv, and what no row carries (the buyer, the pre-sales, the
+// seller's price table) from flags (vendaaberta.cpp). Nothing of an earlier sale reaches the
+// screen: the sale's state in geral is cleared as each screen is made and closes
+// (zeraestadovenda, core/estadovenda.h).
 //
 // Leaving it (Esc, confirmed) sets the start-up form's fechartudopdv, which ends the loop.
 class Tfbalcora1 : public QDialog
@@ -240,6 +243,18 @@ public:
     void FormResize();
     // Takes the open sale of the work tables back when flags says one is open.
     void recuperavenda();
+    // The open sale's state no item row carries (vendaaberta.cpp): the assignments of flags
+    // that keep it (numerodaficha, estadovenda); written when it changed while the sale is
+    // open (told when it could not be); read back over what the rows gave, for the sale taken
+    // back (raises ErroBanco when flags cannot be read or the state is unreadable).
+    QString estadovenda() const;
+    void gravaestadovenda();
+    void leestadovenda();
+    // The buyer's figures after the buyer changed: geral->tvalorcreditocliente the store credit
+    // of the sale's buyer as it stands, 0 for none (a read that fails is told and leaves 0, so
+    // no credit is taken); the debts and limit of an earlier buyer dropped, for the next
+    // payment on account to read them again.
+    void figurasdocomprador();
     // The recorded sale `numero` whose note took its number when the till stopped: its
     // emission finished as a later attempt does, the till closed over it, its items gone.
     void terminavendainterrompida(int numero);
@@ -319,10 +334,20 @@ public:
     // ---- the rest of the sale: subtotal, discount, buyer, pre-sale ----
     void fechaf5();
     void pegadesconto(const QString &tipo, Money percentual, Money base);
-    void abrircpf();
+    // The buyer identification. With `exigecliente`, a hand-back that names no registered
+    // customer is an identification given up: what was typed in it leaves the sale, which
+    // keeps the buyer it had.
+    void abrircpf(bool exigecliente = false);
     // A coupon ("cupom", or empty) or the cashback amount ("cashback") of the cashback
-    // platform taken into the sale: false when the platform refused it.
+    // platform taken into the sale: false when the platform refused it. A coupon or a balance
+    // taken as the sale's discount is held by the sale at once; the amount of a payment line
+    // is the line's to hold (entregapagamento), or goes back.
     bool aplicacupomdesconto(const QString &tipo);
+    // What the platform took for the sale and the sale no longer holds goes back: the
+    // cashback lines (F8 and the lines given up), the coupon (dropped at F5), everything
+    // (F11). False when what the sale held could not be let go.
+    bool soltazulpa(const QString &operacao = {});
+    void largacupom();
     // The buyer registered at the cashback platform; tidzulpa read back from clientes.
     void cadastraclientezulpa();
     // The pre-sale dialog opened by the screen itself (PARAM2.PARAM148) and the pre-sale
@@ -420,7 +445,8 @@ public:
     bool transportavalor = false;  // the amount field comes filled
     Money valordotransporte;       // fixed amount to fill it with
     QString gerenciadordotef;      // card manager of the last card method
-    Money vrabatercashback;        // taken from the buyer's cashback balance
+    Money vrabatercashback;        // the cashback amount of the line being paid
+    int entregapagamento = 0;      // the platform's hand-over for that line (entregaszulpa)
     bool desistiutef = false;      // the card flow gave the line up
     bool digitatransacao = false;  // the card document number is asked at the end
     int impressaoteferro = 0;      // 1: the TEF receipts were not printed
@@ -639,6 +665,7 @@ private:
     void escrevelinhas(const QStringList &primeira, const QStringList &segunda);
 
     bool m_numeropendente = false; // the open-sale number is not in flags yet
+    QString m_estadogravado;       // the state flags holds of this sale (estadovenda)
     // The open-sale number taken while the screen waited for its first code, so that the
     // first item waits for no generator; 0 when none is held.
     int m_numeroreservado = 0;

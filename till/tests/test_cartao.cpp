@@ -200,6 +200,28 @@ TEST(Cartao, ACardGivenUpAfterAnApprovedOneKeepsItAndTheSaleInItsPayment)
     EXPECT_EQ(valor("select count(*) from tipovend"), "2");
 }
 
+// A card whose approval names no BIN, last digits nor authorisation gets none: not the earlier
+// card's.
+TEST(Cartao, ACardApprovedWithoutItsDigitsTakesNoneOfAnEarlierCard)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova", "CRT aprova semcartao=1"});
+    g.inicia();
+    auto tela = venda("47.30");
+    paga(*tela, "3");
+    paga(*tela, "10");
+    paga(*tela, "3");
+    paga(*tela, "20");
+    EXPECT_EQ(valor("select list(codigo||':'||coalesce(bin,'')||':'||"
+                    "coalesce(ultimosdigitoscartao,''),' ') from (select * from formaspdv "
+                    "order by codigo)"),
+              "1:411111:1111 2::");
+    EXPECT_EQ(s(tela->numerostransacaotef[1]), "AUT000001");
+    EXPECT_EQ(s(tela->numerostransacaotef[2]), "");
+    EXPECT_EQ(tela->totalpago, m("30"));
+}
+
 // What the managers and the driver are given: the amount's digits, the 800 records of the card
 // kind, the manager a method names, the driver's text buffer.
 TEST(CartaoTef, TheAmountsTheRecordsTheManagerAndTheBuffer)
@@ -539,7 +561,8 @@ TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
         if (c.pago) {
             EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
             EXPECT_EQ(valor("select count(*) from tipovend where codtipo=7"), "1");
-            EXPECT_EQ(geral->numerodetransacoesrecebidas, 1);
+            // the count of the sale's charges ended with the sale
+            EXPECT_EQ(geral->numerodetransacoesrecebidas, 0);
         } else {
             EXPECT_EQ(loja.textos(), QStringList{"OPERAÇÃO COM TEF CANCELADA"});
             EXPECT_EQ(valor("select count(*) from formaspdv"), "0");

@@ -735,6 +735,32 @@ TEST(Pagamento, F3ChangesNoBuyerWhileALineOnTheBuyersAccountStands)
     EXPECT_EQ(valor("select cliente from fec_saidas"), "10");
 }
 
+// The identification an instalment method asks for, given up with Esc after a few digits:
+// the method is refused, and what was typed leaves the sale, which is recorded without it.
+TEST(Pagamento, ADocumentTypedInAnIdentificationGivenUpLeavesTheSale)
+{
+    Pagamento loja;
+    bool abriu = false;
+    loja.caixa.respostas["Tfpaf4"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfpaf4 &>(d);
+        abriu = true;
+        f.tcpf->setText(QStringLiteral("14"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+        return f.result();
+    };
+    auto tela = venda("18.90");
+    loja.caixa.roteiro.responde(true);
+    paga(*tela, "2");
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(loja.caixa.textos().back(),
+              "Identificação não foi feita, não poderei usar essa forma de pagamento");
+    EXPECT_EQ(s(tela->cpfgeral), "");
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select coalesce(cnpj_cpf,'') from fec_nota"), "");
+}
+
 TEST(Pagamento, TheQuantityTypedIsEchoedWithoutItsMinus)
 {
     Pagamento loja;
