@@ -586,16 +586,22 @@ void Tfbalcora1::FormShow()
                           : 0;
     textocabecalho =
         " Nº série: " + QString::number(serie) + "   Op: " + geral->usua + "      Versão 4.0";
+    int naoapagada = 0;
     try {
-        recuperavenda();
+        naoapagada = recuperavenda();
     } catch (const std::exception &e) {
+        // a failure before the clean-up said how it went leaves the sale the flags name
+        naoapagada = -1;
         erro("Erro ao carregar a venda em aberto: " + textoerro(e));
     }
-    if (!geral->modocontigencianfce)
+    // A half-recorded sale the clean-up could not remove is no finished sale: marked so, no
+    // later start nor F11 would remove it, and its receivables would stay for a sale never made.
+    if (!geral->modocontigencianfce && naoapagada >= 0)
         gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
                    " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
                    " and coalesce(fec_saidas.sinctrafego," + quoted({}) + ")<>" +
-                   quoted(QStringLiteral("SIM")));
+                   quoted(QStringLiteral("SIM")) +
+                   (naoapagada > 0 ? " and numero<>" + QString::number(naoapagada) : QString()));
     passagempdv2();
     FormResize();
     if (abrevendedortecla) mensagem->setText(QStringLiteral("Identifique o vendedor"));
@@ -620,21 +626,23 @@ void Tfbalcora1::FormShow()
     QMetaObject::invokeMethod(this, &Tfbalcora1::reservanumero, Qt::QueuedConnection);
 }
 
-void Tfbalcora1::recuperavenda()
+int Tfbalcora1::recuperavenda()
 {
     QString fechou;
     try {
         leflag(QStringLiteral("fechoupdv"), fechou);
     } catch (const std::exception &) {
-        return;
+        return -1;
     }
-    if (fechou.trimmed() != QLatin1String("NAO")) return;
+    if (fechou.trimmed() != QLatin1String("NAO")) return 0;
     QString aberto;
     QString venda;
+    bool leu = true;
     try {
         leflag(QStringLiteral("numeropdvaberto"), aberto);
         leflag(QStringLiteral("numerovenda"), venda);
     } catch (const std::exception &) {
+        leu = false;
     }
     if (!aberto.trimmed().isEmpty()) tnumero = aberto.trimmed().toInt();
     // A sale whose note took a number was paid and may be authorised already: it is
@@ -642,9 +650,9 @@ void Tfbalcora1::recuperavenda()
     const int gravando = venda.trimmed().toInt();
     if (gravando != 0 && numerodanota(gravando) != 0) {
         terminavendainterrompida(gravando);
-        return;
+        return 0;
     }
-    if (!venda.trimmed().isEmpty()) apagavendainterrompida(gravando);
+    const int naoapagada = !leu ? -1 : apagavendainterrompida(gravando) ? 0 : gravando;
     CARREGA();
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});
@@ -652,6 +660,7 @@ void Tfbalcora1::recuperavenda()
     mensagem1->setText(QStringLiteral("Continue"));
     mensagem3->clear();
     MENSAGEM2->clear();
+    return naoapagada;
 }
 
 void Tfbalcora1::passagempdv2()

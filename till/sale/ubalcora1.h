@@ -238,8 +238,11 @@ public:
     void FormCreate();
     void FormShow();
     void FormResize();
-    // Takes the open sale of the work tables back when flags says one is open.
-    void recuperavenda();
+    // Takes the open sale of the work tables back when flags says one is open. Gives the
+    // number of a half-recorded sale it could not remove (-1 when the flags could not be read,
+    // so that it cannot tell), 0 when none stays: the show then marks finished every sale but
+    // that one.
+    int recuperavenda();
     // The recorded sale `numero` whose note took its number when the till stopped: its
     // emission finished as a later attempt does, the till closed over it, its items gone.
     void terminavendainterrompida(int numero);
