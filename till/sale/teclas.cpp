@@ -296,6 +296,7 @@ void Tfbalcora1::contingencia()
     if (fbalcora) fbalcora->mostracontigencia(ligado);
     textocabecalho1 =
         ligado ? QStringLiteral("    NFC-e em contigência") : QStringLiteral("     NFC-e online");
+    timer1Timer();
 }
 
 // ---- key press ----

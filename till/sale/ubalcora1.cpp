@@ -744,6 +744,11 @@ void Tfbalcora1::timer1Timer()
         p.setColor(QPalette::Window, cor);
         status->setPalette(p);
     };
+    // notes issued in contingency wait to reach the authority: the till is not on line
+    if (geral && geral->modocontigencianfce) {
+        pinta(QStringLiteral("Off Line"), cordesenho(255));
+        return;
+    }
     pinta(QStringLiteral("On Line"), cordesenho(15780518));
     try {
         sqlstatus.open(QStringLiteral("select statusredepdv from lojas"));

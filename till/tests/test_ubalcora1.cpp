@@ -768,6 +768,13 @@ TEST(TelaVenda, TheFooterTheOnlineStatusAndTheGridColumns)
                 "  " + QTime::currentTime().toString("hh:mm") + "h"));
     tela->timer1Timer();
     EXPECT_EQ(s(tela->status->text()), "On Line");
+    // in NFC-e contingency the till is off line whatever the store's row says
+    geral->modocontigencianfce = true;
+    tela->timer1Timer();
+    EXPECT_EQ(s(tela->status->text()), "Off Line");
+    geral->modocontigencianfce = false;
+    tela->timer1Timer();
+    EXPECT_EQ(s(tela->status->text()), "On Line");
     gravabanco("update lojas set statusredepdv='NAO'");
     tela->timer1Timer();
     EXPECT_EQ(s(tela->status->text()), "Off Line");
