@@ -81,6 +81,29 @@ TEST_F(Cadastro, NewProductSavedWithItsAuditOneQueueRowPerStationAndStockPerStor
               1);
 }
 
+// A database copied from another store: the number the generator gives is a product's already.
+// The new product takes a number past the highest code, and its price history starts from
+// nothing, not from the price of the product that held the number.
+TEST_F(Cadastro, ANewProductOverATakenNumberStartsItsOwnPriceHistory)
+{
+    const QString tomado = QString::number(proximocodigo());
+    ASSERT_TRUE(gravabanco("insert into produtos(codigo,descricao,prvenda) values(" +
+                           quoted(tomado) + ",'OCUPADO',7)"));
+    digitanovo(*f, "ARROZ TIPO 1 5KG");
+    msg.responde(true);
+    f->bsalvaClick();
+    const QString codigo = f->edit("tcodigo")->text();
+    EXPECT_GT(codigo.toInt(), tomado.toInt());
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(tomado) +
+                    " and descricao='OCUPADO' and prvenda=7"),
+              1);
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) +
+                    " and prvenda=25.9 and precovendaanterior=0 and "
+                    "dtmudouprecovenda='2026-12-12'"),
+              1);
+    EXPECT_EQ(f->num("tprecovendaanterior")->value(), Money());
+}
+
 // With the stock registered at the product's inclusion, the new product goes to the transfer
 // between stores, in its first row, and its stock is spread over every store.
 TEST_F(Cadastro, ANewProductIsSpreadOverTheStoresByTheTransferForm)
