@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
@@ -636,6 +637,10 @@ TEST(Funcoes, TheClosingTextAndPage)
     EXPECT_EQ(pagina[i + 1], "0,00");
     EXPECT_EQ(pagina.at(pagina.indexOf("(=) Diferença no Caixa:") + 1), "-110,00");
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
+    // a closing that worked writes no statement to the error log
+    const QString log = loja.caixa.inst.arquivo("logerros.txt");
+    const QString erros = QFile::exists(log) ? apoio::letexto(log) : QString();
+    EXPECT_FALSE(erros.contains("select", Qt::CaseInsensitive)) << erros.toStdString();
 
     // the blind count: 0,00 registered and difference, no summary
     pagina.clear();
