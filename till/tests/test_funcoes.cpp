@@ -425,6 +425,14 @@ TEST(Funcoes, TheHistoryTakesFiftyTypedCharactersAndKeepsTheTillsEighty)
         QTest::keyClick(f->thistorico, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(f->thistorico->text(), c.depois);
     }
+    // pasted over a whole preset it begins as, the paste is cut to 50 all the same
+    QGuiApplication::clipboard()->setText(QString(50, u'R') + QString(10, u'c'));
+    for (const QString &preset : {QString(50, u'R') + QString(30, u'X'), QString(80, u'R')}) {
+        f->thistorico->setText(preset);
+        f->thistorico->selectAll();
+        QTest::keyClick(f->thistorico, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(f->thistorico->text(), QString(50, u'R'));
+    }
     f->toperador->clear();
     QTest::keyClicks(f->toperador, QStringLiteral("maria"));
     EXPECT_EQ(f->toperador->text(), QStringLiteral("MARIA"));
