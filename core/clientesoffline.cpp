@@ -188,8 +188,9 @@ int menorcodigocliente()
         q.open("select coalesce(min(codigo),0) as mincodigo from clientes where codigo<0");
         menor = q.isEmpty() ? 0 : q.fieldByName("mincodigo").asLargeInt();
         q.close();
-    } catch (...) {
-        menor = 0;
+    } catch (const std::exception &e) {
+        gravalog("Erro ao ler os códigos dos clientes offline: " + textoerro(e));
+        return 0;
     }
     if (menor != 0) return int(menor - 1);
     return int(-(loja * 1000000) - (serie * 1000) - 1);

@@ -7,7 +7,8 @@
 
 // The next offline customer code: one below the smallest negative code in use, or, for the
 // first one, -(store x 1,000,000) - (NFC-e series x 1,000) - 1 (store 2, series 3:
-// -2,003,001).
+// -2,003,001). 0 when the codes in use cannot be read: a code guessed past them could be one
+// already given.
 int menorcodigocliente();
 
 // Moves the offline customers to the server, the oldest first: a new code from the server's

@@ -163,6 +163,27 @@ struct LeituraSomente
 };
 thread_local LeituraSomente *somenteleitura = nullptr;
 
+// Qt's MySQL driver takes the whole result as the statement runs; when the connection goes
+// while the rows come, or the server ends the statement among them, it tells no failure and
+// gives a statement with no result at all, as a change's. A query that comes back so failed.
+bool resultadoperdido(const TConexao &conexao, const QSqlQuery &q, const QString &sql)
+{
+    static const QRegularExpression consulta(R"(^\s*\(*\s*(select|with)\b)",
+                                             QRegularExpression::CaseInsensitiveOption);
+    return conexao.ehMySql() && !q.isSelect() && consulta.match(sql).hasMatch();
+}
+
+// What such a read raises. The connection is taken as lost (the client library's
+// CR_SERVER_LOST), so that its next use opens it again.
+QSqlError erroresultadoperdido()
+{
+    return QSqlError(QString(), QStringLiteral("O servidor não entregou o resultado da leitura"),
+                     QSqlError::ConnectionError, QStringLiteral("2013"));
+}
+
+// The tests' hook over the text of every read (defineganchoconsulta).
+std::function<QString(const QString &)> ganchoconsulta;
+
 } // namespace
 
 QString textocomvalores(const QString &forma, const QStringList &valores)
@@ -274,6 +295,10 @@ void percorresomenteleitura(
             const QString t = e.databaseText().trimmed();
             throw ErroBanco(t.isEmpty() ? e.text() : t);
         }
+        if (resultadoperdido(*conexao, q, sql)) {
+            conexao->notafalha(erroresultadoperdido());
+            throw ErroBanco(erroresultadoperdido().databaseText());
+        }
         const TConexao::Colunas c = conexao->colunas(sql, q);
         colunas(c.nomes, c.tipos);
         std::vector<QVariant> valores(size_t(c.nomes.size()));
@@ -282,7 +307,16 @@ void percorresomenteleitura(
                 valores[size_t(i)] = q.value(i);
             linha(valores);
         }
+        if (q.lastError().type() != QSqlError::NoError) {
+            conexao->notafalha(q.lastError());
+            throw ErroBanco(q.lastError().text());
+        }
     });
+}
+
+void defineganchoconsulta(std::function<QString(const QString &)> gancho)
+{
+    ganchoconsulta = std::move(gancho);
 }
 
 void Dataset::le(int pular, int limite)
@@ -315,29 +349,53 @@ void Dataset::le(int pular, int limite)
         pular = 0;
         limite = leitura->limite;
     }
-    if (comvalores && comvalores->dataset == this && comvalores->texto == m_sql && pular == 0 &&
-        limite <= 0 && !m_conexao->ehMySql() && !m_conexao->emTransacao()) {
+    if (comvalores && comvalores->dataset == this && comvalores->texto == m_sql &&
+        !m_conexao->ehMySql()) {
         leituradireta::Resultado r;
-        QString erro;
-        if (leituradireta::le(db, comvalores->forma, comvalores->valores, r, erro)) {
+        if (pular == 0 && limite <= 0 && !m_conexao->emTransacao()) {
+            const QString forma =
+                ganchoconsulta ? ganchoconsulta(comvalores->forma) : comvalores->forma;
+            QString erro;
+            switch (leituradireta::le(db, forma, comvalores->valores, r, erro)) {
+            case leituradireta::Leitura::lida:
+                toma(r);
+                return;
+            case leituradireta::Leitura::falhou:
+                falhaleitura(QSqlError(QString(), erro, QSqlError::StatementError));
+                break;
+            case leituradireta::Leitura::outrocaminho:
+                // Whatever this way cannot read goes the ordinary way, which reports it as
+                // every statement does.
+                break;
+            }
+        } else if (leituradireta::naocabem(db, comvalores->forma, comvalores->valores, r)) {
+            // Inside a transaction the values go in as literals; one its column cannot take
+            // would fail the statement, which finds nothing instead, as it does outside.
             toma(r);
             return;
         }
-        // Whatever this way cannot read, or fails on, goes the ordinary way, which reports it
-        // as every statement does.
     }
     // The query lives only in this block: with it go the statement and, outside an explicit
     // transaction, the reading transaction the driver opened for it.
+    const QString texto = ganchoconsulta ? ganchoconsulta(m_sql) : m_sql;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(m_sql)) {
+    if (!q.exec(texto)) {
         QSqlError e = q.lastError();
         m_conexao->notafalha(e);
         QString t = e.databaseText().trimmed();
         throw ErroBanco(t.isEmpty() ? e.text() : t);
     }
-    const TConexao::Colunas colunas = m_conexao->colunas(m_sql, q);
+    if (resultadoperdido(*m_conexao, q, m_sql)) falhaleitura(erroresultadoperdido());
+    // A row the engine fails to give (a value it cannot convert, an attachment lost on the way)
+    // ends the read as an error: the rows that were not read are not "no rows".
+    const auto seguinte = [&q, this] {
+        if (q.next()) return true;
+        if (q.lastError().type() != QSqlError::NoError) falhaleitura(q.lastError());
+        return false;
+    };
+    const TConexao::Colunas colunas = m_conexao->colunas(texto, q);
     const int ncolunas = int(colunas.nomes.size());
     if (m_campos.isEmpty()) {
         m_campos = colunas.nomes;
@@ -345,12 +403,12 @@ void Dataset::le(int pular, int limite)
         m_tamanhos = colunas.tamanhos;
     }
     for (int i = 0; i < pular; ++i)
-        if (!q.next()) {
+        if (!seguinte()) {
             m_fimdados = true;
             return;
         }
     int lidas = 0;
-    while ((limite <= 0 || lidas < limite) && q.next()) {
+    while ((limite <= 0 || lidas < limite) && seguinte()) {
         std::vector<QVariant> linha(static_cast<size_t>(ncolunas));
         for (int i = 0; i < ncolunas; ++i)
             linha[size_t(i)] = q.value(i);
@@ -358,11 +416,19 @@ void Dataset::le(int pular, int limite)
         ++lidas;
     }
     if (leitura) {
-        leitura->sobrou = limite > 0 && lidas == limite && q.next();
+        leitura->sobrou = limite > 0 && lidas == limite && seguinte();
         m_fimdados = true;
         return;
     }
-    m_fimdados = limite <= 0 || lidas < limite || !q.next();
+    m_fimdados = limite <= 0 || lidas < limite || !seguinte();
+}
+
+void Dataset::falhaleitura(const QSqlError &e)
+{
+    m_conexao->notafalha(e);
+    close();
+    const QString t = e.databaseText().trimmed();
+    throw ErroBanco(t.isEmpty() ? e.text() : t);
 }
 
 int Dataset::fetchNext()

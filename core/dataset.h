@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
+class QSqlError;
 class TConexao;
 
 // A field of the current row, read the way the forms expect: a null reads as empty text,
@@ -68,7 +70,8 @@ public:
     QString sql() const { return m_sql; }
     void setSql(const QString &sql) { m_sql = sql; }
 
-    // Opens the SQL text. Raises ErroBanco when the connection or the statement fails.
+    // Opens the SQL text. Raises ErroBanco when the connection or the statement fails, at its
+    // start or at any row, and is then closed: a read that fails never stands for no rows.
     void open();
     void open(const QString &sql);
     // Runs the SQL text: a SELECT is opened, anything else is executed on the connection.
@@ -84,7 +87,8 @@ public:
     bool sourceEof() const { return m_fimdados; }
     // Reads on: as many rows as were read so far, at least a row set, so that reaching row n
     // costs a few statements and not n / size of them. The number of rows added; raises
-    // ErroBanco when the statement fails (the rows already read stay).
+    // ErroBanco when the statement fails (the rows already read stay), or when a row fails
+    // (the dataset is closed).
     int fetchNext();
     void fetchAll();
     Estado estado() const { return m_estado; }
@@ -140,6 +144,9 @@ private:
     void exigeAtivo() const;
     // Runs the statement, passes over `pular` rows and keeps up to `limite` (0: all).
     void le(int pular, int limite);
+    // Ends a read the engine failed: the connection learns whether it was lost, the dataset
+    // closes and ErroBanco goes up.
+    [[noreturn]] void falhaleitura(const QSqlError &e);
     void gravaLinha(const std::vector<QVariant> &linha, const std::vector<QVariant> *antiga);
 
     QString m_nome;
@@ -171,6 +178,10 @@ Campo campodajuncao(const Dataset &d, const QString &nome);
 // (floating or scaled), dates and date-times, and everything else.
 enum class ClasseColuna { Inteiro, Decimal, Data, Texto };
 ClasseColuna classecoluna(QMetaType tipo);
+
+// For the tests: every read runs `gancho`'s text in place of its own (the dataset keeps its
+// own as its SQL); an empty one ends it.
+void defineganchoconsulta(std::function<QString(const QString &)> gancho);
 
 // The first table of a "select ... from <table>" text, lower-cased; empty when the statement
 // reads more than one table or is not a plain select.

@@ -236,15 +236,10 @@ bool exportapdv(const QString &numero,
 bool naenvrec(const QString &comandos)
 {
     if (!geral) return false;
-    try {
-        Dataset d(&geral->trafego);
-        d.open("select count(*) from envrec where tipo=" + quoted(QStringLiteral("ENVIA")) +
-               " and comandos=" + quoted(comandos));
-        return d.field(0).asInteger() > 0;
-    } catch (const std::exception &e) {
-        gravalog("Erro ao consultar a fila de envio: " + textoerro(e));
-        return false;
-    }
+    Dataset d(&geral->trafego);
+    d.open("select count(*) from envrec where tipo=" + quoted(QStringLiteral("ENVIA")) +
+           " and comandos=" + quoted(comandos));
+    return d.field(0).asInteger() > 0;
 }
 
 QStringList instrucoesestacoes(const QString &comando)

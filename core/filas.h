@@ -25,7 +25,8 @@ bool exportapdv(const QString &numero,
 // Known and kept: for a key not marked yet gravaecomandaservidor still asks it, which covers a
 // command queued by a till of before the mark (stopped in a cancellation, brought up to date
 // before the next try) only while its row waits: one the traffic program sent meanwhile is
-// queued a second time.
+// queued a second time. Raises when the queue cannot be read: unread, the command is not
+// taken for one not queued.
 bool naenvrec(const QString &comandos);
 
 // Writes `locais` on the main database in one transaction and, while it waits uncommitted,

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <cmath>
 #include <cstring>
@@ -71,6 +72,14 @@ struct Preparada
     QStringList nomes;
     std::vector<QMetaType> tipos;
     std::vector<int> tamanhos;
+    // The type, scale and size the statement declares for each of its marks (the execution
+    // sends every value as text, over what the description said).
+    struct Marca
+    {
+        short tipo, escala;
+        int caracteres; // a text's declared size; 0 for the others
+    };
+    std::vector<Marca> marcas;
 };
 
 // What each connection keeps, by its attachment: the reading transaction and the statements
@@ -318,9 +327,89 @@ prepara(isc_db_handle &db, isc_tr_handle &tr, const QString &forma, QString &err
     }
     if (p->entrada.da->sqld > p->entrada.da->sqln) {
         p->entrada.cria(p->entrada.da->sqld);
-        isc_dsql_describe_bind(status, &p->stmt, SQL_DIALECT_V6, p->entrada.da);
+        if (isc_dsql_describe_bind(status, &p->stmt, SQL_DIALECT_V6, p->entrada.da)) {
+            erro = textostatus(status);
+            libera(*p);
+            return nullptr;
+        }
+    }
+    for (int i = 0; i < p->entrada.da->sqld; ++i) {
+        const XSQLVAR &v = p->entrada.da->sqlvar[i];
+        p->marcas.push_back({short(v.sqltype & ~1), v.sqlscale, caracteresdeclarados(v)});
     }
     return p;
+}
+
+// Whether the text `valor` converts to a mark of `tipo` and `escala` without the engine
+// refusing it. A number column compared with a text that is no number (a code typed with a
+// letter in it, or one too long for the column), or a text longer than its column, can equal
+// nothing, and the engine would fail the whole statement over it: such a statement finds
+// nothing, decided before it runs. What
+// this cannot tell (an exponent, a date) goes to the engine, whose refusal is a failure.
+bool cabe(short tipo, short escala, int caracteres, const QString &valor)
+{
+    static const QRegularExpression numero(
+        QStringLiteral(R"(^\s*([+-]?)(\d*)(?:\.(\d*))?\s*$)"));
+    static const QRegularExpression exponencial(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)[eE][+-]?\d+\s*$)"));
+    const auto ehnumero = [&](QRegularExpressionMatch &m) {
+        m = numero.match(valor);
+        return m.hasMatch() && !(m.captured(2).isEmpty() && m.captured(3).isEmpty());
+    };
+    QRegularExpressionMatch m;
+    switch (tipo) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        if (exponencial.match(valor).hasMatch()) return true;
+        if (!ehnumero(m)) return false;
+        // The stored integer: the whole part and as many decimals as the scale keeps.
+        QString inteiro = m.captured(2) + m.captured(3).left(-escala).leftJustified(-escala, u'0');
+        while (inteiro.size() > 1 && inteiro.front() == u'0')
+            inteiro.remove(0, 1);
+        const bool negativo = m.captured(1) == QLatin1String("-");
+        const char *limite = tipo == SQL_SHORT ? (negativo ? "32768" : "32767")
+                             : tipo == SQL_LONG
+                                 ? (negativo ? "2147483648" : "2147483647")
+                                 : (negativo ? "9223372036854775808" : "9223372036854775807");
+        const QString l = QString::fromLatin1(limite);
+        return inteiro.size() < l.size() || (inteiro.size() == l.size() && inteiro <= l);
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return exponencial.match(valor).hasMatch() || ehnumero(m);
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        // a text longer than the column holds none of its values (blanks at the end aside, as
+        // the engine compares)
+        qsizetype n = valor.size();
+        while (n > 0 && valor[n - 1] == u' ')
+            --n;
+        return caracteres <= 0 || valor.left(n).toUcs4().size() <= caracteres;
+    }
+    default:
+        return true;
+    }
+}
+
+bool cabem(const Preparada &p, const QStringList &valores)
+{
+    for (size_t i = 0; i < p.marcas.size() && i < size_t(valores.size()); ++i)
+        if (!cabe(p.marcas[i].tipo, p.marcas[i].escala, p.marcas[i].caracteres,
+                  valores[qsizetype(i)]))
+            return false;
+    return true;
+}
+
+// The columns of `p` and no row.
+Resultado semlinhas(const Preparada &p)
+{
+    Resultado r;
+    r.nomes = p.nomes;
+    r.tipos = p.tipos;
+    r.tamanhos = p.tamanhos;
+    return r;
 }
 
 // Runs the prepared statement in `tr` and hands its rows to `linha` as they are fetched, until
@@ -330,8 +419,10 @@ bool executa(Preparada &p,
              isc_tr_handle &tr,
              const QStringList &valores,
              const std::function<bool(std::vector<QVariant> &)> &linha,
-             QString &erro)
+             QString &erro,
+             bool *aoexecutar = nullptr)
 {
+    if (aoexecutar) *aoexecutar = false;
     ISC_STATUS_ARRAY status{};
     XSQLDA *in = p.entrada.da;
     if (in->sqld != valores.size()) {
@@ -353,6 +444,7 @@ bool executa(Preparada &p,
     }
     if (isc_dsql_execute(status, &tr, &p.stmt, SQL_DIALECT_V6, in->sqld ? in : nullptr)) {
         erro = textostatus(status);
+        if (aoexecutar) *aoexecutar = true;
         return false;
     }
     const auto fecha = [&p] {
@@ -394,7 +486,8 @@ bool executa(Preparada &p,
              isc_tr_handle &tr,
              const QStringList &valores,
              Resultado &r,
-             QString &erro)
+             QString &erro,
+             bool *aoexecutar = nullptr)
 {
     r.nomes = p.nomes;
     r.tipos = p.tipos;
@@ -405,54 +498,104 @@ bool executa(Preparada &p,
             r.linhas.push_back(std::move(linha));
             return true;
         },
-        erro);
+        erro, aoexecutar);
+}
+
+// The statement of `forma` prepared in the connection's reading transaction, kept or new. A
+// statement kept from before may no longer run (the schema changed under it), nor the
+// transaction (the server lost it): `novamente` frees the one kept and ends the transaction
+// first. Null, with the reason, when it cannot be prepared; `semtransacao` tells when not even
+// the transaction could start.
+Preparada *preparada(isc_db_handle h,
+                     Leituras &l,
+                     const QString &forma,
+                     bool novamente,
+                     QString &erro,
+                     bool &semtransacao)
+{
+    semtransacao = false;
+    if (novamente) {
+        if (const auto velha = l.preparadas.find(forma); velha != l.preparadas.end()) {
+            libera(*velha->second);
+            l.preparadas.erase(velha);
+        }
+        terminatransacao(l);
+    }
+    ISC_STATUS_ARRAY status{};
+    if (!l.tr &&
+        isc_start_transaction(status, &l.tr, 1, &h, short(sizeof tpbleitura), tpbleitura)) {
+        erro = textostatus(status);
+        l.tr = 0;
+        semtransacao = true;
+        return nullptr;
+    }
+    auto it = l.preparadas.find(forma);
+    if (it == l.preparadas.end()) {
+        auto p = prepara(h, l.tr, forma, erro);
+        if (!p) return nullptr;
+        if (l.preparadas.size() >= 50) {
+            for (auto &[_, velha] : l.preparadas)
+                libera(*velha);
+            l.preparadas.clear();
+        }
+        it = l.preparadas.emplace(forma, std::move(p)).first;
+    }
+    return it->second.get();
 }
 
 } // namespace
 
-bool le(
+Leitura le(
     QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r, QString &erro)
 {
     isc_db_handle h = 0;
     if (!handle(db, h)) {
         erro = QStringLiteral("sem conexão");
-        return false;
+        return Leitura::outrocaminho;
     }
     QMutexLocker trava(&mutex);
     Leituras &l = porconexao[h];
-    // A statement kept from before may no longer run (the schema changed under it), nor the
-    // transaction (the server lost it): the read is tried once more, the statement prepared
-    // again on a new transaction.
+    // A failure is tried once more on a statement prepared again in a new transaction.
+    Leitura desfecho = Leitura::outrocaminho;
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
-        if (tentativa > 0) {
-            if (const auto velha = l.preparadas.find(forma); velha != l.preparadas.end()) {
-                libera(*velha->second);
-                l.preparadas.erase(velha);
-            }
-            terminatransacao(l);
+        bool semtransacao = false;
+        Preparada *p = preparada(h, l, forma, tentativa > 0, erro, semtransacao);
+        if (!p) {
+            if (semtransacao) return Leitura::falhou;
+            desfecho = Leitura::outrocaminho;
+            continue;
         }
-        ISC_STATUS_ARRAY status{};
-        if (!l.tr &&
-            isc_start_transaction(status, &l.tr, 1, &h, short(sizeof tpbleitura), tpbleitura)) {
-            erro = textostatus(status);
-            l.tr = 0;
-            return false;
+        if (p->marcas.size() != size_t(valores.size())) {
+            erro = QStringLiteral("%1 valores para %2 marcas").arg(valores.size()).arg(p->marcas.size());
+            return Leitura::outrocaminho;
         }
-        auto it = l.preparadas.find(forma);
-        if (it == l.preparadas.end()) {
-            auto p = prepara(h, l.tr, forma, erro);
-            if (!p) continue;
-            if (l.preparadas.size() >= 50) {
-                for (auto &[_, velha] : l.preparadas)
-                    libera(*velha);
-                l.preparadas.clear();
-            }
-            it = l.preparadas.emplace(forma, std::move(p)).first;
+        if (!cabem(*p, valores)) {
+            r = semlinhas(*p);
+            return Leitura::lida;
         }
         r = Resultado();
-        if (executa(*it->second, h, l.tr, valores, r, erro)) return true;
+        bool aoexecutar = false;
+        if (executa(*p, h, l.tr, valores, r, erro, &aoexecutar)) return Leitura::lida;
+        // The engine takes the values as it starts the statement, where the text's literals
+        // (the ordinary way) may fare otherwise: that way reports whatever truly fails. A row
+        // that fails is a failure.
+        desfecho = aoexecutar ? Leitura::outrocaminho : Leitura::falhou;
     }
-    return false;
+    return desfecho;
+}
+
+bool naocabem(QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r)
+{
+    isc_db_handle h = 0;
+    if (!handle(db, h)) return false;
+    QMutexLocker trava(&mutex);
+    Leituras &l = porconexao[h];
+    QString erro;
+    bool semtransacao = false;
+    const Preparada *p = preparada(h, l, forma, false, erro, semtransacao);
+    if (!p || p->marcas.size() != size_t(valores.size()) || cabem(*p, valores)) return false;
+    r = semlinhas(*p);
+    return true;
 }
 
 namespace {

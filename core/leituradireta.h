@@ -20,7 +20,8 @@ class TConexao;
 // pages through to the disk for every read), with the statement prepared once per form and
 // connection and run again with the new values. The item lookup of the sale screen reads so:
 // Qt's driver prepares and describes every statement anew, and a lookup of sixty columns over
-// five tables costs more to prepare than to run. Raises ErroBanco as open().
+// five tables costs more to prepare than to run. A value its mark cannot take finds nothing
+// (leituradireta::le). Raises ErroBanco as open(), when the read fails at a row too.
 void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores);
 
 // The statement of `forma` with each "?" outside quoted texts replaced by the next of
@@ -58,11 +59,27 @@ struct Resultado
     std::vector<std::vector<QVariant>> linhas;
 };
 
-// Reads `forma` with `valores` on the Firebird connection `db` (see abrecomvalores). False,
-// with the database's text in `erro`, when the statement cannot be read this way (a
-// statement that is not a SELECT, a column of an array type, a failure).
-bool le(
+// How le() ended.
+enum class Leitura {
+    lida,         // the rows are in the result
+    outrocaminho, // this way cannot read the statement (not a SELECT, a column of an array
+                  // type, a statement the engine does not prepare): the ordinary way reports it
+    falhou,       // the engine failed the read, at its start or at a row: an error
+};
+
+// Reads `forma` with `valores` on the Firebird connection `db` (see abrecomvalores), with the
+// database's text in `erro` when it does not end `lida`. A value its mark cannot take (a text
+// that is no number for a number column, a number beyond the column's range, a text longer
+// than its column) makes the statement find nothing, without running: the marks stand in
+// comparisons of equality, which such a value never meets, and the engine would refuse the
+// statement over it.
+Leitura le(
     QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r, QString &erro);
+
+// The same decision for a statement read the ordinary way (inside a writer's transaction):
+// true, with the columns in `r` and no row, when a value cannot be taken by its mark; false
+// when every value can, or when the statement cannot be prepared to tell.
+bool naocabem(QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r);
 
 // Reads `sql` once on the Firebird connection `db` in a read-only transaction that is rolled
 // back afterwards, however the read ends; the statement is not kept. `colunas` is told the

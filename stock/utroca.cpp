@@ -836,6 +836,11 @@ void Tftroca::bsalvaClick()
         if (!estaOffline) codigo = clientetroca::codigoservidor();
         if (codigo < 1) {
             codigo = menorcodigocliente();
+            if (codigo == 0) {
+                erro(QStringLiteral("Não foi possível gerar o código temporário do cliente: "
+                                    "tente de novo"));
+                return;
+            }
             estaOffline = true;
             aviso("Servidor offline. Utilizando codigo temporario (" + QString::number(codigo) +
                   ") para sincronizacao posterior.");

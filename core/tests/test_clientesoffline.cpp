@@ -4,6 +4,7 @@
 #include "script.h"
 #include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
 
@@ -136,6 +137,9 @@ TEST(Menorcodigocliente, FirstCodeOfStoreAndSeriesThenOneBelowTheSmallest)
     EXPECT_EQ(menorcodigocliente(), -1000002);
     ASSERT_TRUE(gravabanco("insert into clientes (codigo, nome) values (-2003004, 'B')"));
     EXPECT_EQ(menorcodigocliente(), -2003005);
+    // the codes in use unread give none: the first code of the store could be taken
+    LeituraQueFalha falha(QStringLiteral("min(codigo)"));
+    EXPECT_EQ(menorcodigocliente(), 0);
 }
 
 TEST(SincronizarClientesOffline, MovesToAFirebirdServerAndRenumbersEveryReference)

@@ -1,7 +1,9 @@
 #include "filas.h"
 #include "fixturasfilas.h"
 #include "gravacao.h"
+#include "sqltext.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
 
@@ -372,4 +374,30 @@ TEST(Serialvolume, AStableStationIdentityTheMachineFileCanOverride)
         inst.escreve("estacao.ini", c.ini);
         EXPECT_EQ(serialvolume("C"), c.esperado) << c.ini.toStdString();
     }
+}
+
+// A queue that cannot be read does not tell a command queued by a till of before the marks
+// from one never queued: nothing is queued on that read, and the try after it, read well,
+// finds the command there.
+TEST(Filas, ACommandIsNotQueuedAgainOnAQueueThatCannotBeRead)
+{
+    InstalacaoTeste inst({.trafego = true});
+    MensageiroRoteiro roteiro;
+    const QString comando = QStringLiteral("cancelamentodevenda(tnvendaanterior=8,nseriehd=0A1B)");
+    ASSERT_TRUE(executatrafego("insert into ENVREC(numero,tipo,data,status,comandos) values("
+                               "9999999,'ENVIA','2026-12-14','FIM'," +
+                               quoted(comando) + ")"));
+    const auto quantas = [&comando] {
+        Dataset d(&geral->trafego);
+        d.open("select count(*) from envrec where comandos=" + quoted(comando));
+        return d.field(0).asInteger();
+    };
+    {
+        LeituraQueFalha falha(QStringLiteral("from envrec where tipo"));
+        gravaecomandaservidor(QStringLiteral("venda 8"), {}, {comando});
+        EXPECT_GT(falha.falhas(), 0);
+    }
+    EXPECT_EQ(quantas(), 1);
+    gravaecomandaservidor(QStringLiteral("venda 8"), {}, {comando});
+    EXPECT_EQ(quantas(), 1);
 }

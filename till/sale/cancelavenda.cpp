@@ -89,6 +89,17 @@ void Tfbalcora1::cancelavenda(const QString &senha)
             }
         }
     }
+    // Which cards went through, known before anything is given back: a sale whose cards
+    // cannot be read is not cancelled as one without them.
+    bool dedicados = false, discados = false;
+    try {
+        dedicados = lepassoutef(QStringLiteral("DESTAXA"));
+        discados = lepassoutef(QStringLiteral("TEFDISCADO"));
+    } catch (const std::exception &e) {
+        erro(QStringLiteral("Erro ao verificar os pagamentos com cartão da venda: ") +
+             textoerro(e));
+        return;
+    }
     // A PIX received for the sale goes back before anything else of it is undone: one the
     // manager would not give back, or the provider could not, keeps the whole sale open as it
     // was (its cards too), its lines the only record that the customer paid.
@@ -98,11 +109,11 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         return;
     }
     bool cartoesdesfeitosficaram = false;
-    if (passoutef(QStringLiteral("DESTAXA"))) {
+    if (dedicados) {
         desfazoperacaotefdedicado();
         cartoesdesfeitosficaram = !tiracartoesdedicados();
     }
-    if (passoutef(QStringLiteral("TEFDISCADO"))) {
+    if (discados) {
         finalizatransacaodpos();
         apagaarquivostef();
         limpatef();

@@ -89,6 +89,17 @@ void Tfbalcora1::CARREGA()
 
 bool Tfbalcora1::passoutef(const QString &tipo, const QString &somentecancelaveis)
 {
+    try {
+        return lepassoutef(tipo, somentecancelaveis);
+    } catch (const std::exception &e) {
+        erro(QStringLiteral("Erro ao verificar os pagamentos com cartão da venda: ") +
+             textoerro(e));
+        return true;
+    }
+}
+
+bool Tfbalcora1::lepassoutef(const QString &tipo, const QString &somentecancelaveis)
+{
     QString sql = "select sum(coalesce(valor,0)) as valor from tef where " + tefdavenda();
     if (!tipo.isEmpty()) sql += " and tipodotef=" + quoted(tipo);
     if (somentecancelaveis == QLatin1String("SIM"))
@@ -197,7 +208,7 @@ void Tfbalcora1::aplicasomas()
         if (temitens)
             totalpagotef = m_valortef;
         else
-            passoutef();
+            lepassoutef();
     } catch (const std::exception &) {
         totalpagotef = Money();
     }

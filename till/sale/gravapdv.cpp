@@ -190,15 +190,11 @@ bool Tfbalcora1::estoquedisponivel()
                 // What the sale already holds of the product, under the code its rows are
                 // written with.
                 sqlestoque.open(sql);
-                Money navenda;
-                try {
-                    sqldiversos.open(
-                        "select sum(coalesce(quantidade,0)) as quantidade from pdv where "
-                        "codigoproduto=" +
-                        quoted(codorigem) + " and numero=" + QString::number(tnumero));
-                    navenda = sqldiversos.fieldByName("quantidade").asMoney();
-                } catch (const std::exception &) {
-                }
+                // Unread, it is not none: the check fails as the stock's read does.
+                sqldiversos.open("select sum(coalesce(quantidade,0)) as quantidade from pdv where "
+                                 "codigoproduto=" +
+                                 quoted(codorigem) + " and numero=" + QString::number(tnumero));
+                const Money navenda = sqldiversos.fieldByName("quantidade").asMoney();
                 const Money disponivel = sqlestoque.fieldByName("qtestoque").asMoney();
                 if (disponivel < tquantidade->value() + navenda) {
                     erro("ESTOQUE INSUFICIENTE - TEMOS DISPONÍVEL: " +

@@ -590,7 +590,7 @@ void Tfbalcora1::FormShow()
     try {
         naoapagada = recuperavenda();
     } catch (const std::exception &e) {
-        // a failure before the clean-up said how it went leaves the sale the flags name
+        // the flags unread, the sale they name may be half-recorded: none is marked finished
         naoapagada = -1;
         erro("Erro ao carregar a venda em aberto: " + textoerro(e));
     }
@@ -628,22 +628,15 @@ void Tfbalcora1::FormShow()
 
 int Tfbalcora1::recuperavenda()
 {
+    // Flags that cannot be read tell nothing of the sale left open: the failure goes to the
+    // screen's opening, which says so, and no sale is taken for finished or for none.
     QString fechou;
-    try {
-        leflag(QStringLiteral("fechoupdv"), fechou);
-    } catch (const std::exception &) {
-        return -1;
-    }
+    leflag(QStringLiteral("fechoupdv"), fechou);
     if (fechou.trimmed() != QLatin1String("NAO")) return 0;
     QString aberto;
     QString venda;
-    bool leu = true;
-    try {
-        leflag(QStringLiteral("numeropdvaberto"), aberto);
-        leflag(QStringLiteral("numerovenda"), venda);
-    } catch (const std::exception &) {
-        leu = false;
-    }
+    leflag(QStringLiteral("numeropdvaberto"), aberto);
+    leflag(QStringLiteral("numerovenda"), venda);
     if (!aberto.trimmed().isEmpty()) tnumero = aberto.trimmed().toInt();
     // A sale whose note took a number was paid and may be authorised already: it is
     // finished under that number, and its items are not sold again
@@ -652,7 +645,7 @@ int Tfbalcora1::recuperavenda()
         terminavendainterrompida(gravando);
         return 0;
     }
-    const int naoapagada = !leu ? -1 : apagavendainterrompida(gravando) ? 0 : gravando;
+    const int naoapagada = apagavendainterrompida(gravando) ? 0 : gravando;
     CARREGA();
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});

@@ -239,9 +239,9 @@ public:
     void FormShow();
     void FormResize();
     // Takes the open sale of the work tables back when flags says one is open. Gives the
-    // number of a half-recorded sale it could not remove (-1 when the flags could not be read,
-    // so that it cannot tell), 0 when none stays: the show then marks finished every sale but
-    // that one.
+    // number of a half-recorded sale it could not remove, 0 when none stays: the show then
+    // marks finished every sale but that one. Raises when the flags cannot be read, and the
+    // show marks none.
     int recuperavenda();
     // The recorded sale `numero` whose note took its number when the till stopped: its
     // emission finished as a later attempt does, the till closed over it, its items gone.
@@ -267,8 +267,11 @@ public:
     // keeps, without reading the rows back (calcula when it keeps none for this sale).
     void somaitem(const ItemVenda &item, int grupo);
     // totalpagotef: the tef values of that kind (every kind when empty), only those still to
-    // be cancelled with "SIM"; true when above 0.
+    // be cancelled with "SIM"; true when above 0. A read that fails is told and answers true:
+    // a card that may have gone through keeps the sale on its card roads (no item added, no
+    // card undone as if there were none). lepassoutef raises instead.
     bool passoutef(const QString &tipo = {}, const QString &somentecancelaveis = {});
+    bool lepassoutef(const QString &tipo = {}, const QString &somentecancelaveis = {});
 
     // ---- item entry ----
     // The code field's exit (Enter, the reader, the idle screen's code): the seller still

@@ -73,16 +73,13 @@ NotaVenda lenota(int numero)
     return n;
 }
 
-// "EC" while the traffic program has not carried the cancellation; empty when unreadable.
+// "EC" while the traffic program has not carried the cancellation. Raises when it cannot be
+// read: a note is neither issued nor cancelled again on a status nobody read.
 QString statusvenda(int numero)
 {
-    try {
-        Dataset d(&geral->conexao);
-        d.open("select status from fec_saidas where numero=" + QString::number(numero));
-        return d.isEmpty() ? QString() : d.fieldByName("status").asString().trimmed().toUpper();
-    } catch (const std::exception &) {
-        return {};
-    }
+    Dataset d(&geral->conexao);
+    d.open("select status from fec_saidas where numero=" + QString::number(numero));
+    return d.isEmpty() ? QString() : d.fieldByName("status").asString().trimmed().toUpper();
 }
 
 // The emission form of the till's edition for the sale, in the mode given, shown modally:
@@ -197,7 +194,18 @@ void Tfbalcora1::opcoesvenda(int numero)
         return;
     }
     focavenda();
-    const QString status = statusvenda(numero);
+    if (escolha == 4) {
+        mensagemteclado(mensagem->text(), {});
+        return;
+    }
+    QString status;
+    try {
+        status = statusvenda(numero);
+    } catch (const std::exception &e) {
+        retornoconsulta.clear();
+        erro("Erro ao carregar tela de opções: " + nomeclasse(e) + " Erro: " + textoerro(e));
+        return;
+    }
     if (escolha == 4) {
         mensagemteclado(mensagem->text(), {});
         return;

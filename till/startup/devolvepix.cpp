@@ -61,21 +61,18 @@ bool Tfbalcora::verificapix()
     if (!geral) return true;
     QString fechou;
     QString numero;
+    // Unread, the open sale's PIX is not none: the next sale screen's opening would drop its
+    // lines, and with them the only record that the customer paid.
     try {
         leflag(QStringLiteral("fechoupdv"), fechou);
         if (fechou.trimmed() == QLatin1String("NAO"))
             leflag(QStringLiteral("numeropdvaberto"), numero);
-    } catch (const std::exception &) {
-        return true;
+        if (numero.trimmed().toInt() == 0 && !pendentes()) return true;
+    } catch (const std::exception &e) {
+        erro("Não foi possível verificar o PIX da venda em aberto: " + textoerro(e));
+        return false;
     }
     const int aberta = numero.trimmed().toInt();
-    if (aberta == 0) {
-        try {
-            if (!pendentes()) return true;
-        } catch (const std::exception &) {
-            return true;
-        }
-    }
     return devolvepix(aberta);
 }
 

@@ -116,8 +116,9 @@ public:
     void verificatefdedicado();
     // The dedicated cards marked as confirmed of a sale that was not finished, cancelled
     // through the driver and their rows deleted. False when the operator stopped with one
-    // left: selling must not start, since the next sale screen would delete its row.
-    bool verificatefdedicadomarcado();
+    // left, or when they could not be read (told, and `lida` false): selling must not start,
+    // since the next sale screen would delete its row.
+    bool verificatefdedicadomarcado(bool *lida = nullptr);
     // False when a received PIX of the interrupted sale is still there (not authorised or not
     // given back, or the payment lines could not be read): selling must not start over it.
     bool verificapix();

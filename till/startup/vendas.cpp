@@ -81,9 +81,10 @@ void Tfbalcora::babreClick()
     }
     if (!verifica()) return;
     verificatefdiscado();
-    if (!verificatefdedicadomarcado()) {
-        erro(QStringLiteral("Existe transação do TEF dedicado que não foi cancelada: as vendas só "
-                            "podem começar depois do cancelamento"));
+    if (bool lida = true; !verificatefdedicadomarcado(&lida)) {
+        if (lida)
+            erro(QStringLiteral("Existe transação do TEF dedicado que não foi cancelada: as vendas "
+                                "só podem começar depois do cancelamento"));
         return;
     }
     if (!verificapix()) return;
@@ -272,14 +273,18 @@ void Tfbalcora::verificatefdedicado()
     }
 }
 
-bool Tfbalcora::verificatefdedicadomarcado()
+bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
 {
+    if (lida) *lida = true;
     Dataset marcados(&geral->conexao);
     try {
         marcados.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")) +
                       " and coalesce(cancela," + quoted({}) + ")=" + quoted(QStringLiteral("SIM")));
-    } catch (const std::exception &) {
-        return true;
+    } catch (const std::exception &e) {
+        // Unread, they are not none: the next sale screen would delete what it did not see.
+        if (lida) *lida = false;
+        erro("Não foi possível verificar as transações do TEF dedicado: " + textoerro(e));
+        return false;
     }
     const QString marcador = QStringLiteral("c:\\duvela\\nftefd.tmp");
     if (marcados.isEmpty() && !existe(marcador)) return true;

@@ -9,6 +9,7 @@
 #include "payments/dpos.h"
 #include "payments/uprocessatef.h"
 #include "platform/printer/bibliotecaimpressora.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/perifericostef.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
@@ -330,6 +331,71 @@ TEST(Cartao, ACardTheManagerWillNotCancelKeepsTheCancelledSaleOpenForTheNextStar
     EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
     EXPECT_FALSE(tela->cancelouavendatoda);
     EXPECT_FALSE(tela->isVisible());
+}
+
+// Which cards went through, unread, is no "none": F11 stops before it gives anything back and
+// the sale keeps its cards; the next F11, read well, cancels both.
+TEST(Cartao, CardsThatCannotBeReadKeepTheCancelledSaleOpenWithThem)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    loja.caixa.vendedor(2);
+    auto tela = venda("47.30");
+    paga(*tela, "3");
+    paga(*tela, "10");
+    paga(*tela, "3");
+    paga(*tela, "20");
+    ASSERT_EQ(valor("select count(*) from tef where cancela='SIM'"), "2");
+    const QStringList razao = g.razao();
+    {
+        LeituraQueFalha falha(QStringLiteral("as valor from tef where"));
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+    }
+    ASSERT_FALSE(loja.textos().isEmpty());
+    EXPECT_TRUE(loja.textos().back().startsWith(
+        "Erro ao verificar os pagamentos com cartão da venda: "))
+        << s(loja.textos().back());
+    EXPECT_EQ(g.razao(), razao);
+    EXPECT_EQ(valor("select count(*) from tef where cancela='SIM'"), "2");
+    EXPECT_EQ(valor("select count(*) from pdv"), "1");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_TRUE(tela->isVisible());
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_EQ(valor("select count(*) from saidas"), "0");
+}
+
+// A dedicated line that fails after another card of the set was approved leaves the set for
+// its end, also when the sale's cards cannot be read then: the approved card is not undone
+// with it, and is confirmed when the sale is paid.
+TEST(Cartao, AFailedDedicatedLineWhoseCardsCannotBeReadLeavesTheSetForItsEnd)
+{
+    Cartao loja;
+    DriverTeste driver(loja.caixa.inst.pasta());
+    driver.roteiro({"CREDITO aprova controle=123456", "CREDITO aprova controle=0"});
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    paga(*tela, "10");
+    ASSERT_EQ(driver.estado("123456"), "APROVADA");
+    {
+        LeituraQueFalha falha(QStringLiteral("as valor from tef where"));
+        paga(*tela, "6");
+        paga(*tela, "8,90");
+        EXPECT_GT(falha.falhas(), 0);
+    }
+    EXPECT_TRUE(loja.textos().contains(
+        "O TEF dedicado não informou o número de controle da transação: o pagamento não foi "
+        "aceito"))
+        << s(loja.textos().join(u'|'));
+    EXPECT_EQ(driver.estado("123456"), "APROVADA");
+    paga(*tela, "1");
+    paga(*tela, "8,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(driver.estado("123456"), "CONFIRMADA");
 }
 
 TEST(Cartao, ADedicatedCardKeepsItsReceiptAndIsConfirmedWhenTheSaleIsPaid)

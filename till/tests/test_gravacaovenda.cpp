@@ -1,5 +1,6 @@
 #include "apoiogravacao.h"
 #include "core/flags.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/roteiro.h"
 
 #include <QRegularExpression>
@@ -531,6 +532,51 @@ TEST_F(GravacaoVenda, AFailedBlockLeavesTheSaleOpen)
     EXPECT_EQ(conta("auditoria"), 0);
     EXPECT_EQ(geral->textodescontomaximo, "DESCONTO AUTORIZADO");
     EXPECT_EQ(t.tidzulpa, 42);
+}
+
+// A read of the block that fails (the payment lines, the items) is no sale without payments
+// or items: the block fails as a refused statement fails it, and the sale stays open with its
+// customer's credit untouched.
+TEST_F(GravacaoVenda, AFailedReadOfThePaymentsOrTheItemsLeavesTheSaleOpen)
+{
+    ajusta("update param2 set param93='True'");
+    altera("delete from formaspdv");
+    altera("insert into formaspdv(codigo,forma,nome,valor,tef) values(1,3,'CREDITO',20,'A')");
+    altera("insert into formaspdv(codigo,forma,nome,valor,tef) values(2,4,'TROCO',100,'B')");
+    for (const char *leitura : {"from formaspdv", "from pdv where numero"}) {
+        SCOPED_TRACE(leitura);
+        const size_t antes = roteiro.textos().size();
+        geral->tvalorcreditocliente = m("20");
+        TelaVenda t = tela();
+        t.codigocliente = QStringLiteral("15");
+        t.totaltroco = m("34,7");
+        {
+            LeituraQueFalha falha{QString::fromLatin1(leitura)};
+            EXPECT_FALSE(gravasaidas(t));
+            EXPECT_GT(falha.falhas(), 0);
+        }
+        EXPECT_FALSE(t.gravouvenda);
+        const auto todos = roteiro.textos();
+        const std::vector<QString> textos(todos.begin() + qsizetype(antes), todos.end());
+        ASSERT_EQ(textos.size(), 2u);
+        EXPECT_TRUE(textos[0].startsWith("Erro na função gravação de bloco: "))
+            << textos[0].toStdString();
+        EXPECT_EQ(textos[1],
+                  "Não consegui gravar o fechamento! Informe o administrador do sistema ");
+        for (const char *tabela :
+             {"saidas", "prodnota", "fec_saidas", "fec_nota", "tipovend", "saldocli"})
+            EXPECT_EQ(conta(QLatin1String(tabela)), 0) << tabela;
+        EXPECT_EQ(s(le("select * from flags"), "numerovenda"), "0");
+        EXPECT_EQ(conta("formaspdv"), 2);
+        EXPECT_EQ(geral->tvalorcreditocliente, m("20"));
+    }
+    // the same sale, read well, goes in whole
+    TelaVenda t = tela();
+    t.codigocliente = QStringLiteral("15");
+    t.totaltroco = m("34,7");
+    grava(t);
+    EXPECT_EQ(conta("saldocli"), 2);
+    EXPECT_EQ(conta("tipovend where numero=" + QString::number(t.tnum)), 2);
 }
 
 TEST_F(GravacaoVenda, NoSaleNumberWritesNothing)

@@ -3,6 +3,7 @@
 #include "core/pausa.h"
 #include "payments/upix.h"
 #include "payments/uprocessatef.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/servidorhttp.h"
 #include "ubalcora1.h"
 
@@ -450,6 +451,47 @@ TEST(Vendas, AChargeTheTerminalsServiceCannotUndoIsToldAndKeptAndSellingGoesOn)
 
 // A tef table the start cannot read hides whatever charge the terminal holds: the operator is
 // told and selling waits, for the next sale screen's opening would drop the charge's row unseen.
+// The interrupted sale's PIX and the dedicated cards marked for cancellation, unread, are not
+// none: selling waits, so that no sale screen's opening drops their rows.
+TEST(Vendas, APixOrDedicatedCardsTheStartCannotReadKeepTheirRowsAndSellingWaits)
+{
+    struct Caso
+    {
+        const char *descricao, *leitura, *texto, *linhas;
+        int quantas;
+    };
+    const Caso casos[] = {
+        {"the open sale's PIX", "select numeropdvaberto from flags",
+         "Não foi possível verificar o PIX da venda em aberto: ", "select * from formaspdv", 4},
+        {"the dedicated cards", "tipodotef='DESTAXA' and coalesce(cancela",
+         "Não foi possível verificar as transações do TEF dedicado: ",
+         "select * from tef where texto='D1'", 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Caixa caixa;
+        caixa.local(fixture("pix.sql"));
+        if (c.quantas == 1)
+            caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao,cancela) "
+                        "values(1,'DESTAXA','D1',10,'CREDITO','SIM')");
+        caixa.vendedor(2);
+        int vistas = 0;
+        vendas(caixa, 1, vistas);
+        auto f = abre();
+        entra(*f);
+        {
+            LeituraQueFalha falha(QString::fromUtf8(c.leitura));
+            tecla(*f, Qt::Key_F5);
+            EXPECT_GT(falha.falhas(), 0);
+        }
+        EXPECT_EQ(vistas, 0);
+        ASSERT_FALSE(caixa.textos().isEmpty());
+        EXPECT_TRUE(caixa.textos().back().startsWith(QString::fromUtf8(c.texto)))
+            << caixa.textos().join('|').toStdString();
+        EXPECT_EQ(linhas(QString::fromUtf8(c.linhas)), c.quantas);
+    }
+}
+
 TEST(Vendas, ATerminalChargeTheStartCannotReadKeepsItsRowAndSellingWaits)
 {
     Caixa caixa;

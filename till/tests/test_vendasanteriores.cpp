@@ -11,6 +11,7 @@
 #include "fiscal/sat/uconfsat.h"
 #include "fiscal/sat/updvsat.h"
 #include "saledialogs/uopcao.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/satteste.h"
 #include "tillfunctions/uexpcampos.h"
@@ -267,6 +268,32 @@ TEST(VendasAnteriores, AMarkTheDatabaseRefusesIsToldAndQueuesNothingUntilTheNext
     EXPECT_EQ(valor("select status from fec_saidas where numero=500"), "EC");
     EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU a venda: 500 %'"), 1);
     EXPECT_EQ(trafego(comandos), "1");
+}
+
+// The sale's status that cannot be read is no status: its note is not issued (it might be a
+// sale whose cancellation is on its way).
+TEST(VendasAnteriores, ASaleWhoseStatusCannotBeReadIsNotIssued)
+{
+    Loja loja(vendas);
+    int emissoes = 0;
+    loja.caixa.respostas["Tfgeranfce"] = [&emissoes](QDialog &) {
+        ++emissoes;
+        return 1;
+    };
+    auto tela = abretela();
+    {
+        LeituraQueFalha falha(QStringLiteral("select status from fec_saidas"));
+        escolhe(loja.caixa, Qt::Key_1);
+        escolhevenda(*tela, 500);
+        EXPECT_GT(falha.falhas(), 0);
+    }
+    EXPECT_EQ(emissoes, 0);
+    ASSERT_FALSE(loja.caixa.textos().isEmpty());
+    EXPECT_TRUE(loja.caixa.textos().back().startsWith("Erro ao carregar tela de opções: "))
+        << s(loja.caixa.textos().join('|'));
+    escolhe(loja.caixa, Qt::Key_1);
+    escolhevenda(*tela, 500);
+    EXPECT_EQ(emissoes, 1);
 }
 
 TEST(VendasAnteriores, IssuePrintAndTheExchangeVoucherOpenTheirForms)
