@@ -125,7 +125,10 @@ void Tfprodutos::tcodigobalancaExit()
             e->setFocus();
         }
     } catch (const std::exception &ex) {
+        // A scale code that could not be checked is not kept: two products could share it.
         erro("Erro: " + textoerro(ex));
+        e->limpa();
+        e->setFocus();
     }
 }
 

@@ -259,15 +259,21 @@ bool Tfprodutos::salva()
     if (dadoloja("atualizaprecofrente").trimmed() == QLatin1String("SIM"))
         num("tprvendapdv")->setValue(num("tprvenda")->value());
     const QString descricao = edit("tdescricao")->text();
+    // A new product or a clone is inserted or refused: its code taken by another product
+    // never turns the save into that product's update.
+    const bool inclusao =
+        novo || !clone.isEmpty() || (!novonaosalvo.isEmpty() && codigo->text() == novonaosalvo);
     const bool gravou = gravaregistro("produtos", *this, "codigo", false, false, false,
                                       "PRODUTO NR: " + codigo->text() + " - " + descricao, true,
-                                      true, codigo->text());
+                                      true, codigo->text(), inclusao);
     espera.reset();
     if (!gravou) {
         clonenaosalvo = clone;
+        if (novo) novonaosalvo = codigo->text();
         erro(QStringLiteral("Erro ao gravar"));
         return false;
     }
+    novonaosalvo.clear();
     depoisdesalvar(true, novo);
     return true;
 }

@@ -31,6 +31,13 @@ QString novocodigoproduto()
     const int cod = Pgenerator("GEN_PRODUTOS_ID", "codigo");
     if (cod <= 0) return {};
     QString codigo = QString::number(cod);
+    // A code that could not be checked, or a generator that could not be moved past the codes
+    // taken, gives no code: a save under a number another product has would overwrite it.
+    const auto recusa = [](const QString &falha) {
+        gravalog("Erro ao conferir o código novo do produto: " + falha);
+        erro("Erro ao conferir o código novo do produto, o registro não foi gravado: " + falha);
+        return QString();
+    };
     try {
         Dataset &q = geral->sqldiversos;
         q.close();
@@ -46,14 +53,15 @@ QString novocodigoproduto()
                                                QString::number(maior + 1) + ")"
                                          : "ALTER SEQUENCE GEN_PRODUTOS_ID RESTART WITH " +
                                                QString::number(maior + 1);
-            if (gravabanco(move)) {
-                const int outro = Pgenerator("GEN_PRODUTOS_ID", "codigo");
-                if (outro > 0) codigo = QString::number(outro);
-            }
+            if (!gravabanco(move)) return recusa(ultimafalhagravacao());
+            const int outro = Pgenerator("GEN_PRODUTOS_ID", "codigo");
+            if (outro <= 0) return {};
+            codigo = QString::number(outro);
         }
         q.close();
     } catch (const std::exception &e) {
-        gravalog("Erro ao conferir o código novo do produto: " + textoerro(e));
+        geral->sqldiversos.close();
+        return recusa(textoerro(e));
     }
     return codigo;
 }

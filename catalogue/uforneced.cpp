@@ -301,9 +301,12 @@ void Tforneced::binserirClick()
             if (!sqlfor.isEmpty()) {
                 sqlfor.open(QStringLiteral("select max(codigo) as codigo from forneced"));
                 const qint64 maior = sqlfor.fieldByName("codigo").asLargeInt();
-                if (gravabanco("ALTER SEQUENCE GEN_FORNECED_ID RESTART WITH " +
-                               QString::number(maior + 1)))
-                    codigo = Pgenerator(QStringLiteral("GEN_FORNECED_ID"));
+                // A number not passed is no number: the save would overwrite its supplier.
+                if (!gravabanco("ALTER SEQUENCE GEN_FORNECED_ID RESTART WITH " +
+                                QString::number(maior + 1)))
+                    throw ErroBanco(ultimafalhagravacao());
+                codigo = Pgenerator(QStringLiteral("GEN_FORNECED_ID"));
+                if (codigo <= 0) throw std::runtime_error("GEN_FORNECED_ID");
             }
             sqlfor.close();
         }
@@ -379,7 +382,8 @@ void Tforneced::bsalvarClick()
     estadocampos("H", *this);
     tcodigo->setEnabled(false);
     gravaregistro(QStringLiteral("forneced"), *this, QStringLiteral("codigo"), false, false, false,
-                  QString(), false, false, tcodigo->text().trimmed());
+                  QString(), false, false, tcodigo->text().trimmed(),
+                  movbanco == QLatin1String("I"));
     pagina->setCurrentIndex(0);
     edit("tnome")->setFocus();
     movimentacao = QStringLiteral(" ");

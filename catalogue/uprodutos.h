@@ -57,6 +57,8 @@ public:
     QString produtoprincipal; // the variant picker's product, in variant-picker mode
     // The code of a clone not saved yet: its copied price tables go when insert mode ends.
     QString clonenaosalvo;
+    // The code a new product drew at a save whose write failed: the next save still inserts.
+    QString novonaosalvo;
 
     // ---- controls ----
     QTabWidget *page1 = nullptr;

@@ -279,7 +279,8 @@ bool gravaregistro(const QString &tabelainformada,
                    const QString &textoauditoria,
                    bool auditoria,
                    bool exporta,
-                   const QString &valorchave)
+                   const QString &valorchave,
+                   bool novo)
 {
     try {
         // A blank key names no row.
@@ -307,6 +308,13 @@ bool gravaregistro(const QString &tabelainformada,
             existe = !consulta.isEmpty();
         } catch (const std::exception &e) {
             mensagem("Erro", "Erro ao criar query (gravaregistro): " + textoerro(e), "ERRO", 310);
+            return false;
+        }
+        if (novo && existe) {
+            mensagem("Erro",
+                     "Já existe um registro com o código " + valorchave.trimmed() +
+                         ", o novo registro não foi gravado",
+                     "ERRO", 310);
             return false;
         }
         // An insert for a new key, an update for one that is there.

@@ -42,7 +42,9 @@ void montacomando(const QString &tabela, QWidget &form, QString &saida, int modo
 // `servidorprimeiro` the server database is written first and then the local one; otherwise
 // the local one, then the optional broadcast to the stations and the audit line. True when
 // the row was written. The key goes in bare only when it is a plain number and `aspaschave`
-// is off.
+// is off. A lookup of the key that fails writes nothing. With `novo` the row is a new record
+// under a key drawn for it: a row already there with that key is refused with a message,
+// never updated.
 bool gravaregistro(const QString &tabela,
                    QWidget &form,
                    const QString &chave,
@@ -52,7 +54,8 @@ bool gravaregistro(const QString &tabela,
                    const QString &textoauditoria,
                    bool auditoria,
                    bool exporta,
-                   const QString &valorchave);
+                   const QString &valorchave,
+                   bool novo = false);
 
 // Deletes one row after the operator confirms; true when the delete ran without failure.
 bool apagaregistro(const QString &tabela,

@@ -411,25 +411,29 @@ bool temprodutointegrado(int codproduto, int codgrade, int codloja)
     }
 }
 
+QString instrucaosyncestoque(int codproduto, int codgrade, int codloja, const QString &origem)
+{
+    if (codloja <= 0 || !geral) return {};
+    if (!temintegreon(codloja)) return {};
+    if (!temprodutointegrado(codproduto, codgrade, codloja)) return {};
+    geral->conexao.conecta();
+    const QString valores =
+        QString::number(codproduto) + "," +
+        (codgrade > 0 ? QString::number(codgrade) : QStringLiteral("null")) + "," +
+        QString::number(codloja) + "," + quoted("P") + "," + quoted(esquerda(origem, 40)) + ")";
+    return geral->conexao.ehMySql()
+               ? "insert into estoque_sync (codproduto,codgrade,codloja,status,origem) values (" +
+                     valores
+               : "insert into estoque_sync (id,codproduto,codgrade,codloja,status,origem) values "
+                 "(gen_id(GEN_ESTOQUE_SYNC_ID,1)," +
+                     valores;
+}
+
 void enfileiraSyncEstoque(int codproduto, int codgrade, int codloja, const QString &origem)
 {
     try {
-        if (codloja <= 0 || !geral) return;
-        if (!temintegreon(codloja)) return;
-        if (!temprodutointegrado(codproduto, codgrade, codloja)) return;
-        geral->conexao.conecta();
-        const QString valores =
-            QString::number(codproduto) + "," +
-            (codgrade > 0 ? QString::number(codgrade) : QStringLiteral("null")) + "," +
-            QString::number(codloja) + "," + quoted("P") + "," + quoted(esquerda(origem, 40)) + ")";
-        const QString sql =
-            geral->conexao.ehMySql()
-                ? "insert into estoque_sync (codproduto,codgrade,codloja,status,origem) values (" +
-                      valores
-                : "insert into estoque_sync (id,codproduto,codgrade,codloja,status,origem) values "
-                  "(gen_id(GEN_ESTOQUE_SYNC_ID,1)," +
-                      valores;
-        gravabanco(sql);
+        const QString sql = instrucaosyncestoque(codproduto, codgrade, codloja, origem);
+        if (!sql.isEmpty()) gravabanco(sql);
     } catch (const std::exception &e) {
         gravalog("enfileiraSyncEstoque: " + textoerro(e));
     } catch (...) {

@@ -73,6 +73,9 @@ QStringList instrucoesestacoes(const QString &comando);
 // store's platforms. `origem` names the operation ("TROCA", "TRANSF", "AJUSTE",
 // "CANCEL_VDA"). Never raises; a failure goes to the error log.
 void enfileiraSyncEstoque(int codproduto, int codgrade, int codloja, const QString &origem);
+// The statement that queues it, for a caller that writes it in its own transaction; empty when
+// the store or the product has no integrator (what enfileiraSyncEstoque writes).
+QString instrucaosyncestoque(int codproduto, int codgrade, int codloja, const QString &origem);
 
 // Whether the store has the marketplace integrator "INTEGREON" configured. The answer of the
 // database is kept for the life of the shared data module (the till's run); a failed check is

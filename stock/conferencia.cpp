@@ -207,7 +207,13 @@ bool Tftrans::salvaconfcega()
     for (int l = 0; l < grade1->rowCount(); ++l) {
         const QString codigo = celulade(grade1, l, 0).trimmed();
         if (codigo.isEmpty()) continue;
-        const QString principal = codigoprincipal(codigo);
+        QString principal;
+        try {
+            principal = codigoprincipal(codigo);
+        } catch (const std::exception &e) {
+            aviso("2) Erro ao gravar conferência: " + textoerro(e));
+            return false;
+        }
         linhas << QString("insert into confcega(") + (geral->conexao.ehMySql() ? "" : "id,") +
                       "numero,numeroentrada,data,codproduto,codigoprincipal,descricao,marca,"
                       "unidade,ean,quantidade,situacao,diferenca,codoperador) values(" +

@@ -21,16 +21,12 @@ int lojadalegenda(const QString &legenda)
 
 QString codigoprincipal(const QString &codigo)
 {
-    try {
-        Dataset d(&geral->conexao);
-        d.open("select coalesce(codigoproduto,0) as codigoproduto from grade where codigo=" +
-               quoted(codigo.trimmed()));
-        if (!d.isEmpty()) {
-            const QString p = d.fieldByName("codigoproduto").asString().trimmed();
-            if (!p.isEmpty() && p != QLatin1String("0")) return p;
-        }
-    } catch (const std::exception &) {
-        // not a variant
+    Dataset d(&geral->conexao);
+    d.open("select coalesce(codigoproduto,0) as codigoproduto from grade where codigo=" +
+           quoted(codigo.trimmed()));
+    if (!d.isEmpty()) {
+        const QString p = d.fieldByName("codigoproduto").asString().trimmed();
+        if (!p.isEmpty() && p != QLatin1String("0")) return p;
     }
     return codigo.trimmed();
 }

@@ -39,7 +39,8 @@ struct Transferencia
     bool vemprodutos = false;
 };
 
-// The product of a variant code, or the code itself: what `codigoprincipal` holds.
+// The product of a variant code, or the code itself: what `codigoprincipal` holds. Raises
+// ErroBanco when the variants cannot be read: a variant's stock never moves on its own code.
 QString codigoprincipal(const QString &codigo);
 
 // The statements of the transfer, in order: the origin entry (unless `vemprodutos`), then

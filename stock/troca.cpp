@@ -1,5 +1,6 @@
 #include "troca.h"
 
+#include "core/apis.h"
 #include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/erros.h"
@@ -13,10 +14,7 @@
 #include "core/transacaoconexao.h"
 #include "core/ugeral.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -279,12 +277,29 @@ QString insercaocredito(const Item &i, qint64 cliente, int codigo)
            QString::number(geral->codigogeraldaloja) + ")";
 }
 
-// The till's cash row of an exchange: its statement, the station that writes it and the row's
-// unique number, by which the row is found once it is in.
-struct LinhaCaixa
+// The mark of an exchange (troca.h): what the till still owes it in the main database once
+// the exchange's database holds it.
+struct Marca
 {
-    QString estacao, unico, comando;
+    int numero = 0;
+    QString estacao, unico, comando; // the cash row: its station, unique number and statement
+    QString identidade;              // in tipovend.idunico; empty: an earlier build's mark
+    bool principal = false;          // the exchange lives in the main database, not the server's
+    QDateTime momento;               // when its commit was (or was about to be) asked
+    QString estado;                  // "PENDENTE" or "FEITA"; empty: an earlier build's mark
+    // The marketplace's products, "principal/grade" joined by ";" (grade 0 for none). An
+    // earlier build kept none: they are read from the exchange's rows when it is found.
+    QString produtos;
+    bool semprodutos = false;
 };
+
+const QString pendente = QStringLiteral("PENDENTE");
+const QString feita = QStringLiteral("FEITA");
+
+// A commit whose answer was lost may still be landing at its database: for this long after it
+// the mark's exchange not found is not yet taken for one never made.
+constexpr qint64 esperaincerta = 120;
+const QString formatomomento = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 // The station as the till's cash rows name it (NSERIEHD).
 QString estacao()
@@ -292,18 +307,41 @@ QString estacao()
     return esquerda(serialvolume(QStringLiteral("C")), 20);
 }
 
-LinhaCaixa insercaocaixa(const Troca &t,
-                         const FormaTroca &forma,
-                         int n,
-                         int vendedor,
-                         const QString &operador,
-                         Money total)
+// The exchange's identity, drawn before anything of it is written: unique as the sale's rows'
+// are (the station, the clock to the millisecond and a random number, digested).
+QString novaidentidade()
 {
-    LinhaCaixa l;
+    return geramd5(estacao().trimmed() + QStringLiteral("troca") +
+                   QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) +
+                   QString::number(QRandomGenerator::global()->bounded(9999999)));
+}
+
+QString produtosdastroca(const Troca &t)
+{
+    QStringList l;
+    for (const Item &i : t.itens) {
+        if (i.qtroca <= Money()) continue;
+        const QString principal = i.codigoprincipal.trimmed();
+        const QString produto = i.codigo_produto.trimmed();
+        l << QString::number(principal.toInt()) + "/" +
+                 QString::number(principal == produto ? 0 : produto.toInt());
+    }
+    return l.join(';');
+}
+
+Marca novamarca(const Troca &t,
+                const FormaTroca &forma,
+                int n,
+                int vendedor,
+                const QString &operador,
+                Money total)
+{
+    Marca m;
+    m.numero = n;
     const QString serial = serialvolume(QStringLiteral("C"));
-    l.estacao = estacao();
+    m.estacao = estacao();
     const QString hora = horaagora();
-    l.unico = (t.codigoclienteaba + serial + QString::number(geral->codigogeraldaloja) +
+    m.unico = (t.codigoclienteaba + serial + QString::number(geral->codigogeraldaloja) +
                sonumeros(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))) +
                sonumeros(hora) + QString::number(QRandomGenerator::global()->bounded(5445456)))
                   .left(50);
@@ -311,7 +349,7 @@ LinhaCaixa insercaocaixa(const Troca &t,
         ("TROCA NRO: " + QString::number(n) + " REF. A VENDA: " +
          QString::number(t.itens.isEmpty() ? 0 : t.itens.last().numero) + " DO DIA: " + t.datavenda)
             .left(80);
-    l.comando = "INSERT INTO FCAIXA (DATA, OPERADOR, FORMAPAGTO, NOMEFORMA, HISTORICO, COLETA, "
+    m.comando = "INSERT INTO FCAIXA (DATA, OPERADOR, FORMAPAGTO, NOMEFORMA, HISTORICO, COLETA, "
                 "FUNDODECAIXA, CONTASRECEBIDAS, PAGAMENTOS, SANGRIA, VENDEDOR, CODLOJA, NSERIEHD, "
                 "HORA, CODOPERADOR, NUMEROUNICO) VALUES (" +
                 quoted(databanco(geral->datahoje)) + ", " + quoted(operador) + ", " +
@@ -319,8 +357,28 @@ LinhaCaixa insercaocaixa(const Troca &t,
                 quoted(historico) + ", 0, 0, 0, " + valorsql(total) + ", 0, " +
                 QString::number(vendedor) + ", " + QString::number(geral->codigogeraldaloja) +
                 ", " + quoted(serial) + ", " + quoted(hora) + ", " + QString::number(vendedor) +
-                ", " + quoted(l.unico) + ")";
-    return l;
+                ", " + quoted(m.unico) + ")";
+    m.identidade = novaidentidade();
+    m.momento = QDateTime::currentDateTime();
+    m.estado = pendente;
+    m.produtos = produtosdastroca(t);
+    return m;
+}
+
+QString anotacao(const Marca &m)
+{
+    return "insert into caixatroca(numero,nseriehd,numerounico,comando,identidade,principal,"
+           "momento,estado,produtos) values(" +
+           QString::number(m.numero) + "," + quoted(m.estacao) + "," + quoted(m.unico) + "," +
+           quoted(m.comando) + "," + quoted(m.identidade) + "," +
+           quoted(m.principal ? QStringLiteral("S") : QStringLiteral("N")) + "," +
+           quoted(m.momento.toString(formatomomento)) + "," + quoted(m.estado) + "," +
+           quoted(m.produtos) + ")";
+}
+
+QString removemarca(int n)
+{
+    return "delete from caixatroca where numero=" + QString::number(n);
 }
 
 QString mensagemestagio(Estagio e, const QString &falha, Money total, Money credito, bool &comoerro)
@@ -344,108 +402,113 @@ QString mensagemestagio(Estagio e, const QString &falha, Money total, Money cred
     return falha;
 }
 
-void enfileira(TConexao &c, int n)
+// The marks of this station, oldest first. Marks of an earlier build lack the later columns.
+QList<Marca> marcasdaestacao()
 {
-    const int loja = geral->codigogeraldaloja;
-    if (!temintegreon(loja)) return;
+    QList<Marca> marcas;
+    Dataset d(&geral->conexao);
+    d.open("select * from caixatroca where nseriehd=" + quoted(estacao()) + " order by numero");
+    const auto texto = [&d](const char *coluna) {
+        return d.hasField(QLatin1String(coluna)) ? d.fieldByName(QLatin1String(coluna)).asString()
+                                                 : QString();
+    };
+    for (d.first(); !d.eof(); d.next()) {
+        Marca m;
+        m.numero = d.fieldByName("numero").asInteger();
+        m.estacao = d.fieldByName("nseriehd").asString();
+        m.unico = d.fieldByName("numerounico").asString();
+        m.comando = d.fieldByName("comando").asString();
+        m.identidade = texto("identidade").trimmed();
+        m.principal = texto("principal").trimmed() == QLatin1String("S");
+        m.momento = QDateTime::fromString(texto("momento").trimmed(), formatomomento);
+        m.estado = texto("estado").trimmed();
+        m.produtos = texto("produtos").trimmed();
+        m.semprodutos = m.identidade.isEmpty();
+        marcas << m;
+    }
+    return marcas;
+}
+
+// Whether the mark's exchange is in its database: 1 found, 0 not there, -1 not asked (the
+// database did not answer). An earlier build's mark is asked by the exchange's number, and its
+// products are read from the exchange's rows.
+int pergunta(Marca &m)
+{
+    TConexao &c = m.principal ? geral->conexao : geral->pdv;
+    const QString n = QString::number(m.numero);
     try {
         Dataset d(&c);
-        d.open("select codigoprincipal, codigo_produto from saidas where numero=" +
-               QString::number(n));
-        for (d.first(); !d.eof(); d.next()) {
-            const QString principal = d.fieldByName("codigoprincipal").asString().trimmed();
-            const QString produto = d.fieldByName("codigo_produto").asString().trimmed();
-            enfileiraSyncEstoque(principal.toInt(), principal == produto ? 0 : produto.toInt(),
-                                 loja, QStringLiteral("TROCA"));
+        d.open(m.identidade.isEmpty()
+                   ? "select count(*) as n from fec_saidas where numero=" + n
+                   : "select count(*) as n from tipovend where idunico=" + quoted(m.identidade));
+        if (d.fieldByName("n").asInteger() == 0) return 0;
+        if (m.semprodutos) {
+            Dataset p(&c);
+            p.open("select codigoprincipal, codigo_produto from saidas where numero=" + n);
+            QStringList l;
+            for (p.first(); !p.eof(); p.next()) {
+                const QString principal = p.fieldByName("codigoprincipal").asString().trimmed();
+                const QString produto = p.fieldByName("codigo_produto").asString().trimmed();
+                l << QString::number(principal.toInt()) + "/" +
+                         QString::number(principal == produto ? 0 : produto.toInt());
+            }
+            m.produtos = l.join(';');
+            m.semprodutos = false;
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        gravalog("Troca " + n + " pendente, " + (m.principal ? "banco" : "servidor") +
+                 " sem resposta: " + textoerro(e));
+        return -1;
+    }
+}
+
+// The till's part of a made exchange, in one transaction of the main database: the cash row
+// unless its unique number is there (a row an earlier build wrote), the marketplace rows and
+// the mark's removal. A closing must find the mark (closed already by another pass, nothing is
+// written again); the press that made the exchange need not (a till of an earlier build that
+// shares the main database removes every mark it finds). The failure of the cash row (empty:
+// finished, or nothing left): the mark stays, as made, for the next closing.
+QString conclui(const Marca &m, bool dapropriatroca = false)
+{
+    QStringList mercado;
+    try {
+        for (const QString &par : m.produtos.split(';', Qt::SkipEmptyParts)) {
+            const QString sql = instrucaosyncestoque(par.section('/', 0, 0).toInt(),
+                                                     par.section('/', 1, 1).toInt(),
+                                                     geral->codigogeraldaloja,
+                                                     QStringLiteral("TROCA"));
+            if (!sql.isEmpty()) mercado << sql;
         }
     } catch (const std::exception &e) {
         gravalog("Sync estoque troca: " + textoerro(e));
     }
+    if (gravaemtransacao([&](TransacaoGravacao &tr) {
+            Dataset d(&geral->conexao);
+            d.open("select count(*) as n from fcaixa where numerounico=" + quoted(m.unico));
+            if (d.fieldByName("n").asInteger() == 0) tr.exige(m.comando);
+            for (const QString &sql : mercado)
+                tr.tenta(sql);
+            return tr.exige(removemarca(m.numero)) == 1 || dapropriatroca;
+        }))
+        return {};
+    QString falha = ultimafalhagravacao();
+    if (falha.isEmpty()) return {};
+    gravalog("Erro ao inserir fcaixa: " + falha + "  texto: " + m.comando);
+    if (m.estado != feita &&
+        !gravabanco("update caixatroca set estado=" + quoted(feita) +
+                    " where numero=" + QString::number(m.numero)))
+        gravalog("Troca " + QString::number(m.numero) +
+                 " feita, marca não atualizada: " + ultimafalhagravacao());
+    return falha;
 }
 
-// An exchange written on the server has its cash row in the main database, another database:
-// the row is noted there before the server's transaction (a mark holding its statement, by the
-// station that writes it), and written with the mark's removal in one transaction once the
-// server has the exchange. A till stopped in between leaves the mark, and its next login or
-// opening of the form closes it. Tills that share the main database close only their own
-// marks: another till's exchange may be on its way to the server's commit.
-QString marcacaixa(int n, const LinhaCaixa &l)
+// Whether a mark not found may still see its commit land: within the wait either way of its
+// time (a clock set back does not hold it longer). An earlier build's mark has no time.
+bool aindaincerta(const Marca &m)
 {
-    return "insert into caixatroca(numero,nseriehd,numerounico,comando) values(" +
-           QString::number(n) + "," + quoted(l.estacao) + "," + quoted(l.unico) + "," +
-           quoted(l.comando) + ")";
-}
-
-QString removemarca(int n)
-{
-    return "delete from caixatroca where numero=" + QString::number(n);
-}
-
-// The failure of the last writer, or what the operator reads when it gave none.
-QString falhagravacao()
-{
-    const QString f = ultimafalhagravacao();
-    return f.isEmpty() ? QStringLiteral("lançamento de caixa não gravado") : f;
-}
-
-// The cash row of exchange `n` written unless the main database has it already (its unique
-// number), and the mark removed, together: the row never rests on the mark being still
-// there. False (written nothing) when the database refuses them.
-bool gravacaixamarcado(int n, const LinhaCaixa &l)
-{
-    return gravaemtransacao([&](TransacaoGravacao &tr) {
-        Dataset d(&geral->conexao);
-        d.open("select count(*) as n from fcaixa where numerounico=" + quoted(l.unico));
-        if (d.fieldByName("n").asInteger() == 0) tr.exige(l.comando);
-        tr.exige(removemarca(n));
-        return true;
-    });
-}
-
-// Exchanges whose commit failed after every statement ran, with when: the commit may still be
-// under way at the server, so for a while their marks are not taken for exchanges never made.
-QHash<int, QElapsedTimer> &incertas()
-{
-    static QHash<int, QElapsedTimer> h;
-    return h;
-}
-constexpr qint64 esperaincerta = 120000;
-
-// What closing a mark found.
-struct Fecho
-{
-    bool perguntou = false; // the server answered
-    bool temtroca = false;  // the server answered, and holds the exchange
-    QString falhacaixa;    // why the main database refused its cash row (empty: written)
-};
-
-// The mark of exchange `n` closed by what the server holds: its cash row written when the
-// exchange is there, the mark removed when it is not (the server's transaction never
-// committed), unless `apagasemtroca` is false: a commit whose answer was lost may still be
-// under way at the server, and the mark waits for the next closing. Left when the server cannot
-// be asked, or when the main database refuses the row.
-Fecho fechamarca(int n, const LinhaCaixa &l, bool apagasemtroca = true)
-{
-    Fecho f;
-    int trocas = 0;
-    try {
-        Dataset d(&geral->pdv);
-        d.open("select count(*) as n from fec_saidas where numero=" + QString::number(n));
-        trocas = d.fieldByName("n").asInteger();
-    } catch (const std::exception &e) {
-        gravalog("Lançamento de caixa da troca " + QString::number(n) +
-                 " pendente, servidor sem resposta: " + textoerro(e));
-        return f;
-    }
-    f.perguntou = true;
-    f.temtroca = trocas > 0;
-    if (!f.temtroca) {
-        if (apagasemtroca) gravabanco(removemarca(n));
-    } else if (!gravacaixamarcado(n, l)) {
-        f.falhacaixa = falhagravacao();
-        gravalog("Erro ao inserir fcaixa: " + f.falhacaixa + "  texto: " + l.comando);
-    }
-    return f;
+    if (!m.momento.isValid()) return false;
+    return qAbs(m.momento.secsTo(QDateTime::currentDateTime())) < esperaincerta;
 }
 
 QString mensagemesgotada(const QString &descricao)
@@ -457,49 +520,100 @@ QString mensagemesgotada(const QString &descricao)
            "lidos de novo. Troca não efetuada";
 }
 
+QString numeros(const QList<int> &l)
+{
+    QStringList t;
+    for (int n : l)
+        t << QString::number(n);
+    return t.join(QStringLiteral(", "));
+}
+
+// The refusal of a press while marks of this station wait, or the earlier exchanges it found
+// made; empty when the press goes on.
+QString recusapelasmarcas(const Acerto &a, Resultado &r)
+{
+    if (!a.falhaleitura.isEmpty()) {
+        r.falhaerro = true;
+        return "Não consegui ler as trocas anteriores desta estação: " + a.falhaleitura +
+               "\rTroca não efetuada";
+    }
+    if (!a.feitas.isEmpty()) {
+        r.feitasantes = a.feitas;
+        // The press may have been for other items than the earlier exchange's: the form is
+        // cleared either way, and the operator reads that nothing of this screen was recorded.
+        const QString nada = QStringLiteral(
+            "\rOs ítens desta tela não foram gravados agora: pesquise a venda de novo e confira o "
+            "que já foi trocado");
+        return (a.feitas.size() == 1
+                    ? "A troca nº " + numeros(a.feitas) +
+                          ", que não pôde ser confirmada, foi gravada: ela está feita e não foi "
+                          "feita de novo"
+                    : "As trocas nº " + numeros(a.feitas) +
+                          ", que não puderam ser confirmadas, foram gravadas: elas estão feitas e "
+                          "não foram feitas de novo") +
+               nada;
+    }
+    r.falhaerro = true;
+    if (!a.semresposta.isEmpty())
+        return QStringLiteral(
+            "Há uma troca anterior desta estação que não pôde ser confirmada no servidor: "
+            "nenhuma troca é feita até que o servidor responda. Troca não efetuada");
+    if (!a.aguardando.isEmpty())
+        return "Há uma troca anterior desta estação (nº " + numeros(a.aguardando) +
+               ") cuja gravação ainda pode estar em andamento: nenhuma troca é feita antes de " +
+               a.liberacao.toString(QStringLiteral("hh:mm:ss")) + ". Troca não efetuada";
+    r.falhaerro = false;
+    return {};
+}
+
 } // namespace
 
-Fechamento completacaixa()
+Acerto acertamarcas(bool perguntaservidor)
 {
-    Fechamento r;
-    if (!geral) return r;
-    struct Marca
-    {
-        int numero;
-        LinhaCaixa linha;
-    };
+    Acerto a;
+    if (!geral) return a;
     QList<Marca> marcas;
     try {
-        Dataset d(&geral->conexao);
-        d.open("select numero,nseriehd,numerounico,comando from caixatroca where nseriehd=" +
-               quoted(estacao()) + " order by numero");
-        for (d.first(); !d.eof(); d.next())
-            marcas << Marca{d.fieldByName("numero").asInteger(),
-                            {d.fieldByName("nseriehd").asString(),
-                             d.fieldByName("numerounico").asString(),
-                             d.fieldByName("comando").asString()}};
-    } catch (const std::exception &) {
-        // a database the form has not reached yet has no table, and nothing waiting
-        return r;
+        marcas = marcasdaestacao();
+    } catch (const std::exception &e) {
+        a.falhaleitura = textoerro(e);
+        gravalog("Marcas das trocas não lidas: " + a.falhaleitura);
+        return a;
     }
     QStringList recusadas;
-    for (const Marca &m : marcas) {
-        const auto incerta = incertas().constFind(m.numero);
-        const bool recente =
-            incerta != incertas().constEnd() && incerta->elapsed() < esperaincerta;
-        const Fecho f = fechamarca(m.numero, m.linha, !recente);
-        if (!f.perguntou || (recente && !f.temtroca)) ++r.pendentes;
-        if (f.temtroca || !recente) incertas().remove(m.numero);
-        if (f.temtroca) r.gravadas << m.numero;
-        if (!f.falhacaixa.isEmpty())
-            recusadas << "Erro ao inserir fcaixa da troca nº " + QString::number(m.numero) + ": " +
-                             f.falhacaixa;
+    for (Marca &m : marcas) {
+        const QString n = QString::number(m.numero);
+        if (m.estado != feita) {
+            if (!m.principal && !perguntaservidor) {
+                a.semresposta << m.numero;
+                continue;
+            }
+            const int achou = pergunta(m);
+            if (achou < 0) {
+                a.semresposta << m.numero;
+                continue;
+            }
+            if (achou == 0) {
+                if (aindaincerta(m)) {
+                    a.aguardando << m.numero;
+                    const QDateTime fim = m.momento.addSecs(esperaincerta);
+                    if (!a.liberacao.isValid() || fim > a.liberacao) a.liberacao = fim;
+                } else if (!gravabanco(removemarca(m.numero))) {
+                    // its exchange was never made; the next closing removes it
+                    gravalog("Marca da troca " + n + " não removida: " + ultimafalhagravacao());
+                }
+                continue;
+            }
+            a.feitas << m.numero;
+        }
+        const QString falha = conclui(m);
+        if (!falha.isEmpty()) recusadas << "Erro ao inserir fcaixa da troca nº " + n + ": " + falha;
     }
     if (!recusadas.isEmpty())
         aviso(recusadas.join('\r') +
               "\rO lançamento de caixa fica pendente e será feito de novo no próximo login ou na "
               "próxima abertura da troca");
-    return r;
+    return a;
 }
 
 Resultado grava(const Troca &t, const Destino &d)
@@ -507,32 +621,12 @@ Resultado grava(const Troca &t, const Destino &d)
     Resultado r;
     r.credito = credito(t);
     TConexao &c = *d.conexao;
-    // An earlier exchange of this till the server may hold and could not be asked about (its
-    // commit's answer lost) is settled first: made again on the figures read before it, it
-    // would credit and take stock twice.
-    if (&c != &geral->conexao) {
-        const Fechamento f = completacaixa();
-        if (f.pendentes > 0) {
-            r.falha = QStringLiteral(
-                "Há uma troca anterior desta estação que não pôde ser confirmada no servidor: "
-                "nenhuma troca é feita até que o servidor responda. Troca não efetuada");
-            r.falhaerro = true;
-            return r;
-        }
-        // each told once: its items read again, the next try goes on the figures it left
-        static QSet<int> vistas;
-        QStringList n;
-        for (int g : f.gravadas)
-            if (!vistas.contains(g)) n << QString::number(g);
-        vistas = QSet<int>(f.gravadas.cbegin(), f.gravadas.cend());
-        if (!n.isEmpty()) {
-            r.falha = "A troca nº " + n.join(QStringLiteral(", ")) +
-                      ", que não pôde ser confirmada, foi gravada no servidor; os ítens foram "
-                      "lidos de novo. Troca não efetuada";
-            r.quantidademudou = true;
-            return r;
-        }
-    }
+    const bool principal = &c == &geral->conexao;
+    // What earlier presses of this station left unconfirmed is settled first, on either
+    // connection: made again on the figures read before it, an exchange would credit and
+    // take stock twice.
+    r.falha = recusapelasmarcas(acertamarcas(d.servidor), r);
+    if (!r.falha.isEmpty()) return r;
     // The numbers, drawn before anything is written (a number drawn and not used is lost,
     // as a generator's numbers are)
     try {
@@ -583,10 +677,9 @@ Resultado grava(const Troca &t, const Destino &d)
         lucro += -i.credito() + i.preco_custo * i.qtroca;
     }
     const QString n = QString::number(r.numero);
-    const LinhaCaixa caixa =
-        insercaocaixa(t, forma, r.numero, anterior.vendedor, ultimo.usuario, r.credito);
-    const bool caixajunto = &c == &geral->conexao;
-    if (!caixajunto && !gravabanco(marcacaixa(r.numero, caixa))) {
+    Marca marca = novamarca(t, forma, r.numero, anterior.vendedor, ultimo.usuario, r.credito);
+    marca.principal = principal;
+    if (!gravabanco(anotacao(marca))) {
         r.falha = "Não consegui anotar o lançamento de caixa da troca: " + ultimafalhagravacao() +
                   "\rTroca não efetuada";
         r.falhaerro = true;
@@ -598,7 +691,6 @@ Resultado grava(const Troca &t, const Destino &d)
     bool todas = false; // every statement ran: a failure is the commit's, whose answer was lost
     const bool gravou = gravaemtransacao(c, [&](TransacaoGravacao &tr) {
         todas = false;
-        r.falhacaixa.clear();
         esgotado.clear();
         estagio = Estagio::Itens;
         for (const Item &i : t.itens)
@@ -607,11 +699,11 @@ Resultado grava(const Troca &t, const Destino &d)
         tr.exige(insercaocabecalho(ultimo, anterior, r.numero, total, lucro));
         estagio = Estagio::Pagamento;
         tr.exige("insert into tipovend(numero,codtipo,nometipo,data,valorpago,vendedor,flagvenda,"
-                 "numeroservidor,operador,codloja) values(" +
+                 "numeroservidor,operador,codloja,idunico) values(" +
                  n + "," + QString::number(forma.codigo) + "," + quoted(forma.tipo) + "," +
                  quoted(databanco(geral->datahoje)) + "," + valorsql(-r.credito) + "," +
                  QString::number(anterior.vendedor) + ",0,0," + quoted(ultimo.usuario) + "," +
-                 QString::number(geral->codigogeraldaloja) + ")");
+                 QString::number(geral->codigogeraldaloja) + "," + quoted(marca.identidade) + ")");
         int k = 0;
         for (const Item &i : t.itens) {
             if (i.qtroca <= Money()) continue;
@@ -634,45 +726,19 @@ Resultado grava(const Troca &t, const Destino &d)
         estagio = Estagio::Estoque;
         tr.exige("update fec_saidas set processouestoque=" + quoted(QStringLiteral("NAO")) +
                  " where (coalesce(processouestoque,'')='') and (numero=" + n + ")");
-        // the till's cash: its own failure undoes only itself, the exchange stands
-        if (caixajunto) {
-            try {
-                tr.exige(caixa.comando);
-            } catch (const ErroBanco &e) {
-                if (conflitobloqueio(e.mensagem())) throw;
-                r.falhacaixa = e.mensagem();
-                gravalog("Erro ao inserir fcaixa: " + e.mensagem() + "  texto: " + caixa.comando);
-            }
-        }
         todas = true;
         return true;
     });
-    if (!gravou) {
-        const QString falha = ultimafalhagravacao();
-        if (!caixajunto) {
-            // a commit whose answer was lost: the server holds the exchange, which stands as
-            // recorded (told as a failure, it would be made again, credit and stock twice)
-            const Fecho f = fechamarca(r.numero, caixa, !todas);
-            if (todas && !f.temtroca) incertas()[r.numero].start();
-            if (f.temtroca) {
-                r.gravada = true;
-                r.falhacaixa = f.falhacaixa;
-                enfileira(c, r.numero);
-                return r;
-            }
-            // nor can it be asked, or its commit may still be under way there: the exchange
-            // may stand, and made again it would credit and take stock twice; the mark waits
-            // for the next exchange, login or opening of the form, which closes it by what the
-            // server holds
-            if ((!f.perguntou || todas) && esgotado.isEmpty()) {
-                r.falha = "Não foi possível confirmar no servidor se a troca nº " + n +
-                          " foi gravada: " + falha +
-                          "\rNão faça a troca de novo: abra a troca outra vez com o servidor no "
-                          "ar, ela mostra o que já foi trocado";
-                r.falhaerro = true;
-                return r;
-            }
-        }
+    if (gravou) {
+        r.gravada = true;
+        r.falhacaixa = conclui(marca, true);
+        return r;
+    }
+    const QString falha = ultimafalhagravacao();
+    if (!todas) {
+        // rolled back before its commit was asked: never made
+        if (!gravabanco(removemarca(r.numero)))
+            gravalog("Marca da troca " + n + " não removida: " + ultimafalhagravacao());
         if (!esgotado.isEmpty()) {
             r.falha = mensagemesgotada(esgotado);
             r.quantidademudou = true;
@@ -681,13 +747,27 @@ Resultado grava(const Troca &t, const Destino &d)
         }
         return r;
     }
-    r.gravada = true;
-    // a refusal keeps the mark: the next login or opening of the form tries the row again
-    if (!caixajunto && !gravacaixamarcado(r.numero, caixa)) {
-        r.falhacaixa = falhagravacao();
-        gravalog("Erro ao inserir fcaixa: " + r.falhacaixa + "  texto: " + caixa.comando);
+    // A commit whose answer was lost: the database may hold the exchange, which then stands
+    // as recorded (told as a failure, it would be made again, credit and stock twice).
+    if (pergunta(marca) > 0) {
+        r.gravada = true;
+        r.falhacaixa = conclui(marca, true);
+        return r;
     }
-    enfileira(c, r.numero);
+    // Not known, or its commit may still land: the mark waits from now, and no exchange of
+    // this station is made until it is closed by what the database holds.
+    if (!gravabanco("update caixatroca set momento=" +
+                    quoted(QDateTime::currentDateTime().toString(formatomomento)) +
+                    " where numero=" + n))
+        gravalog("Marca da troca " + n + " sem a hora da confirmação: " + ultimafalhagravacao());
+    r.falha = (principal ? "Não foi possível confirmar se a troca nº "
+                         : "Não foi possível confirmar no servidor se a troca nº ") +
+              n + " foi gravada: " + falha +
+              (principal ? QStringLiteral("\rNão faça a troca de novo: abra a troca outra vez, ela "
+                                          "mostra o que já foi trocado")
+                         : QStringLiteral("\rNão faça a troca de novo: abra a troca outra vez com o "
+                                          "servidor no ar, ela mostra o que já foi trocado"));
+    r.falhaerro = true;
     return r;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -84,33 +85,55 @@ struct Resultado
     // Another exchange of the sale took back units since the form read it: nothing written,
     // the items are to be read again.
     bool quantidademudou = false;
-    // The cash row could not be written (the exchange stands).
+    // Earlier exchanges of this station that could not be confirmed, found made by this press:
+    // nothing else written; the form shows them as made (cleared as after an exchange).
+    QList<int> feitasantes;
+    // The cash row could not be written (the exchange stands, its mark keeps the row).
     QString falhacaixa;
 };
 
-// Draws the numbers, then writes the exchange in one transaction on the destination, each
-// sold item's given-back quantity raised only while it stays within the quantity sold. The
-// cash row joins the transaction when the destination is the main connection (its own failure
-// undoing only itself). On the server it cannot: its statement is kept in the main database
-// (`caixatroca`, by this till's station) before the server's transaction and written, the mark
-// removed with it, after the server's commit, unless the main database has the row already (its
-// unique number); a refused row keeps its mark. A transaction the till reads as failed but the
-// server holds (its commit's answer lost) is recorded, as if the answer had come. The
-// marketplace queue follows.
+// The mark of an exchange. Each exchange draws an identity before it writes anything and keeps
+// it, with its cash row's statement, its marketplace products, the database it is written to
+// and the time, in a mark in the main database (`caixatroca`, by station). The exchange's
+// payment row carries the identity (`tipovend.idunico`), so the mark's question is always the
+// same: does the exchange's database hold that identity? Found, the exchange is finished in one
+// transaction of the main database: the cash row (unless its unique number is there), the
+// marketplace rows and the mark's removal, which the transaction needs to find. So no part is
+// written twice, however often a press, a login or an opening asks.
+//
+//   state    | made by                         | found    | not found         | not asked
+//   ---------+---------------------------------+----------+-------------------+-----------
+//   PENDENTE | the press, before its first     | finished | removed; kept     | waits
+//            | write (its time the commit's    |          | while its commit  | (server
+//            | after a lost answer)            |          | may land: 2 min   | away)
+//   FEITA    | a finish whose cash row the     | not asked: finished again at each
+//            | main database refused           | closing; presses go on
+//   (none)   | an earlier build: server only,  | asked by the exchange's number;
+//            | no identity nor time            | not found, removed at once
+//
+// A press refuses while a PENDENTE mark of its station waits, on either connection: made again
+// on the figures read before it, the exchange would credit and move stock twice. A press that
+// finds an earlier one made tells it made, and makes nothing else.
+
+// Draws the identity and the numbers, notes the mark, writes the exchange in one transaction
+// on the destination (each sold item's given-back quantity raised only while it stays within
+// the quantity sold), then finishes the mark. A commit the till reads as failed is asked about
+// at once: found, the exchange is recorded as if the answer had come.
 Resultado grava(const Troca &t, const Destino &d);
 
-// The cash rows of this till's exchanges the server holds and the main database does not (a
-// till stopped between the two commits, or a row the main database refused): written now,
-// once; the marks of exchanges the server never committed are dropped. Marks wait while the
-// server cannot be asked; rows the main database refuses keep their marks and are told to the
-// operator in one warning, by the exchanges' numbers. Marks of other tills that share the main
-// database are theirs to close. Run at login when the server's connection opened, and when the
-// form finds the server answering, and before an exchange on the server.
-struct Fechamento
+// The marks of this station closed by what the exchanges' databases hold (the table above).
+// Marks of exchanges on the server are asked only with `perguntaservidor`. Cash rows the main
+// database refuses are told to the operator in one warning, by the exchanges' numbers; marks of
+// other tills that share the main database are theirs to close. Run at login, at each opening
+// of the form and before each exchange.
+struct Acerto
 {
-    int pendentes = 0;  // marks left because the server could not be asked
-    QList<int> gravadas; // exchanges the server holds (their cash row written now or refused)
+    QString falhaleitura;    // the marks could not be read: nothing was closed
+    QList<int> semresposta;  // waiting: their exchange's database could not be asked
+    QList<int> aguardando;   // waiting: not found while their commit may still land
+    QDateTime liberacao;     // when the last of those is past its wait
+    QList<int> feitas;       // found made now, their part finished (or its refusal told)
 };
-Fechamento completacaixa();
+Acerto acertamarcas(bool perguntaservidor);
 
 } // namespace troca

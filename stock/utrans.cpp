@@ -1029,12 +1029,19 @@ void Tftrans::bfinalizaClick()
         t.linhas << linha;
     }
     int origemescrita = 0;
-    const QStringList instrucoes = script(
-        t, [] { return Pgenerator(QStringLiteral("GEN_ENTRADAS_ID"), QStringLiteral("numero")); },
-        origemescrita);
-    const QString bloco = instrucoes.join(";\r\n") + ";";
+    QString bloco;
+    try {
+        const QStringList instrucoes = script(
+            t,
+            [] { return Pgenerator(QStringLiteral("GEN_ENTRADAS_ID"), QStringLiteral("numero")); },
+            origemescrita);
+        bloco = instrucoes.join(";\r\n") + ";";
+    } catch (const std::exception &e) {
+        bloco.clear();
+        gravalog("Erro ao montar a transferência: " + textoerro(e));
+    }
     titulodescricao->clear();
-    if (!gravacaodeblocosemaviso(bloco)) {
+    if (bloco.isEmpty() || !gravacaodeblocosemaviso(bloco)) {
         // nothing was written (the block is all or nothing): the grid stays for another try
         erro(QStringLiteral(
             "Não foi possível efetuar a tranferência! Procure o suporte e informe o erro"));

@@ -127,10 +127,14 @@ Tftroca::Tftroca(QWidget *parent)
         gravabanco(QStringLiteral("alter table saldocli add nitem integer"));
         gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
         gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
-        // the cash rows of exchanges on the server, waiting for the server's commit
+        // the marks of the exchanges, waiting for what their databases hold (troca.h)
         gravabanco(
             QStringLiteral("create table caixatroca(numero integer not null primary key, nseriehd "
                            "varchar(20), numerounico varchar(50), comando varchar(2000))"));
+        for (const char *coluna : {"identidade varchar(32)", "principal varchar(1)",
+                                   "momento varchar(19)", "estado varchar(10)",
+                                   "produtos varchar(1000)"})
+            gravabanco("alter table caixatroca add " + QLatin1String(coluna));
     }
     tipobanco =
         geral && geral->tipoconexaopdv == 2 ? QStringLiteral("mysql") : QStringLiteral("firebird");
@@ -345,8 +349,9 @@ void Tftroca::FormShow()
         tipoconexao = QStringLiteral("local");
         estaOffline = true;
     }
-    // the cash rows an exchange on the server left behind when the till stopped
-    if (!estaOffline) troca::completacaixa();
+    // what a stop or a lost answer left of this station's exchanges (those on the server
+    // only while it answers)
+    troca::acertamarcas(!estaOffline);
     if (somentecliente)
         binsereClick();
     else
@@ -608,11 +613,18 @@ void Tftroca::bgerarcreditoClick()
             aviso(r.falha);
         // the figures another till left, with the quantities typed here (kept on the sold rows)
         if (r.quantidademudou && !t.itens.isEmpty()) carregaitens(t.itens.first().numero);
+        // an earlier exchange found made: the form as after it
+        if (!r.feitasantes.isEmpty()) limpatroca();
         return;
     }
     if (!r.falhacaixa.isEmpty()) aviso("Erro ao inserir fcaixa: " + r.falhacaixa);
     aviso("Troca realizada e crédito no valor de " + r.credito.format(2, true) +
           " lançado ao cliente " + tclientecredito->text());
+    limpatroca();
+}
+
+void Tftroca::limpatroca()
+{
     m_preenchendo = true;
     sqlconsulta.close();
     sqlitens.close();
@@ -806,16 +818,40 @@ void Tftroca::tcliente_distribuidorExit()
         nomedistribuidor->clear();
         tcliente_distribuidor->setEnabled(true);
         const qint64 codigo = tcliente_distribuidor->text().trimmed().toLongLong();
-        if (codigo > 0) {
-            Dataset d(&geral->conexao);
-            d.open("select codigo,nome from clientes where codigo=" + QString::number(codigo));
-            if (!d.isEmpty()) nomedistribuidor->setText(d["nome"].asString());
-        }
+        // a code no customer has is emptied, as every code looked up on leaving its field
+        if (codigo > 0)
+            buscanoexitedit("select codigo,nome from clientes where codigo=" +
+                                QString::number(codigo),
+                            tcliente_distribuidor, nomedistribuidor);
     } catch (const std::exception &e) {
         erro("Erro ao carregar cliente: " + textoerro(e));
         return;
     }
     bsalvaClick();
+}
+
+bool Tftroca::distribuidorexiste()
+{
+    const QString texto = tcliente_distribuidor->text().trimmed();
+    const qint64 codigo = texto.toLongLong();
+    if (texto.isEmpty() || codigo == 0) return true;
+    try {
+        Dataset d(&geral->conexao);
+        d.open("select codigo,nome from clientes where codigo=" + QString::number(codigo));
+        if (!d.isEmpty()) {
+            nomedistribuidor->setText(d["nome"].asString());
+            return true;
+        }
+    } catch (const std::exception &e) {
+        erro("Erro ao carregar cliente: " + textoerro(e));
+        return false;
+    }
+    aviso("Cliente distribuidor não encontrado: " + texto);
+    tcliente_distribuidor->clear();
+    nomedistribuidor->clear();
+    tcliente_distribuidor->setEnabled(true);
+    tcliente_distribuidor->setFocus();
+    return false;
 }
 
 void Tftroca::bsalvaClick()
@@ -830,6 +866,8 @@ void Tftroca::bsalvaClick()
         TNOME->setFocus();
         return;
     }
+    // the distributor is a customer the till knows, or none
+    if (!distribuidorexiste()) return;
     const bool novo = codigo == 0;
     if (novo) {
         estaOffline = !clientetroca::servidoracessivel();
@@ -897,23 +935,36 @@ void Tftroca::bsalvaClick()
         }
         return false;
     };
+    // A new customer written nowhere keeps no code: "Voltar" hands nobody to the exchange,
+    // and "&Salvar" tries again.
+    const auto naogravado = [&] {
+        if (!novo) return;
+        tcodigo->clear();
+        tcpfcnpj->setFocus();
+    };
     if (codigo < 0) {
-        nolocal();
+        if (!nolocal()) naogravado();
         return;
     }
     // a customer of the server's numbering: on the server first, then the till's copy
     const bool mysql = geral->tipoconexaopdv == 2 ||
                        geral->tipodoservidor.trimmed().toLower() == QLatin1String("mysql");
-    if (!gravaservidor(sql)) {
+    const bool noservidor = gravaservidor(sql);
+    if (!noservidor) {
         if (mysql) {
             gravalog("Erro ao gravar cliente no banco servidor MySQL: " + sql);
         } else {
             gravalog("Erro ao gravar cliente: " + ultimafalhagravacao() + "  texto: " + sql);
             erro("3) Erro ao gravar registro: " + ultimafalhagravacao());
+            naogravado();
             return;
         }
     }
-    if (!clientetroca::servidorehprincipal()) nolocal();
+    const bool nolocalgravado = clientetroca::servidorehprincipal() ? noservidor : nolocal();
+    if (!noservidor && !nolocalgravado) {
+        naogravado();
+        return;
+    }
     if (fbalcora)
         fbalcora->exportaestacoes_servidor(sql);
     else

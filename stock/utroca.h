@@ -91,6 +91,11 @@ private:
     void carregaitens(int venda);
     void apontaconexao(TConexao *c);
     void limpacliente();
+    // Whether the distributor typed is a customer (or none is typed); an unknown code is told
+    // and emptied.
+    bool distribuidorexiste();
+    // The exchange tab ready for the next exchange: no sale, no items, no customer.
+    void limpatroca();
     void carregacliente(const Dataset &d);
     QString textoqt(int linha) const;
     int m_linhaitem = -1;

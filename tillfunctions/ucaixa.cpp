@@ -122,23 +122,29 @@ void reenviafcaixa()
                     ")<>" + quoted({}));
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             const QString unico = linhas.fieldByName("numerounico").asString();
+            bool servidor = false;
+            try {
+                geral->pdv.conecta();
+                servidor = geral->pdv.conectado();
+            } catch (const std::exception &) {
+                servidor = false;
+            }
+            // With the server reached its count tells whether the copy is there; without it, the
+            // queue tells whether the copy is on its way. A count that cannot be read tells
+            // neither: the row waits for the next showing rather than being sent over a copy.
             bool tem = false;
             try {
-                Dataset servidor(&geral->pdv, QStringLiteral("reenviafcaixaservidor"));
-                servidor.open("select count(*) as n from fcaixa where numerounico=" +
-                              quoted(unico));
-                tem = servidor.fieldByName("n").asInteger() > 0;
-            } catch (const std::exception &) {
-                // no server: the queue tells whether the copy is on its way
-                try {
-                    Dataset fila(&geral->trafego, QStringLiteral("reenviafcaixafila"));
-                    fila.open("select count(*) as n from envrec where comandos like " +
-                              quoted("insert into FCAIXA%") + " and comandos like " +
-                              quoted("%" + unico + "%"));
-                    tem = fila.fieldByName("n").asInteger() > 0;
-                } catch (const std::exception &) {
-                    tem = false;
-                }
+                Dataset d(servidor ? &geral->pdv : &geral->trafego,
+                          QStringLiteral("reenviafcaixacontagem"));
+                d.open(servidor
+                           ? "select count(*) as n from fcaixa where numerounico=" + quoted(unico)
+                           : "select count(*) as n from envrec where comandos like " +
+                                 quoted("insert into FCAIXA%") + " and comandos like " +
+                                 quoted("%" + unico + "%"));
+                tem = d.fieldByName("n").asInteger() > 0;
+            } catch (const std::exception &e) {
+                logfcaixa("Erro ao conferir a cópia da linha " + unico + ": " + textoerro(e));
+                continue;
             }
             if (tem) continue;
             const QString insercao = insercaodalinha(linhas);

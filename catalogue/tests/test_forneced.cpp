@@ -1,7 +1,9 @@
 #include "apoiocatalogo.h"
 
 #include "catalogue/uforneced.h"
+#include "core/erros.h"
 #include "core/widgets/speedbutton.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QComboBox>
@@ -131,6 +133,48 @@ TEST_F(Fornecedores, NewCodePastTheTableAndLeavingAsksToSave)
     msg.responde(false);
     f->bvoltarClick();
     EXPECT_EQ(msg.textos(), std::vector<QString>{"Confirma a Gravação deste registro ?"});
+    EXPECT_EQ(conta("select count(*) from forneced where nome='NOVO'"), 0);
+}
+
+// The number drawn is a supplier's and the check that would pass it fails (its reads or the
+// move of the generator): no code is given and no save can reach that supplier; a new
+// supplier whose code another took meanwhile is refused, never written over it.
+TEST_F(Fornecedores, ANewCodeThatCouldNotBeCheckedOverwritesNoSupplier)
+{
+    const QString fornecedores = "select codigo,nome from forneced order by codigo";
+    const QStringList antes = linhasdaconsulta(fornecedores, "|");
+    for (const char *leitura : {"from forneced where codigo=", "max(codigo)", ""}) {
+        SCOPED_TRACE(leitura);
+        ASSERT_TRUE(gravabanco("set generator GEN_FORNECED_ID to 6"));
+        std::unique_ptr<LeituraQueFalha> falha;
+        if (*leitura)
+            falha = std::make_unique<LeituraQueFalha>(leitura, 1);
+        else
+            defineganchogravacao([](const QString &sql) {
+                if (sql.startsWith("ALTER SEQUENCE", Qt::CaseInsensitive))
+                    throw ErroBanco(QStringLiteral("sequência presa"));
+            });
+        Tforneced *f = abre("INCLUIR");
+        defineganchogravacao({});
+        falha.reset();
+        EXPECT_EQ(msg.textos().back(), "Erro ao incluir registro.");
+        EXPECT_TRUE(f->edit("tcodigo")->text().isEmpty());
+        f->edit("tnome")->setText("NOVO");
+        f->bsalvarClick();
+        EXPECT_EQ(linhasdaconsulta(fornecedores, "|"), antes);
+        delete forneced;
+    }
+    Tforneced *f = abre("INCLUIR");
+    const QString codigo = f->edit("tcodigo")->text();
+    ASSERT_FALSE(codigo.isEmpty());
+    ASSERT_TRUE(gravabanco("insert into forneced(codigo,nome) values(" + codigo + ",'OUTRO')"));
+    f->edit("tnome")->setText("NOVO");
+    f->edit("tcpf")->setText("123.456.789-09");
+    msg.responde(true);
+    f->bsalvarClick();
+    EXPECT_EQ(msg.textos().back(),
+              "Já existe um registro com o código " + codigo + ", o novo registro não foi gravado");
+    EXPECT_EQ(conta("select count(*) from forneced where nome='OUTRO' and codigo=" + codigo), 1);
     EXPECT_EQ(conta("select count(*) from forneced where nome='NOVO'"), 0);
 }
 

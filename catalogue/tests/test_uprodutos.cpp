@@ -1,11 +1,13 @@
 #include "apoiocatalogo.h"
 
+#include "core/erros.h"
 #include "core/numeracao.h"
 #include "core/rotinas.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 #include "saledialogs/ucproduto.h"
 #include "stock/utrans.h"
+#include "testsupport/leituraquefalha.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -532,6 +534,147 @@ TEST_F(Cadastro, SavedCloneKeepsItsPrices)
               1);
     f->bsaiClick();
     EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto=" + quoted(novo)), 1);
+}
+
+namespace {
+
+// What a refused new code must leave as it was: the products, their audit and the stations'
+// queue.
+QStringList cadastrofeito()
+{
+    return linhasdaconsulta("select codigo,descricao,prvenda from produtos order by codigo", "|") +
+           linhasdaconsulta("select count(*) from auditoria", "|") +
+           linhasdaconsulta("select count(*) from regpdv", "|");
+}
+
+} // namespace
+
+// The number drawn for a new product or a clone is taken (the generator behind the codes) and
+// the check that would pass it fails: its reads, or the move of the generator. No code is
+// given, the save is refused with a message, and the product that has the number keeps it.
+TEST_F(Cadastro, ANewCodeThatCouldNotBeCheckedIsNoCodeAndOverwritesNothing)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *leitura; // the read that fails; none: the move of the generator fails
+    };
+    const Caso casos[] = {{"the number's check", "from produtos where codigo="},
+                          {"the highest code", "max(cast(codigo as integer))"},
+                          {"the generator's move", nullptr}};
+    const QString aviso = "Erro ao conferir o código novo do produto, o registro não foi gravado: ";
+    for (const bool clone : {false, true}) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (clone ? " (clone)" : ""));
+            ASSERT_TRUE(gravabanco("set generator GEN_PRODUTOS_ID to 1"));
+            const QStringList antes = cadastrofeito();
+            if (clone)
+                carrega("1");
+            else
+                digitanovo(*f, "ARROZ TIPO 1 5KG");
+            std::unique_ptr<LeituraQueFalha> falha;
+            if (c.leitura)
+                falha = std::make_unique<LeituraQueFalha>(c.leitura, 1);
+            else
+                defineganchogravacao([](const QString &sql) {
+                    if (sql.startsWith("ALTER SEQUENCE", Qt::CaseInsensitive))
+                        throw ErroBanco(QStringLiteral("sequência presa"));
+                });
+            const size_t vistos = msg.textos().size();
+            msg.responde(true);
+            if (clone) {
+                f->bclonarClick();
+                EXPECT_TRUE(f->movbanco.isEmpty());
+            } else {
+                f->bsalvaClick();
+            }
+            defineganchogravacao({});
+            if (falha) {
+                EXPECT_EQ(falha->falhas(), 1);
+            }
+            const std::vector<QString> textos = msg.textos();
+            ASSERT_EQ(textos.size(), vistos + 2);
+            EXPECT_TRUE(textos.back().startsWith(aviso)) << textos.back().toStdString();
+            EXPECT_EQ(cadastrofeito(), antes);
+            // the clone stays on its source; the new product waits for its code
+            EXPECT_EQ(f->edit("tcodigo")->text(), clone ? "1" : "");
+            delete f.data();
+            f = new Tfprodutos;
+        }
+    }
+    // the same number with nothing failing: the new product passes the codes taken
+    const QString produtos =
+        "select codigo,descricao from produtos order by cast(codigo as integer)";
+    const QStringList existentes = linhasdaconsulta(produtos, "|");
+    ASSERT_TRUE(gravabanco("set generator GEN_PRODUTOS_ID to 1"));
+    digitanovo(*f, "ARROZ TIPO 1 5KG");
+    msg.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(linhasdaconsulta(produtos, "|"),
+              existentes + QStringList{f->edit("tcodigo")->text() + "|ARROZ TIPO 1 5KG"});
+}
+
+// A clone's code was free when drawn, and another station's product took it before the save:
+// the save is refused, never turned into that product's update.
+TEST_F(Cadastro, ANewRecordWhoseCodeIsTakenMeanwhileIsRefusedNotUpdated)
+{
+    carrega("1");
+    msg.responde(true);
+    f->bclonarClick();
+    const QString novo = f->edit("tcodigo")->text();
+    ASSERT_FALSE(novo.isEmpty());
+    ASSERT_TRUE(gravabanco("insert into produtos(codigo,descricao,unidade,marca,prvenda) values(" +
+                           quoted(novo) + ",'LEITE 1L','UN','DEMONSTRACAO',4.5)"));
+    const QStringList antes = cadastrofeito();
+    f->edit("tcodigo_barra")->clear();
+    msg.responde(true);
+    f->bsalvaClick();
+    const std::vector<QString> textos = msg.textos();
+    ASSERT_GE(textos.size(), 2u);
+    EXPECT_EQ(textos[textos.size() - 2],
+              "Já existe um registro com o código " + novo + ", o novo registro não foi gravado");
+    EXPECT_EQ(textos.back(), "Erro ao gravar");
+    EXPECT_EQ(cadastrofeito(), antes);
+    // a second save of the same clone is refused the same way
+    msg.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(msg.textos().back(), "Erro ao gravar");
+    EXPECT_EQ(cadastrofeito(), antes);
+}
+
+// The scale code: a suggestion that could not be read suggests nothing, and a code whose
+// check could not be read is not kept, as one another product has is not.
+TEST_F(Cadastro, AScaleCodeThatCouldNotBeCheckedIsNotKept)
+{
+    ASSERT_TRUE(gravabanco("update produtos set codigobalanca=40 where codigo='2'"));
+    carrega("1");
+    TEvNumEdit *balanca = f->num("tcodigobalanca");
+    balanca->setValue(Money::fromText("7"));
+    {
+        LeituraQueFalha falha("max(codigobalanca)", 1);
+        f->bsugerirClick();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_EQ(balanca->value(), Money::fromText("7"));
+    ASSERT_EQ(msg.textos().size(), 1u);
+    EXPECT_TRUE(msg.textos().back().startsWith("Erro: ")) << msg.textos().back().toStdString();
+    f->bsugerirClick();
+    EXPECT_EQ(balanca->value(), Money::fromText("41"));
+
+    balanca->setValue(Money::fromText("40"));
+    {
+        LeituraQueFalha falha("from PRODUTOS where codigobalanca=", 1);
+        f->tcodigobalancaExit();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_TRUE(balanca->value().isZero());
+    ASSERT_EQ(msg.textos().size(), 2u);
+    EXPECT_TRUE(msg.textos().back().startsWith("Erro: ")) << msg.textos().back().toStdString();
+    balanca->setValue(Money::fromText("40"));
+    f->tcodigobalancaExit();
+    EXPECT_EQ(msg.textos().back(),
+              "Este código de balanca eletrônica já existe no ítem: 2 - FEIJAO 1KG");
+    EXPECT_TRUE(balanca->value().isZero());
 }
 
 TEST_F(Cadastro, SavingAnIngredientRepricesItsCompositions)

@@ -14,6 +14,7 @@
 #include "core/widgets/speedbutton.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/legendas.h"
+#include "testsupport/leituraquefalha.h"
 #include "uloja.h"
 #include "uselecionacertificado.h"
 
@@ -141,6 +142,37 @@ TEST(Loja, TheLastNoteNumberNeverGoesBackOverANumberASaleTook)
     loja.roteiro.responde(true);
     f.bsalvaClick();
     EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65||' '||nseriemod65 from lojas")), "0 2");
+}
+
+// A check of the series or of the last note whose read fails saves nothing: the series is not
+// taken as free, nor the counter as unbound, and the operator hears why.
+TEST(Loja, ASeriesOrALastNoteThatCouldNotBeCheckedSavesNothing)
+{
+    Emissora loja;
+    apoionfce::venda({{"1", {}}}, {}, {{"nronotafe", "81"}});
+    const struct
+    {
+        const char *leitura, *texto;
+    } casos[] = {{"from maquinas where nseriemod65=", "Erro ao verificar a série: "},
+                 {"ultimanotamod65 from lojas where codigo=", "Erro ao verificar a última nota: "},
+                 {"from fec_nota where coalesce(modelo", "Erro ao verificar a última nota: "}};
+    const QString guardado = QStringLiteral("select coalesce(nseriemod65,0)||' '||"
+                                            "coalesce(ultimanotamod65,0) from lojas");
+    const QString antes = valor(guardado);
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.leitura);
+        Tfloja f;
+        f.show();
+        f.tnseriemod65->setValue(Money::fromText(QStringLiteral("7")));
+        f.tultimanotamod65->setText(QStringLiteral("60"));
+        LeituraQueFalha falha(QString::fromLatin1(c.leitura), 1);
+        f.bsalvaClick();
+        EXPECT_EQ(falha.falhas(), 1);
+        EXPECT_TRUE(loja.roteiro.textos().back().startsWith(QString::fromUtf8(c.texto)))
+            << loja.roteiro.textos().back().toStdString();
+        EXPECT_EQ(valor(guardado), antes);
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from maquinas where nseriemod65=7")), "0");
+    }
 }
 
 // Homologation numbers from the store's test counter: its notes bind nothing in the series of

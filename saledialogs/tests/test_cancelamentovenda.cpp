@@ -12,6 +12,7 @@
 #include "testsupport/caminhosteste.h"
 #include "testsupport/consultas.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/roteiro.h"
 
@@ -110,9 +111,10 @@ TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatfor
     EXPECT_EQ(linhas("select * from regpdv where nserie='AAAA1111'"), 9);
     EXPECT_EQ(linhas("select * from regpdv where nserie='BBBB2222'"), 9);
     EXPECT_EQ(valor("select list(operacao||':'||coalesce(idpessoa,0)||':'||coalesce(ncupom,'')||"
-                    "':'||envia, '|') from (select * from pendplat where nvenda=50 and "
-                    "codplataforma=3 order by operacao)"),
-              "extornalancash:0::SIM|extornalancupom:777:CUPOM10:SIM");
+                    "':'||cast(coalesce(vrcompra,0) as numeric(15,2))||':'||envia, '|') from "
+                    "(select * from pendplat "
+                    "where nvenda=50 and codplataforma=3 order by operacao)"),
+              "extornalancash:777::123.45:SIM|extornalancupom:777:CUPOM10:0.00:SIM");
     EXPECT_EQ(valor("select historico from auditoria"),
               "USUÁRIO: G - APAGOU VENDA NR: 50 VALOR: 123,45 - MARIA  <===> Nº cupom: 7");
 
@@ -154,6 +156,8 @@ TEST_F(Cancelamento, WhatEachKindOfSaleLeaves)
         auditoria += c.auditoria;
         EXPECT_EQ(linhas("select * from auditoria"), auditoria);
     }
+    // none of them reached the cashback platform: no reversal is queued for the sender
+    EXPECT_EQ(linhas("select * from pendplat"), 0);
     EXPECT_EQ(valor("select flagvenda from fec_saidas where numero=60"), "1");
     EXPECT_EQ(valor("select situacao from fec_nota where numero=60"), "CANCELADA");
     EXPECT_EQ(valor("select situacao from fec_nota where numero=90"), "");
@@ -161,6 +165,18 @@ TEST_F(Cancelamento, WhatEachKindOfSaleLeaves)
     ASSERT_TRUE(cancelavenda(QStringLiteral("60"), {}));
     EXPECT_EQ(estoque(16), "101");
     EXPECT_TRUE(roteiro.textos().empty());
+}
+
+// A sale whose cashback posting still waits for the sender is undone at the platform after
+// it: the reversal follows it in the queue.
+TEST_F(Cancelamento, ASaleWhosePostingWaitsGetsItsReversalQueuedAfterIt)
+{
+    ASSERT_TRUE(gravabanco("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,"
+                           "vrcompra,envia) values(777,3,70,'cashback','CREDITO',10,'SIM')"));
+    ASSERT_TRUE(cancelavenda(QStringLiteral("70"), {}));
+    EXPECT_EQ(valor("select list(operacao||':'||coalesce(idpessoa,0), '|') from (select * from "
+                    "pendplat where nvenda=70 order by id)"),
+              "cashback:777|extornalancash:0");
 }
 
 TEST_F(Cancelamento, NumbersThatNameNoSaleAndASaleWhoseNoteIsIssuedHere)
@@ -177,6 +193,70 @@ TEST_F(Cancelamento, NumbersThatNameNoSaleAndASaleWhoseNoteIsIssuedHere)
                      "numeroservidor=50'"),
               2);
     EXPECT_TRUE(roteiro.textos().empty());
+}
+
+namespace {
+
+// Every table the cancellation touches, as it stands.
+QStringList retratocancelamento()
+{
+    QStringList r;
+    for (const char *sql :
+         {"select list(codigo||':'||estoque, '|') from (select * from estoque order by codigo)",
+          "select count(*) from extprod", "select count(*) from regpdv",
+          "select count(*) from pendplat", "select count(*) from auditoria",
+          "select count(*) from saidas", "select count(*) from fec_saidas",
+          "select count(*) from tipovend", "select count(*) from receber",
+          "select count(*) from recparcial", "select count(*) from saldocli",
+          "select count(*) from entregas", "select count(*) from reguas",
+          "select list(numero||':'||coalesce(situacao,''), '|') from (select * from fec_nota "
+          "order by numero)",
+          "select count(*) from prodnota"})
+        r << QString::fromStdString(valor(QString::fromLatin1(sql)));
+    return r;
+}
+
+} // namespace
+
+// A read the cancellation decides by fails: the items whose stock comes back, the entry CFOP
+// that turns the stock's sign, a composition's parts, the receivables, the note, the cashback
+// platform whose postings are reversed. The sale stays
+// whole, nothing moves anywhere, and the operator is told; the header that cannot be read
+// says so in its own words.
+TEST_F(Cancelamento, AReadThatFailsCancelsNothing)
+{
+    ASSERT_TRUE(gravabanco("update param2 set PARAM80_1='TRUE'"));
+    entra();
+    const struct
+    {
+        const char *venda, *leitura;
+    } casos[] = {
+        {"50", "from saidas left join produtos"},    {"81", "from cfop where cfop="},
+        {"50", "from prodprod left join produtos"},  {"50", "from receber where"},
+        {"50", "from fec_nota where numero="},       {"50", "from plataformas where nome="},
+        {"50", "from fec_saidas left join clientes"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.leitura);
+        const QStringList antes = retratocancelamento();
+        const size_t vistos = roteiro.textos().size();
+        {
+            LeituraQueFalha falha(QString::fromLatin1(c.leitura), 1);
+            EXPECT_FALSE(cancelavenda(QString::fromLatin1(c.venda), {}));
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        EXPECT_EQ(retratocancelamento(), antes);
+        const std::vector<QString> textos = roteiro.textos();
+        ASSERT_EQ(textos.size(), vistos + 1);
+        if (QByteArray(c.leitura).contains("fec_saidas"))
+            EXPECT_TRUE(textos.back().startsWith("Erro ao cancelar venda: "))
+                << textos.back().toStdString();
+        else
+            EXPECT_EQ(textos.back(), "O Sistema não está conseguindo cancelar esta venda, "
+                                     "procure o administrador deste software");
+    }
+    // read as it is, the sale goes
+    ASSERT_TRUE(cancelavenda(QStringLiteral("50"), {}));
+    EXPECT_EQ(estoque(10), "103");
 }
 
 TEST_F(Cancelamento, ASaleWhoseItemsCannotGoStaysWholeAndTheOperatorIsTold)

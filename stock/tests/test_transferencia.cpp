@@ -3,6 +3,7 @@
 // till killed during a transfer and during a check's finish.
 #include "apoioestoque.h"
 
+#include "core/erros.h"
 #include "core/numeracao.h"
 #include "core/u_valida.h"
 #include "core/uconsulta.h"
@@ -10,6 +11,7 @@
 #include "stock/transferencia.h"
 #include "stock/urel118.h"
 #include "stock/utrans.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 
 #include <QApplication>
@@ -463,6 +465,48 @@ TEST(Transferencia, ARefusedSaveKeepsTheGridForAnotherTry)
     EXPECT_EQ(f->grade->item(0, 6)->text(), QStringLiteral("1"));
 }
 
+// Whether a code is a variant is read before its stock moves: when that read fails the
+// transfer is refused whole, as one the database refuses, never written on the variant's own
+// code.
+TEST(Transferencia, AVariantThatCouldNotBeReadMovesNothing)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    ASSERT_TRUE(gravabanco(
+        "insert into grade(codigo,codigoproduto,tipo1,tipo2) values('21','2','AZUL','M')"));
+    {
+        transferencia::Transferencia t;
+        t.lojaorigem = 1;
+        t.fornecedor = 5;
+        t.lojas = {2};
+        t.linhas = {{"21", "PRODUTO B AZUL/ M", "UN", "", {Money::fromUnits(3)}}};
+        int origem = 0;
+        LeituraQueFalha falha(QStringLiteral("from grade where codigo="), 1);
+        const std::function<int()> numero = [] { return 7; };
+        EXPECT_THROW(transferencia::script(t, numero, origem), ErroBanco);
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    MensageiroRoteiro msg;
+    auto f = transferelivre(QStringLiteral("5"));
+    msg.responde(true);
+    {
+        LeituraQueFalha falha(QStringLiteral("from grade where codigo="), 1);
+        f->bfinalizaClick();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_EQ(textos(msg).back(),
+              "Não foi possível efetuar a tranferência! Procure o suporte e informe o erro");
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas"), 0);
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from entradas"), 0);
+    EXPECT_EQ(estoque(1, 1), QStringLiteral("10"));
+    EXPECT_EQ(f->grade->item(0, 6)->text(), QStringLiteral("5"));
+    // read, the same grid goes
+    msg.responde(true);
+    f->bfinalizaClick();
+    EXPECT_EQ(textos(msg).back(), "Transferência efetuada com sucesso");
+    EXPECT_EQ(estoque(1, 1), QStringLiteral("5"));
+}
+
 namespace {
 
 // Transfer of 10 of product 1 from store 1 to store 2, as the form saves it; the destination
@@ -565,6 +609,33 @@ TEST(Transferencia, TheBlindCheckAdjustsBothStoresAndClosesTheTransfer)
     EXPECT_EQ(textos(msg).back(),
               "Essa entrada de transferência já foi conferida! Nº da conferência: " +
                   conferencia.toStdString());
+    definerespostamodal({});
+}
+
+// The blind check's rows name each code's product: one that cannot be read saves nothing,
+// and the check stays as it was for another try.
+TEST(Transferencia, ABlindCheckWhoseVariantsCannotBeReadSavesNothing)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    const int entrada = transfere10();
+    ASSERT_GT(entrada, 0);
+    MensageiroRoteiro msg;
+    auto f = confere(entrada, QStringLiteral("8"));
+    msg.responde(true); // finish
+    {
+        LeituraQueFalha falha(QStringLiteral("from grade where codigo="), 1);
+        f->b13Click();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_EQ(textos(msg).size(), 2u);
+    EXPECT_EQ(textos(msg).back().rfind("2) Erro ao gravar conferência: ", 0), 0u)
+        << textos(msg).back();
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from confcega"), 0);
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas where "
+                                    "tipo_entrada='ACERTO NA CONFERÊNCIA'"),
+              0);
+    EXPECT_EQ(estoque(1, 2), QStringLiteral("10"));
     definerespostamodal({});
 }
 

@@ -3,6 +3,8 @@
 #include "apoioestoque.h"
 
 #include "core/erros.h"
+#include "core/filas.h"
+#include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/uconsulta.h"
 #include "stock/troca.h"
@@ -78,7 +80,9 @@ const QStringList tabelastroca = {"saidas",   "fec_saidas", "tipovend",
 const QStringList volateis = {"hora",           "idunico",           "id",
                               "datacaixa",      "saldocli.codigo",   "quantidadetrocaprovisoria",
                               "extprod.codigo", "tipovend.controle", "fcaixa.codigo",
-                              "numerounico",    "fcaixa.historico",  "extprod.data"};
+                              "numerounico",    "fcaixa.historico",  "extprod.data",
+                              "momento",        "identidade",        "estoque_sync.id",
+                              "dt_alteracao"};
 
 // The exchange's tables where it was written, the till's cash rows and the cash rows waiting
 // for it, with the exchanges' numbers as "N".
@@ -89,7 +93,7 @@ QStringList fototroca(TConexao &c)
                      ? "select group_concat(numero separator '|') from fec_saidas where numero<>100"
                      : "select list(numero,'|') from fec_saidas where numero<>100");
     QStringList f = foto(c, tabelastroca, volateis, numeros);
-    f << foto(geral->conexao, {"fcaixa", "caixatroca"}, volateis, numeros);
+    f << foto(geral->conexao, {"fcaixa", "caixatroca", "estoque_sync"}, volateis, numeros);
     return f;
 }
 
@@ -348,9 +352,10 @@ TEST(Troca, UnitsGivenBackAtAnotherTillWhileTheFormWasOpenAreNotCreditedAgain)
 }
 
 // The till's cash row refused by the main database: the operator reads why, and the exchange
-// and its credit stand. Written on the server, the row waits in the main database, and the
-// next opening of the form writes it, once.
-TEST(Troca, ACashRowTheMainDatabaseRefusesIsToldAndOnTheServerWrittenAtTheNextOpening)
+// and its credit stand. The row waits with its mark, on the server and on the main database
+// alike: it does not hold back the next exchange, and each opening of the form tries it again
+// (saying so, with the exchange's number) until it is in, once.
+TEST(Troca, ACashRowTheMainDatabaseRefusesIsToldAndWrittenAtALaterOpening)
 {
     for (bool servidor : {false, true}) {
         SCOPED_TRACE(servidor ? "server file" : "main database");
@@ -374,34 +379,46 @@ TEST(Troca, ACashRowTheMainDatabaseRefusesIsToldAndOnTheServerWrittenAtTheNextOp
         const QString n = valor(c, "select max(numero) from fec_saidas where numero<>100");
         EXPECT_EQ(linhas(c, "select valor from saldocli"), QStringList{"20"});
         EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
-        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), servidor ? 1 : 0);
-        if (!servidor) continue;
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 1);
         // refused again as the form opens: said once, with the exchange's number, and kept
-        {
-            Tftroca g;
-            g.FormShow();
-        }
-        const std::vector<std::string> aberta = textos(msg);
-        ASSERT_EQ(aberta.size(), 4u);
         const std::string comeco = "Erro ao inserir fcaixa da troca nº " + n.toStdString() + ": ";
-        EXPECT_EQ(aberta[3].rfind(comeco, 0), 0u) << aberta[3];
-        EXPECT_NE(QString::fromStdString(aberta[3]).indexOf("SEMTROCA", 0, Qt::CaseInsensitive), -1)
-            << aberta[3];
         const std::string pendente = "\rO lançamento de caixa fica pendente e será feito de novo "
                                      "no próximo login ou na próxima abertura da troca";
-        EXPECT_EQ(aberta[3].substr(aberta[3].size() - qMin(aberta[3].size(), pendente.size())),
-                  pendente)
-            << aberta[3];
-        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 1);
+        const auto dizpendente = [&](const std::string &texto) {
+            EXPECT_EQ(texto.rfind(comeco, 0), 0u) << texto;
+            EXPECT_NE(QString::fromStdString(texto).indexOf("SEMTROCA", 0, Qt::CaseInsensitive),
+                      -1)
+                << texto;
+            EXPECT_EQ(texto.substr(texto.size() - qMin(texto.size(), pendente.size())), pendente)
+                << texto;
+        };
+        auto g = formnavenda(QStringLiteral("1"));
+        std::vector<std::string> aberta = textos(msg);
+        ASSERT_EQ(aberta.size(), 4u);
+        dizpendente(aberta[3]);
+        // the next exchange is not held back by it
+        msg.responde(true);
+        g->bgerarcreditoClick();
+        aberta = textos(msg);
+        ASSERT_EQ(aberta.size(), 8u);
+        dizpendente(aberta[5]);
+        EXPECT_EQ(aberta[7], "Troca realizada e crédito no valor de 10,00 lançado ao cliente "
+                             "00007 - CLIENTE D'AVILA");
+        EXPECT_EQ(linhas(c, "select sum(valor) from saldocli"), QStringList{"30"});
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 2);
         ASSERT_TRUE(gravabanco(QStringLiteral("alter table fcaixa drop constraint semtroca")));
         for (int vez = 0; vez < 2; ++vez) {
-            Tftroca g;
-            g.FormShow();
+            Tftroca h;
+            h.FormShow();
         }
-        EXPECT_EQ(linhas(geral->conexao, "select pagamentos,historico from fcaixa"),
-                  QStringList{"20|TROCA NRO: " + n + " REF. A VENDA: 100 DO DIA: 10/12/2026"});
+        EXPECT_EQ(linhas(geral->conexao, "select pagamentos,historico from fcaixa order by "
+                                         "pagamentos"),
+                  (QStringList{"10|TROCA NRO: " +
+                                   valor(c, "select max(numero) from fec_saidas") +
+                                   " REF. A VENDA: 100 DO DIA: 10/12/2026",
+                               "20|TROCA NRO: " + n + " REF. A VENDA: 100 DO DIA: 10/12/2026"}));
         EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
-        EXPECT_EQ(textos(msg).size(), 4u);
+        EXPECT_EQ(textos(msg).size(), 8u);
     }
 }
 
@@ -454,136 +471,279 @@ TEST(Troca, OnTheServerAnotherTillsMarkIsLeftAndTheCashRowDoesNotNeedItsOwnMark)
 
 namespace {
 
-// The server's commit of the exchange (the first commit after its stock request) takes, and
-// its answer is lost: the till reads a failure.
-void perdearespostadoservidor()
+// The commit of the exchange (the first commit after its stock request) takes, and its answer
+// is lost: the till reads a failure. With `longe`, the server goes with the answer, until the
+// test puts it back.
+void perdearesposta(const QString &servidor = {}, const QString &longe = {})
 {
     auto armado = std::make_shared<bool>(false);
     defineganchogravacao([armado](const QString &sql) {
         if (sql.startsWith(QLatin1String("update fec_saidas"), Qt::CaseInsensitive)) *armado = true;
     });
-    defineganchoconfirmacao([armado] {
-        if (!*armado) return;
-        *armado = false;
-        throw ErroBanco(QStringLiteral("conexão perdida ao confirmar"));
-    });
-}
-
-// What the exchange of 2 units on the server leaves when nothing goes wrong.
-QStringList trocaininterrupta()
-{
-    InstalacaoTeste inst;
-    preparatroca(inst, true);
-    Inicio inicio;
-    MensageiroRoteiro msg;
-    auto f = formnavenda(QStringLiteral("2"));
-    msg.responde(true);
-    f->bgerarcreditoClick();
-    return fototroca(geral->pdv);
-}
-
-} // namespace
-
-// The server committed the exchange though the till read a failure: it stands as recorded,
-// as if the answer had come, its cash row written once; the operator reads that it was made
-// and the form is ready for the next one, so it is not made twice.
-TEST(Troca, AnExchangeTheServerCommittedThoughItsAnswerWasLostIsRecorded)
-{
-    const QStringList completa = trocaininterrupta();
-    InstalacaoTeste inst;
-    preparatroca(inst, true);
-    Inicio inicio;
-    MensageiroRoteiro msg;
-    auto f = formnavenda(QStringLiteral("2"));
-    perdearespostadoservidor();
-    msg.responde(true);
-    f->bgerarcreditoClick();
-    defineganchogravacao({});
-    defineganchoconfirmacao({});
-    EXPECT_EQ(textos(msg),
-              (std::vector<std::string>{"Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
-                                        "Troca realizada e crédito no valor de 20,00 lançado ao "
-                                        "cliente 00007 - CLIENTE D'AVILA"}));
-    EXPECT_EQ(diferencas(completa, fototroca(geral->pdv)), "");
-    EXPECT_EQ(f->grade1->rowCount(), 0);
-    EXPECT_TRUE(f->tclientecredito->text().isEmpty());
-}
-
-// The server committed the exchange though the till read a failure, and cannot be asked
-// whether it holds it: the operator is told it is not known and not to make it again; made
-// again all the same once the server is back, the earlier exchange is found made, its cash row
-// written once, the items read again and nothing made twice.
-TEST(Troca, AnExchangeTheServerMayHoldAndCannotBeAskedAboutIsNotToldAsNotMade)
-{
-    const QStringList completa = trocaininterrupta();
-    InstalacaoTeste inst;
-    preparatroca(inst, true);
-    Inicio inicio;
-    MensageiroRoteiro msg;
-    auto f = formnavenda(QStringLiteral("2"));
-    const QString servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
-    const QString longe = servidor + ".longe";
-    auto armado = std::make_shared<bool>(false);
-    defineganchogravacao([armado](const QString &sql) {
-        if (sql.startsWith(QLatin1String("update fec_saidas"), Qt::CaseInsensitive)) *armado = true;
-    });
-    // the answer lost with the server: gone until it is put back
     defineganchoconfirmacao([armado, servidor, longe] {
         if (!*armado) return;
         *armado = false;
-        geral->pdv.desconecta();
-        QFile::rename(servidor, longe);
+        if (!longe.isEmpty()) {
+            geral->pdv.desconecta();
+            QFile::rename(servidor, longe);
+        }
         throw ErroBanco(QStringLiteral("conexão perdida ao confirmar"));
     });
+}
+
+struct SemGanchos
+{
+    ~SemGanchos()
+    {
+        defineganchogravacao({});
+        defineganchoconfirmacao({});
+    }
+};
+
+// What the exchange of `qt` units of PRODUTO A leaves when nothing goes wrong.
+QStringList trocaininterrupta(bool servidor, const QString &qt = QStringLiteral("2"))
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, servidor);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(qt);
     msg.responde(true);
     f->bgerarcreditoClick();
-    defineganchogravacao({});
-    defineganchoconfirmacao({});
+    return fototroca(servidor ? geral->pdv : geral->conexao);
+}
+
+const std::string naoconfirmada = "Não foi possível confirmar no servidor se a troca nº ";
+const std::string feitaantes = ", que não pôde ser confirmada, foi gravada: ela está feita e não "
+                               "foi feita de novo\rOs ítens desta tela não foram gravados agora: "
+                               "pesquise a venda de novo e confira o que já foi trocado";
+
+} // namespace
+
+// The database committed the exchange though the till read a failure: it stands as recorded,
+// as if the answer had come, its cash row written once; the operator reads that it was made
+// and the form is ready for the next one, so it is not made twice. The same on the server and
+// on the main database.
+TEST(Troca, AnExchangeCommittedThoughItsAnswerWasLostIsRecorded)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        const QStringList completa = trocaininterrupta(servidor);
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        Inicio inicio;
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("2"));
+        SemGanchos sem;
+        perdearesposta();
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        EXPECT_EQ(textos(msg),
+                  (std::vector<std::string>{"Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
+                                            "Troca realizada e crédito no valor de 20,00 lançado "
+                                            "ao cliente 00007 - CLIENTE D'AVILA"}));
+        EXPECT_EQ(diferencas(completa, fototroca(servidor ? geral->pdv : geral->conexao)), "");
+        EXPECT_EQ(f->grade1->rowCount(), 0);
+        EXPECT_TRUE(f->tclientecredito->text().isEmpty());
+    }
+}
+
+// One unit of three given back, the server's commit taken though its answer was lost with the
+// server: the operator is told it is not known and not to make it again. Pressed again with
+// the server back, the exchange is found made, its cash row written once, and the form shows
+// it made (cleared): a third press has nothing to give back, and one unit stands exchanged.
+TEST(Troca, AnExchangeTheServerMayHoldAndCannotBeAskedAboutIsShownMadeOnceFound)
+{
+    const QStringList completa = trocaininterrupta(true, QStringLiteral("1"));
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("1"));
+    const QString servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
+    const QString longe = servidor + ".longe";
+    {
+        SemGanchos sem;
+        perdearesposta(servidor, longe);
+        msg.responde(true);
+        f->bgerarcreditoClick();
+    }
     const std::vector<std::string> t = textos(msg);
     ASSERT_EQ(t.size(), 2u);
-    EXPECT_EQ(t[1].rfind("Não foi possível confirmar no servidor se a troca nº ", 0), 0u) << t[1];
+    EXPECT_EQ(t[1].rfind(naoconfirmada, 0), 0u) << t[1];
     EXPECT_NE(t[1].find("\rNão faça a troca de novo: abra a troca outra vez com o servidor no ar, "
                         "ela mostra o que já foi trocado"),
               std::string::npos)
         << t[1];
     EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
     EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 1);
+    EXPECT_EQ(f->grade1->rowCount(), 2);
 
-    // made again at once, with the server back: the earlier one is found made, and this one
-    // is not
     ASSERT_TRUE(QFile::rename(longe, servidor));
     msg.responde(true);
     f->bgerarcreditoClick();
+    const QString n = valor(geral->pdv, "select max(numero) from fec_saidas where numero<>100");
     const std::vector<std::string> t2 = textos(msg);
     ASSERT_EQ(t2.size(), 4u);
-    EXPECT_EQ(t2[3].rfind("A troca nº ", 0), 0u) << t2[3];
-    EXPECT_NE(t2[3].find(", que não pôde ser confirmada, foi gravada no servidor; os ítens foram "
-                         "lidos de novo. Troca não efetuada"),
-              std::string::npos)
-        << t2[3];
+    EXPECT_EQ(t2[3], "A troca nº " + n.toStdString() + feitaantes);
+    EXPECT_EQ(f->grade1->rowCount(), 0);
+    EXPECT_TRUE(f->tclientecredito->text().isEmpty());
+    f->bgerarcreditoClick();
+    EXPECT_EQ(textos(msg).back(), "Escolha o ítem para troca! Posicione o mouse no ítem que você "
+                                  "quer trocar e digite a quantidade da troca");
     EXPECT_EQ(diferencas(completa, fototroca(geral->pdv)), "");
     EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
 }
 
-// On the server, an exchange whose cash row cannot be noted in the main database first is not
-// made: the operator is told, and nothing reaches the server.
-TEST(Troca, OnTheServerAnExchangeWhoseCashRowCannotBeNotedIsNotMade)
+// After an answer lost with the server, the operator gives back another item of the sale: the
+// press finds the earlier exchange made, tells it, and says that this screen's items were not
+// recorded (the form cleared, as after the earlier one), so they are not taken for given back.
+TEST(Troca, APressThatFindsAnEarlierExchangeMadeSaysItsOwnItemsWereNotRecorded)
 {
     InstalacaoTeste inst;
     preparatroca(inst, true);
     Inicio inicio;
     MensageiroRoteiro msg;
-    auto f = formnavenda(QStringLiteral("2"));
-    ASSERT_TRUE(gravabanco(QStringLiteral("drop table caixatroca")));
-    const QStringList antes = foto(geral->pdv, tabelastroca, volateis);
+    auto f = formnavenda(QStringLiteral("1"));
+    const QString servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
+    const QString longe = servidor + ".longe";
+    {
+        SemGanchos sem;
+        perdearesposta(servidor, longe);
+        msg.responde(true);
+        f->bgerarcreditoClick();
+    }
+    ASSERT_TRUE(QFile::rename(longe, servidor));
+    f->grade1->item(0, 8)->setText(QStringLiteral("0"));
+    f->grade1->item(1, 8)->setText(QStringLiteral("1"));
     msg.responde(true);
     f->bgerarcreditoClick();
+    const QString n = valor(geral->pdv, "select max(numero) from fec_saidas where numero<>100");
     const std::vector<std::string> t = textos(msg);
-    ASSERT_EQ(t.size(), 2u);
-    EXPECT_EQ(t[1].rfind("Não consegui anotar o lançamento de caixa da troca: ", 0), 0u) << t[1];
-    EXPECT_EQ(t[1].substr(t[1].size() - 20), "\rTroca não efetuada") << t[1];
-    EXPECT_EQ(diferencas(antes, foto(geral->pdv, tabelastroca, volateis)), "");
-    EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[2], "Deseja realizar a troca do ítem: \r\rPRODUTO B ?");
+    EXPECT_EQ(t[3], "A troca nº " + n.toStdString() + feitaantes);
+    EXPECT_EQ(f->grade1->rowCount(), 0);
+    EXPECT_EQ(linhas(geral->pdv, "select nitem,valor from saldocli"), QStringList{"1|10"});
+}
+
+// While the mark of an exchange the server could not confirm waits, the form opened with the
+// server still away (on the main database) makes no exchange either; the server back, the next
+// opening finds the exchange made and writes its cash row, once.
+TEST(Troca, WhileAnExchangeOnTheServerIsUnconfirmedNoneIsMadeOnTheMainDatabase)
+{
+    const QStringList completa = trocaininterrupta(true);
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    const QString servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
+    const QString longe = servidor + ".longe";
+    {
+        auto f = formnavenda(QStringLiteral("2"));
+        SemGanchos sem;
+        perdearesposta(servidor, longe);
+        msg.responde(true);
+        f->bgerarcreditoClick();
+    }
+    ASSERT_EQ(textos(msg).size(), 2u);
+    EXPECT_EQ(textos(msg)[1].rfind(naoconfirmada, 0), 0u) << textos(msg)[1];
+    const QStringList local = fototroca(geral->conexao);
+    {
+        auto f = formnavenda(QStringLiteral("2"));
+        ASSERT_EQ(f->tipoconexao, QStringLiteral("local"));
+        ASSERT_EQ(f->grade1->rowCount(), 2);
+        msg.responde(true);
+        f->bgerarcreditoClick();
+    }
+    EXPECT_EQ(textos(msg).back(),
+              "Há uma troca anterior desta estação que não pôde ser confirmada no servidor: "
+              "nenhuma troca é feita até que o servidor responda. Troca não efetuada");
+    EXPECT_EQ(diferencas(local, fototroca(geral->conexao)), "");
+
+    ASSERT_TRUE(QFile::rename(longe, servidor));
+    {
+        Tftroca g;
+        g.FormShow();
+    }
+    EXPECT_EQ(textos(msg).size(), 4u);
+    EXPECT_EQ(diferencas(completa, fototroca(geral->pdv)), "");
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from saldocli"), 0);
+}
+
+// A mark whose exchange is not on the server while its commit may still land (its time within
+// the wait), as a till restarted at once finds it: kept by the opening, and a press is refused
+// saying until when, though the server answers. Past the wait the mark goes, and the exchange
+// is made.
+TEST(Troca, AMarkWhoseCommitMayStillLandWaitsByItsOwnTimeThoughTheTillStarts)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    const QDateTime agora = QDateTime::currentDateTime();
+    const auto marca = [](const QDateTime &momento) {
+        return "insert into caixatroca(numero,nseriehd,numerounico,comando,identidade,principal,"
+               "momento,estado,produtos) values(90001," +
+               quoted(esquerda(serialvolume(QStringLiteral("C")), 20)) +
+               ",'TROCA-90001','insert into fcaixa(historico,pagamentos,numerounico) values(''TROCA "
+               "NRO: 90001'',20,''TROCA-90001'')','IDENTIDADE-90001','N'," +
+               quoted(momento.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) +
+               ",'PENDENTE','1/0')";
+    };
+    ASSERT_TRUE(gravabanco(marca(agora))) << ultimafalhagravacao().toStdString();
+    {
+        Tftroca g;
+        g.FormShow();
+    }
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 1);
+    auto f = formnavenda(QStringLiteral("2"));
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    EXPECT_EQ(textos(msg).back(),
+              "Há uma troca anterior desta estação (nº 90001) cuja gravação ainda pode estar em "
+              "andamento: nenhuma troca é feita antes de " +
+                  agora.addSecs(120).toString(QStringLiteral("hh:mm:ss")).toStdString() +
+                  ". Troca não efetuada");
+    EXPECT_EQ(conta(geral->pdv, "select count(*) from fec_saidas"), 1);
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("delete from caixatroca")));
+    ASSERT_TRUE(gravabanco(marca(agora.addSecs(-121))));
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    EXPECT_EQ(textos(msg).back(), "Troca realizada e crédito no valor de 20,00 lançado ao "
+                                  "cliente 00007 - CLIENTE D'AVILA");
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+    EXPECT_EQ(linhas(geral->conexao, "select historico from fcaixa where historico like "
+                                     "'TROCA NRO: 90001%'"),
+              QStringList{});
+}
+
+// An exchange whose mark cannot be noted in the main database first is not made: the operator
+// is told, and nothing reaches the exchange's database.
+TEST(Troca, AnExchangeWhoseMarkCannotBeNotedIsNotMade)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        Inicio inicio;
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("2"));
+        ASSERT_TRUE(gravabanco(
+            QStringLiteral("alter table caixatroca add constraint semmarca check (numero < 0)")));
+        TConexao &c = servidor ? geral->pdv : geral->conexao;
+        const QStringList antes = foto(c, tabelastroca, volateis);
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(t[1].rfind("Não consegui anotar o lançamento de caixa da troca: ", 0), 0u)
+            << t[1];
+        EXPECT_EQ(t[1].substr(t[1].size() - 20), "\rTroca não efetuada") << t[1];
+        EXPECT_EQ(diferencas(antes, foto(c, tabelastroca, volateis)), "");
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
+    }
 }
 
 TEST(Troca, AQuantityThatIsNoNumberOrBelowZeroGoesBackToZero)
@@ -684,21 +844,110 @@ TEST(Troca, TheCustomerTabFindsADocumentOnTheServerAndOffLineCustomersAtHome)
     }
 }
 
+// A new customer the database refuses, on the server or (the server away) on the main database
+// three times, keeps no code: "&Salvar" asks again, and "Voltar" hands nobody to the exchange.
+TEST(Troca, ACustomerNotWrittenIsNotHandedToTheExchange)
+{
+    for (bool servidor : {true, false}) {
+        SCOPED_TRACE(servidor ? "refused by the server" : "server away, refused at home");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        Inicio inicio;
+        const QString recusa =
+            QStringLiteral("alter table clientes add constraint semrecusado check (nome <> "
+                           "'RECUSADO')");
+        ASSERT_TRUE(servidor ? gravaservidor(recusa) : gravabanco(recusa));
+        MensageiroRoteiro msg;
+        Tftroca f;
+        f.FormShow();
+        f.binsereClick();
+        f.binsere1Click();
+        f.TNOME->setText(QStringLiteral("RECUSADO"));
+        msg.responde(true);
+        f.bsalvaClick();
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), servidor ? 2u : 5u);
+        EXPECT_EQ(t[0], "Deseja salvar os dados desse cliente? ");
+        if (servidor) {
+            EXPECT_EQ(t[1].rfind("3) Erro ao gravar registro: ", 0), 0u) << t[1];
+        } else {
+            EXPECT_EQ(t[1].rfind("Servidor offline. Utilizando codigo temporario (", 0), 0u);
+            for (int i = 2; i < 5; ++i)
+                EXPECT_EQ(t[i], "Não consegui gravar o registro no banco local! Vou tentar "
+                                "novamente");
+        }
+        EXPECT_TRUE(f.tcodigo->text().isEmpty());
+        msg.responde(false);
+        f.bsalvaClick();
+        EXPECT_EQ(textos(msg).back(), "Deseja salvar os dados desse cliente? ");
+        f.bsaiClick();
+        EXPECT_EQ(f.clientecredito, 0);
+        EXPECT_TRUE(f.tclientecredito->text().isEmpty());
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from clientes where nome='RECUSADO'"), 0);
+    }
+}
+
+// The distributor is a customer the till knows: an unknown code is emptied on leaving its field
+// (the customer saved without it) and, typed and saved at once, told and not saved.
+TEST(Troca, AnUnknownDistributorIsNotSavedWithTheCustomer)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    Tftroca f;
+    f.somentecliente = true;
+    f.FormShow();
+    f.binsere1Click();
+    f.TNOME->setText(QStringLiteral("SEM DISTRIBUIDOR"));
+    f.tcliente_distribuidor->setText(QStringLiteral("999"));
+    msg.responde(true);
+    f.bsalvaClick();
+    EXPECT_EQ(textos(msg), (std::vector<std::string>{"Deseja salvar os dados desse cliente? ",
+                                                     "Cliente distribuidor não encontrado: 999"}));
+    EXPECT_TRUE(f.tcodigo->text().isEmpty());
+    EXPECT_EQ(conta(geral->pdv, "select count(*) from clientes where nome='SEM DISTRIBUIDOR'"), 0);
+
+    f.tcliente_distribuidor->setText(QStringLiteral("999"));
+    msg.responde(true);
+    f.tcliente_distribuidorExit();
+    EXPECT_TRUE(f.tcliente_distribuidor->text().isEmpty());
+    const QString codigo = f.tcodigo->text();
+    ASSERT_FALSE(codigo.isEmpty());
+    for (TConexao *c : {&geral->pdv, &geral->conexao})
+        EXPECT_EQ(linhas(*c, "select nome,coalesce(cliente_distribuidor,0) from clientes where "
+                             "codigo=" +
+                                 codigo),
+                  QStringList{"SEM DISTRIBUIDOR|0"});
+
+    f.binsere1Click();
+    f.TNOME->setText(QStringLiteral("COM DISTRIBUIDOR"));
+    f.tcliente_distribuidor->setText(QStringLiteral("7"));
+    msg.responde(true);
+    f.tcliente_distribuidorExit();
+    EXPECT_EQ(f.nomedistribuidor->text(), QStringLiteral("CLIENTE D'AVILA"));
+    EXPECT_EQ(linhas(geral->pdv, "select cliente_distribuidor from clientes where nome='COM "
+                                 "DISTRIBUIDOR'"),
+              QStringList{"7"});
+}
+
 // ---- a till killed during the exchange ----
 
 namespace {
 
 const char *variavel = "BALCORA_QUEDA_TROCA";
 const char *marca = "CORTE-AQUI";
+const char *inteira = "TROCA-INTEIRA";
 
 QStringList fototroca(bool servidor)
 {
     return fototroca(servidor ? geral->pdv : geral->conexao);
 }
 
-// The child's stop at "statement text|occurrence", the server's commit of the exchange having
-// taken with its answer lost (the till then finds the exchange there and writes its cash row).
-void paraperdendoaresposta(const QString &corte)
+// The child's stop at "statement text|occurrence", the commit of the exchange having taken
+// with its answer lost (the till then finds the exchange there and writes its cash row), or,
+// `longe`, lost with the server, which the parent puts back.
+void paraperdendoaresposta(const QString &corte, bool longe)
 {
     const QString padrao = corte.section('|', 0, 0);
     const int vez = corte.section('|', 1, 1).toInt();
@@ -709,11 +958,27 @@ void paraperdendoaresposta(const QString &corte)
         if (vez > 0 && sql.startsWith(padrao, Qt::CaseInsensitive) && ++*vistos == vez)
             esperanamarca(marca);
     });
-    defineganchoconfirmacao([armado] {
+    defineganchoconfirmacao([armado, longe] {
         if (!*armado) return;
         *armado = false;
+        if (longe) {
+            const QString arquivo = caminho(QStringLiteral("c:\\duvela\\servidor.fdb"));
+            geral->pdv.desconecta();
+            QFile::rename(arquivo, arquivo + ".longe");
+        }
         throw ErroBanco(QStringLiteral("conexão perdida ao confirmar"));
     });
+}
+
+// The store with the marketplace integrator, both products linked: an exchange queues their
+// stock for it.
+void integrador()
+{
+    for (const char *sql :
+         {"insert into plataformas(codigo,nome,chave1,codloja) values(1,'INTEGREON','chave',1)",
+          "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(1,1,1,'P1')",
+          "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(2,1,2,'P2')"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << ultimafalhagravacao().toStdString();
 }
 
 void trocacompleta()
@@ -734,11 +999,15 @@ TEST(QuedaTroca, ProcessoFilho)
     Inicio inicio;
     criageral();
     dadosdasessao();
-    if (corte.section('#', 0, 0) == QLatin1String("perdida"))
-        paraperdendoaresposta(corte.section('#', 1));
+    const QString tipo = corte.section('#', 0, 0);
+    if (tipo == QLatin1String("perdida") || tipo == QLatin1String("longe"))
+        paraperdendoaresposta(corte.section('#', 1), tipo == QLatin1String("longe"));
     else
         paranocorte(corte.section('#', 1), marca);
     trocacompleta();
+    // not stopped on the way: the parent tells a cut the exchange never reaches
+    std::printf("%s\n", inteira);
+    std::fflush(stdout);
     esperanamarca(marca);
 }
 
@@ -748,13 +1017,16 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
     {
         const char *padrao;
         int vez;
-        const char *tipo = ""; // "depois": once its transaction committed; "perdida": the
-                               // server's commit answered as lost first
+        // "depois": once its transaction committed; "perdida": the exchange's commit answered
+        // as lost first; "longe": so, and the server gone with the answer (back for the next
+        // start); "recusada": the main database refusing the cash row (taking it at the next
+        // start)
+        const char *tipo = "";
     };
-    // every statement of the transaction, the cash row with its mark on the main database
-    // (the server's case: noted before the server's transaction, removed with the row), right
-    // after the server's commit, and after everything; then the cash row written once the
-    // till finds on the server an exchange whose commit answer was lost
+    // the mark noted before anything, every statement of the exchange's transaction, right
+    // after its commit, the till's part (the cash row, the marketplace rows, the mark's
+    // removal) and after everything; then that part once the till finds an exchange whose
+    // commit answer was lost
     const Corte cortes[] = {{"insert into caixatroca", 1},
                             {"insert into saidas", 1},
                             {"insert into saidas", 2},
@@ -768,45 +1040,76 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
                             {"update fec_saidas", 1},
                             {"update fec_saidas", 1, "depois"},
                             {"INSERT INTO FCAIXA", 1},
+                            {"insert into estoque_sync", 1},
+                            {"insert into estoque_sync", 2},
                             {"delete from caixatroca", 1},
                             {"", 0},
                             {"INSERT INTO FCAIXA", 1, "perdida"},
+                            {"insert into estoque_sync", 2, "perdida"},
                             {"delete from caixatroca", 1, "perdida"},
-                            {"", 0, "perdida"}};
+                            {"", 0, "perdida"},
+                            {"update caixatroca", 1, "longe"},
+                            {"", 0, "longe"},
+                            {"update caixatroca", 1, "recusada"},
+                            {"", 0, "recusada"}};
     for (bool servidor : {false, true}) {
         SCOPED_TRACE(servidor ? "server file" : "main database");
         QStringList antes, completa;
         {
             InstalacaoTeste inst;
             preparatroca(inst, servidor);
+            integrador();
             Inicio inicio;
             antes = fototroca(servidor);
             trocacompleta();
             completa = fototroca(servidor);
             ASSERT_EQ(completa.filter("saldocli: ").size(), 2) << completa.join('\n').toStdString();
             ASSERT_EQ(completa.filter("fcaixa: ").size(), 1);
+            ASSERT_EQ(completa.filter("estoque_sync: ").size(), 2);
             ASSERT_EQ(completa.filter("caixatroca: ").size(), 0);
         }
         for (const Corte &c : cortes) {
             const QString tipo = QString::fromLatin1(c.tipo);
-            // the main database's own transaction has no answer to lose
-            if (tipo == QLatin1String("perdida") && !servidor) continue;
+            // the main database is where the exchange's own database lives
+            if (tipo == QLatin1String("longe") && !servidor) continue;
             SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) + " " + c.tipo);
             InstalacaoTeste inst;
             preparatroca(inst, servidor);
+            integrador();
+            const bool recusada = tipo == QLatin1String("recusada");
+            if (recusada) {
+                ASSERT_TRUE(gravabanco(QStringLiteral("alter table fcaixa add constraint semtroca "
+                                                      "check (historico not like 'TROCA%')")));
+            }
             delete geral;
             geral = nullptr;
             QString valorcorte = QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez);
             if (tipo == cortedepois) valorcorte += "|" + cortedepois;
-            const ProcessoFilho filho = matanamarca(
-                variavel, (tipo == QLatin1String("perdida") ? tipo : QString()) + "#" + valorcorte,
-                QStringLiteral("QuedaTroca.ProcessoFilho"), marca);
+            const bool perde = tipo == QLatin1String("perdida") || tipo == QLatin1String("longe");
+            const ProcessoFilho filho =
+                matanamarca(variavel, (perde ? tipo : QString()) + "#" + valorcorte,
+                            QStringLiteral("QuedaTroca.ProcessoFilho"), marca);
             ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
             EXPECT_TRUE(filho.morto());
+            // every cut is a statement the exchange runs
+            EXPECT_EQ(filho.impresso.contains(inteira), c.vez == 0);
+            const QString servidorfdb = inst.arquivo(QStringLiteral("servidor.fdb"));
+            if (QFile::exists(servidorfdb + ".longe")) {
+                ASSERT_TRUE(QFile::rename(servidorfdb + ".longe", servidorfdb));
+            }
             criageral();
             dadosdasessao();
             Inicio inicio;
-            // the next start: the form opens and finds what the stop left
+            if (recusada) {
+                ASSERT_TRUE(
+                    gravabanco(QStringLiteral("alter table fcaixa drop constraint semtroca")));
+            }
+            // the next start, once a commit the stop may have left under way has landed (within
+            // that wait the mark holds the next exchange back, as a test above shows): the form
+            // opens and finds what the stop left
+            EXPECT_TRUE(gravabanco(QStringLiteral(
+                "update caixatroca set momento='2000-01-01 00:00:00'")))
+                << ultimafalhagravacao().toStdString();
             {
                 MensageiroRoteiro msg;
                 Tftroca f;

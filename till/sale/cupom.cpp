@@ -109,6 +109,17 @@ bool Tfbalcora1::lepassoutef(const QString &tipo, const QString &somentecancelav
     return totalpagotef > Money();
 }
 
+bool Tfbalcora1::somaitens()
+{
+    try {
+        calcula();
+        return true;
+    } catch (const std::exception &e) {
+        erro("Não foi possível somar os itens da venda: " + textoerro(e));
+        return false;
+    }
+}
+
 void Tfbalcora1::calcula()
 {
     // One reading: the sale's rows summed by group give both the sale's totals and its group

@@ -63,13 +63,12 @@ void Tfbalcora1::fechaf5()
             limpabufferconsole();
             return;
         }
-        geral->aplicoudescontocupom = false;
         tdesconto = Money();
-        tipodescontozulpa.clear();
-        tdescontozulpa = Money();
+        largacupom();
+        if (geral->aplicoudescontocupom) return;
     }
     mostrafoto(0);
-    calcula();
+    if (!somaitens()) return;
     // a sale without items cannot be closed
     if (totalapagar.isZero()) {
         erro(QStringLiteral("Cupom NFC-e ainda não pode ser fechado\rporque não existem ítens"));
@@ -96,9 +95,9 @@ void Tfbalcora1::fechaf5()
         for (int linha = ultimalinha; linha <= 20; ++linha)
             for (int c = 0; c < 4; ++c)
                 cupom->setCelula(c, linha, QStringLiteral(" "));
+    if (!somaitens()) return;
     fechando = true;
     cupom->setLinha(ultimalinha + 1);
-    calcula();
     cupom->setCelula(2, cupom->linha(), QStringLiteral("SUB-TOTAL"));
     cupom->setCelula(3, cupom->linha(), tsubtotal.format(2, true));
     cupom->setLinha(cupom->linha() + 1);
@@ -120,6 +119,14 @@ void Tfbalcora1::fechaf5()
             }
         }
         tdesconto = trunca(2, base * tdescontozulpa / Money(100));
+    } else if (tdescontozulpa > Money() && tdescontozulpa > tsubtotal &&
+               geral->aplicoudescontocupom) {
+        // Items cancelled since the coupon was taken: it gives no discount now, and is not
+        // spent for nothing.
+        erro(QStringLiteral("Desconto não pode ser maior do que a venda"));
+        tdesconto = Money();
+        largacupom();
+        if (geral->aplicoudescontocupom) return;
     } else if (tdescontozulpa > Money()) {
         tdesconto = tdescontozulpa;
     }

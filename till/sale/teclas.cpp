@@ -334,7 +334,7 @@ bool Tfbalcora1::FormKeyUp(int tecla)
         abreorcamento();
         return true;
     case Qt::Key_F3:
-        abrircpf();
+        if (!recusatrocadecomprador()) abrircpf();
         return true;
     case Qt::Key_F5:
         if (!fechando && !pegaqtde) fechaf5();

@@ -263,6 +263,9 @@ public:
     void CARREGA();
     // The totals and the four boxes recomputed from the pdv rows of the open sale.
     void calcula();
+    // calcula for a step that decides on the totals (F5, F11): false, told, when the rows
+    // cannot be summed, so that no sale is taken for one without items.
+    bool somaitens();
     // The same after one more item written with the group given: from the sums the screen
     // keeps, without reading the rows back (calcula when it keeps none for this sale).
     void somaitem(const ItemVenda &item, int grupo);
@@ -321,8 +324,15 @@ public:
     void pegadesconto(const QString &tipo, Money percentual, Money base);
     void abrircpf();
     // A coupon ("cupom", or empty) or the cashback amount ("cashback") of the cashback
-    // platform taken into the sale: false when the platform refused it.
+    // platform taken into the sale: false when the platform refused it. A coupon or a balance
+    // taken as the sale's discount is held by the sale at once; the amount of a payment line
+    // is the line's to hold (entregapagamento), or goes back.
     bool aplicacupomdesconto(const QString &tipo);
+    // What the platform took for the sale and the sale no longer holds goes back: the
+    // cashback lines (F8 and the lines given up), the coupon (dropped at F5), everything
+    // (F11). False when what the sale held could not be let go.
+    bool soltazulpa(const QString &operacao = {});
+    void largacupom();
     // The buyer registered at the cashback platform; tidzulpa read back from clientes.
     void cadastraclientezulpa();
     // The pre-sale dialog opened by the screen itself (PARAM2.PARAM148) and the pre-sale
@@ -333,6 +343,9 @@ public:
     // amounts and its items taken into the sale; a pre-sale another till claimed first is
     // refused and the sale stays as it was.
     void abreorcamento();
+    // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
+    // F4 then loads nothing.
+    bool recusaorcamentonopagamento();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.
     void apagaitem();
@@ -350,6 +363,9 @@ public:
     // The dedicated cards' payment lines and rows gone once their set was ended: undone, they
     // are paid no more, nor confirmed by the sale's close. False when they could not go.
     bool tiracartoesdedicados();
+    // F11's reversal of the sale's charges on the POS terminal, their lines gone with them
+    // (cancelavenda.cpp): true when all went back and the cancellation may go on.
+    bool estornamaquininha();
     void cancelatransacoesdiscado();
     // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
     // set ended (what was not confirmed is undone) when the marker is there.
@@ -379,6 +395,9 @@ public:
     // "DEVEDOR" (no overdue titles) or "LIMITE" (the credit limit takes the amount); a
     // manager may release the last two. Methods without instalments always pass.
     bool verificalimite(int codigo, const QString &tipo, Money valor);
+    // True (told) when a line paid on the buyer's account or credit stands, or the lines cannot
+    // be read: the buyer those lines were checked for stays the sale's (F3 changes nobody).
+    bool recusatrocadecomprador();
     // The payment-method list shown, kept, hidden, or the lookup opened, by the settings.
     void mostraforma();
     // The payment-method lookup ("F" in the payment field).
@@ -411,7 +430,8 @@ public:
     bool transportavalor = false;  // the amount field comes filled
     Money valordotransporte;       // fixed amount to fill it with
     QString gerenciadordotef;      // card manager of the last card method
-    Money vrabatercashback;        // taken from the buyer's cashback balance
+    Money vrabatercashback;        // the cashback amount of the line being paid
+    int entregapagamento = 0;      // the platform's hand-over for that line (entregaszulpa)
     bool desistiutef = false;      // the card flow gave the line up
     bool digitatransacao = false;  // the card document number is asked at the end
     int impressaoteferro = 0;      // 1: the TEF receipts were not printed

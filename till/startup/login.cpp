@@ -129,7 +129,8 @@ void Tfbalcora::bokClick()
     geral->semtrafego = !existe(QStringLiteral("\\duvela\\pdv.ini"));
     conectaservidor();
     // a stopped exchange's cash row, in before the day's closing even if its form stays shut
-    if (geral->pdv.conectado()) troca::completacaixa();
+    // (an exchange on the server is asked about only while the server answers)
+    troca::acertamarcas(geral->pdv.conectado());
     atualizabanco();
     ativateclado();
     babre->setEnabled(true);

@@ -14,6 +14,7 @@
 #include "platform/printer/bibliotecaimpressora.h"
 #include "platform/relatorio/previa.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/u_relv18.h"
@@ -587,6 +588,61 @@ TEST(Funcoes, TheServerCopyAndItsResend)
               valor("select codigo from fcaixa"));
 }
 
+// Whether the copy of a cash row is on the server, or on its way in the queue while the server
+// is down, is read before the row is sent again; a count that could not be read sends nothing
+// (over a copy that may be there) and the next showing asks again.
+TEST(Funcoes, ACopyThatCouldNotBeCountedIsNotSentAgain)
+{
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online ? "server on line" : "server down");
+        apoio::Caixa caixa;
+        if (online) {
+            if (!caixa.servidormysql("balcoracaixa", fcaixaservidor)) {
+                std::printf("no MariaDB: server on line skipped\n");
+                continue;
+            }
+        } else {
+            caixa.pdvini(ServidorMysql{QStringLiteral("127.0.0.1"), QStringLiteral("u"),
+                                       QStringLiteral("s"), 1},
+                         QStringLiteral("servidor"));
+        }
+        Inicio inicio;
+        try {
+            login();
+        } catch (const std::exception &) {
+            // the server down: its last step fails and the till goes on without it
+        }
+        caixa.roteiro.responde(true);
+        auto *f = new Tfcaixa;
+        f->suprimentosangria = true;
+        f->binsereClick();
+        f->tfundodecaixa->setValue(50);
+        f->salvar();
+        delete f;
+        const auto copia = [online] {
+            return online ? valorservidor("select codigo||' '||numerounico from fcaixa")
+                          : valortrafego("select count(*) from envrec");
+        };
+        const std::string antes = copia();
+        ASSERT_FALSE(antes.empty());
+        QStringList enviados;
+        defineganchogravacao([&](const QString &sql) {
+            if (sql.contains(QLatin1String("FCAIXA"))) enviados << sql;
+        });
+        {
+            LeituraQueFalha falha(online ? QStringLiteral("from fcaixa where numerounico")
+                                         : QStringLiteral("from envrec where comandos like"),
+                                  1);
+            Tfcaixa g;
+            g.FormShow();
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        defineganchogravacao({});
+        EXPECT_TRUE(enviados.isEmpty()) << enviados.join('\n').toStdString();
+        EXPECT_EQ(copia(), antes);
+    }
+}
+
 namespace {
 
 // The demo day of the closing: DINHEIRO sold 150,00 and counted 140,00, CARTAO sold 80,00,
@@ -662,6 +718,22 @@ TEST(Funcoes, TheClosingTextAndPage)
     EXPECT_TRUE(pagina.contains("(=) Diferença no Caixa:"));
     // no text of either page runs under another
     EXPECT_EQ(sobrepostos, QStringList());
+}
+
+// A sum of the closing that could not be read is told by its stage, never printed as 0,00
+// without a word.
+TEST(Funcoes, TheClosingTellsASumItCouldNotRead)
+{
+    Loja loja(diafechamento());
+    loja.caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
+    Trelv18 r;
+    r.tiporelatorio->setCurrentIndex(1);
+    LeituraQueFalha falha(QStringLiteral("as csangria FROM fcaixa"), 1);
+    r.imprimeClick();
+    EXPECT_EQ(falha.falhas(), 1);
+    const QStringList textos = loja.caixa.textos();
+    ASSERT_EQ(textos.size(), 1) << textos.join('|').toStdString();
+    EXPECT_TRUE(textos[0].startsWith("5) Erro ao gerar relatório: ")) << textos[0].toStdString();
 }
 
 // F2 in the seller, operator and payment-method fields: the lookup, then the code and its name.

@@ -391,6 +391,36 @@ TEST(Login, TheCashRowsOfExchangesAStopLeftAreClosedByWhatTheServerHolds)
     }
 }
 
+// The mark of an exchange whose commit answer was lost, its exchange not (yet) on the server: a
+// till restarted and logged in within the wait after its time keeps it, since the commit may
+// still land; past the wait it goes, with no cash row.
+TEST(Login, AMarkWhoseCommitMayStillLandIsKeptByItsOwnTimeAcrossARestart)
+{
+    for (const bool recente : {true, false}) {
+        SCOPED_TRACE(recente ? "within the wait" : "past the wait");
+        Caixa caixa;
+        const QDateTime momento = QDateTime::currentDateTime().addSecs(recente ? -10 : -130);
+        const QString linha = "insert into fcaixa(historico,pagamentos,numerounico) values(" +
+                              quoted(QStringLiteral("TROCA NRO: 90001")) + ",20," +
+                              quoted(QStringLiteral("TROCA-90001")) + ")";
+        caixa.local("insert into caixatroca(numero,nseriehd,numerounico,comando,identidade,"
+                    "principal,momento,estado) values(90001,'0A1B2C3D','TROCA-90001'," +
+                    quoted(linha) + ",'IDENTIDADE-90001','N'," +
+                    quoted(momento.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) +
+                    ",'PENDENTE')");
+        auto f = abre();
+        entra(*f);
+        ASSERT_TRUE(f->logado);
+        EXPECT_EQ(linhasdaconsulta("select numero from caixatroca", "|"),
+                  recente ? QStringList{"90001"} : QStringList{});
+        EXPECT_EQ(linhasdaconsulta("select count(*) from fcaixa where historico like " +
+                                       quoted("TROCA%"),
+                                   "|"),
+                  QStringList{"0"});
+        EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
+    }
+}
+
 // Cash rows the main database refuses at the login: the operator is told once, with the
 // exchanges' numbers, and the marks wait for the next login.
 TEST(Login, CashRowsOfExchangesTheMainDatabaseRefusesAreToldOnceAndWait)

@@ -7,7 +7,9 @@
 #include "payments/dpos.h"
 #include "payments/upix.h"
 #include "platform/printer/bibliotecaimpressora.h"
+#include "saledialogs/upaf4.h"
 #include "saledialogs/updv3.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QFile>
@@ -629,6 +631,45 @@ TEST(Pagamento, TheBuyersAccountDecidesOnInstalmentMethods)
     }
 }
 
+// An account that could not be read is not an account in order: whichever of the check's
+// reads fails, the instalment method is refused with the reason and no manager is asked.
+TEST(Pagamento, AnAccountThatCouldNotBeReadRefusesTheInstalmentMethod)
+{
+    const QString aberto = "update param set param32='TRUE', param34='TRUE'; insert into "
+                           "receber(codigo,cliente,valor_a_receber,situacao,dt_vencimento) "
+                           "values(1,10,900,'EM ABERTO','" +
+                           databanco(QDate::currentDate().addDays(-1)) + "')";
+    const struct
+    {
+        const char *leitura, *tipo;
+    } casos[] = {{"as nparcelas from formas", "LIMITE"},
+                 {"as valoremaberto", "LIMITE"},
+                 {"as valoremaberto", "DEVEDOR"},
+                 {"receber.dt_vencimento<", "DEVEDOR"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.leitura) + " " + c.tipo);
+        Pagamento loja(aberto);
+        int pedidos = 0;
+        loja.caixa.respostas["Tfvalida"] = [&](QDialog &d) {
+            ++pedidos;
+            static_cast<Tfvalida &>(d).tvendedor = 2;
+            return 2;
+        };
+        auto tela = abretela();
+        tela->codigocliente = QStringLiteral("10");
+        tela->nomecliente = QStringLiteral("CLIENTE A PRAZO");
+        LeituraQueFalha falha(QString::fromLatin1(c.leitura), 1);
+        EXPECT_FALSE(tela->verificalimite(2, QLatin1String(c.tipo), m("5000")));
+        EXPECT_EQ(falha.falhas(), 1);
+        EXPECT_EQ(pedidos, 0);
+        const QStringList textos = loja.caixa.textos();
+        ASSERT_EQ(textos.size(), 1) << textos.join('|').toStdString();
+        EXPECT_TRUE(textos[0].startsWith("Erro ao verificar o crédito do cliente: "))
+            << textos[0].toStdString();
+        EXPECT_EQ(valor("select count(*) from auditoria"), "0");
+    }
+}
+
 TEST(Pagamento, AnInstalmentMethodWithoutBuyerAsksToIdentifyAndNoRefusesIt)
 {
     Pagamento loja;
@@ -646,6 +687,52 @@ TEST(Pagamento, AnInstalmentMethodWithoutBuyerAsksToIdentifyAndNoRefusesIt)
     paga(*tela, "1");
     paga(*tela, "18,90");
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+// A line on buyer 10's account, checked against his limit, stands: F3 does not hand the sale to
+// buyer 11 (limit 50, 900 open), who was never checked. The sale, the rest in cash, is recorded
+// as buyer 10's.
+TEST(Pagamento, F3ChangesNoBuyerWhileALineOnTheBuyersAccountStands)
+{
+    Pagamento loja(QStringLiteral(
+        "update param set param32='TRUE';\n"
+        "insert into clientes(codigo,nome,limite_credito) values(11,'CLIENTE ONZE',50);\n"
+        "insert into receber(codigo,cliente,valor_a_receber,situacao) "
+        "values(1,11,900,'EM ABERTO')"));
+    QStringList compradores{"10", "11"};
+    int perguntas = 0;
+    loja.caixa.respostas["Tfpaf4"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfpaf4 &>(d);
+        ++perguntas;
+        f.comprador.codigocliente = compradores.takeFirst();
+        f.comprador.nomecliente = "CLIENTE " + f.comprador.codigocliente;
+        f.devolveu = true;
+        return 1;
+    };
+    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+        ADD_FAILURE() << "a manager was asked";
+        static_cast<Tfvalida &>(d).tvendedor = 999;
+        return 999;
+    };
+    auto tela = venda("60");
+    tecla(tela.get(), Qt::Key_F3);
+    ASSERT_EQ(s(tela->codigocliente), "10");
+    paga(*tela, "2");
+    paga(*tela, "30");
+    ASSERT_EQ(tela->totalpago, m("30"));
+
+    tecla(tela.get(), Qt::Key_F3);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(s(tela->codigocliente), "10");
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Impossível trocar o cliente,\rJá foi registrado pagamento a prazo para "
+                          "ele\rContinue recebendo"});
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+
+    paga(*tela, "1");
+    paga(*tela, "30");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select cliente from fec_saidas"), "10");
 }
 
 TEST(Pagamento, TheQuantityTypedIsEchoedWithoutItsMinus)

@@ -1,6 +1,7 @@
 // The station's NFC-e series, asked at the first login of a station whose store has none.
 #include "apoio.h"
 #include "core/widgets/evnumedit.h"
+#include "testsupport/leituraquefalha.h"
 #include "unserienfce.h"
 
 using namespace apoio;
@@ -119,6 +120,35 @@ TEST(SerieNfce, ASeriesInUseOrAnUnauthorisedSellerStoresNothing)
         EXPECT_EQ(e.caixa.textos().back(), c.ultima) << c.serie;
         EXPECT_TRUE(e.local("ultimanotamod65").isEmpty()) << c.serie;
         EXPECT_TRUE(e.servidor().isEmpty()) << c.serie;
+        EXPECT_TRUE(f->logado);
+    }
+}
+
+// A series whose check could not be read is neither free nor without notes: nothing is
+// stored and the operator is told.
+TEST(SerieNfce, ASeriesThatCouldNotBeCheckedStoresNothing)
+{
+    for (const char *leitura :
+         {"from maquinas where coalesce(nseriemod65", "max(nronotafe),0) as nronotafe"}) {
+        SCOPED_TRACE(leitura);
+        EstacaoNova e;
+        if (!e.disponivel) GTEST_SKIP() << "no MariaDB server for this run";
+        e.digita(3);
+        e.caixa.vendedor(2);
+        e.caixa.roteiro.responde(true);
+        e.caixa.roteiro.responde(true);
+        auto f = abre();
+        {
+            LeituraQueFalha falha(QString::fromLatin1(leitura), 1);
+            entra(*f);
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        EXPECT_EQ(e.caixa.textos().size(), confirmacoes.size() + 1)
+            << e.caixa.textos().join('|').toStdString();
+        EXPECT_EQ(e.caixa.mostrou("Tfvalida"), 0);
+        EXPECT_TRUE(e.local("ultimanotamod65").isEmpty());
+        EXPECT_TRUE(e.local("nseriemod65").isEmpty());
+        EXPECT_TRUE(e.servidor().isEmpty());
         EXPECT_TRUE(f->logado);
     }
 }

@@ -2,6 +2,7 @@
 // value and the hand-over to the payment entry.
 #include "apoiovenda.h"
 #include "saledialogs/updv3.h"
+#include "testsupport/leituraquefalha.h"
 
 #include <QLabel>
 
@@ -123,6 +124,33 @@ TEST(Subtotal, AnEmptySaleIsRefusedAndStaysInItemEntry)
     EXPECT_NE(s(tela->acompanha), "PAGAR");
     EXPECT_FALSE(tela->fechando);
     EXPECT_EQ(linhacom(*tela, QStringLiteral("SUB-TOTAL")), -1);
+}
+
+// Items whose sums cannot be read are not a sale without items: F5 and F11 say the sums failed
+// and leave the sale as it was, in item entry.
+TEST(Subtotal, ASaleWhoseItemsCannotBeSummedIsNeitherClosedNorCancelled)
+{
+    Loja loja;
+    loja.caixa.vendedor(2);
+    auto tela = abretela();
+    passa(*tela, "1");
+    const int numero = tela->tnumero;
+    for (const Qt::Key k : {Qt::Key_F5, Qt::Key_F11}) {
+        {
+            LeituraQueFalha falha(QStringLiteral("as totalitempromocao"));
+            tecla(tela->tcodigo, k);
+            EXPECT_GT(falha.falhas(), 0);
+        }
+        ASSERT_FALSE(loja.caixa.textos().isEmpty());
+        EXPECT_TRUE(loja.caixa.textos().back().startsWith(
+            "Não foi possível somar os itens da venda: "))
+            << s(loja.caixa.textos().join(u'|'));
+        EXPECT_NE(s(tela->acompanha), "PAGAR");
+        EXPECT_FALSE(tela->fechando);
+        EXPECT_EQ(linhacom(*tela, QStringLiteral("SUB-TOTAL")), -1);
+        EXPECT_EQ(linhas("select * from pdv where numero=" + QString::number(numero)), 1);
+        EXPECT_TRUE(tela->isVisible());
+    }
 }
 
 TEST(Subtotal, TheBuyersDocumentIsDemandedFromTenThousandOrTheStoresOwnThreshold)
