@@ -595,16 +595,12 @@ void Tfbalcora1::FormShow()
         naoapagada = -1;
         erro("Erro ao carregar a venda em aberto: " + textoerro(e));
     }
-<<<<<<< HEAD
-    // A half-recorded sale the clean-up could not remove is no finished sale: marked so, no
-    // later start nor F11 would remove it, and its receivables would stay for a sale never made.
-    if (!geral->modocontigencianfce && naoapagada >= 0)
-=======
     // The payment lines went with the opening: what the cashback platform took for them, and
     // what a stop or a step back left to go back, goes back now.
     entregaszulpa::devolvenaabertura(this);
-    if (!geral->modocontigencianfce)
->>>>>>> main
+    // A half-recorded sale the clean-up could not remove is no finished sale: marked so, no
+    // later start nor F11 would remove it, and its receivables would stay for a sale never made.
+    if (!geral->modocontigencianfce && naoapagada >= 0)
         gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
                    " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
                    " and coalesce(fec_saidas.sinctrafego," + quoted({}) + ")<>" +
