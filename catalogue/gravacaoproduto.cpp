@@ -25,7 +25,7 @@ bool mysql()
 
 } // namespace
 
-QString novocodigoproduto(Money &prvendaocupado)
+QString novocodigoproduto()
 {
     if (!geral) return {};
     const int cod = Pgenerator("GEN_PRODUTOS_ID", "codigo");
@@ -41,9 +41,8 @@ QString novocodigoproduto(Money &prvendaocupado)
     try {
         Dataset &q = geral->sqldiversos;
         q.close();
-        abre(q, "select codigo,prvenda from produtos where codigo=" + quoted(codigo));
+        abre(q, "select codigo from produtos where codigo=" + quoted(codigo));
         if (!q.isEmpty()) {
-            prvendaocupado = q.fieldByName("prvenda").asMoney();
             q.close();
             abre(q, "select max(cast(codigo as integer)) as codigo from produtos");
             const qint64 maior = q.isEmpty() ? 0 : q.fieldByName("codigo").asLargeInt();

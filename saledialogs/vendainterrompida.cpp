@@ -79,19 +79,22 @@ QStringList instrucoesvendainterrompida(int numero)
     return bloco;
 }
 
-void apagavendainterrompida(int numero)
+bool apagavendainterrompida(int numero)
 {
-    if (!geral || numero == 0) return;
+    if (!geral || numero == 0) return true;
     QStringList bloco;
     try {
         bloco = instrucoesvendainterrompida(numero);
     } catch (const std::exception &) {
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
-        return;
+        return false;
     }
     // All or nothing: a sale half deleted would be recorded again beside its remains
-    if (!bloco.isEmpty() && !gravacaodeblocosemaviso(bloco.join(u'\n')))
+    if (!bloco.isEmpty() && !gravacaodeblocosemaviso(bloco.join(u'\n'))) {
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
+        return false;
+    }
+    return true;
 }
 
 void apagavenda(int numero)

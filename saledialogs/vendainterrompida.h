@@ -14,8 +14,9 @@
 // empty), for a sale whose note took its number (numerodanota: it is finished under that
 // number, never recorded again under another) nor for number 0. A number without a recorded sale (a
 // stop between its instalment plan and its recording) loses its receivables and frees the flag. A
-// failure deletes nothing and shows "Erro ao apagar vendas interrompidas".
-void apagavendainterrompida(int numero);
+// failure deletes nothing, shows "Erro ao apagar vendas interrompidas" and gives false, so the
+// caller leaves the sale as unfinished for the next attempt; true otherwise.
+bool apagavendainterrompida(int numero);
 // The statements of that removal, each ending in ";", read in the caller's transaction when it
 // has one: empty when the sale is to stay (taken by the traffic program, its note numbered) or
 // for number 0. Raises ErroBanco when the database cannot be read.

@@ -550,8 +550,10 @@ void Trelv18::imprimeClick()
             clifec.close();
             clifec.open(traduzsql(sql));
             clifec.fetchAll();
-            gravalog(sql);
         } catch (const std::exception &e) {
+            // the error log keeps the statement for support only when it failed: a line at
+            // every closing that worked would bury the errors it is there for
+            gravalog(sql + " " + textoerro(e));
             erro("6) Erro ao gerar relatório: " + textoerro(e));
         }
     }

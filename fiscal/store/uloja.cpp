@@ -399,7 +399,8 @@ void Tfloja::balteraClick()
     if (codigo != 999 && codigo > 0) {
         Dataset q(&geral->conexao);
         q.open("select codigo,titulo from vendedor where codigo=" + N(codigo));
-        const QString titulo = q.isEmpty() ? QString() : q.field(1).asString().trimmed().toUpper();
+        // the title as stored, as every manager's authorisation of the till compares it
+        const QString titulo = q.isEmpty() ? QString() : q.field(1).asString();
         ok = titulo == QLatin1String("GERENTE") || titulo == QLatin1String("EXECUTIVO");
     }
     if (!ok) {

@@ -297,6 +297,7 @@ void Tfbalcora1::contingencia()
     if (fbalcora) fbalcora->mostracontigencia(ligado);
     textocabecalho1 =
         ligado ? QStringLiteral("    NFC-e em contigência") : QStringLiteral("     NFC-e online");
+    timer1Timer();
 }
 
 // ---- key press ----

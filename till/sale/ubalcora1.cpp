@@ -596,19 +596,25 @@ void Tfbalcora1::FormShow()
                           : 0;
     textocabecalho =
         " Nº série: " + QString::number(serie) + "   Op: " + geral->usua + "      Versão 4.0";
+    int naoapagada = 0;
     try {
-        recuperavenda();
+        naoapagada = recuperavenda();
     } catch (const std::exception &e) {
+        // the flags unread, the sale they name may be half-recorded: none is marked finished
+        naoapagada = -1;
         erro("Erro ao carregar a venda em aberto: " + textoerro(e));
     }
     // The payment lines went with the opening: what the cashback platform took for them, and
     // what a stop or a step back left to go back, goes back now.
     entregaszulpa::devolvenaabertura(this);
-    if (!geral->modocontigencianfce &&
+    // A half-recorded sale the clean-up could not remove is no finished sale: marked so, no
+    // later start nor F11 would remove it, and its receivables would stay for a sale never made.
+    if (!geral->modocontigencianfce && naoapagada >= 0 &&
         !gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
                     " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
                     " and coalesce(fec_saidas.sinctrafego," + quoted({}) + ")<>" +
-                    quoted(QStringLiteral("SIM"))))
+                    quoted(QStringLiteral("SIM")) +
+                    (naoapagada > 0 ? " and numero<>" + QString::number(naoapagada) : QString())))
         gravalog("sinctrafego: " + ultimafalhagravacao());
     passagempdv2();
     FormResize();
@@ -634,13 +640,13 @@ void Tfbalcora1::FormShow()
     QMetaObject::invokeMethod(this, &Tfbalcora1::reservanumero, Qt::QueuedConnection);
 }
 
-void Tfbalcora1::recuperavenda()
+int Tfbalcora1::recuperavenda()
 {
     // Flags that cannot be read tell nothing of the sale left open: the failure goes to the
     // screen's opening, which says so, and no sale is taken for finished or for none.
     QString fechou;
     leflag(QStringLiteral("fechoupdv"), fechou);
-    if (fechou.trimmed() != QLatin1String("NAO")) return;
+    if (fechou.trimmed() != QLatin1String("NAO")) return 0;
     QString aberto;
     QString venda;
     leflag(QStringLiteral("numeropdvaberto"), aberto);
@@ -651,9 +657,9 @@ void Tfbalcora1::recuperavenda()
     const int gravando = venda.trimmed().toInt();
     if (gravando != 0 && numerodanota(gravando) != 0) {
         terminavendainterrompida(gravando);
-        return;
+        return 0;
     }
-    if (!venda.trimmed().isEmpty()) apagavendainterrompida(gravando);
+    const int naoapagada = apagavendainterrompida(gravando) ? 0 : gravando;
     CARREGA();
     leestadovenda();
     figurasdocomprador();
@@ -663,6 +669,7 @@ void Tfbalcora1::recuperavenda()
     mensagem1->setText(QStringLiteral("Continue"));
     mensagem3->clear();
     MENSAGEM2->clear();
+    return naoapagada;
 }
 
 void Tfbalcora1::passagempdv2()
@@ -746,6 +753,11 @@ void Tfbalcora1::timer1Timer()
         p.setColor(QPalette::Window, cor);
         status->setPalette(p);
     };
+    // notes issued in contingency wait to reach the authority: the till is not on line
+    if (geral && geral->modocontigencianfce) {
+        pinta(QStringLiteral("Off Line"), cordesenho(255));
+        return;
+    }
     pinta(QStringLiteral("On Line"), cordesenho(15780518));
     try {
         sqlstatus.open(QStringLiteral("select statusredepdv from lojas"));

@@ -241,8 +241,11 @@ public:
     void FormCreate();
     void FormShow();
     void FormResize();
-    // Takes the open sale of the work tables back when flags says one is open.
-    void recuperavenda();
+    // Takes the open sale of the work tables back when flags says one is open. Gives the
+    // number of a half-recorded sale it could not remove, 0 when none stays: the show then
+    // marks finished every sale but that one. Raises when the flags cannot be read, and the
+    // show marks none.
+    int recuperavenda();
     // The open sale's state no item row carries (vendaaberta.cpp): the assignments of flags
     // that keep it (numerodaficha, estadovenda); written when it changed while the sale is
     // open (told when it could not be); read back over what the rows gave, for the sale taken
