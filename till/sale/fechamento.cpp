@@ -506,7 +506,20 @@ void Tfbalcora1::terminavendainterrompida(int numero)
         }
     }
     const bool fechou = fechacaixasobrevenda(numero);
-    if (!fechou) erro("Erro ao fechar o caixa: " + ultimafalhagravacao());
+    if (!fechou) {
+        erro("Erro ao fechar o caixa: " + ultimafalhagravacao());
+        // No sale is taken over one the till could not close: recorded after it, the next sale
+        // would take its place in the flags and its stock would never move. The screen leaves
+        // as after an error, and the next opening tries the close again.
+        acompanha = QStringLiteral("FECHARERRO");
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                bloqueiaentrada(QStringLiteral("0"));
+                fechatela();
+            },
+            Qt::QueuedConnection);
+    }
     if (!geral->modocontigencianfce && fechou &&
         !gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
                     " where numero=" + QString::number(numero)))

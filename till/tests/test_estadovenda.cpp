@@ -111,7 +111,7 @@ TEST(EstadoVenda, NothingOfASaleCancelledWithF11ReachesTheNextSale)
         return 0;
     };
 
-    gravabanco("update produtos set prvendapdv=20 where codigo='1'");
+    EXPECT_TRUE(gravabanco("update produtos set prvendapdv=20 where codigo='1'"));
     auto primeira = abretela();
     passa(*primeira, "1");
     primeira->codigocliente = QStringLiteral("77");
@@ -132,7 +132,7 @@ TEST(EstadoVenda, NothingOfASaleCancelledWithF11ReachesTheNextSale)
 
     // The next sale: a product that opens its own discount window, the drawer without a
     // password, and a sale below the earlier coupon's minimum.
-    gravabanco("update produtos set prvendapdv=10, abredesconto='SIM' where codigo='1'");
+    EXPECT_TRUE(gravabanco("update produtos set prvendapdv=10, abredesconto='SIM' where codigo='1'"));
     const int antes = int(loja.caixa.textos().size());
     auto segunda = abretela();
     passa(*segunda, "1");
@@ -162,7 +162,7 @@ TEST(EstadoVenda, TheBuyerNamedWithF3SurvivesAStopWhole)
         SCOPED_TRACE(antes ? "named before the first item" : "named after the last item");
         Estado loja;
         comprador(loja.caixa, cliente10);
-        gravabanco("update produtos set prvendapdv=18.90 where codigo='1'");
+        EXPECT_TRUE(gravabanco("update produtos set prvendapdv=18.90 where codigo='1'"));
         auto tela = abretela();
         if (antes) tecla(tela->tcodigo, Qt::Key_F3);
         passa(*tela, "1");

@@ -199,8 +199,9 @@ TEST(Fechamento, ATillThatCannotBeClosedWithTheStockMarkerStaysOpenForTheNextSta
     EXPECT_EQ(proxima->nitem, 0);
 }
 
-// A close refused again by the next screen's opening leaves that screen selling: the next sale
-// recorded and closed, the earlier one must still get its stock marker from a later start.
+// A close refused again by the next screen's opening sells nothing over that sale: the screen
+// says so and leaves as after an error, and a later opening closes the till over the sale
+// and moves its stock.
 TEST(Fechamento, ASaleWhoseCloseIsRefusedTwiceStillGetsItsStockMarker)
 {
     Loja loja;
@@ -232,16 +233,17 @@ TEST(Fechamento, ASaleWhoseCloseIsRefusedTwiceStillGetsItsStockMarker)
     ASSERT_TRUE(gravabanco("create trigger t_estoque for fec_saidas before update as begin "
                            "if (new.processouestoque = 'NAO' and new.numero = " +
                            n + ") then exception e_estoque; end"));
-    auto proxima = abretela();
+    // shown, it leaves before it ever takes the keys
+    auto proxima = std::make_unique<Tfbalcora1>();
+    proxima->corpadrao = QStringLiteral("PADRAO");
+    proxima->tvendedor = 1;
+    proxima->show();
     segue();
-    pagaemdinheiro(*proxima);
-    if (HasFatalFailure()) return;
-    proxima->fechatela();
-    EXPECT_NE(proxima->tnum, numero);
-    // The opening told that it could not close the till over the earlier sale, and sold on.
     const QStringList textos = loja.caixa.textos();
-    ASSERT_EQ(textos.size(), 3) << s(textos.join(" / "));
-    EXPECT_TRUE(textos[2].startsWith("Erro ao fechar o caixa: ")) << s(textos[2]);
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(textos.back().startsWith("Erro ao fechar o caixa: ")) << s(textos.join(" / "));
+    EXPECT_EQ(s(proxima->acompanha), "FECHARERRO");
+    EXPECT_FALSE(proxima->isVisible());
     proxima.reset();
 
     ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_estoque")));
