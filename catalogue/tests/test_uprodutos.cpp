@@ -456,6 +456,27 @@ TEST_F(Cadastro, CloneLeftUnsavedTakesItsCopiedPricesAway)
     EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='1'"), 1);
 }
 
+// Copied prices whose count fails are no prices to keep: the discard removes them still.
+TEST_F(Cadastro, CloneLeftUnsavedWhosePricesCannotBeCountedTakesThemAway)
+{
+    ASSERT_TRUE(gravabanco("insert into outrosp(codigo,codigotabela,prvenda,codigoproduto) "
+                           "values(1,1,20,'1')"));
+    carrega("1");
+    msg.responde(true);
+    f->bclonarClick();
+    const QString novo = f->edit("tcodigo")->text();
+    ASSERT_EQ(conta("select count(*) from outrosp where codigoproduto=" + quoted(novo)), 1);
+    {
+        LeituraQueFalha falha("count(*) as n from OUTROSP", 1);
+        msg.responde(false);
+        f->bsaiClick();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto=" + quoted(novo)), 0);
+    EXPECT_EQ(filas("delete from OUTROSP where codigoproduto=" + quoted(novo)), 3);
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='1'"), 1);
+}
+
 TEST_F(Cadastro, SavedCloneKeepsItsPrices)
 {
     ASSERT_TRUE(gravabanco("insert into outrosp(codigo,codigotabela,prvenda,codigoproduto) "
