@@ -252,6 +252,9 @@ public:
         t.gbase_calculo_icms = Money();
         t.gvalor_icms = Money();
         nseriehd = esquerda(t.serialdisco.trimmed(), 20);
+        // The platform the postings after the block go to, read here: a read that fails fails
+        // the block, instead of a sale recorded without its postings.
+        t.plataformazulpa = codigoplataformazulpalido(geral->codigogeraldaloja);
         // What an earlier attempt left under the number (its credit and cashback rows too)
         // goes in the same transaction as the new rows, so that a block that fails, or a till
         // that stops, never leaves that sale half deleted nor a row of it twice.
@@ -792,7 +795,7 @@ bool postagem(const Colunas &campos)
 
 void cashback(TelaVenda &t)
 {
-    const int plataforma = codigoplataformazulpa(geral->codigogeraldaloja);
+    const int plataforma = t.plataformazulpa;
     const bool configurada = plataforma != 0;
     if (geral->aplicoudescontocashback) {
         if (parametroligado(geral->clientparam3, QStringLiteral("param212")))
