@@ -231,6 +231,7 @@ TEST(RotinasECF, ACancelledCouponWhoseSaleCannotBeReadQueuesNoCancellation)
         cancelaultimocupom();
         EXPECT_EQ(falha.falhas(), 1);
     }
+    ASSERT_FALSE(loja.roteiro.textos().empty());
     EXPECT_EQ(loja.roteiro.textos().back(), "Erro ao cancelar cupom! Cancele a venda no servidor");
     for (const QString &comando : fila())
         EXPECT_FALSE(comando.startsWith("cancelamentodevenda")) << s(comando);
