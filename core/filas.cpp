@@ -287,10 +287,17 @@ bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
 
 namespace {
 
-// The mark of one command under `chave`: each command has its own, so that a command the
-// try made again has and the first had not (the server's copy of a note the back office
-// numbered meanwhile) still goes.
-QString marcadocomando(const QString &chave, const QString &comando)
+// The mark of one command under `chave`: what the command is about, not its words, which
+// carry the logged-in user's settings and the station's disk. Each matter has its own, so
+// that a command the try made again has and the first had not (the server's copy of a note
+// the back office numbered meanwhile) still goes.
+QString marcadocomando(const QString &chave, const ComandoServidor &c)
+{
+    return chave + " " + c.assunto;
+}
+
+// The mark a till of before wrote for the same command: a digest of its words.
+QString marcaantiga(const QString &chave, const QString &comando)
 {
     const QByteArray resumo =
         QCryptographicHash::hash(comando.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
@@ -299,17 +306,18 @@ QString marcadocomando(const QString &chave, const QString &comando)
 
 // Queues the commands with their marks under `chave` in one transaction of the traffic
 // database, each one not marked already. False when they could not be written.
-bool enfileiraumavez(const QString &chave, const QStringList &comandos)
+bool enfileiraumavez(const QString &chave, const std::vector<ComandoServidor> &comandos)
 {
     if (!geral) return false;
     const bool gravou = gravaemtransacao(geral->trafego, [&](TransacaoGravacao &t) {
-        for (const QString &c : comandos) {
+        for (const ComandoServidor &c : comandos) {
             const QString marca = marcadocomando(chave, c);
             Dataset feito(&geral->trafego);
-            feito.open("select count(*) from ENFILEIRADOS where chave=" + quoted(marca));
+            feito.open("select count(*) from ENFILEIRADOS where chave in (" + quoted(marca) + "," +
+                       quoted(marcaantiga(chave, c.texto)) + ")");
             if (feito.field(0).asInteger() > 0) continue;
-            if (!naenvrec(c))
-                t.exigeliteral(insertenvrec(numerogeral, c, QStringLiteral("FIM"), {}, {}));
+            if (!naenvrec(c.texto))
+                t.exigeliteral(insertenvrec(numerogeral, c.texto, QStringLiteral("FIM"), {}, {}));
             t.exigeliteral("insert into ENFILEIRADOS(chave) values(" + quoted(marca) + ")");
         }
         return true;
@@ -323,7 +331,7 @@ bool enfileiraumavez(const QString &chave, const QStringList &comandos)
 
 QString gravaecomandaservidor(const QString &chave,
                               const QStringList &locais,
-                              const QStringList &comandos,
+                              const std::vector<ComandoServidor> &comandos,
                               bool *nafila)
 {
     if (nafila) *nafila = false;
@@ -331,7 +339,7 @@ QString gravaecomandaservidor(const QString &chave,
     const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
         for (const QString &l : locais)
             t.exige(l);
-        filafalhou = !comandos.isEmpty() && !enfileiraumavez(chave, comandos);
+        filafalhou = !comandos.empty() && !enfileiraumavez(chave, comandos);
         return !filafalhou;
     });
     if (gravou) return {};

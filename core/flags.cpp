@@ -92,6 +92,15 @@ QStringList instrucoesfechamento(int numero)
                          ")=" + quoted(QStringLiteral("SIM")) + ";",
                      "update flags set numerovenda=" + quoted(QStringLiteral("0")) + ";",
                      "update flags set fechoupdv=" + quoted(QStringLiteral("SIM")) + ";"};
+    // The sale's cashback postings go to the platform only once the sale is finished: a sale
+    // a stop removes and records again never posts twice. What the platform took for the open
+    // sale (pendplat rows of sale 0 held by it, "VEN": payments/entregaszulpa.h) is in them now.
+    if (numero != 0)
+        l << "update pendplat set envia=" + quoted(QStringLiteral("SIM")) +
+                 " where nvenda=" + QString::number(numero) + " and coalesce(envia," + quoted({}) +
+                 ")=" + quoted({}) + ";"
+          << "delete from pendplat where envia=" + quoted(QStringLiteral("VEN")) +
+                 " and coalesce(nvenda,0)=0;";
     if (geral && geral->semtrafego)
         l << "update fec_saidas set processouestoque=" + quoted(QStringLiteral("NAO")) +
                  " where (coalesce(processouestoque," + quoted({}) + ")=" + quoted({}) +

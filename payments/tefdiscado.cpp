@@ -560,6 +560,13 @@ void leresposta(const QString &comando, int id)
 {
     tefretorno = zero;
     respondido = false;
+    // The card's BIN, last digits and transaction are this answer's: one that leaves a field
+    // out, or none that comes, must not hand on an earlier card's.
+    if (geral) {
+        geral->sTEFbindocartao.clear();
+        geral->sTEFultimosdigitos.clear();
+        geral->numtransacaotef.clear();
+    }
     try {
         const QString resposta = troca(QStringLiteral("RESP\\IntPos.001"));
         if (existe(troca(QStringLiteral("RESP\\IntPos.tmp"))))

@@ -14,6 +14,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "entregaszulpa.h"
 #include "saledialogs/plataformas.h"
 #include "upix.h"
 #include "zulpa.h"
@@ -591,9 +592,29 @@ void Tfcashback::busarClick()
         done(0);
         return;
     }
+    // What the platform takes for the open sale has its row before the request goes, so that
+    // whatever ends the sale without it gives it back.
+    const bool davenda = tprevenda == QLatin1String("SIM");
+    int linha = 0;
+    if (davenda) {
+        entregaszulpa::Entrega e;
+        e.codplataforma = geral->codplataformazulpa;
+        e.idpessoa = tidpessoa;
+        e.cupom = cupom;
+        e.ncupom = ncupom->text().toUpper();
+        e.valor = valor;
+        e.vrcompra = tvrcompra;
+        QString falha;
+        linha = entregaszulpa::registra(e, falha);
+        if (linha == 0) {
+            geral->statuszulpa = "Erro ao registrar o lançamento do zulpa: " + falha;
+            done(1);
+            return;
+        }
+    }
     try {
         json corpo = json::object();
-        if (tprevenda == QLatin1String("SIM")) corpo["prevenda"] = "SIM";
+        if (davenda) corpo["prevenda"] = "SIM";
         corpo["idpessoa"] = tidpessoa;
         if (cupom) corpo["ncupom"] = ncupom->text().toUpper().toStdString();
         corpo["vrcompra"] = valorsql(tvrcompra).toStdString();
@@ -612,6 +633,10 @@ void Tfcashback::busarClick()
                   cupom ? QStringLiteral("Lançando cupom de desconto do cliente")
                         : QStringLiteral("Lançando cashback do cliente"));
         const RetornoPlataforma r = leretornoplataforma(retorno);
+        if (r.sucesso()) entrega = linha;
+        // A refusal took nothing; a call with no answer may have, and its row stays to go back.
+        else if (!r.codmensagem.isEmpty())
+            entregaszulpa::esquece(linha);
         if (r.sucesso()) {
             geral->tiporegrazulpa = campo("tiporegra").toUpper();
             if (cupom) {

@@ -41,6 +41,9 @@ public:
     QString codclientemorzan;
     QString thistorico;
     int tnvenda = 0;
+    // A posting of the open sale (`tprevenda` "SIM") the platform took: its row in pendplat,
+    // marked to go back until the sale holds it (payments/entregaszulpa.h); 0 for none.
+    int entrega = 0;
 
     QString tescolha;
     QString japesquisou;

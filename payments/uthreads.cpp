@@ -31,6 +31,24 @@ std::map<QString, std::map<int, PostagemAceita>> naomemoria;
 // The journals the operator was told cannot be read, until they are read again.
 std::set<QString> ilegiveisavisados;
 
+// Refusals of each queued posting this process has seen: a posting the platform keeps refusing
+// is set aside (envia "NAO") after `limiterecusas`, and the operator told, instead of being
+// sent every 30 seconds for ever. Counted per database and id.
+std::mutex travarecusas;
+std::map<QString, std::map<int, int>> recusas;
+
+int conta(const QString &banco, int id)
+{
+    std::lock_guard trava(travarecusas);
+    return ++recusas[banco][id];
+}
+
+void esquecerecusas(const QString &banco, int id)
+{
+    std::lock_guard trava(travarecusas);
+    recusas[banco].erase(id);
+}
+
 const QString semconfiguracao =
     QStringLiteral("não existe uma configuração de cashback ativa para essa empresa");
 
@@ -293,25 +311,47 @@ bool TmensagemThread::regravaaceitas(std::set<int> &restam)
     for (const auto &[id, postagem] : entradas) {
         if (m_parar) return false;
         try {
+            const QString colunas = QStringLiteral(
+                "select id,nvenda,operacao,ncupom,debcred,idpessoa,codplataforma,vrcompra,"
+                "vrabatimento from pendplat where ");
             Dataset linha(m_conexao);
-            linha.open("select id,nvenda,operacao,ncupom,debcred,idpessoa,codplataforma,vrcompra,"
-                       "vrabatimento from pendplat where id=" +
-                       QString::number(id));
-            if (linha.isEmpty()) {
-                // its removal was written before the journal could forget it
-                diarioaceitas::esquece(m_diario, id);
-            } else if (!postagem.mesma(linha)) {
-                // The id is another posting's now (a database put back from a copy): that one
-                // was never sent, and goes as any other.
+            linha.open(colunas + "id=" + QString::number(id));
+            QStringList instrucoes = postagem.instrucoes;
+            int nafila = id;
+            if (linha.isEmpty() || !postagem.mesma(linha)) {
+                if (!linha.isEmpty())
+                    // The id is another posting's now (a database put back from a copy): that
+                    // one was never sent, and goes as any other.
+                    gravalog("A pendência " + QString::number(id) +
+                             " anotada como aceita pela plataforma zulpa é outra na fila");
+                // A copy put back may hold the posting accepted under another id: found by what
+                // it carries, it leaves the queue as it would have, and is never sent again.
+                // Gone from the queue, its removal was written before the journal could forget
+                // it.
+                linha.open(colunas + "nvenda=" + QString::number(postagem.nvenda) +
+                           " and coalesce(upper(envia)," + quoted({}) +
+                           ")=" + quoted(QStringLiteral("SIM")) + " order by id");
+                int outra = 0;
+                if (postagem.completa)
+                    for (linha.first(); !linha.eof() && outra == 0; linha.next())
+                        if (postagem.mesma(linha))
+                            outra = linha.fieldByName(QStringLiteral("id")).asInteger();
+                if (outra == 0) {
+                    diarioaceitas::esquece(m_diario, id);
+                    continue;
+                }
                 gravalog("A pendência " + QString::number(id) +
-                         " anotada como aceita pela plataforma zulpa é outra na fila; a anotação "
-                         "foi descartada");
-                diarioaceitas::esquece(m_diario, id);
-            } else if (gravadiretothread(postagem.instrucoes)) {
-                diarioaceitas::esquece(m_diario, id);
-            } else {
-                restam.insert(id);
+                         " anotada como aceita pela plataforma zulpa está na fila como " +
+                         QString::number(outra) + " e foi retirada dela");
+                const QString apaga = QStringLiteral("delete from pendplat where id=");
+                for (QString &i : instrucoes)
+                    if (i.startsWith(apaga)) i = apaga + QString::number(outra);
+                nafila = outra;
             }
+            if (gravadiretothread(instrucoes))
+                diarioaceitas::esquece(m_diario, id);
+            else
+                restam.insert(nafila);
         } catch (const std::exception &e) {
             gravalog("Erro ao lançar pendências na plataforma zulpa: " + textoerro(e));
             restam.insert(id);
@@ -329,6 +369,20 @@ void TmensagemThread::avisadiarioilegivel(const QString &falha) const
         "\rNenhum lançamento de cashback ou cupom será enviado ao zulpa até que ele possa ser "
         "lido. Não apague o arquivo: chame o suporte.";
     // The boxes are the screen's: the notice goes to its thread and waits for its turn there.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [texto] { erro(texto); }, Qt::QueuedConnection);
+}
+
+void TmensagemThread::avisadesistencia(int nvenda,
+                                       const QString &operacao,
+                                       int vezes,
+                                       const QString &mensagem) const
+{
+    const QString texto = "O zulpa recusou " + QString::number(vezes) + " vezes o lançamento " +
+                          operacao + " da venda " + QString::number(nvenda) + ": " + mensagem +
+                          "\rEle não será mais enviado. Chame o suporte.";
+    gravalog(texto);
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [texto] { erro(texto); }, Qt::QueuedConnection);
@@ -431,8 +485,18 @@ void TmensagemThread::lancapendenciaszulpa()
                 diarioaceitas::anota(m_diario, PostagemAceita::daLinha(pendencias, instrucoes));
                 if (gravadiretothread(instrucoes)) diarioaceitas::esquece(m_diario, id);
             } else {
-                gravadiretothread("update pendplat set retorno=" + quoted(esquerda(mensagem, 200)) +
-                                  " where id=" + chave);
+                // An answer that is not a refusal (no connection, no reply) is tried again
+                // while it lasts; one refused, or of no operation the platform has, stops.
+                const bool recusada =
+                    rota.isEmpty() || (!status.isEmpty() && !mensagem.contains(semconfiguracao));
+                const int vezes = recusada ? conta(m_diario, id) : 0;
+                const bool desiste = vezes >= limiterecusas;
+                QString sql = "update pendplat set retorno=" + quoted(esquerda(mensagem, 200));
+                if (desiste) sql += ",envia=" + quoted(QStringLiteral("NAO"));
+                if (gravadiretothread(sql + " where id=" + chave) && desiste) {
+                    esquecerecusas(m_diario, id);
+                    avisadesistencia(campo("nvenda").asInteger(), operacao, vezes, mensagem);
+                }
             }
         } catch (const std::exception &e) {
             gravalog("Erro ao lançar pendências na plataforma zulpa: " + textoerro(e));

@@ -95,6 +95,8 @@ public:
     // How long a call to the platform may take to connect and stay silent.
     static constexpr int tempoConexaoMs = 15000;
     static constexpr int tempoLeituraMs = 30000;
+    // The refusals after which a posting is no longer sent (five minutes of passes).
+    static constexpr int limiterecusas = 10;
 
 protected:
     void run() override;
@@ -108,6 +110,9 @@ private:
     bool regravaaceitas(std::set<int> &restam);
     // Tells the operator, once, that the journal cannot be read and nothing is being sent.
     void avisadiarioilegivel(const QString &falha) const;
+    // Tells the operator that a posting the platform kept refusing is no longer sent.
+    void
+    avisadesistencia(int nvenda, const QString &operacao, int vezes, const QString &mensagem) const;
 
     QString m_urlapizulpa;
     QString m_diario;

@@ -42,6 +42,7 @@ struct Cabecalho
     QString nome, cfop, saidadedevolucao, atualizouestoque, scanntechenvia, tiponota, nrcupom,
         ncupomdesconto;
     int idzulpa = 0;
+    int nvendazulpa = 0;
     int flagvenda = 0;
     bool existe = false;
 
@@ -75,6 +76,7 @@ Cabecalho lecabecalho(const QString &n)
     c.nrcupom = texto(d, "nr_cupom").trimmed();
     c.ncupomdesconto = texto(d, "ncupomdesconto").trimmed();
     c.idzulpa = d.fieldByName("idzulpa").asInteger();
+    c.nvendazulpa = d.fieldByName("nvendazulpa").asInteger();
     c.flagvenda = d.fieldByName("flagvenda").asInteger();
     return c;
 }
@@ -341,8 +343,18 @@ private:
         if (codigo == 0) return;
         const QString plataforma = QString::number(codigo);
         const QString sim = quoted(QStringLiteral("SIM"));
-        t.tenta("insert into pendplat(codplataforma,nvenda,envia,operacao) values(" + plataforma +
-                "," + n + "," + sim + "," + quoted(QStringLiteral("extornalancash")) + ")");
+        // Only a sale the platform saw, or is still to see, has cashback to undo: one whose
+        // posting it took (its id on the header) or whose postings wait in the queue, to go
+        // before the reversal. The reversal names the customer and the purchase.
+        Dataset fila(&geral->conexao);
+        le(fila, "select count(*) from pendplat where nvenda=" + n +
+                     " and operacao=" + quoted(QStringLiteral("cashback")));
+        if (r.cabecalho.nvendazulpa != 0 || fila.field(0).asInteger() > 0)
+            t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao) "
+                    "values(" +
+                    plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
+                    valorsql(r.cabecalho.total) + "," + sim + "," +
+                    quoted(QStringLiteral("extornalancash")) + ")");
         if (!r.cabecalho.ncupomdesconto.isEmpty())
             t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,envia) "
                     "values(" +

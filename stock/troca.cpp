@@ -539,13 +539,19 @@ QString recusapelasmarcas(const Acerto &a, Resultado &r)
     }
     if (!a.feitas.isEmpty()) {
         r.feitasantes = a.feitas;
-        return a.feitas.size() == 1
-                   ? "A troca nº " + numeros(a.feitas) +
-                         ", que não pôde ser confirmada, foi gravada: ela está feita e não foi "
-                         "feita de novo"
-                   : "As trocas nº " + numeros(a.feitas) +
-                         ", que não puderam ser confirmadas, foram gravadas: elas estão feitas e "
-                         "não foram feitas de novo";
+        // The press may have been for other items than the earlier exchange's: the form is
+        // cleared either way, and the operator reads that nothing of this screen was recorded.
+        const QString nada = QStringLiteral(
+            "\rOs ítens desta tela não foram gravados agora: pesquise a venda de novo e confira o "
+            "que já foi trocado");
+        return (a.feitas.size() == 1
+                    ? "A troca nº " + numeros(a.feitas) +
+                          ", que não pôde ser confirmada, foi gravada: ela está feita e não foi "
+                          "feita de novo"
+                    : "As trocas nº " + numeros(a.feitas) +
+                          ", que não puderam ser confirmadas, foram gravadas: elas estão feitas e "
+                          "não foram feitas de novo") +
+               nada;
     }
     r.falhaerro = true;
     if (!a.semresposta.isEmpty())
@@ -619,7 +625,7 @@ Resultado grava(const Troca &t, const Destino &d)
     // What earlier presses of this station left unconfirmed is settled first, on either
     // connection: made again on the figures read before it, an exchange would credit and
     // take stock twice.
-    r.falha = recusapelasmarcas(acertamarcas(true), r);
+    r.falha = recusapelasmarcas(acertamarcas(d.servidor), r);
     if (!r.falha.isEmpty()) return r;
     // The numbers, drawn before anything is written (a number drawn and not used is lost,
     // as a generator's numbers are)

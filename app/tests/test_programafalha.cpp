@@ -26,19 +26,13 @@ QString gfix(const InstalacaoTeste &inst, const QStringList &argumentos)
                : "exit " + QString::number(p.exitCode()) + ": " + saida;
 }
 
-QString logdeerros(const InstalacaoTeste &inst)
-{
-    QFile f(inst.arquivo("logerros.txt"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 } // namespace
 
 // A sale; then F11 on the next one while the database is shut down: the sale's totals, read
-// first of all by the cancellation, fail, and no routine of that key catches it. The failure
-// is shown in an error box with its class and text and written to the error log, the screen
-// stays as it was, and once the database is back the same screen finishes the sale: its
-// connection, ended by the engine, is opened again at its next use.
+// first of all by the cancellation, fail, and the cancellation says so in its error box with
+// the engine's words and stops: the screen stays as it was, and once the database is back the
+// same screen finishes the sale: its connection, ended by the engine, is opened again at its
+// next use.
 TEST(ProgramaFalha, F11WithTheDatabaseShutDownShowsTheErrorBoxAndTheTillSellsOnOnceItIsBack)
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
@@ -76,17 +70,13 @@ TEST(ProgramaFalha, F11WithTheDatabaseShutDownShowsTheErrorBoxAndTheTillSellsOnO
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {
                 return t.modal() == "form_mensagens" &&
-                       t.mostra("texto form_mensagens QLabel ErroBanco: ");
+                       t.mostra("texto form_mensagens QLabel Não foi possível somar os itens da "
+                                "venda: ");
             },
             "the error box"));
         const Tela caixa = p.tela();
         // the engine's words: the attachment it ended, or the attach it refused
         EXPECT_TRUE(caixa.mostra("shutdown")) << caixa.texto.toStdString();
-        EXPECT_TRUE(caixa.mostra("texto form_mensagens QLabel Erro\n"))
-            << caixa.texto.toStdString();
-        const qsizetype inicio = caixa.texto.indexOf("ErroBanco: ");
-        const QString texto = caixa.texto.mid(inicio, caixa.texto.indexOf('\n', inicio) - inicio);
-        EXPECT_TRUE(logdeerros(inst).contains("Motivo: " + texto)) << logdeerros(inst).toStdString();
 
         ASSERT_EQ(gfix(inst, {"-online"}), QString());
         p.enter();

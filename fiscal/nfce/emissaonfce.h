@@ -38,6 +38,13 @@ int codigonumericonfce(int numven, int numero);
 // whose note cannot be read here (its environment is not known). Database failures raise.
 int numeroproducaoacima(int serie, qint64 acima);
 
+// The sales of this till whose NFC-e took a number and is still pending (not authorised,
+// cancelled, voided nor denied) and not a note of production: stored as issued in
+// homologation, or never stored (numbered under the test counter while the store issues in
+// homologation). Issued after the switch to production, each would carry its test number in
+// the production series, which the counter gives to another sale. Database failures raise.
+QList<int> vendaspendenteshomologacao();
+
 class EmissaoNFCe
 {
 public:

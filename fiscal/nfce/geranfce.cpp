@@ -201,8 +201,11 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
         sqlfecnota.fieldByName(QStringLiteral("cnpj_cpf")).asString().trimmed();
     if (documento.isEmpty() && !dafatura.isEmpty()) documento = dafatura;
     documento = sonumeros(documento);
-    if (documento.size() == 11 && !validacpf(documento)) documento.clear();
-    if (documento.size() == 14 && !validacnpj(documento)) documento.clear();
+    // Only a CPF or a CNPJ whose check digits hold names the buyer: anything else (a few
+    // digits typed and left behind) would have the note refused, and the sale with it
+    if (!(documento.size() == 11 && validacpf(documento)) &&
+        !(documento.size() == 14 && validacnpj(documento)))
+        documento.clear();
     if (documento == sonumeros(n.emitente.CNPJ)) documento.clear();
     bool enviado = false;
     if ((u'0' + documento).toLongLong() > 0 &&

@@ -427,9 +427,8 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                 guardada.clear();
                 local = notavalidalocal(chave);
                 if (!local.isEmpty()) guardada = nfedoxml(leia(local));
-                // A number that came round again (a counter a restore put back, the other
-                // environment's notes at an authority that keeps one list for both) names
-                // another sale's note: only this sale's own earlier attempt settles it.
+                // A number that came round again (a counter a restore put back) names another
+                // sale's note: only this sale's own earlier attempt settles it.
                 if (!guardada.isEmpty() && !mesmatentativa(guardada, nota)) {
                     memoerrotransmitir->appendPlainText("A nota " + chave +
                                                         " guardada neste caixa é de outra venda");
@@ -492,8 +491,13 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                    quoted(esquerda(retornoerro, 300)) + ",situacaonfe=" + quoted(situacao) +
                    " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) +
                    ")<>" + quoted(QStringLiteral("NFe Aceita")));
-        // A denial uses the number up for good: no offer of contingency
-        if (!denegada) tempocontigencia->start();
+        // A denial uses the number up for good: no offer of contingency. Any other refusal
+        // is the offer's cause: the store looks for the authority's reason, not for a network
+        // fault, while the note's time to reach the authority runs.
+        if (!denegada) {
+            m_causa = retornoerro;
+            tempocontigencia->start();
+        }
         if (denegada || cStat == 204 || cStat == 539) return;
         // Each correction once per form; the same rejection again is recorded
         auto corrige = [&](int qual, const QString &texto) {

@@ -661,7 +661,7 @@ bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
         {"update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
              ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + v,
          auditoria},
-        {comandocancelamentovenda(v, serial, std::nullopt)});
+        {{QStringLiteral("venda"), comandocancelamentovenda(v, serial, std::nullopt)}});
     if (!naogravou.isEmpty()) {
         const QString falha = "1) Erro ao gravar o cancelamento do CF-e: " + naogravou;
         gravalog(falha + " nr.venda: " + v);

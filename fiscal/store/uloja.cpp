@@ -74,6 +74,27 @@ bool ultimanotaaceita(const QString &digitada, int serie)
     return false;
 }
 
+// The switch from homologation to production waits for the test notes still pending: issued
+// after it, a test sale would carry its test number into the production series, where the
+// counter gives that number to another sale, or a note for a sale that never was. False after
+// telling the operator which.
+bool producaoaceita(int ambiente)
+{
+    if (ambiente != 1) return true;
+    Dataset l(&geral->conexao);
+    l.open("select nfetipoambiente from lojas where codigo=" + N(geral->codigogeraldaloja));
+    if (!l.isEmpty() && !l.field(0).isNull() && l.field(0).asInteger() == 1) return true;
+    const QList<int> pendentes = vendaspendenteshomologacao();
+    if (pendentes.isEmpty()) return true;
+    QStringList vendas;
+    for (const int v : pendentes)
+        vendas << N(v);
+    aviso(
+        "Existem notas de homologação pendentes nas vendas: " + vendas.join(QStringLiteral(", ")) +
+        ". Transmita-as ou inutilize-as antes de mudar o ambiente para produção");
+    return false;
+}
+
 } // namespace
 
 Tfloja::Tfloja(QWidget *parent)
@@ -324,6 +345,10 @@ void Tfloja::bsalvaClick()
     try {
         if (!ultimanotaaceita(tultimanotamod65->text(), serie)) {
             tultimanotamod65->setFocus();
+            return;
+        }
+        if (!producaoaceita(int(tNFETIPOAMBIENTE->value().raw() / 10000))) {
+            tNFETIPOAMBIENTE->setFocus();
             return;
         }
     } catch (const std::exception &x) {

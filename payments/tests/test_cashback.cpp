@@ -178,8 +178,12 @@ TEST(Cashback, APercentageCouponLeavesThePercentageAsTheDiscount)
     EXPECT_EQ(p.corpos["lancupom"]["prevenda"], "SIM");
     EXPECT_EQ(p.corpos["lancupom"]["vrcompra"], "100");
     EXPECT_EQ(p.tokens.front(), "tok-zulpa");
+    // the posting's row numbered before it goes
     EXPECT_EQ(esperas(p.roteiro),
-              QStringList({"Pesquisando cupom...", "Lançando cupom de desconto do cliente"}));
+              QStringList({"Pesquisando cupom...", "Buscando numeração no servidor",
+                           "Lançando cupom de desconto do cliente"}));
+    EXPECT_EQ(s(valor("select operacao||':'||ncupom||':'||envia from pendplat")),
+              "cupom:CUPOM10:DEV");
 }
 
 // A store the platform does not know: the cashback search offers to sign it up, a coupon's

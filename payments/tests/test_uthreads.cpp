@@ -478,8 +478,9 @@ TEST(EnviadorZulpa, TheJournalOfAcceptedPostingsIsReadBeforeAnythingIsSent)
 
 // A sale's cashback spent and cashback earned are two rows of the same sale and operation. In
 // a database put back from a copy the id the journal noted for the one accepted may name the
-// other: that one is sent, not taken for accepted. An entry of a journal noted before the
-// journal kept the whole row still finishes its removal.
+// other: that one is sent, not taken for accepted, and the one accepted, found under its new id
+// by what it carries, leaves the queue unsent. An entry of a journal noted before the journal
+// kept the whole row still finishes its removal.
 TEST(EnviadorZulpa, AfterARestoreTheJournalTellsASalesCashbackSpentFromItsCashbackEarned)
 {
     InstalacaoTeste inst({.criaGeral = false});
@@ -532,8 +533,8 @@ TEST(EnviadorZulpa, AfterARestoreTheJournalTellsASalesCashbackSpentFromItsCashba
         enviadas.push_back(corpo.value("nvenda", std::string()) + ":" +
                            corpo.value("debcred", std::string()));
     }
-    // the debit accepted before the copy is a row the journal never named: it goes again
-    EXPECT_EQ(enviadas, (std::vector<std::string>{"10:CREDITO", "10:DEBITO"}));
+    // the debit accepted before the copy is id 2 now: it is not spent twice
+    EXPECT_EQ(enviadas, (std::vector<std::string>{"10:CREDITO"}));
     EXPECT_EQ(linhas("select id from pendplat"), QStringList());
     EXPECT_EQ(
         linhas(
@@ -541,6 +542,39 @@ TEST(EnviadorZulpa, AfterARestoreTheJournalTellsASalesCashbackSpentFromItsCashba
         QStringList({"10||77", "11|C1|67"}));
     EXPECT_TRUE(logerros(inst).contains("A pendência 1 anotada como aceita pela plataforma zulpa "
                                         "é outra na fila"));
+    EXPECT_TRUE(logerros(inst).contains("A pendência 1 anotada como aceita pela plataforma zulpa "
+                                        "está na fila como 2 e foi retirada dela"));
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_TRUE(roteiro.textos().empty());
+}
+
+// A posting the platform keeps refusing is set aside after ten refusals, and the operator
+// told; one that found no platform to answer is tried again while that lasts.
+TEST(EnviadorZulpa, APostingRefusedTenTimesIsSetAsideAndTheOperatorTold)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    MensageiroRoteiro roteiro;
+    Plataforma p;
+    instala(inst, p);
+    p.respostas = {
+        {"30", {200, R"({"codmensagem":3,"mensagem":"Saldo insuficiente","detalhe":{}})"}},
+        {"31", {500, "<html>erro</html>"}},
+    };
+    pendencia("1,5,3,30,'cashback',null,'DEBITO',10,5,null,'SIM'");
+    pendencia("2,5,3,31,'cashback',null,'CREDITO',10,0,null,'SIM'");
+    for (int vez = 1; vez <= TmensagemThread::limiterecusas; ++vez) {
+        SCOPED_TRACE(vez);
+        EXPECT_TRUE(roteiro.textos().empty());
+        envia();
+    }
+    EXPECT_EQ(linhas("select id,envia from pendplat order by id"), QStringList({"1|NAO", "2|SIM"}));
+    EXPECT_EQ(roteiro.textos(),
+              std::vector<QString>{"O zulpa recusou 10 vezes o lançamento cashback da venda 30: "
+                                   "saldo insuficiente\rEle não será mais enviado. Chame o "
+                                   "suporte."});
+    // set aside, it is sent no more; the other still is
+    const auto antes = p.postagens().size();
+    envia();
+    ASSERT_EQ(p.postagens().size(), antes + 1);
+    EXPECT_EQ(Json::parse(p.postagens().back().corpo).value("nvenda", std::string()), "31");
 }

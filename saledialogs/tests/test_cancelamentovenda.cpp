@@ -111,9 +111,10 @@ TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatfor
     EXPECT_EQ(linhas("select * from regpdv where nserie='AAAA1111'"), 9);
     EXPECT_EQ(linhas("select * from regpdv where nserie='BBBB2222'"), 9);
     EXPECT_EQ(valor("select list(operacao||':'||coalesce(idpessoa,0)||':'||coalesce(ncupom,'')||"
-                    "':'||envia, '|') from (select * from pendplat where nvenda=50 and "
-                    "codplataforma=3 order by operacao)"),
-              "extornalancash:0::SIM|extornalancupom:777:CUPOM10:SIM");
+                    "':'||cast(coalesce(vrcompra,0) as numeric(15,2))||':'||envia, '|') from "
+                    "(select * from pendplat "
+                    "where nvenda=50 and codplataforma=3 order by operacao)"),
+              "extornalancash:777::123.45:SIM|extornalancupom:777:CUPOM10:0.00:SIM");
     EXPECT_EQ(valor("select historico from auditoria"),
               "USUÁRIO: G - APAGOU VENDA NR: 50 VALOR: 123,45 - MARIA  <===> Nº cupom: 7");
 
@@ -155,6 +156,8 @@ TEST_F(Cancelamento, WhatEachKindOfSaleLeaves)
         auditoria += c.auditoria;
         EXPECT_EQ(linhas("select * from auditoria"), auditoria);
     }
+    // none of them reached the cashback platform: no reversal is queued for the sender
+    EXPECT_EQ(linhas("select * from pendplat"), 0);
     EXPECT_EQ(valor("select flagvenda from fec_saidas where numero=60"), "1");
     EXPECT_EQ(valor("select situacao from fec_nota where numero=60"), "CANCELADA");
     EXPECT_EQ(valor("select situacao from fec_nota where numero=90"), "");
@@ -162,6 +165,18 @@ TEST_F(Cancelamento, WhatEachKindOfSaleLeaves)
     ASSERT_TRUE(cancelavenda(QStringLiteral("60"), {}));
     EXPECT_EQ(estoque(16), "101");
     EXPECT_TRUE(roteiro.textos().empty());
+}
+
+// A sale whose cashback posting still waits for the sender is undone at the platform after
+// it: the reversal follows it in the queue.
+TEST_F(Cancelamento, ASaleWhosePostingWaitsGetsItsReversalQueuedAfterIt)
+{
+    ASSERT_TRUE(gravabanco("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,"
+                           "vrcompra,envia) values(777,3,70,'cashback','CREDITO',10,'SIM')"));
+    ASSERT_TRUE(cancelavenda(QStringLiteral("70"), {}));
+    EXPECT_EQ(valor("select list(operacao||':'||coalesce(idpessoa,0), '|') from (select * from "
+                    "pendplat where nvenda=70 order by id)"),
+              "cashback:777|extornalancash:0");
 }
 
 TEST_F(Cancelamento, NumbersThatNameNoSaleAndASaleWhoseNoteIsIssuedHere)

@@ -515,7 +515,8 @@ QStringList trocaininterrupta(bool servidor, const QString &qt = QStringLiteral(
 
 const std::string naoconfirmada = "Não foi possível confirmar no servidor se a troca nº ";
 const std::string feitaantes = ", que não pôde ser confirmada, foi gravada: ela está feita e não "
-                               "foi feita de novo";
+                               "foi feita de novo\rOs ítens desta tela não foram gravados agora: "
+                               "pesquise a venda de novo e confira o que já foi trocado";
 
 } // namespace
 
@@ -592,6 +593,38 @@ TEST(Troca, AnExchangeTheServerMayHoldAndCannotBeAskedAboutIsShownMadeOnceFound)
                                   "quer trocar e digite a quantidade da troca");
     EXPECT_EQ(diferencas(completa, fototroca(geral->pdv)), "");
     EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+}
+
+// After an answer lost with the server, the operator gives back another item of the sale: the
+// press finds the earlier exchange made, tells it, and says that this screen's items were not
+// recorded (the form cleared, as after the earlier one), so they are not taken for given back.
+TEST(Troca, APressThatFindsAnEarlierExchangeMadeSaysItsOwnItemsWereNotRecorded)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("1"));
+    const QString servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
+    const QString longe = servidor + ".longe";
+    {
+        SemGanchos sem;
+        perdearesposta(servidor, longe);
+        msg.responde(true);
+        f->bgerarcreditoClick();
+    }
+    ASSERT_TRUE(QFile::rename(longe, servidor));
+    f->grade1->item(0, 8)->setText(QStringLiteral("0"));
+    f->grade1->item(1, 8)->setText(QStringLiteral("1"));
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    const QString n = valor(geral->pdv, "select max(numero) from fec_saidas where numero<>100");
+    const std::vector<std::string> t = textos(msg);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[2], "Deseja realizar a troca do ítem: \r\rPRODUTO B ?");
+    EXPECT_EQ(t[3], "A troca nº " + n.toStdString() + feitaantes);
+    EXPECT_EQ(f->grade1->rowCount(), 0);
+    EXPECT_EQ(linhas(geral->pdv, "select nitem,valor from saldocli"), QStringList{"1|10"});
 }
 
 // While the mark of an exchange the server could not confirm waits, the form opened with the

@@ -36,25 +36,81 @@ QString flag(const char *coluna)
     return valor.trimmed();
 }
 
+// The terminal's payment lines whose charge went back: each charge of the sale still in tef
+// keeps one line of its amount, the others go, in one transaction. The lines do not name their
+// charge, but a line and its charge are of one amount, so the sum left is the sum still taken.
+bool tiralinhasmaquininha()
+{
+    const QString pos = quoted(QStringLiteral("POS CONTROLE"));
+    return gravaemtransacao([&](TransacaoGravacao &t) {
+        Dataset cobrancas(&geral->conexao);
+        cobrancas.open("select coalesce(valor,0) as valor from tef where tipodotef=" + pos +
+                       " and " + tefdavenda());
+        QList<Money> restam;
+        for (cobrancas.first(); !cobrancas.eof(); cobrancas.next())
+            restam << cobrancas.fieldByName("valor").asMoney();
+        Dataset linhas(&geral->conexao);
+        linhas.open("select formaspdv.codigo,coalesce(formaspdv.valor,0) as valor from formaspdv "
+                    "join formas on formas.codigo=formaspdv.forma where formas.gerenciadortef=" +
+                    pos + " order by formaspdv.codigo");
+        for (linhas.first(); !linhas.eof(); linhas.next())
+            if (!restam.removeOne(linhas.fieldByName("valor").asMoney()))
+                t.exige("delete from formaspdv where codigo=" +
+                        QString::number(linhas.fieldByName("codigo").asInteger()));
+        return true;
+    });
+}
+
 } // namespace
+
+// The sale's charges on the terminal undone, and their lines with them. True when every charge
+// went back and the cancellation goes on; otherwise the sale stays open with what it still has
+// taken, or, when the lines of charges gone back could not go, the screen leaves as after an
+// error and the next one takes the sale back without them.
+bool Tfbalcora1::estornamaquininha()
+{
+    const QString estorno = QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
+    mensagemteclado(estorno, {});
+    ::mensagem(QStringLiteral("POS CONTROLE"), estorno, QStringLiteral("AVISO"), 310);
+    bool lida = true;
+    const bool estornadas = verificatefpendente(false, &lida);
+    // Unread, tef was left as it was, and so are the lines (a PIX given back aside).
+    if (!lida) {
+        recontapagamentos();
+        return false;
+    }
+    if (tiralinhasmaquininha()) {
+        if (!estornadas) recontapagamentos();
+        return estornadas;
+    }
+    erro("Erro ao cancelar os pagamentos registrados: " + ultimafalhagravacao());
+    // A charge still on the terminal keeps its row past the next screen's opening only marked
+    // for the next start to undo: unmarked, that opening would drop it.
+    if (!estornadas && !gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) +
+                                   " where tipodotef=" + quoted(QStringLiteral("POS CONTROLE")) +
+                                   " and " + tefdavenda())) {
+        gravalog("Erro ao marcar as transações da maquininha para estorno: " +
+                 ultimafalhagravacao());
+        recontapagamentos();
+        return false;
+    }
+    acompanha = QStringLiteral("FECHARERRO");
+    bloqueiaentrada(QStringLiteral("0"));
+    fechatela();
+    return false;
+}
 
 void Tfbalcora1::cancelavenda(const QString &senha)
 {
     // A screen already closed (its cards' cancellation closed it in error) cancels nothing more.
     if (m_mostrado && !isVisible()) return;
-    if (geral->numerodetransacoesrecebidas > 0 &&
-        geral->nomedotef == QLatin1String("POS CONTROLE")) {
-        if (!confirma(QStringLiteral("Você efetuou uma transação na maquininha e quer finalizar "
-                                     "essa venda, tem certeza disso? "),
-                      310))
-            return;
-        const QString estorno =
-            QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
-        mensagemteclado(estorno, {});
-        ::mensagem(QStringLiteral("POS CONTROLE"), estorno, QStringLiteral("AVISO"), 310);
-        // A charge still on the terminal keeps the sale: cancelling it would drop its row.
-        if (!verificatefpendente()) return;
-    }
+    const bool maquininha =
+        geral->numerodetransacoesrecebidas > 0 && geral->nomedotef == QLatin1String("POS CONTROLE");
+    if (maquininha &&
+        !confirma(QStringLiteral("Você efetuou uma transação na maquininha e quer finalizar "
+                                 "essa venda, tem certeza disso? "),
+                  310))
+        return;
     if (!somaitens()) return;
     if (totalapagar.isZero()) {
         const QString vazia =
@@ -108,6 +164,9 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         recontapagamentos();
         return;
     }
+    // The terminal's charges go back only now, once the password, the right and the PIX let the
+    // sale go: a refusal before would leave a sale paid by a charge the customer no longer has.
+    if (maquininha && !estornamaquininha()) return;
     bool cartoesdesfeitosficaram = false;
     if (dedicados) {
         desfazoperacaotefdedicado();
@@ -140,6 +199,9 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         }
         return;
     }
+    // What the cashback platform took for the sale goes back with it; what cannot be let go
+    // now, the next opening of the screen gives back.
+    soltazulpa();
     // Another till may load the pre-sale again.
     if (numerodoorcamentocarregado > 0)
         gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +

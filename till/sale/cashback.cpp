@@ -5,11 +5,13 @@
 #include "core/cadastro.h"
 #include "core/documentos.h"
 #include "core/erros.h"
+#include "core/gravacao.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/ugeral.h"
+#include "payments/entregaszulpa.h"
 #include "payments/ucashback.h"
 #include "saledialogs/plataformas.h"
 
@@ -120,9 +122,12 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         mostramodal(f);
         corfoco(azul);
         status = geral->statuszulpa;
+        const int entrega = f.entrega;
         const bool sucesso = status.left(7).toLower() == QLatin1String("sucesso");
         if (!sucesso) {
             if (!status.trimmed().isEmpty()) erro(status);
+            // a hand-over the platform did not answer may have been taken
+            entregaszulpa::devolvependentes(this);
             return false;
         }
         tipodescontozulpa = geral->tipodescontozulpa;
@@ -139,9 +144,35 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
             if (status == QLatin1String("sucessocupom")) geral->aplicoudescontocupom = false;
             if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = false;
             geral->statuszulpa.clear();
+            entregaszulpa::devolvependentes(this);
             return false;
         }
-        if (status == QLatin1String("sucessocupom")) {
+        const bool cupom = status == QLatin1String("sucessocupom");
+        if (!cupom && tipo == QLatin1String("cashback")) {
+            // the payment line's to hold, once it is written
+            entregapagamento = entrega;
+        } else if (entrega != 0) {
+            // The sale holds one coupon: one taken before goes back in its place.
+            const bool trocou = cupom && !ncupomzulpa.isEmpty();
+            const QString mantem = entregaszulpa::instrucaomantem(entrega);
+            if (!(trocou ? gravabancojunto(entregaszulpa::instrucaosolta(QStringLiteral("cupom")),
+                                           {mantem})
+                         : gravabanco(mantem))) {
+                erro("Erro ao registrar o uso do zulpa na venda: " + ultimafalhagravacao());
+                geral->statuszulpa.clear();
+                if (cupom) {
+                    largacupom();
+                } else {
+                    geral->aplicoudescontocashback = false;
+                    tdescontozulpa = Money();
+                    tipodescontozulpa.clear();
+                    entregaszulpa::devolvependentes(this);
+                }
+                return false;
+            }
+            if (trocou) entregaszulpa::devolvependentes(this);
+        }
+        if (cupom) {
             ncupomzulpa = geral->ncupomzulpa;
             geral->aplicoudescontocupom = true;
         }
@@ -151,4 +182,24 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         erro(nomeclasse(e) + " Erro ao carregar zulpa: " + textoerro(e));
         return false;
     }
+}
+
+bool Tfbalcora1::soltazulpa(const QString &operacao)
+{
+    if (!gravabanco(entregaszulpa::instrucaosolta(operacao))) {
+        erro("Erro ao devolver o que o zulpa reservou para a venda: " + ultimafalhagravacao());
+        return false;
+    }
+    entregaszulpa::devolvependentes(this);
+    return true;
+}
+
+void Tfbalcora1::largacupom()
+{
+    // Not let go, the coupon stays with the sale: spent at the platform, it is the sale's.
+    if (!soltazulpa(QStringLiteral("cupom"))) return;
+    geral->aplicoudescontocupom = false;
+    ncupomzulpa.clear();
+    tdescontozulpa = Money();
+    tipodescontozulpa.clear();
 }

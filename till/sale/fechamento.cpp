@@ -20,6 +20,7 @@
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
+#include "core/estadovenda.h"
 #include "core/filas.h"
 #include "core/flags.h"
 #include "core/formularioinicial.h"
@@ -130,6 +131,7 @@ void saimodulo(Tfbalcora1 &t)
     mensagemteclado(QStringLiteral("F5 - Iniciar venda"), {});
     if (t.acompanha == QLatin1String("FECHARERRO")) gravaflagfechamento(QStringLiteral("NAO"));
     if (fbalcora) fbalcora->fechartudopdv = 1;
+    zeraestadovenda();
     t.esconder(2);
     if (fbalcora1 == &t) fbalcora1 = nullptr;
 }
@@ -448,6 +450,8 @@ void finaliza(Tfbalcora1 &t)
     bloqueio.solta();
     if (!t.cancelouavendatoda) caixalivre(t);
     vendedordaproximavenda();
+    // The sale is over: the idle screen's reprint had what it needed of it.
+    zeraestadovenda();
     t.abrevendedortecla = false;
     gravabanco(QStringLiteral("delete from pdv"));
     if (existe(QStringLiteral("\\duvela\\pdv.tmp")))

@@ -15,6 +15,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "fiscal/tax/impostoaproximado.h"
+#include "payments/entregaszulpa.h"
 #include "saledialogs/plataformas.h"
 #include "saledialogs/vendainterrompida.h"
 #include "ubalcora.h"
@@ -282,6 +283,9 @@ public:
         }
         pdv.close();
         const std::vector<Pagamento> pagamentos = lepagamentos();
+        // The coupon the header names is the one the platform took and the sale holds.
+        for (const entregaszulpa::Entrega &e : entregaszulpa::davendaaberta())
+            if (e.cupom) t.ncupomzulpa = e.ncupom;
         contravale(t, pagamentos);
         normalizacabecalho();
         instrucoes << fec_saidas() << fec_nota();
@@ -793,17 +797,46 @@ bool postagem(const Colunas &campos)
     return gravabanco(insercao("pendplat", campos).chopped(1));
 }
 
+// The customer's id at the platform when the screen has none (a sale taken back after a
+// stop): the buyer's own, or 0 when he has none.
+int idzulpadocliente(const TelaVenda &t)
+{
+    const int cliente = t.codigocliente.trimmed().toInt();
+    if (cliente <= 0) return 0;
+    Dataset q(&geral->conexao);
+    q.open("select coalesce(idzulpa,0) from clientes where codigo=" + N(cliente));
+    return q.isEmpty() ? 0 : q.field(0).asInteger();
+}
+
 void cashback(TelaVenda &t)
 {
     const int plataforma = t.plataformazulpa;
     const bool configurada = plataforma != 0;
-    if (geral->aplicoudescontocashback) {
-        if (parametroligado(geral->clientparam3, QStringLiteral("param212")))
-            t.vrabatercashback = t.tdesconto;
-        geral->statuszulpa = QStringLiteral("sucessocashback");
+    // What the platform took for the sale and the sale holds, as its rows keep it, not as the
+    // screen remembers it: the balance its lines and its discount spent (not what was typed),
+    // its coupon, and the customer the platform debited them to. A sale recorded again after a
+    // stop posts the same.
+    std::vector<entregaszulpa::Entrega> entregas;
+    int idpessoa = t.tidzulpa;
+    bool lido = true;
+    try {
+        if (configurada) entregas = entregaszulpa::davendaaberta();
+        if (idpessoa == 0 && configurada) idpessoa = idzulpadocliente(t);
+    } catch (const std::exception &e) {
+        lido = false;
+        erro("1) Erro ao gravar pendplat: " + textoerro(e));
+    }
+    Money debito;
+    QString cupom;
+    for (const entregaszulpa::Entrega &e : entregas) {
+        if (e.cupom)
+            cupom = e.ncupom;
+        else
+            debito += e.valor;
+        if (e.idpessoa != 0) idpessoa = e.idpessoa;
     }
     const Colunas comuns = {
-        {"idpessoa", N(t.tidzulpa)},
+        {"idpessoa", N(idpessoa)},
         {"codplataforma", N(plataforma)},
         {"nvenda", N(t.tnum)},
     };
@@ -812,29 +845,26 @@ void cashback(TelaVenda &t)
         c.insert(c.end(), mais.begin(), mais.end());
         return c;
     };
-    if (configurada && t.vrabatercashback > Money() &&
-        geral->statuszulpa == QLatin1String("sucessocashback")) {
+    if (configurada && lido && debito > Money()) {
         const Money subtotal = t.totalapagar + t.tdesconto -
                                (t.tacrescimo + t.tgeralfrete + t.tgeralipi + t.tgeralicms);
         if (!postagem(com({{"operacao", Q(QStringLiteral("cashback"))},
                            {"debcred", Q(QStringLiteral("DEBITO"))},
                            {"vrcompra", V(subtotal)},
-                           {"vrabatimento", V(t.vrabatercashback)}})))
+                           {"vrabatimento", V(debito)}})))
             erro("1) Erro ao gravar pendplat: " + ultimafalhagravacao());
-        geral->aplicoudescontocashback = true;
     }
-    const bool ganha = !((geral->aplicoudescontocashback &&
-                          !parametroligado(geral->clientparam3, QStringLiteral("param211"))) ||
-                         (geral->aplicoudescontocupom &&
-                          !parametroligado(geral->clientparam3, QStringLiteral("param213"))));
-    if (configurada && ganha && t.tidzulpa > 0 &&
+    const bool ganha =
+        !((debito > Money() && !parametroligado(geral->clientparam3, QStringLiteral("param211"))) ||
+          (!cupom.isEmpty() && !parametroligado(geral->clientparam3, QStringLiteral("param213"))));
+    if (configurada && lido && ganha && idpessoa > 0 &&
         !postagem(com({{"operacao", Q(QStringLiteral("cashback"))},
                        {"debcred", Q(QStringLiteral("CREDITO"))},
                        {"vrcompra", V(t.totalapagar)}})))
         erro("2) Erro ao gravar pendplat: " + ultimafalhagravacao());
-    if (configurada && geral->aplicoudescontocupom && !t.ncupomzulpa.isEmpty() &&
+    if (configurada && lido && !cupom.isEmpty() &&
         !postagem(com({{"operacao", Q(QStringLiteral("cupom"))},
-                       {"ncupom", Q(t.ncupomzulpa)},
+                       {"ncupom", Q(cupom)},
                        {"vrcompra", V(t.totalapagar + t.tdesconto)}})))
         erro("2) Erro ao gravar pendplat: " + ultimafalhagravacao());
     if (configurada)

@@ -52,7 +52,7 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
                                     "cliente! \rDeseja identificá-lo agora? "),
                      1, resposta);
             if (resposta != QLatin1String("SIM")) return false;
-            abrircpf();
+            abrircpf(true);
             if (semcomprador(codigocliente, &cliente)) return false;
         }
         if (tipo == QLatin1String("IDENTIFICACAO")) return true;
@@ -117,4 +117,24 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
         erro("Erro ao verificar o crédito do cliente: " + textoerro(e));
         return false;
     }
+}
+
+bool Tfbalcora1::recusatrocadecomprador()
+{
+    if (acompanha != QLatin1String("PAGAR")) return false;
+    try {
+        Dataset linhas(&geral->conexao);
+        linhas.open("select count(*) from formaspdv join formas on formas.codigo=formaspdv.forma "
+                    "where coalesce(formas.nparcelas,0)>0 or upper(trim(coalesce(formas.abate," +
+                    quoted({}) + ")))=" + quoted(QStringLiteral("SIM")));
+        if (linhas.field(0).asInteger() == 0) return false;
+    } catch (const std::exception &e) {
+        erro("Erro ao ler os pagamentos registrados: " + textoerro(e));
+        return true;
+    }
+    mensagemteclado(QStringLiteral("Não posso trocar o cliente"),
+                    QStringLiteral("Já foi registrado pagamento a prazo"));
+    erro(QStringLiteral("Impossível trocar o cliente,\rJá foi registrado pagamento a prazo "
+                        "para ele\rContinue recebendo"));
+    return true;
 }

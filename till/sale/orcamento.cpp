@@ -19,6 +19,7 @@
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
+#include "core/widgets/evnumedit.h"
 #include "gradecupom.h"
 #include "saledialogs/ucorca.h"
 
@@ -59,6 +60,8 @@ void Tfbalcora1::linhaorcamento(int numero)
     cupom->setCelula(2, l, "Nº " + direita("000000" + QString::number(numero), 7));
     cupom->setLinha(l + 2);
     memoorcamentoscarregados << QString::number(numero);
+    // Its claim on the server is the sale's from now on, whatever stops the till.
+    gravaestadovenda();
 }
 
 // The header's surcharge, discount, freight, IPI and ICMS-ST become the sale's; a later
@@ -89,9 +92,30 @@ void Tfbalcora1::fimorcamento()
     abrevendedortecla = false;
 }
 
+// F4 while payments are taken: a pre-sale loaded under payment lines would add to a sale the
+// customer has begun to pay, past F8's refusal, and leave the screen in neither phase.
+bool Tfbalcora1::recusaorcamentonopagamento()
+{
+    if (acompanha != QLatin1String("PAGAR")) return false;
+    try {
+        Dataset linhas(&geral->conexao);
+        linhas.open(QStringLiteral("select count(*) from formaspdv"));
+        if (linhas.field(0).asInteger() == 0) return false;
+    } catch (const std::exception &e) {
+        erro("Erro ao ler os pagamentos registrados: " + textoerro(e));
+        return true;
+    }
+    mensagemteclado(QStringLiteral("Não posso carregar orçamento"),
+                    QStringLiteral("Já foi registrado pagamento"));
+    erro(QStringLiteral("Impossível carregar orçamento,\rJá foi registrado pagamento\rContinue "
+                        "recebendo"));
+    tcodigopagamento->setFocus();
+    return true;
+}
+
 void Tfbalcora1::abreorcamento()
 {
-    if (!geral) return;
+    if (!geral || recusaorcamentonopagamento()) return;
     corfoco(amareloclaro);
     const bool escolheu = escolheorcamento();
     mudancadecor();
@@ -169,8 +193,6 @@ void Tfbalcora1::carregaorcamento()
     const int numero = escolheu ? o.fieldByName(QStringLiteral("numero")).asInteger() : 0;
     if (numero > 0) {
         try {
-            numerodoorcamentocarregado = numero;
-            gravabanco("update flags set numerodaficha=" + quoted(QString::number(numero)));
             linhaorcamento(numero);
             ultimalinha = cupom->linha();
             geral->carregaorcamentopdv = true;

@@ -29,6 +29,7 @@
 #include "gradecupom.h"
 #include "gravacaovenda.h"
 #include "payments/dpos.h"
+#include "payments/entregaszulpa.h"
 #include "payments/upix.h"
 #include "payments/uprocessatef.h"
 #include "saledialogs/doctocartao.h"
@@ -271,8 +272,13 @@ static void recusaconta(Tfbalcora1 &t, const QString &texto)
 // The line written to formaspdv, then to the grid: a line the database did not take is not
 // money the sale received. Empty on success, else what failed (logged, not shown: the caller
 // first gives back what a peer took for the line).
-static QString gravalinha(
-    Tfbalcora1 &t, const Dataset &forma, int codigo, Money valor, int &linha, const QString &idpix)
+static QString gravalinha(Tfbalcora1 &t,
+                          const Dataset &forma,
+                          int codigo,
+                          Money valor,
+                          int &linha,
+                          const QString &idpix,
+                          int entrega)
 {
     const QString nome = coluna(forma, "tipo");
     // Only the line paid through the PIX form carries its charge.
@@ -290,7 +296,9 @@ static QString gravalinha(
         gravalog("Erro ao registrar o pagamento: " + textoerro(e));
         return textoerro(e);
     }
-    if (!gravabanco(sql)) {
+    // The cashback the platform took for the line is the sale's with the line, not before.
+    if (!(entrega == 0 ? gravabanco(sql)
+                       : gravabancojunto(sql, {entregaszulpa::instrucaomantem(entrega)}))) {
         const QString falha = ultimafalhagravacao();
         gravalog("Erro ao registrar o pagamento: " + falha + " - " + sql);
         return falha.isEmpty() ? QStringLiteral("o banco de dados recusou a linha") : falha;
@@ -527,18 +535,8 @@ static void registravalor(Tfbalcora1 &t, Money valor)
             t, QStringLiteral("Limite não verificado, não poderei usar essa forma de pagamento"));
         return;
     }
-    if (!forma.hasField(QStringLiteral("zulpa"))) {
-        gravalog(QStringLiteral("Não foi possível validar o uso do Zulpa na forma de pagamento"));
-    } else if (sim(forma, "zulpa") &&
-               !parametroligado(geral->clientparam3, QStringLiteral("param212"))) {
-        t.vrabatercashback += valor;
-        if (!t.aplicacupomdesconto(QStringLiteral("cashback"))) {
-            t.vrabatercashback -= valor;
-            t.lvolume->setText(QStringLiteral("Cod.Pagto"));
-            voltacodigo(t);
-            return;
-        }
-    }
+    // The change is judged before the cashback platform is asked: a line refused for it takes
+    // nothing there.
     t.totaltroco = valor + t.totalpago - t.totalapagar;
     if (!parametroligado(geral->clientparam2, QStringLiteral("PARAM169")) &&
         t.totaltroco > Money(200)) {
@@ -548,6 +546,25 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         mensagemteclado(QStringLiteral("Valor exagerado! "), {});
         voltacodigo(t);
         return;
+    }
+    // The platform is handed this line's amount alone; the line holds what it took, or it
+    // goes back.
+    int entrega = 0;
+    if (!forma.hasField(QStringLiteral("zulpa"))) {
+        gravalog(QStringLiteral("Não foi possível validar o uso do Zulpa na forma de pagamento"));
+    } else if (sim(forma, "zulpa") &&
+               !parametroligado(geral->clientparam3, QStringLiteral("param212"))) {
+        t.vrabatercashback = valor;
+        t.entregapagamento = 0;
+        const bool aceito = t.aplicacupomdesconto(QStringLiteral("cashback"));
+        t.vrabatercashback = Money();
+        entrega = t.entregapagamento;
+        t.entregapagamento = 0;
+        if (!aceito) {
+            t.lvolume->setText(QStringLiteral("Cod.Pagto"));
+            voltacodigo(t);
+            return;
+        }
     }
     // The PIX and the terminal take the money before the line is written.
     QString idpix;
@@ -571,12 +588,15 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         return;
     }
     int linha = 0;
-    if (const QString falha = gravalinha(t, forma, codigo, valor, linha, idpix); !falha.isEmpty()) {
-        // What the PIX or the terminal took for the line goes back before the operator reads
-        // that it was not taken, so that trying again never charges the customer twice.
+    if (const QString falha = gravalinha(t, forma, codigo, valor, linha, idpix, entrega);
+        !falha.isEmpty()) {
+        // What the PIX, the terminal or the cashback platform took for the line goes back
+        // before the operator reads that it was not taken, so that trying again never charges
+        // the customer twice.
         bool desfeito = true;
         if (!idpix.isEmpty()) desfeito = devolvepixrecusado(t, forma, valor, idpix) && desfeito;
         if (terminal) desfeito = estornamaquininharecusada(forma, valor) && desfeito;
+        if (entrega != 0) desfeito = entregaszulpa::devolvependentes(&t) && desfeito;
         erro((desfeito ? QStringLiteral("Erro ao registrar o pagamento, tente novamente: ")
                        : QStringLiteral("Erro ao registrar o pagamento: ")) +
              falha);
@@ -682,10 +702,11 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
     if (k == Qt::Key_F8) {
         Desbloqueia desbloqueia;
         try {
-            geral->emissaoobrigatoria = false;
-            japegoudesconto = false;
+            // Refused, the payment phase stays as it was: its discount and surcharge are those
+            // the lines already taken were paid against. A terminal charge is the sale's row in
+            // tef: the approval has cleared the form's flag by now.
             if (passoutef(QStringLiteral("TEFDISCADO")) || passoutef(QStringLiteral("DESTAXA")) ||
-                (geral->tefconcluido && geral->nomedotef == QLatin1String("POS CONTROLE"))) {
+                passoutef(QStringLiteral("POS CONTROLE"))) {
                 recusacontinuar(*this, QStringLiteral("Já foi registrado um recebimento TEF"),
                                 QStringLiteral("Impossível continuar acrescentando ítens,\rJá foi "
                                                "registrado operação TEF\rContinue recebendo"));
@@ -704,9 +725,15 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
                     return true;
                 }
             }
+            continuacupom();
+            if (acompanha != QLatin1String("CONTINUA")) {
+                promptcodigo(*this);
+                return true;
+            }
+            geral->emissaoobrigatoria = false;
+            japegoudesconto = false;
             if (tdesconto > Money()) tdesconto = Money();
             if (tacrescimo > Money()) tacrescimo = Money();
-            continuacupom();
         } catch (const std::exception &e) {
             erro("Erro ao voltar para a venda: " + textoerro(e));
         }
@@ -766,12 +793,18 @@ void Tfbalcora1::continuacupom()
                             "acrescentando ítens neste cupom\ra única opção é finalizar a venda"));
         return;
     }
-    // Payment lines left behind would come back as paid at the next F5.
-    if (!gravabanco(QStringLiteral("delete from formaspdv"))) {
+    // Payment lines left behind would come back as paid at the next F5. The cashback their
+    // lines held goes back with them (a balance is a payment only while param212 is off: on,
+    // it is the sale's discount, which the next F5 takes again).
+    QStringList solta;
+    if (!parametroligado(geral->clientparam3, QStringLiteral("param212")))
+        solta << entregaszulpa::instrucaosolta(QStringLiteral("cashback"));
+    if (!gravabancojunto(QStringLiteral("delete from formaspdv"), solta)) {
         erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
              ultimafalhagravacao());
         return;
     }
+    entregaszulpa::devolvependentes(this);
     contadortef = 0;
     for (int l = ultimalinha; l <= 50; ++l)
         for (int c = 0; c < 4; ++c)

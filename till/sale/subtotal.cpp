@@ -63,10 +63,9 @@ void Tfbalcora1::fechaf5()
             limpabufferconsole();
             return;
         }
-        geral->aplicoudescontocupom = false;
         tdesconto = Money();
-        tipodescontozulpa.clear();
-        tdescontozulpa = Money();
+        largacupom();
+        if (geral->aplicoudescontocupom) return;
     }
     mostrafoto(0);
     if (!somaitens()) return;
@@ -120,6 +119,14 @@ void Tfbalcora1::fechaf5()
             }
         }
         tdesconto = trunca(2, base * tdescontozulpa / Money(100));
+    } else if (tdescontozulpa > Money() && tdescontozulpa > tsubtotal &&
+               geral->aplicoudescontocupom) {
+        // Items cancelled since the coupon was taken: it gives no discount now, and is not
+        // spent for nothing.
+        erro(QStringLiteral("Desconto não pode ser maior do que a venda"));
+        tdesconto = Money();
+        largacupom();
+        if (geral->aplicoudescontocupom) return;
     } else if (tdescontozulpa > Money()) {
         tdesconto = tdescontozulpa;
     }

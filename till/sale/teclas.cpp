@@ -333,7 +333,7 @@ bool Tfbalcora1::FormKeyUp(int tecla)
         abreorcamento();
         return true;
     case Qt::Key_F3:
-        abrircpf();
+        if (!recusatrocadecomprador()) abrircpf();
         return true;
     case Qt::Key_F5:
         if (!fechando && !pegaqtde) fechaf5();
@@ -399,12 +399,16 @@ void Tfbalcora1::repeteitem()
 void Tfbalcora1::abregavetatecla()
 {
     // A refused supervisor ends the key without a word: the operator only wanted the drawer.
-    if (ligadoparam2("PARAM176") && !validasenha()) return;
+    // Without the supervisor nobody authorised it but the operator at the till: an earlier
+    // password's name in the audit line would blame whoever typed it last.
+    const bool supervisor = ligadoparam2("PARAM176");
+    if (supervisor && !validasenha()) return;
+    const QString autorizou = supervisor ? geral->autorizadopor : geral->usua;
     mensagemgaveta(1);
     abregaveta();
     abregavetanaofiscal(TelaGaveta{nrcupom, totalapagar, totalpago, totaltroco});
     mensagemgaveta(2);
-    gravaauditoria("ABRIU GAVETA - autorizado por: " + esquerda(geral->autorizadopor, 15));
+    gravaauditoria("ABRIU GAVETA - autorizado por: " + esquerda(autorizou, 15));
 }
 
 // F10: price-check mode on or off; in it a code shows its price and registers nothing.

@@ -5,6 +5,7 @@
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
+#include "core/estadovenda.h"
 #include "core/flags.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
@@ -23,6 +24,7 @@
 #include "fiscal/nfce/ugeranfce.h"
 #include "fotoproduto.h"
 #include "gradecupom.h"
+#include "payments/entregaszulpa.h"
 #include "platform/portaserial/leitorcodigos.h"
 #include "saledialogs/plataformas.h"
 #include "saledialogs/upaf4.h"
@@ -403,10 +405,9 @@ void Tfbalcora1::FormCreate()
     imprimepix = false;
     pixaprovado = false;
     combocores->setCurrentIndex(0);
-    if (geral) {
-        geral->emaberto = geral->limitedocliente = geral->tvalorcreditocliente = Money();
-        geral->carregaorcamentopdv = false;
-    }
+    // Whatever way the last sale ended, none of its state reaches this one: an open sale taken
+    // back reads what it needs from the work tables (recuperavenda).
+    zeraestadovenda();
     emaberto = limitedocliente = Money();
     tabelafixavendedor = 0;
     memoorcamentoscarregados.clear();
@@ -454,8 +455,6 @@ void Tfbalcora1::FormCreate()
 void Tfbalcora1::abertura()
 {
     if (!geral) return;
-    geral->tefconcluido = false;
-    geral->nomedotef.clear();
     gravabanco(apagacartoesdavenda());
     gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
                ")=" + quoted(QStringLiteral("TEFDISCADO")) + " and coalesce(cancela," + quoted({}) +
@@ -591,6 +590,9 @@ void Tfbalcora1::FormShow()
     } catch (const std::exception &e) {
         erro("Erro ao carregar a venda em aberto: " + textoerro(e));
     }
+    // The payment lines went with the opening: what the cashback platform took for them, and
+    // what a stop or a step back left to go back, goes back now.
+    entregaszulpa::devolvenaabertura(this);
     if (!geral->modocontigencianfce)
         gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
                    " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
@@ -641,6 +643,8 @@ void Tfbalcora1::recuperavenda()
     }
     if (!venda.trimmed().isEmpty()) apagavendainterrompida(gravando);
     CARREGA();
+    leestadovenda();
+    figurasdocomprador();
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});
     mensagem1->show();
@@ -821,7 +825,7 @@ bool Tfbalcora1::validasenha()
 
 // ---- the rest of the sale ----
 
-void Tfbalcora1::abrircpf()
+void Tfbalcora1::abrircpf(bool exigecliente)
 {
     mensagemteclado(QStringLiteral("Digite o cpf do cliente e confirme"), {});
     try {
@@ -841,7 +845,8 @@ void Tfbalcora1::abrircpf()
         // the buyer's dialog opens at the top, the sale's lines stay in sight below it
         comprador.move(comprador.x(), 0);
         mostramodal(comprador);
-        if (comprador.devolveu) {
+        if (comprador.devolveu &&
+            (!exigecliente || !semcomprador(comprador.comprador.codigocliente))) {
             const Tfpaf4::Comprador &c = comprador.comprador;
             cpfgeral = c.cpfgeral;
             codigocliente = c.codigocliente;
@@ -858,6 +863,9 @@ void Tfbalcora1::abrircpf()
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao tentar exibir o formulário de CPF!!"));
     }
+    // Left with Esc the dialog may have shown another customer's credit: the figures are the
+    // sale's buyer's either way.
+    figurasdocomprador();
     // The sale's customer, whether named now or before, may join the cashback platform when
     // he is not there yet; the screen's "0" is nobody, and nobody is offered to join.
     if (!semcomprador(codigocliente) && tidzulpa == 0 &&
@@ -877,6 +885,7 @@ void Tfbalcora1::abrircpf()
         mensagemteclado(cpfgeral, QStringLiteral("Continue"));
         japediucpfparam91 = true;
     }
+    gravaestadovenda();
 }
 
 void Tfbalcora1::esconder(int flag)

@@ -37,7 +37,10 @@ struct TelaItem;
 // work table pdv under the open-sale number and shown two lines each in the item grid, with
 // the totals in the boxes on the left. Everything the sale needs after a crash is in the work
 // tables pdv, formaspdv, tef and flags: a screen that opens while flags.fechoupdv is "NAO"
-// takes the open sale back from pdv.
+// takes the open sale back from pdv, and what no row carries (the buyer, the pre-sales, the
+// seller's price table) from flags (vendaaberta.cpp). Nothing of an earlier sale reaches the
+// screen: the sale's state in geral is cleared as each screen is made and closes
+// (zeraestadovenda, core/estadovenda.h).
 //
 // Leaving it (Esc, confirmed) sets the start-up form's fechartudopdv, which ends the loop.
 class Tfbalcora1 : public QDialog
@@ -240,6 +243,18 @@ public:
     void FormResize();
     // Takes the open sale of the work tables back when flags says one is open.
     void recuperavenda();
+    // The open sale's state no item row carries (vendaaberta.cpp): the assignments of flags
+    // that keep it (numerodaficha, estadovenda); written when it changed while the sale is
+    // open (told when it could not be); read back over what the rows gave, for the sale taken
+    // back (raises ErroBanco when flags cannot be read or the state is unreadable).
+    QString estadovenda() const;
+    void gravaestadovenda();
+    void leestadovenda();
+    // The buyer's figures after the buyer changed: geral->tvalorcreditocliente the store credit
+    // of the sale's buyer as it stands, 0 for none (a read that fails is told and leaves 0, so
+    // no credit is taken); the debts and limit of an earlier buyer dropped, for the next
+    // payment on account to read them again.
+    void figurasdocomprador();
     // The recorded sale `numero` whose note took its number when the till stopped: its
     // emission finished as a later attempt does, the till closed over it, its items gone.
     void terminavendainterrompida(int numero);
@@ -319,10 +334,20 @@ public:
     // ---- the rest of the sale: subtotal, discount, buyer, pre-sale ----
     void fechaf5();
     void pegadesconto(const QString &tipo, Money percentual, Money base);
-    void abrircpf();
+    // The buyer identification. With `exigecliente`, a hand-back that names no registered
+    // customer is an identification given up: what was typed in it leaves the sale, which
+    // keeps the buyer it had.
+    void abrircpf(bool exigecliente = false);
     // A coupon ("cupom", or empty) or the cashback amount ("cashback") of the cashback
-    // platform taken into the sale: false when the platform refused it.
+    // platform taken into the sale: false when the platform refused it. A coupon or a balance
+    // taken as the sale's discount is held by the sale at once; the amount of a payment line
+    // is the line's to hold (entregapagamento), or goes back.
     bool aplicacupomdesconto(const QString &tipo);
+    // What the platform took for the sale and the sale no longer holds goes back: the
+    // cashback lines (F8 and the lines given up), the coupon (dropped at F5), everything
+    // (F11). False when what the sale held could not be let go.
+    bool soltazulpa(const QString &operacao = {});
+    void largacupom();
     // The buyer registered at the cashback platform; tidzulpa read back from clientes.
     void cadastraclientezulpa();
     // The pre-sale dialog opened by the screen itself (PARAM2.PARAM148) and the pre-sale
@@ -333,6 +358,9 @@ public:
     // amounts and its items taken into the sale; a pre-sale another till claimed first is
     // refused and the sale stays as it was.
     void abreorcamento();
+    // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
+    // F4 then loads nothing.
+    bool recusaorcamentonopagamento();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.
     void apagaitem();
@@ -350,6 +378,9 @@ public:
     // The dedicated cards' payment lines and rows gone once their set was ended: undone, they
     // are paid no more, nor confirmed by the sale's close. False when they could not go.
     bool tiracartoesdedicados();
+    // F11's reversal of the sale's charges on the POS terminal, their lines gone with them
+    // (cancelavenda.cpp): true when all went back and the cancellation may go on.
+    bool estornamaquininha();
     void cancelatransacoesdiscado();
     // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
     // set ended (what was not confirmed is undone) when the marker is there.
@@ -379,6 +410,9 @@ public:
     // "DEVEDOR" (no overdue titles) or "LIMITE" (the credit limit takes the amount); a
     // manager may release the last two. Methods without instalments always pass.
     bool verificalimite(int codigo, const QString &tipo, Money valor);
+    // True (told) when a line paid on the buyer's account or credit stands, or the lines cannot
+    // be read: the buyer those lines were checked for stays the sale's (F3 changes nobody).
+    bool recusatrocadecomprador();
     // The payment-method list shown, kept, hidden, or the lookup opened, by the settings.
     void mostraforma();
     // The payment-method lookup ("F" in the payment field).
@@ -411,7 +445,8 @@ public:
     bool transportavalor = false;  // the amount field comes filled
     Money valordotransporte;       // fixed amount to fill it with
     QString gerenciadordotef;      // card manager of the last card method
-    Money vrabatercashback;        // taken from the buyer's cashback balance
+    Money vrabatercashback;        // the cashback amount of the line being paid
+    int entregapagamento = 0;      // the platform's hand-over for that line (entregaszulpa)
     bool desistiutef = false;      // the card flow gave the line up
     bool digitatransacao = false;  // the card document number is asked at the end
     int impressaoteferro = 0;      // 1: the TEF receipts were not printed
@@ -630,6 +665,7 @@ private:
     void escrevelinhas(const QStringList &primeira, const QStringList &segunda);
 
     bool m_numeropendente = false; // the open-sale number is not in flags yet
+    QString m_estadogravado;       // the state flags holds of this sale (estadovenda)
     // The open-sale number taken while the screen waited for its first code, so that the
     // first item waits for no generator; 0 when none is held.
     int m_numeroreservado = 0;

@@ -5,8 +5,10 @@
 #include "core/flags.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
+#include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/u_valida.h"
 #include "core/ugeral.h"
@@ -19,6 +21,9 @@
 namespace {
 
 const QString pixrecebido = QStringLiteral("PIX RECEBIDO");
+// A received PIX the manager chose not to give back: the sale is thrown away without it, and
+// its charge's row is what tells the closing and the audit that the store kept the money.
+const QString pixmantido = QStringLiteral("PIX MANTIDO");
 
 void preenchepix(Tfpix &f, const Dataset &linha, const Dataset &forma, int numero)
 {
@@ -44,6 +49,7 @@ QString semlinha(int numero)
            ") and coalesce(tipovorc.idpix,'')<>'' and "
            "coalesce(tipovorc.statuspix,'') not in (" +
            quoted(QStringLiteral("PIX DEVOLVIDO")) + "," + quoted(QStringLiteral("PIX CANCELADO")) +
+           "," + quoted(pixmantido) +
            ") and not exists(select 1 from formaspdv where formaspdv.idpix=tipovorc.idpix)";
 }
 
@@ -52,6 +58,58 @@ bool pendentes()
     Dataset q(&geral->conexao);
     q.open("select count(*) from tipovorc where statuspix=" + quoted(statuspixpendente));
     return q.field(0).asInteger() > 0;
+}
+
+// The received lines kept by the store leave the open sale; each charge's row is marked kept
+// (written when the charge has none) and an audit line names the amount, the charge and the
+// manager, all in one transaction: a stop leaves the lines, and the question comes again.
+bool mantempix(Dataset &linhas, int numero, const QString &gerente)
+{
+    QStringList auditoria;
+    QStringList mantidos;
+    const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
+        auditoria.clear();
+        mantidos.clear();
+        for (linhas.first(); !linhas.eof(); linhas.next()) {
+            if (linhas.fieldByName("statuspix").asString() != pixrecebido) continue;
+            const QString id = linhas.fieldByName("idpix").asString().trimmed();
+            const Money valor = linhas.fieldByName("valorpago").asMoney();
+            const int forma = linhas.fieldByName("codtipo").asInteger();
+            if (t.exige("update tipovorc set statuspix=" + quoted(pixmantido) +
+                        " where idpix=" + quoted(id)) == 0) {
+                Dataset nome(&geral->conexao);
+                nome.open("select tipo from formas where codigo=" + QString::number(forma));
+                t.exige("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,"
+                        "idpix,statuspix) values(" +
+                        QString::number(numero) + "," + QString::number(forma) + "," +
+                        quoted(esquerda(
+                            nome.isEmpty() ? QString() : nome.fieldByName("tipo").asString(), 40)) +
+                        "," + quoted(datasql(QDate::currentDate())) + "," + valorsql(valor) + "," +
+                        QString::number(geral->codigogeraldaloja) + "," + quoted(id) + "," +
+                        quoted(pixmantido) + ")");
+            }
+            const QString sql = instrucaoauditoria(
+                "PIX MANTIDO PELA LOJA SEM ESTORNO - valor: " + valor.format(2, true) +
+                " id: " + id + " venda nº " + QString::number(numero) +
+                " autorizado por: " + esquerda(gerente, 15));
+            t.exige(sql);
+            auditoria << sql;
+            mantidos << "valor R$ " + valor.format(2, true) + ", identificação " + id;
+        }
+        t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido));
+        return true;
+    });
+    if (!gravou) {
+        // The lines stay the sale's record that the customer paid.
+        erro("Erro ao registrar o PIX mantido pela loja: " + ultimafalhagravacao());
+        return false;
+    }
+    for (const QString &sql : auditoria)
+        exportaauditoria(sql);
+    for (const QString &pix : mantidos)
+        aviso("O PIX não foi estornado e ficou com a loja: " + pix +
+              ". Ele fica registrado para o fechamento do caixa.");
+    return true;
 }
 
 } // namespace
@@ -101,11 +159,9 @@ bool Tfbalcora::devolvepix(int numero, const QString &tecla)
                 "Somente usuário executivo ou gerente pode cancelar uma transação pix"));
             return false;
         }
-        if (!confirma(QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "),
-                      310)) {
-            gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido));
-            return true;
-        }
+        const QString gerente = geral->sqldiversos.fieldByName("nome").asString().trimmed();
+        if (!confirma(QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "), 310))
+            return mantempix(linhas, numero, gerente);
     } catch (const std::exception &e) {
         // Unread, a received PIX may be there: nothing is sold nor thrown away over it.
         erro("Erro ao verificar PIX: " + textoerro(e));

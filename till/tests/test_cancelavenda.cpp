@@ -227,6 +227,80 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
     }
 }
 
+// F11 on a sale paid 10,00 by PIX, and the manager will not give the PIX back: the sale goes
+// without it, and the store's keeping it is recorded: the charge's row marked kept (written
+// when the charge has none) with its amount and identifier, an audit line naming them and the
+// manager, and the operator told. When that record cannot be written the sale stays open with
+// its PIX line, and nothing is thrown away.
+TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
+{
+    const QString aviso = QStringLiteral(
+        "O PIX não foi estornado e ficou com a loja: valor R$ 10,00, identificação TX9. Ele fica "
+        "registrado para o fechamento do caixa.");
+    enum class Cobranca { Registrada, Ausente, Recusada };
+    for (const Cobranca c : {Cobranca::Registrada, Cobranca::Ausente, Cobranca::Recusada}) {
+        SCOPED_TRACE(int(c));
+        LojaPix pix;
+        Loja &loja = pix.loja;
+        Tfbalcora inicio;
+        int devolucoes = 0;
+        loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+            devolucoes += static_cast<Tfpix &>(d).ativaestorno;
+            geral->tidpix = QStringLiteral("TX9");
+            geral->pixconcluido = true;
+            return 1;
+        };
+        loja.caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        auto tela = venda("18.90");
+        paga(*tela, "6");
+        paga(*tela, "10");
+        ASSERT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
+        if (c == Cobranca::Registrada) {
+            ASSERT_TRUE(gravabanco("insert into tipovorc(numero,codtipo,nometipo,valorpago,idpix,"
+                                   "statuspix) values(" +
+                                   QString::number(tela->tnumero) +
+                                   ",6,'PIX SICOOB',10,'TX9','PIX RECEBIDO')"));
+        }
+        if (c == Cobranca::Recusada) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+            ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_formasfixo for formaspdv "
+                                                  "before delete as begin exception e_fixo; end")));
+        }
+        const int auditoria = linhas(QStringLiteral("select * from auditoria"));
+        loja.caixa.roteiro.responde(false); // the PIX is not given back
+
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+        EXPECT_EQ(devolucoes, 0);
+        const QStringList textos = loja.caixa.textos();
+        ASSERT_FALSE(textos.isEmpty());
+        if (c == Cobranca::Recusada) {
+            EXPECT_TRUE(textos.back().startsWith("Erro ao registrar o PIX mantido pela loja: "))
+                << s(textos.back());
+            EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
+            EXPECT_EQ(linhas(QStringLiteral("select * from tipovorc")), 0);
+            EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria);
+            EXPECT_FALSE(tela->cancelouavendatoda);
+            EXPECT_EQ(tela->totalpago, m("10"));
+            EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+            continue;
+        }
+        EXPECT_EQ(textos.back(), aviso);
+        EXPECT_EQ(valor("select numero||' '||codtipo||' '||nometipo||' '||cast(valorpago*100 as "
+                        "integer)||' '||statuspix from tipovorc where idpix='TX9'"),
+                  std::to_string(tela->tnumero) + " 6 PIX SICOOB 1000 PIX MANTIDO");
+        EXPECT_EQ(linhas(QStringLiteral("select * from tipovorc")), 1);
+        EXPECT_EQ(valor("select count(*) from auditoria where historico like '%PIX MANTIDO PELA "
+                        "LOJA SEM ESTORNO - valor: 10,00 id: TX9 venda nº " +
+                        QString::number(tela->tnumero) + " autorizado por: GERENTE DEMONST%'"),
+                  "1");
+        EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria + 2);
+        EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
+        EXPECT_TRUE(tela->cancelouavendatoda);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    }
+}
+
 // Two PIX taken and F11: the first goes back, the provider keeps the second. The sale stays open
 // with the second alone, and the screen counts only it: the rest is taken in full before the
 // sale closes, never short by the PIX that went back. Only the payment rows are drawn again:

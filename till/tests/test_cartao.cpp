@@ -7,8 +7,11 @@
 #include "core/paths.h"
 #include "core/pausa.h"
 #include "payments/dpos.h"
+#include "payments/upix.h"
 #include "payments/uprocessatef.h"
 #include "platform/printer/bibliotecaimpressora.h"
+#include "saledialogs/ucorca.h"
+#include "saledialogs/updv3.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/perifericostef.h"
 #include "testsupport/prazoteste.h"
@@ -195,6 +198,28 @@ TEST(Cartao, ACardGivenUpAfterAnApprovedOneKeepsItAndTheSaleInItsPayment)
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
     EXPECT_EQ(g.razao(), QStringList{"000001 CRT CONFIRMADA"});
     EXPECT_EQ(valor("select count(*) from tipovend"), "2");
+}
+
+// A card whose approval names no BIN, last digits nor authorisation gets none: not the earlier
+// card's.
+TEST(Cartao, ACardApprovedWithoutItsDigitsTakesNoneOfAnEarlierCard)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova", "CRT aprova semcartao=1"});
+    g.inicia();
+    auto tela = venda("47.30");
+    paga(*tela, "3");
+    paga(*tela, "10");
+    paga(*tela, "3");
+    paga(*tela, "20");
+    EXPECT_EQ(valor("select list(codigo||':'||coalesce(bin,'')||':'||"
+                    "coalesce(ultimosdigitoscartao,''),' ') from (select * from formaspdv "
+                    "order by codigo)"),
+              "1:411111:1111 2::");
+    EXPECT_EQ(s(tela->numerostransacaotef[1]), "AUT000001");
+    EXPECT_EQ(s(tela->numerostransacaotef[2]), "");
+    EXPECT_EQ(tela->totalpago, m("30"));
 }
 
 // What the managers and the driver are given: the amount's digits, the 800 records of the card
@@ -536,7 +561,8 @@ TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
         if (c.pago) {
             EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
             EXPECT_EQ(valor("select count(*) from tipovend where codtipo=7"), "1");
-            EXPECT_EQ(geral->numerodetransacoesrecebidas, 1);
+            // the count of the sale's charges ended with the sale
+            EXPECT_EQ(geral->numerodetransacoesrecebidas, 0);
         } else {
             EXPECT_EQ(loja.textos(), QStringList{"OPERAÇÃO COM TEF CANCELADA"});
             EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
@@ -761,4 +787,200 @@ TEST(Cartao, ATerminalChargeThatCannotBeCheckedKeepsTheCancelledSaleOpen)
     EXPECT_EQ(valor("select count(*) from tef"), "0");
     EXPECT_EQ(valor("select count(*) from pdv"), "0");
     EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+}
+
+// F11 on a sale of 18,90 paid 10,00 on the terminal: its charge goes back only once nothing
+// before it stops the cancellation. Esc on the password, a seller without the right, or a PIX of
+// 5,00 the provider keeps leave the charge on the terminal and the sale open with its lines; the
+// rest in cash records the sale as paid by what it took. A removal of the items the database
+// refuses after the charge went back leaves the sale open without the charge's line, to be paid
+// in full otherwise.
+TEST(Cartao, F11ReversesTheTerminalsChargeOnlyWhenNothingBeforeStopsIt)
+{
+    const QString pergunta = QStringLiteral("Você efetuou uma transação na maquininha e quer "
+                                            "finalizar essa venda, tem certeza disso? ");
+    const QString naterminal =
+        QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
+    enum class Parada { Senha, Direito, Pix, Remocao };
+    struct Caso
+    {
+        const char *descricao;
+        Parada parada;
+        int vendedor;
+        QStringList textos; // each the start of what was told, in order
+        const char *resto;  // paid in cash afterwards
+        const char *formas; // the methods the recorded sale was paid by
+    };
+    const Caso casos[] = {
+        {"Esc on the password", Parada::Senha, 999, {pergunta}, "8,90", "1,7"},
+        {"a seller without the right",
+         Parada::Direito,
+         1,
+         {pergunta, QStringLiteral("Operação não validada.")},
+         "8,90",
+         "1,7"},
+        {"a PIX the provider keeps",
+         Parada::Pix,
+         2,
+         {pergunta,
+          QStringLiteral("Existe uma transação de pix a ser extornada que precisa da liberação "
+                         "do gerente"),
+          QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "),
+          QStringLiteral("Transação PIX será estornada devido a reinicialização do sistema,\r "
+                         "valor do pix: 5,00"),
+          QStringLiteral("O PIX recebido não foi estornado! Tecle F11 para tentar de novo.")},
+         "3,90",
+         "1,7,8"},
+        {"the items' removal refused",
+         Parada::Remocao,
+         2,
+         {pergunta, naterminal,
+          QStringLiteral("A última operação tef não foi finalizada, vou estornar a transação nº "
+                         "1/1"),
+          QStringLiteral("Erro ao cancelar a venda: ")},
+         "18,90",
+         "1"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        Cartao loja;
+        loja.ajusta(QStringLiteral("update vendedor set permitef11='' where codigo=1;\n"
+                                   "insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                                   "values(8,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')"));
+        std::atomic<int> estornos = 0;
+        const auto servico = loja.terminalqueestorna(estornos);
+        Tfbalcora inicio;
+        // the PIX received as TX9, and kept by the provider when asked back
+        loja.caixa.respostas["Tfpix"] = [](QDialog &d) {
+            geral->tidpix = QStringLiteral("TX9");
+            geral->pixconcluido = !static_cast<Tfpix &>(d).ativaestorno;
+            return 1;
+        };
+        loja.caixa.vendedor(c.vendedor);
+        auto tela = venda("18.90");
+        paga(*tela, "7");
+        paga(*tela, "10");
+        const bool pix = c.parada == Parada::Pix;
+        if (pix) {
+            paga(*tela, "8");
+            paga(*tela, "5");
+        }
+        ASSERT_EQ(tela->totalpago, m(pix ? "15" : "10"));
+        if (c.parada == Parada::Remocao) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+            ASSERT_TRUE(gravabanco(QStringLiteral(
+                "create trigger t_pdvfixo for pdv before delete as begin exception e_fixo; end")));
+        }
+        loja.caixa.roteiro.responde(true);          // the sale goes, terminal and all
+        if (pix) loja.caixa.roteiro.responde(true); // give the PIX back
+
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+        const QStringList textos = loja.textos();
+        ASSERT_EQ(textos.size(), c.textos.size()) << s(textos.join(u'|'));
+        for (qsizetype i = 0; i < textos.size(); ++i)
+            EXPECT_TRUE(textos[i].startsWith(c.textos[i])) << s(textos[i]);
+        const bool estornada = c.parada == Parada::Remocao;
+        EXPECT_EQ(estornos.load(), estornada ? 1 : 0);
+        EXPECT_EQ(valor("select count(*) from tef where tipodotef='POS CONTROLE'"),
+                  estornada ? "0" : "1");
+        EXPECT_EQ(valor("select count(*) from formaspdv where forma=7"), estornada ? "0" : "1");
+        EXPECT_EQ(tela->totalpago, m(estornada ? "0" : pix ? "15" : "10"));
+        EXPECT_FALSE(tela->cancelouavendatoda);
+        EXPECT_TRUE(tela->isVisible());
+        EXPECT_EQ(s(tela->acompanha), "PAGAR");
+        EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+        if (estornada) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_pdvfixo")));
+        }
+
+        paga(*tela, "1");
+        paga(*tela, QString::fromLatin1(c.resto));
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(valor("select list(codtipo) from (select codtipo from tipovend order by "
+                        "codtipo)"),
+                  c.formas);
+        EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1890");
+        EXPECT_EQ(estornos.load(), estornada ? 1 : 0);
+    }
+}
+
+// F8 after a terminal charge is refused before anything of the payment phase changes: the
+// discount F5 gave stays, and the sale, paid by the terminal and in cash, is recorded with it,
+// its items and its totals adding up.
+TEST(Cartao, F8AfterATerminalChargeIsRefusedWithTheSalesDiscountKept)
+{
+    Cartao loja;
+    loja.ajusta(QStringLiteral("update param2 set param75='True', param75_1='False'"));
+    std::atomic<int> estornos = 0;
+    const auto servico = loja.terminalqueestorna(estornos);
+    loja.caixa.respostas["Tfpdv3"] = [](QDialog &d) {
+        static_cast<Tfpdv3 &>(d).venda.tdesconto = m("1,90");
+        return 1;
+    };
+    auto tela = venda("18.90");
+    ASSERT_EQ(tela->totalapagar, m("17"));
+    paga(*tela, "7");
+    paga(*tela, "10");
+    ASSERT_EQ(tela->totalpago, m("10"));
+
+    tecla(tela->tcodigopagamento, Qt::Key_F8);
+    EXPECT_EQ(loja.textos(), QStringList{"Impossível continuar acrescentando ítens,\rJá foi "
+                                         "registrado operação TEF\rContinue recebendo"});
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(tela->tdesconto, m("1,90"));
+    EXPECT_EQ(tela->totalapagar, m("17"));
+    EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
+
+    paga(*tela, "1");
+    paga(*tela, "7");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select cast(subtotal*100 as integer)||' '||cast(desconto*100 as integer)||' '"
+                    "||cast(totalpagar*100 as integer) from fec_saidas"),
+              "1890 190 1700");
+    EXPECT_EQ(valor("select cast(sum(desconto)*100 as integer) from saidas"), "190");
+    EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1700");
+    EXPECT_EQ(estornos.load(), 0);
+}
+
+// F4 while a sale is being paid, 10,00 of it on the terminal: no pre-sale is loaded into a sale
+// the customer has begun to pay, nor claimed; the sale is paid and recorded as it was.
+TEST(Cartao, F4LoadsNoPreSaleWhilePaymentLinesStand)
+{
+    Cartao loja;
+    loja.ajusta(QStringLiteral(
+        "insert into fecorca(numero,nome,vendedor,codloja,data) values(77,'CLIENTE',2,1,"
+        "current_date);\n"
+        "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,"
+        "preco_venda,vendedor) values(1,77,'2','ARROZ BRANCO 5KG','UN',1,25,2)"));
+    std::atomic<int> estornos = 0;
+    const auto servico = loja.terminalqueestorna(estornos);
+    int dialogos = 0;
+    loja.caixa.respostas["Tfcorca"] = [&](QDialog &d) {
+        ++dialogos;
+        auto &f = static_cast<Tfcorca &>(d);
+        QTest::keyClicks(f.tnumero, QStringLiteral("77"));
+        QTest::keyClick(f.tnumero, Qt::Key_Return);
+        return f.result();
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "10");
+    ASSERT_EQ(tela->totalpago, m("10"));
+
+    tecla(tela.get(), Qt::Key_F4);
+    EXPECT_EQ(dialogos, 0);
+    EXPECT_EQ(loja.textos(), QStringList{"Impossível carregar orçamento,\rJá foi registrado "
+                                         "pagamento\rContinue recebendo"});
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+    EXPECT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca where numero=77"), "");
+    EXPECT_EQ(tela->numerodoorcamentocarregado, 0);
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(tela->totalapagar, m("18,90"));
+
+    paga(*tela, "1");
+    paga(*tela, "8,90");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select count(*) from saidas"), "1");
+    EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1890");
 }

@@ -1,8 +1,15 @@
 // The cashback platform from the sale screen: Ctrl I takes a coupon into the sale, refused when
 // the discount is larger than the sale or the buyer is missing.
 #include "apoiovenda.h"
+#include "core/sqltext.h"
+#include "core/upega.h"
 #include "payments/ucashback.h"
 #include "saledialogs/upaf4.h"
+#include "testsupport/servidorhttp.h"
+
+#include <QLineEdit>
+#include <mutex>
+#include <nlohmann/json.hpp>
 
 using namespace apoiovenda;
 
@@ -168,4 +175,188 @@ TEST(CashbackVenda, TheBuyerIdentifiedNowOrBeforeIsOfferedToJoinButNobodyIs)
     tecla(tela.get(), Qt::Key_F3);
     EXPECT_EQ(loja.caixa.textos(), (QStringList{oferta, oferta}));
     EXPECT_EQ(vez, 3);
+}
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The cashback platform on loopback, behind the real platform window the sale screen opens:
+// customer 77 is its 55, with a balance of 100; what the till hands over ("lancash",
+// "lancupom") and gives back ("extornalancash", "lancupom" with "tiporota" "cancel") is
+// counted by route. The store's payment method 9 spends the balance.
+struct Plataforma
+{
+    explicit Plataforma(Loja &loja)
+    {
+        EXPECT_TRUE(gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
+                               "values(1,'ZULPA','11222333000181'," +
+                               quoted(geral->cripto.TextToCriptoHex(QStringLiteral("tok"))) +
+                               ",1)"));
+        EXPECT_TRUE(gravabanco("insert into clientes(codigo,nome,idzulpa) values(77,'MARIA',55)"));
+        EXPECT_TRUE(gravabanco("insert into formas(codigo,tipo,nome_ecf,zulpa) "
+                               "values(9,'ZULPA','Zulpa','SIM')"));
+        geral->urlapizulpa = srv.url("/trotas/");
+        const std::string ok = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral",)"
+                               R"("id":3,"valordescontoaplicado":30,"vr_comprasacimade":0}})";
+        respostas = {
+            {"pessoas", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"nome":"MARIA","id":55,)"
+                        R"("saldocashback":100}})"},
+            {"ativacupom",
+             R"({"codmensagem":2,"mensagem":"ok","detalhe":{"nome":"MARIA",)"
+             R"("idpessoa":55,"tipodesconto":"VALOR","cp_perc_descontocliente":30}})"},
+            {"lancash", ok},
+            {"lancupom", ok},
+            {"extornalancash", ok},
+        };
+        for (const auto &[rota, resposta] : respostas)
+            srv.responde("POST", QStringLiteral("/trotas/") + QString::fromStdString(rota),
+                         [this, rota](const httplib::Request &req, httplib::Response &res) {
+                             std::lock_guard t(m);
+                             const Json corpo = Json::parse(req.body, nullptr, false);
+                             std::string chave = rota;
+                             if (corpo.value("tiporota", "") == "cancel") chave += "/cancel";
+                             corpos[chave].push_back(corpo);
+                             res.set_content(respostas[rota], "application/json");
+                         });
+        // the operator uses the balance, or the coupon, as the screen proposes
+        loja.caixa.respostas["Tfcashback"] = [](QDialog &d) {
+            auto &f = static_cast<Tfcashback &>(d);
+            f.FormShow();
+            f.Timer1Timer();
+            if (f.tescolha == QLatin1String("cupom")) {
+                f.ncupom->setText(QStringLiteral("CUPOM30"));
+                f.bpesquisaClick();
+            }
+            f.busarClick();
+            return 1;
+        };
+    }
+
+    void responde(const std::string &rota, const std::string &resposta)
+    {
+        std::lock_guard t(m);
+        respostas[rota] = resposta;
+    }
+
+    // The amounts handed over or given back on a route, in order ("vrcashback", or the
+    // coupon's number).
+    std::vector<std::string> valores(const std::string &rota)
+    {
+        std::lock_guard t(m);
+        std::vector<std::string> l;
+        for (const Json &c : corpos[rota]) {
+            l.push_back(c.contains("ncupom") ? c.value("ncupom", "") : c.value("vrcashback", ""));
+            EXPECT_EQ(c.value("prevenda", ""), "SIM");
+            EXPECT_EQ(c.value("idpessoa", 0), 55);
+        }
+        return l;
+    }
+
+    std::mutex m;
+    std::map<std::string, std::string> respostas;
+    std::map<std::string, std::vector<Json>> corpos;
+    ServidorHttp srv;
+};
+
+using Valores = std::vector<std::string>;
+
+int pendentes()
+{
+    return linhas(QStringLiteral("select * from pendplat"));
+}
+
+} // namespace
+
+// Each cashback line hands the platform its own amount, once the change check let it through;
+// a line the database refuses, and the lines F8 drops, give theirs back.
+TEST(CashbackVenda, EachLineHandsOverItsOwnAmountAndWhatTheSaleDropsGoesBack)
+{
+    Loja loja;
+    Plataforma p(loja);
+    auto tela = venda("100");
+    tela->codigocliente = QStringLiteral("77");
+    paga(*tela, "9");
+    paga(*tela, "10");
+    paga(*tela, "9");
+    paga(*tela, "5");
+    EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv where forma=9")), 2);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pendplat where envia='VEN'")), 2);
+    // far too much: refused before the platform is asked
+    paga(*tela, "9");
+    paga(*tela, "400");
+    EXPECT_TRUE(loja.caixa.textos().back().startsWith("Valor exagerado!"));
+    // a line the database does not take
+    recusalinhaspagamento();
+    paga(*tela, "9");
+    paga(*tela, "7");
+    recusalinhaspagamento(false);
+    EXPECT_TRUE(loja.caixa.textos().back().startsWith("Erro ao registrar o pagamento, tente "
+                                                      "novamente: "))
+        << s(loja.caixa.textos().back());
+    EXPECT_EQ(p.valores("lancash"), (Valores{"10", "5", "7"}));
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"7"});
+    EXPECT_EQ(pendentes(), 2);
+    // back to the items: the lines' cashback goes back with them
+    tecla(tela->tcodigopagamento, Qt::Key_F8);
+    EXPECT_EQ(p.valores("extornalancash"), (Valores{"7", "10", "5"}));
+    EXPECT_EQ(pendentes(), 0);
+    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")), QStringList());
+}
+
+// F11 gives back what the platform took for the sale; what it does not take back then stays,
+// the operator told, and the next opening of the sale screen gives it back.
+TEST(CashbackVenda, F11GivesItBackAndWhatThePlatformRefusedGoesBackAtTheNextOpening)
+{
+    Loja loja;
+    loja.caixa.vendedor(2);
+    Plataforma p(loja);
+    {
+        auto tela = venda("100");
+        tela->codigocliente = QStringLiteral("77");
+        paga(*tela, "9");
+        paga(*tela, "10");
+        p.responde("extornalancash", R"({"codmensagem":3,"mensagem":"Fora do ar","detalhe":{}})");
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+        EXPECT_TRUE(tela->cancelouavendatoda);
+    }
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_TRUE(loja.caixa.textos().contains(
+        "O cashback de R$ 10,00 não pôde ser devolvido ao zulpa agora: Fora do ar\r"
+        "Ele será devolvido no próximo início das vendas."))
+        << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(linhas(QStringLiteral("select * from pendplat where envia='DEV'")), 1);
+    p.responde("extornalancash", R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})");
+    auto tela = abretela();
+    EXPECT_EQ(p.valores("extornalancash"), (Valores{"10", "10"}));
+    EXPECT_EQ(pendentes(), 0);
+}
+
+// A coupon of 30 taken on a sale of 55,39, then an item cancelled: the sale is 27,89 and the
+// coupon gives no discount; F5 gives it back instead of keeping it spent for nothing.
+TEST(CashbackVenda, ACouponThatNoLongerAppliesIsGivenBackAndLeavesTheSale)
+{
+    Loja loja;
+    loja.caixa.vendedor(2);
+    loja.caixa.respostas["Tfpega"] = [](QDialog &d) {
+        static_cast<Tfpega &>(d).resultado = QStringLiteral("2");
+        return 1;
+    };
+    Plataforma p(loja);
+    auto tela = abretela();
+    for (const char *codigo : {"1", "2", "3"})
+        passa(*tela, codigo);
+    tela->codigocliente = QStringLiteral("77");
+    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+    EXPECT_EQ(tela->tdescontozulpa, m("30"));
+    tecla(tela->tcodigo, Qt::Key_F7);
+    ASSERT_EQ(tela->totalapagar, m("27,89"));
+    tecla(tela->tcodigo, Qt::Key_F5);
+    EXPECT_TRUE(loja.caixa.textos().contains("Desconto não pode ser maior do que a venda"));
+    EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+    EXPECT_TRUE(tela->ncupomzulpa.isEmpty());
+    EXPECT_FALSE(geral->aplicoudescontocupom);
+    EXPECT_EQ(tela->tdesconto, Money());
+    EXPECT_EQ(pendentes(), 0);
 }

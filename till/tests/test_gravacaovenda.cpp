@@ -621,56 +621,106 @@ TEST_F(GravacaoVenda, NoSaleNumberWritesNothing)
     EXPECT_EQ(s(le("select * from flags"), "numerovenda"), "0");
 }
 
-// The cashback platform learns of the sale through its pending postings.
+// The cashback platform learns of the sale through its pending postings, made of what the
+// platform took for the sale and the sale holds (pendplat rows of sale 0, "VEN"): the balance
+// its lines spent, not what was typed or given back ("DEV"), and its coupon, under the customer
+// the platform debited, whoever the buyer is now. The postings wait for the till's close.
 TEST_F(GravacaoVenda, CashbackPostings)
 {
+    const QString linha = QStringLiteral(
+        "insert into pendplat(idpessoa,codplataforma,nvenda,operacao,ncupom,debcred,vrcompra,"
+        "vrabatimento,envia) values(%1,9,0,%2,%3,%4,85.3,%5,%6)");
+    const auto saldo = [&](const char *valor, const char *envia = "VEN", int idpessoa = 42) {
+        return linha.arg(QString::number(idpessoa), quoted("cashback"), "null", quoted("DEBITO"),
+                         QString::fromLatin1(valor), quoted(envia));
+    };
+    const auto cupom = [&](int idpessoa = 42) {
+        return linha.arg(QString::number(idpessoa), quoted("cupom"), quoted("CUPOM10"), "null", "0",
+                         quoted("VEN"));
+    };
     struct Caso
     {
         const char *nome;
-        bool configurada, saldo, cupom, param211, param212, param213;
-        const char *esperado; // operacao/debcred/vrcompra/vrabatimento of each posting
+        bool configurada, param211, param213;
+        QStringList mantidas; // what the platform took for the sale
+        int idzulpa;          // the buyer's on the screen
+        const char *esperado; // idpessoa/operacao/debcred/vrcompra/vrabatimento of each posting
     };
     const Caso casos[] = {
-        {"a customer of the platform earns on what it paid", true, false, false, false, false,
-         false, "cashback/CREDITO/75.3/0"},
-        {"a balance used: the whole discount is debited, nothing earned", true, true, false, false,
-         true, false, "cashback/DEBITO/85.3/10"},
-        {"a balance used and earning allowed", true, true, false, true, true, false,
-         "cashback/DEBITO/85.3/10;cashback/CREDITO/75.3/0"},
-        {"a coupon, earning allowed", true, false, true, false, false, true,
-         "cashback/CREDITO/75.3/0;cupom//85.3/0"},
-        {"a coupon, no earning", true, false, true, false, false, false, "cupom//85.3/0"},
-        {"a store without the platform", false, false, false, false, false, false, ""},
+        {"a customer of the platform earns on what it paid",
+         true,
+         false,
+         false,
+         {},
+         42,
+         "42/cashback/CREDITO/75.3/0"},
+        {"a balance used: what the lines hold is debited, nothing earned",
+         true,
+         false,
+         false,
+         {saldo("10"), saldo("5"), saldo("250", "DEV")},
+         42,
+         "42/cashback/DEBITO/85.3/15"},
+        {"a balance used and earning allowed",
+         true,
+         true,
+         false,
+         {saldo("10")},
+         42,
+         "42/cashback/DEBITO/85.3/10;42/cashback/CREDITO/75.3/0"},
+        {"a coupon, earning allowed",
+         true,
+         false,
+         true,
+         {cupom()},
+         42,
+         "42/cashback/CREDITO/75.3/0;42/cupom//85.3/0"},
+        {"a coupon, no earning", true, false, false, {cupom()}, 42, "42/cupom//85.3/0"},
+        {"another buyer named after the coupon: it stays with the one debited",
+         true,
+         false,
+         true,
+         {cupom(55)},
+         66,
+         "55/cashback/CREDITO/75.3/0;55/cupom//85.3/0"},
+        {"a store without the platform", false, false, false, {saldo("10"), cupom()}, 42, ""},
     };
     altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
+        altera("delete from pendplat");
+        for (const QString &sql : c.mantidas)
+            altera(sql);
         altera(QStringLiteral("update plataformas set nome=%1")
                    .arg(quoted(c.configurada ? "ZULPA" : "OUTRA")));
-        ajusta(QStringLiteral("update param3 set param211=%1,param212=%2,param213=%3")
-                   .arg(quoted(c.param211 ? "True" : "False"),
-                        quoted(c.param212 ? "True" : "False"),
-                        quoted(c.param213 ? "True" : "False")));
-        geral->aplicoudescontocashback = c.saldo;
-        geral->aplicoudescontocupom = c.cupom;
-        geral->statuszulpa = QStringLiteral("sucessocupom");
+        ajusta(
+            QStringLiteral("update param3 set param211=%1,param213=%2")
+                .arg(quoted(c.param211 ? "True" : "False"), quoted(c.param213 ? "True" : "False")));
         TelaVenda t = tela();
         t.tdesconto = m("10");
         t.totalapagar = m("75,3");
-        t.tidzulpa = 42;
-        t.ncupomzulpa = c.cupom ? QStringLiteral("CUPOM10") : QString();
+        t.tidzulpa = c.idzulpa;
         grava(t);
         QStringList postagens;
-        Dataset p =
-            le("select * from pendplat where nvenda=" + QString::number(t.tnum) + " order by id");
+        const QString venda = " where nvenda=" + QString::number(t.tnum);
+        Dataset p = le("select * from pendplat" + venda + " order by id");
         for (p.first(); !p.eof(); p.next()) {
-            EXPECT_EQ(n(p, "idpessoa"), 42);
             EXPECT_EQ(n(p, "codplataforma"), 9);
             EXPECT_EQ(s(p, "ncupom"), s(p, "operacao") == "cupom" ? "CUPOM10" : "");
-            postagens << s(p, "operacao") + "/" + s(p, "debcred") + "/" + v(p, "vrcompra").toSql() +
-                             "/" + v(p, "vrabatimento").toSql();
+            EXPECT_EQ(s(p, "envia"), "");
+            postagens << QString::number(n(p, "idpessoa")) + "/" + s(p, "operacao") + "/" +
+                             s(p, "debcred") + "/" + v(p, "vrcompra").toSql() + "/" +
+                             v(p, "vrabatimento").toSql();
         }
         EXPECT_EQ(postagens.join(';'), QString::fromUtf8(c.esperado));
+        EXPECT_EQ(
+            s(le("select ncupomdesconto from fec_saidas where numero=" + QString::number(t.tnum)),
+              "ncupomdesconto"),
+            c.mantidas.filter("CUPOM10").isEmpty() ? "" : "CUPOM10");
+        // the close marks them to be sent, and what the sale held is in them now
+        ASSERT_TRUE(gravacaodebloco(instrucoesfechamento(t.tnum).join(u'\n')));
+        EXPECT_EQ(conta("pendplat" + venda + " and envia='SIM'"), postagens.size());
+        EXPECT_EQ(conta("pendplat where envia='VEN'"), 0);
         // the sale's cashback state is over, whatever happened
         EXPECT_EQ(t.tidzulpa, 0);
         EXPECT_EQ(t.vrabatercashback, Money());

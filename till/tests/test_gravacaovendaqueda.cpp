@@ -40,6 +40,12 @@ void preparaqueda()
     altera("insert into saldocli(codigo,historico,cliente,data,valor) "
            "values(gen_id(gen_saldocli_id,1),'CREDITO INICIAL',15,'2025-06-01',20)");
     altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
+    // what the platform took for the sale and the sale holds: a balance and a coupon, kept in
+    // the rows alone (a start after a stop remembers nothing else of them)
+    altera("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+           "vrabatimento,envia) values(42,9,0,'cashback','DEBITO',85.3,7,'VEN')");
+    altera("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,ncupom,vrcompra,envia) "
+           "values(42,9,0,'cupom','CUPOM5',85.3,'VEN')");
 }
 
 void logado()
@@ -128,10 +134,15 @@ TEST(GravacaoVendaQueda, AStopAtAnyStatementNeverPostsTwiceNorLosesAnything)
         reinicia();
         esperado = apoioqueda::foto();
         saldo = apoioqueda::saldo(15);
-        // stock moved once, the balance used once, one posting
+        // stock moved once, the balance used once, the platform's debit and coupon once each,
+        // marked to be sent, what the sale held gone
         ASSERT_EQ(saldo, "14,70");
         ASSERT_EQ(conta("extprod where historico<>'ESTOQUE INICIAL'"), 3);
-        ASSERT_EQ(conta("pendplat"), 1);
+        ASSERT_EQ(conta("pendplat"), 2);
+        ASSERT_EQ(conta("pendplat where envia='SIM' and idpessoa=42 and ((operacao='cashback' "
+                        "and vrabatimento=7) or (operacao='cupom' and ncupom='CUPOM5'))"),
+                  2);
+        ASSERT_EQ(conta("fec_saidas where ncupomdesconto='CUPOM5'"), 1);
         ASSERT_TRUE(roteiro.mensagens().empty());
     }
     for (int corte = 1; corte <= instrucoes; ++corte) {

@@ -51,7 +51,8 @@ TEST(Impressoes, AChangePaidInAVoucherMethodPrintsTheVoucherAndTheTicketHeadsThe
     EXPECT_TRUE(producao.value(4).contains(QLatin1String("CAFE TORRADO 500G")))
         << s(producao.join('|'));
     EXPECT_EQ(s(producao.last()), "= = = = = = = = = = = = = = = = = = = ==");
-    EXPECT_EQ(geral->senhaatendimento, 1);
+    // the ticket was the sale's: the next sale's receipt does not print it again
+    EXPECT_EQ(geral->senhaatendimento, 0);
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
 }
 

@@ -7,6 +7,7 @@
 #include "payments/dpos.h"
 #include "payments/upix.h"
 #include "platform/printer/bibliotecaimpressora.h"
+#include "saledialogs/upaf4.h"
 #include "saledialogs/updv3.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/servidorhttp.h"
@@ -686,6 +687,78 @@ TEST(Pagamento, AnInstalmentMethodWithoutBuyerAsksToIdentifyAndNoRefusesIt)
     paga(*tela, "1");
     paga(*tela, "18,90");
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+}
+
+// A line on buyer 10's account, checked against his limit, stands: F3 does not hand the sale to
+// buyer 11 (limit 50, 900 open), who was never checked. The sale, the rest in cash, is recorded
+// as buyer 10's.
+TEST(Pagamento, F3ChangesNoBuyerWhileALineOnTheBuyersAccountStands)
+{
+    Pagamento loja(QStringLiteral(
+        "update param set param32='TRUE';\n"
+        "insert into clientes(codigo,nome,limite_credito) values(11,'CLIENTE ONZE',50);\n"
+        "insert into receber(codigo,cliente,valor_a_receber,situacao) "
+        "values(1,11,900,'EM ABERTO')"));
+    QStringList compradores{"10", "11"};
+    int perguntas = 0;
+    loja.caixa.respostas["Tfpaf4"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfpaf4 &>(d);
+        ++perguntas;
+        f.comprador.codigocliente = compradores.takeFirst();
+        f.comprador.nomecliente = "CLIENTE " + f.comprador.codigocliente;
+        f.devolveu = true;
+        return 1;
+    };
+    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+        ADD_FAILURE() << "a manager was asked";
+        static_cast<Tfvalida &>(d).tvendedor = 999;
+        return 999;
+    };
+    auto tela = venda("60");
+    tecla(tela.get(), Qt::Key_F3);
+    ASSERT_EQ(s(tela->codigocliente), "10");
+    paga(*tela, "2");
+    paga(*tela, "30");
+    ASSERT_EQ(tela->totalpago, m("30"));
+
+    tecla(tela.get(), Qt::Key_F3);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(s(tela->codigocliente), "10");
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList{"Impossível trocar o cliente,\rJá foi registrado pagamento a prazo para "
+                          "ele\rContinue recebendo"});
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+
+    paga(*tela, "1");
+    paga(*tela, "30");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select cliente from fec_saidas"), "10");
+}
+
+// The identification an instalment method asks for, given up with Esc after a few digits:
+// the method is refused, and what was typed leaves the sale, which is recorded without it.
+TEST(Pagamento, ADocumentTypedInAnIdentificationGivenUpLeavesTheSale)
+{
+    Pagamento loja;
+    bool abriu = false;
+    loja.caixa.respostas["Tfpaf4"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfpaf4 &>(d);
+        abriu = true;
+        f.tcpf->setText(QStringLiteral("14"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+        return f.result();
+    };
+    auto tela = venda("18.90");
+    loja.caixa.roteiro.responde(true);
+    paga(*tela, "2");
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(loja.caixa.textos().back(),
+              "Identificação não foi feita, não poderei usar essa forma de pagamento");
+    EXPECT_EQ(s(tela->cpfgeral), "");
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select coalesce(cnpj_cpf,'') from fec_nota"), "");
 }
 
 TEST(Pagamento, TheQuantityTypedIsEchoedWithoutItsMinus)

@@ -7,8 +7,10 @@
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/gravacao.h"
+#include "core/sqltext.h"
 #include "saledialogs/u_recpdv.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/servidorhttp.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -65,18 +67,43 @@ const char *marcainstrucoes = "INSTRUCOES ";
 void preparafechamento()
 {
     criageral();
-    apoio::roda(QStringLiteral(
-                    "set generator GEN_SAIDAS_ID to 7000;"
-                    "update param2 set param93='True';"
-                    "insert into formas(codigo,tipo,nome_ecf,abate) "
-                    "values(3,'CREDITO DO CLIENTE','Credito','SIM');"
-                    "insert into saldocli(codigo,historico,cliente,data,valor) "
-                    "values(1,'CREDITO INICIAL',15,'2025-06-01',20);"
-                    "insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1');"),
-                [](const QString &sql) { return gravabanco(sql); });
+    apoio::roda(
+        QString::fromUtf8(
+            "set generator GEN_SAIDAS_ID to 7000;"
+            "update param2 set param93='True';"
+            "insert into formas(codigo,tipo,nome_ecf,abate) "
+            "values(3,'CREDITO DO CLIENTE','Credito','SIM');"
+            "insert into saldocli(codigo,historico,cliente,data,valor) "
+            "values(1,'CREDITO INICIAL',15,'2025-06-01',20);"
+            "insert into formas(codigo,tipo,nome_ecf,zulpa) values(9,'ZULPA','Zulpa','SIM');"
+            "insert into plataformas(codigo,nome,codloja,cnpj,chave1) values(9,'ZULPA',1,'1',") +
+            quoted(geral->cripto.TextToCriptoHex(QStringLiteral("tok"))) + ");",
+        [](const QString &sql) { return gravabanco(sql); });
     delete geral;
     geral = nullptr;
 }
+
+// The cashback platform on loopback, for the next start that gives back what a sale left
+// open took from it: it takes back whatever it is asked to, and counts.
+struct PlataformaQueda
+{
+    PlataformaQueda()
+    {
+        srv.responde("POST", "/trotas/extornalancash",
+                     [this](const httplib::Request &, httplib::Response &res) {
+                         ++devolucoes;
+                         res.set_content(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})",
+                                         "application/json");
+                     });
+    }
+    // The installation's services name it.
+    void instala(const InstalacaoTeste &inst)
+    {
+        inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapizulpa=" + srv.url("") + "\r\n");
+    }
+    std::atomic<int> devolucoes = 0;
+    ServidorHttp srv;
+};
 
 // The forms of the close answered at once: the emission and the idle screen.
 void respondefechamento()
@@ -112,14 +139,19 @@ void prepara(bool parcelado)
     geral = nullptr;
 }
 
-// The screen's open sale paid and closed: cash and the customer's credit, a customer of the
-// cashback platform, no traffic program.
+// The screen's open sale paid and closed: cash, the customer's credit and cashback the
+// platform took for its line, a customer of the cashback platform, no traffic program.
 void fecha(Tfbalcora1 &tela, bool parcelado = false)
 {
     geral->semtrafego = true;
     gravabanco(QStringLiteral("delete from formaspdv"));
     gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                              "values(1,1,'DINHEIRO',30,'SIM','A')"));
+                              "values(1,1,'DINHEIRO',20,'SIM','A')"));
+    gravabancojunto(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                   "values(3,9,'ZULPA',10,'SIM','C')"),
+                    {QStringLiteral("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,"
+                                    "debcred,vrcompra,vrabatimento,envia) values(42,9,0,"
+                                    "'cashback','DEBITO',46.4,10,'VEN')")});
     gravabanco(parcelado
                    ? QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
                                     "values(2,4,'CREDIARIO',16.40,'SIM','B')")
@@ -256,6 +288,7 @@ QStringList recomeca(bool &reaberta, bool parcelado = false)
 
 void cortafechamento(bool parcelado)
 {
+    PlataformaQueda plataforma;
     const char *variavel = parcelado ? variavelparcelado : variavelfechamento;
     const QString filtro = parcelado ? QStringLiteral("QuedaVenda.FechamentoParceladoFilho")
                                      : QStringLiteral("QuedaVenda.FechamentoFilho");
@@ -273,8 +306,10 @@ void cortafechamento(bool parcelado)
         instrucoes = apoioqueda::contaimpressa(saida, marcainstrucoes);
         ASSERT_GT(instrucoes, 25) << saida.toStdString();
         bool reaberta = true;
+        plataforma.instala(caixa.inst);
         esperado = recomeca(reaberta, parcelado);
         ASSERT_FALSE(reaberta);
+        ASSERT_EQ(plataforma.devolucoes, 0);
         // one sale, its credit used once, one posting, the stock moved once
         ASSERT_EQ(esperado.filter(QRegularExpression("^fec_saidas: numero=N ")).size(), 1);
         if (parcelado) {
@@ -285,7 +320,11 @@ void cortafechamento(bool parcelado)
         } else {
             ASSERT_EQ(esperado.filter(QRegularExpression("^saldocli: .*valor=-16,4 ")).size(), 1);
         }
-        ASSERT_EQ(esperado.filter(QRegularExpression("^pendplat: ")).size(), 1);
+        // the platform's debit of what the cashback line held, marked to be sent
+        ASSERT_EQ(esperado.filter(QRegularExpression("^pendplat: ")),
+                  QStringList{"pendplat: idpessoa=42 codplataforma=9 nvenda=N operacao=cashback "
+                              "debcred=DEBITO vrcompra=46,4 vrabatimento=10 envia=SIM"})
+            << esperado.join('\n').toStdString();
         ASSERT_TRUE(esperado.contains("estoque: codigo=1 codloja=1 estoque=99 balanco=NAO"));
         ASSERT_TRUE(esperado.contains("estoque: codigo=5 codloja=1 estoque=100 balanco=NAO"));
     }
@@ -297,7 +336,11 @@ void cortafechamento(bool parcelado)
         morre(QString::number(vez), variavel, filtro);
         if (::testing::Test::HasFatalFailure()) return;
         bool reaberta = false;
+        plataforma.instala(caixa.inst);
+        const int devolvidas = plataforma.devolucoes;
         EXPECT_EQ(apoioqueda::diferencas(esperado, recomeca(reaberta, parcelado)), "");
+        // a sale opened again took its cashback anew: what it held before went back, once
+        EXPECT_LE(plataforma.devolucoes - devolvidas, reaberta ? 1 : 0);
         reabertas += reaberta;
         if (::testing::Test::HasFailure()) return;
     }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/money.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+// What the cashback platform takes for the open sale before the sale is recorded: a coupon
+// redeemed, a cashback balance spent as a payment line or as the sale's discount. The platform
+// takes it the moment the operator uses it; each such hand-over has its row in pendplat from
+// before its request goes, under sale number 0, and the row's `envia` says where it stands:
+//
+//   envia  | the open sale                          | what becomes of it
+//   "DEV"  | holds no part of it (its line was not  | given back to the platform, at once and
+//          | written, F8, F11, a coupon that no     | at each opening of the sale screen until
+//          | longer applies, a stop)                | the platform says it did; then removed
+//   "VEN"  | holds it (a payment line, or the       | the recorded sale's postings are made of
+//          | coupon's or the balance's discount)    | it; it leaves with the till's close
+//
+// The background sender takes only rows marked "SIM": these are never sent as postings.
+namespace entregaszulpa {
+
+inline const QString devolver = QStringLiteral("DEV");
+inline const QString davenda = QStringLiteral("VEN");
+
+struct Entrega
+{
+    int id = 0;
+    int codplataforma = 0;
+    int idpessoa = 0;
+    bool cupom = false;
+    QString ncupom;
+    Money valor;    // the balance spent (a cashback hand-over)
+    Money vrcompra; // the purchase value handed with it
+};
+
+// The row of a hand-over about to go, marked to go back until the sale holds it: its id, or 0
+// when it could not be written (`falha` says why), and then the request must not go.
+int registra(const Entrega &entrega, QString &falha);
+// The platform refused the hand-over: it took nothing, and the row goes.
+void esquece(int id);
+// The statement that makes the open sale hold the hand-over.
+QString instrucaomantem(int id);
+// The statement that lets go the hand-overs the open sale holds: only cashback's or only
+// coupons' (`operacao` "cashback" or "cupom"), or all when empty.
+QString instrucaosolta(const QString &operacao = {});
+// The hand-overs the open sale holds, by id. A failed read raises.
+std::vector<Entrega> davendaaberta();
+// Gives back every hand-over marked to go back, each call beside `janela`. Those the platform
+// did not take back stay for the next opening of the sale screen, and the operator is told of
+// each. True when none is left.
+bool devolvependentes(QWidget *janela);
+// The opening of the sale screen, its payment lines gone: nothing of what the platform took is
+// held any more, and all of it goes back.
+void devolvenaabertura(QWidget *janela);
+
+} // namespace entregaszulpa
