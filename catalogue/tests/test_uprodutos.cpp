@@ -493,8 +493,8 @@ TEST_F(Cadastro, StockLimitsThatCouldNotBeReadAreNotOverwrittenBySaving)
         EXPECT_EQ(falha.falhas(), 1);
     }
     ASSERT_FALSE(msg.textos().empty());
-    EXPECT_TRUE(msg.textos().back().startsWith(
-        "Erro ao ler estoque mínimo/máximo na tabela estoque: "))
+    EXPECT_TRUE(
+        msg.textos().back().startsWith("Erro ao ler estoque mínimo/máximo na tabela estoque: "))
         << msg.textos().back().toStdString();
     msg.responde(true);
     f->bsalvaClick();

@@ -1166,10 +1166,9 @@ TEST(EmissaoSAT, ASaleThatCannotBeReadWholeSendsNothing)
     sql("insert into clientes(codigo,nome,cpf) values(77,'MARIA','529.982.247-25')");
     const int v = venda({{"1", {}}}, {{1, "20"}, {2, "10.5", "'123456'"}},
                         {{"cliente", "77"}, {"cnpj_cpf", "'123.456.789-09'"}});
-    for (const char *leitura :
-         {"* from fec_nota where numero", "from clientes where codigo", "from prodnota where",
-          "from produtos left outer join grade", "from tipovend left join formas",
-          "from administradora"}) {
+    for (const char *leitura : {"* from fec_nota where numero", "from clientes where codigo",
+                                "from prodnota where", "from produtos left outer join grade",
+                                "from tipovend left join formas", "from administradora"}) {
         SCOPED_TRACE(leitura);
         const size_t vistos = loja.roteiro.textos().size();
         EmissaoTeste t(v);

@@ -597,7 +597,8 @@ TEST_F(GravacaoVenda, APlatformThatCannotBeReadLeavesTheSaleOpen)
     EXPECT_TRUE(textos[0].startsWith("Erro na função gravação de bloco: "))
         << textos[0].toStdString();
     EXPECT_EQ(textos[1], "Não consegui gravar o fechamento! Informe o administrador do sistema ");
-    for (const char *tabela : {"saidas", "prodnota", "fec_saidas", "fec_nota", "tipovend", "pendplat"})
+    for (const char *tabela :
+         {"saidas", "prodnota", "fec_saidas", "fec_nota", "tipovend", "pendplat"})
         EXPECT_EQ(conta(QLatin1String(tabela)), 0) << tabela;
     EXPECT_EQ(s(le("select * from flags"), "numerovenda"), "0");
     EXPECT_EQ(t.tidzulpa, 42);

@@ -14,12 +14,12 @@
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 #include "platform/relatorio/previa.h"
+#include "testsupport/leituraquefalha.h"
 #include "tillfunctions/exportacao.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/udesenho.h"
 #include "tillfunctions/uexpcampos.h"
 #include "tillfunctions/uuntef.h"
-#include "testsupport/leituraquefalha.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -300,8 +300,8 @@ TEST(Relatorios, ACatalogueThatCannotBeReadRefusesTheReport)
     // read well, the routine is named and refused
     escreve(*f, QStringLiteral("TESTE"), QStringLiteral("select * from sobegerador"));
     f->pesquisarClick();
-    EXPECT_TRUE(
-        loja.caixa.textos().last().startsWith("Comando SOBEGERADOR é proibido para esta operação: "))
+    EXPECT_TRUE(loja.caixa.textos().last().startsWith(
+        "Comando SOBEGERADOR é proibido para esta operação: "))
         << loja.caixa.textos().last().toStdString();
     EXPECT_EQ(valor(gerador), antes);
 }
