@@ -507,9 +507,10 @@ void enviarequisicao(const QString &comando)
         if (!gravalinhastef(troca(QStringLiteral("REQ\\IntPos.tmp")), linhas, true) ||
             !entregarequisicao()) {
             // Never handed over: nothing of it can be waiting in the manager.
+            // Left, the next start finds no answer for it in the manager and lets it go.
             if (pedido)
-                gravabanco("delete from tef" + ondepedidos() +
-                           " and nsu=" + quoted(QString::number(id)));
+                (void)gravabanco("delete from tef" + ondepedidos() +
+                                 " and nsu=" + quoted(QString::number(id)));
             tefretorno = um;
             return;
         }

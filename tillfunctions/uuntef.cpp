@@ -716,7 +716,7 @@ void Tfuntef::importacao(int numero)
             if (!sqldiversos.isEmpty() && !sqldiversos.fieldByName("ultimo").isNull() &&
                 !gravabanco("SET GENERATOR GEN_PARAM_ID TO " +
                             QString::number(sqldiversos.fieldByName("ultimo").asLargeInt())))
-                erro("Erro ao ajustar o gerador dos usuários: " + ultimafalhagravacao());
+                aviso("Erro ao gravar: " + ultimafalhagravacao());
         } catch (const std::exception &e) {
             erro("Erro ao ajustar o gerador dos usuários: " + textoerro(e));
         }
@@ -728,8 +728,9 @@ void Tfuntef::importacao(int numero)
     case 22:
         if (!sim(QStringLiteral("Confirma a importação dos preços? "))) return;
         importa({"produtos"});
-        gravabanco(QStringLiteral("update produtos set prvendapdv=coalesce(prvenda,0) where "
-                                  "coalesce(prvendapdv,0)<>coalesce(prvenda,0)"));
+        if (!gravabanco(QStringLiteral("update produtos set prvendapdv=coalesce(prvenda,0) where "
+                                       "coalesce(prvendapdv,0)<>coalesce(prvenda,0)")))
+            aviso("Erro ao gravar: " + ultimafalhagravacao());
         return;
     case 23:
         if (sim(QStringLiteral("Confirma a importação dos clientes do servidor ?")))

@@ -155,8 +155,8 @@ struct ItemRejeitado
 ItemRejeitado itemrejeitado(int numven, const QString &texto);
 // The correction of an NCM the authority does not know (778): the item's product takes
 // 00000000, and so does every product of the old NCM (when it had one), with an audit line.
-// An item without a code changes nothing.
-void corrigencm(const ItemRejeitado &item);
+// An item without a code changes nothing. False when the item's product was not changed.
+bool corrigencm(const ItemRejeitado &item);
 
 // The installation's schema folder of the notes (a local path): c:\duvela\schemas\nfe\ when
 // it holds the schemas, else the copy shipped beside the program.

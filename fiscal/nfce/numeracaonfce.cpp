@@ -196,8 +196,8 @@ void EmissaoNFCe::configura1()
             if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
         }
     } else {
-        // Homologation, the store's counter on the server
-        gravabanco(QStringLiteral("alter table lojas add nnotatestenfce integer"));
+        // Homologation, the store's counter on the server; refused where the column is there
+        (void)gravabanco(QStringLiteral("alter table lojas add nnotatestenfce integer"));
         if (jatem != 0) {
             numero = jatem;
         } else {

@@ -360,8 +360,10 @@ void Tfloja::bsalvaClick()
         return;
     aviso(QStringLiteral("Gravação efetuada com sucesso"));
     const QString serial = fbalcora ? fbalcora->serialdisco().trimmed().left(20) : QString();
-    gravaservidor("update maquinas set nseriemod65=" + N(serie) +
-                  " where nserie=" + quoted(serial));
+    // Unwritten, the other stations see the series free.
+    if (!gravaservidor("update maquinas set nseriemod65=" + N(serie) +
+                       " where nserie=" + quoted(serial)))
+        erro("Erro ao gravar o nº de série no servidor: " + ultimafalhagravacao());
     carregou = false;
     FormActivate();
 }
@@ -397,7 +399,8 @@ void Tfloja::balteraClick()
     if (codigo != 999 && codigo > 0) {
         Dataset q(&geral->conexao);
         q.open("select codigo,titulo from vendedor where codigo=" + N(codigo));
-        const QString titulo = q.isEmpty() ? QString() : q.field(1).asString().trimmed().toUpper();
+        // the title as stored, as every manager's authorisation of the till compares it
+        const QString titulo = q.isEmpty() ? QString() : q.field(1).asString();
         ok = titulo == QLatin1String("GERENTE") || titulo == QLatin1String("EXECUTIVO");
     }
     if (!ok) {

@@ -422,6 +422,8 @@ TEST(Loja, TheCertificateSettingsOpenToAManagerWhoPicksTheFileOrACertificateOfTh
         "insert into vendedor(codigo,nome,titulo,senha) values(42,'GERENTE','GERENTE','2')"));
     sql(QStringLiteral(
         "insert into vendedor(codigo,nome,titulo,senha) values(43,'CAIXA','VENDEDOR','3')"));
+    sql(QStringLiteral(
+        "insert into vendedor(codigo,nome,titulo,senha) values(44,'FISCAL','gerente','4')"));
     Tfloja f;
     f.show();
     // locked: nothing changes
@@ -434,7 +436,8 @@ TEST(Loja, TheCertificateSettingsOpenToAManagerWhoPicksTheFileOrACertificateOfTh
         "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários "
         "com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de "
         "validação foi cancelada");
-    for (const int codigo : {999, 43}) {
+    // a title as the manager's authorisation compares it: "gerente" is no manager's
+    for (const int codigo : {999, 43, 44}) {
         definerespostamodal([codigo](QDialog &) { return codigo; });
         f.balteraClick();
         EXPECT_EQ(loja.roteiro.textos().back(), recusa);

@@ -192,7 +192,7 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
             f.bsairClick();
         }
         ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
-        executatrafego(QStringLiteral("delete from envrec"));
+        EXPECT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
         qputenv("BALCORA_EMISSAO_VENDA", QByteArray::number(numven));
         geral->conexao.desconecta();
         geral->trafego.desconecta();

@@ -213,9 +213,9 @@ void Tfbalcora1::carregaorcamento()
         }
         if (ligadoparam(QStringLiteral("PARAM22"))) {
             const QString n = QString::number(numerodoorcamentocarregado);
-            if (!gravabanco("delete from orcamento where numero=" + n))
+            if (!gravabanco("delete from orcamento where numero=" + n) ||
+                !gravabanco("delete from fecorca where numero=" + n))
                 erro("Erro ao apagar orçamento/Ficha nº " + n);
-            gravabanco("delete from fecorca where numero=" + n);
         }
     }
     fimorcamento();

@@ -252,8 +252,9 @@ void Tfbalcora1::pausa()
     pausatudo = !retoma;
     mensagem->setText(retoma ? QStringLiteral("Caixa Aberto") : QStringLiteral("Caixa em pausa"));
     mensagemteclado(mensagem->text(), {});
-    gravabanco("update flags set pausa=" +
-               quoted(retoma ? QStringLiteral("NAO") : QStringLiteral("SIM")));
+    // Unwritten, only a restart forgets the pause: the screen keeps it meanwhile.
+    (void)gravabanco("update flags set pausa=" +
+                     quoted(retoma ? QStringLiteral("NAO") : QStringLiteral("SIM")));
 }
 
 // Ctrl Z: the next colour theme; the start-up form keeps it for the next sale screen.
@@ -296,6 +297,7 @@ void Tfbalcora1::contingencia()
     if (fbalcora) fbalcora->mostracontigencia(ligado);
     textocabecalho1 =
         ligado ? QStringLiteral("    NFC-e em contigência") : QStringLiteral("     NFC-e online");
+    timer1Timer();
 }
 
 // ---- key press ----

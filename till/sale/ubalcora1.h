@@ -241,8 +241,11 @@ public:
     void FormCreate();
     void FormShow();
     void FormResize();
-    // Takes the open sale of the work tables back when flags says one is open.
-    void recuperavenda();
+    // Takes the open sale of the work tables back when flags says one is open. Gives the
+    // number of a half-recorded sale it could not remove, 0 when none stays: the show then
+    // marks finished every sale but that one. Raises when the flags cannot be read, and the
+    // show marks none.
+    int recuperavenda();
     // The open sale's state no item row carries (vendaaberta.cpp): the assignments of flags
     // that keep it (numerodaficha, estadovenda); written when it changed while the sale is
     // open (told when it could not be); read back over what the rows gave, for the sale taken
@@ -404,6 +407,12 @@ public:
     void tcodigopagamentoExit();
     // Leaves the payment phase for item entry, unless card or PIX money was already taken.
     void continuacupom();
+    // The payment lines the sale did not take (pagamentosalheios, linhasdesistidas) removed
+    // again; false, told, while any stays: the sale then neither takes a payment nor closes.
+    bool tirapagamentosalheios();
+    // The last sale's payment lines and card rows cleared (a terminal charge or a dial-up card
+    // still to be undone stays); false when any could not go.
+    bool limpapagamentosanteriores();
     // The volume box typed in: the quantity or price echoed on the message line.
     void tprecovendaChange();
     // Whether the buyer may pay with the method: "IDENTIFICACAO" (a buyer is named),
@@ -440,6 +449,12 @@ public:
     int linhapagamentos = 0;
     int linhaacrescimoforma = -1;
     bool pagamentosnaolidos = false;
+    // The last sale's payment lines, which the opening could not clear, or a card line given up
+    // that could not be removed: the sale takes no payment over them, nor closes with them.
+    bool pagamentosalheios = false;
+    // The till could not be closed over the recorded sale: it stays open for the next start.
+    bool caixaaberto = false;
+    QList<int> linhasdesistidas;
 
     bool japegoudesconto = false;  // the method's surcharge was taken in this payment phase
     bool transportavalor = false;  // the amount field comes filled
