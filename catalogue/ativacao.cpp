@@ -169,6 +169,7 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
             gruporegular->setVisible(true);
         carregafuncoes();
         mudasituacao();
+        m_minmaxnaolido.clear();
         try {
             Dataset q(&geral->conexao, "sqlestoque");
             abre(q, "select estoqueminimo,estoquemaximo from estoque where codigo=" +
@@ -178,7 +179,9 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
                 num("testoque_minimo")->setValue(q.fieldByName("estoqueminimo").asMoney());
                 num("testoquemaximo")->setValue(q.fieldByName("estoquemaximo").asMoney());
             }
-        } catch (...) {
+        } catch (const std::exception &e) {
+            m_minmaxnaolido = edit("tcodigo")->text().trimmed();
+            erro("Erro ao ler estoque mínimo/máximo na tabela estoque: " + textoerro(e));
         }
         iss->setEnabled(false);
         data("tdtmudouprecovenda")->setEnabled(false);

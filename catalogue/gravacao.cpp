@@ -328,8 +328,9 @@ void Tfprodutos::depoisdesalvar(bool gravou, bool novo)
             edit("tdescricao")->setFocus();
         }
         try {
-            gravaestoqueminmax(codigo->text(), num("testoque_minimo")->value(),
-                               num("testoquemaximo")->value(), geral->codigogeraldaloja);
+            if (m_minmaxnaolido.isEmpty() || m_minmaxnaolido != codigo->text().trimmed())
+                gravaestoqueminmax(codigo->text(), num("testoque_minimo")->value(),
+                                   num("testoquemaximo")->value(), geral->codigogeraldaloja);
         } catch (const std::exception &e) {
             erro("Erro ao atualizar estoque mínimo/máximo na tabela estoque: " + textoerro(e));
         }

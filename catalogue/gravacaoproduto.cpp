@@ -217,8 +217,9 @@ void descartaprecosclonados(const QString &novo)
         Dataset q(&geral->conexao, "sqldiversos");
         abre(q, "select count(*) as n from OUTROSP where codigoproduto=" + quoted(novo.trimmed()));
         if (q.isEmpty() || q.fieldByName("n").asLargeInt() == 0) return;
-    } catch (...) {
-        return;
+    } catch (const std::exception &e) {
+        // Rows that could not be counted may be there: the delete finds them or nothing.
+        gravalog("Erro ao contar as tabelas de preço clonadas: " + textoerro(e));
     }
     gravaeexporta("delete from OUTROSP where codigoproduto=" + quoted(novo.trimmed()));
 }

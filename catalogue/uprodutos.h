@@ -380,6 +380,9 @@ private:
     QString m_origensde; // the product whose fuel origins sqlprodcomborigem holds
     std::vector<QWidget *> m_abas;
     bool m_sincronizando = false;
+    // The product whose minimum and maximum stock could not be read at its load: its save
+    // leaves them as they are rather than write what the screen holds over them.
+    QString m_minmaxnaolido;
     bool m_ativando = false;
     bool m_fechando = false;
     bool m_salvando = false;   // a save runs: the price it takes the focus from does not save again

@@ -575,20 +575,18 @@ void Tfexpcampos::bgeraClick()
 namespace {
 
 // The stored routines of the database that step a generator (Firebird: procedures and, where
-// the engine has them, functions); none when the catalogue cannot be read.
+// the engine has them, functions). Raises ErroBanco when the catalogue cannot be read: a list
+// left short would let a report step a generator.
 QStringList geradoras()
 {
     if (!geral || geral->conexao.ehMySql()) return {};
     QList<QPair<QString, QString>> fontes;
     for (const char *sql : {"select rdb$procedure_name, rdb$procedure_source from rdb$procedures",
                             "select rdb$function_name, rdb$function_source from rdb$functions"}) {
-        try {
-            Dataset d(&geral->conexao);
-            d.open(QLatin1String(sql));
-            for (d.first(); !d.eof(); d.next())
-                fontes.append({d.field(0).asString(), d.field(1).asString()});
-        } catch (const std::exception &) {
-        }
+        Dataset d(&geral->conexao);
+        d.open(QLatin1String(sql));
+        for (d.first(); !d.eof(); d.next())
+            fontes.append({d.field(0).asString(), d.field(1).asString()});
     }
     return rotinasgeradoras(fontes);
 }
@@ -607,7 +605,13 @@ void Tfexpcampos::gerar()
     }
     // The words are SQL's own, statement by statement; the read-only transaction below
     // keeps anything else they could reach from writing
-    const QStringList rotinas = geradoras();
+    QStringList rotinas;
+    try {
+        rotinas = geradoras();
+    } catch (const std::exception &e) {
+        erro("Erro ao verificar as rotinas do banco: " + textoerro(e));
+        return;
+    }
     QString proibida = palavraproibida(textos);
     if (proibida.isEmpty()) proibida = instrucaolonga(textos);
     if (proibida.isEmpty()) proibida = geradorproibido(textos, rotinas);

@@ -707,14 +707,18 @@ void Tfuntef::importacao(int numero)
                                 "parâmetros do usuário deste computador!")))
             return;
         importa({"param", "param2", "param3"});
+        // A generator left behind the imported users would give a new user the code of one
+        // of them.
         try {
             sqldiversos.close();
             sqldiversos.open(
                 QStringLiteral("select max(cast(codigo as integer)) as ultimo from param"));
-            if (!sqldiversos.isEmpty() && !gravabanco("SET GENERATOR GEN_PARAM_ID TO " +
-                                                      sqldiversos.fieldByName("ultimo").asString()))
+            if (!sqldiversos.isEmpty() && !sqldiversos.fieldByName("ultimo").isNull() &&
+                !gravabanco("SET GENERATOR GEN_PARAM_ID TO " +
+                            QString::number(sqldiversos.fieldByName("ultimo").asLargeInt())))
                 aviso("Erro ao gravar: " + ultimafalhagravacao());
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            erro("Erro ao ajustar o gerador dos usuários: " + textoerro(e));
         }
         return;
     case 21:

@@ -518,6 +518,60 @@ TEST_F(Cadastro, CloneLeftUnsavedTakesItsCopiedPricesAway)
     EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='1'"), 1);
 }
 
+// Copied prices whose count fails are no prices to keep: the discard removes them still.
+TEST_F(Cadastro, CloneLeftUnsavedWhosePricesCannotBeCountedTakesThemAway)
+{
+    ASSERT_TRUE(gravabanco("insert into outrosp(codigo,codigotabela,prvenda,codigoproduto) "
+                           "values(1,1,20,'1')"));
+    carrega("1");
+    msg.responde(true);
+    f->bclonarClick();
+    const QString novo = f->edit("tcodigo")->text();
+    ASSERT_EQ(conta("select count(*) from outrosp where codigoproduto=" + quoted(novo)), 1);
+    {
+        LeituraQueFalha falha("count(*) as n from OUTROSP", 1);
+        msg.responde(false);
+        f->bsaiClick();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto=" + quoted(novo)), 0);
+    EXPECT_EQ(filas("delete from OUTROSP where codigoproduto=" + quoted(novo)), 3);
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='1'"), 1);
+}
+
+// A product whose minimum and maximum stock could not be read at its load: the operator is
+// told, and its save leaves them as they are instead of writing the screen's over them.
+TEST_F(Cadastro, StockLimitsThatCouldNotBeReadAreNotOverwrittenBySaving)
+{
+    ASSERT_TRUE(gravabanco("update or insert into estoque(codigo,codloja,estoque,estoqueminimo,"
+                           "estoquemaximo) values(2,1,5,3,9) matching(codigo,codloja)"));
+    const QString limites =
+        QStringLiteral("select estoqueminimo,estoquemaximo from estoque where codigo=2 and "
+                       "codloja=1");
+    const QStringList antes = linhasdaconsulta(limites, "|");
+    {
+        LeituraQueFalha falha("estoqueminimo,estoquemaximo from estoque", 1);
+        carrega("2");
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    ASSERT_FALSE(msg.textos().empty());
+    EXPECT_TRUE(
+        msg.textos().back().startsWith("Erro ao ler estoque mínimo/máximo na tabela estoque: "))
+        << msg.textos().back().toStdString();
+    msg.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(linhasdaconsulta(limites, "|"), antes);
+    // loaded well, the save writes what the screen holds
+    carrega("2");
+    EXPECT_EQ(f->num("testoquemaximo")->value(), Money::fromText("9"));
+    f->num("testoquemaximo")->setValue(Money::fromText("12"));
+    msg.responde(true);
+    f->bsalvaClick();
+    EXPECT_EQ(conta("select count(*) from estoque where codigo=2 and codloja=1 and "
+                    "estoqueminimo=3 and estoquemaximo=12"),
+              1);
+}
+
 TEST_F(Cadastro, SavedCloneKeepsItsPrices)
 {
     ASSERT_TRUE(gravabanco("insert into outrosp(codigo,codigotabela,prvenda,codigoproduto) "

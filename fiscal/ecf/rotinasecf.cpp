@@ -206,8 +206,15 @@ void cancelaultimocupom()
             if (!q.fieldByName("data").isNull()) datavenda = q.fieldByName("data").asDate();
             total = q.fieldByName("totalpagar").asMoney();
         }
-    } catch (const std::exception &) {
-        N = QStringLiteral("0");
+    } catch (const std::exception &ex) {
+        // The printer cancelled a coupon whose sale is unknown: cancelling "sale 0" would
+        // leave the recorded one standing, so the operator cancels it at the server.
+        gravalog("Erro ao ler a venda do cupom cancelado " + COO + ": " + textoerro(ex));
+        gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: ?" +
+                       " autorizado por: " + esquerda(geral->autorizadopor, 15));
+        bloqueiateclado(QStringLiteral("0"));
+        aviso(QStringLiteral("Erro ao cancelar cupom! Cancele a venda no servidor"));
+        return;
     }
     QString H;
     try {

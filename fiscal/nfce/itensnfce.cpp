@@ -81,6 +81,11 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
             sqlprodutos.close();
             sqlprodutos.open(colunas + de + "grade.codigo=" + quoted(codigo));
         }
+    } catch (const ErroBanco &) {
+        // an item without its product's codes is no item to send: the item's failure stops
+        // the note
+        sqlprodutos.close();
+        throw;
     } catch (const std::exception &e) {
         sqlprodutos.close();
         aviso("Erro ao consultar produtos: " + textoerro(e));
@@ -290,6 +295,9 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
                      codigoufibge(origens.fieldByName(QStringLiteral("uf")).asString()).toInt(),
                      dec(arredondamoeda(
                          origens.fieldByName(QStringLiteral("percentual")).asMoney()))});
+        } catch (const ErroBanco &) {
+            // origins that could not be read are not "none": the item's failure stops the note
+            throw;
         } catch (const std::exception &) {
             // the fuel goes out without its origins
         }

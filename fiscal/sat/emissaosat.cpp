@@ -3,6 +3,7 @@
 #include "arquivosfiscais.h"
 #include "core/comprador.h"
 #include "core/documentos.h"
+#include "core/erros.h"
 #include "core/filas.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
@@ -119,6 +120,8 @@ void EmissaoSAT::gerasat()
                                        N(cliente.asInteger()));
             temcliente = comprador(geral->clientclientes);
         }
+    } catch (const ErroBanco &) {
+        throw;
     } catch (const std::exception &) {
     }
     // The payment-code override
@@ -175,6 +178,8 @@ void EmissaoSAT::gerasat()
             cfe.UF = campo("ufr", "00");
         }
         itens.open(QLatin1String(itenssql) + N(numven));
+    } catch (const ErroBanco &) {
+        throw;
     } catch (const std::exception &) {
     }
     // The items
@@ -192,6 +197,8 @@ void EmissaoSAT::gerasat()
             // an item sold by a variant's code finds its product through the variant
             produto.open(base + "produtos.codigo=" + quoted(codigo));
             if (produto.isEmpty()) produto.open(base + "grade.codigo=" + quoted(codigo));
+        } catch (const ErroBanco &) {
+            throw;
         } catch (const std::exception &e) {
             aviso("Erro ao consultar produtos: " + QString::fromUtf8(e.what()));
         }
@@ -416,6 +423,8 @@ void EmissaoSAT::gerasat()
                     diversos.open("select cnpj,nome,cadmc from administradora where codigo=" +
                                   N(tipovend.fieldByName("adm_cartao").asInteger()));
                     if (!diversos.isEmpty()) cadmc = diversos.fieldByName("cadmc").asString();
+                } catch (const ErroBanco &) {
+                    throw;
                 } catch (const std::exception &) {
                 }
                 const QString aut = tipovend.fieldByName("nautorizacaotef").asString().trimmed();
@@ -434,6 +443,8 @@ void EmissaoSAT::gerasat()
         if (!imposto.isEmpty()) info += "\r" + imposto;
         info += "\rNº DA VENDA: " + N(numven);
         cfe.infCpl = info;
+    } catch (const ErroBanco &) {
+        throw;
     } catch (const std::exception &) {
     }
     mstatus = QStringLiteral("Finalizado");
@@ -526,7 +537,16 @@ bool EmissaoSAT::emite()
     QString naoinformou;
     sessaoincerta = false;
     for (int tentativa = 1; tentativa <= 3; ++tentativa) {
-        gerasat();
+        // a sale read in part would go as a CF-e without its items, payments or buyer
+        try {
+            gerasat();
+        } catch (const ErroBanco &e) {
+            m_sat.gravalog("Erro ao gerar o CF-e da venda " + N(numven) + ": " + textoerro(e));
+            mVendaEnviar.clear();
+            mLog.clear();
+            erro("Erro ao gerar o CF-e da venda: " + textoerro(e));
+            return false;
+        }
         naoinformou.clear();
         try {
             ajusta();

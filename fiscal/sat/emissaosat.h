@@ -46,7 +46,8 @@ public:
     // the cancellation extract, printed after a cancellation (Tfpdvsat's printing)
     std::function<void()> imprimecancelamento;
 
-    // The CF-e of the sale into mVendaEnviar. Never raises but for the XML itself.
+    // The CF-e of the sale into mVendaEnviar. Raises ErroBanco when a read of the sale fails
+    // (nothing built); otherwise only for the XML itself.
     void gerasat();
     // Up to three attempts; true when the sale's CF-e was issued and recorded. A CF-e the
     // device issued that the sale could not take is told with that failure once the attempts

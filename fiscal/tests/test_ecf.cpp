@@ -6,6 +6,7 @@
 #include "fiscal/ecf/registrosecf.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "fiscal/ecf/uprogramaformapgto.h"
+#include "testsupport/leituraquefalha.h"
 
 #include <QCryptographicHash>
 #include <QLineEdit>
@@ -217,4 +218,23 @@ TEST(RotinasECF, StateDrawerCancellationAndProgramming)
     EXPECT_EQ(loja.roteiro.textos().back(), "Programação somente terá efeito após uma redução Z");
     EXPECT_EQ(e.programacoes.back(), QStringList({"PIX", "1", ""}));
     delete d;
+}
+
+// The printer cancelled its last coupon but the sale behind it cannot be read: no cancellation
+// of an unknown sale goes to the server, and the operator is told to cancel it there.
+TEST(RotinasECF, ACancelledCouponWhoseSaleCannotBeReadQueuesNoCancellation)
+{
+    LojaECF loja;
+    falsa();
+    {
+        LeituraQueFalha falha(QStringLiteral("from fec_nota left join fec_saidas"));
+        cancelaultimocupom();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    ASSERT_FALSE(loja.roteiro.textos().empty());
+    EXPECT_EQ(loja.roteiro.textos().back(), "Erro ao cancelar cupom! Cancele a venda no servidor");
+    for (const QString &comando : fila())
+        EXPECT_FALSE(comando.startsWith("cancelamentodevenda")) << s(comando);
+    // the printer's record of the cancellation stays
+    EXPECT_TRUE(fila().first().contains(",'NC',"));
 }

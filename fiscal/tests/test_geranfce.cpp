@@ -2,6 +2,7 @@
 // write-backs, the item fields, the taxes of the reform, the recipient, the payments and the
 // additional information; every note signed and valid against the reform package.
 #include "apoionfce.h"
+#include "testsupport/leituraquefalha.h"
 
 using namespace apoionfce;
 
@@ -357,6 +358,42 @@ TEST(GeraNFCe, WithoutItsItemsNothingIsBuiltToSign)
     EXPECT_TRUE(loja.roteiro.textos().back().startsWith(QLatin1String("Erro ao abrir prodnota: ")));
     EXPECT_TRUE(e.ACBrNFe1.notas[0].nfe.det.empty());
     EXPECT_FALSE(e.mstatus.contains(QStringLiteral("NFC-e Gerada")));
+}
+
+// An item whose product or fuel origins cannot be read stops the note as a failed item does:
+// nothing goes out without them. (The product's read, with its columns named twice, fails as
+// the fixture wraps it, before its first row; the origins' at their first row.)
+TEST(GeraNFCe, AnItemWhoseReadsFailStopsTheNote)
+{
+    Loja loja;
+    Loja::loja(QStringLiteral("crt='3'"));
+    sql(QStringLiteral("insert into prodcomborigem(codproduto,origem,uf,percentual) "
+                       "values(4,'1','SP',100)"));
+    const int numven = venda({{"4", {{"situacao_tributaria", "'060'"}}}});
+    for (const char *leitura : {"from produtos left outer join grade", "from prodcomborigem"}) {
+        SCOPED_TRACE(leitura);
+        EmissaoNFCe e;
+        e.numven = numven;
+        e.lerconfiguracao();
+        e.abrenota();
+        e.configura1();
+        ASSERT_EQ(e.coderro, 0);
+        const size_t vistos = loja.roteiro.textos().size();
+        {
+            LeituraQueFalha falha{QString::fromLatin1(leitura), 1};
+            e.geranfce1(e.nronota);
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        EXPECT_EQ(e.coderro, 7);
+        const auto todos = loja.roteiro.textos();
+        const QStringList textos(todos.begin() + std::ptrdiff_t(vistos), todos.end());
+        ASSERT_EQ(textos.size(), 1) << s(textos.join('|'));
+        EXPECT_TRUE(textos[0].startsWith(QStringLiteral("Erro no ítem: "))) << s(textos[0]);
+    }
+    // read well, the fuel goes with its origin
+    Emissao em(numven);
+    EXPECT_EQ(em.e.coderro, 0);
+    EXPECT_TRUE(em.xml().contains("<origComb>")) << em.xml().toStdString();
 }
 
 TEST(GeraNFCe, BadStoreDataAndOddItemsGiveTheirCodes)

@@ -8,6 +8,7 @@
 #include "extratosat.h"
 #include "testsupport/armazemteste.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/sefazteste.h"
 #include "testsupport/servidorhttp.h"
@@ -1154,4 +1155,42 @@ TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
         }
         EXPECT_EQ(foto, ininterrupto);
     }
+}
+
+// A read of the sale that fails (its header, buyer, items, products, payments, card
+// administrator) builds no CF-e without them: the operator is told and nothing is sent.
+TEST(EmissaoSAT, ASaleThatCannotBeReadWholeSendsNothing)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    sql("insert into clientes(codigo,nome,cpf) values(77,'MARIA','529.982.247-25')");
+    const int v = venda({{"1", {}}}, {{1, "20"}, {2, "10.5", "'123456'"}},
+                        {{"cliente", "77"}, {"cnpj_cpf", "'123.456.789-09'"}});
+    for (const char *leitura : {"* from fec_nota where numero", "from clientes where codigo",
+                                "from prodnota where", "from produtos left outer join grade",
+                                "from tipovend left join formas", "from administradora"}) {
+        SCOPED_TRACE(leitura);
+        const size_t vistos = loja.roteiro.textos().size();
+        EmissaoTeste t(v);
+        {
+            LeituraQueFalha falha{QString::fromLatin1(leitura), 1};
+            EXPECT_FALSE(t.e.emite());
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        EXPECT_EQ(falso.emitidos(), 0);
+        EXPECT_TRUE(EmissaoSAT::sessoesanotadas(v).isEmpty());
+        EXPECT_EQ(fec(v, "situacaonfe"), "");
+        const auto todos = loja.roteiro.textos();
+        const QStringList textos(todos.begin() + std::ptrdiff_t(vistos), todos.end());
+        ASSERT_EQ(textos.size(), 1) << s(textos.join('|'));
+        EXPECT_TRUE(textos[0].startsWith("Erro ao gerar o CF-e da venda: ")) << s(textos[0]);
+    }
+    // read well, the same sale goes with its buyer, item and payments
+    EmissaoTeste t(v);
+    ASSERT_TRUE(t.e.emite());
+    EXPECT_EQ(falso.emitidos(), 1);
+    const sat::DocumentoCFe c = sat::DocumentoCFe::lexml(t.e.mVendaEnviar);
+    EXPECT_EQ(c.destDocumento, "52998224725");
+    EXPECT_EQ(c.itens.size(), 1u);
+    EXPECT_EQ(c.pagamentos.size(), 2u);
 }

@@ -254,6 +254,9 @@ public:
         t.gbase_calculo_icms = Money();
         t.gvalor_icms = Money();
         nseriehd = esquerda(t.serialdisco.trimmed(), 20);
+        // The platform the postings after the block go to, read here: a read that fails fails
+        // the block, instead of a sale recorded without its postings.
+        t.plataformazulpa = codigoplataformazulpalido(geral->codigogeraldaloja);
         // What an earlier attempt left under the number (its credit and cashback rows too)
         // goes in the same transaction as the new rows, so that a block that fails, or a till
         // that stops, never leaves that sale half deleted nor a row of it twice.
@@ -815,7 +818,7 @@ int idzulpadocliente(const TelaVenda &t)
 
 void cashback(TelaVenda &t)
 {
-    const int plataforma = codigoplataformazulpa(geral->codigogeraldaloja);
+    const int plataforma = t.plataformazulpa;
     const bool configurada = plataforma != 0;
     // What the platform took for the sale and the sale holds, as its rows keep it, not as the
     // screen remembers it: the balance its lines and its discount spent (not what was typed),

@@ -82,7 +82,8 @@ struct TelaVenda
     bool ordemdeservico = false;
 
     // ---- cashback platform ----
-    int tidzulpa = 0; // the customer at the platform
+    int tidzulpa = 0;        // the customer at the platform
+    int plataformazulpa = 0; // the platform's code for the store, read with the block; 0: none
     Money vrabatercashback;
     QString ncupomzulpa;
 

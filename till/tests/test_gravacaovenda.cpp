@@ -579,6 +579,35 @@ TEST_F(GravacaoVenda, AFailedReadOfThePaymentsOrTheItemsLeavesTheSaleOpen)
     EXPECT_EQ(conta("tipovend where numero=" + QString::number(t.tnum)), 2);
 }
 
+// The cashback platform that cannot be read is no store without the platform: the block fails,
+// and the sale stays open for the next try, which posts to the platform.
+TEST_F(GravacaoVenda, APlatformThatCannotBeReadLeavesTheSaleOpen)
+{
+    altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
+    TelaVenda t = tela();
+    t.tidzulpa = 42;
+    {
+        LeituraQueFalha falha{QStringLiteral("from plataformas")};
+        EXPECT_FALSE(gravasaidas(t));
+        EXPECT_GT(falha.falhas(), 0);
+    }
+    EXPECT_FALSE(t.gravouvenda);
+    const auto textos = roteiro.textos();
+    ASSERT_EQ(textos.size(), 2u);
+    EXPECT_TRUE(textos[0].startsWith("Erro na função gravação de bloco: "))
+        << textos[0].toStdString();
+    EXPECT_EQ(textos[1], "Não consegui gravar o fechamento! Informe o administrador do sistema ");
+    for (const char *tabela :
+         {"saidas", "prodnota", "fec_saidas", "fec_nota", "tipovend", "pendplat"})
+        EXPECT_EQ(conta(QLatin1String(tabela)), 0) << tabela;
+    EXPECT_EQ(s(le("select * from flags"), "numerovenda"), "0");
+    EXPECT_EQ(t.tidzulpa, 42);
+    grava(t);
+    EXPECT_EQ(conta("pendplat where codplataforma=9 and idpessoa=42 and nvenda=" +
+                    QString::number(t.tnum)),
+              1);
+}
+
 TEST_F(GravacaoVenda, NoSaleNumberWritesNothing)
 {
     altera("drop generator GEN_SAIDAS_ID");

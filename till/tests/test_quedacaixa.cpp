@@ -7,6 +7,7 @@
 #include "apoiovenda.h"
 #include "core/widgets/evnumedit.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/ucaixa.h"
@@ -493,6 +494,45 @@ TEST(Importacao, WholeTablesThroughTheApiOrTheServerDatabase)
     menu.capturadadosjson(QStringLiteral("marcas"));
     EXPECT_EQ(linhasde(geral->conexao, "select codigo,marca from marcas order by codigo"),
               QStringList{"codigo=7 marca=ACME"});
+}
+
+// After the users' import the generator of their codes follows the highest: a read of it that
+// fails is told, not taken for a generator in order.
+TEST(Importacao, TheUsersGeneratorThatCannotBeReadIsTold)
+{
+    Loja loja(QStringLiteral("set generator GEN_PARAM_ID to 0"));
+    ServidorHttp s;
+    s.responde("POST", "/TVendas/sqlnobanco", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content(R"({"resultado":false,"mensagem":"sem banco"})", "application/json");
+    });
+    apontaapi(s, 1);
+    const QString gerador = QStringLiteral("select gen_id(GEN_PARAM_ID,0) from rdb$database");
+    const QString maior = QStringLiteral("select max(cast(codigo as integer)) from param");
+    Tfuntef menu;
+    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+        static_cast<Tfvalida &>(d).tvendedor = 2;
+        return 2;
+    };
+    const auto importa = [&] {
+        loja.caixa.roteiro.responde(true);
+        loja.caixa.roteiro.responde(true);
+        menu.funcao->setValue(20);
+        menu.bokClick();
+    };
+    {
+        LeituraQueFalha falha(QStringLiteral("as ultimo from param"));
+        importa();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    ASSERT_FALSE(loja.caixa.textos().isEmpty());
+    EXPECT_TRUE(loja.caixa.textos().last().startsWith("Erro ao ajustar o gerador dos usuários: "))
+        << loja.caixa.textos().join('|').toStdString();
+    EXPECT_EQ(valor(gerador), "0");
+    // read well, the generator follows the highest code, silently
+    const qsizetype vistos = loja.caixa.textos().size();
+    importa();
+    EXPECT_FALSE(loja.caixa.textos().mid(vistos).join('|').contains("gerador"));
+    EXPECT_EQ(valor(gerador), valor(maior));
 }
 
 // The child: estoque imported from the loopback server at the URL given, cut at a statement.

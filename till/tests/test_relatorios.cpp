@@ -14,6 +14,7 @@
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 #include "platform/relatorio/previa.h"
+#include "testsupport/leituraquefalha.h"
 #include "tillfunctions/exportacao.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/udesenho.h"
@@ -269,6 +270,40 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
     escreve(*f, QStringLiteral("TESTE"), QStringLiteral("select 1 from rdb$database where 1=0"));
     f->pesquisarClick();
     EXPECT_EQ(loja.caixa.textos().last(), "Não há dados para exportar");
+}
+
+// The routines that step a generator cannot be listed: no report runs, since one of them
+// could step it.
+TEST(Relatorios, ACatalogueThatCannotBeReadRefusesTheReport)
+{
+    Relatorios loja(QStringLiteral("create procedure sobegerador returns (n bigint) as begin "
+                                   "n=gen_id(gen_produtos_id,1000); suspend; end;"));
+    const QString gerador = QStringLiteral("select gen_id(gen_produtos_id,0) from rdb$database");
+    const std::string antes = valor(gerador);
+    Form f;
+    f->FormShow();
+    for (const char *leitura : {"from rdb$procedures", "from rdb$functions"}) {
+        SCOPED_TRACE(leitura);
+        const qsizetype vistos = loja.caixa.textos().size();
+        {
+            LeituraQueFalha falha{QString::fromLatin1(leitura)};
+            escreve(*f, QStringLiteral("TESTE"), QStringLiteral("select * from sobegerador"));
+            f->pesquisarClick();
+            EXPECT_GT(falha.falhas(), 0);
+        }
+        const QStringList t = loja.caixa.textos().mid(vistos);
+        ASSERT_EQ(t.size(), 1) << t.join('|').toStdString();
+        EXPECT_TRUE(t.first().startsWith("Erro ao verificar as rotinas do banco: "))
+            << t.first().toStdString();
+        EXPECT_EQ(valor(gerador), antes);
+    }
+    // read well, the routine is named and refused
+    escreve(*f, QStringLiteral("TESTE"), QStringLiteral("select * from sobegerador"));
+    f->pesquisarClick();
+    EXPECT_TRUE(loja.caixa.textos().last().startsWith(
+        "Comando SOBEGERADOR é proibido para esta operação: "))
+        << loja.caixa.textos().last().toStdString();
+    EXPECT_EQ(valor(gerador), antes);
 }
 
 // A save without a name writes nothing; with one it inserts once, then updates, the
