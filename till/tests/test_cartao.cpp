@@ -961,3 +961,42 @@ TEST(Cartao, F4LoadsNoPreSaleWhilePaymentLinesStand)
     EXPECT_EQ(valor("select count(*) from saidas"), "1");
     EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1890");
 }
+
+// F11 on a sale of 18,90 paid 10,00 on the terminal and 5,00 by PIX: the manager keeps the PIX,
+// then the terminal's service does not take the reversal, so the sale stays open. A PIX kept for
+// a sale thrown away must not leave a sale that goes on without it (the customer would pay it
+// twice): the open sale still counts it, and nothing of it is recorded kept.
+TEST(Cartao, APixKeptForACancellationTheTerminalThenStopsStillCountsForTheOpenSale)
+{
+    Cartao loja;
+    loja.ajusta(QStringLiteral("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                               "values(8,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')"));
+    std::atomic<int> estornos = 0;
+    const auto servico = loja.terminalqueestorna(estornos, false); // never reversed
+    Tfbalcora inicio;
+    loja.caixa.respostas["Tfpix"] = [](QDialog &d) {
+        geral->tidpix = QStringLiteral("TX9");
+        geral->pixconcluido = !static_cast<Tfpix &>(d).ativaestorno;
+        return 1;
+    };
+    loja.caixa.vendedor(2);
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "10");
+    paga(*tela, "8");
+    paga(*tela, "5");
+    ASSERT_EQ(tela->totalpago, m("15"));
+    loja.caixa.roteiro.responde(true);  // the sale goes, terminal and all
+    loja.caixa.roteiro.responde(false); // the manager keeps the PIX
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    ASSERT_TRUE(loja.disse(QStringLiteral("A TRANSAÇÃO DA MAQUININHA NÃO FOI ESTORNADA")));
+    ASSERT_FALSE(tela->cancelouavendatoda);
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+    EXPECT_EQ(tela->totalpago, m("15"));
+    EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv where forma=8"),
+              "TX9 PIX RECEBIDO");
+    EXPECT_EQ(valor("select count(*) from tipovorc where statuspix='PIX MANTIDO'"), "0");
+}
