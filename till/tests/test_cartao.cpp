@@ -799,8 +799,7 @@ TEST(Cartao, F11ReversesTheTerminalsChargeOnlyWhenNothingBeforeStopsIt)
         {"a PIX the provider keeps",
          Parada::Pix,
          2,
-         {pergunta,
-          naterminal,
+         {pergunta, naterminal,
           QStringLiteral("A última operação tef não foi finalizada, vou estornar a transação nº "
                          "1/1"),
           QStringLiteral("Existe uma transação de pix a ser extornada que precisa da liberação "
