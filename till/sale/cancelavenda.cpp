@@ -156,17 +156,19 @@ void Tfbalcora1::cancelavenda(const QString &senha)
              textoerro(e));
         return;
     }
-    // A PIX received for the sale goes back before anything else of it is undone: one the
-    // manager would not give back, or the provider could not, keeps the whole sale open as it
-    // was (its cards too), its lines the only record that the customer paid.
+    // The terminal's charges go back only now, once the password and the right let the sale
+    // go: a refusal before would leave a sale paid by a charge the customer no longer has. They
+    // go before the PIX is asked about: a PIX the manager keeps is kept for a sale thrown away,
+    // never for one a charge the service would not reverse keeps open.
+    if (maquininha && !estornamaquininha()) return;
+    // A PIX received for the sale goes back before the cards are undone: one the provider could
+    // not give back keeps the sale open with its cards, its lines the only record that the
+    // customer paid (the lines of the terminal's charges reversed above are gone, recounted).
     if (Tfbalcora *inicio = formularioinicial();
         inicio && !inicio->devolvepix(tnumero, QStringLiteral("F11"))) {
         recontapagamentos();
         return;
     }
-    // The terminal's charges go back only now, once the password, the right and the PIX let the
-    // sale go: a refusal before would leave a sale paid by a charge the customer no longer has.
-    if (maquininha && !estornamaquininha()) return;
     bool cartoesdesfeitosficaram = false;
     if (dedicados) {
         desfazoperacaotefdedicado();

@@ -873,11 +873,11 @@ TEST(Cartao, ATerminalChargeThatCannotBeCheckedKeepsTheCancelledSaleOpen)
 }
 
 // F11 on a sale of 18,90 paid 10,00 on the terminal: its charge goes back only once nothing
-// before it stops the cancellation. Esc on the password, a seller without the right, or a PIX of
-// 5,00 the provider keeps leave the charge on the terminal and the sale open with its lines; the
-// rest in cash records the sale as paid by what it took. A removal of the items the database
-// refuses after the charge went back leaves the sale open without the charge's line, to be paid
-// in full otherwise.
+// before it stops the cancellation. Esc on the password or a seller without the right leave the
+// charge on the terminal and the sale open with its lines; the rest in cash records the sale as
+// paid by what it took. A PIX of 5,00 the provider keeps, or a removal of the items the database
+// refuses, after the charge went back leave the sale open without the charge's line, to be paid
+// otherwise.
 TEST(Cartao, F11ReversesTheTerminalsChargeOnlyWhenNothingBeforeStopsIt)
 {
     const QString pergunta = QStringLiteral("Você efetuou uma transação na maquininha e quer "
@@ -905,15 +905,17 @@ TEST(Cartao, F11ReversesTheTerminalsChargeOnlyWhenNothingBeforeStopsIt)
         {"a PIX the provider keeps",
          Parada::Pix,
          2,
-         {pergunta,
+         {pergunta, naterminal,
+          QStringLiteral("A última operação tef não foi finalizada, vou estornar a transação nº "
+                         "1/1"),
           QStringLiteral("Existe uma transação de pix a ser extornada que precisa da liberação "
                          "do gerente"),
           QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "),
           QStringLiteral("Transação PIX será estornada devido a reinicialização do sistema,\r "
                          "valor do pix: 5,00"),
           QStringLiteral("O PIX recebido não foi estornado! Tecle F11 para tentar de novo.")},
-         "3,90",
-         "1,7,8"},
+         "13,90",
+         "1,8"},
         {"the items' removal refused",
          Parada::Remocao,
          2,
@@ -963,17 +965,17 @@ TEST(Cartao, F11ReversesTheTerminalsChargeOnlyWhenNothingBeforeStopsIt)
         ASSERT_EQ(textos.size(), c.textos.size()) << s(textos.join(u'|'));
         for (qsizetype i = 0; i < textos.size(); ++i)
             EXPECT_TRUE(textos[i].startsWith(c.textos[i])) << s(textos[i]);
-        const bool estornada = c.parada == Parada::Remocao;
+        const bool estornada = c.parada == Parada::Remocao || pix;
         EXPECT_EQ(estornos.load(), estornada ? 1 : 0);
         EXPECT_EQ(valor("select count(*) from tef where tipodotef='POS CONTROLE'"),
                   estornada ? "0" : "1");
         EXPECT_EQ(valor("select count(*) from formaspdv where forma=7"), estornada ? "0" : "1");
-        EXPECT_EQ(tela->totalpago, m(estornada ? "0" : pix ? "15" : "10"));
+        EXPECT_EQ(tela->totalpago, m(pix ? "5" : estornada ? "0" : "10"));
         EXPECT_FALSE(tela->cancelouavendatoda);
         EXPECT_TRUE(tela->isVisible());
         EXPECT_EQ(s(tela->acompanha), "PAGAR");
         EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
-        if (estornada) {
+        if (c.parada == Parada::Remocao) {
             ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_pdvfixo")));
         }
 
@@ -1066,4 +1068,44 @@ TEST(Cartao, F4LoadsNoPreSaleWhilePaymentLinesStand)
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
     EXPECT_EQ(valor("select count(*) from saidas"), "1");
     EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1890");
+}
+
+// F11 on a sale of 18,90 paid 10,00 on the terminal and 5,00 by PIX, whose manager would keep the
+// PIX: the terminal's service does not take the reversal, so the sale stays open. A PIX kept for
+// a sale thrown away must not leave a sale that goes on without it (the customer would pay it
+// twice): the open sale still counts it, and nothing of it is recorded kept.
+TEST(Cartao, APixKeptForACancellationTheTerminalThenStopsStillCountsForTheOpenSale)
+{
+    Cartao loja;
+    loja.ajusta(QStringLiteral("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                               "values(8,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')"));
+    std::atomic<int> estornos = 0;
+    const auto servico = loja.terminalqueestorna(estornos, false); // never reversed
+    Tfbalcora inicio;
+    loja.caixa.respostas["Tfpix"] = [](QDialog &d) {
+        geral->tidpix = QStringLiteral("TX9");
+        geral->pixconcluido = !static_cast<Tfpix &>(d).ativaestorno;
+        return 1;
+    };
+    loja.caixa.vendedor(2);
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "10");
+    paga(*tela, "8");
+    paga(*tela, "5");
+    ASSERT_EQ(tela->totalpago, m("15"));
+    // The sale goes, terminal and all; the manager, if asked, keeps the PIX (an unscripted
+    // question answers no).
+    loja.caixa.roteiro.responde(true);
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    ASSERT_TRUE(loja.disse(QStringLiteral("A TRANSAÇÃO DA MAQUININHA NÃO FOI ESTORNADA")));
+    ASSERT_FALSE(tela->cancelouavendatoda);
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+    EXPECT_EQ(tela->totalpago, m("15"));
+    EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv where forma=8"),
+              "TX9 PIX RECEBIDO");
+    EXPECT_EQ(valor("select count(*) from tipovorc where statuspix='PIX MANTIDO'"), "0");
 }
