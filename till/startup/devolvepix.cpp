@@ -95,8 +95,10 @@ bool mantempix(Dataset &linhas, int numero, const QString &gerente)
             t.exige(sql);
             auditoria << sql;
             mantidos << "valor R$ " + valor.format(2, true) + ", identificação " + id;
+            // only the line recorded kept leaves the sale
+            t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
+                    " and idpix=" + quoted(id));
         }
-        t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido));
         return true;
     });
     if (!gravou) {
@@ -108,7 +110,7 @@ bool mantempix(Dataset &linhas, int numero, const QString &gerente)
         exportaauditoria(sql);
     for (const QString &pix : mantidos)
         aviso("O PIX não foi estornado e ficou com a loja: " + pix +
-              ". Ele fica registrado para o fechamento do caixa.");
+              ". Ele fica registrado na auditoria e na cobrança do PIX.");
     return true;
 }
 

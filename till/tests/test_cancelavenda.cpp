@@ -236,7 +236,7 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
 {
     const QString aviso = QStringLiteral(
         "O PIX não foi estornado e ficou com a loja: valor R$ 10,00, identificação TX9. Ele fica "
-        "registrado para o fechamento do caixa.");
+        "registrado na auditoria e na cobrança do PIX.");
     enum class Cobranca { Registrada, Ausente, Recusada };
     for (const Cobranca c : {Cobranca::Registrada, Cobranca::Ausente, Cobranca::Recusada}) {
         SCOPED_TRACE(int(c));
