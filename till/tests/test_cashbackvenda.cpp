@@ -360,3 +360,34 @@ TEST(CashbackVenda, ACouponThatNoLongerAppliesIsGivenBackAndLeavesTheSale)
     EXPECT_EQ(tela->tdesconto, Money());
     EXPECT_EQ(pendentes(), 0);
 }
+
+// With the balance as the sale's discount, a second use replaces the first: the discount is the
+// last amount taken, and the balance taken before goes back instead of being posted as spent.
+TEST(CashbackVenda, ABalanceTakenAgainAsTheDiscountGivesTheEarlierOneBack)
+{
+    Loja loja;
+    loja.ajusta(QStringLiteral("update param3 set param212='True'"));
+    Plataforma p(loja);
+    QString usa;
+    loja.caixa.respostas["Tfcashback"] = [&usa](QDialog &d) {
+        auto &f = static_cast<Tfcashback &>(d);
+        f.FormShow();
+        f.bcashClick();
+        f.tvrcashbackusado->setText(usa);
+        f.busarClick();
+        return 1;
+    };
+    auto tela = venda("100");
+    tela->codigocliente = QStringLiteral("77");
+    for (const char *valor : {"10", "5"}) {
+        usa = QString::fromLatin1(valor);
+        tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    }
+    EXPECT_EQ(p.valores("lancash"), (Valores{"10", "5"}));
+    EXPECT_EQ(tela->tdescontozulpa, m("5"));
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(valor(QStringLiteral("select sum(vrabatimento) from pendplat where envia='VEN'")),
+              "5")
+        << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(pendentes(), 1);
+}
