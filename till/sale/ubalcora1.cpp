@@ -595,6 +595,13 @@ void Tfbalcora1::FormShow()
     // The payment lines went with the opening: what the cashback platform took for them, and
     // what a stop or a step back left to go back, goes back now.
     entregaszulpa::devolvenaabertura(this);
+    // Whatever ended the sale before (F11, a stop, an error), its coupon and balance are no
+    // part of this screen's sale: a leftover would ask this one about a coupon's minimum.
+    geral->aplicoudescontocupom = geral->aplicoudescontocashback = false;
+    geral->descontozulpacomprasacimade = geral->descontozulpa = Money();
+    geral->tipodescontozulpa.clear();
+    geral->ncupomzulpa.clear();
+    geral->statuszulpa.clear();
     if (!geral->modocontigencianfce)
         gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
                    " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +

@@ -391,3 +391,28 @@ TEST(CashbackVenda, ABalanceTakenAgainAsTheDiscountGivesTheEarlierOneBack)
         << s(loja.caixa.textos().join('|'));
     EXPECT_EQ(pendentes(), 1);
 }
+
+// A coupon's sale cancelled with F11 takes the coupon with it: the next sale, smaller than the
+// coupon's minimum, is not asked about a coupon it never had.
+TEST(CashbackVenda, ACouponEndsWithTheSaleF11Cancels)
+{
+    Loja loja;
+    loja.caixa.vendedor(2);
+    Plataforma p(loja);
+    p.responde("lancupom", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral",)"
+                           R"("id":3,"valordescontoaplicado":5,"vr_comprasacimade":50}})");
+    {
+        gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'"));
+        auto tela = abretela();
+        passa(*tela, "1");
+        tela->codigocliente = QStringLiteral("77");
+        tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+        ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+        tecla(tela->tcodigo, Qt::Key_F11);
+        ASSERT_TRUE(tela->cancelouavendatoda);
+    }
+    EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+    auto tela = venda("20");
+    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("cupom de desconto")), QStringList());
+    EXPECT_EQ(tela->tdesconto, Money());
+}
