@@ -143,13 +143,15 @@ void Tfprodutos::carregaproduto(const QString &sql, bool entradas)
     m_carregando = true;
     if (p.active() && !p.isEmpty() && p.hasField("grupo")) {
         num("tgrupo")->setValue(p.fieldByName("grupo").asMoney());
-        if (num("tgrupo")->value() > Money()) tgrupoExit();
+        tgrupoExit();
     }
     carregacampos(p, *this);
     // The price history compares with the price of the row shown, whichever way it came.
     prvendabanco = num("tprvenda")->value();
     m_carregando = false;
     m_sincronizando = false;
+    // the load set the price and cost with the change handlers muted
+    mostraprecos();
     if (!entradas) {
         QComboBox *rc = combo("ref_cst"), *rcc = combo("ref_cclastrib"),
                   *rr = combo("ref_cstregular"), *rrc = combo("ref_cclastribregular");

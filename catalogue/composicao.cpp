@@ -324,9 +324,11 @@ void Tfprodutos::bapagaitemprodprodClick()
     const QString codigo = edit("tcodigo")->text().trimmed();
     if (codigo.isEmpty() || !lista.active() || lista.isEmpty() || lista.eof()) return;
     if (!confirmaapaga(QStringLiteral("Apaga este produto da tabela de producao ?"))) return;
-    gravabanco("delete from PRODPROD where produtoorigem=" + QString::number(codigo.toLongLong()) +
-               " AND produtoproducao=" +
-               QString::number(lista.fieldByName(QStringLiteral("produtoproducao")).asLargeInt()));
+    if (!gravabanco(
+            "delete from PRODPROD where produtoorigem=" + QString::number(codigo.toLongLong()) +
+            " AND produtoproducao=" +
+            QString::number(lista.fieldByName(QStringLiteral("produtoproducao")).asLargeInt())))
+        erro("Erro ao apagar o Registro: " + ultimafalhagravacao());
     carregacomposicao();
     gradeprodprod->setFocus();
 }
@@ -492,11 +494,12 @@ void Tfprodutos::bapagadesdobramentoClick()
         sqlproddesmembra.eof())
         return;
     if (!confirmaapaga(QStringLiteral("Apaga este produto da tabela de desmembramento ?"))) return;
-    gravabanco(
-        "delete from proddesmembra where codprod_principal=" +
-        QString::number(codigo.toLongLong()) + " AND codprod_desmembrado=" +
-        QString::number(
-            sqlproddesmembra.fieldByName(QStringLiteral("codprod_desmembrado")).asLargeInt()));
+    if (!gravabanco(
+            "delete from proddesmembra where codprod_principal=" +
+            QString::number(codigo.toLongLong()) + " AND codprod_desmembrado=" +
+            QString::number(
+                sqlproddesmembra.fieldByName(QStringLiteral("codprod_desmembrado")).asLargeInt())))
+        erro("Erro ao apagar o Registro: " + ultimafalhagravacao());
     carregadesmembramento(false);
     gradedesmembra->setFocus();
 }

@@ -66,6 +66,9 @@ void Tfprodutos::tcatimpostoExit()
 void Tfprodutos::tgrupoExit()
 {
     TEvNumEdit *e = num("tgrupo");
+    // a group typed away (0) takes its name with it; the change handler, which clears it for a
+    // group the program sets, leaves a typed one to this exit
+    nomegrupo->clear();
     if (e->value().isZero() || !geral) return;
     try {
         Dataset &g = geral->clientgrupos;

@@ -238,7 +238,7 @@ bool Tfprodutos::salva()
     }
     bool novo = false;
     if (movbanco == QLatin1String("I") && codigo->text().trimmed().isEmpty()) {
-        const QString c = novocodigoproduto(prvendabanco);
+        const QString c = novocodigoproduto();
         if (c.isEmpty()) return false;
         cod = c.toInt();
         codigo->setText(c);

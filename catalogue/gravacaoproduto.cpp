@@ -25,7 +25,7 @@ bool mysql()
 
 } // namespace
 
-QString novocodigoproduto(Money &prvendaocupado)
+QString novocodigoproduto()
 {
     if (!geral) return {};
     const int cod = Pgenerator("GEN_PRODUTOS_ID", "codigo");
@@ -41,9 +41,8 @@ QString novocodigoproduto(Money &prvendaocupado)
     try {
         Dataset &q = geral->sqldiversos;
         q.close();
-        abre(q, "select codigo,prvenda from produtos where codigo=" + quoted(codigo));
+        abre(q, "select codigo from produtos where codigo=" + quoted(codigo));
         if (!q.isEmpty()) {
-            prvendaocupado = q.fieldByName("prvenda").asMoney();
             q.close();
             abre(q, "select max(cast(codigo as integer)) as codigo from produtos");
             const qint64 maior = q.isEmpty() ? 0 : q.fieldByName("codigo").asLargeInt();
@@ -84,7 +83,8 @@ void atualizacomposicoes(const QString &codigo)
         abre(q, sql);
         for (q.first(); !q.eof(); q.next()) {
             const qint64 c = q.fieldByName("codigo").asLargeInt();
-            if (c > 0) gravabanco(chamada + QString::number(c) + ")");
+            if (c > 0 && !gravabanco(chamada + QString::number(c) + ")"))
+                gravalog("precocomposicao " + QString::number(c) + ": " + ultimafalhagravacao());
         }
     };
     try {
@@ -160,8 +160,9 @@ bool apagaproduto(const QString &codigo, const QString &descricao, const QString
                             "ou não foi selecionado"));
         return false;
     }
+    // The supplier links of a product that is gone match no product: left, they harm nothing.
     if (gravaauditoria("APAGOU PRODUTO NR: " + c + " - " + descricao + " MOTIVO: " + motivo))
-        gravabanco("delete from prodfor where codprodutosistema=" + c);
+        (void)gravabanco("delete from prodfor where codprodutosistema=" + c);
     gravaeexporta("delete from prodprod where produtoorigem=" + c);
     try {
         Dataset grades(&geral->conexao, "cliprodutos");

@@ -12,11 +12,12 @@
 // never reaches them.
 
 // A new product's code from GEN_PRODUTOS_ID. When the number drawn is already a product's
-// (a database copied from another store), `prvendaocupado` takes that product's price, the
-// generator is moved past the highest code and a further number is drawn. Empty when no
-// number could be had, or when the number drawn could not be checked or passed (the operator
-// is told): no code is ever given that was not seen free.
-QString novocodigoproduto(Money &prvendaocupado);
+// (a database copied from another store), the generator is moved past the highest code and a
+// further number is drawn; the product that held the number lends the new one nothing (its price
+// is no previous price of the new product's). Empty when no number could be had, or when the
+// number drawn could not be checked or passed (the operator is told): no code is ever given that
+// was not seen free.
+QString novocodigoproduto();
 
 // The price history of a sale-price change: the previous price and the date in both date
 // columns. True when written.

@@ -190,8 +190,7 @@ void Tfprodutos::bclonarClick()
         const QString origem = codigo->text().trimmed();
         // A number some product already has would make the clone's save overwrite that
         // product: the code is drawn as a new product's is.
-        Money ocupado;
-        const QString novo = novocodigoproduto(ocupado);
+        const QString novo = novocodigoproduto();
         if (novo.isEmpty()) {
             movbanco.clear();
             return;

@@ -129,13 +129,22 @@ void Tfprodutos::precocustomatprimaChange()
 void Tfprodutos::tprvendaChange()
 {
     atualizaestoque();
+    mostraprecos();
+}
+
+void Tfprodutos::mostraprecos()
+{
     lvenda->setText(num("tprvenda")->text());
     lvenda1->setText(num("tprvenda")->text());
     const Money venda = num("tprvenda")->value();
     const Money custo = num("tprcusto")->value();
+    // a margin the price and cost shown no longer give is not left beside them
     if (venda > Money() && custo > Money()) {
         p1->setText((cem - custo / venda * cem).format(2, false) + "%");
         P3->setText((venda / custo * cem - cem).format(2, false) + "%");
+    } else {
+        p1->clear();
+        P3->clear();
     }
 }
 

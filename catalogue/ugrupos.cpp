@@ -198,11 +198,11 @@ Tfgrupos::Tfgrupos(QWidget *parent)
     // two the stations' forms read go to them whatever this database answered: a station
     // may lack a column this one has had for long.
     if (geral) {
-        gravabanco(QStringLiteral("ALTER TABLE grupos add linkfoto1 varchar(150)"));
+        (void)gravabanco(QStringLiteral("ALTER TABLE grupos add linkfoto1 varchar(150)"));
         for (const QString &coluna :
              {QStringLiteral("alter table grupos add valorpromocao double precision"),
               QStringLiteral("alter table grupos add modeloimpressora varchar(30)")}) {
-            gravabanco(coluna);
+            (void)gravabanco(coluna);
             exportaestacoes(coluna);
         }
     }

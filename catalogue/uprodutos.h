@@ -249,6 +249,9 @@ public:
     void tmargempromocaoExit();
     void precocustomatprimaChange();
     void tprvendaChange();
+    // The price labels of the tabs and the margin and markup beside the price, from the price
+    // and cost the fields hold: at every price change, and once a product is loaded.
+    void mostraprecos();
     void tprvendaExit();
     // Whole units when "Arredonda" is ticked.
     Money arredonda(Money valor) const;

@@ -12,9 +12,11 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <cmath>
 
 using Json = nlohmann::ordered_json;
 
@@ -132,6 +134,19 @@ QVariant valorcampo(const Json &v, TipoCampo tipo, const QString &campo)
                                 .arg(texto, campo));
         return QVariant::fromValue(*valor);
     }
+    case TipoCampo::Flutuante: {
+        // A JSON number as it came; a text with a decimal point (or, without one, a decimal
+        // comma), as the decimal columns take it. Thousands separators are not numbers here.
+        if (v.is_number()) return v.get<double>();
+        QString t = texto.trimmed();
+        if (!t.contains('.') && t.count(',') == 1) t.replace(',', '.');
+        bool ok = false;
+        const double valor = QLocale::c().toDouble(t, &ok);
+        if (!ok || !std::isfinite(valor))
+            throw ErroBanco(QStringLiteral("'%1' não é um valor numérico válido para o campo %2")
+                                .arg(texto, campo));
+        return valor;
+    }
     case TipoCampo::Data:
         return ledatahora(texto, campo).date();
     case TipoCampo::Hora: {
@@ -192,6 +207,9 @@ QString literal(const QVariant &v)
     case QMetaType::Int:
     case QMetaType::LongLong:
         return v.toString();
+    case QMetaType::Double:
+        // the shortest text that reads back as the same double
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QDate:
         return quoted(databanco(v.toDate()));
     case QMetaType::QTime:
@@ -233,7 +251,7 @@ TipoCampo tipofirebird(int tipo, int subtipo, int escala)
     case 27:
     case 24:
     case 25:
-        return TipoCampo::Decimal;
+        return TipoCampo::Flutuante;
     case 12:
         return TipoCampo::Data;
     case 13:
@@ -301,6 +319,16 @@ QList<TipoCampo> tiposcampos(TConexao &conexao, const QString &tabela, const QSt
         const QSqlRecord registro = conexao.banco().record(tabela);
         for (int i = 0; i < registro.count(); ++i)
             porNome.insert(registro.fieldName(i).toUpper(), tipoqt(registro.field(i).metaType()));
+        // The driver gives a DECIMAL and a DOUBLE the same type: the catalogue tells them apart.
+        Dataset flutuantes(&conexao);
+        flutuantes.open("select column_name as campo from information_schema.columns where "
+                        "table_schema=database() and lower(table_name)=" +
+                        quoted(tabela.trimmed().toLower()) + " and lower(data_type) in (" +
+                        quoted(QStringLiteral("float")) + "," + quoted(QStringLiteral("double")) +
+                        ")");
+        for (; !flutuantes.eof(); flutuantes.next())
+            porNome.insert(flutuantes.field(0).asString().trimmed().toUpper(),
+                           TipoCampo::Flutuante);
     } else {
         // NUMERIC and DECIMAL are integers with a negative scale; text blobs are sub-type 1.
         Dataset catalogo(&conexao);

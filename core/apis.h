@@ -25,7 +25,8 @@ enum class TipoCampo {
     Inteiro,
     Inteiro64,
     Logico,
-    Decimal, // floating point, fixed point and currency columns: held as Money
+    Decimal,   // fixed point and currency columns: held as Money
+    Flutuante, // floating-point columns (rates, factors): held as a double, every digit kept
     Data,
     Hora,
     DataHora,

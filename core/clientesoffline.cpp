@@ -154,13 +154,15 @@ bool movecliente(const Dataset &d)
     if (!gravacaodeblocosemaviso(bloco.join(";\n") + ";")) {
         gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
         // The server row goes again, so the next run does not register the customer twice.
-        gravaservidor("delete from clientes where codigo=" + QString::number(novo));
+        if (!gravaservidor("delete from clientes where codigo=" + QString::number(novo)))
+            gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
         return false;
     }
     codigosreservados.erase(antigo);
     // The server's own references follow.
     for (const QString &t : referenciasservidor)
-        gravaservidor(renumera(t, "cliente", novo, antigo));
+        if (!gravaservidor(renumera(t, "cliente", novo, antigo)))
+            gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
     // Every station learns the server row.
     if (fbalcora)
         fbalcora->exportaestacoes_servidor(comando);

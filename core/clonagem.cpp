@@ -1,5 +1,6 @@
 #include "clonagem.h"
 
+#include "apis.h"
 #include "dataset.h"
 #include "erros.h"
 #include "mensagens.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QLocale>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -20,8 +23,25 @@ void mostraerro(const QString &prefixo, const std::exception &e)
     erro(prefixo + "\r" + nomeclasse(e) + "\r" + textoerro(e));
 }
 
-// One value of the statement, written by the class of its column.
-QString valorsqlcampo(ClasseColuna tipo, const Campo &campo, const QVariant &troca, bool trocado)
+// A floating-point column's value (a rate, a factor) with all its digits, as the shortest text
+// that reads back the same double: it is no amount, and the money type's four places would change
+// it. Empty when the value is no number.
+QString flutuantesql(const Campo &valor)
+{
+    const QVariant v = valor.valor();
+    bool ok = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    const double d = ok ? v.toDouble() : valor.asString().trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? QString::number(d, 'g', QLocale::FloatingPointShortest)
+                                  : QString();
+}
+
+// One value of the statement, written by the class of its column; `flutuante` for a column the
+// table declares floating-point.
+QString valorsqlcampo(ClasseColuna tipo,
+                      const Campo &campo,
+                      const QVariant &troca,
+                      bool trocado,
+                      bool flutuante)
 {
     const Campo valor = trocado ? Campo(campo.nome(), troca) : campo;
     const QString texto = valor.asString().trimmed();
@@ -29,7 +49,10 @@ QString valorsqlcampo(ClasseColuna tipo, const Campo &campo, const QVariant &tro
     case ClasseColuna::Inteiro:
         return texto.isEmpty() ? QStringLiteral("0") : texto;
     case ClasseColuna::Decimal:
-        return texto.isEmpty() ? QStringLiteral("0") : valor.asMoney().toSql();
+        if (texto.isEmpty()) return QStringLiteral("0");
+        if (flutuante)
+            if (const QString f = flutuantesql(valor); !f.isEmpty()) return f;
+        return valor.asMoney().toSql();
     case ClasseColuna::Data: {
         const QDate d = valor.asDate();
         return d.isValid() ? quoted(databanco(d)) : QStringLiteral("null");
@@ -116,10 +139,15 @@ bool exportatabela(Dataset &origem,
         espera->setProgresso(0);
         espera->show();
     }
+    // The driver gives a fixed-point and a floating-point column alike: the table tells them
+    // apart.
+    QList<TipoCampo> tipos;
     try {
         origem.close();
         origem.setSql(sql.toUpper());
         origem.open();
+        tipos = tiposcampos(origem.conexao() ? *origem.conexao() : geral->conexao, nome,
+                            origem.fieldNames());
     } catch (...) {
         erro(QStringLiteral("Erro ao ler dados do servidor, possivelmente ele está fora de linha"));
         return false;
@@ -156,9 +184,11 @@ bool exportatabela(Dataset &origem,
                          gerador.trimmed() + ").");
                     return false;
                 }
-                valores << valorsqlcampo(tipo, campo, chave, true);
-            } else
-                valores << valorsqlcampo(tipo, campo, valortroca, !troca.isEmpty() && c == troca);
+                valores << valorsqlcampo(tipo, campo, chave, true, false);
+            } else {
+                valores << valorsqlcampo(tipo, campo, valortroca, !troca.isEmpty() && c == troca,
+                                         tipos.value(i) == TipoCampo::Flutuante);
+            }
         }
         ultima = cabeca + valores.join(',') + ")";
         geral->Listaclone << ultima;

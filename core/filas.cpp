@@ -287,29 +287,56 @@ bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
 
 namespace {
 
-// The mark of one command under `chave`: each command has its own, so that a command the
-// try made again has and the first had not (the server's copy of a note the back office
-// numbered meanwhile) still goes.
-QString marcadocomando(const QString &chave, const QString &comando)
+// The mark of one command under `chave`: what the command is about, not its words, which
+// carry the logged-in user's settings and the station's disk. Each matter has its own, so
+// that a command the try made again has and the first had not (the server's copy of a note
+// the back office numbered meanwhile) still goes.
+QString marcadocomando(const QString &chave, const ComandoServidor &c)
+{
+    return chave + " " + c.assunto;
+}
+
+// The mark a till of before wrote for the same command: a digest of its words.
+QString marcaantiga(const QString &chave, const QString &comando)
 {
     const QByteArray resumo =
         QCryptographicHash::hash(comando.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return chave + " " + QString::fromLatin1(resumo);
 }
 
+// Whether a till of before marked any command under `chave` (its marks end in a 16-digit
+// digest): its try queued the sale's command in that same transaction, whoever was logged in,
+// so the words of that command, which the user's settings change, need not match.
+bool temmarcaantiga(const QString &chave)
+{
+    static const QRegularExpression resumo(QStringLiteral("^[0-9a-f]{16}$"));
+    Dataset marcas(&geral->trafego);
+    QString padrao = chave;
+    padrao.replace(u'!', QStringLiteral("!!"))
+        .replace(u'%', QStringLiteral("!%"))
+        .replace(u'_', QStringLiteral("!_"));
+    marcas.open("select chave from ENFILEIRADOS where chave like " + quoted(padrao + " %") +
+                " escape " + quoted(QStringLiteral("!")));
+    for (marcas.first(); !marcas.eof(); marcas.next())
+        if (resumo.match(marcas.field(0).asString().mid(chave.size() + 1)).hasMatch()) return true;
+    return false;
+}
+
 // Queues the commands with their marks under `chave` in one transaction of the traffic
 // database, each one not marked already. False when they could not be written.
-bool enfileiraumavez(const QString &chave, const QStringList &comandos)
+bool enfileiraumavez(const QString &chave, const std::vector<ComandoServidor> &comandos)
 {
     if (!geral) return false;
     const bool gravou = gravaemtransacao(geral->trafego, [&](TransacaoGravacao &t) {
-        for (const QString &c : comandos) {
+        for (const ComandoServidor &c : comandos) {
             const QString marca = marcadocomando(chave, c);
             Dataset feito(&geral->trafego);
-            feito.open("select count(*) from ENFILEIRADOS where chave=" + quoted(marca));
+            feito.open("select count(*) from ENFILEIRADOS where chave in (" + quoted(marca) + "," +
+                       quoted(marcaantiga(chave, c.texto)) + ")");
             if (feito.field(0).asInteger() > 0) continue;
-            if (!naenvrec(c))
-                t.exigeliteral(insertenvrec(numerogeral, c, QStringLiteral("FIM"), {}, {}));
+            if (c.assunto == QLatin1String("venda") && temmarcaantiga(chave)) continue;
+            if (!naenvrec(c.texto))
+                t.exigeliteral(insertenvrec(numerogeral, c.texto, QStringLiteral("FIM"), {}, {}));
             t.exigeliteral("insert into ENFILEIRADOS(chave) values(" + quoted(marca) + ")");
         }
         return true;
@@ -323,7 +350,7 @@ bool enfileiraumavez(const QString &chave, const QStringList &comandos)
 
 QString gravaecomandaservidor(const QString &chave,
                               const QStringList &locais,
-                              const QStringList &comandos,
+                              const std::vector<ComandoServidor> &comandos,
                               bool *nafila)
 {
     if (nafila) *nafila = false;
@@ -331,7 +358,7 @@ QString gravaecomandaservidor(const QString &chave,
     const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
         for (const QString &l : locais)
             t.exige(l);
-        filafalhou = !comandos.isEmpty() && !enfileiraumavez(chave, comandos);
+        filafalhou = !comandos.empty() && !enfileiraumavez(chave, comandos);
         return !filafalhou;
     });
     if (gravou) return {};
@@ -433,7 +460,8 @@ void enfileiraSyncEstoque(int codproduto, int codgrade, int codloja, const QStri
 {
     try {
         const QString sql = instrucaosyncestoque(codproduto, codgrade, codloja, origem);
-        if (!sql.isEmpty()) gravabanco(sql);
+        if (!sql.isEmpty() && !gravabanco(sql))
+            gravalog("enfileiraSyncEstoque: " + ultimafalhagravacao());
     } catch (const std::exception &e) {
         gravalog("enfileiraSyncEstoque: " + textoerro(e));
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // The change queues. The till never writes to the back office directly: what the server,
 // the other stations or the marketplace integrator must learn is queued as rows that programs
@@ -29,23 +30,38 @@ bool exportapdv(const QString &numero,
 // taken for one not queued.
 bool naenvrec(const QString &comandos);
 
+// One command for the server and what it tells of its matter: its once-only mark. Two
+// commands about the same thing have one mark, whatever their words (the logged-in user's
+// settings and the station's disk are in them).
+struct ComandoServidor
+{
+    QString assunto; // "venda": the sale undone; "nota <n>": the server's copy of note <n>
+    QString texto;
+};
+
 // Writes `locais` on the main database in one transaction and, while it waits uncommitted,
 // queues each of `comandos` for the server (exportapdv's rows: "9999999", "FIM") once for
-// `chave` (what the commands tell: a sale's cancellation, named by its number, date and total):
-// each command's row and its mark (the key and the command's digest) go in one transaction of
-// the traffic database, which the traffic program does not drain, and a command marked
-// already is not queued again. The traffic database is not the main one, so no transaction
-// holds both: a change the database refuses queues nothing; a stop after the queue's commit
-// and before the main one's leaves the change to make again, whose commands then go no second
-// time, whether the traffic program sent the first rows or not, while a command the first try
-// did not have goes. No commands: the change alone. Empty when all stand; else why not: the
-// database's failure, or that the queue could not be written (then `nafila`, when given, is
-// set).
-// Known and kept: a sale number given again on the same day (a restore) with the same total
-// and the same command is taken for the first, and its command not queued.
+// `chave` (the matter: a sale's cancellation, named by its number, date and total): each
+// command's row and its mark (the key and the command's `assunto`) go in one transaction of
+// the traffic database, which the traffic program does not drain, and a command whose mark is
+// there already (or the digest of its words a till of before wrote; for the sale's own command,
+// "venda", any mark a till of before wrote under the key, since its try queued that command
+// whatever its words) is not queued again. The
+// traffic database is not the main one, so no transaction holds both: a change the database
+// refuses queues nothing; a stop after the queue's commit and before the main one's leaves the
+// change to make again, whose commands then go no second time, whether the traffic program
+// sent the first rows or not and whoever is logged in for the retry, while a command about a
+// matter the first try did not have goes. No commands: the change alone. Empty when all stand;
+// else why not: the database's failure, or that the queue could not be written (then
+// `nafila`, when given, is set).
+// Known and kept: a sale number given again on the same day (a restore) with the same total is
+// taken for the first, and its commands not queued. The marks are the station's own (each
+// station has its own traffic database): a retry from another till sharing the main database,
+// after a stop between the two commits, finds no mark and queues the commands a second time;
+// the back office then receives the same cancellation twice.
 QString gravaecomandaservidor(const QString &chave,
                               const QStringList &locais,
-                              const QStringList &comandos,
+                              const std::vector<ComandoServidor> &comandos,
                               bool *nafila = nullptr);
 
 // Queues one command (SQL text) for every registered station of MAQUINAS in REGPDV. A station

@@ -108,6 +108,14 @@ QStringList instrucoesfechamento(int numero)
     return l;
 }
 
+bool fechacaixasobrevenda(int numero)
+{
+    const QString bloco = instrucoesfechamento(numero).join(u'\n');
+    for (int tentativa = 0; tentativa < 3; ++tentativa)
+        if (gravacaodeblocosemaviso(bloco)) return true;
+    return false;
+}
+
 void leflag(const QString &coluna, QString &valor)
 {
     if (!geral) throw ErroBanco(QStringLiteral("leflag: sem módulo de dados"));

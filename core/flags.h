@@ -40,6 +40,12 @@ QString tefdavenda();
 // its stock moved once, its cards its own. Run again they change nothing.
 QStringList instrucoesfechamento(int numero);
 
+// The till closed over recorded sale `numero` (instrucoesfechamento, one block), up to three
+// attempts. False when none went: the till is then left open over the sale, named in
+// flags.numerovenda, for the next start to finish; closed without the stock marker, the sale's
+// stock would never move.
+bool fechacaixasobrevenda(int numero);
+
 // The column's value (as text) in the first row of flags; `valor` stays as it was when the
 // table has no row. Raises ErroBanco on a database failure (a column flags does not have).
 void leflag(const QString &coluna, QString &valor);

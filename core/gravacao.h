@@ -13,7 +13,9 @@ class TConexao;
 // nothing half-done waits for somebody else's commit. A writer never joins a transaction its
 // caller left open on the connection: it runs nothing, fails, and the error log says why. None
 // raises; only the block writer speaks to the operator, the others leave reporting to their
-// callers.
+// callers. Their results are marked: a caller that goes on after a failed write must not
+// assume it happened, and one that may let it go (an audit line) casts the result to void
+// and says why.
 
 // The Firebird text in the MySQL dialect when geral->tipobancodedados is 2; unchanged otherwise.
 // Its words (iif, descending, as integer ...) and, last, its literals: every backslash doubled
@@ -29,17 +31,17 @@ QString traduzdialeto(const QString &sql);
 // translated by gravabanco only.
 
 // One statement on the main connection. Translated only when that connection is MySQL.
-bool gravabanco(const QString &sql);
+[[nodiscard]] bool gravabanco(const QString &sql);
 // One statement on the main connection whose "?" marks take the values (a picture for a blob
 // column), as gravabanco runs its own.
-bool gravabancovalores(const QString &sql, const QVariantList &valores);
+[[nodiscard]] bool gravabancovalores(const QString &sql, const QVariantList &valores);
 // A block of statements (a recorded sale, a trigger) on the main connection, all or nothing,
 // its words untranslated. On failure the operator sees "Erro na função gravação de bloco: "
 // and the failure.
-bool gravacaodebloco(const QString &bloco);
+[[nodiscard]] bool gravacaodebloco(const QString &bloco);
 // The same block, telling nobody: for callers whose own message says what failed (the item
 // of a sale, the removal of an interrupted sale). ultimafalhagravacao() gives the failure.
-bool gravacaodeblocosemaviso(const QString &bloco);
+[[nodiscard]] bool gravacaodeblocosemaviso(const QString &bloco);
 // A block that reads before it writes (a recorded sale): `monta` runs inside the block's own
 // transaction on the main connection and gives the block, which runs there too; `depois`,
 // when given, then runs in the same transaction and gives statements that read what the block
@@ -48,18 +50,19 @@ bool gravacaodeblocosemaviso(const QString &bloco);
 // tried a second time when the first fails; then the operator sees "Erro na função gravação
 // de bloco: " and the failure, as from gravacaodebloco. What monta or depois raise fails the
 // block with its text.
-bool gravacaodeblocolido(const std::function<QString()> &monta,
-                         const std::function<QString()> &depois = {});
+[[nodiscard]] bool gravacaodeblocolido(const std::function<QString()> &monta,
+                                       const std::function<QString()> &depois = {});
 // Statements on the main connection in one transaction, all or nothing: `sql` as gravabanco
 // sends it, then each of `seguintes` with only the backslashes of its literals doubled on
 // MySQL (they carry another statement's text as a literal, which must arrive as written).
 // ultimafalhagravacao() gives the failure.
-bool gravabancojunto(const QString &sql, const QStringList &seguintes);
+[[nodiscard]] bool gravabancojunto(const QString &sql, const QStringList &seguintes);
 // The same, the statements that follow made inside that transaction once `sql` ran, from what
 // the transaction reads (the stations a change is queued for, read with the change): no
 // transaction of their own for the reads, and what they read is what the change is made with.
 // What `seguintes` raises fails the whole with its text.
-bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes);
+[[nodiscard]] bool gravabancojunto(const QString &sql,
+                                   const std::function<QStringList()> &seguintes);
 // A unit of work on the main connection that reads and decides as it goes, all in one
 // transaction (undoing a recorded sale: what it writes depends on the rows it reads). The work
 // gets the transaction's writer: exige() needs its statement, whose failure fails the whole;
@@ -87,14 +90,14 @@ public:
 private:
     TConexao &m_conexao;
 };
-bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho);
+[[nodiscard]] bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho);
 
 // One statement on the server connection, its words untranslated: callers write text both
 // engines take.
-bool gravaservidor(const QString &sql);
+[[nodiscard]] bool gravaservidor(const QString &sql);
 // The same on a connection to the server the caller keeps (the repair run's own, with its
 // longer read limit), run a second time when the first fails.
-bool gravaservidornaconexao(TConexao &conexao, const QString &sql);
+[[nodiscard]] bool gravaservidornaconexao(TConexao &conexao, const QString &sql);
 // Statements on the server connection in one transaction, all or nothing, for writes that
 // count on the rows they change: a claim ("... where carregadonopdv <> 'SIM'") or a settlement
 // guarded by the value the operator saw. A statement with `esperadas` of 0 or more must change
@@ -108,19 +111,20 @@ struct InstrucaoContada
     QString sql;
     int esperadas = -1;
 };
-bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int> *linhas = nullptr);
+[[nodiscard]] bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes,
+                                         QList<int> *linhas = nullptr);
 // Whether the last failure of gravaservidorcontando was a count that differed.
 bool linhasdiferentes();
 
 // One statement for the fiscal-XML database (the main database when the dialect is MySQL).
-bool executascript(const QString &sql);
+[[nodiscard]] bool executascript(const QString &sql);
 // One statement on the traffic database.
-bool executatrafego(const QString &sql);
+[[nodiscard]] bool executatrafego(const QString &sql);
 
 // Statements on a connection of its own (a worker thread's), all in one transaction: translated
 // when the connection is MySQL, each shown to the hook. The failure text, empty on success.
 // It reads and writes nothing of the shared data module, so any thread may call it.
-QString gravanaconexao(TConexao &conexao, const QStringList &instrucoes);
+[[nodiscard]] QString gravanaconexao(TConexao &conexao, const QStringList &instrucoes);
 
 // The error text of the last writer call that failed (its first attempt; a block's last);
 // empty once a call succeeds. The repair run reports every statement it passed over with it.

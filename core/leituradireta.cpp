@@ -340,16 +340,24 @@ prepara(isc_db_handle &db, isc_tr_handle &tr, const QString &forma, QString &err
     return p;
 }
 
+// How a value fits its mark.
+enum class Cabe {
+    sim,     // the engine takes it
+    nunca,   // a number mark given a text that is no number, or one beyond the column's range
+    literal, // a text longer than its mark, which the engine refuses as a value but not as a
+             // literal: the mark may stand beside a wider column ("a=? or b=?") or in a pattern
+};
+
 // Whether the text `valor` converts to a mark of `tipo` and `escala` without the engine
 // refusing it. A number column compared with a text that is no number (a code typed with a
-// letter in it, or one too long for the column), or a text longer than its column, can equal
-// nothing, and the engine would fail the whole statement over it: such a statement finds
-// nothing, decided before it runs. What
-// this cannot tell (an exponent, a date) goes to the engine, whose refusal is a failure.
-bool cabe(short tipo, short escala, int caracteres, const QString &valor)
+// letter in it, or one too long for the column) can equal nothing, and the engine would fail
+// the whole statement over it: such a statement finds nothing, decided before it runs. A text
+// longer than its mark is read with the values as literals, which the engine compares as they
+// are. What this cannot tell (an exponent, a date) goes to the engine, whose refusal is a
+// failure.
+Cabe cabe(short tipo, short escala, int caracteres, const QString &valor)
 {
-    static const QRegularExpression numero(
-        QStringLiteral(R"(^\s*([+-]?)(\d*)(?:\.(\d*))?\s*$)"));
+    static const QRegularExpression numero(QStringLiteral(R"(^\s*([+-]?)(\d*)(?:\.(\d*))?\s*$)"));
     static const QRegularExpression exponencial(
         QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)[eE][+-]?\d+\s*$)"));
     const auto ehnumero = [&](QRegularExpressionMatch &m) {
@@ -361,8 +369,8 @@ bool cabe(short tipo, short escala, int caracteres, const QString &valor)
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        if (exponencial.match(valor).hasMatch()) return true;
-        if (!ehnumero(m)) return false;
+        if (exponencial.match(valor).hasMatch()) return Cabe::sim;
+        if (!ehnumero(m)) return Cabe::nunca;
         // The stored integer: the whole part and as many decimals as the scale keeps.
         QString inteiro = m.captured(2) + m.captured(3).left(-escala).leftJustified(-escala, u'0');
         while (inteiro.size() > 1 && inteiro.front() == u'0')
@@ -373,33 +381,45 @@ bool cabe(short tipo, short escala, int caracteres, const QString &valor)
                                  ? (negativo ? "2147483648" : "2147483647")
                                  : (negativo ? "9223372036854775808" : "9223372036854775807");
         const QString l = QString::fromLatin1(limite);
-        return inteiro.size() < l.size() || (inteiro.size() == l.size() && inteiro <= l);
+        return inteiro.size() < l.size() || (inteiro.size() == l.size() && inteiro <= l)
+                   ? Cabe::sim
+                   : Cabe::nunca;
     }
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
-        return exponencial.match(valor).hasMatch() || ehnumero(m);
+        return exponencial.match(valor).hasMatch() || ehnumero(m) ? Cabe::sim : Cabe::nunca;
     case SQL_TEXT:
     case SQL_VARYING: {
-        // a text longer than the column holds none of its values (blanks at the end aside, as
-        // the engine compares)
+        // blanks at the end aside, as the engine compares
         qsizetype n = valor.size();
         while (n > 0 && valor[n - 1] == u' ')
             --n;
-        return caracteres <= 0 || valor.left(n).toUcs4().size() <= caracteres;
+        return caracteres <= 0 || valor.left(n).toUcs4().size() <= caracteres ? Cabe::sim
+                                                                              : Cabe::literal;
     }
     default:
-        return true;
+        return Cabe::sim;
     }
 }
 
-bool cabem(const Preparada &p, const QStringList &valores)
+// How the values fit the statement's marks: a value that never fits decides the statement,
+// whatever the others.
+Cabe cabem(const Preparada &p, const QStringList &valores)
 {
+    Cabe todos = Cabe::sim;
     for (size_t i = 0; i < p.marcas.size() && i < size_t(valores.size()); ++i)
-        if (!cabe(p.marcas[i].tipo, p.marcas[i].escala, p.marcas[i].caracteres,
-                  valores[qsizetype(i)]))
-            return false;
-    return true;
+        switch (cabe(p.marcas[i].tipo, p.marcas[i].escala, p.marcas[i].caracteres,
+                     valores[qsizetype(i)])) {
+        case Cabe::nunca:
+            return Cabe::nunca;
+        case Cabe::literal:
+            todos = Cabe::literal;
+            break;
+        case Cabe::sim:
+            break;
+        }
+    return todos;
 }
 
 // The columns of `p` and no row.
@@ -545,8 +565,8 @@ Preparada *preparada(isc_db_handle h,
 
 } // namespace
 
-Leitura le(
-    QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r, QString &erro)
+Leitura
+le(QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r, QString &erro)
 {
     isc_db_handle h = 0;
     if (!handle(db, h)) {
@@ -566,12 +586,20 @@ Leitura le(
             continue;
         }
         if (p->marcas.size() != size_t(valores.size())) {
-            erro = QStringLiteral("%1 valores para %2 marcas").arg(valores.size()).arg(p->marcas.size());
+            erro = QStringLiteral("%1 valores para %2 marcas")
+                       .arg(valores.size())
+                       .arg(p->marcas.size());
             return Leitura::outrocaminho;
         }
-        if (!cabem(*p, valores)) {
+        switch (cabem(*p, valores)) {
+        case Cabe::nunca:
             r = semlinhas(*p);
             return Leitura::lida;
+        case Cabe::literal:
+            erro = QStringLiteral("um texto maior que a sua marca");
+            return Leitura::outrocaminho;
+        case Cabe::sim:
+            break;
         }
         r = Resultado();
         bool aoexecutar = false;
@@ -593,7 +621,8 @@ bool naocabem(QSqlDatabase db, const QString &forma, const QStringList &valores,
     QString erro;
     bool semtransacao = false;
     const Preparada *p = preparada(h, l, forma, false, erro, semtransacao);
-    if (!p || p->marcas.size() != size_t(valores.size()) || cabem(*p, valores)) return false;
+    if (!p || p->marcas.size() != size_t(valores.size()) || cabem(*p, valores) != Cabe::nunca)
+        return false;
     r = semlinhas(*p);
     return true;
 }

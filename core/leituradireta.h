@@ -68,13 +68,14 @@ enum class Leitura {
 };
 
 // Reads `forma` with `valores` on the Firebird connection `db` (see abrecomvalores), with the
-// database's text in `erro` when it does not end `lida`. A value its mark cannot take (a text
-// that is no number for a number column, a number beyond the column's range, a text longer
-// than its column) makes the statement find nothing, without running: the marks stand in
-// comparisons of equality, which such a value never meets, and the engine would refuse the
-// statement over it.
-Leitura le(
-    QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r, QString &erro);
+// database's text in `erro` when it does not end `lida`. A value its number mark cannot take (a
+// text that is no number, a number beyond the column's range) makes the statement find nothing,
+// without running: the marks stand in comparisons of equality, which such a value never meets,
+// and the engine would refuse the statement over it. A text longer than its mark goes the
+// ordinary way, as a literal, which the engine compares as it is (the same mark may stand for a
+// wider column beside it).
+Leitura
+le(QSqlDatabase db, const QString &forma, const QStringList &valores, Resultado &r, QString &erro);
 
 // The same decision for a statement read the ordinary way (inside a writer's transaction):
 // true, with the columns in `r` and no row, when a value cannot be taken by its mark; false

@@ -507,9 +507,10 @@ void enviarequisicao(const QString &comando)
         if (!gravalinhastef(troca(QStringLiteral("REQ\\IntPos.tmp")), linhas, true) ||
             !entregarequisicao()) {
             // Never handed over: nothing of it can be waiting in the manager.
+            // Left, the next start finds no answer for it in the manager and lets it go.
             if (pedido)
-                gravabanco("delete from tef" + ondepedidos() +
-                           " and nsu=" + quoted(QString::number(id)));
+                (void)gravabanco("delete from tef" + ondepedidos() +
+                                 " and nsu=" + quoted(QString::number(id)));
             tefretorno = um;
             return;
         }
@@ -560,6 +561,13 @@ void leresposta(const QString &comando, int id)
 {
     tefretorno = zero;
     respondido = false;
+    // The card's BIN, last digits and transaction are this answer's: one that leaves a field
+    // out, or none that comes, must not hand on an earlier card's.
+    if (geral) {
+        geral->sTEFbindocartao.clear();
+        geral->sTEFultimosdigitos.clear();
+        geral->numtransacaotef.clear();
+    }
     try {
         const QString resposta = troca(QStringLiteral("RESP\\IntPos.001"));
         if (existe(troca(QStringLiteral("RESP\\IntPos.tmp"))))

@@ -493,8 +493,9 @@ void Tfcashback::bpesquisaClick()
                 tnome->setText(campo("nome"));
                 const int id = idvalido("id");
                 if (id > 0 && gravaclientemorzan && !codclientemorzan.trimmed().isEmpty()) {
-                    gravabanco("update clientes set idzulpa=" + QString::number(id) +
-                               " where codigo=" + QString::number(codclientemorzan.toInt()));
+                    // Unwritten, the customer is looked up on the platform again next time.
+                    (void)gravabanco("update clientes set idzulpa=" + QString::number(id) +
+                                     " where codigo=" + QString::number(codclientemorzan.toInt()));
                     tidpessoa = id;
                 }
                 tsaldo->setText(valorcampo("saldocashback").format(2, true));
@@ -535,8 +536,9 @@ void Tfcashback::bpesquisaClick()
             tnome->setText(campo("nome"));
             const int id = idvalido("idpessoa");
             if (id > 0 && gravaclientemorzan && !codclientemorzan.trimmed().isEmpty()) {
-                gravabanco("update clientes set idzulpa=" + QString::number(id) +
-                           " where codigo=" + QString::number(codclientemorzan.toInt()));
+                // Unwritten, the customer is looked up on the platform again next time.
+                (void)gravabanco("update clientes set idzulpa=" + QString::number(id) +
+                                 " where codigo=" + QString::number(codclientemorzan.toInt()));
                 tidpessoa = id;
             }
             const QString tipo = campo("tipodesconto");
@@ -786,8 +788,9 @@ void Tfcashback::baderirClick()
                 for (const QString &sql :
                      {"update clientes set idzulpa=" + QString::number(id) + onde,
                       "update clientes set fonemovel=" + quoted(telefone->text()) + onde}) {
-                    gravabanco(sql);
-                    gravaservidor(sql);
+                    // Unwritten, the customer is looked up on the platform again next time.
+                    (void)gravabanco(sql);
+                    (void)gravaservidor(sql);
                 }
                 tidpessoa = id;
             } else if (id == 0) {

@@ -586,7 +586,8 @@ void Tfpix::criacobranca()
         // row for the next start, and Gerar off: that charge may exist.
         const bool semcobranca =
             !m_problema.enviado || (m_problema.status >= 400 && m_problema.status < 500);
-        if (tnumerovorc > 0 && semcobranca) gravabanco("delete from tipovorc" + ondepedido);
+        // Left, the next start asks the provider about it and finds no charge.
+        if (tnumerovorc > 0 && semcobranca) (void)gravabanco("delete from tipovorc" + ondepedido);
         if (semcobranca) bgerar->setEnabled(true);
         fFluxoDados.EmErro = true;
         if (m_saindo) return;
@@ -1000,7 +1001,7 @@ void Tfpix::criapixsafe2pay()
     if (!falhas.isEmpty()) {
         // A payment surely not made takes its row away; any other may exist (one made has its
         // id by now): the next start settles it.
-        if (registra && c.semcobranca) gravabanco("delete from tipovorc" + ondepedido);
+        if (registra && c.semcobranca) (void)gravabanco("delete from tipovorc" + ondepedido);
         pnFluxoStatus->setText(QStringLiteral("Erro ao gerar PIX"));
         mensagem2->setText(falhas);
         erro(falhas);

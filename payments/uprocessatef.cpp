@@ -469,8 +469,9 @@ bool Tfprocessatef::gravapedido()
 
 void Tfprocessatef::apagapedido()
 {
-    gravabanco("delete from tef where tipodotef=" + quoted(pospedido) +
-               " and nsu=" + quoted(m_referencia));
+    if (!gravabanco("delete from tef where tipodotef=" + quoted(pospedido) +
+                    " and nsu=" + quoted(m_referencia)))
+        gravalog("Pedido " + m_referencia + " recusado: " + ultimafalhagravacao());
 }
 
 bool Tfprocessatef::gravapendente()
@@ -632,9 +633,14 @@ void Tfprocessatef::bcancelarClick()
         const QString status = consultar();
         if (!estornar && status == QLatin1String("CNC")) {
             m_cancelando = false;
-            desmarcapendente();
-            pago();
-            return;
+            if (desmarcapendente()) {
+                pago();
+                return;
+            }
+            // Still marked, the next start would reverse a charge the sale took as paid: it
+            // is cancelled now, as the operator asked, and the sale is not paid with it.
+            erro("Erro ao gravar transação: " + ultimafalhagravacao());
+            m_cancelando = true;
         }
         // The form always closes: a service that refuses the cancellation (its message
         // shown) or cannot be reached must not hold the till.
@@ -664,18 +670,21 @@ void Tfprocessatef::marcapendente()
                  " para estorno: " + ultimafalhagravacao());
 }
 
-void Tfprocessatef::desmarcapendente()
+bool Tfprocessatef::desmarcapendente()
 {
-    if (geral->comandahdid.isEmpty()) return;
-    gravabanco("update tef set cancela=null where tipodotef=" + quoted(tipotef) +
-               " and texto=" + quoted(geral->comandahdid));
+    if (geral->comandahdid.isEmpty()) return true;
+    return gravabanco("update tef set cancela=null where tipodotef=" + quoted(tipotef) +
+                      " and texto=" + quoted(geral->comandahdid));
 }
 
 void Tfprocessatef::apagapendente()
 {
     if (geral->comandahdid.isEmpty()) return;
-    gravabanco("delete from tef where tipodotef=" + quoted(tipotef) +
-               " and texto=" + quoted(geral->comandahdid));
+    // Kept unmarked, the charge would count as the sale's card: marked, the next start asks the
+    // service about it and lets it go.
+    if (!gravabanco("delete from tef where tipodotef=" + quoted(tipotef) +
+                    " and texto=" + quoted(geral->comandahdid)))
+        marcapendente();
 }
 
 namespace {
@@ -777,7 +786,9 @@ bool verificatefpendente(bool guarda, bool *lida)
             geral->comandahdid = texto;
             form.estornar = true;
             mostramodal(form);
-            if (geral->tefconcluido) gravabanco("delete from tef where texto=" + quoted(texto));
+            // Left, the row is reversed again at the next start, which the service answers.
+            if (geral->tefconcluido && !gravabanco("delete from tef where texto=" + quoted(texto)))
+                gravalog("Transação " + texto + " estornada: " + ultimafalhagravacao());
         } catch (const std::exception &e) {
             geral->tefconcluido = false;
             mensagem(poscontrole,

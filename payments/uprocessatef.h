@@ -119,7 +119,7 @@ private:
     // The charge the operator leaves: its row waits for the next start (cancela "SIM") unless
     // the service cancels it, or takes it as paid after all.
     void marcapendente();
-    void desmarcapendente();
+    bool desmarcapendente();
     // Asks the service to cancel the charge at hand (m_aceito: it did).
     void cancelacobranca();
     bool m_encerrado = false;

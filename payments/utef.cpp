@@ -6,6 +6,7 @@
 #include "core/flags.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/paths.h"
@@ -330,10 +331,11 @@ int TFtef::cancelatransacao(const QString &valor,
                 QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
             // Called without the form shown, the number field is empty: the caller deletes
             // its own row.
-            if (!edNSUTransacao->text().trimmed().isEmpty())
-                gravabanco(
+            if (!edNSUTransacao->text().trimmed().isEmpty() &&
+                !gravabanco(
                     "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
-                    " and nsu=" + quoted(edNSUTransacao->text().trimmed()));
+                    " and nsu=" + quoted(edNSUTransacao->text().trimmed())))
+                gravalog("Transação cancelada: " + ultimafalhagravacao());
             resultado = 0;
         }
     } else {

@@ -147,6 +147,7 @@ struct Resultado
     QString falhacabecalho;   // the header could not be read
     bool auditar = false;
     bool notanaomarcada = false;
+    QStringList restos; // what the cancellation let stay behind, told after the commit
     Cabecalho cabecalho;
     std::vector<Sincronia> sincronias;
 };
@@ -209,11 +210,12 @@ public:
         for (receber.first(); !receber.eof(); receber.next())
             roda("delete from recparcial where codigo=" +
                  QString::number(receber.fieldByName("codigo").asLargeInt()));
-        t.tenta("delete from RECEBER where "
-                "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
-                n);
+        if (!t.tenta("delete from RECEBER where "
+                     "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
+                     n))
+            resto(QStringLiteral("contas a receber"));
         difunde("delete from receber where numeroservidor=" + n);
-        t.tenta("delete from tipovend where numero=" + n);
+        if (!t.tenta("delete from tipovend where numero=" + n)) resto(QStringLiteral("pagamentos"));
         difunde("delete from tipovend where numeroservidor=" + n);
         // A sale of the fiscal printer keeps its note as the printer left it.
         if (c.nrcupom.isEmpty()) {
@@ -223,8 +225,10 @@ public:
                 r.notanaomarcada = true;
             difunde(cancelada + "numeroservidor=" + n);
         }
-        t.tenta("delete from saldocli where numerovenda=" + n);
-        t.tenta("delete from saldocli where numeroservidor=" + n);
+        if (!t.tenta("delete from saldocli where numerovenda=" + n))
+            resto(QStringLiteral("crédito do cliente"));
+        if (!t.tenta("delete from saldocli where numeroservidor=" + n))
+            resto(QStringLiteral("crédito do cliente"));
         difunde("delete from saldocli where numeroservidor=" + n);
         notafiscal();
         cashback();
@@ -232,6 +236,11 @@ public:
     }
 
 private:
+    void resto(const QString &oque)
+    {
+        if (!r.restos.contains(oque)) r.restos << oque;
+    }
+
     // Runs a statement the Part lets fail and tells the stations as it ran.
     void roda(const QString &sql)
     {
@@ -248,7 +257,9 @@ private:
 
     void estoque(const QString &sql)
     {
-        if (!t.tenta(sql)) gravalog("erro ao atualizar estoque no cancelamento " + sql);
+        if (t.tenta(sql)) return;
+        gravalog("erro ao atualizar estoque no cancelamento " + sql);
+        resto(QStringLiteral("estoque"));
     }
 
     void item(const Item &i)
@@ -279,16 +290,18 @@ private:
                 estoque(ajuste + literalcodigo(i.produto) + daloja);
             r.sincronias.push_back({i.produto.toInt(), variante.isEmpty() ? 0 : variante.toInt()});
             const bool estorno = r.cabecalho.tiponota == QLatin1String("E");
-            t.tenta("insert into extprod(codigo,numerovenda,codigo_produto,quantidade,"
-                    "datamovimento,tipomovimento,historico,atualizouestoque,codloja) values(" +
-                    QString::number(Pgenerator(QStringLiteral("GEN_EXTPROD_ID"))) + "," + n + "," +
-                    quoted(i.codigoproduto) + "," + valorsql(q) + "," +
-                    quoted(databanco(geral->datahoje)) + "," +
-                    quoted(estorno ? QStringLiteral("S") : QStringLiteral("E")) + "," +
-                    quoted((estorno ? QStringLiteral("ACERTO REF.CANCELAMENTO DO EXTORNO: ")
-                                    : QStringLiteral("ACERTO REF.CANCELAMENTO DA VENDA: ")) +
-                           n) +
-                    "," + quoted(QStringLiteral("SIM")) + "," + loja + ")");
+            const bool historico =
+                t.tenta("insert into extprod(codigo,numerovenda,codigo_produto,quantidade,"
+                        "datamovimento,tipomovimento,historico,atualizouestoque,codloja) values(" +
+                        QString::number(Pgenerator(QStringLiteral("GEN_EXTPROD_ID"))) + "," + n +
+                        "," + quoted(i.codigoproduto) + "," + valorsql(q) + "," +
+                        quoted(databanco(geral->datahoje)) + "," +
+                        quoted(estorno ? QStringLiteral("S") : QStringLiteral("E")) + "," +
+                        quoted((estorno ? QStringLiteral("ACERTO REF.CANCELAMENTO DO EXTORNO: ")
+                                        : QStringLiteral("ACERTO REF.CANCELAMENTO DA VENDA: ")) +
+                               n) +
+                        "," + quoted(QStringLiteral("SIM")) + "," + loja + ")");
+            if (!historico) resto(QStringLiteral("histórico do estoque"));
             if (!variante.isEmpty()) estoque(ajuste + literalcodigo(variante) + daloja);
         }
         if (servico || i.baixacomposicao == QLatin1String("SIM")) composicao(i);
@@ -378,8 +391,8 @@ bool cancelavenda(const QString &numero, const QString &motivo)
     const int n = ("0" + numero.trimmed()).toInt(&valido);
     if (!valido || n <= 0 || !geral) return false;
     // A database the repair run has not reached yet lacks them; failures mean they are there.
-    gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD nvendazulpa INTEGER"));
-    gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD scanntechenvia varchar(3)"));
+    (void)gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD nvendazulpa INTEGER"));
+    (void)gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD scanntechenvia varchar(3)"));
     // Everything else, from reading the header to the cashback queue, in one transaction
     Resultado r;
     const bool gravou =
@@ -404,6 +417,10 @@ bool cancelavenda(const QString &numero, const QString &motivo)
         aviso(QStringLiteral("Erro ao Registrar a NF cancelada \rSe você usa o SINTEGRA, favor "
                              "entre em Manutenção da NF e altere a situação desta NF\r para "
                              "cancelada"));
+    // The cancellation may let these go; the operator is told what stayed.
+    if (!r.restos.isEmpty())
+        aviso("A venda foi cancelada, mas não consegui desfazer: " +
+              r.restos.join(QStringLiteral(", ")));
     for (const Sincronia &s : r.sincronias)
         enfileiraSyncEstoque(s.produto, s.grade, r.cabecalho.loja, QStringLiteral("CANCEL_VDA"));
     return true;

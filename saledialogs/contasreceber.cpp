@@ -149,16 +149,19 @@ void completacaixalocal(const QString &serial, const QDate &data)
         if (!local.isEmpty()) continue;
         auto texto = [&](const char *c) { return quoted(servidor.fieldByName(c).asString()); };
         auto numero = [&](const char *c) { return N(servidor.fieldByName(c).asInteger()); };
-        gravabanco("insert into fcaixa(codigo,nseriehd,ncodigo_receber,formapagto,nomeforma,data,"
-                   "hora,operador,contasrecebidas,historico,vendedor,codloja,numerodeordempdv) "
-                   "values(" +
-                   cod + "," + texto("nseriehd") + "," + numero("ncodigo_receber") + "," +
-                   numero("formapagto") + "," + texto("nomeforma") + "," +
-                   quoted(datasql(servidor.fieldByName("data").asDate())) + "," + texto("hora") +
-                   "," + texto("operador") + "," +
-                   valorsql(servidor.fieldByName("contasrecebidas").asMoney()) + "," +
-                   texto("historico") + "," + numero("vendedor") + "," + numero("codloja") + "," +
-                   cod + ")");
+        // A row not copied now is copied at the screen's next opening.
+        if (!gravabanco(
+                "insert into fcaixa(codigo,nseriehd,ncodigo_receber,formapagto,nomeforma,data,"
+                "hora,operador,contasrecebidas,historico,vendedor,codloja,numerodeordempdv) "
+                "values(" +
+                cod + "," + texto("nseriehd") + "," + numero("ncodigo_receber") + "," +
+                numero("formapagto") + "," + texto("nomeforma") + "," +
+                quoted(datasql(servidor.fieldByName("data").asDate())) + "," + texto("hora") + "," +
+                texto("operador") + "," +
+                valorsql(servidor.fieldByName("contasrecebidas").asMoney()) + "," +
+                texto("historico") + "," + numero("vendedor") + "," + numero("codloja") + "," +
+                cod + ")"))
+            gravalog("completacaixalocal " + cod + ": " + ultimafalhagravacao());
     }
 }
 
@@ -281,8 +284,9 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
         } catch (const std::exception &e) {
             falha = textoerro(e);
         }
-        gravaservidor("update receber set nossonumero=" + quoted({}) +
-                      " where nossonumero=" + quoted(esquerda(marca, 20)));
+        if (!gravaservidor("update receber set nossonumero=" + quoted({}) +
+                           " where nossonumero=" + quoted(esquerda(marca, 20))))
+            gravalog("Marca " + marca + " dos títulos unidos: " + ultimafalhagravacao());
         // written all the same: the caller must not tell it as a failure
         if (n == 0) {
             gravalog("Títulos unidos sem o número do resumo lido: " + falha);

@@ -321,13 +321,18 @@ void Tfpaf4::preenche(const Dataset &cliente)
     codcidadecliente = cliente.fieldByName("codcidader").asString();
 }
 
+Money creditocliente(qlonglong cliente)
+{
+    Dataset d(&geral->pdv);
+    d.open("select coalesce(sum(valor),0) as total from saldocli where cliente=" +
+           QString::number(cliente));
+    return d.isEmpty() ? Money() : d.fieldByName("total").asMoney();
+}
+
 void Tfpaf4::lecredito(int codigo)
 {
     try {
-        sqlpdv.close();
-        sqlpdv.open("select coalesce(sum(valor),0) as total from saldocli where cliente=" +
-                    QString::number(codigo));
-        const Money total = sqlpdv.isEmpty() ? Money() : sqlpdv.fieldByName("total").asMoney();
+        const Money total = creditocliente(codigo);
         lvalorcredito->setText(total.toString());
         geral->tvalorcreditocliente = total;
     } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dataset.h"
+#include "core/money.h"
 
 #include <QDialog>
 #include <functional>
@@ -9,6 +10,9 @@ class QLabel;
 class QLineEdit;
 class TEvNumEdit;
 class TSpeedButton;
+
+// The customer's store-credit balance on the server (saldocli). Raises when it cannot be read.
+Money creditocliente(qlonglong cliente);
 
 // The buyer of the open sale for the consumer receipt: a CPF or CNPJ (checked by its check
 // digits), a customer code, or a name and address typed by hand. Registered customers are

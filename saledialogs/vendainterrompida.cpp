@@ -1,6 +1,7 @@
 #include "vendainterrompida.h"
 
 #include "core/gravacao.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
@@ -78,25 +79,29 @@ QStringList instrucoesvendainterrompida(int numero)
     return bloco;
 }
 
-void apagavendainterrompida(int numero)
+bool apagavendainterrompida(int numero)
 {
-    if (!geral || numero == 0) return;
+    if (!geral || numero == 0) return true;
     QStringList bloco;
     try {
         bloco = instrucoesvendainterrompida(numero);
     } catch (const std::exception &) {
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
-        return;
+        return false;
     }
     // All or nothing: a sale half deleted would be recorded again beside its remains
-    if (!bloco.isEmpty() && !gravacaodeblocosemaviso(bloco.join(u'\n')))
+    if (!bloco.isEmpty() && !gravacaodeblocosemaviso(bloco.join(u'\n'))) {
         avisa(QStringLiteral("Erro ao apagar vendas interrompidas"));
+        return false;
+    }
+    return true;
 }
 
 void apagavenda(int numero)
 {
     if (numero == 0 || !geral) return;
-    gravacaodeblocosemaviso(instrucoesapagavenda(numero).join(u'\n'));
+    if (!gravacaodeblocosemaviso(instrucoesapagavenda(numero).join(u'\n')))
+        gravalog("apagavenda " + QString::number(numero) + ": " + ultimafalhagravacao());
 }
 
 bool verificadatasistema(const QDate &padrao)
@@ -119,6 +124,7 @@ bool verificadatasistema(const QDate &padrao)
     }
     const QString sql = "update lojas set ultimadata=" + quoted(datasql(geral->datahoje)) +
                         " where codigo=" + QString::number(geral->codigogeraldaloja);
-    if (!gravabanco(sql)) gravabanco(sql);
+    // Unwritten, the next login compares with the last access it finds, and asks again.
+    if (!gravabanco(sql)) (void)gravabanco(sql);
     return true;
 }

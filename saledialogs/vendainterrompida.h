@@ -14,8 +14,9 @@
 // empty), for a sale whose note took its number (numerodanota: it is finished under that
 // number, never recorded again under another) nor for number 0. A number without a recorded sale (a
 // stop between its instalment plan and its recording) loses its receivables and frees the flag. A
-// failure deletes nothing and shows "Erro ao apagar vendas interrompidas".
-void apagavendainterrompida(int numero);
+// failure deletes nothing, shows "Erro ao apagar vendas interrompidas" and gives false, so the
+// caller leaves the sale as unfinished for the next attempt; true otherwise.
+bool apagavendainterrompida(int numero);
 // The statements of that removal, each ending in ";", read in the caller's transaction when it
 // has one: empty when the sale is to stay (taken by the traffic program, its note numbered) or
 // for number 0. Raises ErroBanco when the database cannot be read.
@@ -30,7 +31,7 @@ int numerodanota(int numero);
 QStringList instrucoesapagacontas(int numero);
 
 // Clears every row under a sale number before the number is written (receivables stay), in
-// one transaction; nothing is reported.
+// one transaction; a failure is logged, not shown.
 void apagavenda(int numero);
 
 // The statements that clear a sale number's rows, each ending in ";": the recording runs them

@@ -176,7 +176,9 @@ Tftrans::Tftrans(QWidget *parent)
     bsai = new TSpeedButton(QStringLiteral("Voltar"), this);
     raiz->addWidget(bsai);
     connect(bsai, &QPushButton::clicked, this, &QWidget::close);
-    if (geral) gravabanco(QStringLiteral("alter table fec_entradas add numeroorigem integer"));
+    // Refused where the column is there already.
+    if (geral)
+        (void)gravabanco(QStringLiteral("alter table fec_entradas add numeroorigem integer"));
     resize(1100, 700);
 }
 
@@ -423,7 +425,8 @@ void Tftrans::FormShow()
         erro("Erro ao ler as lojas: " + textoerro(e));
     }
     lojaorigem->setCurrentIndex(-1);
-    gravabanco(QStringLiteral("drop table transflojas"));
+    // A table of older versions, gone already on most stations.
+    (void)gravabanco(QStringLiteral("drop table transflojas"));
     if (numlojas == 1) {
         aviso(QStringLiteral("Esse módulo só funciona para multi-lojas"));
         pnl_botoes->setEnabled(false);

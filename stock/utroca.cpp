@@ -122,19 +122,20 @@ Tftroca::Tftroca(QWidget *parent)
     tcliente_distribuidor->setObjectName(QStringLiteral("tcliente_distribuidor"));
     binsere1->setObjectName(QStringLiteral("binsere1"));
     bsalva->setObjectName(QStringLiteral("bsalva"));
-    // the columns the exchange reads and writes on the main database (the server has them)
+    // the columns the exchange reads and writes on the main database (the server has them);
+    // each refused where it is there already
     if (geral) {
-        gravabanco(QStringLiteral("alter table saldocli add nitem integer"));
-        gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
-        gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
+        (void)gravabanco(QStringLiteral("alter table saldocli add nitem integer"));
+        (void)gravabanco(QStringLiteral("alter table saldocli add tipo varchar(20)"));
+        (void)gravabanco(QStringLiteral("alter table saldocli add codloja integer"));
         // the marks of the exchanges, waiting for what their databases hold (troca.h)
-        gravabanco(
+        (void)gravabanco(
             QStringLiteral("create table caixatroca(numero integer not null primary key, nseriehd "
                            "varchar(20), numerounico varchar(50), comando varchar(2000))"));
         for (const char *coluna : {"identidade varchar(32)", "principal varchar(1)",
                                    "momento varchar(19)", "estado varchar(10)",
                                    "produtos varchar(1000)"})
-            gravabanco("alter table caixatroca add " + QLatin1String(coluna));
+            (void)gravabanco("alter table caixatroca add " + QLatin1String(coluna));
     }
     tipobanco =
         geral && geral->tipoconexaopdv == 2 ? QStringLiteral("mysql") : QStringLiteral("firebird");

@@ -76,9 +76,12 @@ void executamedida(TConexao &c, const QString &sql)
 
 void usuariomedida()
 {
-    gravabanco(QStringLiteral("insert into param(codigo,usuario) values(1,'G')"));
-    gravabanco(QStringLiteral("insert into param2(codigo,usuario) values(1,'G')"));
-    gravabanco(QStringLiteral("insert into param3(codigo,usuario) values(1,'G')"));
+    if (!gravabanco(QStringLiteral("insert into param(codigo,usuario) values(1,'G')")))
+        encerramedida(ultimafalhagravacao());
+    if (!gravabanco(QStringLiteral("insert into param2(codigo,usuario) values(1,'G')")))
+        encerramedida(ultimafalhagravacao());
+    if (!gravabanco(QStringLiteral("insert into param3(codigo,usuario) values(1,'G')")))
+        encerramedida(ultimafalhagravacao());
     geral->clientparam.open(QStringLiteral("select * from param"));
     geral->clientparam2.open(QStringLiteral("select * from param2"));
     geral->clientparam3.open(QStringLiteral("select * from param3"));

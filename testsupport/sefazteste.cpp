@@ -205,7 +205,7 @@ QByteArray SefazTeste::processa(const QByteArray &nfe, const Comportamento &c)
     const int tpAmb = texto(ide, "tpAmb").toInt();
     const QString digval = texto(nfe, "DigestValue");
     std::lock_guard l(m_mutex);
-    auto it = m_notas.find({serie, numero});
+    auto it = m_notas.find({tpAmb, serie, numero});
     if (it != m_notas.end()) {
         const QString rec = QString::number(++m_recibo);
         if (it->second.chave == chave)
@@ -216,17 +216,25 @@ QByteArray SefazTeste::processa(const QByteArray &nfe, const Comportamento &c)
                            it->second.chave + "][nRec:" + rec + "]");
     }
     if (c.tipo == Tipo::Rejeita) return protnfe(tpAmb, chave, {}, {}, c.cStat, c.motivo);
+    // the schema's patterns of the buyer's document
+    const QByteArray dest = elemento(nfe, "dest");
+    static const QRegularExpression cpf(QStringLiteral("^\\d{11}$")),
+        cnpj(QStringLiteral("^\\d{14}$"));
+    if ((!elemento(dest, "CPF").isEmpty() && !cpf.match(texto(dest, "CPF")).hasMatch()) ||
+        (!elemento(dest, "CNPJ").isEmpty() && !cnpj.match(texto(dest, "CNPJ")).hasMatch()))
+        return protnfe(tpAmb, chave, {}, {}, 225,
+                       QStringLiteral("Rejeição: Falha no Schema XML da NFC-e"));
     const QString prot = QString::number(++m_protocolo);
-    Nota n{chave, serie, numero, 100, prot, nfe, {}};
+    Nota n{chave, tpAmb, serie, numero, 100, prot, nfe, {}};
     if (c.tipo == Tipo::Denega) {
         n.cStat = c.cStat;
-        m_notas[{serie, numero}] = n;
+        m_notas[{tpAmb, serie, numero}] = n;
         return protnfe(tpAmb, chave, prot, digval, c.cStat,
                        c.motivo.isEmpty() ? QStringLiteral("Uso Denegado: Irregularidade fiscal "
                                                            "do emitente")
                                           : c.motivo);
     }
-    m_notas[{serie, numero}] = n;
+    m_notas[{tpAmb, serie, numero}] = n;
     return protnfe(tpAmb, chave, prot, digval, 100, QStringLiteral("Autorizado o uso da NF-e"));
 }
 
@@ -322,7 +330,7 @@ void SefazTeste::consulta(const httplib::Request &req, httplib::Response &res)
     {
         std::lock_guard l(m_mutex);
         for (const auto &[k, n] : m_notas)
-            if (n.chave == chave) nota = n;
+            if (n.chave == chave && n.ambiente == tpAmb) nota = n;
     }
     if (!nota) {
         ret += "<cStat>217</cStat><xMotivo>Rejeição: NF-e não consta na base de dados da SEFAZ"
@@ -389,7 +397,7 @@ void SefazTeste::evento(const httplib::Request &req, httplib::Response &res)
         std::lock_guard l(m_mutex);
         Nota *nota = nullptr;
         for (auto &[k, n] : m_notas)
-            if (n.chave == chave) nota = &n;
+            if (n.chave == chave && n.ambiente == tpAmb) nota = &n;
         if (!nota) {
             cStat = 494;
             motivo = QStringLiteral("Rejeição: Chave de Acesso inexistente");
@@ -414,7 +422,7 @@ void SefazTeste::evento(const httplib::Request &req, httplib::Response &res)
     if (!prot.isEmpty()) {
         std::lock_guard l(m_mutex);
         for (auto &[k, n] : m_notas)
-            if (n.chave == chave)
+            if (n.chave == chave && n.ambiente == tpAmb)
                 n.eventos +=
                     "<procEventoNFe versao=\"1.00\">" + ev + retevento + "</procEventoNFe>";
     }

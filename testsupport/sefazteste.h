@@ -11,15 +11,17 @@ class InstalacaoTeste;
 #include <deque>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 // The state tax authority's NFC-e web services as a test meets them: HTTPS on loopback, a
 // client certificate of its own authority required, the store's CNPJ in that certificate's
 // name. It speaks the SOAP 1.2 messages of authorisation, receipt query, protocol query,
-// service status and events, and remembers what it authorised by series and number (the same
-// key again: 204; another key for a used number: 539 naming the key it holds; a query: code
-// 100, code 101 once cancelled with the events it registered, or 217; the same cancellation
-// again: 573).
+// service status and events, and remembers what it authorised by environment, series and
+// number, each environment apart as a real authority keeps them (the same key again: 204;
+// another key for a number used in that environment: 539 naming the key it holds; a query:
+// code 100, code 101 once cancelled with the events it registered, or 217; the same
+// cancellation again: 573; a buyer's CPF or CNPJ that is not 11 or 14 digits: 225).
 // Each call takes the next behaviour queued for its service, authorising (or registering the
 // event) when nothing is queued.
 class SefazTeste
@@ -51,6 +53,7 @@ public:
     struct Nota
     {
         QString chave;
+        int ambiente = 0; // tpAmb: 1 production, 2 homologation
         int serie = 0;
         int numero = 0;
         int cStat = 100; // 100, 101 cancelled, or the denial
@@ -105,7 +108,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::deque<Comportamento>> m_filas;
-    std::map<std::pair<int, int>, Nota> m_notas;
+    std::map<std::tuple<int, int, int>, Nota> m_notas;       // by environment, series, number
     std::map<QString, std::pair<QByteArray, int>> m_recibos; // nRec -> note, 105s left
     std::vector<QByteArray> m_nfes, m_eventos;
     std::map<std::string, std::vector<QByteArray>> m_corpos;

@@ -77,7 +77,8 @@ Tflanban::Tflanban(QWidget *parent)
     }
     if (geral && geral->tipobancodedados == 1 &&
         !gravabanco(QStringLiteral("alter table lanbanco alter documento type varchar(20)")))
-        gravabanco(QStringLiteral("alter table lanbanco modify (documento varchar(20))"));
+        // The other dialect's form; refused where the column is that wide already.
+        (void)gravabanco(QStringLiteral("alter table lanbanco modify (documento varchar(20))"));
     painelrecibo->hide();
 }
 

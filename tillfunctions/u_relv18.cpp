@@ -258,7 +258,8 @@ void Trelv18::showEvent(QShowEvent *e)
 
 void Trelv18::closeEvent(QCloseEvent *e)
 {
-    gravabanco("update flags set relv18=" + quoted(QString::number(destino->currentIndex())));
+    // The report's last destination, a convenience: unwritten, the form opens on the old one.
+    (void)gravabanco("update flags set relv18=" + quoted(QString::number(destino->currentIndex())));
     QDialog::closeEvent(e);
 }
 
@@ -348,7 +349,7 @@ void Trelv18::FormShow()
         Dataset coluna(&geral->conexao, QStringLiteral("relv18flags"));
         coluna.open(QStringLiteral("select * from flags where 1=2"));
         if (!coluna.hasField(QStringLiteral("relv18")))
-            gravabanco(QStringLiteral("ALTER TABLE flags add relv18 varchar(1)"));
+            (void)gravabanco(QStringLiteral("ALTER TABLE flags add relv18 varchar(1)"));
         Dataset f(&geral->conexao, QStringLiteral("relv18destino"));
         f.open(QStringLiteral("select relv18 from flags"));
         bool ok = false;
@@ -549,8 +550,10 @@ void Trelv18::imprimeClick()
             clifec.close();
             clifec.open(traduzsql(sql));
             clifec.fetchAll();
-            gravalog(sql);
         } catch (const std::exception &e) {
+            // the error log keeps the statement for support only when it failed: a line at
+            // every closing that worked would bury the errors it is there for
+            gravalog(sql + " " + textoerro(e));
             erro("6) Erro ao gerar relatório: " + textoerro(e));
         }
     }

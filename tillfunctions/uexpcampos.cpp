@@ -303,7 +303,8 @@ void Tfexpcampos::closeEvent(QCloseEvent *e)
 void Tfexpcampos::FormShow()
 {
     mostracursor(true);
-    gravabanco(QStringLiteral("ALTER TABLE instrucoesexporta add imprimedireto varchar(5)"));
+    // Refused where the column is there already.
+    (void)gravabanco(QStringLiteral("ALTER TABLE instrucoesexporta add imprimedireto varchar(5)"));
     tcaminhorelatorio.clear();
     if (escondeform) {
         setWindowFlags(windowFlags() | Qt::FramelessWindowHint);

@@ -686,7 +686,7 @@ void TfPARAM::showEvent(QShowEvent *e)
                                 "ALTER TABLE PARAM2 ADD modeloteclado VARCHAR(30)",
                                 "ALTER TABLE PARAM2 ADD PARAM58_1 VARCHAR(5)",
                                 "ALTER TABLE PARAM2 ADD PARAM80_3 VARCHAR(5)"})
-            gravabanco(QLatin1String(sql));
+            (void)gravabanco(QLatin1String(sql)); // refused where the column is there already
         paginas->setCurrentIndex(0);
         editatodos();
     } catch (const std::exception &ex) {
@@ -976,8 +976,9 @@ bool TfPARAM::bsalvaClick()
                         " where USUARIO=" + quoted(usuario)))
             aviso(QStringLiteral("SENHA nao foi gravada, tente novamente"));
         if (auto *atualiza = static_cast<QCheckBox *>(controle("PARAM2", "PARAM87"));
-            atualiza->isChecked())
-            gravabanco("update PARAM2 set param87=" + quoted(QStringLiteral("True")));
+            atualiza->isChecked() &&
+            !gravabanco("update PARAM2 set param87=" + quoted(QStringLiteral("True"))))
+            aviso("Erro ao gravar: " + ultimafalhagravacao());
         binsere->setEnabled(true);
         bexclui->setEnabled(true);
         tusuario->setReadOnly(true);
@@ -1209,7 +1210,8 @@ void TfPARAM::Button3Click()
         entrega->setFocus();
         return;
     }
-    gravabanco("set generator GEN_ORCAMENTO_ID to " + QString::number(inicio));
+    if (!gravabanco("set generator GEN_ORCAMENTO_ID to " + QString::number(inicio)))
+        aviso("Erro ao gravar o nº de início das entregas: " + ultimafalhagravacao());
 }
 
 void TfPARAM::verificacomanda(QLineEdit *campo)

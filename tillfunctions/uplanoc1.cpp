@@ -136,10 +136,11 @@ void Tfplanoc1::FormShow()
     for (TSpeedButton *b : {binsere, baltera, bexclui, bimprime})
         b->parentWidget()->setVisible(!consulta);
     // The root centre comes back whatever the tree, as the bank entries expect it
-    gravabanco(QStringLiteral("ALTER TABLE ccusto add categoria varchar(1)"));
-    gravabanco("insert into ccusto(codigo,sequencia,historico,ativo,categoria) values(1," +
-               quoted(QStringLiteral("0.0.0.000")) + "," + quoted(QStringLiteral("GERAL")) + "," +
-               quoted(QStringLiteral("SIM")) + "," + quoted(QStringLiteral("S")) + ")");
+    // Each refused where it is there already.
+    (void)gravabanco(QStringLiteral("ALTER TABLE ccusto add categoria varchar(1)"));
+    (void)gravabanco("insert into ccusto(codigo,sequencia,historico,ativo,categoria) values(1," +
+                     quoted(QStringLiteral("0.0.0.000")) + "," + quoted(QStringLiteral("GERAL")) +
+                     "," + quoted(QStringLiteral("SIM")) + "," + quoted(QStringLiteral("S")) + ")");
     tpesquisa->clear();
     const bool mysql = geral->tipobancodedados != 1;
     stringpesquisa = planocontas::stringpesquisa(plano() ? Arvore::Plano : Arvore::Ccusto, mysql);

@@ -711,9 +711,9 @@ void Tfuntef::importacao(int numero)
             sqldiversos.close();
             sqldiversos.open(
                 QStringLiteral("select max(cast(codigo as integer)) as ultimo from param"));
-            if (!sqldiversos.isEmpty())
-                gravabanco("SET GENERATOR GEN_PARAM_ID TO " +
-                           sqldiversos.fieldByName("ultimo").asString());
+            if (!sqldiversos.isEmpty() && !gravabanco("SET GENERATOR GEN_PARAM_ID TO " +
+                                                      sqldiversos.fieldByName("ultimo").asString()))
+                aviso("Erro ao gravar: " + ultimafalhagravacao());
         } catch (const std::exception &) {
         }
         return;
@@ -724,8 +724,9 @@ void Tfuntef::importacao(int numero)
     case 22:
         if (!sim(QStringLiteral("Confirma a importação dos preços? "))) return;
         importa({"produtos"});
-        gravabanco(QStringLiteral("update produtos set prvendapdv=coalesce(prvenda,0) where "
-                                  "coalesce(prvendapdv,0)<>coalesce(prvenda,0)"));
+        if (!gravabanco(QStringLiteral("update produtos set prvendapdv=coalesce(prvenda,0) where "
+                                       "coalesce(prvendapdv,0)<>coalesce(prvenda,0)")))
+            aviso("Erro ao gravar: " + ultimafalhagravacao());
         return;
     case 23:
         if (sim(QStringLiteral("Confirma a importação dos clientes do servidor ?")))

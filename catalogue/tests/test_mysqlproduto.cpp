@@ -49,9 +49,9 @@ TEST_F(CadastroMysql, TextsAsTypedATakenCodeMovesTheGeneratorCompositionsReprice
     const QString codigo = f->edit("tcodigo")->text();
     EXPECT_GT(codigo.toInt(), proximo);
     EXPECT_EQ(conta("select count(*) from produtos where descricao='OCUPADO' and prvenda=7"), 1);
-    // The price of the number found taken is where the new product's history starts.
+    // The product found under the number lends the new one nothing: its history starts at 0.
     EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) +
-                    " and precovendaanterior=7"),
+                    " and coalesce(precovendaanterior,0)=0 and prvenda=25.9"),
               1);
     EXPECT_EQ(conta("select count(*) from regpdv"), 3);
 

@@ -83,6 +83,29 @@ TEST_F(Cadastro, NewProductSavedWithItsAuditOneQueueRowPerStationAndStockPerStor
               1);
 }
 
+// A database copied from another store: the number the generator gives is a product's already.
+// The new product takes a number past the highest code, and its price history starts from
+// nothing, not from the price of the product that held the number.
+TEST_F(Cadastro, ANewProductOverATakenNumberStartsItsOwnPriceHistory)
+{
+    const QString tomado = QString::number(proximocodigo());
+    ASSERT_TRUE(gravabanco("insert into produtos(codigo,descricao,prvenda) values(" +
+                           quoted(tomado) + ",'OCUPADO',7)"));
+    digitanovo(*f, "ARROZ TIPO 1 5KG");
+    msg.responde(true);
+    f->bsalvaClick();
+    const QString codigo = f->edit("tcodigo")->text();
+    EXPECT_GT(codigo.toInt(), tomado.toInt());
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(tomado) +
+                    " and descricao='OCUPADO' and prvenda=7"),
+              1);
+    EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo) +
+                    " and prvenda=25.9 and precovendaanterior=0 and "
+                    "dtmudouprecovenda='2026-12-12'"),
+              1);
+    EXPECT_EQ(f->num("tprecovendaanterior")->value(), Money());
+}
+
 // With the stock registered at the product's inclusion, the new product goes to the transfer
 // between stores, in its first row, and its stock is spread over every store.
 TEST_F(Cadastro, ANewProductIsSpreadOverTheStoresByTheTransferForm)
@@ -315,6 +338,45 @@ TEST_F(Cadastro, GroupDefaultsNeverOverwriteTheLoadedValues)
     EXPECT_EQ(f->edit("tsituacao_tributaria")->text(), "060");
     EXPECT_EQ(f->num("tperpis")->value(), Money::fromText("1,65"));
     EXPECT_EQ(f->num("ticms_saida")->value(), Money()); // the group's 0 copies nothing
+}
+
+// A product loaded shows its price on both tabs and its margin and markup beside it, as a price
+// typed does, and nothing of the product before; a group typed away takes its name with it.
+TEST_F(Cadastro, ALoadedProductShowsItsPricesAndAGroupClearedLosesItsName)
+{
+    struct Caso
+    {
+        const char *codigo, *p1, *P3, *grupo;
+    };
+    for (const Caso &c : {Caso{"1", "47,09%", "89,00%", "PADARIA"},
+                          Caso{"3", "60,00%", "150,00%", "MERCEARIA"},
+                          Caso{"2", "41,18%", "70,00%", "PADARIA"}}) {
+        SCOPED_TRACE(c.codigo);
+        carrega(c.codigo);
+        EXPECT_FALSE(f->num("tprvenda")->text().isEmpty());
+        EXPECT_EQ(f->lvenda->text(), f->num("tprvenda")->text());
+        EXPECT_EQ(f->lvenda1->text(), f->num("tprvenda")->text());
+        EXPECT_EQ(f->p1->text(), c.p1);
+        EXPECT_EQ(f->P3->text(), c.P3);
+        EXPECT_EQ(f->nomegrupo->text(), c.grupo);
+    }
+    // a product without cost shows no margin, neither its own nor the one shown before
+    ASSERT_TRUE(gravabanco("update produtos set prcusto=0, grupo=0 where codigo='1'"));
+    carrega("1");
+    EXPECT_EQ(f->lvenda->text(), f->num("tprvenda")->text());
+    EXPECT_EQ(f->p1->text(), "");
+    EXPECT_EQ(f->P3->text(), "");
+    EXPECT_EQ(f->nomegrupo->text(), "");
+
+    carrega("3");
+    EXPECT_EQ(f->nomegrupo->text(), "MERCEARIA");
+    TEvNumEdit *grupo = f->num("tgrupo");
+    grupo->setFocus();
+    grupo->selectAll();
+    QTest::keyClicks(grupo, "0");
+    f->tgrupoExit();
+    EXPECT_TRUE(grupo->value().isZero());
+    EXPECT_EQ(f->nomegrupo->text(), "");
 }
 
 TEST_F(Cadastro, LookUpFieldsAndCfopChecks)

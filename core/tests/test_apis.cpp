@@ -198,6 +198,41 @@ TEST(GravaJson, EveryColumnKindLandsInTheTable)
     EXPECT_TRUE(logerros(inst).isEmpty());
 }
 
+// A rate or a factor in a floating-point column keeps every digit it came with, however small
+// or large; an amount in a fixed-point column stays on the money type's four places.
+TEST(GravaJson, FloatingPointColumnsKeepTheirDigitsAndAmountsStayFixed)
+{
+    InstalacaoTeste inst;
+    rodafixtura("apis.sql");
+    const Json linhas = Json::parse(R"([
+        {"CODIGO":1, "CUSTO":0.123456, "PRECO":0.123456},
+        {"CODIGO":2, "CUSTO":-0.00005},
+        {"CODIGO":3, "CUSTO":1e15},
+        {"CODIGO":4, "CUSTO":"0.000123456"},
+        {"CODIGO":5, "CUSTO":"2,5"},
+        {"CODIGO":6, "CUSTO":12}
+    ])");
+    EXPECT_EQ(geral->gravajsonnobanco("select codigo, custo, preco from importajson where 1=2",
+                                      "codigo", linhas),
+              "TRUE");
+    Dataset d(&geral->conexao);
+    d.open("select codigo, custo, preco from importajson order by codigo");
+    const std::vector<double> custos = {0.123456, -0.00005, 1e15, 0.000123456, 2.5, 12};
+    ASSERT_EQ(d.recordCount(), int(custos.size()));
+    for (double custo : custos) {
+        EXPECT_EQ(d["custo"].valor().toDouble(), custo) << d["codigo"].asInteger();
+        d.next();
+    }
+    d.first();
+    EXPECT_EQ(d["preco"].asMoney(), Money::fromText("0,1235"));
+
+    // a text that is no number stops the import there, as in the fixed-point columns
+    EXPECT_EQ(geral->gravajsonnobanco("select codigo, custo from importajson where 1=2", "codigo",
+                                      Json::parse(R"([{"CODIGO":7,"CUSTO":"1.234,5"}])")),
+              "Erro ao gravar dados do objeto Json: '1.234,5' não é um valor numérico válido "
+              "para o campo CUSTO");
+}
+
 TEST(GravaJson, RefusedRowsAreReportedNotHidden)
 {
     InstalacaoTeste inst;
@@ -218,7 +253,7 @@ TEST(GravaJson, RefusedRowsAreReportedNotHidden)
     EXPECT_EQ(d["nome"].asString(), "A");
 
     // Without a key the refused rows are told by their place in the reply.
-    gravabanco("delete from importachave");
+    ASSERT_TRUE(gravabanco("delete from importachave"));
     EXPECT_TRUE(
         geral->gravajsonnobanco(sql, "", linhas).contains("importachave: 2, 3 (primeira recusa: "));
 }
@@ -392,24 +427,29 @@ TEST(GravaJson, MySqlTableTakesLowerCaseKeys)
     apontamysql(geral->conexao, banco.nome);
     rodafixtura("apis_mysql.sql");
     EXPECT_EQ(campostabela("importajson", {}, {}, "SIM"),
-              "codigo,descricao,preco,cadastro,alterado,ativo");
+              "codigo,descricao,preco,cadastro,alterado,ativo,taxa");
     EXPECT_EQ(campostabela("importajson", {}, {}, {}, "alterado", "ativo"),
               "max(codigo) as codigo,max(descricao) as descricao,max(preco) as preco,"
-              "max(cadastro) as cadastro");
+              "max(cadastro) as cadastro,max(taxa) as taxa");
 
     const Json linhas = Json::parse(R"([{"codigo":7, "descricao":"Pão de queijo", "preco":"4.75",
                                          "cadastro":"2026-05-04", "alterado":"2026-05-04T08:00:00",
-                                         "ativo":true}])");
+                                         "ativo":true, "taxa":0.123456},
+                                        {"codigo":8, "preco":0.123456, "taxa":1e15}])");
     const QString sql =
         "select " + campostabela("importajson", {}, {}, "SIM") + " from importajson where 1=2";
     EXPECT_EQ(geral->gravajsonnobanco(sql, "codigo", linhas), "TRUE");
     Dataset d(&geral->conexao);
-    d.open("select * from importajson");
-    ASSERT_EQ(d.recordCount(), 1);
+    d.open("select * from importajson order by codigo");
+    ASSERT_EQ(d.recordCount(), 2);
+    EXPECT_EQ(d["taxa"].valor().toDouble(), 0.123456);
     EXPECT_EQ(d["descricao"].asString(), "Pão de queijo");
     EXPECT_EQ(d["preco"].asMoney(), Money::fromText("4,75"));
     EXPECT_EQ(d["cadastro"].asDate(), QDate(2026, 5, 4));
     EXPECT_EQ(d["alterado"].asDateTime(), QDateTime(QDate(2026, 5, 4), QTime(8, 0)));
     EXPECT_TRUE(d["ativo"].asBoolean());
+    d.next();
+    EXPECT_EQ(d["taxa"].valor().toDouble(), 1e15);
+    EXPECT_EQ(d["preco"].asMoney(), Money::fromText("0,1235"));
     EXPECT_TRUE(roteiro.mensagens().empty());
 }

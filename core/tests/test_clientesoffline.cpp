@@ -44,7 +44,7 @@ void servidorfirebird(const InstalacaoTeste &inst)
     for (const char *sql : {"alter table clientes add tipocontribuinte integer",
                             "alter table clientes add cliente_distribuidor integer",
                             "alter table clientes add codlojacadastro integer"})
-        gravaservidor(sql);
+        (void)gravaservidor(sql); // refused where the column is there already
     for (const char *sql : {"alter sequence GEN_CLIENTES_ID restart with 500",
                             "insert into receber (codigo, cliente) values (1, -2003001)",
                             "insert into MAQUINAS (codigo, codloja, nserie, nomecomputador) "
@@ -125,7 +125,8 @@ TEST(Menorcodigocliente, FirstCodeOfStoreAndSeriesThenOneBelowTheSmallest)
     };
     for (const Caso &c : {Caso{0, "null", -1000001}, Caso{1, "0", -1000001}, Caso{2, "3", -2003001},
                           Caso{-5, "12", -1012001}}) {
-        gravabanco("alter table lojas add nseriemod65 integer");
+        // Refused where the column is there already.
+        (void)gravabanco("alter table lojas add nseriemod65 integer");
         ASSERT_TRUE(gravabanco("delete from lojas"));
         ASSERT_TRUE(gravabanco(
             QString("insert into lojas (codigo, nseriemod65) values (7, %1)").arg(c.serie)));

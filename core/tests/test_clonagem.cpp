@@ -141,6 +141,38 @@ TEST(Exportatabela, StatementsThatTheDatabaseTakes)
     EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
+// A rate in a floating-point column goes with every digit it has, however small or large; an
+// amount in a fixed-point column as the database holds it.
+TEST(Exportatabela, FloatingPointColumnsKeepTheirDigits)
+{
+    InstalacaoTeste inst({.vazio = true});
+    MensageiroRoteiro roteiro;
+    rodafixtura("clonagem.sql");
+    ASSERT_TRUE(gravabanco("update param set taxa=0.123456, limite=0.1235 where codigo=1"));
+    ASSERT_TRUE(gravabanco("update param set taxa=-0.00005 where codigo=2"));
+    ASSERT_TRUE(gravabanco("insert into param(codigo,taxa,limite) values(3,1e15,-1234.5)"));
+    Dataset origem(&geral->conexao);
+    QString ultima;
+    ASSERT_TRUE(exportatabela(origem, "param", "select taxa, limite from param order by codigo",
+                              ultima, "", "", ""));
+    EXPECT_EQ(geral->Listaclone.join('\n').toStdString(),
+              "insert into param(TAXA,LIMITE) values(0.123456,0.1235)\n"
+              "insert into param(TAXA,LIMITE) values(-5e-05,0)\n"
+              "insert into param(TAXA,LIMITE) values(1e+15,-1234.5)");
+    // the statements give the same values back
+    ASSERT_TRUE(gravabanco("delete from param"));
+    for (const QString &sql : geral->Listaclone)
+        EXPECT_TRUE(gravabanco(sql)) << sql.toStdString();
+    Dataset d(&geral->conexao);
+    d.open("select taxa from param order by taxa");
+    ASSERT_EQ(d.recordCount(), 3);
+    for (double taxa : {-0.00005, 0.123456, 1e15}) {
+        EXPECT_EQ(d.field(0).valor().toDouble(), taxa);
+        d.next();
+    }
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
 TEST(Exportatabela, AGeneratorWithoutANumberEndsTheOperationWithNoStatement)
 {
     InstalacaoTeste inst({.vazio = true});

@@ -622,7 +622,8 @@ TEST(Conexoes, AChangeWaitsForAHeldRowAtMostTheLockLimit)
     {
         const SemPrazoBloqueio semprazo;
         relogio.restart();
-        gravabanco("update f set x=7");
+        // Its outcome is not what is measured.
+        (void)gravabanco("update f set x=7");
         EXPECT_GE(relogio.elapsed(), 1400);
     }
     termina.join();

@@ -50,7 +50,7 @@ public:
     }
     void ajusta(const QString &campo, const QString &valor)
     {
-        gravabanco("update PARAM2 set " + campo + "=" + quoted(valor));
+        EXPECT_TRUE(gravabanco("update PARAM2 set " + campo + "=" + quoted(valor)));
         abreparametros();
     }
     static void abreparametros() { geral->clientparam2.open("select * from PARAM2"); }

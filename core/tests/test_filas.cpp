@@ -7,6 +7,7 @@
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -166,7 +167,8 @@ TEST(Exportaestacoes, NoRowWithoutANumber)
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
     rodafixtura("maquinas.sql");
-    gravabanco("drop procedure SP_GEN_REGPDV_ID");
+    // There or not, the generator goes next.
+    (void)gravabanco("drop procedure SP_GEN_REGPDV_ID");
     ASSERT_TRUE(gravabanco("drop generator GEN_REGPDV_ID")) << ultimafalhagravacao().toStdString();
     EXPECT_TRUE(exportaestacoes("select 1 from rdb$database"));
     Dataset d(&geral->conexao);
@@ -265,9 +267,10 @@ TEST(Filas, MySqlMainDatabaseNumbersItsOwnRows)
 
 // A cancellation's record and the commands that tell the back office of it, on either engine
 // of the main database: the commands go once for their key, whether the traffic program has
-// sent the first rows or not (the record tried again after a stop lost it), and a command a
-// till of before the mark left waiting goes no second time. A change the database refuses
-// queues nothing; a queue that cannot be written leaves the change unmade.
+// sent the first rows or not (the record tried again after a stop lost it) and whatever the
+// words of the commands made again (marked by what each is about), and a command a till of
+// before the mark left waiting, or marked by its words, goes no second time. A change the
+// database refuses queues nothing; a queue that cannot be written leaves the change unmade.
 TEST(Filas, TheCommandsOfAKeyAreQueuedOnceWhetherOrNotTheTrafficProgramSentThem)
 {
     for (const bool mysql : {false, true}) {
@@ -298,19 +301,32 @@ TEST(Filas, TheCommandsOfAKeyAreQueuedOnceWhetherOrNotTheTrafficProgramSentThem)
             return l;
         };
         const QString registro = "insert into cancelados values(7,'c:\\duvela\\7.xml')";
-        const QStringList comandos = {"update fec_nota set situacao='CANCELADA' where x=1",
-                                      "cancelamentodevenda(tnvendaanterior=7,nseriehd=0A1B)"};
+        const std::vector<ComandoServidor> comandos = {
+            {"nota 1", "update fec_nota set situacao='CANCELADA' where x=1"},
+            {"venda", "cancelamentodevenda(tnvendaanterior=7,nseriehd=0A1B)"}};
+        const auto textos = [](const std::vector<ComandoServidor> &c) {
+            QStringList l;
+            for (const ComandoServidor &k : c)
+                l << k.texto;
+            return l;
+        };
 
         EXPECT_FALSE(gravaecomandaservidor("venda 7", {"insert into naoexiste values(1)"}, comandos)
                          .isEmpty());
         EXPECT_EQ(fila(), QStringList());
         EXPECT_EQ(gravaecomandaservidor("venda 7", {registro}, comandos), "");
-        EXPECT_EQ(fila(), comandos);
+        EXPECT_EQ(fila(), textos(comandos));
         EXPECT_EQ(cancelados(), QStringList({"7 c:\\duvela\\7.xml"}));
-        // once sent by the traffic program, and the record gone with a stop: made again alone
+        // once sent by the traffic program, and the record gone with a stop: made again alone,
+        // though the words of the commands changed (another user's settings, another disk)
         ASSERT_TRUE(executatrafego("delete from envrec"));
         ASSERT_TRUE(gravabanco("delete from cancelados"));
-        EXPECT_EQ(gravaecomandaservidor("venda 7", {registro}, comandos), "");
+        EXPECT_EQ(gravaecomandaservidor(
+                      "venda 7", {registro},
+                      {{"nota 1", "update fec_nota set situacao='CANCELADA',x=2 where x=1"},
+                       {"venda", "cancelamentodevenda(tnvendaanterior=7,nseriehd=0A1B,"
+                                 "flagvenda=1)"}}),
+                  "");
         EXPECT_EQ(fila(), QStringList());
         EXPECT_EQ(cancelados(), QStringList({"7 c:\\duvela\\7.xml"}));
 
@@ -318,33 +334,62 @@ TEST(Filas, TheCommandsOfAKeyAreQueuedOnceWhetherOrNotTheTrafficProgramSentThem)
         // back office numbered meanwhile): that one goes, the others not again
         ASSERT_TRUE(gravabanco("delete from cancelados"));
         const QString copia = "update fec_nota set situacao='CANCELADA' where numero=70";
-        EXPECT_EQ(gravaecomandaservidor("venda 7", {registro}, QStringList(comandos) << copia), "");
+        std::vector<ComandoServidor> mais = comandos;
+        mais.push_back({"nota 70", copia});
+        EXPECT_EQ(gravaecomandaservidor("venda 7", {registro}, mais), "");
         EXPECT_EQ(fila(), QStringList({copia}));
         ASSERT_TRUE(executatrafego("delete from envrec"));
 
         // waiting in the queue from a till of before the mark
         const QString antigo = "cancelamentodevenda(tnvendaanterior=8,nseriehd=0A1B)";
         ASSERT_TRUE(exportapdv("9999999", antigo, "FIM"));
-        EXPECT_EQ(
-            gravaecomandaservidor("venda 8", {"insert into cancelados values(8,'')"}, {antigo}),
-            "");
+        EXPECT_EQ(gravaecomandaservidor("venda 8", {"insert into cancelados values(8,'')"},
+                                        {{"venda", antigo}}),
+                  "");
         EXPECT_EQ(fila(), QStringList({antigo}));
+        ASSERT_TRUE(executatrafego("delete from envrec"));
+
+        // marked by a till of before, by the digest of its words, and sent
+        const QString marcado = "cancelamentodevenda(tnvendaanterior=11,nseriehd=0A1B)";
+        ASSERT_TRUE(executatrafego(
+            "insert into ENFILEIRADOS(chave) values('venda 11 " +
+            QString::fromLatin1(QCryptographicHash::hash(marcado.toUtf8(), QCryptographicHash::Sha1)
+                                    .toHex()
+                                    .left(16)) +
+            "')"));
+        EXPECT_EQ(gravaecomandaservidor("venda 11", {}, {{"venda", marcado}}), "");
+        EXPECT_EQ(fila(), QStringList());
+        // and retried by a user whose settings change its words: the sale's command went with
+        // that mark all the same; a note's server copy the mark does not name goes
+        EXPECT_EQ(gravaecomandaservidor(
+                      "venda 11", {},
+                      {{"nota 110", "update fec_nota set situacao='CANCELADA' where numero=110"},
+                       {"venda", "cancelamentodevenda(tnvendaanterior=11,nseriehd=0A1B,"
+                                 "flagvenda=1)"}}),
+                  "");
+        EXPECT_EQ(fila(),
+                  QStringList({"update fec_nota set situacao='CANCELADA' where numero=110"}));
+        ASSERT_TRUE(executatrafego("delete from envrec"));
+        // another sale's old mark, whose key begins with this one's, marks nothing here
+        EXPECT_EQ(gravaecomandaservidor("venda 1", {}, {{"venda", "cancelamentodevenda(1)"}}), "");
+        EXPECT_EQ(fila(), QStringList({"cancelamentodevenda(1)"}));
+        ASSERT_TRUE(executatrafego("delete from envrec"));
 
         // a change with no commands writes no mark: the key's commands go later all the same
         EXPECT_EQ(gravaecomandaservidor("venda 9", {"insert into cancelados values(9,'')"}, {}),
                   "");
-        EXPECT_EQ(gravaecomandaservidor("venda 9", {}, {"cancelamentodevenda(9)"}), "");
-        EXPECT_EQ(fila(), QStringList({antigo, "cancelamentodevenda(9)"}));
+        EXPECT_EQ(gravaecomandaservidor("venda 9", {}, {{"venda", "cancelamentodevenda(9)"}}), "");
+        EXPECT_EQ(fila(), QStringList({"cancelamentodevenda(9)"}));
 
         geral->trafego.executa("drop table ENFILEIRADOS");
         bool nafila = false;
         EXPECT_EQ(gravaecomandaservidor("venda 10", {"insert into cancelados values(10,'')"},
-                                        {"cancelamentodevenda(10)"}, &nafila),
+                                        {{"venda", "cancelamentodevenda(10)"}}, &nafila),
                   "o pedido à retaguarda não pôde ser gravado no banco de tráfego. Tente "
                   "novamente.");
         EXPECT_TRUE(nafila);
         EXPECT_EQ(cancelados().size(), 3);
-        EXPECT_EQ(fila().size(), 2);
+        EXPECT_EQ(fila().size(), 1);
         EXPECT_TRUE(roteiro.mensagens().empty());
     }
 }
@@ -394,10 +439,10 @@ TEST(Filas, ACommandIsNotQueuedAgainOnAQueueThatCannotBeRead)
     };
     {
         LeituraQueFalha falha(QStringLiteral("from envrec where tipo"));
-        gravaecomandaservidor(QStringLiteral("venda 8"), {}, {comando});
+        gravaecomandaservidor(QStringLiteral("venda 8"), {}, {{QStringLiteral("venda"), comando}});
         EXPECT_GT(falha.falhas(), 0);
     }
     EXPECT_EQ(quantas(), 1);
-    gravaecomandaservidor(QStringLiteral("venda 8"), {}, {comando});
+    gravaecomandaservidor(QStringLiteral("venda 8"), {}, {{QStringLiteral("venda"), comando}});
     EXPECT_EQ(quantas(), 1);
 }

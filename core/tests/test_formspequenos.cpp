@@ -148,7 +148,7 @@ TEST(Tfestoque, ShowsThreeDecimalsAndHidesStockOnTheSetting)
     InstalacaoTeste inst{InstalacaoTeste::Opcoes{.vazio = true}};
     rodafixture("param2.sql");
     rodafixture("estoquelojas.sql");
-    gravabanco("update PARAM2 set PARAM99='true'");
+    EXPECT_TRUE(gravabanco("update PARAM2 set PARAM99='true'"));
     geral->clientparam2.open("select * from PARAM2");
 
     Tfestoque &f = criaform(festoque);

@@ -103,7 +103,7 @@ TEST(Gravacao, HookSeesEveryStatementBeforeItRuns)
     ASSERT_TRUE(gravabanco("create table t (x integer not null primary key, y varchar(5))"));
     QStringList vistos;
     defineganchogravacao([&](const QString &sql) { vistos << sql; });
-    gravacaodebloco("insert into t values (1, 'a');insert into t values (2, 'b')");
+    EXPECT_TRUE(gravacaodebloco("insert into t values (1, 'a');insert into t values (2, 'b')"));
     // a dataset's posts and deletes write too
     Dataset d(&geral->conexao);
     d.open("select x, y from t order by x");

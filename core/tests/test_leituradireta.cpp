@@ -294,3 +294,23 @@ TEST(LeituraDireta, AStatementReadOnlyNeverWritesOnMySql)
     d.open("select count(*) from marcas_escritas");
     EXPECT_EQ(d.field(0).asInteger(), 2);
 }
+
+// A code longer than one column it is looked up in is still found in a wider one, as the item
+// lookup looks a typed code up in the catalogue's code (15) and in the extra barcodes (20).
+TEST(LeituraDireta, ACodeTooLongForOneColumnIsFoundInAWiderOne)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table cod (curto varchar(15), longo varchar(20))"));
+    ASSERT_TRUE(gravabanco("insert into cod values ('1', '12345678901234567')"));
+    Dataset d(&geral->conexao);
+    const QString forma = "select longo from cod where curto=? or longo=?";
+    const QStringList valores{"12345678901234567", "12345678901234567"};
+    abrecomvalores(d, forma, valores);
+    EXPECT_EQ(d.recordCount(), 1);
+    // and in a writer's transaction, where the values go in as literals
+    TConexao &c = geral->conexao;
+    c.iniciaTransacao();
+    abrecomvalores(d, forma, valores);
+    EXPECT_EQ(d.recordCount(), 1);
+    c.rollback();
+}

@@ -30,7 +30,7 @@ public:
     {
         rodafixture("param2.sql");
         rodafixture("vendedor.sql");
-        gravabanco("update PARAM2 set PARAM79=" + quoted(param79));
+        EXPECT_TRUE(gravabanco("update PARAM2 set PARAM79=" + quoted(param79)));
         geral->clientparam2.open("select * from PARAM2");
         geral->codigogeraldaloja = 1;
     }
@@ -136,7 +136,7 @@ TEST(Tfvalida, ARefusedPasswordStaysOnTheKeyboardDisplay)
     PseudoTerminal pty;
     loja.inst.escreve("portas.ini", "[PORTAS]\r\nCOM4=" + pty.escravo() + "\r\n");
     FormularioInicialTeste inicio;
-    gravabanco("update PARAM2 set modeloteclado='GERTECSERIAL', portateclado='COM4'");
+    EXPECT_TRUE(gravabanco("update PARAM2 set modeloteclado='GERTECSERIAL', portateclado='COM4'"));
     geral->clientparam2.open("select * from PARAM2");
     ativateclado();
     ASSERT_TRUE(geral->tecladoativado);

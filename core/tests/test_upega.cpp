@@ -200,8 +200,12 @@ TEST(Tfpega, AShortTextFieldIsCentredOnThePage)
         const QRect campo = f.ttexto->geometry();
         const int pagina = f.tabescolha->width();
         EXPECT_LE(std::abs(campo.center().x() + 1 - pagina / 2), 1);
-        if (tamanho == 0) EXPECT_GT(campo.width(), pagina * 9 / 10);
-        if (tamanho == 4) EXPECT_LT(campo.width(), pagina / 3);
+        if (tamanho == 0) {
+            EXPECT_GT(campo.width(), pagina * 9 / 10);
+        }
+        if (tamanho == 4) {
+            EXPECT_LT(campo.width(), pagina / 3);
+        }
         EXPECT_EQ(f.ttexto->maxLength(), tamanho > 0 ? tamanho : 32767);
     }
 }

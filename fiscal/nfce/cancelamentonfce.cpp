@@ -181,11 +181,14 @@ void Tfgeranfce::cancelanfce()
     // again, whose event the authority then knows as a duplicate, and the commands, queued
     // already, are not queued twice.
     const int numeroservidor = nota.fieldByName("numeroservidor").asInteger();
-    QStringList comandos;
+    std::vector<ComandoServidor> comandos;
     if (numeroservidor > 0)
-        comandos << "update fec_nota set " + atribuicoes +
-                        " where numeroservidor=" + N(numeroservidor);
-    comandos << comandocancelamentovenda(N(numven), serial, nota.fieldByName("data").asDate());
+        comandos.push_back(
+            {"nota " + N(numeroservidor),
+             "update fec_nota set " + atribuicoes + " where numeroservidor=" + N(numeroservidor)});
+    comandos.push_back(
+        {QStringLiteral("venda"),
+         comandocancelamentovenda(N(numven), serial, nota.fieldByName("data").asDate())});
     const QString auditoria =
         instrucaoauditoria("CANCELOU O NFC-e: " + nota.fieldByName("nronotafe").asString() +
                            " nr.venda: " + N(numven) +

@@ -138,9 +138,10 @@ void EmissaoNFCe::lerconfiguracao()
         QString serie = texto(loja, QStringLiteral("nseriecertificado"));
         if (serie.isEmpty()) {
             serie = escolhecertificado(pasta, cfg.certificado.senha);
+            // Unwritten, the certificate is chosen again the next time.
             if (!serie.isEmpty())
-                gravabanco("update lojas set nseriecertificado=" + quoted(serie) +
-                           " where codigo=" + QString::number(geral->codigogeraldaloja));
+                (void)gravabanco("update lojas set nseriecertificado=" + quoted(serie) +
+                                 " where codigo=" + QString::number(geral->codigogeraldaloja));
         }
         cfg.certificado.numeroSerie = serie;
     }

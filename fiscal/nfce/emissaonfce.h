@@ -38,6 +38,13 @@ int codigonumericonfce(int numven, int numero);
 // whose note cannot be read here (its environment is not known). Database failures raise.
 int numeroproducaoacima(int serie, qint64 acima);
 
+// The sales of this till whose NFC-e took a number and is still pending (not authorised,
+// cancelled, voided nor denied) and not a note of production: stored as issued in
+// homologation, or never stored (numbered under the test counter while the store issues in
+// homologation). Issued after the switch to production, each would carry its test number in
+// the production series, which the counter gives to another sale. Database failures raise.
+QList<int> vendaspendenteshomologacao();
+
 class EmissaoNFCe
 {
 public:
@@ -148,8 +155,8 @@ struct ItemRejeitado
 ItemRejeitado itemrejeitado(int numven, const QString &texto);
 // The correction of an NCM the authority does not know (778): the item's product takes
 // 00000000, and so does every product of the old NCM (when it had one), with an audit line.
-// An item without a code changes nothing.
-void corrigencm(const ItemRejeitado &item);
+// An item without a code changes nothing. False when the item's product was not changed.
+bool corrigencm(const ItemRejeitado &item);
 
 // The installation's schema folder of the notes (a local path): c:\duvela\schemas\nfe\ when
 // it holds the schemas, else the copy shipped beside the program.

@@ -5,8 +5,10 @@
 
 #include "core/comprador.h"
 #include "core/documentos.h"
+#include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/inifile.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/sqltext.h"
@@ -123,11 +125,15 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
         ide.tpEmis = 9;
         ide.xJust = QStringLiteral("PROBLEMA DE COMUNICACAO NO COMPUTADOR DO EMISSOR");
         ide.dhCont = QDateTime(QDate::currentDate(), QTime(0, 0));
-        gravabanco("update fec_nota set tipoemissao=" + quoted(QStringLiteral("CONTIGENCIA")) +
-                   " where numero=" + N(numven));
-    } else {
-        gravabanco("update fec_nota set tipoemissao=" + quoted(QStringLiteral("NORMAL")) +
-                   " where numero=" + N(numven));
+    }
+    // The mark is what sends a contingency note later: a note built without it would never go.
+    if (!gravabanco(
+            "update fec_nota set tipoemissao=" +
+            quoted(ide.tpEmis == 9 ? QStringLiteral("CONTIGENCIA") : QStringLiteral("NORMAL")) +
+            " where numero=" + N(numven))) {
+        const QString falha = "Erro ao gravar o tipo de emissão: " + ultimafalhagravacao();
+        gravalog(falha);
+        throw ErroBanco(falha);
     }
     const Campo ambiente = geral->clientlojas.fieldByName(QStringLiteral("nfetipoambiente"));
     ide.tpAmb = !ambiente.isNull() && ambiente.asInteger() == 1 ? 1 : 2;
@@ -201,8 +207,11 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
         sqlfecnota.fieldByName(QStringLiteral("cnpj_cpf")).asString().trimmed();
     if (documento.isEmpty() && !dafatura.isEmpty()) documento = dafatura;
     documento = sonumeros(documento);
-    if (documento.size() == 11 && !validacpf(documento)) documento.clear();
-    if (documento.size() == 14 && !validacnpj(documento)) documento.clear();
+    // Only a CPF or a CNPJ whose check digits hold names the buyer: anything else (a few
+    // digits typed and left behind) would have the note refused, and the sale with it
+    if (!(documento.size() == 11 && validacpf(documento)) &&
+        !(documento.size() == 14 && validacnpj(documento)))
+        documento.clear();
     if (documento == sonumeros(n.emitente.CNPJ)) documento.clear();
     bool enviado = false;
     if ((u'0' + documento).toLongLong() > 0 &&

@@ -162,9 +162,11 @@ void EmissaoNFCe::icms(nfe::Det &det, const ItemNFCe &v)
     } else {
         if (S.isEmpty()) {
             S = QStringLiteral("102");
-            gravabanco("update prodnota set situacao_tributaria=" + QStringLiteral("'102'") +
-                       " where numero=" + N(i("numero").asInteger()) +
-                       " and codigoprincipal=" + N(i("codigoprincipal").asLargeInt()));
+            // The note takes 102 whatever the row keeps; the row only follows it.
+            if (!gravabanco("update prodnota set situacao_tributaria=" + QStringLiteral("'102'") +
+                            " where numero=" + N(i("numero").asInteger()) +
+                            " and codigoprincipal=" + N(i("codigoprincipal").asLargeInt())))
+                gravalog("CSOSN 102 não gravado no item: " + ultimafalhagravacao());
         }
         if (!em(S, {"102", "300", "400", "002", "015", "053", "061", "500", "900"}))
             S = QStringLiteral("102");

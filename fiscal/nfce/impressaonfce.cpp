@@ -438,10 +438,11 @@ void Tfgeranfce::imprime(int tipo)
     } else {
         l.colunas = pagina.a4 ? 80 : pagina.estreita ? 32 : 42;
         if (!impressora.isEmpty()) selecionaimpressora(impressora);
-        if (fbalcora)
-            gravabanco("update prodnota set nitem=(select coalesce(max(nitem),0)+1 from prodnota "
-                       "where numero=" +
-                       N(numven) + ") where numero=" + N(numven) + " and coalesce(nitem,0)=0");
+        if (fbalcora &&
+            !gravabanco("update prodnota set nitem=(select coalesce(max(nitem),0)+1 from prodnota "
+                        "where numero=" +
+                        N(numven) + ") where numero=" + N(numven) + " and coalesce(nitem,0)=0"))
+            gravalog("Itens sem número na NFC-e " + N(numven) + ": " + ultimafalhagravacao());
         QImage foto;
         e().ObtemFoto(QStringLiteral("foto"), foto);
         logo = caminho("c:\\duvela\\logo" + sonumeros(dadoloja(QStringLiteral("cnpj"))) + ".bmp");

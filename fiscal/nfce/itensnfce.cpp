@@ -175,8 +175,10 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
     if (servico) C = QStringLiteral("5933");
     if (!C.isEmpty() && C != C0) {
         const QString principal = N(i("codigoprincipal").asLargeInt());
-        gravabanco("update prodnota set cfopdoproduto=" + quoted(C) + " where numero=" + N(numven) +
-                   " and codigoprincipal=" + principal);
+        // The note takes the CFOP whatever the row keeps; the row only follows it.
+        if (!gravabanco("update prodnota set cfopdoproduto=" + quoted(C) +
+                        " where numero=" + N(numven) + " and codigoprincipal=" + principal))
+            gravalog("CFOP " + C + " não gravado no item: " + ultimafalhagravacao());
         const int servidor = sqlfecnota.fieldByName(QStringLiteral("numeroservidor")).asInteger();
         if (servidor > 0)
             exportapdv(QStringLiteral("9999999"),

@@ -110,6 +110,24 @@ int numeroproducaoacima(int serie, qint64 acima)
     return 0;
 }
 
+QList<int> vendaspendenteshomologacao()
+{
+    const QString vazio = quoted({});
+    Dataset q(&geral->conexao);
+    q.open("select numero,caminhonfe,idnotafe from fec_nota where coalesce(nronotafe,0)<>0 and "
+           "coalesce(modelo," +
+           vazio + ")<>" + quoted(QStringLiteral("59")) + " and upper(coalesce(situacaonfe," +
+           vazio + ")) not in (" + quoted(QStringLiteral("NFE ACEITA")) + "," +
+           quoted(QStringLiteral("NFE CANCELADA")) + "," +
+           quoted(QStringLiteral("NFE INUTILIZADA")) + "," +
+           quoted(QStringLiteral("NFE DENEGADA")) + ") order by numero");
+    QList<int> r;
+    for (q.first(); !q.eof(); q.next())
+        if (ambientedanota(q.field(1).asString(), q.field(2).asString()) != 1)
+            r << q.field(0).asInteger();
+    return r;
+}
+
 int codigonumericonfce(int numven, int numero)
 {
     const QString ler = "select coalesce(codigonumerico,0) from fec_nota where numero=" + N(numven);
@@ -178,8 +196,8 @@ void EmissaoNFCe::configura1()
             if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
         }
     } else {
-        // Homologation, the store's counter on the server
-        gravabanco(QStringLiteral("alter table lojas add nnotatestenfce integer"));
+        // Homologation, the store's counter on the server; refused where the column is there
+        (void)gravabanco(QStringLiteral("alter table lojas add nnotatestenfce integer"));
         if (jatem != 0) {
             numero = jatem;
         } else {

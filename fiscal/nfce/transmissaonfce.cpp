@@ -222,10 +222,14 @@ void Tfgeranfce::transmite()
     if (nota.isEmpty()) aviso("Erro ao carregar NFe \rCaminho: " + arquivo);
     UpdateStatus(QStringLiteral("Gerou nota no componente Xml"), false, false);
     UpdateStatus(QStringLiteral("Transmitindo..."), false, false);
-    // the sale may reach the authority from here on: a later attempt asks before building
-    gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven));
+    // the sale may reach the authority from here on: a later attempt asks before building.
+    // Without that mark the note does not go, so a note is never built again over one the
+    // authority may hold.
+    const bool marcada =
+        gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven));
     QString falha, codigo;
     try {
+        if (!marcada) throw ErroBanco(ultimafalhagravacao());
         if (nota.isEmpty()) throw nfe::ErroNFe("Erro ao carregar NFe \rCaminho: " + arquivo);
         // The authority is asked beside the screen, which keeps painting and counting the
         // seconds.
@@ -253,8 +257,10 @@ void Tfgeranfce::transmite()
             extraiexpressao(esquerda(memoerrotransmitir->toPlainText().trimmed(), 300).toLower(),
                             QStringLiteral("\\[nitem:\\d+\\]")));
         memoerrotransmitir->appendPlainText(descricaoitemnota(numven, item.toInt()));
-        gravabanco("update fec_nota set retornosefaz=" +
-                   quoted(esquerda(codigo + " - " + falha, 300)) + " where numero=" + N(numven));
+        // The memo shows the answer; the column only keeps it for the lists.
+        (void)gravabanco(
+            "update fec_nota set retornosefaz=" + quoted(esquerda(codigo + " - " + falha, 300)) +
+            " where numero=" + N(numven));
     }
     if (coderro == 54) {
         // nothing came back: whether the note reached the authority is not known, so it stays
@@ -339,8 +345,10 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
         if (gerada) {
             retornoerro = textoerro(x);
             anotacausa(retornoerro);
-            gravabanco("update fec_nota set retornosefaz=" +
-                       quoted(esquerda(" - " + retornoerro, 300)) + " where numero=" + N(numven));
+            // The memo shows the failure; the column only keeps it for the lists.
+            (void)gravabanco(
+                "update fec_nota set retornosefaz=" + quoted(esquerda(" - " + retornoerro, 300)) +
+                " where numero=" + N(numven));
             memoerrotransmitir->clear();
             memoerrotransmitir->appendPlainText("Erro ao consultar NFc-e - " + retornoerro);
             coderro = 54;
@@ -369,7 +377,8 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
 
 void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
 {
-    gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven));
+    // A query sends nothing: a note that went was marked before it went (transmite).
+    (void)gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven));
     Dataset q(&geral->conexao);
     q.open("select coalesce(nronotafe,0) as nronotafe,nserie from fec_nota where numero=" +
            N(numven));
@@ -427,9 +436,8 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                 guardada.clear();
                 local = notavalidalocal(chave);
                 if (!local.isEmpty()) guardada = nfedoxml(leia(local));
-                // A number that came round again (a counter a restore put back, the other
-                // environment's notes at an authority that keeps one list for both) names
-                // another sale's note: only this sale's own earlier attempt settles it.
+                // A number that came round again (a counter a restore put back) names another
+                // sale's note: only this sale's own earlier attempt settles it.
                 if (!guardada.isEmpty() && !mesmatentativa(guardada, nota)) {
                     memoerrotransmitir->appendPlainText("A nota " + chave +
                                                         " guardada neste caixa é de outra venda");
@@ -445,7 +453,8 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
                         if (cStat == 539) {
                             // the sale's note is the authorised one, stored under its own name
                             const QString pasta = QFileInfo(local).dir().dirName();
-                            gravabanco(
+                            // registraautorizacao writes the reference and the key again
+                            (void)gravabanco(
                                 "update fec_nota set caminhonfe=" +
                                 quoted("c:\\duvela\\nfe\\validas\\" + pasta + "\\" + chave +
                                        "-nfe.xml") +
@@ -487,13 +496,20 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             if (!item.codigo.isEmpty())
                 retornoerro += " cod.produto: " + item.codigo + " - " + item.descricao;
         }
-        // An accepted note is never downgraded
-        gravabanco("update fec_nota set gravouxmlservidor=" + quoted({}) + ",retornosefaz=" +
-                   quoted(esquerda(retornoerro, 300)) + ",situacaonfe=" + quoted(situacao) +
-                   " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) +
-                   ")<>" + quoted(QStringLiteral("NFe Aceita")));
-        // A denial uses the number up for good: no offer of contingency
-        if (!denegada) tempocontigencia->start();
+        // An accepted note is never downgraded. Unwritten, the note stays "NFe Gerada", which
+        // the start-up count of notes with errors leaves out: told.
+        if (!gravabanco("update fec_nota set gravouxmlservidor=" + quoted({}) + ",retornosefaz=" +
+                        quoted(esquerda(retornoerro, 300)) + ",situacaonfe=" + quoted(situacao) +
+                        " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) +
+                        ")<>" + quoted(QStringLiteral("NFe Aceita"))))
+            aviso(QStringLiteral("Não gravou dados da NFC-e"));
+        // A denial uses the number up for good: no offer of contingency. Any other refusal
+        // is the offer's cause: the store looks for the authority's reason, not for a network
+        // fault, while the note's time to reach the authority runs.
+        if (!denegada) {
+            m_causa = retornoerro;
+            tempocontigencia->start();
+        }
         if (denegada || cStat == 204 || cStat == 539) return;
         // Each correction once per form; the same rejection again is recorded
         auto corrige = [&](int qual, const QString &texto) {
@@ -503,25 +519,35 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
             geranovamente = true;
         };
         // the NCM of the product the authority named; naming none, nothing is corrected
+        // A correction whose write failed is neither told as made nor sent again: the note
+        // would go as it was and be refused the same.
+        const auto naocorrigiu = [&] {
+            gravalog("Correção da NFC-e " + N(numven) + " não gravada: " + ultimafalhagravacao());
+        };
         if (cStat == 778 && !m_correcoes[0] && !item.codigo.isEmpty() &&
             dadoloja(QStringLiteral("alterancm")).trimmed() != QLatin1String("NAO")) {
-            corrige(0, QStringLiteral(", vou assumir o ncm 00000000 para aprovar a nota!"));
-            corrigencm(item);
+            if (corrigencm(item))
+                corrige(0, QStringLiteral(", vou assumir o ncm 00000000 para aprovar a nota!"));
+            else
+                naocorrigiu();
         } else if ((cStat == 611 || cStat == 882 || cStat == 883) && !m_correcoes[1]) {
-            corrige(1, QStringLiteral(", vou assumir o ean SEM GTIN para aprovar a nota!"));
-            gravabanco("update prodnota set cean=" + quoted(QStringLiteral("SEM GTIN")) +
-                       " where numero=" + N(numven));
+            if (gravabanco("update prodnota set cean=" + quoted(QStringLiteral("SEM GTIN")) +
+                           " where numero=" + N(numven)))
+                corrige(1, QStringLiteral(", vou assumir o ean SEM GTIN para aprovar a nota!"));
+            else
+                naocorrigiu();
         } else if (cStat == 383 && !m_correcoes[2]) {
-            corrige(2, QStringLiteral(", vou assumir o CSOSN 102 para aprovar a nota!"));
             Dataset s(&geral->conexao);
             s.open("select situacao_tributaria from prodnota where numero=" + N(numven) +
                    " and codigoprincipal=" +
                    (item.codigo.isEmpty() ? QStringLiteral("0") : item.codigo));
-            if (!s.isEmpty())
-                gravabanco(
-                    "update prodnota set situacao_tributaria=" + quoted(QStringLiteral("102")) +
-                    " where numero=" + N(numven) + " and coalesce(situacao_tributaria," +
-                    quoted({}) + ")=" + quoted(s.field(0).asString()));
+            if (s.isEmpty() || gravabanco("update prodnota set situacao_tributaria=" +
+                                          quoted(QStringLiteral("102")) + " where numero=" +
+                                          N(numven) + " and coalesce(situacao_tributaria," +
+                                          quoted({}) + ")=" + quoted(s.field(0).asString())))
+                corrige(2, QStringLiteral(", vou assumir o CSOSN 102 para aprovar a nota!"));
+            else
+                naocorrigiu();
         }
     } catch (const std::exception &x) {
         MemoResp->appendPlainText(textoerro(x));
@@ -550,12 +576,13 @@ ItemRejeitado itemrejeitado(int numven, const QString &texto)
     return r;
 }
 
-void corrigencm(const ItemRejeitado &item)
+bool corrigencm(const ItemRejeitado &item)
 {
-    if (item.codigo.isEmpty()) return;
+    if (item.codigo.isEmpty()) return false;
     const QString zeros = QStringLiteral("00000000");
-    gravabanco("update produtos set codigoncm=" + quoted(zeros) +
-               " where codigo=" + quoted(item.codigo));
+    if (!gravabanco("update produtos set codigoncm=" + quoted(zeros) +
+                    " where codigo=" + quoted(item.codigo)))
+        return false;
     if (!item.ncm.isEmpty() && item.ncm != zeros &&
         gravabanco("update produtos set codigoncm=" + quoted(zeros) +
                    " where codigoncm=" + quoted(item.ncm)))
@@ -563,6 +590,7 @@ void corrigencm(const ItemRejeitado &item)
                        " de todos os produtos no banco local do frente de caixa, porque a "
                        "SEFAZ retornou o erro 778-NCM " +
                        item.ncm + " Inválido");
+    return true;
 }
 
 void Tfgeranfce::depuraerro()
@@ -599,9 +627,11 @@ void Tfgeranfce::consulta1()
     if (m_temconsulta && (m_retconsulta.cStat == 100 || m_retconsulta.cStat == 150))
         consultanota(false, true);
     if (!nfautorizada || rejeitada) {
-        gravabanco("update fec_nota set situacaonfe=" + quoted(QStringLiteral("NFe com Erro")) +
-                   " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) +
-                   ")<>" + quoted(QStringLiteral("NFe Aceita")));
+        if (!gravabanco(
+                "update fec_nota set situacaonfe=" + quoted(QStringLiteral("NFe com Erro")) +
+                " where numero=" + N(numven) + " and coalesce(situacaonfe," + quoted({}) + ")<>" +
+                quoted(QStringLiteral("NFe Aceita"))))
+            aviso(QStringLiteral("Não gravou dados da NFC-e"));
         // the offer of contingency in 15 s
         tempocontigencia->start();
     }

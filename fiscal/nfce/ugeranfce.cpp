@@ -487,9 +487,10 @@ void Tfgeranfce::gerar()
         codigoid = sonumeros(q.field(0).asString());
         if (carregada) UpdateStatus(QStringLiteral("Nota de contigência carregada"), false, false);
     }
+    // The key went with the stored note (gravaxml); this writes it once more.
     if (!codigoid.trimmed().isEmpty())
-        gravabanco("update fec_nota set idnotafe=" + quoted(esquerda(codigoid, 50)) +
-                   " where numero=" + N(numven));
+        (void)gravabanco("update fec_nota set idnotafe=" + quoted(esquerda(codigoid, 50)) +
+                         " where numero=" + N(numven));
     if (!geral->modocontigencianfce && coderro == 0) transmite();
     if (coderro == 0) tempocontigencia->stop();
     bloqueiaentrada(QStringLiteral("0"));
@@ -523,14 +524,16 @@ void Tfgeranfce::gerar()
         return;
     }
     bloqueiaentrada(QStringLiteral("0"));
+    // Told by the block writer; the sale's close closes the till again over the sale.
     if (geral->modocontigencianfce || geral->notaaceita)
-        gravacaodebloco(instrucoesfechamento(numven).join(u'\n'));
+        (void)gravacaodebloco(instrucoesfechamento(numven).join(u'\n'));
     if (geral->notaaceita) {
         painel->setText(QStringLiteral("NFC-e Aceita"));
         tempocontigencia->stop();
-        gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
-                   " where numero=" + N(numven) + " and coalesce(sinctrafego," + quoted({}) +
-                   ")<>" + quoted({}));
+        // The sale's close marks it as well (emite), and its note's number keeps it anyway.
+        (void)gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
+                         " where numero=" + N(numven) + " and coalesce(sinctrafego," + quoted({}) +
+                         ")<>" + quoted({}));
         if (em.qualpdv == 1) {
             try {
                 atualizanotaservidor(numven);

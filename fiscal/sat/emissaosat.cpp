@@ -323,11 +323,13 @@ void EmissaoSAT::gerasat()
                     QString c = itens.fieldByName("situacao_tributaria").asString().trimmed();
                     if (c.isEmpty()) {
                         c = QStringLiteral("102");
-                        gravabanco("update prodnota set situacao_tributaria=" +
-                                   quoted(QStringLiteral("102")) +
-                                   " where numero=" + itens.fieldByName("numero").asString() +
-                                   " and codigoprincipal=" +
-                                   itens.fieldByName("codigoprincipal").asString());
+                        // The document takes 102 whatever the row keeps; the row follows it.
+                        if (!gravabanco("update prodnota set situacao_tributaria=" +
+                                        quoted(QStringLiteral("102")) +
+                                        " where numero=" + itens.fieldByName("numero").asString() +
+                                        " and codigoprincipal=" +
+                                        itens.fieldByName("codigoprincipal").asString()))
+                            gravalog("CSOSN 102 não gravado no item: " + ultimafalhagravacao());
                     }
                     if (!em(c, {"102", "300", "400", "500", "900"})) c = QStringLiteral("102");
                     item.CSOSN = c;
@@ -616,10 +618,11 @@ void EmissaoSAT::aceita()
     inicializa();
     // the bucket's name only once the bucket gives the file back
     if (copianobucket(caminho(arquivo), chavesemprefixo(chave))) {
-        gravabanco("update fec_saidas set caminhonfe=" + quoted(QStringLiteral("S3")) +
-                   " where numero=" + v);
-        gravabanco("update fec_nota set caminhonfe=" + quoted(QStringLiteral("S3")) +
-                   " where numero=" + v);
+        // Unwritten, the rows keep naming the local file, which stays.
+        (void)gravabanco("update fec_saidas set caminhonfe=" + quoted(QStringLiteral("S3")) +
+                         " where numero=" + v);
+        (void)gravabanco("update fec_nota set caminhonfe=" + quoted(QStringLiteral("S3")) +
+                         " where numero=" + v);
     } else if (dadoloja(QStringLiteral("nfepastaremota")).trimmed().toUpper() ==
                QLatin1String("S3")) {
         gravalog("CF-e da venda " + v + " não foi copiado ao bucket");
@@ -641,7 +644,7 @@ bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
         {"update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
              ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + v,
          auditoria},
-        {comandocancelamentovenda(v, serial, std::nullopt)});
+        {{QStringLiteral("venda"), comandocancelamentovenda(v, serial, std::nullopt)}});
     if (!naogravou.isEmpty()) {
         const QString falha = "1) Erro ao gravar o cancelamento do CF-e: " + naogravou;
         gravalog(falha + " nr.venda: " + v);

@@ -74,6 +74,27 @@ bool ultimanotaaceita(const QString &digitada, int serie)
     return false;
 }
 
+// The switch from homologation to production waits for the test notes still pending: issued
+// after it, a test sale would carry its test number into the production series, where the
+// counter gives that number to another sale, or a note for a sale that never was. False after
+// telling the operator which.
+bool producaoaceita(int ambiente)
+{
+    if (ambiente != 1) return true;
+    Dataset l(&geral->conexao);
+    l.open("select nfetipoambiente from lojas where codigo=" + N(geral->codigogeraldaloja));
+    if (!l.isEmpty() && !l.field(0).isNull() && l.field(0).asInteger() == 1) return true;
+    const QList<int> pendentes = vendaspendenteshomologacao();
+    if (pendentes.isEmpty()) return true;
+    QStringList vendas;
+    for (const int v : pendentes)
+        vendas << N(v);
+    aviso(
+        "Existem notas de homologação pendentes nas vendas: " + vendas.join(QStringLiteral(", ")) +
+        ". Transmita-as ou inutilize-as antes de mudar o ambiente para produção");
+    return false;
+}
+
 } // namespace
 
 Tfloja::Tfloja(QWidget *parent)
@@ -326,6 +347,10 @@ void Tfloja::bsalvaClick()
             tultimanotamod65->setFocus();
             return;
         }
+        if (!producaoaceita(int(tNFETIPOAMBIENTE->value().raw() / 10000))) {
+            tNFETIPOAMBIENTE->setFocus();
+            return;
+        }
     } catch (const std::exception &x) {
         erro("Erro ao verificar a última nota: " + textoerro(x));
         return;
@@ -335,8 +360,10 @@ void Tfloja::bsalvaClick()
         return;
     aviso(QStringLiteral("Gravação efetuada com sucesso"));
     const QString serial = fbalcora ? fbalcora->serialdisco().trimmed().left(20) : QString();
-    gravaservidor("update maquinas set nseriemod65=" + N(serie) +
-                  " where nserie=" + quoted(serial));
+    // Unwritten, the other stations see the series free.
+    if (!gravaservidor("update maquinas set nseriemod65=" + N(serie) +
+                       " where nserie=" + quoted(serial)))
+        erro("Erro ao gravar o nº de série no servidor: " + ultimafalhagravacao());
     carregou = false;
     FormActivate();
 }
@@ -372,7 +399,8 @@ void Tfloja::balteraClick()
     if (codigo != 999 && codigo > 0) {
         Dataset q(&geral->conexao);
         q.open("select codigo,titulo from vendedor where codigo=" + N(codigo));
-        const QString titulo = q.isEmpty() ? QString() : q.field(1).asString().trimmed().toUpper();
+        // the title as stored, as every manager's authorisation of the till compares it
+        const QString titulo = q.isEmpty() ? QString() : q.field(1).asString();
         ok = titulo == QLatin1String("GERENTE") || titulo == QLatin1String("EXECUTIVO");
     }
     if (!ok) {

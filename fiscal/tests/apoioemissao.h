@@ -65,7 +65,7 @@ struct Emissora : Loja
     }
     // The store in homologation, numbering from the test counter `contador` (in its own row: a
     // till without pdv.ini is its own server), its web-service list with both environments'
-    // sections on the stand-in authority, which keeps one list of numbers for both.
+    // sections on the stand-in authority, which keeps each environment's numbers apart.
     void homologacao(int contador = 0)
     {
         inst.escreve(

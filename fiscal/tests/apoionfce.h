@@ -109,11 +109,8 @@ inline QStringList auditoriaefila(int numven,
         foto << "fila " + nomesvenda(f.field(0).asString(), numven, trocas);
     f.open(QStringLiteral("select chave from ENFILEIRADOS order by chave"));
     for (f.first(); !f.eof(); f.next())
-        // each command's mark ends in its digest, which the sale's own number changes
-        foto << "marca " + f.field(0)
-                               .asString()
-                               .replace(" " + N(numven) + " ", " VENDA ")
-                               .replace(QRegularExpression(" [0-9a-f]{16}$"), " #");
+        // each command's mark names its matter
+        foto << "marca " + f.field(0).asString().replace(" " + N(numven) + " ", " VENDA ");
     return foto;
 }
 

@@ -71,7 +71,7 @@ TEST(RegistrosECF, TheRecordsAreSealedAndQueuedForTheServer)
         const char *dado, *literal, *gravado;
     };
     for (const Codigo &c : {Codigo{"12", "'12'", "12"}, Codigo{" 7 ", "'7'", "7"}}) {
-        executatrafego(QStringLiteral("delete from envrec"));
+        EXPECT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
         gravamovecfoutros(QStringLiteral("NC"), QLatin1String(c.dado), dia, Money(), Money(),
                           Money());
         const QString comando = fila().value(0);
@@ -81,7 +81,7 @@ TEST(RegistrosECF, TheRecordsAreSealedAndQueuedForTheServer)
                         QLatin1String(c.gravado)),
                   "1");
     }
-    executatrafego(QStringLiteral("delete from envrec"));
+    EXPECT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
     gravamovecfoutros(QStringLiteral("NC"), {}, dia, apoiofiscal::m("1234,5"), Money(), Money());
     // an item cancelled in a sale: here and queued
     gravaitenscanceladosecf("12", "3", "7", 7, "CAFE", "UN", apoiofiscal::m("2"),
@@ -129,7 +129,7 @@ TEST(RegistrosECF, TheDaysTotalsTakeTheLargestCancellationTruncateAndKeepATamper
     // the day recorded and found tampered: not deleted nor written again, its totalisers are
     sql("insert into movecf(nserie,data,dtmovimento,numcro,numcrz,numcoo,gt_final,md5) values(" +
         quoted(S) + ",'2026-05-03','2026-05-03','1','2','3',0,'VIOLADO')");
-    executatrafego(QStringLiteral("delete from envrec"));
+    EXPECT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
     gravamovecf(S, e.dataHora);
     f = fila();
     EXPECT_FALSE(tem("delete from movecf"));
@@ -138,7 +138,7 @@ TEST(RegistrosECF, TheDaysTotalsTakeTheLargestCancellationTruncateAndKeepATamper
 
     // counters the printer cannot give: said, and the record goes on
     sql("delete from movecf");
-    executatrafego(QStringLiteral("delete from envrec"));
+    EXPECT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
     e.falhas["NumCRO"] = 1;
     gravamovecf(S, e.dataHora);
     EXPECT_EQ(loja.roteiro.textos().back(), "Falha ao ler numerações ECF");

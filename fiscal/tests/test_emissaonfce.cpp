@@ -680,7 +680,7 @@ TEST(EmissaoNFCe, ACancelledNoteIsNeverCancelledAgain)
         ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
         f.bsairClick();
     }
-    executatrafego(QStringLiteral("delete from envrec"));
+    EXPECT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
     definerespostamodal([](QDialog &d) {
         EXPECT_EQ(d.objectName(), "fjustificativa");
         return int(QDialog::Accepted);
@@ -803,7 +803,7 @@ TEST(EmissaoNFCe, ADuplicateCancellationIsRecordedFromTheEventTheAuthorityRegist
     Emissora loja;
     const int numven = vendaemitida();
     ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
-    executatrafego(QStringLiteral("delete from envrec"));
+    EXPECT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
     const QString evento = caminho("c:\\duvela\\nfe\\eventos\\110111" + campo(numven, "idnotafe") +
                                    "01-procEventoNFe.xml");
     const auto nadagravado = [&] {
@@ -949,6 +949,73 @@ TEST(EmissaoNFCe, AContingencyNoteThatFailedToBuildIsNotStoredAndIsBuiltAgainUnd
     EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "78");
     ASSERT_EQ(loja.sefaz.notas().size(), 1u);
     EXPECT_EQ(loja.sefaz.notas()[0].numero, 78);
+    EXPECT_EQ(campo(numven, "idnotafe"), loja.sefaz.notas()[0].chave);
+}
+
+// A note built in contingency is marked so, which is what has it sent later: a mark the
+// database refuses builds no note; once the mark can be written, the note is built under its
+// number and can be printed.
+TEST(EmissaoNFCe, AContingencyNoteWhoseMarkIsRefusedIsNotBuilt)
+{
+    Emissora loja;
+    geral->modocontigencianfce = true;
+    const int numven = Emissora::duasvendas();
+    sql(QStringLiteral("create exception e_marca 'marca recusada'"));
+    sql(QStringLiteral("create trigger t_marca for fec_nota before update as begin if "
+                       "(new.tipoemissao = 'CONTIGENCIA') then exception e_marca; end"));
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(f.coderro, 4);
+        EXPECT_EQ(campo(numven, "caminhonfe"), "");
+        EXPECT_FALSE(f.bimprime->isEnabled());
+        f.bsairClick();
+    }
+    EXPECT_TRUE(QDir(loja.inst.arquivo(QStringLiteral("nfe/validas"))).isEmpty());
+    sql(QStringLiteral("drop trigger t_marca"));
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(f.coderro, 0);
+        EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        EXPECT_EQ(campo(numven, "nronotafe"), "78");
+        EXPECT_FALSE(campo(numven, "caminhonfe").isEmpty());
+        EXPECT_TRUE(f.bimprime->isEnabled());
+        f.bsairClick();
+    }
+    EXPECT_TRUE(loja.sefaz.notas().empty());
+}
+
+// A note goes to the authority only once it is marked as one the authority may hold, so that a
+// later attempt asks for it by its key before building another under its number (the
+// authority takes one note per number: without the mark, every later attempt would be refused
+// as a duplicate and the sale would never learn of its authorised note). A mark the database
+// refuses sends nothing; once it is written the note goes, once.
+TEST(EmissaoNFCe, ANoteIsSentOnlyOnceMarkedAsOneTheAuthorityMayHold)
+{
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    sql(QStringLiteral("create exception e_marca 'marca recusada'"));
+    sql(QStringLiteral("create trigger t_marca for fec_nota before update as begin if "
+                       "(new.contadordeconsultas = 1) then exception e_marca; end"));
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(f.coderro, 54);
+        EXPECT_TRUE(loja.sefaz.corpos(QStringLiteral("autorizacao")).empty());
+        EXPECT_NE(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
+    sql(QStringLiteral("drop trigger t_marca"));
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        EXPECT_EQ(campo(numven, "contadordeconsultas"), "1");
+        f.bsairClick();
+    }
+    EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 1u);
+    ASSERT_EQ(loja.sefaz.notas().size(), 1u);
     EXPECT_EQ(campo(numven, "idnotafe"), loja.sefaz.notas()[0].chave);
 }
 

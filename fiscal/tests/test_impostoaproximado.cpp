@@ -53,7 +53,8 @@ TEST(Textoibpt, AStoreRowWithoutStateOrKeyLeavesThemBlank)
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
     apoiofiscal::rodafixtura("ibpt.sql");
-    gravabanco(QStringLiteral("update lojas set uf=null, chaveibpt=null where codigo=1"));
+    EXPECT_TRUE(
+        gravabanco(QStringLiteral("update lojas set uf=null, chaveibpt=null where codigo=1")));
     abreloja();
     EXPECT_EQ(textoibpt(3),
               "Trib aprox R$ 0,00 Federal e R$ 1,40 Estadual Fonte:IBPT/FECOMERCIO  ");

@@ -205,8 +205,7 @@ TEST(Loja, NotesOfHomologationLeaveTheSeriesOfProductionFree)
     EXPECT_EQ(salva("0"), "Gravação efetuada com sucesso");
     EXPECT_EQ(valor(QStringLiteral("select nfetipoambiente||' '||ultimanotamod65 from lojas")),
               "1 0");
-    // production past the numbers homologation used, so that the stand-in's one list of both
-    // environments takes the note
+    // a number of the store's own choosing is taken too
     EXPECT_EQ(salva("5"), "Gravação efetuada com sucesso");
     const int numven = Emissora::duasvendas();
     {
@@ -221,6 +220,61 @@ TEST(Loja, NotesOfHomologationLeaveTheSeriesOfProductionFree)
                                         "última nota não pode ser menor")
             << ultima;
     EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "6");
+}
+
+// Test sales numbered in homologation and refused there, still waiting: the switch to
+// production is refused, naming them, since issued after it each would carry its test number
+// into the production series, whose counter gives that number to another sale. Once each is
+// issued in homologation or given up, the switch goes, and production numbers from 1.
+TEST(Loja, TheSwitchToProductionWaitsForTheTestNotesLeftPending)
+{
+    Emissora loja;
+    loja.homologacao(2);
+    std::vector<int> pendentes;
+    for (int i = 0; i < 2; ++i) {
+        pendentes.push_back(Emissora::duasvendas());
+        loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                           {SefazTeste::Tipo::Rejeita, 225,
+                            QStringLiteral("Rejeição: Falha no Schema XML da NFC-e")});
+        Tfgeranfce f;
+        gera(f, pendentes.back());
+        f.bsairClick();
+        ASSERT_EQ(campo(pendentes.back(), "situacaonfe"), "NFe com Erro");
+        ASSERT_EQ(campo(pendentes.back(), "nronotafe"), N(i + 3));
+    }
+    // "Ambiente" 1 and "Última nota" 0 saved; the last text shown
+    const auto producao = [&](bool confirma) {
+        Tfloja f;
+        f.show();
+        f.tNFETIPOAMBIENTE->setValue(Money::fromText(QStringLiteral("1")));
+        f.tultimanotamod65->setText(QStringLiteral("0"));
+        if (confirma) loja.roteiro.responde(true);
+        f.bsalvaClick();
+        EXPECT_EQ(loja.roteiro.respostasPendentes(), 0);
+        return loja.roteiro.textos().back();
+    };
+    EXPECT_EQ(producao(false), "Existem notas de homologação pendentes nas vendas: " +
+                                   N(pendentes[0]) + ", " + N(pendentes[1]) +
+                                   ". Transmita-as ou inutilize-as antes de mudar o ambiente para "
+                                   "produção");
+    EXPECT_EQ(valor(QStringLiteral("select nfetipoambiente from lojas")), "2");
+    // the first issued in homologation, the second given up
+    {
+        Tfgeranfce f;
+        gera(f, pendentes[0]);
+        f.bsairClick();
+    }
+    ASSERT_EQ(campo(pendentes[0], "situacaonfe"), "NFe Aceita");
+    sql("update fec_nota set situacaonfe='NFe Inutilizada' where numero=" + N(pendentes[1]));
+    EXPECT_EQ(producao(true), "Gravação efetuada com sucesso");
+    EXPECT_EQ(valor(QStringLiteral("select nfetipoambiente||' '||ultimanotamod65 from lojas")),
+              "1 0");
+    const int numven = vendaemitida();
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(campo(numven, "nronotafe"), "1");
+    EXPECT_EQ(nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "tpAmb"), "1");
+    EXPECT_EQ(campo(pendentes[0], "nronotafe"), "3");
+    EXPECT_EQ(campo(pendentes[1], "nronotafe"), "4");
 }
 
 // A silent authority: the status is awaited beside the form, the seconds counted in the wait
@@ -368,6 +422,8 @@ TEST(Loja, TheCertificateSettingsOpenToAManagerWhoPicksTheFileOrACertificateOfTh
         "insert into vendedor(codigo,nome,titulo,senha) values(42,'GERENTE','GERENTE','2')"));
     sql(QStringLiteral(
         "insert into vendedor(codigo,nome,titulo,senha) values(43,'CAIXA','VENDEDOR','3')"));
+    sql(QStringLiteral(
+        "insert into vendedor(codigo,nome,titulo,senha) values(44,'FISCAL','gerente','4')"));
     Tfloja f;
     f.show();
     // locked: nothing changes
@@ -380,7 +436,8 @@ TEST(Loja, TheCertificateSettingsOpenToAManagerWhoPicksTheFileOrACertificateOfTh
         "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários "
         "com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de "
         "validação foi cancelada");
-    for (const int codigo : {999, 43}) {
+    // a title as the manager's authorisation compares it: "gerente" is no manager's
+    for (const int codigo : {999, 43, 44}) {
         definerespostamodal([codigo](QDialog &) { return codigo; });
         f.balteraClick();
         EXPECT_EQ(loja.roteiro.textos().back(), recusa);

@@ -159,9 +159,10 @@ struct Servidor
         banco = m.criabanco(QStringLiteral("nfce_%1").arg(QCoreApplication::applicationPid()));
         m.aponta(geral->pdv, banco);
         geral->tipoconexaopdv = 2;
-        gravaservidor(QStringLiteral("create table lojas (codigo integer primary key, nnotateste "
-                                     "integer, nnotatestenfce integer)"));
-        gravaservidor("insert into lojas values(1,5," + N(contador) + ")");
+        EXPECT_TRUE(gravaservidor(
+            QStringLiteral("create table lojas (codigo integer primary key, nnotateste "
+                           "integer, nnotatestenfce integer)")));
+        EXPECT_TRUE(gravaservidor("insert into lojas values(1,5," + N(contador) + ")"));
     }
 };
 

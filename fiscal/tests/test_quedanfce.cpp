@@ -156,6 +156,8 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
         bool depois;  // once the statement's transaction has committed
         int nafila;   // commands the stop left queued
         bool gravado; // the note recorded cancelled, as the stop left it
+        // the retry by a user whose settings put other words in the command (",flagvenda=1")
+        bool outrousuario = false;
     };
     const Corte cortes[] = {
         // not killed: what every cut must end as
@@ -172,11 +174,13 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
         {"insert into ENFILEIRADOS", 2, false, 0, false},
         // both queued, the record not committed
         {"insert into ENFILEIRADOS", 1, true, 2, false},
+        // the same, retried by a user of the other setting
+        {"insert into ENFILEIRADOS", 1, true, 2, false, true},
     };
     QStringList ininterrupto;
     for (const Corte &c : cortes) {
         SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
-                     (c.depois ? " committed" : ""));
+                     (c.depois ? " committed" : "") + (c.outrousuario ? ", another user" : ""));
         Emissora loja;
         loja.inst.escreve(QStringLiteral("estacao.ini"),
                           QStringLiteral("[ESTACAO]\r\nserialvolume=0a1b2c3d\r\n"));
@@ -188,7 +192,7 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
             f.bsairClick();
         }
         ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
-        executatrafego(QStringLiteral("delete from envrec"));
+        EXPECT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
         qputenv("BALCORA_EMISSAO_VENDA", QByteArray::number(numven));
         geral->conexao.desconecta();
         geral->trafego.desconecta();
@@ -203,6 +207,11 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
         EXPECT_EQ(enviados.size(), c.nafila) << s(enviados.join('\n'));
         const bool gravado = campo(numven, "situacaonfe") == QLatin1String("NFe Cancelada");
         EXPECT_EQ(gravado, c.gravado);
+        if (c.outrousuario) {
+            sql(QStringLiteral("update or insert into param3(codigo,PARAM216) values(1,'TRUE') "
+                               "matching(codigo)"));
+            geral->clientparam3.open(QStringLiteral("select * from param3 where codigo=1"));
+        }
         // the operator cancels again
         if (gravado) {
             definerespostamodal([](QDialog &d) {

@@ -41,9 +41,10 @@ TEST(RespostasNFCe, TheOfferAfterARejectionIssuesTheSameNumberInContingency)
         EXPECT_TRUE(f.tempocontigencia->isActive());
         loja.roteiro.responde(true);
         f.tempocontigenciaTimer();
+        // the offer names the authority's reason, not a lost connection
         EXPECT_EQ(loja.roteiro.textos().back(),
-                  "Tempo esgotado! Talvez você esteja sem internet ou está com problemas nos "
-                  "cadastros! Deseja entrar em modo contigência? ");
+                  "A SEFAZ não autorizou a NFC-e: 999 Rejeição: Erro não catalogado! Deseja "
+                  "entrar em modo contigência? ");
         EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
         EXPECT_EQ(nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "nNF"), "78");
         EXPECT_TRUE(f.bimprime->isEnabled());
@@ -53,6 +54,25 @@ TEST(RespostasNFCe, TheOfferAfterARejectionIssuesTheSameNumberInContingency)
     }
     EXPECT_TRUE(geral->modocontigencianfce); // the operator's choice outlives the form
     EXPECT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "78");
+}
+
+// A sale recorded with a few digits for its buyer's document (typed in the identification and
+// left behind): the note goes to the anonymous consumer and is authorised, where the document
+// would have it refused by the authority's schema.
+TEST(RespostasNFCe, ADocumentThatIsNeitherCpfNorCnpjNeverReachesTheNote)
+{
+    Emissora loja;
+    const int numven = venda({{"1", {}}, {"2", {}}}, {{1, "20"}}, {{"cnpj_cpf", "'14'"}});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        f.bsairClick();
+    }
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita") << s(campo(numven, "retornosefaz"));
+    ASSERT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
+    const QByteArray dest = nfe::elementoxml(loja.sefaz.nfesrecebidas()[0], "dest");
+    EXPECT_TRUE(nfe::elementoxml(dest, "CPF").isEmpty()) << dest.toStdString();
+    EXPECT_TRUE(nfe::elementoxml(dest, "CNPJ").isEmpty()) << dest.toStdString();
 }
 
 TEST(RespostasNFCe, TheReceiptPageOfAPdfPrinterCarriesTheQrCode)
@@ -256,9 +276,10 @@ QByteArray trocaelemento(const QByteArray &xml, const QByteArray &nome, const QB
 
 // A 539 names the note the authority holds under the sale's number. Its file here settles the
 // sale only when it is this sale's earlier attempt: a note of another environment, total, item
-// or sale (another key's numeric code) under that number is another sale's, after a restore
-// that put the counter back or at an authority that keeps one list for both environments. The
-// rejection is then recorded as any other, and the sale keeps its own note.
+// or sale (another key's numeric code) under that number is another sale's. Each case changes
+// one element of the stored file, so that the comparison meets every part of it; the case a
+// store meets, two genuine sales under one number, follows. The rejection is then recorded as
+// any other, and the sale keeps its own note.
 TEST(RespostasNFCe, A539IsSettledOnlyByThisSalesOwnEarlierAttempt)
 {
     const struct
@@ -331,10 +352,10 @@ TEST(RespostasNFCe, A539IsSettledOnlyByThisSalesOwnEarlierAttempt)
     }
 }
 
-// The case as a store met it: an authority keeping one list of numbers for both environments
-// holds the homologation note 1 of the series when production starts the series again at 1.
-// That note is the homologation sale's: the production sale is refused, not recorded with it.
-TEST(RespostasNFCe, AProductionNoteUnderAHomologationNumberIsNotTheHomologationSales)
+// The authority keeps its environments apart: the series of production starts again at 1
+// after homologation's note 1, and that production note is authorised as its own; the
+// homologation sale keeps its note, untouched.
+TEST(RespostasNFCe, ProductionNumbersItsSeriesApartFromHomologation)
 {
     Emissora loja;
     loja.homologacao();
@@ -357,14 +378,79 @@ TEST(RespostasNFCe, AProductionNoteUnderAHomologationNumberIsNotTheHomologationS
         f.bsairClick();
     }
     EXPECT_EQ(campo(numven, "nronotafe"), "1");
-    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
-    EXPECT_TRUE(campo(numven, "retornosefaz").startsWith(QLatin1String("539 ")));
-    EXPECT_NE(campo(numven, "idnotafe"), chaveteste);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
     EXPECT_EQ(nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "tpAmb"), "1");
-    EXPECT_EQ(campo(numven, "nprotocolo"), "");
-    // the homologation sale keeps its note, untouched
+    EXPECT_EQ(loja.sefaz.notas().size(), 2u);
     EXPECT_EQ(campo(teste, "idnotafe"), chaveteste);
     EXPECT_TRUE(arquivo(campo(teste, "caminhonfe")) == notateste);
+}
+
+// The 539 a store meets: the main database restored from a copy taken before a sale whose
+// note the authority authorised (its file stays in the notes' folder) puts the counter back,
+// and the next sale takes that number again. The authority names the earlier note, which is
+// another sale's: the refusal is recorded and told, never that note taken for this sale, and
+// every retry meets it again while the sale keeps its number.
+TEST(RespostasNFCe, ANumberARestoreGaveAgainIsRefusedAs539AndNotTakenForTheEarlierNote)
+{
+    Emissora loja;
+    const QString banco = loja.inst.arquivo(QStringLiteral("duvel.fdb"));
+    const QString copia = loja.inst.arquivo(QStringLiteral("copia.fdb"));
+    const auto solta = [] {
+        geral->conexao.desconecta();
+        geral->pdv.desconecta();
+    };
+    solta();
+    ASSERT_TRUE(QFile::copy(banco, copia));
+    Loja::abrelojas();
+    const int primeira = vendaemitida();
+    ASSERT_EQ(campo(primeira, "situacaonfe"), "NFe Aceita");
+    ASSERT_EQ(campo(primeira, "nronotafe"), "78");
+    const QString anterior = campo(primeira, "idnotafe");
+    const QByteArray notaanterior = arquivo(campo(primeira, "caminhonfe"));
+    // the restore
+    solta();
+    ASSERT_TRUE(QFile::remove(banco) && QFile::copy(copia, banco));
+    Loja::abrelojas();
+    ASSERT_EQ(valor(QStringLiteral("select ultimanotamod65 from lojas")), "77");
+    const int numven = Emissora::duasvendas();
+    for (int tentativa = 1; tentativa <= 2; ++tentativa) {
+        SCOPED_TRACE(tentativa);
+        Tfgeranfce f;
+        gera(f, numven);
+        EXPECT_TRUE(f.memoerrotransmitir->toPlainText().contains(
+            "A nota " + anterior + " guardada neste caixa é de outra venda"))
+            << s(f.memoerrotransmitir->toPlainText());
+        loja.roteiro.responde(false);
+        f.tempocontigenciaTimer();
+        EXPECT_TRUE(loja.roteiro.textos().back().startsWith(
+            "A SEFAZ não autorizou a NFC-e: 539 Rejeição: Duplicidade de NF-e com diferença na "
+            "Chave de Acesso [chNFe:" +
+            anterior + "]"))
+            << s(loja.roteiro.textos().back());
+        f.bsairClick();
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
+        EXPECT_EQ(campo(numven, "nronotafe"), "78");
+        EXPECT_NE(campo(numven, "idnotafe"), anterior);
+        EXPECT_EQ(campo(numven, "nprotocolo"), "");
+        EXPECT_FALSE(geral->notaaceita);
+    }
+    EXPECT_TRUE(arquivo(notavalidalocal(anterior)) == notaanterior);
+    EXPECT_EQ(loja.sefaz.notas().size(), 1u);
+    // the way out the store's guide gives: the sale's number freed, the note issued anew under
+    // the counter's next number
+    sql("update fec_nota set nronotafe=0, caminhonfe=null, idnotafe=null, "
+        "contadordeconsultas=0, situacaonfe=null, retornosefaz=null, tipoemissao=null where "
+        "numero=" +
+        N(numven));
+    sql("update fec_saidas set nronotafe=0 where numero=" + N(numven));
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        f.bsairClick();
+    }
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_EQ(campo(numven, "nronotafe"), "79");
+    EXPECT_EQ(loja.sefaz.notas().size(), 2u);
 }
 
 TEST(RespostasNFCe, TheStandInsAnswersAreTheAuthoritysLayouts)

@@ -1073,6 +1073,8 @@ TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
         const char *roteiro;
         int nafila;   // commands the stop left queued
         bool gravado; // the CF-e recorded cancelled, as the stop left it
+        // the retry by a user whose settings put other words in the command (",flagvenda=1")
+        bool outrousuario = false;
     };
     const Corte cortes[] = {
         // not killed: what every cut must end as
@@ -1087,13 +1089,16 @@ TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
         {"insert into ENFILEIRADOS", 1, false, "", 0, false},
         // the command queued, the record not committed
         {"insert into ENFILEIRADOS", 1, true, "", 1, false},
+        // the same, retried by a user of the other setting
+        {"insert into ENFILEIRADOS", 1, true, "", 1, false, true},
         // the device cancelled, its answer lost
         {"", 0, false, "CancelarUltimaVenda=perde", 0, false},
     };
     QStringList ininterrupto;
     for (const Corte &c : cortes) {
         SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
-                     (c.depois ? " committed " : " ") + c.roteiro);
+                     (c.depois ? " committed " : " ") + c.roteiro +
+                     (c.outrousuario ? " another user" : ""));
         LojaSAT loja(InstalacaoTeste::Opcoes{.trafego = true});
         FalsoSAT falso;
         loja.inst.escreve(QStringLiteral("estacao.ini"),
@@ -1120,6 +1125,7 @@ TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
         // the operator cancels again
         const bool gravado = fec(v, "situacaonfe") == QLatin1String("NFe Cancelada");
         EXPECT_EQ(gravado, c.gravado);
+        if (c.outrousuario) LojaSAT::param3(QStringLiteral("PARAM217"), QStringLiteral("TRUE"));
         EmissaoTeste t(v);
         EXPECT_EQ(t.e.cancelacfe(), !gravado);
         if (gravado) {
@@ -1136,16 +1142,15 @@ TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
             ininterrupto = foto;
             Dataset data(&geral->conexao);
             data.open("select data from fec_nota where numero=" + N(v));
-            EXPECT_EQ(
-                foto,
-                QStringList({"CANCELADA NFe Cancelada",
-                             "auditoria USUÁRIO: G - CANCELOU O CF-E: 1 nr.venda: VENDA  "
-                             "valor: 35,00 autorizado por: ",
-                             "fila cancelamentodevenda(tnvendaanterior=VENDA,nseriehd="
-                             "0A1B2C3D)",
-                             "marca cancelamentodevenda VENDA " +
-                                 data.field(0).asDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                                 " 35,00 #"}));
+            EXPECT_EQ(foto, QStringList(
+                                {"CANCELADA NFe Cancelada",
+                                 "auditoria USUÁRIO: G - CANCELOU O CF-E: 1 nr.venda: VENDA  "
+                                 "valor: 35,00 autorizado por: ",
+                                 "fila cancelamentodevenda(tnvendaanterior=VENDA,nseriehd="
+                                 "0A1B2C3D)",
+                                 "marca cancelamentodevenda VENDA " +
+                                     data.field(0).asDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                     " 35,00 venda"}));
         }
         EXPECT_EQ(foto, ininterrupto);
     }

@@ -31,11 +31,13 @@ public:
             qputenv(QByteArray("DUVELA_") + p + "_DIR", local.toUtf8());
         }
         defineaceleracao(aceleracao);
-        gravabanco(QStringLiteral("update lojas set cnpj='11.222.333/0001-81'"));
-        gravabanco(QStringLiteral("update or insert into param (codigo, usuario) values (1, 'G') "
-                                  "matching (codigo)"));
-        gravabanco(QStringLiteral("update or insert into param2 (codigo, usuario, impressoranfce) "
-                                  "values (1, 'G', 'Recibo') matching (codigo)"));
+        EXPECT_TRUE(gravabanco(QStringLiteral("update lojas set cnpj='11.222.333/0001-81'")));
+        EXPECT_TRUE(gravabanco(
+            QStringLiteral("update or insert into param (codigo, usuario) values (1, 'G') "
+                           "matching (codigo)")));
+        EXPECT_TRUE(gravabanco(
+            QStringLiteral("update or insert into param2 (codigo, usuario, impressoranfce) "
+                           "values (1, 'G', 'Recibo') matching (codigo)")));
         geral->clientparam.open(QStringLiteral("select * from param where usuario='G'"));
         geral->clientparam2.open(QStringLiteral("select * from param2 where usuario='G'"));
         geral->clientlojas.open(QStringLiteral("select * from lojas"));

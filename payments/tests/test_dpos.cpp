@@ -36,9 +36,11 @@ void vendido(const char *controle)
 // The supervisor's validation answered by a seller of that title, or cancelled.
 void supervisor(const QString &titulo)
 {
-    if (!titulo.isEmpty())
-        gravabanco("update or insert into vendedor(codigo,nome,titulo) values(9,'SUPERVISOR'," +
-                   QStringLiteral("'%1') matching (codigo)").arg(titulo));
+    if (!titulo.isEmpty()) {
+        EXPECT_TRUE(
+            gravabanco("update or insert into vendedor(codigo,nome,titulo) values(9,'SUPERVISOR'," +
+                       QStringLiteral("'%1') matching (codigo)").arg(titulo)));
+    }
     definerespostamodal([titulo](QDialog &d) {
         auto &v = static_cast<Tfvalida &>(d);
         v.tvendedor = titulo.isEmpty() ? 999 : 9;

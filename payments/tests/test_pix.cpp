@@ -53,9 +53,10 @@ struct Loja
     Loja()
     {
         defineaceleracao(200);
-        gravabanco(QStringLiteral("update lojas set nome='LOJA DEMONSTRACAO', "
-                                  "cnpj='11.222.333/0001-81', cidade='BRASILIA', cep='70040-010', "
-                                  "fone='', fax='', email='loja@demo.com.br', complemento=''"));
+        EXPECT_TRUE(gravabanco(
+            QStringLiteral("update lojas set nome='LOJA DEMONSTRACAO', "
+                           "cnpj='11.222.333/0001-81', cidade='BRASILIA', cep='70040-010', "
+                           "fone='', fax='', email='loja@demo.com.br', complemento=''")));
         geral->clientlojas.open(QStringLiteral("select * from lojas"));
         geral->codigogeraldaloja = 1;
         psp.configura(inst);
@@ -496,8 +497,8 @@ TEST(Pix, AChargeThatCannotBeRecordedIsNeverAskedForOrRevisedAwayBeforeItsCodeSh
                       "REMOVIDA_PELO_USUARIO_RECEBEDOR");
         }
         EXPECT_FALSE(geral->pixconcluido);
-        gravabanco(QStringLiteral("drop trigger t_semtipovorc"));
-        gravabanco(QStringLiteral("drop exception e_semtipovorc"));
+        EXPECT_TRUE(gravabanco(QStringLiteral("drop trigger t_semtipovorc")));
+        EXPECT_TRUE(gravabanco(QStringLiteral("drop exception e_semtipovorc")));
     }
 }
 

@@ -54,7 +54,8 @@ void catalogo(int n)
         std::exit(1);
     }
     // The template's indexes; the statistics as the repair run leaves them (ATIVAINDICES).
-    gravabanco(QStringLiteral("execute procedure ativaindices"));
+    if (!gravabanco(QStringLiteral("execute procedure ativaindices")))
+        encerramedida(ultimafalhagravacao());
     std::printf("catalogue of %d products, stock in two stores, orders: %lld ms\n", n,
                 static_cast<long long>(t.elapsed()));
 }
@@ -176,7 +177,8 @@ void pesquisa(const char *caso, const char *campo, bool exata, bool inicio, cons
 
 void digitacao()
 {
-    gravabanco(QStringLiteral("update param2 set param122='TRUE'"));
+    if (!gravabanco(QStringLiteral("update param2 set param122='TRUE'")))
+        encerramedida(ultimafalhagravacao());
     geral->clientparam2.open(QStringLiteral("select * from param2"));
     Medida tela, instrucao, base;
     Tfcproduto f;

@@ -278,6 +278,24 @@ TEST_F(Cancelamento, ASaleWhoseItemsCannotGoStaysWholeAndTheOperatorIsTold)
     EXPECT_EQ(linhas("select * from auditoria"), 0);
 }
 
+// What the cancellation may let stay (here the receivables and the payment rows, which the
+// database keeps) goes unremoved, the sale cancelled all the same, and the operator is told.
+TEST_F(Cancelamento, WhatTheCancellationLetsStayIsTold)
+{
+    ASSERT_TRUE(gravabanco("CREATE EXCEPTION fica 'linhas presas'"));
+    for (const char *tabela : {"receber", "tipovend"})
+        ASSERT_TRUE(gravabanco(QStringLiteral("CREATE TRIGGER prende_%1 FOR %1 BEFORE DELETE AS "
+                                              "BEGIN EXCEPTION fica; END")
+                                   .arg(QLatin1String(tabela))));
+    EXPECT_TRUE(cancelavenda(QStringLiteral("50"), QStringLiteral("Nº cupom: 7")));
+    EXPECT_EQ(roteiro.textos(), std::vector<QString>{"A venda foi cancelada, mas não consegui "
+                                                     "desfazer: contas a receber, pagamentos"});
+    EXPECT_EQ(linhas("select * from fec_saidas where numero=50"), 0);
+    EXPECT_EQ(estoque(10), "103");
+    EXPECT_EQ(linhas("select * from tipovend where numero=50"), 1);
+    EXPECT_EQ(linhas("select * from receber where nro_venda=50"), 1);
+}
+
 // ---- a till killed while it undoes the sale ----
 
 const char *variavelcorte = "BALCORA_QUEDA_CANCELAVENDA";

@@ -1129,13 +1129,15 @@ TEST(ContasQueda, Filho)
     f.show();
     f.tcliente->setValue(Money::fromUnits(5));
     QTest::keyClick(f.tcliente, Qt::Key_Return);
-    gravaservidor(QStringLiteral("update receber set nossonumero='ok' where codigo in (1,2)"));
+    EXPECT_TRUE(
+        gravaservidor(QStringLiteral("update receber set nossonumero='ok' where codigo in (1,2)")));
     f.pesquisa();
     f.formapagto = 1;
     f.nomeforma = QStringLiteral("DINHEIRO");
     roteiro.responde(true);
     f.teclas(Qt::Key_F4);
-    gravaservidor(QStringLiteral("update receber set nossonumero='ok' where codigo in (3,4,5)"));
+    EXPECT_TRUE(gravaservidor(
+        QStringLiteral("update receber set nossonumero='ok' where codigo in (3,4,5)")));
     f.pesquisa();
     roteiro.responde(true);
     f.teclas(Qt::Key_F11);

@@ -75,7 +75,7 @@ QString bancomysql(const QString &nome)
     const QString banco = nome + "_" + QString::number(QCoreApplication::applicationPid());
     ServidorMysql::doAmbiente().aponta(geral->conexao, banco);
     geral->tipobancodedados = 2;
-    gravabanco("ALTER DATABASE " + banco + " CHARACTER SET latin1");
+    EXPECT_TRUE(gravabanco("ALTER DATABASE " + banco + " CHARACTER SET latin1"));
     // The statements of the tables the lookup reads, as the repair run sends them.
     static const QRegularExpression tabela(
         QStringLiteral(R"(^\s*(?:CREATE|ALTER)\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?(\w+))"),

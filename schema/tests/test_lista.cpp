@@ -107,3 +107,17 @@ TEST(Lista, EveryListOfTheProgramReads)
          {"trafego", "notas", "criacamposincronismo", "ifood", "consertatriggermysql"})
         EXPECT_FALSE(lista(nome).instrucoes.empty());
 }
+
+// The stations number the stored export instructions as the back office does: the generator and
+// its procedure go to them whatever the local run made of them.
+TEST(Lista, TheExportInstructionsNumberingGoesToTheStations)
+{
+    int vistas = 0;
+    for (const Instrucao &i : lista(QStringLiteral("numeracao")).instrucoes)
+        if (i.texto.contains(QLatin1String("GEN_INSTRUCOESEXPORTA_ID"))) {
+            ++vistas;
+            EXPECT_EQ(i.classe, Classe::DifundeSempre) << qPrintable(i.texto);
+            EXPECT_EQ(i.dialeto, Dialeto::Firebird) << qPrintable(i.texto);
+        }
+    EXPECT_EQ(vistas, 3);
+}

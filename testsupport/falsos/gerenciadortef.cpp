@@ -4,8 +4,10 @@
 // its script, "roteiro.txt": one line per request to come, "<command> <action> [key=value]...",
 // the first line whose command matches (or "*") is taken and removed; without one, a request is
 // approved. Actions:
-//   aprova [rede=] [linhas=L1|L2|...] [corte=NN] [mensagem=] [parcelas=a,b,c;...]
-//                                (an empty "linhas=" approves without a receipt; "_" is a blank)
+//   aprova [rede=] [linhas=L1|L2|...] [corte=NN] [mensagem=] [parcelas=a,b,c;...] [semcartao=1]
+//                                (an empty "linhas=" approves without a receipt; "_" is a blank;
+//                                semcartao leaves out the card's BIN, last digits and
+//                                authorisation)
 //   nega                         009-000 = 5, "TRANSACAO NEGADA"
 //   cancela                      009-000 = FF, "Cancelada pelo Operador"
 //   outro | velho | naonumerico | vazio   a response that is not this request's
@@ -184,10 +186,12 @@ QStringList resposta(const QString &comando,
                 ? (pedidas.isEmpty() ? QStringList() : pedidas.split(u'|'))
                 : QStringList{comando + " " + rede, "NSU " + nsu, "VALOR " + valor, "VIA LOJA",
                               comando + " " + rede, "NSU " + nsu, "VIA CLIENTE"};
-        r << QStringLiteral("009-000 = 0") << "010-000 = " + rede << "010-004 = 411111"
-          << "010-005 = 1111"
-          << "012-000 = " + nsu << "013-000 = AUT" + nsu
-          << "022-000 = " + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))
+        r << QStringLiteral("009-000 = 0") << "010-000 = " + rede;
+        const bool cartao = !o.contains(QStringLiteral("semcartao"));
+        if (cartao) r << QStringLiteral("010-004 = 411111") << QStringLiteral("010-005 = 1111");
+        r << "012-000 = " + nsu;
+        if (cartao) r << "013-000 = AUT" + nsu;
+        r << "022-000 = " + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))
           << "023-000 = " + QTime::currentTime().toString(QStringLiteral("hhmmss"))
           << "027-000 = FIN" + nsu;
         const QString parcelas = o.value(QStringLiteral("parcelas"));

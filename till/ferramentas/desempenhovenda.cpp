@@ -106,8 +106,11 @@ std::vector<double> aberturas;
 std::unique_ptr<Tfbalcora1> novavenda(std::unique_ptr<Tfbalcora1> anterior)
 {
     anterior.reset();
-    gravabanco(QStringLiteral("delete from pdv"));
-    gravabanco("update flags set fechoupdv=" + quoted(QStringLiteral("SIM")));
+    if (!gravabanco(QStringLiteral("delete from pdv")) ||
+        !gravabanco("update flags set fechoupdv=" + quoted(QStringLiteral("SIM")))) {
+        std::printf("last sale not cleared: %s\n", qPrintable(ultimafalhagravacao()));
+        std::exit(1);
+    }
     const auto inicio = std::chrono::steady_clock::now();
     auto tela = std::make_unique<Tfbalcora1>();
     tela->corpadrao = QStringLiteral("PADRAO");

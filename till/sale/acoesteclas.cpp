@@ -54,7 +54,11 @@ void Tfbalcora1::consultaitens()
         numero + " union select " + quoted(QStringLiteral("Cancelado")) +
         " as situacao,nitem,codigo_produto,quantidade,unidade,descricao," + aspas + aspas +
         ",preco_venda,totalitem FROM itenscanceladosecf where nvenda=" + numero;
-    gravabanco("create or alter view viewitensvenda as " + itens);
+    // The view left as it was would list another sale's items.
+    if (!gravabanco("create or alter view viewitensvenda as " + itens)) {
+        erro("Erro ao tentar exibir o formulário: " + ultimafalhagravacao());
+        return;
+    }
     instrucaoconsulta = QStringLiteral("select * from viewitensvenda");
     instrucaobase = instrucaoconsulta;
     movimentacao = QStringLiteral("CONSULTA_PDV");

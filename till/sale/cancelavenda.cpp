@@ -203,9 +203,11 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     // now, the next opening of the screen gives back.
     soltazulpa();
     // Another till may load the pre-sale again.
-    if (numerodoorcamentocarregado > 0)
-        gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
-                      QString::number(numerodoorcamentocarregado));
+    if (numerodoorcamentocarregado > 0 &&
+        !gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
+                       QString::number(numerodoorcamentocarregado)))
+        erro("Erro ao liberar o orçamento nº " + QString::number(numerodoorcamentocarregado) +
+             ": " + ultimafalhagravacao());
     cancelouavendatoda = true;
     gravaflagfechamento(QStringLiteral("SIM"));
     acompanha = QStringLiteral("FECHARTUDO");

@@ -59,9 +59,11 @@ void falhagravacao(const QString &sql)
 // The approved line: marked paid by card, with the card's BIN and last digits.
 void aprova(Tfbalcora1 &t, int linha)
 {
-    gravabanco("update formaspdv set tef=" + quoted(QStringLiteral("SIM")) +
-               ",bin=" + quoted(geral->sTEFbindocartao) + ",ultimosdigitoscartao=" +
-               quoted(geral->sTEFultimosdigitos) + " where codigo=" + QString::number(linha));
+    const QString sql = "update formaspdv set tef=" + quoted(QStringLiteral("SIM")) +
+                        ",bin=" + quoted(geral->sTEFbindocartao) +
+                        ",ultimosdigitoscartao=" + quoted(geral->sTEFultimosdigitos) +
+                        " where codigo=" + QString::number(linha);
+    if (!gravabanco(sql)) falhagravacao(sql);
     t.MENSAGEM2->clear();
     t.mensagem3->clear();
     geral->sTEFbindocartao.clear();
@@ -76,7 +78,8 @@ void desiste(Tfbalcora1 &t, int linha)
     t.mensagem->setText(QStringLiteral("Digite o novo Pagamento"));
     mensagemteclado(t.mensagem->text(), {});
     t.lispagtef.clear();
-    gravabanco("delete from formaspdv where codigo=" + QString::number(linha));
+    if (!gravabanco("delete from formaspdv where codigo=" + QString::number(linha)))
+        t.linhasdesistidas << linha;
     if (t.passoutef(QStringLiteral("DESTAXA")) || t.passoutef(QStringLiteral("TEFDISCADO"))) {
         for (int l = t.ultimalinha; l <= 20; ++l)
             for (int c = 0; c < 4; ++c)
@@ -432,8 +435,10 @@ void Tfbalcora1::cancelatransacoesdiscado()
             repaint();
             if (ftef->cancelatransacao(digitosvalor(valor), rede, nsu, data, hora) == 0) {
                 gravacomprovantetef();
-                gravabanco("delete from tef where tipodotef=" +
-                           quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu));
+                // Left, the row is cancelled again at the next start, which the manager refuses.
+                if (!gravabanco("delete from tef where tipodotef=" +
+                                quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu)))
+                    gravalog("Transação " + nsu + " cancelada: " + ultimafalhagravacao());
                 break;
             }
             cancelaultimatransacao();
@@ -454,8 +459,9 @@ void Tfbalcora1::cancelatransacoesdiscado()
     // The rows of the other kinds stay (a terminal charge is reversed by the start-up
     // checks); a dial-up row not cancelled stays for them too.
     if (!achou) return;
-    if (!restou)
-        gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")));
+    if (!restou &&
+        !gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO"))))
+        gravalog("Transações canceladas: " + ultimafalhagravacao());
     fechaerrotef = QStringLiteral("FECHAERROTEF");
     fechatela();
 }

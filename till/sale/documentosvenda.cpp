@@ -23,10 +23,12 @@ int proximasenhaatendimento()
               QString::number(geral->codigogeraldaloja));
     const QDate ultima = loja.isEmpty() ? QDate() : loja.fieldByName("dataultimasenha").asDate();
     if (!ultima.isValid()) {
-        gravabanco(guardahoje);
-    } else if (ultima != hoje) {
-        gravabanco(QStringLiteral("SET GENERATOR GEN_LOJAS_SENHA TO 0"));
-        gravabanco(guardahoje);
+        // Unwritten, the counter goes on and the day is written at the next ticket.
+        (void)gravabanco(guardahoje);
+    } else if (ultima != hoje && gravabanco(guardahoje)) {
+        // The day first: a counter started again at every ticket of the day would repeat its
+        // numbers; one not started again only goes on from yesterday's.
+        (void)gravabanco(QStringLiteral("SET GENERATOR GEN_LOJAS_SENHA TO 0"));
     }
     int senha = Pgenerator(QStringLiteral("GEN_LOJAS_SENHA"));
     if (ligadoparam2(QStringLiteral("PARAM105"))) senha = QRandomGenerator::global()->bounded(999);

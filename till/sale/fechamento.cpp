@@ -20,6 +20,7 @@
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
+#include "core/estadovenda.h"
 #include "core/filas.h"
 #include "core/flags.h"
 #include "core/formularioinicial.h"
@@ -130,6 +131,7 @@ void saimodulo(Tfbalcora1 &t)
     mensagemteclado(QStringLiteral("F5 - Iniciar venda"), {});
     if (t.acompanha == QLatin1String("FECHARERRO")) gravaflagfechamento(QStringLiteral("NAO"));
     if (fbalcora) fbalcora->fechartudopdv = 1;
+    zeraestadovenda();
     t.esconder(2);
     if (fbalcora1 == &t) fbalcora1 = nullptr;
 }
@@ -224,9 +226,10 @@ void emite(Tfbalcora1 &t, bool automatico = false)
                  " error raised, with message : " + textoerro(e));
         }
     }
-    gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
-               " where numero=" + QString::number(t.tnum) + " and coalesce(sinctrafego," +
-               quoted({}) + ")<>" + quoted(sim));
+    if (!gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
+                    " where numero=" + QString::number(t.tnum) + " and coalesce(sinctrafego," +
+                    quoted({}) + ")<>" + quoted(sim)))
+        gravalog("sinctrafego da venda " + QString::number(t.tnum) + ": " + ultimafalhagravacao());
 }
 
 // After the emission, the exchange receipt and the customer-credit receipt.
@@ -306,8 +309,13 @@ void removeorcamentos(const QStringList &linhas)
                 "numero=fecorca.numero)=0)",
             "delete from fecorca where ((numero=" + n + " and coalesce(mesaaberta," + quoted({}) +
                 ")=" + quoted(sim) + ") or " + "(coalesce(numeromesajunta,0)=" + n + "))"};
+        // The traffic database's failure is shown once a session; each pre-sale it keeps on
+        // the server (claimed, its stock reserved) is told.
+        bool enfileirou = true;
         for (const QString &c : comandos)
-            exportapdv(QStringLiteral("9999999"), c, QStringLiteral("FIM"), {}, {});
+            enfileirou = exportapdv(QStringLiteral("9999999"), c, QStringLiteral("FIM"), {}, {}) &&
+                         enfileirou;
+        if (!enfileirou) erro("Erro ao apagar orçamento/Ficha nº " + n);
     }
 }
 
@@ -321,14 +329,20 @@ void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
         t.mensagem->setText(QStringLiteral("TOTAL PAGO"));
         if (t.totaltroco > Money()) t.MENSAGEM2->setText(QStringLiteral("TROCO "));
         // With the stock marker, in case the emission form could not close the till itself
-        if (!gravacaodeblocosemaviso(instrucoesfechamento(t.tnum).join(u'\n')))
-            gravaflagfechamento(sim);
-        gravabanco("delete from formaspdv where statuspix=" +
-                   quoted(QStringLiteral("PIX RECEBIDO")));
-        if (!geral->modocontigencianfce)
-            gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
-                       " where numero=" + QString::number(t.tnum));
-        gravabanco("update flags set numerovenda=" + quoted(QStringLiteral("0")));
+        t.caixaaberto = !fechacaixasobrevenda(t.tnum);
+        if (t.caixaaberto) erro("Erro ao fechar o caixa: " + ultimafalhagravacao());
+        // The next screen's opening clears the payment lines again, and takes no payment
+        // over them.
+        (void)gravabanco("delete from formaspdv where statuspix=" +
+                         quoted(QStringLiteral("PIX RECEBIDO")));
+        if (!geral->modocontigencianfce && !t.caixaaberto &&
+            !gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
+                        " where numero=" + QString::number(t.tnum)))
+            gravalog("sinctrafego da venda " + QString::number(t.tnum) + ": " +
+                     ultimafalhagravacao());
+        // The close wrote it already (instrucoesfechamento).
+        if (!t.caixaaberto)
+            (void)gravabanco("update flags set numerovenda=" + quoted(QStringLiteral("0")));
         t.lvolume->setText(QStringLiteral("VOLUME"));
         t.tprecovenda->hide();
         // The payment code field lies over the box; the sale's volume shows again.
@@ -423,7 +437,8 @@ void finaliza(Tfbalcora1 &t)
     // (instrucoesfechamento), in the transaction that marks the till free; a sale cancelled as
     // a whole took its cards back already. One statement: each commit of the close is a write
     // the disk takes through.
-    if (t.cancelouavendatoda) gravabanco(apagacartoesdavenda());
+    // Left, they are cleared by the next screen's opening, which takes no payment over them.
+    if (t.cancelouavendatoda) (void)gravabanco(apagacartoesdavenda());
     if (!t.cancelouavendatoda) {
         emite(t);
         recibosopcionais(t);
@@ -448,8 +463,12 @@ void finaliza(Tfbalcora1 &t)
     bloqueio.solta();
     if (!t.cancelouavendatoda) caixalivre(t);
     vendedordaproximavenda();
+    // The sale is over: the idle screen's reprint had what it needed of it.
+    zeraestadovenda();
     t.abrevendedortecla = false;
-    gravabanco(QStringLiteral("delete from pdv"));
+    // A till left open over the sale keeps its items for the next start. Items left of a
+    // closed till belong to no open sale and go with the next close.
+    if (!t.caixaaberto) (void)gravabanco(QStringLiteral("delete from pdv"));
     if (existe(QStringLiteral("\\duvela\\pdv.tmp")))
         QFile::remove(caminho(QStringLiteral("\\duvela\\pdv.tmp")));
     if (t.acompanha == QLatin1String("SAIUPDV2")) {
@@ -486,12 +505,14 @@ void Tfbalcora1::terminavendainterrompida(int numero)
             gravalog("atualizanotaservidor: " + textoerro(e));
         }
     }
-    if (!gravacaodeblocosemaviso(instrucoesfechamento(numero).join(u'\n')))
-        gravaflagfechamento(sim);
-    if (!geral->modocontigencianfce)
-        gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
-                   " where numero=" + QString::number(numero));
-    gravabanco(QStringLiteral("delete from pdv"));
+    const bool fechou = fechacaixasobrevenda(numero);
+    if (!fechou) erro("Erro ao fechar o caixa: " + ultimafalhagravacao());
+    if (!geral->modocontigencianfce && fechou &&
+        !gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
+                    " where numero=" + QString::number(numero)))
+        gravalog("sinctrafego da venda " + QString::number(numero) + ": " + ultimafalhagravacao());
+    // Items left belong to no open sale once the till is closed, and go with the next close.
+    if (fechou) (void)gravabanco(QStringLiteral("delete from pdv"));
     tnum = 0;
     tnumero = 0;
 }
@@ -650,7 +671,9 @@ bool Tfbalcora1::geracontas()
 void Tfbalcora1::desfazcontas()
 {
     // what the earlier lines of this sale wrote goes with the flag that names them
-    if (tnum != 0) gravacaodeblocosemaviso(instrucoesapagacontas(tnum).join(u'\n'));
+    // Left, they go with the sale the next start removes: the flag still names the sale.
+    if (tnum != 0 && !gravacaodeblocosemaviso(instrucoesapagacontas(tnum).join(u'\n')))
+        gravalog("Contas da venda " + QString::number(tnum) + ": " + ultimafalhagravacao());
 }
 
 void Tfbalcora1::imprimecupomtroca(int numero)

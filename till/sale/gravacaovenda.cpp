@@ -6,6 +6,7 @@
 #include "core/erros.h"
 #include "core/esperapar.h"
 #include "core/filas.h"
+#include "core/flags.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
@@ -257,6 +258,13 @@ public:
         // goes in the same transaction as the new rows, so that a block that fails, or a till
         // that stops, never leaves that sale half deleted nor a row of it twice.
         cliente = clientesql(t.codigocliente);
+        // A half-recorded sale whose clean-up the start could not make is still named by the
+        // flag this block rewrites: it goes with this sale, or this sale is not recorded, since
+        // once no flag names it no start would remove it and its receivables would stay.
+        QString anterior;
+        leflag(QStringLiteral("numerovenda"), anterior);
+        if (const int n = anterior.trimmed().toInt(); n != 0 && n != t.tnum)
+            instrucoes << instrucoesvendainterrompida(n);
         instrucoes << instrucoesapagavenda(t.tnum, cliente.toInt());
         // The sale's number in the till flags, once: it goes in with the rows, so that the flag names a recorded sale
         // exactly when its rows are there, which is what the recovery after a stop relies on.
@@ -880,17 +888,23 @@ void orcamentonoservidor(const TelaVenda &t)
 {
     if (t.numerodoorcamentocarregado <= 0) return;
     const QString orcamento = N(t.numerodoorcamentocarregado);
-    const auto fila = [](const QString &sql) {
-        exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"), {}, {});
+    // The traffic database's failure is shown once a session; each pre-sale whose removal
+    // or reservations stay on the server is told.
+    bool enfileirou = true;
+    const auto fila = [&enfileirou](const QString &sql) {
+        enfileirou =
+            exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"), {}, {}) && enfileirou;
     };
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM160")) && t.ordemdeservico)
         fila("delete from fecorca where (numero=" + orcamento + ") ");
     fila("delete from reserva where norcamento=" + orcamento);
+    if (!enfileirou) erro("Erro ao apagar orçamento/Ficha nº " + orcamento);
     // The card that opened the pre-sale may leave through the turnstile
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM186")) &&
-        testaconexao(geral->pdv))
-        gravaservidor("update cartoescatraca set libera=" + Q(QStringLiteral("SIM")) +
-                      " where codigobarra=" + orcamento);
+        testaconexao(geral->pdv) &&
+        !gravaservidor("update cartoescatraca set libera=" + Q(QStringLiteral("SIM")) +
+                       " where codigobarra=" + orcamento))
+        gravalog("Cartão " + orcamento + " não liberado na catraca: " + ultimafalhagravacao());
 }
 
 } // namespace
@@ -962,7 +976,9 @@ bool gravasaidas(TelaVenda &tela)
     if (!gravablocovenda(tela)) {
         // The sale stays open: its payments are entered again under a new number, so the
         // instalments already generated under this one must not stay behind.
-        gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n'));
+        // Left, they go with the sale the next start removes: the flag still names it.
+        if (!gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n')))
+            gravalog("Contas da venda " + N(tela.tnum) + ": " + ultimafalhagravacao());
         erro(QStringLiteral("Não consegui gravar o fechamento! Informe o administrador do "
                             "sistema "));
         // The message's two seconds, with the screen painting

@@ -248,6 +248,7 @@ void Tfbalcora1::compradordoorcamento()
     const auto campo = [&o](const char *nome) {
         return o.hasField(QLatin1String(nome)) ? texto(o, nome).trimmed() : QString();
     };
+    const QString anterior = codigocliente;
     try {
         if (!campo("cnpj_cpf").isEmpty()) {
             cpfgeral = campo("cnpj_cpf");
@@ -261,6 +262,7 @@ void Tfbalcora1::compradordoorcamento()
     } catch (const std::exception &e) {
         erro("3) Erro ao carregar orçamento: " + textoerro(e));
     }
+    if (codigocliente != anterior) figurasdocomprador();
     try {
         if (numerodoorcamentocarregado > 0 && !o.fieldByName("observacao").isNull())
             observacao = texto(o, "observacao");
@@ -308,17 +310,24 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         if (tcodgrade.isEmpty()) tcodgrade = QStringLiteral("0");
         const QString linha = linhapdv(item);
         QString flags = "update flags set fechoupdv=" + quoted(QStringLiteral("NAO"));
+        // The sale's state goes with its first item, and again with an item that changed it
+        // (a pre-sale's buyer, the seller's price table): the flags then never open a sale
+        // under an earlier sale's state.
+        const QString estado = estadovenda();
+        const bool mudouestado = estado != m_estadogravado;
+        if (mudouestado) flags += "," + estado;
         // After the sale's first item the flag is already down: a row left as it is costs the
         // disk no page, and forced writes make every page a wait.
         if (m_numeropendente)
             flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
-        else
+        else if (!mudouestado)
             flags +=
                 " where coalesce(fechoupdv," + quoted({}) + ")<>" + quoted(QStringLiteral("NAO"));
         // The flags first: a block that begins with them needs no lock on their row. A refused
         // row is told once, by the item's own message below.
         if (gravacaodeblocosemaviso(flags + ";\n" + linha + ";")) {
             m_numeropendente = false;
+            if (mudouestado) m_estadogravado = estado;
             escrevelinhas(primeira, segunda);
             ultimalinha = cupom->linha();
             MENSAGEM2->setText(q + "  " + item.unidade + "  X " +

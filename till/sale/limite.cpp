@@ -52,7 +52,7 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
                                     "cliente! \rDeseja identificá-lo agora? "),
                      1, resposta);
             if (resposta != QLatin1String("SIM")) return false;
-            abrircpf();
+            abrircpf(true);
             if (semcomprador(codigocliente, &cliente)) return false;
         }
         if (tipo == QLatin1String("IDENTIFICACAO")) return true;

@@ -60,6 +60,8 @@ void Tfbalcora1::linhaorcamento(int numero)
     cupom->setCelula(2, l, "Nº " + direita("000000" + QString::number(numero), 7));
     cupom->setLinha(l + 2);
     memoorcamentoscarregados << QString::number(numero);
+    // Its claim on the server is the sale's from now on, whatever stops the till.
+    gravaestadovenda();
 }
 
 // The header's surcharge, discount, freight, IPI and ICMS-ST become the sale's; a later
@@ -191,8 +193,6 @@ void Tfbalcora1::carregaorcamento()
     const int numero = escolheu ? o.fieldByName(QStringLiteral("numero")).asInteger() : 0;
     if (numero > 0) {
         try {
-            numerodoorcamentocarregado = numero;
-            gravabanco("update flags set numerodaficha=" + quoted(QString::number(numero)));
             linhaorcamento(numero);
             ultimalinha = cupom->linha();
             geral->carregaorcamentopdv = true;
@@ -213,9 +213,9 @@ void Tfbalcora1::carregaorcamento()
         }
         if (ligadoparam(QStringLiteral("PARAM22"))) {
             const QString n = QString::number(numerodoorcamentocarregado);
-            if (!gravabanco("delete from orcamento where numero=" + n))
+            if (!gravabanco("delete from orcamento where numero=" + n) ||
+                !gravabanco("delete from fecorca where numero=" + n))
                 erro("Erro ao apagar orçamento/Ficha nº " + n);
-            gravabanco("delete from fecorca where numero=" + n);
         }
     }
     fimorcamento();

@@ -495,7 +495,10 @@ static bool estornamaquininharecusada(const Dataset &forma, Money valor)
     const QString onde = " where tipodotef=" + quoted(QStringLiteral("POS CONTROLE")) +
                          " and texto=" + quoted(comanda);
     if (estornada) {
-        gravabanco("delete from tef" + onde);
+        // Left unmarked, a reversed charge would count as the sale's card: marked, the next
+        // start finds it reversed and lets it go.
+        if (!gravabanco("delete from tef" + onde))
+            (void)gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde);
         return true;
     }
     if (!gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde))
@@ -805,6 +808,7 @@ void Tfbalcora1::continuacupom()
         return;
     }
     entregaszulpa::devolvependentes(this);
+    linhasdesistidas.clear();
     contadortef = 0;
     for (int l = ultimalinha; l <= 50; ++l)
         for (int c = 0; c < 4; ++c)
@@ -816,6 +820,25 @@ void Tfbalcora1::continuacupom()
     mensagemteclado(mensagem->text(), {});
     tcodigopagamento->setValue(Money(1));
     tcodigopagamento->hide();
+}
+
+bool Tfbalcora1::tirapagamentosalheios()
+{
+    if (pagamentosalheios && limpapagamentosanteriores()) pagamentosalheios = false;
+    while (!linhasdesistidas.isEmpty() && gravabanco("delete from formaspdv where codigo=" +
+                                                     QString::number(linhasdesistidas.constLast())))
+        linhasdesistidas.removeLast();
+    if (pagamentosalheios) {
+        erro("Erro ao apagar os pagamentos da venda anterior, a venda não pode ser paga: " +
+             ultimafalhagravacao());
+        return false;
+    }
+    if (!linhasdesistidas.isEmpty()) {
+        erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
+             ultimafalhagravacao());
+        return false;
+    }
+    return true;
 }
 
 bool Tfbalcora1::mostraformasjaregistradas()
@@ -1097,6 +1120,16 @@ void Tfbalcora1::pagar()
             return;
         }
         if (totalapagar == totalpago) TROCO->setText(QStringLiteral("0,00"));
+        // A card line given up still counted: the sale closes only once it is gone.
+        if (!linhasdesistidas.isEmpty()) {
+            if (tirapagamentosalheios()) {
+                recontapagamentos();
+            } else {
+                mostraforma();
+                tcodigopagamento->setFocus();
+            }
+            return;
+        }
         finalizapagamento(*this);
     } catch (const std::exception &e) {
         erro("Erro ao fechar o pagamento: " + textoerro(e));

@@ -252,8 +252,9 @@ void Tfbalcora1::pausa()
     pausatudo = !retoma;
     mensagem->setText(retoma ? QStringLiteral("Caixa Aberto") : QStringLiteral("Caixa em pausa"));
     mensagemteclado(mensagem->text(), {});
-    gravabanco("update flags set pausa=" +
-               quoted(retoma ? QStringLiteral("NAO") : QStringLiteral("SIM")));
+    // Unwritten, only a restart forgets the pause: the screen keeps it meanwhile.
+    (void)gravabanco("update flags set pausa=" +
+                     quoted(retoma ? QStringLiteral("NAO") : QStringLiteral("SIM")));
 }
 
 // Ctrl Z: the next colour theme; the start-up form keeps it for the next sale screen.
@@ -296,6 +297,7 @@ void Tfbalcora1::contingencia()
     if (fbalcora) fbalcora->mostracontigencia(ligado);
     textocabecalho1 =
         ligado ? QStringLiteral("    NFC-e em contigência") : QStringLiteral("     NFC-e online");
+    timer1Timer();
 }
 
 // ---- key press ----
@@ -399,12 +401,16 @@ void Tfbalcora1::repeteitem()
 void Tfbalcora1::abregavetatecla()
 {
     // A refused supervisor ends the key without a word: the operator only wanted the drawer.
-    if (ligadoparam2("PARAM176") && !validasenha()) return;
+    // Without the supervisor nobody authorised it but the operator at the till: an earlier
+    // password's name in the audit line would blame whoever typed it last.
+    const bool supervisor = ligadoparam2("PARAM176");
+    if (supervisor && !validasenha()) return;
+    const QString autorizou = supervisor ? geral->autorizadopor : geral->usua;
     mensagemgaveta(1);
     abregaveta();
     abregavetanaofiscal(TelaGaveta{nrcupom, totalapagar, totalpago, totaltroco});
     mensagemgaveta(2);
-    gravaauditoria("ABRIU GAVETA - autorizado por: " + esquerda(geral->autorizadopor, 15));
+    gravaauditoria("ABRIU GAVETA - autorizado por: " + esquerda(autorizou, 15));
 }
 
 // F10: price-check mode on or off; in it a code shows its price and registers nothing.

@@ -5,11 +5,13 @@
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
+#include "core/estadovenda.h"
 #include "core/flags.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
 #include "core/leituradireta.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/paths.h"
@@ -404,10 +406,9 @@ void Tfbalcora1::FormCreate()
     imprimepix = false;
     pixaprovado = false;
     combocores->setCurrentIndex(0);
-    if (geral) {
-        geral->emaberto = geral->limitedocliente = geral->tvalorcreditocliente = Money();
-        geral->carregaorcamentopdv = false;
-    }
+    // Whatever way the last sale ended, none of its state reaches this one: an open sale taken
+    // back reads what it needs from the work tables (recuperavenda).
+    zeraestadovenda();
     emaberto = limitedocliente = Money();
     tabelafixavendedor = 0;
     memoorcamentoscarregados.clear();
@@ -457,13 +458,20 @@ void Tfbalcora1::abertura()
     if (!geral) return;
     geral->tefconcluido = false;
     geral->nomedotef.clear();
-    gravabanco(apagacartoesdavenda());
-    gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
-               ")=" + quoted(QStringLiteral("TEFDISCADO")) + " and coalesce(cancela," + quoted({}) +
-               ")=" + quoted({}));
-    gravabanco(QStringLiteral("delete from formaspdv"));
+    pagamentosalheios = !limpapagamentosanteriores();
     fechando = false;
     permiteabrirgaveta = QStringLiteral("NAO");
+}
+
+bool Tfbalcora1::limpapagamentosanteriores()
+{
+    // Each tried even when one before it failed: what goes is gone for good.
+    bool limpou = gravabanco(apagacartoesdavenda());
+    limpou = gravabanco("delete from tef where coalesce(tipodotef," + quoted({}) +
+                        ")=" + quoted(QStringLiteral("TEFDISCADO")) + " and coalesce(cancela," +
+                        quoted({}) + ")=" + quoted({})) &&
+             limpou;
+    return gravabanco(QStringLiteral("delete from formaspdv")) && limpou;
 }
 
 // ---- show ----
@@ -516,8 +524,9 @@ void Tfbalcora1::FormShow()
                           " FROM formas LEFT JOIN formas_lojas ON formas_lojas.codforma = "
                           "formas.codigo WHERE (coalesce(formas.ocultar_frentecaixa," +
                           restocondicao;
-    if (!visaoigual(QStringLiteral("formaspagtoview"), textoconsultaformas))
-        gravabanco("create or alter view formaspagtoview as " + textoconsultaformas);
+    if (!visaoigual(QStringLiteral("formaspagtoview"), textoconsultaformas) &&
+        !gravabanco("create or alter view formaspagtoview as " + textoconsultaformas))
+        gravalog("formaspagtoview: " + ultimafalhagravacao());
     textoconsultadeprodutos = letexto(textoprodutos);
     permiteabrirgaveta = QStringLiteral("NAO");
     permitealterarvalorfrentecaixa.clear();
@@ -587,9 +596,12 @@ void Tfbalcora1::FormShow()
                           : 0;
     textocabecalho =
         " Nº série: " + QString::number(serie) + "   Op: " + geral->usua + "      Versão 4.0";
+    int naoapagada = 0;
     try {
-        recuperavenda();
+        naoapagada = recuperavenda();
     } catch (const std::exception &e) {
+        // the flags unread, the sale they name may be half-recorded: none is marked finished
+        naoapagada = -1;
         erro("Erro ao carregar a venda em aberto: " + textoerro(e));
     }
     // The payment lines went with the opening: what the cashback platform took for them, and
@@ -602,11 +614,15 @@ void Tfbalcora1::FormShow()
     geral->tipodescontozulpa.clear();
     geral->ncupomzulpa.clear();
     geral->statuszulpa.clear();
-    if (!geral->modocontigencianfce)
-        gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
-                   " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
-                   " and coalesce(fec_saidas.sinctrafego," + quoted({}) + ")<>" +
-                   quoted(QStringLiteral("SIM")));
+    // A half-recorded sale the clean-up could not remove is no finished sale: marked so, no
+    // later start nor F11 would remove it, and its receivables would stay for a sale never made.
+    if (!geral->modocontigencianfce && naoapagada >= 0 &&
+        !gravabanco("update fec_saidas set sinctrafego=" + quoted(QStringLiteral("SIM")) +
+                    " where fec_saidas.data>" + quoted(QStringLiteral("2020-01-01")) +
+                    " and coalesce(fec_saidas.sinctrafego," + quoted({}) + ")<>" +
+                    quoted(QStringLiteral("SIM")) +
+                    (naoapagada > 0 ? " and numero<>" + QString::number(naoapagada) : QString())))
+        gravalog("sinctrafego: " + ultimafalhagravacao());
     passagempdv2();
     FormResize();
     if (abrevendedortecla) mensagem->setText(QStringLiteral("Identifique o vendedor"));
@@ -631,13 +647,13 @@ void Tfbalcora1::FormShow()
     QMetaObject::invokeMethod(this, &Tfbalcora1::reservanumero, Qt::QueuedConnection);
 }
 
-void Tfbalcora1::recuperavenda()
+int Tfbalcora1::recuperavenda()
 {
     // Flags that cannot be read tell nothing of the sale left open: the failure goes to the
     // screen's opening, which says so, and no sale is taken for finished or for none.
     QString fechou;
     leflag(QStringLiteral("fechoupdv"), fechou);
-    if (fechou.trimmed() != QLatin1String("NAO")) return;
+    if (fechou.trimmed() != QLatin1String("NAO")) return 0;
     QString aberto;
     QString venda;
     leflag(QStringLiteral("numeropdvaberto"), aberto);
@@ -648,16 +664,19 @@ void Tfbalcora1::recuperavenda()
     const int gravando = venda.trimmed().toInt();
     if (gravando != 0 && numerodanota(gravando) != 0) {
         terminavendainterrompida(gravando);
-        return;
+        return 0;
     }
-    if (!venda.trimmed().isEmpty()) apagavendainterrompida(gravando);
+    const int naoapagada = apagavendainterrompida(gravando) ? 0 : gravando;
     CARREGA();
+    leestadovenda();
+    figurasdocomprador();
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});
     mensagem1->show();
     mensagem1->setText(QStringLiteral("Continue"));
     mensagem3->clear();
     MENSAGEM2->clear();
+    return naoapagada;
 }
 
 void Tfbalcora1::passagempdv2()
@@ -741,6 +760,11 @@ void Tfbalcora1::timer1Timer()
         p.setColor(QPalette::Window, cor);
         status->setPalette(p);
     };
+    // notes issued in contingency wait to reach the authority: the till is not on line
+    if (geral && geral->modocontigencianfce) {
+        pinta(QStringLiteral("Off Line"), cordesenho(255));
+        return;
+    }
     pinta(QStringLiteral("On Line"), cordesenho(15780518));
     try {
         sqlstatus.open(QStringLiteral("select statusredepdv from lojas"));
@@ -832,7 +856,7 @@ bool Tfbalcora1::validasenha()
 
 // ---- the rest of the sale ----
 
-void Tfbalcora1::abrircpf()
+void Tfbalcora1::abrircpf(bool exigecliente)
 {
     mensagemteclado(QStringLiteral("Digite o cpf do cliente e confirme"), {});
     try {
@@ -852,7 +876,8 @@ void Tfbalcora1::abrircpf()
         // the buyer's dialog opens at the top, the sale's lines stay in sight below it
         comprador.move(comprador.x(), 0);
         mostramodal(comprador);
-        if (comprador.devolveu) {
+        if (comprador.devolveu &&
+            (!exigecliente || !semcomprador(comprador.comprador.codigocliente))) {
             const Tfpaf4::Comprador &c = comprador.comprador;
             cpfgeral = c.cpfgeral;
             codigocliente = c.codigocliente;
@@ -869,6 +894,9 @@ void Tfbalcora1::abrircpf()
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao tentar exibir o formulário de CPF!!"));
     }
+    // Left with Esc the dialog may have shown another customer's credit: the figures are the
+    // sale's buyer's either way.
+    figurasdocomprador();
     // The sale's customer, whether named now or before, may join the cashback platform when
     // he is not there yet; the screen's "0" is nobody, and nobody is offered to join.
     if (!semcomprador(codigocliente) && tidzulpa == 0 &&
@@ -888,6 +916,7 @@ void Tfbalcora1::abrircpf()
         mensagemteclado(cpfgeral, QStringLiteral("Continue"));
         japediucpfparam91 = true;
     }
+    gravaestadovenda();
 }
 
 void Tfbalcora1::esconder(int flag)

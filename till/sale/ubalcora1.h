@@ -37,7 +37,10 @@ struct TelaItem;
 // work table pdv under the open-sale number and shown two lines each in the item grid, with
 // the totals in the boxes on the left. Everything the sale needs after a crash is in the work
 // tables pdv, formaspdv, tef and flags: a screen that opens while flags.fechoupdv is "NAO"
-// takes the open sale back from pdv.
+// takes the open sale back from pdv, and what no row carries (the buyer, the pre-sales, the
+// seller's price table) from flags (vendaaberta.cpp). Nothing of an earlier sale reaches the
+// screen: the sale's state in geral is cleared as each screen is made and closes
+// (zeraestadovenda, core/estadovenda.h).
 //
 // Leaving it (Esc, confirmed) sets the start-up form's fechartudopdv, which ends the loop.
 class Tfbalcora1 : public QDialog
@@ -238,8 +241,23 @@ public:
     void FormCreate();
     void FormShow();
     void FormResize();
-    // Takes the open sale of the work tables back when flags says one is open.
-    void recuperavenda();
+    // Takes the open sale of the work tables back when flags says one is open. Gives the
+    // number of a half-recorded sale it could not remove, 0 when none stays: the show then
+    // marks finished every sale but that one. Raises when the flags cannot be read, and the
+    // show marks none.
+    int recuperavenda();
+    // The open sale's state no item row carries (vendaaberta.cpp): the assignments of flags
+    // that keep it (numerodaficha, estadovenda); written when it changed while the sale is
+    // open (told when it could not be); read back over what the rows gave, for the sale taken
+    // back (raises ErroBanco when flags cannot be read or the state is unreadable).
+    QString estadovenda() const;
+    void gravaestadovenda();
+    void leestadovenda();
+    // The buyer's figures after the buyer changed: geral->tvalorcreditocliente the store credit
+    // of the sale's buyer as it stands, 0 for none (a read that fails is told and leaves 0, so
+    // no credit is taken); the debts and limit of an earlier buyer dropped, for the next
+    // payment on account to read them again.
+    void figurasdocomprador();
     // The recorded sale `numero` whose note took its number when the till stopped: its
     // emission finished as a later attempt does, the till closed over it, its items gone.
     void terminavendainterrompida(int numero);
@@ -319,7 +337,10 @@ public:
     // ---- the rest of the sale: subtotal, discount, buyer, pre-sale ----
     void fechaf5();
     void pegadesconto(const QString &tipo, Money percentual, Money base);
-    void abrircpf();
+    // The buyer identification. With `exigecliente`, a hand-back that names no registered
+    // customer is an identification given up: what was typed in it leaves the sale, which
+    // keeps the buyer it had.
+    void abrircpf(bool exigecliente = false);
     // A coupon ("cupom", or empty) or the cashback amount ("cashback") of the cashback
     // platform taken into the sale: false when the platform refused it. A coupon or a balance
     // taken as the sale's discount is held by the sale at once; the amount of a payment line
@@ -386,6 +407,12 @@ public:
     void tcodigopagamentoExit();
     // Leaves the payment phase for item entry, unless card or PIX money was already taken.
     void continuacupom();
+    // The payment lines the sale did not take (pagamentosalheios, linhasdesistidas) removed
+    // again; false, told, while any stays: the sale then neither takes a payment nor closes.
+    bool tirapagamentosalheios();
+    // The last sale's payment lines and card rows cleared (a terminal charge or a dial-up card
+    // still to be undone stays); false when any could not go.
+    bool limpapagamentosanteriores();
     // The volume box typed in: the quantity or price echoed on the message line.
     void tprecovendaChange();
     // Whether the buyer may pay with the method: "IDENTIFICACAO" (a buyer is named),
@@ -422,6 +449,12 @@ public:
     int linhapagamentos = 0;
     int linhaacrescimoforma = -1;
     bool pagamentosnaolidos = false;
+    // The last sale's payment lines, which the opening could not clear, or a card line given up
+    // that could not be removed: the sale takes no payment over them, nor closes with them.
+    bool pagamentosalheios = false;
+    // The till could not be closed over the recorded sale: it stays open for the next start.
+    bool caixaaberto = false;
+    QList<int> linhasdesistidas;
 
     bool japegoudesconto = false;  // the method's surcharge was taken in this payment phase
     bool transportavalor = false;  // the amount field comes filled
@@ -647,6 +680,7 @@ private:
     void escrevelinhas(const QStringList &primeira, const QStringList &segunda);
 
     bool m_numeropendente = false; // the open-sale number is not in flags yet
+    QString m_estadogravado;       // the state flags holds of this sale (estadovenda)
     // The open-sale number taken while the screen waited for its first code, so that the
     // first item waits for no generator; 0 when none is held.
     int m_numeroreservado = 0;

@@ -290,11 +290,11 @@ bool Tfbalcora1::cancelavendaanterior(
     // its command gone, and the next try only marks it; a sale is never "EC" with nothing
     // telling the back office. The mark and its audit line go together: a stop between them
     // would leave a sale refused as "EC" whose cancellation nobody recorded.
-    QStringList comandos;
+    std::vector<ComandoServidor> comandos;
     if (!aceita && !cancelada) {
         const QString serial =
             fbalcora ? esquerda(fbalcora->serialdisco().trimmed(), 20) : QString();
-        comandos << comandocancelamentovenda(n, serial, data);
+        comandos.push_back({QStringLiteral("venda"), comandocancelamentovenda(n, serial, data)});
     }
     const QString auditoria =
         instrucaoauditoria("CANCELOU a venda: " + n + "  valor: " + total.format(2, true) +

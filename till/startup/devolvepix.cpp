@@ -197,8 +197,9 @@ bool Tfbalcora::devolvepix(int numero, const QString &tecla)
                         QStringLiteral("codigo,tipo,psppix,chavepix,clientid,secretkey,"
                                        "accesskey,chaveprivada,arquivocertificado"),
                         false))
-                gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
-                           " and idpix=" + quoted(linhas.fieldByName("idpix").asString()));
+                // Given back already; left, the line goes with the next screen's opening.
+                (void)gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
+                                 " and idpix=" + quoted(linhas.fieldByName("idpix").asString()));
             else
                 devolvidas = false;
         }

@@ -4,6 +4,7 @@
 #include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/sqltext.h"
@@ -144,6 +145,7 @@ void Tfnserienfce::bgravaClick()
     if (!confirma(QStringLiteral("Tem certeza? "))) return;
     const QString estacao = serieestacao();
     int ultimanota = 0;
+    QString serieanterior = QStringLiteral("null");
     try {
         Dataset &servidor = geral->sqldiversos3;
         servidor.close();
@@ -154,6 +156,10 @@ void Tfnserienfce::bgravaClick()
                   servidor.fieldByName("nomecomputador").asString());
             return;
         }
+        servidor.close();
+        servidor.open("select nseriemod65 from maquinas where nserie=" + quoted(estacao));
+        if (!servidor.isEmpty() && !servidor.fieldByName("nseriemod65").isNull())
+            serieanterior = QString::number(servidor.fieldByName("nseriemod65").asInteger());
         servidor.close();
         servidor.open("select coalesce(max(nronotafe),0) as nronotafe from fec_nota where NSERIE=" +
                       quoted(textoserie) + " and situacaonfe=" +
@@ -187,10 +193,22 @@ void Tfnserienfce::bgravaClick()
         aviso(QStringLiteral("Essa operação precisa de autorização do gerente"));
         return;
     }
-    gravabanco("update lojas set ultimanotamod65=" + QString::number(ultimanota) +
-               ",nseriemod65=" + textoserie);
-    gravaservidor("update maquinas set nseriemod65=" + textoserie +
-                  " where nserie=" + quoted(estacao));
+    // The server's register first: a series this till took that the others still saw free
+    // could be taken twice. The till's own then, the register given back when it fails.
+    const QString registro = " where nserie=" + quoted(estacao);
+    if (!gravaservidor("update maquinas set nseriemod65=" + textoserie + registro)) {
+        erro("Erro ao gravar o nº de série no servidor: " + ultimafalhagravacao());
+        return;
+    }
+    if (!gravabanco("update lojas set ultimanotamod65=" + QString::number(ultimanota) +
+                    ",nseriemod65=" + textoserie)) {
+        const QString falha = ultimafalhagravacao();
+        if (!gravaservidor("update maquinas set nseriemod65=" + serieanterior + registro))
+            gravalog("O nº de série " + textoserie + " ficou no servidor para " + estacao + ": " +
+                     ultimafalhagravacao());
+        erro("Erro ao gravar o nº de série: " + falha);
+        return;
+    }
     accept();
 }
 

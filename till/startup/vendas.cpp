@@ -7,6 +7,7 @@
 #include "core/flags.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/paths.h"
@@ -138,7 +139,8 @@ void Tfbalcora::ciclodevenda()
 
 bool Tfbalcora::verifica()
 {
-    gravabanco(QStringLiteral("alter table PARAM2 add portausbecf VARCHAR(20)"));
+    // Refused where the column is there already.
+    (void)gravabanco(QStringLiteral("alter table PARAM2 add portausbecf VARCHAR(20)"));
     if (!verificaloja()) {
         fechaprograma();
         return false;
@@ -247,8 +249,10 @@ void Tfbalcora::verificatefdiscado()
             const QString data = sonumeros(datadmy(pendentes.fieldByName("data").asDate()));
             if (ftef->cancelatransacao(centavos, rede, nsu, data, hora) == 0) {
                 gravacomprovantetef();
-                gravabanco("delete from tef where tipodotef=" +
-                           quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu));
+                // Left, the row is cancelled again at the next start, which the manager refuses.
+                if (!gravabanco("delete from tef where tipodotef=" +
+                                quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu)))
+                    gravalog("Transação " + nsu + " cancelada: " + ultimafalhagravacao());
                 break;
             }
             cancelaultimatransacao();
@@ -312,8 +316,9 @@ bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
                 return imprimecomprovantededicado(arquivo, linhas, {});
             };
             if (cancelatransacaodpos(direita(nsu, 6), imprime) == CancelamentoDpos::Cancelada) {
-                gravabanco("delete from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")) +
-                           " and nsu=" + quoted(nsu));
+                if (!gravabanco("delete from tef where tipodotef=" +
+                                quoted(QStringLiteral("DESTAXA")) + " and nsu=" + quoted(nsu)))
+                    gravalog("Transação " + nsu + " cancelada: " + ultimafalhagravacao());
                 break;
             }
             if (!confirma("A transação " + cartao + " no valor de: " + valor +

@@ -107,7 +107,8 @@ public:
 inline bool recusalinhaspagamento(bool recusa = true)
 {
     if (!recusa) return gravabanco(QStringLiteral("drop trigger t_semformaspdv"));
-    gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'"));
+    // Refused when an earlier refusal of the test made it.
+    (void)gravabanco(QStringLiteral("create exception e_semformaspdv 'formaspdv fechada'"));
     return gravabanco(QStringLiteral("create trigger t_semformaspdv for formaspdv before insert "
                                      "as begin exception e_semformaspdv; end"));
 }
@@ -161,8 +162,8 @@ inline void tecla(QWidget *campo, int k, Qt::KeyboardModifiers mod = Qt::NoModif
 // One item (code 1) at that price and F5: the payment field waits for a method's code.
 inline std::unique_ptr<Tfbalcora1> venda(const char *preco)
 {
-    gravabanco("update produtos set prvendapdv=" + QString::fromLatin1(preco) +
-               " where codigo='1'");
+    EXPECT_TRUE(gravabanco("update produtos set prvendapdv=" + QString::fromLatin1(preco) +
+                           " where codigo='1'"));
     auto tela = abretela();
     passa(*tela, "1");
     tecla(tela->tcodigo, Qt::Key_F5);

@@ -100,7 +100,7 @@ TEST(CancelaVenda, AHalfRecordedSaleAndALoadedPreSaleAreReleasedToo)
     loja.caixa.vendedor(2);
     auto tela = abretela();
     passa(*tela, "1");
-    gravabanco(QStringLiteral("update flags set numerovenda='500'"));
+    EXPECT_TRUE(gravabanco(QStringLiteral("update flags set numerovenda='500'")));
     tela->numerodoorcamentocarregado = 7;
     tecla(tela->tcodigo, Qt::Key_F11);
     EXPECT_TRUE(tela->cancelouavendatoda);

@@ -169,6 +169,44 @@ TEST(Cartao, ADeniedCardGivenUpLeavesNoLineAndStartsThePaymentAgain)
     EXPECT_EQ(g.razao(), QStringList());
 }
 
+// A denied card whose line the database will not remove: the sale never closes over it, and
+// once the line can go the rest is paid otherwise. Beside it, the line removed at once.
+TEST(Cartao, ADeniedCardWhoseLineCannotBeRemovedKeepsTheSaleFromClosing)
+{
+    for (const bool recusa : {false, true}) {
+        SCOPED_TRACE(recusa);
+        Cartao loja;
+        GerenciadorTeste g(loja.local(dial));
+        g.roteiro({"CRT nega"});
+        g.inicia();
+        auto tela = venda("18.90");
+        if (recusa) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fica 'formaspdv fica'")));
+            ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_fica for formaspdv before "
+                                                  "delete as begin exception e_fica; end")));
+        }
+        paga(*tela, "3");
+        loja.caixa.roteiro.responde(false);
+        paga(*tela, "18,90");
+        if (recusa) {
+            EXPECT_TRUE(tela->isVisible());
+            EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+            int avisos = 0;
+            for (const QString &t : loja.textos())
+                avisos +=
+                    t.startsWith("Erro ao cancelar os pagamentos registrados, tente novamente: ");
+            EXPECT_GE(avisos, 1) << s(loja.textos().join(u'|'));
+            ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_fica")));
+        }
+        paga(*tela, "1");
+        paga(*tela, "18,90");
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(valor("select list(codtipo||' '||cast(valorpago*100 as integer)) from tipovend"),
+                  "1 1890");
+        EXPECT_EQ(g.razao(), QStringList());
+    }
+}
+
 // A card given up after another was approved: the approved card and its line stay, the sale
 // stays in its payment, and the rest is paid otherwise.
 TEST(Cartao, ACardGivenUpAfterAnApprovedOneKeepsItAndTheSaleInItsPayment)
@@ -198,6 +236,28 @@ TEST(Cartao, ACardGivenUpAfterAnApprovedOneKeepsItAndTheSaleInItsPayment)
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
     EXPECT_EQ(g.razao(), QStringList{"000001 CRT CONFIRMADA"});
     EXPECT_EQ(valor("select count(*) from tipovend"), "2");
+}
+
+// A card whose approval names no BIN, last digits nor authorisation gets none: not the earlier
+// card's.
+TEST(Cartao, ACardApprovedWithoutItsDigitsTakesNoneOfAnEarlierCard)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova", "CRT aprova semcartao=1"});
+    g.inicia();
+    auto tela = venda("47.30");
+    paga(*tela, "3");
+    paga(*tela, "10");
+    paga(*tela, "3");
+    paga(*tela, "20");
+    EXPECT_EQ(valor("select list(codigo||':'||coalesce(bin,'')||':'||"
+                    "coalesce(ultimosdigitoscartao,''),' ') from (select * from formaspdv "
+                    "order by codigo)"),
+              "1:411111:1111 2::");
+    EXPECT_EQ(s(tela->numerostransacaotef[1]), "AUT000001");
+    EXPECT_EQ(s(tela->numerostransacaotef[2]), "");
+    EXPECT_EQ(tela->totalpago, m("30"));
 }
 
 // What the managers and the driver are given: the amount's digits, the 800 records of the card
@@ -539,7 +599,8 @@ TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
         if (c.pago) {
             EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
             EXPECT_EQ(valor("select count(*) from tipovend where codtipo=7"), "1");
-            EXPECT_EQ(geral->numerodetransacoesrecebidas, 1);
+            // the count of the sale's charges ended with the sale
+            EXPECT_EQ(geral->numerodetransacoesrecebidas, 0);
         } else {
             EXPECT_EQ(loja.textos(), QStringList{"OPERAÇÃO COM TEF CANCELADA"});
             EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
@@ -547,6 +608,50 @@ TEST(Cartao, APaymentOnTheTerminalIsTakenOnlyWhenTheChargeWasPaid)
             EXPECT_EQ(s(tela->mensagem->text()), "Forma de pagamento");
             EXPECT_EQ(tela->totalpago, Money());
         }
+    }
+}
+
+// The operator leaves the terminal's charge, which the customer paid meanwhile: the sale takes
+// it as paid only once the charge's cancel mark is cleared. A mark that cannot be cleared would
+// have the next start reverse a charge the sale recorded: the charge is cancelled now instead
+// (a service that refused would leave its row marked for the next start), and the line is not
+// paid. Beside it, the mark cleared.
+TEST(Cartao, APaidChargeTheOperatorLeftIsTakenOnlyWhenItsCancelMarkIsCleared)
+{
+    for (const bool recusa : {false, true}) {
+        SCOPED_TRACE(recusa);
+        Cartao loja;
+        const auto servico = loja.terminal("CNC");
+        loja.caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
+            auto &f = static_cast<Tfprocessatef &>(d);
+            f.tempoTimer();
+            if (!f.encerrado()) f.bcancelarClick();
+            return f.result();
+        };
+        if (recusa) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_marca 'tef marcada'")));
+            ASSERT_TRUE(gravabanco(QStringLiteral(
+                "create trigger t_marca for tef before update as begin if (old.cancela = 'SIM' "
+                "and new.cancela is null) then exception e_marca; end")));
+        }
+        auto tela = venda("18.90");
+        paga(*tela, "7");
+        paga(*tela, "18,90");
+        if (!recusa) {
+            EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+            EXPECT_EQ(valor("select count(*) from tipovend where codtipo=7"), "1");
+            EXPECT_EQ(valor("select count(*) from tef"), "0");
+            continue;
+        }
+        bool disse = false;
+        for (const QString &t : loja.textos())
+            disse = disse || t.startsWith("Erro ao gravar transação: ");
+        EXPECT_TRUE(disse) << s(loja.textos().join(u'|'));
+        EXPECT_TRUE(tela->isVisible());
+        EXPECT_EQ(tela->totalpago, Money());
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+        EXPECT_EQ(valor("select count(*) from tef"), "0");
     }
 }
 
@@ -657,7 +762,8 @@ TEST(Cartao, TheReceiptsPrintInTheirPartsAndCopiesAndAFailedPrintCanBeGivenUp)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.texto);
         Cartao loja;
-        gravabanco(QStringLiteral("update param2 set nviastef=") + QString::number(c.copias));
+        EXPECT_TRUE(
+            gravabanco(QStringLiteral("update param2 set nviastef=") + QString::number(c.copias)));
         login();
         auto tela = abretela();
         ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,texto) "

@@ -31,7 +31,7 @@ TEST(CashbackVenda, CtrlITakesACouponButNeverOneLargerThanTheSale)
         geral->ncupomzulpa = QStringLiteral("CUPOM30");
         return 1;
     };
-    gravabanco("update produtos set prvendapdv=20 where codigo='1'");
+    EXPECT_TRUE(gravabanco("update produtos set prvendapdv=20 where codigo='1'"));
     auto tela = abretela();
     tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(loja.caixa.textos(),
@@ -75,7 +75,8 @@ TEST(CashbackVenda, ABuyerNotAssociatedIsRegisteredFirstThenTheCouponGoesOn)
             telefone = f.ntelefone;
             EXPECT_EQ(s(f.codclientemorzan), "78");
             // the platform's id, as a successful registration stores it
-            gravabanco(QStringLiteral("update clientes set idzulpa=66 where codigo=78"));
+            EXPECT_TRUE(
+                gravabanco(QStringLiteral("update clientes set idzulpa=66 where codigo=78")));
             return 1;
         }
         idcupom = f.tidpessoa;
@@ -84,7 +85,7 @@ TEST(CashbackVenda, ABuyerNotAssociatedIsRegisteredFirstThenTheCouponGoesOn)
         geral->ncupomzulpa = QStringLiteral("CUPOM2");
         return 1;
     };
-    gravabanco("update produtos set prvendapdv=20 where codigo='1'");
+    EXPECT_TRUE(gravabanco("update produtos set prvendapdv=20 where codigo='1'"));
     auto tela = abretela();
     passa(*tela, "1");
     tela->codigocliente = QStringLiteral("78");
@@ -113,7 +114,7 @@ TEST(CashbackVenda, DeclinedNotRegisteredOrAnEmptyStatusApplyNothing)
         return 1;
     };
     geral->urlapizulpa = QStringLiteral("http://127.0.0.1/zulpa");
-    gravabanco("update produtos set prvendapdv=20 where codigo='1'");
+    EXPECT_TRUE(gravabanco("update produtos set prvendapdv=20 where codigo='1'"));
     auto tela = abretela();
     passa(*tela, "1");
 
@@ -134,8 +135,8 @@ TEST(CashbackVenda, DeclinedNotRegisteredOrAnEmptyStatusApplyNothing)
               "http://127.0.0.1/zulpa e aumente suas vendas?");
     EXPECT_EQ(vistas, 0);
 
-    gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
-               "values(1,'ZULPA','11222333000181','00',1)");
+    EXPECT_TRUE(gravabanco("insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
+                           "values(1,'ZULPA','11222333000181','00',1)"));
     const int antes = int(loja.caixa.textos().size());
     EXPECT_FALSE(tela->aplicacupomdesconto({}));
     EXPECT_EQ(vistas, 1);

@@ -30,9 +30,10 @@ void preparaconta(Loja &loja, int parcelas)
 void fechaaprazo(Tfbalcora1 &tela)
 {
     geral->semtrafego = true;
-    gravabanco(QStringLiteral("delete from formaspdv"));
-    gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                              "values(1,4,'CREDIARIO',100,'SIM','A')"));
+    EXPECT_TRUE(gravabanco(QStringLiteral("delete from formaspdv")));
+    EXPECT_TRUE(
+        gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                  "values(1,4,'CREDIARIO',100,'SIM','A')")));
     tela.codigocliente = QStringLiteral("15");
     tela.totalpago = tela.totalapagar;
     tela.acompanha = QStringLiteral("FECHARTUDO");

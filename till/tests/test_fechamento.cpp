@@ -149,6 +149,56 @@ TEST(Fechamento, ASaleThatCannotBeRecordedIsNotEmittedAndStaysOpenForTheNextScre
     EXPECT_EQ(proxima->totalapagar, m("46,40"));
 }
 
+// A till without the traffic program closes over the recorded sale with its stock marker: a
+// close the database refuses leaves the till open over the sale, told, and the next start
+// closes it with the marker, so the sale's stock moves once. Never closed without the marker.
+TEST(Fechamento, ATillThatCannotBeClosedWithTheStockMarkerStaysOpenForTheNextStart)
+{
+    Loja loja;
+    loja.ajusta("create exception e_estoque 'estoque recusado';\n"
+                "create trigger t_estoque for fec_saidas before update as begin "
+                "if (new.processouestoque = 'NAO') then exception e_estoque; end;");
+    geral->semtrafego = true;
+    InicioTeste inicio;
+    // The emission authorised the sale's note under its number.
+    loja.caixa.respostas["Tfgeranfce"] = [](QDialog &d) {
+        const QString n = QString::number(static_cast<Tfgeranfce &>(d).numven);
+        EXPECT_TRUE(gravabanco("update fec_nota set nronotafe=78,situacaonfe='NFe Aceita' "
+                               "where numero=" +
+                               n));
+        return 1;
+    };
+    ocioso(loja, QString());
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+
+    tela->fechatela();
+
+    const int numero = tela->tnum;
+    ASSERT_GT(numero, 0);
+    const QString n = QString::number(numero);
+    // The emission form's own close was refused first, told by the block writer.
+    const QStringList textos = loja.caixa.textos();
+    ASSERT_EQ(textos.size(), 2) << s(textos.join(" / "));
+    EXPECT_TRUE(textos[0].startsWith("Erro na função gravação de bloco: ")) << s(textos[0]);
+    EXPECT_TRUE(textos[1].startsWith("Erro ao fechar o caixa: ")) << s(textos[1]);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_EQ(valor("select numerovenda from flags"), s(n));
+    EXPECT_EQ(valor("select coalesce(processouestoque,'') from fec_saidas where numero=" + n), "");
+    tela.reset();
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_estoque")));
+    auto proxima = abretela();
+    segue();
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    EXPECT_EQ(valor("select numerovenda from flags"), "0");
+    EXPECT_EQ(valor("select processouestoque from fec_saidas where numero=" + n), "SIM");
+    EXPECT_EQ(linhas("select * from fec_saidas where numero=" + n), 1);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+    EXPECT_EQ(proxima->nitem, 0);
+}
+
 TEST(Fechamento, LeavingTheModuleAsksUnlessItIsTheErrorClose)
 {
     struct Caso
@@ -282,6 +332,35 @@ TEST(Fechamento, TwoLoadedPreSalesQueueSixRemovalsForTheServerInTheirOrder)
     EXPECT_EQ(fila, tres("12") + tres("30"));
     EXPECT_EQ(tela->numerodoorcamentocarregado, 0);
     EXPECT_TRUE(tela->memoorcamentoscarregados.isEmpty());
+}
+
+// A loaded pre-sale whose removal the traffic database will not queue stays on the server,
+// claimed and its stock reserved: each such pre-sale is told, whatever the traffic database's
+// own warning (once a session) said before.
+TEST(Fechamento, APreSaleWhoseRemovalCannotBeQueuedIsTold)
+{
+    Loja loja(QStringLiteral("update param set param22='True'"));
+    ASSERT_TRUE(executatrafego(QStringLiteral("create exception e_semfila 'fila recusada'")));
+    ASSERT_TRUE(executatrafego(QStringLiteral(
+        "create trigger t_semfila for envrec before insert as begin if (new.comandos "
+        "containing 'delete from orcamento') then exception e_semfila; end")));
+    InicioTeste inicio;
+    int numven = 0;
+    emissao(loja, numven);
+    ocioso(loja, {});
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+    tela->numerodoorcamentocarregado = 12;
+    tela->memoorcamentoscarregados = {QStringLiteral("12"), QStringLiteral("30")};
+
+    tela->fechatela();
+
+    const QStringList textos = loja.caixa.textos();
+    for (const char *n : {"12", "30"})
+        EXPECT_TRUE(textos.contains("Erro ao apagar orçamento/Ficha nº " + QLatin1String(n)))
+            << n << " " << s(textos.join(" / "));
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
 }
 
 TEST(Fechamento, EscOnTheIdleScreenEndsTheSaleLoopOnlyWhenConfirmed)

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
@@ -425,6 +426,14 @@ TEST(Funcoes, TheHistoryTakesFiftyTypedCharactersAndKeepsTheTillsEighty)
         QTest::keyClick(f->thistorico, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(f->thistorico->text(), c.depois);
     }
+    // pasted over a whole preset it begins as, the paste is cut to 50 all the same
+    QGuiApplication::clipboard()->setText(QString(50, u'R') + QString(10, u'c'));
+    for (const QString &preset : {QString(50, u'R') + QString(30, u'X'), QString(80, u'R')}) {
+        f->thistorico->setText(preset);
+        f->thistorico->selectAll();
+        QTest::keyClick(f->thistorico, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(f->thistorico->text(), QString(50, u'R'));
+    }
     f->toperador->clear();
     QTest::keyClicks(f->toperador, QStringLiteral("maria"));
     EXPECT_EQ(f->toperador->text(), QStringLiteral("MARIA"));
@@ -569,7 +578,7 @@ TEST(Funcoes, TheServerCopyAndItsResend)
     EXPECT_EQ(valorservidor("select numerounico from fcaixa"),
               valor("select numerounico from fcaixa"));
     // the copy lost: the next showing sends it again, and only once
-    gravaservidor(QStringLiteral("delete from fcaixa"));
+    EXPECT_TRUE(gravaservidor(QStringLiteral("delete from fcaixa")));
     for (int i = 0; i < 2; ++i) {
         Tfcaixa g;
         g.FormShow();
@@ -692,6 +701,10 @@ TEST(Funcoes, TheClosingTextAndPage)
     EXPECT_EQ(pagina[i + 1], "0,00");
     EXPECT_EQ(pagina.at(pagina.indexOf("(=) Diferença no Caixa:") + 1), "-110,00");
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
+    // a closing that worked writes no statement to the error log
+    const QString log = loja.caixa.inst.arquivo("logerros.txt");
+    const QString erros = QFile::exists(log) ? apoio::letexto(log) : QString();
+    EXPECT_FALSE(erros.contains("select", Qt::CaseInsensitive)) << erros.toStdString();
 
     // the blind count: 0,00 registered and difference, no summary
     pagina.clear();

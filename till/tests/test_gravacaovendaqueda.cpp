@@ -27,10 +27,16 @@ const char marca[] = "INSTRUCOES ";
 // A sale with something in every part of its recording: a discount (PIS and COFINS), cash, the
 // customer's credit and a card, a customer of the cashback platform (a posting after the
 // block), no traffic program (the stock marker with the close), the customer's account with a
-// balance before.
+// balance before; and a half-recorded sale with two receivables that an earlier start could not
+// clear, still named by the flags, which goes with this sale's recording.
 void preparaqueda()
 {
     prepara();
+    altera("insert into fec_saidas(numero,data) values(6990,'2025-06-01')");
+    altera("insert into saidas(numero,codigo_produto) values(6990,'1')");
+    altera("insert into receber(codigo,nro_venda,cliente,vr_parcela) values(901,6990,15,10)");
+    altera("insert into receber(codigo,nro_venda,cliente,vr_parcela) values(902,6990,15,10)");
+    altera("update flags set numerovenda='6990'");
     altera("set generator GEN_SAIDAS_ID to 7000");
     ajusta("update param2 set param93='True'");
     altera("delete from formaspdv");
@@ -143,6 +149,9 @@ TEST(GravacaoVendaQueda, AStopAtAnyStatementNeverPostsTwiceNorLosesAnything)
                         "and vrabatimento=7) or (operacao='cupom' and ncupom='CUPOM5'))"),
                   2);
         ASSERT_EQ(conta("fec_saidas where ncupomdesconto='CUPOM5'"), 1);
+        // the half-recorded sale the flags named went with this one's recording
+        ASSERT_EQ(conta("receber where nro_venda=6990"), 0);
+        ASSERT_EQ(conta("fec_saidas"), 1);
         ASSERT_TRUE(roteiro.mensagens().empty());
     }
     for (int corte = 1; corte <= instrucoes; ++corte) {

@@ -51,7 +51,8 @@ TEST(Impressoes, AChangePaidInAVoucherMethodPrintsTheVoucherAndTheTicketHeadsThe
     EXPECT_TRUE(producao.value(4).contains(QLatin1String("CAFE TORRADO 500G")))
         << s(producao.join('|'));
     EXPECT_EQ(s(producao.last()), "= = = = = = = = = = = = = = = = = = = ==");
-    EXPECT_EQ(geral->senhaatendimento, 1);
+    // the ticket was the sale's: the next sale's receipt does not print it again
+    EXPECT_EQ(geral->senhaatendimento, 0);
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
 }
 
@@ -157,7 +158,8 @@ TEST(Impressoes, TheCouponWithoutFiscalValueOfARecordedSale)
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
 
     // a quantity too long for its nine columns loses its thousands dots, never its front
-    gravabanco(QStringLiteral("update saidas set quantidade=12345 where numero=600 and nitem=3"));
+    EXPECT_TRUE(gravabanco(
+        QStringLiteral("update saidas set quantidade=12345 where numero=600 and nitem=3")));
     tela->imprimecupomnaofiscal(600);
     ASSERT_EQ(recibo.paginas.size(), 2);
     EXPECT_EQ(linhasde(recibo.paginas.last()).value(13),

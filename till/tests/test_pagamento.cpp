@@ -302,9 +302,10 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIs
             vistas.push_back({p.ativaestorno, p.tidpix, loja.caixa.textos().size()});
             if (!p.ativaestorno) {
                 // the charge's row, as the form writes it, received
-                gravabanco(QStringLiteral("insert into tipovorc(numero,codtipo,idpix,statuspix) "
-                                          "values(") +
-                           QString::number(p.tnumerovorc) + ",6,'TX9','PIX RECEBIDO')");
+                EXPECT_TRUE(gravabanco(
+                    QStringLiteral("insert into tipovorc(numero,codtipo,idpix,statuspix) "
+                                   "values(") +
+                    QString::number(p.tnumerovorc) + ",6,'TX9','PIX RECEBIDO')"));
                 geral->tidpix = QStringLiteral("TX9");
             }
             geral->pixconcluido = !p.ativaestorno || devolve;
@@ -451,6 +452,49 @@ TEST(Pagamento, ALineTheDatabaseRefusesIsNotAddedToThePaidTotal)
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
 }
 
+// The last sale's payment line, which the opening of the screen could not clear: the next sale
+// takes no payment over it while it stays, and starts from nothing once it goes. Beside it, the
+// opening that cleared it.
+TEST(Pagamento, APaymentLineLeftOfTheLastSaleIsNeverTakenAsPaidByTheNext)
+{
+    for (const bool recusa : {false, true}) {
+        SCOPED_TRACE(recusa);
+        Pagamento loja;
+        ASSERT_TRUE(gravabanco(
+            QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                           "values(1,1,'DINHEIRO',46.40,'SIM','A')")));
+        if (recusa) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fica 'formaspdv fica'")));
+            ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_fica for formaspdv before "
+                                                  "delete as begin exception e_fica; end")));
+        }
+        ASSERT_TRUE(
+            gravabanco(QStringLiteral("update produtos set prvendapdv=18.90 where codigo='1'")));
+        auto tela = abretela();
+        passa(*tela, "1");
+        tecla(tela->tcodigo, Qt::Key_F5);
+        if (recusa) {
+            const QStringList textos = loja.caixa.textos();
+            ASSERT_EQ(textos.size(), 1) << s(textos.join(u'|'));
+            EXPECT_TRUE(textos[0].startsWith(
+                "Erro ao apagar os pagamentos da venda anterior, a venda não pode ser paga: "))
+                << s(textos[0]);
+            EXPECT_NE(s(tela->acompanha), "PAGAR");
+            EXPECT_EQ(tela->totalpago, Money());
+            EXPECT_FALSE(tela->tcodigopagamento->isVisible());
+            ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_fica")));
+            tecla(tela->tcodigo, Qt::Key_F5);
+        }
+        EXPECT_EQ(s(tela->acompanha), "PAGAR");
+        EXPECT_EQ(tela->totalpago, Money());
+        EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+        paga(*tela, "1");
+        paga(*tela, "18,90");
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1890");
+    }
+}
+
 // A method with a surcharge of its own: the sale takes it once, on the amount typed; a sale that
 // has its surcharge already takes none more, and the amount typed is the line as typed.
 TEST(Pagamento, AMethodsSurchargeIsTakenOnceAndNeverAddedToASaleThatHasOne)
@@ -477,7 +521,8 @@ TEST(Pagamento, AMethodsSurchargeIsTakenOnceAndNeverAddedToASaleThatHasOne)
             f.venda.tacrescimo = f.tdesconto->value();
             return 1;
         };
-        gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'"));
+        EXPECT_TRUE(
+            gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
         auto tela = abretela();
         passa(*tela, "1");
         tela->tacrescimo = m(c.acrescimodavenda);
@@ -733,6 +778,32 @@ TEST(Pagamento, F3ChangesNoBuyerWhileALineOnTheBuyersAccountStands)
     paga(*tela, "30");
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
     EXPECT_EQ(valor("select cliente from fec_saidas"), "10");
+}
+
+// The identification an instalment method asks for, given up with Esc after a few digits:
+// the method is refused, and what was typed leaves the sale, which is recorded without it.
+TEST(Pagamento, ADocumentTypedInAnIdentificationGivenUpLeavesTheSale)
+{
+    Pagamento loja;
+    bool abriu = false;
+    loja.caixa.respostas["Tfpaf4"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfpaf4 &>(d);
+        abriu = true;
+        f.tcpf->setText(QStringLiteral("14"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+        return f.result();
+    };
+    auto tela = venda("18.90");
+    loja.caixa.roteiro.responde(true);
+    paga(*tela, "2");
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(loja.caixa.textos().back(),
+              "Identificação não foi feita, não poderei usar essa forma de pagamento");
+    EXPECT_EQ(s(tela->cpfgeral), "");
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select coalesce(cnpj_cpf,'') from fec_nota"), "");
 }
 
 TEST(Pagamento, TheQuantityTypedIsEchoedWithoutItsMinus)

@@ -54,9 +54,10 @@ void respondeformularios(const std::function<void()> &aoemitir = {})
 void pagaefecha(Tfbalcora1 &tela)
 {
     geral->semtrafego = true;
-    gravabanco(QStringLiteral("delete from formaspdv"));
-    gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                              "values(1,1,'DINHEIRO',46.40,'SIM','A')"));
+    EXPECT_TRUE(gravabanco(QStringLiteral("delete from formaspdv")));
+    EXPECT_TRUE(
+        gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                  "values(1,1,'DINHEIRO',46.40,'SIM','A')")));
     tela.totalpago = m("46,40");
     tela.acompanha = QStringLiteral("FECHARTUDO");
     tela.fechatela();
@@ -228,7 +229,8 @@ TEST(QuedaEmissao, AKillAnywhereInTheEmissionLeavesOneAuthorisedNoteForTheSale)
     auto copia = [&] {
         auto c = std::make_unique<Copia>(caixa.inst.pasta());
         criageral();
-        gravabanco("update lojas set nseriemod65=" + QString::number(++serie) + " where codigo=1");
+        EXPECT_TRUE(gravabanco("update lojas set nseriemod65=" + QString::number(++serie) +
+                               " where codigo=1"));
         delete geral;
         geral = nullptr;
         return c;
@@ -342,7 +344,7 @@ void preparamysql(const QString &banco,
     for (const char *lista : {"login-inicio", "login-colunas", "login-formaspdv", "login-tabelas"})
         rodalista(QLatin1String(lista));
     // sale numbers that stand out among the other values of the rows
-    gravabanco(QStringLiteral("alter table gen_saidas_id auto_increment=7001"));
+    EXPECT_TRUE(gravabanco(QStringLiteral("alter table gen_saidas_id auto_increment=7001")));
     preparaemissao(inst, sefaz, internet);
     delete geral;
     geral = nullptr;

@@ -144,19 +144,21 @@ void prepara(bool parcelado)
 void fecha(Tfbalcora1 &tela, bool parcelado = false)
 {
     geral->semtrafego = true;
-    gravabanco(QStringLiteral("delete from formaspdv"));
-    gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                              "values(1,1,'DINHEIRO',20,'SIM','A')"));
-    gravabancojunto(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                                   "values(3,9,'ZULPA',10,'SIM','C')"),
-                    {QStringLiteral("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,"
-                                    "debcred,vrcompra,vrabatimento,envia) values(42,9,0,"
-                                    "'cashback','DEBITO',46.4,10,'VEN')")});
-    gravabanco(parcelado
-                   ? QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                                    "values(2,4,'CREDIARIO',16.40,'SIM','B')")
-                   : QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
-                                    "values(2,3,'CREDITO DO CLIENTE',16.40,'SIM','B')"));
+    EXPECT_TRUE(gravabanco(QStringLiteral("delete from formaspdv")));
+    EXPECT_TRUE(
+        gravabanco(QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                  "values(1,1,'DINHEIRO',20,'SIM','A')")));
+    EXPECT_TRUE(gravabancojunto(
+        QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                       "values(3,9,'ZULPA',10,'SIM','C')"),
+        {QStringLiteral("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,"
+                        "debcred,vrcompra,vrabatimento,envia) values(42,9,0,"
+                        "'cashback','DEBITO',46.4,10,'VEN')")}));
+    EXPECT_TRUE(gravabanco(
+        parcelado ? QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                   "values(2,4,'CREDIARIO',16.40,'SIM','B')")
+                  : QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                                   "values(2,3,'CREDITO DO CLIENTE',16.40,'SIM','B')")));
     tela.codigocliente = QStringLiteral("15");
     tela.tidzulpa = 42;
     tela.totalpago = m("46,40");

@@ -1,5 +1,6 @@
 // The station's NFC-e series, asked at the first login of a station whose store has none.
 #include "apoio.h"
+#include "core/gravacao.h"
 #include "core/widgets/evnumedit.h"
 #include "testsupport/leituraquefalha.h"
 #include "unserienfce.h"
@@ -147,6 +148,47 @@ TEST(SerieNfce, ASeriesThatCouldNotBeCheckedStoresNothing)
             << e.caixa.textos().join('|').toStdString();
         EXPECT_EQ(e.caixa.mostrou("Tfvalida"), 0);
         EXPECT_TRUE(e.local("ultimanotamod65").isEmpty());
+        EXPECT_TRUE(e.local("nseriemod65").isEmpty());
+        EXPECT_TRUE(e.servidor().isEmpty());
+        EXPECT_TRUE(f->logado);
+    }
+}
+
+// The series is taken on the server before this till keeps it: a server that refuses the
+// register stores nothing, and a till that then refuses its own row gives the register back.
+// No station sees the series free while this one uses it, nor taken by one that does not.
+TEST(SerieNfce, ASeriesTheServerOrTheTillRefusesIsStoredNowhere)
+{
+    for (const bool servidor : {true, false}) {
+        SCOPED_TRACE(servidor);
+        EstacaoNova e;
+        if (!e.disponivel) GTEST_SKIP() << "no MariaDB server for this run";
+        e.caixa.respostas["Tfnserienfce"] = [servidor](QDialog &d) {
+            auto &f = static_cast<Tfnserienfce &>(d);
+            if (servidor)
+                EXPECT_TRUE(gravaservidor(
+                    QStringLiteral("create trigger t_recusa before update on maquinas for each row "
+                                   "signal sqlstate '45000' set message_text = 'recusado'")));
+            else
+                EXPECT_TRUE(
+                    gravabanco(QStringLiteral("create exception e_recusa 'recusado'")) &&
+                    gravabanco(QStringLiteral("create trigger t_recusa for lojas before update "
+                                              "as begin exception e_recusa; end")));
+            f.show();
+            QTest::keyClicks(f.tnseriemod65, QStringLiteral("4"));
+            QTest::keyClick(f.tnseriemod65, Qt::Key_Return);
+            return f.result();
+        };
+        e.caixa.vendedor(2);
+        e.caixa.roteiro.responde(true);
+        e.caixa.roteiro.responde(true);
+        auto f = abre();
+        entra(*f);
+        const QStringList textos = e.caixa.textos();
+        ASSERT_EQ(textos.size(), confirmacoes.size() + 1) << textos.join(u'|').toStdString();
+        EXPECT_TRUE(textos.back().startsWith(servidor ? "Erro ao gravar o nº de série no servidor: "
+                                                      : "Erro ao gravar o nº de série: "))
+            << textos.back().toStdString();
         EXPECT_TRUE(e.local("nseriemod65").isEmpty());
         EXPECT_TRUE(e.servidor().isEmpty());
         EXPECT_TRUE(f->logado);

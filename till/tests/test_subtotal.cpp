@@ -208,9 +208,10 @@ TEST(Subtotal, ThePlatformsPercentageIsCutToCentsOnTheItemsThatAllowADiscount)
         auto tela = abretela();
         passa(*tela, "1");
         if (!pequena) passa(*tela, "2");
-        if (!pequena)
-            gravabanco(QStringLiteral("update pdv set permitedesconto='NAO' where "
-                                      "codigoproduto='2'"));
+        if (!pequena) {
+            EXPECT_TRUE(gravabanco(QStringLiteral("update pdv set permitedesconto='NAO' where "
+                                                  "codigoproduto='2'")));
+        }
         geral->tiporegrazulpa = QLatin1String(c.regra);
         tela->tipodescontozulpa = QStringLiteral("PERCENTUAL");
         tela->tdescontozulpa = m(c.percentual);

@@ -295,8 +295,9 @@ TEST(Teclas, F9OpensTheDrawerAndAuditsItUnlessTheSupervisorIsCancelled)
         EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), 0);
         ASSERT_TRUE(gaveta.open(QIODevice::ReadOnly));
         EXPECT_EQ(gaveta.readAll(), QByteArray("\x1bp\x00\x19\xfa\r\n", 7));
+        // nobody typed a password: the line names the operator, not whoever typed one last
         EXPECT_EQ(valor("select historico from auditoria order by codigo desc"),
-                  "USUÁRIO: G - ABRIU GAVETA - autorizado por: GERENTE DEMONST");
+                  "USUÁRIO: G - ABRIU GAVETA - autorizado por: G");
     }
 }
 

@@ -311,7 +311,8 @@ TEST(TelaVenda, TheSalePackMultipliesTheQuantity)
 TEST(TelaVenda, TheViewOfThePaymentMethodsIsMadeAgainOnlyWhenItsTextChanged)
 {
     Loja loja;
-    gravabanco(QStringLiteral("drop view formaspagtoview"));
+    // There or not: the screen makes it again.
+    (void)gravabanco(QStringLiteral("drop view formaspagtoview"));
     QStringList visoes;
     defineganchogravacao([&](const QString &sql) {
         if (sql.contains(QLatin1String("view formaspagtoview"))) visoes << sql;
@@ -452,6 +453,43 @@ TEST(TelaVenda, AnOpenSaleWithoutNumberStartsEmptyAndAHalfRecordedSaleIsRemoved)
     EXPECT_GT(tela->tnumero, 0);
     EXPECT_EQ(valor("select numeropdvaberto from flags"),
               QString::number(tela->tnumero).toStdString());
+}
+
+// A half-recorded sale whose clean-up the database refuses stays unfinished: the show marks
+// every other sale for the traffic program but not that one, so the next start, once the
+// database lets it, still removes it with its receivables.
+TEST(TelaVenda, AHalfRecordedSaleTheCleanUpCouldNotRemoveIsNotMarkedFinished)
+{
+    Loja loja;
+    loja.ajusta("insert into fec_saidas(numero,data) values(500,'2025-01-02');\n"
+                "insert into saidas(numero,codigo_produto) values(500,'1');\n"
+                "insert into receber(codigo,nro_venda,cliente,vr_parcela) values(1,500,15,10);\n"
+                "insert into receber(codigo,nro_venda,cliente,vr_parcela) values(2,500,15,10);\n"
+                "insert into fec_saidas(numero,data) values(499,'2025-01-02');\n"
+                "update flags set fechoupdv='NAO', numeropdvaberto='', numerovenda='500'");
+    ASSERT_TRUE(gravabanco("create exception recusa 'recusado'"));
+    ASSERT_TRUE(gravacaodebloco("create trigger recusa_receber for receber before delete as "
+                                "begin exception recusa; end"));
+    const auto marca = [](int numero) {
+        return valor("select coalesce(sinctrafego,'') from fec_saidas where numero=" +
+                     QString::number(numero));
+    };
+    {
+        auto tela = abretela();
+        EXPECT_TRUE(loja.caixa.textos().contains("Erro ao apagar vendas interrompidas"))
+            << loja.caixa.textos().join('|').toStdString();
+        EXPECT_EQ(marca(499), "SIM");
+        EXPECT_EQ(marca(500), "");
+        EXPECT_EQ(linhas("select * from receber where nro_venda=500"), 2);
+        EXPECT_EQ(valor("select numerovenda from flags"), "500");
+    }
+    ASSERT_TRUE(gravabanco("drop trigger recusa_receber"));
+    auto tela = abretela();
+    EXPECT_EQ(linhas("select * from fec_saidas where numero=500"), 0);
+    EXPECT_EQ(linhas("select * from saidas where numero=500"), 0);
+    EXPECT_EQ(linhas("select * from receber where nro_venda=500"), 0);
+    EXPECT_EQ(marca(499), "SIM");
+    EXPECT_EQ(valor("select numerovenda from flags"), "0");
 }
 
 // The number is taken while the screen waits for its first code, so that the first item
@@ -637,13 +675,15 @@ TEST(TelaVenda, GroupPromotionsGiveTheirDiscountByPiecesOrByAmount)
     Loja loja("update grupos set numpecaspromocao=2 where grupo=1");
     auto tela = abretela();
     tela->tnumero = 90;
-    gravabanco("insert into pdv(numero,nitem,grupo,quantidade,totalitem,totalitempromocao) "
-               "values(90,1,1,1,10,8)");
-    gravabanco("insert into pdv(numero,nitem,grupo,quantidade,totalitem,totalitempromocao) "
-               "values(90,2,1,1,10,8)");
+    EXPECT_TRUE(
+        gravabanco("insert into pdv(numero,nitem,grupo,quantidade,totalitem,totalitempromocao) "
+                   "values(90,1,1,1,10,8)"));
+    EXPECT_TRUE(
+        gravabanco("insert into pdv(numero,nitem,grupo,quantidade,totalitem,totalitempromocao) "
+                   "values(90,2,1,1,10,8)"));
     tela->calcula();
     EXPECT_EQ(tela->descontoacumulado, m("4"));
-    gravabanco("delete from pdv where nitem=2");
+    EXPECT_TRUE(gravabanco("delete from pdv where nitem=2"));
     tela->calcula();
     EXPECT_EQ(tela->descontoacumulado, Money());
     EXPECT_EQ(tela->transportadescontoacumulado, m("4"));
@@ -731,7 +771,14 @@ TEST(TelaVenda, TheFooterTheOnlineStatusAndTheGridColumns)
                 "  " + QTime::currentTime().toString("hh:mm") + "h"));
     tela->timer1Timer();
     EXPECT_EQ(s(tela->status->text()), "On Line");
-    gravabanco("update lojas set statusredepdv='NAO'");
+    // in NFC-e contingency the till is off line whatever the store's row says
+    geral->modocontigencianfce = true;
+    tela->timer1Timer();
+    EXPECT_EQ(s(tela->status->text()), "Off Line");
+    geral->modocontigencianfce = false;
+    tela->timer1Timer();
+    EXPECT_EQ(s(tela->status->text()), "On Line");
+    EXPECT_TRUE(gravabanco("update lojas set statusredepdv='NAO'"));
     tela->timer1Timer();
     EXPECT_EQ(s(tela->status->text()), "Off Line");
 

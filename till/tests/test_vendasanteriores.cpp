@@ -4,6 +4,8 @@
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/dispositivos.h"
+#include "core/gravacao.h"
+#include "core/parametros.h"
 #include "core/uconsulta.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/speedbutton.h"
@@ -460,15 +462,21 @@ TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheComma
         int vez;
         bool depois;        // once the statement's transaction has committed
         const char *estado; // status and commands queued, as the stop left them
+        // the retry by a user whose settings put other words in the command (",flagvenda=1")
+        bool outrousuario = false;
     };
     const Corte cortes[] = {
-        {"update fec_saidas", 1, false, "- 0"},       {"insert into AUDITORIA", 1, false, "- 0"},
-        {"insert into envrec", 1, false, "- 0"},      {"insert into ENFILEIRADOS", 1, false, "- 0"},
-        {"insert into ENFILEIRADOS", 1, true, "- 1"}, {"", 0, false, "EC 1"},
+        {"update fec_saidas", 1, false, "- 0"},
+        {"insert into AUDITORIA", 1, false, "- 0"},
+        {"insert into envrec", 1, false, "- 0"},
+        {"insert into ENFILEIRADOS", 1, false, "- 0"},
+        {"insert into ENFILEIRADOS", 1, true, "- 1"},
+        {"insert into ENFILEIRADOS", 1, true, "- 1", true},
+        {"", 0, false, "EC 1"},
     };
     for (const Corte &c : cortes) {
         SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
-                     (c.depois ? " committed" : ""));
+                     (c.depois ? " committed" : "") + (c.outrousuario ? ", another user" : ""));
         apoio::Caixa caixa;
         caixa.local(vendas);
         const ProcessoFilho filho =
@@ -482,6 +490,11 @@ TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheComma
         login();
         InicioTeste inicio;
         caixa.vendedor(1);
+        if (c.outrousuario) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("update param3 set PARAM216='TRUE'")));
+            geral->clientparam3.open();
+            ASSERT_TRUE(parametroligado(geral->clientparam3, QStringLiteral("PARAM216")));
+        }
         EXPECT_EQ(estadocancelamento(), QLatin1String(c.estado));
         const QStringList enviados = enviafila();
         // the operator cancels again: a sale left unmarked is marked, its command not queued
@@ -627,7 +640,7 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
             EXPECT_EQ(foto.filter("comandos=cancelamentodevenda(tnvendaanterior=510,").size(), 1);
             EXPECT_EQ(foto.filter(QRegularExpression("^envrec: ")).size(), 3);
             EXPECT_EQ(foto.filter(QRegularExpression("^enfileirados: chave=cancelamentodevenda "
-                                                     "510 2026-05-04 20,00 [0-9a-f]{16}$"))
+                                                     "510 2026-05-04 20,00 venda$"))
                           .size(),
                       1)
                 << s(foto.join('\n'));

@@ -45,7 +45,8 @@ void dia()
         std::printf("day not written: %s\n", qPrintable(ultimafalhagravacao()));
         std::exit(1);
     }
-    gravabanco(QStringLiteral("execute procedure ativaindices"));
+    // Without it the indexes keep the template's statistics: the figures only come out slower.
+    (void)gravabanco(QStringLiteral("execute procedure ativaindices"));
 }
 
 double mediana(std::vector<double> v)
@@ -62,8 +63,11 @@ int main(int argc, char **argv)
     const int vezes = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
     InstalacaoTeste inst;
     MensageiroConsole console;
-    gravabanco(QStringLiteral(
-        "insert into param(codigo,usuario,senha,acesso61) values(1,'G','S','True')"));
+    if (!gravabanco(QStringLiteral(
+            "insert into param(codigo,usuario,senha,acesso61) values(1,'G','S','True')"))) {
+        std::printf("user not written: %s\n", qPrintable(ultimafalhagravacao()));
+        return 1;
+    }
     geral->usua = QStringLiteral("G");
     geral->datahoje = QDate::currentDate();
     geral->clientparam.open(QStringLiteral("Select first 1 * from PARAM where USUARIO='G'"));

@@ -52,6 +52,7 @@ Modelo modelo(const QString &lista)
             m.linha[nome] = 7;
             break;
         case TipoCampo::Decimal:
+        case TipoCampo::Flutuante:
             m.linha[nome] = "12.34";
             break;
         case TipoCampo::Data:

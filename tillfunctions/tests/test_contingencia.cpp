@@ -52,3 +52,50 @@ TEST(FuncoesContingencia, EachStoredNoteGoesThroughAFreshFormClosedLikeTheFirst)
     EXPECT_EQ(loja.sefaz.notas().size(), 2u);
     EXPECT_EQ(loja.roteiro.textos().back(), "Processamento finalizado");
 }
+
+// A stored note the authority refuses when the till functions send it: the offer of
+// contingency that follows names the authority's reason, which the store must put right
+// while the note's time to reach the authority runs, and is no lost connection.
+TEST(FuncoesContingencia, TheOfferAfterARefusedStoredNoteNamesTheAuthoritysReason)
+{
+    Emissora loja;
+    geral->modocontigencianfce = true;
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        f.bsairClick();
+    }
+    loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                       {SefazTeste::Tipo::Rejeita, 297,
+                        QStringLiteral("Rejeição: Assinatura difere do calculado")});
+    bool ofereceu = false;
+    definerespostamodal([&](QDialog &d) {
+        auto &f = dynamic_cast<Tfgeranfce &>(d);
+        f.show();
+        f.bgerarClick();
+        ofereceu = f.tempocontigencia->isActive();
+        // the offer, declined
+        loja.roteiro.responde(false);
+        f.tempocontigenciaTimer();
+        if (f.isVisible()) f.bsairClick();
+        return f.result();
+    });
+    loja.roteiro.responde(true); // the notes waiting: send them
+    FormularioInicialTeste inicio;
+    {
+        Tfuntef menu;
+        menu.envianotascontigencia();
+    }
+    definerespostamodal({});
+    EXPECT_TRUE(ofereceu);
+    const auto vistos = loja.roteiro.textos();
+    const QStringList textos(vistos.begin(), vistos.end());
+    EXPECT_TRUE(textos.contains("A SEFAZ não autorizou a NFC-e: 297 Rejeição: Assinatura difere do "
+                                "calculado! Deseja entrar em modo contigência? "))
+        << s(textos.join('\n'));
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
+    EXPECT_TRUE(campo(numven, "retornosefaz").startsWith(QLatin1String("297 ")));
+    EXPECT_EQ(loja.roteiro.respostasPendentes(), 0);
+}

@@ -1,0 +1,150 @@
+// The open sale's own state that no item row carries, kept in flags beside the open-sale
+// number: the buyer as a whole (named with F3 or brought by a pre-sale, after the last item
+// or before the first), the pre-sales loaded (their claims on the server are released or
+// settled by the sale's end), whether one is a service order, the pre-sale's note and the
+// seller's price table. The sale's first item writes it in the transaction that opens the sale
+// in flags, and any change after writes it again, so that a sale taken back after a stop is the
+// sale it was. flags.numerodaficha keeps the last pre-sale's number; flags.estadovenda the rest,
+// as a JSON object that names its sale.
+#include "ubalcora1.h"
+
+#include "core/comprador.h"
+#include "core/erros.h"
+#include "core/flags.h"
+#include "core/gravacao.h"
+#include "core/mensagens.h"
+#include "core/sqltext.h"
+#include "core/ugeral.h"
+#include "saledialogs/upaf4.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::string u8(const QString &texto)
+{
+    return texto.toStdString();
+}
+
+// A text of the buyer or the pre-sale, cut well past what the recording and the note keep of
+// it, so that no text typed or brought can make the state too long for its column and the
+// sale's items unwritable with it.
+std::string u8curto(const QString &texto, int largura = 200)
+{
+    return texto.left(largura).toStdString();
+}
+
+QString texto(const json &e, const char *chave)
+{
+    const auto i = e.find(chave);
+    return i != e.end() && i->is_string() ? QString::fromStdString(i->get<std::string>())
+                                          : QString();
+}
+
+int inteiro(const json &e, const char *chave)
+{
+    const auto i = e.find(chave);
+    return i != e.end() && i->is_number_integer() ? i->get<int>() : 0;
+}
+
+} // namespace
+
+QString Tfbalcora1::estadovenda() const
+{
+    json orcamentos = json::array();
+    for (const QString &n : memoorcamentoscarregados)
+        orcamentos.push_back(u8(n));
+    const json e = {{"numero", tnumero},
+                    {"codigocliente", u8curto(codigocliente)},
+                    {"cpfgeral", u8curto(cpfgeral)},
+                    {"nomecliente", u8curto(nomecliente)},
+                    {"enderecocliente", u8curto(enderecocliente)},
+                    {"cidadecliente", u8curto(cidadecliente)},
+                    {"bairrocliente", u8curto(bairrocliente)},
+                    {"telefonecliente", u8curto(telefonecliente)},
+                    {"ufcliente", u8curto(ufcliente)},
+                    {"codcidade", u8curto(codcidade)},
+                    {"tidzulpa", tidzulpa},
+                    {"tipocontribuinte", FTipoContribuinteCatImposto},
+                    {"orcamentos", orcamentos},
+                    {"ordemdeservico", ordemdeservico},
+                    {"observacao", u8curto(observacao, 500)},
+                    {"tabelafixavendedor", tabelafixavendedor}};
+    const QString ficha =
+        numerodoorcamentocarregado > 0 ? QString::number(numerodoorcamentocarregado) : QString();
+    return "numerodaficha=" + quoted(ficha) +
+           ",estadovenda=" + quoted(QString::fromStdString(e.dump()));
+}
+
+void Tfbalcora1::gravaestadovenda()
+{
+    // Before the first item there is no open sale to take back: that item writes the state
+    // with the flags that open the sale.
+    if (tnumero == 0 || m_numeropendente) return;
+    const QString estado = estadovenda();
+    if (estado == m_estadogravado) return;
+    if (gravabanco("update flags set " + estado)) {
+        m_estadogravado = estado;
+        return;
+    }
+    // The sale goes on from the screen; only a stop before its end would lose the change, and
+    // the next item writes it again.
+    erro("Não consegui guardar os dados da venda para uma recuperação: " + ultimafalhagravacao());
+}
+
+void Tfbalcora1::leestadovenda()
+{
+    QString guardado;
+    QString ficha;
+    leflag(QStringLiteral("estadovenda"), guardado);
+    leflag(QStringLiteral("numerodaficha"), ficha);
+    // A sale an earlier version left open keeps only what its rows carry; so does one without
+    // items, whose state may be an earlier sale's.
+    if (guardado.trimmed().isEmpty() || m_somas.empty()) return;
+    const json e = json::parse(u8(guardado), nullptr, false);
+    if (!e.is_object()) throw ErroBanco("Os dados da venda em aberto estão ilegíveis: " + guardado);
+    if (inteiro(e, "numero") != tnumero) return;
+    codigocliente = texto(e, "codigocliente");
+    if (codigocliente.trimmed().isEmpty()) codigocliente = QStringLiteral("0");
+    cpfgeral = texto(e, "cpfgeral");
+    nomecliente = texto(e, "nomecliente");
+    enderecocliente = texto(e, "enderecocliente");
+    cidadecliente = texto(e, "cidadecliente");
+    bairrocliente = texto(e, "bairrocliente");
+    telefonecliente = texto(e, "telefonecliente");
+    ufcliente = texto(e, "ufcliente");
+    codcidade = texto(e, "codcidade");
+    tidzulpa = inteiro(e, "tidzulpa");
+    FTipoContribuinteCatImposto = inteiro(e, "tipocontribuinte");
+    memoorcamentoscarregados.clear();
+    if (const auto o = e.find("orcamentos"); o != e.end() && o->is_array())
+        for (const json &n : *o)
+            if (n.is_string())
+                memoorcamentoscarregados << QString::fromStdString(n.get<std::string>());
+    numerodoorcamentocarregado = ficha.trimmed().toInt();
+    // The pre-sale dialog is not opened by itself again over a sale that has one.
+    if (numerodoorcamentocarregado > 0) jacarregouorcamentopdv = true;
+    if (const auto o = e.find("ordemdeservico"); o != e.end() && o->is_boolean())
+        ordemdeservico = o->get<bool>();
+    observacao = texto(e, "observacao");
+    tabelafixavendedor = inteiro(e, "tabelafixavendedor");
+    m_estadogravado = estadovenda();
+}
+
+void Tfbalcora1::figurasdocomprador()
+{
+    // The store credit the payment may take is the balance of the sale's buyer as it stands
+    // now: a figure the buyer dialog read for another customer, or left from an earlier buyer
+    // of the sale, would let this one pay with credit he does not have.
+    geral->tvalorcreditocliente = geral->emaberto = geral->limitedocliente = Money();
+    emaberto = limitedocliente = Money();
+    qlonglong cliente = 0;
+    if (semcomprador(codigocliente, &cliente)) return;
+    try {
+        geral->tvalorcreditocliente = creditocliente(cliente);
+    } catch (const std::exception &e) {
+        erro("Erro ao capturar crédito do cliente: " + textoerro(e));
+    }
+}
