@@ -152,11 +152,14 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
             // the payment line's to hold, once it is written
             entregapagamento = entrega;
         } else if (entrega != 0) {
-            // The sale holds one coupon: one taken before goes back in its place.
-            const bool trocou = cupom && !ncupomzulpa.isEmpty();
+            // The sale holds one coupon, and one balance as its discount (the discount is the
+            // last amount taken): one taken before goes back in its place.
+            const QString operacao = cupom ? QStringLiteral("cupom") : QStringLiteral("cashback");
+            const bool trocou = cupom ? !ncupomzulpa.isEmpty()
+                                      : parametroligado(geral->clientparam3,
+                                                        QStringLiteral("param212"));
             const QString mantem = entregaszulpa::instrucaomantem(entrega);
-            if (!(trocou ? gravabancojunto(entregaszulpa::instrucaosolta(QStringLiteral("cupom")),
-                                           {mantem})
+            if (!(trocou ? gravabancojunto(entregaszulpa::instrucaosolta(operacao), {mantem})
                          : gravabanco(mantem))) {
                 erro("Erro ao registrar o uso do zulpa na venda: " + ultimafalhagravacao());
                 geral->statuszulpa.clear();
@@ -166,7 +169,8 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
                     geral->aplicoudescontocashback = false;
                     tdescontozulpa = Money();
                     tipodescontozulpa.clear();
-                    entregaszulpa::devolvependentes(this);
+                    // the discount is gone, and the balance taken for it before with it
+                    if (!trocou || !soltazulpa(operacao)) entregaszulpa::devolvependentes(this);
                 }
                 return false;
             }

@@ -607,6 +607,13 @@ void Tfbalcora1::FormShow()
     // The payment lines went with the opening: what the cashback platform took for them, and
     // what a stop or a step back left to go back, goes back now.
     entregaszulpa::devolvenaabertura(this);
+    // Whatever ended the sale before (F11, a stop, an error), its coupon and balance are no
+    // part of this screen's sale: a leftover would ask this one about a coupon's minimum.
+    geral->aplicoudescontocupom = geral->aplicoudescontocashback = false;
+    geral->descontozulpacomprasacimade = geral->descontozulpa = Money();
+    geral->tipodescontozulpa.clear();
+    geral->ncupomzulpa.clear();
+    geral->statuszulpa.clear();
     // A half-recorded sale the clean-up could not remove is no finished sale: marked so, no
     // later start nor F11 would remove it, and its receivables would stay for a sale never made.
     if (!geral->modocontigencianfce && naoapagada >= 0 &&

@@ -361,3 +361,59 @@ TEST(CashbackVenda, ACouponThatNoLongerAppliesIsGivenBackAndLeavesTheSale)
     EXPECT_EQ(tela->tdesconto, Money());
     EXPECT_EQ(pendentes(), 0);
 }
+
+// With the balance as the sale's discount, a second use replaces the first: the discount is the
+// last amount taken, and the balance taken before goes back instead of being posted as spent.
+TEST(CashbackVenda, ABalanceTakenAgainAsTheDiscountGivesTheEarlierOneBack)
+{
+    Loja loja;
+    loja.ajusta(QStringLiteral("update param3 set param212='True'"));
+    Plataforma p(loja);
+    QString usa;
+    loja.caixa.respostas["Tfcashback"] = [&usa](QDialog &d) {
+        auto &f = static_cast<Tfcashback &>(d);
+        f.FormShow();
+        f.bcashClick();
+        f.tvrcashbackusado->setText(usa);
+        f.busarClick();
+        return 1;
+    };
+    auto tela = venda("100");
+    tela->codigocliente = QStringLiteral("77");
+    for (const char *valor : {"10", "5"}) {
+        usa = QString::fromLatin1(valor);
+        tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    }
+    EXPECT_EQ(p.valores("lancash"), (Valores{"10", "5"}));
+    EXPECT_EQ(tela->tdescontozulpa, m("5"));
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(valor(QStringLiteral("select sum(vrabatimento) from pendplat where envia='VEN'")),
+              "5")
+        << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(pendentes(), 1);
+}
+
+// A coupon's sale cancelled with F11 takes the coupon with it: the next sale, smaller than the
+// coupon's minimum, is not asked about a coupon it never had.
+TEST(CashbackVenda, ACouponEndsWithTheSaleF11Cancels)
+{
+    Loja loja;
+    loja.caixa.vendedor(2);
+    Plataforma p(loja);
+    p.responde("lancupom", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral",)"
+                           R"("id":3,"valordescontoaplicado":5,"vr_comprasacimade":50}})");
+    {
+        gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'"));
+        auto tela = abretela();
+        passa(*tela, "1");
+        tela->codigocliente = QStringLiteral("77");
+        tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+        ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+        tecla(tela->tcodigo, Qt::Key_F11);
+        ASSERT_TRUE(tela->cancelouavendatoda);
+    }
+    EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+    auto tela = venda("20");
+    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("cupom de desconto")), QStringList());
+    EXPECT_EQ(tela->tdesconto, Money());
+}
