@@ -605,8 +605,11 @@ void Tfbalcora1::FormShow()
         erro("Erro ao carregar a venda em aberto: " + textoerro(e));
     }
     // The payment lines went with the opening: what the cashback platform took for them, and
-    // what a stop or a step back left to go back, goes back now.
-    entregaszulpa::devolvenaabertura(this);
+    // what a stop or a step back left to go back, goes back now. Not while lines of the last
+    // sale stand (the opening could not clear them), nor over a sale whose flags could not be
+    // read or whose close could not be made: what the platform holds may be a recorded sale's.
+    if (!pagamentosalheios && naoapagada >= 0 && acompanha != QLatin1String("FECHARERRO"))
+        entregaszulpa::devolvenaabertura(this);
     // Whatever ended the sale before (F11, a stop, an error), its coupon and balance are no
     // part of this screen's sale: a leftover would ask this one about a coupon's minimum.
     geral->aplicoudescontocupom = geral->aplicoudescontocashback = false;
