@@ -304,6 +304,24 @@ QString marcaantiga(const QString &chave, const QString &comando)
     return chave + " " + QString::fromLatin1(resumo);
 }
 
+// Whether a till of before marked any command under `chave` (its marks end in a 16-digit
+// digest): its try queued the sale's command in that same transaction, whoever was logged in,
+// so the words of that command, which the user's settings change, need not match.
+bool temmarcaantiga(const QString &chave)
+{
+    static const QRegularExpression resumo(QStringLiteral("^[0-9a-f]{16}$"));
+    Dataset marcas(&geral->trafego);
+    QString padrao = chave;
+    padrao.replace(u'!', QStringLiteral("!!"))
+        .replace(u'%', QStringLiteral("!%"))
+        .replace(u'_', QStringLiteral("!_"));
+    marcas.open("select chave from ENFILEIRADOS where chave like " + quoted(padrao + " %") +
+                " escape " + quoted(QStringLiteral("!")));
+    for (marcas.first(); !marcas.eof(); marcas.next())
+        if (resumo.match(marcas.field(0).asString().mid(chave.size() + 1)).hasMatch()) return true;
+    return false;
+}
+
 // Queues the commands with their marks under `chave` in one transaction of the traffic
 // database, each one not marked already. False when they could not be written.
 bool enfileiraumavez(const QString &chave, const std::vector<ComandoServidor> &comandos)
@@ -316,6 +334,7 @@ bool enfileiraumavez(const QString &chave, const std::vector<ComandoServidor> &c
             feito.open("select count(*) from ENFILEIRADOS where chave in (" + quoted(marca) + "," +
                        quoted(marcaantiga(chave, c.texto)) + ")");
             if (feito.field(0).asInteger() > 0) continue;
+            if (c.assunto == QLatin1String("venda") && temmarcaantiga(chave)) continue;
             if (!naenvrec(c.texto))
                 t.exigeliteral(insertenvrec(numerogeral, c.texto, QStringLiteral("FIM"), {}, {}));
             t.exigeliteral("insert into ENFILEIRADOS(chave) values(" + quoted(marca) + ")");

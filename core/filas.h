@@ -44,7 +44,9 @@ struct ComandoServidor
 // `chave` (the matter: a sale's cancellation, named by its number, date and total): each
 // command's row and its mark (the key and the command's `assunto`) go in one transaction of
 // the traffic database, which the traffic program does not drain, and a command whose mark is
-// there already (or the digest of its words a till of before wrote) is not queued again. The
+// there already (or the digest of its words a till of before wrote; for the sale's own command,
+// "venda", any mark a till of before wrote under the key, since its try queued that command
+// whatever its words) is not queued again. The
 // traffic database is not the main one, so no transaction holds both: a change the database
 // refuses queues nothing; a stop after the queue's commit and before the main one's leaves the
 // change to make again, whose commands then go no second time, whether the traffic program

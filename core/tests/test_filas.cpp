@@ -359,6 +359,21 @@ TEST(Filas, TheCommandsOfAKeyAreQueuedOnceWhetherOrNotTheTrafficProgramSentThem)
             "')"));
         EXPECT_EQ(gravaecomandaservidor("venda 11", {}, {{"venda", marcado}}), "");
         EXPECT_EQ(fila(), QStringList());
+        // and retried by a user whose settings change its words: the sale's command went with
+        // that mark all the same; a note's server copy the mark does not name goes
+        EXPECT_EQ(gravaecomandaservidor(
+                      "venda 11", {},
+                      {{"nota 110", "update fec_nota set situacao='CANCELADA' where numero=110"},
+                       {"venda", "cancelamentodevenda(tnvendaanterior=11,nseriehd=0A1B,"
+                                 "flagvenda=1)"}}),
+                  "");
+        EXPECT_EQ(fila(),
+                  QStringList({"update fec_nota set situacao='CANCELADA' where numero=110"}));
+        ASSERT_TRUE(executatrafego("delete from envrec"));
+        // another sale's old mark, whose key begins with this one's, marks nothing here
+        EXPECT_EQ(gravaecomandaservidor("venda 1", {}, {{"venda", "cancelamentodevenda(1)"}}), "");
+        EXPECT_EQ(fila(), QStringList({"cancelamentodevenda(1)"}));
+        ASSERT_TRUE(executatrafego("delete from envrec"));
 
         // a change with no commands writes no mark: the key's commands go later all the same
         EXPECT_EQ(gravaecomandaservidor("venda 9", {"insert into cancelados values(9,'')"}, {}),

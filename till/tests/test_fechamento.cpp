@@ -199,6 +199,59 @@ TEST(Fechamento, ATillThatCannotBeClosedWithTheStockMarkerStaysOpenForTheNextSta
     EXPECT_EQ(proxima->nitem, 0);
 }
 
+// A close refused again by the next screen's opening leaves that screen selling: the next sale
+// recorded and closed, the earlier one must still get its stock marker from a later start.
+TEST(Fechamento, ASaleWhoseCloseIsRefusedTwiceStillGetsItsStockMarker)
+{
+    Loja loja;
+    loja.ajusta("create exception e_estoque 'estoque recusado';\n"
+                "create trigger t_estoque for fec_saidas before update as begin "
+                "if (new.processouestoque = 'NAO') then exception e_estoque; end;");
+    geral->semtrafego = true;
+    InicioTeste inicio;
+    int nota = 78;
+    loja.caixa.respostas["Tfgeranfce"] = [&nota](QDialog &d) {
+        const QString n = QString::number(static_cast<Tfgeranfce &>(d).numven);
+        EXPECT_TRUE(gravabanco("update fec_nota set nronotafe=" + QString::number(nota++) +
+                               ",situacaonfe='NFe Aceita' where numero=" + n));
+        return 1;
+    };
+    ocioso(loja, QString());
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+    tela->fechatela();
+    const int numero = tela->tnum;
+    ASSERT_GT(numero, 0);
+    const QString n = QString::number(numero);
+    EXPECT_EQ(valor("select numerovenda from flags"), s(n));
+    tela.reset();
+
+    // Only that sale's close is refused now, at the next opening too.
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_estoque")));
+    ASSERT_TRUE(gravabanco("create trigger t_estoque for fec_saidas before update as begin "
+                           "if (new.processouestoque = 'NAO' and new.numero = " +
+                           n + ") then exception e_estoque; end"));
+    auto proxima = abretela();
+    segue();
+    pagaemdinheiro(*proxima);
+    if (HasFatalFailure()) return;
+    proxima->fechatela();
+    EXPECT_NE(proxima->tnum, numero);
+    // The opening told that it could not close the till over the earlier sale, and sold on.
+    const QStringList textos = loja.caixa.textos();
+    ASSERT_EQ(textos.size(), 3) << s(textos.join(" / "));
+    EXPECT_TRUE(textos[2].startsWith("Erro ao fechar o caixa: ")) << s(textos[2]);
+    proxima.reset();
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_estoque")));
+    auto terceira = abretela();
+    segue();
+    EXPECT_EQ(valor("select coalesce(processouestoque,'') from fec_saidas where numero=" + n),
+              "SIM");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+}
+
 TEST(Fechamento, LeavingTheModuleAsksUnlessItIsTheErrorClose)
 {
     struct Caso
