@@ -8,6 +8,7 @@
 #include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/rotinas.h"
@@ -15,6 +16,7 @@
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
 #include "core/widgets/evnumedit.h"
+#include "vendainterrompida.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -201,7 +203,17 @@ bool Tfrecpdv::gerasql()
     // under a number the recovery knows, or nothing
     if (tcliente->isZero()) tcliente->setValue(Money());
     const QString portador = quoted(esquerda(removeaspas(tnome->text()), 40));
+    // A half-recorded sale the start could not remove is named by the flag this block
+    // rewrites: it goes with this plan, or the plan is not written, since once no flag names it
+    // no start would remove it and its receivables would stay for a sale never made.
     QStringList bloco;
+    try {
+        bloco = instrucoesvendaanterior(tnrovenda.toInt());
+    } catch (const std::exception &e) {
+        gravalog("Venda interrompida antes do contas a receber: " + textoerro(e));
+        erro(QStringLiteral("Não consegui gravar o contas a receber"));
+        return false;
+    }
     QStringList demonstrativo;
     for (int i : linhas) {
         const QString documento = esquerda(removeaspas(grade->item(i, 0)->text().trimmed()), 20);

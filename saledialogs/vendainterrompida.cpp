@@ -1,5 +1,6 @@
 #include "vendainterrompida.h"
 
+#include "core/flags.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
@@ -77,6 +78,15 @@ QStringList instrucoesvendainterrompida(int numero)
     if (gravada) bloco << instrucoesapagavenda(numero);
     bloco << instrucoesapagacontas(numero);
     return bloco;
+}
+
+QStringList instrucoesvendaanterior(int numero)
+{
+    QString anterior;
+    leflag(QStringLiteral("numerovenda"), anterior);
+    const int n = anterior.trimmed().toInt();
+    if (n == 0 || n == numero) return {};
+    return instrucoesvendainterrompida(n);
 }
 
 bool apagavendainterrompida(int numero)

@@ -21,6 +21,12 @@ bool apagavendainterrompida(int numero);
 // has one: empty when the sale is to stay (taken by the traffic program, its note numbered) or
 // for number 0. Raises ErroBanco when the database cannot be read.
 QStringList instrucoesvendainterrompida(int numero);
+// The removal (instrucoesvendainterrompida) of the half-recorded sale flags.numerovenda names
+// when it is not `numero`, for a block that is about to make the flag name `numero`: once no
+// flag names that sale no start removes it, so it goes in that block, or the block fails with
+// it. Empty when the flag names no sale or `numero`. Raises ErroBanco when the flag or the sale
+// cannot be read.
+QStringList instrucoesvendaanterior(int numero);
 
 // The number the fiscal note of recorded sale `numero` took (fec_nota.nronotafe); 0 when it
 // took none or there is no such sale. Raises ErroBanco when the database cannot be read.

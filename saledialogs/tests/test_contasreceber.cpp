@@ -881,6 +881,36 @@ TEST_F(Plano, AStopBetweenThePlanAndTheSaleLeavesNoStrayTitles)
     EXPECT_TRUE(roteiro.textos().empty());
 }
 
+// A half-recorded sale the start could not remove is named by the flag the plan rewrites: it
+// goes with the plan of the sale after it, or that plan is not written, so that no flag stops
+// naming it while its receivables stay for a sale never made.
+TEST_F(Plano, APlanAfterAHalfRecordedSaleTheStartCouldNotRemoveTakesItAway)
+{
+    ASSERT_TRUE(gravacaodebloco(
+        "insert into fec_saidas(numero,data) values(320,'2025-01-02');\n"
+        "insert into receber(codigo,nro_venda,cliente,vr_parcela) values(901,320,5,10);\n"
+        "update flags set numerovenda='320';"));
+    ASSERT_TRUE(gravabanco("create exception recusa 'recusado'"));
+    ASSERT_TRUE(gravacaodebloco("create trigger recusa_receber for receber before delete as "
+                                "begin if (old.nro_venda=320) then exception recusa; end"));
+    {
+        auto f = dialogo(QStringLiteral("5"));
+        f->show();
+        EXPECT_FALSE(f->jagravou);
+        EXPECT_EQ(roteiro.textos().back(), "Não consegui gravar o contas a receber");
+        EXPECT_EQ(flag("numerovenda"), "320");
+        EXPECT_EQ(localvalor("select count(*) from receber where nro_venda=321"), "0");
+    }
+    ASSERT_TRUE(gravabanco("drop trigger recusa_receber"));
+    auto f = dialogo(QStringLiteral("5"));
+    f->show();
+    EXPECT_TRUE(f->jagravou);
+    EXPECT_EQ(flag("numerovenda"), "321");
+    EXPECT_EQ(localvalor("select count(*) from receber where nro_venda=320"), "0");
+    EXPECT_EQ(localvalor("select count(*) from fec_saidas where numero=320"), "0");
+    EXPECT_EQ(localvalor("select count(*) from receber where nro_venda=321"), "3");
+}
+
 // ---- the statement ----
 
 class Extrato : public Contas

@@ -6,7 +6,6 @@
 #include "core/erros.h"
 #include "core/esperapar.h"
 #include "core/filas.h"
-#include "core/flags.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
@@ -264,10 +263,7 @@ public:
         // A half-recorded sale whose clean-up the start could not make is still named by the
         // flag this block rewrites: it goes with this sale, or this sale is not recorded, since
         // once no flag names it no start would remove it and its receivables would stay.
-        QString anterior;
-        leflag(QStringLiteral("numerovenda"), anterior);
-        if (const int n = anterior.trimmed().toInt(); n != 0 && n != t.tnum)
-            instrucoes << instrucoesvendainterrompida(n);
+        instrucoes << instrucoesvendaanterior(t.tnum);
         instrucoes << instrucoesapagavenda(t.tnum, cliente.toInt());
         // The sale's number in the till flags, once: it goes in with the rows, so that the flag names a recorded sale
         // exactly when its rows are there, which is what the recovery after a stop relies on.
