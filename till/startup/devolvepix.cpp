@@ -95,10 +95,8 @@ bool mantempix(Dataset &linhas, int numero, const QString &gerente)
             t.exige(sql);
             auditoria << sql;
             mantidos << "valor R$ " + valor.format(2, true) + ", identificação " + id;
-            // only the line recorded kept leaves the sale
-            t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
-                    " and idpix=" + quoted(id));
         }
+        t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido));
         return true;
     });
     if (!gravou) {

@@ -403,7 +403,7 @@ TEST(CashbackVenda, ACouponEndsWithTheSaleF11Cancels)
     p.responde("lancupom", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral",)"
                            R"("id":3,"valordescontoaplicado":5,"vr_comprasacimade":50}})");
     {
-        gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'"));
+        EXPECT_TRUE(gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
         auto tela = abretela();
         passa(*tela, "1");
         tela->codigocliente = QStringLiteral("77");
