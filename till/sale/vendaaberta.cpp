@@ -30,10 +30,12 @@ std::string u8(const QString &texto)
 
 // A text of the buyer or the pre-sale, cut well past what the recording and the note keep of
 // it, so that no text typed or brought can make the state too long for its column and the
-// sale's items unwritable with it.
+// sale's items unwritable with it. Already as the column keeps it: the statement's own mapping
+// would turn a full-width quote or backslash into a plain one inside the JSON, and the state
+// would no longer read back.
 std::string u8curto(const QString &texto, int largura = 200)
 {
-    return texto.left(largura).toStdString();
+    return textowin1252(texto.left(largura)).toStdString();
 }
 
 QString texto(const json &e, const char *chave)

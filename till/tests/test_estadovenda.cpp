@@ -189,6 +189,30 @@ TEST(EstadoVenda, TheBuyerNamedWithF3SurvivesAStopWhole)
     }
 }
 
+// A buyer's text with a sign the database's code page writes as a quote or a backslash (a
+// full-width one, pasted) keeps the kept state readable: the buyer still comes back after a stop.
+TEST(EstadoVenda, ABuyerWhoseTextBecomesAQuoteInTheDatabaseSurvivesAStop)
+{
+    Estado loja;
+    Tfpaf4::Comprador c = cliente10;
+    c.enderecocliente = QStringLiteral("RUA \uFF02DAS FLORES\uFF02 nr: 12 \uFF3C B");
+    c.nomecliente = QStringLiteral("CLIENTE \uFE68 A PRAZO");
+    comprador(loja.caixa, c);
+    auto tela = abretela();
+    passa(*tela, "1");
+    tecla(tela->tcodigo, Qt::Key_F3);
+    ASSERT_EQ(s(tela->codigocliente), "10");
+    tela.reset();
+
+    const int antes = int(loja.caixa.textos().size());
+    auto depois = abretela();
+    EXPECT_EQ(s(loja.caixa.textos().mid(antes).join(" / ")), "");
+    EXPECT_EQ(s(depois->codigocliente), "10");
+    EXPECT_EQ(s(depois->cpfgeral), "123.456.789-09");
+    EXPECT_EQ(s(depois->enderecocliente), "RUA \"DAS FLORES\" nr: 12 \\ B");
+    EXPECT_EQ(s(depois->nomecliente), "CLIENTE \\ A PRAZO");
+}
+
 // The seller's price table the item took is the recorded sale's after a stop too.
 TEST(EstadoVenda, TheSellersPriceTableOfAnOpenSaleSurvivesAStop)
 {
