@@ -92,7 +92,7 @@ void Tfbalcora1::fimorcamento()
     abrevendedortecla = false;
 }
 
-// F4 while payments are taken: a pre-sale loaded under payment lines would add to a sale the
+// Loading a pre-sale (F4) while payments are taken: a pre-sale loaded under payment lines would add to a sale the
 // customer has begun to pay, past F8's refusal, and leave the screen in neither phase.
 bool Tfbalcora1::recusaorcamentonopagamento()
 {

@@ -362,7 +362,7 @@ public:
     // refused and the sale stays as it was.
     void abreorcamento();
     // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
-    // F4 then loads nothing.
+    // The pre-sale key then loads nothing.
     bool recusaorcamentonopagamento();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.

@@ -227,7 +227,7 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
     }
 }
 
-// F11 on a sale paid 10,00 by PIX, and the manager will not give the PIX back: the sale goes
+// Cancelling (F11) a sale paid 10,00 by PIX, and the manager will not give the PIX back: the sale goes
 // without it, and the store's keeping it is recorded: the charge's row marked kept (written
 // when the charge has none) with its amount and identifier, an audit line naming them and the
 // manager, and the operator told. When that record cannot be written the sale stays open with

@@ -872,7 +872,7 @@ TEST(Cartao, ATerminalChargeThatCannotBeCheckedKeepsTheCancelledSaleOpen)
     EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
 }
 
-// F11 on a sale of 18,90 paid 10,00 on the terminal: its charge goes back only once nothing
+// Cancelling (F11) a sale of 18,90 paid 10,00 on the terminal: its charge goes back only once nothing
 // before it stops the cancellation. Esc on the password or a seller without the right leave the
 // charge on the terminal and the sale open with its lines; the rest in cash records the sale as
 // paid by what it took. A PIX of 5,00 the provider keeps, or a removal of the items the database
@@ -990,7 +990,7 @@ TEST(Cartao, F11ReversesTheTerminalsChargeOnlyWhenNothingBeforeStopsIt)
     }
 }
 
-// F8 after a terminal charge is refused before anything of the payment phase changes: the
+// Going back to the items (F8) after a terminal charge is refused before anything of the payment phase changes: the
 // discount F5 gave stays, and the sale, paid by the terminal and in cash, is recorded with it,
 // its items and its totals adding up.
 TEST(Cartao, F8AfterATerminalChargeIsRefusedWithTheSalesDiscountKept)
@@ -1070,7 +1070,7 @@ TEST(Cartao, F4LoadsNoPreSaleWhilePaymentLinesStand)
     EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1890");
 }
 
-// F11 on a sale of 18,90 paid 10,00 on the terminal and 5,00 by PIX, whose manager would keep the
+// Cancelling (F11) a sale of 18,90 paid 10,00 on the terminal and 5,00 by PIX, whose manager would keep the
 // PIX: the terminal's service does not take the reversal, so the sale stays open. A PIX kept for
 // a sale thrown away must not leave a sale that goes on without it (the customer would pay it
 // twice): the open sale still counts it, and nothing of it is recorded kept.
