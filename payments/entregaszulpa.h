@@ -21,6 +21,13 @@ class QWidget;
 //          | coupon's or the balance's discount)    | it; it leaves with the till's close
 //
 // The background sender takes only rows marked "SIM": these are never sent as postings.
+//
+// A hand-over the platform says it took back is noted in a journal file beside the database
+// (`diario`) before its row is deleted, and forgotten once the delete is written: a row found
+// noted there (a delete refused, a till stopped in between) is deleted without asking the
+// platform again. Only a till that stops between the platform's answer and the note asks twice;
+// the give-back carries the hand-over's own id at the platform, when it gave one, so that the
+// platform may know the second request for the first.
 namespace entregaszulpa {
 
 inline const QString devolver = QStringLiteral("DEV");
@@ -35,11 +42,15 @@ struct Entrega
     QString ncupom;
     Money valor;    // the balance spent (a cashback hand-over)
     Money vrcompra; // the purchase value handed with it
+    QString idlancamento; // the platform's "id" for the hand-over, when its answer gave one
 };
 
 // The row of a hand-over about to go, marked to go back until the sale holds it: its id, or 0
 // when it could not be written (`falha` says why), and then the request must not go.
 int registra(const Entrega &entrega, QString &falha);
+// The platform took the hand-over and named it `idlancamento`: the row keeps the name for the
+// give-back. A row that could not keep it is given back without it (logged).
+void anotaid(int id, const QString &idlancamento);
 // The platform refused the hand-over: it took nothing, and the row goes.
 void esquece(int id);
 // The statement that makes the open sale hold the hand-over.
@@ -53,6 +64,8 @@ std::vector<Entrega> davendaaberta();
 // did not take back stay for the next opening of the sale screen, and the operator is told of
 // each. True when none is left.
 bool devolvependentes(QWidget *janela);
+// The journal of hand-overs given back whose rows may still stand, in the installation folder.
+QString diario();
 // The opening of the sale screen, its payment lines gone: nothing of what the platform took is
 // held any more, and all of it goes back.
 void devolvenaabertura(QWidget *janela);

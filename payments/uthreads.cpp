@@ -185,7 +185,11 @@ PostagemAceita PostagemAceita::daLinha(const Dataset &linha, const QStringList &
 
 bool PostagemAceita::mesma(const Dataset &linha) const
 {
-    const PostagemAceita atual = daLinha(linha, {});
+    return mesma(daLinha(linha, {}));
+}
+
+bool PostagemAceita::mesma(const PostagemAceita &atual) const
+{
     if (atual.nvenda != nvenda || atual.operacao != operacao || atual.ncupom != ncupom)
         return false;
     return !completa || (atual.debcred == debcred && atual.idpessoa == idpessoa &&

@@ -39,8 +39,9 @@ struct PostagemAceita
     // The entry of the queue's row `linha` (its columns as "select *" reads them), with the
     // statements that remove it.
     static PostagemAceita daLinha(const Dataset &linha, const QStringList &instrucoes);
-    // Whether the queue's row `linha` is still the posting noted.
+    // Whether the queue's row `linha`, or the entry made of it, is still the posting noted.
     bool mesma(const Dataset &linha) const;
+    bool mesma(const PostagemAceita &atual) const;
 };
 
 // The journal of those postings, a file beside the main database in the installation folder.

@@ -184,6 +184,8 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         return true;
     } catch (const std::exception &e) {
         erro(nomeclasse(e) + " Erro ao carregar zulpa: " + textoerro(e));
+        // what the platform took before the step failed is held by nothing
+        entregaszulpa::devolvependentes(this);
         return false;
     }
 }

@@ -3,10 +3,12 @@
 #include "apoiovenda.h"
 #include "core/sqltext.h"
 #include "core/upega.h"
+#include "payments/entregaszulpa.h"
 #include "payments/ucashback.h"
 #include "saledialogs/upaf4.h"
 #include "testsupport/servidorhttp.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -254,6 +256,16 @@ struct Plataforma
         return l;
     }
 
+    // One field of each body sent on a route, in order.
+    std::vector<std::string> campos(const std::string &rota, const char *chave)
+    {
+        std::lock_guard t(m);
+        std::vector<std::string> l;
+        for (const Json &c : corpos[rota])
+            l.push_back(c.value(chave, ""));
+        return l;
+    }
+
     std::mutex m;
     std::map<std::string, std::string> respostas;
     std::map<std::string, std::vector<Json>> corpos;
@@ -416,4 +428,56 @@ TEST(CashbackVenda, ACouponEndsWithTheSaleF11Cancels)
     auto tela = venda("20");
     EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("cupom de desconto")), QStringList());
     EXPECT_EQ(tela->tdesconto, Money());
+}
+
+// The platform took a line's cashback back, but the row could not be deleted: the journal beside
+// the database says it went back, and the next opening deletes the row without asking again.
+// The giving back names the hand-over by the id the platform gave it.
+TEST(CashbackVenda, CashbackGivenBackWhoseRowStayedIsNeverAskedForAgain)
+{
+    Loja loja;
+    Plataforma p(loja);
+    {
+        auto tela = venda("100");
+        tela->codigocliente = QStringLiteral("77");
+        paga(*tela, "9");
+        paga(*tela, "10");
+        ASSERT_EQ(linhas(QStringLiteral("select * from pendplat where envia='VEN'")), 1);
+        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_sempendplat 'fechada'")));
+        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_sempendplat for pendplat "
+                                              "before delete as begin exception e_sempendplat; "
+                                              "end")));
+        tecla(tela->tcodigopagamento, Qt::Key_F8);
+        EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+        EXPECT_EQ(pendentes(), 1);
+        // given back: the operator is not told otherwise
+        EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")), QStringList());
+        ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_sempendplat")));
+    }
+    auto tela = abretela();
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(p.campos("extornalancash", "id"), Valores{"3"});
+    EXPECT_EQ(p.campos("extornalancash", "nvenda"), Valores{"0"});
+    EXPECT_EQ(pendentes(), 0);
+    EXPECT_FALSE(QFile::exists(entregaszulpa::diario()));
+}
+
+// A cashback line the screen gives up after the platform took its amount (a card method that
+// gives no change after a card) gives it back at once, not at the next opening.
+TEST(CashbackVenda, ALineGivenUpAfterTheHandOverGivesItsCashbackBackAtOnce)
+{
+    Loja loja;
+    Plataforma p(loja);
+    ASSERT_TRUE(gravabanco(QStringLiteral("update formas set chamatef='SIM' where codigo=9")));
+    auto tela = venda("5");
+    tela->codigocliente = QStringLiteral("77");
+    tela->contadortef = 1;
+    paga(*tela, "9");
+    paga(*tela, "10");
+    EXPECT_TRUE(loja.caixa.textos().contains(
+        "Atenção! \r\nNão aceito troco de cartões de débito/crédito"))
+        << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(p.valores("lancash"), Valores{"10"});
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(pendentes(), 0);
 }
