@@ -368,6 +368,8 @@ TEST(CashbackVenda, ACouponThatNoLongerAppliesIsGivenBackAndLeavesTheSale)
     tecla(tela->tcodigo, Qt::Key_F5);
     EXPECT_TRUE(loja.caixa.textos().contains("Desconto não pode ser maior do que a venda"));
     EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+    // named by the id the platform gave the coupon's hand-over
+    EXPECT_EQ(p.campos("lancupom/cancel", "id"), Valores{"3"});
     EXPECT_TRUE(tela->ncupomzulpa.isEmpty());
     EXPECT_FALSE(geral->aplicoudescontocupom);
     EXPECT_EQ(tela->tdesconto, Money());
@@ -478,6 +480,33 @@ TEST(CashbackVenda, ALineGivenUpAfterTheHandOverGivesItsCashbackBackAtOnce)
         "Atenção! \r\nNão aceito troco de cartões de débito/crédito"))
         << s(loja.caixa.textos().join('|'));
     EXPECT_EQ(p.valores("lancash"), Valores{"10"});
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(pendentes(), 0);
+}
+
+// A journal of what was given back that cannot be read may name any row waiting to go back:
+// nothing is asked of the platform until it can be read again, and the operator is told.
+TEST(CashbackVenda, AnUnreadableGiveBackJournalGivesNothingBack)
+{
+    Loja loja;
+    Plataforma p(loja);
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+        "vrabatimento,envia) values(55,1,0,'cashback','DEBITO',100,10,'DEV')")));
+    loja.caixa.inst.escreve(QStringLiteral("pendplatdevolvidas.txt"), QStringLiteral("{"));
+    {
+        auto tela = abretela();
+        EXPECT_EQ(p.valores("extornalancash"), Valores{});
+        EXPECT_EQ(pendentes(), 1);
+        const QStringList avisos =
+            loja.caixa.textos().filter(QStringLiteral("Erro ao ler o diário do que foi devolvido "
+                                                      "ao zulpa "));
+        ASSERT_EQ(avisos.size(), 1) << s(loja.caixa.textos().join('|'));
+        EXPECT_TRUE(avisos[0].endsWith("\rNada será devolvido ao zulpa até que ele possa ser "
+                                       "lido. Não apague o arquivo: chame o suporte."));
+    }
+    ASSERT_TRUE(QFile::remove(entregaszulpa::diario()));
+    auto tela = abretela();
     EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
     EXPECT_EQ(pendentes(), 0);
 }
