@@ -16,8 +16,8 @@
 #include "zulpa.h"
 
 #include <QFile>
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 namespace entregaszulpa {
@@ -57,7 +57,8 @@ std::vector<Lida> le(const QString &envia)
         e.vrcompra = q.fieldByName("vrcompra").asMoney();
         e.valor = q.fieldByName("vrabatimento").asMoney();
         e.idlancamento = q.fieldByName("idlancamento").asString().trimmed();
-        lista.push_back({e, PostagemAceita::daLinha(q, {"delete from pendplat where id=" + N(e.id)})});
+        lista.push_back(
+            {e, PostagemAceita::daLinha(q, {"delete from pendplat where id=" + N(e.id)})});
     }
     return lista;
 }
@@ -239,8 +240,8 @@ bool devolvependentes(QWidget *janela)
              " não pôde ser devolvido ao zulpa agora: " + motivo +
              "\rEle será devolvido no próximo início das vendas.");
     }
-    // Noted rows no longer waiting to go back are gone (or another hand-over has the id now,
-    // one never given back): their notes are done with.
+    // Noted rows no longer waiting to go back are gone: their notes are done with. (A note whose
+    // id another hand-over has now gives way to that one's when it goes back.)
     for (const auto &[id, nota] : devolvidas)
         if (!vistas.count(id)) diarioaceitas::esquece(arquivo, id);
     return todas;

@@ -40,8 +40,8 @@ struct Entrega
     int idpessoa = 0;
     bool cupom = false;
     QString ncupom;
-    Money valor;    // the balance spent (a cashback hand-over)
-    Money vrcompra; // the purchase value handed with it
+    Money valor;          // the balance spent (a cashback hand-over)
+    Money vrcompra;       // the purchase value handed with it
     QString idlancamento; // the platform's "id" for the hand-over, when its answer gave one
 };
 

@@ -417,7 +417,8 @@ TEST(CashbackVenda, ACouponEndsWithTheSaleF11Cancels)
     p.responde("lancupom", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral",)"
                            R"("id":3,"valordescontoaplicado":5,"vr_comprasacimade":50}})");
     {
-        EXPECT_TRUE(gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+        EXPECT_TRUE(
+            gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
         auto tela = abretela();
         passa(*tela, "1");
         tela->codigocliente = QStringLiteral("77");
@@ -476,8 +477,8 @@ TEST(CashbackVenda, ALineGivenUpAfterTheHandOverGivesItsCashbackBackAtOnce)
     tela->contadortef = 1;
     paga(*tela, "9");
     paga(*tela, "10");
-    EXPECT_TRUE(loja.caixa.textos().contains(
-        "Atenção! \r\nNão aceito troco de cartões de débito/crédito"))
+    EXPECT_TRUE(
+        loja.caixa.textos().contains("Atenção! \r\nNão aceito troco de cartões de débito/crédito"))
         << s(loja.caixa.textos().join('|'));
     EXPECT_EQ(p.valores("lancash"), Valores{"10"});
     EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
