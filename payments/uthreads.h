@@ -50,7 +50,8 @@ struct PostagemAceita
 // that dies between the platform's answer and the note (a moment, with no statement of its
 // own) sends that posting again on the next pass. The file is written whole each time (the old
 // entries or the new ones, never a part); while it cannot be written, the process remembers its
-// entries by itself.
+// entries by itself. The same routines keep, in a file of its own, what the platform took back
+// of an open sale's hand-overs (payments/entregaszulpa.h).
 namespace diarioaceitas {
 // The journal's local path, for this installation folder.
 QString arquivo();
