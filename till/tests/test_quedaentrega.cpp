@@ -1,8 +1,9 @@
 // A till killed while the cashback platform holds a payment line's balance: a child process
 // pays a line with cashback and drops it with F8, and is killed at each statement of the
 // hand-over, of the line and of the giving back. The next opening of the sale screen gives
-// back whatever the platform still holds, once: every hand-over goes back exactly once, and
-// what is left is the same as after the run nothing stopped.
+// back whatever the platform may hold, once: every hand-over goes back exactly once (one whose
+// row stood before its request went too), and what is left is the same as after the run
+// nothing stopped.
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/gravacao.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 using namespace apoiovenda;
 
@@ -24,8 +26,8 @@ namespace quedaentrega {
 const char *variavelcorte = "BALCORA_QUEDA_ENTREGA";
 const char *marca = "CORTE-AQUI";
 
-// The platform on loopback: it knows the customer, takes the balance and takes it back, and
-// counts each route.
+// The platform on loopback: it knows the customer, takes the balance and takes it back, counts
+// each route and keeps the "id" each giving back named ("" for none).
 struct Plataforma
 {
     Plataforma()
@@ -38,20 +40,30 @@ struct Plataforma
             {"extornalancash", R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"},
         };
         for (const auto &[rota, resposta] : respostas)
-            srv.responde("POST", QStringLiteral("/trotas/") + QString::fromStdString(rota),
-                         [this, rota, resposta](const httplib::Request &, httplib::Response &res) {
-                             std::lock_guard t(m);
-                             ++vezes[rota];
-                             res.set_content(resposta, "application/json");
-                         });
+            srv.responde(
+                "POST", QStringLiteral("/trotas/") + QString::fromStdString(rota),
+                [this, rota, resposta](const httplib::Request &req, httplib::Response &res) {
+                    std::lock_guard t(m);
+                    ++vezes[rota];
+                    if (rota == "extornalancash")
+                        ids.push_back(nlohmann::json::parse(req.body, nullptr, false)
+                                          .value("id", std::string()));
+                    res.set_content(resposta, "application/json");
+                });
     }
     int chamadas(const std::string &rota)
     {
         std::lock_guard t(m);
         return vezes[rota];
     }
+    std::vector<std::string> devolvidas()
+    {
+        std::lock_guard t(m);
+        return ids;
+    }
     std::mutex m;
     std::map<std::string, int> vezes;
+    std::vector<std::string> ids;
     ServidorHttp srv;
 };
 
@@ -112,20 +124,25 @@ TEST(QuedaEntrega, AKillAnywhereGivesBackWhatThePlatformTookOnceAtTheNextOpening
     struct Corte
     {
         const char *corte;
-        int entregas; // what the platform was handed before the kill
+        int entregas;   // what the platform was handed before the kill
+        const char *id; // the "id" its one giving back named, or no giving back (nullptr)
     };
     // the run nothing stopped first: its tables are the ones every cut must end with
     const Corte cortes[] = {
-        {"|0", 1},
-        {"insert into pendplat|1", 0},
-        {"update pendplat set idlancamento|1", 1},
-        {"insert into formaspdv|1", 1},
-        {"update pendplat set envia|1", 1},
-        {"delete from formaspdv|1", 1},
-        {"update pendplat set envia|2", 1},
+        {"|0", 1, "3"},
+        {"insert into pendplat|1", 0, nullptr},
+        // The hand-over's row is written and its request has not gone: the platform took
+        // nothing, yet the row must stand before the request. The next opening gives back what
+        // was never taken, once, naming no hand-over; the platform alone can tell it apart.
+        {"insert into pendplat|1|depois", 0, ""},
+        {"update pendplat set idlancamento|1", 1, ""},
+        {"insert into formaspdv|1", 1, "3"},
+        {"update pendplat set envia|1", 1, "3"},
+        {"delete from formaspdv|1", 1, "3"},
+        {"update pendplat set envia|2", 1, "3"},
         // given back, its row not yet deleted, or deleted and the note not yet forgotten
-        {"delete from pendplat|1", 1},
-        {"delete from pendplat|1|depois", 1},
+        {"delete from pendplat|1", 1, "3"},
+        {"delete from pendplat|1|depois", 1, "3"},
     };
     QStringList esperado;
     for (const Corte &c : cortes) {
@@ -139,12 +156,14 @@ TEST(QuedaEntrega, AKillAnywhereGivesBackWhatThePlatformTookOnceAtTheNextOpening
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
         EXPECT_TRUE(filho.morto());
         ASSERT_EQ(p.chamadas("lancash"), c.entregas);
+        const std::vector<std::string> devolucoes =
+            c.id ? std::vector<std::string>{c.id} : std::vector<std::string>{};
 
         login();
         {
             auto tela = abretela();
             // what the platform took went back once, however far the till had gone
-            EXPECT_EQ(p.chamadas("extornalancash"), c.entregas);
+            EXPECT_EQ(p.devolvidas(), devolucoes);
             EXPECT_EQ(linhas(QStringLiteral("select * from pendplat")), 0);
             EXPECT_FALSE(QFile::exists(entregaszulpa::diario()));
             if (esperado.isEmpty()) esperado = foto();
@@ -153,7 +172,7 @@ TEST(QuedaEntrega, AKillAnywhereGivesBackWhatThePlatformTookOnceAtTheNextOpening
         }
         {
             auto tela = abretela();
-            EXPECT_EQ(p.chamadas("extornalancash"), c.entregas);
+            EXPECT_EQ(p.devolvidas(), devolucoes);
         }
         delete geral;
         geral = nullptr;
