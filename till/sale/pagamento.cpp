@@ -687,6 +687,13 @@ void Tfbalcora1::tcodigopagamentoExit()
         else
             registravalor(*this, valor);
     } catch (const std::exception &e) {
+        // What the cashback platform took for a line this left unwritten is not the sale's
+        // ("DEV"): it goes back before the operator reads the error, not at the next opening.
+        try {
+            entregaszulpa::devolvependentes(this);
+        } catch (const std::exception &x) {
+            gravalog("Erro ao devolver o cashback ao zulpa: " + textoerro(x));
+        }
         erro("Erro no pagamento: " + textoerro(e));
         promptcodigo(*this);
     }
