@@ -57,8 +57,10 @@ std::vector<Lida> le(const QString &envia)
         e.vrcompra = q.fieldByName("vrcompra").asMoney();
         e.valor = q.fieldByName("vrabatimento").asMoney();
         e.idlancamento = q.fieldByName("idlancamento").asString().trimmed();
-        lista.push_back(
-            {e, PostagemAceita::daLinha(q, {"delete from pendplat where id=" + N(e.id)})});
+        PostagemAceita nota =
+            PostagemAceita::daLinha(q, {"delete from pendplat where id=" + N(e.id)});
+        nota.idlancamento = e.idlancamento;
+        lista.push_back({e, nota});
     }
     return lista;
 }
@@ -66,9 +68,11 @@ std::vector<Lida> le(const QString &envia)
 // The platform asked to take back one hand-over, with what the hand-over named, so that it
 // finds the posting it made: a coupon is cancelled as the sender cancels a recorded sale's, a
 // balance spent is reversed by its value; the hand-over's own id at the platform goes with it
-// when the platform gave one. Empty when the platform took it back, else why not.
-QString devolveuma(const Entrega &e, QWidget *janela)
+// when the platform gave one. Empty when the platform took it back, else why not; `recusou`
+// says whether the platform itself answered no (not a silence, nor a setting of its own).
+QString devolveuma(const Entrega &e, QWidget *janela, bool &recusou)
 {
+    recusou = false;
     QString cnpj, token;
     {
         Dataset p(&geral->conexao);
@@ -110,6 +114,7 @@ QString devolveuma(const Entrega &e, QWidget *janela)
         return QStringLiteral("a plataforma não respondeu a tempo");
     const RetornoPlataforma r = leretornoplataforma(resposta);
     if (r.sucesso()) return {};
+    recusou = recusaszulpa::recusa(r.codmensagem, r.mensagem);
     return r.mensagem.isEmpty() ? resposta : r.mensagem;
 }
 
@@ -206,11 +211,12 @@ bool devolvependentes(QWidget *janela)
         const QString sql = l.nota.instrucoes.value(0);
         if (gravabanco(sql) || gravabanco(sql)) {
             diarioaceitas::esquece(arquivo, l.entrega.id);
-            return;
+            return true;
         }
         // Given back and noted: the next call removes it without asking the platform.
         gravalog("Erro ao apagar o lançamento devolvido ao zulpa " + N(l.entrega.id) + ": " +
                  ultimafalhagravacao());
+        return false;
     };
     std::set<int> vistas;
     bool todas = true;
@@ -218,26 +224,51 @@ bool devolvependentes(QWidget *janela)
         const Entrega &e = l.entrega;
         vistas.insert(e.id);
         if (const auto nota = devolvidas.find(e.id);
-            nota != devolvidas.end() && nota->second.mesma(l.nota)) {
+            nota != devolvidas.end() && nota->second.mesma(l.nota) &&
+            nota->second.idlancamento == l.nota.idlancamento) {
             gravalog("Lançamento " + N(e.id) + " já devolvido ao zulpa: apagado sem pedir de novo");
             apaga(l);
             continue;
         }
         QString motivo;
+        bool recusou = false;
         try {
-            motivo = devolveuma(e, janela);
+            motivo = devolveuma(e, janela, recusou);
         } catch (const std::exception &x) {
             motivo = textoerro(x);
         }
+        const QString oque =
+            e.cupom ? "cupom " + e.ncupom : "cashback de R$ " + e.valor.format(2, true);
         if (motivo.isEmpty()) {
-            diarioaceitas::anota(arquivo, l.nota);
-            apaga(l);
+            recusaszulpa::esquece(arquivo, e.id);
+            QString falha;
+            const bool anotada = diarioaceitas::anota(arquivo, l.nota, &falha);
+            // Kept only by this process, the note dies with it: a restart before the row is
+            // gone would have the customer credited twice.
+            if (!apaga(l) && !anotada)
+                erro("Erro ao gravar o diário do que foi devolvido ao zulpa " + arquivo + ": " +
+                     falha + "\rO " + oque +
+                     " foi devolvido ao zulpa, mas continua no banco. Não feche o sistema antes "
+                     "que ele seja apagado, ou ele será devolvido de novo: chame o suporte.");
             continue;
         }
         todas = false;
         gravalog("Lançamento " + N(e.id) + " não devolvido ao zulpa: " + motivo);
-        erro((e.cupom ? "O cupom " + e.ncupom : "O cashback de R$ " + e.valor.format(2, true)) +
-             " não pôde ser devolvido ao zulpa agora: " + motivo +
+        // Refused time after time, it is set aside for the support instead of being asked for
+        // at every opening; a row that cannot be set aside is told and asked for as before.
+        const int vezes = recusou ? recusaszulpa::conta(arquivo, e.id) : 0;
+        if (vezes >= recusaszulpa::limite &&
+            gravabanco("update pendplat set envia=" + quoted(recusaszulpa::deixada) +
+                       ",retorno=" + quoted(esquerda(motivo, 200)) + " where id=" + N(e.id) +
+                       " and envia=" + quoted(devolver))) {
+            recusaszulpa::esquece(arquivo, e.id);
+            const QString texto = "O zulpa recusou " + N(vezes) + " vezes a devolução do " + oque +
+                                  ": " + motivo + "\rEle não será mais devolvido. Chame o suporte.";
+            gravalog(texto);
+            erro(texto);
+            continue;
+        }
+        erro("O " + oque + " não pôde ser devolvido ao zulpa agora: " + motivo +
              "\rEle será devolvido no próximo início das vendas.");
     }
     // Noted rows no longer waiting to go back are gone: their notes are done with. (A note whose

@@ -1,17 +1,24 @@
 // The cashback platform from the sale screen: Ctrl I takes a coupon into the sale, refused when
 // the discount is larger than the sale or the buyer is missing.
 #include "apoiovenda.h"
+#include "core/dataset.h"
 #include "core/sqltext.h"
 #include "core/upega.h"
 #include "payments/entregaszulpa.h"
 #include "payments/ucashback.h"
+#include "payments/uthreads.h"
 #include "saledialogs/upaf4.h"
 #include "testsupport/servidorhttp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace apoiovenda;
 
@@ -510,4 +517,164 @@ TEST(CashbackVenda, AnUnreadableGiveBackJournalGivesNothingBack)
     auto tela = abretela();
     EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
     EXPECT_EQ(pendentes(), 0);
+}
+
+// A giving back the platform refuses is asked again at every opening, F8 and F11, the operator
+// told each time; refused as often as a queued posting may be, it is set aside for the support
+// and the operator told once.
+TEST(CashbackVenda, AGiveBackRefusedTimeAfterTimeIsSetAsideAndToldOnce)
+{
+    Loja loja;
+    Plataforma p(loja);
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+        "vrabatimento,envia) values(55,1,0,'cashback','DEBITO',100,10,'DEV')")));
+    p.responde("extornalancash", R"({"codmensagem":3,"mensagem":"Recusado","detalhe":{}})");
+    const QString agora = "O cashback de R$ 10,00 não pôde ser devolvido ao zulpa agora: Recusado\r"
+                          "Ele será devolvido no próximo início das vendas.";
+    const QString desiste = "O zulpa recusou " + QString::number(recusaszulpa::limite) +
+                            " vezes a devolução do cashback de R$ 10,00: Recusado\r"
+                            "Ele não será mais devolvido. Chame o suporte.";
+    {
+        auto tela = abretela();
+        for (int vez = 2; vez <= recusaszulpa::limite; ++vez)
+            entregaszulpa::devolvependentes(tela.get());
+    }
+    EXPECT_EQ(p.valores("extornalancash").size(), size_t(recusaszulpa::limite));
+    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")),
+              QStringList(QList<QString>(recusaszulpa::limite - 1, agora)) << desiste)
+        << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(valor(QStringLiteral("select envia||' '||retorno from pendplat")), "NAO Recusado");
+    // set aside: the next opening neither asks nor tells
+    auto tela = abretela();
+    EXPECT_EQ(p.valores("extornalancash").size(), size_t(recusaszulpa::limite));
+    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")).size(), recusaszulpa::limite);
+}
+
+namespace {
+
+// A folder no file may be added to while this lives, the owner's rights not being enough for
+// the superuser: the file system's immutable flag as well. `ok` false where neither holds.
+struct PastaFechada
+{
+    explicit PastaFechada(const QString &caminho)
+        : pasta(caminho)
+    {
+        QDir().mkpath(pasta);
+        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::ExeOwner);
+        imutavel = !aceitaarquivo() ? false : muda(true);
+        ok = !aceitaarquivo();
+    }
+    ~PastaFechada()
+    {
+        if (imutavel) muda(false);
+        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool aceitaarquivo() const
+    {
+        QFile f(pasta + "/prova");
+        if (!f.open(QIODevice::WriteOnly)) return false;
+        f.remove();
+        return true;
+    }
+    bool muda(bool liga) const
+    {
+        const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool feito = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (feito) {
+            flags = liga ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            feito = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return feito;
+    }
+    QString pasta;
+    bool imutavel = false;
+    bool ok = false;
+};
+
+} // namespace
+
+// Given back, its row not deleted and its journal not writable (it leads into a closed folder):
+// only this process remembers it, and the operator is told what a restart now would do. The
+// same process still deletes the row without asking again.
+TEST(CashbackVenda, AGiveBackItsJournalCannotKeepIsToldToTheOperator)
+{
+    Loja loja;
+    Plataforma p(loja);
+    const QString fechada = loja.caixa.inst.pasta() + "/fechada";
+    ASSERT_TRUE(QDir().mkpath(fechada));
+    {
+        QFile vazio(fechada + "/diario.txt");
+        ASSERT_TRUE(vazio.open(QIODevice::WriteOnly));
+        vazio.write(R"({"aceitas":[]})");
+    }
+    ASSERT_TRUE(QFile::link(fechada + "/diario.txt", entregaszulpa::diario()));
+    {
+        auto tela = venda("100");
+        tela->codigocliente = QStringLiteral("77");
+        paga(*tela, "9");
+        paga(*tela, "10");
+        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_sempendplat 'fechada'")));
+        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_sempendplat for pendplat "
+                                              "before delete as begin exception e_sempendplat; "
+                                              "end")));
+        {
+            const PastaFechada pasta(fechada);
+            if (!pasta.ok) GTEST_SKIP() << "no folder can be closed to this user here";
+            tecla(tela->tcodigopagamento, Qt::Key_F8);
+        }
+        EXPECT_EQ(p.valores("extornalancash"), Valores{"10"}) << s(loja.caixa.textos().join('|'));
+        EXPECT_EQ(pendentes(), 1);
+        const QStringList avisos = loja.caixa.textos().filter(QStringLiteral("zulpa"));
+        ASSERT_EQ(avisos.size(), 1) << s(loja.caixa.textos().join('|'));
+        EXPECT_TRUE(avisos[0].startsWith("Erro ao gravar o diário do que foi devolvido ao zulpa " +
+                                         entregaszulpa::diario() + ": "))
+            << s(avisos[0]);
+        EXPECT_TRUE(avisos[0].endsWith("\rO cashback de R$ 10,00 foi devolvido ao zulpa, mas "
+                                       "continua no banco. Não feche o sistema antes que ele seja "
+                                       "apagado, ou ele será devolvido de novo: chame o suporte."))
+            << s(avisos[0]);
+        ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_sempendplat")));
+        ASSERT_TRUE(QFile::remove(entregaszulpa::diario()));
+    }
+    auto tela = abretela();
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(pendentes(), 0);
+}
+
+// A note of a giving back is the row's only if it names the same hand-over at the platform: a
+// row of the same id and amounts whose hand-over the platform named otherwise (a database put
+// back from a copy) is given back.
+TEST(CashbackVenda, AGiveBackNoteIsTheRowsOnlyForTheSameHandOver)
+{
+    struct Caso
+    {
+        const char *nanota;
+        Valores pedidos;
+    };
+    const Caso casos[] = {{"7", Valores{"10"}}, {"8", Valores{}}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nanota);
+        Loja loja;
+        Plataforma p(loja);
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+            "vrabatimento,envia,idlancamento) "
+            "values(40,55,1,0,'cashback','DEBITO',100,10,'DEV','8')")));
+        {
+            Dataset q(&geral->conexao);
+            q.open(QStringLiteral("select * from pendplat where id=40"));
+            PostagemAceita nota =
+                PostagemAceita::daLinha(q, {QStringLiteral("delete from pendplat where id=40")});
+            nota.idlancamento = QString::fromLatin1(c.nanota);
+            ASSERT_TRUE(diarioaceitas::anota(entregaszulpa::diario(), nota));
+        }
+        auto tela = abretela();
+        EXPECT_EQ(p.valores("extornalancash"), c.pedidos);
+        EXPECT_EQ(pendentes(), 0);
+        EXPECT_FALSE(QFile::exists(entregaszulpa::diario()));
+    }
 }
