@@ -23,7 +23,7 @@ namespace {
 const QString pixrecebido = QStringLiteral("PIX RECEBIDO");
 // A received PIX the manager chose not to give back: the sale is thrown away without it, and
 // its charge's row is what tells the closing and the audit that the store kept the money.
-const QString pixmantido = QStringLiteral("PIX MANTIDO");
+const QString &pixmantido = statuspixmantido;
 
 void preenchepix(Tfpix &f, const Dataset &linha, const Dataset &forma, int numero)
 {
@@ -108,7 +108,7 @@ bool mantempix(Dataset &linhas, int numero, const QString &gerente)
         exportaauditoria(sql);
     for (const QString &pix : mantidos)
         aviso("O PIX não foi estornado e ficou com a loja: " + pix +
-              ". Ele fica registrado na auditoria e na cobrança do PIX.");
+              ". Ele fica registrado na auditoria e no fechamento do caixa.");
     return true;
 }
 
