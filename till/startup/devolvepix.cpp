@@ -75,7 +75,11 @@ bool mantempix(Dataset &linhas, int numero, const QString &gerente)
             const QString id = linhas.fieldByName("idpix").asString().trimmed();
             const Money valor = linhas.fieldByName("valorpago").asMoney();
             const int forma = linhas.fieldByName("codtipo").asInteger();
+            // Dated the day it is kept, as the sale would have been had it been recorded: a
+            // charge made before midnight (or before a stop the night before) is in the
+            // closing of the day the operator was told, not in one already printed.
             if (t.exige("update tipovorc set statuspix=" + quoted(pixmantido) +
+                        ",data=" + quoted(datasql(QDate::currentDate())) +
                         " where idpix=" + quoted(id)) == 0) {
                 Dataset nome(&geral->conexao);
                 nome.open("select tipo from formas where codigo=" + QString::number(forma));

@@ -259,10 +259,11 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
         paga(*tela, "10");
         ASSERT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
         if (c == Cobranca::Registrada) {
+            // the charge made the day before: the sale stayed open over midnight
             ASSERT_TRUE(gravabanco("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,"
                                    "idpix,statuspix) values(" +
                                    QString::number(tela->tnumero) + ",6,'PIX SICOOB'," +
-                                   quoted(datasql(QDate::currentDate())) +
+                                   quoted(datasql(QDate::currentDate().addDays(-1))) +
                                    ",10,'TX9','PIX RECEBIDO')"));
         }
         if (c == Cobranca::Recusada) {
@@ -302,7 +303,8 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
         EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
         EXPECT_TRUE(tela->cancelouavendatoda);
         EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
-        // the day's closing lists it apart: no sale was recorded, so nothing was sold
+        // the closing of the day it was kept lists it apart: no sale was recorded, so nothing
+        // was sold
         loja.caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
         Trelv18 fechamento;
         fechamento.tiporelatorio->setCurrentIndex(1);
