@@ -1034,10 +1034,18 @@ void Tftrans::bfinalizaClick()
     int origemescrita = 0;
     QString bloco;
     try {
-        const QStringList instrucoes = script(
+        QStringList instrucoes = script(
             t,
             [] { return Pgenerator(QStringLiteral("GEN_ENTRADAS_ID"), QStringLiteral("numero")); },
             origemescrita);
+        // the marketplace's rows in the transfer's own block: stock it moved is never left
+        // untold to the marketplace, and a link that cannot be read stops the transfer whole,
+        // for the operator to try again
+        for (const Linha &l : t.linhas) {
+            const QString sql = instrucaosyncestoque(
+                l.codigo.trimmed().toInt(), 0, geral->codigogeraldaloja, QStringLiteral("TRANSF"));
+            if (!sql.isEmpty()) instrucoes << sql;
+        }
         bloco = instrucoes.join(";\r\n") + ";";
     } catch (const std::exception &e) {
         bloco.clear();
@@ -1053,15 +1061,6 @@ void Tftrans::bfinalizaClick()
     }
     tnumeroorigem = origemescrita;
     aviso(QStringLiteral("Transferência efetuada com sucesso"));
-    if (temintegreon(geral->codigogeraldaloja)) {
-        try {
-            for (const Linha &l : t.linhas)
-                enfileiraSyncEstoque(l.codigo.trimmed().toInt(), 0, geral->codigogeraldaloja,
-                                     QStringLiteral("TRANSF"));
-        } catch (const std::exception &e) {
-            gravalog("Sync estoque transferencia: " + textoerro(e));
-        }
-    }
     limpar(grade);
     m_abrindo = true;
     lojaorigem->setCurrentIndex(-1);

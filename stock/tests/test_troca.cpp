@@ -972,17 +972,6 @@ void paraperdendoaresposta(const QString &corte, bool longe)
     });
 }
 
-// The store with the marketplace integrator, both products linked: an exchange queues their
-// stock for it.
-void integrador()
-{
-    for (const char *sql :
-         {"insert into plataformas(codigo,nome,chave1,codloja) values(1,'INTEGREON','chave',1)",
-          "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(1,1,1,'P1')",
-          "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(2,1,2,'P2')"})
-        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << ultimafalhagravacao().toStdString();
-}
-
 void trocacompleta()
 {
     MensageiroRoteiro msg;
