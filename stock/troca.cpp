@@ -492,8 +492,9 @@ void ficafeita(const Marca &m)
 // written again); the press that made the exchange need not (a till of an earlier build that
 // shares the main database removes every mark it finds). A marketplace queue that could not be
 // decided (the store's integrator or a product's link unread) writes none of its rows and
-// keeps the mark, so the rows are neither lost nor written twice; a refused cash row keeps it
-// too. Either way the mark stays as made for the next closing.
+// keeps the mark, made, in the cash row's own write, so the rows are neither lost nor written
+// twice; a refused cash row keeps it too, made after the refusal. Either way the mark stays as
+// made for the next closing.
 Conclusao conclui(const Marca &m, bool dapropriatroca = false)
 {
     Conclusao r;
@@ -514,19 +515,26 @@ Conclusao conclui(const Marca &m, bool dapropriatroca = false)
         Dataset d(&geral->conexao);
         d.open("select count(*) as n from fcaixa where numerounico=" + quoted(m.unico));
         if (d.fieldByName("n").asInteger() == 0) tr.exige(m.comando);
-        if (!r.fila.isEmpty()) return true;
+        // a made exchange whose mark still read as pending would hold back the station's next
+        // press as one that could not be confirmed
+        if (!r.fila.isEmpty())
+            return m.estado == feita ||
+                   tr.exige("update caixatroca set estado=" + quoted(feita) +
+                            ",listaprodutos=" + quoted(m.produtos) +
+                            " where numero=" + QString::number(m.numero)) == 1 ||
+                   dapropriatroca;
         for (const QString &sql : mercado)
             tr.tenta(sql);
         return tr.exige(removemarca(m.numero)) == 1 || dapropriatroca;
     });
-    if (!gravou) {
-        r.caixa = ultimafalhagravacao();
-        // closed already by another pass
-        if (r.caixa.isEmpty()) return r;
-        gravalog("Erro ao inserir fcaixa: " + r.caixa + "  texto: " + m.comando);
-    } else if (r.fila.isEmpty()) {
+    if (gravou) return r;
+    r.caixa = ultimafalhagravacao();
+    if (r.caixa.isEmpty()) {
+        // closed already by another pass, which queued its rows
+        r.fila.clear();
         return r;
     }
+    gravalog("Erro ao inserir fcaixa: " + r.caixa + "  texto: " + m.comando);
     if (m.estado != feita) ficafeita(m);
     return r;
 }

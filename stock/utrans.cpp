@@ -1052,11 +1052,13 @@ void Tftrans::bfinalizaClick()
         gravalog("Erro ao montar a transferência: " + textoerro(e));
     }
     titulodescricao->clear();
-    if (bloco.isEmpty() || !gravacaodeblocosemaviso(bloco)) {
+    const bool montado = !bloco.isEmpty();
+    if (!montado || !gravacaodeblocosemaviso(bloco)) {
         // nothing was written (the block is all or nothing): the grid stays for another try
         erro(QStringLiteral(
             "Não foi possível efetuar a tranferência! Procure o suporte e informe o erro"));
-        gravalog(ultimafalhagravacao() + "  texto: " + bloco);
+        // a block never built has its cause logged already; the last write failure is another's
+        if (montado) gravalog(ultimafalhagravacao() + "  texto: " + bloco);
         return;
     }
     tnumeroorigem = origemescrita;

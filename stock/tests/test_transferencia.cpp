@@ -652,6 +652,10 @@ TEST(Transferencia, AMarketplaceLinkThatCannotBeReadMovesNothing)
         integrador();
         MensageiroRoteiro msg;
         auto f = transferelivre(QStringLiteral("3"));
+        // an earlier write's failure is not logged as this transfer's
+        EXPECT_FALSE(gravabanco(QStringLiteral("update tabelaausente set campo=1")));
+        QFile log(inst.arquivo("logerros.txt"));
+        const qint64 logantes = log.exists() ? log.size() : 0;
         msg.responde(true);
         {
             LeituraQueFalha falha(QStringLiteral("from intprod"), 1);
@@ -660,6 +664,13 @@ TEST(Transferencia, AMarketplaceLinkThatCannotBeReadMovesNothing)
         }
         EXPECT_EQ(textos(msg).back(),
                   "Não foi possível efetuar a tranferência! Procure o suporte e informe o erro");
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(log.seek(logantes));
+        const QString registrado = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(registrado.contains("Erro ao montar a transferência: "))
+            << registrado.toStdString();
+        EXPECT_FALSE(registrado.contains("tabelaausente", Qt::CaseInsensitive))
+            << registrado.toStdString();
         EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas"), 0);
         EXPECT_EQ(conta(geral->conexao, "select count(*) from estoque_sync"), 0);
         EXPECT_EQ(estoque(1, 1), QStringLiteral("10"));

@@ -1045,6 +1045,61 @@ TEST(Troca, AMarketplaceQueueThatCannotBeReadWaitsForTheNextOpening)
     }
 }
 
+// The mark of an exchange whose queue waits is left made with its cash row, in one write: a
+// write of the mark alone after the cash row's commit (the connection lost there) would leave
+// it pending, and the station's next press would stop on it as on an exchange that could not
+// be confirmed.
+TEST(Troca, AfterAnExchangeWhoseQueueWaitsTheNextPressGoesOn)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        integrador();
+        Inicio inicio;
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("1"));
+        {
+            SemGanchos sem;
+            auto caixa = std::make_shared<bool>(false);
+            auto confirmado = std::make_shared<bool>(false);
+            defineganchogravacao([caixa, confirmado](const QString &sql) {
+                if (sql.startsWith(QLatin1String("insert into fcaixa"), Qt::CaseInsensitive))
+                    *caixa = true;
+                if (*confirmado &&
+                    sql.startsWith(QLatin1String("update caixatroca"), Qt::CaseInsensitive))
+                    throw ErroBanco(QStringLiteral("conexão perdida"));
+            });
+            defineganchoconfirmacao([caixa, confirmado] {
+                if (*caixa) *confirmado = true;
+            });
+            LeituraQueFalha falha(QStringLiteral("from plataformas where"), 1);
+            msg.responde(true);
+            f->bgerarcreditoClick();
+            ASSERT_TRUE(*confirmado);
+        }
+        // the same sale found again on the same form, another item given back
+        f->campo->setText(QStringLiteral("7"));
+        f->pesquisa();
+        ASSERT_EQ(f->grade1->rowCount(), 2);
+        f->grade1->item(0, 8)->setText(QStringLiteral("0"));
+        f->grade1->item(1, 8)->setText(QStringLiteral("1"));
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), 5u);
+        EXPECT_EQ(t[3], "Deseja realizar a troca do ítem: \r\rPRODUTO B ?");
+        EXPECT_EQ(t[4], "Troca realizada e crédito no valor de 5,00 lançado ao cliente 00007 - "
+                        "CLIENTE D'AVILA");
+        EXPECT_EQ(linhas(servidor ? geral->pdv : geral->conexao,
+                         "select nitem,valor from saldocli order by nitem"),
+                  (QStringList{"1|10", "2|5"}));
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 2);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from estoque_sync"), 2);
+    }
+}
+
 namespace {
 
 // Past a thousand characters of "product/grade;": products sold in sale 100, one each, linked
