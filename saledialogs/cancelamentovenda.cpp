@@ -192,8 +192,8 @@ public:
         // the marketplace hears of the stock that came back in the same write: a link that
         // cannot be read cancels nothing, as any read the cancellation decides by
         for (const Sincronia &s : r.sincronias) {
-            const QString fila = instrucaosyncestoque(s.produto, s.grade, c.loja,
-                                                      QStringLiteral("CANCEL_VDA"));
+            const QString fila =
+                instrucaosyncestoque(s.produto, s.grade, c.loja, QStringLiteral("CANCEL_VDA"));
             if (!fila.isEmpty()) t.exige(fila);
         }
         const QString reguas = "delete from reguas where nvenda=" + n;

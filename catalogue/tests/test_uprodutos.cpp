@@ -173,8 +173,8 @@ TEST_F(Cadastro, AnInitialStockGoesWithItsMarketplaceRowOrNotAtAllAndTheOperator
         const char *leitura, *recusa, *aviso;
     } casos[] = {
         {"", "", ""},
-        {"from intprod", "", "1) Erro ao incluir estoque: Não consegui ler a integração do "
-                             "marketplace do produto "},
+        {"from intprod", "",
+         "1) Erro ao incluir estoque: Não consegui ler a integração do marketplace do produto "},
         {"", "alter table estoque_sync add constraint semajuste check (origem<>'AJUSTE')",
          "1) Erro ao incluir estoque: "},
     };
@@ -204,9 +204,9 @@ TEST_F(Cadastro, AnInitialStockGoesWithItsMarketplaceRowOrNotAtAllAndTheOperator
         EXPECT_EQ(conta("select count(*) from estoque where codloja=1 and estoque=7 and codigo=" +
                         codigo),
                   gravou ? 1 : 0);
-        EXPECT_EQ(linhasdaconsulta("select origem from estoque_sync where codproduto=" + codigo,
-                                   "|"),
-                  gravou ? QStringList{"AJUSTE"} : QStringList{});
+        EXPECT_EQ(
+            linhasdaconsulta("select origem from estoque_sync where codproduto=" + codigo, "|"),
+            gravou ? QStringList{"AJUSTE"} : QStringList{});
     }
 }
 

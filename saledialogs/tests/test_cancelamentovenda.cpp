@@ -236,12 +236,15 @@ TEST_F(Cancelamento, AReadThatFailsCancelsNothing)
     const struct
     {
         const char *venda, *leitura;
-    } casos[] = {
-        {"50", "from saidas left join produtos"},    {"81", "from cfop where cfop="},
-        {"50", "from prodprod left join produtos"},  {"50", "from plataformas where upper"},
-        {"50", "from intprod"},                      {"50", "from receber where"},
-        {"50", "from fec_nota where numero="},       {"50", "from plataformas where nome="},
-        {"50", "from fec_saidas left join clientes"}};
+    } casos[] = {{"50", "from saidas left join produtos"},
+                 {"81", "from cfop where cfop="},
+                 {"50", "from prodprod left join produtos"},
+                 {"50", "from plataformas where upper"},
+                 {"50", "from intprod"},
+                 {"50", "from receber where"},
+                 {"50", "from fec_nota where numero="},
+                 {"50", "from plataformas where nome="},
+                 {"50", "from fec_saidas left join clientes"}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.leitura);
         const QStringList antes = retratocancelamento();
@@ -313,10 +316,10 @@ const char *marca = "CORTE-AQUI";
 QStringList foto()
 {
     const std::pair<const char *, const char *> tabelas[] = {
-        {"saidas", ""},     {"fec_saidas", ""},   {"fec_nota", ""},   {"prodnota", ""},
-        {"tipovend", ""},   {"receber", ""},      {"recparcial", ""}, {"saldocli", ""},
-        {"entregas", ""},   {"reguas", ""},       {"estoque", ""},    {"extprod", "codigo"},
-        {"pendplat", "id"}, {"regpdv", "numero"},   {"estoque_sync", "id"},
+        {"saidas", ""},     {"fec_saidas", ""},   {"fec_nota", ""},       {"prodnota", ""},
+        {"tipovend", ""},   {"receber", ""},      {"recparcial", ""},     {"saldocli", ""},
+        {"entregas", ""},   {"reguas", ""},       {"estoque", ""},        {"extprod", "codigo"},
+        {"pendplat", "id"}, {"regpdv", "numero"}, {"estoque_sync", "id"},
     };
     QStringList tudo;
     Dataset d(&geral->conexao);
