@@ -133,7 +133,7 @@ std::vector<Item> leitens(const QString &n)
     return itens;
 }
 
-// A product (or variant) of the marketplace integrator's queue, fed once the sale is undone.
+// A product (or variant) of the marketplace integrator's queue, fed in the cancellation's write.
 struct Sincronia
 {
     int produto;
@@ -189,6 +189,13 @@ public:
         if (c.atualizouestoque != QLatin1String("NAO"))
             for (const Item &i : leitens(n))
                 item(i);
+        // the marketplace hears of the stock that came back in the same write: a link that
+        // cannot be read cancels nothing, as any read the cancellation decides by
+        for (const Sincronia &s : r.sincronias) {
+            const QString fila =
+                instrucaosyncestoque(s.produto, s.grade, c.loja, QStringLiteral("CANCEL_VDA"));
+            if (!fila.isEmpty()) t.exige(fila);
+        }
         const QString reguas = "delete from reguas where nvenda=" + n;
         if (t.tenta(reguas)) difunde(reguas);
         // The items and the header go together or the sale stays as it was: a sale whose
@@ -408,7 +415,7 @@ bool cancelavenda(const QString &numero, const QString &motivo)
                             "administrador deste software"));
         return false;
     }
-    // What follows the commit: the trail, the operator's warning, the integrator's queue.
+    // What follows the commit: the trail, the operator's warning.
     if (r.auditar)
         gravaauditoria("APAGOU VENDA NR: " + QString::number(n) +
                        " VALOR: " + r.cabecalho.total.format(2, true) + " - " + r.cabecalho.nome +
@@ -421,7 +428,5 @@ bool cancelavenda(const QString &numero, const QString &motivo)
     if (!r.restos.isEmpty())
         aviso("A venda foi cancelada, mas não consegui desfazer: " +
               r.restos.join(QStringLiteral(", ")));
-    for (const Sincronia &s : r.sincronias)
-        enfileiraSyncEstoque(s.produto, s.grade, r.cabecalho.loja, QStringLiteral("CANCEL_VDA"));
     return true;
 }

@@ -117,6 +117,10 @@ TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatfor
               "extornalancash:777::123.45:SIM|extornalancupom:777:CUPOM10:0.00:SIM");
     EXPECT_EQ(valor("select historico from auditoria"),
               "USUÁRIO: G - APAGOU VENDA NR: 50 VALOR: 123,45 - MARIA  <===> Nº cupom: 7");
+    // the marketplace hears of each item of a product it knows whose stock came back
+    EXPECT_EQ(valor("select list(codproduto||':'||coalesce(codgrade,0)||':'||origem, '|') from "
+                    "(select * from estoque_sync order by id)"),
+              "10:0:CANCEL_VDA|12:120:CANCEL_VDA|10:0:CANCEL_VDA");
 
     // a second call moves nothing and writes nothing
     const int movimentos = linhas("select * from extprod");
@@ -125,6 +129,7 @@ TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatfor
     EXPECT_EQ(linhas("select * from extprod"), movimentos);
     EXPECT_EQ(linhas("select * from regpdv"), 18);
     EXPECT_EQ(linhas("select * from auditoria"), 1);
+    EXPECT_EQ(linhas("select * from estoque_sync"), 3);
 }
 
 TEST_F(Cancelamento, WhatEachKindOfSaleLeaves)
@@ -211,7 +216,7 @@ QStringList retratocancelamento()
           "select count(*) from entregas", "select count(*) from reguas",
           "select list(numero||':'||coalesce(situacao,''), '|') from (select * from fec_nota "
           "order by numero)",
-          "select count(*) from prodnota"})
+          "select count(*) from prodnota", "select count(*) from estoque_sync"})
         r << QString::fromStdString(valor(QString::fromLatin1(sql)));
     return r;
 }
@@ -219,8 +224,9 @@ QStringList retratocancelamento()
 } // namespace
 
 // A read the cancellation decides by fails: the items whose stock comes back, the entry CFOP
-// that turns the stock's sign, a composition's parts, the receivables, the note, the cashback
-// platform whose postings are reversed. The sale stays
+// that turns the stock's sign, a composition's parts, the store's marketplace integrator and a
+// product's link to it, the receivables, the note, the cashback platform whose postings are
+// reversed. The sale stays
 // whole, nothing moves anywhere, and the operator is told; the header that cannot be read
 // says so in its own words.
 TEST_F(Cancelamento, AReadThatFailsCancelsNothing)
@@ -230,11 +236,15 @@ TEST_F(Cancelamento, AReadThatFailsCancelsNothing)
     const struct
     {
         const char *venda, *leitura;
-    } casos[] = {
-        {"50", "from saidas left join produtos"},    {"81", "from cfop where cfop="},
-        {"50", "from prodprod left join produtos"},  {"50", "from receber where"},
-        {"50", "from fec_nota where numero="},       {"50", "from plataformas where nome="},
-        {"50", "from fec_saidas left join clientes"}};
+    } casos[] = {{"50", "from saidas left join produtos"},
+                 {"81", "from cfop where cfop="},
+                 {"50", "from prodprod left join produtos"},
+                 {"50", "from plataformas where upper"},
+                 {"50", "from intprod"},
+                 {"50", "from receber where"},
+                 {"50", "from fec_nota where numero="},
+                 {"50", "from plataformas where nome="},
+                 {"50", "from fec_saidas left join clientes"}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.leitura);
         const QStringList antes = retratocancelamento();
@@ -306,10 +316,10 @@ const char *marca = "CORTE-AQUI";
 QStringList foto()
 {
     const std::pair<const char *, const char *> tabelas[] = {
-        {"saidas", ""},     {"fec_saidas", ""},   {"fec_nota", ""},   {"prodnota", ""},
-        {"tipovend", ""},   {"receber", ""},      {"recparcial", ""}, {"saldocli", ""},
-        {"entregas", ""},   {"reguas", ""},       {"estoque", ""},    {"extprod", "codigo"},
-        {"pendplat", "id"}, {"regpdv", "numero"},
+        {"saidas", ""},     {"fec_saidas", ""},   {"fec_nota", ""},       {"prodnota", ""},
+        {"tipovend", ""},   {"receber", ""},      {"recparcial", ""},     {"saldocli", ""},
+        {"entregas", ""},   {"reguas", ""},       {"estoque", ""},        {"extprod", "codigo"},
+        {"pendplat", "id"}, {"regpdv", "numero"}, {"estoque_sync", "id"},
     };
     QStringList tudo;
     Dataset d(&geral->conexao);
@@ -321,7 +331,7 @@ QStringList foto()
             for (int i = 0; i < d.fieldCount(); ++i) {
                 const QString coluna = d.fieldNames()[i].toLower();
                 if (coluna == QLatin1String(volatil) || coluna == QLatin1String("datacaixa") ||
-                    d.field(i).isNull())
+                    coluna == QLatin1String("dt_alteracao") || d.field(i).isNull())
                     continue;
                 campos << coluna + "=" + d.field(i).asString();
             }
@@ -377,6 +387,8 @@ TEST(CancelamentoQueda, AKillAnywhereLeavesTheSaleAsItWasOrWhollyCancelledWithIt
         {"update estoque", 1, false},
         {"insert into extprod", 2, false},
         {"update estoque", 4, false},
+        {"insert into estoque_sync", 1, false},
+        {"insert into estoque_sync", 3, false},
         {"delete from reguas", 1, false},
         {"insert into REGPDV", 1, false},
         {"delete from saidas", 1, false},
