@@ -402,6 +402,7 @@ bool cancelavenda(const QString &numero, const QString &motivo)
     // A database the repair run has not reached yet lacks them; failures mean they are there.
     (void)gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD nvendazulpa INTEGER"));
     (void)gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD scanntechenvia varchar(3)"));
+    (void)gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD idpessoazulpa INTEGER"));
     // Everything else, from reading the header to the cashback queue, in one transaction
     Resultado r;
     const bool gravou =
