@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -264,8 +265,8 @@ public:
         t.gbase_calculo_icms = Money();
         t.gvalor_icms = Money();
         nseriehd = esquerda(t.serialdisco.trimmed(), 20);
-        // The platform the postings after the block go to, read here: a read that fails fails
-        // the block, instead of a sale recorded without its postings.
+        // The platform the sale's postings go to, read here: a read that fails fails the block,
+        // instead of a sale recorded without its postings.
         t.plataformazulpa = codigoplataformazulpalido(geral->codigogeraldaloja);
         // What an earlier attempt left under the number (its credit and cashback rows too)
         // goes in the same transaction as the new rows, so that a block that fails, or a till
@@ -540,7 +541,7 @@ private:
     QString fec_saidas() const
     {
         const Totais &s = totais;
-        const Colunas c{
+        Colunas c{
             {"numero", N(t.tnum)},
             {"scanntechenvia", Q(parametroligado(geral->clientparam3, QStringLiteral("PARAM216"))
                                      ? QStringLiteral("SIM")
@@ -548,9 +549,6 @@ private:
             {"flagvenda", QStringLiteral("0")},
             {"cnpj_cpf", Q(esquerda(t.cpfgeral, 18))},
             {"ncupomdesconto", Q(esquerda(t.ncupomzulpa, 20))},
-            // The customer the postings name: the buyer may have changed after the platform
-            // debited another, and a cancellation undoes them under this one.
-            {"idpessoazulpa", t.plataformazulpa != 0 ? N(idpessoa) : QStringLiteral("null")},
             {"nome", Q(esquerda(textocliente(t.nomecliente), 60))},
             {"endereco", A(esquerda(textocliente(t.enderecocliente), 60))},
             {"cidade", A(esquerda(textocliente(t.cidadecliente), 30))},
@@ -592,6 +590,10 @@ private:
             // the column's width: a longer observation would take the whole sale down
             {"observacao", Q(esquerda(t.observacao, 500))},
         };
+        // The customer the postings name: the buyer may have changed after the platform
+        // debited another, and a cancellation undoes them under this one. Named only with
+        // postings, so that a store not on the platform never depends on the column.
+        if (t.plataformazulpa != 0) c.emplace_back("idpessoazulpa", N(idpessoa));
         return insercao("fec_saidas", c);
     }
 
@@ -787,6 +789,15 @@ private:
         // The coupon the header names is the one the platform took and the sale holds.
         for (const entregaszulpa::Entrega &e : entregas)
             if (e.cupom) t.ncupomzulpa = e.ncupom;
+        // What the platform took goes to the platform that took it, though the store's row
+        // reads as none now: the till's close lets go of it, and unposted it would be neither
+        // posted nor given back.
+        if (t.plataformazulpa == 0)
+            for (const entregaszulpa::Entrega &e : entregas)
+                if (e.codplataforma != 0) t.plataformazulpa = e.codplataforma;
+        if (t.plataformazulpa == 0 && !entregas.empty())
+            throw std::runtime_error("O zulpa reservou valores para esta venda, mas a plataforma "
+                                     "do zulpa não foi encontrada");
         if (t.plataformazulpa == 0) return;
         idpessoa = t.tidzulpa;
         if (idpessoa == 0) idpessoa = idzulpadocliente(t.codigocliente);

@@ -685,7 +685,14 @@ TEST_F(GravacaoVenda, CashbackPostings)
          {cupom(55)},
          66,
          "55/cashback/CREDITO/75.3/0;55/cupom//85.3/0"},
-        {"a store without the platform", false, false, false, {saldo("10"), cupom()}, 42, ""},
+        {"a store without the platform", false, false, false, {}, 42, ""},
+        {"the store's platform reading as none: what a platform took goes to the one that took it",
+         false,
+         false,
+         false,
+         {saldo("10"), cupom()},
+         42,
+         "42/cashback/DEBITO/85.3/10;42/cupom//85.3/0"},
     };
     altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
     for (const Caso &c : casos) {
@@ -799,6 +806,38 @@ TEST_F(GravacaoVenda, ACancelledSaleReversesItsPostingsUnderTheCustomerThePlatfo
     EXPECT_EQ(estornos.join('|').toStdString(),
               "extornalancash:55::SIM|extornalancupom:55:CUPOM10:SIM");
     EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+// A store not on the platform never names the header's platform customer column, so that a
+// login whose repair of it failed does not stop its sales.
+TEST_F(GravacaoVenda, AStoreNotOnThePlatformRecordsWithoutItsCustomerColumn)
+{
+    altera("alter table fec_saidas drop idpessoazulpa");
+    TelaVenda t = tela();
+    t.tidzulpa = 42;
+    grava(t);
+    EXPECT_EQ(conta("fec_saidas where numero=" + QString::number(t.tnum)), 1);
+    EXPECT_EQ(conta("pendplat"), 0);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+// What a platform took for the sale, with neither the store's row nor its own naming the
+// platform, cannot be posted: the sale is not recorded, and keeps it held for the next attempt.
+TEST_F(GravacaoVenda, WhatThePlatformTookWithoutAPlatformLeavesTheSaleOpen)
+{
+    altera("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+           "vrabatimento,envia) values(42,0,0,'cashback','DEBITO',85.3,10,'VEN')");
+    TelaVenda t = tela();
+    t.tidzulpa = 42;
+    EXPECT_FALSE(gravasaidas(t));
+    EXPECT_FALSE(t.gravouvenda);
+    const auto textos = roteiro.textos();
+    EXPECT_EQ(QStringList(textos.begin(), textos.end()).join('|').toStdString(),
+              "Erro na função gravação de bloco: O zulpa reservou valores para esta venda, mas a "
+              "plataforma do zulpa não foi encontrada|Não consegui gravar o fechamento! Informe o "
+              "administrador do sistema ");
+    EXPECT_EQ(conta("fec_saidas"), 0);
+    EXPECT_EQ(conta("pendplat where envia='VEN' and nvenda=0"), 1);
 }
 
 // A loaded pre-sale is removed from the server through the traffic queue.
