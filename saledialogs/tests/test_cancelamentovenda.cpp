@@ -184,6 +184,35 @@ TEST_F(Cancelamento, ASaleWhosePostingWaitsGetsItsReversalQueuedAfterIt)
               "cashback:777|extornalancash:0");
 }
 
+// A sale's cashback posting the platform is still to take (marked to be sent, or to be marked
+// by the till's close) gets its reversal; one the sender gave up on, refused every time, the
+// platform never took, and nothing is reversed for it.
+TEST_F(Cancelamento, OnlyAPostingSentOrStillToBeSentGetsItsReversal)
+{
+    struct Caso
+    {
+        int numero;
+        const char *envia;
+        int estornos;
+    };
+    const Caso casos[] = {{71, "'SIM'", 1}, {72, "''", 1}, {73, "null", 1}, {74, "'NAO'", 0}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.envia);
+        const QString n = QString::number(c.numero);
+        ASSERT_TRUE(
+            gravabanco("insert into fec_saidas(numero,totalpagar,atualizouestoque) values(" + n +
+                       ",10,'NAO')"));
+        ASSERT_TRUE(gravabanco("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,"
+                               "debcred,vrcompra,envia) values(777,3," +
+                               n + ",'cashback','CREDITO',10," + QLatin1String(c.envia) + ")"));
+        ASSERT_TRUE(cancelavenda(n, {}));
+        EXPECT_EQ(linhas("select * from fec_saidas where numero=" + n), 0);
+        EXPECT_EQ(linhas("select * from pendplat where operacao='extornalancash' and nvenda=" + n),
+                  c.estornos);
+    }
+    EXPECT_TRUE(roteiro.textos().empty());
+}
+
 TEST_F(Cancelamento, NumbersThatNameNoSaleAndASaleWhoseNoteIsIssuedHere)
 {
     for (const char *n : {"", "0", "abc", "-5"})

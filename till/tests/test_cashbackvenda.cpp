@@ -678,3 +678,42 @@ TEST(CashbackVenda, AGiveBackNoteIsTheRowsOnlyForTheSameHandOver)
         EXPECT_FALSE(QFile::exists(entregaszulpa::diario()));
     }
 }
+
+// A coupon redeemed for one buyer, then another buyer named (F3): the sale keeps the coupon
+// under the first, and the second's balance is refused, told why, rather than handed over
+// for a sale whose postings and their reversal name the first.
+TEST(CashbackVenda, ASaleHandsOverForOneCustomerOnly)
+{
+    Loja loja;
+    Plataforma p(loja);
+    EXPECT_TRUE(gravabanco("insert into clientes(codigo,nome,idzulpa) values(78,'JOAO',66)"));
+    loja.caixa.respostas["Tfpaf4"] = [](QDialog &d) {
+        auto &f = static_cast<Tfpaf4 &>(d);
+        f.comprador.codigocliente = QStringLiteral("78");
+        f.comprador.nomecliente = QStringLiteral("JOAO");
+        f.comprador.tidzulpa = 66;
+        f.devolveu = true;
+        return 1;
+    };
+    EXPECT_TRUE(gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+    auto tela = abretela();
+    passa(*tela, "1");
+    tela->codigocliente = QStringLiteral("77");
+    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+    tecla(tela.get(), Qt::Key_F3);
+    ASSERT_EQ(tela->tidzulpa, 66);
+    tecla(tela->tcodigo, Qt::Key_F5);
+    ASSERT_EQ(s(tela->acompanha), "PAGAR");
+    paga(*tela, "9");
+    paga(*tela, "10");
+    EXPECT_EQ(s(loja.caixa.textos().join('|')),
+              "Esta venda já usou o zulpa de outro cliente. Uma venda só pode usar o cupom e o "
+              "cashback de um cliente");
+    EXPECT_EQ(p.valores("lancash"), Valores{});
+    EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv where forma=9")), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pendplat")), 1);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pendplat where idpessoa=55 and envia='VEN' and "
+                                    "ncupom='CUPOM30'")),
+              1);
+}
