@@ -31,6 +31,13 @@ void vendas(Caixa &caixa, int quantas, int &vistas)
     };
 }
 
+QString primeiro(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.field(0).asString();
+}
+
 int linhas(const QString &sql)
 {
     Dataset d(&geral->conexao);
@@ -230,6 +237,17 @@ TEST(Vendas, DecliningTheRefundDropsTheReceivedPixLinesAndSellingGoesOn)
     EXPECT_EQ(vistas, 1);
     EXPECT_TRUE(gravados.contains("delete from formaspdv where statuspix='PIX RECEBIDO'"));
     EXPECT_EQ(restantes, 1); // the line still waiting for its PIX, until the sale screen opened
+    // every received line that went, whatever its method's fiscal code, is recorded kept
+    EXPECT_EQ(primeiro("select list(idpix||' '||codtipo||' '||cast(valorpago*100 as integer)) "
+                       "from (select * from tipovorc where statuspix='PIX MANTIDO' order by "
+                       "idpix)"),
+              "TX1 5 1050,TX2 5 123456,TX4 6 300");
+    for (const char *id : {"TX1", "TX2", "TX4"})
+        EXPECT_EQ(primeiro("select count(*) from auditoria where historico like '%PIX MANTIDO PELA "
+                           "LOJA SEM ESTORNO - % id: " +
+                           QString::fromLatin1(id) + " venda nº 12 %'"),
+                  "1")
+            << id;
 }
 
 TEST(Vendas, AFinishedSaleOrOneWithoutNumberHasNothingToGiveBack)
