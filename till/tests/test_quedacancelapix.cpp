@@ -145,11 +145,12 @@ TEST(QuedaCancelaPix, ProcessoFilho)
     apoio::roda(apoio::fixture("vendainterrompida.sql"),
                 [](const QString &sql) { return gravabanco(sql); });
     if (terminal) roteiro.responde(true); // the sale goes, the terminal's charge too
-    // "R": the first removal of a reversed charge's row is refused, the next ones let through
+    // "R": the first removal of a reversed charge's row is refused (with the write's own second
+    // try), the next ones let through
     if (terminal && corte.section('|', 2, 2) == QLatin1String("R")) {
         for (const char *sql :
              {"create exception e_tefuma 'tef fica'", "create generator g_tefuma",
-              "create trigger t_tefuma for tef before delete as begin if (gen_id(g_tefuma,1)=1) "
+              "create trigger t_tefuma for tef before delete as begin if (gen_id(g_tefuma,1)<=2) "
               "then exception e_tefuma; end"})
             if (!gravabanco(QString::fromLatin1(sql))) std::abort();
     }
@@ -310,14 +311,14 @@ void mataemcadainstrucao(const QString &forma,
         EXPECT_EQ(valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
     }
     ASSERT_FALSE(esperado.isEmpty());
-    // the row refused once is removed again, with the charge's line
+    // the row refused (twice: the write tries again) is removed again, with the charge's line
     if (recusaapagar) {
         EXPECT_EQ(std::count_if(instrucoes.begin(), instrucoes.end(),
                                 [](const QString &sql) {
                                     return sql.startsWith(
                                         QLatin1String("delete from tef where texto='C1'"));
                                 }),
-                  2)
+                  3)
             << instrucoes.join(u'\n').toStdString();
     }
     // The payment's line goes first; the rest of the sale with the statement that ends it, the

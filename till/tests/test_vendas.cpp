@@ -467,6 +467,51 @@ TEST(Vendas, AChargeTheTerminalsServiceCannotUndoIsToldAndKeptAndSellingGoesOn)
     EXPECT_EQ(titulo, "Cobrança cancelada na maquininha");
 }
 
+// A charge the start reverses whose row the database will not let go (refused twice, so that
+// the write's own second try fails too): the operator is told, since the row still reads as a
+// charge taken; selling goes on, and the sale screen's opening removes the row.
+TEST(Vendas, AChargeReversedAtTheStartWhoseRowCannotGoIsTold)
+{
+    Caixa caixa;
+    ServidorHttp servico;
+    servico.responde(
+        "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(
+                req.body.find("\"consultar\"") != std::string::npos
+                    ? std::string(
+                          R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})")
+                    : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"),
+                "application/json");
+        });
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapitef=" + servico.url() + "\r\n");
+    caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
+                "'POS CONTROLE','C1',10,'CRÉDITO')");
+    caixa.vendedor(1);
+    QString titulo;
+    formularioterminal(caixa, false, titulo);
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    auto f = abre();
+    entra(*f);
+    for (const char *sql :
+         {"create exception e_tefuma 'tef fica'", "create generator g_tefuma",
+          "create trigger t_tefuma for tef before delete as begin if (gen_id(g_tefuma,1)<=2) "
+          "then exception e_tefuma; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(titulo, "Cobrança cancelada na maquininha");
+    EXPECT_EQ(vistas, 1);
+    const QStringList textos = caixa.textos();
+    EXPECT_EQ(std::count_if(textos.begin(), textos.end(),
+                            [](const QString &t) {
+                                return t.startsWith("A transação da maquininha foi estornada, "
+                                                    "mas o seu registro não pôde ser apagado: ");
+                            }),
+              1)
+        << textos.join('|').toStdString();
+    EXPECT_EQ(linhas("select * from tef"), 0);
+}
+
 // A tef table the start cannot read hides whatever charge the terminal holds: the operator is
 // told and selling waits, for the next sale screen's opening would drop the charge's row unseen.
 // The interrupted sale's PIX and the dedicated cards marked for cancellation, unread, are not
