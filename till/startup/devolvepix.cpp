@@ -97,9 +97,8 @@ void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente
         // Dated the day it is kept, as the sale would have been had it been recorded: a
         // charge made before midnight (or before a stop the night before) is in the closing of
         // the day the operator was told, not in one already printed.
-        if (t.exige("update tipovorc set statuspix=" + quoted(pixmantido) +
-                    ",data=" + quoted(datasql(QDate::currentDate())) +
-                    " where idpix=" + quoted(id)) == 0) {
+        if (t.exige("update tipovorc set statuspix=" + quoted(pixmantido) + ",data=" +
+                    quoted(datasql(QDate::currentDate())) + " where idpix=" + quoted(id)) == 0) {
             Dataset nome(&geral->conexao);
             nome.open("select tipo from formas where codigo=" + QString::number(forma));
             t.exige("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,"
