@@ -177,7 +177,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     // A PIX the manager keeps is recorded with the removal of the sale below, so that the record
     // and the sale's end stand or fall together. A line given back whose removal was refused
     // keeps the sale open, neither paid nor closed with it.
-    QString pixmantidopor;
+    std::optional<QString> pixmantidopor;
     QList<int> pixnaoapagados;
     if (Tfbalcora *inicio = formularioinicial();
         inicio &&
@@ -234,7 +234,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     fechatela();
 }
 
-bool Tfbalcora1::apagaitens(const QString &pixmantidopor)
+bool Tfbalcora1::apagaitens(const std::optional<QString> &pixmantidopor)
 {
     // The items' audit lines, their removal, what a half-recorded sale of the till left (its
     // rows, its instalments, its number in the flags) and the end of the open sale are one: a
@@ -245,7 +245,7 @@ bool Tfbalcora1::apagaitens(const QString &pixmantidopor)
     const bool apagou = gravaemtransacao([&](TransacaoGravacao &t) {
         auditoria.clear();
         mantido = {};
-        if (!pixmantidopor.isEmpty()) registrapixmantido(t, tnumero, pixmantidopor, mantido);
+        if (pixmantidopor) registrapixmantido(t, tnumero, *pixmantidopor, mantido);
         const QString numero = flag("numeropdvaberto");
         if (flag("fechoupdv") != QLatin1String("NAO") || numero.isEmpty()) return true;
         Dataset itens(&geral->conexao);

@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BuscaFoto;
@@ -375,7 +376,7 @@ public:
     // flags.numerovenda left and the open-sale flag, in one transaction; false (told) when it
     // could not be written. With `pixmantidopor` (the manager who kept the sale's received
     // PIX), the PIX lines leave with their record of the PIX kept in that transaction.
-    bool apagaitens(const QString &pixmantidopor = {});
+    bool apagaitens(const std::optional<QString> &pixmantidopor = std::nullopt);
     // The card transactions of the open sale undone: the dedicated driver's pending one, and
     // the file-exchange ones still marked to be cancelled (cartao.cpp).
     void desfazoperacaotefdedicado();

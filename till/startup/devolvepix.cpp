@@ -94,6 +94,12 @@ void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente
         const QString id = linhas.fieldByName("idpix").asString().trimmed();
         const Money valor = linhas.fieldByName("valor").asMoney();
         const int forma = linhas.fieldByName("forma").asInteger();
+        // Given back already (its line could not go then): the money is the payer's again, and
+        // only the line leaves.
+        Dataset devolvida(&geral->conexao);
+        devolvida.open("select count(*) from tipovorc where idpix=" + quoted(id) +
+                       " and statuspix=" + quoted(QStringLiteral("PIX DEVOLVIDO")));
+        if (devolvida.field(0).asInteger() > 0) continue;
         // Dated the day it is kept, as the sale would have been had it been recorded: a
         // charge made before midnight (or before a stop the night before) is in the closing of
         // the day the operator was told, not in one already printed.
@@ -151,7 +157,7 @@ bool Tfbalcora::verificapix()
 
 bool Tfbalcora::devolvepix(int numero,
                            const QString &tecla,
-                           QString *mantidopor,
+                           std::optional<QString> *mantidopor,
                            QList<int> *naoapagadas)
 {
     if (!geral) return true;

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class InstanciaUnica;
 class JanelaAguarde;
@@ -138,12 +139,13 @@ public:
     // given back, or the payment lines could not be read): selling must not start over it.
     bool verificapix();
     // The same for the open sale `numero`; a PIX left is told with the key that tries again.
-    // With `mantidopor` (F11) a PIX the manager keeps is only named there (the manager): the
-    // sale's removal records it with its own writes. Lines given back whose removal was refused
-    // are told, make the result false and, with `naoapagadas`, are listed there by code.
+    // With `mantidopor` (F11) a PIX the manager keeps is only named there (the manager, whose
+    // name may be blank): the sale's removal records it with its own writes. Lines given back whose
+    // removal was refused are told, make the result false and, with `naoapagadas`, are listed there
+    // by code.
     bool devolvepix(int numero,
                     const QString &tecla = QStringLiteral("F5"),
-                    QString *mantidopor = nullptr,
+                    std::optional<QString> *mantidopor = nullptr,
                     QList<int> *naoapagadas = nullptr);
 
     // ---- timers ----
