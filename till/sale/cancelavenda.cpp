@@ -68,8 +68,9 @@ bool Tfbalcora1::tiralinhasmaquininha()
 
 // The sale's charges on the terminal undone, and their lines with them. True when every charge
 // went back and the cancellation goes on; otherwise the sale stays open with what it still has
-// taken, or, when the lines of charges gone back could not go, the screen leaves as after an
-// error and the next one takes the sale back without them.
+// taken. When the lines (or rows) of charges gone back could not go, it stays open too, never
+// left for a next screen whose opening would drop every payment line, a PIX received among them:
+// those lines neither pay the sale nor let it close until they are gone.
 bool Tfbalcora1::estornamaquininha()
 {
     const QString estorno = QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
@@ -91,22 +92,8 @@ bool Tfbalcora1::estornamaquininha()
         return estornadas;
     }
     erro("Erro ao cancelar os pagamentos registrados: " + ultimafalhagravacao());
-    // A charge still on the terminal keeps its row past the next screen's opening only marked
-    // for the next start to undo: unmarked, that opening would drop it.
-    if (!estornadas && !gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) +
-                                   " where tipodotef=" + quoted(QStringLiteral("POS CONTROLE")) +
-                                   " and " + tefdavenda())) {
-        gravalog("Erro ao marcar as transações da maquininha para estorno: " +
-                 ultimafalhagravacao());
-        // The sale stays open with a charge still taken, and the lines of those gone back must
-        // not pay it: it neither takes a payment nor closes until they are gone.
-        linhasmaquininha = true;
-        recontapagamentos();
-        return false;
-    }
-    acompanha = QStringLiteral("FECHARERRO");
-    bloqueiaentrada(QStringLiteral("0"));
-    fechatela();
+    linhasmaquininha = true;
+    recontapagamentos();
     return false;
 }
 

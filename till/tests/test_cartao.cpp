@@ -1085,20 +1085,34 @@ TEST(Cartao, ATerminalChargeReversedWhoseLineCannotGoNeverPaysTheSale)
     EXPECT_EQ(estornos.load(), 1);
 }
 
-// Cancelling (F11) a sale of 18,90 paid 10,00 on the terminal, whose charge the service reverses
-// but whose row the database will not let go, nor the items: the row would still pay the line,
-// so the cancellation stops there, says so and leaves the screen as after an error; the next one
-// takes the sale back without the line, to be paid in full.
+// Cancelling (F11) a sale of 18,90 paid 10,00 on the terminal and 5,00 by PIX, whose charge the
+// service reverses but whose row the database will not let go, nor the items: the row would
+// still pay the line, so the cancellation stops there and says so. The sale stays open with its
+// PIX line, the only record that the customer paid it: the terminal's line neither pays nor
+// lets it close until it can go, and the sale is then recorded as paid 5,00 by PIX and the rest
+// in cash.
 TEST(Cartao, AReversedChargeWhoseRowCannotGoStopsTheCancellation)
 {
     Cartao loja;
+    ASSERT_TRUE(
+        gravabanco(QStringLiteral("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                                  "values(16,'PIX SICOOB','17-PAGTO (PIX)','Sicoob',"
+                                  "'cli-1')")));
+    loja.caixa.respostas["Tfpix"] = [](QDialog &) {
+        geral->tidpix = QStringLiteral("TX9");
+        geral->pixconcluido = true;
+        return 1;
+    };
     std::atomic<int> estornos = 0;
     const auto servico = loja.terminalqueestorna(estornos);
     loja.caixa.vendedor(2);
     auto tela = venda("18.90");
-    paga(*tela, "7");
-    paga(*tela, "10");
+    for (const char *texto : {"7", "10", "16", "5"})
+        paga(*tela, QString::fromLatin1(texto));
     ASSERT_EQ(valor("select tipodotef||' '||texto from tef"), "POS CONTROLE C1");
+    ASSERT_EQ(valor("select list(forma||' '||coalesce(idpix,'')) from (select * from formaspdv "
+                    "order by codigo)"),
+              "7 ,16 TX9");
     ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
     ASSERT_TRUE(gravabanco(QStringLiteral(
         "create trigger t_teffixo for tef before delete as begin exception e_fixo; end")));
@@ -1109,26 +1123,43 @@ TEST(Cartao, AReversedChargeWhoseRowCannotGoStopsTheCancellation)
     tecla(tela->tcodigopagamento, Qt::Key_F11);
 
     EXPECT_EQ(estornos.load(), 1);
-    const QStringList textos = loja.textos();
+    QStringList textos = loja.textos();
     ASSERT_FALSE(textos.isEmpty());
     EXPECT_TRUE(textos.back().startsWith("Erro ao cancelar os pagamentos registrados: "))
         << s(textos.join(u'|'));
     EXPECT_FALSE(tela->cancelouavendatoda);
     EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
-    EXPECT_TRUE(fechou(*tela, "FECHARERRO"));
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv where forma=16"),
+              "TX9 PIX RECEBIDO");
+
+    const qsizetype vistos = textos.size();
+    paga(*tela, "1");
+    paga(*tela, "3,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    textos = loja.textos().mid(vistos);
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(
+        textos.back().startsWith("Erro ao cancelar os pagamentos registrados, tente novamente: "))
+        << s(textos.join(u'|'));
 
     ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_teffixo")));
     ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_pdvfixo")));
-    tela = abretela();
-    EXPECT_EQ(tela->nitem, 1);
-    tecla(tela->tcodigo, Qt::Key_F5);
-    EXPECT_EQ(valor("select count(*) from tef"), "0");
-    EXPECT_EQ(tela->totalpago, Money());
+    // the next amount typed finds the line and the row gone, and the payments drawn again
     paga(*tela, "1");
-    paga(*tela, "18,90");
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_EQ(valor("select list(forma||' '||cast(valor*100 as integer)) from (select * from "
+                    "formaspdv order by codigo)"),
+              "16 500,1 390");
+    EXPECT_EQ(tela->totalpago, m("8,90"));
+    paga(*tela, "1");
+    paga(*tela, "10");
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
-    EXPECT_EQ(valor("select list(codtipo||' '||cast(valorpago*100 as integer)) from tipovend"),
-              "1 1890");
+    EXPECT_EQ(valor("select list(codtipo||' '||valor) from (select codtipo,cast(sum(valorpago)*100 "
+                    "as integer) as valor from tipovend group by codtipo order by codtipo)"),
+              "1 1390,16 500");
     EXPECT_EQ(estornos.load(), 1);
 }
 
