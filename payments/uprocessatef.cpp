@@ -744,7 +744,7 @@ bool pedidosemresposta(const Dataset &linha, bool guarda)
 
 } // namespace
 
-bool verificatefpendente(bool guarda, bool *lida)
+bool verificatefpendente(bool guarda, bool *lida, QStringList *ficaram)
 {
     if (lida) *lida = true;
     if (!geral) return true;
@@ -786,9 +786,19 @@ bool verificatefpendente(bool guarda, bool *lida)
             geral->comandahdid = texto;
             form.estornar = true;
             mostramodal(form);
-            // Left, the row is reversed again at the next start, which the service answers.
-            if (geral->tefconcluido && !gravabanco("delete from tef where texto=" + quoted(texto)))
+            // Left, the row is reversed again at the next start, which the service answers;
+            // meanwhile it reads as a charge still taken, so the caller that goes by the rows
+            // is given it, and any other is told.
+            if (geral->tefconcluido &&
+                !gravabanco("delete from tef where texto=" + quoted(texto))) {
                 gravalog("Transação " + texto + " estornada: " + ultimafalhagravacao());
+                if (ficaram)
+                    *ficaram << texto;
+                else
+                    erro("A transação da maquininha foi estornada, mas o seu registro não pôde "
+                         "ser apagado: " +
+                         ultimafalhagravacao());
+            }
         } catch (const std::exception &e) {
             geral->tefconcluido = false;
             mensagem(poscontrole,

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 
 class QFrame;
@@ -139,8 +140,10 @@ extern Tfprocessatef *fprocessatef;
 // left; false, told, when the tef table cannot be read (`lida` then false). With `guarda` (the
 // start's checks and the cash closing, with no sale on the screen) a charge the service could
 // not undo now is marked (cancela "SIM") so that the sale screen leaves it, the operator is
-// told, and selling goes on: the next start and the next cash closing try it again.
-bool verificatefpendente(bool guarda = false, bool *lida = nullptr);
+// told, and selling goes on: the next start and the next cash closing try it again. A charge
+// reversed whose row could not be removed is told, or, with `ficaram`, listed there by its text
+// for the caller, whose next steps go by the rows.
+bool verificatefpendente(bool guarda = false, bool *lida = nullptr, QStringList *ficaram = nullptr);
 
 // Whether a request to create a charge is still on its way after its form stopped waiting
 // (its answer names the charge in the request's row when it comes).

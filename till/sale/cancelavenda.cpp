@@ -36,13 +36,18 @@ QString flag(const char *coluna)
     return valor.trimmed();
 }
 
-// The terminal's payment lines whose charge went back: each charge of the sale still in tef
-// keeps one line of its amount, the others go, in one transaction. The lines do not name their
-// charge, but a line and its charge are of one amount, so the sum left is the sum still taken.
-bool tiralinhasmaquininha()
+} // namespace
+
+// The terminal's payment lines whose charge went back: the rows of the charges reversed that
+// are still in tef go first, then each charge of the sale still in tef keeps one line of its
+// amount and the others go, in one transaction. The lines do not name their charge, but a line
+// and its charge are of one amount, so the sum left is the sum still taken.
+bool Tfbalcora1::tiralinhasmaquininha()
 {
     const QString pos = quoted(QStringLiteral("POS CONTROLE"));
     return gravaemtransacao([&](TransacaoGravacao &t) {
+        for (const QString &texto : std::as_const(estornadasnatef))
+            t.exige("delete from tef where texto=" + quoted(texto));
         Dataset cobrancas(&geral->conexao);
         cobrancas.open("select coalesce(valor,0) as valor from tef where tipodotef=" + pos +
                        " and " + tefdavenda());
@@ -61,42 +66,34 @@ bool tiralinhasmaquininha()
     });
 }
 
-} // namespace
-
 // The sale's charges on the terminal undone, and their lines with them. True when every charge
 // went back and the cancellation goes on; otherwise the sale stays open with what it still has
-// taken, or, when the lines of charges gone back could not go, the screen leaves as after an
-// error and the next one takes the sale back without them.
+// taken. When the lines (or rows) of charges gone back could not go, it stays open too, never
+// left for a next screen whose opening would drop every payment line, a PIX received among them:
+// those lines neither pay the sale nor let it close until they are gone.
 bool Tfbalcora1::estornamaquininha()
 {
     const QString estorno = QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
     mensagemteclado(estorno, {});
     ::mensagem(QStringLiteral("POS CONTROLE"), estorno, QStringLiteral("AVISO"), 310);
     bool lida = true;
-    const bool estornadas = verificatefpendente(false, &lida);
+    QStringList ficaram;
+    const bool estornadas = verificatefpendente(false, &lida, &ficaram);
     // Unread, tef was left as it was, and so are the lines (a PIX given back aside).
     if (!lida) {
         recontapagamentos();
         return false;
     }
+    estornadasnatef += ficaram;
     if (tiralinhasmaquininha()) {
+        estornadasnatef.clear();
+        linhasmaquininha = false;
         if (!estornadas) recontapagamentos();
         return estornadas;
     }
     erro("Erro ao cancelar os pagamentos registrados: " + ultimafalhagravacao());
-    // A charge still on the terminal keeps its row past the next screen's opening only marked
-    // for the next start to undo: unmarked, that opening would drop it.
-    if (!estornadas && !gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) +
-                                   " where tipodotef=" + quoted(QStringLiteral("POS CONTROLE")) +
-                                   " and " + tefdavenda())) {
-        gravalog("Erro ao marcar as transações da maquininha para estorno: " +
-                 ultimafalhagravacao());
-        recontapagamentos();
-        return false;
-    }
-    acompanha = QStringLiteral("FECHARERRO");
-    bloqueiaentrada(QStringLiteral("0"));
-    fechatela();
+    linhasmaquininha = true;
+    recontapagamentos();
     return false;
 }
 
@@ -164,8 +161,15 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     // A PIX received for the sale goes back before the cards are undone: one the provider could
     // not give back keeps the sale open with its cards, its lines the only record that the
     // customer paid (the lines of the terminal's charges reversed above are gone, recounted).
+    // A PIX the manager keeps is recorded with the removal of the sale below, so that the record
+    // and the sale's end stand or fall together. A line given back whose removal was refused
+    // keeps the sale open, neither paid nor closed with it.
+    std::optional<QString> pixmantidopor;
+    QList<int> pixnaoapagados;
     if (Tfbalcora *inicio = formularioinicial();
-        inicio && !inicio->devolvepix(tnumero, QStringLiteral("F11"))) {
+        inicio &&
+        !inicio->devolvepix(tnumero, QStringLiteral("F11"), &pixmantidopor, &pixnaoapagados)) {
+        linhasdesistidas += pixnaoapagados;
         recontapagamentos();
         return;
     }
@@ -191,7 +195,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     // The sale kept: what was given back above is paid no more, and the rest is taken in full.
     // Cards undone whose lines are still there would count: the screen leaves as after an
     // error, and the next one takes the sale back without them.
-    if (!apagaitens()) {
+    if (!apagaitens(pixmantidopor)) {
         if (cartoesdesfeitosficaram) {
             acompanha = QStringLiteral("FECHARERRO");
             bloqueiaentrada(QStringLiteral("0"));
@@ -217,15 +221,18 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     fechatela();
 }
 
-bool Tfbalcora1::apagaitens()
+bool Tfbalcora1::apagaitens(const std::optional<QString> &pixmantidopor)
 {
     // The items' audit lines, their removal, what a half-recorded sale of the till left (its
     // rows, its instalments, its number in the flags) and the end of the open sale are one: a
     // till that stops in between finds the sale whole, still open, so that its next start
     // clears the half-recorded sale and its cancellation records every item once.
     QStringList auditoria;
+    PixMantido mantido;
     const bool apagou = gravaemtransacao([&](TransacaoGravacao &t) {
         auditoria.clear();
+        mantido = {};
+        if (pixmantidopor) registrapixmantido(t, tnumero, *pixmantidopor, mantido);
         const QString numero = flag("numeropdvaberto");
         if (flag("fechoupdv") != QLatin1String("NAO") || numero.isEmpty()) return true;
         Dataset itens(&geral->conexao);
@@ -258,5 +265,6 @@ bool Tfbalcora1::apagaitens()
     }
     for (const QString &sql : auditoria)
         exportaauditoria(sql);
+    avisapixmantido(mantido);
     return true;
 }

@@ -842,6 +842,10 @@ void Tfbalcora1::continuacupom()
 bool Tfbalcora1::tirapagamentosalheios()
 {
     if (pagamentosalheios && limpapagamentosanteriores()) pagamentosalheios = false;
+    if (linhasmaquininha && tiralinhasmaquininha()) {
+        linhasmaquininha = false;
+        estornadasnatef.clear();
+    }
     while (!linhasdesistidas.isEmpty() && gravabanco("delete from formaspdv where codigo=" +
                                                      QString::number(linhasdesistidas.constLast())))
         linhasdesistidas.removeLast();
@@ -850,7 +854,7 @@ bool Tfbalcora1::tirapagamentosalheios()
              ultimafalhagravacao());
         return false;
     }
-    if (!linhasdesistidas.isEmpty()) {
+    if (!linhasdesistidas.isEmpty() || linhasmaquininha) {
         erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
              ultimafalhagravacao());
         return false;
@@ -1138,7 +1142,7 @@ void Tfbalcora1::pagar()
         }
         if (totalapagar == totalpago) TROCO->setText(QStringLiteral("0,00"));
         // A card line given up still counted: the sale closes only once it is gone.
-        if (!linhasdesistidas.isEmpty()) {
+        if (!linhasdesistidas.isEmpty() || linhasmaquininha) {
             if (tirapagamentosalheios()) {
                 recontapagamentos();
             } else {

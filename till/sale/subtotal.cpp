@@ -74,7 +74,9 @@ void Tfbalcora1::fechaf5()
         erro(QStringLiteral("Cupom NFC-e ainda não pode ser fechado\rporque não existem ítens"));
         return;
     }
-    if ((pagamentosalheios || !linhasdesistidas.isEmpty()) && !tirapagamentosalheios()) return;
+    if ((pagamentosalheios || !linhasdesistidas.isEmpty() || linhasmaquininha) &&
+        !tirapagamentosalheios())
+        return;
     // from a value up, the buyer's document
     Money acimade;
     const auto &p2 = geral->clientparam2;

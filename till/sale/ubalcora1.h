@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BuscaFoto;
@@ -373,8 +374,9 @@ public:
     void cancelavenda(const QString &senha);
     // The open sale's items gone with their audit lines, what a half-recorded sale named by
     // flags.numerovenda left and the open-sale flag, in one transaction; false (told) when it
-    // could not be written.
-    bool apagaitens();
+    // could not be written. With `pixmantidopor` (the manager who kept the sale's received
+    // PIX), the PIX lines leave with their record of the PIX kept in that transaction.
+    bool apagaitens(const std::optional<QString> &pixmantidopor = std::nullopt);
     // The card transactions of the open sale undone: the dedicated driver's pending one, and
     // the file-exchange ones still marked to be cancelled (cartao.cpp).
     void desfazoperacaotefdedicado();
@@ -384,6 +386,9 @@ public:
     // F11's reversal of the sale's charges on the POS terminal, their lines gone with them
     // (cancelavenda.cpp): true when all went back and the cancellation may go on.
     bool estornamaquininha();
+    // The rows of reversed charges left in tef (estornadasnatef) and the lines of the charges
+    // no longer in tef removed, in one transaction (cancelavenda.cpp); false when refused.
+    bool tiralinhasmaquininha();
     void cancelatransacoesdiscado();
     // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
     // set ended (what was not confirmed is undone) when the marker is there.
@@ -407,8 +412,9 @@ public:
     void tcodigopagamentoExit();
     // Leaves the payment phase for item entry, unless card or PIX money was already taken.
     void continuacupom();
-    // The payment lines the sale did not take (pagamentosalheios, linhasdesistidas) removed
-    // again; false, told, while any stays: the sale then neither takes a payment nor closes.
+    // The payment lines the sale did not take (pagamentosalheios, linhasdesistidas, those of
+    // terminal charges reversed) removed again; false, told, while any stays: the sale then
+    // neither takes a payment nor closes.
     bool tirapagamentosalheios();
     // The last sale's payment lines and card rows cleared (a terminal charge or a dial-up card
     // still to be undone stays); false when any could not go.
@@ -455,6 +461,10 @@ public:
     // The till could not be closed over the recorded sale: it stays open for the next start.
     bool caixaaberto = false;
     QList<int> linhasdesistidas;
+    // Terminal charges reversed whose lines, or rows, could not go: the sale takes no payment
+    // nor closes until they are gone (tirapagamentosalheios tries again).
+    bool linhasmaquininha = false;
+    QStringList estornadasnatef;
 
     bool japegoudesconto = false;  // the method's surcharge was taken in this payment phase
     bool transportavalor = false;  // the amount field comes filled

@@ -60,47 +60,13 @@ bool pendentes()
     return q.field(0).asInteger() > 0;
 }
 
-// The received lines kept by the store leave the open sale; each charge's row is marked kept
-// (written when the charge has none) and an audit line names the amount, the charge and the
-// manager, all in one transaction: a stop leaves the lines, and the question comes again.
-bool mantempix(Dataset &linhas, int numero, const QString &gerente)
+// The PIX kept recorded apart, where no removal of the sale goes with it (F5): a stop leaves
+// the lines, and the question comes again.
+bool mantempix(int numero, const QString &gerente)
 {
-    QStringList auditoria;
-    QStringList mantidos;
+    PixMantido mantido;
     const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
-        auditoria.clear();
-        mantidos.clear();
-        for (linhas.first(); !linhas.eof(); linhas.next()) {
-            if (linhas.fieldByName("statuspix").asString() != pixrecebido) continue;
-            const QString id = linhas.fieldByName("idpix").asString().trimmed();
-            const Money valor = linhas.fieldByName("valorpago").asMoney();
-            const int forma = linhas.fieldByName("codtipo").asInteger();
-            // Dated the day it is kept, as the sale would have been had it been recorded: a
-            // charge made before midnight (or before a stop the night before) is in the
-            // closing of the day the operator was told, not in one already printed.
-            if (t.exige("update tipovorc set statuspix=" + quoted(pixmantido) +
-                        ",data=" + quoted(datasql(QDate::currentDate())) +
-                        " where idpix=" + quoted(id)) == 0) {
-                Dataset nome(&geral->conexao);
-                nome.open("select tipo from formas where codigo=" + QString::number(forma));
-                t.exige("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,"
-                        "idpix,statuspix) values(" +
-                        QString::number(numero) + "," + QString::number(forma) + "," +
-                        quoted(esquerda(
-                            nome.isEmpty() ? QString() : nome.fieldByName("tipo").asString(), 40)) +
-                        "," + quoted(datasql(QDate::currentDate())) + "," + valorsql(valor) + "," +
-                        QString::number(geral->codigogeraldaloja) + "," + quoted(id) + "," +
-                        quoted(pixmantido) + ")");
-            }
-            const QString sql = instrucaoauditoria(
-                "PIX MANTIDO PELA LOJA SEM ESTORNO - valor: " + valor.format(2, true) +
-                " id: " + id + " venda nº " + QString::number(numero) +
-                " autorizado por: " + esquerda(gerente, 15));
-            t.exige(sql);
-            auditoria << sql;
-            mantidos << "valor R$ " + valor.format(2, true) + ", identificação " + id;
-        }
-        t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido));
+        registrapixmantido(t, numero, gerente, mantido);
         return true;
     });
     if (!gravou) {
@@ -108,15 +74,66 @@ bool mantempix(Dataset &linhas, int numero, const QString &gerente)
         erro("Erro ao registrar o PIX mantido pela loja: " + ultimafalhagravacao());
         return false;
     }
-    for (const QString &sql : auditoria)
-        exportaauditoria(sql);
-    for (const QString &pix : mantidos)
-        aviso("O PIX não foi estornado e ficou com a loja: " + pix +
-              ". Ele fica registrado na auditoria e no fechamento do caixa.");
+    avisapixmantido(mantido);
     return true;
 }
 
 } // namespace
+
+// Every line a received PIX paid, whatever the method's fiscal code (the payment writes the
+// status only on a line the PIX form charged), leaves the sale with its record: each charge's
+// row marked kept (written when the charge has none) and an audit line naming the amount, the
+// charge and the manager.
+void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente, PixMantido &m)
+{
+    m = {};
+    Dataset linhas(&geral->conexao);
+    linhas.open("select forma,idpix,coalesce(valor,0) as valor from formaspdv where statuspix=" +
+                quoted(pixrecebido) + " order by codigo");
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+        const QString id = linhas.fieldByName("idpix").asString().trimmed();
+        const Money valor = linhas.fieldByName("valor").asMoney();
+        const int forma = linhas.fieldByName("forma").asInteger();
+        // Given back already (its line could not go then): the money is the payer's again, and
+        // only the line leaves.
+        Dataset devolvida(&geral->conexao);
+        devolvida.open("select count(*) from tipovorc where idpix=" + quoted(id) +
+                       " and statuspix=" + quoted(QStringLiteral("PIX DEVOLVIDO")));
+        if (devolvida.field(0).asInteger() > 0) continue;
+        // Dated the day it is kept, as the sale would have been had it been recorded: a
+        // charge made before midnight (or before a stop the night before) is in the closing of
+        // the day the operator was told, not in one already printed.
+        if (t.exige("update tipovorc set statuspix=" + quoted(pixmantido) + ",data=" +
+                    quoted(datasql(QDate::currentDate())) + " where idpix=" + quoted(id)) == 0) {
+            Dataset nome(&geral->conexao);
+            nome.open("select tipo from formas where codigo=" + QString::number(forma));
+            t.exige("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,"
+                    "idpix,statuspix) values(" +
+                    QString::number(numero) + "," + QString::number(forma) + "," +
+                    quoted(esquerda(
+                        nome.isEmpty() ? QString() : nome.fieldByName("tipo").asString(), 40)) +
+                    "," + quoted(datasql(QDate::currentDate())) + "," + valorsql(valor) + "," +
+                    QString::number(geral->codigogeraldaloja) + "," + quoted(id) + "," +
+                    quoted(pixmantido) + ")");
+        }
+        const QString sql = instrucaoauditoria(
+            "PIX MANTIDO PELA LOJA SEM ESTORNO - valor: " + valor.format(2, true) + " id: " + id +
+            " venda nº " + QString::number(numero) + " autorizado por: " + esquerda(gerente, 15));
+        t.exige(sql);
+        m.auditoria << sql;
+        m.avisos << "valor R$ " + valor.format(2, true) + ", identificação " + id;
+    }
+    t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido));
+}
+
+void avisapixmantido(const PixMantido &m)
+{
+    for (const QString &sql : m.auditoria)
+        exportaauditoria(sql);
+    for (const QString &pix : m.avisos)
+        aviso("O PIX não foi estornado e ficou com a loja: " + pix +
+              ". Ele fica registrado na auditoria e no fechamento do caixa.");
+}
 
 bool Tfbalcora::verificapix()
 {
@@ -138,7 +155,10 @@ bool Tfbalcora::verificapix()
     return devolvepix(aberta);
 }
 
-bool Tfbalcora::devolvepix(int numero, const QString &tecla)
+bool Tfbalcora::devolvepix(int numero,
+                           const QString &tecla,
+                           std::optional<QString> *mantidopor,
+                           QList<int> *naoapagadas)
 {
     if (!geral) return true;
     Dataset linhas(&geral->conexao);
@@ -146,7 +166,8 @@ bool Tfbalcora::devolvepix(int numero, const QString &tecla)
     try {
         // The payment lines are the open sale's; with none open (only charges left pending
         // to see to) they belong to a finished sale and stay
-        linhas.open("select formaspdv.forma as codtipo,formaspdv.idpix,formaspdv.statuspix,"
+        linhas.open("select formaspdv.codigo,formaspdv.forma as codtipo,formaspdv.idpix,"
+                    "formaspdv.statuspix,"
                     "coalesce(formaspdv.valor,0) as valorpago from formaspdv left join formas on "
                     "formas.codigo=formaspdv.forma where formaspdv.statuspix=" +
                     quoted(pixrecebido) + " and formas.formanfe=upper(" +
@@ -164,14 +185,19 @@ bool Tfbalcora::devolvepix(int numero, const QString &tecla)
             return false;
         }
         const QString gerente = geral->sqldiversos.fieldByName("nome").asString().trimmed();
-        if (!confirma(QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "), 310))
-            return mantempix(linhas, numero, gerente);
+        if (!confirma(QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "),
+                      310)) {
+            if (!mantidopor) return mantempix(numero, gerente);
+            *mantidopor = gerente;
+            return true;
+        }
     } catch (const std::exception &e) {
         // Unread, a received PIX may be there: nothing is sold nor thrown away over it.
         erro("Erro ao verificar PIX: " + textoerro(e));
         return false;
     }
     bool devolvidas = true;
+    bool apagadas = true;
     // One line or charge through a fresh PIX form in refund mode: true when given back.
     const auto devolve = [&](const Dataset &linha, const QString &colunas, bool semlinha) {
         mensagem(QStringLiteral("PIX"),
@@ -197,15 +223,25 @@ bool Tfbalcora::devolvepix(int numero, const QString &tecla)
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             if (linhas.fieldByName("statuspix").asString() != pixrecebido) continue;
             // A line given back leaves the open sale, so that it is never given back twice.
-            if (devolve(linhas,
-                        QStringLiteral("codigo,tipo,psppix,chavepix,clientid,secretkey,"
-                                       "accesskey,chaveprivada,arquivocertificado"),
-                        false))
-                // Given back already; left, the line goes with the next screen's opening.
-                (void)gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
-                                 " and idpix=" + quoted(linhas.fieldByName("idpix").asString()));
-            else
+            if (!devolve(linhas,
+                         QStringLiteral("codigo,tipo,psppix,chavepix,clientid,secretkey,"
+                                        "accesskey,chaveprivada,arquivocertificado"),
+                         false)) {
                 devolvidas = false;
+                continue;
+            }
+            // Given back: its line left standing would count as paid, and the removal of the
+            // other lines and the sale's go by what the lines say. Asked again, the provider
+            // does not pay the same refund twice.
+            const QString id = linhas.fieldByName("idpix").asString();
+            if (!gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
+                            " and idpix=" + quoted(id))) {
+                erro("O PIX " + id.trimmed() +
+                     " foi estornado, mas o seu pagamento não pôde ser apagado da venda: " +
+                     ultimafalhagravacao());
+                apagadas = false;
+                if (naoapagadas) *naoapagadas << linhas.fieldByName("codigo").asInteger();
+            }
         }
         for (cobrancas.first(); !cobrancas.eof(); cobrancas.next())
             if (!devolve(cobrancas, QStringLiteral("*"), true)) devolvidas = false;
@@ -219,5 +255,5 @@ bool Tfbalcora::devolvepix(int numero, const QString &tecla)
     // delete them, and the customer would pay twice.
     if (!devolvidas)
         erro("O PIX recebido não foi estornado! Tecle " + tecla + " para tentar de novo.");
-    return devolvidas;
+    return devolvidas && apagadas;
 }

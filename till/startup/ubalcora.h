@@ -3,11 +3,14 @@
 #include "core/dataset.h"
 #include "core/formularioinicial.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class InstanciaUnica;
 class JanelaAguarde;
@@ -19,6 +22,19 @@ class QTimer;
 class TEvFocusColor;
 class TSpeedButton;
 class TmensagemThread;
+class TransacaoGravacao;
+
+// A received PIX the manager chose not to give back, recorded in the transaction that removes
+// its lines: the charge's row marked kept and an audit line for each, then the audit lines
+// exported and the operator told once that transaction stands.
+struct PixMantido
+{
+    QStringList auditoria;
+    QStringList avisos;
+};
+// Every received PIX line of the open sale recorded kept and removed, in `t`.
+void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente, PixMantido &m);
+void avisapixmantido(const PixMantido &m);
 
 // The start-up form: the till's desktop for the whole run. It refuses a second copy of the
 // program on the machine, makes sure the database files exist, takes the operator's login,
@@ -123,7 +139,14 @@ public:
     // given back, or the payment lines could not be read): selling must not start over it.
     bool verificapix();
     // The same for the open sale `numero`; a PIX left is told with the key that tries again.
-    bool devolvepix(int numero, const QString &tecla = QStringLiteral("F5"));
+    // With `mantidopor` (F11) a PIX the manager keeps is only named there (the manager, whose
+    // name may be blank): the sale's removal records it with its own writes. Lines given back whose
+    // removal was refused are told, make the result false and, with `naoapagadas`, are listed there
+    // by code.
+    bool devolvepix(int numero,
+                    const QString &tecla = QStringLiteral("F5"),
+                    std::optional<QString> *mantidopor = nullptr,
+                    QList<int> *naoapagadas = nullptr);
 
     // ---- timers ----
     void tempomeianoiteTimer();

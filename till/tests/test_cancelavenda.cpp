@@ -233,8 +233,9 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
 // Cancelling (F11) a sale paid 10,00 by PIX, and the manager will not give the PIX back: the sale
 // goes without it, and the store's keeping it is recorded: the charge's row marked kept (written
 // when the charge has none) with its amount and identifier, an audit line naming them and the
-// manager, and the operator told; the day's cash closing lists it. When that record cannot be
-// written the sale stays open with its PIX line, and nothing is thrown away.
+// manager, and the operator told; the day's cash closing lists it. The record is written with
+// the removal of the sale: when either cannot be written the sale stays open with its PIX line,
+// and nothing is thrown away.
 TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
 {
     const QString aviso = QStringLiteral(
@@ -280,8 +281,7 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
         const QStringList textos = loja.caixa.textos();
         ASSERT_FALSE(textos.isEmpty());
         if (c == Cobranca::Recusada) {
-            EXPECT_TRUE(textos.back().startsWith("Erro ao registrar o PIX mantido pela loja: "))
-                << s(textos.back());
+            EXPECT_TRUE(textos.back().startsWith("Erro ao cancelar a venda: ")) << s(textos.back());
             EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
             EXPECT_EQ(linhas(QStringLiteral("select * from tipovorc")), 0);
             EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria);
@@ -318,6 +318,243 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
                                                                 << texto.join('\n').toStdString();
         EXPECT_EQ(loja.caixa.textos().size(), textos.size()) << s(loja.caixa.textos().join('|'));
     }
+}
+
+// Cancelling (F11) a sale of 18,90 paid 5,00 by the PIX method 6 and 5,00 by a safe2pay PIX method
+// whose fiscal code is not PIX's, the manager keeping both: each PIX leaves the sale with its
+// record (the charge kept, its audit line, the operator told). The record goes with the removal of
+// the sale: while the items' removal is refused there is none, the PIX lines stay the sale's and
+// it stays open; F11 again, the removal let through, records each PIX once.
+TEST(CancelaVenda, EveryPixTheManagerKeepsIsRecordedWithTheSalesRemovalAndOnlyWithIt)
+{
+    const QString mantido = QStringLiteral("O PIX não foi estornado e ficou com a loja: ");
+    for (const bool recusada : {false, true}) {
+        SCOPED_TRACE(recusada ? "the items' removal refused first" : "the removal goes");
+        LojaPix pix(QStringLiteral("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                                   "values(11,'PIX SAFE2PAY','','safe2pay','cli-2')"));
+        Loja &loja = pix.loja;
+        Tfbalcora inicio;
+        QStringList recebidos{"TXA", "TXB"};
+        int devolucoes = 0;
+        loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+            devolucoes += static_cast<Tfpix &>(d).ativaestorno;
+            geral->tidpix = recebidos.takeFirst();
+            geral->pixconcluido = true;
+            return 1;
+        };
+        loja.caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        auto tela = venda("18.90");
+        for (const char *texto : {"6", "5", "11", "5"})
+            paga(*tela, QString::fromLatin1(texto));
+        ASSERT_EQ(valor("select list(forma||' '||idpix||' '||statuspix) from (select * from "
+                        "formaspdv order by codigo)"),
+                  "6 TXA PIX RECEBIDO,11 TXB PIX RECEBIDO");
+        const int auditoria = linhas(QStringLiteral("select * from auditoria"));
+        if (recusada) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+            ASSERT_TRUE(gravabanco(QStringLiteral(
+                "create trigger t_pdvfixo for pdv before delete as begin exception e_fixo; end")));
+            loja.caixa.roteiro.responde(false); // the PIX is not given back
+            tecla(tela->tcodigopagamento, Qt::Key_F11);
+            const QStringList textos = loja.caixa.textos();
+            ASSERT_FALSE(textos.isEmpty());
+            EXPECT_TRUE(textos.back().startsWith("Erro ao cancelar a venda: ")) << s(textos.back());
+            for (const QString &t : textos)
+                EXPECT_FALSE(t.startsWith(mantido)) << s(t);
+            EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv where statuspix='PIX "
+                                            "RECEBIDO'")),
+                      2);
+            EXPECT_EQ(linhas(QStringLiteral("select * from tipovorc")), 0);
+            EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria);
+            EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+            EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+            EXPECT_FALSE(tela->cancelouavendatoda);
+            EXPECT_EQ(tela->totalpago, m("10"));
+            ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_pdvfixo")));
+        }
+        const qsizetype vistos = loja.caixa.textos().size();
+        loja.caixa.roteiro.responde(false);
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+        EXPECT_EQ(devolucoes, 0);
+        const QStringList textos = loja.caixa.textos().mid(vistos);
+        for (const char *id : {"TXA", "TXB"}) {
+            EXPECT_EQ(textos.count(mantido + "valor R$ 5,00, identificação " + id +
+                                   ". Ele fica registrado na auditoria e no fechamento do caixa."),
+                      1)
+                << id << " " << s(textos.join(u'|'));
+            EXPECT_EQ(valor("select numero||' '||codtipo||' '||nometipo||' '||cast(valorpago*100 "
+                            "as integer)||' '||statuspix from tipovorc where idpix='" +
+                            QString::fromLatin1(id) + "'"),
+                      std::to_string(tela->tnumero) +
+                          (id == std::string("TXA") ? " 6 PIX SICOOB" : " 11 PIX SAFE2PAY") +
+                          " 500 PIX MANTIDO")
+                << id;
+            EXPECT_EQ(
+                valor("select count(*) from auditoria where historico like '%PIX MANTIDO PELA "
+                      "LOJA SEM ESTORNO - valor: 5,00 id: " +
+                      QString::fromLatin1(id) + " venda nº " + QString::number(tela->tnumero) +
+                      " autorizado por: GERENTE DEMONST%'"),
+                "1")
+                << id;
+        }
+        EXPECT_EQ(linhas(QStringLiteral("select * from tipovorc")), 2);
+        EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria + 3);
+        EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
+        EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+        EXPECT_TRUE(tela->cancelouavendatoda);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    }
+}
+
+// F11 on a sale of 18,90 paid 10,00 by PIX, the PIX given back but its line's removal refused, as
+// the items' removal is: the line would still pay the sale, so the cancellation stops there and
+// says so, and 8,90 in cash does not close the sale. Once the line can go, the rest is taken in
+// full and the sale is recorded as paid in cash.
+TEST(CancelaVenda, APixGivenBackWhoseLineCannotGoNeverPaysTheSale)
+{
+    LojaPix pix;
+    Loja &loja = pix.loja;
+    Tfbalcora inicio;
+    QStringList estornos;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+        auto &p = static_cast<Tfpix &>(d);
+        if (p.ativaestorno) estornos << p.tidpix;
+        geral->tidpix = QStringLiteral("TX9");
+        geral->pixconcluido = true;
+        return 1;
+    };
+    loja.caixa.vendedor(2);
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    paga(*tela, "10");
+    ASSERT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+    for (const char *tabela : {"formaspdv", "pdv"})
+        ASSERT_TRUE(gravabanco("create trigger t_" + QString::fromLatin1(tabela) + "fixo for " +
+                               QString::fromLatin1(tabela) +
+                               " before delete as begin exception e_fixo; end"));
+    loja.caixa.roteiro.responde(true); // give the PIX back
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    EXPECT_EQ(estornos, QStringList{"TX9"});
+    QStringList textos = loja.caixa.textos();
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(textos.back().startsWith(
+        "O PIX TX9 foi estornado, mas o seu pagamento não pôde ser apagado da venda: "))
+        << s(textos.join(u'|'));
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+
+    const qsizetype vistos = textos.size();
+    paga(*tela, "1");
+    paga(*tela, "8,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    textos = loja.caixa.textos().mid(vistos);
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(
+        textos.back().startsWith("Erro ao cancelar os pagamentos registrados, tente novamente: "))
+        << s(textos.join(u'|'));
+
+    for (const char *tabela : {"formaspdv", "pdv"})
+        ASSERT_TRUE(gravabanco("drop trigger t_" + QString::fromLatin1(tabela) + "fixo"));
+    // the next amount typed finds the line gone, and the payments drawn again
+    paga(*tela, "1");
+    EXPECT_EQ(valor("select list(forma||' '||cast(valor*100 as integer)) from formaspdv"), "1 890");
+    paga(*tela, "1");
+    paga(*tela, "10");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select list(codtipo||' '||cast(valorpago*100 as integer)) from (select "
+                    "codtipo,sum(valorpago) as valorpago from tipovend group by codtipo)"),
+              "1 1890");
+    EXPECT_EQ(estornos, QStringList{"TX9"});
+}
+
+// F11 after a PIX was given back but its line could not go: asked again, the manager answers
+// that it is not to be given back (it was already). The money is no longer the store's, so no
+// record says it was kept: the charge stays given back, and the sale goes without its line.
+TEST(CancelaVenda, APixAlreadyGivenBackIsNeverRecordedAsKept)
+{
+    LojaPix pix;
+    Loja &loja = pix.loja;
+    Tfbalcora inicio;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+        // as the form does: the charge's row marked once the provider gave the money back
+        if (static_cast<Tfpix &>(d).ativaestorno) {
+            EXPECT_TRUE(gravabanco(
+                QStringLiteral("update tipovorc set statuspix='PIX DEVOLVIDO' where idpix='TX9'")));
+        }
+        geral->tidpix = QStringLiteral("TX9");
+        geral->pixconcluido = true;
+        return 1;
+    };
+    loja.caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    paga(*tela, "10");
+    ASSERT_TRUE(gravabanco("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,idpix,"
+                           "statuspix) values(" +
+                           QString::number(tela->tnumero) + ",6,'PIX SICOOB'," +
+                           quoted(datasql(QDate::currentDate())) + ",10,'TX9','PIX RECEBIDO')"));
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_formasfixo for formaspdv before delete as begin exception e_fixo; end")));
+    loja.caixa.roteiro.responde(true); // give the PIX back
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    ASSERT_EQ(valor("select statuspix from tipovorc where idpix='TX9'"), "PIX DEVOLVIDO");
+    ASSERT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_formasfixo")));
+    const int auditoria = linhas(QStringLiteral("select * from auditoria"));
+    const qsizetype vistos = loja.caixa.textos().size();
+    loja.caixa.roteiro.responde(false); // not to be given back: it went back already
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    EXPECT_EQ(valor("select list(statuspix) from tipovorc"), "PIX DEVOLVIDO");
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%PIX MANTIDO%'"), "0");
+    EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria + 1); // the item's
+    for (const QString &t : loja.caixa.textos().mid(vistos))
+        EXPECT_FALSE(t.startsWith("O PIX não foi estornado e ficou com a loja: ")) << s(t);
+    EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
+    EXPECT_TRUE(tela->cancelouavendatoda);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+}
+
+// F11 on a sale paid 10,00 by PIX, kept by a manager whose register has no name: the PIX is
+// recorded kept as it is for any manager, with the sale's removal.
+TEST(CancelaVenda, APixKeptByAManagerWithoutANameIsRecordedToo)
+{
+    LojaPix pix(QStringLiteral("update vendedor set nome=null where codigo=2"));
+    Loja &loja = pix.loja;
+    Tfbalcora inicio;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &) {
+        geral->tidpix = QStringLiteral("TX9");
+        geral->pixconcluido = true;
+        return 1;
+    };
+    loja.caixa.vendedor(2);
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    paga(*tela, "10");
+    ASSERT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
+    loja.caixa.roteiro.responde(false); // the PIX is not given back
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    EXPECT_TRUE(tela->cancelouavendatoda);
+    EXPECT_EQ(valor("select list(statuspix) from tipovorc where idpix='TX9'"), "PIX MANTIDO");
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%PIX MANTIDO PELA LOJA "
+                    "SEM ESTORNO - valor: 10,00 id: TX9 venda nº " +
+                    QString::number(tela->tnumero) + " autorizado por: '"),
+              "1");
+    EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
+    EXPECT_EQ(loja.caixa.textos().back(),
+              "O PIX não foi estornado e ficou com a loja: valor R$ 10,00, identificação TX9. Ele "
+              "fica registrado na auditoria e no fechamento do caixa.");
 }
 
 // Two PIX taken and F11: the first goes back, the provider keeps the second. The sale stays open

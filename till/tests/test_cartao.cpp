@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QThread>
 #include <atomic>
+#include <nlohmann/json.hpp>
 
 using namespace apoiovenda;
 
@@ -988,6 +989,178 @@ TEST(Cartao, F11ReversesTheTerminalsChargeOnlyWhenNothingBeforeStopsIt)
         EXPECT_EQ(valor("select cast(sum(valorpago)*100 as integer) from tipovend"), "1890");
         EXPECT_EQ(estornos.load(), estornada ? 1 : 0);
     }
+}
+
+// Cancelling (F11) a sale of 18,90 paid 10,00 (C1) and 5,00 (C2) on the terminal, whose service
+// reverses C1 but not C2, with the removal of C1's line and the mark that keeps C2 for the next
+// start both refused: the sale stays open with C2, and C1's line, still standing, never pays it.
+// 3,90 in cash does not close it; once the line can go, the rest is taken in full and the sale is
+// recorded as paid 5,00 on the terminal, C2 confirmed by the close.
+TEST(Cartao, ATerminalChargeReversedWhoseLineCannotGoNeverPaysTheSale)
+{
+    Cartao loja;
+    std::atomic<int> estornos = 0;
+    auto servico = std::make_unique<ServidorHttp>();
+    servico->responde("GET", "/", 200, "ok", "text/plain");
+    std::atomic<int> cobrancas = 0;
+    std::atomic<bool> c1estornada = false;
+    servico->responde(
+        "POST", "/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+            const auto corpo = nlohmann::json::parse(req.body);
+            const std::string rota = corpo.value("tiporota", "");
+            const std::string comanda = corpo.value("comandaconsulta", "");
+            if (rota == "gerar") {
+                res.set_content(
+                    R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C)" +
+                        std::to_string(++cobrancas) + R"("}})",
+                    "application/json");
+                return;
+            }
+            if (rota == "estornar" && comanda == "C1") {
+                ++estornos;
+                c1estornada = true;
+            }
+            const bool est = comanda == "C1" && c1estornada;
+            res.set_content(
+                std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":")") +
+                    (est ? "EST" : "CNC") + "\"}}",
+                "application/json");
+        });
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + servico->url("/") + "\r\n");
+    geral->urlapitef = servico->url("/");
+    loja.caixa.vendedor(2);
+    auto tela = venda("18.90");
+    for (const char *texto : {"7", "10", "7", "5"})
+        paga(*tela, QString::fromLatin1(texto));
+    ASSERT_EQ(valor("select list(texto||' '||cast(valor*100 as integer)) from (select * from tef "
+                    "order by texto)"),
+              "C1 1000,C2 500");
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_formasfixo for formaspdv before delete as begin exception e_fixo; end")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_teffixo for tef before update as begin exception e_fixo; end")));
+    loja.caixa.roteiro.responde(true); // the sale goes, the terminal's charges too
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    EXPECT_EQ(estornos.load(), 1);
+    QStringList textos = loja.textos();
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(textos.contains(QStringLiteral("A TRANSAÇÃO DA MAQUININHA NÃO FOI ESTORNADA")))
+        << s(textos.join(u'|'));
+    EXPECT_TRUE(textos.back().startsWith("Erro ao cancelar os pagamentos registrados: "))
+        << s(textos.back());
+    EXPECT_EQ(valor("select list(texto) from tef"), "C2");
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+
+    qsizetype vistos = textos.size();
+    paga(*tela, "1");
+    paga(*tela, "3,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    textos = loja.textos().mid(vistos);
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(
+        textos.back().startsWith("Erro ao cancelar os pagamentos registrados, tente novamente: "))
+        << s(textos.join(u'|'));
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_formasfixo")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_teffixo")));
+    // the next amount typed finds the line gone, and the payments drawn again
+    paga(*tela, "1");
+    EXPECT_EQ(valor("select list(forma||' '||cast(valor*100 as integer)) from (select * from "
+                    "formaspdv order by codigo)"),
+              "7 500,1 390");
+    EXPECT_EQ(tela->totalpago, m("8,90"));
+    paga(*tela, "1");
+    paga(*tela, "10");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select list(codtipo||' '||valor) from (select codtipo,cast(sum(valorpago)*100 "
+                    "as integer) as valor from tipovend group by codtipo order by codtipo)"),
+              "1 1390,7 500");
+    EXPECT_EQ(estornos.load(), 1);
+}
+
+// Cancelling (F11) a sale of 18,90 paid 10,00 on the terminal and 5,00 by PIX, whose charge the
+// service reverses but whose row the database will not let go, nor the items: the row would
+// still pay the line, so the cancellation stops there and says so. The sale stays open with its
+// PIX line, the only record that the customer paid it: the terminal's line neither pays nor
+// lets it close until it can go, and the sale is then recorded as paid 5,00 by PIX and the rest
+// in cash.
+TEST(Cartao, AReversedChargeWhoseRowCannotGoStopsTheCancellation)
+{
+    Cartao loja;
+    ASSERT_TRUE(
+        gravabanco(QStringLiteral("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                                  "values(16,'PIX SICOOB','17-PAGTO (PIX)','Sicoob',"
+                                  "'cli-1')")));
+    loja.caixa.respostas["Tfpix"] = [](QDialog &) {
+        geral->tidpix = QStringLiteral("TX9");
+        geral->pixconcluido = true;
+        return 1;
+    };
+    std::atomic<int> estornos = 0;
+    const auto servico = loja.terminalqueestorna(estornos);
+    loja.caixa.vendedor(2);
+    auto tela = venda("18.90");
+    for (const char *texto : {"7", "10", "16", "5"})
+        paga(*tela, QString::fromLatin1(texto));
+    ASSERT_EQ(valor("select tipodotef||' '||texto from tef"), "POS CONTROLE C1");
+    ASSERT_EQ(valor("select list(forma||' '||coalesce(idpix,'')) from (select * from formaspdv "
+                    "order by codigo)"),
+              "7 ,16 TX9");
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_teffixo for tef before delete as begin exception e_fixo; end")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_pdvfixo for pdv before delete as begin exception e_fixo; end")));
+    loja.caixa.roteiro.responde(true);
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    EXPECT_EQ(estornos.load(), 1);
+    QStringList textos = loja.textos();
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(textos.back().startsWith("Erro ao cancelar os pagamentos registrados: "))
+        << s(textos.join(u'|'));
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(valor("select idpix||' '||statuspix from formaspdv where forma=16"),
+              "TX9 PIX RECEBIDO");
+
+    const qsizetype vistos = textos.size();
+    paga(*tela, "1");
+    paga(*tela, "3,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    textos = loja.textos().mid(vistos);
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(
+        textos.back().startsWith("Erro ao cancelar os pagamentos registrados, tente novamente: "))
+        << s(textos.join(u'|'));
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_teffixo")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_pdvfixo")));
+    // the next amount typed finds the line and the row gone, and the payments drawn again
+    paga(*tela, "1");
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_EQ(valor("select list(forma||' '||cast(valor*100 as integer)) from (select * from "
+                    "formaspdv order by codigo)"),
+              "16 500,1 390");
+    EXPECT_EQ(tela->totalpago, m("8,90"));
+    paga(*tela, "1");
+    paga(*tela, "10");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select list(codtipo||' '||valor) from (select codtipo,cast(sum(valorpago)*100 "
+                    "as integer) as valor from tipovend group by codtipo order by codtipo)"),
+              "1 1390,16 500");
+    EXPECT_EQ(estornos.load(), 1);
 }
 
 // Going back to the items (F8) after a terminal charge is refused before anything of the payment phase changes: the

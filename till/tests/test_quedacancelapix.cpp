@@ -145,6 +145,15 @@ TEST(QuedaCancelaPix, ProcessoFilho)
     apoio::roda(apoio::fixture("vendainterrompida.sql"),
                 [](const QString &sql) { return gravabanco(sql); });
     if (terminal) roteiro.responde(true); // the sale goes, the terminal's charge too
+    // "R": the first removal of a reversed charge's row is refused (with the write's own second
+    // try), the next ones let through
+    if (terminal && corte.section('|', 2, 2) == QLatin1String("R")) {
+        for (const char *sql :
+             {"create exception e_tefuma 'tef fica'", "create generator g_tefuma",
+              "create trigger t_tefuma for tef before delete as begin if (gen_id(g_tefuma,1)<=2) "
+              "then exception e_tefuma; end"})
+            if (!gravabanco(QString::fromLatin1(sql))) std::abort();
+    }
     // give the PIX back, or keep it
     if (pix) roteiro.responde(corte.section('|', 2, 2) != QLatin1String("M"));
     const int vez = corte.section('|', 1, 1).toInt();
@@ -275,11 +284,14 @@ QStringList reinicia(apoio::Caixa &caixa, bool linha, bool reaberta, bool mantem
 void mataemcadainstrucao(const QString &forma,
                          const std::function<void(Instalacao &, bool)> &confere,
                          const std::function<bool(const QStringList &, qsizetype)> &linha,
-                         bool mantem = false)
+                         bool mantem = false,
+                         bool recusaapagar = false)
 {
     // only a PIX given back has a refund to hold
     const bool semdevolucao = forma != QLatin1String("8") || mantem;
-    const QString pedido = forma + (mantem ? QStringLiteral("|%1|M") : QStringLiteral("|%1"));
+    const QString pedido = forma + (mantem         ? QStringLiteral("|%1|M")
+                                    : recusaapagar ? QStringLiteral("|%1|R")
+                                                   : QStringLiteral("|%1"));
     const QString filtro = QStringLiteral("QuedaCancelaPix.ProcessoFilho");
     // the uninterrupted cancellation, what it leaves and the statements it runs
     QStringList esperado;
@@ -299,6 +311,16 @@ void mataemcadainstrucao(const QString &forma,
         EXPECT_EQ(valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
     }
     ASSERT_FALSE(esperado.isEmpty());
+    // the row refused (twice: the write tries again) is removed again, with the charge's line
+    if (recusaapagar) {
+        EXPECT_EQ(std::count_if(instrucoes.begin(), instrucoes.end(),
+                                [](const QString &sql) {
+                                    return sql.startsWith(
+                                        QLatin1String("delete from tef where texto='C1'"));
+                                }),
+                  3)
+            << instrucoes.join(u'\n').toStdString();
+    }
     // The payment's line goes first; the rest of the sale with the statement that ends it, the
     // last of one transaction.
     const qsizetype fim = posicao(instrucoes, "update flags set fechoupdv");
@@ -384,23 +406,27 @@ TEST(QuedaCancelaPix, APixTheManagerKeepsIsRecordedOnceAndTheSaleGoesOnceWhereve
                             "PELA LOJA SEM ESTORNO - valor: 20,00%'"),
                       "1");
         },
-        // the PIX line goes with the record that the store kept it
+        // the PIX line goes with the record that the store kept it, and both with the sale
         [](const QStringList &instrucoes, qsizetype vez) {
-            return vez <= posicao(instrucoes, "delete from formaspdv");
+            return vez <= posicao(instrucoes, "update flags set fechoupdv");
         },
         true);
 }
 
 // The terminal's charge is reversed once, by the cancellation or by the next start, and its
-// line goes with it.
+// line goes with it; so too when the first removal of its row is refused, and the cancellation
+// removes it again with the charge's line.
 TEST(QuedaCancelaPix, ATerminalChargeIsReversedOnceAndTheSaleGoesOnceWhereverTheTillDies)
 {
-    mataemcadainstrucao(
-        QStringLiteral("7"),
-        [](Instalacao &inst, bool) {
-            EXPECT_EQ(inst.estornos.load(), 1);
-            EXPECT_EQ(inst.cancelamentos.load(), 0);
-            EXPECT_EQ(linhas(QStringLiteral("select * from tef")), 0);
-        },
-        [](const QStringList &, qsizetype) { return false; });
+    for (const bool recusa : {false, true}) {
+        SCOPED_TRACE(recusa ? "the row's first removal refused" : "the row removed at once");
+        mataemcadainstrucao(
+            QStringLiteral("7"),
+            [](Instalacao &inst, bool) {
+                EXPECT_EQ(inst.estornos.load(), 1);
+                EXPECT_EQ(inst.cancelamentos.load(), 0);
+                EXPECT_EQ(linhas(QStringLiteral("select * from tef")), 0);
+            },
+            [](const QStringList &, qsizetype) { return false; }, false, recusa);
+    }
 }

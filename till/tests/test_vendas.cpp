@@ -31,6 +31,13 @@ void vendas(Caixa &caixa, int quantas, int &vistas)
     };
 }
 
+QString primeiro(const QString &sql)
+{
+    Dataset d(&geral->conexao);
+    d.open(sql);
+    return d.field(0).asString();
+}
+
 int linhas(const QString &sql)
 {
     Dataset d(&geral->conexao);
@@ -230,6 +237,17 @@ TEST(Vendas, DecliningTheRefundDropsTheReceivedPixLinesAndSellingGoesOn)
     EXPECT_EQ(vistas, 1);
     EXPECT_TRUE(gravados.contains("delete from formaspdv where statuspix='PIX RECEBIDO'"));
     EXPECT_EQ(restantes, 1); // the line still waiting for its PIX, until the sale screen opened
+    // every received line that went, whatever its method's fiscal code, is recorded kept
+    EXPECT_EQ(primeiro("select list(idpix||' '||codtipo||' '||cast(valorpago*100 as integer)) "
+                       "from (select * from tipovorc where statuspix='PIX MANTIDO' order by "
+                       "idpix)"),
+              "TX1 5 1050,TX2 5 123456,TX4 6 300");
+    for (const char *id : {"TX1", "TX2", "TX4"})
+        EXPECT_EQ(primeiro("select count(*) from auditoria where historico like '%PIX MANTIDO PELA "
+                           "LOJA SEM ESTORNO - % id: " +
+                           QString::fromLatin1(id) + " venda nº 12 %'"),
+                  "1")
+            << id;
 }
 
 TEST(Vendas, AFinishedSaleOrOneWithoutNumberHasNothingToGiveBack)
@@ -447,6 +465,51 @@ TEST(Vendas, AChargeTheTerminalsServiceCannotUndoIsToldAndKeptAndSellingGoesOn)
     EXPECT_EQ(vistas, 1);
     EXPECT_EQ(linhas("select * from tef"), 0);
     EXPECT_EQ(titulo, "Cobrança cancelada na maquininha");
+}
+
+// A charge the start reverses whose row the database will not let go (refused twice, so that
+// the write's own second try fails too): the operator is told, since the row still reads as a
+// charge taken; selling goes on, and the sale screen's opening removes the row.
+TEST(Vendas, AChargeReversedAtTheStartWhoseRowCannotGoIsTold)
+{
+    Caixa caixa;
+    ServidorHttp servico;
+    servico.responde(
+        "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(
+                req.body.find("\"consultar\"") != std::string::npos
+                    ? std::string(
+                          R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})")
+                    : std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"),
+                "application/json");
+        });
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapitef=" + servico.url() + "\r\n");
+    caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
+                "'POS CONTROLE','C1',10,'CRÉDITO')");
+    caixa.vendedor(1);
+    QString titulo;
+    formularioterminal(caixa, false, titulo);
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    auto f = abre();
+    entra(*f);
+    for (const char *sql :
+         {"create exception e_tefuma 'tef fica'", "create generator g_tefuma",
+          "create trigger t_tefuma for tef before delete as begin if (gen_id(g_tefuma,1)<=2) "
+          "then exception e_tefuma; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(titulo, "Cobrança cancelada na maquininha");
+    EXPECT_EQ(vistas, 1);
+    const QStringList textos = caixa.textos();
+    EXPECT_EQ(std::count_if(textos.begin(), textos.end(),
+                            [](const QString &t) {
+                                return t.startsWith("A transação da maquininha foi estornada, "
+                                                    "mas o seu registro não pôde ser apagado: ");
+                            }),
+              1)
+        << textos.join('|').toStdString();
+    EXPECT_EQ(linhas("select * from tef"), 0);
 }
 
 // A tef table the start cannot read hides whatever charge the terminal holds: the operator is
