@@ -245,7 +245,11 @@ bool Tfbalcora1::apagaitens(const QString &pixmantidopor)
     const bool apagou = gravaemtransacao([&](TransacaoGravacao &t) {
         auditoria.clear();
         mantido = {};
-        if (!pixmantidopor.isEmpty()) registrapixmantido(t, tnumero, pixmantidopor, mantido);
+        // Every received PIX left goes with the sale as kept: none when all were given back or
+        // the manager kept them, and one whose method lacks PIX's fiscal code is never asked
+        // about, so the one who let the sale go answers for it.
+        registrapixmantido(t, tnumero,
+                           pixmantidopor.isEmpty() ? geral->autorizadopor : pixmantidopor, mantido);
         const QString numero = flag("numeropdvaberto");
         if (flag("fechoupdv") != QLatin1String("NAO") || numero.isEmpty()) return true;
         Dataset itens(&geral->conexao);
