@@ -232,7 +232,11 @@ bool Tfbalcora1::apagaitens(const std::optional<QString> &pixmantidopor)
     const bool apagou = gravaemtransacao([&](TransacaoGravacao &t) {
         auditoria.clear();
         mantido = {};
-        if (pixmantidopor) registrapixmantido(t, tnumero, *pixmantidopor, mantido);
+        // Every received PIX left goes with the sale as kept: none when all were given back or
+        // the manager kept them, and one whose method lacks PIX's fiscal code is never asked
+        // about, so the one who let the sale go answers for it.
+        registrapixmantido(t, tnumero, pixmantidopor ? *pixmantidopor : geral->autorizadopor,
+                           mantido);
         const QString numero = flag("numeropdvaberto");
         if (flag("fechoupdv") != QLatin1String("NAO") || numero.isEmpty()) return true;
         Dataset itens(&geral->conexao);
