@@ -251,8 +251,12 @@ void Tfbalcora1::compradordoorcamento()
     const QString anterior = codigocliente;
     try {
         if (!campo("cnpj_cpf").isEmpty()) {
+            // A pre-sale that names its buyer by document only names someone else than the
+            // sale's earlier buyer: nothing of his stays, his credit least of all.
+            const QString cliente = campo("cliente").toInt() != 0 ? campo("cliente") : QString();
+            if (cliente.isEmpty() || cliente != codigocliente.trimmed()) zeracomprador();
+            if (!cliente.isEmpty()) codigocliente = cliente;
             cpfgeral = campo("cnpj_cpf");
-            if (campo("cliente").toInt() != 0) codigocliente = campo("cliente");
             nomecliente = campo("nome");
             enderecocliente = campo("endereco");
             cidadecliente = campo("cidade");

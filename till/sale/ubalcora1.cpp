@@ -565,14 +565,8 @@ void Tfbalcora1::FormShow()
     } catch (const std::exception &) {
     }
     // The work rows were cleaned when the screen was made (abertura).
-    cpfgeral.clear();
-    nomecliente.clear();
-    enderecocliente.clear();
-    cidadecliente.clear();
-    bairrocliente.clear();
-    telefonecliente.clear();
+    zeracomprador();
     japediucpfparam91 = fechando = false;
-    codigocliente = QStringLiteral("0");
     inicioexportacao.clear();
     if (fbalcora) {
         tvendedor = fbalcora->codvendedor;
@@ -858,6 +852,23 @@ bool Tfbalcora1::validasenha()
 }
 
 // ---- the rest of the sale ----
+
+// Every field of the sale's buyer, as a sale without one has them: a buyer named after another
+// takes none of the earlier one's code, cashback id or tax address with him.
+void Tfbalcora1::zeracomprador()
+{
+    codigocliente = QStringLiteral("0");
+    cpfgeral.clear();
+    nomecliente.clear();
+    enderecocliente.clear();
+    cidadecliente.clear();
+    bairrocliente.clear();
+    telefonecliente.clear();
+    tidzulpa = 0;
+    FTipoContribuinteCatImposto = 0;
+    ufcliente.clear();
+    codcidade.clear();
+}
 
 void Tfbalcora1::abrircpf(bool exigecliente)
 {

@@ -258,6 +258,7 @@ public:
     // no credit is taken); the debts and limit of an earlier buyer dropped, for the next
     // payment on account to read them again.
     void figurasdocomprador();
+    void zeracomprador();
     // The recorded sale `numero` whose note took its number when the till stopped: its
     // emission finished as a later attempt does, the till closed over it, its items gone.
     void terminavendainterrompida(int numero);

@@ -286,29 +286,56 @@ TEST(EstadoVenda, ThePreSaleOfAnOpenSaleSurvivesAStop)
     }
 }
 
+// Pre-sale 79, for a buyer named by his document only: one of product 1 at 10,00.
+const QString preVenda79 = QStringLiteral(
+    "insert into fecorca(numero,nome,cnpj_cpf,vendedor,codloja,data) values(79,"
+    "'MARIA DO DOCUMENTO','111.444.777-35',2,1,current_date);\n"
+    "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
+    "vendedor) values(2,79,'1','CAFE TORRADO 500G','UN',1,10,2)");
+
 // The buyer changed within one sale pays with his own store credit only: not with the credit
 // the earlier buyer had, nor with what the buyer dialog showed of a customer the operator
-// then left with Esc.
+// then left with Esc; a pre-sale that names its buyer by document only leaves nothing of the
+// earlier buyer (his code, cashback id, tax address).
 TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
 {
-    for (const bool orcamento : {true, false}) {
-        SCOPED_TRACE(orcamento ? "the new buyer from a pre-sale"
-                               : "the buyer dialog left with Esc");
-        Estado loja("update param2 set PARAM93='TRUE';\n" + preVenda77);
+    const char *semcredito =
+        "Esse cliente possui um crédito de R$ 0,00 não aceito um valor maior que esse";
+    // asked whether to name the buyer now, and answered no
+    const char *semcliente =
+        "Identificação não foi feita, não poderei usar essa forma de pagamento";
+    const struct
+    {
+        const char *caso;
+        const char *orcamento; // loaded after customer 10 was named; none: the dialog left
+        const char *cliente;   // the buyer's code after the change
+        const char *recusa;    // the credit's refusal, a question answered no for nobody
+    } casos[] = {{"the new buyer from a pre-sale", "77", "11", semcredito},
+                 {"a pre-sale naming its buyer by document only", "79", "0", semcliente},
+                 {"the buyer dialog left with Esc", nullptr, "11", semcredito}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        Estado loja("update param2 set PARAM93='TRUE';\n" + preVenda77 + ";\n" + preVenda79);
         auto tela = abretela();
-        if (orcamento) {
-            // customer 10, with 100,00 of credit, named first; the pre-sale brings customer 11
+        if (caso.orcamento) {
+            // customer 10, with 100,00 of credit, named first; the pre-sale brings another
             loja.caixa.respostas["Tfpaf4"] = [](QDialog &d) {
                 auto &f = static_cast<Tfpaf4 &>(d);
                 f.comprador = cliente10;
+                f.comprador.tidzulpa = 55;
                 f.devolveu = true;
                 geral->tvalorcreditocliente = m("100"); // what the dialog showed
                 return 1;
             };
             tecla(tela->tcodigo, Qt::Key_F3);
-            digitaorcamento(loja.caixa, QStringLiteral("77"));
+            ASSERT_EQ(tela->tidzulpa, 55);
+            digitaorcamento(loja.caixa, QLatin1String(caso.orcamento));
             tecla(tela->tcodigo, Qt::Key_F4);
-            ASSERT_EQ(s(tela->codigocliente), "11");
+            ASSERT_EQ(tela->nitem, 1);
+            EXPECT_EQ(tela->tidzulpa, 0);
+            EXPECT_EQ(s(tela->ufcliente), "");
+            EXPECT_EQ(s(tela->codcidade), "");
+            EXPECT_EQ(tela->FTipoContribuinteCatImposto, 0);
         } else {
             // customer 11 is the buyer; the dialog then shows customer 10's credit, and is left
             tela->codigocliente = QStringLiteral("11");
@@ -318,14 +345,15 @@ TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
                 return 0;
             };
             tecla(tela->tcodigo, Qt::Key_F3);
-            ASSERT_EQ(s(tela->codigocliente), "11");
         }
+        EXPECT_EQ(s(tela->codigocliente), caso.cliente);
+        EXPECT_EQ(valor("select list(distinct cliente) from pdv"), caso.cliente);
         tecla(tela->tcodigo, Qt::Key_F5);
         ASSERT_EQ(s(tela->acompanha), "PAGAR");
+        if (caso.recusa == semcliente) loja.caixa.roteiro.responde(false);
         paga(*tela, "6");
         paga(*tela, "5");
-        EXPECT_EQ(loja.caixa.textos().value(loja.caixa.textos().size() - 1),
-                  "Esse cliente possui um crédito de R$ 0,00 não aceito um valor maior que esse");
+        EXPECT_EQ(s(loja.caixa.textos().value(loja.caixa.textos().size() - 1)), caso.recusa);
         EXPECT_EQ(linhas("select * from formaspdv"), 0);
     }
 }
