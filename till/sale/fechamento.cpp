@@ -170,6 +170,7 @@ bool gravavenda(Tfbalcora1 &t)
     v.observacao = t.observacao;
     v.tdadosadicionaiscupom = t.tdadosadicionaiscupom;
     v.numerodoorcamentocarregado = t.numerodoorcamentocarregado;
+    v.memoorcamentoscarregados = t.memoorcamentoscarregados;
     v.ordemdeservico = t.ordemdeservico;
     v.tidzulpa = t.tidzulpa;
     v.vrabatercashback = t.vrabatercashback;

@@ -21,6 +21,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/evnumedit.h"
 #include "gradecupom.h"
+#include "gravacaovenda.h"
 #include "saledialogs/ucorca.h"
 
 #include <QLabel>
@@ -92,8 +93,9 @@ void Tfbalcora1::fimorcamento()
     abrevendedortecla = false;
 }
 
-// Loading a pre-sale (F4) while payments are taken: a pre-sale loaded under payment lines would add to a sale the
-// customer has begun to pay, past F8's refusal, and leave the screen in neither phase.
+// Loading a pre-sale (F4) while payments are taken: a pre-sale loaded under payment lines would add
+// to a sale the customer has begun to pay, past F8's refusal, and leave the screen in neither
+// phase.
 bool Tfbalcora1::recusaorcamentonopagamento()
 {
     if (acompanha != QLatin1String("PAGAR")) return false;
@@ -179,6 +181,18 @@ void Tfbalcora1::abreorcamento()
         }
     }
     fimorcamento();
+}
+
+// Another till may load them again: every pre-sale the sale took, not only the last one.
+void Tfbalcora1::liberaorcamentos()
+{
+    for (const int numero :
+         orcamentoscarregados(memoorcamentoscarregados, numerodoorcamentocarregado))
+        if (!gravaservidor(
+                "update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
+                QString::number(numero)))
+            erro("Erro ao liberar o orçamento nº " + QString::number(numero) + ": " +
+                 ultimafalhagravacao());
 }
 
 void Tfbalcora1::carregaorcamento()

@@ -365,6 +365,8 @@ public:
     // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
     // The pre-sale key then loads nothing.
     bool recusaorcamentonopagamento();
+    // F11: the claims of the pre-sales loaded into the sale given back on the server.
+    void liberaorcamentos();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.
     void apagaitem();

@@ -132,7 +132,8 @@ TEST(EstadoVenda, NothingOfASaleCancelledWithF11ReachesTheNextSale)
 
     // The next sale: a product that opens its own discount window, the drawer without a
     // password, and a sale below the earlier coupon's minimum.
-    EXPECT_TRUE(gravabanco("update produtos set prvendapdv=10, abredesconto='SIM' where codigo='1'"));
+    EXPECT_TRUE(
+        gravabanco("update produtos set prvendapdv=10, abredesconto='SIM' where codigo='1'"));
     const int antes = int(loja.caixa.textos().size());
     auto segunda = abretela();
     passa(*segunda, "1");
@@ -292,6 +293,43 @@ const QString preVenda79 = QStringLiteral(
     "'MARIA DO DOCUMENTO','111.444.777-35',2,1,current_date);\n"
     "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
     "vendedor) values(2,79,'1','CAFE TORRADO 500G','UN',1,10,2)");
+
+// Two pre-sales loaded into one sale, then a stop: F11 releases both claims, and the recording
+// drops the reservations of both, not only the last one's.
+TEST(EstadoVenda, EveryPreSaleLoadedIntoTheSaleIsReleasedAtF11AndSettledAtTheRecording)
+{
+    for (const bool cancela : {true, false}) {
+        SCOPED_TRACE(cancela ? "F11" : "recorded");
+        Estado loja(preVenda77 + ";\n" + preVenda79);
+        loja.caixa.vendedor(2);
+        auto tela = abretela();
+        for (const char *numero : {"77", "79"}) {
+            digitaorcamento(loja.caixa, QLatin1String(numero));
+            tecla(tela->tcodigo, Qt::Key_F4);
+        }
+        ASSERT_EQ(tela->nitem, 2);
+        ASSERT_EQ(valor("select list(carregadonopdv) from fecorca"), "SIM,SIM");
+        tela.reset();
+
+        auto depois = abretela();
+        EXPECT_EQ(depois->memoorcamentoscarregados, (QStringList{"77", "79"}));
+        if (cancela) {
+            tecla(depois->tcodigo, Qt::Key_F11);
+            ASSERT_TRUE(depois->cancelouavendatoda);
+            EXPECT_EQ(valor("select list(coalesce(carregadonopdv,'')||'.') from fecorca"), ".,.");
+            continue;
+        }
+        ASSERT_GT(pagaegrava(loja, *depois), 0);
+        Dataset fila(&geral->trafego);
+        fila.open(QStringLiteral("select comandos from envrec where comandos like "
+                                 "'delete from reserva where norcamento=%' order by 1"));
+        QStringList comandos;
+        for (fila.first(); !fila.eof(); fila.next())
+            comandos << fila.field(0).asString().trimmed();
+        EXPECT_EQ(comandos, (QStringList{"delete from reserva where norcamento=77",
+                                         "delete from reserva where norcamento=79"}));
+    }
+}
 
 // The buyer changed within one sale pays with his own store credit only: not with the credit
 // the earlier buyer had, nor with what the buyer dialog showed of a customer the operator
