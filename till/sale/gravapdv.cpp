@@ -318,7 +318,7 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         // (a pre-sale's buyer, the seller's price table): the flags then never open a sale
         // under an earlier sale's state.
         const QString estado = estadovenda();
-        const bool mudouestado = estado != m_estadogravado;
+        const bool mudouestado = !m_estadonaolido && estado != m_estadogravado;
         if (mudouestado) flags += "," + estado;
         // After the sale's first item the flag is already down: a row left as it is costs the
         // disk no page, and forced writes make every page a wait.

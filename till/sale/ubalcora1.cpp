@@ -665,7 +665,12 @@ int Tfbalcora1::recuperavenda()
     }
     const int naoapagada = apagavendainterrompida(gravando) ? 0 : gravando;
     CARREGA();
-    leestadovenda();
+    try {
+        leestadovenda();
+    } catch (const std::exception &) {
+        m_estadonaolido = true;
+        throw;
+    }
     figurasdocomprador();
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});

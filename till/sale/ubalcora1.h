@@ -684,6 +684,10 @@ private:
 
     bool m_numeropendente = false; // the open-sale number is not in flags yet
     QString m_estadogravado;       // the state flags holds of this sale (estadovenda)
+    // The state flags holds could not be read as the sale was taken back: writing the screen's
+    // over it would lose what only it kept (the buyer whole, the pre-sales), so it is not
+    // written again by this screen.
+    bool m_estadonaolido = false;
     // The open-sale number taken while the screen waited for its first code, so that the
     // first item waits for no generator; 0 when none is held.
     int m_numeroreservado = 0;

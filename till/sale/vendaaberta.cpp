@@ -84,7 +84,7 @@ void Tfbalcora1::gravaestadovenda()
 {
     // Before the first item there is no open sale to take back: that item writes the state
     // with the flags that open the sale.
-    if (tnumero == 0 || m_numeropendente) return;
+    if (tnumero == 0 || m_numeropendente || m_estadonaolido) return;
     const QString estado = estadovenda();
     if (estado == m_estadogravado) return;
     if (gravabanco("update flags set " + estado)) {

@@ -9,6 +9,7 @@
 #include "saledialogs/udespdv.h"
 #include "saledialogs/upaf4.h"
 #include "saledialogs/updv3.h"
+#include "testsupport/leituraquefalha.h"
 
 using namespace apoiovenda;
 
@@ -188,6 +189,36 @@ TEST(EstadoVenda, TheBuyerNamedWithF3SurvivesAStopWhole)
                         QString::number(numero)),
                   "10|123.456.789-09|CLIENTE A PRAZO|RUA DAS FLORES nr: 12|GOIANIA");
     }
+}
+
+// The kept state that could not be read as the sale was taken back is told, and the next item
+// does not write the screen's over it: after the next stop the buyer still comes back whole.
+TEST(EstadoVenda, AKeptStateThatCouldNotBeReadIsNotWrittenOver)
+{
+    Estado loja;
+    comprador(loja.caixa, cliente10);
+    auto tela = abretela();
+    passa(*tela, "1");
+    tecla(tela->tcodigo, Qt::Key_F3);
+    ASSERT_EQ(s(tela->nomecliente), "CLIENTE A PRAZO");
+    tela.reset();
+    {
+        LeituraQueFalha falha(QStringLiteral("estadovenda from flags"), 1);
+        const int antes = int(loja.caixa.textos().size());
+        auto lida = abretela();
+        ASSERT_EQ(falha.falhas(), 1);
+        EXPECT_TRUE(loja.caixa.textos().mid(antes).join(" / ").startsWith(
+            "Erro ao carregar a venda em aberto: "))
+            << s(loja.caixa.textos().mid(antes).join(" / "));
+        passa(*lida, "1");
+        ASSERT_EQ(lida->nitem, 2);
+    }
+    auto depois = abretela();
+    EXPECT_EQ(depois->nitem, 2);
+    EXPECT_EQ(s(depois->codigocliente), "10");
+    EXPECT_EQ(s(depois->nomecliente), "CLIENTE A PRAZO");
+    EXPECT_EQ(s(depois->enderecocliente), "RUA DAS FLORES nr: 12");
+    EXPECT_EQ(s(depois->ufcliente), "GO");
 }
 
 // A buyer's text with a sign the database's code page writes as a quote or a backslash (a
