@@ -450,6 +450,8 @@ void finaliza(Tfbalcora1 &t)
     if (t.gravouvenda && geral && parametroligado(geral->clientparam, QStringLiteral("PARAM22")) &&
         t.numerodoorcamentocarregado != 0)
         removeorcamentos(t.memoorcamentoscarregados);
+    // A pre-sale the sale claimed but does not hold is given back as the sale ends.
+    if (t.gravouvenda) t.liberaorcamentopendente();
     t.memoorcamentoscarregados.clear();
     t.numerodoorcamentocarregado = 0;
     t.atualizarodape();

@@ -94,6 +94,17 @@ void Tfbalcora1::reservanumero()
     m_numeroreservado = Pgenerator(QStringLiteral("GEN_PDV_ID"));
 }
 
+// The open sale's number, the one held or a new one, not yet in flags: false, the operator
+// told why by the generator, when none could be had.
+bool Tfbalcora1::tomanumero()
+{
+    tnumero = std::exchange(m_numeroreservado, 0);
+    if (tnumero == 0) tnumero = Pgenerator(QStringLiteral("GEN_PDV_ID"));
+    if (tnumero == 0) return false;
+    m_numeropendente = true;
+    return true;
+}
+
 void Tfbalcora1::gravapdv(int tipo)
 {
     try {
@@ -115,14 +126,11 @@ void Tfbalcora1::gravapdv(int tipo)
     compradordoorcamento();
     // The number reaches flags with the item's own row, in the same transaction.
     if (tnumero == 0) {
-        tnumero = std::exchange(m_numeroreservado, 0);
-        if (tnumero == 0) tnumero = Pgenerator(QStringLiteral("GEN_PDV_ID"));
-        if (tnumero == 0) {
+        if (!tomanumero()) {
             // The operator was told why; without a number nothing can be recorded.
             resetaentrada();
             return;
         }
-        m_numeropendente = true;
         if (tipo != 1 &&
             gravabanco("update flags set numeropdvaberto=" + quoted(QString::number(tnumero))))
             m_numeropendente = false;

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -125,6 +126,11 @@ void Tfbalcora1::abreorcamento()
     Dataset &o = geral->sqlorcamentopdv;
     if (escolheu) {
         const int numero = o.fieldByName(QStringLiteral("numero")).asInteger();
+        if (numero > 0 && !anotacarregamento(numero)) {
+            o.close();
+            fimorcamento();
+            return;
+        }
         // The claim comes first: only the till whose update changed the row has the pre-sale;
         // the others leave their sale as it was.
         if (numero > 0 &&
@@ -138,6 +144,8 @@ void Tfbalcora1::abreorcamento()
                                      "ou em outro caixa."));
             else
                 erro("2) Erro ao carregar orçamento: " + ultimafalhagravacao());
+            m_orcamentocarregando = m_itemantescarregamento = 0;
+            gravaestadovenda();
             o.close();
             fimorcamento();
             return;
@@ -162,6 +170,12 @@ void Tfbalcora1::abreorcamento()
             valoresorcamento(o);
         } catch (const std::exception &e) {
             erro("2) Erro ao carregar orçamento: " + textoerro(e));
+            // None of its items came: the claim goes back.
+            memoorcamentoscarregados.removeAll(QString::number(numero));
+            m_orcamentoaliberar = std::exchange(m_orcamentocarregando, 0);
+            m_itemantescarregamento = 0;
+            liberaorcamentopendente();
+            gravaestadovenda();
             fimorcamento();
             return;
         }
@@ -179,6 +193,9 @@ void Tfbalcora1::abreorcamento()
                 erro("3) Erro " + textoerro(e));
             }
         }
+        // Loaded whole: a stop from here on takes the sale back with it.
+        m_orcamentocarregando = m_itemantescarregamento = 0;
+        gravaestadovenda();
     }
     fimorcamento();
 }
@@ -186,6 +203,7 @@ void Tfbalcora1::abreorcamento()
 // Another till may load them again: every pre-sale the sale took, not only the last one.
 void Tfbalcora1::liberaorcamentos()
 {
+    liberaorcamentopendente();
     for (const int numero :
          orcamentoscarregados(memoorcamentoscarregados, numerodoorcamentocarregado))
         if (!gravaservidor(
@@ -193,6 +211,47 @@ void Tfbalcora1::liberaorcamentos()
                 QString::number(numero)))
             erro("Erro ao liberar o orçamento nº " + QString::number(numero) + ": " +
                  ultimafalhagravacao());
+}
+
+bool Tfbalcora1::liberaorcamentopendente()
+{
+    if (m_orcamentoaliberar <= 0) return true;
+    const QString numero = QString::number(m_orcamentoaliberar);
+    if (!gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
+                       numero)) {
+        erro("Erro ao liberar o orçamento nº " + numero + ": " + ultimafalhagravacao());
+        return false;
+    }
+    m_orcamentoaliberar = 0;
+    return true;
+}
+
+// The pre-sale about to be claimed is noted in the open sale's state first, the sale opened in
+// flags for it when it has no item yet: a stop after the claim finds it there, and the next
+// start gives it back (desfazcarregamento). False, told, when the note could not be written:
+// the pre-sale is then not claimed.
+bool Tfbalcora1::anotacarregamento(int numero)
+{
+    const QString falha =
+        QStringLiteral("Não consegui guardar os dados da venda para uma recuperação: ");
+    if (m_estadonaolido) {
+        erro(falha + "os dados guardados da venda em aberto não foram lidos");
+        return false;
+    }
+    if (tnumero == 0 && !tomanumero()) return false;
+    m_orcamentocarregando = numero;
+    m_itemantescarregamento = nitem;
+    const QString estado = estadovenda();
+    QString flags = "update flags set fechoupdv=" + quoted(QStringLiteral("NAO")) + "," + estado;
+    if (m_numeropendente) flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
+    if (!gravabanco(flags)) {
+        erro(falha + ultimafalhagravacao());
+        m_orcamentocarregando = m_itemantescarregamento = 0;
+        return false;
+    }
+    m_numeropendente = false;
+    m_estadogravado = estado;
+    return true;
 }
 
 void Tfbalcora1::carregaorcamento()

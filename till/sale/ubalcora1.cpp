@@ -664,6 +664,16 @@ int Tfbalcora1::recuperavenda()
         return 0;
     }
     const int naoapagada = apagavendainterrompida(gravando) ? 0 : gravando;
+    // What a stop left half loaded goes before the rows are shown; the rows are shown even
+    // when the state could not be read, which is then never written over.
+    try {
+        leestadovenda();
+        desfazcarregamento();
+    } catch (const std::exception &) {
+        m_estadonaolido = true;
+        CARREGA();
+        throw;
+    }
     CARREGA();
     try {
         leestadovenda();

@@ -367,6 +367,9 @@ public:
     bool recusaorcamentonopagamento();
     // F11: the claims of the pre-sales loaded into the sale given back on the server.
     void liberaorcamentos();
+    // The claim of a pre-sale the sale does not hold (its loading stopped) given back on the
+    // server; told when it could not be, and kept for the next try.
+    bool liberaorcamentopendente();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.
     void apagaitem();
@@ -665,6 +668,7 @@ private:
     void enterfila();
 
     // Pre-sale loading steps.
+    bool anotacarregamento(int numero);
     void linhaorcamento(int numero);
     void valoresorcamento(const Dataset &orcamento);
     void fimorcamento();
@@ -675,6 +679,7 @@ private:
     void compradordoorcamento();
     void resetaentrada();
     void reservanumero();
+    bool tomanumero();
     void consultadepreco();
     void registraitem(ItemVenda &item);
     QString linhapdv(const ItemVenda &item) const;
@@ -688,6 +693,14 @@ private:
     // over it would lose what only it kept (the buyer whole, the pre-sales), so it is not
     // written again by this screen.
     bool m_estadonaolido = false;
+    // The pre-sale being loaded (claimed, its items on their way) and the last item before it:
+    // a sale taken back with one half loaded drops the items after that one and gives the
+    // pre-sale back. The pre-sale the sale claimed but does not hold, still to be given back
+    // on the server. Both kept in the state (estadovenda); 0 when none.
+    int m_orcamentocarregando = 0;
+    int m_itemantescarregamento = 0;
+    int m_orcamentoaliberar = 0;
+    void desfazcarregamento();
     // The open-sale number taken while the screen waited for its first code, so that the
     // first item waits for no generator; 0 when none is held.
     int m_numeroreservado = 0;

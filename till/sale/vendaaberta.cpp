@@ -73,7 +73,10 @@ QString Tfbalcora1::estadovenda() const
                     {"orcamentos", orcamentos},
                     {"ordemdeservico", ordemdeservico},
                     {"observacao", u8curto(observacao, 500)},
-                    {"tabelafixavendedor", tabelafixavendedor}};
+                    {"tabelafixavendedor", tabelafixavendedor},
+                    {"orcamentocarregando", m_orcamentocarregando},
+                    {"itemantescarregamento", m_itemantescarregamento},
+                    {"orcamentoaliberar", m_orcamentoaliberar}};
     const QString ficha =
         numerodoorcamentocarregado > 0 ? QString::number(numerodoorcamentocarregado) : QString();
     return "numerodaficha=" + quoted(ficha) +
@@ -102,9 +105,10 @@ void Tfbalcora1::leestadovenda()
     QString ficha;
     leflag(QStringLiteral("estadovenda"), guardado);
     leflag(QStringLiteral("numerodaficha"), ficha);
-    // A sale an earlier version left open keeps only what its rows carry; so does one without
-    // items, whose state may be an earlier sale's.
-    if (guardado.trimmed().isEmpty() || m_somas.empty()) return;
+    // A sale an earlier version left open keeps only what its rows carry; the state of an
+    // earlier sale names another number. A sale without items may have a state: a pre-sale
+    // claimed before its first item.
+    if (guardado.trimmed().isEmpty()) return;
     const json e = json::parse(u8(guardado), nullptr, false);
     if (!e.is_object()) throw ErroBanco("Os dados da venda em aberto estão ilegíveis: " + guardado);
     if (inteiro(e, "numero") != tnumero) return;
@@ -132,6 +136,9 @@ void Tfbalcora1::leestadovenda()
         ordemdeservico = o->get<bool>();
     observacao = texto(e, "observacao");
     tabelafixavendedor = inteiro(e, "tabelafixavendedor");
+    m_orcamentocarregando = inteiro(e, "orcamentocarregando");
+    m_itemantescarregamento = inteiro(e, "itemantescarregamento");
+    m_orcamentoaliberar = inteiro(e, "orcamentoaliberar");
     m_estadogravado = estadovenda();
 }
 
@@ -149,4 +156,31 @@ void Tfbalcora1::figurasdocomprador()
     } catch (const std::exception &e) {
         erro("Erro ao capturar crédito do cliente: " + textoerro(e));
     }
+}
+
+// A pre-sale whose loading a stop cut is no part of the sale taken back: the items it had
+// brought go, and so does its claim on the server, so that any till may load it whole again.
+// The items and the note that the claim is still to be given back go in one transaction,
+// before the claim: a stop in between gives back a pre-sale no till holds, never leaves one
+// held by none. Raises ErroBanco when they could not go; the sale is then read as it stands.
+void Tfbalcora1::desfazcarregamento()
+{
+    if (m_orcamentocarregando > 0) {
+        const int numero = std::exchange(m_orcamentocarregando, 0);
+        const int antes = std::exchange(m_itemantescarregamento, 0);
+        memoorcamentoscarregados.removeAll(QString::number(numero));
+        if (numerodoorcamentocarregado == numero)
+            numerodoorcamentocarregado =
+                memoorcamentoscarregados.isEmpty() ? 0 : memoorcamentoscarregados.last().toInt();
+        if (numerodoorcamentocarregado == 0) jacarregouorcamentopdv = false;
+        m_orcamentoaliberar = numero;
+        const QString estado = estadovenda();
+        if (!gravacaodeblocosemaviso("delete from pdv where numero=" + QString::number(tnumero) +
+                                     " and nitem>" + QString::number(antes) +
+                                     ";\nupdate flags set " + estado + ";"))
+            throw ErroBanco("Não consegui desfazer o orçamento nº " + QString::number(numero) +
+                            " carregado pela metade: " + ultimafalhagravacao());
+        m_estadogravado = estado;
+    }
+    if (m_orcamentoaliberar > 0 && liberaorcamentopendente()) gravaestadovenda();
 }

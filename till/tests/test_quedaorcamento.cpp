@@ -1,0 +1,201 @@
+// A till killed while F4 loads a pre-sale into an empty sale: a child process claims pre-sale
+// 77 and takes its two items, and is killed at each statement the loading runs. The next start
+// finds the pre-sale either loaded whole in the sale it takes back, or free with none of its
+// items left in the sale, so that F4 loads it again; never claimed by a sale that does not hold
+// it. Either way the tables the loading touches end as the uninterrupted loading leaves them.
+#include "apoioqueda.h"
+#include "apoiovenda.h"
+#include "saledialogs/ucorca.h"
+#include "testsupport/processofilho.h"
+
+#include <cstdio>
+
+using namespace apoiovenda;
+
+// A namespace of its own: the test programs are built a few files to a unit.
+namespace quedaorcamento {
+
+const char *variavel = "BALCORA_QUEDA_ORCAMENTO";
+const char *marca = "CORTE-AQUI";
+const char *marcainstrucao = "INSTRUCAO ";
+
+// Pre-sale 77 of seller 2 with a surcharge of 5,00: two of product 1 at 10,00, one of
+// product 2 at 25,00.
+const QString preVenda77 = QStringLiteral(
+    "insert into fecorca(numero,nome,vendedor,acrescimo,desconto,codloja,data) values(77,"
+    "'CLIENTE',2,5,0,1,current_date);\n"
+    "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
+    "vendedor) values(1,77,'1','CAFE TORRADO 500G','UN',2,10,2);\n"
+    "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
+    "vendedor) values(2,77,'2','ARROZ BRANCO 5KG','UN',1,25,2)");
+
+// The pre-sale dialog answered with pre-sale 77.
+int orcamento77(QDialog &d)
+{
+    auto &f = static_cast<Tfcorca &>(d);
+    QTest::keyClicks(f.tnumero, QStringLiteral("77"));
+    QTest::keyClick(f.tnumero, Qt::Key_Return);
+    return f.result();
+}
+
+// The tables the loading touches: the open sale's items, the till's flags and the pre-sale's
+// claim; the sale's number, which a stopped run may have drawn before, written as "N".
+QStringList foto()
+{
+    const QRegularExpression venda(QStringLiteral("\\b70\\d\\d\\b"));
+    const char *const tabelas[] = {"pdv", "flags"};
+    return apoioqueda::fotode(geral->conexao, tabelas, venda)
+           << "fecorca: " +
+                  QString::fromStdString(valor("select coalesce(carregadonopdv,'') from fecorca"));
+}
+
+// The child: F4 on pre-sale 77 in a new sale, killed at the statement number given, counted
+// from F4; with 0 run to the end, telling every statement it ran. With "R|number", the next
+// start's screen instead, killed at that statement of its taking the sale back.
+TEST(QuedaOrcamento, ProcessoFilho)
+{
+    const QString corte = cortedopai(variavel);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    const bool retoma = corte.startsWith(QLatin1String("R|"));
+    const int vez = corte.section('|', -1).toInt();
+    MensageiroRoteiro roteiro;
+    definerespostamodal([](QDialog &d) {
+        if (d.inherits("Tfcorca")) return orcamento77(d);
+        ADD_FAILURE() << "unexpected form " << d.metaObject()->className();
+        return 0;
+    });
+    login();
+    QStringList vistas;
+    const auto corta = [&] {
+        defineganchogravacao([&](const QString &sql) {
+            vistas << QString(sql).replace(u'\n', u' ');
+            if (vistas.size() == vez) esperanamarca(marca);
+        });
+    };
+    if (retoma) corta();
+    auto tela = abretela();
+    if (!retoma) {
+        corta();
+        tecla(tela->tcodigo, Qt::Key_F4);
+    }
+    defineganchogravacao({});
+    for (const QString &sql : vistas)
+        std::printf("%s%s\n", marcainstrucao, sql.toUtf8().constData());
+    std::fflush(stdout);
+    esperanamarca(marca);
+}
+
+// The statements a child ran, as it printed them.
+QStringList instrucoesimpressas(const QByteArray &impresso)
+{
+    QStringList l;
+    for (const QByteArray &linha : impresso.split('\n'))
+        if (linha.startsWith(marcainstrucao))
+            l << QString::fromUtf8(linha.mid(qsizetype(strlen(marcainstrucao))));
+    return l;
+}
+
+// The installation: the demo data, open-sale numbers that stand out, and pre-sale 77 on the
+// server, here the main database.
+struct Instalacao
+{
+    Instalacao() { caixa.local("set generator GEN_PDV_ID to 7000;\n" + preVenda77); }
+    ~Instalacao()
+    {
+        delete geral;
+        geral = nullptr;
+    }
+    apoio::Caixa caixa;
+};
+
+// The next start: the screen takes the sale back; a sale that holds the pre-sale holds it
+// whole, and one that does not finds it free and loads it with F4. The tables afterwards.
+QStringList reinicia(apoio::Caixa &caixa, bool &retomado)
+{
+    caixa.respostas["Tfcorca"] = orcamento77;
+    login();
+    auto tela = abretela();
+    retomado = tela->memoorcamentoscarregados.contains(QStringLiteral("77"));
+    if (retomado) {
+        EXPECT_EQ(tela->nitem, 2);
+        EXPECT_EQ(tela->totalapagar, m("50"));
+        EXPECT_EQ(valor("select carregadonopdv from fecorca"), "SIM");
+    } else {
+        EXPECT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca"), "");
+        EXPECT_EQ(linhas("select * from pdv"), 0);
+        EXPECT_EQ(tela->numerodoorcamentocarregado, 0);
+        tecla(tela->tcodigo, Qt::Key_F4);
+        EXPECT_EQ(tela->memoorcamentoscarregados, QStringList{"77"});
+    }
+    EXPECT_EQ(tela->totalapagar, m("50"));
+    const QStringList tabelas = foto();
+    tela.reset();
+    return tabelas;
+}
+
+TEST(QuedaOrcamento, APreSaleIsLoadedWholeOrFreeWhereverTheTillDies)
+{
+    const QString filtro = QStringLiteral("QuedaOrcamento.ProcessoFilho");
+    QStringList esperado;
+    QStringList instrucoes;
+    {
+        Instalacao inst;
+        const ProcessoFilho filho = matanamarca(variavel, QStringLiteral("0"), filtro, marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        instrucoes = instrucoesimpressas(filho.impresso);
+        bool retomado = false;
+        esperado = reinicia(inst.caixa, retomado);
+        EXPECT_TRUE(retomado);
+    }
+    // the sale notes the pre-sale before it claims it
+    const auto posicao = [&instrucoes](const char *inicio) {
+        for (qsizetype i = 0; i < instrucoes.size(); ++i)
+            if (instrucoes[i].startsWith(QLatin1String(inicio), Qt::CaseInsensitive)) return i + 1;
+        return qsizetype(0);
+    };
+    const qsizetype reivindica = posicao("update fecorca set fecorca.carregadonopdv = 'SIM'");
+    ASSERT_GT(reivindica, 0) << instrucoes.join(u'\n').toStdString();
+    EXPECT_GT(reivindica, posicao("update flags set fechoupdv"))
+        << instrucoes.join(u'\n').toStdString();
+    ASSERT_GT(posicao("insert into pdv"), reivindica) << instrucoes.join(u'\n').toStdString();
+    bool algumlivre = false;
+    for (qsizetype vez = 1; vez <= instrucoes.size(); ++vez) {
+        SCOPED_TRACE("killed at " + std::to_string(vez) + ": " +
+                     instrucoes[vez - 1].left(120).toStdString());
+        Instalacao inst;
+        const ProcessoFilho filho = matanamarca(variavel, QString::number(vez), filtro, marca);
+        ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
+        bool retomado = false;
+        EXPECT_EQ(diferencas(esperado, reinicia(inst.caixa, retomado)), "");
+        algumlivre = algumlivre || !retomado;
+    }
+    // the claim is among the statements, so some stop finds the pre-sale free again
+    EXPECT_TRUE(algumlivre);
+
+    // Killed after its last statement, the loading is taken back by a start that is killed in
+    // turn at each statement of the taking back; the start after that ends as the others.
+    const QString ultima = QString::number(instrucoes.size());
+    QStringList retomada;
+    {
+        Instalacao inst;
+        ASSERT_TRUE(matanamarca(variavel, ultima, filtro, marca).morto());
+        const ProcessoFilho filho = matanamarca(variavel, QStringLiteral("R|0"), filtro, marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        retomada = instrucoesimpressas(filho.impresso);
+    }
+    ASSERT_FALSE(retomada.isEmpty());
+    for (qsizetype vez = 1; vez <= retomada.size(); ++vez) {
+        SCOPED_TRACE("taking back killed at " + std::to_string(vez) + ": " +
+                     retomada[vez - 1].left(120).toStdString());
+        Instalacao inst;
+        ASSERT_TRUE(matanamarca(variavel, ultima, filtro, marca).morto());
+        const ProcessoFilho filho =
+            matanamarca(variavel, "R|" + QString::number(vez), filtro, marca);
+        ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
+        bool retomado = false;
+        EXPECT_EQ(diferencas(esperado, reinicia(inst.caixa, retomado)), "");
+        EXPECT_FALSE(retomado);
+    }
+}
+
+} // namespace quedaorcamento
