@@ -44,6 +44,16 @@ QString texto(const Dataset &d, const QString &campo)
     return d.hasField(campo) ? d.fieldByName(campo).asString().trimmed() : QString();
 }
 
+// The pre-sale's claim given back on the server; told when it could not be.
+bool liberaorcamento(int numero)
+{
+    const QString n = QString::number(numero);
+    if (gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " + n))
+        return true;
+    erro("Erro ao liberar o orçamento nº " + n + ": " + ultimafalhagravacao());
+    return false;
+}
+
 // The pre-sale dialog, new each time: true when it left a pre-sale's rows.
 bool escolheorcamento()
 {
@@ -206,22 +216,13 @@ void Tfbalcora1::liberaorcamentos()
     liberaorcamentopendente();
     for (const int numero :
          orcamentoscarregados(memoorcamentoscarregados, numerodoorcamentocarregado))
-        if (!gravaservidor(
-                "update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
-                QString::number(numero)))
-            erro("Erro ao liberar o orçamento nº " + QString::number(numero) + ": " +
-                 ultimafalhagravacao());
+        liberaorcamento(numero);
 }
 
 bool Tfbalcora1::liberaorcamentopendente()
 {
     if (m_orcamentoaliberar <= 0) return true;
-    const QString numero = QString::number(m_orcamentoaliberar);
-    if (!gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
-                       numero)) {
-        erro("Erro ao liberar o orçamento nº " + numero + ": " + ultimafalhagravacao());
-        return false;
-    }
+    if (!liberaorcamento(m_orcamentoaliberar)) return false;
     m_orcamentoaliberar = 0;
     return true;
 }

@@ -1,11 +1,12 @@
 // The open sale's own state that no item row carries, kept in flags beside the open-sale
 // number: the buyer as a whole (named with F3 or brought by a pre-sale, after the last item
 // or before the first), the pre-sales loaded (their claims on the server are released or
-// settled by the sale's end), whether one is a service order, the pre-sale's note and the
-// seller's price table. The sale's first item writes it in the transaction that opens the sale
-// in flags, and any change after writes it again, so that a sale taken back after a stop is the
-// sale it was. flags.numerodaficha keeps the last pre-sale's number; flags.estadovenda the rest,
-// as a JSON object that names its sale.
+// settled by the sale's end), the one being loaded and the one claimed but not held (given
+// back), whether one is a service order, the pre-sale's note and the seller's price table. The
+// sale's first item (or a pre-sale about to be claimed) writes it with the flags that open the
+// sale, and any change after writes it again, so that a sale taken back after a stop is the sale it
+// was. flags.numerodaficha keeps the last pre-sale's number; flags.estadovenda the rest, as a JSON
+// object that names its sale.
 #include "ubalcora1.h"
 
 #include "core/comprador.h"
@@ -85,8 +86,9 @@ QString Tfbalcora1::estadovenda() const
 
 void Tfbalcora1::gravaestadovenda()
 {
-    // Before the first item there is no open sale to take back: that item writes the state
-    // with the flags that open the sale.
+    // Before the sale is open in flags there is no sale to take back: what opens it (the first
+    // item, a pre-sale about to be claimed) writes the state with those flags. A state that
+    // could not be read is not written over.
     if (tnumero == 0 || m_numeropendente || m_estadonaolido) return;
     const QString estado = estadovenda();
     if (estado == m_estadogravado) return;
