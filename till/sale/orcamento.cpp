@@ -214,6 +214,9 @@ void Tfbalcora1::abreorcamento()
 void Tfbalcora1::liberaorcamentos()
 {
     liberaorcamentopendente();
+    // One a stop cut half loaded, whose items the next start could not remove, is the sale's.
+    if (m_orcamentocarregando > 0 && liberaorcamento(m_orcamentocarregando))
+        m_orcamentocarregando = 0;
     for (const int numero :
          orcamentoscarregados(memoorcamentoscarregados, numerodoorcamentocarregado))
         liberaorcamento(numero);
@@ -239,6 +242,9 @@ bool Tfbalcora1::anotacarregamento(int numero)
         erro(falha + "os dados guardados da venda em aberto não foram lidos");
         return false;
     }
+    // The sale keeps one pre-sale to give back at a time: one still waiting goes first, and
+    // with the server away no other is claimed either.
+    if (!liberaorcamentopendente()) return false;
     if (tnumero == 0 && !tomanumero()) return false;
     m_orcamentocarregando = numero;
     m_itemantescarregamento = nitem;

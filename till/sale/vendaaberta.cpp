@@ -164,10 +164,16 @@ void Tfbalcora1::figurasdocomprador()
 // brought go, and so does its claim on the server, so that any till may load it whole again.
 // The items and the note that the claim is still to be given back go in one transaction,
 // before the claim: a stop in between gives back a pre-sale no till holds, never leaves one
-// held by none. Raises ErroBanco when they could not go; the sale is then read as it stands.
+// held by none. Raises ErroBanco when they could not go; the sale is then taken back as it
+// stands, the pre-sale still its own (F11 gives it back).
 void Tfbalcora1::desfazcarregamento()
 {
     if (m_orcamentocarregando > 0) {
+        // Kept as read when its items cannot go: the sale that holds them holds the pre-sale.
+        const QStringList memo = memoorcamentoscarregados;
+        const int ultimo = numerodoorcamentocarregado;
+        const int aliberar = m_orcamentoaliberar;
+        const bool carregou = jacarregouorcamentopdv;
         const int numero = std::exchange(m_orcamentocarregando, 0);
         const int antes = std::exchange(m_itemantescarregamento, 0);
         memoorcamentoscarregados.removeAll(QString::number(numero));
@@ -179,9 +185,16 @@ void Tfbalcora1::desfazcarregamento()
         const QString estado = estadovenda();
         if (!gravacaodeblocosemaviso("delete from pdv where numero=" + QString::number(tnumero) +
                                      " and nitem>" + QString::number(antes) +
-                                     ";\nupdate flags set " + estado + ";"))
+                                     ";\nupdate flags set " + estado + ";")) {
+            memoorcamentoscarregados = memo;
+            numerodoorcamentocarregado = ultimo;
+            m_orcamentocarregando = numero;
+            m_itemantescarregamento = antes;
+            m_orcamentoaliberar = aliberar;
+            jacarregouorcamentopdv = carregou;
             throw ErroBanco("Não consegui desfazer o orçamento nº " + QString::number(numero) +
                             " carregado pela metade: " + ultimafalhagravacao());
+        }
         m_estadogravado = estado;
     }
     if (m_orcamentoaliberar > 0 && liberaorcamentopendente()) gravaestadovenda();
