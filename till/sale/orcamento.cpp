@@ -129,6 +129,8 @@ bool Tfbalcora1::recusaorcamentonopagamento()
 void Tfbalcora1::abreorcamento()
 {
     if (!geral || recusaorcamentonopagamento()) return;
+    // A claim still to be given back goes before the dialog looks: it may be the one wanted.
+    if (m_orcamentoaliberar > 0 && liberaorcamentopendente()) gravaestadovenda();
     corfoco(amareloclaro);
     const bool escolheu = escolheorcamento();
     mudancadecor();

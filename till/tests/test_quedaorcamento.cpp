@@ -198,4 +198,42 @@ TEST(QuedaOrcamento, APreSaleIsLoadedWholeOrFreeWhereverTheTillDies)
     }
 }
 
+// The claim of a pre-sale cut half loaded that the next start cannot give back (the server
+// refuses it) is told and stays noted; the next F4 gives it back before its dialog looks, and
+// loads the same pre-sale whole.
+TEST(QuedaOrcamento, AClaimTheNextStartCannotGiveBackIsToldAndGoesBackAtTheNextF4)
+{
+    const QString filtro = QStringLiteral("QuedaOrcamento.ProcessoFilho");
+    qsizetype ultima = 0;
+    {
+        Instalacao inst;
+        const ProcessoFilho filho = matanamarca(variavel, QStringLiteral("0"), filtro, marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        ultima = instrucoesimpressas(filho.impresso).size();
+    }
+    Instalacao inst;
+    ASSERT_TRUE(matanamarca(variavel, QString::number(ultima), filtro, marca).morto());
+    login();
+    apoio::roda(QStringLiteral("create exception e_semfecorca 'fecorca fechada';\n"
+                               "create trigger t_semfecorca for fecorca before update as begin "
+                               "exception e_semfecorca; end"),
+                [](const QString &sql) { return gravabanco(sql); });
+    inst.caixa.respostas["Tfcorca"] = orcamento77;
+    auto tela = abretela();
+    EXPECT_TRUE(inst.caixa.textos().join(" / ").contains("Erro ao liberar o orçamento nº 77: "))
+        << s(inst.caixa.textos().join(" / "));
+    EXPECT_EQ(linhas("select * from pdv"), 0);
+    EXPECT_EQ(valor("select carregadonopdv from fecorca"), "SIM");
+    EXPECT_TRUE(tela->memoorcamentoscarregados.isEmpty());
+    EXPECT_TRUE(gravabanco(QStringLiteral("drop trigger t_semfecorca")));
+
+    tecla(tela->tcodigo, Qt::Key_F4);
+    EXPECT_EQ(tela->memoorcamentoscarregados, QStringList{"77"});
+    EXPECT_EQ(tela->nitem, 2);
+    EXPECT_EQ(tela->totalapagar, m("50"));
+    EXPECT_EQ(valor("select carregadonopdv from fecorca"), "SIM");
+    EXPECT_TRUE(QString::fromStdString(valor("select estadovenda from flags"))
+                    .contains(QLatin1String("\"orcamentoaliberar\":0")));
+}
+
 } // namespace quedaorcamento
