@@ -681,6 +681,10 @@ int Tfbalcora1::recuperavenda()
         m_estadonaolido = true;
         throw;
     }
+    // The claim goes back once the state is read for good: a note of its going back that
+    // flags refused is then written again with the next change, and is not read back as a
+    // claim still to give back, which another till may hold by then.
+    if (m_orcamentoaliberar > 0 && liberaorcamentopendente()) gravaestadovenda();
     figurasdocomprador();
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});

@@ -161,7 +161,8 @@ void Tfbalcora1::figurasdocomprador()
 }
 
 // A pre-sale whose loading a stop cut is no part of the sale taken back: the items it had
-// brought go, and so does its claim on the server, so that any till may load it whole again.
+// brought go, and its claim is noted to go back on the server (recuperavenda gives it back), so
+// that any till may load it whole again.
 // The items and the note that the claim is still to be given back go in one transaction,
 // before the claim: a stop in between gives back a pre-sale no till holds, never leaves one
 // held by none. Raises ErroBanco when they could not go; the sale is then taken back as it
@@ -197,5 +198,4 @@ void Tfbalcora1::desfazcarregamento()
         }
         m_estadogravado = estado;
     }
-    if (m_orcamentoaliberar > 0 && liberaorcamentopendente()) gravaestadovenda();
 }

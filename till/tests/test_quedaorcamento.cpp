@@ -237,3 +237,43 @@ TEST(QuedaOrcamento, AClaimTheNextStartCannotGiveBackIsToldAndGoesBackAtTheNextF
 }
 
 } // namespace quedaorcamento
+
+namespace quedaorcamento {
+
+// A claim the next start gave back, whose note could not then be cleared in flags, is not
+// given back again later: by then another till may hold the pre-sale.
+TEST(QuedaOrcamento, AClaimGivenBackAtTheStartIsNotGivenBackAgain)
+{
+    const QString filtro = QStringLiteral("QuedaOrcamento.ProcessoFilho");
+    qsizetype ultima = 0;
+    {
+        Instalacao inst;
+        const ProcessoFilho filho = matanamarca(variavel, QStringLiteral("0"), filtro, marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        ultima = instrucoesimpressas(filho.impresso).size();
+    }
+    Instalacao inst;
+    ASSERT_TRUE(matanamarca(variavel, QString::number(ultima), filtro, marca).morto());
+    login();
+    // the note that the claim went back is refused once
+    apoio::roda(QStringLiteral(
+                    "create exception e_semnota 'nota recusada';\n"
+                    "create trigger t_semnota for flags before update as begin "
+                    "if (new.estadovenda containing '\"orcamentoaliberar\":0' and "
+                    "old.estadovenda containing '\"orcamentoaliberar\":77') then "
+                    "exception e_semnota; end"),
+                [](const QString &sql) { return gravabanco(sql); });
+    auto tela = abretela();
+    ASSERT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca"), "");
+    EXPECT_TRUE(inst.caixa.textos().join(" / ").contains(
+        "Não consegui guardar os dados da venda para uma recuperação: "))
+        << s(inst.caixa.textos().join(" / "));
+    EXPECT_TRUE(gravabanco(QStringLiteral("drop trigger t_semnota")));
+    // another till claims the pre-sale now free
+    EXPECT_TRUE(gravabanco(QStringLiteral("update fecorca set carregadonopdv='SIM'")));
+    inst.caixa.respostas["Tfcorca"] = [](QDialog &) { return 0; };
+    tecla(tela->tcodigo, Qt::Key_F4);
+    EXPECT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca"), "SIM");
+}
+
+} // namespace quedaorcamento
