@@ -259,10 +259,15 @@ void Tfbalcora1::compradordoorcamento()
     const QString anterior = codigocliente;
     try {
         if (!campo("cnpj_cpf").isEmpty()) {
-            // A pre-sale that names its buyer by document only names someone else than the
-            // sale's earlier buyer: nothing of his stays, his credit least of all.
+            // A pre-sale that names another buyer leaves nothing of the sale's earlier one, his
+            // credit least of all. One naming by document only names the same person when the
+            // document is his, however either was typed: he keeps his code and credit.
             const QString cliente = campo("cliente").toInt() != 0 ? campo("cliente") : QString();
-            if (cliente.isEmpty() || cliente != codigocliente.trimmed()) zeracomprador();
+            const QString documento = sonumeros(campo("cnpj_cpf"));
+            const bool mesmo = cliente.isEmpty()
+                                   ? !documento.isEmpty() && documento == sonumeros(cpfgeral)
+                                   : cliente == codigocliente.trimmed();
+            if (!mesmo) zeracomprador();
             if (!cliente.isEmpty()) codigocliente = cliente;
             cpfgeral = campo("cnpj_cpf");
             nomecliente = campo("nome");

@@ -325,6 +325,13 @@ const QString preVenda79 = QStringLiteral(
     "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
     "vendedor) values(2,79,'1','CAFE TORRADO 500G','UN',1,10,2)");
 
+// Pre-sale 80, naming by document only the buyer customer 10 is, written without its mask.
+const QString preVenda80 = QStringLiteral(
+    "insert into fecorca(numero,nome,cnpj_cpf,vendedor,codloja,data) values(80,"
+    "'CLIENTE A PRAZO','12345678909',2,1,current_date);\n"
+    "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
+    "vendedor) values(3,80,'1','CAFE TORRADO 500G','UN',1,10,2)");
+
 // Two pre-sales loaded into one sale, then a stop: F11 releases both claims, and the recording
 // drops the reservations of both, not only the last one's.
 TEST(EstadoVenda, EveryPreSaleLoadedIntoTheSaleIsReleasedAtF11AndSettledAtTheRecording)
@@ -365,7 +372,8 @@ TEST(EstadoVenda, EveryPreSaleLoadedIntoTheSaleIsReleasedAtF11AndSettledAtTheRec
 // The buyer changed within one sale pays with his own store credit only: not with the credit
 // the earlier buyer had, nor with what the buyer dialog showed of a customer the operator
 // then left with Esc; a pre-sale that names its buyer by document only leaves nothing of the
-// earlier buyer (his code, cashback id, tax address).
+// earlier buyer (his code, cashback id, tax address), unless the document is the earlier
+// buyer's own: the same person keeps his code and pays with his credit.
 TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
 {
     const char *semcredito =
@@ -378,13 +386,16 @@ TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
         const char *caso;
         const char *orcamento; // loaded after customer 10 was named; none: the dialog left
         const char *cliente;   // the buyer's code after the change
-        const char *recusa;    // the credit's refusal, a question answered no for nobody
+        const char *recusa;    // the credit's refusal, a question answered no for nobody;
+                               // none: the credit is taken
     } casos[] = {{"the new buyer from a pre-sale", "77", "11", semcredito},
                  {"a pre-sale naming its buyer by document only", "79", "0", semcliente},
+                 {"a pre-sale naming the same buyer by his document", "80", "10", nullptr},
                  {"the buyer dialog left with Esc", nullptr, "11", semcredito}};
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.caso);
-        Estado loja("update param2 set PARAM93='TRUE';\n" + preVenda77 + ";\n" + preVenda79);
+        Estado loja("update param2 set PARAM93='TRUE';\n" + preVenda77 + ";\n" + preVenda79 +
+                    ";\n" + preVenda80);
         auto tela = abretela();
         if (caso.orcamento) {
             // customer 10, with 100,00 of credit, named first; the pre-sale brings another
@@ -401,10 +412,11 @@ TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
             digitaorcamento(loja.caixa, QLatin1String(caso.orcamento));
             tecla(tela->tcodigo, Qt::Key_F4);
             ASSERT_EQ(tela->nitem, 1);
-            EXPECT_EQ(tela->tidzulpa, 0);
-            EXPECT_EQ(s(tela->ufcliente), "");
-            EXPECT_EQ(s(tela->codcidade), "");
-            EXPECT_EQ(tela->FTipoContribuinteCatImposto, 0);
+            const bool mesmo = !caso.recusa;
+            EXPECT_EQ(tela->tidzulpa, mesmo ? 55 : 0);
+            EXPECT_EQ(s(tela->ufcliente), mesmo ? "GO" : "");
+            EXPECT_EQ(s(tela->codcidade), mesmo ? "5208707" : "");
+            EXPECT_EQ(tela->FTipoContribuinteCatImposto, mesmo ? 1 : 0);
         } else {
             // customer 11 is the buyer; the dialog then shows customer 10's credit, and is left
             tela->codigocliente = QStringLiteral("11");
@@ -422,6 +434,11 @@ TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
         if (caso.recusa == semcliente) loja.caixa.roteiro.responde(false);
         paga(*tela, "6");
         paga(*tela, "5");
+        if (!caso.recusa) {
+            EXPECT_EQ(valor("select list(forma) from formaspdv"), "6")
+                << s(loja.caixa.textos().join(" / "));
+            continue;
+        }
         EXPECT_EQ(s(loja.caixa.textos().value(loja.caixa.textos().size() - 1)), caso.recusa);
         EXPECT_EQ(linhas("select * from formaspdv"), 0);
     }
