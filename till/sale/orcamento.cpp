@@ -183,7 +183,7 @@ void Tfbalcora1::abreorcamento()
         } catch (const std::exception &e) {
             erro("2) Erro ao carregar orçamento: " + textoerro(e));
             // None of its items came: the claim goes back.
-            memoorcamentoscarregados.removeAll(QString::number(numero));
+            if (numero > 0) tiraorcamento(numero);
             m_orcamentoaliberar = std::exchange(m_orcamentocarregando, 0);
             m_itemantescarregamento = 0;
             liberaorcamentopendente();

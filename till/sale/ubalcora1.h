@@ -701,6 +701,7 @@ private:
     int m_itemantescarregamento = 0;
     int m_orcamentoaliberar = 0;
     void desfazcarregamento();
+    void tiraorcamento(int numero);
     // The open-sale number taken while the screen waited for its first code, so that the
     // first item waits for no generator; 0 when none is held.
     int m_numeroreservado = 0;

@@ -160,6 +160,16 @@ void Tfbalcora1::figurasdocomprador()
     }
 }
 
+// A pre-sale the sale gave back is none of its own: the last one still loaded is the sale's
+// pre-sale again, so that neither the recording nor F11 settles or frees the one given back.
+void Tfbalcora1::tiraorcamento(int numero)
+{
+    memoorcamentoscarregados.removeAll(QString::number(numero));
+    if (numerodoorcamentocarregado == numero)
+        numerodoorcamentocarregado =
+            memoorcamentoscarregados.isEmpty() ? 0 : memoorcamentoscarregados.last().toInt();
+}
+
 // A pre-sale whose loading a stop cut is no part of the sale taken back: the items it had
 // brought go, and its claim is noted to go back on the server (recuperavenda gives it back), so
 // that any till may load it whole again.
@@ -177,10 +187,7 @@ void Tfbalcora1::desfazcarregamento()
         const bool carregou = jacarregouorcamentopdv;
         const int numero = std::exchange(m_orcamentocarregando, 0);
         const int antes = std::exchange(m_itemantescarregamento, 0);
-        memoorcamentoscarregados.removeAll(QString::number(numero));
-        if (numerodoorcamentocarregado == numero)
-            numerodoorcamentocarregado =
-                memoorcamentoscarregados.isEmpty() ? 0 : memoorcamentoscarregados.last().toInt();
+        tiraorcamento(numero);
         if (numerodoorcamentocarregado == 0) jacarregouorcamentopdv = false;
         m_orcamentoaliberar = numero;
         const QString estado = estadovenda();
