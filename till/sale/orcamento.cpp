@@ -250,6 +250,7 @@ bool Tfbalcora1::anotacarregamento(int numero)
     if (tnumero == 0 && !tomanumero()) return false;
     m_orcamentocarregando = numero;
     m_itemantescarregamento = nitem;
+    m_antesdoorcamento = estadoantesdoorcamento();
     const QString estado = estadovenda();
     QString flags = "update flags set fechoupdv=" + quoted(QStringLiteral("NAO")) + "," + estado;
     if (m_numeropendente) flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));

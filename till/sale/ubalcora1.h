@@ -700,6 +700,10 @@ private:
     int m_orcamentocarregando = 0;
     int m_itemantescarregamento = 0;
     int m_orcamentoaliberar = 0;
+    // The buyer, note and service order the sale had before the pre-sale being loaded, kept
+    // with it in the state: undoing the loading gives them back.
+    QString m_antesdoorcamento;
+    QString estadoantesdoorcamento() const;
     void desfazcarregamento();
     void tiraorcamento(int numero);
     // The open-sale number taken while the screen waited for its first code, so that the

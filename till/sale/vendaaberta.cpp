@@ -52,32 +52,68 @@ int inteiro(const json &e, const char *chave)
     return i != e.end() && i->is_number_integer() ? i->get<int>() : 0;
 }
 
+// What a pre-sale being loaded may change of the sale: its buyer, its note and whether it is a
+// service order. Kept as it was before the loading, so that a loading undone leaves the sale as
+// the pre-sale found it.
+json mudavelpororcamento(const Tfbalcora1 &t)
+{
+    return {{"codigocliente", u8curto(t.codigocliente)},
+            {"cpfgeral", u8curto(t.cpfgeral)},
+            {"nomecliente", u8curto(t.nomecliente)},
+            {"enderecocliente", u8curto(t.enderecocliente)},
+            {"cidadecliente", u8curto(t.cidadecliente)},
+            {"bairrocliente", u8curto(t.bairrocliente)},
+            {"telefonecliente", u8curto(t.telefonecliente)},
+            {"ufcliente", u8curto(t.ufcliente)},
+            {"codcidade", u8curto(t.codcidade)},
+            {"tidzulpa", t.tidzulpa},
+            {"tipocontribuinte", t.FTipoContribuinteCatImposto},
+            {"ordemdeservico", t.ordemdeservico},
+            {"observacao", u8curto(t.observacao, 500)}};
+}
+
+void lemudavelpororcamento(Tfbalcora1 &t, const json &e)
+{
+    t.codigocliente = texto(e, "codigocliente");
+    if (t.codigocliente.trimmed().isEmpty()) t.codigocliente = QStringLiteral("0");
+    t.cpfgeral = texto(e, "cpfgeral");
+    t.nomecliente = texto(e, "nomecliente");
+    t.enderecocliente = texto(e, "enderecocliente");
+    t.cidadecliente = texto(e, "cidadecliente");
+    t.bairrocliente = texto(e, "bairrocliente");
+    t.telefonecliente = texto(e, "telefonecliente");
+    t.ufcliente = texto(e, "ufcliente");
+    t.codcidade = texto(e, "codcidade");
+    t.tidzulpa = inteiro(e, "tidzulpa");
+    t.FTipoContribuinteCatImposto = inteiro(e, "tipocontribuinte");
+    if (const auto o = e.find("ordemdeservico"); o != e.end() && o->is_boolean())
+        t.ordemdeservico = o->get<bool>();
+    t.observacao = texto(e, "observacao");
+}
+
 } // namespace
+
+QString Tfbalcora1::estadoantesdoorcamento() const
+{
+    return QString::fromStdString(mudavelpororcamento(*this).dump());
+}
 
 QString Tfbalcora1::estadovenda() const
 {
     json orcamentos = json::array();
     for (const QString &n : memoorcamentoscarregados)
         orcamentos.push_back(u8(n));
-    const json e = {{"numero", tnumero},
-                    {"codigocliente", u8curto(codigocliente)},
-                    {"cpfgeral", u8curto(cpfgeral)},
-                    {"nomecliente", u8curto(nomecliente)},
-                    {"enderecocliente", u8curto(enderecocliente)},
-                    {"cidadecliente", u8curto(cidadecliente)},
-                    {"bairrocliente", u8curto(bairrocliente)},
-                    {"telefonecliente", u8curto(telefonecliente)},
-                    {"ufcliente", u8curto(ufcliente)},
-                    {"codcidade", u8curto(codcidade)},
-                    {"tidzulpa", tidzulpa},
-                    {"tipocontribuinte", FTipoContribuinteCatImposto},
-                    {"orcamentos", orcamentos},
-                    {"ordemdeservico", ordemdeservico},
-                    {"observacao", u8curto(observacao, 500)},
-                    {"tabelafixavendedor", tabelafixavendedor},
-                    {"orcamentocarregando", m_orcamentocarregando},
-                    {"itemantescarregamento", m_itemantescarregamento},
-                    {"orcamentoaliberar", m_orcamentoaliberar}};
+    json e = {{"numero", tnumero}};
+    e.update(mudavelpororcamento(*this));
+    e["orcamentos"] = orcamentos;
+    e["tabelafixavendedor"] = tabelafixavendedor;
+    e["orcamentocarregando"] = m_orcamentocarregando;
+    e["itemantescarregamento"] = m_itemantescarregamento;
+    e["orcamentoaliberar"] = m_orcamentoaliberar;
+    if (m_orcamentocarregando > 0)
+        if (const json antes = json::parse(u8(m_antesdoorcamento), nullptr, false);
+            antes.is_object())
+            e["antesdoorcamento"] = antes;
     const QString ficha =
         numerodoorcamentocarregado > 0 ? QString::number(numerodoorcamentocarregado) : QString();
     return "numerodaficha=" + quoted(ficha) +
@@ -114,18 +150,7 @@ void Tfbalcora1::leestadovenda()
     const json e = json::parse(u8(guardado), nullptr, false);
     if (!e.is_object()) throw ErroBanco("Os dados da venda em aberto estão ilegíveis: " + guardado);
     if (inteiro(e, "numero") != tnumero) return;
-    codigocliente = texto(e, "codigocliente");
-    if (codigocliente.trimmed().isEmpty()) codigocliente = QStringLiteral("0");
-    cpfgeral = texto(e, "cpfgeral");
-    nomecliente = texto(e, "nomecliente");
-    enderecocliente = texto(e, "enderecocliente");
-    cidadecliente = texto(e, "cidadecliente");
-    bairrocliente = texto(e, "bairrocliente");
-    telefonecliente = texto(e, "telefonecliente");
-    ufcliente = texto(e, "ufcliente");
-    codcidade = texto(e, "codcidade");
-    tidzulpa = inteiro(e, "tidzulpa");
-    FTipoContribuinteCatImposto = inteiro(e, "tipocontribuinte");
+    lemudavelpororcamento(*this, e);
     memoorcamentoscarregados.clear();
     if (const auto o = e.find("orcamentos"); o != e.end() && o->is_array())
         for (const json &n : *o)
@@ -134,13 +159,13 @@ void Tfbalcora1::leestadovenda()
     numerodoorcamentocarregado = ficha.trimmed().toInt();
     // The pre-sale dialog is not opened by itself again over a sale that has one.
     if (numerodoorcamentocarregado > 0) jacarregouorcamentopdv = true;
-    if (const auto o = e.find("ordemdeservico"); o != e.end() && o->is_boolean())
-        ordemdeservico = o->get<bool>();
-    observacao = texto(e, "observacao");
     tabelafixavendedor = inteiro(e, "tabelafixavendedor");
     m_orcamentocarregando = inteiro(e, "orcamentocarregando");
     m_itemantescarregamento = inteiro(e, "itemantescarregamento");
     m_orcamentoaliberar = inteiro(e, "orcamentoaliberar");
+    const auto antes = e.find("antesdoorcamento");
+    m_antesdoorcamento =
+        antes != e.end() && antes->is_object() ? QString::fromStdString(antes->dump()) : QString();
     m_estadogravado = estadovenda();
 }
 
@@ -185,10 +210,16 @@ void Tfbalcora1::desfazcarregamento()
         const int ultimo = numerodoorcamentocarregado;
         const int aliberar = m_orcamentoaliberar;
         const bool carregou = jacarregouorcamentopdv;
+        const json comprador = mudavelpororcamento(*this);
         const int numero = std::exchange(m_orcamentocarregando, 0);
         const int antes = std::exchange(m_itemantescarregamento, 0);
         tiraorcamento(numero);
         if (numerodoorcamentocarregado == 0) jacarregouorcamentopdv = false;
+        // Its buyer, note and service order go with its items: a service order left over
+        // would have the recording take the sale's other pre-sales for service orders.
+        if (const json anterior = json::parse(u8(m_antesdoorcamento), nullptr, false);
+            anterior.is_object())
+            lemudavelpororcamento(*this, anterior);
         m_orcamentoaliberar = numero;
         const QString estado = estadovenda();
         if (!gravacaodeblocosemaviso("delete from pdv where numero=" + QString::number(tnumero) +
@@ -200,6 +231,7 @@ void Tfbalcora1::desfazcarregamento()
             m_itemantescarregamento = antes;
             m_orcamentoaliberar = aliberar;
             jacarregouorcamentopdv = carregou;
+            lemudavelpororcamento(*this, comprador);
             throw ErroBanco("Não consegui desfazer o orçamento nº " + QString::number(numero) +
                             " carregado pela metade: " + ultimafalhagravacao());
         }

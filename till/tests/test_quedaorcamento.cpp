@@ -6,6 +6,7 @@
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "saledialogs/ucorca.h"
+#include "saledialogs/upaf4.h"
 #include "testsupport/processofilho.h"
 
 #include <cstdio>
@@ -29,6 +30,19 @@ const QString preVenda77 = QStringLiteral(
     "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
     "vendedor) values(2,77,'2','ARROZ BRANCO 5KG','UN',1,25,2)");
 
+// Customer 10, named with F3.
+const Tfpaf4::Comprador cliente10{QStringLiteral("123.456.789-09"),
+                                  QStringLiteral("10"),
+                                  QStringLiteral("CLIENTE A PRAZO"),
+                                  QStringLiteral("RUA DAS FLORES nr: 12"),
+                                  QStringLiteral("GOIANIA"),
+                                  QStringLiteral("CENTRO"),
+                                  QStringLiteral("62 3222-1111"),
+                                  55,
+                                  1,
+                                  QStringLiteral("GO"),
+                                  QStringLiteral("5208707")};
+
 // The pre-sale dialog answered with pre-sale 77.
 int orcamento77(QDialog &d)
 {
@@ -51,16 +65,24 @@ QStringList foto()
 
 // The child: F4 on pre-sale 77 in a new sale, killed at the statement number given, counted
 // from F4; with 0 run to the end, telling every statement it ran. With "R|number", the next
-// start's screen instead, killed at that statement of its taking the sale back.
+// start's screen instead, killed at that statement of its taking the sale back. With
+// "C|number", customer 10 is named with F3 before F4.
 TEST(QuedaOrcamento, ProcessoFilho)
 {
     const QString corte = cortedopai(variavel);
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
     const bool retoma = corte.startsWith(QLatin1String("R|"));
+    const bool comprador = corte.startsWith(QLatin1String("C|"));
     const int vez = corte.section('|', -1).toInt();
     MensageiroRoteiro roteiro;
     definerespostamodal([](QDialog &d) {
         if (d.inherits("Tfcorca")) return orcamento77(d);
+        if (d.inherits("Tfpaf4")) {
+            auto &f = static_cast<Tfpaf4 &>(d);
+            f.comprador = cliente10;
+            f.devolveu = true;
+            return 1;
+        }
         ADD_FAILURE() << "unexpected form " << d.metaObject()->className();
         return 0;
     });
@@ -75,6 +97,7 @@ TEST(QuedaOrcamento, ProcessoFilho)
     if (retoma) corta();
     auto tela = abretela();
     if (!retoma) {
+        if (comprador) tecla(tela->tcodigo, Qt::Key_F3);
         corta();
         tecla(tela->tcodigo, Qt::Key_F4);
     }
@@ -99,7 +122,11 @@ QStringList instrucoesimpressas(const QByteArray &impresso)
 // server, here the main database.
 struct Instalacao
 {
-    Instalacao() { caixa.local("set generator GEN_PDV_ID to 7000;\n" + preVenda77); }
+    explicit Instalacao(const QString &ajustes = {})
+    {
+        caixa.local("set generator GEN_PDV_ID to 7000;\n" + preVenda77 +
+                    (ajustes.isEmpty() ? QString() : ";\n" + ajustes));
+    }
     ~Instalacao()
     {
         delete geral;
@@ -133,14 +160,22 @@ QStringList reinicia(apoio::Caixa &caixa, bool &retomado)
     return tabelas;
 }
 
-TEST(QuedaOrcamento, APreSaleIsLoadedWholeOrFreeWhereverTheTillDies)
+// Every statement of the loading and of the taking back cut in turn; with a buyer named
+// before F4 and a pre-sale that brings its own buyer, note and service order, the other way.
+void cortesdocarregamento(bool comprador)
 {
+    SCOPED_TRACE(comprador ? "customer 10 named first" : "a sale without buyer");
     const QString filtro = QStringLiteral("QuedaOrcamento.ProcessoFilho");
+    const QString variante = comprador ? QStringLiteral("C|") : QString();
+    const QString ajustes =
+        comprador ? QStringLiteral("update fecorca set cnpj_cpf='111.444.777-35',observacao="
+                                   "'ENTREGAR NA OBRA',os_status='ABERTA' where numero=77")
+                  : QString();
     QStringList esperado;
     QStringList instrucoes;
     {
-        Instalacao inst;
-        const ProcessoFilho filho = matanamarca(variavel, QStringLiteral("0"), filtro, marca);
+        Instalacao inst(ajustes);
+        const ProcessoFilho filho = matanamarca(variavel, variante + "0", filtro, marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
         instrucoes = instrucoesimpressas(filho.impresso);
         bool retomado = false;
@@ -162,8 +197,9 @@ TEST(QuedaOrcamento, APreSaleIsLoadedWholeOrFreeWhereverTheTillDies)
     for (qsizetype vez = 1; vez <= instrucoes.size(); ++vez) {
         SCOPED_TRACE("killed at " + std::to_string(vez) + ": " +
                      instrucoes[vez - 1].left(120).toStdString());
-        Instalacao inst;
-        const ProcessoFilho filho = matanamarca(variavel, QString::number(vez), filtro, marca);
+        Instalacao inst(ajustes);
+        const ProcessoFilho filho =
+            matanamarca(variavel, variante + QString::number(vez), filtro, marca);
         ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
         bool retomado = false;
         EXPECT_EQ(diferencas(esperado, reinicia(inst.caixa, retomado)), "");
@@ -174,10 +210,10 @@ TEST(QuedaOrcamento, APreSaleIsLoadedWholeOrFreeWhereverTheTillDies)
 
     // Killed after its last statement, the loading is taken back by a start that is killed in
     // turn at each statement of the taking back; the start after that ends as the others.
-    const QString ultima = QString::number(instrucoes.size());
+    const QString ultima = variante + QString::number(instrucoes.size());
     QStringList retomada;
     {
-        Instalacao inst;
+        Instalacao inst(ajustes);
         ASSERT_TRUE(matanamarca(variavel, ultima, filtro, marca).morto());
         const ProcessoFilho filho = matanamarca(variavel, QStringLiteral("R|0"), filtro, marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
@@ -187,7 +223,7 @@ TEST(QuedaOrcamento, APreSaleIsLoadedWholeOrFreeWhereverTheTillDies)
     for (qsizetype vez = 1; vez <= retomada.size(); ++vez) {
         SCOPED_TRACE("taking back killed at " + std::to_string(vez) + ": " +
                      retomada[vez - 1].left(120).toStdString());
-        Instalacao inst;
+        Instalacao inst(ajustes);
         ASSERT_TRUE(matanamarca(variavel, ultima, filtro, marca).morto());
         const ProcessoFilho filho =
             matanamarca(variavel, "R|" + QString::number(vez), filtro, marca);
@@ -196,6 +232,12 @@ TEST(QuedaOrcamento, APreSaleIsLoadedWholeOrFreeWhereverTheTillDies)
         EXPECT_EQ(diferencas(esperado, reinicia(inst.caixa, retomado)), "");
         EXPECT_FALSE(retomado);
     }
+}
+
+TEST(QuedaOrcamento, APreSaleIsLoadedWholeOrFreeWhereverTheTillDies)
+{
+    for (const bool comprador : {false, true})
+        cortesdocarregamento(comprador);
 }
 
 // The claim of a pre-sale cut half loaded that the next start cannot give back (the server
@@ -256,12 +298,11 @@ TEST(QuedaOrcamento, AClaimGivenBackAtTheStartIsNotGivenBackAgain)
     ASSERT_TRUE(matanamarca(variavel, QString::number(ultima), filtro, marca).morto());
     login();
     // the note that the claim went back is refused once
-    apoio::roda(QStringLiteral(
-                    "create exception e_semnota 'nota recusada';\n"
-                    "create trigger t_semnota for flags before update as begin "
-                    "if (new.estadovenda containing '\"orcamentoaliberar\":0' and "
-                    "old.estadovenda containing '\"orcamentoaliberar\":77') then "
-                    "exception e_semnota; end"),
+    apoio::roda(QStringLiteral("create exception e_semnota 'nota recusada';\n"
+                               "create trigger t_semnota for flags before update as begin "
+                               "if (new.estadovenda containing '\"orcamentoaliberar\":0' and "
+                               "old.estadovenda containing '\"orcamentoaliberar\":77') then "
+                               "exception e_semnota; end"),
                 [](const QString &sql) { return gravabanco(sql); });
     auto tela = abretela();
     ASSERT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca"), "");
@@ -274,6 +315,54 @@ TEST(QuedaOrcamento, AClaimGivenBackAtTheStartIsNotGivenBackAgain)
     inst.caixa.respostas["Tfcorca"] = [](QDialog &) { return 0; };
     tecla(tela->tcodigo, Qt::Key_F4);
     EXPECT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca"), "SIM");
+}
+
+} // namespace quedaorcamento
+
+namespace quedaorcamento {
+
+// A pre-sale cut half loaded takes with it, at the next start, the buyer, the note and the
+// service order it brought: the sale taken back has the buyer named before it, whole, and is no
+// service order, whose recording would settle the sale's other pre-sales as such.
+TEST(QuedaOrcamento, APreSaleUndoneAtTheStartLeavesTheSaleItsEarlierBuyerAndNoServiceOrder)
+{
+    const QString filtro = QStringLiteral("QuedaOrcamento.ProcessoFilho");
+    const QString doservidor =
+        QStringLiteral("update fecorca set cnpj_cpf='111.444.777-35',observacao='ENTREGAR NA "
+                       "OBRA',os_status='ABERTA' where numero=77");
+    const auto comprador = [](const Tfbalcora1 &t) {
+        return QStringList{t.codigocliente, t.cpfgeral,
+                           t.nomecliente,   t.ufcliente,
+                           t.codcidade,     QString::number(t.tidzulpa),
+                           t.observacao,    t.ordemdeservico ? "OS" : "-"}
+            .join(u'|');
+    };
+    qsizetype ultima = 0;
+    {
+        Instalacao inst(doservidor);
+        const ProcessoFilho filho = matanamarca(variavel, QStringLiteral("C|0"), filtro, marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        ultima = instrucoesimpressas(filho.impresso).size();
+        login();
+        auto tela = abretela();
+        // loaded whole, the pre-sale's buyer, note and service order are the sale's
+        EXPECT_EQ(s(comprador(*tela)), "0|111.444.777-35|CLIENTE|||0|ENTREGAR NA OBRA|OS");
+    }
+    Instalacao inst(doservidor);
+    ASSERT_TRUE(matanamarca(variavel, "C|" + QString::number(ultima), filtro, marca).morto());
+    inst.caixa.respostas["Tfcorca"] = orcamento77;
+    login();
+    auto tela = abretela();
+    ASSERT_EQ(linhas("select * from pdv"), 0);
+    EXPECT_TRUE(tela->memoorcamentoscarregados.isEmpty());
+    EXPECT_EQ(s(comprador(*tela)), "10|123.456.789-09|CLIENTE A PRAZO|GO|5208707|55||-");
+    // and so it stays in the state a later stop takes back
+    tela.reset();
+    tela = abretela();
+    EXPECT_EQ(s(comprador(*tela)), "10|123.456.789-09|CLIENTE A PRAZO|GO|5208707|55||-");
+    tecla(tela->tcodigo, Qt::Key_F4);
+    EXPECT_EQ(tela->nitem, 2);
+    EXPECT_EQ(s(comprador(*tela)), "0|111.444.777-35|CLIENTE|||0|ENTREGAR NA OBRA|OS");
 }
 
 } // namespace quedaorcamento
