@@ -211,6 +211,9 @@ private:
 extern Tfpix *fpix;
 
 inline const QString statuspixpendente = QStringLiteral("PIX PENDENTE");
+// A received PIX the manager chose not to give back when its sale was thrown away: money in
+// for no sale, which the cash closing lists on a line of its own.
+inline const QString statuspixmantido = QStringLiteral("PIX MANTIDO");
 
 // Opens an address on the desktop (the WhatsApp web client); tests install their own.
 using AbridorEndereco = std::function<bool(const QUrl &)>;

@@ -21,6 +21,7 @@
 #include "core/widgets/evdateedit.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "payments/upix.h"
 #include "platform/printer/bibliotecaimpressora.h"
 #include "platform/printer/saidaimpressora.h"
 #include "platform/printer/servicoimpressao.h"
@@ -542,6 +543,28 @@ void Trelv18::imprimeClick()
             erro(s.estagio + ") Erro ao gerar relatório: " + textoerro(e));
         }
     }
+    // The kept PIX's charge rows carry their day, store and method, and no time nor user: the
+    // closing lists the store's kept PIX of the period's days whoever closes.
+    pixmantidos.reset();
+    valorpixmantidos = Money();
+    if (!cegos()) {
+        QString sqlpix = "select count(*) as quantidade,coalesce(sum(valorpago),0) as valor from "
+                         "tipovorc where (tipovorc.statuspix=" +
+                         quoted(statuspixmantido) + ") and (tipovorc.data between " +
+                         quoted(databanco(tdata1->date())) + " and " +
+                         quoted(databanco(tdata2->date())) + ")";
+        if (cforma > 0) sqlpix += " and (tipovorc.codtipo=" + QString::number(cforma) + ")";
+        if (tcodloja != 0)
+            sqlpix += " and (coalesce(tipovorc.codloja,1)=" + QString::number(tcodloja) + ")";
+        try {
+            sqlfec.close();
+            sqlfec.open(traduzsql(sqlpix));
+            valorpixmantidos = sqlfec.fieldByName("valor").asMoney().rounded(4);
+            pixmantidos = sqlfec.fieldByName("quantidade").asInteger();
+        } catch (const std::exception &e) {
+            erro("Erro ao ler os PIX mantidos pela loja: " + textoerro(e));
+        }
+    }
     {
         Taguarde aguarde;
         aguarde.label1->setText(QStringLiteral("Aguarde Processamento"));
@@ -671,6 +694,13 @@ void Trelv18::gravaarquivo(const QString &arquivo, Money &totalregistrado)
         resumo(QStringLiteral("             (=) Diferenca no Caixa: "),
                totcol - (vendido + contasrecebidas + fundodecaixa - pagamentosnocaixa - sangria) -
                    contra);
+        // money in for no sale: apart from the drawer's reconciliation
+        if (!pixmantidos)
+            l << separador << QStringLiteral("PIX mantidos pela loja: erro na leitura");
+        else if (*pixmantidos > 0)
+            l << separador
+              << ("PIX mantidos pela loja: " + QString::number(*pixmantidos)).leftJustified(30) +
+                     colunavalor(valorpixmantidos, 10);
     } else {
         l << separador;
     }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -17,7 +18,8 @@ class TSpeedButton;
 
 // The cash closing: for a period it compares, per payment method, what the sales registered
 // with what the operator counted (coleta rows of FCAIXA), and reconciles the drawer (change,
-// receivables, float and supplies, payments, withdrawals, exchange vouchers). Two kinds: the
+// receivables, float and supplies, payments, withdrawals, exchange vouchers); apart from all
+// that, it lists the PIX the store kept from sales it threw away. Two kinds: the
 // closing ("Fechamento de caixa") and the blind count ("Caixa cego", counted amounts only).
 // Every run writes the 40-column text "\duvela\fecaixa.txt", then shows it as a page report
 // ("Normal"), prints it as a management report on the fiscal printer ("ECF") or on the receipt
@@ -39,6 +41,11 @@ public:
     Money pagamentosnocaixa;
     Money sangria;
     Money fundodecaixa;
+    // The PIX the store kept from sales it threw away, dated in the period (the closing only):
+    // how many and their sum. Money in for no sale, listed apart from every total; empty when
+    // they could not be read, which the report says instead of showing none.
+    std::optional<int> pixmantidos;
+    Money valorpixmantidos;
     int tcodloja = 0;
     QString movimentacao;
     // The captions of the page layouts.

@@ -151,6 +151,21 @@ Tfrel43::Tfrel43(Trelv18 &f)
                                           Qt::AlignRight | Qt::AlignVCenter));
         resumo.controles.push_back(rotulo(QStringLiteral("total7"), {}, {150, y, 40, 5},
                                           Qt::AlignRight | Qt::AlignVCenter));
+        // the PIX the store kept for no sale, below the drawer's reconciliation and in none of
+        // its figures; the closing only, and only when there are some or they went unread
+        y += 7;
+        resumo.controles.push_back(
+            rotulo(QStringLiteral("lpixmantidos"),
+                   f.pixmantidos ? "PIX mantidos pela loja: " + QString::number(*f.pixmantidos)
+                                 : QStringLiteral("PIX mantidos pela loja:"),
+                   {90, y, 60, 5}, Qt::AlignRight | Qt::AlignVCenter));
+        resumo.controles.push_back(rotulo(QStringLiteral("pixmantidos"),
+                                          f.pixmantidos ? f.valorpixmantidos.toString()
+                                                        : QStringLiteral("erro na leitura"),
+                                          {150, y, 40, 5}, Qt::AlignRight | Qt::AlignVCenter));
+        if (f.cegos() || (f.pixmantidos && *f.pixmantidos == 0))
+            for (const char *nome : {"lpixmantidos", "pixmantidos"})
+                resumo.controle(QString::fromLatin1(nome))->visivel = false;
         resumo.controle(QStringLiteral("total1"))->texto = f.troco.toString();
         resumo.controle(QStringLiteral("total3"))->texto = f.contasrecebidas.toString();
         resumo.controle(QStringLiteral("total4"))->texto = f.pagamentosnocaixa.toString();

@@ -7,8 +7,9 @@ class Trelv18;
 
 // The page of the cash closing and of the blind count, over the closing form's per-method
 // query (clifec: forma, nomeforma, valorregistrado, valorcoletado) and its sums: one line per
-// payment method, the totals and the drawer's reconciliation. The blind count hides the
-// registered and counted amounts and keeps the differences.
+// payment method, the totals, the drawer's reconciliation and, below it, the PIX the store kept.
+// The blind count hides the registered and counted amounts and the kept PIX, and keeps the
+// differences.
 class Tfrel43
 {
 public:

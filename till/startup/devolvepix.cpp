@@ -23,7 +23,7 @@ namespace {
 const QString pixrecebido = QStringLiteral("PIX RECEBIDO");
 // A received PIX the manager chose not to give back: the sale is thrown away without it, and
 // its charge's row is what tells the closing and the audit that the store kept the money.
-const QString pixmantido = QStringLiteral("PIX MANTIDO");
+const QString &pixmantido = statuspixmantido;
 
 void preenchepix(Tfpix &f, const Dataset &linha, const Dataset &forma, int numero)
 {
@@ -75,7 +75,11 @@ bool mantempix(Dataset &linhas, int numero, const QString &gerente)
             const QString id = linhas.fieldByName("idpix").asString().trimmed();
             const Money valor = linhas.fieldByName("valorpago").asMoney();
             const int forma = linhas.fieldByName("codtipo").asInteger();
+            // Dated the day it is kept, as the sale would have been had it been recorded: a
+            // charge made before midnight (or before a stop the night before) is in the
+            // closing of the day the operator was told, not in one already printed.
             if (t.exige("update tipovorc set statuspix=" + quoted(pixmantido) +
+                        ",data=" + quoted(datasql(QDate::currentDate())) +
                         " where idpix=" + quoted(id)) == 0) {
                 Dataset nome(&geral->conexao);
                 nome.open("select tipo from formas where codigo=" + QString::number(forma));
@@ -108,7 +112,7 @@ bool mantempix(Dataset &linhas, int numero, const QString &gerente)
         exportaauditoria(sql);
     for (const QString &pix : mantidos)
         aviso("O PIX não foi estornado e ficou com a loja: " + pix +
-              ". Ele fica registrado na auditoria e na cobrança do PIX.");
+              ". Ele fica registrado na auditoria e no fechamento do caixa.");
     return true;
 }
 

@@ -2,11 +2,14 @@
 // gone and the till free; who may do it; and a PIX or a card it took, given back first.
 #include "apoiovenda.h"
 #include "core/paths.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
 #include "core/u_valida.h"
 #include "payments/dpos.h"
 #include "payments/upix.h"
 #include "testsupport/perifericostef.h"
 #include "testsupport/servidorhttp.h"
+#include "tillfunctions/u_relv18.h"
 
 using namespace apoiovenda;
 
@@ -227,16 +230,16 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
     }
 }
 
-// Cancelling (F11) a sale paid 10,00 by PIX, and the manager will not give the PIX back: the sale goes
-// without it, and the store's keeping it is recorded: the charge's row marked kept (written
+// Cancelling (F11) a sale paid 10,00 by PIX, and the manager will not give the PIX back: the sale
+// goes without it, and the store's keeping it is recorded: the charge's row marked kept (written
 // when the charge has none) with its amount and identifier, an audit line naming them and the
-// manager, and the operator told. When that record cannot be written the sale stays open with
-// its PIX line, and nothing is thrown away.
+// manager, and the operator told; the day's cash closing lists it. When that record cannot be
+// written the sale stays open with its PIX line, and nothing is thrown away.
 TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
 {
     const QString aviso = QStringLiteral(
         "O PIX não foi estornado e ficou com a loja: valor R$ 10,00, identificação TX9. Ele fica "
-        "registrado na auditoria e na cobrança do PIX.");
+        "registrado na auditoria e no fechamento do caixa.");
     enum class Cobranca { Registrada, Ausente, Recusada };
     for (const Cobranca c : {Cobranca::Registrada, Cobranca::Ausente, Cobranca::Recusada}) {
         SCOPED_TRACE(int(c));
@@ -256,10 +259,12 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
         paga(*tela, "10");
         ASSERT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
         if (c == Cobranca::Registrada) {
-            ASSERT_TRUE(gravabanco("insert into tipovorc(numero,codtipo,nometipo,valorpago,idpix,"
-                                   "statuspix) values(" +
-                                   QString::number(tela->tnumero) +
-                                   ",6,'PIX SICOOB',10,'TX9','PIX RECEBIDO')"));
+            // the charge made the day before: the sale stayed open over midnight
+            ASSERT_TRUE(gravabanco("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,"
+                                   "idpix,statuspix) values(" +
+                                   QString::number(tela->tnumero) + ",6,'PIX SICOOB'," +
+                                   quoted(datasql(QDate::currentDate().addDays(-1))) +
+                                   ",10,'TX9','PIX RECEBIDO')"));
         }
         if (c == Cobranca::Recusada) {
             ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
@@ -298,6 +303,20 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
         EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
         EXPECT_TRUE(tela->cancelouavendatoda);
         EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+        // the closing of the day it was kept lists it apart: no sale was recorded, so nothing
+        // was sold
+        loja.caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
+        Trelv18 fechamento;
+        fechamento.tiporelatorio->setCurrentIndex(1);
+        fechamento.imprimeClick();
+        QFile arquivo(caminho(QStringLiteral("\\duvela\\fecaixa.txt")));
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+        const QStringList texto = QString::fromLatin1(arquivo.readAll()).split("\r\n");
+        for (const char *l : {"      (=)      Total vendido:       0,00",
+                              "PIX mantidos pela loja: 1          10,00"})
+            EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l << "\n"
+                                                                << texto.join('\n').toStdString();
+        EXPECT_EQ(loja.caixa.textos().size(), textos.size()) << s(loja.caixa.textos().join('|'));
     }
 }
 

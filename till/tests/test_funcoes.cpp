@@ -671,11 +671,40 @@ QString diafechamento(const QString &dinheiro = QStringLiteral("150"))
            hoje + "','12:00:00','G',20,'RETIRADA');";
 }
 
+// The PIX the store kept from sales it threw away: today 10,00 and 5,50 (no store written),
+// yesterday 7,00, 3,00 today at store 2; and a received one, a sale's payment, not kept.
+QString pixmantidos()
+{
+    const QString hoje = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString ontem = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    QString sql;
+    const struct
+    {
+        int numero;
+        QString data;
+        const char *valor, *codloja, *status;
+    } linhas[] = {{50, hoje, "10", "1", "PIX MANTIDO"},
+                  {51, hoje, "5.5", "null", "PIX MANTIDO"},
+                  {52, ontem, "7", "1", "PIX MANTIDO"},
+                  {53, hoje, "3", "2", "PIX MANTIDO"},
+                  {54, hoje, "20", "1", "PIX RECEBIDO"}};
+    for (const auto &l : linhas)
+        sql +=
+            QStringLiteral(";insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,"
+                           "idpix,statuspix) values(%1,6,'PIX SICOOB','%2',%3,%4,'TX%1','%5')")
+                .arg(l.numero)
+                .arg(l.data, QString::fromLatin1(l.valor), QString::fromLatin1(l.codloja),
+                     QString::fromLatin1(l.status));
+    return sql;
+}
+
 } // namespace
 
+// The closing's text and page; the PIX the store kept are listed apart, in none of the totals,
+// and the blind count does not list them.
 TEST(Funcoes, TheClosingTextAndPage)
 {
-    Loja loja(diafechamento() + "update param2 set acesso118='True'");
+    Loja loja(diafechamento() + "update param2 set acesso118='True'" + pixmantidos());
     QStringList pagina, sobrepostos;
     loja.caixa.respostas["relatorio::PreviaRelatorio"] = [&](QDialog &d) {
         auto &p = static_cast<relatorio::PreviaRelatorio &>(d);
@@ -692,7 +721,7 @@ TEST(Funcoes, TheClosingTextAndPage)
     for (const char *l :
          {"DINHEIRO       150,00   140,00    -10,00", "CARTAO          80,00     0,00    -80,00",
           "Totalizacao:   230,00   140,00    -90,00", "      (=)      Total vendido:     220,00",
-          "      (=) Diferenca no Caixa:    -110,00"})
+          "      (=) Diferenca no Caixa:    -110,00", "PIX mantidos pela loja: 3          18,50"})
         EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l << "\n"
                                                             << texto.join('\n').toStdString();
     EXPECT_FALSE(texto.join('\n').contains("Contra-Vales"));
@@ -700,6 +729,9 @@ TEST(Funcoes, TheClosingTextAndPage)
     ASSERT_GE(i, 0) << pagina.join('|').toStdString();
     EXPECT_EQ(pagina[i + 1], "0,00");
     EXPECT_EQ(pagina.at(pagina.indexOf("(=) Diferença no Caixa:") + 1), "-110,00");
+    const int p = pagina.indexOf("PIX mantidos pela loja: 3");
+    ASSERT_GE(p, 0) << pagina.join('|').toStdString();
+    EXPECT_EQ(pagina[p + 1], "18,50");
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
     // a closing that worked writes no statement to the error log
     const QString log = loja.caixa.inst.arquivo("logerros.txt");
@@ -714,26 +746,57 @@ TEST(Funcoes, TheClosingTextAndPage)
     EXPECT_TRUE(cego.contains("DINHEIRO         0,00   140,00      0,00"))
         << cego.join('\n').toStdString();
     EXPECT_FALSE(cego.join('\n').contains("Total vendido"));
+    EXPECT_FALSE(cego.join('\n').contains("PIX mantidos"));
     EXPECT_FALSE(pagina.contains("(=) Total vendido:"));
+    EXPECT_EQ(pagina.filter("PIX mantidos"), QStringList());
     EXPECT_TRUE(pagina.contains("(=) Diferença no Caixa:"));
     // no text of either page runs under another
     EXPECT_EQ(sobrepostos, QStringList());
 }
 
 // A sum of the closing that could not be read is told by its stage, never printed as 0,00
-// without a word.
+// without a word; the PIX the store kept that could not be read are told, and the report says
+// so where their line goes, never leaving it out as if there were none.
 TEST(Funcoes, TheClosingTellsASumItCouldNotRead)
 {
-    Loja loja(diafechamento());
-    loja.caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
-    Trelv18 r;
-    r.tiporelatorio->setCurrentIndex(1);
-    LeituraQueFalha falha(QStringLiteral("as csangria FROM fcaixa"), 1);
-    r.imprimeClick();
-    EXPECT_EQ(falha.falhas(), 1);
-    const QStringList textos = loja.caixa.textos();
-    ASSERT_EQ(textos.size(), 1) << textos.join('|').toStdString();
-    EXPECT_TRUE(textos[0].startsWith("5) Erro ao gerar relatório: ")) << textos[0].toStdString();
+    Loja loja(diafechamento() + pixmantidos());
+    QStringList pagina;
+    loja.caixa.respostas["relatorio::PreviaRelatorio"] = [&](QDialog &d) {
+        for (const auto &pg : static_cast<relatorio::PreviaRelatorio &>(d).paginas)
+            pagina << pg.textos();
+        return 1;
+    };
+    const struct
+    {
+        const char *trecho, *mensagem, *linha, *rotulo, *valor, *diferenca;
+    } casos[] = {
+        {"as csangria FROM fcaixa",
+         "5) Erro ao gerar relatório: ", "PIX mantidos pela loja: 3          18,50",
+         "PIX mantidos pela loja: 3", "18,50", "      (=) Diferenca no Caixa:    -130,00"},
+        {"from tipovorc",
+         "Erro ao ler os PIX mantidos pela loja: ", "PIX mantidos pela loja: erro na leitura",
+         "PIX mantidos pela loja:", "erro na leitura", "      (=) Diferenca no Caixa:    -110,00"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.trecho);
+        pagina.clear();
+        const qsizetype antes = loja.caixa.textos().size();
+        Trelv18 r;
+        r.tiporelatorio->setCurrentIndex(1);
+        LeituraQueFalha falha(QString::fromLatin1(c.trecho), 1);
+        r.imprimeClick();
+        EXPECT_EQ(falha.falhas(), 1);
+        const QStringList textos = loja.caixa.textos().mid(antes);
+        ASSERT_EQ(textos.size(), 1) << textos.join('|').toStdString();
+        EXPECT_TRUE(textos[0].startsWith(QString::fromUtf8(c.mensagem))) << textos[0].toStdString();
+        const QStringList texto = linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt")));
+        for (const char *l : {c.linha, c.diferenca})
+            EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l << "\n"
+                                                                << texto.join('\n').toStdString();
+        const int p = pagina.indexOf(QString::fromLatin1(c.rotulo));
+        ASSERT_GE(p, 0) << pagina.join('|').toStdString();
+        EXPECT_EQ(pagina[p + 1], QString::fromLatin1(c.valor));
+    }
 }
 
 // F2 in the seller, operator and payment-method fields: the lookup, then the code and its name.
@@ -793,12 +856,13 @@ TEST(Funcoes, WideAmountsLoseNoDigitAndNoSign)
 
 // The closing's filters: the payment method narrows the method lines and none of the drawer's
 // sums, the period reads the till's date of the sales or their own, a user typed in small
-// letters is the user kept in capitals.
+// letters is the user kept in capitals. The PIX the store kept go by their day, store and
+// method.
 TEST(Funcoes, TheClosingsFilters)
 {
     const QString ontem = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
     // the sale belongs to yesterday's till, made today
-    Loja loja(diafechamento() + "update fec_saidas set datacaixa='" + ontem + "'");
+    Loja loja(diafechamento() + "update fec_saidas set datacaixa='" + ontem + "'" + pixmantidos());
     loja.caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
     const char *vendido = "DINHEIRO       150,00   140,00    -10,00";
     const struct
@@ -809,8 +873,15 @@ TEST(Funcoes, TheClosingsFilters)
         const char *usuario;
         QStringList linhas;
         QStringList ausentes;
+        bool desdeontem = false;
+        const char *loja = "";
     } casos[] = {
-        {"till's date", 0, false, "", {"DINHEIRO         0,00   140,00    140,00"}, {"CARTAO"}},
+        {"till's date",
+         0,
+         false,
+         "",
+         {"DINHEIRO         0,00   140,00    140,00", "PIX mantidos pela loja: 3          18,50"},
+         {"CARTAO"}},
         {"sale's date", 0, true, "", {vendido, "CARTAO          80,00     0,00    -80,00"}, {}},
         {"one method",
          1,
@@ -818,8 +889,24 @@ TEST(Funcoes, TheClosingsFilters)
          "",
          {vendido, "Trocos Emitidos:      10,00", "Fundo de Caixa:      50,00",
           "Sangrias:      20,00"},
-         {"CARTAO"}},
-        {"user typed small", 0, true, "g", {vendido}, {}},
+         {"CARTAO", "PIX mantidos"}},
+        {"the kept PIX's method", 6, true, "", {"PIX mantidos pela loja: 3          18,50"}, {}},
+        // the kept PIX carry no user: the store's show in every user's closing
+        {"user typed small",
+         0,
+         true,
+         "g",
+         {vendido, "PIX mantidos pela loja: 3          18,50"},
+         {}},
+        {"from yesterday", 0, true, "", {"PIX mantidos pela loja: 4          25,50"}, {}, true},
+        {"store 2",
+         0,
+         true,
+         "",
+         {"PIX mantidos pela loja: 1           3,00"},
+         {"DINHEIRO"},
+         false,
+         "2 - FILIAL"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -828,6 +915,8 @@ TEST(Funcoes, TheClosingsFilters)
         r.filtro->setCurrentText(c.datadavenda ? QStringLiteral("DATA DA VENDA")
                                                : QStringLiteral("DATA DO CAIXA"));
         if (c.forma > 0) r.tforma->setValue(c.forma);
+        if (c.desdeontem) r.tdata1->setDate(QDate::currentDate().addDays(-1));
+        r.tnumeroloja->setCurrentText(QString::fromLatin1(c.loja));
         QTest::keyClicks(r.TUSUARIO, QString::fromLatin1(c.usuario));
         r.imprimeClick();
         const QString junto =
@@ -1025,11 +1114,18 @@ namespace {
 const char *variavelfechamento = "BALCORA_FECHAMENTO_MYSQL";
 
 // The day of two tills on one MySQL database: user A sold 100,00 in cash and counted 80,00,
-// user B sold 70,00 by card and counted it.
+// user B sold 70,00 by card and counted it; the store kept a PIX of 12,00 for no sale.
 QString doistills()
 {
     const QString hoje = "'" + QDate::currentDate().toString("yyyy-MM-dd") + "'";
-    return "create table tipovend(numero integer, codtipo integer, nometipo varchar(40), "
+    return "create table tipovorc(numero integer, codtipo integer, nometipo varchar(40), "
+           "valorpago double precision, data date, codloja integer, idpix varchar(50), "
+           "statuspix varchar(20));"
+           "insert into tipovorc(numero,codtipo,nometipo,valorpago,data,idpix,statuspix) "
+           "values(9,6,'PIX SICOOB',12," +
+           hoje +
+           ",'TX9','PIX MANTIDO');"
+           "create table tipovend(numero integer, codtipo integer, nometipo varchar(40), "
            "valorpago double precision, flagvenda integer, operador varchar(40), vendedor "
            "integer, codoperador integer, codloja integer);"
            "create table fec_saidas(numero integer, data date, hora varchar(10), datacaixa date, "
@@ -1056,7 +1152,8 @@ QString doistills()
            hoje + ",'18:00:00','B',2,'CARTAO',70)";
 }
 
-// The closing of `usuario` on the MySQL database of the main connection: its method lines.
+// The closing of `usuario` on the MySQL database of the main connection: its method lines
+// and the kept PIX's.
 QStringList fechamentode(apoio::Caixa &caixa, const QString &usuario, bool alfabetica = false)
 {
     caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
@@ -1066,7 +1163,7 @@ QStringList fechamentode(apoio::Caixa &caixa, const QString &usuario, bool alfab
     r.ordem->setChecked(alfabetica);
     r.imprimeClick();
     return linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt")))
-        .filter(QRegularExpression(QStringLiteral("^(DINHEIRO|CARTAO) ")));
+        .filter(QRegularExpression(QStringLiteral("^(DINHEIRO|CARTAO|PIX mantidos) ")));
 }
 
 // The other till: user B's closing on the database its parent named, its lines printed.
@@ -1128,14 +1225,16 @@ TEST(FechamentoMysql, TwoTillsClosingAtOnceReadOnlyTheirOwnFigures)
     // both users' methods, in the order of their names when it is asked for
     const QStringList todas = fechamentode(loja.caixa, {}, true);
     servidor.apagabanco(banco);
-    EXPECT_EQ(proprias, QStringList{"DINHEIRO       100,00    80,00    -20,00"});
+    const QString mantido = QStringLiteral("PIX mantidos pela loja: 1          12,00");
+    EXPECT_EQ(proprias, (QStringList{"DINHEIRO       100,00    80,00    -20,00", mantido}));
     EXPECT_EQ(todas, (QStringList{"CARTAO          70,00    70,00      0,00",
-                                  "DINHEIRO       100,00    80,00    -20,00"}));
+                                  "DINHEIRO       100,00    80,00    -20,00", mantido}));
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << loja.caixa.textos().join('|').toStdString();
     ASSERT_TRUE(filho->terminou && filho->codigo == 0) << filho->impresso.toStdString();
     QStringList dooutro;
     for (const QByteArray &l : filho->impresso.split('\n'))
         if (l.startsWith("LINHA ") || l.startsWith("MENSAGEM ")) dooutro << QString::fromUtf8(l);
-    EXPECT_EQ(dooutro, QStringList{"LINHA CARTAO          70,00    70,00      0,00"})
+    EXPECT_EQ(dooutro,
+              (QStringList{"LINHA CARTAO          70,00    70,00      0,00", "LINHA " + mantido}))
         << filho->impresso.toStdString();
 }
