@@ -208,12 +208,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     // What the cashback platform took for the sale goes back with it; what cannot be let go
     // now, the next opening of the screen gives back.
     soltazulpa();
-    // Another till may load the pre-sale again.
-    if (numerodoorcamentocarregado > 0 &&
-        !gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
-                       QString::number(numerodoorcamentocarregado)))
-        erro("Erro ao liberar o orçamento nº " + QString::number(numerodoorcamentocarregado) +
-             ": " + ultimafalhagravacao());
+    liberaorcamentos();
     cancelouavendatoda = true;
     gravaflagfechamento(QStringLiteral("SIM"));
     acompanha = QStringLiteral("FECHARTUDO");

@@ -277,8 +277,9 @@ public:
         // once no flag names it no start would remove it and its receivables would stay.
         instrucoes << instrucoesvendaanterior(t.tnum);
         instrucoes << instrucoesapagavenda(t.tnum, cliente.toInt());
-        // The sale's number in the till flags, once: it goes in with the rows, so that the flag names a recorded sale
-        // exactly when its rows are there, which is what the recovery after a stop relies on.
+        // The sale's number in the till flags, once: it goes in with the rows, so that the flag
+        // names a recorded sale exactly when its rows are there, which is what the recovery after a
+        // stop relies on.
         instrucoes << "update flags set numerovenda=" + Q(N(t.tnum)) + ";";
         Dataset &pdv = geral->clipdv;
         pdv.close();
@@ -897,10 +898,9 @@ void cashback(TelaVenda &t)
     geral->statuszulpa.clear();
 }
 
-void orcamentonoservidor(const TelaVenda &t)
+void orcamentonoservidor(const TelaVenda &t, int numero)
 {
-    if (t.numerodoorcamentocarregado <= 0) return;
-    const QString orcamento = N(t.numerodoorcamentocarregado);
+    const QString orcamento = N(numero);
     // The traffic database's failure is shown once a session; each pre-sale whose removal
     // or reservations stay on the server is told.
     bool enfileirou = true;
@@ -918,6 +918,14 @@ void orcamentonoservidor(const TelaVenda &t)
         !gravaservidor("update cartoescatraca set libera=" + Q(QStringLiteral("SIM")) +
                        " where codigobarra=" + orcamento))
         gravalog("Cartão " + orcamento + " não liberado na catraca: " + ultimafalhagravacao());
+}
+
+// Every pre-sale the sale took is settled, not only the last one loaded.
+void orcamentonoservidor(const TelaVenda &t)
+{
+    for (const int numero :
+         orcamentoscarregados(t.memoorcamentoscarregados, t.numerodoorcamentocarregado))
+        orcamentonoservidor(t, numero);
 }
 
 } // namespace
@@ -1002,4 +1010,13 @@ bool gravasaidas(TelaVenda &tela)
     atualizacoesposvenda(tela);
     tela.gravouvenda = true;
     return true;
+}
+
+QList<int> orcamentoscarregados(const QStringList &linhas, int ultimo)
+{
+    QList<int> numeros;
+    for (const QString &linha : linhas)
+        if (const int n = linha.trimmed().toInt(); n > 0 && !numeros.contains(n)) numeros << n;
+    if (ultimo > 0 && !numeros.contains(ultimo)) numeros << ultimo;
+    return numeros;
 }

@@ -80,6 +80,7 @@ struct TelaVenda
     QString observacao; // of a loaded pre-sale
     QString tdadosadicionaiscupom;
     int numerodoorcamentocarregado = 0;
+    QStringList memoorcamentoscarregados; // every pre-sale loaded, one number a line
     bool ordemdeservico = false;
 
     // ---- cashback platform ----
@@ -151,3 +152,7 @@ bool gravablocovenda(TelaVenda &tela);
 // The steps that follow the block of sale tela.tnum. Each goes out on its own; a failing one
 // is reported or passed over, and the next one runs. The sale's cashback state ends here.
 void atualizacoesposvenda(TelaVenda &tela);
+
+// The numbers of the pre-sales loaded into a sale: each line of `linhas` that holds one, then
+// `ultimo` when no line names it; each once, in their order.
+QList<int> orcamentoscarregados(const QStringList &linhas, int ultimo);
