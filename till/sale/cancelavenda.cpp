@@ -205,10 +205,13 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         }
         return;
     }
+    // Another till may load the sale's pre-sales again. They go before the cashback platform is
+    // waited on: the sale is closed in the flags already, and a stop during that wait would
+    // leave them claimed by a sale no start looks at again.
+    liberaorcamentos();
     // What the cashback platform took for the sale goes back with it; what cannot be let go
     // now, the next opening of the screen gives back.
     soltazulpa();
-    liberaorcamentos();
     cancelouavendatoda = true;
     gravaflagfechamento(QStringLiteral("SIM"));
     acompanha = QStringLiteral("FECHARTUDO");
