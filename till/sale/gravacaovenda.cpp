@@ -790,12 +790,9 @@ private:
         // The coupon the header names is the one the platform took and the sale holds.
         for (const entregaszulpa::Entrega &e : entregas)
             if (e.cupom) t.ncupomzulpa = e.ncupom;
-        // What the platform took goes to the platform that took it, though the store's row
-        // reads as none now: the till's close lets go of it, and unposted it would be neither
-        // posted nor given back.
-        if (t.plataformazulpa == 0)
-            for (const entregaszulpa::Entrega &e : entregas)
-                if (e.codplataforma != 0) t.plataformazulpa = e.codplataforma;
+        // What the platform took, with the store's row reading as none, is not posted to the
+        // platform its rows name: a later cancellation reads only the store's row and would
+        // queue no reversal of it. The sale stays open and keeps it held; F11 gives it back.
         if (t.plataformazulpa == 0 && !entregas.empty())
             throw std::runtime_error("O zulpa reservou valores para esta venda, mas a plataforma "
                                      "do zulpa não foi encontrada");

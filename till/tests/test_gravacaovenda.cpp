@@ -686,13 +686,6 @@ TEST_F(GravacaoVenda, CashbackPostings)
          66,
          "55/cashback/CREDITO/75.3/0;55/cupom//85.3/0"},
         {"a store without the platform", false, false, false, {}, 42, ""},
-        {"the store's platform reading as none: what a platform took goes to the one that took it",
-         false,
-         false,
-         false,
-         {saldo("10"), cupom()},
-         42,
-         "42/cashback/DEBITO/85.3/10;42/cupom//85.3/0"},
     };
     altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
     for (const Caso &c : casos) {
@@ -821,23 +814,35 @@ TEST_F(GravacaoVenda, AStoreNotOnThePlatformRecordsWithoutItsCustomerColumn)
     EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
-// What a platform took for the sale, with neither the store's row nor its own naming the
-// platform, cannot be posted: the sale is not recorded, and keeps it held for the next attempt.
-TEST_F(GravacaoVenda, WhatThePlatformTookWithoutAPlatformLeavesTheSaleOpen)
+// What a platform took for the sale, with the store's row reading as none, cannot be posted,
+// whether or not its own rows name a platform: a later cancellation reads only the store's row
+// and would queue no reversal. The sale is not recorded, and keeps it held (F11 gives it back).
+TEST_F(GravacaoVenda, WhatThePlatformTookWithoutTheStoresPlatformLeavesTheSaleOpen)
 {
-    altera("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
-           "vrabatimento,envia) values(42,0,0,'cashback','DEBITO',85.3,10,'VEN')");
-    TelaVenda t = tela();
-    t.tidzulpa = 42;
-    EXPECT_FALSE(gravasaidas(t));
-    EXPECT_FALSE(t.gravouvenda);
-    const auto textos = roteiro.textos();
-    EXPECT_EQ(QStringList(textos.begin(), textos.end()).join('|').toStdString(),
-              "Erro na função gravação de bloco: O zulpa reservou valores para esta venda, mas a "
-              "plataforma do zulpa não foi encontrada|Não consegui gravar o fechamento! Informe o "
-              "administrador do sistema ");
-    EXPECT_EQ(conta("fec_saidas"), 0);
-    EXPECT_EQ(conta("pendplat where envia='VEN' and nvenda=0"), 1);
+    for (const int codplataforma : {0, 9}) {
+        SCOPED_TRACE(codplataforma);
+        altera("delete from pendplat");
+        altera("delete from plataformas");
+        // the platform the rows name exists, but not as the store's
+        altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'OUTRA',1,'1')");
+        altera(QStringLiteral("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,"
+                              "debcred,vrcompra,vrabatimento,envia) values(42,%1,0,'cashback',"
+                              "'DEBITO',85.3,10,'VEN')")
+                   .arg(codplataforma));
+        const auto antes = roteiro.textos().size();
+        TelaVenda t = tela();
+        t.tidzulpa = 42;
+        EXPECT_FALSE(gravasaidas(t));
+        EXPECT_FALSE(t.gravouvenda);
+        const auto todos = roteiro.textos();
+        EXPECT_EQ(QStringList(todos.begin() + qsizetype(antes), todos.end()).join('|').toStdString(),
+                  "Erro na função gravação de bloco: O zulpa reservou valores para esta venda, mas "
+                  "a plataforma do zulpa não foi encontrada|Não consegui gravar o fechamento! "
+                  "Informe o administrador do sistema ");
+        EXPECT_EQ(conta("fec_saidas"), 0);
+        EXPECT_EQ(conta("pendplat where envia='VEN' and nvenda=0"), 1);
+        EXPECT_EQ(conta("pendplat"), 1);
+    }
 }
 
 // A loaded pre-sale is removed from the server through the traffic queue.
