@@ -3,11 +3,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 
 namespace {
-
-std::atomic<int> aceleracao{1};
 
 const QElapsedTimer &parede()
 {
@@ -19,25 +17,47 @@ const QElapsedTimer &parede()
     return relogio;
 }
 
+// A change of pace carries on from where the clock stood, so that it never runs backwards: a
+// time kept beside something stays in the past however fast the clock ran since.
+std::mutex travarelogio;
+int aceleracao = 1;
+qint64 basetill = 0;
+qint64 baseparede = 0;
+
+qint64 agora(std::lock_guard<std::mutex> &)
+{
+    return basetill + (parede().elapsed() - baseparede) * aceleracao;
+}
+
+int acelerado()
+{
+    std::lock_guard trava(travarelogio);
+    return aceleracao;
+}
+
 } // namespace
 
 void pausa(int ms)
 {
     if (ms <= 0) return;
-    QThread::msleep(ulong(std::max(1, ms / aceleracao.load())));
+    QThread::msleep(ulong(std::max(1, ms / acelerado())));
 }
 
 qint64 relogiotill()
 {
-    return parede().elapsed() * aceleracao.load();
+    std::lock_guard trava(travarelogio);
+    return agora(trava);
 }
 
 int intervalotill(int ms)
 {
-    return ms <= 0 ? 0 : std::max(1, ms / aceleracao.load());
+    return ms <= 0 ? 0 : std::max(1, ms / acelerado());
 }
 
 void defineaceleracao(int fator)
 {
+    std::lock_guard trava(travarelogio);
+    basetill = agora(trava);
+    baseparede = parede().elapsed();
     aceleracao = std::max(1, fator);
 }

@@ -256,7 +256,10 @@ bool devolvependentes(QWidget *janela)
         gravalog("Lançamento " + N(e.id) + " não devolvido ao zulpa: " + motivo);
         // Refused time after time, it is set aside for the support instead of being asked for
         // at every opening; a row that cannot be set aside is told and asked for as before.
-        const int vezes = recusou ? recusaszulpa::conta(arquivo, e.id) : 0;
+        // Asked for at each opening, F8, F11 and failed payment line, it counts no faster than
+        // the sender's passes, so that the bound stands for as long as it does there.
+        const int vezes =
+            recusou ? recusaszulpa::conta(arquivo, e.id, recusaszulpa::espaco) : 0;
         if (vezes >= recusaszulpa::limite &&
             gravabanco("update pendplat set envia=" + quoted(recusaszulpa::deixada) +
                        ",retorno=" + quoted(esquerda(motivo, 200)) + " where id=" + N(e.id) +

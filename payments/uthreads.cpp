@@ -7,6 +7,7 @@
 #include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/paths.h"
+#include "core/pausa.h"
 #include "core/rotinas.h"
 #include "core/sistema.h"
 #include "core/sqltext.h"
@@ -31,9 +32,14 @@ std::map<QString, std::map<int, PostagemAceita>> naomemoria;
 // The journals the operator was told cannot be read, until they are read again.
 std::set<QString> ilegiveisavisados;
 
-// The refusals counted, by journal and id.
+// The refusals counted, by journal and id, and when (the till's clock) the last one was.
+struct Recusas
+{
+    int vezes = 0;
+    qint64 quando = 0;
+};
 std::mutex travarecusas;
-std::map<QString, std::map<int, int>> recusas;
+std::map<QString, std::map<int, Recusas>> recusas;
 
 const QString semconfiguracao =
     QStringLiteral("não existe uma configuração de cashback ativa para essa empresa");
@@ -248,10 +254,16 @@ void esquece(const QString &arquivo, int id)
 
 namespace recusaszulpa {
 
-int conta(const QString &diario, int id)
+int conta(const QString &diario, int id, int espacoms)
 {
     std::lock_guard trava(travarecusas);
-    return ++recusas[diario][id];
+    Recusas &r = recusas[diario][id];
+    const qint64 agora = relogiotill();
+    if (r.vezes == 0 || agora - r.quando >= espacoms) {
+        ++r.vezes;
+        r.quando = agora;
+    }
+    return r.vezes;
 }
 
 void esquece(const QString &diario, int id)

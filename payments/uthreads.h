@@ -77,8 +77,11 @@ void esquece(const QString &arquivo, int id);
 // told, instead of being asked for ever.
 namespace recusaszulpa {
 inline constexpr int limite = 10;
-// One refusal more of the row; how many it has now.
-int conta(const QString &diario, int id);
+// The sender's passes are this far apart (the forms' `tempopendplat`).
+inline constexpr int espaco = 30000;
+// One refusal more of the row, unless one was counted less than `espacoms` ago on the till's
+// clock (so that refusals asked for often stand for as long as the sender's); how many it has.
+int conta(const QString &diario, int id, int espacoms = 0);
 void esquece(const QString &diario, int id);
 // Whether the platform's answer that was not a success (its "codmensagem" and "mensagem")
 // refuses the row: not an empty one, nor a store whose cashback setting is missing for now.

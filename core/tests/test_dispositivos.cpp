@@ -622,3 +622,21 @@ TEST(Carregaimagemurl, LoadsAPngAndRaisesOnAnythingElse)
 }
 
 } // namespace
+
+// A change of the clock's pace carries on from where it stood: a time kept beside something
+// stays in the past, however fast the clock ran since.
+TEST(RelogioTill, GoesOnForwardAcrossAChangeOfPace)
+{
+    const qint64 inicio = relogiotill();
+    defineaceleracao(1000);
+    pausa(5000);
+    const qint64 rapido = relogiotill();
+    EXPECT_GE(rapido - inicio, 5000);
+    defineaceleracao(1);
+    EXPECT_GE(relogiotill(), rapido);
+    pausa(5);
+    const qint64 lento = relogiotill();
+    defineaceleracao(1000);
+    EXPECT_GE(relogiotill(), lento);
+    defineaceleracao(1);
+}

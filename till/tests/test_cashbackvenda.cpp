@@ -2,6 +2,7 @@
 // the discount is larger than the sale or the buyer is missing.
 #include "apoiovenda.h"
 #include "core/dataset.h"
+#include "core/pausa.h"
 #include "core/sqltext.h"
 #include "core/upega.h"
 #include "payments/entregaszulpa.h"
@@ -520,8 +521,8 @@ TEST(CashbackVenda, AnUnreadableGiveBackJournalGivesNothingBack)
 }
 
 // A giving back the platform refuses is asked again at every opening, F8 and F11, the operator
-// told each time; refused as often as a queued posting may be, it is set aside for the support
-// and the operator told once.
+// told each time; refused as often as a queued posting may be, over as long as the sender's
+// passes take (the till's clock), it is set aside for the support and the operator told once.
 TEST(CashbackVenda, AGiveBackRefusedTimeAfterTimeIsSetAsideAndToldOnce)
 {
     Loja loja;
@@ -535,20 +536,35 @@ TEST(CashbackVenda, AGiveBackRefusedTimeAfterTimeIsSetAsideAndToldOnce)
     const QString desiste = "O zulpa recusou " + QString::number(recusaszulpa::limite) +
                             " vezes a devolução do cashback de R$ 10,00: Recusado\r"
                             "Ele não será mais devolvido. Chame o suporte.";
+    // the time between two passes of the sender, on the till's clock
+    const auto passa = [] {
+        defineaceleracao(1000);
+        pausa(recusaszulpa::espaco);
+        defineaceleracao(1);
+    };
+    // asked for as often as the operator opens the screen and presses F8 and F11 in between,
+    // it is refused once per pass: the bound is reached after as many passes as the sender's
+    const int seguidas = 3;
     {
         auto tela = abretela();
-        for (int vez = 2; vez <= recusaszulpa::limite; ++vez)
+        for (int vez = 2; vez <= seguidas; ++vez)
             entregaszulpa::devolvependentes(tela.get());
+        for (int vez = 2; vez <= recusaszulpa::limite; ++vez) {
+            passa();
+            entregaszulpa::devolvependentes(tela.get());
+        }
     }
-    EXPECT_EQ(p.valores("extornalancash").size(), size_t(recusaszulpa::limite));
+    const int pedidas = seguidas - 1 + recusaszulpa::limite;
+    EXPECT_EQ(p.valores("extornalancash").size(), size_t(pedidas));
     EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")),
-              QStringList(QList<QString>(recusaszulpa::limite - 1, agora)) << desiste)
+              QStringList(QList<QString>(pedidas - 1, agora)) << desiste)
         << s(loja.caixa.textos().join('|'));
     EXPECT_EQ(valor(QStringLiteral("select envia||' '||retorno from pendplat")), "NAO Recusado");
     // set aside: the next opening neither asks nor tells
+    passa();
     auto tela = abretela();
-    EXPECT_EQ(p.valores("extornalancash").size(), size_t(recusaszulpa::limite));
-    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")).size(), recusaszulpa::limite);
+    EXPECT_EQ(p.valores("extornalancash").size(), size_t(pedidas));
+    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")).size(), pedidas);
 }
 
 namespace {
