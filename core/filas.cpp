@@ -265,6 +265,7 @@ bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
         geral->conexao.conecta();
     } catch (const std::exception &e) {
         gravalog("Erro ao gravar registro exportaestacoes: " + textoerro(e));
+        anotafalhagravacao(textoerro(e));
         return false;
     }
     const bool mysql = geral->conexao.ehMySql();

@@ -194,6 +194,11 @@ QString ultimafalhagravacao()
     return ultimaFalha;
 }
 
+void anotafalhagravacao(const QString &falha)
+{
+    anota(falha.isEmpty() ? QStringLiteral("erro desconhecido") : falha, false);
+}
+
 namespace {
 
 // The words of a Firebird text in the MySQL dialect.

@@ -129,6 +129,9 @@ bool linhasdiferentes();
 // The error text of the last writer call that failed (its first attempt; a block's last);
 // empty once a call succeeds. The repair run reports every statement it passed over with it.
 QString ultimafalhagravacao();
+// Keeps `falha` as that text, for a writer built on these that fails before it reaches them
+// (its connection cannot be had), so that its caller does not tell an earlier write's failure.
+void anotafalhagravacao(const QString &falha);
 
 // Called with every statement that changes data just before a connection runs it: the
 // writers' statements one by one (a block's too), dataset posts and deletes. Tests use it to

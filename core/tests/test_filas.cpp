@@ -468,3 +468,24 @@ TEST(Filas, ACommandIsNotQueuedAgainOnAQueueThatCannotBeRead)
     gravaecomandaservidor(QStringLiteral("venda 8"), {}, {{QStringLiteral("venda"), comando}});
     EXPECT_EQ(quantas(), 1);
 }
+
+// A change whose connection cannot be had tells why, not an earlier write's failure.
+TEST(Filas, AChangeWithoutItsConnectionTellsWhy)
+{
+    InstalacaoTeste inst;
+    EXPECT_FALSE(gravabanco("insert into naoexiste values (1)"));
+    const QString anterior = ultimafalhagravacao();
+    ASSERT_FALSE(anterior.isEmpty());
+    const auto handler = geral->conexao.beforeConnect;
+    geral->conexao.desconecta();
+    geral->conexao.beforeConnect = [](TConexao &c) {
+        c.setParam("DriverID", "FB");
+        c.setParam("Database", "c:\\duvela\\naoexiste.fdb");
+    };
+    EXPECT_FALSE(gravaeexporta(QStringLiteral("update flags set numerovenda=1")));
+    const QString falha = ultimafalhagravacao();
+    geral->conexao.beforeConnect = handler;
+    EXPECT_FALSE(falha.isEmpty());
+    EXPECT_NE(falha, anterior);
+    EXPECT_TRUE(falha.contains(QStringLiteral("naoexiste.fdb"))) << falha.toStdString();
+}
