@@ -84,6 +84,21 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         return false;
     }
     if (tidzulpa == 0) tidzulpa = idzulpa(codigocliente);
+    // A sale hands over to the platform for one customer: its postings, and their reversal
+    // when it is cancelled, name the one the platform debited. Another buyer named since (F3)
+    // would have his balance or coupon posted under that customer; one not on the platform is
+    // refused before he is registered there for nothing.
+    try {
+        for (const entregaszulpa::Entrega &e : entregaszulpa::davendaaberta())
+            if (e.idpessoa != 0 && e.idpessoa != tidzulpa) {
+                erro(QStringLiteral("Esta venda já usou o zulpa de outro cliente. Uma venda só "
+                                    "pode usar o cupom e o cashback de um cliente"));
+                return false;
+            }
+    } catch (const std::exception &e) {
+        erro(nomeclasse(e) + " Erro ao carregar zulpa: " + textoerro(e));
+        return false;
+    }
     if (tidzulpa == 0 &&
         confirma(QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja "
                                 "associá-lo?"),
@@ -103,15 +118,6 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
     }
     QString status;
     try {
-        // A sale hands over to the platform for one customer: its postings, and their reversal
-        // when it is cancelled, name the one the platform debited. Another buyer named since
-        // (F3) would have his balance or coupon posted under that customer.
-        for (const entregaszulpa::Entrega &e : entregaszulpa::davendaaberta())
-            if (e.idpessoa != 0 && e.idpessoa != tidzulpa) {
-                erro(QStringLiteral("Esta venda já usou o zulpa de outro cliente. Uma venda só "
-                                    "pode usar o cupom e o cashback de um cliente"));
-                return false;
-            }
         Tfcashback f(this);
         estadocampos(QStringLiteral("L"), f);
         f.PageControl1->setTabVisible(1, false);

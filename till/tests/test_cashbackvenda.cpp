@@ -697,39 +697,60 @@ TEST(CashbackVenda, AGiveBackNoteIsTheRowsOnlyForTheSameHandOver)
 
 // A coupon redeemed for one buyer, then another buyer named (F3): the sale keeps the coupon
 // under the first, and the second's balance is refused, told why, rather than handed over
-// for a sale whose postings and their reversal name the first.
+// for a sale whose postings and their reversal name the first. A second buyer not on the
+// platform is refused before he is offered to be registered there.
 TEST(CashbackVenda, ASaleHandsOverForOneCustomerOnly)
 {
-    Loja loja;
-    Plataforma p(loja);
-    EXPECT_TRUE(gravabanco("insert into clientes(codigo,nome,idzulpa) values(78,'JOAO',66)"));
-    loja.caixa.respostas["Tfpaf4"] = [](QDialog &d) {
-        auto &f = static_cast<Tfpaf4 &>(d);
-        f.comprador.codigocliente = QStringLiteral("78");
-        f.comprador.nomecliente = QStringLiteral("JOAO");
-        f.comprador.tidzulpa = 66;
-        f.devolveu = true;
-        return 1;
+    struct Caso
+    {
+        const char *nome;
+        const char *idzulpa; // the second buyer's
+        int tidzulpa;
     };
-    EXPECT_TRUE(gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
-    auto tela = abretela();
-    passa(*tela, "1");
-    tela->codigocliente = QStringLiteral("77");
-    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
-    ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
-    tecla(tela.get(), Qt::Key_F3);
-    ASSERT_EQ(tela->tidzulpa, 66);
-    tecla(tela->tcodigo, Qt::Key_F5);
-    ASSERT_EQ(s(tela->acompanha), "PAGAR");
-    paga(*tela, "9");
-    paga(*tela, "10");
-    EXPECT_EQ(s(loja.caixa.textos().join('|')),
-              "Esta venda já usou o zulpa de outro cliente. Uma venda só pode usar o cupom e o "
-              "cashback de um cliente");
-    EXPECT_EQ(p.valores("lancash"), Valores{});
-    EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv where forma=9")), 0);
-    EXPECT_EQ(linhas(QStringLiteral("select * from pendplat")), 1);
-    EXPECT_EQ(linhas(QStringLiteral("select * from pendplat where idpessoa=55 and envia='VEN' and "
-                                    "ncupom='CUPOM30'")),
-              1);
+    const Caso casos[] = {{"a buyer on the platform", "66", 66},
+                          {"a buyer not on the platform", "null", 0}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja;
+        Plataforma p(loja);
+        EXPECT_TRUE(gravabanco(
+            QStringLiteral("insert into clientes(codigo,nome,idzulpa) values(78,'JOAO',%1)")
+                .arg(QString::fromLatin1(c.idzulpa))));
+        loja.caixa.respostas["Tfpaf4"] = [&c](QDialog &d) {
+            auto &f = static_cast<Tfpaf4 &>(d);
+            f.comprador.codigocliente = QStringLiteral("78");
+            f.comprador.nomecliente = QStringLiteral("JOAO");
+            f.comprador.tidzulpa = c.tidzulpa;
+            f.devolveu = true;
+            return 1;
+        };
+        EXPECT_TRUE(
+            gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+        auto tela = abretela();
+        passa(*tela, "1");
+        tela->codigocliente = QStringLiteral("77");
+        tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+        ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+        // named, one not on the platform is offered to join it: the operator says no for now
+        const QString oferta =
+            QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja associá-lo?|");
+        if (c.tidzulpa == 0) loja.caixa.roteiro.responde(false);
+        tecla(tela.get(), Qt::Key_F3);
+        ASSERT_EQ(tela->tidzulpa, c.tidzulpa);
+        tecla(tela->tcodigo, Qt::Key_F5);
+        ASSERT_EQ(s(tela->acompanha), "PAGAR");
+        paga(*tela, "9");
+        paga(*tela, "10");
+        EXPECT_EQ(loja.caixa.textos().join('|'),
+                  (c.tidzulpa == 0 ? oferta : QString()) +
+                      "Esta venda já usou o zulpa de outro cliente. Uma venda só pode usar o "
+                      "cupom e o cashback de um cliente")
+            << s(loja.caixa.textos().join('|'));
+        EXPECT_EQ(p.valores("lancash"), Valores{});
+        EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv where forma=9")), 0);
+        EXPECT_EQ(linhas(QStringLiteral("select * from pendplat")), 1);
+        EXPECT_EQ(linhas(QStringLiteral("select * from pendplat where idpessoa=55 and "
+                                        "envia='VEN' and ncupom='CUPOM30'")),
+                  1);
+    }
 }
