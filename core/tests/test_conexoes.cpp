@@ -530,6 +530,7 @@ TEST(Conexoes, AServerFoundSilentIsTriedOncePerOutage)
     repasse.fala();
     EXPECT_FALSE(testaconexao(c));
     defineaceleracao(1000);
+    pausa(60000);
     const bool depoisdominuto = testaconexao(c);
     defineaceleracao(1);
     EXPECT_TRUE(depoisdominuto);
