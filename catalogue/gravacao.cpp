@@ -301,9 +301,10 @@ void Tfprodutos::depoisdesalvar(bool gravou, bool novo)
                         QString valor;
                         digitavalor(QStringLiteral("Informe o estoque"), QStringLiteral("VALOR"),
                                     false, valor, {}, 3, 12);
-                        if (valor != QLatin1String("CANCELA"))
-                            gravaestoqueinicial(codigo->text(), Money::fromText(valor),
-                                                geral->codigogeraldaloja);
+                        if (valor != QLatin1String("CANCELA") &&
+                            !gravaestoqueinicial(codigo->text(), Money::fromText(valor),
+                                                 geral->codigogeraldaloja))
+                            erro("1) Erro ao incluir estoque: " + ultimafalhagravacao());
                     } else {
                         try {
                             Tftrans t(this);

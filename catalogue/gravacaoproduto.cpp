@@ -113,11 +113,20 @@ bool gravaestoqueinicial(const QString &codigo, Money quantidade, int codloja)
                         ",estoque=" + valorsql(quantidade) +
                         " where codigo=" + QString::number(codigo.trimmed().toLongLong()) +
                         " and coalesce(codloja,1)=" + QString::number(codloja);
-    if (!gravaeexporta(sql)) return false;
     bool ok = false;
     const int numero = codigo.trimmed().toInt(&ok);
-    enfileiraSyncEstoque(ok ? numero : 0, 0, codloja, QStringLiteral("AJUSTE"));
-    return true;
+    // the marketplace's row goes in the stock's own write: a link that cannot be read saves no
+    // stock, and the operator hears why, rather than stock the marketplace never hears of
+    QString mercado;
+    try {
+        mercado = instrucaosyncestoque(ok ? numero : 0, 0, codloja, QStringLiteral("AJUSTE"));
+    } catch (const std::exception &e) {
+        throw ErroBanco("Não consegui ler a integração do marketplace do produto " +
+                        codigo.trimmed() + ": " + textoerro(e));
+    }
+    QStringList locais{sql};
+    if (!mercado.isEmpty()) locais << mercado;
+    return gravaeexporta(locais, {sql});
 }
 
 bool gravaprecoscomposicao(const QString &codigo, Money custo, Money custonf, Money prvenda)

@@ -30,7 +30,9 @@ void atualizacomposicoes(const QString &codigo);
 bool gravaestoqueminmax(const QString &codigo, Money minimo, Money maximo, int codloja);
 
 // The initial stock of a new product in the store (simplified stock entry), queued for the
-// stations and the marketplace integrator.
+// stations and the marketplace integrator in the same write. False when the write was refused
+// (ultimafalhagravacao() says why); raises ErroBanco, writing nothing, when the product's
+// marketplace link cannot be read.
 bool gravaestoqueinicial(const QString &codigo, Money quantidade, int codloja);
 
 // The composition shortcut of a save: the costs and price written at once when the product

@@ -398,7 +398,7 @@ bool exportaestacoes(const QString &comando)
     return true;
 }
 
-bool temintegreon(int codloja)
+bool consultaintegreon(int codloja)
 {
     if (codloja <= 0 || !geral) return false;
     {
@@ -406,33 +406,42 @@ bool temintegreon(int codloja)
         const auto it = geral->integradorlojas.find(codloja);
         if (it != geral->integradorlojas.end()) return it->second;
     }
-    bool tem = false;
-    try {
-        Dataset q(&geral->conexao);
-        q.open("select 1 from plataformas where upper(nome)=" + quoted("INTEGREON") +
-               " and codloja=" + QString::number(codloja) +
-               " and chave1 is not null and chave1 <> " + quoted(QString()));
-        tem = !q.isEmpty();
-    } catch (...) {
-        return false;
-    }
+    Dataset q(&geral->conexao);
+    q.open("select 1 as existe from plataformas where upper(nome)=" + quoted("INTEGREON") +
+           " and codloja=" + QString::number(codloja) + " and chave1 is not null and chave1 <> " +
+           quoted(QString()));
+    const bool tem = !q.isEmpty();
     QMutexLocker trava(&mutexintegrador);
     geral->integradorlojas[codloja] = tem;
     return tem;
 }
 
-bool temprodutointegrado(int codproduto, int codgrade, int codloja)
+bool temintegreon(int codloja)
+{
+    try {
+        return consultaintegreon(codloja);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool consultaprodutointegrado(int codproduto, int codgrade, int codloja)
 {
     if (!geral) return false;
     const int codigo = codgrade > 0 ? codgrade : codproduto;
     if (codigo <= 0) return false;
+    Dataset q(&geral->conexao);
+    q.open("select 1 as existe from intprod inner join plataformas on "
+           "plataformas.codigo=intprod.codplataforma "
+           "where intprod.codproduto=" +
+           QString::number(codigo) + " and plataformas.codloja=" + QString::number(codloja));
+    return !q.isEmpty();
+}
+
+bool temprodutointegrado(int codproduto, int codgrade, int codloja)
+{
     try {
-        Dataset q(&geral->conexao);
-        q.open("select 1 from intprod inner join plataformas on "
-               "plataformas.codigo=intprod.codplataforma "
-               "where intprod.codproduto=" +
-               QString::number(codigo) + " and plataformas.codloja=" + QString::number(codloja));
-        return !q.isEmpty();
+        return consultaprodutointegrado(codproduto, codgrade, codloja);
     } catch (...) {
         return false;
     }
@@ -441,8 +450,9 @@ bool temprodutointegrado(int codproduto, int codgrade, int codloja)
 QString instrucaosyncestoque(int codproduto, int codgrade, int codloja, const QString &origem)
 {
     if (codloja <= 0 || !geral) return {};
-    if (!temintegreon(codloja)) return {};
-    if (!temprodutointegrado(codproduto, codgrade, codloja)) return {};
+    // unread, the link is not taken for none: the caller keeps the change to queue it later
+    if (!consultaintegreon(codloja)) return {};
+    if (!consultaprodutointegrado(codproduto, codgrade, codloja)) return {};
     geral->conexao.conecta();
     const QString valores =
         QString::number(codproduto) + "," +

@@ -87,19 +87,25 @@ QStringList instrucoesestacoes(const QString &comando);
 // Queues a stock change of a product (and grade, 0 for none) of a store for the marketplace
 // integrator, when the store has the integrator and the product is linked to one of the
 // store's platforms. `origem` names the operation ("TROCA", "TRANSF", "AJUSTE",
-// "CANCEL_VDA"). Never raises; a failure goes to the error log.
+// "CANCEL_VDA"). Never raises; a failure, the reads of the link too, goes to the error log.
 void enfileiraSyncEstoque(int codproduto, int codgrade, int codloja, const QString &origem);
 // The statement that queues it, for a caller that writes it in its own transaction; empty when
-// the store or the product has no integrator (what enfileiraSyncEstoque writes).
+// the store or the product has no integrator (what enfileiraSyncEstoque writes). Raises
+// ErroBanco when the store's integrator or the product's link cannot be read: an unread link
+// is no answer, and a caller that must not lose the row keeps it to queue again.
 QString instrucaosyncestoque(int codproduto, int codgrade, int codloja, const QString &origem);
 
 // Whether the store has the marketplace integrator "INTEGREON" configured. The answer of the
 // database is kept for the life of the shared data module (the till's run); a failed check is
-// not kept, so the next call asks again.
+// not kept, so the next call asks again. temintegreon answers false when the database cannot
+// be read; consultaintegreon raises ErroBanco then, for a caller that decides a write on it.
 bool temintegreon(int codloja);
+bool consultaintegreon(int codloja);
 
-// Whether the product (the grade when above 0) is linked to a platform of the store.
+// Whether the product (the grade when above 0) is linked to a platform of the store:
+// temprodutointegrado false, consultaprodutointegrado raising ErroBanco when it cannot be read.
 bool temprodutointegrado(int codproduto, int codgrade, int codloja);
+bool consultaprodutointegrado(int codproduto, int codgrade, int codloja);
 
 // The station's identity as the volume serial of a drive: eight upper-case hexadecimal
 // digits. Every drive letter is the file system that holds the installation folder; the

@@ -35,9 +35,9 @@ QString tefdavenda();
 // fec_saidas.processouestoque "NAO" while it is empty, which the database's stock trigger turns
 // into the sale's stock movement (and into "SIM"); and the sale's cashback postings marked to be
 // sent (pendplat.envia "SIM"), what the platform took for the open sale then gone from
-// pendplat. Until they commit, the next start removes
-// the sale and reopens it, and cancels or reverses its cards; once they have, the sale stays,
-// its stock moved once, its cards its own. Run again they change nothing.
+// pendplat: the sale's block wrote the postings made of it, so it is in them. Until they commit,
+// the next start removes the sale and reopens it, and cancels or reverses its cards; once they
+// have, the sale stays, its stock moved once, its cards its own. Run again they change nothing.
 QStringList instrucoesfechamento(int numero);
 
 // The till closed over recorded sale `numero` (instrucoesfechamento, one block), up to three

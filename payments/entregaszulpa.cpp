@@ -7,13 +7,18 @@
 #include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/numeracao.h"
+#include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "unitintegra.h"
+#include "uthreads.h"
 #include "zulpa.h"
 
+#include <QFile>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace entregaszulpa {
 
@@ -27,13 +32,21 @@ QString N(int n)
 const QString cashback = QStringLiteral("cashback");
 const QString cupom = QStringLiteral("cupom");
 
-std::vector<Entrega> le(const QString &envia)
+// A row read with the journal's entry made of it (the statement that removes it included), so
+// that a row noted as given back is recognised by all it carries.
+struct Lida
+{
+    Entrega entrega;
+    PostagemAceita nota;
+};
+
+std::vector<Lida> le(const QString &envia)
 {
     Dataset q(&geral->conexao);
-    q.open("select id,codplataforma,idpessoa,operacao,ncupom,vrcompra,vrabatimento from pendplat "
-           "where envia=" +
+    q.open("select id,codplataforma,idpessoa,nvenda,operacao,ncupom,debcred,vrcompra,"
+           "vrabatimento,idlancamento from pendplat where envia=" +
            quoted(envia) + " and coalesce(nvenda,0)=0 order by id");
-    std::vector<Entrega> lista;
+    std::vector<Lida> lista;
     for (q.first(); !q.eof(); q.next()) {
         Entrega e;
         e.id = q.fieldByName("id").asInteger();
@@ -43,16 +56,23 @@ std::vector<Entrega> le(const QString &envia)
         e.ncupom = q.fieldByName("ncupom").asString().trimmed();
         e.vrcompra = q.fieldByName("vrcompra").asMoney();
         e.valor = q.fieldByName("vrabatimento").asMoney();
-        lista.push_back(e);
+        e.idlancamento = q.fieldByName("idlancamento").asString().trimmed();
+        PostagemAceita nota =
+            PostagemAceita::daLinha(q, {"delete from pendplat where id=" + N(e.id)});
+        nota.idlancamento = e.idlancamento;
+        lista.push_back({e, nota});
     }
     return lista;
 }
 
 // The platform asked to take back one hand-over, with what the hand-over named, so that it
 // finds the posting it made: a coupon is cancelled as the sender cancels a recorded sale's, a
-// balance spent is reversed by its value. Empty when the platform took it back, else why not.
-QString devolveuma(const Entrega &e, QWidget *janela)
+// balance spent is reversed by its value; the hand-over's own id at the platform goes with it
+// when the platform gave one. Empty when the platform took it back, else why not; `recusou`
+// says whether the platform itself answered no (not a silence, nor a setting of its own).
+QString devolveuma(const Entrega &e, QWidget *janela, bool &recusou)
 {
+    recusou = false;
     QString cnpj, token;
     {
         Dataset p(&geral->conexao);
@@ -74,6 +94,7 @@ QString devolveuma(const Entrega &e, QWidget *janela)
         corpo["debcred"] = "DEBITO";
     }
     corpo["nvenda"] = "0";
+    if (!e.idlancamento.isEmpty()) corpo["id"] = e.idlancamento.toStdString();
     if (e.cupom) corpo["tiporota"] = "cancel";
     corpo["cnpj"] = cnpj.toStdString();
     const QString rota = e.cupom ? QStringLiteral("lancupom") : QStringLiteral("extornalancash");
@@ -93,6 +114,7 @@ QString devolveuma(const Entrega &e, QWidget *janela)
         return QStringLiteral("a plataforma não respondeu a tempo");
     const RetornoPlataforma r = leretornoplataforma(resposta);
     if (r.sucesso()) return {};
+    recusou = recusaszulpa::recusa(r.codmensagem, r.mensagem);
     return r.mensagem.isEmpty() ? resposta : r.mensagem;
 }
 
@@ -117,6 +139,15 @@ int registra(const Entrega &e, QString &falha)
         return 0;
     }
     return id;
+}
+
+void anotaid(int id, const QString &idlancamento)
+{
+    if (id == 0 || idlancamento.trimmed().isEmpty()) return;
+    if (!gravabanco("update pendplat set idlancamento=" +
+                    quoted(esquerda(idlancamento.trimmed(), 40)) + " where id=" + N(id)))
+        gravalog("Erro ao anotar o id " + idlancamento + " do lançamento " + N(id) +
+                 " do zulpa: " + ultimafalhagravacao());
 }
 
 void esquece(int id)
@@ -144,43 +175,106 @@ QString instrucaosolta(const QString &operacao)
 
 std::vector<Entrega> davendaaberta()
 {
-    return le(davenda);
+    std::vector<Entrega> lista;
+    for (const Lida &l : le(davenda))
+        lista.push_back(l.entrega);
+    return lista;
+}
+
+QString diario()
+{
+    return caminho(QStringLiteral("c:\\duvela\\pendplatdevolvidas.txt"));
 }
 
 bool devolvependentes(QWidget *janela)
 {
     if (!geral) return false;
-    std::vector<Entrega> pendentes;
+    std::vector<Lida> pendentes;
     try {
         pendentes = le(devolver);
     } catch (const std::exception &e) {
         erro("Erro ao ler o que deve ser devolvido ao zulpa: " + textoerro(e));
         return false;
     }
+    // What was given back before and still stands: asked again, the platform would credit the
+    // customer twice. A journal that cannot be read may hold any of them, so nothing is asked.
+    const QString arquivo = diario();
+    std::map<int, PostagemAceita> devolvidas;
+    QString falha;
+    if (!diarioaceitas::le(arquivo, devolvidas, &falha)) {
+        erro("Erro ao ler o diário do que foi devolvido ao zulpa " + arquivo + ": " + falha +
+             "\rNada será devolvido ao zulpa até que ele possa ser lido. Não apague o arquivo: "
+             "chame o suporte.");
+        return false;
+    }
+    const auto apaga = [&arquivo](const Lida &l) {
+        const QString sql = l.nota.instrucoes.value(0);
+        if (gravabanco(sql) || gravabanco(sql)) {
+            diarioaceitas::esquece(arquivo, l.entrega.id);
+            return true;
+        }
+        // Given back and noted: the next call removes it without asking the platform.
+        gravalog("Erro ao apagar o lançamento devolvido ao zulpa " + N(l.entrega.id) + ": " +
+                 ultimafalhagravacao());
+        return false;
+    };
+    std::set<int> vistas;
     bool todas = true;
-    for (const Entrega &e : pendentes) {
+    for (const Lida &l : pendentes) {
+        const Entrega &e = l.entrega;
+        vistas.insert(e.id);
+        if (const auto nota = devolvidas.find(e.id);
+            nota != devolvidas.end() && nota->second.mesma(l.nota) &&
+            nota->second.idlancamento == l.nota.idlancamento) {
+            gravalog("Lançamento " + N(e.id) + " já devolvido ao zulpa: apagado sem pedir de novo");
+            apaga(l);
+            continue;
+        }
         QString motivo;
+        bool recusou = false;
         try {
-            motivo = devolveuma(e, janela);
+            motivo = devolveuma(e, janela, recusou);
         } catch (const std::exception &x) {
             motivo = textoerro(x);
         }
+        const QString oque =
+            e.cupom ? "cupom " + e.ncupom : "cashback de R$ " + e.valor.format(2, true);
         if (motivo.isEmpty()) {
-            const QString apaga = "delete from pendplat where id=" + N(e.id);
-            if (gravabanco(apaga) || gravabanco(apaga)) continue;
-            // Taken back but still marked: the next opening asks again for a posting the
-            // platform no longer holds.
-            gravalog("Erro ao apagar o lançamento devolvido ao zulpa " + N(e.id) + ": " +
-                     ultimafalhagravacao());
-            todas = false;
+            recusaszulpa::esquece(arquivo, e.id);
+            QString falha;
+            const bool anotada = diarioaceitas::anota(arquivo, l.nota, &falha);
+            // Kept only by this process, the note dies with it: a restart before the row is
+            // gone would have the customer credited twice.
+            if (!apaga(l) && !anotada)
+                erro("Erro ao gravar o diário do que foi devolvido ao zulpa " + arquivo + ": " +
+                     falha + "\rO " + oque +
+                     " foi devolvido ao zulpa, mas continua no banco. Não feche o sistema antes "
+                     "que ele seja apagado, ou ele será devolvido de novo: chame o suporte.");
             continue;
         }
         todas = false;
         gravalog("Lançamento " + N(e.id) + " não devolvido ao zulpa: " + motivo);
-        erro((e.cupom ? "O cupom " + e.ncupom : "O cashback de R$ " + e.valor.format(2, true)) +
-             " não pôde ser devolvido ao zulpa agora: " + motivo +
+        // Refused time after time, it is set aside for the support instead of being asked for
+        // at every opening; a row that cannot be set aside is told and asked for as before.
+        const int vezes = recusou ? recusaszulpa::conta(arquivo, e.id) : 0;
+        if (vezes >= recusaszulpa::limite &&
+            gravabanco("update pendplat set envia=" + quoted(recusaszulpa::deixada) +
+                       ",retorno=" + quoted(esquerda(motivo, 200)) + " where id=" + N(e.id) +
+                       " and envia=" + quoted(devolver))) {
+            recusaszulpa::esquece(arquivo, e.id);
+            const QString texto = "O zulpa recusou " + N(vezes) + " vezes a devolução do " + oque +
+                                  ": " + motivo + "\rEle não será mais devolvido. Chame o suporte.";
+            gravalog(texto);
+            erro(texto);
+            continue;
+        }
+        erro("O " + oque + " não pôde ser devolvido ao zulpa agora: " + motivo +
              "\rEle será devolvido no próximo início das vendas.");
     }
+    // Noted rows no longer waiting to go back are gone: their notes are done with. (A note whose
+    // id another hand-over has now gives way to that one's when it goes back.)
+    for (const auto &[id, nota] : devolvidas)
+        if (!vistas.count(id)) diarioaceitas::esquece(arquivo, id);
     return todas;
 }
 
@@ -203,7 +297,8 @@ void devolvenaabertura(QWidget *janela)
         erro("Erro ao devolver o que o zulpa reservou para a venda: " + ultimafalhagravacao());
         return;
     }
-    if (mantidas || pendentes) devolvependentes(janela);
+    // A journal left behind names rows already gone: it goes too.
+    if (mantidas || pendentes || QFile::exists(diario())) devolvependentes(janela);
 }
 
 } // namespace entregaszulpa

@@ -20,7 +20,23 @@ class QWidget;
 //   "VEN"  | holds it (a payment line, or the       | the recorded sale's postings are made of
 //          | coupon's or the balance's discount)    | it; it leaves with the till's close
 //
-// The background sender takes only rows marked "SIM": these are never sent as postings.
+// The background sender takes only rows marked "SIM": these are never sent as postings. A
+// giving back the platform refuses as often as the sender lets a posting be refused
+// (`recusaszulpa::limite`, in one process) is set aside the same way (envia "NAO", the refusal
+// in `retorno`), and the operator told once: it is the support's from then on.
+//
+// A hand-over the platform says it took back is noted in a journal file beside the database
+// (`diario`) before its row is deleted, and forgotten once the delete is written: a row found
+// noted there (a delete refused, a till stopped in between) is deleted without asking the
+// platform again, when the note names the same hand-over at the platform. A journal that cannot
+// be written keeps the note in this process only, and the operator is told when the row could
+// not be deleted either. Two moments stay open, and only the platform can close them:
+//  - a till that stops between the platform's answer and the note asks twice; the give-back
+//    carries the hand-over's own id at the platform, when it gave one, so that the platform may
+//    know the second request for the first;
+//  - a till that stops after the hand-over's row is written and before its request goes gives
+//    back, at the next opening, what the platform never took, naming no hand-over (the row must
+//    stand before the request, or a stop after the request would lose what was taken).
 namespace entregaszulpa {
 
 inline const QString devolver = QStringLiteral("DEV");
@@ -33,13 +49,17 @@ struct Entrega
     int idpessoa = 0;
     bool cupom = false;
     QString ncupom;
-    Money valor;    // the balance spent (a cashback hand-over)
-    Money vrcompra; // the purchase value handed with it
+    Money valor;          // the balance spent (a cashback hand-over)
+    Money vrcompra;       // the purchase value handed with it
+    QString idlancamento; // the platform's "id" for the hand-over, when its answer gave one
 };
 
 // The row of a hand-over about to go, marked to go back until the sale holds it: its id, or 0
 // when it could not be written (`falha` says why), and then the request must not go.
 int registra(const Entrega &entrega, QString &falha);
+// The platform took the hand-over and named it `idlancamento`: the row keeps the name for the
+// give-back. A row that could not keep it is given back without it (logged).
+void anotaid(int id, const QString &idlancamento);
 // The platform refused the hand-over: it took nothing, and the row goes.
 void esquece(int id);
 // The statement that makes the open sale hold the hand-over.
@@ -51,8 +71,10 @@ QString instrucaosolta(const QString &operacao = {});
 std::vector<Entrega> davendaaberta();
 // Gives back every hand-over marked to go back, each call beside `janela`. Those the platform
 // did not take back stay for the next opening of the sale screen, and the operator is told of
-// each. True when none is left.
+// each; one it refused too often is set aside instead. True when none is left.
 bool devolvependentes(QWidget *janela);
+// The journal of hand-overs given back whose rows may still stand, in the installation folder.
+QString diario();
 // The opening of the sale screen, its payment lines gone: nothing of what the platform took is
 // held any more, and all of it goes back.
 void devolvenaabertura(QWidget *janela);

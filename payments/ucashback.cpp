@@ -635,7 +635,11 @@ void Tfcashback::busarClick()
                   cupom ? QStringLiteral("Lançando cupom de desconto do cliente")
                         : QStringLiteral("Lançando cashback do cliente"));
         const RetornoPlataforma r = leretornoplataforma(retorno);
-        if (r.sucesso()) entrega = linha;
+        if (r.sucesso()) {
+            entrega = linha;
+            // what the platform calls it, for the giving back
+            entregaszulpa::anotaid(linha, campo("id"));
+        }
         // A refusal took nothing; a call with no answer may have, and its row stays to go back.
         else if (!r.codmensagem.isEmpty())
             entregaszulpa::esquece(linha);

@@ -31,23 +31,9 @@ std::map<QString, std::map<int, PostagemAceita>> naomemoria;
 // The journals the operator was told cannot be read, until they are read again.
 std::set<QString> ilegiveisavisados;
 
-// Refusals of each queued posting this process has seen: a posting the platform keeps refusing
-// is set aside (envia "NAO") after `limiterecusas`, and the operator told, instead of being
-// sent every 30 seconds for ever. Counted per database and id.
+// The refusals counted, by journal and id.
 std::mutex travarecusas;
 std::map<QString, std::map<int, int>> recusas;
-
-int conta(const QString &banco, int id)
-{
-    std::lock_guard trava(travarecusas);
-    return ++recusas[banco][id];
-}
-
-void esquecerecusas(const QString &banco, int id)
-{
-    std::lock_guard trava(travarecusas);
-    recusas[banco].erase(id);
-}
 
 const QString semconfiguracao =
     QStringLiteral("não existe uma configuração de cashback ativa para essa empresa");
@@ -77,6 +63,7 @@ Json entradajson(const PostagemAceita &p)
            {"operacao", texto(p.operacao)},
            {"ncupom", texto(p.ncupom)},
            {"instrucoes", instrucoes}};
+    if (!p.idlancamento.isEmpty()) j["idlancamento"] = texto(p.idlancamento);
     if (p.completa) {
         j["debcred"] = texto(p.debcred);
         j["idpessoa"] = p.idpessoa;
@@ -96,6 +83,7 @@ PostagemAceita entradadojson(const Json &j)
     p.ncupom = QString::fromStdString(j.at("ncupom").get<std::string>());
     for (const Json &i : j.at("instrucoes"))
         p.instrucoes << QString::fromStdString(i.get<std::string>());
+    p.idlancamento = QString::fromStdString(j.value("idlancamento", std::string()));
     p.completa = j.contains("debcred");
     if (p.completa) {
         p.debcred = QString::fromStdString(j.at("debcred").get<std::string>());
@@ -105,6 +93,14 @@ PostagemAceita entradadojson(const Json &j)
         p.vrabatimento = Money::fromRaw(j.at("vrabatimento").get<int64_t>());
     }
     return p;
+}
+
+// The journal's name for the error log: the sender's, or the one of what was given back.
+QString nomediario(const QString &arquivo)
+{
+    return arquivo == diarioaceitas::arquivo()
+               ? QStringLiteral("diário de pendências aceitas")
+               : QStringLiteral("diário do que foi devolvido ao zulpa");
 }
 
 // The file's entries and those only the process holds; under travadiario.
@@ -130,20 +126,22 @@ bool leiadiario(const QString &arquivo,
         return true;
     } catch (const std::exception &e) {
         const QString motivo = QString::fromUtf8(e.what());
-        gravalog("Erro ao ler o diário de pendências aceitas " + arquivo + ": " + motivo);
+        gravalog("Erro ao ler o " + nomediario(arquivo) + " " + arquivo + ": " + motivo);
         if (falha) *falha = motivo;
         return false;
     }
 }
 
 // Under travadiario. An unreadable file is left as it is: its entries may still be needed.
-void gravadiario(const QString &arquivo, const std::map<int, PostagemAceita> &entradas)
+// False (why in `falha`) when only the process holds them now.
+bool gravadiario(const QString &arquivo,
+                 const std::map<int, PostagemAceita> &entradas,
+                 QString &falha)
 {
-    QString falha;
     if (entradas.empty()) {
         if (!QFile::exists(arquivo) || QFile::remove(arquivo)) {
             naomemoria.erase(arquivo);
-            return;
+            return true;
         }
         falha = QStringLiteral("não foi possível apagá-lo");
     } else {
@@ -154,12 +152,13 @@ void gravadiario(const QString &arquivo, const std::map<int, PostagemAceita> &en
         QSaveFile f(arquivo);
         if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) {
             naomemoria.erase(arquivo);
-            return;
+            return true;
         }
         falha = f.errorString();
     }
     naomemoria[arquivo] = entradas;
-    gravalog("Erro ao gravar o diário de pendências aceitas " + arquivo + ": " + falha);
+    gravalog("Erro ao gravar o " + nomediario(arquivo) + " " + arquivo + ": " + falha);
+    return false;
 }
 
 } // namespace
@@ -185,7 +184,11 @@ PostagemAceita PostagemAceita::daLinha(const Dataset &linha, const QStringList &
 
 bool PostagemAceita::mesma(const Dataset &linha) const
 {
-    const PostagemAceita atual = daLinha(linha, {});
+    return mesma(daLinha(linha, {}));
+}
+
+bool PostagemAceita::mesma(const PostagemAceita &atual) const
+{
     if (atual.nvenda != nvenda || atual.operacao != operacao || atual.ncupom != ncupom)
         return false;
     return !completa || (atual.debcred == debcred && atual.idpessoa == idpessoa &&
@@ -212,16 +215,20 @@ bool primeiroavisoilegivel(const QString &arquivo)
     return ilegiveisavisados.insert(arquivo).second;
 }
 
-void anota(const QString &arquivo, const PostagemAceita &postagem)
+bool anota(const QString &arquivo, const PostagemAceita &postagem, QString *falha)
 {
     std::lock_guard trava(travadiario);
     std::map<int, PostagemAceita> entradas;
-    if (!leiadiario(arquivo, entradas)) {
+    QString motivo;
+    bool gravado = false;
+    if (!leiadiario(arquivo, entradas, &motivo)) {
         naomemoria[arquivo][postagem.id] = postagem;
-        return;
+    } else {
+        entradas[postagem.id] = postagem;
+        gravado = gravadiario(arquivo, entradas, motivo);
     }
-    entradas[postagem.id] = postagem;
-    gravadiario(arquivo, entradas);
+    if (!gravado && falha) *falha = motivo;
+    return gravado;
 }
 
 void esquece(const QString &arquivo, int id)
@@ -233,10 +240,32 @@ void esquece(const QString &arquivo, int id)
         return;
     }
     entradas.erase(id);
-    gravadiario(arquivo, entradas);
+    QString falha;
+    gravadiario(arquivo, entradas, falha);
 }
 
 } // namespace diarioaceitas
+
+namespace recusaszulpa {
+
+int conta(const QString &diario, int id)
+{
+    std::lock_guard trava(travarecusas);
+    return ++recusas[diario][id];
+}
+
+void esquece(const QString &diario, int id)
+{
+    std::lock_guard trava(travarecusas);
+    recusas[diario].erase(id);
+}
+
+bool recusa(const QString &codmensagem, const QString &mensagem)
+{
+    return !codmensagem.isEmpty() && !mensagem.contains(semconfiguracao);
+}
+
+} // namespace recusaszulpa
 
 TmensagemThread::TmensagemThread(const QString &tsql, const QDate &tdata, const QString &tcnpj)
     : tsql(tsql)
@@ -487,14 +516,13 @@ void TmensagemThread::lancapendenciaszulpa()
             } else {
                 // An answer that is not a refusal (no connection, no reply) is tried again
                 // while it lasts; one refused, or of no operation the platform has, stops.
-                const bool recusada =
-                    rota.isEmpty() || (!status.isEmpty() && !mensagem.contains(semconfiguracao));
-                const int vezes = recusada ? conta(m_diario, id) : 0;
+                const bool recusada = rota.isEmpty() || recusaszulpa::recusa(status, mensagem);
+                const int vezes = recusada ? recusaszulpa::conta(m_diario, id) : 0;
                 const bool desiste = vezes >= limiterecusas;
                 QString sql = "update pendplat set retorno=" + quoted(esquerda(mensagem, 200));
-                if (desiste) sql += ",envia=" + quoted(QStringLiteral("NAO"));
+                if (desiste) sql += ",envia=" + quoted(recusaszulpa::deixada);
                 if (gravadiretothread(sql + " where id=" + chave) && desiste) {
-                    esquecerecusas(m_diario, id);
+                    recusaszulpa::esquece(m_diario, id);
                     avisadesistencia(campo("nvenda").asInteger(), operacao, vezes, mensagem);
                 }
             }

@@ -28,6 +28,9 @@ struct PostagemAceita
     // (CREDITO) are two rows of the same sale and operation that differ only here, so a
     // database put back from a copy, whose ids may name the other one, is told apart by them.
     QString debcred;
+    // The platform's id of an open sale's hand-over given back (payments/entregaszulpa.h),
+    // which tells two hand-overs of the same amount apart; empty for the sender's postings.
+    QString idlancamento;
     int idpessoa = 0;
     int codplataforma = 0;
     Money vrcompra;
@@ -39,8 +42,9 @@ struct PostagemAceita
     // The entry of the queue's row `linha` (its columns as "select *" reads them), with the
     // statements that remove it.
     static PostagemAceita daLinha(const Dataset &linha, const QStringList &instrucoes);
-    // Whether the queue's row `linha` is still the posting noted.
+    // Whether the queue's row `linha`, or the entry made of it, is still the posting noted.
     bool mesma(const Dataset &linha) const;
+    bool mesma(const PostagemAceita &atual) const;
 };
 
 // The journal of those postings, a file beside the main database in the installation folder.
@@ -49,7 +53,8 @@ struct PostagemAceita
 // that dies between the platform's answer and the note (a moment, with no statement of its
 // own) sends that posting again on the next pass. The file is written whole each time (the old
 // entries or the new ones, never a part); while it cannot be written, the process remembers its
-// entries by itself.
+// entries by itself. The same routines keep, in a file of its own, what the platform took back
+// of an open sale's hand-overs (payments/entregaszulpa.h).
 namespace diarioaceitas {
 // The journal's local path, for this installation folder.
 QString arquivo();
@@ -59,9 +64,27 @@ bool le(const QString &arquivo, std::map<int, PostagemAceita> &entradas, QString
 // Whether the operator is still to be told that this journal cannot be read: true once, until
 // the journal has been read again.
 bool primeiroavisoilegivel(const QString &arquivo);
-void anota(const QString &arquivo, const PostagemAceita &postagem);
+// Notes the posting; false when the file could not be written (`falha`, when given, takes
+// why): only this process remembers it then, and a restart before its row is gone would ask
+// the platform again.
+bool anota(const QString &arquivo, const PostagemAceita &postagem, QString *falha = nullptr);
 void esquece(const QString &arquivo, int id);
 } // namespace diarioaceitas
+
+// Refusals the platform gave this process for each row of pendplat, by the journal that
+// follows the row (the sender's queue, or the open sales' hand-overs given back): a row the
+// platform keeps refusing is set aside (envia "NAO") once it reaches `limite`, and the operator
+// told, instead of being asked for ever.
+namespace recusaszulpa {
+inline constexpr int limite = 10;
+// One refusal more of the row; how many it has now.
+int conta(const QString &diario, int id);
+void esquece(const QString &diario, int id);
+// Whether the platform's answer that was not a success (its "codmensagem" and "mensagem")
+// refuses the row: not an empty one, nor a store whose cashback setting is missing for now.
+bool recusa(const QString &codmensagem, const QString &mensagem);
+inline const QString deixada = QStringLiteral("NAO");
+} // namespace recusaszulpa
 
 // The background sender: sends the pending postings of a web platform for a store on a
 // connection of its own, away from the user-interface thread. It starts as soon as it is
@@ -96,7 +119,7 @@ public:
     static constexpr int tempoConexaoMs = 15000;
     static constexpr int tempoLeituraMs = 30000;
     // The refusals after which a posting is no longer sent (five minutes of passes).
-    static constexpr int limiterecusas = 10;
+    static constexpr int limiterecusas = recusaszulpa::limite;
 
 protected:
     void run() override;

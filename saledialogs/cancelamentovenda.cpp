@@ -54,7 +54,8 @@ Cabecalho lecabecalho(const QString &n)
     Dataset d(&geral->conexao);
     le(d, "Select fec_saidas.numero,fec_saidas.nronotafe,fec_saidas.atualizouestoque,"
           "fec_saidas.nr_nota,fec_saidas.nome,fec_saidas.data,fec_saidas.totalpagar,"
-          "fec_saidas.scanntechenvia,clientes.idzulpa,fec_saidas.nvendazulpa,fec_saidas.vendedor,"
+          "fec_saidas.scanntechenvia,clientes.idzulpa,fec_saidas.idpessoazulpa,"
+          "fec_saidas.nvendazulpa,fec_saidas.vendedor,"
           "fec_saidas.ncupomdesconto,fec_saidas.nr_cupom,fec_saidas.cfop,"
           "fec_saidas.saidadedevolucao,fec_saidas.tipo_nota,fec_saidas.atualizouestoque,"
           "fec_saidas.codloja,fec_saidas.flagvenda from fec_saidas left join clientes on "
@@ -75,7 +76,11 @@ Cabecalho lecabecalho(const QString &n)
     c.tiponota = texto(d, "tipo_nota").trimmed();
     c.nrcupom = texto(d, "nr_cupom").trimmed();
     c.ncupomdesconto = texto(d, "ncupomdesconto").trimmed();
-    c.idzulpa = d.fieldByName("idzulpa").asInteger();
+    // The customer the sale's postings named (the platform debited him, whoever the buyer
+    // became); a sale recorded before the header kept him has only its buyer's.
+    c.idzulpa = d.fieldByName("idpessoazulpa").isNull()
+                    ? d.fieldByName("idzulpa").asInteger()
+                    : d.fieldByName("idpessoazulpa").asInteger();
     c.nvendazulpa = d.fieldByName("nvendazulpa").asInteger();
     c.flagvenda = d.fieldByName("flagvenda").asInteger();
     return c;
@@ -133,7 +138,7 @@ std::vector<Item> leitens(const QString &n)
     return itens;
 }
 
-// A product (or variant) of the marketplace integrator's queue, fed once the sale is undone.
+// A product (or variant) of the marketplace integrator's queue, fed in the cancellation's write.
 struct Sincronia
 {
     int produto;
@@ -189,6 +194,13 @@ public:
         if (c.atualizouestoque != QLatin1String("NAO"))
             for (const Item &i : leitens(n))
                 item(i);
+        // the marketplace hears of the stock that came back in the same write: a link that
+        // cannot be read cancels nothing, as any read the cancellation decides by
+        for (const Sincronia &s : r.sincronias) {
+            const QString fila =
+                instrucaosyncestoque(s.produto, s.grade, c.loja, QStringLiteral("CANCEL_VDA"));
+            if (!fila.isEmpty()) t.exige(fila);
+        }
         const QString reguas = "delete from reguas where nvenda=" + n;
         if (t.tenta(reguas)) difunde(reguas);
         // The items and the header go together or the sale stays as it was: a sale whose
@@ -358,10 +370,14 @@ private:
         const QString sim = quoted(QStringLiteral("SIM"));
         // Only a sale the platform saw, or is still to see, has cashback to undo: one whose
         // posting it took (its id on the header) or whose postings wait in the queue, to go
-        // before the reversal. The reversal names the customer and the purchase.
+        // before the reversal (marked to be sent, or to be marked by the till's close); one the
+        // sender gave up on ("NAO") the platform never took. The reversal names the customer
+        // and the purchase.
         Dataset fila(&geral->conexao);
         le(fila, "select count(*) from pendplat where nvenda=" + n +
-                     " and operacao=" + quoted(QStringLiteral("cashback")));
+                     " and operacao=" + quoted(QStringLiteral("cashback")) +
+                     " and coalesce(upper(envia)," + quoted({}) + ") in (" +
+                     quoted(QStringLiteral("SIM")) + "," + quoted({}) + ")");
         if (r.cabecalho.nvendazulpa != 0 || fila.field(0).asInteger() > 0)
             t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao) "
                     "values(" +
@@ -393,6 +409,7 @@ bool cancelavenda(const QString &numero, const QString &motivo)
     // A database the repair run has not reached yet lacks them; failures mean they are there.
     (void)gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD nvendazulpa INTEGER"));
     (void)gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD scanntechenvia varchar(3)"));
+    (void)gravabanco(QStringLiteral("ALTER TABLE FEC_SAIDAS ADD idpessoazulpa INTEGER"));
     // Everything else, from reading the header to the cashback queue, in one transaction
     Resultado r;
     const bool gravou =
@@ -408,7 +425,7 @@ bool cancelavenda(const QString &numero, const QString &motivo)
                             "administrador deste software"));
         return false;
     }
-    // What follows the commit: the trail, the operator's warning, the integrator's queue.
+    // What follows the commit: the trail, the operator's warning.
     if (r.auditar)
         gravaauditoria("APAGOU VENDA NR: " + QString::number(n) +
                        " VALOR: " + r.cabecalho.total.format(2, true) + " - " + r.cabecalho.nome +
@@ -421,7 +438,5 @@ bool cancelavenda(const QString &numero, const QString &motivo)
     if (!r.restos.isEmpty())
         aviso("A venda foi cancelada, mas não consegui desfazer: " +
               r.restos.join(QStringLiteral(", ")));
-    for (const Sincronia &s : r.sincronias)
-        enfileiraSyncEstoque(s.produto, s.grade, r.cabecalho.loja, QStringLiteral("CANCEL_VDA"));
     return true;
 }

@@ -321,25 +321,24 @@ void Tftrans::b13Click()
                      (diferente ? QString() : ",diferenca=" + quoted(QStringLiteral("NAO"))) +
                      " where numero=" + c;
     }
-    const bool gravou = norigem > 0 && ndestino > 0 && gravaemtransacao([&](TransacaoGravacao &t) {
-                            for (const QString &s : bloco)
-                                t.exige(s);
-                            return true;
-                        });
+    const auto grava = [&](TransacaoGravacao &t) {
+        for (const QString &s : bloco)
+            t.exige(s);
+        // the marketplace's rows with the adjustments; a link that cannot be read fails the
+        // whole, for another try
+        for (const Diferenca &d : difs) {
+            const QString sql = instrucaosyncestoque(
+                d.codigoproduto.toInt(), 0, geral->codigogeraldaloja, QStringLiteral("TRANSF"));
+            if (!sql.isEmpty()) t.exige(sql);
+        }
+        return true;
+    };
+    const bool gravou = norigem > 0 && ndestino > 0 && gravaemtransacao(grava);
     if (!gravou) {
         aviso(QStringLiteral("(Erro 2) Não foi possível efetuar a tranferência! Procure o suporte "
                              "e informe o erro"));
         gravalog(ultimafalhagravacao() + "  texto: " + bloco.join(";\r\n"));
         return;
-    }
-    if (temintegreon(geral->codigogeraldaloja)) {
-        try {
-            for (const Diferenca &d : difs)
-                enfileiraSyncEstoque(d.codigoproduto.toInt(), 0, geral->codigogeraldaloja,
-                                     QStringLiteral("TRANSF"));
-        } catch (const std::exception &e) {
-            gravalog("Sync estoque transferencia conf: " + textoerro(e));
-        }
     }
     limpar(grade1);
     tnumero->clear();

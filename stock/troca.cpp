@@ -365,15 +365,18 @@ Marca novamarca(const Troca &t,
     return m;
 }
 
-QString anotacao(const Marca &m)
+// The mark noted. The products go as a value of their own: an exchange of a whole sale's
+// items is as long as the sale, more than any text literal of a statement may hold.
+bool anota(const Marca &m)
 {
-    return "insert into caixatroca(numero,nseriehd,numerounico,comando,identidade,principal,"
-           "momento,estado,produtos) values(" +
-           QString::number(m.numero) + "," + quoted(m.estacao) + "," + quoted(m.unico) + "," +
-           quoted(m.comando) + "," + quoted(m.identidade) + "," +
-           quoted(m.principal ? QStringLiteral("S") : QStringLiteral("N")) + "," +
-           quoted(m.momento.toString(formatomomento)) + "," + quoted(m.estado) + "," +
-           quoted(m.produtos) + ")";
+    return gravabancovalores(
+        "insert into caixatroca(numero,nseriehd,numerounico,comando,identidade,principal,"
+        "momento,estado,listaprodutos) values(" +
+            QString::number(m.numero) + "," + quoted(m.estacao) + "," + quoted(m.unico) + "," +
+            quoted(m.comando) + "," + quoted(m.identidade) + "," +
+            quoted(m.principal ? QStringLiteral("S") : QStringLiteral("N")) + "," +
+            quoted(m.momento.toString(formatomomento)) + "," + quoted(m.estado) + ",?)",
+        {m.produtos});
 }
 
 QString removemarca(int n)
@@ -422,8 +425,10 @@ QList<Marca> marcasdaestacao()
         m.principal = texto("principal").trimmed() == QLatin1String("S");
         m.momento = QDateTime::fromString(texto("momento").trimmed(), formatomomento);
         m.estado = texto("estado").trimmed();
-        m.produtos = texto("produtos").trimmed();
-        m.semprodutos = m.identidade.isEmpty();
+        // the list of a mark noted before it had a column that holds any exchange
+        m.produtos = texto("listaprodutos").trimmed();
+        if (m.produtos.isEmpty()) m.produtos = texto("produtos").trimmed();
+        m.semprodutos = m.identidade.isEmpty() && m.produtos.isEmpty();
         marcas << m;
     }
     return marcas;
@@ -463,14 +468,36 @@ int pergunta(Marca &m)
     }
 }
 
+// What a finish left for the next closing: the cash row the main database refused, the
+// marketplace rows whose queue could not be decided (each empty when done).
+struct Conclusao
+{
+    QString caixa, fila;
+};
+
+// The mark stays, as made, with its products, for the next closing to finish (an earlier
+// build's mark read them from the exchange's rows, which that closing does not ask).
+void ficafeita(const Marca &m)
+{
+    if (!gravabancovalores("update caixatroca set estado=?,listaprodutos=? where numero=" +
+                               QString::number(m.numero),
+                           {feita, m.produtos}))
+        gravalog("Troca " + QString::number(m.numero) +
+                 " feita, marca não atualizada: " + ultimafalhagravacao());
+}
+
 // The till's part of a made exchange, in one transaction of the main database: the cash row
 // unless its unique number is there (a row an earlier build wrote), the marketplace rows and
 // the mark's removal. A closing must find the mark (closed already by another pass, nothing is
 // written again); the press that made the exchange need not (a till of an earlier build that
-// shares the main database removes every mark it finds). The failure of the cash row (empty:
-// finished, or nothing left): the mark stays, as made, for the next closing.
-QString conclui(const Marca &m, bool dapropriatroca = false)
+// shares the main database removes every mark it finds). A marketplace queue that could not be
+// decided (the store's integrator or a product's link unread) writes none of its rows and
+// keeps the mark, made, in the cash row's own write, so the rows are neither lost nor written
+// twice; a refused cash row keeps it too, made after the refusal. Either way the mark stays as
+// made for the next closing.
+Conclusao conclui(const Marca &m, bool dapropriatroca = false)
 {
+    Conclusao r;
     QStringList mercado;
     try {
         for (const QString &par : m.produtos.split(';', Qt::SkipEmptyParts)) {
@@ -481,27 +508,47 @@ QString conclui(const Marca &m, bool dapropriatroca = false)
             if (!sql.isEmpty()) mercado << sql;
         }
     } catch (const std::exception &e) {
-        gravalog("Sync estoque troca: " + textoerro(e));
+        r.fila = textoerro(e);
+        gravalog("Sync estoque troca: " + r.fila);
     }
-    if (gravaemtransacao([&](TransacaoGravacao &tr) {
-            Dataset d(&geral->conexao);
-            d.open("select count(*) as n from fcaixa where numerounico=" + quoted(m.unico));
-            if (d.fieldByName("n").asInteger() == 0) tr.exige(m.comando);
-            for (const QString &sql : mercado)
-                tr.tenta(sql);
-            return tr.exige(removemarca(m.numero)) == 1 || dapropriatroca;
-        }))
-        return {};
-    QString falha = ultimafalhagravacao();
-    if (falha.isEmpty()) return {};
-    gravalog("Erro ao inserir fcaixa: " + falha + "  texto: " + m.comando);
-    if (m.estado != feita &&
-        !gravabanco("update caixatroca set estado=" + quoted(feita) +
-                    " where numero=" + QString::number(m.numero)))
-        gravalog("Troca " + QString::number(m.numero) +
-                 " feita, marca não atualizada: " + ultimafalhagravacao());
-    return falha;
+    const bool gravou = gravaemtransacao([&](TransacaoGravacao &tr) {
+        Dataset d(&geral->conexao);
+        d.open("select count(*) as n from fcaixa where numerounico=" + quoted(m.unico));
+        if (d.fieldByName("n").asInteger() == 0) tr.exige(m.comando);
+        // a made exchange whose mark still read as pending would hold back the station's next
+        // press as one that could not be confirmed
+        if (!r.fila.isEmpty())
+            return m.estado == feita ||
+                   tr.exige("update caixatroca set estado=" + quoted(feita) +
+                            ",listaprodutos=" + quoted(m.produtos) +
+                            " where numero=" + QString::number(m.numero)) == 1 ||
+                   dapropriatroca;
+        for (const QString &sql : mercado)
+            tr.tenta(sql);
+        return tr.exige(removemarca(m.numero)) == 1 || dapropriatroca;
+    });
+    if (gravou) return r;
+    r.caixa = ultimafalhagravacao();
+    if (r.caixa.isEmpty()) {
+        // closed already by another pass, which queued its rows
+        r.fila.clear();
+        return r;
+    }
+    gravalog("Erro ao inserir fcaixa: " + r.caixa + "  texto: " + m.comando);
+    if (m.estado != feita) ficafeita(m);
+    return r;
 }
+
+// What the operator reads of a marketplace queue left for the next closing.
+QString avisofila(int numero, const QString &falha)
+{
+    return "Não consegui ler a integração do marketplace da troca nº " + QString::number(numero) +
+           ": " + falha;
+}
+
+const QString filapendente = QStringLiteral(
+    "\rA fila de estoque do marketplace fica pendente e será gravada no próximo login ou na "
+    "próxima abertura da troca");
 
 // Whether a mark not found may still see its commit land: within the wait either way of its
 // time (a clock set back does not hold it longer). An earlier build's mark has no time.
@@ -580,7 +627,7 @@ Acerto acertamarcas(bool perguntaservidor)
         gravalog("Marcas das trocas não lidas: " + a.falhaleitura);
         return a;
     }
-    QStringList recusadas;
+    QStringList recusadas, filas;
     for (Marca &m : marcas) {
         const QString n = QString::number(m.numero);
         if (m.estado != feita) {
@@ -606,15 +653,30 @@ Acerto acertamarcas(bool perguntaservidor)
             }
             a.feitas << m.numero;
         }
-        const QString falha = conclui(m);
-        if (!falha.isEmpty()) recusadas << "Erro ao inserir fcaixa da troca nº " + n + ": " + falha;
+        const Conclusao c = conclui(m);
+        if (!c.caixa.isEmpty())
+            recusadas << "Erro ao inserir fcaixa da troca nº " + n + ": " + c.caixa;
+        if (!c.fila.isEmpty()) filas << avisofila(m.numero, c.fila);
     }
-    if (!recusadas.isEmpty())
-        aviso(recusadas.join('\r') +
-              "\rO lançamento de caixa fica pendente e será feito de novo no próximo login ou na "
-              "próxima abertura da troca");
+    if (!recusadas.isEmpty() || !filas.isEmpty())
+        aviso((recusadas + filas).join('\r') +
+              (recusadas.isEmpty()
+                   ? QString()
+                   : QStringLiteral("\rO lançamento de caixa fica pendente e será feito de novo "
+                                    "no próximo login ou na próxima abertura da troca")) +
+              (filas.isEmpty() ? QString() : filapendente));
     return a;
 }
+
+namespace {
+
+void concluida(Resultado &r, const Conclusao &c)
+{
+    r.falhacaixa = c.caixa;
+    if (!c.fila.isEmpty()) r.avisofila = avisofila(r.numero, c.fila) + filapendente;
+}
+
+} // namespace
 
 Resultado grava(const Troca &t, const Destino &d)
 {
@@ -679,7 +741,7 @@ Resultado grava(const Troca &t, const Destino &d)
     const QString n = QString::number(r.numero);
     Marca marca = novamarca(t, forma, r.numero, anterior.vendedor, ultimo.usuario, r.credito);
     marca.principal = principal;
-    if (!gravabanco(anotacao(marca))) {
+    if (!anota(marca)) {
         r.falha = "Não consegui anotar o lançamento de caixa da troca: " + ultimafalhagravacao() +
                   "\rTroca não efetuada";
         r.falhaerro = true;
@@ -687,7 +749,7 @@ Resultado grava(const Troca &t, const Destino &d)
     }
     Estagio estagio = Estagio::Itens;
     Money creditoatual;
-    QString esgotado; // the item another exchange left short of what is given back here
+    QString esgotado;   // the item another exchange left short of what is given back here
     bool todas = false; // every statement ran: a failure is the commit's, whose answer was lost
     const bool gravou = gravaemtransacao(c, [&](TransacaoGravacao &tr) {
         todas = false;
@@ -731,7 +793,7 @@ Resultado grava(const Troca &t, const Destino &d)
     });
     if (gravou) {
         r.gravada = true;
-        r.falhacaixa = conclui(marca, true);
+        concluida(r, conclui(marca, true));
         return r;
     }
     const QString falha = ultimafalhagravacao();
@@ -751,7 +813,7 @@ Resultado grava(const Troca &t, const Destino &d)
     // as recorded (told as a failure, it would be made again, credit and stock twice).
     if (pergunta(marca) > 0) {
         r.gravada = true;
-        r.falhacaixa = conclui(marca, true);
+        concluida(r, conclui(marca, true));
         return r;
     }
     // Not known, or its commit may still land: the mark waits from now, and no exchange of
@@ -760,13 +822,14 @@ Resultado grava(const Troca &t, const Destino &d)
                     quoted(QDateTime::currentDateTime().toString(formatomomento)) +
                     " where numero=" + n))
         gravalog("Marca da troca " + n + " sem a hora da confirmação: " + ultimafalhagravacao());
-    r.falha = (principal ? "Não foi possível confirmar se a troca nº "
-                         : "Não foi possível confirmar no servidor se a troca nº ") +
-              n + " foi gravada: " + falha +
-              (principal ? QStringLiteral("\rNão faça a troca de novo: abra a troca outra vez, ela "
-                                          "mostra o que já foi trocado")
-                         : QStringLiteral("\rNão faça a troca de novo: abra a troca outra vez com o "
-                                          "servidor no ar, ela mostra o que já foi trocado"));
+    r.falha =
+        (principal ? "Não foi possível confirmar se a troca nº "
+                   : "Não foi possível confirmar no servidor se a troca nº ") +
+        n + " foi gravada: " + falha +
+        (principal ? QStringLiteral("\rNão faça a troca de novo: abra a troca outra vez, ela "
+                                    "mostra o que já foi trocado")
+                   : QStringLiteral("\rNão faça a troca de novo: abra a troca outra vez com o "
+                                    "servidor no ar, ela mostra o que já foi trocado"));
     r.falhaerro = true;
     return r;
 }

@@ -90,6 +90,9 @@ struct Resultado
     QList<int> feitasantes;
     // The cash row could not be written (the exchange stands, its mark keeps the row).
     QString falhacaixa;
+    // The marketplace queue could not be decided: what the operator reads (the exchange stands,
+    // its mark keeps the rows for the next closing).
+    QString avisofila;
 };
 
 // The mark of an exchange. Each exchange draws an identity before it writes anything and keeps
@@ -107,7 +110,8 @@ struct Resultado
 //            | write (its time the commit's    |          | while its commit  | (server
 //            | after a lost answer)            |          | may land: 2 min   | away)
 //   FEITA    | a finish whose cash row the     | not asked: finished again at each
-//            | main database refused           | closing; presses go on
+//            | main database refused, or whose | closing; presses go on
+//            | marketplace queue was unread    |
 //   (none)   | an earlier build: server only,  | asked by the exchange's number;
 //            | no identity nor time            | not found, removed at once
 //
@@ -123,9 +127,9 @@ Resultado grava(const Troca &t, const Destino &d);
 
 // The marks of this station closed by what the exchanges' databases hold (the table above).
 // Marks of exchanges on the server are asked only with `perguntaservidor`. Cash rows the main
-// database refuses are told to the operator in one warning, by the exchanges' numbers; marks of
-// other tills that share the main database are theirs to close. Run at login, at each opening
-// of the form and before each exchange.
+// database refuses and marketplace queues that could not be read are told to the operator in
+// one warning, by the exchanges' numbers; marks of other tills that share the main database
+// are theirs to close. Run at login, at each opening of the form and before each exchange.
 struct Acerto
 {
     QString falhaleitura;    // the marks could not be read: nothing was closed

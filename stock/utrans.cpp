@@ -1034,34 +1034,35 @@ void Tftrans::bfinalizaClick()
     int origemescrita = 0;
     QString bloco;
     try {
-        const QStringList instrucoes = script(
+        QStringList instrucoes = script(
             t,
             [] { return Pgenerator(QStringLiteral("GEN_ENTRADAS_ID"), QStringLiteral("numero")); },
             origemescrita);
+        // the marketplace's rows in the transfer's own block: stock it moved is never left
+        // untold to the marketplace, and a link that cannot be read stops the transfer whole,
+        // for the operator to try again
+        for (const Linha &l : t.linhas) {
+            const QString sql = instrucaosyncestoque(
+                l.codigo.trimmed().toInt(), 0, geral->codigogeraldaloja, QStringLiteral("TRANSF"));
+            if (!sql.isEmpty()) instrucoes << sql;
+        }
         bloco = instrucoes.join(";\r\n") + ";";
     } catch (const std::exception &e) {
         bloco.clear();
         gravalog("Erro ao montar a transferência: " + textoerro(e));
     }
     titulodescricao->clear();
-    if (bloco.isEmpty() || !gravacaodeblocosemaviso(bloco)) {
+    const bool montado = !bloco.isEmpty();
+    if (!montado || !gravacaodeblocosemaviso(bloco)) {
         // nothing was written (the block is all or nothing): the grid stays for another try
         erro(QStringLiteral(
             "Não foi possível efetuar a tranferência! Procure o suporte e informe o erro"));
-        gravalog(ultimafalhagravacao() + "  texto: " + bloco);
+        // a block never built has its cause logged already; the last write failure is another's
+        if (montado) gravalog(ultimafalhagravacao() + "  texto: " + bloco);
         return;
     }
     tnumeroorigem = origemescrita;
     aviso(QStringLiteral("Transferência efetuada com sucesso"));
-    if (temintegreon(geral->codigogeraldaloja)) {
-        try {
-            for (const Linha &l : t.linhas)
-                enfileiraSyncEstoque(l.codigo.trimmed().toInt(), 0, geral->codigogeraldaloja,
-                                     QStringLiteral("TRANSF"));
-        } catch (const std::exception &e) {
-            gravalog("Sync estoque transferencia: " + textoerro(e));
-        }
-    }
     limpar(grade);
     m_abrindo = true;
     lojaorigem->setCurrentIndex(-1);

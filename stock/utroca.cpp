@@ -136,6 +136,11 @@ Tftroca::Tftroca(QWidget *parent)
                                    "momento varchar(19)", "estado varchar(10)",
                                    "produtos varchar(1000)"})
             (void)gravabanco("alter table caixatroca add " + QLatin1String(coluna));
+        // the products of any exchange, however many items
+        (void)gravabanco(geral->tipobancodedados == 2
+                             ? QStringLiteral("alter table caixatroca add listaprodutos longtext")
+                             : QStringLiteral("alter table caixatroca add listaprodutos blob "
+                                              "sub_type 1 segment size 80"));
     }
     tipobanco =
         geral && geral->tipoconexaopdv == 2 ? QStringLiteral("mysql") : QStringLiteral("firebird");
@@ -619,6 +624,7 @@ void Tftroca::bgerarcreditoClick()
         return;
     }
     if (!r.falhacaixa.isEmpty()) aviso("Erro ao inserir fcaixa: " + r.falhacaixa);
+    if (!r.avisofila.isEmpty()) aviso(r.avisofila);
     aviso("Troca realizada e crédito no valor de " + r.credito.format(2, true) +
           " lançado ao cliente " + tclientecredito->text());
     limpatroca();

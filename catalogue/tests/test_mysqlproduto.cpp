@@ -1,7 +1,9 @@
 // The product registration on a store's MySQL database: texts with apostrophes and
 // backslashes go and come back as typed, the generator is moved past a code already taken,
-// and the compositions are repriced through the server's procedure.
+// the compositions are repriced through the server's procedure, and an initial stock goes with
+// its marketplace row.
 #include "apoiocatalogo.h"
+#include "gravacaoproduto.h"
 
 #include "core/numeracao.h"
 #include "core/widgets/evnumedit.h"
@@ -76,4 +78,17 @@ TEST_F(CadastroMysql, TextsAsTypedATakenCodeMovesTheGeneratorCompositionsReprice
     msg.responde(true);
     outro.bsalvaClick();
     EXPECT_EQ(conta("select count(*) from produtos where codigo='1' and prcusto=12"), 1);
+
+    // A new product's initial stock goes with its marketplace row, in the server's words.
+    ASSERT_TRUE(gravabanco("insert into plataformas(codigo,nome,chave1,codloja) "
+                           "values(9,'INTEGREON','chave',1)"));
+    ASSERT_TRUE(gravabanco("insert into intprod(codplataforma,codproduto,codprodplataforma) "
+                           "values(9,1,'P1')"));
+    ASSERT_TRUE(gravabanco("delete from estoque where codigo=1 and codloja=1"));
+    ASSERT_TRUE(gravabanco("insert into estoque(codigo,codloja,estoque) values(1,1,0)"));
+    EXPECT_TRUE(gravaestoqueinicial(QStringLiteral("1"), Money(7), 1))
+        << ultimafalhagravacao().toStdString();
+    EXPECT_EQ(conta("select count(*) from estoque where codigo=1 and codloja=1 and estoque=7"), 1);
+    EXPECT_EQ(linhasdaconsulta("select origem from estoque_sync where codproduto=1", "|"),
+              QStringList{"AJUSTE"});
 }

@@ -4,6 +4,7 @@
 // The same for the delete of a variant: the variant, its stock rows and their queue rows; and
 // for a photo: uploaded first, its link and the link's queue rows together after it.
 #include "apoiocatalogo.h"
+#include "gravacaoproduto.h"
 
 #include "core/paths.h"
 #include "core/upega.h"
@@ -20,6 +21,7 @@ namespace {
 const char *variavel = "BALCORA_QUEDA_PRODUTO";
 const char *variavelgrade = "BALCORA_QUEDA_GRADE";
 const char *variavelfoto = "BALCORA_QUEDA_FOTO";
+const char *variavelestoque = "BALCORA_QUEDA_ESTOQUEINICIAL";
 const char *marca = "CORTE-AQUI";
 
 // The child's start: the installation its parent prepared, the store's user and settings, and
@@ -206,6 +208,51 @@ TEST(QuedaProduto, AKilledPhotoLeavesItsLinkAndItsQueueRowsTogether)
                       feita);
             EXPECT_EQ(conta("select count(*) from regpdv where comandos starting with "
                             "'update produtos set linkfoto1='"),
+                      3 * feita);
+            EXPECT_EQ(conta("select count(*) from regpdv"), 3 * feita);
+        });
+}
+
+// The child of a new product's initial stock: 7 of product 1 in store 1, linked to the
+// marketplace.
+TEST(QuedaProduto, ProcessoFilhoEstoqueInicial)
+{
+    if (!comecafilho(variavelestoque)) GTEST_SKIP() << "runs only as the child of the crash test";
+    MensageiroRoteiro roteiro;
+    gravaestoqueinicial(QStringLiteral("1"), Money::fromText("7"), 1);
+    esperanamarca(marca);
+}
+
+TEST(QuedaProduto, AKilledInitialStockLeavesItsMarketplaceAndQueueRowsWithIt)
+{
+    cortes(
+        variavelestoque, "QuedaProduto.ProcessoFilhoEstoqueInicial",
+        {{"update estoque", 1, 0},
+         {"insert into estoque_sync", 1, 0},
+         {"insert into REGPDV", 1, 0},
+         {"insert into REGPDV", 3, 0},
+         {"", 0, 1}},
+        [](InstalacaoTeste &) {
+            for (const char *sql :
+                 {"insert into plataformas(codigo,nome,chave1,codloja) values(9,'INTEGREON',"
+                  "'chave',1)",
+                  "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(1,9,"
+                  "1,'P1')"})
+                ASSERT_TRUE(gravabanco(sql)) << sql;
+            ASSERT_EQ(conta("select count(*) from estoque where codigo=1 and codloja=1 and "
+                            "coalesce(estoque,0)<>7"),
+                      1);
+        },
+        [](int feita) {
+            EXPECT_EQ(conta("select count(*) from estoque where codigo=1 and codloja=1 and "
+                            "estoque=7"),
+                      feita);
+            EXPECT_EQ(conta("select count(*) from estoque_sync where codproduto=1 and "
+                            "origem='AJUSTE'"),
+                      feita);
+            EXPECT_EQ(conta("select count(*) from estoque_sync"), feita);
+            EXPECT_EQ(conta("select count(*) from regpdv where comandos starting with "
+                            "'update estoque set balanco='"),
                       3 * feita);
             EXPECT_EQ(conta("select count(*) from regpdv"), 3 * feita);
         });

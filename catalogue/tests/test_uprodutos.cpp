@@ -3,6 +3,7 @@
 #include "core/erros.h"
 #include "core/numeracao.h"
 #include "core/rotinas.h"
+#include "core/upega.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 #include "saledialogs/ucproduto.h"
@@ -21,6 +22,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -145,6 +147,67 @@ TEST_F(Cadastro, ANewProductIsSpreadOverTheStoresByTheTransferForm)
     EXPECT_EQ(conta("select count(*) from fec_entradas where tipo_entrada='TRANSFERENCIA' and "
                     "numeroorigem=0 and processouestoque='SIM'"),
               2);
+}
+
+// The stock typed at a new product's inclusion goes with its marketplace row in one write:
+// a link that cannot be read or a row the database refuses saves neither, and the operator
+// reads why; nothing goes unsaid.
+TEST_F(Cadastro, AnInitialStockGoesWithItsMarketplaceRowOrNotAtAllAndTheOperatorIsTold)
+{
+    parametro("PARAM2", "PARAM159", "TRUE");
+    parametro("PARAM2", "PARAM159_1", "TRUE");
+    ASSERT_TRUE(gravabanco("insert into plataformas(codigo,nome,chave1,codloja) "
+                           "values(9,'INTEGREON','chave',1)"));
+    definerespostamodal([](QDialog &d) {
+        auto *p = qobject_cast<Tfpega *>(&d);
+        if (!p) {
+            ADD_FAILURE() << "unanswered form " << d.metaObject()->className();
+            return int(QDialog::Rejected);
+        }
+        p->ttexto->setText("7");
+        p->bsimClick();
+        return p->result();
+    });
+    const struct
+    {
+        const char *leitura, *recusa, *aviso;
+    } casos[] = {
+        {"", "", ""},
+        {"from intprod", "",
+         "1) Erro ao incluir estoque: Não consegui ler a integração do marketplace do produto "},
+        {"", "alter table estoque_sync add constraint semajuste check (origem<>'AJUSTE')",
+         "1) Erro ao incluir estoque: "},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.leitura) + c.recusa);
+        const QString codigo = QString::number(proximocodigo());
+        ASSERT_TRUE(gravabanco("insert into intprod(id,codplataforma,codproduto,codprodplataforma) "
+                               "values(" +
+                               codigo + ",9," + codigo + ",'P" + codigo + "')"));
+        if (*c.recusa) ASSERT_TRUE(gravabanco(QString::fromLatin1(c.recusa)));
+        const size_t vistos = msg.textos().size();
+        digitanovo(*f, "ARROZ TIPO 1 5KG");
+        msg.responde(true);
+        {
+            std::optional<LeituraQueFalha> falha;
+            if (*c.leitura) falha.emplace(QString::fromLatin1(c.leitura), 1);
+            f->bsalvaClick();
+            if (falha) EXPECT_EQ(falha->falhas(), 1);
+        }
+        const std::vector<QString> textos = msg.textos();
+        const bool gravou = !*c.aviso;
+        ASSERT_EQ(textos.size(), vistos + (gravou ? 1 : 2));
+        if (!gravou)
+            EXPECT_TRUE(textos.back().startsWith(QString::fromUtf8(c.aviso)))
+                << textos.back().toStdString();
+        EXPECT_EQ(conta("select count(*) from produtos where codigo=" + quoted(codigo)), 1);
+        EXPECT_EQ(conta("select count(*) from estoque where codloja=1 and estoque=7 and codigo=" +
+                        codigo),
+                  gravou ? 1 : 0);
+        EXPECT_EQ(
+            linhasdaconsulta("select origem from estoque_sync where codproduto=" + codigo, "|"),
+            gravou ? QStringList{"AJUSTE"} : QStringList{});
+    }
 }
 
 TEST_F(Cadastro, ConsistencyReportStopsTheSaveInOneWarning)

@@ -1,3 +1,4 @@
+#include "erros.h"
 #include "filas.h"
 #include "fixturasfilas.h"
 #include "gravacao.h"
@@ -235,6 +236,27 @@ TEST(Integrador, TheDatabaseAnswerIsKeptAFailedCheckIsNot)
     Dataset d(&geral->conexao);
     d.open("select count(*) from estoque_sync");
     EXPECT_EQ(d.field(0).asInteger(), 0);
+}
+
+// A store's integrator or a product's link that cannot be read is no answer: the statement
+// that queues the change raises, so a caller that writes it in its own transaction keeps the
+// change for later instead of taking the product for one the marketplace does not know; the
+// failure is not kept as the store's answer, and the next read decides.
+TEST(Integrador, AnUnreadLinkRaisesAndIsNotTakenForNone)
+{
+    for (const char *trecho : {"from plataformas where", "from intprod"}) {
+        SCOPED_TRACE(trecho);
+        InstalacaoTeste inst;
+        rodafixtura("integrador.sql");
+        {
+            LeituraQueFalha falha(QString::fromLatin1(trecho));
+            EXPECT_THROW(instrucaosyncestoque(10, 0, 1, "TROCA"), ErroBanco);
+            EXPECT_THROW(consultaintegreon(1) && consultaprodutointegrado(10, 0, 1), ErroBanco);
+            EXPECT_FALSE(temintegreon(1) && temprodutointegrado(10, 0, 1));
+            EXPECT_GT(falha.falhas(), 0);
+        }
+        EXPECT_TRUE(instrucaosyncestoque(10, 0, 1, "TROCA").startsWith("insert into estoque_sync"));
+    }
 }
 
 TEST(Filas, MySqlMainDatabaseNumbersItsOwnRows)

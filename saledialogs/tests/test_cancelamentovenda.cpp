@@ -117,6 +117,10 @@ TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatfor
               "extornalancash:777::123.45:SIM|extornalancupom:777:CUPOM10:0.00:SIM");
     EXPECT_EQ(valor("select historico from auditoria"),
               "USUÁRIO: G - APAGOU VENDA NR: 50 VALOR: 123,45 - MARIA  <===> Nº cupom: 7");
+    // the marketplace hears of each item of a product it knows whose stock came back
+    EXPECT_EQ(valor("select list(codproduto||':'||coalesce(codgrade,0)||':'||origem, '|') from "
+                    "(select * from estoque_sync order by id)"),
+              "10:0:CANCEL_VDA|12:120:CANCEL_VDA|10:0:CANCEL_VDA");
 
     // a second call moves nothing and writes nothing
     const int movimentos = linhas("select * from extprod");
@@ -125,6 +129,7 @@ TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatfor
     EXPECT_EQ(linhas("select * from extprod"), movimentos);
     EXPECT_EQ(linhas("select * from regpdv"), 18);
     EXPECT_EQ(linhas("select * from auditoria"), 1);
+    EXPECT_EQ(linhas("select * from estoque_sync"), 3);
 }
 
 TEST_F(Cancelamento, WhatEachKindOfSaleLeaves)
@@ -179,6 +184,35 @@ TEST_F(Cancelamento, ASaleWhosePostingWaitsGetsItsReversalQueuedAfterIt)
               "cashback:777|extornalancash:0");
 }
 
+// A sale's cashback posting the platform is still to take (marked to be sent, or to be marked
+// by the till's close) gets its reversal; one the sender gave up on, refused every time, the
+// platform never took, and nothing is reversed for it.
+TEST_F(Cancelamento, OnlyAPostingSentOrStillToBeSentGetsItsReversal)
+{
+    struct Caso
+    {
+        int numero;
+        const char *envia;
+        int estornos;
+    };
+    const Caso casos[] = {{71, "'SIM'", 1}, {72, "''", 1}, {73, "null", 1}, {74, "'NAO'", 0}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.envia);
+        const QString n = QString::number(c.numero);
+        ASSERT_TRUE(
+            gravabanco("insert into fec_saidas(numero,totalpagar,atualizouestoque) values(" + n +
+                       ",10,'NAO')"));
+        ASSERT_TRUE(gravabanco("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,"
+                               "debcred,vrcompra,envia) values(777,3," +
+                               n + ",'cashback','CREDITO',10," + QLatin1String(c.envia) + ")"));
+        ASSERT_TRUE(cancelavenda(n, {}));
+        EXPECT_EQ(linhas("select * from fec_saidas where numero=" + n), 0);
+        EXPECT_EQ(linhas("select * from pendplat where operacao='extornalancash' and nvenda=" + n),
+                  c.estornos);
+    }
+    EXPECT_TRUE(roteiro.textos().empty());
+}
+
 TEST_F(Cancelamento, NumbersThatNameNoSaleAndASaleWhoseNoteIsIssuedHere)
 {
     for (const char *n : {"", "0", "abc", "-5"})
@@ -211,7 +245,7 @@ QStringList retratocancelamento()
           "select count(*) from entregas", "select count(*) from reguas",
           "select list(numero||':'||coalesce(situacao,''), '|') from (select * from fec_nota "
           "order by numero)",
-          "select count(*) from prodnota"})
+          "select count(*) from prodnota", "select count(*) from estoque_sync"})
         r << QString::fromStdString(valor(QString::fromLatin1(sql)));
     return r;
 }
@@ -219,8 +253,9 @@ QStringList retratocancelamento()
 } // namespace
 
 // A read the cancellation decides by fails: the items whose stock comes back, the entry CFOP
-// that turns the stock's sign, a composition's parts, the receivables, the note, the cashback
-// platform whose postings are reversed. The sale stays
+// that turns the stock's sign, a composition's parts, the store's marketplace integrator and a
+// product's link to it, the receivables, the note, the cashback platform whose postings are
+// reversed. The sale stays
 // whole, nothing moves anywhere, and the operator is told; the header that cannot be read
 // says so in its own words.
 TEST_F(Cancelamento, AReadThatFailsCancelsNothing)
@@ -230,11 +265,15 @@ TEST_F(Cancelamento, AReadThatFailsCancelsNothing)
     const struct
     {
         const char *venda, *leitura;
-    } casos[] = {
-        {"50", "from saidas left join produtos"},    {"81", "from cfop where cfop="},
-        {"50", "from prodprod left join produtos"},  {"50", "from receber where"},
-        {"50", "from fec_nota where numero="},       {"50", "from plataformas where nome="},
-        {"50", "from fec_saidas left join clientes"}};
+    } casos[] = {{"50", "from saidas left join produtos"},
+                 {"81", "from cfop where cfop="},
+                 {"50", "from prodprod left join produtos"},
+                 {"50", "from plataformas where upper"},
+                 {"50", "from intprod"},
+                 {"50", "from receber where"},
+                 {"50", "from fec_nota where numero="},
+                 {"50", "from plataformas where nome="},
+                 {"50", "from fec_saidas left join clientes"}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.leitura);
         const QStringList antes = retratocancelamento();
@@ -306,10 +345,10 @@ const char *marca = "CORTE-AQUI";
 QStringList foto()
 {
     const std::pair<const char *, const char *> tabelas[] = {
-        {"saidas", ""},     {"fec_saidas", ""},   {"fec_nota", ""},   {"prodnota", ""},
-        {"tipovend", ""},   {"receber", ""},      {"recparcial", ""}, {"saldocli", ""},
-        {"entregas", ""},   {"reguas", ""},       {"estoque", ""},    {"extprod", "codigo"},
-        {"pendplat", "id"}, {"regpdv", "numero"},
+        {"saidas", ""},     {"fec_saidas", ""},   {"fec_nota", ""},       {"prodnota", ""},
+        {"tipovend", ""},   {"receber", ""},      {"recparcial", ""},     {"saldocli", ""},
+        {"entregas", ""},   {"reguas", ""},       {"estoque", ""},        {"extprod", "codigo"},
+        {"pendplat", "id"}, {"regpdv", "numero"}, {"estoque_sync", "id"},
     };
     QStringList tudo;
     Dataset d(&geral->conexao);
@@ -321,7 +360,7 @@ QStringList foto()
             for (int i = 0; i < d.fieldCount(); ++i) {
                 const QString coluna = d.fieldNames()[i].toLower();
                 if (coluna == QLatin1String(volatil) || coluna == QLatin1String("datacaixa") ||
-                    d.field(i).isNull())
+                    coluna == QLatin1String("dt_alteracao") || d.field(i).isNull())
                     continue;
                 campos << coluna + "=" + d.field(i).asString();
             }
@@ -377,6 +416,8 @@ TEST(CancelamentoQueda, AKillAnywhereLeavesTheSaleAsItWasOrWhollyCancelledWithIt
         {"update estoque", 1, false},
         {"insert into extprod", 2, false},
         {"update estoque", 4, false},
+        {"insert into estoque_sync", 1, false},
+        {"insert into estoque_sync", 3, false},
         {"delete from reguas", 1, false},
         {"insert into REGPDV", 1, false},
         {"delete from saidas", 1, false},

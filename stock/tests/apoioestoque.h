@@ -124,6 +124,22 @@ inline QStringList foto(TConexao &c,
     return tudo;
 }
 
+// Store `loja` with the marketplace integrator, products A and B linked to it: a movement of
+// their stock there queues it for the integrator.
+inline void integrador(int loja = 1)
+{
+    const QString l = QString::number(loja);
+    const QString id = QString::number((loja - 1) * 1000);
+    for (const QString &sql :
+         {"insert into plataformas(codigo,nome,chave1,codloja) values(" + l +
+              ",'INTEGREON','chave'," + l + ")",
+          "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(" + id +
+              "+1," + l + ",1,'P1')",
+          "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(" + id +
+              "+2," + l + ",2,'P2')"})
+        ASSERT_TRUE(gravabanco(sql)) << ultimafalhagravacao().toStdString();
+}
+
 // The texts the operator was shown, as gtest prints them.
 inline std::vector<std::string> textos(const MensageiroRoteiro &m)
 {

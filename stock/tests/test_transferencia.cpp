@@ -639,6 +639,79 @@ TEST(Transferencia, ABlindCheckWhoseVariantsCannotBeReadSavesNothing)
     definerespostamodal({});
 }
 
+// The marketplace hears of the stock a transfer and a check move in the same write: a link of
+// the store's integrator that cannot be read moves nothing and is told as a save that failed,
+// the screen kept for another try, which moves the stock and queues each product once.
+TEST(Transferencia, AMarketplaceLinkThatCannotBeReadMovesNothing)
+{
+    const QString sync = QStringLiteral("select codproduto,codloja,origem from estoque_sync");
+    {
+        SCOPED_TRACE("transfer");
+        InstalacaoTeste inst;
+        preparaloja(inst);
+        integrador();
+        MensageiroRoteiro msg;
+        auto f = transferelivre(QStringLiteral("3"));
+        // an earlier write's failure is not logged as this transfer's
+        EXPECT_FALSE(gravabanco(QStringLiteral("update tabelaausente set campo=1")));
+        QFile log(inst.arquivo("logerros.txt"));
+        const qint64 logantes = log.exists() ? log.size() : 0;
+        msg.responde(true);
+        {
+            LeituraQueFalha falha(QStringLiteral("from intprod"), 1);
+            f->bfinalizaClick();
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        EXPECT_EQ(textos(msg).back(),
+                  "Não foi possível efetuar a tranferência! Procure o suporte e informe o erro");
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(log.seek(logantes));
+        const QString registrado = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(registrado.contains("Erro ao montar a transferência: "))
+            << registrado.toStdString();
+        EXPECT_FALSE(registrado.contains("tabelaausente", Qt::CaseInsensitive))
+            << registrado.toStdString();
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas"), 0);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from estoque_sync"), 0);
+        EXPECT_EQ(estoque(1, 1), QStringLiteral("10"));
+        msg.responde(true);
+        f->bfinalizaClick();
+        EXPECT_EQ(textos(msg).back(), "Transferência efetuada com sucesso");
+        EXPECT_EQ(estoque(1, 1), QStringLiteral("7"));
+        EXPECT_EQ(linhasdaconsulta(sync, "|", true), QStringList{"1|1|TRANSF"});
+    }
+    {
+        SCOPED_TRACE("check");
+        InstalacaoTeste inst;
+        preparaloja(inst);
+        const int entrada = transfere10();
+        ASSERT_GT(entrada, 0);
+        integrador(2);
+        MensageiroRoteiro msg;
+        auto f = confere(entrada, QStringLiteral("8"));
+        msg.responde(true);  // finish
+        msg.responde(false); // accept the difference
+        {
+            LeituraQueFalha falha(QStringLiteral("from intprod"), 1);
+            f->b13Click();
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        EXPECT_EQ(textos(msg).back(), "(Erro 2) Não foi possível efetuar a tranferência! Procure "
+                                      "o suporte e informe o erro");
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas where "
+                                        "tipo_entrada='ACERTO NA CONFERÊNCIA'"),
+                  0);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from estoque_sync"), 0);
+        EXPECT_EQ(estoque(1, 2), QStringLiteral("10"));
+        msg.responde(true);
+        msg.responde(false);
+        f->b13Click();
+        EXPECT_EQ(estoque(1, 2), QStringLiteral("8"));
+        EXPECT_EQ(linhasdaconsulta(sync, "|", true), QStringList{"1|2|TRANSF"});
+        definerespostamodal({});
+    }
+}
+
 // Counting by scan: each code and Enter counts one and goes on to the next row; Enter on the
 // empty code after a single count saves the check.
 TEST(Transferencia, TheBlindCheckCountsByScanAndSavesOnAnEmptyCode)
@@ -787,17 +860,22 @@ TEST(QuedaTransferencia, ATransferKilledAtAnyStatementMovesAllOrNothing)
          {"insert into entradas", 3},
          {"insert into entradas", 4},
          {"update fec_entradas", 2},
+         {"insert into estoque_sync", 1},
+         {"insert into estoque_sync", 2},
          {"", 0}},
-        [] {},
+        [] { integrador(); },
         [] {
             const int entradas = conta(geral->conexao, "select count(*) from fec_entradas");
+            const int fila = conta(geral->conexao, "select count(*) from estoque_sync");
             if (entradas == 0) {
                 EXPECT_EQ(estoque(1, 1), QStringLiteral("10"));
                 EXPECT_EQ(estoque(2, 2), QStringLiteral("0"));
                 EXPECT_EQ(conta(geral->conexao, "select count(*) from entradas"), 0);
+                EXPECT_EQ(fila, 0);
                 return;
             }
             EXPECT_EQ(entradas, 2);
+            EXPECT_EQ(fila, 2);
             EXPECT_EQ(conta(geral->conexao, "select count(*) from fec_entradas where "
                                             "processouestoque='SIM'"),
                       2);
@@ -837,21 +915,28 @@ TEST(QuedaConferencia, ACheckKilledWhileFinishingStaysPendingOrClosesWithBothAdj
          {"insert into fec_entradas", 2},
          {"update fec_entradas", 2},
          {"update confcega", 2},
+         {"insert into estoque_sync", 1},
          {"", 0}},
-        [] { transfere10(); },
+        [] {
+            transfere10();
+            integrador(2);
+        },
         [] {
             const int acertos = conta(geral->conexao, "select count(*) from fec_entradas where "
                                                       "tipo_entrada='ACERTO NA CONFERÊNCIA'");
             const int conferidas =
                 conta(geral->conexao, "select count(*) from confcega where situacao='CONFERIDA'");
+            const int fila = conta(geral->conexao, "select count(*) from estoque_sync");
             if (acertos == 0) {
                 EXPECT_EQ(conferidas, 0);
+                EXPECT_EQ(fila, 0);
                 EXPECT_EQ(estoque(1, 1), QStringLiteral("0"));
                 EXPECT_EQ(estoque(1, 2), QStringLiteral("10"));
                 return;
             }
             EXPECT_EQ(acertos, 2);
             EXPECT_EQ(conferidas, 1);
+            EXPECT_EQ(fila, 1);
             EXPECT_EQ(estoque(1, 1), QStringLiteral("2"));
             EXPECT_EQ(estoque(1, 2), QStringLiteral("8"));
         });

@@ -9,6 +9,7 @@
 #include "core/uconsulta.h"
 #include "stock/troca.h"
 #include "stock/utroca.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <optional>
 
 using namespace apoioestoque;
 
@@ -970,17 +972,6 @@ void paraperdendoaresposta(const QString &corte, bool longe)
     });
 }
 
-// The store with the marketplace integrator, both products linked: an exchange queues their
-// stock for it.
-void integrador()
-{
-    for (const char *sql :
-         {"insert into plataformas(codigo,nome,chave1,codloja) values(1,'INTEGREON','chave',1)",
-          "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(1,1,1,'P1')",
-          "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(2,1,2,'P2')"})
-        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << ultimafalhagravacao().toStdString();
-}
-
 void trocacompleta()
 {
     MensageiroRoteiro msg;
@@ -990,7 +981,248 @@ void trocacompleta()
     f->bgerarcreditoClick();
 }
 
+const std::string filapendente = "\rA fila de estoque do marketplace fica pendente e será "
+                                 "gravada no próximo login ou na próxima abertura da troca";
+
 } // namespace
+
+// The store's integrator or a product's link that cannot be read as the exchange finishes is
+// not taken for a product the marketplace does not know: the exchange stands with its cash
+// row, the operator reads that its queue waits, and its mark keeps the rows; the next opening
+// writes them, once, as an uninterrupted exchange leaves them. On the server and on the main
+// database alike.
+TEST(Troca, AMarketplaceQueueThatCannotBeReadWaitsForTheNextOpening)
+{
+    for (bool servidor : {false, true}) {
+        for (const char *trecho : {"from plataformas where", "from intprod"}) {
+            SCOPED_TRACE(std::string(servidor ? "server file, " : "main database, ") + trecho);
+            QStringList completa;
+            {
+                InstalacaoTeste inst;
+                preparatroca(inst, servidor);
+                integrador();
+                Inicio inicio;
+                trocacompleta();
+                completa = fototroca(servidor);
+                ASSERT_EQ(completa.filter("estoque_sync: ").size(), 2);
+            }
+            InstalacaoTeste inst;
+            preparatroca(inst, servidor);
+            integrador();
+            Inicio inicio;
+            MensageiroRoteiro msg;
+            auto f = formnavenda(QStringLiteral("2"));
+            f->grade1->item(1, 8)->setText(QStringLiteral("1"));
+            {
+                LeituraQueFalha falha(QString::fromLatin1(trecho), 1);
+                msg.responde(true);
+                f->bgerarcreditoClick();
+                EXPECT_EQ(falha.falhas(), 1);
+            }
+            const QString n = valor(servidor ? geral->pdv : geral->conexao,
+                                    "select max(numero) from fec_saidas where numero<>100");
+            const std::vector<std::string> t = textos(msg);
+            ASSERT_EQ(t.size(), 3u);
+            const std::string comeco = "Não consegui ler a integração do marketplace da troca nº " +
+                                       n.toStdString() + ": ";
+            EXPECT_EQ(t[1].rfind(comeco, 0), 0u) << t[1];
+            EXPECT_EQ(t[1].substr(t[1].size() - qMin(t[1].size(), filapendente.size())),
+                      filapendente)
+                << t[1];
+            EXPECT_EQ(t[2], "Troca realizada e crédito no valor de 25,00 lançado ao cliente "
+                            "00007 - CLIENTE D'AVILA");
+            EXPECT_EQ(conta(geral->conexao, "select count(*) from estoque_sync"), 0);
+            EXPECT_EQ(linhas(geral->conexao, "select numero,estado from caixatroca"),
+                      QStringList{n + "|FEITA"});
+            EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 1);
+            {
+                Tftroca g;
+                g.FormShow();
+            }
+            EXPECT_EQ(textos(msg).size(), 3u);
+            EXPECT_EQ(diferencas(completa, fototroca(servidor)), "");
+        }
+    }
+}
+
+// The mark of an exchange whose queue waits is left made with its cash row, in one write: a
+// write of the mark alone after the cash row's commit (the connection lost there) would leave
+// it pending, and the station's next press would stop on it as on an exchange that could not
+// be confirmed.
+TEST(Troca, AfterAnExchangeWhoseQueueWaitsTheNextPressGoesOn)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        integrador();
+        Inicio inicio;
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("1"));
+        {
+            SemGanchos sem;
+            auto caixa = std::make_shared<bool>(false);
+            auto confirmado = std::make_shared<bool>(false);
+            defineganchogravacao([caixa, confirmado](const QString &sql) {
+                if (sql.startsWith(QLatin1String("insert into fcaixa"), Qt::CaseInsensitive))
+                    *caixa = true;
+                if (*confirmado &&
+                    sql.startsWith(QLatin1String("update caixatroca"), Qt::CaseInsensitive))
+                    throw ErroBanco(QStringLiteral("conexão perdida"));
+            });
+            defineganchoconfirmacao([caixa, confirmado] {
+                if (*caixa) *confirmado = true;
+            });
+            LeituraQueFalha falha(QStringLiteral("from plataformas where"), 1);
+            msg.responde(true);
+            f->bgerarcreditoClick();
+            ASSERT_TRUE(*confirmado);
+        }
+        // the same sale found again on the same form, another item given back
+        f->campo->setText(QStringLiteral("7"));
+        f->pesquisa();
+        ASSERT_EQ(f->grade1->rowCount(), 2);
+        f->grade1->item(0, 8)->setText(QStringLiteral("0"));
+        f->grade1->item(1, 8)->setText(QStringLiteral("1"));
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), 5u);
+        EXPECT_EQ(t[3], "Deseja realizar a troca do ítem: \r\rPRODUTO B ?");
+        EXPECT_EQ(t[4], "Troca realizada e crédito no valor de 5,00 lançado ao cliente 00007 - "
+                        "CLIENTE D'AVILA");
+        EXPECT_EQ(linhas(servidor ? geral->pdv : geral->conexao,
+                         "select nitem,valor from saldocli order by nitem"),
+                  (QStringList{"1|10", "2|5"}));
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 2);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from estoque_sync"), 2);
+    }
+}
+
+namespace {
+
+// Past a thousand characters of "product/grade;": products sold in sale 100, one each, linked
+// to the marketplace, written with `grava` where the exchange reads the sale and on the main
+// database.
+constexpr int muitos = 140;
+
+void muitosprodutos(const std::function<bool(const QStringList &)> &grava)
+{
+    QStringList comuns, locais;
+    for (int k = 0; k < muitos; ++k) {
+        const QString codigo = QString::number(10001 + k);
+        comuns << "insert into produtos(codigo,descricao,unidade,prcusto,prvenda) values(" +
+                      quoted(codigo) + "," + quoted("PRODUTO " + codigo) + ",'UN',1,2)"
+               << "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,descricao,"
+                  "unidade,usuario,quantidade,preco_venda,preco_tabela,totalitem,preco_custo,"
+                  "cliente,vendedor,codloja) values(100," +
+                      QString::number(3 + k) + "," + quoted(codigo) + "," + quoted(codigo) + "," +
+                      quoted("PRODUTO " + codigo) + ",'UN','G',1,2,2,2,1,7,1,1)";
+        locais << "insert into intprod(id,codplataforma,codproduto,codprodplataforma) values(" +
+                      QString::number(3 + k) + ",1," + codigo + "," + quoted("P" + codigo) + ")";
+    }
+    ASSERT_TRUE(gravabancojunto(locais.first(), locais.mid(1)))
+        << ultimafalhagravacao().toStdString();
+    ASSERT_TRUE(grava(comuns)) << ultimafalhagravacao().toStdString();
+}
+
+// Each statement once, in one transaction of the server.
+bool gravanoservidor(const QStringList &sqls)
+{
+    QList<InstrucaoContada> l;
+    for (const QString &sql : sqls)
+        l << InstrucaoContada{sql, 1};
+    return gravaservidorcontando(l);
+}
+
+// The form on sale 100 with one unit of every item given back but PRODUTO A's two.
+std::unique_ptr<Tftroca> formcomtudo()
+{
+    auto f = formnavenda(QStringLiteral("2"));
+    for (int linha = 1; linha < f->grade1->rowCount(); ++linha)
+        f->grade1->item(linha, 8)->setText(QStringLiteral("1"));
+    return f;
+}
+
+} // namespace
+
+// An exchange of more products than a short text holds, its answer lost with the server: the
+// mark keeps every product, and once the server is back the opening queues each of them for the
+// marketplace.
+TEST(Troca, AnExchangeOfManyProductsKeepsEveryOneForTheMarketplace)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    integrador();
+    muitosprodutos([](const QStringList &sqls) {
+        return gravabancojunto(sqls.first(), sqls.mid(1)) && gravanoservidor(sqls);
+    });
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formcomtudo();
+    ASSERT_EQ(f->grade1->rowCount(), muitos + 2);
+    const QString servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
+    const QString longe = servidor + ".longe";
+    {
+        SemGanchos sem;
+        perdearesposta(servidor, longe);
+        msg.responde(true);
+        f->bgerarcreditoClick();
+    }
+    ASSERT_EQ(textos(msg).size(), 2u);
+    EXPECT_EQ(textos(msg)[1].rfind(naoconfirmada, 0), 0u) << textos(msg)[1];
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 1);
+
+    ASSERT_TRUE(QFile::rename(longe, servidor));
+    {
+        Tftroca g;
+        g.FormShow();
+    }
+    EXPECT_EQ(textos(msg).size(), 2u);
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 1);
+    EXPECT_EQ(conta(geral->conexao, "select count(distinct codproduto) from estoque_sync where "
+                                    "origem='TROCA'"),
+              muitos + 2);
+    EXPECT_EQ(conta(geral->pdv, "select count(*) from saidas where numero=100 and "
+                                "quantidadetroca=1"),
+              muitos + 1);
+}
+
+// On a MySQL server the mark holds as many products: a cash row the main database refuses
+// keeps it, and the next opening writes the row and queues every product.
+TEST(Troca, OnAMySqlServerAMarkHoldsAnExchangeOfManyProducts)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco(QStringLiteral("trocamuitos"));
+    lojamysql(banco.nome);
+    integrador();
+    muitosprodutos(gravanoservidor);
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "alter table fcaixa add constraint semtroca check (historico not like 'TROCA%')")));
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formcomtudo();
+    ASSERT_EQ(f->grade1->rowCount(), muitos + 2);
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    ASSERT_EQ(textos(msg).size(), 3u);
+    EXPECT_EQ(textos(msg)[1].rfind("Erro ao inserir fcaixa: ", 0), 0u) << textos(msg)[1];
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from estoque_sync"), 0);
+    ASSERT_TRUE(gravabanco(QStringLiteral("alter table fcaixa drop constraint semtroca")));
+    {
+        Tftroca g;
+        g.FormShow();
+    }
+    EXPECT_EQ(textos(msg).size(), 3u);
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 1);
+    EXPECT_EQ(conta(geral->conexao, "select count(distinct codproduto) from estoque_sync where "
+                                    "origem='TROCA'"),
+              muitos + 2);
+}
 
 TEST(QuedaTroca, ProcessoFilho)
 {
@@ -1000,6 +1232,9 @@ TEST(QuedaTroca, ProcessoFilho)
     criageral();
     dadosdasessao();
     const QString tipo = corte.section('#', 0, 0);
+    // the marketplace's link unread for the whole run: the exchange keeps its queue in the mark
+    std::optional<LeituraQueFalha> semfila;
+    if (tipo == QLatin1String("semfila")) semfila.emplace(QStringLiteral("from plataformas where"));
     if (tipo == QLatin1String("perdida") || tipo == QLatin1String("longe"))
         paraperdendoaresposta(corte.section('#', 1), tipo == QLatin1String("longe"));
     else
@@ -1020,13 +1255,13 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
         // "depois": once its transaction committed; "perdida": the exchange's commit answered
         // as lost first; "longe": so, and the server gone with the answer (back for the next
         // start); "recusada": the main database refusing the cash row (taking it at the next
-        // start)
+        // start); "semfila": the marketplace's link unread (read at the next start)
         const char *tipo = "";
     };
     // the mark noted before anything, every statement of the exchange's transaction, right
     // after its commit, the till's part (the cash row, the marketplace rows, the mark's
     // removal) and after everything; then that part once the till finds an exchange whose
-    // commit answer was lost
+    // commit answer was lost, and once its marketplace queue could not be read
     const Corte cortes[] = {{"insert into caixatroca", 1},
                             {"insert into saidas", 1},
                             {"insert into saidas", 2},
@@ -1051,7 +1286,10 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
                             {"update caixatroca", 1, "longe"},
                             {"", 0, "longe"},
                             {"update caixatroca", 1, "recusada"},
-                            {"", 0, "recusada"}};
+                            {"", 0, "recusada"},
+                            {"INSERT INTO FCAIXA", 1, "semfila"},
+                            {"update caixatroca", 1, "semfila"},
+                            {"", 0, "semfila"}};
     for (bool servidor : {false, true}) {
         SCOPED_TRACE(servidor ? "server file" : "main database");
         QStringList antes, completa;
@@ -1086,8 +1324,9 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
             QString valorcorte = QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez);
             if (tipo == cortedepois) valorcorte += "|" + cortedepois;
             const bool perde = tipo == QLatin1String("perdida") || tipo == QLatin1String("longe");
+            const bool semfila = tipo == QLatin1String("semfila");
             const ProcessoFilho filho =
-                matanamarca(variavel, (perde ? tipo : QString()) + "#" + valorcorte,
+                matanamarca(variavel, (perde || semfila ? tipo : QString()) + "#" + valorcorte,
                             QStringLiteral("QuedaTroca.ProcessoFilho"), marca);
             ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
             EXPECT_TRUE(filho.morto());
@@ -1107,8 +1346,8 @@ TEST(QuedaTroca, AnExchangeKilledAtAnyStatementIsRecordedOnceOrNotAtAll)
             // the next start, once a commit the stop may have left under way has landed (within
             // that wait the mark holds the next exchange back, as a test above shows): the form
             // opens and finds what the stop left
-            EXPECT_TRUE(gravabanco(QStringLiteral(
-                "update caixatroca set momento='2000-01-01 00:00:00'")))
+            EXPECT_TRUE(
+                gravabanco(QStringLiteral("update caixatroca set momento='2000-01-01 00:00:00'")))
                 << ultimafalhagravacao().toStdString();
             {
                 MensageiroRoteiro msg;

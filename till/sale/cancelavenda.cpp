@@ -205,15 +205,13 @@ void Tfbalcora1::cancelavenda(const QString &senha)
         }
         return;
     }
+    // Another till may load the sale's pre-sales again. They go before the cashback platform is
+    // waited on: the sale is closed in the flags already, and a stop during that wait would
+    // leave them claimed by a sale no start looks at again.
+    liberaorcamentos();
     // What the cashback platform took for the sale goes back with it; what cannot be let go
     // now, the next opening of the screen gives back.
     soltazulpa();
-    // Another till may load the pre-sale again.
-    if (numerodoorcamentocarregado > 0 &&
-        !gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " +
-                       QString::number(numerodoorcamentocarregado)))
-        erro("Erro ao liberar o orçamento nº " + QString::number(numerodoorcamentocarregado) +
-             ": " + ultimafalhagravacao());
     cancelouavendatoda = true;
     gravaflagfechamento(QStringLiteral("SIM"));
     acompanha = QStringLiteral("FECHARTUDO");
@@ -232,7 +230,11 @@ bool Tfbalcora1::apagaitens(const std::optional<QString> &pixmantidopor)
     const bool apagou = gravaemtransacao([&](TransacaoGravacao &t) {
         auditoria.clear();
         mantido = {};
-        if (pixmantidopor) registrapixmantido(t, tnumero, *pixmantidopor, mantido);
+        // Every received PIX left goes with the sale as kept: none when all were given back or
+        // the manager kept them, and one whose method lacks PIX's fiscal code is never asked
+        // about, so the one who let the sale go answers for it.
+        registrapixmantido(t, tnumero, pixmantidopor ? *pixmantidopor : geral->autorizadopor,
+                           mantido);
         const QString numero = flag("numeropdvaberto");
         if (flag("fechoupdv") != QLatin1String("NAO") || numero.isEmpty()) return true;
         Dataset itens(&geral->conexao);

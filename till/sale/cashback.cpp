@@ -103,6 +103,15 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
     }
     QString status;
     try {
+        // A sale hands over to the platform for one customer: its postings, and their reversal
+        // when it is cancelled, name the one the platform debited. Another buyer named since
+        // (F3) would have his balance or coupon posted under that customer.
+        for (const entregaszulpa::Entrega &e : entregaszulpa::davendaaberta())
+            if (e.idpessoa != 0 && e.idpessoa != tidzulpa) {
+                erro(QStringLiteral("Esta venda já usou o zulpa de outro cliente. Uma venda só "
+                                    "pode usar o cupom e o cashback de um cliente"));
+                return false;
+            }
         Tfcashback f(this);
         estadocampos(QStringLiteral("L"), f);
         f.PageControl1->setTabVisible(1, false);
@@ -184,6 +193,8 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         return true;
     } catch (const std::exception &e) {
         erro(nomeclasse(e) + " Erro ao carregar zulpa: " + textoerro(e));
+        // what the platform took before the step failed is held by nothing
+        entregaszulpa::devolvependentes(this);
         return false;
     }
 }

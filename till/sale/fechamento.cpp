@@ -170,6 +170,7 @@ bool gravavenda(Tfbalcora1 &t)
     v.observacao = t.observacao;
     v.tdadosadicionaiscupom = t.tdadosadicionaiscupom;
     v.numerodoorcamentocarregado = t.numerodoorcamentocarregado;
+    v.memoorcamentoscarregados = t.memoorcamentoscarregados;
     v.ordemdeservico = t.ordemdeservico;
     v.tidzulpa = t.tidzulpa;
     v.vrabatercashback = t.vrabatercashback;
@@ -449,6 +450,8 @@ void finaliza(Tfbalcora1 &t)
     if (t.gravouvenda && geral && parametroligado(geral->clientparam, QStringLiteral("PARAM22")) &&
         t.numerodoorcamentocarregado != 0)
         removeorcamentos(t.memoorcamentoscarregados);
+    // A pre-sale the sale claimed but does not hold is given back as the sale ends.
+    if (t.gravouvenda) t.liberaorcamentopendente();
     t.memoorcamentoscarregados.clear();
     t.numerodoorcamentocarregado = 0;
     t.atualizarodape();

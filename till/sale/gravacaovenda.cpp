@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -239,6 +240,17 @@ struct Totais
     int transportadora = 0;
 };
 
+// The customer's id at the platform when the screen has none (a sale taken back after a
+// stop): the buyer's own, or 0 when he has none. A failed read raises.
+int idzulpadocliente(const QString &codigocliente)
+{
+    const int cliente = codigocliente.trimmed().toInt();
+    if (cliente <= 0) return 0;
+    Dataset q(&geral->conexao);
+    q.open("select coalesce(idzulpa,0) from clientes where codigo=" + N(cliente));
+    return q.isEmpty() ? 0 : q.field(0).asInteger();
+}
+
 // One recording: the block of one sale, built in the order its statements run.
 class Bloco
 {
@@ -253,8 +265,8 @@ public:
         t.gbase_calculo_icms = Money();
         t.gvalor_icms = Money();
         nseriehd = esquerda(t.serialdisco.trimmed(), 20);
-        // The platform the postings after the block go to, read here: a read that fails fails
-        // the block, instead of a sale recorded without its postings.
+        // The platform the sale's postings go to, read here: a read that fails fails the block,
+        // instead of a sale recorded without its postings.
         t.plataformazulpa = codigoplataformazulpalido(geral->codigogeraldaloja);
         // What an earlier attempt left under the number (its credit and cashback rows too)
         // goes in the same transaction as the new rows, so that a block that fails, or a till
@@ -265,8 +277,9 @@ public:
         // once no flag names it no start would remove it and its receivables would stay.
         instrucoes << instrucoesvendaanterior(t.tnum);
         instrucoes << instrucoesapagavenda(t.tnum, cliente.toInt());
-        // The sale's number in the till flags, once: it goes in with the rows, so that the flag names a recorded sale
-        // exactly when its rows are there, which is what the recovery after a stop relies on.
+        // The sale's number in the till flags, once: it goes in with the rows, so that the flag
+        // names a recorded sale exactly when its rows are there, which is what the recovery after a
+        // stop relies on.
         instrucoes << "update flags set numerovenda=" + Q(N(t.tnum)) + ";";
         Dataset &pdv = geral->clipdv;
         pdv.close();
@@ -287,9 +300,7 @@ public:
         }
         pdv.close();
         const std::vector<Pagamento> pagamentos = lepagamentos();
-        // The coupon the header names is the one the platform took and the sale holds.
-        for (const entregaszulpa::Entrega &e : entregaszulpa::davendaaberta())
-            if (e.cupom) t.ncupomzulpa = e.ncupom;
+        leplataforma();
         contravale(t, pagamentos);
         normalizacabecalho();
         instrucoes << fec_saidas() << fec_nota();
@@ -299,6 +310,10 @@ public:
         // Part of the block, not after it: each recomputes its base from itself, so that a
         // second run would take the discount off twice.
         pisecofins();
+        // With the sale, not after it: the till's close lets go of what the platform took for
+        // the sale once the sale's postings hold it, and a sale recorded without them would
+        // leave it neither posted nor given back.
+        postagens();
         return instrucoes;
     }
 
@@ -527,7 +542,7 @@ private:
     QString fec_saidas() const
     {
         const Totais &s = totais;
-        const Colunas c{
+        Colunas c{
             {"numero", N(t.tnum)},
             {"scanntechenvia", Q(parametroligado(geral->clientparam3, QStringLiteral("PARAM216"))
                                      ? QStringLiteral("SIM")
@@ -576,6 +591,10 @@ private:
             // the column's width: a longer observation would take the whole sale down
             {"observacao", Q(esquerda(t.observacao, 500))},
         };
+        // The customer the postings name: the buyer may have changed after the platform
+        // debited another, and a cancellation undoes them under this one. Named only with
+        // postings, so that a store not on the platform never depends on the column.
+        if (t.plataformazulpa != 0) c.emplace_back("idpessoazulpa", N(idpessoa));
         return insercao("fec_saidas", c);
     }
 
@@ -761,6 +780,72 @@ private:
                           n + ";";
     }
 
+    // What the platform took for the sale and the sale holds, as its rows keep it, not as the
+    // screen remembers it: the balance its lines and its discount spent (not what was typed),
+    // its coupon, and the customer the platform debited them to, else the buyer's own id. A
+    // sale recorded again after a stop reads the same.
+    void leplataforma()
+    {
+        entregas = entregaszulpa::davendaaberta();
+        // The coupon the header names is the one the platform took and the sale holds.
+        for (const entregaszulpa::Entrega &e : entregas)
+            if (e.cupom) t.ncupomzulpa = e.ncupom;
+        // What the platform took goes to the platform that took it, though the store's row
+        // reads as none now: the till's close lets go of it, and unposted it would be neither
+        // posted nor given back.
+        if (t.plataformazulpa == 0)
+            for (const entregaszulpa::Entrega &e : entregas)
+                if (e.codplataforma != 0) t.plataformazulpa = e.codplataforma;
+        if (t.plataformazulpa == 0 && !entregas.empty())
+            throw std::runtime_error("O zulpa reservou valores para esta venda, mas a plataforma "
+                                     "do zulpa não foi encontrada");
+        if (t.plataformazulpa == 0) return;
+        idpessoa = t.tidzulpa;
+        if (idpessoa == 0) idpessoa = idzulpadocliente(t.codigocliente);
+        for (const entregaszulpa::Entrega &e : entregas)
+            if (e.idpessoa != 0) idpessoa = e.idpessoa;
+    }
+
+    // The sale's postings for the platform's sender: the debit of the balance the sale spent,
+    // the credit it earns, the coupon it used. The till's close marks them to be sent.
+    void postagens()
+    {
+        if (t.plataformazulpa == 0) return;
+        Money debito;
+        QString cupom;
+        for (const entregaszulpa::Entrega &e : entregas)
+            if (e.cupom)
+                cupom = e.ncupom;
+            else
+                debito += e.valor;
+        const auto postagem = [&](Colunas mais) {
+            Colunas c = {
+                {"idpessoa", N(idpessoa)},
+                {"codplataforma", N(t.plataformazulpa)},
+                {"nvenda", N(t.tnum)},
+            };
+            c.insert(c.end(), mais.begin(), mais.end());
+            instrucoes << insercao("pendplat", c);
+        };
+        if (debito > Money())
+            postagem({{"operacao", Q(QStringLiteral("cashback"))},
+                      {"debcred", Q(QStringLiteral("DEBITO"))},
+                      {"vrcompra", V(subtotal)},
+                      {"vrabatimento", V(debito)}});
+        const bool ganha = !((debito > Money() &&
+                              !parametroligado(geral->clientparam3, QStringLiteral("param211"))) ||
+                             (!cupom.isEmpty() &&
+                              !parametroligado(geral->clientparam3, QStringLiteral("param213"))));
+        if (ganha && idpessoa > 0)
+            postagem({{"operacao", Q(QStringLiteral("cashback"))},
+                      {"debcred", Q(QStringLiteral("CREDITO"))},
+                      {"vrcompra", V(t.totalapagar)}});
+        if (!cupom.isEmpty())
+            postagem({{"operacao", Q(QStringLiteral("cupom"))},
+                      {"ncupom", Q(cupom)},
+                      {"vrcompra", V(t.totalapagar + t.tdesconto)}});
+    }
+
     QString saldocli(const QString &historico, Money valor) const
     {
         // The ledger's text is 60 characters wide; a longer one (a long user name, a large
@@ -783,6 +868,8 @@ private:
     Money subtotal;
     Totais totais;
     QString cupomcabecalho;
+    std::vector<entregaszulpa::Entrega> entregas;
+    int idpessoa = 0;
 };
 
 // ---- after the block ----
@@ -795,83 +882,11 @@ void auditadesconto(const TelaVenda &t)
     geral->textodescontomaximo.clear();
 }
 
-// One posting for the cashback platform's sender; the platform learns of the sale from it.
-bool postagem(const Colunas &campos)
-{
-    return gravabanco(insercao("pendplat", campos).chopped(1));
-}
-
-// The customer's id at the platform when the screen has none (a sale taken back after a
-// stop): the buyer's own, or 0 when he has none.
-int idzulpadocliente(const TelaVenda &t)
-{
-    const int cliente = t.codigocliente.trimmed().toInt();
-    if (cliente <= 0) return 0;
-    Dataset q(&geral->conexao);
-    q.open("select coalesce(idzulpa,0) from clientes where codigo=" + N(cliente));
-    return q.isEmpty() ? 0 : q.field(0).asInteger();
-}
-
+// The postings went with the block; the sender is woken for them, and the sale's cashback
+// state ends with it.
 void cashback(TelaVenda &t)
 {
-    const int plataforma = t.plataformazulpa;
-    const bool configurada = plataforma != 0;
-    // What the platform took for the sale and the sale holds, as its rows keep it, not as the
-    // screen remembers it: the balance its lines and its discount spent (not what was typed),
-    // its coupon, and the customer the platform debited them to. A sale recorded again after a
-    // stop posts the same.
-    std::vector<entregaszulpa::Entrega> entregas;
-    int idpessoa = t.tidzulpa;
-    bool lido = true;
-    try {
-        if (configurada) entregas = entregaszulpa::davendaaberta();
-        if (idpessoa == 0 && configurada) idpessoa = idzulpadocliente(t);
-    } catch (const std::exception &e) {
-        lido = false;
-        erro("1) Erro ao gravar pendplat: " + textoerro(e));
-    }
-    Money debito;
-    QString cupom;
-    for (const entregaszulpa::Entrega &e : entregas) {
-        if (e.cupom)
-            cupom = e.ncupom;
-        else
-            debito += e.valor;
-        if (e.idpessoa != 0) idpessoa = e.idpessoa;
-    }
-    const Colunas comuns = {
-        {"idpessoa", N(idpessoa)},
-        {"codplataforma", N(plataforma)},
-        {"nvenda", N(t.tnum)},
-    };
-    const auto com = [&](Colunas mais) {
-        Colunas c = comuns;
-        c.insert(c.end(), mais.begin(), mais.end());
-        return c;
-    };
-    if (configurada && lido && debito > Money()) {
-        const Money subtotal = t.totalapagar + t.tdesconto -
-                               (t.tacrescimo + t.tgeralfrete + t.tgeralipi + t.tgeralicms);
-        if (!postagem(com({{"operacao", Q(QStringLiteral("cashback"))},
-                           {"debcred", Q(QStringLiteral("DEBITO"))},
-                           {"vrcompra", V(subtotal)},
-                           {"vrabatimento", V(debito)}})))
-            erro("1) Erro ao gravar pendplat: " + ultimafalhagravacao());
-    }
-    const bool ganha =
-        !((debito > Money() && !parametroligado(geral->clientparam3, QStringLiteral("param211"))) ||
-          (!cupom.isEmpty() && !parametroligado(geral->clientparam3, QStringLiteral("param213"))));
-    if (configurada && lido && ganha && idpessoa > 0 &&
-        !postagem(com({{"operacao", Q(QStringLiteral("cashback"))},
-                       {"debcred", Q(QStringLiteral("CREDITO"))},
-                       {"vrcompra", V(t.totalapagar)}})))
-        erro("2) Erro ao gravar pendplat: " + ultimafalhagravacao());
-    if (configurada && lido && !cupom.isEmpty() &&
-        !postagem(com({{"operacao", Q(QStringLiteral("cupom"))},
-                       {"ncupom", Q(cupom)},
-                       {"vrcompra", V(t.totalapagar + t.tdesconto)}})))
-        erro("2) Erro ao gravar pendplat: " + ultimafalhagravacao());
-    if (configurada)
+    if (t.plataformazulpa != 0)
         if (auto *inicio = dynamic_cast<Tfbalcora *>(fbalcora);
             inicio && !inicio->tempopendplat->isActive())
             inicio->tempopendplat->start();
@@ -883,10 +898,9 @@ void cashback(TelaVenda &t)
     geral->statuszulpa.clear();
 }
 
-void orcamentonoservidor(const TelaVenda &t)
+void orcamentonoservidor(const TelaVenda &t, int numero)
 {
-    if (t.numerodoorcamentocarregado <= 0) return;
-    const QString orcamento = N(t.numerodoorcamentocarregado);
+    const QString orcamento = N(numero);
     // The traffic database's failure is shown once a session; each pre-sale whose removal
     // or reservations stay on the server is told.
     bool enfileirou = true;
@@ -904,6 +918,14 @@ void orcamentonoservidor(const TelaVenda &t)
         !gravaservidor("update cartoescatraca set libera=" + Q(QStringLiteral("SIM")) +
                        " where codigobarra=" + orcamento))
         gravalog("Cartão " + orcamento + " não liberado na catraca: " + ultimafalhagravacao());
+}
+
+// Every pre-sale the sale took is settled, not only the last one loaded.
+void orcamentonoservidor(const TelaVenda &t)
+{
+    for (const int numero :
+         orcamentoscarregados(t.memoorcamentoscarregados, t.numerodoorcamentocarregado))
+        orcamentonoservidor(t, numero);
 }
 
 } // namespace
@@ -988,4 +1010,13 @@ bool gravasaidas(TelaVenda &tela)
     atualizacoesposvenda(tela);
     tela.gravouvenda = true;
     return true;
+}
+
+QList<int> orcamentoscarregados(const QStringList &linhas, int ultimo)
+{
+    QList<int> numeros;
+    for (const QString &linha : linhas)
+        if (const int n = linha.trimmed().toInt(); n > 0 && !numeros.contains(n)) numeros << n;
+    if (ultimo > 0 && !numeros.contains(ultimo)) numeros << ultimo;
+    return numeros;
 }

@@ -11,12 +11,13 @@
 // in formaspdv) becomes the recorded sale, a set of rows under one sale number: saidas and
 // prodnota for each item, the header fec_saidas, the fiscal header fec_nota, tipovend for each
 // payment line and, when customer credit is used or earned, saldocli. Those rows, PIS and
-// COFINS of a discounted sale, the approximate-tax text and the till flag flags.numerovenda go
-// to the database as one block in one transaction, together with the reads they are made
-// from: either all of them are there or none. Then come the postings that follow a recorded
-// sale, each of which the recovery below removes or a new recording writes again (the
-// discount audit line, the cashback platform, the loaded pre-sale on the server). The stock
-// marker waits for the close of the till over the sale (instrucoesfechamento, core/flags.h).
+// COFINS of a discounted sale, the cashback platform's postings (pendplat), the approximate-tax
+// text and the till flag flags.numerovenda go to the database as one block in one transaction,
+// together with the reads they are made from: either all of them are there or none. Then come
+// the steps that follow a recorded sale, each of which the recovery below removes or a new
+// recording writes again (the discount audit line, the loaded pre-sale on the server). The
+// stock marker, and the marks that send the postings, wait for the close of the till over the
+// sale (instrucoesfechamento, core/flags.h).
 //
 // Nothing here touches a widget: the sale screen copies its fields into a TelaVenda, calls
 // gravasaidas and copies the results back. How the close of the sale screen (FormClose,
@@ -79,6 +80,7 @@ struct TelaVenda
     QString observacao; // of a loaded pre-sale
     QString tdadosadicionaiscupom;
     int numerodoorcamentocarregado = 0;
+    QStringList memoorcamentoscarregados; // every pre-sale loaded, one number a line
     bool ordemdeservico = false;
 
     // ---- cashback platform ----
@@ -127,16 +129,19 @@ struct Contravale
 Contravale valorcontravale(Money totalapagar);
 
 // The whole recording, in its order: the number, the block (what an earlier attempt left
-// under the number, items, headers, payments, credit, taxes), then the postings. True when the
+// under the number, items, headers, payments, credit, taxes, cashback postings), then the steps
+// that follow it. True when the
 // sale is recorded. False, after telling the operator, when no number could be had or the block
 // did not go in (nothing of the sale is written then).
 bool gravasaidas(TelaVenda &tela);
 
 // The statements of the block for tela.tnum, from pdv and formaspdv: the removal of what an
 // earlier attempt left under the number, the till flag, then saidas and prodnota of every
-// item, fec_saidas, fec_nota, tipovend of every payment line, the saldocli rows and, for a
-// discounted sale, the PIS and COFINS updates. Fills the results of tela. Raises ErroBanco
-// when the open sale cannot be read.
+// item, fec_saidas, fec_nota, tipovend of every payment line, the saldocli rows, for a
+// discounted sale the PIS and COFINS updates and, for a store on the cashback platform, the
+// sale's postings, made of what the platform took for the sale and the sale holds
+// (payments/entregaszulpa.h). Fills the results of tela. Raises ErroBanco when the open sale
+// cannot be read.
 QStringList blocovenda(TelaVenda &tela);
 
 // The block of sale tela.tnum written (blocovenda) and its approximate-tax text read back
@@ -144,6 +149,10 @@ QStringList blocovenda(TelaVenda &tela);
 // from. False when it did not go in (the operator has seen the database's words).
 bool gravablocovenda(TelaVenda &tela);
 
-// The postings that follow the block of sale tela.tnum. Each goes out on its own; a failing
-// one is reported (platform postings) or passed over, and the next one runs.
+// The steps that follow the block of sale tela.tnum. Each goes out on its own; a failing one
+// is reported or passed over, and the next one runs. The sale's cashback state ends here.
 void atualizacoesposvenda(TelaVenda &tela);
+
+// The numbers of the pre-sales loaded into a sale: each line of `linhas` that holds one, then
+// `ultimo` when no line names it; each once, in their order.
+QList<int> orcamentoscarregados(const QStringList &linhas, int ultimo);

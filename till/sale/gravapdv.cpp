@@ -94,6 +94,17 @@ void Tfbalcora1::reservanumero()
     m_numeroreservado = Pgenerator(QStringLiteral("GEN_PDV_ID"));
 }
 
+// The open sale's number, the one held or a new one, not yet in flags: false, the operator
+// told why by the generator, when none could be had.
+bool Tfbalcora1::tomanumero()
+{
+    tnumero = std::exchange(m_numeroreservado, 0);
+    if (tnumero == 0) tnumero = Pgenerator(QStringLiteral("GEN_PDV_ID"));
+    if (tnumero == 0) return false;
+    m_numeropendente = true;
+    return true;
+}
+
 void Tfbalcora1::gravapdv(int tipo)
 {
     try {
@@ -115,14 +126,11 @@ void Tfbalcora1::gravapdv(int tipo)
     compradordoorcamento();
     // The number reaches flags with the item's own row, in the same transaction.
     if (tnumero == 0) {
-        tnumero = std::exchange(m_numeroreservado, 0);
-        if (tnumero == 0) tnumero = Pgenerator(QStringLiteral("GEN_PDV_ID"));
-        if (tnumero == 0) {
+        if (!tomanumero()) {
             // The operator was told why; without a number nothing can be recorded.
             resetaentrada();
             return;
         }
-        m_numeropendente = true;
         if (tipo != 1 &&
             gravabanco("update flags set numeropdvaberto=" + quoted(QString::number(tnumero))))
             m_numeropendente = false;
@@ -251,8 +259,17 @@ void Tfbalcora1::compradordoorcamento()
     const QString anterior = codigocliente;
     try {
         if (!campo("cnpj_cpf").isEmpty()) {
+            // A pre-sale that names another buyer leaves nothing of the sale's earlier one, his
+            // credit least of all. One naming by document only names the same person when the
+            // document is his, however either was typed: he keeps his code and credit.
+            const QString cliente = campo("cliente").toInt() != 0 ? campo("cliente") : QString();
+            const QString documento = sonumeros(campo("cnpj_cpf"));
+            const bool mesmo = cliente.isEmpty()
+                                   ? !documento.isEmpty() && documento == sonumeros(cpfgeral)
+                                   : cliente == codigocliente.trimmed();
+            if (!mesmo) zeracomprador();
+            if (!cliente.isEmpty()) codigocliente = cliente;
             cpfgeral = campo("cnpj_cpf");
-            if (campo("cliente").toInt() != 0) codigocliente = campo("cliente");
             nomecliente = campo("nome");
             enderecocliente = campo("endereco");
             cidadecliente = campo("cidade");
@@ -314,7 +331,7 @@ void Tfbalcora1::registraitem(ItemVenda &item)
         // (a pre-sale's buyer, the seller's price table): the flags then never open a sale
         // under an earlier sale's state.
         const QString estado = estadovenda();
-        const bool mudouestado = estado != m_estadogravado;
+        const bool mudouestado = !m_estadonaolido && estado != m_estadogravado;
         if (mudouestado) flags += "," + estado;
         // After the sale's first item the flag is already down: a row left as it is costs the
         // disk no page, and forced writes make every page a wait.

@@ -21,11 +21,13 @@
 #include "core/ugeral.h"
 #include "core/widgets/evnumedit.h"
 #include "gradecupom.h"
+#include "gravacaovenda.h"
 #include "saledialogs/ucorca.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -40,6 +42,16 @@ Money valor(const Dataset &d, const QString &campo)
 QString texto(const Dataset &d, const QString &campo)
 {
     return d.hasField(campo) ? d.fieldByName(campo).asString().trimmed() : QString();
+}
+
+// The pre-sale's claim given back on the server; told when it could not be.
+bool liberaorcamento(int numero)
+{
+    const QString n = QString::number(numero);
+    if (gravaservidor("update fecorca set fecorca.carregadonopdv = '' where fecorca.numero = " + n))
+        return true;
+    erro("Erro ao liberar o orçamento nº " + n + ": " + ultimafalhagravacao());
+    return false;
 }
 
 // The pre-sale dialog, new each time: true when it left a pre-sale's rows.
@@ -92,8 +104,9 @@ void Tfbalcora1::fimorcamento()
     abrevendedortecla = false;
 }
 
-// Loading a pre-sale (F4) while payments are taken: a pre-sale loaded under payment lines would add to a sale the
-// customer has begun to pay, past F8's refusal, and leave the screen in neither phase.
+// Loading a pre-sale (F4) while payments are taken: a pre-sale loaded under payment lines would add
+// to a sale the customer has begun to pay, past F8's refusal, and leave the screen in neither
+// phase.
 bool Tfbalcora1::recusaorcamentonopagamento()
 {
     if (acompanha != QLatin1String("PAGAR")) return false;
@@ -116,6 +129,8 @@ bool Tfbalcora1::recusaorcamentonopagamento()
 void Tfbalcora1::abreorcamento()
 {
     if (!geral || recusaorcamentonopagamento()) return;
+    // A claim still to be given back goes before the dialog looks: it may be the one wanted.
+    if (m_orcamentoaliberar > 0 && liberaorcamentopendente()) gravaestadovenda();
     corfoco(amareloclaro);
     const bool escolheu = escolheorcamento();
     mudancadecor();
@@ -123,6 +138,11 @@ void Tfbalcora1::abreorcamento()
     Dataset &o = geral->sqlorcamentopdv;
     if (escolheu) {
         const int numero = o.fieldByName(QStringLiteral("numero")).asInteger();
+        if (numero > 0 && !anotacarregamento(numero)) {
+            o.close();
+            fimorcamento();
+            return;
+        }
         // The claim comes first: only the till whose update changed the row has the pre-sale;
         // the others leave their sale as it was.
         if (numero > 0 &&
@@ -136,6 +156,8 @@ void Tfbalcora1::abreorcamento()
                                      "ou em outro caixa."));
             else
                 erro("2) Erro ao carregar orçamento: " + ultimafalhagravacao());
+            m_orcamentocarregando = m_itemantescarregamento = 0;
+            gravaestadovenda();
             o.close();
             fimorcamento();
             return;
@@ -160,6 +182,12 @@ void Tfbalcora1::abreorcamento()
             valoresorcamento(o);
         } catch (const std::exception &e) {
             erro("2) Erro ao carregar orçamento: " + textoerro(e));
+            // None of its items came: the claim goes back.
+            if (numero > 0) tiraorcamento(numero);
+            m_orcamentoaliberar = std::exchange(m_orcamentocarregando, 0);
+            m_itemantescarregamento = 0;
+            liberaorcamentopendente();
+            gravaestadovenda();
             fimorcamento();
             return;
         }
@@ -177,8 +205,63 @@ void Tfbalcora1::abreorcamento()
                 erro("3) Erro " + textoerro(e));
             }
         }
+        // Loaded whole: a stop from here on takes the sale back with it.
+        m_orcamentocarregando = m_itemantescarregamento = 0;
+        gravaestadovenda();
     }
     fimorcamento();
+}
+
+// Another till may load them again: every pre-sale the sale took, not only the last one.
+void Tfbalcora1::liberaorcamentos()
+{
+    liberaorcamentopendente();
+    // One a stop cut half loaded, whose items the next start could not remove, is the sale's.
+    if (m_orcamentocarregando > 0 && liberaorcamento(m_orcamentocarregando))
+        m_orcamentocarregando = 0;
+    for (const int numero :
+         orcamentoscarregados(memoorcamentoscarregados, numerodoorcamentocarregado))
+        liberaorcamento(numero);
+}
+
+bool Tfbalcora1::liberaorcamentopendente()
+{
+    if (m_orcamentoaliberar <= 0) return true;
+    if (!liberaorcamento(m_orcamentoaliberar)) return false;
+    m_orcamentoaliberar = 0;
+    return true;
+}
+
+// The pre-sale about to be claimed is noted in the open sale's state first, the sale opened in
+// flags for it when it has no item yet: a stop after the claim finds it there, and the next
+// start gives it back (desfazcarregamento). False, told, when the note could not be written:
+// the pre-sale is then not claimed.
+bool Tfbalcora1::anotacarregamento(int numero)
+{
+    const QString falha =
+        QStringLiteral("Não consegui guardar os dados da venda para uma recuperação: ");
+    if (m_estadonaolido) {
+        erro(falha + "os dados guardados da venda em aberto não foram lidos");
+        return false;
+    }
+    // The sale keeps one pre-sale to give back at a time: one still waiting goes first, and
+    // with the server away no other is claimed either.
+    if (!liberaorcamentopendente()) return false;
+    if (tnumero == 0 && !tomanumero()) return false;
+    m_orcamentocarregando = numero;
+    m_itemantescarregamento = nitem;
+    m_antesdoorcamento = estadoantesdoorcamento();
+    const QString estado = estadovenda();
+    QString flags = "update flags set fechoupdv=" + quoted(QStringLiteral("NAO")) + "," + estado;
+    if (m_numeropendente) flags += ",numeropdvaberto=" + quoted(QString::number(tnumero));
+    if (!gravabanco(flags)) {
+        erro(falha + ultimafalhagravacao());
+        m_orcamentocarregando = m_itemantescarregamento = 0;
+        return false;
+    }
+    m_numeropendente = false;
+    m_estadogravado = estado;
+    return true;
 }
 
 void Tfbalcora1::carregaorcamento()

@@ -569,21 +569,31 @@ static void registravalor(Tfbalcora1 &t, Money valor)
             return;
         }
     }
+    // A line given up before it is written leaves the cashback it was handed for: it goes back
+    // now, not at the next opening.
+    const auto devolveentrega = [&t, entrega] {
+        if (entrega != 0) entregaszulpa::devolvependentes(&t);
+    };
     // The PIX and the terminal take the money before the line is written.
     QString idpix;
     if (formapix(forma)) {
-        if (!pagapix(t, forma, valor)) return;
+        if (!pagapix(t, forma, valor)) {
+            devolveentrega();
+            return;
+        }
         idpix = geral->tidpix;
     }
     const bool terminal = maquininha(forma);
     if (terminal && !pagamaquininha(t, forma, valor)) {
         if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
+        devolveentrega();
         return;
     }
     const bool cartao = sim(forma, "chamatef");
     if (t.contadortef > 0 && cartao && !terminal && t.totaltroco > Money()) {
         bloqueiaentrada(QStringLiteral("0"));
         if (!idpix.isEmpty()) devolvepixrecusado(t, forma, valor, idpix);
+        devolveentrega();
         erro(QStringLiteral("Atenção! \r\nNão aceito troco de cartões de débito/crédito"));
         t.tcodigopagamento->setValue(Money());
         t.mostraforma();
@@ -677,6 +687,13 @@ void Tfbalcora1::tcodigopagamentoExit()
         else
             registravalor(*this, valor);
     } catch (const std::exception &e) {
+        // What the cashback platform took for a line this left unwritten is not the sale's
+        // ("DEV"): it goes back before the operator reads the error, not at the next opening.
+        try {
+            entregaszulpa::devolvependentes(this);
+        } catch (const std::exception &x) {
+            gravalog("Erro ao devolver o cashback ao zulpa: " + textoerro(x));
+        }
         erro("Erro no pagamento: " + textoerro(e));
         promptcodigo(*this);
     }

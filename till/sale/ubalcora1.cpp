@@ -565,14 +565,8 @@ void Tfbalcora1::FormShow()
     } catch (const std::exception &) {
     }
     // The work rows were cleaned when the screen was made (abertura).
-    cpfgeral.clear();
-    nomecliente.clear();
-    enderecocliente.clear();
-    cidadecliente.clear();
-    bairrocliente.clear();
-    telefonecliente.clear();
+    zeracomprador();
     japediucpfparam91 = fechando = false;
-    codigocliente = QStringLiteral("0");
     inicioexportacao.clear();
     if (fbalcora) {
         tvendedor = fbalcora->codvendedor;
@@ -670,8 +664,27 @@ int Tfbalcora1::recuperavenda()
         return 0;
     }
     const int naoapagada = apagavendainterrompida(gravando) ? 0 : gravando;
+    // What a stop left half loaded goes before the rows are shown; the rows are shown even
+    // when the state could not be read, which is then never written over.
+    try {
+        leestadovenda();
+        desfazcarregamento();
+    } catch (const std::exception &) {
+        m_estadonaolido = true;
+        CARREGA();
+        throw;
+    }
     CARREGA();
-    leestadovenda();
+    try {
+        leestadovenda();
+    } catch (const std::exception &) {
+        m_estadonaolido = true;
+        throw;
+    }
+    // The claim goes back once the state is read for good: a note of its going back that
+    // flags refused is then written again with the next change, and is not read back as a
+    // claim still to give back, which another till may hold by then.
+    if (m_orcamentoaliberar > 0 && liberaorcamentopendente()) gravaestadovenda();
     figurasdocomprador();
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});
@@ -858,6 +871,23 @@ bool Tfbalcora1::validasenha()
 }
 
 // ---- the rest of the sale ----
+
+// Every field of the sale's buyer, as a sale without one has them: a buyer named after another
+// takes none of the earlier one's code, cashback id or tax address with him.
+void Tfbalcora1::zeracomprador()
+{
+    codigocliente = QStringLiteral("0");
+    cpfgeral.clear();
+    nomecliente.clear();
+    enderecocliente.clear();
+    cidadecliente.clear();
+    bairrocliente.clear();
+    telefonecliente.clear();
+    tidzulpa = 0;
+    FTipoContribuinteCatImposto = 0;
+    ufcliente.clear();
+    codcidade.clear();
+}
 
 void Tfbalcora1::abrircpf(bool exigecliente)
 {

@@ -259,6 +259,7 @@ public:
     // no credit is taken); the debts and limit of an earlier buyer dropped, for the next
     // payment on account to read them again.
     void figurasdocomprador();
+    void zeracomprador();
     // The recorded sale `numero` whose note took its number when the till stopped: its
     // emission finished as a later attempt does, the till closed over it, its items gone.
     void terminavendainterrompida(int numero);
@@ -365,6 +366,11 @@ public:
     // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
     // The pre-sale key then loads nothing.
     bool recusaorcamentonopagamento();
+    // F11: the claims of the pre-sales loaded into the sale given back on the server.
+    void liberaorcamentos();
+    // The claim of a pre-sale the sale does not hold (its loading stopped) given back on the
+    // server; told when it could not be, and kept for the next try.
+    bool liberaorcamentopendente();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.
     void apagaitem();
@@ -672,6 +678,7 @@ private:
     void enterfila();
 
     // Pre-sale loading steps.
+    bool anotacarregamento(int numero);
     void linhaorcamento(int numero);
     void valoresorcamento(const Dataset &orcamento);
     void fimorcamento();
@@ -682,6 +689,7 @@ private:
     void compradordoorcamento();
     void resetaentrada();
     void reservanumero();
+    bool tomanumero();
     void consultadepreco();
     void registraitem(ItemVenda &item);
     QString linhapdv(const ItemVenda &item) const;
@@ -691,6 +699,23 @@ private:
 
     bool m_numeropendente = false; // the open-sale number is not in flags yet
     QString m_estadogravado;       // the state flags holds of this sale (estadovenda)
+    // The state flags holds could not be read as the sale was taken back: writing the screen's
+    // over it would lose what only it kept (the buyer whole, the pre-sales), so it is not
+    // written again by this screen.
+    bool m_estadonaolido = false;
+    // The pre-sale being loaded (claimed, its items on their way) and the last item before it:
+    // a sale taken back with one half loaded drops the items after that one and gives the
+    // pre-sale back. The pre-sale the sale claimed but does not hold, still to be given back
+    // on the server. Both kept in the state (estadovenda); 0 when none.
+    int m_orcamentocarregando = 0;
+    int m_itemantescarregamento = 0;
+    int m_orcamentoaliberar = 0;
+    // The buyer, note and service order the sale had before the pre-sale being loaded, kept
+    // with it in the state: undoing the loading gives them back.
+    QString m_antesdoorcamento;
+    QString estadoantesdoorcamento() const;
+    void desfazcarregamento();
+    void tiraorcamento(int numero);
     // The open-sale number taken while the screen waited for its first code, so that the
     // first item waits for no generator; 0 when none is held.
     int m_numeroreservado = 0;

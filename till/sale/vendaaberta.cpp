@@ -1,11 +1,12 @@
 // The open sale's own state that no item row carries, kept in flags beside the open-sale
 // number: the buyer as a whole (named with F3 or brought by a pre-sale, after the last item
 // or before the first), the pre-sales loaded (their claims on the server are released or
-// settled by the sale's end), whether one is a service order, the pre-sale's note and the
-// seller's price table. The sale's first item writes it in the transaction that opens the sale
-// in flags, and any change after writes it again, so that a sale taken back after a stop is the
-// sale it was. flags.numerodaficha keeps the last pre-sale's number; flags.estadovenda the rest,
-// as a JSON object that names its sale.
+// settled by the sale's end), the one being loaded and the one claimed but not held (given
+// back), whether one is a service order, the pre-sale's note and the seller's price table. The
+// sale's first item (or a pre-sale about to be claimed) writes it with the flags that open the
+// sale, and any change after writes it again, so that a sale taken back after a stop is the sale it
+// was. flags.numerodaficha keeps the last pre-sale's number; flags.estadovenda the rest, as a JSON
+// object that names its sale.
 #include "ubalcora1.h"
 
 #include "core/comprador.h"
@@ -51,29 +52,68 @@ int inteiro(const json &e, const char *chave)
     return i != e.end() && i->is_number_integer() ? i->get<int>() : 0;
 }
 
+// What a pre-sale being loaded may change of the sale: its buyer, its note and whether it is a
+// service order. Kept as it was before the loading, so that a loading undone leaves the sale as
+// the pre-sale found it.
+json mudavelpororcamento(const Tfbalcora1 &t)
+{
+    return {{"codigocliente", u8curto(t.codigocliente)},
+            {"cpfgeral", u8curto(t.cpfgeral)},
+            {"nomecliente", u8curto(t.nomecliente)},
+            {"enderecocliente", u8curto(t.enderecocliente)},
+            {"cidadecliente", u8curto(t.cidadecliente)},
+            {"bairrocliente", u8curto(t.bairrocliente)},
+            {"telefonecliente", u8curto(t.telefonecliente)},
+            {"ufcliente", u8curto(t.ufcliente)},
+            {"codcidade", u8curto(t.codcidade)},
+            {"tidzulpa", t.tidzulpa},
+            {"tipocontribuinte", t.FTipoContribuinteCatImposto},
+            {"ordemdeservico", t.ordemdeservico},
+            {"observacao", u8curto(t.observacao, 500)}};
+}
+
+void lemudavelpororcamento(Tfbalcora1 &t, const json &e)
+{
+    t.codigocliente = texto(e, "codigocliente");
+    if (t.codigocliente.trimmed().isEmpty()) t.codigocliente = QStringLiteral("0");
+    t.cpfgeral = texto(e, "cpfgeral");
+    t.nomecliente = texto(e, "nomecliente");
+    t.enderecocliente = texto(e, "enderecocliente");
+    t.cidadecliente = texto(e, "cidadecliente");
+    t.bairrocliente = texto(e, "bairrocliente");
+    t.telefonecliente = texto(e, "telefonecliente");
+    t.ufcliente = texto(e, "ufcliente");
+    t.codcidade = texto(e, "codcidade");
+    t.tidzulpa = inteiro(e, "tidzulpa");
+    t.FTipoContribuinteCatImposto = inteiro(e, "tipocontribuinte");
+    if (const auto o = e.find("ordemdeservico"); o != e.end() && o->is_boolean())
+        t.ordemdeservico = o->get<bool>();
+    t.observacao = texto(e, "observacao");
+}
+
 } // namespace
+
+QString Tfbalcora1::estadoantesdoorcamento() const
+{
+    return QString::fromStdString(mudavelpororcamento(*this).dump());
+}
 
 QString Tfbalcora1::estadovenda() const
 {
     json orcamentos = json::array();
     for (const QString &n : memoorcamentoscarregados)
         orcamentos.push_back(u8(n));
-    const json e = {{"numero", tnumero},
-                    {"codigocliente", u8curto(codigocliente)},
-                    {"cpfgeral", u8curto(cpfgeral)},
-                    {"nomecliente", u8curto(nomecliente)},
-                    {"enderecocliente", u8curto(enderecocliente)},
-                    {"cidadecliente", u8curto(cidadecliente)},
-                    {"bairrocliente", u8curto(bairrocliente)},
-                    {"telefonecliente", u8curto(telefonecliente)},
-                    {"ufcliente", u8curto(ufcliente)},
-                    {"codcidade", u8curto(codcidade)},
-                    {"tidzulpa", tidzulpa},
-                    {"tipocontribuinte", FTipoContribuinteCatImposto},
-                    {"orcamentos", orcamentos},
-                    {"ordemdeservico", ordemdeservico},
-                    {"observacao", u8curto(observacao, 500)},
-                    {"tabelafixavendedor", tabelafixavendedor}};
+    json e = {{"numero", tnumero}};
+    e.update(mudavelpororcamento(*this));
+    e["orcamentos"] = orcamentos;
+    e["tabelafixavendedor"] = tabelafixavendedor;
+    e["orcamentocarregando"] = m_orcamentocarregando;
+    e["itemantescarregamento"] = m_itemantescarregamento;
+    e["orcamentoaliberar"] = m_orcamentoaliberar;
+    if (m_orcamentocarregando > 0)
+        if (const json antes = json::parse(u8(m_antesdoorcamento), nullptr, false);
+            antes.is_object())
+            e["antesdoorcamento"] = antes;
     const QString ficha =
         numerodoorcamentocarregado > 0 ? QString::number(numerodoorcamentocarregado) : QString();
     return "numerodaficha=" + quoted(ficha) +
@@ -82,9 +122,10 @@ QString Tfbalcora1::estadovenda() const
 
 void Tfbalcora1::gravaestadovenda()
 {
-    // Before the first item there is no open sale to take back: that item writes the state
-    // with the flags that open the sale.
-    if (tnumero == 0 || m_numeropendente) return;
+    // Before the sale is open in flags there is no sale to take back: what opens it (the first
+    // item, a pre-sale about to be claimed) writes the state with those flags. A state that
+    // could not be read is not written over.
+    if (tnumero == 0 || m_numeropendente || m_estadonaolido) return;
     const QString estado = estadovenda();
     if (estado == m_estadogravado) return;
     if (gravabanco("update flags set " + estado)) {
@@ -102,24 +143,14 @@ void Tfbalcora1::leestadovenda()
     QString ficha;
     leflag(QStringLiteral("estadovenda"), guardado);
     leflag(QStringLiteral("numerodaficha"), ficha);
-    // A sale an earlier version left open keeps only what its rows carry; so does one without
-    // items, whose state may be an earlier sale's.
-    if (guardado.trimmed().isEmpty() || m_somas.empty()) return;
+    // A sale an earlier version left open keeps only what its rows carry; the state of an
+    // earlier sale names another number. A sale without items may have a state: a pre-sale
+    // claimed before its first item.
+    if (guardado.trimmed().isEmpty()) return;
     const json e = json::parse(u8(guardado), nullptr, false);
     if (!e.is_object()) throw ErroBanco("Os dados da venda em aberto estão ilegíveis: " + guardado);
     if (inteiro(e, "numero") != tnumero) return;
-    codigocliente = texto(e, "codigocliente");
-    if (codigocliente.trimmed().isEmpty()) codigocliente = QStringLiteral("0");
-    cpfgeral = texto(e, "cpfgeral");
-    nomecliente = texto(e, "nomecliente");
-    enderecocliente = texto(e, "enderecocliente");
-    cidadecliente = texto(e, "cidadecliente");
-    bairrocliente = texto(e, "bairrocliente");
-    telefonecliente = texto(e, "telefonecliente");
-    ufcliente = texto(e, "ufcliente");
-    codcidade = texto(e, "codcidade");
-    tidzulpa = inteiro(e, "tidzulpa");
-    FTipoContribuinteCatImposto = inteiro(e, "tipocontribuinte");
+    lemudavelpororcamento(*this, e);
     memoorcamentoscarregados.clear();
     if (const auto o = e.find("orcamentos"); o != e.end() && o->is_array())
         for (const json &n : *o)
@@ -128,10 +159,13 @@ void Tfbalcora1::leestadovenda()
     numerodoorcamentocarregado = ficha.trimmed().toInt();
     // The pre-sale dialog is not opened by itself again over a sale that has one.
     if (numerodoorcamentocarregado > 0) jacarregouorcamentopdv = true;
-    if (const auto o = e.find("ordemdeservico"); o != e.end() && o->is_boolean())
-        ordemdeservico = o->get<bool>();
-    observacao = texto(e, "observacao");
     tabelafixavendedor = inteiro(e, "tabelafixavendedor");
+    m_orcamentocarregando = inteiro(e, "orcamentocarregando");
+    m_itemantescarregamento = inteiro(e, "itemantescarregamento");
+    m_orcamentoaliberar = inteiro(e, "orcamentoaliberar");
+    const auto antes = e.find("antesdoorcamento");
+    m_antesdoorcamento =
+        antes != e.end() && antes->is_object() ? QString::fromStdString(antes->dump()) : QString();
     m_estadogravado = estadovenda();
 }
 
@@ -148,5 +182,59 @@ void Tfbalcora1::figurasdocomprador()
         geral->tvalorcreditocliente = creditocliente(cliente);
     } catch (const std::exception &e) {
         erro("Erro ao capturar crédito do cliente: " + textoerro(e));
+    }
+}
+
+// A pre-sale the sale gave back is none of its own: the last one still loaded is the sale's
+// pre-sale again, so that neither the recording nor F11 settles or frees the one given back.
+void Tfbalcora1::tiraorcamento(int numero)
+{
+    memoorcamentoscarregados.removeAll(QString::number(numero));
+    if (numerodoorcamentocarregado == numero)
+        numerodoorcamentocarregado =
+            memoorcamentoscarregados.isEmpty() ? 0 : memoorcamentoscarregados.last().toInt();
+}
+
+// A pre-sale whose loading a stop cut is no part of the sale taken back: the items it had
+// brought go, and its claim is noted to go back on the server (recuperavenda gives it back), so
+// that any till may load it whole again.
+// The items and the note that the claim is still to be given back go in one transaction,
+// before the claim: a stop in between gives back a pre-sale no till holds, never leaves one
+// held by none. Raises ErroBanco when they could not go; the sale is then taken back as it
+// stands, the pre-sale still its own (F11 gives it back).
+void Tfbalcora1::desfazcarregamento()
+{
+    if (m_orcamentocarregando > 0) {
+        // Kept as read when its items cannot go: the sale that holds them holds the pre-sale.
+        const QStringList memo = memoorcamentoscarregados;
+        const int ultimo = numerodoorcamentocarregado;
+        const int aliberar = m_orcamentoaliberar;
+        const bool carregou = jacarregouorcamentopdv;
+        const json comprador = mudavelpororcamento(*this);
+        const int numero = std::exchange(m_orcamentocarregando, 0);
+        const int antes = std::exchange(m_itemantescarregamento, 0);
+        tiraorcamento(numero);
+        if (numerodoorcamentocarregado == 0) jacarregouorcamentopdv = false;
+        // Its buyer, note and service order go with its items: a service order left over
+        // would have the recording take the sale's other pre-sales for service orders.
+        if (const json anterior = json::parse(u8(m_antesdoorcamento), nullptr, false);
+            anterior.is_object())
+            lemudavelpororcamento(*this, anterior);
+        m_orcamentoaliberar = numero;
+        const QString estado = estadovenda();
+        if (!gravacaodeblocosemaviso("delete from pdv where numero=" + QString::number(tnumero) +
+                                     " and nitem>" + QString::number(antes) +
+                                     ";\nupdate flags set " + estado + ";")) {
+            memoorcamentoscarregados = memo;
+            numerodoorcamentocarregado = ultimo;
+            m_orcamentocarregando = numero;
+            m_itemantescarregamento = antes;
+            m_orcamentoaliberar = aliberar;
+            jacarregouorcamentopdv = carregou;
+            lemudavelpororcamento(*this, comprador);
+            throw ErroBanco("Não consegui desfazer o orçamento nº " + QString::number(numero) +
+                            " carregado pela metade: " + ultimafalhagravacao());
+        }
+        m_estadogravado = estado;
     }
 }

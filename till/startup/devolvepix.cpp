@@ -53,6 +53,15 @@ QString semlinha(int numero)
            ") and not exists(select 1 from formaspdv where formaspdv.idpix=tipovorc.idpix)";
 }
 
+// Whether a received PIX line is left in the open sale (one a method without PIX's fiscal code
+// took is never asked about): the sale screen's opening would drop it unrecorded.
+bool restampix()
+{
+    Dataset q(&geral->conexao);
+    q.open("select count(*) from formaspdv where statuspix=" + quoted(pixrecebido));
+    return q.field(0).asInteger() > 0;
+}
+
 bool pendentes()
 {
     Dataset q(&geral->conexao);
@@ -163,6 +172,9 @@ bool Tfbalcora::devolvepix(int numero,
     if (!geral) return true;
     Dataset linhas(&geral->conexao);
     Dataset cobrancas(&geral->conexao);
+    // Who answers for a PIX no refund is asked about: the manager when one is asked, else the
+    // operator who starts selling over it.
+    QString gerente = geral->usuario_plugado;
     try {
         // The payment lines are the open sale's; with none open (only charges left pending
         // to see to) they belong to a finished sale and stay
@@ -176,7 +188,11 @@ bool Tfbalcora::devolvepix(int numero,
         cobrancas.open(semlinha(numero));
         const bool recebidos =
             !linhas.isEmpty() && linhas.fieldByName("statuspix").asString() == pixrecebido;
-        if (!recebidos && cobrancas.isEmpty()) return true;
+        if (!recebidos && cobrancas.isEmpty()) {
+            // The removal of the sale at F11 records what is left with it.
+            if (mantidopor || numero <= 0 || !restampix()) return true;
+            return mantempix(numero, gerente);
+        }
         aviso(QStringLiteral(
             "Existe uma transação de pix a ser extornada que precisa da liberação do gerente"));
         if (!validagerente()) {
@@ -184,7 +200,7 @@ bool Tfbalcora::devolvepix(int numero,
                 "Somente usuário executivo ou gerente pode cancelar uma transação pix"));
             return false;
         }
-        const QString gerente = geral->sqldiversos.fieldByName("nome").asString().trimmed();
+        gerente = geral->sqldiversos.fieldByName("nome").asString().trimmed();
         if (!confirma(QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "),
                       310)) {
             if (!mantidopor) return mantempix(numero, gerente);
@@ -255,5 +271,15 @@ bool Tfbalcora::devolvepix(int numero,
     // delete them, and the customer would pay twice.
     if (!devolvidas)
         erro("O PIX recebido não foi estornado! Tecle " + tecla + " para tentar de novo.");
-    return devolvidas && apagadas;
+    if (!devolvidas || !apagadas) return false;
+    if (mantidopor || numero <= 0) return true;
+    // What no refund could be asked for stays with the store, recorded before the opening of
+    // the sale screen drops its line.
+    try {
+        if (!restampix()) return true;
+    } catch (const std::exception &e) {
+        erro("Erro ao verificar PIX: " + textoerro(e));
+        return false;
+    }
+    return mantempix(numero, gerente);
 }

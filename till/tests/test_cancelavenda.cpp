@@ -324,12 +324,45 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
 // whose fiscal code is not PIX's, the manager keeping both: each PIX leaves the sale with its
 // record (the charge kept, its audit line, the operator told). The record goes with the removal of
 // the sale: while the items' removal is refused there is none, the PIX lines stay the sale's and
-// it stays open; F11 again, the removal let through, records each PIX once.
+// it stays open; F11 again, the removal let through, records each PIX once. No refund is asked for
+// the safe2pay one: paid alone, or left once the other was given back, it is recorded all the
+// same, in the name of the manager who let the sale go.
 TEST(CancelaVenda, EveryPixTheManagerKeepsIsRecordedWithTheSalesRemovalAndOnlyWithIt)
 {
     const QString mantido = QStringLiteral("O PIX não foi estornado e ficou com a loja: ");
-    for (const bool recusada : {false, true}) {
-        SCOPED_TRACE(recusada ? "the items' removal refused first" : "the removal goes");
+    struct Caso
+    {
+        const char *descricao;
+        QStringList pagamentos; // method, amount, ...
+        bool recusada;          // the items' removal refused at the first F11
+        int resposta;           // to the refund question: -1 none asked, 0 kept, 1 given back
+        QStringList mantidos;   // the PIX recorded kept: identifier and method
+    };
+    const Caso casos[] = {
+        {"both kept, the removal goes",
+         {"6", "5", "11", "5"},
+         false,
+         0,
+         {"TXA PIX SICOOB", "TXB PIX SAFE2PAY"}},
+        {"both kept, the items' removal refused first",
+         {"6", "5", "11", "5"},
+         true,
+         0,
+         {"TXA PIX SICOOB", "TXB PIX SAFE2PAY"}},
+        {"only the safe2pay one, no question", {"11", "5"}, false, -1, {"TXA PIX SAFE2PAY"}},
+        {"only the safe2pay one, the items' removal refused first",
+         {"11", "5"},
+         true,
+         -1,
+         {"TXA PIX SAFE2PAY"}},
+        {"the PIX method's given back, the safe2pay one left",
+         {"6", "5", "11", "5"},
+         false,
+         1,
+         {"TXB PIX SAFE2PAY"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
         LojaPix pix(QStringLiteral("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
                                    "values(11,'PIX SAFE2PAY','','safe2pay','cli-2')"));
         Loja &loja = pix.loja;
@@ -337,24 +370,33 @@ TEST(CancelaVenda, EveryPixTheManagerKeepsIsRecordedWithTheSalesRemovalAndOnlyWi
         QStringList recebidos{"TXA", "TXB"};
         int devolucoes = 0;
         loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
-            devolucoes += static_cast<Tfpix &>(d).ativaestorno;
-            geral->tidpix = recebidos.takeFirst();
+            auto &p = static_cast<Tfpix &>(d);
+            devolucoes += p.ativaestorno;
+            if (!p.ativaestorno) geral->tidpix = recebidos.takeFirst();
             geral->pixconcluido = true;
             return 1;
         };
-        loja.caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        // the manager's password, accepted as the password form accepts it: its name is who
+        // authorised
+        loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+            auto &f = static_cast<Tfvalida &>(d);
+            f.tvendedor = 2;
+            f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
+            geral->autorizadopor = f.tnomevendedor;
+            return f.tvendedor;
+        };
         auto tela = venda("18.90");
-        for (const char *texto : {"6", "5", "11", "5"})
-            paga(*tela, QString::fromLatin1(texto));
-        ASSERT_EQ(valor("select list(forma||' '||idpix||' '||statuspix) from (select * from "
-                        "formaspdv order by codigo)"),
-                  "6 TXA PIX RECEBIDO,11 TXB PIX RECEBIDO");
+        for (const QString &texto : c.pagamentos)
+            paga(*tela, texto);
+        const int pagos = int(c.pagamentos.size() / 2);
+        ASSERT_EQ(linhas(QStringLiteral("select * from formaspdv where statuspix='PIX RECEBIDO'")),
+                  pagos);
         const int auditoria = linhas(QStringLiteral("select * from auditoria"));
-        if (recusada) {
+        if (c.recusada) {
             ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
             ASSERT_TRUE(gravabanco(QStringLiteral(
                 "create trigger t_pdvfixo for pdv before delete as begin exception e_fixo; end")));
-            loja.caixa.roteiro.responde(false); // the PIX is not given back
+            if (c.resposta >= 0) loja.caixa.roteiro.responde(c.resposta == 1);
             tecla(tela->tcodigopagamento, Qt::Key_F11);
             const QStringList textos = loja.caixa.textos();
             ASSERT_FALSE(textos.isEmpty());
@@ -363,43 +405,45 @@ TEST(CancelaVenda, EveryPixTheManagerKeepsIsRecordedWithTheSalesRemovalAndOnlyWi
                 EXPECT_FALSE(t.startsWith(mantido)) << s(t);
             EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv where statuspix='PIX "
                                             "RECEBIDO'")),
-                      2);
+                      pagos);
             EXPECT_EQ(linhas(QStringLiteral("select * from tipovorc")), 0);
             EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria);
             EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 1);
             EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
             EXPECT_FALSE(tela->cancelouavendatoda);
-            EXPECT_EQ(tela->totalpago, m("10"));
+            EXPECT_EQ(tela->totalpago, m(pagos == 2 ? "10" : "5"));
             ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_pdvfixo")));
         }
         const qsizetype vistos = loja.caixa.textos().size();
-        loja.caixa.roteiro.responde(false);
+        if (c.resposta >= 0) loja.caixa.roteiro.responde(c.resposta == 1);
         tecla(tela->tcodigopagamento, Qt::Key_F11);
 
-        EXPECT_EQ(devolucoes, 0);
+        EXPECT_EQ(devolucoes, c.resposta == 1 ? 1 : 0);
         const QStringList textos = loja.caixa.textos().mid(vistos);
-        for (const char *id : {"TXA", "TXB"}) {
+        for (const QString &pixmantido : c.mantidos) {
+            const QString id = pixmantido.section(u' ', 0, 0);
             EXPECT_EQ(textos.count(mantido + "valor R$ 5,00, identificação " + id +
                                    ". Ele fica registrado na auditoria e no fechamento do caixa."),
                       1)
-                << id << " " << s(textos.join(u'|'));
-            EXPECT_EQ(valor("select numero||' '||codtipo||' '||nometipo||' '||cast(valorpago*100 "
-                            "as integer)||' '||statuspix from tipovorc where idpix='" +
-                            QString::fromLatin1(id) + "'"),
-                      std::to_string(tela->tnumero) +
-                          (id == std::string("TXA") ? " 6 PIX SICOOB" : " 11 PIX SAFE2PAY") +
-                          " 500 PIX MANTIDO")
-                << id;
+                << s(id) << " " << s(textos.join(u'|'));
+            EXPECT_EQ(valor("select numero||' '||nometipo||' '||cast(valorpago*100 as integer)||"
+                            "' '||statuspix from tipovorc where idpix=" +
+                            quoted(id)),
+                      s(QString::number(tela->tnumero) + " " + pixmantido.section(u' ', 1) +
+                        " 500 PIX MANTIDO"))
+                << s(id);
             EXPECT_EQ(
                 valor("select count(*) from auditoria where historico like '%PIX MANTIDO PELA "
                       "LOJA SEM ESTORNO - valor: 5,00 id: " +
-                      QString::fromLatin1(id) + " venda nº " + QString::number(tela->tnumero) +
+                      id + " venda nº " + QString::number(tela->tnumero) +
                       " autorizado por: GERENTE DEMONST%'"),
                 "1")
-                << id;
+                << s(id);
         }
-        EXPECT_EQ(linhas(QStringLiteral("select * from tipovorc")), 2);
-        EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria + 3);
+        EXPECT_EQ(linhas(QStringLiteral("select * from tipovorc where statuspix='PIX MANTIDO'")),
+                  c.mantidos.size());
+        EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")),
+                  auditoria + 1 + c.mantidos.size());
         EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
         EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
         EXPECT_TRUE(tela->cancelouavendatoda);

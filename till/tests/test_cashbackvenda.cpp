@@ -1,15 +1,24 @@
 // The cashback platform from the sale screen: Ctrl I takes a coupon into the sale, refused when
 // the discount is larger than the sale or the buyer is missing.
 #include "apoiovenda.h"
+#include "core/dataset.h"
 #include "core/sqltext.h"
 #include "core/upega.h"
+#include "payments/entregaszulpa.h"
 #include "payments/ucashback.h"
+#include "payments/uthreads.h"
 #include "saledialogs/upaf4.h"
 #include "testsupport/servidorhttp.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace apoiovenda;
 
@@ -254,6 +263,16 @@ struct Plataforma
         return l;
     }
 
+    // One field of each body sent on a route, in order.
+    std::vector<std::string> campos(const std::string &rota, const char *chave)
+    {
+        std::lock_guard t(m);
+        std::vector<std::string> l;
+        for (const Json &c : corpos[rota])
+            l.push_back(c.value(chave, ""));
+        return l;
+    }
+
     std::mutex m;
     std::map<std::string, std::string> respostas;
     std::map<std::string, std::vector<Json>> corpos;
@@ -356,6 +375,8 @@ TEST(CashbackVenda, ACouponThatNoLongerAppliesIsGivenBackAndLeavesTheSale)
     tecla(tela->tcodigo, Qt::Key_F5);
     EXPECT_TRUE(loja.caixa.textos().contains("Desconto não pode ser maior do que a venda"));
     EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+    // named by the id the platform gave the coupon's hand-over
+    EXPECT_EQ(p.campos("lancupom/cancel", "id"), Valores{"3"});
     EXPECT_TRUE(tela->ncupomzulpa.isEmpty());
     EXPECT_FALSE(geral->aplicoudescontocupom);
     EXPECT_EQ(tela->tdesconto, Money());
@@ -403,7 +424,8 @@ TEST(CashbackVenda, ACouponEndsWithTheSaleF11Cancels)
     p.responde("lancupom", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral",)"
                            R"("id":3,"valordescontoaplicado":5,"vr_comprasacimade":50}})");
     {
-        EXPECT_TRUE(gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+        EXPECT_TRUE(
+            gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
         auto tela = abretela();
         passa(*tela, "1");
         tela->codigocliente = QStringLiteral("77");
@@ -416,4 +438,282 @@ TEST(CashbackVenda, ACouponEndsWithTheSaleF11Cancels)
     auto tela = venda("20");
     EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("cupom de desconto")), QStringList());
     EXPECT_EQ(tela->tdesconto, Money());
+}
+
+// The platform took a line's cashback back, but the row could not be deleted: the journal beside
+// the database says it went back, and the next opening deletes the row without asking again.
+// The giving back names the hand-over by the id the platform gave it.
+TEST(CashbackVenda, CashbackGivenBackWhoseRowStayedIsNeverAskedForAgain)
+{
+    Loja loja;
+    Plataforma p(loja);
+    {
+        auto tela = venda("100");
+        tela->codigocliente = QStringLiteral("77");
+        paga(*tela, "9");
+        paga(*tela, "10");
+        ASSERT_EQ(linhas(QStringLiteral("select * from pendplat where envia='VEN'")), 1);
+        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_sempendplat 'fechada'")));
+        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_sempendplat for pendplat "
+                                              "before delete as begin exception e_sempendplat; "
+                                              "end")));
+        tecla(tela->tcodigopagamento, Qt::Key_F8);
+        EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+        EXPECT_EQ(pendentes(), 1);
+        // given back: the operator is not told otherwise
+        EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")), QStringList());
+        ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_sempendplat")));
+    }
+    auto tela = abretela();
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(p.campos("extornalancash", "id"), Valores{"3"});
+    EXPECT_EQ(p.campos("extornalancash", "nvenda"), Valores{"0"});
+    EXPECT_EQ(pendentes(), 0);
+    EXPECT_FALSE(QFile::exists(entregaszulpa::diario()));
+}
+
+// A cashback line the screen gives up after the platform took its amount (a card method that
+// gives no change after a card) gives it back at once, not at the next opening.
+TEST(CashbackVenda, ALineGivenUpAfterTheHandOverGivesItsCashbackBackAtOnce)
+{
+    Loja loja;
+    Plataforma p(loja);
+    ASSERT_TRUE(gravabanco(QStringLiteral("update formas set chamatef='SIM' where codigo=9")));
+    auto tela = venda("5");
+    tela->codigocliente = QStringLiteral("77");
+    tela->contadortef = 1;
+    paga(*tela, "9");
+    paga(*tela, "10");
+    EXPECT_TRUE(
+        loja.caixa.textos().contains("Atenção! \r\nNão aceito troco de cartões de débito/crédito"))
+        << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(p.valores("lancash"), Valores{"10"});
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(pendentes(), 0);
+}
+
+// A journal of what was given back that cannot be read may name any row waiting to go back:
+// nothing is asked of the platform until it can be read again, and the operator is told.
+TEST(CashbackVenda, AnUnreadableGiveBackJournalGivesNothingBack)
+{
+    Loja loja;
+    Plataforma p(loja);
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+        "vrabatimento,envia) values(55,1,0,'cashback','DEBITO',100,10,'DEV')")));
+    loja.caixa.inst.escreve(QStringLiteral("pendplatdevolvidas.txt"), QStringLiteral("{"));
+    {
+        auto tela = abretela();
+        EXPECT_EQ(p.valores("extornalancash"), Valores{});
+        EXPECT_EQ(pendentes(), 1);
+        const QStringList avisos =
+            loja.caixa.textos().filter(QStringLiteral("Erro ao ler o diário do que foi devolvido "
+                                                      "ao zulpa "));
+        ASSERT_EQ(avisos.size(), 1) << s(loja.caixa.textos().join('|'));
+        EXPECT_TRUE(avisos[0].endsWith("\rNada será devolvido ao zulpa até que ele possa ser "
+                                       "lido. Não apague o arquivo: chame o suporte."));
+    }
+    ASSERT_TRUE(QFile::remove(entregaszulpa::diario()));
+    auto tela = abretela();
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(pendentes(), 0);
+}
+
+// A giving back the platform refuses is asked again at every opening, F8 and F11, the operator
+// told each time; refused as often as a queued posting may be, it is set aside for the support
+// and the operator told once.
+TEST(CashbackVenda, AGiveBackRefusedTimeAfterTimeIsSetAsideAndToldOnce)
+{
+    Loja loja;
+    Plataforma p(loja);
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+        "vrabatimento,envia) values(55,1,0,'cashback','DEBITO',100,10,'DEV')")));
+    p.responde("extornalancash", R"({"codmensagem":3,"mensagem":"Recusado","detalhe":{}})");
+    const QString agora = "O cashback de R$ 10,00 não pôde ser devolvido ao zulpa agora: Recusado\r"
+                          "Ele será devolvido no próximo início das vendas.";
+    const QString desiste = "O zulpa recusou " + QString::number(recusaszulpa::limite) +
+                            " vezes a devolução do cashback de R$ 10,00: Recusado\r"
+                            "Ele não será mais devolvido. Chame o suporte.";
+    {
+        auto tela = abretela();
+        for (int vez = 2; vez <= recusaszulpa::limite; ++vez)
+            entregaszulpa::devolvependentes(tela.get());
+    }
+    EXPECT_EQ(p.valores("extornalancash").size(), size_t(recusaszulpa::limite));
+    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")),
+              QStringList(QList<QString>(recusaszulpa::limite - 1, agora)) << desiste)
+        << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(valor(QStringLiteral("select envia||' '||retorno from pendplat")), "NAO Recusado");
+    // set aside: the next opening neither asks nor tells
+    auto tela = abretela();
+    EXPECT_EQ(p.valores("extornalancash").size(), size_t(recusaszulpa::limite));
+    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")).size(), recusaszulpa::limite);
+}
+
+namespace {
+
+// A folder no file may be added to while this lives, the owner's rights not being enough for
+// the superuser: the file system's immutable flag as well. `ok` false where neither holds.
+struct PastaFechada
+{
+    explicit PastaFechada(const QString &caminho)
+        : pasta(caminho)
+    {
+        QDir().mkpath(pasta);
+        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::ExeOwner);
+        imutavel = !aceitaarquivo() ? false : muda(true);
+        ok = !aceitaarquivo();
+    }
+    ~PastaFechada()
+    {
+        if (imutavel) muda(false);
+        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool aceitaarquivo() const
+    {
+        QFile f(pasta + "/prova");
+        if (!f.open(QIODevice::WriteOnly)) return false;
+        f.remove();
+        return true;
+    }
+    bool muda(bool liga) const
+    {
+        const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool feito = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (feito) {
+            flags = liga ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            feito = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return feito;
+    }
+    QString pasta;
+    bool imutavel = false;
+    bool ok = false;
+};
+
+} // namespace
+
+// Given back, its row not deleted and its journal not writable (it leads into a closed folder):
+// only this process remembers it, and the operator is told what a restart now would do. The
+// same process still deletes the row without asking again.
+TEST(CashbackVenda, AGiveBackItsJournalCannotKeepIsToldToTheOperator)
+{
+    Loja loja;
+    Plataforma p(loja);
+    const QString fechada = loja.caixa.inst.pasta() + "/fechada";
+    ASSERT_TRUE(QDir().mkpath(fechada));
+    {
+        QFile vazio(fechada + "/diario.txt");
+        ASSERT_TRUE(vazio.open(QIODevice::WriteOnly));
+        vazio.write(R"({"aceitas":[]})");
+    }
+    ASSERT_TRUE(QFile::link(fechada + "/diario.txt", entregaszulpa::diario()));
+    {
+        auto tela = venda("100");
+        tela->codigocliente = QStringLiteral("77");
+        paga(*tela, "9");
+        paga(*tela, "10");
+        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_sempendplat 'fechada'")));
+        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_sempendplat for pendplat "
+                                              "before delete as begin exception e_sempendplat; "
+                                              "end")));
+        {
+            const PastaFechada pasta(fechada);
+            if (!pasta.ok) GTEST_SKIP() << "no folder can be closed to this user here";
+            tecla(tela->tcodigopagamento, Qt::Key_F8);
+        }
+        EXPECT_EQ(p.valores("extornalancash"), Valores{"10"}) << s(loja.caixa.textos().join('|'));
+        EXPECT_EQ(pendentes(), 1);
+        const QStringList avisos = loja.caixa.textos().filter(QStringLiteral("zulpa"));
+        ASSERT_EQ(avisos.size(), 1) << s(loja.caixa.textos().join('|'));
+        EXPECT_TRUE(avisos[0].startsWith("Erro ao gravar o diário do que foi devolvido ao zulpa " +
+                                         entregaszulpa::diario() + ": "))
+            << s(avisos[0]);
+        EXPECT_TRUE(avisos[0].endsWith("\rO cashback de R$ 10,00 foi devolvido ao zulpa, mas "
+                                       "continua no banco. Não feche o sistema antes que ele seja "
+                                       "apagado, ou ele será devolvido de novo: chame o suporte."))
+            << s(avisos[0]);
+        ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_sempendplat")));
+        ASSERT_TRUE(QFile::remove(entregaszulpa::diario()));
+    }
+    auto tela = abretela();
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+    EXPECT_EQ(pendentes(), 0);
+}
+
+// A note of a giving back is the row's only if it names the same hand-over at the platform: a
+// row of the same id and amounts whose hand-over the platform named otherwise (a database put
+// back from a copy) is given back.
+TEST(CashbackVenda, AGiveBackNoteIsTheRowsOnlyForTheSameHandOver)
+{
+    struct Caso
+    {
+        const char *nanota;
+        Valores pedidos;
+    };
+    const Caso casos[] = {{"7", Valores{"10"}}, {"8", Valores{}}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nanota);
+        Loja loja;
+        Plataforma p(loja);
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+            "vrabatimento,envia,idlancamento) "
+            "values(40,55,1,0,'cashback','DEBITO',100,10,'DEV','8')")));
+        {
+            Dataset q(&geral->conexao);
+            q.open(QStringLiteral("select * from pendplat where id=40"));
+            PostagemAceita nota =
+                PostagemAceita::daLinha(q, {QStringLiteral("delete from pendplat where id=40")});
+            nota.idlancamento = QString::fromLatin1(c.nanota);
+            ASSERT_TRUE(diarioaceitas::anota(entregaszulpa::diario(), nota));
+        }
+        auto tela = abretela();
+        EXPECT_EQ(p.valores("extornalancash"), c.pedidos);
+        EXPECT_EQ(pendentes(), 0);
+        EXPECT_FALSE(QFile::exists(entregaszulpa::diario()));
+    }
+}
+
+// A coupon redeemed for one buyer, then another buyer named (F3): the sale keeps the coupon
+// under the first, and the second's balance is refused, told why, rather than handed over
+// for a sale whose postings and their reversal name the first.
+TEST(CashbackVenda, ASaleHandsOverForOneCustomerOnly)
+{
+    Loja loja;
+    Plataforma p(loja);
+    EXPECT_TRUE(gravabanco("insert into clientes(codigo,nome,idzulpa) values(78,'JOAO',66)"));
+    loja.caixa.respostas["Tfpaf4"] = [](QDialog &d) {
+        auto &f = static_cast<Tfpaf4 &>(d);
+        f.comprador.codigocliente = QStringLiteral("78");
+        f.comprador.nomecliente = QStringLiteral("JOAO");
+        f.comprador.tidzulpa = 66;
+        f.devolveu = true;
+        return 1;
+    };
+    EXPECT_TRUE(gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+    auto tela = abretela();
+    passa(*tela, "1");
+    tela->codigocliente = QStringLiteral("77");
+    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+    tecla(tela.get(), Qt::Key_F3);
+    ASSERT_EQ(tela->tidzulpa, 66);
+    tecla(tela->tcodigo, Qt::Key_F5);
+    ASSERT_EQ(s(tela->acompanha), "PAGAR");
+    paga(*tela, "9");
+    paga(*tela, "10");
+    EXPECT_EQ(s(loja.caixa.textos().join('|')),
+              "Esta venda já usou o zulpa de outro cliente. Uma venda só pode usar o cupom e o "
+              "cashback de um cliente");
+    EXPECT_EQ(p.valores("lancash"), Valores{});
+    EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv where forma=9")), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pendplat")), 1);
+    EXPECT_EQ(linhas(QStringLiteral("select * from pendplat where idpessoa=55 and envia='VEN' and "
+                                    "ncupom='CUPOM30'")),
+              1);
 }

@@ -9,6 +9,7 @@
 #include "saledialogs/udespdv.h"
 #include "saledialogs/upaf4.h"
 #include "saledialogs/updv3.h"
+#include "testsupport/leituraquefalha.h"
 
 using namespace apoiovenda;
 
@@ -132,7 +133,8 @@ TEST(EstadoVenda, NothingOfASaleCancelledWithF11ReachesTheNextSale)
 
     // The next sale: a product that opens its own discount window, the drawer without a
     // password, and a sale below the earlier coupon's minimum.
-    EXPECT_TRUE(gravabanco("update produtos set prvendapdv=10, abredesconto='SIM' where codigo='1'"));
+    EXPECT_TRUE(
+        gravabanco("update produtos set prvendapdv=10, abredesconto='SIM' where codigo='1'"));
     const int antes = int(loja.caixa.textos().size());
     auto segunda = abretela();
     passa(*segunda, "1");
@@ -187,6 +189,36 @@ TEST(EstadoVenda, TheBuyerNamedWithF3SurvivesAStopWhole)
                         QString::number(numero)),
                   "10|123.456.789-09|CLIENTE A PRAZO|RUA DAS FLORES nr: 12|GOIANIA");
     }
+}
+
+// The kept state that could not be read as the sale was taken back is told, and the next item
+// does not write the screen's over it: after the next stop the buyer still comes back whole.
+TEST(EstadoVenda, AKeptStateThatCouldNotBeReadIsNotWrittenOver)
+{
+    Estado loja;
+    comprador(loja.caixa, cliente10);
+    auto tela = abretela();
+    passa(*tela, "1");
+    tecla(tela->tcodigo, Qt::Key_F3);
+    ASSERT_EQ(s(tela->nomecliente), "CLIENTE A PRAZO");
+    tela.reset();
+    {
+        LeituraQueFalha falha(QStringLiteral("estadovenda from flags"), 1);
+        const int antes = int(loja.caixa.textos().size());
+        auto lida = abretela();
+        ASSERT_EQ(falha.falhas(), 1);
+        EXPECT_TRUE(loja.caixa.textos().mid(antes).join(" / ").startsWith(
+            "Erro ao carregar a venda em aberto: "))
+            << s(loja.caixa.textos().mid(antes).join(" / "));
+        passa(*lida, "1");
+        ASSERT_EQ(lida->nitem, 2);
+    }
+    auto depois = abretela();
+    EXPECT_EQ(depois->nitem, 2);
+    EXPECT_EQ(s(depois->codigocliente), "10");
+    EXPECT_EQ(s(depois->nomecliente), "CLIENTE A PRAZO");
+    EXPECT_EQ(s(depois->enderecocliente), "RUA DAS FLORES nr: 12");
+    EXPECT_EQ(s(depois->ufcliente), "GO");
 }
 
 // A buyer's text with a sign the database's code page writes as a quote or a backslash (a
@@ -286,29 +318,105 @@ TEST(EstadoVenda, ThePreSaleOfAnOpenSaleSurvivesAStop)
     }
 }
 
+// Pre-sale 79, for a buyer named by his document only: one of product 1 at 10,00.
+const QString preVenda79 = QStringLiteral(
+    "insert into fecorca(numero,nome,cnpj_cpf,vendedor,codloja,data) values(79,"
+    "'MARIA DO DOCUMENTO','111.444.777-35',2,1,current_date);\n"
+    "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
+    "vendedor) values(2,79,'1','CAFE TORRADO 500G','UN',1,10,2)");
+
+// Pre-sale 80, naming by document only the buyer customer 10 is, written without its mask.
+const QString preVenda80 = QStringLiteral(
+    "insert into fecorca(numero,nome,cnpj_cpf,vendedor,codloja,data) values(80,"
+    "'CLIENTE A PRAZO','12345678909',2,1,current_date);\n"
+    "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
+    "vendedor) values(3,80,'1','CAFE TORRADO 500G','UN',1,10,2)");
+
+// Two pre-sales loaded into one sale, then a stop: F11 releases both claims, and the recording
+// drops the reservations of both, not only the last one's.
+TEST(EstadoVenda, EveryPreSaleLoadedIntoTheSaleIsReleasedAtF11AndSettledAtTheRecording)
+{
+    for (const bool cancela : {true, false}) {
+        SCOPED_TRACE(cancela ? "F11" : "recorded");
+        Estado loja(preVenda77 + ";\n" + preVenda79);
+        loja.caixa.vendedor(2);
+        auto tela = abretela();
+        for (const char *numero : {"77", "79"}) {
+            digitaorcamento(loja.caixa, QLatin1String(numero));
+            tecla(tela->tcodigo, Qt::Key_F4);
+        }
+        ASSERT_EQ(tela->nitem, 2);
+        ASSERT_EQ(valor("select list(carregadonopdv) from fecorca"), "SIM,SIM");
+        tela.reset();
+
+        auto depois = abretela();
+        EXPECT_EQ(depois->memoorcamentoscarregados, (QStringList{"77", "79"}));
+        if (cancela) {
+            tecla(depois->tcodigo, Qt::Key_F11);
+            ASSERT_TRUE(depois->cancelouavendatoda);
+            EXPECT_EQ(valor("select list(coalesce(carregadonopdv,'')||'.') from fecorca"), ".,.");
+            continue;
+        }
+        ASSERT_GT(pagaegrava(loja, *depois), 0);
+        Dataset fila(&geral->trafego);
+        fila.open(QStringLiteral("select comandos from envrec where comandos like "
+                                 "'delete from reserva where norcamento=%' order by 1"));
+        QStringList comandos;
+        for (fila.first(); !fila.eof(); fila.next())
+            comandos << fila.field(0).asString().trimmed();
+        EXPECT_EQ(comandos, (QStringList{"delete from reserva where norcamento=77",
+                                         "delete from reserva where norcamento=79"}));
+    }
+}
+
 // The buyer changed within one sale pays with his own store credit only: not with the credit
 // the earlier buyer had, nor with what the buyer dialog showed of a customer the operator
-// then left with Esc.
+// then left with Esc; a pre-sale that names its buyer by document only leaves nothing of the
+// earlier buyer (his code, cashback id, tax address), unless the document is the earlier
+// buyer's own: the same person keeps his code and pays with his credit.
 TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
 {
-    for (const bool orcamento : {true, false}) {
-        SCOPED_TRACE(orcamento ? "the new buyer from a pre-sale"
-                               : "the buyer dialog left with Esc");
-        Estado loja("update param2 set PARAM93='TRUE';\n" + preVenda77);
+    const char *semcredito =
+        "Esse cliente possui um crédito de R$ 0,00 não aceito um valor maior que esse";
+    // asked whether to name the buyer now, and answered no
+    const char *semcliente =
+        "Identificação não foi feita, não poderei usar essa forma de pagamento";
+    const struct
+    {
+        const char *caso;
+        const char *orcamento; // loaded after customer 10 was named; none: the dialog left
+        const char *cliente;   // the buyer's code after the change
+        const char *recusa;    // the credit's refusal, a question answered no for nobody;
+                               // none: the credit is taken
+    } casos[] = {{"the new buyer from a pre-sale", "77", "11", semcredito},
+                 {"a pre-sale naming its buyer by document only", "79", "0", semcliente},
+                 {"a pre-sale naming the same buyer by his document", "80", "10", nullptr},
+                 {"the buyer dialog left with Esc", nullptr, "11", semcredito}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        Estado loja("update param2 set PARAM93='TRUE';\n" + preVenda77 + ";\n" + preVenda79 +
+                    ";\n" + preVenda80);
         auto tela = abretela();
-        if (orcamento) {
-            // customer 10, with 100,00 of credit, named first; the pre-sale brings customer 11
+        if (caso.orcamento) {
+            // customer 10, with 100,00 of credit, named first; the pre-sale brings another
             loja.caixa.respostas["Tfpaf4"] = [](QDialog &d) {
                 auto &f = static_cast<Tfpaf4 &>(d);
                 f.comprador = cliente10;
+                f.comprador.tidzulpa = 55;
                 f.devolveu = true;
                 geral->tvalorcreditocliente = m("100"); // what the dialog showed
                 return 1;
             };
             tecla(tela->tcodigo, Qt::Key_F3);
-            digitaorcamento(loja.caixa, QStringLiteral("77"));
+            ASSERT_EQ(tela->tidzulpa, 55);
+            digitaorcamento(loja.caixa, QLatin1String(caso.orcamento));
             tecla(tela->tcodigo, Qt::Key_F4);
-            ASSERT_EQ(s(tela->codigocliente), "11");
+            ASSERT_EQ(tela->nitem, 1);
+            const bool mesmo = !caso.recusa;
+            EXPECT_EQ(tela->tidzulpa, mesmo ? 55 : 0);
+            EXPECT_EQ(s(tela->ufcliente), mesmo ? "GO" : "");
+            EXPECT_EQ(s(tela->codcidade), mesmo ? "5208707" : "");
+            EXPECT_EQ(tela->FTipoContribuinteCatImposto, mesmo ? 1 : 0);
         } else {
             // customer 11 is the buyer; the dialog then shows customer 10's credit, and is left
             tela->codigocliente = QStringLiteral("11");
@@ -318,14 +426,20 @@ TEST(EstadoVenda, ABuyerChangedWithinTheSalePaysOnlyWithHisOwnCredit)
                 return 0;
             };
             tecla(tela->tcodigo, Qt::Key_F3);
-            ASSERT_EQ(s(tela->codigocliente), "11");
         }
+        EXPECT_EQ(s(tela->codigocliente), caso.cliente);
+        EXPECT_EQ(valor("select list(distinct cliente) from pdv"), caso.cliente);
         tecla(tela->tcodigo, Qt::Key_F5);
         ASSERT_EQ(s(tela->acompanha), "PAGAR");
+        if (caso.recusa == semcliente) loja.caixa.roteiro.responde(false);
         paga(*tela, "6");
         paga(*tela, "5");
-        EXPECT_EQ(loja.caixa.textos().value(loja.caixa.textos().size() - 1),
-                  "Esse cliente possui um crédito de R$ 0,00 não aceito um valor maior que esse");
+        if (!caso.recusa) {
+            EXPECT_EQ(valor("select list(forma) from formaspdv"), "6")
+                << s(loja.caixa.textos().join(" / "));
+            continue;
+        }
+        EXPECT_EQ(s(loja.caixa.textos().value(loja.caixa.textos().size() - 1)), caso.recusa);
         EXPECT_EQ(linhas("select * from formaspdv"), 0);
     }
 }

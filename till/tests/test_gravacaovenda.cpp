@@ -1,5 +1,6 @@
 #include "apoiogravacao.h"
 #include "core/flags.h"
+#include "saledialogs/cancelamentovenda.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/roteiro.h"
 
@@ -684,7 +685,14 @@ TEST_F(GravacaoVenda, CashbackPostings)
          {cupom(55)},
          66,
          "55/cashback/CREDITO/75.3/0;55/cupom//85.3/0"},
-        {"a store without the platform", false, false, false, {saldo("10"), cupom()}, 42, ""},
+        {"a store without the platform", false, false, false, {}, 42, ""},
+        {"the store's platform reading as none: what a platform took goes to the one that took it",
+         false,
+         false,
+         false,
+         {saldo("10"), cupom()},
+         42,
+         "42/cashback/DEBITO/85.3/10;42/cupom//85.3/0"},
     };
     altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
     for (const Caso &c : casos) {
@@ -731,6 +739,105 @@ TEST_F(GravacaoVenda, CashbackPostings)
         EXPECT_TRUE(geral->statuszulpa.isEmpty());
     }
     EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+// A posting the database refuses is the sale's failure, not a step after it: the sale stays
+// open and what the platform took for it stays held, so that the till's close never lets go
+// of it unposted; the next recording posts it, and the close then marks it to be sent.
+TEST_F(GravacaoVenda, ARefusedPostingLeavesTheSaleOpenAndWhatThePlatformTookHeld)
+{
+    altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
+    altera("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+           "vrabatimento,envia) values(42,9,0,'cashback','DEBITO',85.3,10,'VEN')");
+    altera("create exception recusa 'recusado'");
+    ASSERT_TRUE(gravacaodebloco("create trigger recusa_postagem for pendplat before insert as "
+                                "begin if (coalesce(new.nvenda,0)<>0) then exception recusa; end"));
+    TelaVenda t = tela();
+    t.tidzulpa = 42;
+    EXPECT_FALSE(gravasaidas(t));
+    EXPECT_FALSE(t.gravouvenda);
+    const auto textos = roteiro.textos();
+    ASSERT_EQ(textos.size(), 2u);
+    EXPECT_TRUE(textos[0].startsWith("Erro na função gravação de bloco: "))
+        << textos[0].toStdString();
+    EXPECT_EQ(textos[1], "Não consegui gravar o fechamento! Informe o administrador do sistema ");
+    EXPECT_EQ(conta("fec_saidas"), 0);
+    EXPECT_EQ(conta("pendplat where envia='VEN' and vrabatimento=10"), 1);
+    EXPECT_EQ(conta("pendplat"), 1);
+
+    altera("drop trigger recusa_postagem");
+    t.tidzulpa = 42;
+    grava(t);
+    ASSERT_TRUE(gravacaodebloco(instrucoesfechamento(t.tnum).join(u'\n')));
+    EXPECT_EQ(conta("pendplat where envia='SIM' and operacao='cashback' and debcred='DEBITO' and "
+                    "idpessoa=42 and vrabatimento=10 and nvenda=" +
+                    QString::number(t.tnum)),
+              1);
+    EXPECT_EQ(conta("pendplat where envia='VEN'"), 0);
+}
+
+// The postings of a sale whose buyer changed (F3) after the platform debited another customer
+// name the customer debited; the sale keeps him, and its cancellation, long after the postings
+// left the queue, undoes them under him, not under the buyer named on the sale.
+TEST_F(GravacaoVenda, ACancelledSaleReversesItsPostingsUnderTheCustomerThePlatformDebited)
+{
+    altera("insert into plataformas(codigo,nome,codloja,cnpj) values(9,'ZULPA',1,'1')");
+    altera("insert into clientes(codigo,nome,idzulpa) values(15,'OUTRO COMPRADOR',66)");
+    altera("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+           "vrabatimento,envia) values(55,9,0,'cashback','DEBITO',85.3,10,'VEN')");
+    altera("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,ncupom,vrcompra,envia) "
+           "values(55,9,0,'cupom','CUPOM10',85.3,'VEN')");
+    TelaVenda t = tela();
+    t.codigocliente = QStringLiteral("15");
+    t.tidzulpa = 66;
+    grava(t);
+    const QString numero = QString::number(t.tnum);
+    ASSERT_TRUE(gravacaodebloco(instrucoesfechamento(t.tnum).join(u'\n')));
+    EXPECT_EQ(conta("pendplat where idpessoa=55 and envia='SIM' and nvenda=" + numero), 2);
+    // the sender took them: the platform's sale id on the header, the queue empty
+    altera("delete from pendplat");
+    altera("update fec_saidas set nvendazulpa=4321 where numero=" + numero);
+    ASSERT_TRUE(cancelavenda(numero, {}));
+    QStringList estornos;
+    Dataset p = le("select * from pendplat where nvenda=" + numero + " order by operacao");
+    for (p.first(); !p.eof(); p.next())
+        estornos << s(p, "operacao") + ":" + s(p, "idpessoa") + ":" + s(p, "ncupom") + ":" +
+                        s(p, "envia");
+    EXPECT_EQ(estornos.join('|').toStdString(),
+              "extornalancash:55::SIM|extornalancupom:55:CUPOM10:SIM");
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+// A store not on the platform never names the header's platform customer column, so that a
+// login whose repair of it failed does not stop its sales.
+TEST_F(GravacaoVenda, AStoreNotOnThePlatformRecordsWithoutItsCustomerColumn)
+{
+    altera("alter table fec_saidas drop idpessoazulpa");
+    TelaVenda t = tela();
+    t.tidzulpa = 42;
+    grava(t);
+    EXPECT_EQ(conta("fec_saidas where numero=" + QString::number(t.tnum)), 1);
+    EXPECT_EQ(conta("pendplat"), 0);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+// What a platform took for the sale, with neither the store's row nor its own naming the
+// platform, cannot be posted: the sale is not recorded, and keeps it held for the next attempt.
+TEST_F(GravacaoVenda, WhatThePlatformTookWithoutAPlatformLeavesTheSaleOpen)
+{
+    altera("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+           "vrabatimento,envia) values(42,0,0,'cashback','DEBITO',85.3,10,'VEN')");
+    TelaVenda t = tela();
+    t.tidzulpa = 42;
+    EXPECT_FALSE(gravasaidas(t));
+    EXPECT_FALSE(t.gravouvenda);
+    const auto textos = roteiro.textos();
+    EXPECT_EQ(QStringList(textos.begin(), textos.end()).join('|').toStdString(),
+              "Erro na função gravação de bloco: O zulpa reservou valores para esta venda, mas a "
+              "plataforma do zulpa não foi encontrada|Não consegui gravar o fechamento! Informe o "
+              "administrador do sistema ");
+    EXPECT_EQ(conta("fec_saidas"), 0);
+    EXPECT_EQ(conta("pendplat where envia='VEN' and nvenda=0"), 1);
 }
 
 // A loaded pre-sale is removed from the server through the traffic queue.

@@ -25,7 +25,7 @@ const char variavel[] = "BALCORA_QUEDA_GRAVACAO";
 const char marca[] = "INSTRUCOES ";
 
 // A sale with something in every part of its recording: a discount (PIS and COFINS), cash, the
-// customer's credit and a card, a customer of the cashback platform (a posting after the
+// customer's credit and a card, a customer of the cashback platform (its postings in the
 // block), no traffic program (the stock marker with the close), the customer's account with a
 // balance before; and a half-recorded sale with two receivables that an earlier start could not
 // clear, still named by the flags, which goes with this sale's recording.
@@ -148,7 +148,7 @@ TEST(GravacaoVendaQueda, AStopAtAnyStatementNeverPostsTwiceNorLosesAnything)
         ASSERT_EQ(conta("pendplat where envia='SIM' and idpessoa=42 and ((operacao='cashback' "
                         "and vrabatimento=7) or (operacao='cupom' and ncupom='CUPOM5'))"),
                   2);
-        ASSERT_EQ(conta("fec_saidas where ncupomdesconto='CUPOM5'"), 1);
+        ASSERT_EQ(conta("fec_saidas where ncupomdesconto='CUPOM5' and idpessoazulpa=42"), 1);
         // the half-recorded sale the flags named went with this one's recording
         ASSERT_EQ(conta("receber where nro_venda=6990"), 0);
         ASSERT_EQ(conta("fec_saidas"), 1);

@@ -168,12 +168,23 @@ TEST(Vendas, TheReceivedPixOfAnInterruptedSaleIsGivenBackBeforeSelling)
                            "valor do pix: 10,50",
                            "Transação PIX será estornada devido a reinicialização do sistema,\r "
                            "valor do pix: 1.234,56",
+                           "O PIX não foi estornado e ficou com a loja: valor R$ 3,00, "
+                           "identificação TX4. Ele fica registrado na auditoria e no fechamento "
+                           "do caixa.",
                            saida}));
-    // Each refunded line left the sale; then the sale opened.
+    // Each refunded line left the sale; the one no refund is asked for (its method is not PIX's)
+    // stayed with the store, recorded; then the sale opened.
     EXPECT_TRUE(
         gravados.contains("delete from formaspdv where statuspix='PIX RECEBIDO' and idpix='TX1'"));
     EXPECT_TRUE(
         gravados.contains("delete from formaspdv where statuspix='PIX RECEBIDO' and idpix='TX2'"));
+    EXPECT_EQ(primeiro("select list(idpix||' '||codtipo||' '||cast(valorpago*100 as integer)||' '||"
+                       "statuspix) from tipovorc"),
+              "TX4 6 300 PIX MANTIDO");
+    EXPECT_EQ(primeiro("select count(*) from auditoria where historico like '%PIX MANTIDO PELA "
+                       "LOJA SEM ESTORNO - valor: 3,00 id: TX4 venda nº 12 autorizado por: "
+                       "GERENTE DEMONST%'"),
+              "1");
     EXPECT_EQ(vistas, 1);
     EXPECT_EQ(caixa.mostrou("Tfvalida"), 2); // the manager, then the seller
 }
@@ -249,6 +260,36 @@ TEST(Vendas, DecliningTheRefundDropsTheReceivedPixLinesAndSellingGoesOn)
                            QString::fromLatin1(id) + " venda nº 12 %'"),
                   "1")
             << id;
+}
+
+// The interrupted sale's only received PIX went through a method whose fiscal code is not PIX's:
+// no refund is asked for it, and the sale screen's opening drops its line, so before selling it
+// is recorded as the store's, in the name of the operator who started selling over it.
+TEST(Vendas, APixNoRefundIsAskedForIsRecordedKeptBeforeSelling)
+{
+    Caixa caixa;
+    caixa.local(fixture("pix.sql"));
+    caixa.local(QStringLiteral("delete from formaspdv where forma=5"));
+    caixa.vendedor(1);
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(caixa.mostrou("Tfpix"), 0);
+    EXPECT_EQ(caixa.textos(),
+              QStringList({"O PIX não foi estornado e ficou com a loja: valor R$ 3,00, "
+                           "identificação TX4. Ele fica registrado na auditoria e no fechamento "
+                           "do caixa.",
+                           saida}));
+    EXPECT_EQ(primeiro("select list(idpix||' '||codtipo||' '||cast(valorpago*100 as integer)||' '||"
+                       "statuspix) from tipovorc"),
+              "TX4 6 300 PIX MANTIDO");
+    EXPECT_EQ(primeiro("select count(*) from auditoria where historico like '%PIX MANTIDO PELA "
+                       "LOJA SEM ESTORNO - valor: 3,00 id: TX4 venda nº 12 autorizado por: G'"),
+              "1");
+    EXPECT_EQ(linhas("select * from formaspdv"), 0);
 }
 
 TEST(Vendas, AFinishedSaleOrOneWithoutNumberHasNothingToGiveBack)

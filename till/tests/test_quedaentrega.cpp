@@ -1,0 +1,182 @@
+// A till killed while the cashback platform holds a payment line's balance: a child process
+// pays a line with cashback and drops it with F8, and is killed at each statement of the
+// hand-over, of the line and of the giving back. The next opening of the sale screen gives
+// back whatever the platform may hold, once: every hand-over goes back exactly once (one whose
+// row stood before its request went too), and what is left is the same as after the run
+// nothing stopped.
+#include "apoioqueda.h"
+#include "apoiovenda.h"
+#include "core/gravacao.h"
+#include "core/sqltext.h"
+#include "payments/entregaszulpa.h"
+#include "payments/ucashback.h"
+#include "testsupport/processofilho.h"
+#include "testsupport/servidorhttp.h"
+
+#include <QFile>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+using namespace apoiovenda;
+
+// Named: its helpers share a batch with other kill tests'.
+namespace quedaentrega {
+
+const char *variavelcorte = "BALCORA_QUEDA_ENTREGA";
+const char *marca = "CORTE-AQUI";
+
+// The platform on loopback: it knows the customer, takes the balance and takes it back, counts
+// each route and keeps the "id" each giving back named ("" for none).
+struct Plataforma
+{
+    Plataforma()
+    {
+        const std::map<std::string, std::string> respostas = {
+            {"pessoas", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"nome":"MARIA","id":55,)"
+                        R"("saldocashback":100}})"},
+            {"lancash", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral",)"
+                        R"("id":3}})"},
+            {"extornalancash", R"({"codmensagem":2,"mensagem":"ok","detalhe":{}})"},
+        };
+        for (const auto &[rota, resposta] : respostas)
+            srv.responde(
+                "POST", QStringLiteral("/trotas/") + QString::fromStdString(rota),
+                [this, rota, resposta](const httplib::Request &req, httplib::Response &res) {
+                    std::lock_guard t(m);
+                    ++vezes[rota];
+                    if (rota == "extornalancash")
+                        ids.push_back(nlohmann::json::parse(req.body, nullptr, false)
+                                          .value("id", std::string()));
+                    res.set_content(resposta, "application/json");
+                });
+    }
+    int chamadas(const std::string &rota)
+    {
+        std::lock_guard t(m);
+        return vezes[rota];
+    }
+    std::vector<std::string> devolvidas()
+    {
+        std::lock_guard t(m);
+        return ids;
+    }
+    std::mutex m;
+    std::map<std::string, int> vezes;
+    std::vector<std::string> ids;
+    ServidorHttp srv;
+};
+
+// The installation at hand with the platform's row, its customer and the cashback method, the
+// services naming the platform.
+void prepara(const apoio::Caixa &caixa, const Plataforma &p)
+{
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapizulpa=" + p.srv.url("") + "\r\n");
+    criageral();
+    apoio::roda(QStringLiteral("insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
+                               "values(1,'ZULPA','11222333000181',") +
+                    quoted(geral->cripto.TextToCriptoHex(QStringLiteral("tok"))) +
+                    ",1);"
+                    "insert into clientes(codigo,nome,idzulpa) values(77,'MARIA',55);"
+                    "insert into formas(codigo,tipo,nome_ecf,zulpa) "
+                    "values(9,'ZULPA','Zulpa','SIM');",
+                [](const QString &sql) { return gravabanco(sql); });
+    delete geral;
+    geral = nullptr;
+}
+
+// The child: a sale of 100 paid 10 with cashback, then F8; killed at the cut its parent set,
+// or once it is all done.
+TEST(QuedaEntrega, ProcessoFilho)
+{
+    const QString corte = cortedopai(variavelcorte);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    MensageiroRoteiro roteiro;
+    definerespostamodal([](QDialog &d) {
+        if (auto *f = qobject_cast<Tfcashback *>(&d)) {
+            f->FormShow();
+            f->Timer1Timer();
+            f->busarClick();
+            return 1;
+        }
+        ADD_FAILURE() << "unexpected form " << d.metaObject()->className();
+        return 0;
+    });
+    login();
+    auto tela = venda("100");
+    tela->codigocliente = QStringLiteral("77");
+    paranocorte(corte, marca);
+    paga(*tela, "9");
+    paga(*tela, "10");
+    tecla(tela->tcodigopagamento, Qt::Key_F8);
+    esperanamarca(marca);
+}
+
+// The tables the hand-over and its giving back touch, after the next opening.
+QStringList foto()
+{
+    static const char *const tabelas[] = {"pendplat", "formaspdv", "pdv"};
+    return apoioqueda::fotode(geral->conexao, tabelas);
+}
+
+TEST(QuedaEntrega, AKillAnywhereGivesBackWhatThePlatformTookOnceAtTheNextOpening)
+{
+    struct Corte
+    {
+        const char *corte;
+        int entregas;   // what the platform was handed before the kill
+        const char *id; // the "id" its one giving back named, or no giving back (nullptr)
+    };
+    // the run nothing stopped first: its tables are the ones every cut must end with
+    const Corte cortes[] = {
+        {"|0", 1, "3"},
+        {"insert into pendplat|1", 0, nullptr},
+        // The hand-over's row is written and its request has not gone: the platform took
+        // nothing, yet the row must stand before the request. The next opening gives back what
+        // was never taken, once, naming no hand-over; the platform alone can tell it apart.
+        {"insert into pendplat|1|depois", 0, ""},
+        {"update pendplat set idlancamento|1", 1, ""},
+        {"insert into formaspdv|1", 1, "3"},
+        {"update pendplat set envia|1", 1, "3"},
+        {"delete from formaspdv|1", 1, "3"},
+        {"update pendplat set envia|2", 1, "3"},
+        // given back, its row not yet deleted, or deleted and the note not yet forgotten
+        {"delete from pendplat|1", 1, "3"},
+        {"delete from pendplat|1|depois", 1, "3"},
+    };
+    QStringList esperado;
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(c.corte);
+        apoio::Caixa caixa;
+        Plataforma p;
+        prepara(caixa, p);
+        const ProcessoFilho filho =
+            matanamarca(variavelcorte, QString::fromLatin1(c.corte),
+                        QStringLiteral("QuedaEntrega.ProcessoFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+        ASSERT_EQ(p.chamadas("lancash"), c.entregas);
+        const std::vector<std::string> devolucoes =
+            c.id ? std::vector<std::string>{c.id} : std::vector<std::string>{};
+
+        login();
+        {
+            auto tela = abretela();
+            // what the platform took went back once, however far the till had gone
+            EXPECT_EQ(p.devolvidas(), devolucoes);
+            EXPECT_EQ(linhas(QStringLiteral("select * from pendplat")), 0);
+            EXPECT_FALSE(QFile::exists(entregaszulpa::diario()));
+            if (esperado.isEmpty()) esperado = foto();
+            EXPECT_EQ(apoioqueda::diferencas(esperado, foto()), "");
+            // and the sale goes on: a second opening asks the platform nothing
+        }
+        {
+            auto tela = abretela();
+            EXPECT_EQ(p.devolvidas(), devolucoes);
+        }
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+} // namespace quedaentrega
