@@ -678,7 +678,8 @@ TEST(Vendas, ASaleAScreenLeftOpenAfterAnErrorHasItsPixSeenToBeforeTheNextScreen)
         // the manager, before the next screen, after the seller
         EXPECT_EQ(validacoes, 2);
         EXPECT_EQ(pix, fim == Devolvido ? 2 : 0);
-        EXPECT_EQ(recebidos, fim == Devolvido ? 0 : 3);
+        // given back, only the line of a method that is not PIX's is kept, recorded
+        EXPECT_EQ(recebidos, fim == Devolvido ? 1 : 3);
         ASSERT_GE(textos.size(), 2);
         EXPECT_EQ(textos[0], "Existe uma transação de pix a ser extornada que precisa da liberação "
                              "do gerente");
