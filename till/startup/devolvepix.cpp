@@ -96,6 +96,9 @@ bool mantempix(int numero, const QString &gerente)
 void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente, PixMantido &m)
 {
     m = {};
+    // A line that names nobody answers for nothing: with no manager named, the one logged in
+    // let the sale go.
+    const QString quem = gerente.trimmed().isEmpty() ? geral->usuario_plugado : gerente;
     Dataset linhas(&geral->conexao);
     linhas.open("select forma,idpix,coalesce(valor,0) as valor from formaspdv where statuspix=" +
                 quoted(pixrecebido) + " order by codigo");
@@ -127,7 +130,7 @@ void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente
         }
         const QString sql = instrucaoauditoria(
             "PIX MANTIDO PELA LOJA SEM ESTORNO - valor: " + valor.format(2, true) + " id: " + id +
-            " venda nº " + QString::number(numero) + " autorizado por: " + esquerda(gerente, 15));
+            " venda nº " + QString::number(numero) + " autorizado por: " + esquerda(quem, 15));
         t.exige(sql);
         m.auditoria << sql;
         m.avisos << "valor R$ " + valor.format(2, true) + ", identificação " + id;
@@ -200,7 +203,9 @@ bool Tfbalcora::devolvepix(int numero,
                 "Somente usuário executivo ou gerente pode cancelar uma transação pix"));
             return false;
         }
+        // A manager whose register has no name answers by his code.
         gerente = geral->sqldiversos.fieldByName("nome").asString().trimmed();
+        if (gerente.isEmpty()) gerente = geral->sqldiversos.fieldByName("codigo").asString();
         if (!confirma(QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "),
                       310)) {
             if (!mantidopor) return mantempix(numero, gerente);

@@ -569,7 +569,7 @@ TEST(CancelaVenda, APixAlreadyGivenBackIsNeverRecordedAsKept)
 }
 
 // F11 on a sale paid 10,00 by PIX, kept by a manager whose register has no name: the PIX is
-// recorded kept as it is for any manager, with the sale's removal.
+// recorded kept as it is for any manager, with the sale's removal, the manager named by code.
 TEST(CancelaVenda, APixKeptByAManagerWithoutANameIsRecordedToo)
 {
     LojaPix pix(QStringLiteral("update vendedor set nome=null where codigo=2"));
@@ -593,12 +593,45 @@ TEST(CancelaVenda, APixKeptByAManagerWithoutANameIsRecordedToo)
     EXPECT_EQ(valor("select list(statuspix) from tipovorc where idpix='TX9'"), "PIX MANTIDO");
     EXPECT_EQ(valor("select count(*) from auditoria where historico like '%PIX MANTIDO PELA LOJA "
                     "SEM ESTORNO - valor: 10,00 id: TX9 venda nº " +
-                    QString::number(tela->tnumero) + " autorizado por: '"),
+                    QString::number(tela->tnumero) + " autorizado por: 2'"),
               "1");
     EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
     EXPECT_EQ(loja.caixa.textos().back(),
               "O PIX não foi estornado e ficou com a loja: valor R$ 10,00, identificação TX9. Ele "
               "fica registrado na auditoria e no fechamento do caixa.");
+}
+
+// F11 on a sale paid by a PIX whose method lacks PIX's fiscal code (no refund is asked about),
+// let go by a password that named nobody: the kept PIX's audit line names the one logged in.
+TEST(CancelaVenda, APixKeptWithNobodyNamedAtF11NamesTheOneLoggedIn)
+{
+    LojaPix pix(QStringLiteral("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                               "values(11,'PIX SAFE2PAY','','safe2pay','cli-2')"));
+    Loja &loja = pix.loja;
+    Tfbalcora inicio;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &) {
+        geral->tidpix = QStringLiteral("TXN");
+        geral->pixconcluido = true;
+        return 1;
+    };
+    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+        auto &f = static_cast<Tfvalida &>(d);
+        f.tvendedor = 2;
+        geral->autorizadopor.clear();
+        return f.tvendedor;
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "11");
+    paga(*tela, "5");
+    ASSERT_FALSE(geral->usuario_plugado.isEmpty());
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    EXPECT_TRUE(tela->cancelouavendatoda);
+    EXPECT_EQ(valor("select historico from auditoria where historico like '%PIX MANTIDO%'"),
+              s("USUÁRIO: " + geral->usua + " - PIX MANTIDO PELA LOJA SEM ESTORNO - valor: 5,00 "
+                "id: TXN venda nº " + QString::number(tela->tnumero) +
+                " autorizado por: " + geral->usuario_plugado.left(15)));
 }
 
 // Two PIX taken and F11: the first goes back, the provider keeps the second. The sale stays open
