@@ -69,6 +69,27 @@ bool pendentes()
     return q.field(0).asInteger() > 0;
 }
 
+// A PIX given back: its charge marked so and its line gone from the sale, together. Apart, a
+// line left with its charge unmarked would be asked about again and could be recorded as
+// kept by the store.
+bool gravadevolucao(const QString &id)
+{
+    return gravaemtransacao([&](TransacaoGravacao &t) {
+        t.exige("update tipovorc set statuspix=" + quoted(QStringLiteral("PIX DEVOLVIDO")) +
+                " where idpix=" + quoted(id));
+        t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
+                " and idpix=" + quoted(id));
+        return true;
+    });
+}
+
+QString naoapagado(const QString &id)
+{
+    return "O PIX " + id.trimmed() +
+           " foi estornado, mas o seu pagamento não pôde ser apagado da venda: " +
+           ultimafalhagravacao();
+}
+
 // The PIX kept recorded apart, where no removal of the sale goes with it (F5): a stop leaves
 // the lines, and the question comes again.
 bool mantempix(int numero, const QString &gerente)
@@ -173,6 +194,13 @@ bool Tfbalcora::devolvepix(int numero,
                            QList<int> *naoapagadas)
 {
     if (!geral) return true;
+    for (const QString &id : QStringList(m_pixdevolvidos)) {
+        if (!gravadevolucao(id)) {
+            erro(naoapagado(id));
+            return false;
+        }
+        m_pixdevolvidos.removeAll(id);
+    }
     Dataset linhas(&geral->conexao);
     Dataset cobrancas(&geral->conexao);
     // Who answers for a PIX no refund is asked about: the manager when one is asked, else the
@@ -255,11 +283,9 @@ bool Tfbalcora::devolvepix(int numero,
             // other lines and the sale's go by what the lines say. Asked again, the provider
             // does not pay the same refund twice.
             const QString id = linhas.fieldByName("idpix").asString();
-            if (!gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
-                            " and idpix=" + quoted(id))) {
-                erro("O PIX " + id.trimmed() +
-                     " foi estornado, mas o seu pagamento não pôde ser apagado da venda: " +
-                     ultimafalhagravacao());
+            if (!gravadevolucao(id)) {
+                erro(naoapagado(id));
+                if (!m_pixdevolvidos.contains(id)) m_pixdevolvidos << id;
                 apagadas = false;
                 if (naoapagadas) *naoapagadas << linhas.fieldByName("codigo").asInteger();
             }
