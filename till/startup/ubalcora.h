@@ -138,6 +138,13 @@ public:
     // False when a received PIX of the interrupted sale is still there (not authorised or not
     // given back, or the payment lines could not be read): selling must not start over it.
     bool verificapix();
+    // What a peer took for the open sale and the next sale screen's opening would drop: the
+    // dedicated cards marked for cancellation, the received PIX and the terminal's pending
+    // charges. False (told) when one is left that forbids selling, or could not be read.
+    bool verificapagamentospendentes();
+    // The same, before a sale screen is made again over a sale the flags say is still open;
+    // flags that cannot be read are told and make it false.
+    bool vendaabertaverificada();
     // The same for the open sale `numero`; a PIX left is told with the key that tries again.
     // With `mantidopor` (F11) a PIX the manager keeps is only named there (the manager, whose
     // name may be blank): the sale's removal records it with its own writes. Lines given back whose

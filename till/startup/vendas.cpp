@@ -82,19 +82,7 @@ void Tfbalcora::babreClick()
     }
     if (!verifica()) return;
     verificatefdiscado();
-    if (bool lida = true; !verificatefdedicadomarcado(&lida)) {
-        if (lida)
-            erro(QStringLiteral("Existe transação do TEF dedicado que não foi cancelada: as vendas "
-                                "só podem começar depois do cancelamento"));
-        return;
-    }
-    if (!verificapix()) return;
-    // A charge the terminal's service cannot undo now keeps its row, told, and selling goes on:
-    // the next start and the cash closing try it again. One that could not even be read would
-    // be dropped unseen by the next sale screen's opening: selling waits for the table.
-    bool lida = true;
-    verificatefpendente(true, &lida);
-    if (!lida) return;
+    if (!verificapagamentospendentes()) return;
     trazparafrente(this);
     janelamomentanea();
     titulo->setText(titulonfce(duvelsat, QStringLiteral("Frente de caixa NFC-e")));
@@ -117,9 +105,47 @@ void Tfbalcora::babreClick()
     if (usuario->isEnabled() && usuario->isVisible()) usuario->setFocus();
 }
 
+bool Tfbalcora::verificapagamentospendentes()
+{
+    if (bool lida = true; !verificatefdedicadomarcado(&lida)) {
+        if (lida)
+            erro(QStringLiteral("Existe transação do TEF dedicado que não foi cancelada: as vendas "
+                                "só podem começar depois do cancelamento"));
+        return false;
+    }
+    if (!verificapix()) return false;
+    // A charge the terminal's service cannot undo now keeps its row, told, and selling goes on:
+    // the next start and the cash closing try it again. One that could not even be read would
+    // be dropped unseen by the next sale screen's opening: selling waits for the table.
+    bool lida = true;
+    verificatefpendente(true, &lida);
+    return lida;
+}
+
+bool Tfbalcora::vendaabertaverificada()
+{
+    if (!geral) return true;
+    try {
+        QString fechou;
+        leflag(QStringLiteral("fechoupdv"), fechou);
+        return fechou.trimmed() != QLatin1String("NAO") || verificapagamentospendentes();
+    } catch (const std::exception &e) {
+        // Unread, the sale may be open with money on it: no screen is opened over it.
+        erro("Não foi possível verificar a venda em aberto: " + textoerro(e));
+        return false;
+    }
+}
+
 void Tfbalcora::ciclodevenda()
 {
+    bool primeira = true;
     while (!fechartudopdv && !m_encerrando) {
+        // A screen that went with its sale still open (as after an error) left whatever a peer
+        // took for it: the next screen's opening drops every payment line and card row, so what
+        // was checked before selling is checked again before it, and a check that does not pass
+        // stops selling here, as at the start.
+        if (!primeira && !vendaabertaverificada()) return;
+        primeira = false;
         try {
             // A new screen for every sale
             auto tela = std::make_unique<Tfbalcora1>();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <atomic>
+#include <optional>
 
 using namespace apoio;
 
@@ -616,4 +617,73 @@ TEST(Vendas, ATerminalChargeTheStartCannotReadKeepsItsRowAndSellingWaits)
         textos[0].startsWith("Não foi possível verificar as transações pendentes da maquininha: "))
         << textos[0].toStdString();
     EXPECT_EQ(linhas("select * from tef where texto='C1' and cancela is null"), 1);
+}
+
+// A sale screen that goes with its sale still open leaves what a peer took for it: the next
+// screen's opening drops every payment line, so the sale's received PIX is seen to first, given
+// back or recorded kept, with the manager's leave. Flags that cannot be read then
+// are no closed sale: selling stops, told, and the lines stay.
+TEST(Vendas, ASaleAScreenLeftOpenAfterAnErrorHasItsPixSeenToBeforeTheNextScreen)
+{
+    enum Fim { Devolvido, Mantido, FlagsIlegiveis };
+    for (const Fim fim : {Devolvido, Mantido, FlagsIlegiveis}) {
+        SCOPED_TRACE(int(fim));
+        Caixa caixa;
+        caixa.vendedor(2, "GERENTE DEMONSTRACAO");
+        caixa.respostas["Tfpix"] = [](QDialog &) {
+            geral->pixconcluido = true;
+            return 1;
+        };
+        int vistas = 0;
+        int validacoes = -1;
+        int pix = -1;
+        int recebidos = -1;
+        std::optional<LeituraQueFalha> falha;
+        caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+            auto &tela = static_cast<Tfbalcora1 &>(d);
+            if (++vistas == 1) {
+                // The screen goes with its sale still open and a PIX received on it, and the
+                // loop goes on: what is tested is what the loop does before the next screen.
+                caixa.local(fixture("pix.sql"));
+                if (fim == FlagsIlegiveis)
+                    falha.emplace(QStringLiteral("select fechoupdv from flags"));
+                else
+                    caixa.roteiro.responde(fim == Devolvido);
+                return 0;
+            }
+            validacoes = caixa.mostrou("Tfvalida");
+            pix = caixa.mostrou("Tfpix");
+            recebidos = linhas("select * from tipovorc where statuspix='PIX MANTIDO'");
+            caixa.roteiro.responde(true);
+            tela.reject();
+            return 0;
+        };
+        auto f = abre();
+        entra(*f);
+        tecla(*f, Qt::Key_F5);
+        const int falhas = falha ? falha->falhas() : 0;
+        falha.reset();
+        const QStringList textos = caixa.textos();
+        if (fim == FlagsIlegiveis) {
+            EXPECT_GT(falhas, 0);
+            EXPECT_EQ(vistas, 1);
+            ASSERT_FALSE(textos.isEmpty());
+            EXPECT_TRUE(textos.back().startsWith("Não foi possível verificar a venda em aberto: "))
+                << textos.join('|').toStdString();
+            EXPECT_EQ(linhas("select * from formaspdv where statuspix='PIX RECEBIDO'"), 3);
+            EXPECT_TRUE(f->isVisible());
+            continue;
+        }
+        EXPECT_EQ(vistas, 2);
+        // the manager, before the next screen, after the seller
+        EXPECT_EQ(validacoes, 2);
+        EXPECT_EQ(pix, fim == Devolvido ? 2 : 0);
+        // given back, only the line of a method that is not PIX's is kept, recorded
+        EXPECT_EQ(recebidos, fim == Devolvido ? 1 : 3);
+        ASSERT_GE(textos.size(), 2);
+        EXPECT_EQ(textos[0], "Existe uma transação de pix a ser extornada que precisa da liberação "
+                             "do gerente");
+        EXPECT_EQ(textos[1], "Validação efetuada! Deseja extornar a transação pix? ");
+        EXPECT_EQ(textos.back(), saida);
+    }
 }
