@@ -387,7 +387,7 @@ bool validagerente()
     try {
         geral->sqldiversos.close();
         geral->sqldiversos.open(
-            "select titulo,nome,permitecancelamento,coalesce(desconto_autorizado,0) "
+            "select codigo,titulo,nome,permitecancelamento,coalesce(desconto_autorizado,0) "
             "as descontoautorizado from vendedor where codigo=" +
             QString::number(form.tvendedor));
         if (geral->sqldiversos.isEmpty()) return false;

@@ -21,6 +21,7 @@
 #include "payments/tefdiscado.h"
 #include "payments/uprocessatef.h"
 #include "saledialogs/vendainterrompida.h"
+#include "gravacaovenda.h"
 #include "ubalcora.h"
 
 #include <QApplication>
@@ -219,6 +220,21 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     fechatela();
 }
 
+QList<int> Tfbalcora1::orcamentosdofim() const
+{
+    QList<int> l = m_orcamentosaliberar;
+    const auto junta = [&l](int numero) {
+        if (numero > 0 && !l.contains(numero)) l << numero;
+    };
+    junta(m_orcamentoaliberar);
+    // One a stop cut half loaded, whose items the next start could not remove, is the sale's.
+    junta(m_orcamentocarregando);
+    for (const int numero :
+         orcamentoscarregados(memoorcamentoscarregados, numerodoorcamentocarregado))
+        junta(numero);
+    return l;
+}
+
 bool Tfbalcora1::apagaitens(const std::optional<QString> &pixmantidopor)
 {
     // The items' audit lines, their removal, what a half-recorded sale of the till left (its
@@ -227,9 +243,19 @@ bool Tfbalcora1::apagaitens(const std::optional<QString> &pixmantidopor)
     // clears the half-recorded sale and its cancellation records every item once.
     QStringList auditoria;
     PixMantido mantido;
+    // The pre-sales the sale claimed are noted to give back with its end: a stop before they
+    // go, or a server that refuses them, leaves them for the next start or F4, which read the
+    // note whatever sale flags hold then.
+    const QList<int> antes = m_orcamentosaliberar;
+    const int aliberar = m_orcamentoaliberar;
+    const int carregando = m_orcamentocarregando;
+    m_orcamentosaliberar = orcamentosdofim();
+    m_orcamentoaliberar = m_orcamentocarregando = 0;
+    const QString estado = estadovenda();
     const bool apagou = gravaemtransacao([&](TransacaoGravacao &t) {
         auditoria.clear();
         mantido = {};
+        t.exige("update flags set " + estado);
         // Every received PIX left goes with the sale as kept: none when all were given back or
         // the manager kept them, and one whose method lacks PIX's fiscal code is never asked
         // about, so the one who let the sale go answers for it.
@@ -262,9 +288,13 @@ bool Tfbalcora1::apagaitens(const std::optional<QString> &pixmantidopor)
         return true;
     });
     if (!apagou) {
+        m_orcamentosaliberar = antes;
+        m_orcamentoaliberar = aliberar;
+        m_orcamentocarregando = carregando;
         erro("Erro ao cancelar a venda: " + ultimafalhagravacao());
         return false;
     }
+    m_estadogravado = estado;
     for (const QString &sql : auditoria)
         exportaauditoria(sql);
     avisapixmantido(mantido);

@@ -130,7 +130,8 @@ void Tfbalcora1::abreorcamento()
 {
     if (!geral || recusaorcamentonopagamento()) return;
     // A claim still to be given back goes before the dialog looks: it may be the one wanted.
-    if (m_orcamentoaliberar > 0 && liberaorcamentopendente()) gravaestadovenda();
+    if ((m_orcamentoaliberar > 0 || !m_orcamentosaliberar.isEmpty()) && liberaorcamentopendente())
+        gravaestadovenda();
     corfoco(amareloclaro);
     const bool escolheu = escolheorcamento();
     mudancadecor();
@@ -212,24 +213,32 @@ void Tfbalcora1::abreorcamento()
     fimorcamento();
 }
 
-// Another till may load them again: every pre-sale the sale took, not only the last one.
+// Another till may load them again: every pre-sale the sale took, not only the last one. The
+// sale's end noted them all to give back (orcamentosdofim).
 void Tfbalcora1::liberaorcamentos()
 {
     liberaorcamentopendente();
-    // One a stop cut half loaded, whose items the next start could not remove, is the sale's.
-    if (m_orcamentocarregando > 0 && liberaorcamento(m_orcamentocarregando))
-        m_orcamentocarregando = 0;
-    for (const int numero :
-         orcamentoscarregados(memoorcamentoscarregados, numerodoorcamentocarregado))
-        liberaorcamento(numero);
 }
 
 bool Tfbalcora1::liberaorcamentopendente()
 {
-    if (m_orcamentoaliberar <= 0) return true;
-    if (!liberaorcamento(m_orcamentoaliberar)) return false;
-    m_orcamentoaliberar = 0;
-    return true;
+    if (m_orcamentoaliberar > 0) {
+        if (!liberaorcamento(m_orcamentoaliberar)) return false;
+        m_orcamentoaliberar = 0;
+    }
+    if (m_orcamentosaliberar.isEmpty()) return true;
+    // With the server away, the others are not tried: each would tell the same. The note
+    // follows each claim given back, so that a later try gives back only what is left.
+    bool todos = true;
+    for (const int numero : QList<int>(m_orcamentosaliberar)) {
+        if (!liberaorcamento(numero)) {
+            todos = false;
+            break;
+        }
+        m_orcamentosaliberar.removeAll(numero);
+        anotaorcamentosaliberar();
+    }
+    return todos;
 }
 
 // The pre-sale about to be claimed is noted in the open sale's state first, the sale opened in

@@ -650,7 +650,13 @@ int Tfbalcora1::recuperavenda()
     // screen's opening, which says so, and no sale is taken for finished or for none.
     QString fechou;
     leflag(QStringLiteral("fechoupdv"), fechou);
-    if (fechou.trimmed() != QLatin1String("NAO")) return 0;
+    if (fechou.trimmed() != QLatin1String("NAO")) {
+        // The pre-sales a sale thrown away had claimed, which its end could not give back,
+        // go back now; what the server still refuses stays noted for the next try.
+        leorcamentosaliberar();
+        if (!m_orcamentosaliberar.isEmpty()) liberaorcamentopendente();
+        return 0;
+    }
     QString aberto;
     QString venda;
     leflag(QStringLiteral("numeropdvaberto"), aberto);
@@ -684,7 +690,8 @@ int Tfbalcora1::recuperavenda()
     // The claim goes back once the state is read for good: a note of its going back that
     // flags refused is then written again with the next change, and is not read back as a
     // claim still to give back, which another till may hold by then.
-    if (m_orcamentoaliberar > 0 && liberaorcamentopendente()) gravaestadovenda();
+    if ((m_orcamentoaliberar > 0 || !m_orcamentosaliberar.isEmpty()) && liberaorcamentopendente())
+        gravaestadovenda();
     figurasdocomprador();
     mensagem->setText(QStringLiteral("Passe o Produto"));
     mensagemteclado(mensagem->text(), {});

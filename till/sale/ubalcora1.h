@@ -366,11 +366,20 @@ public:
     // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
     // The pre-sale key then loads nothing.
     bool recusaorcamentonopagamento();
-    // F11: the claims of the pre-sales loaded into the sale given back on the server.
+    // F11: the claims of the pre-sales loaded into the sale given back on the server. They
+    // were noted in flags with the sale's end (apagaitens: orcamentosdofim), so that what is
+    // not given back now goes at the next try, whatever ended the sale.
     void liberaorcamentos();
-    // The claim of a pre-sale the sale does not hold (its loading stopped) given back on the
-    // server; told when it could not be, and kept for the next try.
+    // The claims of pre-sales the sale does not hold (a loading stopped, a sale thrown away)
+    // given back on the server; told when one could not be, and kept for the next try. The
+    // note in flags follows what went back (anotaorcamentosaliberar).
     bool liberaorcamentopendente();
+    // Writes the claims still to give back in flags: with the open sale's state while a sale
+    // is open there, alone once none is.
+    void anotaorcamentosaliberar();
+    // The claims of an ended sale still to give back, read from flags at the screen's opening
+    // even when no sale is open there. Raises ErroBanco when flags cannot be read.
+    void leorcamentosaliberar();
     // Cancels the item whose number is in `item`: its pdv row goes, with the record of the
     // cancellation; the grid shows it below the item's lines.
     void apagaitem();
@@ -710,6 +719,14 @@ private:
     int m_orcamentocarregando = 0;
     int m_itemantescarregamento = 0;
     int m_orcamentoaliberar = 0;
+    // The claims of the pre-sales of a sale that ended (F11) still to give back; kept in the
+    // state, read whatever state the last sale left.
+    QList<int> m_orcamentosaliberar;
+    // The state written with the sale's end in flags: only the claims still to give back.
+    QString notaorcamentosaliberar() const;
+    // Every claim of the sale to give back as it ends: those loaded, the one half loaded, and
+    // those still waiting.
+    QList<int> orcamentosdofim() const;
     // The buyer, note and service order the sale had before the pre-sale being loaded, kept
     // with it in the state: undoing the loading gives them back.
     QString m_antesdoorcamento;

@@ -52,6 +52,24 @@ int inteiro(const json &e, const char *chave)
     return i != e.end() && i->is_number_integer() ? i->get<int>() : 0;
 }
 
+json listaorcamentos(const QList<int> &numeros)
+{
+    json l = json::array();
+    for (const int n : numeros)
+        l.push_back(n);
+    return l;
+}
+
+// The claims noted in a state joined to those in hand, each once.
+void juntaorcamentos(QList<int> &numeros, const json &e)
+{
+    const auto l = e.find("orcamentosaliberar");
+    if (l == e.end() || !l->is_array()) return;
+    for (const json &n : *l)
+        if (n.is_number_integer() && n.get<int>() > 0 && !numeros.contains(n.get<int>()))
+            numeros << n.get<int>();
+}
+
 // What a pre-sale being loaded may change of the sale: its buyer, its note and whether it is a
 // service order. Kept as it was before the loading, so that a loading undone leaves the sale as
 // the pre-sale found it.
@@ -110,6 +128,7 @@ QString Tfbalcora1::estadovenda() const
     e["orcamentocarregando"] = m_orcamentocarregando;
     e["itemantescarregamento"] = m_itemantescarregamento;
     e["orcamentoaliberar"] = m_orcamentoaliberar;
+    e["orcamentosaliberar"] = listaorcamentos(m_orcamentosaliberar);
     if (m_orcamentocarregando > 0)
         if (const json antes = json::parse(u8(m_antesdoorcamento), nullptr, false);
             antes.is_object())
@@ -149,6 +168,9 @@ void Tfbalcora1::leestadovenda()
     if (guardado.trimmed().isEmpty()) return;
     const json e = json::parse(u8(guardado), nullptr, false);
     if (!e.is_object()) throw ErroBanco("Os dados da venda em aberto estão ilegíveis: " + guardado);
+    // The claims an ended sale left to give back are this screen's to give back, whatever
+    // sale the state names.
+    juntaorcamentos(m_orcamentosaliberar, e);
     if (inteiro(e, "numero") != tnumero) return;
     lemudavelpororcamento(*this, e);
     memoorcamentoscarregados.clear();
@@ -167,6 +189,36 @@ void Tfbalcora1::leestadovenda()
     m_antesdoorcamento =
         antes != e.end() && antes->is_object() ? QString::fromStdString(antes->dump()) : QString();
     m_estadogravado = estadovenda();
+}
+
+QString Tfbalcora1::notaorcamentosaliberar() const
+{
+    const json e = {{"numero", 0}, {"orcamentosaliberar", listaorcamentos(m_orcamentosaliberar)}};
+    return QString::fromStdString(e.dump());
+}
+
+void Tfbalcora1::anotaorcamentosaliberar()
+{
+    if (m_estadonaolido) return;
+    if (tnumero != 0 && !m_numeropendente) {
+        gravaestadovenda();
+        return;
+    }
+    const QString nota = notaorcamentosaliberar();
+    if (gravabanco("update flags set estadovenda=" + quoted(nota))) return;
+    // Kept on the screen, the claims go back at the next try; only a stop before it would
+    // leave a note of claims given back already, which the next start gives back once more.
+    erro("Não consegui guardar os dados da venda para uma recuperação: " + ultimafalhagravacao());
+}
+
+void Tfbalcora1::leorcamentosaliberar()
+{
+    QString guardado;
+    leflag(QStringLiteral("estadovenda"), guardado);
+    if (guardado.trimmed().isEmpty()) return;
+    const json e = json::parse(u8(guardado), nullptr, false);
+    if (!e.is_object()) throw ErroBanco("Os dados da venda em aberto estão ilegíveis: " + guardado);
+    juntaorcamentos(m_orcamentosaliberar, e);
 }
 
 void Tfbalcora1::figurasdocomprador()

@@ -69,6 +69,27 @@ bool pendentes()
     return q.field(0).asInteger() > 0;
 }
 
+// A PIX given back: its charge marked so and its line gone from the sale, together. Apart, a
+// line left with its charge unmarked would be asked about again and could be recorded as
+// kept by the store.
+bool gravadevolucao(const QString &id)
+{
+    return gravaemtransacao([&](TransacaoGravacao &t) {
+        t.exige("update tipovorc set statuspix=" + quoted(QStringLiteral("PIX DEVOLVIDO")) +
+                " where idpix=" + quoted(id));
+        t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
+                " and idpix=" + quoted(id));
+        return true;
+    });
+}
+
+QString naoapagado(const QString &id)
+{
+    return "O PIX " + id.trimmed() +
+           " foi estornado, mas o seu pagamento não pôde ser apagado da venda: " +
+           ultimafalhagravacao();
+}
+
 // The PIX kept recorded apart, where no removal of the sale goes with it (F5): a stop leaves
 // the lines, and the question comes again.
 bool mantempix(int numero, const QString &gerente)
@@ -96,6 +117,9 @@ bool mantempix(int numero, const QString &gerente)
 void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente, PixMantido &m)
 {
     m = {};
+    // A line that names nobody answers for nothing: with no manager named, the one logged in
+    // let the sale go.
+    const QString quem = gerente.trimmed().isEmpty() ? geral->usuario_plugado : gerente;
     Dataset linhas(&geral->conexao);
     linhas.open("select forma,idpix,coalesce(valor,0) as valor from formaspdv where statuspix=" +
                 quoted(pixrecebido) + " order by codigo");
@@ -127,7 +151,7 @@ void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente
         }
         const QString sql = instrucaoauditoria(
             "PIX MANTIDO PELA LOJA SEM ESTORNO - valor: " + valor.format(2, true) + " id: " + id +
-            " venda nº " + QString::number(numero) + " autorizado por: " + esquerda(gerente, 15));
+            " venda nº " + QString::number(numero) + " autorizado por: " + esquerda(quem, 15));
         t.exige(sql);
         m.auditoria << sql;
         m.avisos << "valor R$ " + valor.format(2, true) + ", identificação " + id;
@@ -170,6 +194,13 @@ bool Tfbalcora::devolvepix(int numero,
                            QList<int> *naoapagadas)
 {
     if (!geral) return true;
+    for (const QString &id : QStringList(m_pixdevolvidos)) {
+        if (!gravadevolucao(id)) {
+            erro(naoapagado(id));
+            return false;
+        }
+        m_pixdevolvidos.removeAll(id);
+    }
     Dataset linhas(&geral->conexao);
     Dataset cobrancas(&geral->conexao);
     // Who answers for a PIX no refund is asked about: the manager when one is asked, else the
@@ -200,7 +231,9 @@ bool Tfbalcora::devolvepix(int numero,
                 "Somente usuário executivo ou gerente pode cancelar uma transação pix"));
             return false;
         }
+        // A manager whose register has no name answers by his code.
         gerente = geral->sqldiversos.fieldByName("nome").asString().trimmed();
+        if (gerente.isEmpty()) gerente = geral->sqldiversos.fieldByName("codigo").asString();
         if (!confirma(QStringLiteral("Validação efetuada! Deseja extornar a transação pix? "),
                       310)) {
             if (!mantidopor) return mantempix(numero, gerente);
@@ -250,11 +283,9 @@ bool Tfbalcora::devolvepix(int numero,
             // other lines and the sale's go by what the lines say. Asked again, the provider
             // does not pay the same refund twice.
             const QString id = linhas.fieldByName("idpix").asString();
-            if (!gravabanco("delete from formaspdv where statuspix=" + quoted(pixrecebido) +
-                            " and idpix=" + quoted(id))) {
-                erro("O PIX " + id.trimmed() +
-                     " foi estornado, mas o seu pagamento não pôde ser apagado da venda: " +
-                     ultimafalhagravacao());
+            if (!gravadevolucao(id)) {
+                erro(naoapagado(id));
+                if (!m_pixdevolvidos.contains(id)) m_pixdevolvidos << id;
                 apagadas = false;
                 if (naoapagadas) *naoapagadas << linhas.fieldByName("codigo").asInteger();
             }

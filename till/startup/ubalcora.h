@@ -215,6 +215,10 @@ private:
     void paraenviador();
 
     std::unique_ptr<InstanciaUnica> m_instancia;
+    // PIX the provider gave back whose record (the charge given back, its line gone) the
+    // database refused: written before any PIX is asked about again, so that none is taken
+    // for one still received, nor kept by the store.
+    QStringList m_pixdevolvidos;
     QPointer<TmensagemThread> m_enviador;
     bool m_recusado = false;
     bool m_fechado = false;

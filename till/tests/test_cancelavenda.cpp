@@ -518,58 +518,72 @@ TEST(CancelaVenda, APixGivenBackWhoseLineCannotGoNeverPaysTheSale)
     EXPECT_EQ(estornos, QStringList{"TX9"});
 }
 
-// F11 after a PIX was given back but its line could not go: asked again, the manager answers
-// that it is not to be given back (it was already). The money is no longer the store's, so no
-// record says it was kept: the charge stays given back, and the sale goes without its line.
+// F11 after a PIX was given back but its line could not go, nor, the second way, its charge's
+// mark as given back: the next F11 writes them first and asks nothing about a PIX that went
+// back already. The money is no longer the store's, so no record says it was kept: the charge
+// stays given back, and the sale goes without its line.
 TEST(CancelaVenda, APixAlreadyGivenBackIsNeverRecordedAsKept)
 {
-    LojaPix pix;
-    Loja &loja = pix.loja;
-    Tfbalcora inicio;
-    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
-        // as the form does: the charge's row marked once the provider gave the money back
-        if (static_cast<Tfpix &>(d).ativaestorno) {
-            EXPECT_TRUE(gravabanco(
-                QStringLiteral("update tipovorc set statuspix='PIX DEVOLVIDO' where idpix='TX9'")));
+    for (const bool marcarecusada : {false, true}) {
+        SCOPED_TRACE(marcarecusada ? "the charge's mark refused too" : "only the line refused");
+        LojaPix pix;
+        Loja &loja = pix.loja;
+        Tfbalcora inicio;
+        loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+            // as the form does: the charge's row marked once the provider gave the money back
+            if (static_cast<Tfpix &>(d).ativaestorno) {
+                EXPECT_NE(gravabanco(QStringLiteral(
+                              "update tipovorc set statuspix='PIX DEVOLVIDO' where idpix='TX9'")),
+                          marcarecusada);
+            }
+            geral->tidpix = QStringLiteral("TX9");
+            geral->pixconcluido = true;
+            return 1;
+        };
+        loja.caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        auto tela = venda("18.90");
+        paga(*tela, "6");
+        paga(*tela, "10");
+        ASSERT_TRUE(gravabanco("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,"
+                               "idpix,statuspix) values(" +
+                               QString::number(tela->tnumero) + ",6,'PIX SICOOB'," +
+                               quoted(datasql(QDate::currentDate())) +
+                               ",10,'TX9','PIX RECEBIDO')"));
+        ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+        ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_formasfixo for formaspdv before "
+                                              "delete as begin exception e_fixo; end")));
+        if (marcarecusada) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_tipovorcfixo for tipovorc "
+                                                  "before update as begin exception e_fixo; end")));
         }
-        geral->tidpix = QStringLiteral("TX9");
-        geral->pixconcluido = true;
-        return 1;
-    };
-    loja.caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
-    auto tela = venda("18.90");
-    paga(*tela, "6");
-    paga(*tela, "10");
-    ASSERT_TRUE(gravabanco("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,idpix,"
-                           "statuspix) values(" +
-                           QString::number(tela->tnumero) + ",6,'PIX SICOOB'," +
-                           quoted(datasql(QDate::currentDate())) + ",10,'TX9','PIX RECEBIDO')"));
-    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
-    ASSERT_TRUE(gravabanco(QStringLiteral(
-        "create trigger t_formasfixo for formaspdv before delete as begin exception e_fixo; end")));
-    loja.caixa.roteiro.responde(true); // give the PIX back
-    tecla(tela->tcodigopagamento, Qt::Key_F11);
-    ASSERT_EQ(valor("select statuspix from tipovorc where idpix='TX9'"), "PIX DEVOLVIDO");
-    ASSERT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
-    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_formasfixo")));
-    const int auditoria = linhas(QStringLiteral("select * from auditoria"));
-    const qsizetype vistos = loja.caixa.textos().size();
-    loja.caixa.roteiro.responde(false); // not to be given back: it went back already
+        loja.caixa.roteiro.responde(true); // give the PIX back
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+        EXPECT_EQ(valor("select statuspix from tipovorc where idpix='TX9'"),
+                  marcarecusada ? "PIX RECEBIDO" : "PIX DEVOLVIDO");
+        ASSERT_EQ(valor("select idpix||' '||statuspix from formaspdv"), "TX9 PIX RECEBIDO");
+        ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_formasfixo")));
+        if (marcarecusada) {
+            ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_tipovorcfixo")));
+        }
+        const int auditoria = linhas(QStringLiteral("select * from auditoria"));
+        const qsizetype vistos = loja.caixa.textos().size();
 
-    tecla(tela->tcodigopagamento, Qt::Key_F11);
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
 
-    EXPECT_EQ(valor("select list(statuspix) from tipovorc"), "PIX DEVOLVIDO");
-    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%PIX MANTIDO%'"), "0");
-    EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria + 1); // the item's
-    for (const QString &t : loja.caixa.textos().mid(vistos))
-        EXPECT_FALSE(t.startsWith("O PIX não foi estornado e ficou com a loja: ")) << s(t);
-    EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
-    EXPECT_TRUE(tela->cancelouavendatoda);
-    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+        EXPECT_EQ(valor("select list(statuspix) from tipovorc"), "PIX DEVOLVIDO");
+        EXPECT_EQ(valor("select count(*) from auditoria where historico like '%PIX MANTIDO%'"),
+                  "0");
+        EXPECT_EQ(linhas(QStringLiteral("select * from auditoria")), auditoria + 1); // the item's
+        for (const QString &t : loja.caixa.textos().mid(vistos))
+            EXPECT_FALSE(t.startsWith("O PIX não foi estornado e ficou com a loja: ")) << s(t);
+        EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
+        EXPECT_TRUE(tela->cancelouavendatoda);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    }
 }
 
 // F11 on a sale paid 10,00 by PIX, kept by a manager whose register has no name: the PIX is
-// recorded kept as it is for any manager, with the sale's removal.
+// recorded kept as it is for any manager, with the sale's removal, the manager named by code.
 TEST(CancelaVenda, APixKeptByAManagerWithoutANameIsRecordedToo)
 {
     LojaPix pix(QStringLiteral("update vendedor set nome=null where codigo=2"));
@@ -593,12 +607,45 @@ TEST(CancelaVenda, APixKeptByAManagerWithoutANameIsRecordedToo)
     EXPECT_EQ(valor("select list(statuspix) from tipovorc where idpix='TX9'"), "PIX MANTIDO");
     EXPECT_EQ(valor("select count(*) from auditoria where historico like '%PIX MANTIDO PELA LOJA "
                     "SEM ESTORNO - valor: 10,00 id: TX9 venda nº " +
-                    QString::number(tela->tnumero) + " autorizado por: '"),
+                    QString::number(tela->tnumero) + " autorizado por: 2'"),
               "1");
     EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
     EXPECT_EQ(loja.caixa.textos().back(),
               "O PIX não foi estornado e ficou com a loja: valor R$ 10,00, identificação TX9. Ele "
               "fica registrado na auditoria e no fechamento do caixa.");
+}
+
+// F11 on a sale paid by a PIX whose method lacks PIX's fiscal code (no refund is asked about),
+// let go by a password that named nobody: the kept PIX's audit line names the one logged in.
+TEST(CancelaVenda, APixKeptWithNobodyNamedAtF11NamesTheOneLoggedIn)
+{
+    LojaPix pix(QStringLiteral("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                               "values(11,'PIX SAFE2PAY','','safe2pay','cli-2')"));
+    Loja &loja = pix.loja;
+    Tfbalcora inicio;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &) {
+        geral->tidpix = QStringLiteral("TXN");
+        geral->pixconcluido = true;
+        return 1;
+    };
+    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+        auto &f = static_cast<Tfvalida &>(d);
+        f.tvendedor = 2;
+        geral->autorizadopor.clear();
+        return f.tvendedor;
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "11");
+    paga(*tela, "5");
+    ASSERT_FALSE(geral->usuario_plugado.isEmpty());
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    EXPECT_TRUE(tela->cancelouavendatoda);
+    EXPECT_EQ(valor("select historico from auditoria where historico like '%PIX MANTIDO%'"),
+              s("USUÁRIO: " + geral->usua + " - PIX MANTIDO PELA LOJA SEM ESTORNO - valor: 5,00 "
+                "id: TXN venda nº " + QString::number(tela->tnumero) +
+                " autorizado por: " + geral->usuario_plugado.left(15)));
 }
 
 // Two PIX taken and F11: the first goes back, the provider keeps the second. The sale stays open

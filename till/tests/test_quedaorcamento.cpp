@@ -5,6 +5,7 @@
 // it. Either way the tables the loading touches end as the uninterrupted loading leaves them.
 #include "apoioqueda.h"
 #include "apoiovenda.h"
+#include "core/u_valida.h"
 #include "saledialogs/ucorca.h"
 #include "saledialogs/upaf4.h"
 #include "testsupport/processofilho.h"
@@ -29,6 +30,15 @@ const QString preVenda77 = QStringLiteral(
     "vendedor) values(1,77,'1','CAFE TORRADO 500G','UN',2,10,2);\n"
     "insert into orcamento(id,numero,codigo_produto,descricao,unidade,quantidade,preco_venda,"
     "vendedor) values(2,77,'2','ARROZ BRANCO 5KG','UN',1,25,2)");
+
+// The manager, for the password of F11.
+int gerente(QDialog &d)
+{
+    auto &f = static_cast<Tfvalida &>(d);
+    f.tvendedor = 2;
+    f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
+    return 2;
+}
 
 // Customer 10, named with F3.
 const Tfpaf4::Comprador cliente10{QStringLiteral("123.456.789-09"),
@@ -66,17 +76,20 @@ QStringList foto()
 // The child: F4 on pre-sale 77 in a new sale, killed at the statement number given, counted
 // from F4; with 0 run to the end, telling every statement it ran. With "R|number", the next
 // start's screen instead, killed at that statement of its taking the sale back. With
-// "C|number", customer 10 is named with F3 before F4.
+// "C|number", customer 10 is named with F3 before F4. With "F|number", pre-sale 77 loaded whole,
+// the sale is thrown away with F11, killed at that statement counted from F11.
 TEST(QuedaOrcamento, ProcessoFilho)
 {
     const QString corte = cortedopai(variavel);
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
     const bool retoma = corte.startsWith(QLatin1String("R|"));
     const bool comprador = corte.startsWith(QLatin1String("C|"));
+    const bool f11 = corte.startsWith(QLatin1String("F|"));
     const int vez = corte.section('|', -1).toInt();
     MensageiroRoteiro roteiro;
     definerespostamodal([](QDialog &d) {
         if (d.inherits("Tfcorca")) return orcamento77(d);
+        if (d.inherits("Tfvalida")) return gerente(d);
         if (d.inherits("Tfpaf4")) {
             auto &f = static_cast<Tfpaf4 &>(d);
             f.comprador = cliente10;
@@ -98,8 +111,9 @@ TEST(QuedaOrcamento, ProcessoFilho)
     auto tela = abretela();
     if (!retoma) {
         if (comprador) tecla(tela->tcodigo, Qt::Key_F3);
+        if (f11) tecla(tela->tcodigo, Qt::Key_F4);
         corta();
-        tecla(tela->tcodigo, Qt::Key_F4);
+        tecla(tela->tcodigo, f11 ? Qt::Key_F11 : Qt::Key_F4);
     }
     defineganchogravacao({});
     for (const QString &sql : vistas)
@@ -276,6 +290,80 @@ TEST(QuedaOrcamento, AClaimTheNextStartCannotGiveBackIsToldAndGoesBackAtTheNextF
     EXPECT_EQ(valor("select carregadonopdv from fecorca"), "SIM");
     EXPECT_TRUE(QString::fromStdString(valor("select estadovenda from flags"))
                     .contains(QLatin1String("\"orcamentoaliberar\":0")));
+}
+
+// A sale that holds pre-sale 77 thrown away with F11, the till killed at each statement F11
+// runs: the next start finds the pre-sale either still the open sale's, or free, and F4 loads
+// it whole; never claimed by a sale that ended.
+TEST(QuedaOrcamento, APreSaleOfASaleThrownAwayIsFreeOrTheSalesWhereverTheTillDies)
+{
+    const QString filtro = QStringLiteral("QuedaOrcamento.ProcessoFilho");
+    QStringList esperado;
+    QStringList instrucoes;
+    {
+        Instalacao inst;
+        const ProcessoFilho filho = matanamarca(variavel, QStringLiteral("F|0"), filtro, marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        instrucoes = instrucoesimpressas(filho.impresso);
+        bool retomado = true;
+        esperado = reinicia(inst.caixa, retomado);
+        EXPECT_FALSE(retomado);
+    }
+    ASSERT_FALSE(instrucoes.isEmpty());
+    // F11 writes a number of a sale being recorded of 0 where there was none: both say none.
+    const auto semnumerovenda = [](QStringList l) {
+        return l.replaceInStrings(QStringLiteral(" numerovenda=0 "), QStringLiteral(" "));
+    };
+    esperado = semnumerovenda(esperado);
+    for (qsizetype vez = 1; vez <= instrucoes.size(); ++vez) {
+        SCOPED_TRACE("killed at " + std::to_string(vez) + ": " +
+                     instrucoes[vez - 1].left(120).toStdString());
+        Instalacao inst;
+        const ProcessoFilho filho =
+            matanamarca(variavel, "F|" + QString::number(vez), filtro, marca);
+        ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
+        bool retomado = false;
+        const QStringList tabelas = semnumerovenda(reinicia(inst.caixa, retomado));
+        if (!retomado) {
+            EXPECT_EQ(diferencas(esperado, tabelas), "");
+        }
+    }
+}
+
+// A pre-sale F11 could not give back (the server refused it) is told, and goes back at the
+// next opening of the screen, the sale thrown away closed for good.
+TEST(QuedaOrcamento, APreSaleF11CouldNotGiveBackGoesBackAtTheNextOpening)
+{
+    Instalacao inst;
+    inst.caixa.respostas["Tfcorca"] = orcamento77;
+    inst.caixa.respostas["Tfvalida"] = gerente;
+    login();
+    {
+        auto tela = abretela();
+        tecla(tela->tcodigo, Qt::Key_F4);
+        ASSERT_EQ(tela->memoorcamentoscarregados, QStringList{"77"});
+        apoio::roda(QStringLiteral("create exception e_semfecorca 'fecorca fechada';\n"
+                                   "create trigger t_semfecorca for fecorca before update as "
+                                   "begin exception e_semfecorca; end"),
+                    [](const QString &sql) { return gravabanco(sql); });
+        tecla(tela->tcodigo, Qt::Key_F11);
+        EXPECT_TRUE(inst.caixa.textos().join(" / ").contains("Erro ao liberar o orçamento nº 77: "))
+            << s(inst.caixa.textos().join(" / "));
+        EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+        EXPECT_EQ(linhas("select * from pdv"), 0);
+        EXPECT_EQ(valor("select carregadonopdv from fecorca"), "SIM");
+        EXPECT_TRUE(gravabanco(QStringLiteral("drop trigger t_semfecorca")));
+    }
+    {
+        auto tela = abretela();
+        EXPECT_EQ(valor("select coalesce(carregadonopdv,'') from fecorca"), "");
+        EXPECT_EQ(linhas("select * from pdv"), 0);
+        EXPECT_TRUE(tela->memoorcamentoscarregados.isEmpty());
+    }
+    // another till claims it now: the note gone with the claim, no later opening frees it
+    EXPECT_TRUE(gravabanco(QStringLiteral("update fecorca set carregadonopdv='SIM'")));
+    auto tela = abretela();
+    EXPECT_EQ(valor("select carregadonopdv from fecorca"), "SIM");
 }
 
 } // namespace quedaorcamento
