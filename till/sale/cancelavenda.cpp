@@ -294,7 +294,10 @@ bool Tfbalcora1::apagaitens(const std::optional<QString> &pixmantidopor)
         erro("Erro ao cancelar a venda: " + ultimafalhagravacao());
         return false;
     }
+    // The flags hold this screen's state now, readable: the claims given back from here on
+    // leave its note, so the next opening does not give them back again.
     m_estadogravado = estado;
+    m_estadonaolido = false;
     for (const QString &sql : auditoria)
         exportaauditoria(sql);
     avisapixmantido(mantido);
