@@ -366,9 +366,10 @@ public:
     // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
     // The pre-sale key then loads nothing.
     bool recusaorcamentonopagamento();
-    // F11: the claims of the pre-sales loaded into the sale given back on the server. They
-    // were noted in flags with the sale's end (apagaitens: orcamentosdofim), so that what is
-    // not given back now goes at the next try, whatever ended the sale.
+    // Giving back, on the server, the claims of the pre-sales loaded into the sale the operator
+    // throws away (F11). They were noted in flags with the sale's end (apagaitens:
+    // orcamentosdofim), so that what is not given back now goes at the next try, whatever
+    // ended the sale.
     void liberaorcamentos();
     // The claims of pre-sales the sale does not hold (a loading stopped, a sale thrown away)
     // given back on the server; told when one could not be, and kept for the next try. The
@@ -398,8 +399,9 @@ public:
     // The dedicated cards' payment lines and rows gone once their set was ended: undone, they
     // are paid no more, nor confirmed by the sale's close. False when they could not go.
     bool tiracartoesdedicados();
-    // F11's reversal of the sale's charges on the POS terminal, their lines gone with them
-    // (cancelavenda.cpp): true when all went back and the cancellation may go on.
+    // The reversal of the sale's charges on the POS terminal when the sale is thrown away (F11),
+    // their lines gone with them (cancelavenda.cpp): true when all went back and the cancellation
+    // may go on.
     bool estornamaquininha();
     // The rows of reversed charges left in tef (estornadasnatef) and the lines of the charges
     // no longer in tef removed, in one transaction (cancelavenda.cpp); false when refused.

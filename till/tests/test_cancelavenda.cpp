@@ -1,5 +1,6 @@
-// F11 on the sale screen: the open sale thrown away with an audit line per item, its work rows
-// gone and the till free; who may do it; and a PIX or a card it took, given back first.
+// Throwing the open sale away on the sale screen (F11): the sale goes with an audit line per item,
+// its work rows gone and the till free; who may do it; and a PIX or a card it took, given back
+// first.
 #include "apoiovenda.h"
 #include "core/paths.h"
 #include "core/rotinas.h"
@@ -451,10 +452,10 @@ TEST(CancelaVenda, EveryPixTheManagerKeepsIsRecordedWithTheSalesRemovalAndOnlyWi
     }
 }
 
-// F11 on a sale of 18,90 paid 10,00 by PIX, the PIX given back but its line's removal refused, as
-// the items' removal is: the line would still pay the sale, so the cancellation stops there and
-// says so, and 8,90 in cash does not close the sale. Once the line can go, the rest is taken in
-// full and the sale is recorded as paid in cash.
+// A sale of 18,90 paid 10,00 by PIX thrown away (F11), the PIX given back but its line's removal
+// refused, as the items' removal is: the line would still pay the sale, so the cancellation stops
+// there and says so, and 8,90 in cash does not close the sale. Once the line can go, the rest is
+// taken in full and the sale is recorded as paid in cash.
 TEST(CancelaVenda, APixGivenBackWhoseLineCannotGoNeverPaysTheSale)
 {
     LojaPix pix;
@@ -518,10 +519,10 @@ TEST(CancelaVenda, APixGivenBackWhoseLineCannotGoNeverPaysTheSale)
     EXPECT_EQ(estornos, QStringList{"TX9"});
 }
 
-// F11 after a PIX was given back but its line could not go, nor, the second way, its charge's
-// mark as given back: the next F11 writes them first and asks nothing about a PIX that went
-// back already. The money is no longer the store's, so no record says it was kept: the charge
-// stays given back, and the sale goes without its line.
+// The sale thrown away again after a PIX was given back but its line could not go, nor, the second
+// way, its charge's mark as given back: the next F11 writes them first and asks nothing about a PIX
+// that went back already. The money is no longer the store's, so no record says it was kept: the
+// charge stays given back, and the sale goes without its line.
 TEST(CancelaVenda, APixAlreadyGivenBackIsNeverRecordedAsKept)
 {
     for (const bool marcarecusada : {false, true}) {
@@ -582,8 +583,9 @@ TEST(CancelaVenda, APixAlreadyGivenBackIsNeverRecordedAsKept)
     }
 }
 
-// F11 on a sale paid 10,00 by PIX, kept by a manager whose register has no name: the PIX is
-// recorded kept as it is for any manager, with the sale's removal, the manager named by code.
+// A sale paid 10,00 by PIX thrown away, the PIX kept by a manager whose register has no name: the
+// PIX is recorded kept as it is for any manager, with the sale's removal, the manager named by
+// code.
 TEST(CancelaVenda, APixKeptByAManagerWithoutANameIsRecordedToo)
 {
     LojaPix pix(QStringLiteral("update vendedor set nome=null where codigo=2"));
@@ -615,7 +617,7 @@ TEST(CancelaVenda, APixKeptByAManagerWithoutANameIsRecordedToo)
               "fica registrado na auditoria e no fechamento do caixa.");
 }
 
-// F11 on a sale paid by a PIX whose method lacks PIX's fiscal code (no refund is asked about),
+// A sale paid by a PIX whose method lacks PIX's fiscal code thrown away (no refund is asked about),
 // let go by a password that named nobody: the kept PIX's audit line names the one logged in.
 TEST(CancelaVenda, APixKeptWithNobodyNamedAtF11NamesTheOneLoggedIn)
 {
@@ -643,8 +645,10 @@ TEST(CancelaVenda, APixKeptWithNobodyNamedAtF11NamesTheOneLoggedIn)
 
     EXPECT_TRUE(tela->cancelouavendatoda);
     EXPECT_EQ(valor("select historico from auditoria where historico like '%PIX MANTIDO%'"),
-              s("USUÁRIO: " + geral->usua + " - PIX MANTIDO PELA LOJA SEM ESTORNO - valor: 5,00 "
-                "id: TXN venda nº " + QString::number(tela->tnumero) +
+              s("USUÁRIO: " + geral->usua +
+                " - PIX MANTIDO PELA LOJA SEM ESTORNO - valor: 5,00 "
+                "id: TXN venda nº " +
+                QString::number(tela->tnumero) +
                 " autorizado por: " + geral->usuario_plugado.left(15)));
 }
 
@@ -800,7 +804,7 @@ TEST(CancelaVenda, ARemovalTheDatabaseRefusesKeepsTheSaleWholeAndSaysSo)
     EXPECT_TRUE(tela->cancelouavendatoda);
 }
 
-// F11 on a sale of 18,90 paid 10,00 by PIX or by a card of the dedicated driver, the PIX given
+// A sale of 18,90 paid 10,00 by PIX or by a card of the dedicated driver thrown away, the PIX given
 // back or the card undone as its set ends, and the removal of the items refused by the database:
 // the sale stays open, and what went back is paid no more. 8,90 in cash leaves 10,00 to pay;
 // the sale closes only when the rest is paid in full, its payments what it costs. When even the

@@ -325,8 +325,8 @@ TEST(CashbackVenda, EachLineHandsOverItsOwnAmountAndWhatTheSaleDropsGoesBack)
     EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")), QStringList());
 }
 
-// F11 gives back what the platform took for the sale; what it does not take back then stays,
-// the operator told, and the next opening of the sale screen gives it back.
+// Throwing the sale away gives back what the platform took for it; what it does not take back then
+// stays, the operator told, and the next opening of the sale screen gives it back.
 TEST(CashbackVenda, F11GivesItBackAndWhatThePlatformRefusedGoesBackAtTheNextOpening)
 {
     Loja loja;

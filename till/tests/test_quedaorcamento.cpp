@@ -310,7 +310,8 @@ TEST(QuedaOrcamento, APreSaleOfASaleThrownAwayIsFreeOrTheSalesWhereverTheTillDie
         EXPECT_FALSE(retomado);
     }
     ASSERT_FALSE(instrucoes.isEmpty());
-    // F11 writes a number of a sale being recorded of 0 where there was none: both say none.
+    // Throwing the sale away writes a number of a sale being recorded of 0 where there was
+    // none: both say none.
     const auto semnumerovenda = [](QStringList l) {
         return l.replaceInStrings(QStringLiteral(" numerovenda=0 "), QStringLiteral(" "));
     };
