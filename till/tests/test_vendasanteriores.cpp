@@ -11,9 +11,11 @@
 #include "core/uconsulta.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/speedbutton.h"
+#include "fiscal/ecf/rotinasecf.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "fiscal/sat/uconfsat.h"
 #include "fiscal/sat/updvsat.h"
+#include "platform/ecf/impressorafiscal.h"
 #include "saledialogs/uopcao.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
@@ -561,6 +563,7 @@ namespace {
 
 const char *variavelcorte = "BALCORA_QUEDA_VENDAANTERIOR";
 const char *variavelcortesat = "BALCORA_QUEDA_VENDAANTERIOR_SAT";
+const char *variavelcorteecf = "BALCORA_QUEDA_VENDAANTERIOR_ECF";
 const char *marca = "CORTE-AQUI";
 
 // The SAT form, as the operator answers it: "1" once it shows, then left.
@@ -586,11 +589,13 @@ QString itens(int venda)
     const QString n = QString::number(venda);
     return "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
            "preco_venda,totalitem) values(" +
-           n + ",1,'1',1,2,18.90,37.80);\n"
-               "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
-               "preco_venda,totalitem) values(" +
-           n + ",2,'2',2,1,27.50,27.50);\n"
-               "update fec_saidas set processouestoque='NAO' where numero=" +
+           n +
+           ",1,'1',1,2,18.90,37.80);\n"
+           "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
+           "preco_venda,totalitem) values(" +
+           n +
+           ",2,'2',2,1,27.50,27.50);\n"
+           "update fec_saidas set processouestoque='NAO' where numero=" +
            n;
 }
 const char *const filacancelamento[] = {"envrec"};
@@ -632,6 +637,17 @@ QString estadocancelamento(const QStringList &enviados = {})
 // beginning with the text given ("text|vez"), or once the cancellation is over.
 TEST(VendasAnteriores, QuedaFilho)
 {
+    const QString corteecf = cortedopai(variavelcorteecf);
+    if (!corteecf.isEmpty()) {
+        // the fiscal printer's last coupon, sale 520's, cancelled
+        MensageiroRoteiro roteiro;
+        login();
+        geral->semtrafego = true;
+        geral->ecf = std::make_unique<ecf::ImpressoraFiscalFalsa>();
+        paranocorte(corteecf, marca);
+        cancelaultimocupom();
+        esperanamarca(marca);
+    }
     const QString cortesat = cortedopai(variavelcortesat);
     const QString corte = cortesat.isEmpty() ? cortedopai(variavelcorte) : cortesat;
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
@@ -720,18 +736,94 @@ TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheComma
         EXPECT_EQ(estadocancelamento(enviados), QStringLiteral("EC 1"));
         EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU a venda: 500 %'"),
                   1);
-        QStringList foto = apoioqueda::fotode(geral->conexao, tabelascancelamento) +
-                           filaenviada(enviados);
+        QStringList foto =
+            apoioqueda::fotode(geral->conexao, tabelascancelamento) + filaenviada(enviados);
         if (ininterrupto.isEmpty()) {
             ininterrupto = foto;
             // the coffee and the rice back, once
-            EXPECT_EQ(foto.filter(QRegularExpression("^estoque: codigo=(1|2) .*estoque=100 "))
-                          .size(),
-                      2)
+            EXPECT_EQ(
+                foto.filter(QRegularExpression("^estoque: codigo=(1|2) .*estoque=100 ")).size(), 2)
                 << s(foto.join('\n'));
             EXPECT_EQ(foto.filter("historico=ACERTO REF.CANCELAMENTO DA VENDA: 500").size(), 2);
         }
         EXPECT_EQ(apoioqueda::diferencas(ininterrupto, foto), "");
+        tela.reset();
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+// The fiscal printer's last coupon cancelled on a till standing alone, its sale one of the
+// till's: killed at each statement of the sale's mark, the stock it gives back, its audit line
+// and its command, or once the command is queued and the mark not. The printer has cancelled
+// the coupon and will not again, so the operator finishes at Ctrl P: a sale left unmarked is
+// marked there, its goods back once and the command not queued a second time; a marked one is
+// refused. The sale, the stock, its movements and the commands end as the uninterrupted run's,
+// with one audit line of the cancellation.
+TEST(VendasAnteriores, AKillWhileCancellingTheLastCouponIsFinishedAtCtrlPWithTheGoodsBackOnce)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        bool depois; // once the statement's transaction has committed
+    };
+    const Corte cortes[] = {
+        {"", 0, false}, // not killed: what every cut must end as
+        {"update fec_saidas", 1, false},
+        {"update estoque", 1, false},
+        {"insert into extprod", 2, false},
+        {"insert into AUDITORIA", 1, false},
+        {"insert into envrec", 2, false}, // the first is the printer's record
+        {"insert into ENFILEIRADOS", 1, true},
+    };
+    const char *const tabelas[] = {"fec_saidas", "estoque", "extprod"};
+    QStringList ininterrupto;
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
+                     (c.depois ? " committed" : ""));
+        apoio::Caixa caixa;
+        caixa.local(vendas +
+                    ";\n"
+                    "insert into fec_saidas(numero,totalpagar,data) "
+                    "values(520,20,'2026-05-04');\n"
+                    "insert into fec_nota(numero,totalpagar,data,nserie_ecf,nr_cupom) "
+                    "values(520,20,'2026-05-04','BE091010100011223344','000123');\n" +
+                    itens(520));
+        const ProcessoFilho filho =
+            matanamarca(variavelcorteecf,
+                        QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez) +
+                            (c.depois ? "|" + cortedepois : QString()),
+                        QStringLiteral("VendasAnteriores.QuedaFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+
+        login();
+        geral->semtrafego = true;
+        InicioTeste inicio;
+        caixa.vendedor(1);
+        // every stop leaves the sale as it was: the printer's routine wrote nothing of it
+        EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=520"),
+                  *c.padrao ? "" : "EC");
+        const QStringList enviados = enviafila();
+        auto tela = abretela();
+        escolhe(caixa, Qt::Key_5);
+        escolhevenda(*tela, 520);
+        QStringList foto = apoioqueda::fotode(geral->conexao, tabelas) +
+                           filaenviada(enviados).filter(QStringLiteral("cancelamentodevenda"));
+        // the station's disk as the printer's routine and the sale screen each read it
+        foto.replaceInStrings(QRegularExpression(QStringLiteral("nseriehd=[^,)]*")),
+                              QStringLiteral("nseriehd=ESTACAO"));
+        if (ininterrupto.isEmpty()) {
+            ininterrupto = foto;
+            EXPECT_EQ(s(caixa.textos().join('|')),
+                      "Essa venda já está em processo de cancelamento! Aguardando o tráfego de "
+                      "dados");
+            EXPECT_EQ(foto.filter("historico=ACERTO REF.CANCELAMENTO DA VENDA: 520").size(), 2);
+            EXPECT_EQ(foto.filter("comandos=cancelamentodevenda(tnvendaanterior=520,").size(), 1)
+                << s(foto.join('\n'));
+        }
+        EXPECT_EQ(apoioqueda::diferencas(ininterrupto, foto), "");
+        EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU%520 %'"), 1);
         tela.reset();
         delete geral;
         geral = nullptr;
@@ -798,11 +890,12 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
         SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
                      (c.depois ? " committed" : ""));
         apoio::Caixa caixa;
-        caixa.local(vendas + ";\n"
-                             "insert into fec_saidas(numero,totalpagar,data) "
-                             "values(510,20,'2026-05-04');\n"
-                             "insert into fec_nota(numero,totalpagar,data,tipoemissao) "
-                             "values(510,20,'2026-05-04','NORMAL');\n" +
+        caixa.local(vendas +
+                    ";\n"
+                    "insert into fec_saidas(numero,totalpagar,data) "
+                    "values(510,20,'2026-05-04');\n"
+                    "insert into fec_nota(numero,totalpagar,data,tipoemissao) "
+                    "values(510,20,'2026-05-04','NORMAL');\n" +
                     itens(510));
         preparasatteste(caixa.inst.pasta());
         FalsoSAT falso;
