@@ -358,8 +358,8 @@ TEST(SerieNfce, TwoTillsSetUpAtOnceCannotBothTakeOneSeries)
     QFile marca(solta);
     ASSERT_TRUE(marca.open(QIODevice::WriteOnly));
     marca.close();
-    ASSERT_TRUE(a.waitForFinished(120000));
-    ASSERT_TRUE(b.waitForFinished(120000));
+    for (QProcess *p : {&a, &b})
+        ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(120000));
     saidaa += a.readAll();
     saidab += b.readAll();
     const auto serie = [](const QByteArray &saida) {
