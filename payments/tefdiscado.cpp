@@ -421,9 +421,11 @@ bool gravalinhastef(const QString &arquivo, const QStringList &linhas, bool acre
     const auto modo = acrescenta ? QIODevice::WriteOnly | QIODevice::Append
                                  : QIODevice::WriteOnly | QIODevice::Truncate;
     if (!f.open(modo)) return false;
+    // One field a line: a value with a line break of its own (typed, or come back from the
+    // manager) would start a field the till never set.
     QByteArray bytes;
-    for (const QString &linha : linhas)
-        bytes += textoimpressora(linha) + "\r\n";
+    for (QString linha : linhas)
+        bytes += textoimpressora(linha.replace(u'\r', u' ').replace(u'\n', u' ')) + "\r\n";
     return f.write(bytes) == bytes.size();
 }
 
