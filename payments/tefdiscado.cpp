@@ -290,7 +290,10 @@ QStringList camposrequisicao(const QString &comando)
     QStringList linhas;
     for (const Campo &c : campos) {
         if (!para(c.comandos)) continue;
-        const QString valor = campotef(QLatin1String(c.numero));
+        // One field a line: a value with a line break of its own (typed, or come back from the
+        // manager) would start a field the till never set.
+        QString valor = campotef(QLatin1String(c.numero));
+        valor.replace(u'\r', u' ').replace(u'\n', u' ');
         if (!valor.trimmed().isEmpty()) linhas << QLatin1String(c.numero) + " = " + valor;
     }
     return linhas;
@@ -421,11 +424,9 @@ bool gravalinhastef(const QString &arquivo, const QStringList &linhas, bool acre
     const auto modo = acrescenta ? QIODevice::WriteOnly | QIODevice::Append
                                  : QIODevice::WriteOnly | QIODevice::Truncate;
     if (!f.open(modo)) return false;
-    // One field a line: a value with a line break of its own (typed, or come back from the
-    // manager) would start a field the till never set.
     QByteArray bytes;
-    for (QString linha : linhas)
-        bytes += textoimpressora(linha.replace(u'\r', u' ').replace(u'\n', u' ')) + "\r\n";
+    for (const QString &linha : linhas)
+        bytes += textoimpressora(linha) + "\r\n";
     return f.write(bytes) == bytes.size();
 }
 
