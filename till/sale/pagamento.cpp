@@ -969,8 +969,10 @@ static void finalizapagamento(Tfbalcora1 &t)
         }
     }
     const Money troco = lido ? t.totaltroco - credito - vale : Money();
+    t.rotulosobra.clear();
     const auto sobra = [&](const QString &rotulo, Money valor) {
         const QString texto = valor.format(2, true);
+        t.rotulosobra = rotulo;
         t.cupom->setCelula(2, l, rotulo);
         t.cupom->setCelula(3, l, texto);
         t.cupom->setLinha(++l);
