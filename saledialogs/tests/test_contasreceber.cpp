@@ -1104,8 +1104,9 @@ TEST(ContasMysql, TheListAndASettlementOnAMySqlServer)
                     "cast(vrpagoparcial as signed)) from receber where codigo=1"),
               "EM ABERTO:53:50");
     EXPECT_EQ(valor("select count(*) from recparcial where codigo=1"), "1");
-    EXPECT_EQ(valor("select count(*) from fcaixa where ncodigo_receber=1"),
-              "2"); // the till's and the server's: one database here
+    // one database here: the server's entry is the till's, and the money is counted once
+    EXPECT_EQ(valor("select count(*) from fcaixa where ncodigo_receber=1"), "1");
+    EXPECT_EQ(valor("select cast(sum(contasrecebidas) as signed) from fcaixa"), "50");
 
     // the three joined: the summary read back under the key the table gave it
     ASSERT_EQ(f.grade->rowCount(), 3);
