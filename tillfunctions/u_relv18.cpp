@@ -74,6 +74,15 @@ TEvNumEdit *codigo(QWidget *pai, const QString &nome)
     return e;
 }
 
+// A sale cancelled at the till (marked "EC") is sold no more: neither its payment lines nor its
+// change count, whoever undoes it on the back office afterwards. A payment line whose header is
+// gone counts, as before.
+QString foradascanceladas()
+{
+    return " and (coalesce(fec_saidas.status," + quoted({}) + ")<>" + quoted(QStringLiteral("EC")) +
+           ")";
+}
+
 // The period of a table's date and time columns, in the main database's dialect.
 QString periodo(const QString &tabela, const QString &a, const QString &b)
 {
@@ -530,8 +539,9 @@ void Trelv18::imprimeClick()
     // lines (the registered amounts): the same sales, the same user, seller, operator and store.
     QString condicaovenda = " where (coalesce(fec_saidas.flagvenda,0)=0) " + periodovenda;
     QString condicaotipovend = " where (coalesce(tipovend.flagvenda,0)=0) " + periodovenda;
-    condicaovenda += vendasemtroca;
-    condicaotipovend += vendasemtroca;
+    // a sale cancelled at the till is sold no more
+    condicaovenda += foradascanceladas() + vendasemtroca;
+    condicaotipovend += foradascanceladas() + vendasemtroca;
     if (!usuario.isEmpty()) {
         condicaovenda += dousuario(QStringLiteral("fec_saidas.usuario"));
         condicaotipovend += dousuario(QStringLiteral("tipovend.operador"));
