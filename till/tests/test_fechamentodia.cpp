@@ -3,6 +3,7 @@
 // closes them; then the closing's text, its page and the blind count, for the drawer counted
 // exactly.
 #include "apoiovenda.h"
+#include "apoiovendaanterior.h"
 #include "core/filas.h"
 #include "core/flags.h"
 #include "core/upega.h"
@@ -50,10 +51,21 @@ public:
         caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
         for (const char *f : {"Tfpdvsat", "Tfpdv2", "Tfexpcampos", "Tfpaf4"})
             caixa.respostas[f] = [](QDialog &) { return 0; };
-        caixa.respostas["Tfgeranfce"] = [](QDialog &d) {
-            EXPECT_TRUE(fechacaixasobrevenda(static_cast<Tfgeranfce &>(d).numven));
+        caixa.respostas["Tfgeranfce"] = [this](QDialog &d) {
+            auto &f = static_cast<Tfgeranfce &>(d);
+            // a cancellation at Ctrl P: the form cancels what the sale has ("1"), its question
+            // accepted
+            if (f.fazercancelamento) {
+                caixa.roteiro.responde(true);
+                f.show();
+                f.bgerarClick();
+                f.bsairClick();
+                return 1;
+            }
+            EXPECT_TRUE(fechacaixasobrevenda(f.numven));
             return 1;
         };
+        caixa.respostas["TfJustificativa"] = [](QDialog &) { return int(QDialog::Accepted); };
         caixa.respostas["relatorio::PreviaRelatorio"] = [this](QDialog &d) {
             pagina.clear();
             for (const auto &pg : static_cast<relatorio::PreviaRelatorio &>(d).paginas)
@@ -293,13 +305,14 @@ namespace {
 // The store of the day, beside the payment tests' methods: cash (1, the drawer's), on account
 // (2) with its buyer 10, the provider's PIX (6),
 // a credit card on the POS terminal (7), the buyer's store credit (8), a debit card whose slips
-// are counted (9), the exchange's method (11); the item discount typed
+// are counted (9), the exchange's method (11); the sellers may cancel a sale; the item discount typed
 // ahead (Ctrl F), the surcharge key (A) and the instalment plan allowed, rice with a maximum
 // discount of 10 %.
 const char *lojadodia =
     "update param2 set param93='TRUE', param204='True', param120='TRUE', acesso118='True';\n"
     "update param set param5='TRUE', portaorcamento='LPT1', caminhoredeorcamento=null;\n"
     "update produtos set descontomaximo=10 where codigo='2';\n"
+    "update vendedor set permitecancelamento='SIM';\n"
     "insert into formas(codigo,tipo,formanfe,psppix,clientid) values(6,'PIX SICOOB',"
     "'17-PAGTO (PIX)','Sicoob','cli-1');\n"
     "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,nome_ecf,"
@@ -313,8 +326,9 @@ const char *lojadodia =
 
 // What the day leaves in the drawer and in each method's slips, counted exactly: the float
 // (100,00) and the supply (50,00), sale A's 18,90 (paid 50,00, 31,10 of change), sale D's
-// 24,75 and the receivable's 40,40, less the withdrawal (60,00), in cash; each other method
-// what its sales took. The PIX the store kept for no sale is no sale's.
+// 24,75 and the receivable's 40,40, less the withdrawal (60,00), in cash (sale G's money went
+// back with its cancellation); each other method what its sales took. The PIX the store kept
+// for no sale is no sale's.
 struct Contagem
 {
     int forma;
@@ -463,8 +477,23 @@ void constroidia(Dia &dia)
         pagamento(*tela, "7", "18,90");
         EXPECT_TRUE(fechou(*tela, "FECHARTUDO")) << caixa.textos().join('|').toStdString();
     }
-    // G: the sale cancelled at the till (Ctrl P), its money given back, comes here with the
-    // cancellation that leaves the closing.
+    // G: the beans paid in cash with change, then cancelled at the till (Ctrl P) and the money
+    // handed back
+    {
+        int cancelada = 0;
+        {
+            auto tela = comitens({"3"});
+            tecla(tela->tcodigo, Qt::Key_F5);
+            pagamento(*tela, "1", "10");
+            EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+            cancelada = tela->tnum;
+        }
+        auto tela = abretela();
+        escolhe(caixa, Qt::Key_5);
+        escolhevenda(*tela, cancelada);
+        EXPECT_EQ(valor("select status from fec_saidas where numero=" + QString::number(cancelada)),
+                  "EC");
+    }
     // Sale B's rice comes back into the buyer's store credit
     {
         const QString venda =
@@ -668,7 +697,7 @@ void fechadia(bool mysql)
 {
     Dia dia(apoio::fixture(QStringLiteral("pagamento.sql")) + ";\n" + QString::fromLatin1(lojadodia));
     constroidia(dia);
-    // the stock as the day's sales, its cancelled item and its exchange left it
+    // the stock as the day's sales, its cancelled item and sale and its exchange left it
     EXPECT_EQ(valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select "
                     "codigo,estoque from estoque where codloja=1 order by codigo)"),
               "1=97 2=98 3=100 4=100 5=100 6=98");
@@ -710,10 +739,11 @@ void fechadia(bool mysql)
 
 // A whole day built through the till: float, supply, withdrawal, cash with change, a card,
 // instalments on account, the buyer's store credit, a discount, a surcharge, an item cancelled,
-// an exchange into credit and that credit spent, a receivable settled, a PIX the store kept, a
-// PIX sale, a card on the POS terminal. Counted exactly, every difference of the closing, its
-// page, its text and the blind count is 0,00; the cash 10,00 short shows -10,00 on the cash line,
-// the total and the drawer. The stock stands as the day's sales and exchange left it.
+// a sale cancelled at Ctrl P and its money given back, an exchange into credit and that credit
+// spent, a receivable settled, a PIX the store kept, a PIX sale, a card on the POS terminal.
+// Counted exactly, every difference of the closing, its page, its text and the blind count is
+// 0,00; the cash 10,00 short shows -10,00 on the cash line, the total and the drawer. The stock
+// stands as the day's sales, its cancellations and its exchange left it.
 TEST(FechamentoDia, AWholeDayCountedExactlyClosesAtZeroAndTenShortShowsMinusTen)
 {
     fechadia(false);
