@@ -556,10 +556,8 @@ void Trelv18::imprimeClick()
         condicaotipovend += " and (tipovend.codoperador=" + QString::number(coper) + ")";
     }
     if (tcodloja != 0) {
-        condicaovenda +=
-            " and (coalesce(fec_saidas.codloja,1)=" + QString::number(tcodloja) + ") ";
-        condicaotipovend +=
-            " and (coalesce(tipovend.codloja,1)=" + QString::number(tcodloja) + ")";
+        condicaovenda += " and (coalesce(fec_saidas.codloja,1)=" + QString::number(tcodloja) + ") ";
+        condicaotipovend += " and (coalesce(tipovend.codloja,1)=" + QString::number(tcodloja) + ")";
     }
     // The cash rows' conditions: the period, the user, seller, operator and store.
     QString condicaocaixa = " where (fcaixa.codigo>0) " + periodocaixa + caixasemtroca;
@@ -669,7 +667,8 @@ void Trelv18::imprimeClick()
         sql = "select max(forma) as forma,max(nomeforma) as nomeforma,sum(valorregistrado) as "
               "valorregistrado,sum(valorcoletado) as valorcoletado,sum(valordiferenca) as "
               "valordiferenca from (" +
-              uniao.join(QStringLiteral(" union all ")) + ") relafcaixa group by relafcaixa.forma " +
+              uniao.join(QStringLiteral(" union all ")) +
+              ") relafcaixa group by relafcaixa.forma " +
               (ordem->isChecked() ? QStringLiteral("order by 2") : QStringLiteral("order by 1"));
         Taguarde aguarde;
         aguarde.label1->setText(QStringLiteral("Aguarde Processamento"));

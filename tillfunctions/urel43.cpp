@@ -212,9 +212,10 @@ Tfrel43::Tfrel43(Trelv18 &f)
             for (const char *nome : {"registrado", "diferencaforma"})
                 if (Controle *c = grupo.controle(QString::fromLatin1(nome))) c->visivel = false;
             for (const char *nome :
-                 {"totalvendido", "diferenca", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l11",
-                  "total1", "total2", "total3", "total4", "total5", "total6", "tcontravales",
-                  "total7", "t5", "lincompleto"})
+                 {"totalvendido", "diferenca",    "l3",     "l4",     "l5",
+                  "l6",           "l7",           "l8",     "l9",     "l11",
+                  "total1",       "total2",       "total3", "total4", "total5",
+                  "total6",       "tcontravales", "total7", "t5",     "lincompleto"})
                 resumo.controle(QString::fromLatin1(nome))->visivel = false;
             RLReport1.bandas[1].controle(QStringLiteral("cabecalho"))->texto =
                 QStringLiteral("Relatório de caixa cego");

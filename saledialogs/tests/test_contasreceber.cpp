@@ -1245,8 +1245,8 @@ TEST(ContasQueda, AKillAnywhereLeavesEachTitleSettledOnceOrUntouchedAndTheJoinWh
     };
     for (const bool umbanco : {false, true}) {
         SCOPED_TRACE(umbanco ? "one database" : "the back office's server");
-        for (const Corte &c : umbanco ? std::span<const Corte>(cortesumbanco)
-                                      : std::span<const Corte>(cortes)) {
+        for (const Corte &c :
+             umbanco ? std::span<const Corte>(cortesumbanco) : std::span<const Corte>(cortes)) {
             SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.vez));
             InstalacaoTeste inst;
             preparaservidor(inst);
@@ -1277,9 +1277,8 @@ TEST(ContasQueda, AKillAnywhereLeavesEachTitleSettledOnceOrUntouchedAndTheJoinWh
             // one cash entry of the till for each title settled
             Dataset l(&geral->conexao);
             l.open(QStringLiteral("select count(*) from fcaixa"));
-            EXPECT_EQ(l.field(0).asInteger(),
-                      (QString::fromLatin1(c.titulo1) != aberto) +
-                          (QString::fromLatin1(c.titulo2) != aberto));
+            EXPECT_EQ(l.field(0).asInteger(), (QString::fromLatin1(c.titulo1) != aberto) +
+                                                  (QString::fromLatin1(c.titulo2) != aberto));
             delete geral;
             geral = nullptr;
         }

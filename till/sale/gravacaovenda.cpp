@@ -626,7 +626,8 @@ private:
     // it belongs to the day it was taken, which the closing reads by either filter).
     QString datacaixa() const
     {
-        const QTime hora = QTime::fromString(t.thoracupom.trimmed().left(8), QStringLiteral("HH:mm:ss"));
+        const QTime hora =
+            QTime::fromString(t.thoracupom.trimmed().left(8), QStringLiteral("HH:mm:ss"));
         return A(t.tdatacupom +
                  (hora.isValid() ? u' ' + hora.toString(QStringLiteral("HH:mm:ss")) : QString()));
     }

@@ -57,7 +57,7 @@ struct TelaVenda
     Money tgeralfrete;
     Money tgeralipi;
     Money tgeralicms;
-    Money totaltroco; // what was paid beyond the amount to pay; the credit of it is not change
+    Money totaltroco;      // what was paid beyond the amount to pay; the credit of it is not change
     Money totalcontravale; // recomputed here from the payment lines (calculacontravale)
     Money gvaloraproximadoimposto;
     Money totalacrescimosicmsecf, totalacrescimosissqnecf;

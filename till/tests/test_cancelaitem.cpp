@@ -217,14 +217,16 @@ TEST(CancelaItem, CtrlFDiscountsTheNextItemOnly)
     // for a product without a maximum; the operator is told when it is not given whole.
     const QString reduzido = QStringLiteral(
         "O desconto máximo deste produto é de 4,00%: o desconto de 10,00% foi reduzido a ele");
-    const QString recusado = QStringLiteral(
-        "Este produto não aceita desconto: o desconto de 10,00% não foi aplicado");
+    const QString recusado =
+        QStringLiteral("Este produto não aceita desconto: o desconto de 10,00% não foi aplicado");
     const struct
     {
         const char *maximo, *preco;
         QString aviso;
-    } casos[] = {
-        {"20", "24,75", {}}, {"4", "26,4", reduzido}, {"0", "27,5", recusado}, {"null", "27,5", recusado}};
+    } casos[] = {{"20", "24,75", {}},
+                 {"4", "26,4", reduzido},
+                 {"0", "27,5", recusado},
+                 {"null", "27,5", recusado}};
     QStringList avisos;
     for (const auto &c : casos) {
         SCOPED_TRACE(c.maximo);

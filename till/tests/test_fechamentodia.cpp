@@ -6,17 +6,17 @@
 #include "apoiovendaanterior.h"
 #include "core/filas.h"
 #include "core/flags.h"
-#include "core/upega.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
+#include "core/upega.h"
 #include "core/widgets/evdateedit.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "payments/upix.h"
 #include "payments/uprocessatef.h"
 #include "platform/relatorio/previa.h"
 #include "saledialogs/contasreceber.h"
-#include "saledialogs/udespdv.h"
 #include "saledialogs/u_recpdv.h"
+#include "saledialogs/udespdv.h"
 #include "saledialogs/upaf4.h"
 #include "saledialogs/updv3.h"
 #include "schema/modelos.h"
@@ -147,6 +147,34 @@ QString linha(const QStringList &texto, const QString &inicio)
 
 const QString diferenca = QStringLiteral("      (=) Diferenca no Caixa: ");
 
+// One unit of the sale's first item given back into `cliente`'s store credit, as the exchange
+// form hands it to its writer: the item read by the form's own query on the database the
+// exchange is written to.
+troca::Troca trocadeum(TConexao &c, int venda, qint64 cliente)
+{
+    Dataset d(&c);
+    d.open(troca::sqlitens(venda, c.ehMySql()));
+    troca::Item i;
+    i.nitem = d["nitem"].asInteger();
+    i.numero = d["numero"].asInteger();
+    i.codigo_produto = d["codigo_produto"].asString();
+    i.codigoprincipal = d["codigoprincipal"].asString();
+    i.descricao = d["descricao"].asString();
+    i.unidade = d["unidade"].asString();
+    i.usuario = d["usuario"].asString();
+    i.vendedor = d["vendedor"].asInteger();
+    i.quantidade = d["quantidade"].asMoney();
+    i.quantidadetroca = d["quantidadetroca"].asMoney();
+    i.qtroca = Money(1);
+    i.preco_venda = d["preco_venda"].asMoney();
+    i.preco_tabela = d["preco_tabela"].asMoney();
+    troca::Troca t;
+    t.itens << i;
+    t.cliente = cliente;
+    t.datavenda = datadmy(QDate::currentDate());
+    return t;
+}
+
 // What the operator was told, without the confirmations of the movements saved.
 QStringList avisos(const Loja &loja)
 {
@@ -248,22 +276,9 @@ TEST(FechamentoDia, AnExchangeIntoCreditChangesNoFigureOfTheDrawer)
                 ASSERT_TRUE(gravaservidor(sql)) << ultimafalhagravacao().toStdString();
         }
         geral->usua = QStringLiteral("CAIXA NOTURNO");
-        troca::Troca t;
-        troca::Item i;
-        i.numero = venda.toInt();
-        i.nitem = 1;
-        i.codigo_produto = i.codigoprincipal = QStringLiteral("1");
-        i.descricao = QStringLiteral("CAFE TORRADO 500G");
-        i.unidade = QStringLiteral("UN");
-        i.usuario = QStringLiteral("G");
-        i.vendedor = 1;
-        i.quantidade = i.qtroca = Money(1);
-        i.preco_venda = i.preco_tabela = Money(20);
-        t.itens << i;
-        t.cliente = 1;
-        t.datavenda = datadmy(QDate::currentDate());
         TConexao &onde = servidor ? geral->pdv : geral->conexao;
-        const troca::Resultado r = troca::grava(t, {&onde, servidor});
+        const troca::Resultado r =
+            troca::grava(trocadeum(onde, venda.toInt(), 1), {&onde, servidor});
         ASSERT_TRUE(r.gravada) << r.falha.toStdString();
         ASSERT_TRUE(r.falhacaixa.isEmpty()) << r.falhacaixa.toStdString();
         // the exchange's rows carry who made it
@@ -283,9 +298,9 @@ TEST(FechamentoDia, AnExchangeIntoCreditChangesNoFigureOfTheDrawer)
         EXPECT_EQ(linha(texto, "DINHEIRO"), "DINHEIRO        20,00    70,00      0,00")
             << texto.join('\n').toStdString();
         EXPECT_EQ(linha(texto, "Totalizacao:"), "Totalizacao:    20,00    70,00      0,00");
-        for (const char *l :
-             {"      (=)      Total vendido:      20,00", "      (+)     Fundo de Caixa:      50,00",
-              "      (-)         Pagamentos:       0,00"})
+        for (const char *l : {"      (=)      Total vendido:      20,00",
+                              "      (+)     Fundo de Caixa:      50,00",
+                              "      (-)         Pagamentos:       0,00"})
             EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l;
         EXPECT_EQ(linha(texto, diferenca), diferenca + "      0,00");
         EXPECT_EQ(dia.pagina.at(dia.pagina.indexOf("(=) Diferença no Caixa:") + 1), "0,00");
@@ -305,8 +320,8 @@ namespace {
 // The store of the day, beside the payment tests' methods: cash (1, the drawer's), on account
 // (2) with its buyer 10, the provider's PIX (6),
 // a credit card on the POS terminal (7), the buyer's store credit (8), a debit card whose slips
-// are counted (9), the exchange's method (11); the sellers may cancel a sale; the item discount typed
-// ahead (Ctrl F), the surcharge key (A) and the instalment plan allowed, rice with a maximum
+// are counted (9), the exchange's method (11); the sellers may cancel a sale; the item discount
+// typed ahead (Ctrl F), the surcharge key (A) and the instalment plan allowed, rice with a maximum
 // discount of 10 %.
 const char *lojadodia =
     "update param2 set param93='TRUE', param204='True', param120='TRUE', acesso118='True';\n"
@@ -343,12 +358,14 @@ std::unique_ptr<ServidorHttp> servicodoterminal(Loja &loja)
 {
     auto servico = std::make_unique<ServidorHttp>();
     servico->responde("GET", "/", 200, "ok", "text/plain");
-    servico->responde("POST", "/transacao", [](const httplib::Request &req, httplib::Response &res) {
-        res.set_content(req.body.find("\"gerar\"") != std::string::npos
-                            ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
-                            : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"CNC"}})",
-                        "application/json");
-    });
+    servico->responde(
+        "POST", "/transacao", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(
+                req.body.find("\"gerar\"") != std::string::npos
+                    ? R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})"
+                    : R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"CNC"}})",
+                "application/json");
+        });
     loja.caixa.inst.escreve("servicos.ini",
                             "[SERVICOS]\r\ntesteinternet=" + servico->url("/") + "\r\n");
     geral->urlapitef = servico->url("/");
@@ -410,13 +427,7 @@ void constroidia(Dia &dia)
         plano.bconfirmaClick();
         return 1;
     };
-    caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
-        auto &f = static_cast<Tfprocessatef &>(d);
-        f.tempoTimer();
-        for (int poll = 0; !f.encerrado() && poll < 20; ++poll)
-            f.tempoconsultaTimer();
-        return f.result();
-    };
+    caixa.respostas["Tfprocessatef"] = rodaterminal;
     const auto servico = servicodoterminal(dia);
     Tfbalcora inicio;
 
@@ -497,23 +508,9 @@ void constroidia(Dia &dia)
     // Sale B's rice comes back into the buyer's store credit
     {
         const QString venda =
-            QString::fromStdString(valor("select max(numero) from saidas where codigo_produto='2' "
-                                         "and totalitem=27.5"));
-        troca::Troca t;
-        troca::Item i;
-        i.numero = venda.toInt();
-        i.nitem = 1;
-        i.codigo_produto = i.codigoprincipal = QStringLiteral("2");
-        i.descricao = QStringLiteral("ARROZ BRANCO 5KG");
-        i.unidade = QStringLiteral("UN");
-        i.usuario = QStringLiteral("G");
-        i.vendedor = 1;
-        i.quantidade = i.qtroca = Money(1);
-        i.preco_venda = i.preco_tabela = Money::fromText(QStringLiteral("27,5"));
-        t.itens << i;
-        t.cliente = 10;
-        t.datavenda = datadmy(QDate::currentDate());
-        const troca::Resultado r = troca::grava(t, {&geral->conexao, false});
+            QString::fromStdString(valor("select numero from tipovend where codtipo=9"));
+        const troca::Resultado r =
+            troca::grava(trocadeum(geral->conexao, venda.toInt(), 10), {&geral->conexao, false});
         EXPECT_TRUE(r.gravada && r.falhacaixa.isEmpty()) << r.falha.toStdString();
     }
     // H: paid with that credit
@@ -561,7 +558,8 @@ void constroidia(Dia &dia)
 void contadia(Dia &dia, Money falta = {})
 {
     for (const Contagem &c : contagemexata)
-        contagem(dia, c.forma, Money::fromText(QString::fromLatin1(c.valor)) - (c.forma == 1 ? falta : Money()));
+        contagem(dia, c.forma,
+                 Money::fromText(QString::fromLatin1(c.valor)) - (c.forma == 1 ? falta : Money()));
 }
 
 // The closing's text, page and blind count over the day counted with `falta` missing from the
@@ -582,22 +580,22 @@ void conferedia(Dia &dia, const QString &falta)
         "Totalizacao:   195,35" + coletado.rightJustified(9) + d.rightJustified(10)};
     // the method lines and their total, between the heading and the drawer's reconciliation
     QStringList lidas;
-    for (qsizetype i = texto.indexOf(QStringLiteral("Forma Pagto  Vr.Regis Coletado Diferenca")) + 1;
+    for (qsizetype i =
+             texto.indexOf(QStringLiteral("Forma Pagto  Vr.Regis Coletado Diferenca")) + 1;
          i > 0 && i < texto.size(); ++i) {
         if (texto[i].startsWith(u'=')) continue;
         lidas << texto[i];
         if (texto[i].startsWith(QLatin1String("Totalizacao:"))) break;
     }
     EXPECT_EQ(lidas, formas) << texto.join('\n').toStdString();
-    for (const QString &l :
-         {QStringLiteral("      (-)    Trocos Emitidos:      31,10"),
-          QStringLiteral("      (=)      Total vendido:     164,25"),
-          QStringLiteral("      (+)       Recebimentos:      40,40"),
-          QStringLiteral("      (+)     Fundo de Caixa:     150,00"),
-          QStringLiteral("      (-)         Pagamentos:       0,00"),
-          QStringLiteral("      (-)           Sangrias:      60,00"),
-          diferenca + d.rightJustified(10),
-          QStringLiteral("PIX mantidos pela loja: 1          10,00")})
+    for (const QString &l : {QStringLiteral("      (-)    Trocos Emitidos:      31,10"),
+                             QStringLiteral("      (=)      Total vendido:     164,25"),
+                             QStringLiteral("      (+)       Recebimentos:      40,40"),
+                             QStringLiteral("      (+)     Fundo de Caixa:     150,00"),
+                             QStringLiteral("      (-)         Pagamentos:       0,00"),
+                             QStringLiteral("      (-)           Sangrias:      60,00"),
+                             diferenca + d.rightJustified(10),
+                             QStringLiteral("PIX mantidos pela loja: 1          10,00")})
         EXPECT_TRUE(texto.contains(l)) << l.toStdString() << "\n" << texto.join('\n').toStdString();
     EXPECT_FALSE(texto.join('\n').contains("Contra-Vales"));
     EXPECT_FALSE(texto.join('\n').contains("TROCA"));
@@ -628,9 +626,9 @@ void conferedia(Dia &dia, const QString &falta)
         << cego.join('\n').toStdString();
     EXPECT_EQ(apos("DINHEIRO", 1), QStringList{dinheiro});
     EXPECT_EQ(apos("Totalização", 1), QStringList{coletado});
-    for (const QString &nada :
-         {QStringLiteral("74,75"), QStringLiteral("195,35"), QStringLiteral("(=) Diferença no Caixa:"),
-          QStringLiteral("(=) Total vendido:"), QStringLiteral("-10,00")})
+    for (const QString &nada : {QStringLiteral("74,75"), QStringLiteral("195,35"),
+                                QStringLiteral("(=) Diferença no Caixa:"),
+                                QStringLiteral("(=) Total vendido:"), QStringLiteral("-10,00")})
         EXPECT_FALSE(p.contains(nada)) << nada.toStdString();
 }
 
@@ -678,7 +676,8 @@ QStringList copiadodia()
                 else if (v.typeId() == QMetaType::QDate)
                     valores << quoted(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
                 else if (v.typeId() == QMetaType::QDateTime)
-                    valores << quoted(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                    valores << quoted(
+                        v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
                 else if (v.typeId() == QMetaType::QString)
                     valores << quoted(c.asString());
                 else
@@ -695,7 +694,8 @@ QStringList copiadodia()
 // till's database or, its rows copied, on a MySQL main database.
 void fechadia(bool mysql)
 {
-    Dia dia(apoio::fixture(QStringLiteral("pagamento.sql")) + ";\n" + QString::fromLatin1(lojadodia));
+    Dia dia(apoio::fixture(QStringLiteral("pagamento.sql")) + ";\n" +
+            QString::fromLatin1(lojadodia));
     constroidia(dia);
     // the stock as the day's sales, its cancelled item and sale and its exchange left it
     EXPECT_EQ(valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select "
@@ -714,11 +714,13 @@ void fechadia(bool mysql)
         const QStringList copia = copiadodia();
         const auto firebird = geral->conexao.beforeConnect;
         const ServidorMysql servidor = ServidorMysql::doAmbiente();
-        const QString banco = "fechamentodia_" + QString::number(QCoreApplication::applicationPid());
+        const QString banco =
+            "fechamentodia_" + QString::number(QCoreApplication::applicationPid());
         servidor.aponta(geral->conexao, banco);
         geral->tipobancodedados = 2;
         for (const QString &sql : copia)
-            ASSERT_TRUE(gravabanco(sql)) << sql.toStdString() << ultimafalhagravacao().toStdString();
+            ASSERT_TRUE(gravabanco(sql))
+                << sql.toStdString() << ultimafalhagravacao().toStdString();
         conferedia(dia, falta);
         geral->conexao.desconecta();
         servidor.apagabanco(banco);

@@ -764,8 +764,7 @@ TEST(Funcoes, TheClosingTextAndPage)
     EXPECT_FALSE(pagina.contains("(=) Diferença no Caixa:"));
     EXPECT_FALSE(pagina.contains("(-) Contra-Vales:"));
     EXPECT_EQ(pagina.mid(pagina.indexOf("DINHEIRO"), 2), (QStringList{"DINHEIRO", "140,00"}));
-    EXPECT_EQ(pagina.mid(pagina.indexOf("Totalização"), 2),
-              (QStringList{"Totalização", "140,00"}));
+    EXPECT_EQ(pagina.mid(pagina.indexOf("Totalização"), 2), (QStringList{"Totalização", "140,00"}));
     for (const char *numero : {"150,00", "80,00", "-30,00", "-80,00", "-110,00", "230,00"})
         EXPECT_FALSE(pagina.contains(QString::fromLatin1(numero))) << numero;
     // no text of either page runs under another
@@ -815,8 +814,7 @@ TEST(Funcoes, TheClosingTellsASumItCouldNotRead)
         {"from tipovorc",
          "Erro ao ler os PIX mantidos pela loja: ",
          {"PIX mantidos pela loja: erro na leitura", "      (=) Diferenca no Caixa:    -110,00"},
-         {{"PIX mantidos pela loja:", "erro na leitura"},
-          {"(=) Diferença no Caixa:", "-110,00"}},
+         {{"PIX mantidos pela loja:", "erro na leitura"}, {"(=) Diferença no Caixa:", "-110,00"}},
          true},
     };
     for (const auto &c : casos) {
@@ -1177,7 +1175,7 @@ QString doistills()
            "create table fec_saidas(numero integer, data date, hora varchar(10), datacaixa date, "
            "troco double precision, contravale double precision, flagvenda integer, usuario "
            "varchar(40), vendedor integer, codoperador integer, codloja integer, totalpagar "
-           "double precision);"
+           "double precision, status varchar(2));"
            "create table formas(codigo integer, tipo varchar(40), formanfe varchar(30));" +
            fcaixaservidor +
            ";"

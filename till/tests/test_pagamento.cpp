@@ -84,15 +84,20 @@ TEST(Pagamento, ChangeKeptAsCreditOrIssuedAsAVoucherIsNoChangeToHandOver)
     const struct
     {
         const char *nome, *preco;
-        QStringList pagamentos;    // method, amount, ...
-        QStringList linhas;        // the grid's rows after the sum
-        const char *troco;         // on the change panel ("" when none)
-        const char *trocogravado;  // fec_saidas.troco
-        const char *credito;       // the buyer's credit row ("" when none)
+        QStringList pagamentos;   // method, amount, ...
+        QStringList linhas;       // the grid's rows after the sum
+        const char *troco;        // on the change panel ("" when none)
+        const char *trocogravado; // fec_saidas.troco
+        const char *credito;      // the buyer's credit row ("" when none)
     } casos[] = {
         {"credit", "85.30", {"7", "100"}, {"CRÉDITO|14,70"}, "", "0", "14,7"},
-        {"credit and change", "85.30", {"1", "10", "7", "100"},
-         {"CRÉDITO|14,70", "TROCO|10,00"}, "10,00", "10", "14,7"},
+        {"credit and change",
+         "85.30",
+         {"1", "10", "7", "100"},
+         {"CRÉDITO|14,70", "TROCO|10,00"},
+         "10,00",
+         "10",
+         "14,7"},
         {"voucher", "70", {"8", "100"}, {"CONTRA-VALE|30,00"}, "", "30", ""},
     };
     for (const auto &c : casos) {
@@ -111,7 +116,8 @@ TEST(Pagamento, ChangeKeptAsCreditOrIssuedAsAVoucherIsNoChangeToHandOver)
         ASSERT_GE(soma, 0);
         QStringList linhas;
         for (int l = soma + 1; !tela->cupom->celula(2, l).trimmed().isEmpty(); ++l)
-            linhas << tela->cupom->celula(2, l).trimmed() + "|" + tela->cupom->celula(3, l).trimmed();
+            linhas << tela->cupom->celula(2, l).trimmed() + "|" +
+                          tela->cupom->celula(3, l).trimmed();
         EXPECT_EQ(linhas, c.linhas);
         EXPECT_EQ(s(tela->TROCO->text()), c.troco);
         EXPECT_EQ(s(tela->MENSAGEM2->text().trimmed() + " " + tela->mensagem3->text()),
