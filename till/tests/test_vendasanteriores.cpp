@@ -4,6 +4,7 @@
 #include "apoioemissao.h"
 #include "apoioqueda.h"
 #include "apoiovenda.h"
+#include "apoiovendaanterior.h"
 #include "core/dispositivos.h"
 #include "core/gravacao.h"
 #include "core/parametros.h"
@@ -61,48 +62,6 @@ std::string trafego(const QString &sql)
     Dataset d(&geral->trafego);
     d.open(sql);
     return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
-}
-
-// Ctrl P and the sale chosen in the lookup with Enter; the screen active again. A sale the
-// list does not show (its note is gone) comes back as the lookup's result all the same.
-void escolhevenda(Tfbalcora1 &tela, int numero)
-{
-    tecla(tela.tcodigo, Qt::Key_P, Qt::ControlModifier);
-    Tfconsulta &c = aberta(fconsulta, tela);
-    int linha = -1;
-    Dataset &d = c.client_consulta;
-    for (d.first(); !d.eof(); d.next())
-        if (d.fieldByName("numero").asInteger() == numero) linha = d.recNo() - 1;
-    if (linha < 0) {
-        c.close();
-        retornoconsulta = QString::number(numero);
-        volta(tela);
-        return;
-    }
-    d.moveTo(linha);
-    c.grade->setFocus();
-    c.grade->setLinhaAtual(linha);
-    QTest::keyClick(c.grade, Qt::Key_Return);
-    volta(tela);
-}
-
-// The options window: what it offered, and the choice typed on its keypad.
-struct Opcoes
-{
-    QString titulo, textob1;
-    bool b1 = false, b2 = false, b5 = false, cancela = false;
-};
-
-void escolhe(apoio::Caixa &caixa, Qt::Key tecla, Opcoes *vistas = nullptr)
-{
-    caixa.respostas["Tfopcao"] = [tecla, vistas](QDialog &d) {
-        auto &o = static_cast<Tfopcao &>(d);
-        if (vistas)
-            *vistas = {o.titulo->text(),  o.b1->text(),      o.b1->isEnabled(),
-                       o.b2->isEnabled(), o.b5->isEnabled(), o.bcancela->isEnabled()};
-        QTest::keyClick(&o, tecla, Qt::KeypadModifier);
-        return o.result();
-    };
 }
 
 TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
