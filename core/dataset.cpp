@@ -204,7 +204,14 @@ QString textocomvalores(const QString &forma, const QStringList &valores)
 
 void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores)
 {
-    const LeituraComValores leitura{&d, textocomvalores(forma, valores), forma, valores};
+    // the values as literals, escaped for the engine of the dataset's connection: a MySQL
+    // server reads a backslash in one as an escape
+    QString texto = textocomvalores(forma, valores);
+    if (TConexao *c = d.conexao()) {
+        c->conecta();
+        if (c->ehMySql()) texto = textomysql(texto);
+    }
+    const LeituraComValores leitura{&d, texto, forma, valores};
     comvalores = &leitura;
     try {
         d.open(leitura.texto);

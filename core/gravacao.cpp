@@ -126,14 +126,6 @@ QString pelocomando(Dataset &comando, const QString &sql)
     });
 }
 
-// The text as the connection's engine takes it: a MySQL server needs its literals' backslashes
-// doubled. Connects first (the engine is known then); raises when it cannot.
-QString paraaconexao(TConexao &c, const QString &sql)
-{
-    c.conecta();
-    return c.ehMySql() ? textomysql(sql) : sql;
-}
-
 // The till's one state row, which the till, the traffic program and the back office all
 // change: a block that changes it takes it at the start of its transaction, so that a change
 // committed by another while the block runs cannot make the block fail (a transaction sees
@@ -229,6 +221,25 @@ QString traduzdialeto(const QString &sql)
     return palavrasmysql(sql);
 }
 
+QString paraaconexao(TConexao &c, const QString &sql)
+{
+    c.conecta();
+    return c.ehMySql() ? textomysql(sql) : sql;
+}
+
+QString traduzparaaconexao(TConexao &c, const QString &sql)
+{
+    c.conecta();
+    // A Firebird connection never receives MySQL text, whatever dialect a form switched to.
+    return c.ehMySql() ? paraaconexao(c, traduzdialeto(sql)) : sql;
+}
+
+void abretraduzido(Dataset &d, const QString &sql)
+{
+    if (!d.conexao()) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(d.nome()));
+    d.open(traduzparaaconexao(*d.conexao(), sql));
+}
+
 void traduzsql(const QString &entrada, QString &saida)
 {
     // the ninth replacement: every backslash doubled
@@ -250,8 +261,7 @@ bool gravabanco(const QString &sql)
     } catch (const std::exception &e) {
         return anota(textoerro(e), false);
     }
-    // A Firebird connection never receives MySQL text, whatever dialect a form switched to.
-    const QString texto = geral->conexao.ehMySql() ? traduzsql(sql) : sql;
+    const QString texto = traduzparaaconexao(geral->conexao, sql);
     const QString falha = direto(geral->conexao, texto);
     if (falha.isEmpty()) return anota({}, true);
     // A row still held after the retries would only make the operator wait once more.
@@ -264,7 +274,7 @@ bool gravabancovalores(const QString &sql, const QVariantList &valores)
     TConexao *conexao = principal();
     if (!conexao) return false;
     TConexao &c = *conexao;
-    const QString texto = c.ehMySql() ? traduzsql(sql) : sql;
+    const QString texto = traduzparaaconexao(c, sql);
     const QString falha =
         comnovastentativas([&] { return natransacao(c, [&] { c.executa(texto, valores); }); });
     return anota(falha, falha.isEmpty());
@@ -282,7 +292,7 @@ bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seg
     TConexao &c = *conexao;
     const bool mysql = c.ehMySql();
     const QString falha = natransacao(c, [&] {
-        c.executa(mysql ? traduzsql(sql) : sql);
+        c.executa(traduzparaaconexao(c, sql));
         for (const QString &s : seguintes())
             c.executa(mysql ? textomysql(s) : s);
     });

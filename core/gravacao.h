@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <functional>
 
+class Dataset;
 class TConexao;
 
 // The SQL writers. Every statement that changes data or schema reaches a database through one
@@ -29,6 +30,21 @@ QString traduzdialeto(const QString &sql);
 // Texts reach MySQL with the backslashes of their literals doubled whichever writer sends
 // them, so a caller always writes standard literals (quoted()); the dialect's words are
 // translated by gravabanco only.
+
+// A statement written the standard way (literals from quoted()) as connection `c`'s engine
+// takes it: on MySQL every backslash doubled (textomysql), whatever dialect the forms are in,
+// so that a backslash in a literal stays a backslash and cannot end the literal early;
+// unchanged on Firebird. Every writer sends its text through here. Connects first, since the
+// engine is known then; raises ErroBanco when it cannot.
+QString paraaconexao(TConexao &c, const QString &sql);
+// The same with the dialect's words translated when the forms are in the MySQL dialect
+// (traduzdialeto), and only for a MySQL connection: what gravabanco sends, and what a read of
+// a Firebird text (traduzsql's, with what the operator typed in its literals) needs on a
+// connection that may be the server's, whatever engine the main connection has.
+QString traduzparaaconexao(TConexao &c, const QString &sql);
+// Opens `sql`, written as for traduzsql, on the dataset's connection as traduzparaaconexao
+// gives it; the dataset keeps the text it ran. Raises ErroBanco as Dataset::open does.
+void abretraduzido(Dataset &d, const QString &sql);
 
 // One statement on the main connection. Translated only when that connection is MySQL.
 [[nodiscard]] bool gravabanco(const QString &sql);

@@ -1,12 +1,17 @@
 #include "conexao.h"
 #include "erros.h"
 #include "gravacao.h"
+#include "leituradireta.h"
 #include "script.h"
+#include "sqltext.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -334,4 +339,87 @@ TEST(Gravaemtransacao, PassesOverWhatMayFailAndTakesEverythingBackForWhatMayNot)
     EXPECT_TRUE(gravaemtransacao(muda));
     EXPECT_EQ(conta("select count(*) from t where x in (4,10)"), 2);
     defineprazosconexao(prazos);
+}
+
+// A MySQL connection runs one statement per call, whichever road the text takes: a text with a
+// second statement fails whole, prepared or not, and the second never runs; one statement
+// ended by its semicolon runs. A backslash in a literal stays itself on every writer and
+// reader that escapes for the connection's engine.
+TEST(Gravacao, AMySqlConnectionRunsOneStatementPerCall)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco("umainstrucao");
+    MensageiroRoteiro roteiro;
+    ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
+    ASSERT_TRUE(gravaservidor("create table vitima (x integer, t varchar(20))"));
+    ASSERT_TRUE(gravaservidor("insert into vitima values (1, " + quoted("c:\\duvela") + ")"));
+    const auto linhas = [] {
+        Dataset d(&geral->pdv);
+        abretraduzido(d, "select count(*) from vitima where x=1 and t=" + quoted("c:\\duvela"));
+        return d.field(0).asInteger();
+    };
+    ASSERT_EQ(linhas(), 1);
+    struct Caminho
+    {
+        const char *nome;
+        std::function<void(const QString &)> roda;
+    };
+    const Caminho caminhos[] = {
+        {"Dataset::open", [](const QString &sql) { Dataset(&geral->pdv).open(sql); }},
+        {"abretraduzido", [](const QString &sql) {
+             Dataset d(&geral->pdv);
+             abretraduzido(d, sql);
+         }},
+        {"abresomenteleitura", [](const QString &sql) {
+             Dataset d(&geral->pdv);
+             abresomenteleitura(d, sql);
+         }},
+        {"percorresomenteleitura", [](const QString &sql) {
+             percorresomenteleitura(
+                 &geral->pdv, sql, [](const QStringList &, const std::vector<QMetaType> &) {},
+                 [](const std::vector<QVariant> &) {});
+         }},
+        {"TConexao::executa", [](const QString &sql) { geral->pdv.executa(sql); }},
+        {"TConexao::executa, preparada", [](const QString &sql) {
+             geral->pdv.executa(sql + " and 1=?", {1});
+         }},
+        {"gravaservidor", [](const QString &sql) {
+             if (!gravaservidor(sql)) throw ErroBanco(ultimafalhagravacao());
+         }},
+        // the count of a long list runs on a copy of its connection
+        {"copia da conexao", [](const QString &sql) {
+             bool rodou = false;
+             {
+                 QSqlDatabase copia =
+                     QSqlDatabase::cloneDatabase(geral->pdv.banco().connectionName(), "copia");
+                 if (copia.open() && umainstrucaoporchamada(copia)) {
+                     QSqlQuery q(copia);
+                     rodou = q.exec(sql);
+                 }
+                 copia.close();
+             }
+             QSqlDatabase::removeDatabase("copia");
+             if (!rodou) throw ErroBanco("recusada");
+         }},
+    };
+    for (const Caminho &c : caminhos) {
+        SCOPED_TRACE(c.nome);
+        for (const char *texto : {"select 1 from vitima where 1=1; delete from vitima where 1=1",
+                                  "update vitima set x=2 where 1=1; delete from vitima where 1=1",
+                                  "select 1 from vitima where 1=1; delete from vitima; #"}) {
+            SCOPED_TRACE(texto);
+            EXPECT_ANY_THROW(c.roda(QString::fromLatin1(texto)));
+            EXPECT_EQ(linhas(), 1);
+        }
+    }
+    // one statement, its semicolon kept, runs on each road that reads
+    Dataset d(&geral->pdv);
+    d.open("select count(*) from vitima;");
+    EXPECT_EQ(d.field(0).asInteger(), 1);
+    EXPECT_NO_THROW(abresomenteleitura(d, "select count(*) from vitima where x=1;"));
+    EXPECT_EQ(d.field(0).asInteger(), 1);
+    abretraduzido(d, "select count(*) from vitima where t=" + quoted("c:\\duvela"));
+    EXPECT_EQ(d.field(0).asInteger(), 1);
+    EXPECT_TRUE(roteiro.mensagens().empty());
 }

@@ -157,13 +157,16 @@ void Tfnserienfce::bgravaClick()
             return;
         }
         servidor.close();
-        servidor.open("select nseriemod65 from maquinas where nserie=" + quoted(estacao));
+        abretraduzido(servidor,
+                      "select nseriemod65 from maquinas where nserie=" + quoted(estacao));
         if (!servidor.isEmpty() && !servidor.fieldByName("nseriemod65").isNull())
             serieanterior = QString::number(servidor.fieldByName("nseriemod65").asInteger());
         servidor.close();
-        servidor.open("select coalesce(max(nronotafe),0) as nronotafe from fec_nota where NSERIE=" +
-                      quoted(textoserie) + " and situacaonfe=" +
-                      quoted(QStringLiteral("NFe Aceita")) + " and codloja=" + loja);
+        abretraduzido(servidor,
+                      "select coalesce(max(nronotafe),0) as nronotafe from fec_nota where "
+                      "NSERIE=" +
+                          quoted(textoserie) + " and situacaonfe=" +
+                          quoted(QStringLiteral("NFe Aceita")) + " and codloja=" + loja);
         ultimanota = servidor.fieldByName("nronotafe").asInteger();
     } catch (const std::exception &e) {
         erro(textoerro(e));

@@ -825,6 +825,20 @@ TEST(Relatorios, OnMySqlTheRunIsReadOnlyToo)
     EXPECT_EQ(d.field(0).asInteger(), 0);
     d.open(QStringLiteral("select comandos from instrucoesexporta"));
     EXPECT_EQ(d.field(0).asString(), "select marca() as m");
+    // one statement per call: a commit cannot end the read-only transaction for a change after
+    // it, typed into the statement or into a parameter
+    for (const auto &[sql, param] :
+         {std::pair{"select nome from vendedor; commit; update vendedor set nome='X'", ""},
+          std::pair{"select nome from vendedor where codigo={param1}",
+                    "901; commit; update vendedor set nome='X'"}}) {
+        SCOPED_TRACE(sql);
+        escreve(*f, QStringLiteral("VENDEDORES"), QString::fromUtf8(sql), QString::fromUtf8(param));
+        f->pesquisarClick();
+        EXPECT_TRUE(caixa.textos().last().startsWith("1) Instrução inválida: "))
+            << caixa.textos().join('|').toStdString();
+    }
+    d.open(QStringLiteral("select count(*) from vendedor where nome='X'"));
+    EXPECT_EQ(d.field(0).asInteger(), 0);
 }
 
 // The personalised cash closing: the closing's own parameters, captions and first dates go
