@@ -232,6 +232,22 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
          "Comando SOBEGERADOR é proibido para esta operação: ",
          "' || (select n from sobegerador) || '"},
         {"select '{param1}' as n from rdb$database", "", "gen_id(gen_produtos_id,1000)"},
+        // the words as the engine reads them: a q'...' literal ends at its delimiter and its
+        // apostrophe, and a routine may be named in quotes
+        {"select q'{'}' as a, gen_id(gen_produtos_id,1000) from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores"},
+        {"select Q'(it's)' as a, gen_id(gen_produtos_id,1000) from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores"},
+        {"select q'x'x' as a, next value for gen_produtos_id from rdb$database",
+         "Comando NEXT VALUE FOR é proibido para esta operação: altera geradores"},
+        {"select 1 as a, q'{'}' as b from rdb$database", ""},
+        {"select n from \"SOBEGERADOR\"", "Comando SOBEGERADOR é proibido para esta operação: "},
+        {"select {param1} as n from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores",
+         "q'{'}', gen_id(gen_produtos_id,1000)"},
+        {"select '{param1}' as n from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores",
+         "' || q'{'}' || gen_id(gen_produtos_id,1000) || '"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.sql);
