@@ -11,6 +11,13 @@
 
 namespace {
 
+QString textoconcluida(int numero)
+{
+    return QStringLiteral("O número de venda %1 já é de uma venda concluída: esta venda não foi "
+                          "gravada. Informe o administrador do sistema")
+        .arg(numero);
+}
+
 void avisa(const QString &texto)
 {
     QString resposta;
@@ -58,21 +65,53 @@ int numerodanota(int numero)
     return q.isEmpty() ? 0 : q.field(0).asInteger();
 }
 
+namespace {
+
+// Whether sale `numero` has a header, and what of it says it is finished: its text, or empty.
+bool lecabecalho(int numero, QString &concluida)
+{
+    Dataset &q = geral->sqldiversos;
+    q.close();
+    q.open("select coalesce(sinctrafego," + quoted({}) + ") as sinctrafego,coalesce(" +
+           "processouestoque," + quoted({}) + ") as processouestoque from fec_saidas where numero=" +
+           QString::number(numero));
+    const bool gravada = !q.isEmpty();
+    const bool tomada = gravada && !q.fieldByName("sinctrafego").asString().trimmed().isEmpty();
+    const bool marcada =
+        gravada && !q.fieldByName("processouestoque").asString().trimmed().isEmpty();
+    q.close();
+    // taken by the traffic program
+    if (tomada) concluida = textoconcluida(numero);
+    // or the till closed over it: its stock marker with the flag no longer naming it (the close
+    // writes both; the repair run marks every sale still unmarked, a half-recorded one too,
+    // which the flag still names)
+    if (concluida.isEmpty() && marcada) {
+        QString emcurso;
+        leflag(QStringLiteral("numerovenda"), emcurso);
+        if (emcurso.trimmed().toInt() != numero) concluida = textoconcluida(numero);
+    }
+    // a number the note took stays with its sale: recorded again, the sale would take
+    // another, and the first might be authorised already
+    if (concluida.isEmpty() && numerodanota(numero) != 0) concluida = textoconcluida(numero);
+    return gravada;
+}
+
+} // namespace
+
+QString vendaconcluida(int numero)
+{
+    if (!geral || numero == 0) return {};
+    QString concluida;
+    lecabecalho(numero, concluida);
+    return concluida;
+}
+
 QStringList instrucoesvendainterrompida(int numero)
 {
     if (!geral || numero == 0) return {};
-    Dataset &q = geral->sqldiversos;
-    q.close();
-    q.open("select coalesce(sinctrafego," + quoted({}) +
-           ") as sinctrafego from fec_saidas "
-           "where numero=" +
-           QString::number(numero));
-    if (!q.isEmpty() && !q.fieldByName("sinctrafego").asString().isEmpty()) return {};
-    const bool gravada = !q.isEmpty();
-    q.close();
-    // a number the note took stays with its sale: recorded again, the sale would take
-    // another, and the first might be authorised already
-    if (gravada && numerodanota(numero) != 0) return {};
+    QString concluida;
+    const bool gravada = lecabecalho(numero, concluida);
+    if (!concluida.isEmpty()) return {};
     // a stop between the instalment plan and the sale left only the plan
     QStringList bloco;
     if (gravada) bloco << instrucoesapagavenda(numero);

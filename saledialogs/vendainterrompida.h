@@ -32,6 +32,16 @@ QStringList instrucoesvendaanterior(int numero);
 // took none or there is no such sale. Raises ErroBanco when the database cannot be read.
 int numerodanota(int numero);
 
+// Whether the rows recorded under sale number `numero` are a finished sale's, which nothing
+// may remove to write the number again: the traffic program took it (fec_saidas.sinctrafego),
+// the till closed over it (its stock marker, processouestoque, while flags.numerovenda does not
+// name it) or its note took a number.
+// What an attempt left unfinished under the number is none of these. The operator's text
+// when they are ("O número de venda N já é de uma venda concluída: ..."); empty when there are
+// no such rows or they are not a finished sale's. Raises ErroBanco when the database cannot be
+// read.
+QString vendaconcluida(int numero);
+
 // The removal of a sale number's receivables and of the till flag naming it, each ending in
 // ";": an instalment plan written for a sale that was then not recorded.
 QStringList instrucoesapagacontas(int numero);
