@@ -67,54 +67,68 @@ int numerodanota(int numero)
 
 namespace {
 
-// Whether sale `numero` has a header, and what of it says it is finished: its text, or empty.
-bool lecabecalho(int numero, QString &concluida)
+// The recorded sale `numero`: whether it is there, and whether it stays (vendaficagravada).
+struct SituacaoGravada
 {
-    Dataset &q = geral->sqldiversos;
-    q.close();
+    bool gravada = false;
+    bool fica = false;
+};
+
+SituacaoGravada situacaogravada(int numero)
+{
+    SituacaoGravada s;
+    if (!geral || numero == 0) return s;
+    Dataset q(&geral->conexao);
     q.open("select coalesce(sinctrafego," + quoted({}) + ") as sinctrafego,coalesce(" +
            "processouestoque," + quoted({}) + ") as processouestoque from fec_saidas where numero=" +
            QString::number(numero));
-    const bool gravada = !q.isEmpty();
-    const bool tomada = gravada && !q.fieldByName("sinctrafego").asString().trimmed().isEmpty();
-    const bool marcada =
-        gravada && !q.fieldByName("processouestoque").asString().trimmed().isEmpty();
-    q.close();
-    // taken by the traffic program
-    if (tomada) concluida = textoconcluida(numero);
-    // or the till closed over it: its stock marker with the flag no longer naming it (the close
-    // writes both; the repair run marks every sale still unmarked, a half-recorded one too,
-    // which the flag still names)
-    if (concluida.isEmpty() && marcada) {
-        QString emcurso;
-        leflag(QStringLiteral("numerovenda"), emcurso);
-        if (emcurso.trimmed().toInt() != numero) concluida = textoconcluida(numero);
-    }
+    if (q.isEmpty()) return s;
+    s.gravada = true;
     // a number the note took stays with its sale: recorded again, the sale would take
     // another, and the first might be authorised already
-    if (concluida.isEmpty() && numerodanota(numero) != 0) concluida = textoconcluida(numero);
-    return gravada;
+    s.fica = !q.fieldByName("sinctrafego").asString().isEmpty() || numerodanota(numero) != 0;
+    // so does a sale the till closed over: its stock marker with the flag no longer naming it
+    // (the close writes both; the repair run marks every sale still unmarked, a half-recorded
+    // one too, which the flag still names)
+    if (!s.fica && !q.fieldByName("processouestoque").asString().trimmed().isEmpty()) {
+        QString emcurso;
+        leflag(QStringLiteral("numerovenda"), emcurso);
+        s.fica = emcurso.trimmed().toInt() != numero;
+    }
+    return s;
 }
 
 } // namespace
 
+bool vendaficagravada(int numero)
+{
+    return situacaogravada(numero).fica;
+}
+
 QString vendaconcluida(int numero)
 {
-    if (!geral || numero == 0) return {};
-    QString concluida;
-    lecabecalho(numero, concluida);
-    return concluida;
+    return vendaficagravada(numero) ? textoconcluida(numero) : QString();
+}
+
+int vendagravadaemaberto()
+{
+    QString fechou;
+    leflag(QStringLiteral("fechoupdv"), fechou);
+    if (fechou.trimmed() != QLatin1String("NAO")) return 0;
+    QString venda;
+    leflag(QStringLiteral("numerovenda"), venda);
+    const int numero = venda.trimmed().toInt();
+    return vendaficagravada(numero) ? numero : 0;
 }
 
 QStringList instrucoesvendainterrompida(int numero)
 {
     if (!geral || numero == 0) return {};
-    QString concluida;
-    const bool gravada = lecabecalho(numero, concluida);
-    if (!concluida.isEmpty()) return {};
+    const SituacaoGravada s = situacaogravada(numero);
+    if (s.fica) return {};
     // a stop between the instalment plan and the sale left only the plan
     QStringList bloco;
-    if (gravada) bloco << instrucoesapagavenda(numero);
+    if (s.gravada) bloco << instrucoesapagavenda(numero);
     bloco << instrucoesapagacontas(numero);
     return bloco;
 }

@@ -32,15 +32,27 @@ QStringList instrucoesvendaanterior(int numero);
 // took none or there is no such sale. Raises ErroBanco when the database cannot be read.
 int numerodanota(int numero);
 
-// Whether the rows recorded under sale number `numero` are a finished sale's, which nothing
-// may remove to write the number again: the traffic program took it (fec_saidas.sinctrafego),
-// the till closed over it (its stock marker, processouestoque, while flags.numerovenda does not
-// name it) or its note took a number.
-// What an attempt left unfinished under the number is none of these. The operator's text
-// when they are ("O número de venda N já é de uma venda concluída: ..."); empty when there are
-// no such rows or they are not a finished sale's. Raises ErroBanco when the database cannot be
-// read.
+// Whether recorded sale `numero` stays recorded whatever stops its close: handed on
+// (fec_saidas.sinctrafego not empty: taken by the traffic program, or past the emission step),
+// its note numbered (numerodanota), or the till closed over it (its stock marker,
+// fec_saidas.processouestoque, while flags.numerovenda does not name it). Such a sale is
+// finished, never removed and sold again; what an attempt left unfinished under the number is
+// none of these. False when there is no such sale. Raises ErroBanco when the database cannot
+// be read.
+bool vendaficagravada(int numero);
+
+// The operator's text when sale number `numero` is a finished sale's (vendaficagravada), so
+// that no other sale may be written under it: "O número de venda N já é de uma venda concluída:
+// esta venda não foi gravada. Informe o administrador do sistema"; empty otherwise. Raises
+// ErroBanco when the database cannot be read.
 QString vendaconcluida(int numero);
+
+// The recorded sale the till is still open over: flags.fechoupdv "NAO" and flags.numerovenda
+// naming a sale that stays recorded (vendaficagravada), whose close a stop or a refusal cut.
+// Its cards and PIX are the customer's payment of that sale: the sale screen's opening
+// finishes its close, and nothing before it gives them back. 0 when there is none. Raises
+// ErroBanco when the flags or the sale cannot be read.
+int vendagravadaemaberto();
 
 // The removal of a sale number's receivables and of the till flag naming it, each ending in
 // ";": an instalment plan written for a sale that was then not recorded.
