@@ -223,35 +223,35 @@ QString palavrasmysql(QString saida)
 
 } // namespace
 
-QString traduzdialeto(const QString &sql)
-{
-    if (!geral || geral->tipobancodedados != 2) return sql;
-    return palavrasmysql(sql);
-}
-
 QString paraaconexao(TConexao &c, const QString &sql)
 {
     c.conecta();
     return c.ehMySql() ? textomysql(sql) : sql;
 }
 
-QString traduzparaaconexao(TConexao &c, const QString &sql)
+QString dialetodaconexao(TConexao &c, const QString &sql)
 {
     c.conecta();
     // A Firebird connection never receives MySQL text, whatever dialect a form switched to.
-    return c.ehMySql() ? paraaconexao(c, traduzdialeto(sql)) : sql;
+    return c.ehMySql() ? traduzsql(sql) : sql;
+}
+
+QString traduzparaaconexao(TConexao &c, const QString &sql)
+{
+    return paraaconexao(c, dialetodaconexao(c, sql));
 }
 
 void abretraduzido(Dataset &d, const QString &sql)
 {
     if (!d.conexao()) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(d.nome()));
-    d.open(traduzparaaconexao(*d.conexao(), sql));
+    d.open(dialetodaconexao(*d.conexao(), sql));
 }
 
 void traduzsql(const QString &entrada, QString &saida)
 {
-    // the ninth replacement: every backslash doubled
-    saida = geral && geral->tipobancodedados == 2 ? textomysql(palavrasmysql(entrada)) : entrada;
+    // The literals' backslashes are doubled where the text meets its connection (the reads,
+    // the writers): doubled here too, a text going to the server would be doubled twice.
+    saida = geral && geral->tipobancodedados == 2 ? palavrasmysql(entrada) : entrada;
 }
 
 QString traduzsql(const QString &sql)

@@ -12,7 +12,7 @@
 // Everything the operator types reaches the SQL as a literal (apostrophes doubled; in a LIKE
 // pattern a backslash stands for itself, padraolike) or, where a value goes in bare, as a
 // number; a column goes in only when it is a plain column name. The text is written as for
-// traduzsql: whoever opens it escapes it for the engine of its connection (abretraduzido).
+// traduzsql: the read that opens it escapes it for the engine of its connection.
 
 // The kind of match the operator checked.
 enum class TipoPesquisa { Qualquer, Inicio, Exata, Condicao };

@@ -655,11 +655,11 @@ void Tfconsulta::consult()
     client_consulta.close();
     grade->atualiza();
     try {
-        // what the operator typed stands in the literals: escaped for the engine of the list's
-        // own connection, which may be the server's
+        // in the dialect of the list's own connection, which may be the server's; the read
+        // escapes what the operator typed for its engine
         if (!client_consulta.conexao())
             throw ErroBanco(client_consulta.nome() + QStringLiteral(": sem conexão"));
-        instru = traduzparaaconexao(*client_consulta.conexao(), instru);
+        instru = dialetodaconexao(*client_consulta.conexao(), instru);
         client_consulta.open(instru);
     } catch (const std::exception &e) {
         gravalog(instru);
@@ -984,8 +984,9 @@ void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem)
         return;
     }
     const QString sql = dados.sql();
-    const QString conta =
-        contagem.isEmpty() ? "select count(*) from (" + sql + ") contagem" : contagem;
+    // the count is a read of the program's as the list is: its literals as the engine takes them
+    const QString conta = textodeleitura(
+        *conexao, contagem.isEmpty() ? "select count(*) from (" + sql + ") contagem" : contagem);
     const QPointer<QLabel> alvo(&rotulo);
     Dataset *lista = &dados;
     QThreadPool::globalInstance()->start([alvo, lista, origem, sql, conta] {

@@ -34,7 +34,7 @@ TEST(Traducao, MySqlDialectRewritesOnlyTheLowerCaseFirebirdSpellings)
     geral->tipobancodedados = 2;
     EXPECT_EQ(traduzsql(firebird).toStdString(),
               "select if(x>0,1,0) as n, cast(v as decimal(15,2)), cast(w as unsigned), "
-              "cast(f as decimal(15,4)), IIF(y,1,0) from t where p='c:\\\\duvela\\\\a' "
+              "cast(f as decimal(15,4)), IIF(y,1,0) from t where p='c:\\duvela\\a' "
               "order by truncate(z) desc");
     EXPECT_EQ(traduzsql("alter table t add v double precision, add w DOUBLE PRECISION").toStdString(),
               "alter table t add v decimal(15,4), add w DOUBLE PRECISION");
@@ -455,5 +455,50 @@ TEST(Gravacao, AMySqlConnectionRunsOneStatementPerCall)
     EXPECT_EQ(d.field(0).asInteger(), 1);
     abretraduzido(d, "select count(*) from vitima where t=" + quoted("c:\\duvela"));
     EXPECT_EQ(d.field(0).asInteger(), 1);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+// A text read from outside stands for itself in a read's literal on a MySQL connection, the
+// main one as the server's, whoever wrote the read: a name with a backslash is found, and one
+// that would close its literal early finds nothing and deletes nothing.
+TEST(Leitura, ATextReadStandsForItselfOnAMySqlConnection)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco("leituratexto");
+    ServidorMysql::doAmbiente().aponta(geral->conexao, banco.nome);
+    ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
+    geral->tipobancodedados = 2;
+    MensageiroRoteiro roteiro;
+    const QStringList nomes{"D'AVILA", "D\\'AVILA", "\\", "A\\B"};
+    ASSERT_TRUE(gravabanco("create table nomes (nome varchar(40))"));
+    for (const QString &n : nomes)
+        ASSERT_TRUE(gravabanco("insert into nomes values (" + quoted(n) + ")"));
+    // each text finds its own row, as the engine read it back, or none
+    const auto achados = [](Dataset &d) {
+        QStringList r;
+        for (d.first(); !d.eof(); d.next())
+            r << d.field(0).asString();
+        return r;
+    };
+    const QStringList probes{"ZZZ\\'; delete from nomes; #", "ZZZ\\' or 1=1 or nome='"};
+    for (TConexao *c : {&geral->conexao, &geral->pdv}) {
+        SCOPED_TRACE(c->nome().toStdString());
+        for (const QString &texto : nomes + probes) {
+            SCOPED_TRACE(texto.toStdString());
+            const QStringList esperados = nomes.contains(texto) ? QStringList{texto} : QStringList{};
+            Dataset d(c);
+            EXPECT_NO_THROW(d.open("select nome from nomes where nome=" + quoted(texto)));
+            EXPECT_EQ(achados(d), esperados);
+            EXPECT_NO_THROW(abretraduzido(d, "select nome from nomes where nome like " +
+                                                 padraolike({}, texto, {})));
+            EXPECT_EQ(achados(d), esperados);
+            EXPECT_NO_THROW(abrecomvalores(d, "select nome from nomes where nome=?", {texto}));
+            EXPECT_EQ(achados(d), esperados);
+        }
+    }
+    Dataset d(&geral->conexao);
+    d.open("select count(*) from nomes");
+    EXPECT_EQ(d.field(0).asInteger(), nomes.size());
     EXPECT_TRUE(roteiro.mensagens().empty());
 }
