@@ -24,6 +24,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ibase.h>
+#include <link.h>
 #include <map>
 #include <mutex>
 #include <netdb.h>
@@ -458,6 +459,13 @@ void TConexao::abre()
     // a server that opens is no longer one that failed
     if (remota()) anotatentativa(chaveservidor(m_params), {});
     if (m_mysql) {
+        if (!umainstrucaoporchamada(db)) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_qtNome);
+            throw ErroBanco(QStringLiteral("O servidor MySQL não aceitou rodar uma instrução por "
+                                           "chamada: a conexão não foi aberta"));
+        }
         QSqlQuery q(db);
         q.exec("SET NAMES utf8mb4");
         if (prazobloqueio > 0)
@@ -680,6 +688,50 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
         throw ErroBanco(erroTexto(q.lastError()));
     }
     return temcontagem(sql) ? q.numRowsAffected() : 0;
+}
+
+namespace {
+
+// The client library's mysql_set_server_option, from the library the MySQL driver loaded
+// (whichever version of it the system has); null when none is loaded.
+using OpcaoServidor = int (*)(void *, int);
+OpcaoServidor opcaoservidor()
+{
+    QByteArray caminho;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *dados) {
+            const char *nome = info->dlpi_name;
+            if (!nome || !*nome) return 0;
+            const char *barra = std::strrchr(nome, '/');
+            const char *base = barra ? barra + 1 : nome;
+            if (std::strncmp(base, "libmariadb.so", 13) != 0 &&
+                std::strncmp(base, "libmysqlclient.so", 17) != 0)
+                return 0;
+            *static_cast<QByteArray *>(dados) = nome;
+            return 1;
+        },
+        &caminho);
+    if (caminho.isEmpty()) return nullptr;
+    void *biblioteca = dlopen(caminho.constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!biblioteca) return nullptr;
+    const auto opcao = reinterpret_cast<OpcaoServidor>(dlsym(biblioteca, "mysql_set_server_option"));
+    // the driver holds the library loaded; this look-up's hold goes
+    dlclose(biblioteca);
+    return opcao;
+}
+
+} // namespace
+
+bool umainstrucaoporchamada(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QMYSQL")) return true;
+    const QVariant cliente = db.driver() ? db.driver()->handle() : QVariant();
+    void *const mysql = cliente.isValid() ? *static_cast<void *const *>(cliente.constData())
+                                          : nullptr;
+    const OpcaoServidor opcao = opcaoservidor();
+    // MYSQL_OPTION_MULTI_STATEMENTS_OFF of enum_mysql_set_option
+    constexpr int umaporchamada = 1;
+    return mysql && opcao && opcao(mysql, umaporchamada) == 0;
 }
 
 QString experimentaconexao(const TConexao &conexao)

@@ -199,3 +199,11 @@ private:
 // costs the operator one wait, not one at every item that would ask the server.
 constexpr qint64 memoriafalhaservidorms = 60000;
 QString experimentaconexao(const TConexao &conexao);
+
+// Makes an open MySQL connection run one statement per call: the driver always connects with
+// the client's multi-statement mode on, in which a text such as "select ...; delete from
+// fcaixa" runs its second statement too, whether it came whole from the program or a search
+// text closed its literal early. Off, the server refuses the whole text, prepared or not.
+// False when the client library or the server would not switch it (the connection must not
+// be used then); true for any other driver, whose calls run one statement anyway.
+bool umainstrucaoporchamada(const QSqlDatabase &db);

@@ -204,6 +204,7 @@ QString textocomvalores(const QString &forma, const QStringList &valores)
 
 void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores)
 {
+    // the values as literals: the read escapes them for its connection's engine
     const LeituraComValores leitura{&d, textocomvalores(forma, valores), forma, valores};
     comvalores = &leitura;
     try {
@@ -314,6 +315,11 @@ void percorresomenteleitura(
     });
 }
 
+QString textodeleitura(const TConexao &c, const QString &sql)
+{
+    return c.ehMySql() ? textomysql(sql) : sql;
+}
+
 void defineganchoconsulta(std::function<QString(const QString &)> gancho)
 {
     ganchoconsulta = std::move(gancho);
@@ -377,7 +383,9 @@ void Dataset::le(int pular, int limite)
     }
     // The query lives only in this block: with it go the statement and, outside an explicit
     // transaction, the reading transaction the driver opened for it.
-    const QString texto = ganchoconsulta ? ganchoconsulta(m_sql) : m_sql;
+    // A user's own statement, read only, goes as its user wrote it for the engine.
+    const QString lido = ganchoconsulta ? ganchoconsulta(m_sql) : m_sql;
+    const QString texto = leitura ? lido : textodeleitura(*m_conexao, lido);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);

@@ -70,11 +70,16 @@ public:
     QString sql() const { return m_sql; }
     void setSql(const QString &sql) { m_sql = sql; }
 
-    // Opens the SQL text. Raises ErroBanco when the connection or the statement fails, at its
-    // start or at any row, and is then closed: a read that fails never stands for no rows.
+    // Opens the SQL text, written with standard literals (quoted()): on a MySQL connection it
+    // goes with every backslash doubled (textodeleitura), so that a text read from outside
+    // stands for itself in its literal whichever engine the connection has. Raises ErroBanco
+    // when the connection or the statement fails, at its start or at any row, and is then
+    // closed: a read that fails never stands for no rows.
     void open();
     void open(const QString &sql);
-    // Runs the SQL text: a SELECT is opened, anything else is executed on the connection.
+    // Runs the SQL text: a SELECT is opened (as open() does), anything else is executed on the
+    // connection as it stands: a change's text comes from a writer, which made it for the
+    // engine (core/gravacao.h).
     void execSql();
     void execSql(const QString &sql);
     void close();
@@ -186,3 +191,10 @@ void defineganchoconsulta(std::function<QString(const QString &)> gancho);
 // The first table of a "select ... from <table>" text, lower-cased; empty when the statement
 // reads more than one table or is not a plain select.
 QString tabeladasql(const QString &sql);
+
+// A read's text, written with standard literals, as connection `c`'s engine takes it: on MySQL
+// every backslash doubled (a MySQL server reads one in a literal as an escape, so that
+// "D\'AVILA" would end its literal early and "\" would leave it open); unchanged elsewhere.
+// Every read the program writes reaches the engine through here; a user's own statement does
+// not, being written for the engine already.
+QString textodeleitura(const TConexao &c, const QString &sql);

@@ -141,11 +141,12 @@ void completacaixalocal(const QString &serial, const QDate &data)
     // the server's entries are the till's own when both are one database
     if (!geral || servidoreolocal()) return;
     Dataset servidor(&geral->pdv);
-    servidor.open("select nseriehd,ncodigo_receber,formapagto,nomeforma,data,hora,operador,"
+    abretraduzido(servidor,
+                  "select nseriehd,ncodigo_receber,formapagto,nomeforma,data,hora,operador,"
                   "contasrecebidas,historico,vendedor,codloja,numerodeordempdv from fcaixa "
                   "where nseriehd=" +
-                  quoted(esquerda(serial, 20)) + " and data=" + D(data) +
-                  " and coalesce(numerodeordempdv,0)>0 and coalesce(ncodigo_receber,0)>0");
+                      quoted(esquerda(serial, 20)) + " and data=" + D(data) +
+                      " and coalesce(numerodeordempdv,0)>0 and coalesce(ncodigo_receber,0)>0");
     Dataset local(&geral->conexao);
     for (servidor.first(); !servidor.eof(); servidor.next()) {
         const QString cod = N(servidor.fieldByName("numerodeordempdv").asInteger());
@@ -280,7 +281,8 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
         // the summary is in: its code, and the join's mark taken off
         try {
             Dataset q(&geral->pdv);
-            q.open("select codigo from receber where nossonumero=" + quoted(esquerda(marca, 20)));
+            abretraduzido(q, "select codigo from receber where nossonumero=" +
+                                 quoted(esquerda(marca, 20)));
             if (q.isEmpty())
                 falha = QStringLiteral("o título não foi achado pela sua marca");
             else

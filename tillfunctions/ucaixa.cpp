@@ -148,11 +148,12 @@ void reenviafcaixa()
             try {
                 Dataset d(servidor ? &geral->pdv : &geral->trafego,
                           QStringLiteral("reenviafcaixacontagem"));
-                d.open(servidor
-                           ? "select count(*) as n from fcaixa where numerounico=" + quoted(unico)
-                           : "select count(*) as n from envrec where comandos like " +
-                                 quoted("insert into FCAIXA%") + " and comandos like " +
-                                 quoted("%" + unico + "%"));
+                abretraduzido(d, servidor ? "select count(*) as n from fcaixa where numerounico=" +
+                                                quoted(unico)
+                                          : "select count(*) as n from envrec where comandos "
+                                            "like " +
+                                                quoted("insert into FCAIXA%") +
+                                                " and comandos like " + quoted("%" + unico + "%"));
                 tem = d.fieldByName("n").asInteger() > 0;
             } catch (const std::exception &e) {
                 logfcaixa("Erro ao conferir a cópia da linha " + unico + ": " + textoerro(e));

@@ -293,6 +293,10 @@ public:
         // flag this block rewrites: it goes with this sale, or this sale is not recorded, since
         // once no flag names it no start would remove it and its receivables would stay.
         instrucoes << instrucoesvendaanterior(t.tnum);
+        // Only what an attempt left unfinished goes: a number the generator gave twice must not
+        // take a finished sale's rows with it, read here in the block's own transaction.
+        if (const QString concluida = vendaconcluida(t.tnum); !concluida.isEmpty())
+            throw ErroBanco(concluida);
         instrucoes << instrucoesapagavenda(t.tnum, cliente.toInt());
         // The sale's number in the till flags, once: it goes in with the rows, so that the flag
         // names a recorded sale exactly when its rows are there, which is what the recovery after a
@@ -970,8 +974,23 @@ void TelaVenda::doformularioinicial()
 
 bool reservanumerovenda(int &tnum)
 {
-    if (tnum == 0) tnum = Pgenerator(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"));
-    return tnum != 0;
+    if (tnum != 0) return true;
+    const int numero = Pgenerator(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"));
+    if (numero == 0) return false;
+    // A number the generator gives a second time (set back by hand) is a finished sale's: no
+    // instalment plan and no recording may be made under it.
+    QString concluida;
+    try {
+        concluida = vendaconcluida(numero);
+    } catch (const std::exception &e) {
+        concluida = "Erro ao conferir o número da venda: " + textoerro(e);
+    }
+    if (!concluida.isEmpty()) {
+        erro(concluida);
+        return false;
+    }
+    tnum = numero;
+    return true;
 }
 
 void calculacontravale(TelaVenda &tela)
@@ -1033,7 +1052,16 @@ bool gravasaidas(TelaVenda &tela)
         // The sale stays open: its payments are entered again under a new number, so the
         // instalments already generated under this one must not stay behind.
         // Left, they go with the sale the next start removes: the flag still names it.
-        if (!gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n')))
+        // A number that is a finished sale's keeps them: they are that sale's.
+        QString concluida;
+        try {
+            concluida = vendaconcluida(tela.tnum);
+        } catch (const std::exception &e) {
+            concluida = textoerro(e);
+        }
+        if (!concluida.isEmpty())
+            gravalog("Contas da venda " + N(tela.tnum) + " mantidas: " + concluida);
+        else if (!gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n')))
             gravalog("Contas da venda " + N(tela.tnum) + ": " + ultimafalhagravacao());
         erro(QStringLiteral("Não consegui gravar o fechamento! Informe o administrador do "
                             "sistema "));

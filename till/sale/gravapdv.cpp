@@ -197,7 +197,7 @@ bool Tfbalcora1::estoquedisponivel()
             try {
                 // What the sale already holds of the product, under the code its rows are
                 // written with.
-                sqlestoque.open(sql);
+                abretraduzido(sqlestoque, sql);
                 // Unread, it is not none: the check fails as the stock's read does.
                 sqldiversos.open("select sum(coalesce(quantidade,0)) as quantidade from pdv where "
                                  "codigoproduto=" +

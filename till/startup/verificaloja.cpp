@@ -66,9 +66,10 @@ bool Tfbalcora::verificaloja()
         }
         try {
             sqlpdv.close();
-            sqlpdv.open("select codigo,nome,endereco,cidade,complemento,bairro,cep,uf,numero,site,"
-                        "email,fone,fax,inscricao from lojas where cnpj=" +
-                        quoted(cnpj));
+            abretraduzido(sqlpdv,
+                          "select codigo,nome,endereco,cidade,complemento,bairro,cep,uf,numero,"
+                          "site,email,fone,fax,inscricao from lojas where cnpj=" +
+                              quoted(cnpj));
             if (sqlpdv.isEmpty()) {
                 avisodialogo(QStringLiteral("Não encontrei este cnpj no retaguarda (Servidor)"));
                 recusada = true;
