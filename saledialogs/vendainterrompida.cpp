@@ -76,16 +76,9 @@ SituacaoGravada situacaogravada(int numero)
            ") as sinctrafego from fec_saidas where numero=" + QString::number(numero));
     if (q.isEmpty()) return s;
     s.gravada = true;
-    // The recording writes the sale's header, its note's header and the rest in one
-    // transaction: with both headers the sale is whole, paid and handed over, whatever mark
-    // after it (the emission's, the close's) a stop or the database cut. Taken by the traffic
-    // program it stays as well.
-    if (!q.fieldByName("sinctrafego").asString().isEmpty()) {
-        s.fica = true;
-        return s;
-    }
-    q.open("select count(*) from fec_nota where numero=" + QString::number(numero));
-    s.fica = q.field(0).asInteger() > 0;
+    // a number the note took stays with its sale: recorded again, the sale would take
+    // another, and the first might be authorised already
+    s.fica = !q.fieldByName("sinctrafego").asString().isEmpty() || numerodanota(numero) != 0;
     return s;
 }
 

@@ -6,18 +6,20 @@
 // The sale records around an interruption, and the system-date guard of the login. The
 // restricted actions around them ask for a manager through validagerente (u_valida.h).
 
-// Deletes every row a half-recorded sale left (saidas, fec_saidas, prodnota, fec_nota,
-// tipovend, the customer's credit rows in saldocli, the cashback postings in pendplat) and its
-// receivables, in one transaction, and frees flags.numerovenda when it names the sale; the open
-// sale in pdv stays, to be finished again. A sale that stays recorded (vendaficagravada: its
-// whole recording there, or taken by the traffic program) is never removed, nor number 0. A
-// number without a recorded sale (a stop between its instalment plan and its recording) loses
-// its receivables and frees the flag. A failure deletes nothing, shows "Erro ao apagar vendas
-// interrompidas" and gives false, so the caller leaves the sale as unfinished for the next
-// attempt; true otherwise.
+// Deletes every row the recording wrote for a sale that was being finished when the till
+// stopped (saidas, fec_saidas, prodnota, fec_nota, tipovend, the customer's credit rows in
+// saldocli, the cashback postings in pendplat) and its receivables, in one transaction, and
+// frees flags.numerovenda when it names the sale; the open sale in pdv stays, to be finished
+// again. Nothing is done for a sale the traffic program has taken (fec_saidas.sinctrafego not
+// empty), for a sale whose note took its number (numerodanota: it is finished under that
+// number, never recorded again under another) nor for number 0. A number without a recorded sale (a
+// stop between its instalment plan and its recording) loses its receivables and frees the flag. A
+// failure deletes nothing, shows "Erro ao apagar vendas interrompidas" and gives false, so the
+// caller leaves the sale as unfinished for the next attempt; true otherwise.
 bool apagavendainterrompida(int numero);
 // The statements of that removal, each ending in ";", read in the caller's transaction when it
-// has one: empty when the sale is to stay (vendaficagravada) or for number 0. Raises ErroBanco when the database cannot be read.
+// has one: empty when the sale is to stay (taken by the traffic program, its note numbered) or
+// for number 0. Raises ErroBanco when the database cannot be read.
 QStringList instrucoesvendainterrompida(int numero);
 // The removal (instrucoesvendainterrompida) of the half-recorded sale flags.numerovenda names
 // when it is not `numero`, for a block that is about to make the flag name `numero`: once no
@@ -30,12 +32,10 @@ QStringList instrucoesvendaanterior(int numero);
 // took none or there is no such sale. Raises ErroBanco when the database cannot be read.
 int numerodanota(int numero);
 
-// Whether recorded sale `numero` stays recorded whatever stops its close: its recording whole
-// (fec_saidas and fec_nota, which the recording writes with the rest in one transaction: the
-// customer paid it, whether or not the emission's or the close's marks were written since), or
-// taken by the traffic program (fec_saidas.sinctrafego not empty). Such a sale is finished,
-// never removed and sold again. False when there is no such sale, or only part of one. Raises
-// ErroBanco when the database cannot be read.
+// Whether recorded sale `numero` stays recorded whatever stops its close: handed on
+// (fec_saidas.sinctrafego not empty: taken by the traffic program, or past the emission step)
+// or its note numbered (numerodanota). Such a sale is finished, never removed and sold again.
+// False when there is no such sale. Raises ErroBanco when the database cannot be read.
 bool vendaficagravada(int numero);
 
 // The recorded sale the till is still open over: flags.fechoupdv "NAO" and flags.numerovenda

@@ -49,11 +49,8 @@ protected:
     MensageiroRoteiro roteiro;
 };
 
-// A sale of which only part stands (no note header: no recording of this till leaves that, it
-// writes every row in one transaction) goes whole; one the traffic program took stays.
-TEST_F(VendaInterrompida, AHalfRecordedSaleGoesWholeUnlessTheTrafficProgramTookIt)
+TEST_F(VendaInterrompida, AnInterruptedSaleGoesWholeUnlessTheTrafficProgramTookIt)
 {
-    ASSERT_TRUE(gravabanco("delete from fec_nota where numero=10"));
     apagavendainterrompida(10);
     apagavendainterrompida(12); // already taken
     apagavendainterrompida(0);
@@ -72,27 +69,6 @@ TEST_F(VendaInterrompida, AHalfRecordedSaleGoesWholeUnlessTheTrafficProgramTookI
     // An empty sinctrafego counts as not taken.
     apagavendainterrompida(11);
     EXPECT_EQ(numeros("fec_saidas"), QStringList{"12"});
-}
-
-// A whole recording (both headers, its payments and postings) is the customer's sale, paid,
-// whether or not the emission step's mark or the till's close were written after it: it stays,
-// the flag naming it, to be finished by the next screen, and no later block takes it away.
-TEST_F(VendaInterrompida, AWholeRecordingStaysWithoutTheMarksAfterIt)
-{
-    EXPECT_TRUE(vendaficagravada(10));
-    EXPECT_FALSE(vendaficagravada(11)); // no note header
-    EXPECT_TRUE(vendaficagravada(12));
-    EXPECT_FALSE(vendaficagravada(99));
-    EXPECT_TRUE(apagavendainterrompida(10));
-    EXPECT_TRUE(instrucoesvendaanterior(13).isEmpty());
-    EXPECT_EQ(numeros("fec_saidas"), QStringList({"10", "11", "12"}));
-    EXPECT_EQ(numeros("fec_nota"), QStringList({"10", "12"}));
-    EXPECT_EQ(numeros("tipovend"), QStringList({"10", "12"}));
-    EXPECT_EQ(numeros("receber", "nro_venda"), QStringList({"0", "10", "12"}));
-    EXPECT_EQ(numeros("saldocli", "numerovenda"), QStringList({"10", "12"}));
-    EXPECT_EQ(numeros("pendplat", "nvenda"), QStringList({"10", "12"}));
-    EXPECT_EQ(numeros("flags", "numerovenda"), QStringList{"10"});
-    EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
 // A sale whose note took its number is finished under it, never deleted to be recorded again
@@ -133,7 +109,6 @@ TEST_F(VendaInterrompida, ARefusedDeletionLeavesTheSaleWholeAndIsReported)
     ASSERT_TRUE(gravabanco("create exception recusa 'recusado'"));
     ASSERT_TRUE(gravacaodebloco("create trigger recusa_pendplat for pendplat before delete as "
                                 "begin exception recusa; end"));
-    ASSERT_TRUE(gravabanco("delete from fec_nota where numero=10"));
     apagavendainterrompida(10);
     EXPECT_EQ(numeros("saidas"), QStringList({"10", "11", "12"}));
     EXPECT_EQ(numeros("saldocli", "numerovenda"), QStringList({"10", "12"}));

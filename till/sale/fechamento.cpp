@@ -3,18 +3,18 @@
 // and the idle screen until the next sale); any other mode leaves the sale module.
 //
 // What a stop of the till may leave behind is decided by the order below. The recording puts
-// the sale's rows (both headers among them), its customer credit, its cashback postings and
-// flags.numerovenda in one transaction; the emission form marks the till closed
+// the sale's rows, its customer credit and flags.numerovenda in one transaction, then its
+// approximate taxes and cashback postings; the emission form marks the till closed
 // (flags.fechoupdv "SIM", numerovenda "0") in one transaction with the stock marker when it
-// closes. A stop between the two, or a close the database refused, leaves the recorded sale
-// named in flags.numerovenda with the till still open. That sale is the customer's, paid: the
-// start's checks leave its charges, and the next screen keeps it, finishes its emission (under
-// its note's number, or through the form when the emission step left no mark) and closes the
-// till over it (terminavendainterrompida), never selling its items again. A stop before the
-// recording committed leaves the sale open in pdv, with nothing of it recorded and its stock
-// unmoved. After the till is marked closed the sale is recorded once and its stock moved once;
-// its items still in pdv belong to no open sale (every reader of pdv asks for the open-sale
-// number) and go with the next close.
+// closes. A stop between the two leaves the recorded sale named in flags.numerovenda with the
+// till still open. While its note has taken no number, the next screen removes everything that
+// recording wrote, in one transaction, and takes the open sale back from pdv, to be finished
+// again; its stock never moved. Once the note has its number (taken with the sale's rows in one
+// transaction) the sale may be at the authority already: the next screen keeps it, finishes its
+// emission under that number and closes the till over it (terminavendainterrompida). After the till
+// is marked closed the sale is recorded once and its stock moved once; its items still in pdv
+// belong to no open sale (every reader of pdv asks for the open-sale number) and go with the next
+// close.
 #include "ubalcora1.h"
 
 #include "core/dialogos.h"
@@ -493,29 +493,19 @@ void Tfbalcora1::terminavendainterrompida(int numero)
     QString situacao;
     // unread, the note is the form's to see to
     bool numerada = true;
-    bool passouemissao = false;
     try {
         Dataset q(&geral->conexao);
         q.open("select coalesce(nronotafe,0) as nota,situacaonfe from fec_nota where numero=" +
                QString::number(numero));
         numerada = !q.isEmpty() && q.fieldByName("nota").asInteger() != 0;
         if (!q.isEmpty()) situacao = q.fieldByName("situacaonfe").asString().trimmed().toUpper();
-        q.open("select coalesce(sinctrafego," + quoted({}) +
-               ") as marca from fec_saidas where numero=" + QString::number(numero));
-        passouemissao = !q.isEmpty() && !q.fieldByName("marca").asString().isEmpty();
     } catch (const std::exception &) {
     }
-    // An authorised note only waited for the till's close; any other numbered one is asked
+    // an authorised note only waited for the till's close; any other numbered one is asked
     // for, sent again or put in contingency by the form, under its number. A sale past its
     // emission step without a note was left so by the operator, and only its close is missing.
-    // One without the mark of that step may never have reached it (a stop right after the
-    // recording) or had the mark refused: the form is shown as the sale's finishing shows it,
-    // and the operator emits or leaves it.
     if (situacao != QLatin1String("NFE ACEITA")) {
-        if (numerada)
-            emite(*this, true);
-        else if (!passouemissao)
-            emite(*this);
+        if (numerada) emite(*this, true);
     } else {
         try {
             atualizanotaservidor(numero);

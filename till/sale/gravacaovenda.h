@@ -39,10 +39,9 @@
 //       the payments are entered again.
 //
 // After a stop of the till (power, crash) flags.numerovenda names the recorded sale whose
-// finishing was interrupted; the sale is whole (one transaction) and paid, and the sale
-// screen's recovery finishes its emission and close (terminavendainterrompida) without selling
-// it again. A stop before the block committed leaves neither rows nor flag: the open sale is
-// simply still open.
+// finishing was interrupted; the sale screen's recovery removes everything it wrote, in one
+// transaction (apagavendainterrompida), and reloads the open sale from pdv. A stop before the
+// block committed leaves neither rows nor flag: the open sale is simply still open.
 
 // What the recording reads from the sale screen, under the screen's names, and what it hands
 // back.

@@ -662,8 +662,9 @@ int Tfbalcora1::recuperavenda()
     leflag(QStringLiteral("numeropdvaberto"), aberto);
     leflag(QStringLiteral("numerovenda"), venda);
     if (!aberto.trimmed().isEmpty()) tnumero = aberto.trimmed().toInt();
-    // A recorded sale is the customer's, paid (its note may be numbered and authorised
-    // already): it is finished under its number, and its items are not sold again
+    // A sale whose note took a number was paid and may be authorised already, and one past
+    // its emission (or taken by the traffic program) is the customer's: it is finished under
+    // that number, and its items are not sold again
     const int gravando = venda.trimmed().toInt();
     if (gravando != 0 && vendaficagravada(gravando)) {
         terminavendainterrompida(gravando);

@@ -261,9 +261,8 @@ public:
     void figurasdocomprador();
     void zeracomprador();
     // The recorded sale `numero` that stays (vendaficagravada) whose close a stop or a refusal
-    // cut: a numbered note's emission finished as a later attempt does (an unnumbered one's form
-    // shown as the finishing shows it, unless the sale passed its emission step), the till
-    // closed over it, its items gone.
+    // cut: a numbered note's emission finished as a later attempt does, the till closed over
+    // it, its items gone.
     void terminavendainterrompida(int numero);
     // The code the idle screen left in "\duvela\pdv2.tmp".
     void passagempdv2();

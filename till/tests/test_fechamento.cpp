@@ -295,53 +295,6 @@ TEST(Fechamento, ARecordedSaleWithoutANumberedNoteIsClosedNotSoldAgain)
     EXPECT_EQ(proxima->totalapagar, Money());
 }
 
-// A sale recorded whole whose emission step's mark and till close the database both refused
-// (nothing after the recording written, as after a stop right behind it): the customer paid
-// and left. The next screen shows the emission form as the finishing does, closes the till over
-// the sale and never sells its items again: one sale recorded, its stock moved once.
-TEST(Fechamento, ARecordedSaleWhoseMarksWereAllRefusedIsClosedNotSoldAgain)
-{
-    Loja loja;
-    loja.ajusta("create exception e_marca 'marca recusada';\n"
-                "create trigger t_marca for fec_saidas before update as begin "
-                "if (new.processouestoque = 'NAO' or new.sinctrafego = 'SIM') then "
-                "exception e_marca; end;");
-    geral->semtrafego = true;
-    InicioTeste inicio;
-    int numven = -1;
-    emissao(loja, numven);
-    ocioso(loja, QString());
-    auto tela = abretela();
-    pagaemdinheiro(*tela);
-    if (HasFatalFailure()) return;
-    tela->fechatela();
-    const int numero = tela->tnum;
-    ASSERT_GT(numero, 0);
-    const QString n = QString::number(numero);
-    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
-    EXPECT_EQ(valor("select numerovenda from flags"), s(n));
-    EXPECT_EQ(valor("select coalesce(sinctrafego,'') from fec_saidas where numero=" + n), "");
-    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 2);
-    tela.reset();
-
-    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_marca")));
-    loja.caixa.mostrados.clear();
-    numven = -1;
-    auto proxima = abretela();
-    segue();
-    EXPECT_EQ(loja.caixa.mostrados, std::vector<QString>{"Tfgeranfce"});
-    EXPECT_EQ(numven, numero);
-    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
-    EXPECT_EQ(valor("select numerovenda from flags"), "0");
-    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 1);
-    EXPECT_EQ(linhas("select * from saidas where numero=" + n), 2);
-    EXPECT_EQ(valor("select processouestoque from fec_saidas where numero=" + n), "SIM");
-    EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + n), "SIM");
-    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
-    EXPECT_EQ(proxima->nitem, 0);
-    EXPECT_EQ(proxima->totalapagar, Money());
-}
-
 TEST(Fechamento, LeavingTheModuleAsksUnlessItIsTheErrorClose)
 {
     struct Caso

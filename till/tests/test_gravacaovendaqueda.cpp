@@ -1,8 +1,8 @@
 // The till stopping dead while it records a sale and closes over it. The recording runs in a
 // child process (this test program again, told by the environment where to stop), which kills
 // itself at the chosen statement; this process then opens the installation as the next start
-// would, runs the sale screen's recovery (the till closed over a sale recorded whole), finishes
-// the sale again when it is still open, and compares every table the sale touches with the same sale finished without a stop.
+// would, runs the sale screen's recovery, finishes the sale again when it is still open, and
+// compares every table the sale touches with the same sale finished without a stop.
 
 #include "apoio.h"
 #include "apoiogravacao.h"
@@ -104,8 +104,7 @@ int rodafilho(int corte)
     return p.impresso.mid(i + qsizetype(sizeof marca) - 1).trimmed().toInt();
 }
 
-// The next start: the sale screen's recovery, which closes the till over a sale recorded
-// whole, and finishes the sale again when it is still open.
+// The next start: the sale screen's recovery, and the sale finished again when it is open.
 void reinicia()
 {
     criageral();
@@ -115,12 +114,7 @@ void reinicia()
     leflag(QStringLiteral("fechoupdv"), fechou);
     leflag(QStringLiteral("numerovenda"), venda);
     if (fechou.trimmed() != QLatin1String("NAO")) return;
-    const int numero = venda.trimmed().toInt();
-    if (vendaficagravada(numero)) {
-        ASSERT_TRUE(encerraemissao(numero));
-        return;
-    }
-    apagavendainterrompida(numero);
+    apagavendainterrompida(venda.trimmed().toInt());
     // the open sale is there to be finished again
     EXPECT_EQ(conta("pdv where numero=77"), 4);
     EXPECT_EQ(conta("formaspdv"), 3);

@@ -278,8 +278,6 @@ QStringList recomeca(bool &reaberta, bool parcelado = false)
     reaberta = apoioqueda::recomeca(
         [] {
             login();
-            // the till without the traffic program, as the close's own run
-            geral->semtrafego = true;
             respondefechamento();
         },
         [parcelado](Tfbalcora1 &tela) { fecha(tela, parcelado); });
