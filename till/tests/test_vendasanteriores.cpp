@@ -184,6 +184,39 @@ TEST(VendasAnteriores, ARejectedNoteCancelledWithTheSellersRightMarksTheSaleAndQ
                   s(geral->autorizadopor.left(15)));
 }
 
+// The main database put back alone from a copy gives sale 500 again, with its day and total:
+// cancelled at Ctrl P, it is marked, and the operator is told that its command to the back
+// office was queued before (the traffic database kept the first one's mark), as the log is.
+TEST(VendasAnteriores, ASaleWhoseCancellationWasQueuedBeforeTheMainDatabaseWasPutBackIsToldSo)
+{
+    Loja loja(vendas);
+    InicioTeste inicio;
+    loja.caixa.vendedor(1);
+    auto tela = abretela();
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 500);
+    ASSERT_EQ(valor("select status from fec_saidas where numero=500"), "EC");
+    // the traffic program sent the command; then the main database alone went back to its copy
+    ASSERT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("update fec_saidas set status=null where numero=500")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("delete from auditoria")));
+
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 500);
+    EXPECT_EQ(valor("select status from fec_saidas where numero=500"), "EC");
+    EXPECT_EQ(linhas("select * from auditoria"), 1);
+    EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
+              "0");
+    EXPECT_EQ(s(loja.caixa.textos().join('|')),
+              "O pedido de cancelamento da venda 500 à retaguarda já estava na fila de envio e não "
+              "foi gravado de novo");
+    QFile log(caminho(QStringLiteral("c:\\duvela\\logerros.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains("O comando à retaguarda (venda) de cancelamentodevenda 500 "
+                              "2026-05-04 "));
+}
+
 TEST(VendasAnteriores, WithoutTheRightToCancelNothingIsWritten)
 {
     Loja loja(vendas + ";\nupdate vendedor set permitecancelamento='NAO'");
@@ -201,7 +234,8 @@ TEST(VendasAnteriores, WithoutTheRightToCancelNothingIsWritten)
     }
     EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=500"), "");
     EXPECT_EQ(linhas("select * from auditoria"), 0);
-    EXPECT_EQ(trafego("select count(*) from envrec"), "0");
+    EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
+              "0");
 }
 
 TEST(VendasAnteriores, AnAcceptedNoteIsCancelledFirstAndARefusalAfterAnAcceptanceWritesNothing)
