@@ -348,6 +348,10 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         if (!t.nomecliente.isEmpty()) pos.nome = t.nomecliente;
         pos.idcobranca = QString::number(t.tnumero);
         mostramodal(pos);
+        // Left to the next start with its mark refused: the sale takes no payment nor closes
+        // until the mark is written (tirapagamentosalheios).
+        if (const QString c = pos.naomarcada(); !c.isEmpty() && !t.maquininhasamarcar.contains(c))
+            t.maquininhasamarcar << c;
     } catch (const std::exception &e) {
         erro("Erro ao gerar pagamento na maquininha: " + nomeclasse(e) + " Erro: " + textoerro(e));
         volta();

@@ -758,6 +758,59 @@ TEST(Cartao, AChargeNeitherReversedNorMarkedKeepsTheSaleFromClosingUntilItIsMark
     EXPECT_EQ(estornos.load(), 0);
 }
 
+// The operator leaves a charge the customer has not paid, the service refuses to cancel it and
+// the database refuses its mark for the next start: unmarked, the close would drop its row as
+// the sale's card, and a payment the customer then makes on the terminal would never be
+// reversed. The sale is neither paid nor closed until the mark is written; then the charge
+// waits, marked, for the next start.
+TEST(Cartao, AChargeLeftUncancelledAndUnmarkedKeepsTheSaleFromClosingUntilItIsMarked)
+{
+    Cartao loja;
+    ServidorHttp servico;
+    servico.responde("GET", "/", 200, "ok", "text/plain");
+    servico.responde("POST", "/transacao", [](const httplib::Request &req, httplib::Response &res) {
+        const auto tem = [&](const char *t) { return req.body.find(t) != std::string::npos; };
+        std::string r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})";
+        if (tem("\"gerar\""))
+            r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+        if (tem("\"cancelar\"")) r = R"({"codmensagem":1,"mensagem":"cancelamento recusado"})";
+        res.set_content(r, "application/json");
+    });
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
+    geral->urlapitef = servico.url("/");
+    // the mark refused four times: twice as the operator leaves, twice at the first payment
+    for (const char *sql :
+         {"create exception e_marca 'marca recusada'", "create generator g_marca",
+          "create trigger t_marca for tef before update as begin if (new.cancela = 'SIM') then "
+          "if (gen_id(g_marca,1) <= 4) then exception e_marca; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    loja.caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
+        auto &f = static_cast<Tfprocessatef &>(d);
+        f.tempoTimer();
+        if (!f.encerrado()) f.bcancelarClick();
+        return f.result();
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(loja.disse(QStringLiteral("cancelamento recusado"))) << s(loja.textos().join(u'|'));
+    EXPECT_EQ(valor("select count(*) from tef where texto='C1' and cancela is null"), "1");
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_TRUE(loja.textos().back().startsWith(
+        "Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser paga: "))
+        << s(loja.textos().join(u'|'));
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    tela->pagar();
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select count(*) from tipovend where codtipo=1"), "1");
+    EXPECT_EQ(valor("select count(*) from tef where tipodotef='POS CONTROLE' and texto='C1' "
+                    "and cancela='SIM'"),
+              "1");
+}
+
 // A card of the dial-up managers or of the dedicated driver is charged after its line is
 // written: a line the database refuses reaches neither.
 TEST(Cartao, ACardLineTheDatabaseRefusesChargesNoCard)
