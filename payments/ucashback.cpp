@@ -381,6 +381,9 @@ QString Tfcashback::chama(const QString &rota,
     aolado.janela = this;
     OpcoesChamada opcoes;
     opcoes.tempoTotalMs = limiteplataforma;
+    const auto semconexao = std::make_shared<std::atomic<bool>>(false);
+    opcoes.semconexao = semconexao;
+    m_semconexao = false;
     const QString url = geral->urlapizulpa;
     QString resposta;
     if (rotaesperando(aolado, FDMemTable1, resposta, opcoes,
@@ -388,6 +391,7 @@ QString Tfcashback::chama(const QString &rota,
                           return chamarotazulpa(linhas, url, rota, corpo, token, o);
                       }) != FimEspera::Pronta)
         return QStringLiteral("A plataforma não respondeu a tempo");
+    m_semconexao = semconexao->load();
     return resposta;
 }
 
@@ -640,8 +644,9 @@ void Tfcashback::busarClick()
             // what the platform calls it, for the giving back
             entregaszulpa::anotaid(linha, campo("id"));
         }
-        // A refusal took nothing; a call with no answer may have, and its row stays to go back.
-        else if (!r.codmensagem.isEmpty())
+        // A refusal took nothing, nor did a request whose connection never opened; a call
+        // with no answer may have, and its row stays to go back.
+        else if (!r.codmensagem.isEmpty() || m_semconexao)
             entregaszulpa::esquece(linha);
         if (r.sucesso()) {
             geral->tiporegrazulpa = campo("tiporegra").toUpper();

@@ -122,14 +122,12 @@ void Tfbalcora1::fechaf5()
             }
         }
         tdesconto = trunca(2, base * tdescontozulpa / Money(100));
-    } else if (tdescontozulpa > Money() && tdescontozulpa > tsubtotal &&
-               geral->aplicoudescontocupom) {
-        // Items cancelled since the coupon was taken: it gives no discount now, and is not
-        // spent for nothing.
+    } else if (tdescontozulpa > Money() && tdescontozulpa > tsubtotal && descontozulpa()) {
+        // Items cancelled since the coupon or the balance was taken: it gives no discount now,
+        // and is not spent for nothing (the sale is charged in full).
         erro(QStringLiteral("Desconto não pode ser maior do que a venda"));
         tdesconto = Money();
-        largacupom();
-        if (geral->aplicoudescontocupom) return;
+        if (!largadescontozulpa()) return;
     } else if (tdescontozulpa > Money()) {
         tdesconto = tdescontozulpa;
     }
@@ -145,9 +143,16 @@ void Tfbalcora1::fechaf5()
                        tdesconto.isZero()) ||
                       transportadescontoacumulado > Money();
     if (pede) {
-        if (transportadescontoacumulado > Money())
+        if (transportadescontoacumulado > Money()) {
+            // The promotion's discount takes the place of any other: the platform's, kept
+            // held, would be posted as spent for a discount the sale does not give.
+            if (descontozulpa()) {
+                if (!largadescontozulpa()) return;
+                aviso(QStringLiteral("O desconto da promoção substitui o desconto do zulpa, que "
+                                     "foi devolvido"));
+            }
             tdesconto = transportadescontoacumulado;
-        else
+        } else
             pegadesconto(QStringLiteral("DESCONTO"), Money(), Money());
         if (!jalancoudescontoacumulado && tdesconto > Money()) {
             jalancoudescontoacumulado = true;
