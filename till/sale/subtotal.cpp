@@ -131,7 +131,17 @@ void Tfbalcora1::fechaf5()
     } else if (tdescontozulpa > Money()) {
         tdesconto = tdescontozulpa;
     }
-    tipodescontozulpa.clear();
+    // The kind stays with the discount: a percentage is taken again on the sale as it is at the
+    // next F5, never as an amount. A discount of the platform the sale cannot take (a percentage
+    // of items none of which admits a discount, a total that could not take it) goes back
+    // instead of being posted as spent.
+    const auto semdescontozulpa = [this] {
+        if (!descontozulpa() || !tdesconto.isZero()) return true;
+        if (!largadescontozulpa()) return false;
+        aviso(QStringLiteral("O desconto do zulpa não se aplica a esta venda e foi devolvido"));
+        return true;
+    };
+    if (!semdescontozulpa()) return;
     // the sale's discount
     const auto linhadesconto = [this] {
         cupom->setLinha(cupom->linha() + 1);
@@ -164,6 +174,7 @@ void Tfbalcora1::fechaf5()
     // calcula already took the discount off the amount due; taking it again here would charge
     // the customer the discount twice less, so the amount is recomputed instead.
     calcula();
+    if (!semdescontozulpa()) return;
     // the hand-over to the payment entry
     totalpagar->setText(totalapagar.format(2, true));
     tcodigopagamento->show();

@@ -1003,3 +1003,62 @@ TEST(CashbackVenda, AGiveBackTheCopyStillHoldsIsNotAskedForAgainAfterARestore)
     EXPECT_EQ(pendentes(), 0);
     EXPECT_EQ(loja.caixa.textos(), QStringList());
 }
+
+// A percentage coupon is a percentage of the sale as it is at each F5, never its number taken as
+// an amount when F5 comes again; one that gives the sale nothing (no item of it admits a
+// discount) goes back rather than being posted as used.
+TEST(CashbackVenda, APercentageCouponIsTakenOnTheSaleAsItIsAndOneThatGivesNothingGoesBack)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *regra;
+        bool semdesconto; // no item admits a discount
+    };
+    const Caso casos[] = {{"items that admit it", "geral", false},
+                          {"no item that admits it", "ITENSPERMITEMDESCONTO", true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja;
+        Plataforma p(loja);
+        fechasemnota(loja);
+        p.responde("ativacupom", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"nome":"MARIA",)"
+                                 R"("idpessoa":55,"tipodesconto":"PERCENTUAL",)"
+                                 R"("cp_perc_descontocliente":10}})");
+        p.responde("lancupom",
+                   std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":")") +
+                       c.regra +
+                       R"(","id":3,"valordescontoaplicado":0,"vr_comprasacimade":0,)"
+                       R"("tipodesconto":"PERCENTUAL","cp_perc_descontocliente":10}})");
+        EXPECT_TRUE(
+            gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+        auto tela = abretela();
+        passa(*tela, "1");
+        if (c.semdesconto)
+            ASSERT_TRUE(gravabanco(QStringLiteral("update pdv set permitedesconto='NAO'")));
+        tela->codigocliente = QStringLiteral("77");
+        tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+        ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+        tecla(tela->tcodigo, Qt::Key_F5);
+        ASSERT_EQ(s(tela->acompanha), "PAGAR");
+        if (c.semdesconto) {
+            EXPECT_EQ(
+                loja.caixa.textos(),
+                QStringList{"O desconto do zulpa não se aplica a esta venda e foi devolvido"});
+            EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+            EXPECT_EQ(tela->totalapagar, m("100"));
+        } else {
+            EXPECT_EQ(tela->tdesconto, m("10"));
+            tecla(tela->tcodigopagamento, Qt::Key_F8);
+            passa(*tela, "1");
+            tecla(tela->tcodigo, Qt::Key_F5);
+            EXPECT_EQ(tela->tdesconto, m("20"));
+            EXPECT_EQ(tela->totalapagar, m("180"));
+            EXPECT_EQ(loja.caixa.textos(), QStringList());
+        }
+        paga(*tela, "1");
+        paga(*tela, c.semdesconto ? "100" : "180");
+        ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(postagens(), c.semdesconto ? "cashback:CREDITO:0.00" : "cupom::0.00");
+    }
+}
