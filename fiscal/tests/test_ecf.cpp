@@ -228,9 +228,8 @@ TEST(RotinasECF, ACancelledCouponMarksItsSaleAndGivesItsGoodsBackOnce)
     LojaECF loja;
     auto &e = falsa();
     geral->semtrafego = true;
-    const int numero =
-        venda({{"1", {}}, {"2", {}}}, {{1, "20"}},
-              {{"nserie_ecf", quoted(e.numSerie)}, {"nr_cupom", quoted(e.numCupom)}});
+    const int numero = venda({{"1", {}}, {"2", {}}}, {{1, "20"}},
+                             {{"nserie_ecf", quoted(e.numSerie)}, {"nr_cupom", quoted(e.numCupom)}});
     itensvendidos(numero);
     const QString n = N(numero);
     const auto estoques = [] {

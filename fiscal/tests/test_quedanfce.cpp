@@ -103,8 +103,8 @@ const char *variavelcancelamento = "BALCORA_CANCELAMENTO_CORTE";
 QStringList fotoestoque(int numven)
 {
     QStringList foto;
-    foto << "venda " +
-                valor("select coalesce(status,'-') from fec_saidas where numero=" + N(numven));
+    foto << "venda " + valor("select coalesce(status,'-') from fec_saidas where numero=" +
+                             N(numven));
     Dataset d(&geral->conexao);
     d.open(QStringLiteral("select codigo,cast(estoque as integer) from estoque where codigo in "
                           "(1,2) and codloja=1 order by codigo"));
@@ -141,10 +141,9 @@ QStringList fotocancelamento(int numven, const QStringList &enviados)
                      ? QStringLiteral("o do evento")
                      : "'" + protocolo + "'");
     return foto + fotoestoque(numven) +
-           auditoriaefila(
-               numven, QStringLiteral("CANCELOU O NFC-e"),
-               {{chave, QStringLiteral("CHAVE")}, {protocolo, QStringLiteral("PROTOCOLO")}},
-               enviados);
+           auditoriaefila(numven, QStringLiteral("CANCELOU O NFC-e"),
+                      {{chave, QStringLiteral("CHAVE")}, {protocolo, QStringLiteral("PROTOCOLO")}},
+                      enviados);
 }
 
 } // namespace
@@ -267,10 +266,12 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
             ininterrupto = foto;
             EXPECT_EQ(foto.size(), 14) << s(foto.join('\n'));
             // the sale marked, the two products back, once
-            for (const char *l : {"venda EC", "estoque 1=0", "estoque 2=0",
-                                  "movimento 1 E 1 ACERTO REF.CANCELAMENTO DA VENDA: VENDA ",
-                                  "movimento 2 E 1 ACERTO REF.CANCELAMENTO DA VENDA: VENDA "})
-                EXPECT_EQ(foto.count(QString::fromLatin1(l)), 1) << l << "\n" << s(foto.join('\n'));
+            for (const char *l :
+                 {"venda EC", "estoque 1=0", "estoque 2=0",
+                  "movimento 1 E 1 ACERTO REF.CANCELAMENTO DA VENDA: VENDA ",
+                  "movimento 2 E 1 ACERTO REF.CANCELAMENTO DA VENDA: VENDA "})
+                EXPECT_EQ(foto.count(QString::fromLatin1(l)), 1) << l << "\n"
+                                                                 << s(foto.join('\n'));
             EXPECT_TRUE(foto.value(1).startsWith("evento 135 protocolo o do evento"))
                 << s(foto.join('\n'));
             EXPECT_EQ(nfe::validaxml(arquivo(campo(numven, "caminhonfecancelamento")), esquemas(),

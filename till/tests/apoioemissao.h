@@ -12,8 +12,9 @@ namespace apoiovenda {
 
 // The store issuing in production against the authority's stand-in: its certificate, the
 // authority's, the web-service list and the connectivity check.
-inline void
-preparaemissao(const InstalacaoTeste &inst, const SefazTeste &sefaz, const ServidorHttp &internet)
+inline void preparaemissao(const InstalacaoTeste &inst,
+                           const SefazTeste &sefaz,
+                           const ServidorHttp &internet)
 {
     ASSERT_TRUE(gravabanco(QStringLiteral(
         "update lojas set nfetipoambiente=1, nfcenumerotoken='12', nfcecodigotoken='CSC-DEMO', "
