@@ -645,9 +645,16 @@ void Tfcashback::busarClick()
             entregaszulpa::anotaid(linha, campo("id"));
         }
         // A refusal took nothing, nor did a request whose connection never opened; a call
-        // with no answer may have, and its row stays to go back.
+        // with no answer may have, and its row stays to go back. The log names it, for the store
+        // to check the customer at the platform: the giving back cannot name what it took.
         else if (!r.codmensagem.isEmpty() || m_semconexao)
             entregaszulpa::esquece(linha);
+        else
+            gravalog("Lançamento " + QString::number(linha) + " do zulpa sem resposta (cliente " +
+                     QString::number(tidpessoa) + ", " +
+                     (cupom ? "cupom " + ncupom->text().toUpper()
+                            : "cashback de R$ " + valor.format(2, true)) +
+                     "): " + esquerda(retorno, 200));
         if (r.sucesso()) {
             geral->tiporegrazulpa = campo("tiporegra").toUpper();
             if (cupom) {

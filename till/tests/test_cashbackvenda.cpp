@@ -964,6 +964,13 @@ TEST(CashbackVenda, AHandOverThatNeverReachedThePlatformGivesNothingBack)
             EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("devolvido")), QStringList())
                 << s(loja.caixa.textos().join('|'));
         }
+        // the log names a hand-over the platform may have taken, for the store to check
+        QFile log(loja.caixa.inst.arquivo(QStringLiteral("logerros.txt")));
+        const QString registrado =
+            log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        EXPECT_EQ(
+            registrado.contains(" do zulpa sem resposta (cliente 55, cashback de R$ 10,00): "),
+            c.conecta);
         geral->urlapizulpa = p.srv.url("/trotas/");
         auto tela = abretela();
         EXPECT_EQ(p.valores("extornalancash"), c.devolvidas);
