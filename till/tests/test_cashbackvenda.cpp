@@ -1069,3 +1069,30 @@ TEST(CashbackVenda, APercentageCouponIsTakenOnTheSaleAsItIsAndOneThatGivesNothin
         EXPECT_EQ(postagens(), c.semdesconto ? "cashback:CREDITO:0.00" : "cupom::0.00");
     }
 }
+
+// A group promotion's discount takes the place of any other at F5: the platform's coupon, which
+// the sale no longer gives, goes back, and the operator is told.
+TEST(CashbackVenda, APromotionsDiscountTakesThePlaceOfThePlatformsWhichGoesBack)
+{
+    Loja loja;
+    Plataforma p(loja);
+    fechasemnota(loja);
+    EXPECT_TRUE(gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+    auto tela = abretela();
+    passa(*tela, "1");
+    tela->codigocliente = QStringLiteral("77");
+    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+    tela->transportadescontoacumulado = m("3");
+    tecla(tela->tcodigo, Qt::Key_F5);
+    ASSERT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(
+        loja.caixa.textos(),
+        QStringList{"O desconto da promoção substitui o desconto do zulpa, que foi devolvido"});
+    EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+    EXPECT_EQ(tela->tdesconto, m("3"));
+    paga(*tela, "1");
+    paga(*tela, "97");
+    ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(postagens(), "cashback:CREDITO:0.00");
+}
