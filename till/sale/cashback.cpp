@@ -15,7 +15,6 @@
 #include "payments/ucashback.h"
 #include "saledialogs/plataformas.h"
 
-#include <QLineEdit>
 #include <QTabWidget>
 
 namespace {
@@ -127,7 +126,8 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         if (!parametroligado(geral->clientparam3, QStringLiteral("param212")))
             f.toperacao = QStringLiteral("cupom");
         if (tipo == QLatin1String("cashback") && vrabatercashback > Money()) {
-            f.tvrcashbackusado->setText(vrabatercashback.format(2, false));
+            // the payment line's amount: the one the platform is debited
+            f.vrlinhapagamento = vrabatercashback;
             f.toperacao = QStringLiteral("cashback");
         }
         f.tdebcred = QStringLiteral("DEBITO");
@@ -159,8 +159,14 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         // With the balance as the sale's discount, a coupon and a balance are both discounts.
         const bool comodesconto = parametroligado(geral->clientparam3, QStringLiteral("param212"));
         const QString descontos = comodesconto ? QString() : QStringLiteral("cupom");
-        if (descontotomado > tsubtotal) {
-            erro(QStringLiteral("Desconto não pode ser maior do que a venda"));
+        // The discount is the platform's word: a negative one would raise the sale, and a
+        // percentage past the whole sale would take more than it.
+        const bool negativo = descontotomado < Money();
+        if (negativo || descontotomado > tsubtotal ||
+            (tipotomado == QLatin1String("PERCENTUAL") && descontotomado > Money(100))) {
+            erro(negativo
+                     ? "O zulpa devolveu um desconto inválido: " + descontotomado.format(2, true)
+                     : QStringLiteral("Desconto não pode ser maior do que a venda"));
             geral->statuszulpa.clear();
             // The sale is left with no discount of the platform: what it held for one goes
             // back with what was taken now (held, it would be posted as spent).
