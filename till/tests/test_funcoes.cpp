@@ -1158,7 +1158,9 @@ QString doistills()
            "integer, codoperador integer, codloja integer);"
            "create table fec_saidas(numero integer, data date, hora varchar(10), datacaixa date, "
            "troco double precision, contravale double precision, flagvenda integer, usuario "
-           "varchar(40), vendedor integer, codoperador integer, codloja integer);" +
+           "varchar(40), vendedor integer, codoperador integer, codloja integer, totalpagar "
+           "double precision, status varchar(2));"
+           "create table formas(codigo integer, tipo varchar(40), formanfe varchar(30));" +
            fcaixaservidor +
            ";"
            "insert into fec_saidas(numero,data,hora,datacaixa,troco,contravale,usuario) "
