@@ -34,8 +34,9 @@ QString tefdavenda();
 // a till without the traffic program (geral->semtrafego), the sale's stock marker:
 // fec_saidas.processouestoque "NAO" while it is empty, which the database's stock trigger turns
 // into the sale's stock movement (and into "SIM"); and the sale's cashback postings marked to be
-// sent (pendplat.envia "SIM"), what the platform took for the open sale then gone from
-// pendplat: the sale's block wrote the postings made of it, so it is in them. Until they commit,
+// sent (pendplat.envia "SIM"), what the platform took for the open sale and the sale's block
+// named as the sale's then gone from pendplat: the block wrote the postings made of it, so it is
+// in them. Until they commit,
 // the next start removes the sale and reopens it, and cancels or reverses its cards; once they
 // have, the sale stays, its stock moved once, its cards its own. Run again they change nothing.
 QStringList instrucoesfechamento(int numero);

@@ -45,6 +45,10 @@ QStringList instrucoesapagavenda(int numero, int cliente)
     l << "delete from saldocli where " +
              (cliente < 0 ? QString() : "cliente=" + QString::number(cliente) + " and ") +
              "numerovenda=" + n + ";";
+    // What the platform took for the open sale and the sale's block made its own goes back to
+    // the open sale, whose screen gives it back unless a sale holds it again.
+    l << "update pendplat set nvenda=0 where nvenda=" + n +
+             " and envia=" + quoted(QStringLiteral("VEN")) + ";";
     l << "delete from pendplat where nvenda=" + n + ";";
     return l;
 }

@@ -80,6 +80,8 @@ void desiste(Tfbalcora1 &t, int linha)
     t.lispagtef.clear();
     if (!gravabanco("delete from formaspdv where codigo=" + QString::number(linha)))
         t.linhasdesistidas << linha;
+    // a line of a method that spends cashback gives the balance back with it
+    t.soltaentregadalinha(linha);
     if (t.passoutef(QStringLiteral("DESTAXA")) || t.passoutef(QStringLiteral("TEFDISCADO"))) {
         for (int l = t.ultimalinha; l <= 20; ++l)
             for (int c = 0; c < 4; ++c)

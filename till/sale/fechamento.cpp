@@ -175,6 +175,7 @@ bool gravavenda(Tfbalcora1 &t)
     v.tidzulpa = t.tidzulpa;
     v.vrabatercashback = t.vrabatercashback;
     v.ncupomzulpa = t.ncupomzulpa;
+    v.entregaszulpa = t.idsentregasmantidas();
     v.numerostransacaotef = t.numerostransacaotef;
     v.doformularioinicial();
 
@@ -195,6 +196,8 @@ bool gravavenda(Tfbalcora1 &t)
     t.tidzulpa = v.tidzulpa;
     t.vrabatercashback = v.vrabatercashback;
     t.ncupomzulpa = v.ncupomzulpa;
+    // what the screen held is the recorded sale's now
+    if (gravou) t.entregasmantidas.clear();
     return gravou;
 }
 

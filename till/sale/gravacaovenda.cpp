@@ -821,7 +821,9 @@ private:
     // sale recorded again after a stop reads the same.
     void leplataforma()
     {
-        entregas = entregaszulpa::davendaaberta();
+        // Only what this sale's screen holds: a row another sale left held (its lines gone
+        // with a stop) is no part of this one, and goes back instead.
+        entregas = entregaszulpa::davendaaberta(t.entregaszulpa);
         // The coupon the header names is the one the platform took and the sale holds.
         for (const entregaszulpa::Entrega &e : entregas)
             if (e.cupom) t.ncupomzulpa = e.ncupom;
@@ -855,6 +857,7 @@ private:
                 {"idpessoa", N(idpessoa)},
                 {"codplataforma", N(t.plataformazulpa)},
                 {"nvenda", N(t.tnum)},
+                {"idunico", Q(marcapendencia())},
             };
             c.insert(c.end(), mais.begin(), mais.end());
             instrucoes << insercao("pendplat", c);
@@ -876,6 +879,13 @@ private:
             postagem({{"operacao", Q(QStringLiteral("cupom"))},
                       {"ncupom", Q(cupom)},
                       {"vrcompra", V(t.totalapagar + t.tdesconto)}});
+        // What they are made of is the sale's from now on: the till's close removes it, and
+        // nothing gives it back while the sale stands.
+        QList<int> ids;
+        for (const entregaszulpa::Entrega &e : entregas)
+            ids << e.id;
+        if (const QString sql = entregaszulpa::instrucaodavenda(t.tnum, ids); !sql.isEmpty())
+            instrucoes << sql + ";";
     }
 
     QString saldocli(const QString &historico, Money valor) const

@@ -88,6 +88,9 @@ struct TelaVenda
     int plataformazulpa = 0; // the platform's code for the store, read with the block; 0: none
     Money vrabatercashback;
     QString ncupomzulpa;
+    // What the platform took for the sale and the screen holds (payments/entregaszulpa.h): the
+    // rows the postings are made of, by id.
+    QList<int> entregaszulpa;
 
     // ---- card transactions: slot of each payment line's code, 1 to 999 ----
     std::array<QString, 1000> numerostransacaotef;

@@ -303,6 +303,7 @@ static QString gravalinha(Tfbalcora1 &t,
         gravalog("Erro ao registrar o pagamento: " + falha + " - " + sql);
         return falha.isEmpty() ? QStringLiteral("o banco de dados recusou a linha") : falha;
     }
+    if (entrega != 0) t.entregasmantidas[entrega] = {QStringLiteral("cashback"), linha};
     const int l = t.cupom->linha();
     t.cupom->setCelula(2, l, QString::number(codigo) + " " + esquerda(nome, 16));
     t.cupom->setCelula(3, l, valor.format(2, true));
@@ -832,14 +833,15 @@ void Tfbalcora1::continuacupom()
     // Payment lines left behind would come back as paid at the next F5. The cashback their
     // lines held goes back with them (a balance is a payment only while param212 is off: on,
     // it is the sale's discount, which the next F5 takes again).
+    const bool linhas = !parametroligado(geral->clientparam3, QStringLiteral("param212"));
     QStringList solta;
-    if (!parametroligado(geral->clientparam3, QStringLiteral("param212")))
-        solta << entregaszulpa::instrucaosolta(QStringLiteral("cashback"));
+    if (linhas) solta << entregaszulpa::instrucaosolta(QStringLiteral("cashback"));
     if (!gravabancojunto(QStringLiteral("delete from formaspdv"), solta)) {
         erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
              ultimafalhagravacao());
         return;
     }
+    if (linhas) esqueceentregas(QStringLiteral("cashback"));
     entregaszulpa::devolvependentes(this);
     linhasdesistidas.clear();
     contadortef = 0;
@@ -857,7 +859,11 @@ void Tfbalcora1::continuacupom()
 
 bool Tfbalcora1::tirapagamentosalheios()
 {
-    if (pagamentosalheios && limpapagamentosanteriores()) pagamentosalheios = false;
+    // What the last sale's lines held goes back with them.
+    if (pagamentosalheios && limpapagamentosanteriores()) {
+        pagamentosalheios = false;
+        entregaszulpa::devolvependentes(this);
+    }
     if (linhasmaquininha && tiralinhasmaquininha()) {
         linhasmaquininha = false;
         estornadasnatef.clear();

@@ -471,7 +471,12 @@ bool Tfbalcora1::limpapagamentosanteriores()
                         ")=" + quoted(QStringLiteral("TEFDISCADO")) + " and coalesce(cancela," +
                         quoted({}) + ")=" + quoted({})) &&
              limpou;
-    return gravabanco(QStringLiteral("delete from formaspdv")) && limpou;
+    // What the cashback platform took for the lines goes back with them, and whatever else no
+    // part of this sale holds (payments/entregaszulpa.h): kept marked held, a sale recorded
+    // later would never give it back.
+    return gravabancojunto(QStringLiteral("delete from formaspdv"),
+                           {entregaszulpa::instrucaosoltaalheias(idsentregasmantidas())}) &&
+           limpou;
 }
 
 // ---- show ----

@@ -357,6 +357,29 @@ public:
     // (F11). False when what the sale held could not be let go.
     bool soltazulpa(const QString &operacao = {});
     void largacupom();
+    // The balance taken as the sale's discount let go, as largacupom lets the coupon go.
+    void largacashback();
+    // Whether the sale has a discount of the platform: its coupon, or the balance taken as the
+    // discount (param212).
+    bool descontozulpa() const;
+    // That discount let go; false (told) while it could not be.
+    bool largadescontozulpa();
+    // What the cashback platform took for this sale and the sale holds (its rows marked "VEN",
+    // payments/entregaszulpa.h), by hand-over id: its operation ("cashback" or "cupom") and the
+    // payment line that holds it (0: the sale's discount). A screen that opens holds nothing:
+    // what an earlier one held went with its lines, and goes back.
+    struct EntregaMantida
+    {
+        QString operacao;
+        int linha = 0;
+    };
+    std::map<int, EntregaMantida> entregasmantidas;
+    QList<int> idsentregasmantidas() const;
+    // Forgets what the sale held of `operacao` ("cashback" or "cupom"; everything when empty).
+    void esqueceentregas(const QString &operacao = {});
+    // The payment line `linha`, given up, holds nothing any more: what the platform took for it
+    // goes back.
+    void soltaentregadalinha(int linha);
     // The buyer registered at the cashback platform; tidzulpa read back from clientes.
     void cadastraclientezulpa();
     // The pre-sale dialog opened by the screen itself (PARAM2.PARAM148) and the pre-sale

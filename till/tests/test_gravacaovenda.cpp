@@ -795,7 +795,11 @@ TEST_F(GravacaoVenda, CashbackPostings)
         grava(t);
         QStringList postagens;
         const QString venda = " where nvenda=" + QString::number(t.tnum);
-        Dataset p = le("select * from pendplat" + venda + " order by id");
+        // what the sale held is named with its number, until the close removes it
+        EXPECT_EQ(conta("pendplat" + venda + " and envia='VEN'"),
+                  c.mantidas.filter("'VEN'").size());
+        Dataset p =
+            le("select * from pendplat" + venda + " and coalesce(envia,'')<>'VEN' order by id");
         for (p.first(); !p.eof(); p.next()) {
             EXPECT_EQ(n(p, "codplataforma"), 9);
             EXPECT_EQ(s(p, "ncupom"), s(p, "operacao") == "cupom" ? "CUPOM10" : "");
