@@ -392,6 +392,8 @@ bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho)
 
 bool gravaemtransacao(TConexao &c, const std::function<bool(TransacaoGravacao &)> &trabalho)
 {
+    // on the server's connection the whole unit, its retries included, is one call
+    ChamadaServidor chamada;
     try {
         c.conecta();
     } catch (const std::exception &e) {
@@ -415,6 +417,8 @@ bool gravaemtransacao(TConexao &c, const std::function<bool(TransacaoGravacao &)
 bool gravaservidor(const QString &sql)
 {
     if (!geral) return false;
+    // both attempts are one call: once it ends without an answer the second is not made
+    ChamadaServidor chamada;
     QString texto;
     try {
         texto = paraaconexao(geral->pdv, sql);
@@ -429,6 +433,7 @@ bool gravaservidor(const QString &sql)
 
 bool gravaservidornaconexao(TConexao &conexao, const QString &sql)
 {
+    ChamadaServidor chamada;
     QString texto;
     try {
         texto = paraaconexao(conexao, sql);
@@ -447,6 +452,7 @@ bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int>
     if (linhas) linhas->clear();
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     TConexao &c = geral->pdv;
+    ChamadaServidor chamada;
     try {
         c.conecta();
     } catch (const std::exception &e) {
