@@ -290,7 +290,10 @@ QStringList camposrequisicao(const QString &comando)
     QStringList linhas;
     for (const Campo &c : campos) {
         if (!para(c.comandos)) continue;
-        const QString valor = campotef(QLatin1String(c.numero));
+        // One field a line: a value with a line break of its own (typed, or come back from the
+        // manager) would start a field the till never set.
+        QString valor = campotef(QLatin1String(c.numero));
+        valor.replace(u'\r', u' ').replace(u'\n', u' ');
         if (!valor.trimmed().isEmpty()) linhas << QLatin1String(c.numero) + " = " + valor;
     }
     return linhas;
@@ -625,6 +628,12 @@ void leresposta(const QString &comando, int id)
             tefretorno = um;
             return;
         }
+        // What an earlier answer left in the record is not this one's: an answer without its
+        // status, network or transaction number must not take an earlier card's. The request's
+        // own fields (document, amount, currency) stay, as the answer repeats them.
+        tefrede.clear();
+        tefnsu.clear();
+        registro.clear();
         QString linhascomprovante;
         for (qsizetype i = 1; i < linhas.size(); ++i) {
             const QString numero = numerocampo(linhas[i]);
