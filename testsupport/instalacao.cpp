@@ -113,6 +113,24 @@ void InstalacaoTeste::restaura(const QString &origem) const
     copiapasta(origem, pasta());
 }
 
+namespace {
+
+// A connection to the test server (to `banco` when given) under the name given, not yet open.
+QSqlDatabase ligacaoservidor(const ServidorMysql &s,
+                             const QString &conexao,
+                             const QString &banco = {})
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", conexao);
+    db.setHostName(s.host);
+    db.setPort(s.porta);
+    db.setUserName(s.usuario);
+    db.setPassword(s.senha);
+    if (!banco.isEmpty()) db.setDatabaseName(banco);
+    return db;
+}
+
+} // namespace
+
 bool ServidorMysql::disponivel()
 {
     return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT") && !diferencianomes();
@@ -131,11 +149,7 @@ bool ServidorMysql::diferencianomes()
         const QString conexao = "nomes-" + QUuid::createUuid().toString(QUuid::Id128);
         int valor = -1;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", conexao);
-            db.setHostName(s.host);
-            db.setPort(s.porta);
-            db.setUserName(s.usuario);
-            db.setPassword(s.senha);
+            QSqlDatabase db = ligacaoservidor(s, conexao);
             if (db.open()) {
                 QSqlQuery q(db);
                 if (q.exec("select @@lower_case_table_names") && q.next()) valor = q.value(0).toInt();
@@ -210,11 +224,7 @@ bool noservidor(const ServidorMysql &s, const QString &sql, QString *falha = nul
     const QString conexao = "servidor-" + QUuid::createUuid().toString(QUuid::Id128);
     bool feito = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", conexao);
-        db.setHostName(s.host);
-        db.setPort(s.porta);
-        db.setUserName(s.usuario);
-        db.setPassword(s.senha);
+        QSqlDatabase db = ligacaoservidor(s, conexao);
         if (!db.open()) {
             if (falha) *falha = db.lastError().text();
         } else {
@@ -277,12 +287,7 @@ void ServidorMysql::apagabanco(const QString &nome) const
 TabelaPresa::TabelaPresa(const ServidorMysql &s, const QString &banco, const QString &tabela)
     : m_conexao("presa-" + QUuid::createUuid().toString(QUuid::Id128))
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", m_conexao);
-    db.setHostName(s.host);
-    db.setPort(s.porta);
-    db.setUserName(s.usuario);
-    db.setPassword(s.senha);
-    db.setDatabaseName(banco);
+    QSqlDatabase db = ligacaoservidor(s, m_conexao, banco);
     QString falha;
     if (!db.open()) {
         falha = db.lastError().text();
