@@ -6,6 +6,7 @@
 #include "sqltext.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -231,6 +232,7 @@ void exigeleitura(const TConexao *conexao, const QString &nome)
 // Runs `ler` inside START TRANSACTION READ ONLY on a MySQL connection, rolled back after.
 template<class F> void dentrodeleitura(TConexao &conexao, F &&ler)
 {
+    // (a connection `aolado` is read on its own thread, where this runs on that thread's)
     QSqlQuery q(conexao.banco());
     if (!q.exec(QStringLiteral("START TRANSACTION READ ONLY"))) {
         conexao.notafalha(q.lastError());
@@ -251,6 +253,20 @@ bool abresomenteleitura(Dataset &d, const QString &sql, int limite)
 {
     TConexao *conexao = d.conexao();
     exigeleitura(conexao, d.nome());
+    if (conexao->emlinhapropria()) {
+        auto lido = std::make_shared<Dataset>();
+        auto sobrou = std::make_shared<bool>(false);
+        conexao->nofio(
+            [lido, sobrou, sql, limite, nome = d.nome(), linhas = d.rowsetSize()](TConexao &c) {
+                Dataset t(&c, nome);
+                t.setRowsetSize(linhas);
+                *sobrou = abresomenteleitura(t, sql, limite);
+                *lido = t;
+            },
+            false);
+        d.copiaDe(*lido);
+        return *sobrou;
+    }
     LeituraSomente leitura{&d, std::max(0, limite)};
     somenteleitura = &leitura;
     try {
@@ -273,6 +289,35 @@ void percorresomenteleitura(
     const std::function<void(const std::vector<QVariant> &)> &linha)
 {
     exigeleitura(conexao, QStringLiteral("leitura"));
+    if (conexao->emlinhapropria()) {
+        // read whole on its thread, then handed over here
+        struct Lido
+        {
+            bool temcolunas = false;
+            QStringList nomes;
+            std::vector<QMetaType> tipos;
+            std::vector<std::vector<QVariant>> linhas;
+        };
+        auto lido = std::make_shared<Lido>();
+        conexao->nofio(
+            [lido, sql](TConexao &c) {
+                percorresomenteleitura(
+                    &c, sql,
+                    [lido](const QStringList &nomes, const std::vector<QMetaType> &tipos) {
+                        lido->temcolunas = true;
+                        lido->nomes = nomes;
+                        lido->tipos = tipos;
+                    },
+                    [lido](const std::vector<QVariant> &valores) {
+                        lido->linhas.push_back(valores);
+                    });
+            },
+            false);
+        if (lido->temcolunas) colunas(lido->nomes, lido->tipos);
+        for (const std::vector<QVariant> &valores : lido->linhas)
+            linha(valores);
+        return;
+    }
     QSqlDatabase db = conexao->banco();
     if (!conexao->ehMySql()) {
         QString erro;
@@ -325,9 +370,77 @@ void defineganchoconsulta(std::function<QString(const QString &)> gancho)
     ganchoconsulta = std::move(gancho);
 }
 
+void Dataset::leaolado(int pular, int limite)
+{
+    struct Lidos
+    {
+        QStringList campos;
+        std::vector<QMetaType> tipos;
+        std::vector<int> tamanhos;
+        std::vector<std::vector<QVariant>> linhas;
+        bool fimdados = true;
+        bool sobrou = false;
+        bool falhounalinha = false;
+    };
+    auto lidos = std::make_shared<Lidos>();
+    // What the read's routine set for this dataset on this thread, set again there.
+    LeituraSomente *const leitura =
+        somenteleitura && somenteleitura->dataset == this ? somenteleitura : nullptr;
+    const int limiteleitura = leitura ? leitura->limite : -1;
+    const bool valores = comvalores && comvalores->dataset == this && comvalores->texto == m_sql;
+    const QString forma = valores ? comvalores->forma : QString();
+    const QStringList listavalores = valores ? comvalores->valores : QStringList();
+    try {
+        m_conexao->nofio(
+            [lidos, pular, limite, limiteleitura, valores, forma, listavalores, sql = m_sql,
+             nome = m_nome](TConexao &c) {
+                Dataset t(&c, nome);
+                t.m_sql = sql;
+                LeituraSomente somente{&t, limiteleitura};
+                const LeituraComValores compostos{&t, sql, forma, listavalores};
+                if (limiteleitura >= 0) somenteleitura = &somente;
+                if (valores) comvalores = &compostos;
+                const auto solta = qScopeGuard([] {
+                    somenteleitura = nullptr;
+                    comvalores = nullptr;
+                });
+                try {
+                    t.le(pular, limite);
+                } catch (...) {
+                    lidos->falhounalinha = t.m_falhounalinha;
+                    throw;
+                }
+                lidos->campos = std::move(t.m_campos);
+                lidos->tipos = std::move(t.m_tipos);
+                lidos->tamanhos = std::move(t.m_tamanhos);
+                lidos->linhas = std::move(t.m_linhas);
+                lidos->fimdados = t.m_fimdados;
+                lidos->sobrou = somente.sobrou;
+            },
+            false);
+    } catch (...) {
+        if (lidos->falhounalinha) close();
+        throw;
+    }
+    if (m_campos.isEmpty()) {
+        m_campos = std::move(lidos->campos);
+        m_tipos = std::move(lidos->tipos);
+        m_tamanhos = std::move(lidos->tamanhos);
+    }
+    for (auto &linha : lidos->linhas)
+        m_linhas.push_back(std::move(linha));
+    m_fimdados = lidos->fimdados;
+    if (leitura) leitura->sobrou = lidos->sobrou;
+}
+
 void Dataset::le(int pular, int limite)
 {
     if (!m_conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(m_nome));
+    m_falhounalinha = false;
+    if (m_conexao->emlinhapropria()) {
+        leaolado(pular, limite);
+        return;
+    }
     QSqlDatabase db = m_conexao->banco();
     // The rows the client library read.
     const auto toma = [this](leituradireta::Resultado &r) {
@@ -435,6 +548,7 @@ void Dataset::falhaleitura(const QSqlError &e)
 {
     m_conexao->notafalha(e);
     close();
+    m_falhounalinha = true;
     const QString t = e.databaseText().trimmed();
     throw ErroBanco(t.isEmpty() ? e.text() : t);
 }
@@ -716,8 +830,7 @@ void Dataset::gravaLinha(const std::vector<QVariant> &linha, const std::vector<Q
         return;
     }
     if (m_chaves.isEmpty()) {
-        const QSqlIndex pk = m_conexao->banco().primaryIndex(m_tabela);
-        for (int i = 0; i < pk.count(); ++i) m_chaves << pk.fieldName(i);
+        m_chaves = m_conexao->chaveprimaria(m_tabela);
     }
     if (m_chaves.isEmpty())
         throw ErroBanco(QStringLiteral("%1: a tabela %2 não tem chave para alteração").arg(m_nome, m_tabela));
@@ -743,8 +856,7 @@ void Dataset::deleteRow()
     cancel();
     if (!m_tabela.isEmpty() && m_conexao) {
         if (m_chaves.isEmpty()) {
-            const QSqlIndex pk = m_conexao->banco().primaryIndex(m_tabela);
-            for (int i = 0; i < pk.count(); ++i) m_chaves << pk.fieldName(i);
+            m_chaves = m_conexao->chaveprimaria(m_tabela);
         }
         if (m_chaves.isEmpty())
             throw ErroBanco(QStringLiteral("%1: a tabela %2 não tem chave para exclusão").arg(m_nome, m_tabela));

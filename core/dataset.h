@@ -149,9 +149,14 @@ private:
     void exigeAtivo() const;
     // Runs the statement, passes over `pular` rows and keeps up to `limite` (0: all).
     void le(int pular, int limite);
+    // le on a connection `aolado`: read on its thread into a dataset of its own, the rows
+    // taken here once they came, so that nothing of this one is touched meanwhile.
+    void leaolado(int pular, int limite);
     // Ends a read the engine failed: the connection learns whether it was lost, the dataset
     // closes and ErroBanco goes up.
     [[noreturn]] void falhaleitura(const QSqlError &e);
+    // Whether the last read failed at a row, which closes the dataset (falhaleitura).
+    bool m_falhounalinha = false;
     void gravaLinha(const std::vector<QVariant> &linha, const std::vector<QVariant> *antiga);
 
     QString m_nome;

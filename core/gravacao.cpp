@@ -410,6 +410,8 @@ bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho)
 
 bool gravaemtransacao(TConexao &c, const std::function<bool(TransacaoGravacao &)> &trabalho)
 {
+    // on the server's connection the whole unit, its retries included, is one call
+    ChamadaServidor chamada;
     try {
         c.conecta();
     } catch (const std::exception &e) {
@@ -455,6 +457,8 @@ bool gravanoservidor(const QString &sql, const QString &existe)
 {
     confirmacaoPerdida = false;
     if (!geral) return false;
+    // both attempts are one call: once it ends without an answer the second is not made
+    ChamadaServidor chamada;
     QString texto;
     try {
         texto = paraaconexao(geral->pdv, sql);
@@ -498,6 +502,7 @@ bool confirmacaoservidorperdida()
 
 bool gravaservidornaconexao(TConexao &conexao, const QString &sql)
 {
+    ChamadaServidor chamada;
     QString texto;
     try {
         texto = paraaconexao(conexao, sql);
@@ -516,6 +521,7 @@ bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int>
     if (linhas) linhas->clear();
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     TConexao &c = geral->pdv;
+    ChamadaServidor chamada;
     try {
         c.conecta();
     } catch (const std::exception &e) {

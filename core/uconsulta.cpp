@@ -979,7 +979,7 @@ void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem)
     if (!conexao) return;
     QString origem;
     try {
-        origem = conexao->banco().connectionName();
+        origem = conexao->nomeqt();
     } catch (...) {
         return;
     }

@@ -88,6 +88,9 @@ void copiafcaixaservidor(const QString &numerounico,
                          const QString &insercao,
                          const QString &local)
 {
+    // The removal and the insertion are one call to the server, within one deadline: once it
+    // ends without an answer, what was not written goes through the traffic queue.
+    ChamadaServidor chamada;
     if (servidoreolocal()) return;
     const QString fim = QStringLiteral("FIM");
     const QString geralnum = QStringLiteral("9999999");
@@ -132,6 +135,9 @@ void reenviafcaixa()
                     " and data=" + quoted(datasql(geral->datahoje)) +
                     " and coalesce(numerodeordempdv,0)>0 and coalesce(numerounico," + quoted({}) +
                     ")<>" + quoted({}));
+        // One call to the server for all the rows: once it ends without an answer, the rows
+        // left wait for the next showing.
+        ChamadaServidor chamada;
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             const QString unico = linhas.fieldByName("numerounico").asString();
             bool servidor = false;

@@ -259,7 +259,12 @@ void Tfbalcora::conectaservidor()
     try {
         geral->pdv.conecta();
         return;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // a server the till cannot work on is not out of reach: the operator is told what to set
+        if (servidorrecusado(textoerro(e))) {
+            erro(textoerro(e));
+            return;
+        }
     }
     // A server that refused at once gets a second try; one that let the whole limit pass
     // without answering has cost the operator enough.

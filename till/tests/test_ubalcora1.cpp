@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include <QDir>
@@ -603,6 +605,50 @@ TEST(TelaVenda, AnItemWithoutStockIsReleasedOnlyByWhomTheSellersRowAllows)
                          "c/estoque insuficiente do codigo: 2'"),
                   c.liberado ? 1 : 0);
     }
+}
+
+// A scanned item's stock check on a server whose table another session holds (a backup's
+// lock, another till's repair run): the check waits beside the sale screen, which keeps
+// painting and counting the seconds, and ends at its deadline as a check that failed, so the
+// release is asked as for a server out of reach. Once the table is let go the next item is
+// checked and sold.
+TEST(TelaVenda, AStockCheckOnAHeldServerTableWaitsBesideTheScreenWithinItsDeadline)
+{
+    Loja loja(QStringLiteral("update param2 set param171='TRUE'"));
+    InicioTeste inicio;
+    geral->pdv.desconecta();
+    if (!loja.caixa.servidormysql(QStringLiteral("balcoraestoquepreso"),
+                                  QStringLiteral("create table estoque (codigo varchar(20), "
+                                                 "codloja integer, estoque double);\n"
+                                                 "insert into estoque values ('2', 1, 100)")))
+        GTEST_SKIP() << "no MariaDB server for this run";
+    loja.caixa.vendedor(999);
+    defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 2});
+    auto tela = abretela();
+    int pintou = 0;
+    {
+        TabelaPresa presa(ServidorMysql::doAmbiente(), loja.caixa.bancoservidor(),
+                          QStringLiteral("estoque"));
+        QTimer relogio;
+        relogio.setInterval(20);
+        QObject::connect(&relogio, &QTimer::timeout, [&pintou] { ++pintou; });
+        relogio.start();
+        passa(*tela, "2");
+    }
+    EXPECT_GT(pintou, 0);
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList({"Erro ao consultar estoque no servidor: ErroBanco Erro: O servidor "
+                           "127.0.0.1 não respondeu em 2 s",
+                           operacaonaovalidada()}));
+    EXPECT_EQ(linhas("select * from pdv"), 0);
+    const auto &esperas = loja.caixa.roteiro.aguardes();
+    EXPECT_NE(std::find(esperas.begin(), esperas.end(), "Aguardando o servidor... 1 s"),
+              esperas.end());
+    EXPECT_EQ(std::find(esperas.begin(), esperas.end(), "Aguardando o servidor... 3 s"),
+              esperas.end());
+    passa(*tela, "2");
+    EXPECT_EQ(linhas("select * from pdv"), 1);
+    defineprazosconexao({});
 }
 
 TEST(TelaVenda, TheVariantOfAProductIsChosenOrTheScreenLocks)
