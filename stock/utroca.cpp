@@ -388,6 +388,18 @@ void Tftroca::definecliente(qint64 codigo, const QString &nome)
     tclientecredito->setText(codigo == 0 ? QString() : troca::textocliente(codigo, nome));
 }
 
+void Tftroca::seguemovidos()
+{
+    if (clientecredito < 0) {
+        const qint64 atual = codigoclienteatual(int(clientecredito));
+        if (atual != clientecredito)
+            definecliente(atual, tclientecredito->text().section(QStringLiteral(" - "), 1));
+    }
+    const qint64 aba = tcodigo->text().trimmed().toLongLong();
+    if (aba < 0 && codigoclienteatual(int(aba)) != aba)
+        tcodigo->setText(QString::number(codigoclienteatual(int(aba))));
+}
+
 // ---- the search ----
 
 void Tftroca::listadecamposChange()
@@ -555,6 +567,7 @@ void Tftroca::tclientecreditoBtnClick()
 void Tftroca::bgerarcreditoClick()
 {
     if (m_linhaitem >= 0) postaquantidade(m_linhaitem);
+    seguemovidos();
     troca::Troca t;
     t.cliente = clientecredito;
     t.codigoclienteaba = tcodigo->text().trimmed();
@@ -653,6 +666,7 @@ void Tftroca::bsaiClick()
         paginas->setCurrentWidget(troca);
         paginas->setTabVisible(1, false);
         movimento.clear();
+        seguemovidos();
         const qint64 codigo = tcodigo->text().trimmed().toLongLong();
         if (codigo != 0) definecliente(codigo, TNOME->text());
         if (somentecliente) close();
@@ -864,6 +878,7 @@ bool Tftroca::distribuidorexiste()
 void Tftroca::bsalvaClick()
 {
     if (QWidget *w = focusWidget()) w->clearFocus();
+    seguemovidos();
     qint64 codigo = tcodigo->text().trimmed().toLongLong();
     // a customer of the server's numbering is changed in the back office, not here
     if (codigo > 0) return;
@@ -880,10 +895,11 @@ void Tftroca::bsalvaClick()
         estaOffline = !clientetroca::servidoracessivel();
         if (!estaOffline) codigo = clientetroca::codigoservidor();
         if (codigo < 1) {
-            codigo = menorcodigocliente();
+            QString motivo;
+            codigo = menorcodigocliente(&motivo);
             if (codigo == 0) {
-                erro(QStringLiteral("Não foi possível gerar o código temporário do cliente: "
-                                    "tente de novo"));
+                erro("Não foi possível gerar o código temporário do cliente: " +
+                     (motivo.isEmpty() ? QStringLiteral("tente de novo") : motivo));
                 return;
             }
             estaOffline = true;
@@ -953,19 +969,23 @@ void Tftroca::bsalvaClick()
         if (!nolocal()) naogravado();
         return;
     }
-    // a customer of the server's numbering: on the server first, then the till's copy
+    // a customer of the server's numbering: on the server first, then the till's copy. One the
+    // server refused is written nowhere, on either engine: kept only here under the server's
+    // code, it would take the exchange's credit for a customer the back office never has. A new
+    // one whose commit's answer was lost is looked for on the server before it goes again.
     const bool mysql = geral->tipoconexaopdv == 2 ||
                        geral->tipodoservidor.trimmed().toLower() == QLatin1String("mysql");
-    const bool noservidor = gravaservidor(sql);
+    const bool noservidor =
+        novo ? gravaservidorunico(sql, "select count(*) from clientes where codigo=" +
+                                           QString::number(codigo))
+             : gravaservidor(sql);
     if (!noservidor) {
-        if (mysql) {
-            gravalog("Erro ao gravar cliente no banco servidor MySQL: " + sql);
-        } else {
-            gravalog("Erro ao gravar cliente: " + ultimafalhagravacao() + "  texto: " + sql);
-            erro("3) Erro ao gravar registro: " + ultimafalhagravacao());
-            naogravado();
-            return;
-        }
+        gravalog((mysql ? QStringLiteral("Erro ao gravar cliente no banco servidor MySQL: ")
+                        : "Erro ao gravar cliente: " + ultimafalhagravacao() + "  texto: ") +
+                 sql);
+        erro("3) Erro ao gravar registro: " + ultimafalhagravacao());
+        naogravado();
+        return;
     }
     const bool nolocalgravado = clientetroca::servidorehprincipal() ? noservidor : nolocal();
     if (!noservidor && !nolocalgravado) {

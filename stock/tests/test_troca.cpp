@@ -2,6 +2,7 @@
 // database and on a server file, its refusals, and a till killed at each statement of it.
 #include "apoioestoque.h"
 
+#include "core/clientesoffline.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/rotinas.h"
@@ -40,8 +41,13 @@ std::unique_ptr<Tftroca> formnavenda(const QString &qt, int linha = 0)
 void preparatroca(InstalacaoTeste &inst, bool servidor)
 {
     preparaloja(inst, servidor);
-    if (!servidor)
+    if (!servidor) {
         inst.escreve(QStringLiteral("pdv.ini"), QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
+        // the station as the server registered it: its offline customers draw its own codes
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "insert into maquinas(codigo,codloja,nserie,nomecomputador) values(4,1,'0A1B2C3D',"
+            "'CAIXA-04')")));
+    }
 }
 
 // The rows of a query on a connection, their fields joined by "|".
@@ -248,6 +254,31 @@ TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
         EXPECT_EQ(f->grade1->rowCount(), 0);
         EXPECT_TRUE(f->tclientecredito->text().isEmpty());
     }
+}
+
+// The customer of the credit was registered while the server was away; the pending-work
+// timer moves it to the server while the form holds its temporary code. The credit lands on the
+// customer under its new code, and the form shows that code.
+TEST(Troca, ACustomerMovedToTheServerWhileTheFormHoldsItsTemporaryCodeTakesTheCredit)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    ASSERT_TRUE(gravabanco(
+        QStringLiteral("insert into clientes(codigo,nome) values(-1001004001,'ANA OFFLINE')")));
+    auto f = formnavenda(QStringLiteral("2"));
+    f->definecliente(-1001004001, QStringLiteral("ANA OFFLINE"));
+    ASSERT_TRUE(sincronizarClientesOffline());
+    const QString novo = valor(geral->pdv, "select codigo from clientes where nome='ANA OFFLINE'");
+    ASSERT_GT(novo.toInt(), 0);
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    EXPECT_EQ(linhas(geral->pdv, "select cliente,valor from saldocli"),
+              QStringList{novo + "|20"});
+    EXPECT_EQ(textos(msg).back(), "Troca realizada e crédito no valor de 20,00 lançado ao cliente " +
+                                      troca::textocliente(novo.toInt(), "ANA OFFLINE")
+                                          .toStdString());
 }
 
 // A MySQL server (the main database on it as well): the credit rows are numbered by their
@@ -903,6 +934,50 @@ TEST(Troca, ACustomerNotWrittenIsNotHandedToTheExchange)
         EXPECT_TRUE(f.tclientecredito->text().isEmpty());
         EXPECT_EQ(conta(geral->conexao, "select count(*) from clientes where nome='RECUSADO'"), 0);
     }
+}
+
+// A back office on a MySQL server apart from the till's database: a new customer the server
+// refuses is written nowhere, as on any server, and told; kept only at the till under the
+// server's code, the exchange's credit would go to a customer the back office never has.
+TEST(Troca, OnAMySqlServerACustomerTheServerRefusesIsWrittenNowhere)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    preparatroca(inst, false);
+    const BancoMysqlTeste banco(QStringLiteral("trocacliente"));
+    Inicio inicio;
+    ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
+    geral->tipoconexaopdv = 2;
+    QStringList colunas;
+    for (const char *c :
+         {"dtcadastro", "rg", "cpf", "dtnascimento", "email1", "inscricao", "cnpj", "fonecontato",
+          "foneresidencial", "fonemovel", "enderecor", "cidader", "bairror", "numeror", "ufr",
+          "complementor", "cepr", "codcidader"})
+        colunas << QLatin1String(c) + QStringLiteral(" varchar(60)");
+    ASSERT_TRUE(gravaservidor(
+        "create table clientes (codigo integer auto_increment primary key, codlojacadastro "
+        "integer, tipocontribuinte integer, cliente_distribuidor integer, nome varchar(60) "
+        "check (nome <> 'RECUSADO'), " +
+        colunas.join(',') + ")"))
+        << ultimafalhagravacao().toStdString();
+    // the server's numbering of customers
+    ASSERT_TRUE(gravaservidor(
+        QStringLiteral("create table gen_clientes_id (codigo integer auto_increment primary key)")));
+    MensageiroRoteiro msg;
+    Tftroca f;
+    f.somentecliente = true;
+    f.FormShow();
+    f.binsere1Click();
+    f.TNOME->setText(QStringLiteral("RECUSADO"));
+    msg.responde(true);
+    f.bsalvaClick();
+    const std::vector<std::string> t = textos(msg);
+    ASSERT_EQ(t.size(), 2u) << ::testing::PrintToString(t);
+    EXPECT_EQ(t[1].rfind("3) Erro ao gravar registro: ", 0), 0u) << t[1];
+    EXPECT_TRUE(f.tcodigo->text().isEmpty());
+    EXPECT_EQ(conta(geral->conexao, "select count(*) from clientes where nome='RECUSADO'"), 0);
+    f.bsaiClick();
+    EXPECT_EQ(f.clientecredito, 0);
 }
 
 // The distributor is a customer the till knows: an unknown code is emptied on leaving its field

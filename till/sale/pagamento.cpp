@@ -411,6 +411,8 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         pix.ativatempo = true;
         geral->pixconcluido = false;
         mostramodal(pix);
+        for (const QString &id : pix.pendentesnaomarcadas())
+            if (!t.pixamarcar.contains(id)) t.pixamarcar << id;
     } catch (const std::exception &e) {
         // The method stays chosen: the amount typed again tries the PIX again.
         erro("Erro ao gerar pix: " + nomeclasse(e) + " Erro: " + textoerro(e));
@@ -459,9 +461,12 @@ static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
     t.raise();
     t.activateWindow();
     if (geral->pixconcluido) return true;
-    if (!gravabanco("update tipovorc set statuspix=" + quoted(statuspixpendente) + " where idpix=" +
-                    quoted(id) + " and statuspix=" + quoted(QStringLiteral("PIX RECEBIDO"))))
+    // Unmarked, the charge is seen to only while its sale is open: the sale takes no payment
+    // nor closes until the mark is written (tirapagamentosalheios).
+    if (!marcapixpendente(id)) {
         gravalog("Erro ao marcar o PIX " + id + " para devolução: " + ultimafalhagravacao());
+        if (!t.pixamarcar.contains(id)) t.pixamarcar << id;
+    }
     erro("O PIX " + id +
          " foi recebido e não pôde ser devolvido agora. Ele será devolvido "
          "no próximo início das vendas.");
@@ -472,7 +477,7 @@ static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
 // the terminal's form as the start-up checks reverse one. One the service cannot reverse now
 // keeps its row, marked as a charge the operator left is: the sale's close and the next
 // screens leave it, and the next start of selling reverses it. True when reversed.
-static bool estornamaquininharecusada(const Dataset &forma, Money valor)
+static bool estornamaquininharecusada(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
     const QString comanda = geral->comandahdid;
     gravalog("Transação " + comanda + " da maquininha paga para uma linha recusada: estornando");
@@ -496,14 +501,21 @@ static bool estornamaquininharecusada(const Dataset &forma, Money valor)
                          " and texto=" + quoted(comanda);
     if (estornada) {
         // Left unmarked, a reversed charge would count as the sale's card: marked, the next
-        // start finds it reversed and lets it go.
-        if (!gravabanco("delete from tef" + onde))
-            (void)gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde);
+        // start finds it reversed and lets it go. Neither, the sale takes no payment nor closes
+        // until its row goes.
+        if (!gravabanco("delete from tef" + onde) && !marcaestornomaquininha(comanda)) {
+            t.estornadasnatef << comanda;
+            t.linhasmaquininha = true;
+        }
         return true;
     }
-    if (!gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde))
+    // Unmarked, the charge would count as the sale's card and leave with its close: the sale
+    // takes no payment nor closes until the mark is written (tirapagamentosalheios).
+    if (!marcaestornomaquininha(comanda)) {
         gravalog("Erro ao marcar a transação " + comanda +
                  " para estorno: " + ultimafalhagravacao());
+        t.maquininhasamarcar << comanda;
+    }
     erro("O pagamento de " + valor.format(2, true) +
          " na maquininha não pôde ser estornado agora. Ele será estornado no próximo início "
          "das vendas.");
@@ -608,7 +620,7 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         // the customer twice.
         bool desfeito = true;
         if (!idpix.isEmpty()) desfeito = devolvepixrecusado(t, forma, valor, idpix) && desfeito;
-        if (terminal) desfeito = estornamaquininharecusada(forma, valor) && desfeito;
+        if (terminal) desfeito = estornamaquininharecusada(t, forma, valor) && desfeito;
         if (entrega != 0) desfeito = entregaszulpa::devolvependentes(&t) && desfeito;
         erro((desfeito ? QStringLiteral("Erro ao registrar o pagamento, tente novamente: ")
                        : QStringLiteral("Erro ao registrar o pagamento: ")) +
@@ -849,6 +861,20 @@ bool Tfbalcora1::tirapagamentosalheios()
     while (!linhasdesistidas.isEmpty() && gravabanco("delete from formaspdv where codigo=" +
                                                      QString::number(linhasdesistidas.constLast())))
         linhasdesistidas.removeLast();
+    while (!maquininhasamarcar.isEmpty() && marcaestornomaquininha(maquininhasamarcar.constLast()))
+        maquininhasamarcar.removeLast();
+    if (!maquininhasamarcar.isEmpty()) {
+        erro("Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser paga: " +
+             ultimafalhagravacao());
+        return false;
+    }
+    while (!pixamarcar.isEmpty() && marcapixpendente(pixamarcar.constLast()))
+        pixamarcar.removeLast();
+    if (!pixamarcar.isEmpty()) {
+        erro("Erro ao marcar o PIX para devolução, a venda não pode ser paga: " +
+             ultimafalhagravacao());
+        return false;
+    }
     if (pagamentosalheios) {
         erro("Erro ao apagar os pagamentos da venda anterior, a venda não pode ser paga: " +
              ultimafalhagravacao());
@@ -953,18 +979,42 @@ static void finalizapagamento(Tfbalcora1 &t)
     mensagemteclado(t.mensagem->text() + "  " + t.mensagem1->text(), {});
     t.mensagem1->setText(t.totalpago.format(2, true));
     t.totaltroco = t.totalpago - t.totalapagar;
+    // What was paid beyond the amount to pay: the store credit a method keeps of it and the
+    // voucher a voucher method issues for it are no change to hand over, and show as what they
+    // are; the change is the rest.
+    Money credito, vale;
+    bool lido = true;
     if (t.totaltroco > Money()) {
-        const QString troco = t.totaltroco.format(2, true);
-        t.cupom->setCelula(2, l, QStringLiteral("TROCO"));
-        t.cupom->setCelula(3, l, troco);
-        t.cupom->setLinha(++l);
-        t.MENSAGEM2->setText(QStringLiteral("TROCO"));
-        t.ltroco->setText(QStringLiteral("TROCO"));
-        t.mensagem3->setText(troco);
-        mensagemteclado("TROCO: " + troco, {});
-        t.TROCO->setText(troco);
+        try {
+            credito = valorcreditodotroco(t.totalapagar, t.codigocliente);
+            vale = valorcontravale(t.totalapagar).emissao;
+        } catch (const std::exception &e) {
+            // not shown as change what may be credit or a voucher: the operator is told
+            lido = false;
+            erro("Erro ao ler os pagamentos: " + textoerro(e));
+        }
     }
-    const TelaGaveta gaveta{t.nrcupom, t.totalapagar, t.totalpago, t.totaltroco};
+    const Money troco = lido ? t.totaltroco - credito - vale : Money();
+    t.rotulosobra.clear();
+    const auto sobra = [&](const QString &rotulo, Money valor) {
+        const QString texto = valor.format(2, true);
+        t.rotulosobra = rotulo;
+        t.cupom->setCelula(2, l, rotulo);
+        t.cupom->setCelula(3, l, texto);
+        t.cupom->setLinha(++l);
+        t.MENSAGEM2->setText(rotulo);
+        t.mensagem3->setText(texto);
+        mensagemteclado(rotulo + ": " + texto, {});
+    };
+    if (credito > Money()) sobra(QStringLiteral("CRÉDITO"), credito);
+    if (vale > Money()) sobra(QStringLiteral("CONTRA-VALE"), vale);
+    if (troco > Money()) {
+        sobra(QStringLiteral("TROCO"), troco);
+        t.ltroco->setText(QStringLiteral("TROCO"));
+        t.TROCO->setText(troco.format(2, true));
+    }
+    const TelaGaveta gaveta{t.nrcupom, t.totalapagar, t.totalpago,
+                            troco > Money() ? troco : Money()};
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17")) &&
         t.totalpago >= t.totalapagar && t.permiteabrirgaveta != QLatin1String("NAO")) {
         t.mensagemgaveta(1);
@@ -1142,7 +1192,7 @@ void Tfbalcora1::pagar()
         }
         if (totalapagar == totalpago) TROCO->setText(QStringLiteral("0,00"));
         // A card line given up still counted: the sale closes only once it is gone.
-        if (!linhasdesistidas.isEmpty() || linhasmaquininha) {
+        if (restampendencias()) {
             if (tirapagamentosalheios()) {
                 recontapagamentos();
             } else {

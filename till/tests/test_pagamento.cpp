@@ -75,6 +75,59 @@ TEST(Pagamento, CashAboveTheAmountDueWritesSumAndChangeAndClosesTheSale)
 
 // The drawer opened at the end of a paid sale (PARAM17) is one row of gaveta for the back office,
 // whether the receipt printer's library opened it (and queued it) or not.
+// What was paid beyond the amount to pay and is not handed over shows as what it is: the part
+// a method keeps as the buyer's store credit as "CRÉDITO", the voucher a voucher method issues
+// as "CONTRA-VALE"; only the rest is "TROCO", and the sale records the credit as the buyer's,
+// not as change given.
+TEST(Pagamento, ChangeKeptAsCreditOrIssuedAsAVoucherIsNoChangeToHandOver)
+{
+    const struct
+    {
+        const char *nome, *preco;
+        QStringList pagamentos;   // method, amount, ...
+        QStringList linhas;       // the grid's rows after the sum
+        const char *troco;        // on the change panel ("" when none)
+        const char *trocogravado; // fec_saidas.troco
+        const char *credito;      // the buyer's credit row ("" when none)
+    } casos[] = {
+        {"credit", "85.30", {"7", "100"}, {"CRÉDITO|14,70"}, "", "0", "14,7"},
+        {"credit and change",
+         "85.30",
+         {"1", "10", "7", "100"},
+         {"CRÉDITO|14,70", "TROCO|10,00"},
+         "10,00",
+         "10",
+         "14,7"},
+        {"voucher", "70", {"8", "100"}, {"CONTRA-VALE|30,00"}, "", "30", ""},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Pagamento loja(QStringLiteral(
+            "update param2 set param93='TRUE';\n"
+            "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,"
+            "nome_ecf,lancacreditodotroco) values(7,'TROCO EM CREDITO',0,0,0,0,'Credito','SIM');\n"
+            "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,"
+            "nome_ecf,contravale) values(8,'VALE TROCA',0,0,0,0,'Vale','SIM')"));
+        auto tela = venda(c.preco);
+        tela->codigocliente = QStringLiteral("10");
+        for (const QString &p : c.pagamentos)
+            paga(*tela, p);
+        const int soma = linhacom(*tela, QStringLiteral("SOMA"));
+        ASSERT_GE(soma, 0);
+        QStringList linhas;
+        for (int l = soma + 1; !tela->cupom->celula(2, l).trimmed().isEmpty(); ++l)
+            linhas << tela->cupom->celula(2, l).trimmed() + "|" +
+                          tela->cupom->celula(3, l).trimmed();
+        EXPECT_EQ(linhas, c.linhas);
+        EXPECT_EQ(s(tela->TROCO->text()), c.troco);
+        EXPECT_EQ(s(tela->MENSAGEM2->text().trimmed() + " " + tela->mensagem3->text()),
+                  s(QString(c.linhas.last()).replace(u'|', u' ')));
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(valor("select troco from fec_saidas"), c.trocogravado);
+        EXPECT_EQ(valor("select valor from saldocli where historico like '%TROCO%'"), c.credito);
+    }
+}
+
 TEST(Pagamento, ThePaidSaleOpensTheDrawerAndQueuesItOnce)
 {
     for (const char *impressora : {"MP 4200 TH", ""}) {
@@ -334,6 +387,57 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIs
         EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
         EXPECT_EQ(tela->totalpago, Money());
     }
+}
+
+// A PIX received for a refused line that the provider cannot give back now, whose pending mark
+// the database refuses too: unmarked, the next start would not give it back once the sale is
+// recorded (it looks only at the open sale's charges and the pending ones). The sale neither
+// closes nor is paid until the mark is written; then it closes and the PIX waits, pending, for
+// the next start.
+TEST(Pagamento, APixNeitherGivenBackNorMarkedKeepsTheSaleFromClosingUntilItIsMarked)
+{
+    Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                   "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    ASSERT_TRUE(recusalinhaspagamento());
+    // the pending mark refused four times: twice for the line, twice at the first close
+    for (const char *sql :
+         {"create exception e_marca 'marca recusada'", "create generator g_marca",
+          "create trigger t_marca for tipovorc before update as begin if (new.statuspix = "
+          "'PIX PENDENTE') then if (gen_id(g_marca,1) <= 4) then exception e_marca; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    loja.caixa.respostas["Tfpix"] = [](QDialog &d) {
+        auto &p = static_cast<Tfpix &>(d);
+        if (!p.ativaestorno) {
+            EXPECT_TRUE(gravabanco(QStringLiteral("insert into tipovorc(numero,codtipo,idpix,"
+                                                  "statuspix) values(") +
+                                   QString::number(p.tnumerovorc) + ",6,'TX9','PIX RECEBIDO')"));
+            geral->tidpix = QStringLiteral("TX9");
+        }
+        geral->pixconcluido = !p.ativaestorno;
+        return 1;
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    paga(*tela, "10");
+    EXPECT_TRUE(loja.caixa.textos().contains(
+        "O PIX TX9 foi recebido e não pôde ser devolvido agora. Ele será devolvido no próximo "
+        "início das vendas."));
+    EXPECT_EQ(valor("select statuspix from tipovorc where idpix='TX9'"), "PIX RECEBIDO");
+    ASSERT_TRUE(recusalinhaspagamento(false));
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_TRUE(loja.caixa.textos().back().startsWith(
+        "Erro ao marcar o PIX para devolução, a venda não pode ser paga: "))
+        << s(loja.caixa.textos().join(u'|'));
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    tela->pagar();
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select statuspix from tipovorc where idpix='TX9'"), "PIX PENDENTE");
 }
 
 // A network that takes the check before a PIX or a POS-terminal charge and never answers: the
