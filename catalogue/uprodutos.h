@@ -367,6 +367,9 @@ private:
     bool salva();
     void depoisdesalvar(bool gravou, bool novo);
     bool relatorio();
+    // Each field as its column keeps it (a code of kind "p" as its digits); false, with the
+    // field named and focused, when one holds more than its column takes.
+    bool camposcabem();
     void saidecampo(QWidget *w);
 
     struct Combo

@@ -68,6 +68,11 @@ QList<ParcelaPlano> planoparcelas(Money valor, const FormaParcelas &f, const QDa
         if (f.diafixo > 0) {
             if (i == 1) {
                 fixo = diadomes(f.diafixo, hoje.addDays(f.primeira));
+                // a day of the month already gone is next month's: nothing falls due before
+                // the sale (the day of the sale itself is due that day, as a first instalment
+                // without an offset is)
+                if (fixo < hoje)
+                    fixo = diadomes(f.diafixo, QDate(fixo.year(), fixo.month(), 1).addMonths(1));
                 vencto = datadmy(fixo);
             } else {
                 fixo = diadomes(f.diafixo, QDate(fixo.year(), fixo.month(), 1).addMonths(1));

@@ -1165,3 +1165,12 @@ TEST_F(Cadastro, TheReducedRegistrationKeepsSevenTabsAndNoPromotion)
         EXPECT_EQ(f->page1->currentIndex(), 0);
     }
 }
+
+// Every editable field of the record takes what its column holds, and a value that does not
+// fit is refused at the save naming the field (the MySQL twin is in test_mysqlproduto).
+TEST_F(Cadastro, EveryFieldTakesWhatItsColumnHoldsAndALongerValueIsRefusedByName)
+{
+    const QStringList falhas = camposquenaocabem(*f);
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
+    camposrecusadospelonome(*f, msg);
+}

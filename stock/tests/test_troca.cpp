@@ -10,6 +10,7 @@
 #include "core/uconsulta.h"
 #include "stock/troca.h"
 #include "stock/utroca.h"
+#include "testsupport/consultas.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 
@@ -850,6 +851,21 @@ TEST(Troca, TheCustomerTabAloneRegistersOffLineWithATemporaryCode)
         QStringList{"JOANA D'ARC|1"});
     f.bsaiClick();
     EXPECT_EQ(f.clientecredito, codigo.toLongLong());
+}
+
+// The customer's fields take what their columns hold: a CEP as the form writes it
+// ("99.999-999") has 10 characters.
+TEST(Troca, TheCustomersFieldsTakeWhatTheirColumnsHold)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, false);
+    Inicio inicio;
+    Tftroca f;
+    const QMap<QString, ColunaBanco> colunas = colunasdatabela(QStringLiteral("clientes"));
+    for (QLineEdit *e : {f.tcepr, f.TNOME, f.tenderecor, f.tnumeror, f.tcomplementor, f.tbairror,
+                         f.tcidader, f.tufr, f.tcodcidader, f.tfonemovel})
+        EXPECT_EQ(e->maxLength(), colunas.value(e->objectName().mid(1).toLower()).caracteres)
+            << e->objectName().toStdString();
 }
 
 // With the server answering, a document is looked up among the server's customers: one

@@ -28,7 +28,7 @@ int proximasenhaatendimento()
     } else if (ultima != hoje && gravabanco(guardahoje)) {
         // The day first: a counter started again at every ticket of the day would repeat its
         // numbers; one not started again only goes on from yesterday's.
-        (void)gravabanco(QStringLiteral("SET GENERATOR GEN_LOJAS_SENHA TO 0"));
+        (void)reiniciagerador(QStringLiteral("GEN_LOJAS_SENHA"));
     }
     int senha = Pgenerator(QStringLiteral("GEN_LOJAS_SENHA"));
     if (ligadoparam2(QStringLiteral("PARAM105"))) senha = QRandomGenerator::global()->bounded(999);

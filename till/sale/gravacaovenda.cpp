@@ -575,7 +575,7 @@ private:
                                      : QString())},
             {"flagvenda", QStringLiteral("0")},
             {"cnpj_cpf", Q(esquerda(t.cpfgeral, 18))},
-            {"ncupomdesconto", Q(esquerda(t.ncupomzulpa, 20))},
+            {"ncupomdesconto", Q(esquerda(t.ncupomzulpa, 25))},
             {"nome", Q(esquerda(textocliente(t.nomecliente), 60))},
             {"endereco", A(esquerda(textocliente(t.enderecocliente), 60))},
             {"cidade", A(esquerda(textocliente(t.cidadecliente), 30))},

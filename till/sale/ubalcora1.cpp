@@ -284,7 +284,8 @@ void Tfbalcora1::montaesquerda(QWidget *pai)
     rotulocodigo->setObjectName(QStringLiteral("lcodigo"));
     tcodigo = new QLineEdit(painelesquerdo);
     tcodigo->setObjectName(QStringLiteral("tcodigo"));
-    tcodigo->setMaxLength(15);
+    // a product's code has 15 characters, the barcodes of its variants and extra barcodes 20
+    tcodigo->setMaxLength(20);
     tcodigo->setFont(fontetela("Tahoma", 30, true));
     tcodigo->setMinimumHeight(48);
     caixas->addWidget(rotulocodigo);

@@ -719,6 +719,9 @@ TEST_F(GravacaoVenda, NoSaleNumberWritesNothing)
 // the platform debited, whoever the buyer is now. The postings wait for the till's close.
 TEST_F(GravacaoVenda, CashbackPostings)
 {
+    // a coupon as long as the coupon field takes: the header keeps it whole
+    const QString cupom25 = QStringLiteral("CUPOM10-ABCDEFGHIJKLMNOPQ");
+    ASSERT_EQ(cupom25.size(), 25);
     const QString linha = QStringLiteral(
         "insert into pendplat(idpessoa,codplataforma,nvenda,operacao,ncupom,debcred,vrcompra,"
         "vrabatimento,envia) values(%1,9,0,%2,%3,%4,85.3,%5,%6)");
@@ -727,7 +730,7 @@ TEST_F(GravacaoVenda, CashbackPostings)
                          QString::fromLatin1(valor), quoted(envia));
     };
     const auto cupom = [&](int idpessoa = 42) {
-        return linha.arg(QString::number(idpessoa), quoted("cupom"), quoted("CUPOM10"), "null", "0",
+        return linha.arg(QString::number(idpessoa), quoted("cupom"), quoted(cupom25), "null", "0",
                          quoted("VEN"));
     };
     struct Caso
@@ -802,7 +805,7 @@ TEST_F(GravacaoVenda, CashbackPostings)
             le("select * from pendplat" + venda + " and coalesce(envia,'')<>'VEN' order by id");
         for (p.first(); !p.eof(); p.next()) {
             EXPECT_EQ(n(p, "codplataforma"), 9);
-            EXPECT_EQ(s(p, "ncupom"), s(p, "operacao") == "cupom" ? "CUPOM10" : "");
+            EXPECT_EQ(s(p, "ncupom"), s(p, "operacao") == "cupom" ? cupom25 : QString());
             EXPECT_EQ(s(p, "envia"), "");
             postagens << QString::number(n(p, "idpessoa")) + "/" + s(p, "operacao") + "/" +
                              s(p, "debcred") + "/" + v(p, "vrcompra").toSql() + "/" +
@@ -812,7 +815,7 @@ TEST_F(GravacaoVenda, CashbackPostings)
         EXPECT_EQ(
             s(le("select ncupomdesconto from fec_saidas where numero=" + QString::number(t.tnum)),
               "ncupomdesconto"),
-            c.mantidas.filter("CUPOM10").isEmpty() ? "" : "CUPOM10");
+            c.mantidas.filter(cupom25).isEmpty() ? QString() : cupom25);
         // the close marks them to be sent, and what the sale held is in them now
         ASSERT_TRUE(gravacaodebloco(instrucoesfechamento(t.tnum).join(u'\n')));
         EXPECT_EQ(conta("pendplat" + venda + " and envia='SIM'"), postagens.size());

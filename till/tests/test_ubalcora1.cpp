@@ -677,11 +677,22 @@ TEST(TelaVenda, TheVariantOfAProductIsChosenOrTheScreenLocks)
     EXPECT_EQ(valor("select codigobarra from pdv where nitem=2"), "7890000060026");
     EXPECT_EQ(valor("select descricao from pdv where nitem=2"), "SABAO EM PO 1KG VERDE");
 
+    // Barcodes as long as the forms take them (20): the variant's and an extra one.
+    EXPECT_TRUE(gravabanco("insert into grade(codigo,codigoproduto,tipo1,codigobarra) "
+                           "values('603','6','ROXO','78900000600330000001')"));
+    EXPECT_TRUE(gravabanco("insert into barras(codigo,codigobarra) "
+                           "values(1,'78900000100160000002')"));
+    passa(*tela, "78900000600330000001");
+    EXPECT_EQ(valor("select codgrade from pdv where nitem=3"), "603");
+    passa(*tela, "78900000100160000002");
+    EXPECT_EQ(valor("select codorigem from pdv where nitem=4"), "1");
+    EXPECT_EQ(loja.caixa.mostrou("Tfgrade"), 1);
+
     loja.caixa.respostas["Tfgrade"] = [](QDialog &) { return 0; };
     passa(*tela, "6");
     EXPECT_TRUE(tela->paratudo);
     EXPECT_EQ(s(tela->mensagem->text()), "A GRADE NÃO FOI ESCOLHIDA");
-    EXPECT_EQ(linhas("select * from pdv"), 2);
+    EXPECT_EQ(linhas("select * from pdv"), 4);
 }
 
 TEST(TelaVenda, APromotionHoldsFromItsFirstHourUpToItsLast)
