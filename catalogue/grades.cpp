@@ -247,7 +247,7 @@ void Tfprodutos::bsalGRADEClick()
     const QString barra = xcodigobarra->text();
     if (!barra.isEmpty() && !produto.isEmpty() && existebarra(barra, "GRADES", int(variante))) {
         erro(mensagemgrade);
-        xcodigobarra->clear();
+        if (!barranaolida) xcodigobarra->clear();
         xcodigobarra->setFocus();
         return;
     }

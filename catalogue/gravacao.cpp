@@ -155,7 +155,7 @@ void Tfprodutos::bsalvaClick()
             if (existebarra(b->text(), "PRODUTOS", 0)) {
                 aviso(mensagemgrade);
                 mensagemgrade.clear();
-                b->clear();
+                if (!barranaolida) b->clear();
                 b->setFocus();
                 return;
             }
