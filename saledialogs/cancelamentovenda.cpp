@@ -214,14 +214,15 @@ public:
                                                 : "delete from fec_saidas where ";
         t.exige(cabecalho + "numero=" + n);
         difunde(cabecalho + "numeroservidor=" + n);
-        roda("delete from entregas where numerovenda=" + n);
+        roda("delete from entregas where numerovenda=" + n, QStringLiteral("entregas"));
         Dataset receber(&geral->conexao);
         le(receber, "select codigo from receber where "
                     "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
                         n);
         for (receber.first(); !receber.eof(); receber.next())
             roda("delete from recparcial where codigo=" +
-                 QString::number(receber.fieldByName("codigo").asLargeInt()));
+                     QString::number(receber.fieldByName("codigo").asLargeInt()),
+                 QStringLiteral("contas a receber"));
         if (!t.tenta("delete from RECEBER where "
                      "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
                      n))
@@ -253,10 +254,11 @@ private:
         if (!r.restos.contains(oque)) r.restos << oque;
     }
 
-    // Runs a statement the Part lets fail and tells the stations as it ran.
-    void roda(const QString &sql)
+    // Runs a statement the cancellation may let fail, noting what stayed, and tells the
+    // stations as it ran.
+    void roda(const QString &sql, const QString &oque)
     {
-        t.tenta(sql);
+        if (!t.tenta(sql)) resto(oque);
         difunde(sql);
     }
 
@@ -283,12 +285,15 @@ private:
         const Money q = i.quantidade * c * tam;
         if (i.vendaanterior > 0 && i.itemtrocado > 0) {
             const Money absoluto = q < Money() ? -q : q;
-            t.tenta("update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
-                    valorsql(absoluto) + ",quantidadetrocaprovisoria=0 where numero=" +
-                    QString::number(i.vendaanterior) +
-                    " and nitem=" + QString::number(i.itemtrocado));
-            t.tenta("delete from saldocli where numerovenda=" + QString::number(i.vendaanterior) +
-                    " and nitem=" + QString::number(i.itemtrocado));
+            if (!t.tenta("update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
+                         valorsql(absoluto) + ",quantidadetrocaprovisoria=0 where numero=" +
+                         QString::number(i.vendaanterior) +
+                         " and nitem=" + QString::number(i.itemtrocado)))
+                resto(QStringLiteral("quantidade trocada"));
+            if (!t.tenta(
+                    "delete from saldocli where numerovenda=" + QString::number(i.vendaanterior) +
+                    " and nitem=" + QString::number(i.itemtrocado)))
+                resto(QStringLiteral("crédito do cliente"));
         }
         const bool servico = i.servico == QLatin1String("SIM");
         if (!servico && i.baixaestoque != QLatin1String("NAO")) {
@@ -355,11 +360,13 @@ private:
         for (const char *tabela : {"fec_nota", "prodnota"}) {
             const QString apaga =
                 QStringLiteral("delete from ") + QLatin1String(tabela) + " where ";
-            t.tenta(apaga + "numero=" + n);
+            if (!t.tenta(apaga + "numero=" + n)) resto(QStringLiteral("nota fiscal"));
             difunde(apaga + "numeroservidor=" + n);
         }
-        t.tenta("delete from fec_nota where nvendaparam196=" + n);
-        t.tenta("delete from prodnota where nvendaparam196=" + n);
+        if (!t.tenta("delete from fec_nota where nvendaparam196=" + n))
+            resto(QStringLiteral("nota fiscal"));
+        if (!t.tenta("delete from prodnota where nvendaparam196=" + n))
+            resto(QStringLiteral("nota fiscal"));
     }
 
     void cashback()
@@ -378,14 +385,20 @@ private:
                      " and operacao=" + quoted(QStringLiteral("cashback")) +
                      " and coalesce(upper(envia)," + quoted({}) + ") in (" +
                      quoted(QStringLiteral("SIM")) + "," + quoted({}) + ")");
+        // A reversal the database refused is told with what stayed, and logged.
+        const auto estorno = [this](const QString &sql) {
+            if (t.tenta(sql)) return;
+            gravalog("Estorno do cashback da venda " + n + " recusado: " + sql);
+            resto(QStringLiteral("cashback"));
+        };
         if (r.cabecalho.nvendazulpa != 0 || fila.field(0).asInteger() > 0)
-            t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao) "
+            estorno("insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao) "
                     "values(" +
                     plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
                     valorsql(r.cabecalho.total) + "," + sim + "," +
                     quoted(QStringLiteral("extornalancash")) + ")");
         if (!r.cabecalho.ncupomdesconto.isEmpty())
-            t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,envia) "
+            estorno("insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,envia) "
                     "values(" +
                     plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
                     quoted(r.cabecalho.ncupomdesconto) + "," +
@@ -427,9 +440,10 @@ bool cancelavenda(const QString &numero, const QString &motivo)
     }
     // What follows the commit: the trail, the operator's warning.
     if (r.auditar)
-        gravaauditoria("APAGOU VENDA NR: " + QString::number(n) +
-                       " VALOR: " + r.cabecalho.total.format(2, true) + " - " + r.cabecalho.nome +
-                       "  <===> " + motivo);
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("APAGOU VENDA NR: " + QString::number(n) +
+                             " VALOR: " + r.cabecalho.total.format(2, true) + " - " +
+                             r.cabecalho.nome + "  <===> " + motivo);
     if (r.notanaomarcada)
         aviso(QStringLiteral("Erro ao Registrar a NF cancelada \rSe você usa o SINTEGRA, favor "
                              "entre em Manutenção da NF e altere a situação desta NF\r para "

@@ -97,16 +97,20 @@ void copiafcaixaservidor(const QString &numerounico,
                   " and nseriehd=" + quoted(nseriehd)
             : "delete from FCAIXA where numerounico=" + quoted(numerounico);
     if (!gravaservidor(apaga)) {
-        exportapdv(geralnum, apaga, fim, {}, QStringLiteral("NAO"));
+        if (!exportapdv(geralnum, apaga, fim, {}, QStringLiteral("NAO")))
+            logfcaixa("Exclusão da cópia no servidor não enfileirada: " + apaga);
         logfcaixa("Comandos de gravação tráfego: " + local);
     }
     if (!gravaservidor(insercao)) {
         logfcaixa("Comandos de gravação tráfego: " + local);
-        exportapdv(geralnum, insercao, fim,
-                   "select coalesce(codigo,0) as codigo from fcaixa where numerodeordempdv=" +
-                       quoted(QString::number(numerodeordempdv)) +
-                       " and nseriehd=" + quoted(nseriehd),
-                   QStringLiteral("NAO"));
+        // Neither written nor queued, the copy is sent again at the next showing
+        // (reenviafcaixa), which finds it missing on the server and in the queue.
+        if (!exportapdv(geralnum, insercao, fim,
+                        "select coalesce(codigo,0) as codigo from fcaixa where numerodeordempdv=" +
+                            quoted(QString::number(numerodeordempdv)) +
+                            " and nseriehd=" + quoted(nseriehd),
+                        QStringLiteral("NAO")))
+            logfcaixa("Cópia no servidor não enfileirada: " + insercao);
     }
 }
 
@@ -461,7 +465,8 @@ bool Tfcaixa::salvar()
                 (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
                  tpagamentos->value() + tsangria->value())
                     .rounded(4);
-            gravaauditoria(
+            // The action stands without it: a trail line refused is in the error log.
+            (void)gravaauditoria(
                 "Alteração no fechamento de caixa COD: " + QString::number(registro) +
                 " Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
                 " valor: " + soma.toString() + " historico: " + thistorico->text());
@@ -583,14 +588,19 @@ void Tfcaixa::bexcluiClick()
                 : "delete from FCAIXA where numerounico=" + quoted(tnumerounico->text());
         if (!toperador->text().trimmed().isEmpty())
             apaga += " and operador=" + quoted(toperador->text());
-        exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
+        bool enviada = exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
         // the second copy a second later, the screen painting meanwhile
         pausanatela(1000, QStringLiteral("Aguarde"), this);
-        exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
+        enviada = exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM")) || enviada;
+        // Not queued, the server's copy of the movement would stay in its cash.
+        if (!enviada)
+            erro(QStringLiteral("O registro foi apagado neste caixa, mas a exclusão não foi "
+                                "enviada ao servidor: apague-o também no servidor"));
         const Money soma = (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
                             tpagamentos->value() + tsangria->value())
                                .rounded(4);
-        gravaauditoria(
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria(
             "Apagou reg. fechamento de caixa cod: " + QString::number(registro) +
             "  Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
             " valor: " + soma.toString() + " historico: " + thistorico->text());

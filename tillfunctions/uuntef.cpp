@@ -541,11 +541,13 @@ void Tfuntef::suprimentosangria()
     }
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17"))) {
         abregaveta();
-        exportapdv(QStringLiteral("9999999"),
-                   "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) + "," +
-                       quoted(databanco(geral->datahoje)) + "," +
-                       quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + ")",
-                   QStringLiteral("FIM"));
+        // the server's log of the drawer: a refused line is in the error log
+        (void)exportapdv(QStringLiteral("9999999"),
+                         "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) +
+                             "," + quoted(databanco(geral->datahoje)) + "," +
+                             quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) +
+                             ")",
+                         QStringLiteral("FIM"));
     }
     try {
         Tfcaixa c;

@@ -210,8 +210,9 @@ void cancelaultimocupom()
         // The printer cancelled a coupon whose sale is unknown: cancelling "sale 0" would
         // leave the recorded one standing, so the operator cancels it at the server.
         gravalog("Erro ao ler a venda do cupom cancelado " + COO + ": " + textoerro(ex));
-        gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: ?" +
-                       " autorizado por: " + esquerda(geral->autorizadopor, 15));
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: ?" +
+                             " autorizado por: " + esquerda(geral->autorizadopor, 15));
         bloqueiateclado(QStringLiteral("0"));
         aviso(QStringLiteral("Erro ao cancelar cupom! Cancele a venda no servidor"));
         return;
@@ -221,11 +222,18 @@ void cancelaultimocupom()
         H = serialvolume(QStringLiteral("C")).trimmed().left(20);
     } catch (const std::exception &) {
     }
-    gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: " + N +
-                   "  valor: " + total.format(2, true) +
-                   " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    exportapdv(QStringLiteral("9999999"), comandocancelamentovenda(N, H, datavenda),
-               QStringLiteral("FIM"));
+    // The action stands without it: a trail line refused is in the error log.
+    (void)gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: " + N +
+                         "  valor: " + total.format(2, true) +
+                         " autorizado por: " + esquerda(geral->autorizadopor, 15));
+    // Not queued, the server's sale would stand for a coupon the printer cancelled: the
+    // operator cancels it there, as for a sale the till could not name.
+    if (!exportapdv(QStringLiteral("9999999"), comandocancelamentovenda(N, H, datavenda),
+                    QStringLiteral("FIM"))) {
+        bloqueiateclado(QStringLiteral("0"));
+        aviso(QStringLiteral("Erro ao cancelar cupom! Cancele a venda no servidor"));
+        return;
+    }
     bloqueiateclado(QStringLiteral("0"));
 }
 

@@ -472,7 +472,7 @@ static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
 // the terminal's form as the start-up checks reverse one. One the service cannot reverse now
 // keeps its row, marked as a charge the operator left is: the sale's close and the next
 // screens leave it, and the next start of selling reverses it. True when reversed.
-static bool estornamaquininharecusada(const Dataset &forma, Money valor)
+static bool estornamaquininharecusada(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
     const QString comanda = geral->comandahdid;
     gravalog("Transação " + comanda + " da maquininha paga para uma linha recusada: estornando");
@@ -496,9 +496,16 @@ static bool estornamaquininharecusada(const Dataset &forma, Money valor)
                          " and texto=" + quoted(comanda);
     if (estornada) {
         // Left unmarked, a reversed charge would count as the sale's card: marked, the next
-        // start finds it reversed and lets it go.
-        if (!gravabanco("delete from tef" + onde))
-            (void)gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde);
+        // start finds it reversed and lets it go. Neither gone nor marked, its row is one of
+        // the charges reversed whose rows could not go: the sale takes no payment nor closes,
+        // and F11 reverses nothing, until it is gone (tirapagamentosalheios tries again).
+        if (!gravabanco("delete from tef" + onde) &&
+            !gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde)) {
+            gravalog("Transação " + comanda +
+                     " da maquininha estornada e não apagada: " + ultimafalhagravacao());
+            t.estornadasnatef << comanda;
+            t.linhasmaquininha = true;
+        }
         return true;
     }
     if (!gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde))
@@ -608,7 +615,7 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         // the customer twice.
         bool desfeito = true;
         if (!idpix.isEmpty()) desfeito = devolvepixrecusado(t, forma, valor, idpix) && desfeito;
-        if (terminal) desfeito = estornamaquininharecusada(forma, valor) && desfeito;
+        if (terminal) desfeito = estornamaquininharecusada(t, forma, valor) && desfeito;
         if (entrega != 0) desfeito = entregaszulpa::devolvependentes(&t) && desfeito;
         erro((desfeito ? QStringLiteral("Erro ao registrar o pagamento, tente novamente: ")
                        : QStringLiteral("Erro ao registrar o pagamento: ")) +

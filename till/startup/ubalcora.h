@@ -123,7 +123,11 @@ public:
     void FechaFormAtivo();
 
     // ---- login, store and station ----
+    // False when the store is refused (the program then ends) or could not be read
+    // (`lojanaolida`: told, and the login or the sale does not go on; the operator tries
+    // again).
     bool verificaloja();
+    bool lojanaolida = false;
     void gravanumerodeserienfce();
 
     // ---- before selling ----

@@ -50,6 +50,7 @@ bool Tfbalcora::verificaloja()
     if (!geral) return false;
     Dataset &lojas = geral->clientlojas;
     bool recusada = false;
+    lojanaolida = false;
     for (;;) {
         QString cnpj;
         try {
@@ -62,7 +63,12 @@ bool Tfbalcora::verificaloja()
                 "Você ainda não informou o cnpj que vai ser usado! Informe-o na próxima tela"));
             cnpj = pedecnpj();
         } catch (const std::exception &e) {
+            // The store unread is no store of the template: the server would be asked for a
+            // store of no CNPJ, and the till would go on without its store's row. Nothing goes
+            // on over it, and the operator tries again.
             erro("1) Erro ao verificarloja: " + textoerro(e));
+            lojanaolida = recusada = true;
+            break;
         }
         try {
             sqlpdv.close();
