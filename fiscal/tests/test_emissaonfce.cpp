@@ -1007,6 +1007,7 @@ TEST(EmissaoNFCe, ANoteIsSentOnlyOnceMarkedAsOneTheAuthorityMayHold)
         EXPECT_NE(campo(numven, "situacaonfe"), "NFe Aceita");
         // the database's refusal is told as what it is, not as the authority's, and no
         // contingency is offered for a note that never went
+        ASSERT_FALSE(loja.roteiro.textos().empty());
         const QString texto = loja.roteiro.textos().back();
         EXPECT_TRUE(texto.startsWith("A NFC-e não foi enviada: o banco de dados recusou a marca "
                                      "de envio da nota: "))
