@@ -158,7 +158,8 @@ void Tfprodutos::carregaimagem(QLabel *imagem, const QString &coluna)
         return quoted(edit("tlinkfoto" + QString::number(n))->text());
     };
     textosql = "update produtos set linkfoto1=" + link(1) + ",linkfoto2=" + link(2) +
-               ",linkfoto3=" + link(3) + "," + "linkfoto4=" + link(4) + " where codigo=" + codigo;
+               ",linkfoto3=" + link(3) + "," + "linkfoto4=" + link(4) +
+               " where codigo=" + quoted(codigo);
     if (!gravaeexporta({"update produtos set " + colunas + " where codigo=" + quoted(codigo)},
                        {textosql}))
         erro("Erro ao gravar link da foto: " + ultimafalhagravacao());
@@ -175,7 +176,7 @@ void Tfprodutos::apagafoto(int slot)
     QLineEdit *link = edit("tlinkfoto" + QString::number(slot));
     stringlobal = objetodolink(link->text(), cnpjdaloja());
     textosql = "update PRODUTOS set linkfoto" + QString::number(slot) + "=" + quoted(QString()) +
-               " where codigo=" + codigo;
+               " where codigo=" + quoted(codigo);
     if (!gravaeexporta(textosql)) return;
     // Left in the edit, the link of a deleted picture would come back with the next save.
     link->clear();

@@ -196,7 +196,7 @@ void Tfprodutos::bsalvaprecosClick()
                       ",prvenda=" + valorsql(precovenda->value()) +
                       " where codigo=" + QString::number(linha);
         } else {
-            abre(q, "select codigo from outrosp where codigoproduto=" + codigo +
+            abre(q, "select codigo from outrosp where codigoproduto=" + quoted(codigo) +
                         " and codigotabela=" + tabela);
             if (!q.isEmpty()) {
                 m_novooutrosp = 0;
@@ -209,7 +209,7 @@ void Tfprodutos::bsalvaprecosClick()
             comando = "insert into OUTROSP(codigo,codigotabela,lucrodesejado,prvenda,"
                       "codigoproduto) values(" +
                       QString::number(linha) + "," + tabela + "," + valorsql(lucrotabela->value()) +
-                      "," + valorsql(precovenda->value()) + "," + codigo + ")";
+                      "," + valorsql(precovenda->value()) + "," + quoted(codigo) + ")";
         }
         // Queued with the write that took, in one transaction.
         if (!gravaeexporta(comando)) erro("Erro na gravação do registro " + comando);

@@ -354,11 +354,24 @@ QString gravaecomandaservidor(const QString &chave,
                               const std::vector<ComandoServidor> &comandos,
                               bool *nafila)
 {
+    return gravaecomandaservidorlido(
+        chave,
+        [&locais](TransacaoGravacao &t) {
+            for (const QString &l : locais)
+                t.exige(l);
+        },
+        comandos, nafila);
+}
+
+QString gravaecomandaservidorlido(const QString &chave,
+                                  const std::function<void(TransacaoGravacao &)> &locais,
+                                  const std::vector<ComandoServidor> &comandos,
+                                  bool *nafila)
+{
     if (nafila) *nafila = false;
     bool filafalhou = false;
     const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
-        for (const QString &l : locais)
-            t.exige(l);
+        locais(t);
         filafalhou = !comandos.empty() && !enfileiraumavez(chave, comandos);
         return !filafalhou;
     });

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class TransacaoGravacao;
 
 // The change queues. The till never writes to the back office directly: what the server,
 // the other stations or the marketplace integrator must learn is queued as rows that programs
@@ -63,6 +66,13 @@ struct ComandoServidor
                                             const QStringList &locais,
                                             const std::vector<ComandoServidor> &comandos,
                                             bool *nafila = nullptr);
+// The same, the change on the main database made by `locais` in the transaction, reading as it
+// goes (a sale marked cancelled and its stock given back); what it raises fails the whole.
+[[nodiscard]] QString
+gravaecomandaservidorlido(const QString &chave,
+                          const std::function<void(TransacaoGravacao &)> &locais,
+                          const std::vector<ComandoServidor> &comandos,
+                          bool *nafila = nullptr);
 
 // Queues one command (SQL text) for every registered station of MAQUINAS in REGPDV. A station
 // that cannot be queued is logged and passed over; the result is always true.

@@ -20,12 +20,35 @@ namespace {
 // append at a time, and each line goes out in one write of a file opened for appending.
 QMutex mutexlog;
 
+// The text stays on its entry's line: a peer's reply or a server's message logged as it came
+// could otherwise start a line that reads as an entry of its own, and a control character
+// would act on the terminal that shows the file.
+QString umalinha(const QString &texto)
+{
+    QString s;
+    s.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n') ++i;
+            s += QLatin1String(" | ");
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7F ||
+                   (c.unicode() >= 0x80 && c.unicode() < 0xA0)) {
+            s += u' ';
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
 QByteArray linhalog(const QString &texto)
 {
     // Date and time taken once, at the start.
     const QDateTime agora = QDateTime::currentDateTime();
     const QString linha = "Erro: Data: " + agora.toString("dd/MM/yyyy") +
-                          " hora: " + agora.toString("hh:mm:ss") + "  Motivo: " + texto + "\r\n";
+                          " hora: " + agora.toString("hh:mm:ss") + "  Motivo: " + umalinha(texto) +
+                          "\r\n";
     // The system's code page here is UTF-8, as every new text file of the till.
     return linha.toUtf8();
 }

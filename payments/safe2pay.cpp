@@ -7,6 +7,7 @@
 #include "platform/http/clientehttp.h"
 #include "platform/pix/clientepix.h"
 
+#include <QUrl>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -26,6 +27,13 @@ QString host(const char *chave)
 std::string u(const QString &t)
 {
     return t.toStdString();
+}
+
+// The transaction's id is the gateway's answer, kept in the sale's rows: one value of the
+// address, whatever it holds.
+QString idnoendereco(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id.trimmed()));
 }
 
 RequisicaoHttp requisicao(const QString &metodo, const QString &url, const QString &chave)
@@ -153,8 +161,8 @@ QString verificapagamentosafe2pay(const QString &chaveapi, const QString &id)
             throw std::runtime_error("O ID da transação não pode estar vazio.");
         const QString base = host("api");
         if (base.isEmpty()) throw std::runtime_error("endereço da API do safe2pay não configurado");
-        const RespostaHttp resposta = executahttp(
-            requisicao(QStringLiteral("GET"), base + "/v2/transaction/Get?id=" + id, chaveapi));
+        const RespostaHttp resposta = executahttp(requisicao(
+            QStringLiteral("GET"), base + "/v2/transaction/Get?id=" + idnoendereco(id), chaveapi));
         if (!resposta.ok()) throw std::runtime_error(resposta.erro.toStdString());
         const json o = json::parse(resposta.corpo.toStdString(), nullptr, false);
         if (!o.is_object()) return QStringLiteral("Erro ao processar a resposta da API.");
@@ -190,8 +198,8 @@ bool cancelapixsafe2pay(const QString &chaveapi, const QString &id, QString &err
                               "configurado");
         return false;
     }
-    const RespostaHttp resposta =
-        executahttp(requisicao(QStringLiteral("DELETE"), base + "/v2/Pix/Cancel/" + id, chaveapi));
+    const RespostaHttp resposta = executahttp(requisicao(
+        QStringLiteral("DELETE"), base + "/v2/Pix/Cancel/" + idnoendereco(id), chaveapi));
     if (!resposta.ok()) {
         erro = "Erro ao solicitar estorno: " + resposta.erro;
         return false;

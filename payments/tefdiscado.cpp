@@ -290,7 +290,10 @@ QStringList camposrequisicao(const QString &comando)
     QStringList linhas;
     for (const Campo &c : campos) {
         if (!para(c.comandos)) continue;
-        const QString valor = campotef(QLatin1String(c.numero));
+        // One field a line: a value with a line break of its own (typed, or come back from the
+        // manager) would start a field the till never set.
+        QString valor = campotef(QLatin1String(c.numero));
+        valor.replace(u'\r', u' ').replace(u'\n', u' ');
         if (!valor.trimmed().isEmpty()) linhas << QLatin1String(c.numero) + " = " + valor;
     }
     return linhas;

@@ -115,7 +115,9 @@ Tfcashback::Tfcashback(QWidget *parent)
     pnlvalorabater = new QFrame(pagina0);
     auto *lv = new QHBoxLayout(pnlvalorabater);
     lv->addWidget(new QLabel(QStringLiteral("Valor abatimento"), pnlvalorabater));
-    tvrcashbackusado = edita(pnlvalorabater);
+    // An amount in centavos, never negative; empty until a value is proposed or typed.
+    tvrcashbackusado = new TEvNumEdit(pnlvalorabater);
+    tvrcashbackusado->limpa();
     lv->addWidget(tvrcashbackusado);
     pnlvalorabater->hide();
     l0->addWidget(pnlvalorabater);
@@ -165,7 +167,8 @@ Tfcashback::Tfcashback(QWidget *parent)
             &Tfcashback::benviarsolicitacaoClick);
     connect(bsai, &QPushButton::clicked, this, &Tfcashback::bsaiClick);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { mudapagina(); });
-    for (QLineEdit *e : {telefone, ncupom, tsaldo, tvrcashbackusado, tcodvalidacao})
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{telefone, ncupom, tsaldo,
+                                                           tvrcashbackusado, tcodvalidacao})
         e->installEventFilter(this);
     FDMemTable1.createDataSet({});
 }
@@ -286,6 +289,12 @@ void Tfcashback::FormShow()
         pnlvalorabater->show();
         tvrcashbackusado->setReadOnly(true);
     }
+    // A payment line's amount is what the platform is debited: shown as it goes, not typed.
+    if (vrlinhapagamento > Money()) {
+        tvrcashbackusado->setValue(vrlinhapagamento);
+        tvrcashbackusado->setReadOnly(true);
+        pnlvalorabater->show();
+    }
     if (queromecadastrar) {
         telefone->setEnabled(true);
         pnl_botoes->show();
@@ -335,7 +344,7 @@ void Tfcashback::bcashClick()
         tvrcashbackusado->setFocus();
     }
     if (valorusado() > Money())
-        busar->setText("Abater " + tvrcashbackusado->text() + " do saldo");
+        busar->setText("Abater " + valorusado().format(2, true) + " do saldo");
     tsaldo->show();
     ncupom->hide();
     limpa();
@@ -413,7 +422,9 @@ int Tfcashback::idvalido(const char *nome) const
 
 Money Tfcashback::valorusado() const
 {
-    return Money::fromText(tvrcashbackusado->text().trimmed());
+    if (vrlinhapagamento > Money()) return vrlinhapagamento;
+    // the box's own reading: thousands dots, the decimal comma, centavos
+    return tvrcashbackusado->value();
 }
 
 void Tfcashback::abreadesao(const QString &nome)
@@ -589,11 +600,13 @@ void Tfcashback::busarClick()
         erro(semplataforma);
         return;
     }
-    if (!cupom && tdebcred == QLatin1String("DEBITO") && valor.isZero()) {
+    if (!cupom && tdebcred == QLatin1String("DEBITO") && valor <= Money()) {
         geral->statuszulpa = QStringLiteral("Informe o valor para abatimento do cashback");
         done(0);
         return;
     }
+    // The box shows the amount the platform is sent, in the form it is sent.
+    if (!cupom && valor > Money()) tvrcashbackusado->setValue(valor);
     // What the platform takes for the open sale has its row before the request goes, so that
     // whatever ends the sale without it gives it back.
     const bool davenda = tprevenda == QLatin1String("SIM");

@@ -2,6 +2,7 @@
 
 #include "core/dataset.h"
 #include "core/money.h"
+#include "core/widgets/evnumedit.h"
 
 #include <QDialog>
 #include <QString>
@@ -41,6 +42,10 @@ public:
     QString codclientemorzan;
     QString thistorico;
     int tnvenda = 0;
+    // The payment line the sale screen hands over (the platform's method typed as a payment):
+    // the platform is debited exactly this, the value box shows it and takes no typing; zero
+    // outside the payment entry.
+    Money vrlinhapagamento;
     // A posting of the open sale (`tprevenda` "SIM") the platform took: its row in pendplat,
     // marked to go back until the sale holds it (payments/entregaszulpa.h); 0 for none.
     int entrega = 0;
@@ -65,7 +70,7 @@ public:
     QWidget *pagina1;
     QWidget *pagina2;
     QFrame *pnlvalorabater;
-    QLineEdit *tvrcashbackusado;
+    TEvNumEdit *tvrcashbackusado;
     QLineEdit *tnomeaderir;
     QGroupBox *grupovalidacao;
     QLineEdit *tcodvalidacao;

@@ -277,7 +277,13 @@ void TFtef::btnCancelaTransacaoClick()
         cbNomeDaRede->setFocus();
         return;
     }
-    const QString valor = removeseparadores(edValorTotalC->text());
+    // The amount goes to the manager in centavos: digits alone, and something to cancel.
+    const QString valor = removeseparadores(edValorTotalC->text().trimmed());
+    if (valor.isEmpty() || sonumeros(valor) != valor || valor.toLongLong() <= 0) {
+        aviso(QStringLiteral("Informe o valor da transação"));
+        edValorTotalC->setFocus();
+        return;
+    }
     const QString rede = cbNomeDaRede->currentText().trimmed();
     const QString data = edDataTransacao->text().trimmed().remove(u'/');
     const QString hora = sonumeros(edHoraTransacao->text()) + "00";

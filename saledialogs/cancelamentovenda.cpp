@@ -14,6 +14,7 @@
 #include "core/ugeral.h"
 #include "plataformas.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -145,6 +146,132 @@ struct Sincronia
     int grade;
 };
 
+// The stock a recorded sale took, given back in the transaction: each item's quantity (by its
+// stock factors) back on its product's row and its variant's, a line in extprod, its
+// components for a service or a product sold by its composition, and the marketplace told.
+// The quantities come back, or go out for a document of entry. A statement that fails is
+// passed to `falhou`; with none, its failure fails the transaction.
+class DevolucaoEstoque
+{
+public:
+    using Falha = std::function<void(const QString &oque, const QString &sql)>;
+
+    DevolucaoEstoque(TransacaoGravacao &t,
+                     const QString &n,
+                     int loja,
+                     const QString &cfop,
+                     const QString &saidadedevolucao,
+                     const QString &tiponota,
+                     Falha falhou = {})
+        : t(t)
+        , n(n)
+        , loja(QString::number(loja))
+        , codloja(loja)
+        , estorno(tiponota == QLatin1String("E"))
+        , falhou(std::move(falhou))
+    {
+        sinal = QStringLiteral("+");
+        if (!cfop.trimmed().isEmpty()) {
+            Dataset d(&geral->conexao);
+            le(d, "Select tipo from cfop where cfop=" + quoted(cfop));
+            if (!d.isEmpty() && texto(d, "tipo").trimmed() == QLatin1String("ENTRADA"))
+                sinal = QStringLiteral("-");
+        }
+        if (saidadedevolucao == QLatin1String("SIM")) sinal = QStringLiteral("+");
+    }
+
+    void item(const Item &i)
+    {
+        const QString variante = i.produtodagrade != 0 ? i.codigoproduto : QString();
+        const bool servico = i.servico == QLatin1String("SIM");
+        if (!servico && i.baixaestoque != QLatin1String("NAO")) {
+            const QString ajuste = "update estoque set estoque=(estoque" + sinal +
+                                   valorsql(quantidade(i)) + ") where codigo=";
+            const QString daloja = " and coalesce(codloja,1)=" + loja;
+            if (i.produto.isEmpty())
+                gravalog("erro ao atualizar estoque no cancelamento: o produto " +
+                         i.codigoprincipal + " da venda " + n + " não existe");
+            else
+                estoque(ajuste + literalcodigo(i.produto) + daloja);
+            sincronias.push_back({i.produto.toInt(), variante.isEmpty() ? 0 : variante.toInt()});
+            roda(QStringLiteral("histórico do estoque"),
+                 "insert into extprod(codigo,numerovenda,codigo_produto,quantidade,"
+                 "datamovimento,tipomovimento,historico,atualizouestoque,codloja) values(" +
+                     QString::number(Pgenerator(QStringLiteral("GEN_EXTPROD_ID"))) + "," + n + "," +
+                     quoted(i.codigoproduto) + "," + valorsql(quantidade(i)) + "," +
+                     quoted(databanco(geral->datahoje)) + "," +
+                     quoted(estorno ? QStringLiteral("S") : QStringLiteral("E")) + "," +
+                     quoted((estorno ? QStringLiteral("ACERTO REF.CANCELAMENTO DO EXTORNO: ")
+                                     : QStringLiteral("ACERTO REF.CANCELAMENTO DA VENDA: ")) +
+                            n) +
+                     "," + quoted(QStringLiteral("SIM")) + "," + loja + ")");
+            if (!variante.isEmpty()) estoque(ajuste + literalcodigo(variante) + daloja);
+        }
+        if (servico || i.baixacomposicao == QLatin1String("SIM")) composicao(i);
+    }
+
+    // The marketplace hears of the stock that came back in the same write: a link that cannot
+    // be read cancels nothing, as any read the cancellation decides by.
+    void avisamarketplace()
+    {
+        for (const Sincronia &s : sincronias) {
+            const QString fila =
+                instrucaosyncestoque(s.produto, s.grade, codloja, QStringLiteral("CANCEL_VDA"));
+            if (!fila.isEmpty()) t.exige(fila);
+        }
+    }
+
+    // The quantity of the item in stock units: its conversion factor and its size factor.
+    static Money quantidade(const Item &i)
+    {
+        const Money c =
+            !i.conversao.isZero() && !i.unidadeconvertida.isEmpty() ? i.conversao : Money(1);
+        const Money tam = i.tamanho.isZero() ? Money(1) : i.tamanho;
+        return i.quantidade * c * tam;
+    }
+
+private:
+    void roda(const QString &oque, const QString &sql)
+    {
+        if (!falhou) {
+            t.exige(sql);
+            return;
+        }
+        if (!t.tenta(sql)) falhou(oque, sql);
+    }
+
+    void estoque(const QString &sql) { roda(QStringLiteral("estoque"), sql); }
+
+    void composicao(const Item &i)
+    {
+        if (i.codigoprincipal.isEmpty()) return;
+        Dataset d(&geral->conexao);
+        le(d, "select coalesce(qtdeusada,0) as qtdeusada,produtoproducao,"
+              "coalesce(produtos.BAIXAESTOQUE," +
+                  aspas2() +
+                  ") as baixaestoque from prodprod left join produtos on "
+                  "produtos.codigo=prodprod.produtoproducao where produtoorigem=" +
+                  literalcodigo(i.codigoprincipal));
+        for (d.first(); !d.eof(); d.next()) {
+            if (texto(d, "baixaestoque").trimmed().toUpper() == QLatin1String("NAO")) continue;
+            const Money usada = d.fieldByName("qtdeusada").asMoney();
+            const Money u = i.quantidade.isZero() ? usada : usada * i.quantidade;
+            estoque("update estoque set estoque=estoque " + sinal + " (" + valorsql(u) +
+                    ") where codigo=" + literalcodigo(texto(d, "produtoproducao")) +
+                    " and codloja=" + loja);
+        }
+    }
+
+    TransacaoGravacao &t;
+    const QString n;
+    const QString loja;
+    const int codloja;
+    const bool estorno;
+    const Falha falhou;
+    QString sinal;
+    std::vector<Sincronia> sincronias;
+};
+
 // What one run of the work leaves for after its commit.
 struct Resultado
 {
@@ -154,7 +281,6 @@ struct Resultado
     bool notanaomarcada = false;
     QStringList restos; // what the cancellation let stay behind, told after the commit
     Cabecalho cabecalho;
-    std::vector<Sincronia> sincronias;
 };
 
 class Cancelamento
@@ -182,25 +308,19 @@ public:
             r.jacancelada = true;
             return false;
         }
-        loja = QString::number(c.loja);
-        sinal = QStringLiteral("+");
-        if (!c.cfop.trimmed().isEmpty()) {
-            Dataset d(&geral->conexao);
-            le(d, "Select tipo from cfop where cfop=" + quoted(c.cfop));
-            if (!d.isEmpty() && texto(d, "tipo").trimmed() == QLatin1String("ENTRADA"))
-                sinal = QStringLiteral("-");
-        }
-        if (c.saidadedevolucao == QLatin1String("SIM")) sinal = QStringLiteral("+");
+        DevolucaoEstoque estoque(t, n, c.loja, c.cfop, c.saidadedevolucao, c.tiponota,
+                                 [this](const QString &oque, const QString &sql) {
+                                     if (oque == QLatin1String("estoque"))
+                                         gravalog("erro ao atualizar estoque no cancelamento " +
+                                                  sql);
+                                     resto(oque);
+                                 });
         if (c.atualizouestoque != QLatin1String("NAO"))
-            for (const Item &i : leitens(n))
-                item(i);
-        // the marketplace hears of the stock that came back in the same write: a link that
-        // cannot be read cancels nothing, as any read the cancellation decides by
-        for (const Sincronia &s : r.sincronias) {
-            const QString fila =
-                instrucaosyncestoque(s.produto, s.grade, c.loja, QStringLiteral("CANCEL_VDA"));
-            if (!fila.isEmpty()) t.exige(fila);
-        }
+            for (const Item &i : leitens(n)) {
+                trocada(i);
+                estoque.item(i);
+            }
+        estoque.avisamarketplace();
         const QString reguas = "delete from reguas where nvenda=" + n;
         if (t.tenta(reguas)) difunde(reguas);
         // The items and the header go together or the sale stays as it was: a sale whose
@@ -269,79 +389,21 @@ private:
             t.exigeliteral(fila);
     }
 
-    void estoque(const QString &sql)
+    // An item that replaced another in an exchange gives the earlier sale its quantity back and
+    // takes the credit the exchange left.
+    void trocada(const Item &i)
     {
-        if (t.tenta(sql)) return;
-        gravalog("erro ao atualizar estoque no cancelamento " + sql);
-        resto(QStringLiteral("estoque"));
-    }
-
-    void item(const Item &i)
-    {
-        const QString variante = i.produtodagrade != 0 ? i.codigoproduto : QString();
-        const Money c =
-            !i.conversao.isZero() && !i.unidadeconvertida.isEmpty() ? i.conversao : Money(1);
-        const Money tam = i.tamanho.isZero() ? Money(1) : i.tamanho;
-        const Money q = i.quantidade * c * tam;
-        if (i.vendaanterior > 0 && i.itemtrocado > 0) {
-            const Money absoluto = q < Money() ? -q : q;
-            if (!t.tenta("update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
-                         valorsql(absoluto) + ",quantidadetrocaprovisoria=0 where numero=" +
-                         QString::number(i.vendaanterior) +
-                         " and nitem=" + QString::number(i.itemtrocado)))
-                resto(QStringLiteral("quantidade trocada"));
-            if (!t.tenta(
-                    "delete from saldocli where numerovenda=" + QString::number(i.vendaanterior) +
-                    " and nitem=" + QString::number(i.itemtrocado)))
-                resto(QStringLiteral("crédito do cliente"));
-        }
-        const bool servico = i.servico == QLatin1String("SIM");
-        if (!servico && i.baixaestoque != QLatin1String("NAO")) {
-            const QString ajuste =
-                "update estoque set estoque=(estoque" + sinal + valorsql(q) + ") where codigo=";
-            const QString daloja = " and coalesce(codloja,1)=" + loja;
-            if (i.produto.isEmpty())
-                gravalog("erro ao atualizar estoque no cancelamento: o produto " +
-                         i.codigoprincipal + " da venda " + n + " não existe");
-            else
-                estoque(ajuste + literalcodigo(i.produto) + daloja);
-            r.sincronias.push_back({i.produto.toInt(), variante.isEmpty() ? 0 : variante.toInt()});
-            const bool estorno = r.cabecalho.tiponota == QLatin1String("E");
-            const bool historico =
-                t.tenta("insert into extprod(codigo,numerovenda,codigo_produto,quantidade,"
-                        "datamovimento,tipomovimento,historico,atualizouestoque,codloja) values(" +
-                        QString::number(Pgenerator(QStringLiteral("GEN_EXTPROD_ID"))) + "," + n +
-                        "," + quoted(i.codigoproduto) + "," + valorsql(q) + "," +
-                        quoted(databanco(geral->datahoje)) + "," +
-                        quoted(estorno ? QStringLiteral("S") : QStringLiteral("E")) + "," +
-                        quoted((estorno ? QStringLiteral("ACERTO REF.CANCELAMENTO DO EXTORNO: ")
-                                        : QStringLiteral("ACERTO REF.CANCELAMENTO DA VENDA: ")) +
-                               n) +
-                        "," + quoted(QStringLiteral("SIM")) + "," + loja + ")");
-            if (!historico) resto(QStringLiteral("histórico do estoque"));
-            if (!variante.isEmpty()) estoque(ajuste + literalcodigo(variante) + daloja);
-        }
-        if (servico || i.baixacomposicao == QLatin1String("SIM")) composicao(i);
-    }
-
-    void composicao(const Item &i)
-    {
-        if (i.codigoprincipal.isEmpty()) return;
-        Dataset d(&geral->conexao);
-        le(d, "select coalesce(qtdeusada,0) as qtdeusada,produtoproducao,"
-              "coalesce(produtos.BAIXAESTOQUE," +
-                  aspas2() +
-                  ") as baixaestoque from prodprod left join produtos on "
-                  "produtos.codigo=prodprod.produtoproducao where produtoorigem=" +
-                  literalcodigo(i.codigoprincipal));
-        for (d.first(); !d.eof(); d.next()) {
-            if (texto(d, "baixaestoque").trimmed().toUpper() == QLatin1String("NAO")) continue;
-            const Money usada = d.fieldByName("qtdeusada").asMoney();
-            const Money u = i.quantidade.isZero() ? usada : usada * i.quantidade;
-            estoque("update estoque set estoque=estoque " + sinal + " (" + valorsql(u) +
-                    ") where codigo=" + literalcodigo(texto(d, "produtoproducao")) +
-                    " and codloja=" + loja);
-        }
+        if (i.vendaanterior <= 0 || i.itemtrocado <= 0) return;
+        const Money q = DevolucaoEstoque::quantidade(i);
+        const Money absoluto = q < Money() ? -q : q;
+        if (!t.tenta("update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
+                     valorsql(absoluto) + ",quantidadetrocaprovisoria=0 where numero=" +
+                     QString::number(i.vendaanterior) +
+                     " and nitem=" + QString::number(i.itemtrocado)))
+            resto(QStringLiteral("quantidade trocada"));
+        if (!t.tenta("delete from saldocli where numerovenda=" + QString::number(i.vendaanterior) +
+                     " and nitem=" + QString::number(i.itemtrocado)))
+            resto(QStringLiteral("crédito do cliente"));
     }
 
     void notafiscal()
@@ -408,11 +470,37 @@ private:
     TransacaoGravacao &t;
     const QString n;
     Resultado &r;
-    QString loja;
-    QString sinal;
 };
 
 } // namespace
+
+bool marcavendacancelada(TransacaoGravacao &t, int numero)
+{
+    const QString n = QString::number(numero);
+    // The mark that changes the header is the one cancellation: any other finds it done
+    if (t.exige("update fec_saidas set status=" + quoted(QStringLiteral("EC")) +
+                " where numero=" + n + " and coalesce(status," + quoted({}) + ")<>" +
+                quoted(QStringLiteral("EC"))) == 0)
+        return false;
+    if (!geral->semtrafego) return true;
+    Dataset d(&geral->conexao);
+    le(d, "select processouestoque,atualizouestoque,cfop,saidadedevolucao,tipo_nota,codloja "
+          "from fec_saidas where numero=" +
+              n);
+    // Only the stock the sale moved comes back: none before the close marked it, none for a
+    // document that moves no stock.
+    if (d.isEmpty() || texto(d, "processouestoque").trimmed() != QLatin1String("SIM") ||
+        texto(d, "atualizouestoque").trimmed() == QLatin1String("NAO"))
+        return true;
+    const int loja =
+        d.fieldByName("codloja").asInteger() == 0 ? 1 : d.fieldByName("codloja").asInteger();
+    DevolucaoEstoque estoque(t, n, loja, texto(d, "cfop"), texto(d, "saidadedevolucao").trimmed(),
+                             texto(d, "tipo_nota").trimmed());
+    for (const Item &i : leitens(n))
+        estoque.item(i);
+    estoque.avisamarketplace();
+    return true;
+}
 
 bool cancelavenda(const QString &numero, const QString &motivo)
 {

@@ -73,6 +73,15 @@ TEvNumEdit *codigo(QWidget *pai, const QString &nome)
     return e;
 }
 
+// A sale cancelled at the till (marked "EC") is sold no more: neither its payment lines nor its
+// change count, whoever undoes it on the back office afterwards. A payment line whose header is
+// gone counts, as before.
+QString foradascanceladas()
+{
+    return " and (coalesce(fec_saidas.status," + quoted({}) + ")<>" + quoted(QStringLiteral("EC")) +
+           ")";
+}
+
 // The period of a table's date and time columns, in the main database's dialect.
 QString periodo(const QString &tabela, const QString &a, const QString &b)
 {
@@ -463,7 +472,7 @@ void Trelv18::imprimeClick()
     QString sql = "select max(codtipo) as forma,max(nometipo) as nomeforma,sum(valorpago) as "
                   "valorregistrado,0.00 as valorcoletado from tipovend left join fec_saidas on "
                   "fec_saidas.numero=tipovend.numero  where (coalesce(tipovend.flagvenda,0)=0) " +
-                  periodovenda;
+                  periodovenda + foradascanceladas();
     if (!usuario.isEmpty()) {
         sql += " and (tipovend.operador=" + quoted(usuario) + ") and (tipovend.codtipo<>0)";
         titulo1 += "USUÁRIO: " + usuario;
@@ -508,7 +517,8 @@ void Trelv18::imprimeClick()
     if (coper > 0) condicaocaixa += " and (fcaixa.codoperador=" + QString::number(coper) + ")";
     if (tcodloja != 0)
         condicaocaixa += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ") ";
-    QString condicaovenda = " where (coalesce(fec_saidas.flagvenda,0)=0) " + periodovenda;
+    QString condicaovenda =
+        " where (coalesce(fec_saidas.flagvenda,0)=0) " + periodovenda + foradascanceladas();
     if (!usuario.isEmpty()) condicaovenda += " and (usuario=" + quoted(usuario) + ") ";
     QString condicaotroco = condicaovenda;
     if (cvend > 0) condicaotroco += " and (fec_saidas.vendedor=" + QString::number(cvend) + ")";

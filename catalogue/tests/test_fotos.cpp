@@ -115,7 +115,7 @@ TEST_F(Fotos, PhotoUploadedLinkedAndQueuedThenDeletedForGood)
     // The stations learn every link of the product at once.
     EXPECT_EQ(conta("select count(*) from regpdv where comandos=" +
                     quoted("update produtos set linkfoto1=" + quoted(l1) +
-                           ",linkfoto2='',linkfoto3='',linkfoto4='' where codigo=1")),
+                           ",linkfoto2='',linkfoto3='',linkfoto4='' where codigo='1'")),
               3);
     // This station keeps a copy and never fetches it.
     EXPECT_TRUE(QFile::exists(caminho(pastafotos + nome)));
@@ -145,7 +145,7 @@ TEST_F(Fotos, PhotoUploadedLinkedAndQueuedThenDeletedForGood)
     EXPECT_EQ(msg.textos().back(), "Confirma a exclusão dessa imagem ?");
     EXPECT_TRUE(f->edit("tlinkfoto3")->text().isEmpty());
     EXPECT_EQ(conta("select count(*) from regpdv where comandos='update PRODUTOS set "
-                    "linkfoto3='''' where codigo=1'"),
+                    "linkfoto3='''' where codigo=''1'''"),
               3);
     msg.responde(true);
     f->bsalvaClick();

@@ -44,7 +44,7 @@ TEST_F(OutrosPrecos, ProposedFromTheTableMarginOrTheDesiredProfitOneRowPerTable)
     EXPECT_EQ(preco(), Money::fromText("12,5"));
     f->bsalvaprecosClick();
     const QString insere = "insert into OUTROSP(codigo,codigotabela,lucrodesejado,prvenda,"
-                           "codigoproduto) values(41,1,20,12.5,1)";
+                           "codigoproduto) values(41,1,20,12.5,'1')";
     EXPECT_EQ(conta("select count(*) from outrosp where codigo=41 and codigoproduto='1' and "
                     "codigotabela=1 and lucrodesejado=20 and prvenda=12.5"),
               1);
@@ -140,4 +140,24 @@ TEST_F(OutrosPrecos, TypingTheSalePriceLeavesTheTableRowBeingChanged)
     EXPECT_EQ(f->p1->text(), "50,00%");
     EXPECT_EQ(geral->clientoutrosp.recNo(), 2);
     EXPECT_EQ(f->precovenda->value(), Money(16));
+}
+
+// The product's code is a text: one with leading zeros keeps them in its price table's row, and
+// the table shows it again.
+TEST_F(OutrosPrecos, AProductCodeIsWrittenAsTheTextItIs)
+{
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into produtos(codigo,descricao,prcusto) "
+                                          "values('007','SETE',10)")));
+    carrega("007");
+    f->bincluiprecosClick();
+    f->codigotabela->setValue(Money(1));
+    f->codigotabelaExit();
+    f->bsalvaprecosClick();
+    EXPECT_EQ(conta("select count(*) from outrosp where codigoproduto='007'"), 1);
+    EXPECT_EQ(filas("insert into OUTROSP(codigo,codigotabela,lucrodesejado,prvenda,"
+                    "codigoproduto) values(41,1,0,13,'007')"),
+              3);
+    f->carregaoutrosp();
+    EXPECT_EQ(geral->clientoutrosp.recordCount(), 1);
+    EXPECT_TRUE(msg.textos().empty());
 }

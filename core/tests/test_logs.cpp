@@ -78,6 +78,28 @@ TEST(Gravalog, TwoThreadsAtOnceLoseNoLine)
     EXPECT_EQ(envio, 300);
 }
 
+// A peer's reply logged as it came: its line breaks cannot start an entry that reads as the
+// till's own, nor its control characters act on the terminal that shows the file.
+TEST(Gravalog, APeersLineBreaksAndControlsStayWithinTheirEntry)
+{
+    InstalacaoTeste inst;
+    const QString resposta =
+        QStringLiteral("falhou\r\nErro: Data: 01/01/2000 hora: 00:00:00  Motivo: forjada\n"
+                       "\x1b[2J\tfim\rok");
+    const QString esperado = QStringLiteral("falhou | Erro: Data: 01/01/2000 hora: 00:00:00  "
+                                            "Motivo: forjada |  [2J fim | ok");
+    gravalog("resposta: " + resposta);
+    gravalogarquivo(resposta, "c:\\duvela\\logtef.txt");
+    for (const auto &[arquivo, texto] :
+         {std::pair{"logerros.txt", "resposta: " + esperado}, std::pair{"logtef.txt", esperado}}) {
+        const QStringList l = linhas(leitura(inst.arquivo(arquivo)));
+        ASSERT_EQ(l.size(), 1) << arquivo;
+        const auto m = linhalog.match(l[0]);
+        ASSERT_TRUE(m.hasMatch()) << l[0].toStdString();
+        EXPECT_EQ(m.captured(4), texto);
+    }
+}
+
 TEST(Gravalog, AFileThatCannotBeWrittenRaisesNothing)
 {
     InstalacaoTeste inst;

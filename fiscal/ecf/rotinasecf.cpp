@@ -5,6 +5,7 @@
 #include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/filas.h"
+#include "core/gravacao.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
@@ -15,6 +16,7 @@
 #include "core/ugeral.h"
 #include "platform/printer/saidaimpressora.h"
 #include "registrosecf.h"
+#include "saledialogs/cancelamentovenda.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -189,6 +191,7 @@ void cancelaultimocupom()
     }
     if (aguarde) aguarde->setTexto(QStringLiteral("Cancelamento dos registros (Gravou dados)"));
     QString N = QStringLiteral("0");
+    int local = 0; // the sale's number on this till, which its mark names
     QDate datavenda = QDate::currentDate();
     Money total;
     try {
@@ -200,7 +203,8 @@ void cancelaultimocupom()
                "fec_saidas on fec_saidas.numero=fec_nota.numero where fec_nota.nserie_ecf=" +
                quoted(S) + " and fec_nota.nr_cupom=" + quoted(COO));
         if (!q.isEmpty()) {
-            N = QString::number(q.fieldByName("numero").asInteger());
+            local = q.fieldByName("numero").asInteger();
+            N = QString::number(local);
             if (q.fieldByName("numeroservidor").asInteger() != 0)
                 N = QString::number(q.fieldByName("numeroservidor").asInteger());
             if (!q.fieldByName("data").isNull()) datavenda = q.fieldByName("data").asDate();
@@ -222,19 +226,41 @@ void cancelaultimocupom()
         H = serialvolume(QStringLiteral("C")).trimmed().left(20);
     } catch (const std::exception &) {
     }
-    // The action stands without it: a trail line refused is in the error log.
-    (void)gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: " + N +
-                         "  valor: " + total.format(2, true) +
-                         " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    // Not queued, the server's sale would stand for a coupon the printer cancelled: the
-    // operator cancels it there, as for a sale the till could not name.
-    if (!exportapdv(QStringLiteral("9999999"), comandocancelamentovenda(N, H, datavenda),
-                    QStringLiteral("FIM"))) {
+    const QString texto = "CANCELOU O CUPOM: " + COO + " nr.venda: " + N +
+                          "  valor: " + total.format(2, true) +
+                          " autorizado por: " + esquerda(geral->autorizadopor, 15);
+    const QString comando = comandocancelamentovenda(N, H, datavenda);
+    if (local == 0) {
+        // No sale of this till behind the coupon: only the server can tell which it was. Not
+        // queued, the server's sale would stand for a coupon the printer cancelled: the
+        // operator cancels it there, as for a sale the till could not name.
+        // The action stands without the audit line: a line refused is in the error log.
+        (void)gravaauditoria(texto);
+        const bool enfileirou = exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"));
         bloqueiateclado(QStringLiteral("0"));
-        aviso(QStringLiteral("Erro ao cancelar cupom! Cancele a venda no servidor"));
+        if (!enfileirou)
+            aviso(QStringLiteral("Erro ao cancelar cupom! Cancele a venda no servidor"));
         return;
     }
+    // The sale's mark (out of the closing, its stock back on a till without a back office),
+    // its audit line and the back office's command go together; the printer cancelled the
+    // coupon already, so what the database refuses is finished at Ctrl P, whose command then
+    // goes no second time.
+    const QString auditoria = instrucaoauditoria(texto);
+    const QString naogravou = gravaecomandaservidorlido(chavecancelamentovenda(N, datavenda, total),
+                                                        [&](TransacaoGravacao &t) {
+                                                            (void)marcavendacancelada(t, local);
+                                                            t.exige(auditoria);
+                                                        },
+                                                        {{QStringLiteral("venda"), comando}});
     bloqueiateclado(QStringLiteral("0"));
+    if (!naogravou.isEmpty()) {
+        const QString falha = "1) Erro ao gravar o cancelamento da venda: " + naogravou;
+        gravalog(falha + " nr.venda: " + QString::number(local));
+        erro(falha);
+        return;
+    }
+    exportaauditoria(auditoria);
 }
 
 QString comandocancelamentovenda(const QString &numero,

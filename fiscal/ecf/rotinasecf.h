@@ -25,8 +25,9 @@ void reducaozpaf();
 void verificaestadoecf(QString &estado);
 QString verificaestadoecf();
 
-// Cancels the printer's last coupon, records it and queues the sale's cancellation for the
-// server.
+// Cancels the printer's last coupon, records it, marks its sale cancelled (out of the closing,
+// its stock back on a till without a back office: marcavendacancelada) and queues the sale's
+// cancellation for the server, the mark, its audit line and the command in one write.
 void cancelaultimocupom();
 
 // The server's command undoing sale `numero` of the station whose disk serial is `serial`, one

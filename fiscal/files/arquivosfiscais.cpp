@@ -129,7 +129,9 @@ void extrainota(
         const QString texto = q.fieldByName(QStringLiteral("arquivo")).asString();
         q.close();
         QDir().mkpath(caminho(QStringLiteral("c:\\duvela\\nfe")));
-        arquivo = "c:\\duvela\\nfe\\" + chave.trimmed() +
+        // The key is a row's text: its letters and digits name the file, which stays in the
+        // notes' folder whatever else it holds.
+        arquivo = "c:\\duvela\\nfe\\" + soletrasenumeros(chave) +
                   (modelo == QLatin1String("56") ? "-nfse.xml" : "-procnfe.xml");
         QFile::remove(caminho(arquivo));
         QString falha;

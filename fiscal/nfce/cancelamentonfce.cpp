@@ -21,6 +21,7 @@
 #include "fiscal/ecf/rotinasecf.h"
 #include "payments/unitintegra.h"
 #include "platform/nfe/assinatura.h"
+#include "saledialogs/cancelamentovenda.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -176,7 +177,8 @@ void Tfgeranfce::cancelanfce()
                                 ",nprotocolocancelamento=" + quoted(protocoloevento) +
                                 ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + "," +
                                 "caminhonfecancelamento=" + quoted(referenciaevento);
-    // The note is cancelled at the authority; the till's record of it, its audit line and the
+    // The note is cancelled at the authority; the till's record of it, the sale's mark (out of
+    // the closing, its stock back on a till without a back office), its audit line and the
     // back office's commands go together. A stop before the commit leaves the note to cancel
     // again, whose event the authority then knows as a duplicate, and the commands, queued
     // already, are not queued twice.
@@ -194,10 +196,15 @@ void Tfgeranfce::cancelanfce()
                            " nr.venda: " + N(numven) +
                            "  valor: " + nota.fieldByName("totalpagar").asMoney().toString() +
                            " autorizado por: " + limpaaspas(esquerda(geral->autorizadopor, 15)));
-    const QString naogravou = gravaecomandaservidor(
+    const QString naogravou = gravaecomandaservidorlido(
         chavecancelamentovenda(N(numven), nota.fieldByName("data").asDate(),
                                nota.fieldByName("totalpagar").asMoney()),
-        {"update fec_nota set " + atribuicoes + " where numero=" + N(numven), auditoria}, comandos);
+        [&](TransacaoGravacao &t) {
+            t.exige("update fec_nota set " + atribuicoes + " where numero=" + N(numven));
+            (void)marcavendacancelada(t, numven);
+            t.exige(auditoria);
+        },
+        comandos);
     if (!naogravou.isEmpty()) {
         const QString falha = "1) Erro ao gravar o cancelamento da NFC-e: " + naogravou;
         gravalog(falha + " nr.venda: " + N(numven));

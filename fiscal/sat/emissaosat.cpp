@@ -15,6 +15,7 @@
 #include "core/ugeral.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "payments/unitintegra.h"
+#include "saledialogs/cancelamentovenda.h"
 
 #include <QDir>
 #include <QFile>
@@ -656,14 +657,20 @@ bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
         "CANCELOU O CF-E: " + nota.fieldByName("nronotafe").asString() + " nr.venda: " + v +
         "  valor: " + nota.fieldByName("totalpagar").asMoney().format(2, true) +
         " autorizado por: " + esquerda(geral->autorizadopor, 15));
-    // a stop before the commit leaves the CF-e to cancel again, which finds the device's answer
-    // in the journal and the command queued already
-    const QString naogravou = gravaecomandaservidor(
+    // the CF-e's record, the sale's mark (out of the closing, its stock back on a till without
+    // a back office) and the command go together: a stop before the commit leaves the CF-e to
+    // cancel again, which finds the device's answer in the journal and the command queued
+    // already
+    const QString naogravou = gravaecomandaservidorlido(
         chavecancelamentovenda(v, nota.fieldByName("data").asDate(),
                                nota.fieldByName("totalpagar").asMoney()),
-        {"update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
-             ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + v,
-         auditoria},
+        [&](TransacaoGravacao &t) {
+            t.exige("update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
+                    ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) +
+                    " where numero=" + v);
+            (void)marcavendacancelada(t, numven);
+            t.exige(auditoria);
+        },
         {{QStringLiteral("venda"), comandocancelamentovenda(v, serial, std::nullopt)}});
     if (!naogravou.isEmpty()) {
         const QString falha = "1) Erro ao gravar o cancelamento do CF-e: " + naogravou;

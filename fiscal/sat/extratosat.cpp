@@ -12,9 +12,11 @@ namespace extratosat {
 
 namespace {
 
+// The lines come from the CF-e the device gave back: in the printer's code page, and with no
+// control character of theirs reaching it as a command.
 QByteArray texto(const QString &t)
 {
-    return t.toLatin1();
+    return textoimpressora(t);
 }
 
 QString linha(const QString &esquerda, const QString &direita, int colunas)

@@ -252,6 +252,16 @@ inline int venda(const std::vector<Item> &itens,
     return numero;
 }
 
+// The items of venda's sale of products 1 and 2, one of each, their stock moved as the close
+// of a till standing alone moves it.
+inline void itensvendidos(int numero)
+{
+    for (const char *item : {"1,'1',1", "2,'2',2"})
+        sql("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade) values(" +
+            N(numero) + "," + QLatin1String(item) + ",1)");
+    sql("update fec_saidas set processouestoque='NAO' where numero=" + N(numero));
+}
+
 // The emission of a sale up to its signed note: configured, numbered and built.
 struct Emissao
 {

@@ -70,6 +70,7 @@ TEST(ArquivosFiscais, ANoteOfTheNotesDatabaseIsWrittenToAFile)
     nota("11.222.333/0001-81", 78, "'1'", "65", nfce, "<nfeProc>nfce 78</nfeProc>");
     nota("11.222.333/0001-81", 20, "null", "59", cfe, "<CFe>sat 20</CFe>");
     nota("11.222.333/0001-81", 79, "null", "65", "x", "<nfeProc>sem serie</nfeProc>");
+    nota("11.222.333/0001-81", 81, "'1'", "65", nfce, "<nfeProc>nfce 81</nfeProc>");
     struct Caso
     {
         const char *descricao;
@@ -87,6 +88,9 @@ TEST(ArquivosFiscais, ANoteOfTheNotesDatabaseIsWrittenToAFile)
         {"a note kept without series", 79, nfce, "3", "c:\\duvela\\nfe\\" + nfce + "-procnfe.xml",
          "<nfeProc>sem serie</nfeProc>"},
         {"a note that is not there", 80, nfce, "1", {}, nullptr},
+        // the key is a row's: whatever it holds, the file stays in the notes' folder
+        {"a key with a path in it", 81, "..\\..\\" + nfce, "1",
+         "c:\\duvela\\nfe\\" + nfce + "-procnfe.xml", "<nfeProc>nfce 81</nfeProc>"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.descricao);

@@ -220,6 +220,42 @@ TEST(RotinasECF, StateDrawerCancellationAndProgramming)
     delete d;
 }
 
+// The printer's last coupon cancelled, its sale one of this till's standing alone: the sale
+// marked, which leaves it out of the cashier's closing, its goods back once, the command queued
+// once. A coupon cancelled again moves nothing.
+TEST(RotinasECF, ACancelledCouponMarksItsSaleAndGivesItsGoodsBackOnce)
+{
+    LojaECF loja;
+    auto &e = falsa();
+    geral->semtrafego = true;
+    const int numero = venda({{"1", {}}, {"2", {}}}, {{1, "20"}},
+                             {{"nserie_ecf", quoted(e.numSerie)}, {"nr_cupom", quoted(e.numCupom)}});
+    itensvendidos(numero);
+    const QString n = N(numero);
+    const auto estoques = [] {
+        return valor(QStringLiteral("select list(codigo||'='||cast(estoque as integer), ' ') from "
+                                    "(select codigo,estoque from estoque where codigo in (1,2) "
+                                    "and codloja=1 order by codigo)"));
+    };
+    ASSERT_EQ(estoques(), "1=-1 2=-1");
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        cancelaultimocupom();
+        EXPECT_EQ(retornoecf, 1);
+        EXPECT_EQ(valor("select status from fec_saidas where numero=" + n), "EC");
+        EXPECT_EQ(estoques(), "1=0 2=0");
+        EXPECT_EQ(valor("select count(*) from extprod where numerovenda=" + n +
+                        " and historico='ACERTO REF.CANCELAMENTO DA VENDA: " + n + "'"),
+                  "2");
+        EXPECT_EQ(fila().filter("cancelamentodevenda(tnvendaanterior=" + n + ",").size(), 1)
+            << s(fila().join('\n'));
+    }
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O CUPOM: " +
+                    e.numCupom + " nr.venda: " + n + " %'"),
+              "2");
+    EXPECT_TRUE(loja.roteiro.textos().empty());
+}
+
 // The printer cancelled its last coupon but the sale behind it cannot be read: no cancellation
 // of an unknown sale goes to the server, and the operator is told to cancel it there.
 TEST(RotinasECF, ACancelledCouponWhoseSaleCannotBeReadQueuesNoCancellation)

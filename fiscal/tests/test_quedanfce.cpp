@@ -99,9 +99,31 @@ namespace {
 
 const char *variavelcancelamento = "BALCORA_CANCELAMENTO_CORTE";
 
+// The sale's mark, the stock of its products and the sale's movements.
+QStringList fotoestoque(int numven)
+{
+    QStringList foto;
+    foto << "venda " + valor("select coalesce(status,'-') from fec_saidas where numero=" +
+                             N(numven));
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select codigo,cast(estoque as integer) from estoque where codigo in "
+                          "(1,2) and codloja=1 order by codigo"));
+    for (d.first(); !d.eof(); d.next())
+        foto << "estoque " + d.field(0).asString() + "=" + d.field(1).asString();
+    d.open("select codigo_produto,tipomovimento,cast(quantidade as integer),historico from "
+           "extprod where numerovenda=" +
+           N(numven) + " order by codigo");
+    for (d.first(); !d.eof(); d.next())
+        foto << nomesvenda("movimento " + d.field(0).asString() + " " + d.field(1).asString() +
+                               " " + d.field(2).asString() + " " + d.field(3).asString() + " ",
+                           numven)
+                    .replace(": " + N(numven) + " ", QStringLiteral(": VENDA "));
+    return foto;
+}
+
 // What the cancellation leaves of sale `numven`, its key and number written as names: the note's
-// record (its protocol that of the stored event), the audit lines and the server's commands,
-// those `enviados` sent already first.
+// record (its protocol that of the stored event), the sale's mark and the stock it gave back,
+// the audit lines and the server's commands, those `enviados` sent already first.
 QStringList fotocancelamento(int numven, const QStringList &enviados)
 {
     const QString chave = campo(numven, "idnotafe");
@@ -118,8 +140,8 @@ QStringList fotocancelamento(int numven, const QStringList &enviados)
                          !nfe::textoxml(retorno, "nProt").isEmpty()
                      ? QStringLiteral("o do evento")
                      : "'" + protocolo + "'");
-    return foto + auditoriaefila(
-                      numven, QStringLiteral("CANCELOU O NFC-e"),
+    return foto + fotoestoque(numven) +
+           auditoriaefila(numven, QStringLiteral("CANCELOU O NFC-e"),
                       {{chave, QStringLiteral("CHAVE")}, {protocolo, QStringLiteral("PROTOCOLO")}},
                       enviados);
 }
@@ -136,17 +158,20 @@ TEST(QuedaNFCe, CancelamentoFilho)
     MensageiroRoteiro roteiro;
     criageral();
     Loja::preparageral();
+    geral->semtrafego = true;
     defineaceleracao(100);
     paranocorte(corte, marca);
     cancela(roteiro, numven);
     esperanamarca(marca);
 }
 
-// Killed at each statement of the cancellation's record, the server's copy and its command, or
-// once the commands are queued and the record not, the till cancels again, the traffic program
-// having sent whatever was queued: a note left uncancelled is recorded once (the authority then
-// knows the event as a duplicate) with the commands queued no second time; one recorded is
-// refused. The tables end as the uninterrupted run's, and the server gets each command once.
+// On a till standing alone, killed at each statement of the cancellation's record, the sale's
+// mark and the stock it gives back, the server's copy and its command, or once the commands are
+// queued and the record not, the till cancels again, the traffic program having sent whatever
+// was queued: a note left uncancelled is recorded once (the authority then knows the event as a
+// duplicate) with its sale marked, its goods back once and the commands queued no second time;
+// one recorded is refused. The tables end as the uninterrupted run's, and the server gets each
+// command once.
 TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
 {
     struct Corte
@@ -164,6 +189,10 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
         {"", 0, false, 2, true},
         // the authority took it, nothing recorded
         {"update fec_nota set situacao", 1, false, 0, false},
+        // the note's record written, the sale being marked, its goods coming back
+        {"update fec_saidas set status", 1, false, 0, false},
+        {"update estoque", 1, false, 0, false},
+        {"insert into extprod", 2, false, 0, false},
         // the note's record written, not committed
         {"insert into AUDITORIA", 1, false, 0, false},
         // the server's copy being queued
@@ -186,6 +215,8 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
                           QStringLiteral("[ESTACAO]\r\nserialvolume=0a1b2c3d\r\n"));
         const int numven = Emissora::duasvendas();
         sql("update fec_nota set numeroservidor=9001 where numero=" + N(numven));
+        geral->semtrafego = true;
+        itensvendidos(numven);
         {
             Tfgeranfce f;
             gera(f, numven);
@@ -233,7 +264,14 @@ TEST(QuedaNFCe, AKilledCancellationIsRecordedOnceAndItsCommandsQueuedOnce)
         const QStringList foto = fotocancelamento(numven, enviados);
         if (ininterrupto.isEmpty()) {
             ininterrupto = foto;
-            EXPECT_EQ(foto.size(), 7) << s(foto.join('\n'));
+            EXPECT_EQ(foto.size(), 14) << s(foto.join('\n'));
+            // the sale marked, the two products back, once
+            for (const char *l :
+                 {"venda EC", "estoque 1=0", "estoque 2=0",
+                  "movimento 1 E 1 ACERTO REF.CANCELAMENTO DA VENDA: VENDA ",
+                  "movimento 2 E 1 ACERTO REF.CANCELAMENTO DA VENDA: VENDA "})
+                EXPECT_EQ(foto.count(QString::fromLatin1(l)), 1) << l << "\n"
+                                                                 << s(foto.join('\n'));
             EXPECT_TRUE(foto.value(1).startsWith("evento 135 protocolo o do evento"))
                 << s(foto.join('\n'));
             EXPECT_EQ(nfe::validaxml(arquivo(campo(numven, "caminhonfecancelamento")), esquemas(),

@@ -482,6 +482,14 @@ TEST(RespostasNFCe, TheStandInsAnswersAreTheAuthoritysLayouts)
     EXPECT_EQ(valida(loja.sefaz.corpos(QStringLiteral("consulta")).back(), "consSitNFe",
                      "consSitNFe_v4.00.xsd"),
               QStringList());
+    // a key out of a row is text of its element in the request, whatever it holds
+    try {
+        (void)cliente.consultaprotocolo(QStringLiteral("3526&<x>"));
+    } catch (const std::exception &) {
+    }
+    EXPECT_TRUE(loja.sefaz.corpos(QStringLiteral("consulta"))
+                    .back()
+                    .contains("<chNFe>3526&amp;&lt;x&gt;</chNFe>"));
     const nfe::RetornoSefaz desconhecida =
         cliente.consultaprotocolo(QStringLiteral("35261211222333000181650010000009991000009990"));
     EXPECT_EQ(desconhecida.cStat, 217);

@@ -1194,3 +1194,55 @@ TEST(EmissaoSAT, ASaleThatCannotBeReadWholeSendsNothing)
     EXPECT_EQ(c.itens.size(), 1u);
     EXPECT_EQ(c.pagamentos.size(), 2u);
 }
+
+// The extract's lines come from the CF-e the device gave back: a control character in a name or
+// in the notes prints as a blank, and the printer gets only the till's own commands.
+TEST(ExtratoSAT, ATextOfTheCFeNeverSendsTheReceiptPrinterACommand)
+{
+    const auto cfe = [](const QString &controle) {
+        sat::DocumentoCFe c;
+        c.Id = QStringLiteral("CFe35170508723218000186599000040190000241228656");
+        c.nCFe = QStringLiteral("24122");
+        c.dEmi = QStringLiteral("20170510");
+        c.hEmi = QStringLiteral("101010");
+        c.vCFe = QStringLiteral("10.00");
+        c.emitCNPJ = QStringLiteral("08723218000186");
+        c.emitNome = "LOJA" + controle + "A";
+        sat::ItemCFe i;
+        i.cProd = QStringLiteral("1");
+        i.xProd = "PRODUTO" + controle + "B";
+        i.uCom = QStringLiteral("UN");
+        i.qCom = QStringLiteral("1.0000");
+        i.vUnCom = QStringLiteral("10.00");
+        c.itens.push_back(i);
+        c.pagamentos.push_back({QStringLiteral("01"), QStringLiteral("10.00"), {}, {}});
+        c.infCpl = "OBS" + controle + "C";
+        return c;
+    };
+    // initialise, cut, a drawer's pulse, in each text
+    const QString comandos = QStringLiteral("\x1b@\x1dV\x01\x1bp\x00\x19");
+    const QByteArray impresso = extratosat::escpos(cfe(comandos), extratosat::Tipo::Completo, {});
+    EXPECT_EQ(impresso,
+              extratosat::escpos(cfe(QStringLiteral(" @ V  p  ")), extratosat::Tipo::Completo, {}));
+    EXPECT_TRUE(impresso.contains("LOJA @ V  p  A\r\n"));
+}
+
+// A row's text with a control character still gives a request XML can carry: the device would
+// refuse the whole sale for it.
+TEST(CFeSAT, AControlCharacterInARowsTextLeavesTheRequestWellFormed)
+{
+    sat::DocumentoCFe c;
+    c.emitCNPJ = QStringLiteral("08723218000186");
+    sat::ItemCFe i;
+    i.cProd = QStringLiteral("1");
+    i.xProd = QStringLiteral("CAFE\x01 PILAO\x1b@");
+    i.uCom = QStringLiteral("UN");
+    i.qCom = QStringLiteral("1.0000");
+    i.vUnCom = QStringLiteral("10.00");
+    c.itens.push_back(i);
+    c.infCpl = QStringLiteral("OBS\x02 FIM");
+    const sat::DocumentoCFe lido = sat::DocumentoCFe::lexml(c.geraxml());
+    ASSERT_EQ(lido.itens.size(), 1u);
+    EXPECT_EQ(lido.itens[0].xProd, QStringLiteral("CAFE  PILAO @"));
+    EXPECT_EQ(lido.infCpl, QStringLiteral("OBS  FIM"));
+}

@@ -2,6 +2,7 @@
 // balance searched and used, and a customer's adhesion confirmed by the platform's code.
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/rotinas.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "testsupport/instalacao.h"
@@ -253,6 +254,51 @@ TEST(Cashback, AValueOneCentavoAboveTheBalanceIsRefused)
     EXPECT_EQ(p.corpos["lancash"]["vrcashback"], "20.5");
     EXPECT_EQ(p.corpos["lancash"]["debcred"], "DEBITO");
     EXPECT_EQ(geral->descontozulpa, Money()); // param212 off: a payment, not a discount
+}
+
+// The balance taken as the sale's discount is typed: read as the value box reads an amount, the
+// window shows what it sends, in centavos, and a negative one is never sent.
+TEST(Cashback, ATypedValueIsSentAsTheWindowShowsItInCentavos)
+{
+    struct Caso
+    {
+        const char *digitado;
+        const char *botao;   // the use button's caption
+        const char *caixa;   // the box once used
+        const char *enviado; // "vrcashback"; empty: nothing sent
+    };
+    for (const Caso &c : {Caso{"1.000", "Abater 1.000,00 do saldo", "1.000,00", "1000"},
+                          Caso{"10,555", "Abater 10,56 do saldo", "10,56", "10.56"},
+                          Caso{"-5", "Usar cashback", "-5", ""}}) {
+        SCOPED_TRACE(c.digitado);
+        Plataforma p;
+        ASSERT_TRUE(gravabanco(QStringLiteral("insert into param3(codigo,param212) "
+                                              "values(1,'TRUE')")));
+        geral->clientparam3.open(QStringLiteral("select * from param3"));
+        ASSERT_FALSE(geral->clientparam3.isEmpty());
+        p.respostas["pessoas/GET"] =
+            R"({"codmensagem":2,"mensagem":"ok","detalhe":{"nome":"MARIA","id":55,)"
+            R"("saldocashback":5000}})";
+        p.respostas["lancash"] =
+            R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral","id":3}})";
+        auto f = p.forma();
+        f->tidpessoa = 55;
+        f->toperacao = QStringLiteral("cashback");
+        f->FormShow();
+        f->tvrcashbackusado->setText(QString::fromLatin1(c.digitado));
+        f->bcashClick();
+        EXPECT_EQ(s(f->busar->text()), c.botao);
+        f->busarClick();
+        EXPECT_EQ(s(f->tvrcashbackusado->text()), c.caixa);
+        if (*c.enviado) {
+            EXPECT_EQ(p.corpos["lancash"]["vrcashback"], c.enviado);
+            EXPECT_EQ(s(geral->statuszulpa), "sucessocashback");
+            EXPECT_EQ(valorsql(geral->descontozulpa), c.enviado);
+        } else {
+            EXPECT_EQ(p.corpos.count("lancash"), 0u);
+            EXPECT_EQ(s(geral->statuszulpa), "Informe o valor para abatimento do cashback");
+        }
+    }
 }
 
 TEST(Cashback, AnAnswerThePlatformHoldsIsAwaitedWithTheScreenRunning)

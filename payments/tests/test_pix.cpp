@@ -7,6 +7,7 @@
 #include "core/widgets/speedbutton.h"
 #include "platform/pix/brcode.h"
 #include "platform/printer/servicoimpressao.h"
+#include "safe2pay.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/pspteste.h"
@@ -706,6 +707,30 @@ struct LojaSafe2pay : Loja
 };
 
 } // namespace
+
+// The transaction's id is the gateway's answer, kept in the sale's rows: it goes in the address
+// as one value, never as more of the query nor as other folders of the path.
+TEST(Pix, Safe2payTakesTheTransactionsIdAsOneValueOfTheAddress)
+{
+    Loja loja;
+    ServidorHttp gateway;
+    loja.inst.escreve("servicos.ini", "[SAFE2PAY]\r\napi=" + gateway.url() + "\r\n");
+    std::vector<std::string> consultados;
+    gateway.responde("GET", QStringLiteral("/v2/transaction/Get"),
+                     [&consultados](const httplib::Request &r, httplib::Response &res) {
+                         for (const auto &[nome, valor] : r.params)
+                             consultados.push_back(nome + "=" + valor);
+                         res.set_content(R"({"HasError":true,"Error":"x"})", "application/json");
+                     });
+    const QString id = QStringLiteral("7&id=8/../9");
+    verificapagamentosafe2pay(QStringLiteral("chave"), id);
+    EXPECT_EQ(consultados, std::vector<std::string>{"id=7&id=8/../9"});
+    QString erro;
+    cancelapixsafe2pay(QStringLiteral("chave"), id, erro);
+    ASSERT_FALSE(gateway.recebidas().empty());
+    EXPECT_EQ(gateway.recebidas().back().metodo, "DELETE");
+    EXPECT_EQ(gateway.recebidas().back().caminho, "/v2/Pix/Cancel/7&id=8/../9");
+}
 
 TEST(Pix, Safe2payGetsTheStoreAsTheBuyerAndEndsPaidWhenAuthorised)
 {

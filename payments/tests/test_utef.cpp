@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace apoiotef;
@@ -71,6 +72,35 @@ TEST(TefAdministracao, ACancellationByItsDataReachesTheManagerPrintsAndDropsTheR
     EXPECT_EQ(loja.impressora.paginas.size(), 2);
     EXPECT_EQ(linhastef(), 0);
     EXPECT_EQ(s(lelinhastef(QStringLiteral("\\duvela\\fecha.txt")).value(0)), "SIM");
+}
+
+// The cancellation's fields are typed: an amount that is none is refused before the manager is
+// asked, and a line break in a field never starts a field of its own in the request.
+TEST(TefAdministracao, ATypedAmountThatIsNoneOrALineBreakNeverReachesTheManager)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    vendido();
+    for (const char *valor : {"", "abc", "-10,00", "0,00"}) {
+        SCOPED_TRACE(valor);
+        TFtef f;
+        preenche(f, QStringLiteral("REDECARD"));
+        f.edValorTotalC->setText(QString::fromLatin1(valor));
+        f.btnCancelaTransacaoClick();
+        ASSERT_FALSE(loja.roteiro.textos().empty());
+        EXPECT_EQ(s(loja.roteiro.textos().back()), "Informe o valor da transação");
+    }
+    EXPECT_TRUE(g.ultimo(QStringLiteral("CNC")).isEmpty());
+
+    TFtef f;
+    preenche(f, QStringLiteral("REDECARD"));
+    f.edNSUTransacao->setText(QStringLiteral("000001\r\n003-000 = 1"));
+    f.btnCancelaTransacaoClick();
+    const QStringList cnc = g.ultimo(QStringLiteral("CNC"));
+    EXPECT_TRUE(cnc.contains("012-000 = 000001  003-000 = 1")) << s(cnc.join('|'));
+    EXPECT_EQ(cnc.filter(QRegularExpression(QStringLiteral("^003-000"))),
+              QStringList{"003-000 = 123456"});
 }
 
 TEST(TefAdministracao, HipercardGoesToItsOwnManagerWhateverIsChecked)

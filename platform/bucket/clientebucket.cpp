@@ -55,6 +55,13 @@ ResultadoBucket ClienteBucket::executa(const QString &metodo,
     ResultadoBucket resultado;
     resultado.erro = problema();
     if (!resultado.erro.isEmpty()) return resultado;
+    // A key comes from a row or a link typed in a form: a "." or ".." in it would be resolved on
+    // the way, and the request would reach another object (another store's) than the one named.
+    for (const QString &parte : chave.split('/'))
+        if (parte == QLatin1String(".") || parte == QLatin1String("..")) {
+            resultado.erro = "nome de arquivo inválido no bucket: " + chave;
+            return resultado;
+        }
 
     QString endereco = m_configuracao.endereco.trimmed();
     while (endereco.endsWith('/'))

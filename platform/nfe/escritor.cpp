@@ -39,6 +39,30 @@ QString formasimples(char32_t c)
         return QStringLiteral("...");
     case 0x2022:
         return QStringLiteral("*");
+    // The rest of the Windows code page the database keeps, whose signs have no letter to
+    // fall back on: a name made of them alone would leave its element empty.
+    case 0x20AC:
+        return QStringLiteral("EUR");
+    case 0x0152:
+        return QStringLiteral("OE");
+    case 0x0153:
+        return QStringLiteral("oe");
+    case 0x0192:
+        return QStringLiteral("f");
+    case 0x2020:
+        return QStringLiteral("+");
+    case 0x2021:
+        return QStringLiteral("++");
+    case 0x2030:
+        return QStringLiteral("%o");
+    case 0x02C6:
+        return QStringLiteral("^");
+    case 0x02DC:
+        return QStringLiteral("~");
+    case 0x2039:
+        return QStringLiteral("<");
+    case 0x203A:
+        return QStringLiteral(">");
     default:
         break;
     }

@@ -25,8 +25,9 @@ QByteArray escrevenfe(const NFe &nota);
 QByteArray escreveinfnfesupl(const QString &qrCode, const QString &urlChave);
 
 // A text as the layout takes it: each line break as "|", other control characters as blanks,
-// characters outside its set (Latin-1) as their plain letter or left out, then trimmed and cut
-// to `maximo` characters (0: no limit).
+// characters outside its set (Latin-1) as their plain letter or sign (every character of the
+// Windows code page has one) or left out, then trimmed and cut to `maximo` characters (0: no
+// limit).
 QString textolayout(const QString &texto, int maximo = 0);
 
 // A date and time as the layout writes it: "2026-05-03T10:00:00-03:00".

@@ -14,6 +14,14 @@ namespace nfe {
 namespace {
 
 const QByteArray ns = "http://www.portalfiscal.inf.br/nfe";
+
+// A value from a row or from the authority's own answer (a key, a receipt, a protocol) goes
+// into a request as text of its element, whatever it holds.
+QByteArray textodoelemento(const QString &valor)
+{
+    return valor.toHtmlEscaped().toUtf8();
+}
+
 const QString wsdl = QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/");
 
 QByteArray leia(const QString &arquivo)
@@ -202,7 +210,7 @@ RetornoSefaz ClienteSefaz::autoriza(const QByteArray &nfeassinada, const QString
 {
     const ServicosSefaz s = servicos();
     const QByteArray envi = "<enviNFe xmlns=\"" + ns + "\" versao=\"4.00\"><idLote>" +
-                            idLote.toUtf8() + "</idLote><indSinc>1</indSinc>" +
+                            textodoelemento(idLote) + "</idLote><indSinc>1</indSinc>" +
                             semdeclaracao(nfeassinada) + "</enviNFe>";
     RetornoSefaz ret = retorno(chama(s.autorizacao, QStringLiteral("NFeAutorizacao4"),
                                      QStringLiteral("nfeAutorizacaoLote"), envi),
@@ -215,8 +223,8 @@ RetornoSefaz ClienteSefaz::autoriza(const QByteArray &nfeassinada, const QString
         else
             QThread::msleep(1000);
         const QByteArray cons = "<consReciNFe xmlns=\"" + ns + "\" versao=\"4.00\"><tpAmb>" +
-                                QByteArray::number(tpAmb) + "</tpAmb><nRec>" + ret.nRec.toUtf8() +
-                                "</nRec></consReciNFe>";
+                                QByteArray::number(tpAmb) + "</tpAmb><nRec>" +
+                                textodoelemento(ret.nRec) + "</nRec></consReciNFe>";
         const QString nrec = ret.nRec;
         ret = retorno(chama(s.retAutorizacao, QStringLiteral("NFeRetAutorizacao4"),
                             QStringLiteral("nfeRetAutorizacaoLote"), cons),
@@ -232,7 +240,7 @@ RetornoSefaz ClienteSefaz::consultaprotocolo(const QString &chave)
 {
     const QByteArray cons = "<consSitNFe xmlns=\"" + ns + "\" versao=\"4.00\"><tpAmb>" +
                             QByteArray::number(tpAmb) + "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" +
-                            chave.toUtf8() + "</chNFe></consSitNFe>";
+                            textodoelemento(chave) + "</chNFe></consSitNFe>";
     RetornoSefaz ret =
         retorno(chama(servicos().consultaProtocolo, QStringLiteral("NFeConsultaProtocolo4"),
                       QStringLiteral("nfeConsultaNF"), cons),
@@ -268,22 +276,23 @@ QByteArray escreveeventocancelamento(const QString &chave,
                                      const QString &xJust,
                                      const QDateTime &quando)
 {
-    auto t = [](const QString &x) { return textolayout(x).toHtmlEscaped().toUtf8(); };
-    const QByteArray id = "ID110111" + chave.toUtf8() + "01";
+    // The reason is typed: it is cut once in the layout's form, so that a sign the layout writes
+    // as several letters does not carry it past the element's limit.
+    const QByteArray id = "ID110111" + textodoelemento(chave) + "01";
     return "<evento xmlns=\"" + ns + "\" versao=\"1.00\"><infEvento Id=\"" + id + "\"><cOrgao>" +
-           chave.left(2).toUtf8() + "</cOrgao><tpAmb>" + QByteArray::number(tpAmb) +
-           "</tpAmb><CNPJ>" + cnpj.toUtf8() + "</CNPJ><chNFe>" + chave.toUtf8() +
+           textodoelemento(chave.left(2)) + "</cOrgao><tpAmb>" + QByteArray::number(tpAmb) +
+           "</tpAmb><CNPJ>" + textodoelemento(cnpj) + "</CNPJ><chNFe>" + textodoelemento(chave) +
            "</chNFe><dhEvento>" + datahoranfe(quando).toUtf8() +
            "</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
            "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento"
            "</descEvento><nProt>" +
-           nProt.toUtf8() + "</nProt><xJust>" + t(xJust.left(255)) +
+           textodoelemento(nProt) + "</nProt><xJust>" + textodoelemento(textolayout(xJust, 255)) +
            "</xJust></detEvento></infEvento></evento>";
 }
 
 QByteArray loteevento(const QByteArray &evento, const QString &idLote)
 {
-    return "<envEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>" + idLote.toUtf8() +
+    return "<envEvento xmlns=\"" + ns + "\" versao=\"1.00\"><idLote>" + textodoelemento(idLote) +
            "</idLote>" + semdeclaracao(evento) + "</envEvento>";
 }
 

@@ -425,6 +425,13 @@ QByteArray textoimpressora(const QString &texto)
     QByteArray bytes;
     bytes.reserve(texto.size());
     for (const char32_t c : texto.toUcs4()) {
+        // Texts reach the printer from peers too (a card receipt's lines, a platform's
+        // message): a control byte in them would be a command (ESC, GS, a cut, a drawer's
+        // pulse), so only the line breaks go as they are.
+        if ((c < 0x20 && c != u'\r' && c != u'\n') || c == 0x7F) {
+            bytes += ' ';
+            continue;
+        }
         // The code page is Latin-1 but for the block 80-9F, where it keeps the typographic
         // signs (the euro, curly quotes, dashes).
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {

@@ -79,5 +79,6 @@ void defineesperadispositivo(EsperaDispositivo espera);
 void enviabytes(const DestinoImpressora &destino, const QByteArray &bytes);
 
 // Receipt printers take the Windows code page the stores set them up with (1252); a
-// character it lacks goes out as '?'.
+// character it lacks goes out as '?'. Control characters other than CR and LF go out as
+// blanks: a command is never sent as text.
 QByteArray textoimpressora(const QString &texto);

@@ -25,12 +25,17 @@ xmlNodePtr no(xmlNodePtr pai, const char *nome)
     return xmlNewChild(pai, nullptr, x(nome), nullptr);
 }
 
-// A leaf with its text (escaped by libxml2); nothing when the text is empty and optional.
+// A leaf with its text (escaped by libxml2); nothing when the text is empty and optional. A
+// control character XML cannot carry (a row's text may hold one) goes as a blank: written as
+// it is, the device would refuse the whole document.
 void folha(xmlNodePtr pai, const char *nome, const QString &valor, bool obrigatoria = false)
 {
     if (valor.isEmpty() && !obrigatoria) return;
+    QString texto = valor;
+    for (QChar &c : texto)
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') c = u' ';
     xmlNodePtr n = no(pai, nome);
-    xmlNodeAddContent(n, x(valor.toUtf8().constData()));
+    xmlNodeAddContent(n, x(texto.toUtf8().constData()));
 }
 
 QByteArray despeja(xmlDocPtr doc, int indentacao)

@@ -15,7 +15,6 @@
 #include "payments/ucashback.h"
 #include "saledialogs/plataformas.h"
 
-#include <QLineEdit>
 #include <QTabWidget>
 
 namespace {
@@ -127,7 +126,8 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         if (!parametroligado(geral->clientparam3, QStringLiteral("param212")))
             f.toperacao = QStringLiteral("cupom");
         if (tipo == QLatin1String("cashback") && vrabatercashback > Money()) {
-            f.tvrcashbackusado->setText(vrabatercashback.format(2, false));
+            // the payment line's amount: the one the platform is debited
+            f.vrlinhapagamento = vrabatercashback;
             f.toperacao = QStringLiteral("cashback");
         }
         f.tdebcred = QStringLiteral("DEBITO");
@@ -151,8 +151,14 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = true;
         geral->tipodescontozulpa.clear();
         geral->descontozulpa = Money();
-        if (tdescontozulpa > tsubtotal) {
-            erro(QStringLiteral("Desconto não pode ser maior do que a venda"));
+        // The discount is the platform's word: a negative one would raise the sale, and a
+        // percentage past the whole sale would take more than it.
+        const bool negativo = tdescontozulpa < Money();
+        if (negativo || tdescontozulpa > tsubtotal ||
+            (tipodescontozulpa == QLatin1String("PERCENTUAL") && tdescontozulpa > Money(100))) {
+            erro(negativo
+                     ? "O zulpa devolveu um desconto inválido: " + tdescontozulpa.format(2, true)
+                     : QStringLiteral("Desconto não pode ser maior do que a venda"));
             ncupomzulpa.clear();
             geral->descontozulpa = Money();
             tdescontozulpa = Money();

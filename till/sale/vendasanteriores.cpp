@@ -2,8 +2,9 @@
 // what the operator does with it once the screen is active again: issue its NFC-e (or CF-e)
 // once more, print it, print the sale, print its exchange voucher, or cancel it. Cancelling
 // cancels an accepted note at the authority first, marks the sale "EC" (waiting for the
-// traffic program) and has the back office undo it through a queued command; a note the
-// authority did not cancel leaves the sale as it was.
+// traffic program; out of the closing, its stock back on a till without one) and has the back
+// office undo it through a queued command; a note the authority did not cancel leaves the sale
+// as it was.
 #include "ubalcora1.h"
 
 #include "core/dataset.h"
@@ -27,6 +28,7 @@
 #include "fiscal/ecf/rotinasecf.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "fiscal/sat/updvsat.h"
+#include "saledialogs/cancelamentovenda.h"
 #include "saledialogs/uopcao.h"
 #include "ubalcora.h"
 
@@ -283,13 +285,14 @@ bool Tfbalcora1::cancelavendaanterior(
         if (!cancelouNFCe) return false;
     }
     const QString n = QString::number(numero);
-    // A note the emission form cancelled, now or before a stop left the sale unmarked, had the
-    // back office's command queued with its record: once is all the back office must undo the
-    // sale. Otherwise the command is queued here, once for the sale, while the mark and its
-    // audit line wait uncommitted: a stop between the two commits leaves the sale unmarked with
-    // its command gone, and the next try only marks it; a sale is never "EC" with nothing
-    // telling the back office. The mark and its audit line go together: a stop between them
-    // would leave a sale refused as "EC" whose cancellation nobody recorded.
+    // A note the emission form cancelled had the back office's command queued with its record,
+    // and the sale marked with it: once is all the back office must undo the sale. Otherwise
+    // the command is queued here, once for the sale, while the mark and its audit line wait
+    // uncommitted: a stop between the two commits leaves the sale unmarked with its command
+    // gone, and the next try only marks it; a sale is never "EC" with nothing telling the back
+    // office. The mark, the stock it gives back and its audit line go together: a stop between
+    // them would leave a sale refused as "EC" whose cancellation nobody recorded, or whose
+    // goods never came back.
     std::vector<ComandoServidor> comandos;
     if (!aceita && !cancelada) {
         const QString serial =
@@ -300,10 +303,12 @@ bool Tfbalcora1::cancelavendaanterior(
         instrucaoauditoria("CANCELOU a venda: " + n + "  valor: " + total.format(2, true) +
                            " autorizado por: " + esquerda(geral->autorizadopor, 15));
     bool nafila = false;
-    const QString naogravou = gravaecomandaservidor(
+    const QString naogravou = gravaecomandaservidorlido(
         chavecancelamentovenda(n, data, total),
-        {"update fec_saidas set status=" + quoted(QStringLiteral("EC")) + " where numero=" + n,
-         auditoria},
+        [&](TransacaoGravacao &t) {
+            (void)marcavendacancelada(t, numero);
+            t.exige(auditoria);
+        },
         comandos, &nafila);
     if (nafila) {
         erro(QStringLiteral("A venda não foi cancelada: o pedido de cancelamento não pôde ser "

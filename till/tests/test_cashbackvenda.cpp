@@ -322,6 +322,44 @@ TEST(CashbackVenda, EachLineHandsOverItsOwnAmountAndWhatTheSaleDropsGoesBack)
     EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")), QStringList());
 }
 
+// A cashback line of 20,00: the window shows the line's amount, takes no other, and the
+// platform is debited exactly it, whatever the box is made to hold.
+TEST(CashbackVenda, TheWindowDebitsTheLinesAmountWhateverItsBoxHolds)
+{
+    Loja loja;
+    Plataforma p(loja);
+    QString outro, caixa, botao;
+    bool somenteleitura = false;
+    loja.caixa.respostas["Tfcashback"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfcashback &>(d);
+        f.FormShow();
+        f.Timer1Timer();
+        caixa = f.tvrcashbackusado->text();
+        somenteleitura = f.tvrcashbackusado->isReadOnly() && !f.pnlvalorabater->isHidden();
+        botao = f.busar->text();
+        f.tvrcashbackusado->setText(outro);
+        f.busarClick();
+        return 1;
+    };
+    auto tela = venda("100");
+    tela->codigocliente = QStringLiteral("77");
+    for (const char *t : {"5", "-5", "1.000", "10,555"}) {
+        SCOPED_TRACE(t);
+        outro = QString::fromLatin1(t);
+        paga(*tela, "9");
+        paga(*tela, "20");
+        EXPECT_EQ(s(caixa), "20,00");
+        EXPECT_TRUE(somenteleitura);
+        EXPECT_EQ(s(botao), "Abater 20,00 do saldo");
+    }
+    EXPECT_EQ(p.valores("lancash"), (Valores{"20", "20", "20", "20"}));
+    EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv where forma=9 and valor=20")), 4);
+    EXPECT_EQ(valor(QStringLiteral("select sum(vrabatimento) from pendplat where envia='VEN'")),
+              "80");
+    EXPECT_EQ(p.valores("extornalancash"), Valores{});
+    EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")), QStringList());
+}
+
 // Throwing the sale away gives back what the platform took for it; what it does not take back then
 // stays, the operator told, and the next opening of the sale screen gives it back.
 TEST(CashbackVenda, F11GivesItBackAndWhatThePlatformRefusedGoesBackAtTheNextOpening)
@@ -379,6 +417,45 @@ TEST(CashbackVenda, ACouponThatNoLongerAppliesIsGivenBackAndLeavesTheSale)
     EXPECT_FALSE(geral->aplicoudescontocupom);
     EXPECT_EQ(tela->tdesconto, Money());
     EXPECT_EQ(pendentes(), 0);
+}
+
+// The platform's discount is money from a peer: a negative one, or a percentage past the whole
+// sale, is refused as one larger than the sale, and the coupon goes back.
+TEST(CashbackVenda, ACouponWhoseDiscountIsNegativeOrPastTheWholeSaleGoesBack)
+{
+    Loja loja;
+    Plataforma p(loja);
+    EXPECT_TRUE(gravabanco("update produtos set prvendapdv=200 where codigo='1'"));
+    auto tela = abretela();
+    passa(*tela, "1");
+    tela->codigocliente = QStringLiteral("77");
+    struct Caso
+    {
+        const char *desconto;
+        const char *texto;
+    };
+    for (const Caso &c : {Caso{R"("tipodesconto":"VALOR","valordescontoaplicado":-5)",
+                               "O zulpa devolveu um desconto inválido: -5,00"},
+                          Caso{R"("tipodesconto":"PERCENTUAL","cp_perc_descontocliente":150)",
+                               "Desconto não pode ser maior do que a venda"}}) {
+        SCOPED_TRACE(c.desconto);
+        p.responde("lancupom",
+                   std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":"geral",)"
+                               R"("id":3,)") +
+                       c.desconto + "}}");
+        tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+        ASSERT_FALSE(loja.caixa.textos().isEmpty());
+        EXPECT_EQ(s(loja.caixa.textos().back()), c.texto);
+        EXPECT_EQ(tela->tdescontozulpa, Money());
+        EXPECT_FALSE(geral->aplicoudescontocupom);
+        EXPECT_TRUE(tela->ncupomzulpa.isEmpty());
+    }
+    EXPECT_EQ(p.valores("lancupom"), (Valores{"CUPOM30", "CUPOM30"}));
+    EXPECT_EQ(p.valores("lancupom/cancel"), (Valores{"CUPOM30", "CUPOM30"}));
+    EXPECT_EQ(pendentes(), 0);
+    tecla(tela->tcodigo, Qt::Key_F5);
+    EXPECT_EQ(tela->tdesconto, Money());
+    EXPECT_EQ(tela->totalapagar, m("200"));
 }
 
 // With the balance as the sale's discount, a second use replaces the first: the discount is the

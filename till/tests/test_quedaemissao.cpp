@@ -6,6 +6,7 @@
 // Then the authority holds one accepted note for the sale, the till records that note's key and
 // protocol, the store's numbering has neither a gap nor a number twice, the goods left once,
 // and every table the sale touches is as after the run that was never stopped.
+#include "apoioemissao.h"
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "fiscal/nfce/ugeranfce.h"
@@ -108,20 +109,6 @@ TEST(QuedaEmissao, Filho)
         std::printf("MENSAGEM %s\n", qPrintable(t));
     std::fflush(stdout);
     esperanamarca(marca);
-}
-
-// The store issuing in production against the authority's stand-in: its certificate, the
-// authority's, the web-service list and the connectivity check.
-void preparaemissao(const InstalacaoTeste &inst,
-                    const SefazTeste &sefaz,
-                    const ServidorHttp &internet)
-{
-    ASSERT_TRUE(gravabanco(QStringLiteral(
-        "update lojas set nfetipoambiente=1, nfcenumerotoken='12', nfcecodigotoken='CSC-DEMO', "
-        "localcertificado='c:\\duvela\\certificado\\loja.pfx', senhacertificado='1234' "
-        "where codigo=1")))
-        << ultimafalhagravacao().toStdString();
-    sefaz.instala(inst, internet);
 }
 
 // A copy of the prepared installation for one run, the installation of the process (and of its

@@ -1,23 +1,30 @@
 // Ctrl P: a recorded sale picked in the lookup and what its options do, by the state of its
 // note: issue, print, cancel (the note first when the authority had accepted it), the
 // command that has the back office undo it, and a sale open on the till.
+#include "apoioemissao.h"
 #include "apoioqueda.h"
 #include "apoiovenda.h"
 #include "core/dispositivos.h"
 #include "core/gravacao.h"
 #include "core/parametros.h"
+#include "core/paths.h"
 #include "core/uconsulta.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/speedbutton.h"
+#include "fiscal/ecf/rotinasecf.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "fiscal/sat/uconfsat.h"
 #include "fiscal/sat/updvsat.h"
+#include "platform/ecf/impressorafiscal.h"
 #include "saledialogs/uopcao.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/satteste.h"
+#include "tillfunctions/u_relv18.h"
 #include "tillfunctions/uexpcampos.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -363,7 +370,192 @@ TEST(VendasAnteriores, APickWhileASaleIsOpenIsRefusedOnceAndForgotten)
     EXPECT_EQ(linhas("select * from pdv"), 1);
 }
 
+// ---- a sale cancelled at the till: the closing and the stock ----
+
+// The road of the cancellation: Ctrl P over a sale whose note the authority never took, over
+// its NFC-e (the authority's stand-in cancels it) and, in the SAT edition, over its CF-e (the
+// device of the tests cancels it).
+enum class Via { SemNota, NFCe, CFe };
+
+const char *nomevia(Via v)
+{
+    return v == Via::SemNota ? "no note" : v == Via::NFCe ? "NFC-e" : "CF-e";
+}
+
+// The items given (by code or barcode) sold on a new screen, paid in cash by keys with the
+// amount tendered, and closed: the sale's number.
+int vende(std::initializer_list<const char *> itens, const QString &pago)
+{
+    auto tela = abretela();
+    for (const char *i : itens)
+        passa(*tela, QString::fromLatin1(i));
+    tecla(tela->tcodigo, Qt::Key_F5);
+    paga(*tela, QStringLiteral("1"));
+    paga(*tela, pago);
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    return tela->tnum;
+}
+
+// The emission forms as the operator answers them: at the close the note is issued ("1") and
+// the form left, but for a sale whose note the authority never took; to cancel, "1" and the
+// justification and the question accepted.
+void respondeemissao(apoio::Caixa &caixa, Via via)
+{
+    caixa.respostas["Tfgeranfce"] = [&caixa, via](QDialog &d) {
+        auto &f = static_cast<Tfgeranfce &>(d);
+        if (via == Via::SemNota && !f.fazercancelamento) return 1;
+        if (f.fazercancelamento) caixa.roteiro.responde(true);
+        f.show();
+        f.bgerarClick();
+        f.bsairClick();
+        return 1;
+    };
+    caixa.respostas["TfJustificativa"] = [](QDialog &) { return int(QDialog::Accepted); };
+    caixa.respostas["Tfpdvsat"] = [](QDialog &d) {
+        auto &f = static_cast<Tfpdvsat &>(d);
+        f.show();
+        f.bgerarClick();
+        return 1;
+    };
+    caixa.respostas["Tfpdv2"] = [](QDialog &) { return 1; };
+}
+
+// The cashier's closing of the day ("Fechamento de caixa"), as its file has it.
+QStringList fechamento(apoio::Caixa &caixa)
+{
+    caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
+    Trelv18 r;
+    r.tiporelatorio->setCurrentIndex(1);
+    r.imprimeClick();
+    QFile f(caminho(QStringLiteral("\\duvela\\fecaixa.txt")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+}
+
+// The stock of the products sold, and the movements of the sale.
+std::string estoques()
+{
+    return valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select codigo,"
+                 "estoque from estoque where codigo in (1,2,4) and codloja=1 order by codigo)");
+}
+
+std::string movimentos(int venda)
+{
+    return valor("select list(codigo_produto||' '||tipomovimento||' '||cast(quantidade as "
+                 "integer)||' '||historico, ', ') from (select * from extprod where numerovenda=" +
+                 QString::number(venda) + " order by codigo)");
+}
+
 } // namespace
+
+// Two sales of the day in cash: 5,49 (milk), and 46,40 (coffee and rice) paid with 50,00, its
+// 3,60 change given. The second is cancelled at the till and its money handed back, so the
+// drawer holds 5,49. The closing then has the first sale alone, its change none, the drawer exact;
+// the till without a back office has the coffee and the rice back in stock, once, with their
+// movements; the till with one (pdv.ini, its server on MariaDB) moved no stock for its sales,
+// whose stock its traffic program carries, and leaves the cancelled sale's to the back office,
+// which gets the command once. Cancelled again, nothing moves.
+TEST(VendasAnteriores, ASaleCancelledAtTheTillLeavesTheClosingAndItsGoodsComeBackOnce)
+{
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (const bool comservidor : {false, true})
+        for (const Via via : {Via::SemNota, Via::NFCe, Via::CFe}) {
+            SCOPED_TRACE(std::string(comservidor ? "with a server, " : "standing alone, ") +
+                         nomevia(via));
+            apoio::Caixa caixa;
+            caixa.local(QStringLiteral("update vendedor set permitecancelamento='SIM' where "
+                                       "codigo=1"));
+            if (comservidor &&
+                !caixa.servidormysql(QStringLiteral("balcoracancelada"),
+                                     apoio::fixture(QStringLiteral("servidor.sql")))) {
+                std::printf("no MariaDB: the till with a server skipped\n");
+                return;
+            }
+            SefazTeste sefaz;
+            ServidorHttp internet;
+            internet.responde(QStringLiteral("GET"), QStringLiteral("/"), 200, "ok", "text/plain");
+            if (via == Via::CFe) preparasatteste(caixa.inst.pasta());
+            FalsoSAT sat;
+            InicioTeste inicio;
+            inicio.duvelsat = via == Via::CFe;
+            login();
+            // as the login decides it: a till without pdv.ini stands alone
+            geral->semtrafego = !QFile::exists(caixa.inst.arquivo(QStringLiteral("pdv.ini")));
+            ASSERT_EQ(geral->semtrafego, !comservidor);
+            if (via == Via::NFCe) {
+                ASSERT_NO_FATAL_FAILURE(preparaemissao(caixa.inst, sefaz, internet));
+            }
+            caixa.vendedor(1);
+            respondeemissao(caixa, via);
+
+            // the one that stays first: the device cancels its last CF-e only
+            const int fica = vende({"4"}, QStringLiteral("5,49"));
+            const int cancelada = vende({"1", "7890000010023"}, QStringLiteral("50"));
+            ASSERT_GT(cancelada, 0);
+            const std::string situacao =
+                valor("select coalesce(situacaonfe,'') from fec_nota where numero=" +
+                      QString::number(cancelada));
+            ASSERT_EQ(situacao, via == Via::SemNota ? "" : "NFe Aceita");
+            EXPECT_EQ(estoques(), comservidor ? "1=100 2=100 4=100" : "1=99 2=99 4=99");
+            // the first sale's money given back, the drawer counted
+            ASSERT_TRUE(gravabanco("insert into fcaixa(codigo,data,hora,operador,formapagto,"
+                                   "nomeforma,coleta) values(1,'" +
+                                   hoje + "','23:59:00','G',1,'DINHEIRO',5.49)"));
+
+            auto tela = abretela();
+            escolhe(caixa, Qt::Key_5);
+            escolhevenda(*tela, cancelada);
+            EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=" +
+                            QString::number(cancelada)),
+                      "EC");
+            EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=" +
+                            QString::number(fica)),
+                      "");
+            if (via != Via::SemNota) {
+                EXPECT_EQ(valor("select situacaonfe from fec_nota where numero=" +
+                                QString::number(cancelada)),
+                          "NFe Cancelada");
+            }
+
+            const auto confere = [&] {
+                const QStringList texto = fechamento(caixa);
+                for (const char *l : {"DINHEIRO         5,49     5,49      0,00",
+                                      "      (-)    Trocos Emitidos:       0,00",
+                                      "      (=)      Total vendido:       5,49",
+                                      "      (=) Diferenca no Caixa:       0,00"})
+                    EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l << "\n"
+                                                                        << s(texto.join('\n'));
+                const std::string saida = comservidor ? "" : "1 S 1 SAIDA, 2 S 1 SAIDA";
+                const std::string n = std::to_string(cancelada);
+                EXPECT_EQ(estoques(), comservidor ? "1=100 2=100 4=100" : "1=100 2=100 4=99");
+                EXPECT_EQ(movimentos(cancelada),
+                          comservidor ? ""
+                                      : saida + ", 1 E 1 ACERTO REF.CANCELAMENTO DA VENDA: " + n +
+                                            ", 2 E 1 ACERTO REF.CANCELAMENTO DA VENDA: " + n);
+                Dataset fila(&geral->trafego);
+                fila.open("select count(*) from envrec where comandos like "
+                          "'cancelamentodevenda(tnvendaanterior=" +
+                          QString::number(cancelada) + ",%'");
+                EXPECT_EQ(fila.field(0).asInteger(), 1);
+            };
+            confere();
+
+            // cancelled again: refused, nothing moves
+            Opcoes vistas;
+            escolhe(caixa, Qt::Key_5, &vistas);
+            const qsizetype ditos = caixa.textos().size();
+            escolhevenda(*tela, cancelada);
+            if (vistas.cancela) {
+                EXPECT_EQ(s(caixa.textos().value(ditos)),
+                          "Essa venda já está em processo de cancelamento! Aguardando o tráfego "
+                          "de dados");
+            }
+            EXPECT_EQ(vistas.cancela, via == Via::SemNota);
+            confere();
+            tela.reset();
+            delete fconfsat;
+        }
+}
 
 // ---- a till killed while it cancels a recorded sale ----
 
@@ -371,6 +563,7 @@ namespace {
 
 const char *variavelcorte = "BALCORA_QUEDA_VENDAANTERIOR";
 const char *variavelcortesat = "BALCORA_QUEDA_VENDAANTERIOR_SAT";
+const char *variavelcorteecf = "BALCORA_QUEDA_VENDAANTERIOR_ECF";
 const char *marca = "CORTE-AQUI";
 
 // The SAT form, as the operator answers it: "1" once it shows, then left.
@@ -384,8 +577,27 @@ void cancelanosat(RespostasPorClasse &respostas)
     };
 }
 
-// The tables the cancellation of a sale touches, on the main database and the traffic one.
-const char *const tabelascancelamento[] = {"fec_saidas", "fec_nota", "auditoria"};
+// The tables the cancellation of a sale touches, on the main database and the traffic one: the
+// stock and its movements too, on a till standing alone.
+const char *const tabelascancelamento[] = {"fec_saidas", "fec_nota", "auditoria", "estoque",
+                                           "extprod"};
+
+// The items of a recorded sale (two of the coffee, one rice), their stock moved as the close of
+// a till standing alone moves it.
+QString itens(int venda)
+{
+    const QString n = QString::number(venda);
+    return "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
+           "preco_venda,totalitem) values(" +
+           n +
+           ",1,'1',1,2,18.90,37.80);\n"
+           "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
+           "preco_venda,totalitem) values(" +
+           n +
+           ",2,'2',2,1,27.50,27.50);\n"
+           "update fec_saidas set processouestoque='NAO' where numero=" +
+           n;
+}
 const char *const filacancelamento[] = {"envrec"};
 const char *const marcascancelamento[] = {"enfileirados"};
 
@@ -425,6 +637,17 @@ QString estadocancelamento(const QStringList &enviados = {})
 // beginning with the text given ("text|vez"), or once the cancellation is over.
 TEST(VendasAnteriores, QuedaFilho)
 {
+    const QString corteecf = cortedopai(variavelcorteecf);
+    if (!corteecf.isEmpty()) {
+        // the fiscal printer's last coupon, sale 520's, cancelled
+        MensageiroRoteiro roteiro;
+        login();
+        geral->semtrafego = true;
+        geral->ecf = std::make_unique<ecf::ImpressoraFiscalFalsa>();
+        paranocorte(corteecf, marca);
+        cancelaultimocupom();
+        esperanamarca(marca);
+    }
     const QString cortesat = cortedopai(variavelcortesat);
     const QString corte = cortesat.isEmpty() ? cortedopai(variavelcorte) : cortesat;
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
@@ -444,16 +667,18 @@ TEST(VendasAnteriores, QuedaFilho)
     cancelanosat(respostas);
     definerespostamodal(respondepelaclasse(respostas, mostrados));
     login();
+    geral->semtrafego = true;
     auto tela = abretela();
     paranocorte(corte, marca);
     escolhevenda(*tela, inicio.duvelsat ? 510 : 500);
     esperanamarca(marca);
 }
 
-// Killed at each statement of the sale's mark, its audit line and its command, or once the
-// command is queued and the mark not, the operator cancels again, the traffic program having
-// sent whatever was queued: a sale left unmarked is marked and its command queued no second
-// time; a marked one is refused.
+// Killed at each statement of the sale's mark, the stock it gives back (a till standing
+// alone), its audit line and its command, or once the command is queued and the mark not, the
+// operator cancels again, the traffic program having sent whatever was queued: a sale left
+// unmarked is marked, its goods back once and its command queued no second time; a marked one
+// is refused. Every table the cancellation touches ends as the uninterrupted run's.
 TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheCommandQueuedOnce)
 {
     struct Corte
@@ -466,19 +691,24 @@ TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheComma
         bool outrousuario = false;
     };
     const Corte cortes[] = {
+        // not killed: what every cut must end as
+        {"", 0, false, "EC 1"},
         {"update fec_saidas", 1, false, "- 0"},
+        {"update estoque", 1, false, "- 0"},
+        {"update estoque", 2, false, "- 0"},
+        {"insert into extprod", 2, false, "- 0"},
         {"insert into AUDITORIA", 1, false, "- 0"},
         {"insert into envrec", 1, false, "- 0"},
         {"insert into ENFILEIRADOS", 1, false, "- 0"},
         {"insert into ENFILEIRADOS", 1, true, "- 1"},
         {"insert into ENFILEIRADOS", 1, true, "- 1", true},
-        {"", 0, false, "EC 1"},
     };
+    QStringList ininterrupto;
     for (const Corte &c : cortes) {
         SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
                      (c.depois ? " committed" : "") + (c.outrousuario ? ", another user" : ""));
         apoio::Caixa caixa;
-        caixa.local(vendas);
+        caixa.local(vendas + ";\n" + itens(500));
         const ProcessoFilho filho =
             matanamarca(variavelcorte,
                         QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez) +
@@ -488,6 +718,7 @@ TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheComma
         EXPECT_TRUE(filho.morto());
 
         login();
+        geral->semtrafego = true;
         InicioTeste inicio;
         caixa.vendedor(1);
         if (c.outrousuario) {
@@ -505,6 +736,94 @@ TEST(VendasAnteriores, AKillWhileCancellingLeavesTheSaleToCancelAgainAndTheComma
         EXPECT_EQ(estadocancelamento(enviados), QStringLiteral("EC 1"));
         EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU a venda: 500 %'"),
                   1);
+        QStringList foto =
+            apoioqueda::fotode(geral->conexao, tabelascancelamento) + filaenviada(enviados);
+        if (ininterrupto.isEmpty()) {
+            ininterrupto = foto;
+            // the coffee and the rice back, once
+            EXPECT_EQ(
+                foto.filter(QRegularExpression("^estoque: codigo=(1|2) .*estoque=100 ")).size(), 2)
+                << s(foto.join('\n'));
+            EXPECT_EQ(foto.filter("historico=ACERTO REF.CANCELAMENTO DA VENDA: 500").size(), 2);
+        }
+        EXPECT_EQ(apoioqueda::diferencas(ininterrupto, foto), "");
+        tela.reset();
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+// The fiscal printer's last coupon cancelled on a till standing alone, its sale one of the
+// till's: killed at each statement of the sale's mark, the stock it gives back, its audit line
+// and its command, or once the command is queued and the mark not. The printer has cancelled
+// the coupon and will not again, so the operator finishes at Ctrl P: a sale left unmarked is
+// marked there, its goods back once and the command not queued a second time; a marked one is
+// refused. The sale, the stock, its movements and the commands end as the uninterrupted run's,
+// with one audit line of the cancellation.
+TEST(VendasAnteriores, AKillWhileCancellingTheLastCouponIsFinishedAtCtrlPWithTheGoodsBackOnce)
+{
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        bool depois; // once the statement's transaction has committed
+    };
+    const Corte cortes[] = {
+        {"", 0, false}, // not killed: what every cut must end as
+        {"update fec_saidas", 1, false},
+        {"update estoque", 1, false},
+        {"insert into extprod", 2, false},
+        {"insert into AUDITORIA", 1, false},
+        {"insert into envrec", 2, false}, // the first is the printer's record
+        {"insert into ENFILEIRADOS", 1, true},
+    };
+    const char *const tabelas[] = {"fec_saidas", "estoque", "extprod"};
+    QStringList ininterrupto;
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
+                     (c.depois ? " committed" : ""));
+        apoio::Caixa caixa;
+        caixa.local(vendas +
+                    ";\n"
+                    "insert into fec_saidas(numero,totalpagar,data) "
+                    "values(520,20,'2026-05-04');\n"
+                    "insert into fec_nota(numero,totalpagar,data,nserie_ecf,nr_cupom) "
+                    "values(520,20,'2026-05-04','BE091010100011223344','000123');\n" +
+                    itens(520));
+        const ProcessoFilho filho =
+            matanamarca(variavelcorteecf,
+                        QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez) +
+                            (c.depois ? "|" + cortedepois : QString()),
+                        QStringLiteral("VendasAnteriores.QuedaFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+
+        login();
+        geral->semtrafego = true;
+        InicioTeste inicio;
+        caixa.vendedor(1);
+        // every stop leaves the sale as it was: the printer's routine wrote nothing of it
+        EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=520"),
+                  *c.padrao ? "" : "EC");
+        const QStringList enviados = enviafila();
+        auto tela = abretela();
+        escolhe(caixa, Qt::Key_5);
+        escolhevenda(*tela, 520);
+        QStringList foto = apoioqueda::fotode(geral->conexao, tabelas) +
+                           filaenviada(enviados).filter(QStringLiteral("cancelamentodevenda"));
+        // the station's disk as the printer's routine and the sale screen each read it
+        foto.replaceInStrings(QRegularExpression(QStringLiteral("nseriehd=[^,)]*")),
+                              QStringLiteral("nseriehd=ESTACAO"));
+        if (ininterrupto.isEmpty()) {
+            ininterrupto = foto;
+            EXPECT_EQ(s(caixa.textos().join('|')),
+                      "Essa venda já está em processo de cancelamento! Aguardando o tráfego de "
+                      "dados");
+            EXPECT_EQ(foto.filter("historico=ACERTO REF.CANCELAMENTO DA VENDA: 520").size(), 2);
+            EXPECT_EQ(foto.filter("comandos=cancelamentodevenda(tnvendaanterior=520,").size(), 1)
+                << s(foto.join('\n'));
+        }
+        EXPECT_EQ(apoioqueda::diferencas(ininterrupto, foto), "");
+        EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU%520 %'"), 1);
         tela.reset();
         delete geral;
         geral = nullptr;
@@ -527,14 +846,15 @@ TEST(VendasAnteriores, ACommandThatCannotBeQueuedLeavesTheSaleUncancelled)
     EXPECT_EQ(linhas("select * from auditoria"), 0);
 }
 
-// A sale of the same day whose note is a CF-e the device accepted: killed at each statement
-// of the CF-e's record, its command, the sale's mark and its audit line, or once the command
-// is queued and the CF-e's record not, the operator cancels again, the traffic program having
-// sent whatever was queued. A CF-e left uncancelled at the till is cancelled through the form
-// again (the device's answer found in its journal), a sale whose CF-e is recorded cancelled
-// but which is not marked is marked without the form or a second command, and a marked one is
-// not offered. Every table the cancellation touches ends as the uninterrupted run's, the server
-// gets the command once, and the device cancelled once.
+// A sale of the same day whose note is a CF-e the device accepted, on a till standing alone:
+// killed at each statement of the CF-e's record, the sale's mark and the stock it gives back,
+// the command, or once the command is queued and the CF-e's record not, the operator cancels
+// again, the traffic program having sent whatever was queued. A CF-e left uncancelled at the
+// till is cancelled through the form again (the device's answer found in its journal); one
+// recorded cancelled has its sale marked and its goods back with it, and is not offered again.
+// Every table the cancellation touches ends as the uninterrupted run's (but for the sale
+// screen's own audit line, when the stop came after the CF-e's record and before it), the
+// server gets the command once, the goods came back once, and the device cancelled once.
 TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSaleMarked)
 {
     struct Corte
@@ -543,33 +863,40 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
         int vez;
         bool depois;           // once the statement's transaction has committed
         bool gravado, marcado; // the CF-e recorded cancelled, the sale marked, as left by the stop
+        bool semlinhadatela = false; // the screen's audit line lost with the stop
     };
     const Corte cortes[] = {
         // not killed: what every cut must end as
         {"", 0, false, true, true},
         // the device cancelled, nothing recorded
         {"update fec_nota set situacao", 1, false, false, false},
+        // the CF-e's record written, the sale being marked
+        {"update fec_saidas set status", 1, false, false, false},
+        // the sale marked, its goods coming back
+        {"update estoque", 1, false, false, false},
+        {"insert into extprod", 2, false, false, false},
         // the CF-e's record written, not committed
         {"insert into AUDITORIA", 1, false, false, false},
         // the CF-e's record written, its command being queued
         {"insert into envrec", 1, false, false, false},
         // the command queued, the CF-e's record not committed
         {"insert into ENFILEIRADOS", 1, true, false, false},
-        // the CF-e recorded cancelled, the sale not marked
-        {"update fec_saidas set status", 1, false, true, false},
-        // the sale's mark not committed
-        {"insert into AUDITORIA", 2, false, true, false},
+        // the CF-e recorded cancelled with the sale's mark, the screen's audit line not
+        // committed
+        {"insert into AUDITORIA", 2, false, true, true, true},
     };
     QStringList ininterrupto;
     for (const Corte &c : cortes) {
         SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
                      (c.depois ? " committed" : ""));
         apoio::Caixa caixa;
-        caixa.local(vendas + ";\n"
-                             "insert into fec_saidas(numero,totalpagar,data) "
-                             "values(510,20,'2026-05-04');\n"
-                             "insert into fec_nota(numero,totalpagar,data,tipoemissao) "
-                             "values(510,20,'2026-05-04','NORMAL')");
+        caixa.local(vendas +
+                    ";\n"
+                    "insert into fec_saidas(numero,totalpagar,data) "
+                    "values(510,20,'2026-05-04');\n"
+                    "insert into fec_nota(numero,totalpagar,data,tipoemissao) "
+                    "values(510,20,'2026-05-04','NORMAL');\n" +
+                    itens(510));
         preparasatteste(caixa.inst.pasta());
         FalsoSAT falso;
         // the sale's CF-e, issued as the close issues it
@@ -597,6 +924,7 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
         EXPECT_EQ(falso.cancelados(), 1);
 
         login();
+        geral->semtrafego = true;
         InicioTeste inicio;
         inicio.duvelsat = true;
         caixa.vendedor(1);
@@ -644,8 +972,15 @@ TEST(VendasAnteriores, AKillWhileCancellingAnAcceptedCFeEndsInOneCommandAndTheSa
                           .size(),
                       1)
                 << s(foto.join('\n'));
+            // the coffee and the rice back, once
+            EXPECT_EQ(foto.filter("historico=ACERTO REF.CANCELAMENTO DA VENDA: 510").size(), 2);
         }
-        EXPECT_EQ(apoioqueda::diferencas(ininterrupto, foto), "");
+        QStringList esperado = ininterrupto;
+        if (c.semlinhadatela)
+            esperado.removeIf([](const QString &l) {
+                return l.contains(QLatin1String("CANCELOU a venda: 510 "));
+            });
+        EXPECT_EQ(apoioqueda::diferencas(esperado, foto), "");
         tela.reset();
         delete geral;
         geral = nullptr;

@@ -96,3 +96,23 @@ TEST(ClienteBucket, SignsEveryRequestWithThePayloadDigestAndPathStyleAddress)
     }
     EXPECT_EQ(srv.recebidas().size(), 1u);
 }
+
+// A key out of a row or a typed link never climbs to another store's objects.
+TEST(ClienteBucket, AKeyThatWouldClimbToAnotherObjectIsRefusedUnsent)
+{
+    ServidorHttp srv;
+    ConfiguracaoBucket c;
+    c.endereco = srv.url("/");
+    c.chaveacesso = QStringLiteral("AKIDTESTE");
+    c.chavesecreta = QStringLiteral("segredo");
+    const ClienteBucket bucket(c);
+    for (const char *chave :
+         {"11222333000181/../99888777000166/foto.jpg", "./x.xml", "11222333000181/.."}) {
+        SCOPED_TRACE(chave);
+        const ResultadoBucket r = bucket.apaga("morzan-xml", QString::fromLatin1(chave));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.erro.toStdString(),
+                  "nome de arquivo inválido no bucket: " + std::string(chave));
+    }
+    EXPECT_TRUE(srv.recebidas().empty());
+}

@@ -4,6 +4,7 @@
 #include "componente.h"
 #include "exemplo.h"
 #include "qrcode.h"
+#include "sefaz.h"
 
 #include <QCryptographicHash>
 #include <openssl/sha.h>
@@ -214,4 +215,25 @@ TEST(Assinatura, TheCscIdentifierLosesItsLeadingZerosAndMustBeANumber)
     EXPECT_EQ(nfe::enderecosnfce(dir.filePath("s.ini"), "sp", 1).qrcode, "https://q");
     EXPECT_EQ(nfe::enderecosnfce(dir.filePath("s.ini"), "SP", 2).qrcode, QString());
     EXPECT_EQ(nfe::enderecosnfce(dir.filePath("nenhum.ini"), "SP", 1).qrcode, QString());
+}
+
+// The cancellation's reason is typed: signs the layout writes as several letters, at the
+// element's limit, still give an event the schema takes.
+TEST(Assinatura, ACancellationsTypedReasonStaysWithinTheLayout)
+{
+    Componente k;
+    const QString chave = nfe::chave(nota(1));
+    const QString razao =
+        QString::fromUtf8("Cancelado a pedido do cliente … ") + QString(240, u'…');
+    const QByteArray evento = nfe::assinaelemento(nfe::escreveeventocancelamento(
+                                                      chave, 1, QStringLiteral("11222333000181"),
+                                                      QStringLiteral("135260000000001"), razao,
+                                                      QDateTime(QDate(2026, 5, 3), QTime(11, 0))),
+                                                  "infEvento", k.c.certificado())
+                                  .xml;
+    EXPECT_EQ(nfe::validaxml(evento, esquemas(), QStringLiteral("eventoCancNFe_v1.00.xsd")),
+              QStringList());
+    const QString xjust = QString::fromUtf8(entre(evento, "<xJust>", "</xJust>")).mid(7).chopped(8);
+    EXPECT_EQ(xjust.size(), 255);
+    EXPECT_TRUE(xjust.startsWith(QStringLiteral("Cancelado a pedido do cliente ... ...")));
 }

@@ -4,6 +4,7 @@
 #include "exemplo.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 using namespace exemplo;
 using nfe::Decimal;
@@ -248,16 +249,29 @@ TEST(Escritor, TextsComeOutValidWhateverTheyHold)
     EXPECT_EQ(nfe::textolayout(QString::fromUtf8("Café — “bom” ŠÓDŹ… ☃")),
               QString::fromUtf8("Café - \"bom\" SÓDZ..."));
     EXPECT_EQ(nfe::textolayout(QStringLiteral("abcdef   ghi"), 8), QStringLiteral("abcdef"));
+    // Every character of the Windows code page the database keeps comes out as something.
+    QStringDecoder cp1252("windows-1252");
+    for (int b = 0x80; b <= 0x9F; ++b) {
+        const QString c = cp1252.decode(QByteArray(1, char(b)));
+        if (c.size() != 1 || c[0].unicode() < 0xA0) continue; // a byte the code page leaves out
+        EXPECT_FALSE(nfe::textolayout(c).isEmpty()) << b;
+    }
+    EXPECT_EQ(nfe::textolayout(QString::fromUtf8("€ Œœ ƒ † ‡ ‰ ˆ˜ ‹› ™")),
+              QStringLiteral("EUR OEoe f + ++ %o ^~ <> TM"));
 
     nfe::NFe n = nota(1);
     n.emitente.xNome = QString::fromUtf8("Zé & Cia <Ltda> \"O'Brien\" ") + QString(80, u'x');
     n.det[0].prod.xProd = QString::fromUtf8("PRODUTO\tCOM\x02 CONTROLE 🍕 E ") + QString(200, u'y');
     n.det[0].infAdProd = QStringLiteral("   ");
     n.infAdic.infCpl = QStringLiteral("Nº DA VENDA: 7\rFULANO\r");
+    // a product named with signs of the code page alone
+    n.det.push_back(item(2));
+    n.det[1].prod.xProd = QString::fromUtf8("€ƒ†‡‰");
     Assinador a;
     const QByteArray xml = a.assina(n);
     EXPECT_EQ(nfe::validaxml(xml, esquemas()), QStringList());
     const QString x = texto(xml);
+    EXPECT_EQ(valor(x, "xProd", 2), QStringLiteral("EURf+++%o"));
     EXPECT_TRUE(
         x.contains(QString::fromUtf8("<xNome>Zé &amp; Cia &lt;Ltda&gt; \"O'Brien\" xxxxx")));
     EXPECT_EQ(valor(x, "xProd", 1).size(), 120);

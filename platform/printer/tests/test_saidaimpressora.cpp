@@ -327,6 +327,15 @@ TEST(Textoimpressora, WritesTheStoresCodePage)
     EXPECT_EQ(textoimpressora(QString::fromUtf8("✓ 😀")), QByteArray("? ?"));
 }
 
+// A card receipt's line or a platform's message with commands in it (initialise, cut, open the
+// drawer, a status request) prints them as blanks; the line breaks stay.
+TEST(Textoimpressora, AControlCharacterNeverGoesOutAsACommand)
+{
+    const QString peer = QStringLiteral("VIA CLIENTE\x1b@\x1dV\x01\x1bp\x00\x19\xfa\x10\x04\x01"
+                                        "\tFIM\x7f\r\nLINHA 2\n");
+    EXPECT_EQ(textoimpressora(peer), QByteArray("VIA CLIENTE @ V  p  \xfa    FIM \r\nLINHA 2\n"));
+}
+
 TEST(Comandocorte, ByBrandWithoutRegardToCase)
 {
     EXPECT_EQ(comandocorte("epson"), QByteArray::fromHex("1d5601"));
