@@ -325,7 +325,12 @@ bool gravaregistro(const QString &tabelainformada,
                    : "insert into " + tabela + partes + ")";
         // Written to the server first: both or the operator is told which failed.
         if (servidorprimeiro) {
-            if (!gravaservidor(comando)) {
+            // A new row whose commit's answer was lost is looked for before it goes again.
+            const bool noservidor =
+                existe ? gravaservidor(comando)
+                       : gravaservidorunico(comando, "select count(*) from " + tabela + " where " +
+                                                         chave + "=" + chavesql);
+            if (!noservidor) {
                 mensagem("Erro",
                          "Ocorreu um erro na gravação deste registro no banco do servidor! "
                          "Verifique a conexão!",

@@ -58,8 +58,11 @@ TConexao *principal()
 // called while somebody else's transaction is open on the connection runs nothing: its
 // commit would be theirs to give. The refusal goes to the error log, since only a mistake in
 // the program gets there.
-template<class F> QString natransacao(TConexao &c, F &&trabalho)
+// `nacommit`, when given, tells a failure of the commit itself apart: its answer may have been
+// lost with the connection after the server committed, and the work may be there.
+template<class F> QString natransacao(TConexao &c, F &&trabalho, bool *nacommit = nullptr)
 {
+    if (nacommit) *nacommit = false;
     try {
         c.iniciaTransacao();
     } catch (const std::exception &e) {
@@ -69,7 +72,9 @@ template<class F> QString natransacao(TConexao &c, F &&trabalho)
     }
     try {
         trabalho();
+        if (nacommit) *nacommit = true;
         c.commit();
+        if (nacommit) *nacommit = false;
         return {};
     } catch (const std::exception &e) {
         try {
@@ -110,20 +115,23 @@ template<class F> QString comnovastentativas(F &&tentativa)
     }
 }
 
-QString direto(TConexao &c, const QString &sql)
+QString direto(TConexao &c, const QString &sql, bool *nacommit = nullptr)
 {
-    return comnovastentativas([&] { return natransacao(c, [&] { c.executa(sql); }); });
+    return comnovastentativas([&] { return natransacao(c, [&] { c.executa(sql); }, nacommit); });
 }
 
-QString pelocomando(Dataset &comando, const QString &sql)
+QString pelocomando(Dataset &comando, const QString &sql, bool *nacommit = nullptr)
 {
     TConexao &c = *comando.conexao();
-    return natransacao(c, [&] {
-        comando.close();
-        comando.setSql(sql);
-        comando.execSql();
-        comando.close();
-    });
+    return natransacao(
+        c,
+        [&] {
+            comando.close();
+            comando.setSql(sql);
+            comando.execSql();
+            comando.close();
+        },
+        nacommit);
 }
 
 // The text as the connection's engine takes it: a MySQL server needs its literals' backslashes
@@ -412,8 +420,30 @@ bool gravaemtransacao(TConexao &c, const std::function<bool(TransacaoGravacao &)
     return anota(falha, falha.isEmpty());
 }
 
-bool gravaservidor(const QString &sql)
+namespace {
+
+bool confirmacaoPerdida = false;
+
+// Whether the server holds what `existe` counts (its first column): 1 yes, 0 no, -1 unread.
+int noservidor(const QString &existe)
 {
+    try {
+        geral->pdv.conecta();
+        Dataset d(&geral->pdv);
+        d.open(existe);
+        return !d.isEmpty() && d.field(0).asInteger() > 0 ? 1 : 0;
+    } catch (const std::exception &e) {
+        gravalog("Conferência no servidor: " + textofalha(e) + "  texto: " + existe);
+        return -1;
+    }
+}
+
+// A statement on the server, run a second time only where the first surely wrote nothing: a
+// commit whose answer was lost (the connection gone as it committed) may have written it, so
+// the server is asked with `existe` first, and without one nothing runs again.
+bool gravanoservidor(const QString &sql, const QString &existe)
+{
+    confirmacaoPerdida = false;
     if (!geral) return false;
     QString texto;
     try {
@@ -421,10 +451,39 @@ bool gravaservidor(const QString &sql)
     } catch (const std::exception &e) {
         return anota(textofalha(e), false);
     }
-    const QString falha = direto(geral->pdv, texto);
+    bool nacommit = false;
+    const QString falha = direto(geral->pdv, texto, &nacommit);
     if (falha.isEmpty()) return anota({}, true);
     if (conflitobloqueio(falha)) return anota(falha, false);
-    return anota(falha, pelocomando(geral->sqlgrava3, texto).isEmpty());
+    if (nacommit) {
+        const int tem = existe.isEmpty() ? -1 : noservidor(existe);
+        if (tem == 1) return anota({}, true);
+        if (tem < 0) {
+            confirmacaoPerdida = true;
+            gravalog("Gravação no servidor sem confirmação: " + falha + "  texto: " + sql);
+            return anota(falha, false);
+        }
+    }
+    const bool gravou = pelocomando(geral->sqlgrava3, texto, &nacommit).isEmpty();
+    confirmacaoPerdida = !gravou && nacommit;
+    return anota(falha, gravou);
+}
+
+} // namespace
+
+bool gravaservidor(const QString &sql)
+{
+    return gravanoservidor(sql, {});
+}
+
+bool gravaservidorunico(const QString &sql, const QString &existe)
+{
+    return gravanoservidor(sql, existe);
+}
+
+bool confirmacaoservidorperdida()
+{
+    return confirmacaoPerdida;
 }
 
 bool gravaservidornaconexao(TConexao &conexao, const QString &sql)

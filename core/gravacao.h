@@ -93,8 +93,18 @@ private:
 [[nodiscard]] bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho);
 
 // One statement on the server connection, its words untranslated: callers write text both
-// engines take.
+// engines take. A second attempt runs only where the first surely wrote nothing: after a
+// commit whose answer was lost (the connection gone as it committed) the statement may be on
+// the server, and is not run again (false, confirmacaoservidorperdida() true).
 [[nodiscard]] bool gravaservidor(const QString &sql);
+// The same for a statement that must not run twice (an insert of a row with a unique number):
+// after a commit whose answer was lost the server is asked with `existe` (a select whose first
+// column counts the row by its unique number) and the statement runs again only when the row
+// is not there; a row found is the write done. False, confirmacaoservidorperdida() true, when
+// the server could not be asked: the row may be there or not.
+[[nodiscard]] bool gravaservidorunico(const QString &sql, const QString &existe);
+// Whether the last gravaservidor or gravaservidorunico that failed may have written after all.
+bool confirmacaoservidorperdida();
 // The same on a connection to the server the caller keeps (the repair run's own, with its
 // longer read limit), run a second time when the first fails.
 [[nodiscard]] bool gravaservidornaconexao(TConexao &conexao, const QString &sql);

@@ -628,6 +628,12 @@ void leresposta(const QString &comando, int id)
             tefretorno = um;
             return;
         }
+        // What an earlier answer left in the record is not this one's: an answer without its
+        // status, network or transaction number must not take an earlier card's. The request's
+        // own fields (document, amount, currency) stay, as the answer repeats them.
+        tefrede.clear();
+        tefnsu.clear();
+        registro.clear();
         QString linhascomprovante;
         for (qsizetype i = 1; i < linhas.size(); ++i) {
             const QString numero = numerocampo(linhas[i]);

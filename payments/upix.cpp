@@ -385,9 +385,18 @@ void Tfpix::marca(const QString id, const QString &status)
     if (id.isEmpty()) return;
     if (id == m_cobrancaaberta) m_cobrancaaberta.clear();
     if (!gravabanco("update tipovorc set statuspix=" + quoted(status) + " where idpix=" +
-                    quoted(id)))
+                    quoted(id))) {
         gravalog("Erro ao marcar a cobrança PIX " + id + " " + status + ": " +
                  ultimafalhagravacao());
+        if (status == statuspixpendente && !m_naomarcadas.contains(id)) m_naomarcadas << id;
+    }
+}
+
+bool marcapixpendente(const QString &id)
+{
+    return gravabanco("update tipovorc set statuspix=" + quoted(statuspixpendente) +
+                      " where idpix=" + quoted(id) + " and coalesce(statuspix," + quoted({}) +
+                      ") in (" + quoted({}) + "," + quoted(recebidotexto) + ")");
 }
 
 FimEspera

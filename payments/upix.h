@@ -164,6 +164,10 @@ public:
     void done(int resultado) override;
     // The provider of the last configuration (null before it or on the safe2pay path).
     pix::ProvedorPix *psp() const { return m_psp.get(); }
+    // The charges whose pending mark (statuspixpendente) the database refused: left so, the
+    // next start would not see to them once their sale is recorded. The caller keeps them
+    // until marcapixpendente writes it.
+    QStringList pendentesnaomarcadas() const { return m_naomarcadas; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -206,11 +210,17 @@ private:
     bool m_mostrado = false;
     bool m_encerrado = false;
     QString m_erro;
+    QStringList m_naomarcadas;
 };
 
 extern Tfpix *fpix;
 
 inline const QString statuspixpendente = QStringLiteral("PIX PENDENTE");
+// Marks the charge `id`, which no payment line took (its code left, or received for a line the
+// database refused), pending: the next start revises it away or gives it back, whatever its
+// sale becomes. A charge marked otherwise since (received into a line, given back, cancelled)
+// keeps its mark. False when the database refused it.
+[[nodiscard]] bool marcapixpendente(const QString &id);
 // A received PIX the manager chose not to give back when its sale was thrown away: money in
 // for no sale, which the cash closing lists on a line of its own.
 inline const QString statuspixmantido = QStringLiteral("PIX MANTIDO");

@@ -13,6 +13,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "saledialogs/vendainterrompida.h"
 #include "unitintegra.h"
 
 #include <QBoxLayout>
@@ -664,8 +665,7 @@ void Tfprocessatef::cancelacobranca()
 void Tfprocessatef::marcapendente()
 {
     if (geral->comandahdid.isEmpty()) return;
-    if (!gravabanco("update tef set cancela=" + quoted(sim) + " where tipodotef=" +
-                    quoted(tipotef) + " and texto=" + quoted(geral->comandahdid)))
+    if (!marcaestornomaquininha(geral->comandahdid))
         gravalog("Erro ao marcar a transação " + geral->comandahdid +
                  " para estorno: " + ultimafalhagravacao());
 }
@@ -744,16 +744,31 @@ bool pedidosemresposta(const Dataset &linha, bool guarda)
 
 } // namespace
 
+bool marcaestornomaquininha(const QString &texto)
+{
+    return gravabanco("update tef set cancela=" + quoted(sim) + " where tipodotef=" +
+                      quoted(poscontrole) + " and texto=" + quoted(texto));
+}
+
 bool verificatefpendente(bool guarda, bool *lida, QStringList *ficaram)
 {
     if (lida) *lida = true;
     if (!geral) return true;
     Dataset pendentes(&geral->conexao);
     try {
+        // With no sale on the screen, a recorded sale the till is still open over keeps its
+        // charges: they are its payment (those marked are not, nor the requests never
+        // answered).
+        const QString dagravada =
+            guarda && vendagravadaemaberto() != 0
+                ? " and (tipodotef=" + quoted(pospedido) + " or coalesce(cancela," + quoted({}) +
+                      ")=" + quoted(sim) + ")"
+                : QString();
         pendentes.open("select tipodotef,texto,valor,tipocartao,nsu,data,hora from tef where "
                        "tipodotef in (" +
                        quoted(poscontrole) + "," + quoted(pospedido) +
-                       ") and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja));
+                       ") and coalesce(codloja,1)=" + QString::number(geral->codigogeraldaloja) +
+                       dagravada);
     } catch (const std::exception &e) {
         // Unread, a charge may still be on the terminal: the caller must not go on as if none
         // were, and whatever row there is stays for the next start.
@@ -813,13 +828,20 @@ bool verificatefpendente(bool guarda, bool *lida, QStringList *ficaram)
             continue;
         }
         // Marked, the row outlives the sale screens until a start or a cash closing undoes it.
-        if (!gravabanco("update tef set cancela=" + quoted(sim) +
-                        " where tipodotef=" + quoted(poscontrole) + " and texto=" + quoted(texto)))
+        // Unmarked, the next sale screen's opening would drop it: the caller opens none.
+        const bool marcada = marcaestornomaquininha(texto);
+        if (!marcada)
             gravalog("Erro ao marcar a transação " + texto +
                      " para estorno: " + ultimafalhagravacao());
         aviso(QStringLiteral("A TRANSAÇÃO DA MAQUININHA NÃO FOI ESTORNADA AGORA: ELA FICA "
                              "PENDENTE E SERÁ TENTADA NOVAMENTE NO PRÓXIMO F5 E NO FECHAMENTO DO "
                              "CAIXA"));
+        if (!marcada) {
+            erro("A transação da maquininha não pôde ser marcada para estorno: " +
+                 ultimafalhagravacao() +
+                 "\rAs vendas só podem começar depois que ela for estornada ou marcada");
+            if (lida) *lida = false;
+        }
     }
     return resolvidas;
 }

@@ -135,12 +135,20 @@ private:
 
 extern Tfprocessatef *fprocessatef;
 
+// Marks the terminal's charge `texto` (cancela "SIM") to be reversed by the next start or cash
+// closing: the sale screens leave it, and no sale takes it as its payment. False when the
+// database refused the mark.
+[[nodiscard]] bool marcaestornomaquininha(const QString &texto);
+
 // Undoes, one by one, the store's pending POS-terminal charges (tef rows "POS CONTROLE", and
 // the requests "POS CONTROLE PEDIDO" whose answer never came), once each. True when none is
 // left; false, told, when the tef table cannot be read (`lida` then false). With `guarda` (the
 // start's checks and the cash closing, with no sale on the screen) a charge the service could
-// not undo now is marked (cancela "SIM") so that the sale screen leaves it, the operator is
-// told, and selling goes on: the next start and the next cash closing try it again. A charge
+// not undo now is marked (marcaestornomaquininha) so that the sale screen leaves it, the
+// operator is told, and selling goes on: the next start and the next cash closing try it
+// again; one whose mark the database refused is told too, and `lida` is false, for the next
+// sale screen's opening would drop it. With `guarda` the charges of a recorded sale the till is
+// still open over (vendagravadaemaberto), unmarked, are left: they are its payment. A charge
 // reversed whose row could not be removed is told, or, with `ficaram`, listed there by its text
 // for the caller, whose next steps go by the rows.
 bool verificatefpendente(bool guarda = false, bool *lida = nullptr, QStringList *ficaram = nullptr);

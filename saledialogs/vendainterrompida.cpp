@@ -58,24 +58,56 @@ int numerodanota(int numero)
     return q.isEmpty() ? 0 : q.field(0).asInteger();
 }
 
+namespace {
+
+// The recorded sale `numero`: whether it is there, and whether it stays (vendaficagravada).
+struct SituacaoGravada
+{
+    bool gravada = false;
+    bool fica = false;
+};
+
+SituacaoGravada situacaogravada(int numero)
+{
+    SituacaoGravada s;
+    if (!geral || numero == 0) return s;
+    Dataset q(&geral->conexao);
+    q.open("select coalesce(sinctrafego," + quoted({}) +
+           ") as sinctrafego from fec_saidas where numero=" + QString::number(numero));
+    if (q.isEmpty()) return s;
+    s.gravada = true;
+    // a number the note took stays with its sale: recorded again, the sale would take
+    // another, and the first might be authorised already
+    s.fica = !q.fieldByName("sinctrafego").asString().isEmpty() || numerodanota(numero) != 0;
+    return s;
+}
+
+} // namespace
+
+bool vendaficagravada(int numero)
+{
+    return situacaogravada(numero).fica;
+}
+
+int vendagravadaemaberto()
+{
+    QString fechou;
+    leflag(QStringLiteral("fechoupdv"), fechou);
+    if (fechou.trimmed() != QLatin1String("NAO")) return 0;
+    QString venda;
+    leflag(QStringLiteral("numerovenda"), venda);
+    const int numero = venda.trimmed().toInt();
+    return vendaficagravada(numero) ? numero : 0;
+}
+
 QStringList instrucoesvendainterrompida(int numero)
 {
     if (!geral || numero == 0) return {};
-    Dataset &q = geral->sqldiversos;
-    q.close();
-    q.open("select coalesce(sinctrafego," + quoted({}) +
-           ") as sinctrafego from fec_saidas "
-           "where numero=" +
-           QString::number(numero));
-    if (!q.isEmpty() && !q.fieldByName("sinctrafego").asString().isEmpty()) return {};
-    const bool gravada = !q.isEmpty();
-    q.close();
-    // a number the note took stays with its sale: recorded again, the sale would take
-    // another, and the first might be authorised already
-    if (gravada && numerodanota(numero) != 0) return {};
+    const SituacaoGravada s = situacaogravada(numero);
+    if (s.fica) return {};
     // a stop between the instalment plan and the sale left only the plan
     QStringList bloco;
-    if (gravada) bloco << instrucoesapagavenda(numero);
+    if (s.gravada) bloco << instrucoesapagavenda(numero);
     bloco << instrucoesapagacontas(numero);
     return bloco;
 }

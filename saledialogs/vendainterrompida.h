@@ -32,6 +32,19 @@ QStringList instrucoesvendaanterior(int numero);
 // took none or there is no such sale. Raises ErroBanco when the database cannot be read.
 int numerodanota(int numero);
 
+// Whether recorded sale `numero` stays recorded whatever stops its close: handed on
+// (fec_saidas.sinctrafego not empty: taken by the traffic program, or past the emission step)
+// or its note numbered (numerodanota). Such a sale is finished, never removed and sold again.
+// False when there is no such sale. Raises ErroBanco when the database cannot be read.
+bool vendaficagravada(int numero);
+
+// The recorded sale the till is still open over: flags.fechoupdv "NAO" and flags.numerovenda
+// naming a sale that stays recorded (vendaficagravada), whose close a stop or a refusal cut.
+// Its cards and PIX are the customer's payment of that sale: the sale screen's opening
+// finishes its close, and nothing before it gives them back. 0 when there is none. Raises
+// ErroBanco when the flags or the sale cannot be read.
+int vendagravadaemaberto();
+
 // The removal of a sale number's receivables and of the till flag naming it, each ending in
 // ";": an instalment plan written for a sale that was then not recorded.
 QStringList instrucoesapagacontas(int numero);

@@ -953,19 +953,23 @@ void Tftroca::bsalvaClick()
         if (!nolocal()) naogravado();
         return;
     }
-    // a customer of the server's numbering: on the server first, then the till's copy
+    // a customer of the server's numbering: on the server first, then the till's copy. One the
+    // server refused is written nowhere, on either engine: kept only here under the server's
+    // code, it would take the exchange's credit for a customer the back office never has. A new
+    // one whose commit's answer was lost is looked for on the server before it goes again.
     const bool mysql = geral->tipoconexaopdv == 2 ||
                        geral->tipodoservidor.trimmed().toLower() == QLatin1String("mysql");
-    const bool noservidor = gravaservidor(sql);
+    const bool noservidor =
+        novo ? gravaservidorunico(sql, "select count(*) from clientes where codigo=" +
+                                           QString::number(codigo))
+             : gravaservidor(sql);
     if (!noservidor) {
-        if (mysql) {
-            gravalog("Erro ao gravar cliente no banco servidor MySQL: " + sql);
-        } else {
-            gravalog("Erro ao gravar cliente: " + ultimafalhagravacao() + "  texto: " + sql);
-            erro("3) Erro ao gravar registro: " + ultimafalhagravacao());
-            naogravado();
-            return;
-        }
+        gravalog((mysql ? QStringLiteral("Erro ao gravar cliente no banco servidor MySQL: ")
+                        : "Erro ao gravar cliente: " + ultimafalhagravacao() + "  texto: ") +
+                 sql);
+        erro("3) Erro ao gravar registro: " + ultimafalhagravacao());
+        naogravado();
+        return;
     }
     const bool nolocalgravado = clientetroca::servidorehprincipal() ? noservidor : nolocal();
     if (!noservidor && !nolocalgravado) {

@@ -91,17 +91,29 @@ void copiafcaixaservidor(const QString &numerounico,
     if (servidoreolocal()) return;
     const QString fim = QStringLiteral("FIM");
     const QString geralnum = QStringLiteral("9999999");
-    const QString apaga =
+    const QString linha =
         numerounico.trimmed().isEmpty()
-            ? "delete from FCAIXA where numerodeordempdv=" + QString::number(numerodeordempdv) +
+            ? " from FCAIXA where numerodeordempdv=" + QString::number(numerodeordempdv) +
                   " and nseriehd=" + quoted(nseriehd)
-            : "delete from FCAIXA where numerounico=" + quoted(numerounico);
-    if (!gravaservidor(apaga)) {
+            : " from FCAIXA where numerounico=" + quoted(numerounico);
+    const QString apaga = "delete" + linha;
+    // Each goes again after a commit whose answer was lost only once the server is asked
+    // whether it is done: the insert run twice would count the movement twice.
+    const bool apagou = gravaservidorunico(
+        apaga, "select case when count(*)=0 then 1 else 0 end as feito" + linha);
+    if (!apagou) {
         if (!exportapdv(geralnum, apaga, fim, {}, QStringLiteral("NAO")))
             logfcaixa("Exclusão da cópia no servidor não enfileirada: " + apaga);
         logfcaixa("Comandos de gravação tráfego: " + local);
     }
-    if (!gravaservidor(insercao)) {
+    // Behind a queued delete the insert is queued too: written now, the delete would take it
+    // away when the traffic program runs it.
+    if (!apagou || !gravaservidorunico(insercao, "select count(*)" + linha)) {
+        // Maybe written: the next showing of the form asks the server before copying again.
+        if (apagou && confirmacaoservidorperdida() && !numerounico.trimmed().isEmpty()) {
+            logfcaixa("Cópia sem confirmação do servidor, conferida depois: " + local);
+            return;
+        }
         logfcaixa("Comandos de gravação tráfego: " + local);
         // Neither written nor queued, the copy is sent again at the next showing
         // (reenviafcaixa), which finds it missing on the server and in the queue.

@@ -118,8 +118,11 @@ private:
 extern Tfcaixa *fcaixa;
 
 // The server copy of a movement: the delete by its numerounico and the insert with code 0,
-// each run on the server, or queued in ENVREC when the server does not take it. `local` is
-// the command of the local row (logged when the server fails).
+// each run on the server, or queued in ENVREC when the server does not take it (the insert
+// behind a queued delete is queued too, so that the delete never takes it away). Neither runs
+// twice over a commit whose answer was lost (gravaservidorunico); an insert whose fate the
+// server could not be asked is left to reenviafcaixa, which asks it again before copying.
+// `local` is the command of the local row (logged when the server fails).
 void copiafcaixaservidor(const QString &numerounico,
                          int numerodeordempdv,
                          const QString &nseriehd,

@@ -3,6 +3,7 @@
 #include "gravacao.h"
 #include "script.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/intermediariomysql.h"
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
 
@@ -274,6 +275,39 @@ TEST(Gravaservidorcontando, ASecondClaimChangesNothingOnMySql)
     MensageiroRoteiro roteiro;
     ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
     reivindicaduasvezes();
+}
+
+// A commit the server took while its answer was lost on the way (the connection dropped right
+// after it): a plain write is not run again, and told as one that may have gone; a row with a
+// unique number is looked for first, found, and taken as written. Either way the server holds
+// each row once.
+TEST(Gravaservidor, AWriteWhoseCommitsAnswerWasLostIsNotRunAgain)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco("gravaservidorperdida");
+    MensageiroRoteiro roteiro;
+    ServidorMysql s = ServidorMysql::doAmbiente();
+    IntermediarioMysql rede(s.host, s.porta);
+    s.porta = rede.porta();
+    s.aponta(geral->pdv, banco.nome);
+    ASSERT_TRUE(gravaservidor("create table m (numerounico varchar(32), valor integer)"));
+
+    rede.perdeconfirmacao(QStringLiteral("values ('A'"));
+    EXPECT_FALSE(gravaservidor("insert into m values ('A', 25)"));
+    EXPECT_TRUE(confirmacaoservidorperdida());
+    EXPECT_EQ(rede.perdidas(), 1);
+    EXPECT_EQ(contaservidor("select count(*) from m where numerounico='A'"), 1);
+
+    rede.perdeconfirmacao(QStringLiteral("values ('B'"));
+    EXPECT_TRUE(gravaservidorunico("insert into m values ('B', 25)",
+                                   "select count(*) from m where numerounico='B'"));
+    EXPECT_EQ(rede.perdidas(), 2);
+    EXPECT_EQ(contaservidor("select count(*) from m where numerounico='B'"), 1);
+    // a failure before the commit wrote nothing, and has no doubt about it
+    EXPECT_FALSE(gravaservidor("insert into nada values (1)"));
+    EXPECT_FALSE(confirmacaoservidorperdida());
+    EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
 // A unit of work that reads and decides: a statement it may lose is lost alone, one it needs

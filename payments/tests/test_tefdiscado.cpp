@@ -143,6 +143,35 @@ TEST(TefDiscado, TheResponsesMessageFollowsItsStatusReceiptAndCommand)
     }
 }
 
+// Each answer is read into a record of its own: one that leaves out its transaction number,
+// its network or its status takes none of an earlier card's (an approval without a number would
+// be recorded under the card before it, and an answer without a status taken as approved).
+TEST(TefDiscado, AnAnswerTakesNothingOfAnEarlierCardsRecord)
+{
+    Loja loja;
+    QDir().mkpath(caminho(dial + "RESP"));
+    limparegistrotef();
+    const auto responde = [](int id, const QStringList &campos) {
+        return gravalinhastef(dial + "RESP\\IntPos.001",
+                              QStringList{QStringLiteral("000-000 = CRT"),
+                                          "001-000 = " + QString::number(id)} +
+                                  campos + QStringList{QStringLiteral("999-999 = 0")});
+    };
+    ASSERT_TRUE(responde(7, {QStringLiteral("009-000 = 0"), QStringLiteral("010-000 = REDECARD"),
+                             QStringLiteral("012-000 = 000009"),
+                             QStringLiteral("027-000 = FIN9"),
+                             QStringLiteral("028-000 = 0")}));
+    leresposta(QStringLiteral("CRT"), 7);
+    ASSERT_EQ(s(tefnsu), "000009");
+    ASSERT_EQ(s(campotef(QStringLiteral("009-000"))), "0");
+    ASSERT_TRUE(responde(8, {QStringLiteral("028-000 = 0")}));
+    leresposta(QStringLiteral("CRT"), 8);
+    EXPECT_EQ(s(tefnsu), "");
+    EXPECT_EQ(s(tefrede), "");
+    EXPECT_EQ(s(campotef(QStringLiteral("027-000"))), "");
+    EXPECT_EQ(s(campotef(QStringLiteral("009-000"))), "");
+}
+
 TEST(TefDiscado, AManagerNotRunningIsStartedFromItsFolderAndTheRequestGoesOn)
 {
     Loja loja;

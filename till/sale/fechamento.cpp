@@ -497,16 +497,21 @@ void Tfbalcora1::terminavendainterrompida(int numero)
 {
     tnum = numero;
     QString situacao;
+    // unread, the note is the form's to see to
+    bool numerada = true;
     try {
         Dataset q(&geral->conexao);
-        q.open("select situacaonfe from fec_nota where numero=" + QString::number(numero));
-        if (!q.isEmpty()) situacao = q.field(0).asString().trimmed().toUpper();
+        q.open("select coalesce(nronotafe,0) as nota,situacaonfe from fec_nota where numero=" +
+               QString::number(numero));
+        numerada = !q.isEmpty() && q.fieldByName("nota").asInteger() != 0;
+        if (!q.isEmpty()) situacao = q.fieldByName("situacaonfe").asString().trimmed().toUpper();
     } catch (const std::exception &) {
     }
-    // an authorised note only waited for the till's close; any other is asked for, sent
-    // again or put in contingency by the form, under its number
+    // an authorised note only waited for the till's close; any other numbered one is asked
+    // for, sent again or put in contingency by the form, under its number. A sale past its
+    // emission step without a note was left so by the operator, and only its close is missing.
     if (situacao != QLatin1String("NFE ACEITA")) {
-        emite(*this, true);
+        if (numerada) emite(*this, true);
     } else {
         try {
             atualizanotaservidor(numero);

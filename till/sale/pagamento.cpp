@@ -411,6 +411,8 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         pix.ativatempo = true;
         geral->pixconcluido = false;
         mostramodal(pix);
+        for (const QString &id : pix.pendentesnaomarcadas())
+            if (!t.pixamarcar.contains(id)) t.pixamarcar << id;
     } catch (const std::exception &e) {
         // The method stays chosen: the amount typed again tries the PIX again.
         erro("Erro ao gerar pix: " + nomeclasse(e) + " Erro: " + textoerro(e));
@@ -459,9 +461,12 @@ static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
     t.raise();
     t.activateWindow();
     if (geral->pixconcluido) return true;
-    if (!gravabanco("update tipovorc set statuspix=" + quoted(statuspixpendente) + " where idpix=" +
-                    quoted(id) + " and statuspix=" + quoted(QStringLiteral("PIX RECEBIDO"))))
+    // Unmarked, the charge is seen to only while its sale is open: the sale takes no payment
+    // nor closes until the mark is written (tirapagamentosalheios).
+    if (!marcapixpendente(id)) {
         gravalog("Erro ao marcar o PIX " + id + " para devolução: " + ultimafalhagravacao());
+        if (!t.pixamarcar.contains(id)) t.pixamarcar << id;
+    }
     erro("O PIX " + id +
          " foi recebido e não pôde ser devolvido agora. Ele será devolvido "
          "no próximo início das vendas.");
@@ -499,8 +504,7 @@ static bool estornamaquininharecusada(Tfbalcora1 &t, const Dataset &forma, Money
         // start finds it reversed and lets it go. Neither gone nor marked, its row is one of
         // the charges reversed whose rows could not go: the sale takes no payment nor closes,
         // and F11 reverses nothing, until it is gone (tirapagamentosalheios tries again).
-        if (!gravabanco("delete from tef" + onde) &&
-            !gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde)) {
+        if (!gravabanco("delete from tef" + onde) && !marcaestornomaquininha(comanda)) {
             gravalog("Transação " + comanda +
                      " da maquininha estornada e não apagada: " + ultimafalhagravacao());
             t.estornadasnatef << comanda;
@@ -508,9 +512,13 @@ static bool estornamaquininharecusada(Tfbalcora1 &t, const Dataset &forma, Money
         }
         return true;
     }
-    if (!gravabanco("update tef set cancela=" + quoted(QStringLiteral("SIM")) + onde))
+    // Unmarked, the charge would count as the sale's card and leave with its close: the sale
+    // takes no payment nor closes until the mark is written (tirapagamentosalheios).
+    if (!marcaestornomaquininha(comanda)) {
         gravalog("Erro ao marcar a transação " + comanda +
                  " para estorno: " + ultimafalhagravacao());
+        t.maquininhasamarcar << comanda;
+    }
     erro("O pagamento de " + valor.format(2, true) +
          " na maquininha não pôde ser estornado agora. Ele será estornado no próximo início "
          "das vendas.");
@@ -856,6 +864,20 @@ bool Tfbalcora1::tirapagamentosalheios()
     while (!linhasdesistidas.isEmpty() && gravabanco("delete from formaspdv where codigo=" +
                                                      QString::number(linhasdesistidas.constLast())))
         linhasdesistidas.removeLast();
+    while (!maquininhasamarcar.isEmpty() && marcaestornomaquininha(maquininhasamarcar.constLast()))
+        maquininhasamarcar.removeLast();
+    if (!maquininhasamarcar.isEmpty()) {
+        erro("Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser paga: " +
+             ultimafalhagravacao());
+        return false;
+    }
+    while (!pixamarcar.isEmpty() && marcapixpendente(pixamarcar.constLast()))
+        pixamarcar.removeLast();
+    if (!pixamarcar.isEmpty()) {
+        erro("Erro ao marcar o PIX para devolução, a venda não pode ser paga: " +
+             ultimafalhagravacao());
+        return false;
+    }
     if (pagamentosalheios) {
         erro("Erro ao apagar os pagamentos da venda anterior, a venda não pode ser paga: " +
              ultimafalhagravacao());
@@ -1149,7 +1171,7 @@ void Tfbalcora1::pagar()
         }
         if (totalapagar == totalpago) TROCO->setText(QStringLiteral("0,00"));
         // A card line given up still counted: the sale closes only once it is gone.
-        if (!linhasdesistidas.isEmpty() || linhasmaquininha) {
+        if (restampendencias()) {
             if (tirapagamentosalheios()) {
                 recontapagamentos();
             } else {

@@ -74,8 +74,7 @@ void Tfbalcora1::fechaf5()
         erro(QStringLiteral("Cupom NFC-e ainda não pode ser fechado\rporque não existem ítens"));
         return;
     }
-    if ((pagamentosalheios || !linhasdesistidas.isEmpty() || linhasmaquininha) &&
-        !tirapagamentosalheios())
+    if ((pagamentosalheios || restampendencias()) && !tirapagamentosalheios())
         return;
     // from a value up, the buyer's document
     Money acimade;

@@ -683,10 +683,11 @@ int Tfbalcora1::recuperavenda()
     leflag(QStringLiteral("numeropdvaberto"), aberto);
     leflag(QStringLiteral("numerovenda"), venda);
     if (!aberto.trimmed().isEmpty()) tnumero = aberto.trimmed().toInt();
-    // A sale whose note took a number was paid and may be authorised already: it is
-    // finished under that number, and its items are not sold again
+    // A sale whose note took a number was paid and may be authorised already, and one past
+    // its emission (or taken by the traffic program) is the customer's: it is finished under
+    // that number, and its items are not sold again
     const int gravando = venda.trimmed().toInt();
-    if (gravando != 0 && numerodanota(gravando) != 0) {
+    if (gravando != 0 && vendaficagravada(gravando)) {
         vendanaolida = false;
         terminavendainterrompida(gravando);
         return 0;

@@ -260,8 +260,9 @@ public:
     // payment on account to read them again.
     void figurasdocomprador();
     void zeracomprador();
-    // The recorded sale `numero` whose note took its number when the till stopped: its
-    // emission finished as a later attempt does, the till closed over it, its items gone.
+    // The recorded sale `numero` that stays (vendaficagravada) whose close a stop or a refusal
+    // cut: a numbered note's emission finished as a later attempt does, the till closed over
+    // it, its items gone.
     void terminavendainterrompida(int numero);
     // The code the idle screen left in "\duvela\pdv2.tmp".
     void passagempdv2();
@@ -431,9 +432,16 @@ public:
     // Leaves the payment phase for item entry, unless card or PIX money was already taken.
     void continuacupom();
     // The payment lines the sale did not take (pagamentosalheios, linhasdesistidas, those of
-    // terminal charges reversed) removed again; false, told, while any stays: the sale then
-    // neither takes a payment nor closes.
+    // terminal charges reversed) removed again, and the charges to reverse marked
+    // (maquininhasamarcar, pixamarcar); false, told, while any stays: the sale then neither
+    // takes a payment nor closes.
     bool tirapagamentosalheios();
+    // Whether any of those but the last sale's lines is left.
+    bool restampendencias() const
+    {
+        return !linhasdesistidas.isEmpty() || linhasmaquininha || !maquininhasamarcar.isEmpty() ||
+               !pixamarcar.isEmpty();
+    }
     // The last sale's payment lines and card rows cleared (a terminal charge or a dial-up card
     // still to be undone stays); false when any could not go.
     bool limpapagamentosanteriores();
@@ -487,6 +495,13 @@ public:
     // nor closes until they are gone (tirapagamentosalheios tries again).
     bool linhasmaquininha = false;
     QStringList estornadasnatef;
+    // Terminal charges a refused line left, not reversed, whose mark for the next start
+    // (marcaestornomaquininha) the database refused: unmarked, the sale's close would drop
+    // them as its own. The sale takes no payment nor closes until they are marked.
+    QStringList maquininhasamarcar;
+    // The same for PIX charges no line took (a code left, a PIX received for a refused line not
+    // given back) whose pending mark (marcapixpendente) the database refused.
+    QStringList pixamarcar;
 
     bool japegoudesconto = false;  // the method's surcharge was taken in this payment phase
     bool transportavalor = false;  // the amount field comes filled

@@ -53,12 +53,25 @@ QString semlinha(int numero)
            ") and not exists(select 1 from formaspdv where formaspdv.idpix=tipovorc.idpix)";
 }
 
+// The condition (on formaspdv) of the open sale `numero`'s received PIX lines. The lines name
+// no sale; the charge's row does: a line whose charge was made for another sale is that sale's,
+// a recorded sale's whose removal the database refused, and is neither given back nor kept
+// with this one. A line with no charge row (a method without PIX's fiscal code) is the open
+// sale's.
+QString recebidosdavenda(int numero)
+{
+    return "formaspdv.statuspix=" + quoted(pixrecebido) +
+           " and not exists(select 1 from tipovorc where tipovorc.idpix=formaspdv.idpix and "
+           "tipovorc.numero<>" +
+           QString::number(numero) + ")";
+}
+
 // Whether a received PIX line is left in the open sale (one a method without PIX's fiscal code
 // took is never asked about): the sale screen's opening would drop it unrecorded.
-bool restampix()
+bool restampix(int numero)
 {
     Dataset q(&geral->conexao);
-    q.open("select count(*) from formaspdv where statuspix=" + quoted(pixrecebido));
+    q.open("select count(*) from formaspdv where " + recebidosdavenda(numero));
     return q.field(0).asInteger() > 0;
 }
 
@@ -121,8 +134,8 @@ void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente
     // let the sale go.
     const QString quem = gerente.trimmed().isEmpty() ? geral->usuario_plugado : gerente;
     Dataset linhas(&geral->conexao);
-    linhas.open("select forma,idpix,coalesce(valor,0) as valor from formaspdv where statuspix=" +
-                quoted(pixrecebido) + " order by codigo");
+    linhas.open("select forma,idpix,coalesce(valor,0) as valor from formaspdv where " +
+                recebidosdavenda(numero) + " order by codigo");
     for (linhas.first(); !linhas.eof(); linhas.next()) {
         const QString id = linhas.fieldByName("idpix").asString().trimmed();
         const Money valor = linhas.fieldByName("valor").asMoney();
@@ -156,7 +169,7 @@ void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente
         m.auditoria << sql;
         m.avisos << "valor R$ " + valor.format(2, true) + ", identificação " + id;
     }
-    t.exige("delete from formaspdv where statuspix=" + quoted(pixrecebido));
+    t.exige("delete from formaspdv where " + recebidosdavenda(numero));
 }
 
 void avisapixmantido(const PixMantido &m)
@@ -212,8 +225,8 @@ bool Tfbalcora::devolvepix(int numero,
         linhas.open("select formaspdv.codigo,formaspdv.forma as codtipo,formaspdv.idpix,"
                     "formaspdv.statuspix,"
                     "coalesce(formaspdv.valor,0) as valorpago from formaspdv left join formas on "
-                    "formas.codigo=formaspdv.forma where formaspdv.statuspix=" +
-                    quoted(pixrecebido) + " and formas.formanfe=upper(" +
+                    "formas.codigo=formaspdv.forma where " +
+                    recebidosdavenda(numero) + " and formas.formanfe=upper(" +
                     quoted(QStringLiteral("17-PAGTO (PIX)")) + ")" +
                     (numero > 0 ? QString() : QStringLiteral(" and 1=0")));
         cobrancas.open(semlinha(numero));
@@ -221,7 +234,7 @@ bool Tfbalcora::devolvepix(int numero,
             !linhas.isEmpty() && linhas.fieldByName("statuspix").asString() == pixrecebido;
         if (!recebidos && cobrancas.isEmpty()) {
             // The removal of the sale at F11 records what is left with it.
-            if (mantidopor || numero <= 0 || !restampix()) return true;
+            if (mantidopor || numero <= 0 || !restampix(numero)) return true;
             return mantempix(numero, gerente);
         }
         aviso(QStringLiteral(
@@ -307,7 +320,7 @@ bool Tfbalcora::devolvepix(int numero,
     // What no refund could be asked for stays with the store, recorded before the opening of
     // the sale screen drops its line.
     try {
-        if (!restampix()) return true;
+        if (!restampix(numero)) return true;
     } catch (const std::exception &e) {
         erro("Erro ao verificar PIX: " + textoerro(e));
         return false;

@@ -32,7 +32,8 @@ struct PixMantido
     QStringList auditoria;
     QStringList avisos;
 };
-// Every received PIX line of the open sale recorded kept and removed, in `t`.
+// Every received PIX line of open sale `numero` recorded kept and removed, in `t`; a line whose
+// charge another sale made is that sale's, and stays.
 void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente, PixMantido &m);
 void avisapixmantido(const PixMantido &m);
 
@@ -132,6 +133,8 @@ public:
 
     // ---- before selling ----
     bool verifica();
+    // The dial-up cards confirmed for a sale that was not finished, cancelled with the manager
+    // (none while the till is open over a recorded sale: they are its payment).
     void verificatefdiscado();
     void verificatefdedicado();
     // The dedicated cards marked as confirmed of a sale that was not finished, cancelled
@@ -144,7 +147,10 @@ public:
     bool verificapix();
     // What a peer took for the open sale and the next sale screen's opening would drop: the
     // dedicated cards marked for cancellation, the received PIX and the terminal's pending
-    // charges. False (told) when one is left that forbids selling, or could not be read.
+    // charges. False (told) when one is left that forbids selling, or could not be read. None
+    // is touched while the till is open over a recorded sale (vendagravadaemaberto): they are
+    // that sale's payment, and its screen finishes its close before anything else; the
+    // charges of other sales left pending wait for the next check.
     bool verificapagamentospendentes();
     // The same, before a sale screen is made again over a sale the flags say is still open;
     // flags that cannot be read are told and make it false.
@@ -223,6 +229,14 @@ private:
     // database refused: written before any PIX is asked about again, so that none is taken
     // for one still received, nor kept by the store.
     QStringList m_pixdevolvidos;
+    // Cards the start cancelled (dial-up "TEFDISCADO|nsu", dedicated "DESTAXA|nsu") whose row
+    // the database refused to delete: asked to cancel them again, the manager or the driver
+    // refuses a transaction gone, and a dedicated one would then keep selling from starting.
+    // Their rows go, unasked, at the next check of this run.
+    QStringList m_cartoescancelados;
+    // The row of a card the start cancelled goes; when the database refuses, the operator is
+    // told and the card is noted in m_cartoescancelados. False when the row stays.
+    bool apagacartaocancelado(const QString &tipo, const QString &nsu);
     QPointer<TmensagemThread> m_enviador;
     bool m_recusado = false;
     bool m_fechado = false;

@@ -24,6 +24,7 @@
 #include "payments/uprocessatef.h"
 #include "payments/utef.h"
 #include "payments/uuntefd.h"
+#include "saledialogs/vendainterrompida.h"
 #include "ubalcora.h"
 #include "ubalcora1.h"
 
@@ -60,6 +61,20 @@ void restauraresposta(int gerenciador)
     QTextStream saida(&destino);
     while (!entrada.atEnd())
         saida << entrada.readLine() << "\r\n";
+}
+
+// The recorded sale the till is still open over (vendagravadaemaberto), whose cards and PIX are
+// that sale's payment: nothing before its screen gives them back, and the screen's opening
+// finishes its close first. -1 when it cannot be told (told): a sale whose payment cannot be
+// told apart is neither given back nor sold over.
+int vendagravadaaberta()
+{
+    try {
+        return vendagravadaemaberto();
+    } catch (const std::exception &e) {
+        erro("Não foi possível verificar a venda em aberto: " + textoerro(e));
+        return -1;
+    }
 }
 
 } // namespace
@@ -107,6 +122,8 @@ void Tfbalcora::babreClick()
 
 bool Tfbalcora::verificapagamentospendentes()
 {
+    if (!geral) return true;
+    if (const int gravada = vendagravadaaberta(); gravada != 0) return gravada > 0;
     if (bool lida = true; !verificatefdedicadomarcado(&lida)) {
         if (lida)
             erro(QStringLiteral("Existe transação do TEF dedicado que não foi cancelada: as vendas "
@@ -242,6 +259,13 @@ void Tfbalcora::verificatefdiscado()
     if (!geral || !geral->clientparam.active() || geral->clientparam.isEmpty() ||
         !parametroligado(geral->clientparam, QStringLiteral("PARAM27")))
         return;
+    // A recorded sale's confirmed cards are its payment; unread, they are not taken for none
+    // of it. Either way they wait for the next start.
+    try {
+        if (vendagravadaemaberto() != 0) return;
+    } catch (const std::exception &) {
+        return;
+    }
     Dataset pendentes(&geral->conexao);
     try {
         pendentes.open("select * from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
@@ -254,6 +278,11 @@ void Tfbalcora::verificatefdiscado()
         const QString rede = pendentes.fieldByName("nomedarede").asString().trimmed();
         const QString valor = pendentes.fieldByName("valor").asMoney().toString();
         const QString nsu = pendentes.fieldByName("nsu").asString().trimmed();
+        const QString tipo = QStringLiteral("TEFDISCADO");
+        if (m_cartoescancelados.contains(tipo + "|" + nsu)) {
+            (void)apagacartaocancelado(tipo, nsu);
+            continue;
+        }
         for (int tentativa = 1; tentativa <= 2; ++tentativa) {
             if (!ftef) new TFtef(false, this);
             trazparafrente(this);
@@ -275,10 +304,7 @@ void Tfbalcora::verificatefdiscado()
             const QString data = sonumeros(datadmy(pendentes.fieldByName("data").asDate()));
             if (ftef->cancelatransacao(centavos, rede, nsu, data, hora) == 0) {
                 gravacomprovantetef();
-                // Left, the row is cancelled again at the next start, which the manager refuses.
-                if (!gravabanco("delete from tef where tipodotef=" +
-                                quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu)))
-                    gravalog("Transação " + nsu + " cancelada: " + ultimafalhagravacao());
+                (void)apagacartaocancelado(tipo, nsu);
                 break;
             }
             cancelaultimatransacao();
@@ -335,6 +361,11 @@ bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
         const QString cartao = marcados.fieldByName("tipocartao").asString().trimmed();
         const QString valor = marcados.fieldByName("valor").asMoney().toString();
         const QString nsu = marcados.fieldByName("nsu").asString().trimmed();
+        const QString tipo = QStringLiteral("DESTAXA");
+        if (m_cartoescancelados.contains(tipo + "|" + nsu)) {
+            (void)apagacartaocancelado(tipo, nsu);
+            continue;
+        }
         for (int tentativa = 1;; ++tentativa) {
             trazparafrente(this);
             janelamomentanea();
@@ -345,9 +376,8 @@ bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
                 return imprimecomprovantededicado(arquivo, linhas, {});
             };
             if (cancelatransacaodpos(direita(nsu, 6), imprime) == CancelamentoDpos::Cancelada) {
-                if (!gravabanco("delete from tef where tipodotef=" +
-                                quoted(QStringLiteral("DESTAXA")) + " and nsu=" + quoted(nsu)))
-                    gravalog("Transação " + nsu + " cancelada: " + ultimafalhagravacao());
+                // Left, the next sale screen's opening drops it.
+                (void)apagacartaocancelado(tipo, nsu);
                 break;
             }
             if (!confirma("A transação " + cartao + " no valor de: " + valor +
@@ -357,6 +387,20 @@ bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
         }
     }
     return true;
+}
+
+bool Tfbalcora::apagacartaocancelado(const QString &tipo, const QString &nsu)
+{
+    const QString chave = tipo + "|" + nsu;
+    if (gravabanco("delete from tef where tipodotef=" + quoted(tipo) + " and nsu=" + quoted(nsu))) {
+        m_cartoescancelados.removeAll(chave);
+        return true;
+    }
+    gravalog("Transação " + nsu + " cancelada: " + ultimafalhagravacao());
+    if (!m_cartoescancelados.contains(chave)) m_cartoescancelados << chave;
+    erro("A transação " + nsu + " foi cancelada, mas o seu registro não pôde ser apagado: " +
+         ultimafalhagravacao());
+    return false;
 }
 
 bool Tfbalcora::fundodecaixa()

@@ -805,6 +805,52 @@ TEST(Cartao, AChargeReversedForARefusedLineWhoseRowCannotGoPaysNothing)
     EXPECT_EQ(estornos.load(), 1);
 }
 
+// The terminal paid, the line refused, the service will not reverse the charge now, and the
+// database refuses its mark for the next start too: unmarked, the sale's close would take the
+// charge away as its own, never reversed. The sale neither closes nor is paid until the mark
+// is written; then it closes and the charge waits, marked, for the next start.
+TEST(Cartao, AChargeNeitherReversedNorMarkedKeepsTheSaleFromClosingUntilItIsMarked)
+{
+    Cartao loja;
+    std::atomic<int> estornos = 0;
+    const auto servico = loja.terminalqueestorna(estornos, false);
+    ASSERT_TRUE(recusalinhaspagamento());
+    // the mark refused four times: twice for the line, twice at the first close
+    for (const char *sql :
+         {"create exception e_marca 'marca recusada'", "create generator g_marca",
+          "create trigger t_marca for tef before update as begin if (new.cancela = 'SIM') then "
+          "if (gen_id(g_marca,1) <= 4) then exception e_marca; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    loja.caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
+        auto &f = static_cast<Tfprocessatef &>(d);
+        f.tempoTimer();
+        for (int poll = 0; !f.encerrado() && poll < 20; ++poll)
+            f.tempoconsultaTimer();
+        return f.result();
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(loja.disse(QStringLiteral("O pagamento de 18,90 na maquininha não pôde ser "
+                                          "estornado agora. Ele será estornado no próximo "
+                                          "início das vendas.")));
+    EXPECT_EQ(valor("select count(*) from tef where texto='C1' and cancela is null"), "1");
+    ASSERT_TRUE(recusalinhaspagamento(false));
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_TRUE(loja.textos().back().startsWith(
+        "Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser paga: "))
+        << s(loja.textos().join(u'|'));
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    tela->pagar();
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select count(*) from tef where tipodotef='POS CONTROLE' and texto='C1' "
+                    "and cancela='SIM'"),
+              "1");
+    EXPECT_EQ(estornos.load(), 0);
+}
+
 // A card of the dial-up managers or of the dedicated driver is charged after its line is
 // written: a line the database refuses reaches neither.
 TEST(Cartao, ACardLineTheDatabaseRefusesChargesNoCard)

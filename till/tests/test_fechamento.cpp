@@ -254,6 +254,47 @@ TEST(Fechamento, ASaleWhoseCloseIsRefusedTwiceStillGetsItsStockMarker)
     EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
 }
 
+// A sale recorded and past its emission step, its note taking no number (the operator left the
+// emission form), whose till close the database refused: the next screen finishes the close
+// over it, without a second emission, and never sells its items again (one sale recorded, its
+// stock moved once).
+TEST(Fechamento, ARecordedSaleWithoutANumberedNoteIsClosedNotSoldAgain)
+{
+    Loja loja;
+    loja.ajusta("create exception e_estoque 'estoque recusado';\n"
+                "create trigger t_estoque for fec_saidas before update as begin "
+                "if (new.processouestoque = 'NAO') then exception e_estoque; end;");
+    geral->semtrafego = true;
+    InicioTeste inicio;
+    int numven = -1;
+    emissao(loja, numven);
+    ocioso(loja, QString());
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+    tela->fechatela();
+    const int numero = tela->tnum;
+    ASSERT_GT(numero, 0);
+    const QString n = QString::number(numero);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_EQ(valor("select numerovenda from flags"), s(n));
+    EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + n), "SIM");
+    tela.reset();
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_estoque")));
+    loja.caixa.mostrados.clear();
+    auto proxima = abretela();
+    segue();
+    EXPECT_TRUE(loja.caixa.mostrados.empty());
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    EXPECT_EQ(valor("select numerovenda from flags"), "0");
+    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 1);
+    EXPECT_EQ(valor("select processouestoque from fec_saidas where numero=" + n), "SIM");
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+    EXPECT_EQ(proxima->nitem, 0);
+    EXPECT_EQ(proxima->totalapagar, Money());
+}
+
 TEST(Fechamento, LeavingTheModuleAsksUnlessItIsTheErrorClose)
 {
     struct Caso

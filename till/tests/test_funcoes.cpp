@@ -14,6 +14,7 @@
 #include "platform/printer/bibliotecaimpressora.h"
 #include "platform/relatorio/previa.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/intermediariomysql.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/servidorhttp.h"
@@ -615,6 +616,33 @@ TEST(Funcoes, TheServerCopyAndItsResend)
     EXPECT_EQ(valorservidor("select count(*) from fcaixa"), "1");
     EXPECT_EQ(valorservidor("select numerodeordempdv from fcaixa"),
               valor("select codigo from fcaixa"));
+}
+
+// A withdrawal's copy whose commit the server took while the answer was lost on the way: the
+// server is asked before the copy goes again, and the back office counts the withdrawal once,
+// nothing left queued to copy it again.
+TEST(Funcoes, AServerCopyWhoseCommitsAnswerWasLostIsWrittenOnce)
+{
+    apoio::Caixa caixa;
+    if (!caixa.servidormysql("balcoracaixa", fcaixaservidor)) GTEST_SKIP() << "no MariaDB";
+    const ServidorMysql servidor = ServidorMysql::doAmbiente();
+    IntermediarioMysql rede(servidor.host, servidor.porta);
+    caixa.pdvini(servidor, "balcoracaixa_" + QString::number(QCoreApplication::applicationPid()),
+                 rede.porta());
+    Inicio inicio;
+    login();
+    caixa.roteiro.responde(true);
+    rede.perdeconfirmacao(QStringLiteral("insert into FCAIXA"));
+    auto *f = new Tfcaixa;
+    f->suprimentosangria = true;
+    f->binsereClick();
+    f->tsangria->setValue(25);
+    f->salvar();
+    delete f;
+    EXPECT_EQ(rede.perdidas(), 1);
+    EXPECT_EQ(valorservidor("select count(*) from fcaixa"), "1");
+    EXPECT_EQ(valorservidor("select sangria from fcaixa"), "25");
+    EXPECT_EQ(valortrafego("select count(*) from envrec"), "0");
 }
 
 // Whether the copy of a cash row is on the server, or on its way in the queue while the server

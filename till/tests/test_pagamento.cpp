@@ -336,6 +336,57 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIs
     }
 }
 
+// A PIX received for a refused line that the provider cannot give back now, whose pending mark
+// the database refuses too: unmarked, the next start would not give it back once the sale is
+// recorded (it looks only at the open sale's charges and the pending ones). The sale neither
+// closes nor is paid until the mark is written; then it closes and the PIX waits, pending, for
+// the next start.
+TEST(Pagamento, APixNeitherGivenBackNorMarkedKeepsTheSaleFromClosingUntilItIsMarked)
+{
+    Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                   "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
+    ServidorHttp internet;
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    ASSERT_TRUE(recusalinhaspagamento());
+    // the pending mark refused four times: twice for the line, twice at the first close
+    for (const char *sql :
+         {"create exception e_marca 'marca recusada'", "create generator g_marca",
+          "create trigger t_marca for tipovorc before update as begin if (new.statuspix = "
+          "'PIX PENDENTE') then if (gen_id(g_marca,1) <= 4) then exception e_marca; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    loja.caixa.respostas["Tfpix"] = [](QDialog &d) {
+        auto &p = static_cast<Tfpix &>(d);
+        if (!p.ativaestorno) {
+            EXPECT_TRUE(gravabanco(QStringLiteral("insert into tipovorc(numero,codtipo,idpix,"
+                                                  "statuspix) values(") +
+                                   QString::number(p.tnumerovorc) + ",6,'TX9','PIX RECEBIDO')"));
+            geral->tidpix = QStringLiteral("TX9");
+        }
+        geral->pixconcluido = !p.ativaestorno;
+        return 1;
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "6");
+    paga(*tela, "10");
+    EXPECT_TRUE(loja.caixa.textos().contains(
+        "O PIX TX9 foi recebido e não pôde ser devolvido agora. Ele será devolvido no próximo "
+        "início das vendas."));
+    EXPECT_EQ(valor("select statuspix from tipovorc where idpix='TX9'"), "PIX RECEBIDO");
+    ASSERT_TRUE(recusalinhaspagamento(false));
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_TRUE(loja.caixa.textos().back().startsWith(
+        "Erro ao marcar o PIX para devolução, a venda não pode ser paga: "))
+        << s(loja.caixa.textos().join(u'|'));
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    tela->pagar();
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select statuspix from tipovorc where idpix='TX9'"), "PIX PENDENTE");
+}
+
 // A network that takes the check before a PIX or a POS-terminal charge and never answers: the
 // check waits beside the screen, the seconds counted, and its end refuses the method with the
 // method's own text; nothing is charged. The PIX goes back to the method's code, the terminal

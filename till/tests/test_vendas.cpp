@@ -3,7 +3,9 @@
 #include "core/pausa.h"
 #include "payments/upix.h"
 #include "payments/uprocessatef.h"
+#include "platform/ecf/impressorafiscal.h"
 #include "testsupport/leituraquefalha.h"
+#include "testsupport/perifericostef.h"
 #include "testsupport/servidorhttp.h"
 #include "ubalcora1.h"
 
@@ -247,7 +249,11 @@ TEST(Vendas, DecliningTheRefundDropsTheReceivedPixLinesAndSellingGoesOn)
     defineganchogravacao({});
     EXPECT_EQ(caixa.mostrou("Tfpix"), 0);
     EXPECT_EQ(vistas, 1);
-    EXPECT_TRUE(gravados.contains("delete from formaspdv where statuspix='PIX RECEBIDO'"));
+    // the open sale's received lines: none whose charge another sale made
+    EXPECT_TRUE(gravados.contains(
+        "delete from formaspdv where formaspdv.statuspix='PIX RECEBIDO' and not exists(select 1 "
+        "from tipovorc where tipovorc.idpix=formaspdv.idpix and tipovorc.numero<>12)"))
+        << gravados.join('\n').toStdString();
     EXPECT_EQ(restantes, 1); // the line still waiting for its PIX, until the sale screen opened
     // every received line that went, whatever its method's fiscal code, is recorded kept
     EXPECT_EQ(primeiro("select list(idpix||' '||codtipo||' '||cast(valorpago*100 as integer)) "
@@ -686,4 +692,229 @@ TEST(Vendas, ASaleAScreenLeftOpenAfterAnErrorHasItsPixSeenToBeforeTheNextScreen)
         EXPECT_EQ(textos[1], "Validação efetuada! Deseja extornar a transação pix? ");
         EXPECT_EQ(textos.back(), saida);
     }
+}
+
+// A charge the start cannot undo now (the service down) whose mark for the next try the
+// database refuses: unmarked, the next sale screen's opening would drop its row and the charge
+// would never be reversed. The operator is told and selling waits; the row stays as it was.
+TEST(Vendas, AChargeTheStartCanNeitherUndoNorMarkKeepsSellingWaiting)
+{
+    Caixa caixa;
+    ServidorHttp servico;
+    servico.responde("POST", "/Trotas/transacao",
+                     [](const httplib::Request &, httplib::Response &res) { res.status = 503; });
+    caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\nurlapitef=" + servico.url() + "\r\n");
+    caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,"
+                "'POS CONTROLE','C1',10,'CRÉDITO')");
+    caixa.vendedor(1);
+    QString titulo;
+    formularioterminal(caixa, false, titulo);
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    auto f = abre();
+    entra(*f);
+    for (const char *sql :
+         {"create exception e_marca 'marca recusada'",
+          "create trigger t_marca for tef before update as begin if (new.cancela = 'SIM') "
+          "then exception e_marca; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(vistas, 0);
+    const QStringList textos = caixa.textos();
+    ASSERT_GE(textos.size(), 2) << textos.join('|').toStdString();
+    EXPECT_EQ(textos[textos.size() - 2].toStdString(),
+              "A TRANSAÇÃO DA MAQUININHA NÃO FOI ESTORNADA AGORA: ELA FICA PENDENTE E SERÁ "
+              "TENTADA NOVAMENTE NO PRÓXIMO F5 E NO FECHAMENTO DO CAIXA");
+    EXPECT_TRUE(textos.last().startsWith(
+        "A transação da maquininha não pôde ser marcada para estorno: "))
+        << textos.last().toStdString();
+    EXPECT_TRUE(textos.last().endsWith(
+        "\rAs vendas só podem começar depois que ela for estornada ou marcada"));
+    EXPECT_EQ(linhas("select * from tef where texto='C1' and cancela is null"), 1);
+}
+
+namespace {
+
+// A sale recorded under number 500 (sale 12 of the work tables) whose till close was refused:
+// paid 18,90 on the terminal, 18,90 by PIX, 10,00 on the dedicated driver and 20,00 on a dial-up
+// card, every charge of it still in tef and tipovorc as the refused close left them.
+QString gravadasemfechamento(const QString &entrega)
+{
+    const QString hoje = QDate::currentDate().toString("yyyy-MM-dd");
+    return "update param set param27='True';"
+           "update flags set fechoupdv='NAO', numeropdvaberto='12', numerovenda='500';"
+           "insert into fec_saidas(numero,data,sinctrafego) values(500,'" +
+           hoje + "'," + entrega +
+           ");"
+           "insert into fec_nota(numero,nronotafe) values(500," +
+           (entrega == QLatin1String("null") ? QStringLiteral("78") : QStringLiteral("0")) +
+           ");"
+           "insert into formas(codigo,tipo,formanfe,psppix) values(5,'PIX SICOOB',"
+           "'17-PAGTO (PIX)','safe2pay');"
+           "insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,idpix,statuspix)"
+           " values(12,5,'PIX SICOOB','" +
+           hoje +
+           "',18.9,1,'TX1','PIX RECEBIDO');"
+           "insert into tef(codloja,tipodotef,texto,valor,tipocartao) values(1,'POS CONTROLE',"
+           "'C1',18.9,'CRÉDITO');"
+           "insert into tef(codloja,tipodotef,texto,valor,tipocartao,cancela,nsu) values(1,"
+           "'DESTAXA','D1',10,'CREDITO','SIM','000001');"
+           "insert into tef(tipodotef,cancela,nomedarede,valor,gerenciadortef,nsu,data,hora) "
+           "values('TEFDISCADO','SIM','REDECARD',20,'TECBAN','000123','" +
+           hoje + "','14:35:10')";
+}
+
+} // namespace
+
+// The till still open over a recorded sale whose close was refused (past its emission, or its
+// note numbered): its terminal charge, its PIX, its dedicated and dial-up cards are the
+// customer's payment of that sale. Neither F5 nor the sale loop's check before the next screen
+// reverses or refunds any of them, nor asks about them: the next screen finishes the close.
+// A sale whose recording cannot be read is neither given back nor sold over.
+TEST(Vendas, ARecordedSaleWhoseCloseWasRefusedKeepsItsChargesAtTheChecks)
+{
+    enum Onde { F5, Laco, Ilegivel };
+    struct Caso
+    {
+        Onde onde;
+        const char *entrega;
+    };
+    for (const Caso c : {Caso{F5, "'SIM'"}, Caso{F5, "null"}, Caso{Laco, "'SIM'"},
+                         Caso{Ilegivel, "'SIM'"}}) {
+        SCOPED_TRACE(std::to_string(int(c.onde)) + " " + c.entrega);
+        Caixa caixa;
+        const QString estado = gravadasemfechamento(QString::fromLatin1(c.entrega));
+        if (c.onde != Laco) caixa.local(estado);
+        caixa.vendedor(2);
+        int vistas = 0;
+        int pix = -1, terminal = -1;
+        caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+            auto &tela = static_cast<Tfbalcora1 &>(d);
+            if (++vistas == 1 && c.onde == Laco) {
+                // the screen went with its close refused; the loop goes on
+                caixa.local(estado);
+                return 0;
+            }
+            pix = caixa.mostrou("Tfpix");
+            terminal = caixa.mostrou("Tfprocessatef");
+            // selling ends here; the screen never opened (its opening would finish the close)
+            (void)tela;
+            if (fbalcora) fbalcora->fechartudopdv = 1;
+            return 0;
+        };
+        auto f = abre();
+        entra(*f);
+        std::optional<LeituraQueFalha> falha;
+        if (c.onde == Ilegivel) falha.emplace(QStringLiteral("from fec_saidas where numero=500"));
+        tecla(*f, Qt::Key_F5);
+        const QStringList textos = caixa.textos();
+        if (c.onde == Ilegivel) {
+            EXPECT_GT(falha->falhas(), 0);
+            falha.reset();
+            EXPECT_EQ(vistas, 0);
+            ASSERT_FALSE(textos.isEmpty());
+            EXPECT_TRUE(textos.back().startsWith("Não foi possível verificar a venda em aberto: "))
+                << textos.join('|').toStdString();
+            EXPECT_EQ(linhas("select * from tef"), 3);
+            continue;
+        }
+        EXPECT_EQ(vistas, c.onde == Laco ? 2 : 1);
+        EXPECT_EQ(pix, 0);
+        EXPECT_EQ(terminal, 0);
+        EXPECT_TRUE(textos.isEmpty()) << textos.join('|').toStdString();
+        EXPECT_EQ(primeiro("select statuspix from tipovorc where idpix='TX1'"), "PIX RECEBIDO");
+        EXPECT_EQ(linhas("select * from tef where tipodotef='TEFDISCADO'"), 1);
+    }
+}
+
+// The last sale's received PIX line, whose removal the database refused at its end and at the
+// next opening, is that recorded sale's: the check before the next sale neither gives it back
+// nor records it kept, and the open sale's own lines are seen to as ever.
+TEST(Vendas, AnEarlierSalesPixLineIsNeverGivenBackForTheOpenSale)
+{
+    Caixa caixa;
+    caixa.local(fixture("pix.sql"));
+    const QString hoje = QDate::currentDate().toString("yyyy-MM-dd");
+    // TX1 and TX2 were charged for sale 11, recorded; TX4 (no charge) is the open sale's
+    caixa.local("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,idpix,"
+                "statuspix) values(11,5,'PIX SICOOB','" +
+                hoje +
+                "',10.5,1,'TX1','PIX RECEBIDO');"
+                "insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,idpix,"
+                "statuspix) values(11,5,'PIX SICOOB','" +
+                hoje + "',1234.56,1,'TX2','PIX RECEBIDO')");
+    caixa.vendedor(2, "GERENTE DEMONSTRACAO");
+    int vistas = 0;
+    vendas(caixa, 1, vistas);
+    auto f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(caixa.mostrou("Tfpix"), 0);
+    EXPECT_EQ(vistas, 1);
+    EXPECT_EQ(caixa.textos(),
+              QStringList({"O PIX não foi estornado e ficou com a loja: valor R$ 3,00, "
+                           "identificação TX4. Ele fica registrado na auditoria e no fechamento "
+                           "do caixa.",
+                           saida}));
+    EXPECT_EQ(primeiro("select count(*) from tipovorc where numero=11 and "
+                       "statuspix='PIX RECEBIDO'"),
+              "2");
+}
+
+// A dial-up card the start cancelled whose row the database would not delete: the operator is
+// told, and the next F5 of the run deletes the row without asking the manager to cancel again a
+// transaction it has cancelled (it would refuse, and the row would stay, asked about at every
+// start).
+TEST(Vendas, ACancelledDialUpCardWhoseRowStaysIsNotCancelledAgain)
+{
+    Caixa caixa;
+    const QString pasta = caixa.inst.arquivo(QStringLiteral("fora/TEF_DIAL"));
+    GerenciadorTeste g(pasta);
+    // the manager confirmed the card of the sale left open
+    caixa.inst.escreve("fora/TEF_DIAL/razao.txt", "000123;CRT;2000;CONFIRMADA;\n");
+    g.inicia();
+    caixa.local("update param set param27='True'");
+    caixa.local("insert into tef(tipodotef,cancela,nomedarede,valor,gerenciadortef,nsu,data,hora) "
+                "values('TEFDISCADO','SIM','REDECARD',20,'TEFDISCADO','000123','" +
+                QDate::currentDate().toString("yyyy-MM-dd") + "','14:35:10')");
+    caixa.vendedor(1);
+    int vistas = 0;
+    // each screen ends selling as it opens: leaving it by Esc would cancel the cards itself
+    caixa.respostas["Tfbalcora1"] = [&vistas](QDialog &) {
+        ++vistas;
+        if (fbalcora) fbalcora->fechartudopdv = 1;
+        return 0;
+    };
+    defineaceleracao(10);
+    auto f = abre();
+    entra(*f);
+    // the cancellation's receipt on the fiscal printer
+    geral->ecf.reset(new ecf::ImpressoraFiscalFalsa);
+    for (const char *sql :
+         {"create exception e_tefuma 'tef fica'", "create generator g_tefuma",
+          "create trigger t_tefuma for tef before delete as begin if (gen_id(g_tefuma,1)<=2) "
+          "then exception e_tefuma; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    const auto pedidos = [&caixa] {
+        int n = 0;
+        for (const QString &t : caixa.textos())
+            n += t.startsWith(QStringLiteral("Vou cancelar a transação REDECARD")) ? 1 : 0;
+        return n;
+    };
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(pedidos(), 1) << caixa.textos().join('|').toStdString();
+    EXPECT_EQ(g.estado(QStringLiteral("000123")), "CANCELADA");
+    bool disse = false;
+    for (const QString &t : caixa.textos())
+        disse = disse || t.startsWith(QStringLiteral(
+                             "A transação 000123 foi cancelada, mas o seu registro não pôde ser "
+                             "apagado: "));
+    EXPECT_TRUE(disse) << caixa.textos().join('|').toStdString();
+    EXPECT_EQ(linhas("select * from tef where nsu='000123'"), 1);
+
+    tecla(*f, Qt::Key_F5);
+    defineaceleracao(1);
+    EXPECT_EQ(pedidos(), 1) << caixa.textos().join('|').toStdString();
+    EXPECT_EQ(linhas("select * from tef where nsu='000123'"), 0);
+    EXPECT_EQ(vistas, 2);
 }
