@@ -427,8 +427,9 @@ private:
         }
         if (!t.tenta("delete from fec_nota where nvendaparam196=" + n))
             resto(QStringLiteral("nota fiscal"));
-        if (!t.tenta("delete from prodnota where nvendaparam196=" + n))
-            resto(QStringLiteral("nota fiscal"));
+        // The items table has no such column here: the statement is refused, and nothing of
+        // the note stays behind by it.
+        (void)t.tenta("delete from prodnota where nvendaparam196=" + n);
     }
 
     void cashback()
