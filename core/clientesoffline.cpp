@@ -8,9 +8,11 @@
 #include "logs.h"
 #include "rotinas.h"
 #include "sqltext.h"
+#include "transacaoconexao.h"
 #include "ugeral.h"
 
 #include <QStringList>
+#include <limits>
 #include <map>
 
 namespace {
@@ -106,96 +108,161 @@ QString renumera(const QString &tabela, const QString &colunacliente, int novo, 
            colunacliente + "=" + QString::number(antigo);
 }
 
-// The code the server's numbering gave a customer whose move failed after it, by the
-// customer's offline code: the next pass moves it under the same code, so a move that keeps
-// failing (a refused local renumbering, a server row refused) spends one number of the
-// server's, not one at every pass of the timer. Only the till's run keeps it.
-std::map<int, int> codigosreservados;
+// The customers this run moved, by their temporary code: a holder of such a code (an open
+// form, the open sale) finds the customer's new code here, and a new temporary code is drawn
+// below them, so that while the till runs no temporary code stands for two customers.
+std::map<int, int> movidos;
 
-// Whether the server holds a customer row under `codigo`.
-bool servidortem(int codigo)
+// This station's code in the main database's copy of the server's MAQUINAS, by the disk's
+// serial; 0 when the station is not there. Raises when it cannot be read.
+int codigoestacao()
 {
-    try {
-        Dataset q(&geral->pdv, "sqlcodigoservidor");
-        q.open("select count(*) from clientes where codigo=" + QString::number(codigo));
-        return !q.isEmpty() && q.field(0).asInteger() > 0;
-    } catch (const std::exception &) {
+    if (!fbalcora) return 0;
+    const QString serial = fbalcora->serialdisco().trimmed().left(20);
+    if (serial.isEmpty()) return 0;
+    Dataset q(&geral->conexao, "sqlestacao");
+    q.open("select coalesce(codigo,0) as codigo from maquinas where nserie=" + quoted(serial));
+    return q.isEmpty() ? 0 : q.field(0).asInteger();
+}
+
+// The thousand codes one till draws from: -(store x 1,000,000) - (series x 1,000) - 1 down,
+// for a till with an NFC-e series (each station of a store has its own); a till without one
+// (the SAT edition) takes the thousand of its station's code past the first billion, which no
+// series reaches. Empty (false) with the reason when the till has neither.
+struct Faixa
+{
+    qint64 topo = 0;  // the first code, the highest
+    qint64 fundo = 0; // the last
+};
+
+bool faixadocaixa(Faixa &f, QString &motivo)
+{
+    const qint64 loja = geral->codigogeraldaloja > 0 ? geral->codigogeraldaloja : 1;
+    qint64 serie = 0;
+    if (geral->clientlojas.active() && !geral->clientlojas.isEmpty() &&
+        geral->clientlojas.hasField("nseriemod65"))
+        serie = geral->clientlojas.fieldByName("nseriemod65").asInteger();
+    qint64 base = 0;
+    if (serie > 0 && serie <= 999) {
+        base = loja * 1000000 + serie * 1000;
+    } else {
+        const qint64 estacao = codigoestacao();
+        if (estacao < 1 || estacao > 999) {
+            motivo = QStringLiteral("este caixa não tem série de NFC-e nem está cadastrado na "
+                                    "tabela de máquinas da loja");
+            return false;
+        }
+        base = 1000000000 + loja * 1000000 + estacao * 1000;
+    }
+    if (base + 999 > std::numeric_limits<int>::max()) {
+        motivo = "o código da loja (" + QString::number(loja) + ") não cabe num código de cliente";
         return false;
     }
+    f.topo = -(base + 1);
+    f.fundo = -(base + 999);
+    return true;
 }
 
 // Moves one customer; false stops the run (the reason is already in the log). Nothing is
 // shown: the timer runs this every few seconds while the operator sells.
+//
+// The order survives a stop anywhere. The server's code is noted on the customer's own row
+// before the server hears of it, so a move taken up again uses that code: the customer is
+// registered once. The server's row, every station's copy of it and the server's references
+// renumbered go in one server transaction, which a move taken up again makes again, writing
+// the row only where the code is not there yet: no receivable stays on the server under the
+// temporary code. The local renumbering goes last, in one transaction, and ends the move.
 bool movecliente(const Dataset &d)
 {
     const int antigo = d.fieldByName("codigo").asInteger();
-    // The code from the server's numbering, or the one this customer was given before.
-    const auto reservado = codigosreservados.find(antigo);
-    const int novo = reservado != codigosreservados.end() ? reservado->second : codigoservidor();
+    int novo = coluna(d, "codigoservidor").asInteger();
     if (novo < 1) {
-        gravalog("Erro em sincronizarClientesOffline: o servidor não deu código para o cliente " +
-                 QString::number(antigo));
-        return false;
+        novo = codigoservidor();
+        if (novo < 1) {
+            gravalog("Erro em sincronizarClientesOffline: o servidor não deu código para o "
+                     "cliente " +
+                     QString::number(antigo));
+            return false;
+        }
+        if (!gravabanco("update clientes set codigoservidor=" + QString::number(novo) +
+                        " where codigo=" + QString::number(antigo))) {
+            gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
+            return false;
+        }
     }
-    codigosreservados[antigo] = novo;
-    // The server row. A reserved code's row may already stand there (its answer was lost, or
-    // its removal failed): the code is this customer's alone, so that row is its own.
     const QString comando = insertservidor(d, novo);
-    if (!gravaservidor(comando) && !servidortem(novo)) {
+    const bool noservidor = gravaemtransacao(geral->pdv, [&](TransacaoGravacao &t) {
+        Dataset q(&geral->pdv, "sqlcodigoservidor");
+        q.open("select count(*) from clientes where codigo=" + QString::number(novo));
+        if (q.field(0).asInteger() == 0) {
+            t.exige(comando);
+            for (const QString &fila : instrucoesestacoesservidor(comando))
+                t.exigeliteral(fila);
+        }
+        for (const QString &tabela : referenciasservidor)
+            t.exige(renumera(tabela, "cliente", novo, antigo));
+        return true;
+    });
+    if (!noservidor) {
         gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
         return false;
     }
     // The local renumbering, all or nothing: a customer half renumbered would split its sales
     // from its account.
-    QStringList bloco = {renumera("clientes", "codigo", novo, antigo),
+    QStringList bloco = {"update clientes set codigo=" + QString::number(novo) +
+                             ",codigoservidor=null where codigo=" + QString::number(antigo),
                          renumera("pdv", "cliente", novo, antigo)};
     for (const QString &t : referenciasservidor)
         bloco << renumera(t, "cliente", novo, antigo);
     if (!gravacaodeblocosemaviso(bloco.join(";\n") + ";")) {
         gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
-        // The server row goes again, so the next run does not register the customer twice.
-        if (!gravaservidor("delete from clientes where codigo=" + QString::number(novo)))
-            gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
         return false;
     }
-    codigosreservados.erase(antigo);
-    // The server's own references follow.
-    for (const QString &t : referenciasservidor)
-        if (!gravaservidor(renumera(t, "cliente", novo, antigo)))
-            gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
-    // Every station learns the server row.
-    if (fbalcora)
-        fbalcora->exportaestacoes_servidor(comando);
-    else
-        exportaestacoes(comando);
+    movidos[antigo] = novo;
     return true;
 }
 
 } // namespace
 
-int menorcodigocliente()
+int menorcodigocliente(QString *motivo)
 {
     if (!geral) return -1000001;
-    const qint64 loja = geral->codigogeraldaloja > 0 ? geral->codigogeraldaloja : 1;
-    qint64 serie = 0;
+    QString porque;
     try {
-        if (geral->clientlojas.active() && geral->clientlojas.hasField("nseriemod65"))
-            serie = geral->clientlojas.fieldByName("nseriemod65").asInteger();
-    } catch (...) {
-    }
-    qint64 menor = 0;
-    try {
+        Faixa f;
+        if (!faixadocaixa(f, porque)) {
+            gravalog("Erro ao gerar o código temporário do cliente: " + porque);
+            if (motivo) *motivo = porque;
+            return 0;
+        }
         Dataset &q = geral->sqldiversos;
         q.close();
-        q.open("select coalesce(min(codigo),0) as mincodigo from clientes where codigo<0");
-        menor = q.isEmpty() ? 0 : q.fieldByName("mincodigo").asLargeInt();
+        q.open("select coalesce(min(codigo),0) as mincodigo from clientes where codigo between " +
+               QString::number(f.fundo) + " and " + QString::number(f.topo));
+        qint64 menor = q.isEmpty() ? 0 : q.fieldByName("mincodigo").asLargeInt();
         q.close();
+        for (const auto &[antigo, novo] : movidos)
+            if (antigo >= f.fundo && antigo <= f.topo && (menor == 0 || antigo < menor))
+                menor = antigo;
+        if (menor == 0) return int(f.topo);
+        if (menor - 1 < f.fundo) {
+            porque = QStringLiteral("os 999 códigos temporários deste caixa estão em uso: "
+                                    "aguarde a sincronia dos clientes com o servidor");
+            gravalog("Erro ao gerar o código temporário do cliente: " + porque);
+            if (motivo) *motivo = porque;
+            return 0;
+        }
+        return int(menor - 1);
     } catch (const std::exception &e) {
         gravalog("Erro ao ler os códigos dos clientes offline: " + textoerro(e));
         return 0;
     }
-    if (menor != 0) return int(menor - 1);
-    return int(-(loja * 1000000) - (serie * 1000) - 1);
+}
+
+int codigoclienteatual(int codigo)
+{
+    const auto movido = movidos.find(codigo);
+    return movido == movidos.end() ? codigo : movido->second;
 }
 
 bool sincronizarClientesOffline()

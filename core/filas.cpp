@@ -324,18 +324,25 @@ bool temmarcaantiga(const QString &chave)
 }
 
 // Queues the commands with their marks under `chave` in one transaction of the traffic
-// database, each one not marked already. False when they could not be written.
-bool enfileiraumavez(const QString &chave, const std::vector<ComandoServidor> &comandos)
+// database, each one not marked already; `jafeitos` gets the matters of those passed over.
+// False when they could not be written.
+bool enfileiraumavez(const QString &chave,
+                     const std::vector<ComandoServidor> &comandos,
+                     QStringList &jafeitos)
 {
     if (!geral) return false;
     const bool gravou = gravaemtransacao(geral->trafego, [&](TransacaoGravacao &t) {
+        jafeitos.clear();
         for (const ComandoServidor &c : comandos) {
             const QString marca = marcadocomando(chave, c);
             Dataset feito(&geral->trafego);
             feito.open("select count(*) from ENFILEIRADOS where chave in (" + quoted(marca) + "," +
                        quoted(marcaantiga(chave, c.texto)) + ")");
-            if (feito.field(0).asInteger() > 0) continue;
-            if (c.assunto == QLatin1String("venda") && temmarcaantiga(chave)) continue;
+            if (feito.field(0).asInteger() > 0 ||
+                (c.assunto == QLatin1String("venda") && temmarcaantiga(chave))) {
+                jafeitos << c.assunto;
+                continue;
+            }
             if (!naenvrec(c.texto))
                 t.exigeliteral(insertenvrec(numerogeral, c.texto, QStringLiteral("FIM"), {}, {}));
             t.exigeliteral("insert into ENFILEIRADOS(chave) values(" + quoted(marca) + ")");
@@ -352,7 +359,8 @@ bool enfileiraumavez(const QString &chave, const std::vector<ComandoServidor> &c
 QString gravaecomandaservidor(const QString &chave,
                               const QStringList &locais,
                               const std::vector<ComandoServidor> &comandos,
-                              bool *nafila)
+                              bool *nafila,
+                              QStringList *jafeitos)
 {
     return gravaecomandaservidorlido(
         chave,
@@ -360,22 +368,33 @@ QString gravaecomandaservidor(const QString &chave,
             for (const QString &l : locais)
                 t.exige(l);
         },
-        comandos, nafila);
+        comandos, nafila, jafeitos);
 }
 
 QString gravaecomandaservidorlido(const QString &chave,
                                   const std::function<void(TransacaoGravacao &)> &locais,
                                   const std::vector<ComandoServidor> &comandos,
-                                  bool *nafila)
+                                  bool *nafila,
+                                  QStringList *jafeitos)
 {
     if (nafila) *nafila = false;
+    if (jafeitos) jafeitos->clear();
     bool filafalhou = false;
+    QStringList passados;
     const bool gravou = gravaemtransacao([&](TransacaoGravacao &t) {
         locais(t);
-        filafalhou = !comandos.empty() && !enfileiraumavez(chave, comandos);
+        filafalhou = !comandos.empty() && !enfileiraumavez(chave, comandos, passados);
         return !filafalhou;
     });
-    if (gravou) return {};
+    if (gravou) {
+        // A command marked already went with an earlier try of this matter, or with another
+        // sale under the same number, day and total (a main database put back alone)
+        for (const QString &assunto : passados)
+            gravalog("O comando à retaguarda (" + assunto + ") de " + chave +
+                     " já estava na fila de envio e não foi enfileirado de novo");
+        if (jafeitos) *jafeitos = passados;
+        return {};
+    }
     if (!filafalhou) return ultimafalhagravacao();
     if (nafila) *nafila = true;
     return QStringLiteral("o pedido à retaguarda não pôde ser gravado no banco de tráfego. Tente "

@@ -57,22 +57,26 @@ struct ComandoServidor
 // matter the first try did not have goes. No commands: the change alone. Empty when all stand;
 // else why not: the database's failure, or that the queue could not be written (then
 // `nafila`, when given, is set).
-// Known and kept: a sale number given again on the same day (a restore) with the same total is
-// taken for the first, and its commands not queued. The marks are the station's own (each
+// A command passed over is logged, and its matter given in `jafeitos`, when given, for the
+// caller to tell the operator. Known and kept: a sale number given again on the same day (the
+// main database put back without the traffic database) with the same total is taken for the
+// first, and its commands not queued (logged and told all the same). The marks are the station's own (each
 // station has its own traffic database): a retry from another till sharing the main database,
 // after a stop between the two commits, finds no mark and queues the commands a second time;
 // the back office then receives the same cancellation twice.
 [[nodiscard]] QString gravaecomandaservidor(const QString &chave,
                                             const QStringList &locais,
                                             const std::vector<ComandoServidor> &comandos,
-                                            bool *nafila = nullptr);
+                                            bool *nafila = nullptr,
+                                            QStringList *jafeitos = nullptr);
 // The same, the change on the main database made by `locais` in the transaction, reading as it
 // goes (a sale marked cancelled and its stock given back); what it raises fails the whole.
 [[nodiscard]] QString
 gravaecomandaservidorlido(const QString &chave,
                           const std::function<void(TransacaoGravacao &)> &locais,
                           const std::vector<ComandoServidor> &comandos,
-                          bool *nafila = nullptr);
+                          bool *nafila = nullptr,
+                          QStringList *jafeitos = nullptr);
 
 // Queues one command (SQL text) for every registered station of MAQUINAS in REGPDV. A station
 // that cannot be queued is logged and passed over; the result is always true.

@@ -10,44 +10,48 @@
 
 FormularioInicial *fbalcora = nullptr;
 
+QStringList instrucoesestacoesservidor(const QString &comando)
+{
+    QStringList filas;
+    if (!geral) return filas;
+    Dataset maquinas(&geral->pdv, "sqlmaquinasservidor");
+    maquinas.open("select * from MAQUINAS");
+    const bool mysql = geral->pdv.ehMySql() || geral->tipobancodedados != 1;
+    // The command is data the stations run as it stands: neither translated nor escaped here
+    // (the writers escape what they send to a MySQL server).
+    for (maquinas.first(); !maquinas.eof(); maquinas.next()) {
+        const QString serie = maquinas.fieldByName("nserie").asString();
+        if (serie.trimmed().isEmpty()) continue;
+        const QString valores =
+            quoted(esquerda(serie, 15)) + "," +
+            QString::number(maquinas.fieldByName("codigo").asInteger()) + "," +
+            quoted(esquerda(maquinas.fieldByName("nomecomputador").asString().trimmed(), 30)) +
+            "," + quoted(comando) + "," + QString::number(geral->codigogeraldaloja) + ")";
+        filas << (mysql ? "insert into REGPDV(NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) "
+                          "values(" +
+                              valores
+                        : "insert into "
+                          "REGPDV(NUMERO,NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) "
+                          "values(GEN_ID(gen_regpdv_id,1)," +
+                              valores);
+    }
+    return filas;
+}
+
 bool FormularioInicial::exportaestacoes_servidor(const QString &comando)
 {
     if (!geral) return false;
-    Dataset maquinas(&geral->pdv, "sqlmaquinasservidor");
-    bool mysql = false;
+    QStringList filas;
     try {
-        maquinas.open("select codigo from lojas");
-        mysql = geral->pdv.ehMySql() || geral->tipobancodedados != 1;
-        maquinas.open("select * from MAQUINAS");
+        Dataset lojas(&geral->pdv, "sqlmaquinasservidor");
+        lojas.open("select codigo from lojas");
+        filas = instrucoesestacoesservidor(comando);
     } catch (const std::exception &) {
         return false;
     }
-    // The command is data the stations run as it stands: neither translated nor escaped here
-    // (gravaservidor escapes what it sends to a MySQL server).
-    const QString &texto = comando;
-    for (maquinas.first(); !maquinas.eof(); maquinas.next()) {
-        try {
-            const QString serie = maquinas.fieldByName("nserie").asString();
-            if (serie.trimmed().isEmpty()) continue;
-            const QString valores =
-                quoted(esquerda(serie, 15)) + "," +
-                QString::number(maquinas.fieldByName("codigo").asInteger()) + "," +
-                quoted(esquerda(maquinas.fieldByName("nomecomputador").asString().trimmed(), 30)) +
-                "," + quoted(texto) + "," + QString::number(geral->codigogeraldaloja) + ")";
-            const QString sql =
-                mysql ? "insert into REGPDV(NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) "
-                        "values(" +
-                            valores
-                      : "insert into "
-                        "REGPDV(NUMERO,NSERIE,codmaquina,NOMECOMPUTADOR,COMANDOS,codloja) "
-                        "values(GEN_ID(gen_regpdv_id,1)," +
-                            valores;
-            if (!gravaservidor(sql))
-                gravalog("Erro na Função exportaestacoes_servidor: " + ultimafalhagravacao());
-        } catch (const std::exception &e) {
-            gravalog("Erro na Função exportaestacoes_servidor: " + textoerro(e));
-        }
-    }
+    for (const QString &sql : filas)
+        if (!gravaservidor(sql))
+            gravalog("Erro na Função exportaestacoes_servidor: " + ultimafalhagravacao());
     return true;
 }
 

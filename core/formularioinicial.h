@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 // What the shared routines use of the till's start-up form. The start-up form implements it
 // and registers itself in fbalcora for as long as it exists; the shared data module and the
@@ -39,6 +40,12 @@ public:
     // The contingency line of the start-up form shows the NFC-e mode given.
     virtual void mostracontigencia(bool ligado);
 };
+
+// The REGPDV rows exportaestacoes_servidor writes for the command, one per station of the
+// server's MAQUINAS that has a serial, for a caller that writes them on the server in its own
+// transaction (TransacaoGravacao::exigeliteral). Raises ErroBanco when the stations cannot be
+// read.
+QStringList instrucoesestacoesservidor(const QString &comando);
 
 // The start-up form while it exists, else null.
 extern FormularioInicial *fbalcora;

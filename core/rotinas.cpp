@@ -209,6 +209,11 @@ QString removeaspas(const QString &texto)
     return removecaractere(QStringLiteral("'"), removecaractere(QStringLiteral("\""), texto));
 }
 
+QString usuariodavenda(const QString &usuario)
+{
+    return esquerda(removeaspas(usuario), 10);
+}
+
 QString tiraaspasduplas(const QString &texto)
 {
     return substituicaractere(texto, QStringLiteral("\""), QStringLiteral("'"));

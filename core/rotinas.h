@@ -35,6 +35,9 @@ QString soletrasenumeros(const QString &texto);
 QString tiraacentos(const QString &texto);
 QString tiracaracteresespeciais(const QString &texto);
 QString tiracaracteresespeciais2(const QString &texto);
+// The user as a recorded sale keeps him (its items, headers and payment lines): without quotes,
+// the first 10 characters of the name. The cash rows keep the whole name.
+QString usuariodavenda(const QString &usuario);
 
 // ---- tests ----
 bool sonumerico(const QString &texto);

@@ -128,6 +128,9 @@ QString baixatitulo(const TituloListado &t, Money valor, bool parcial, const Dad
                    " já foi baixado ou alterado por outra estação; nada foi gravado";
         return falhabanco();
     }
+    // A till whose server is its own database (no back office) has its cash entry in that
+    // transaction already: a second one would count the money twice in its closing.
+    if (servidoreolocal()) return {};
     // the server has it; a stop here is mended when the screen opens (completacaixalocal)
     if (!gravabanco(caixa(true))) return falhabanco();
     return {};
@@ -135,7 +138,8 @@ QString baixatitulo(const TituloListado &t, Money valor, bool parcial, const Dad
 
 void completacaixalocal(const QString &serial, const QDate &data)
 {
-    if (!geral) return;
+    // the server's entries are the till's own when both are one database
+    if (!geral || servidoreolocal()) return;
     Dataset servidor(&geral->pdv);
     servidor.open("select nseriehd,ncodigo_receber,formapagto,nomeforma,data,hora,operador,"
                   "contasrecebidas,historico,vendedor,codloja,numerodeordempdv from fcaixa "

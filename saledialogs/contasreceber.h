@@ -72,7 +72,8 @@ struct DadosBaixa
 // Settles one title with `valor` (partial: the title stays open with what is left): the
 // server's update, guarded by "EM ABERTO" and the listed open value, its recparcial row and
 // its server cash entry in one transaction, the cash entry under a code drawn from the local
-// generator; then the local cash entry under that code. Empty when settled; otherwise the
+// generator; then the local cash entry under that code, unless the server is the till's own
+// database (its entry is the till's then). Empty when settled; otherwise the
 // text after "Erro ao gravar baixa: " (nothing was written on the server then).
 QString baixatitulo(const TituloListado &t, Money valor, bool parcial, const DadosBaixa &d);
 

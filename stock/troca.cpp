@@ -171,6 +171,24 @@ Money credito(const Troca &t)
 
 namespace {
 
+// How the exchange's cash row begins its history, and how the closing knows it.
+const QString iniciohistoricocaixa = QStringLiteral("TROCA NRO: ");
+
+} // namespace
+
+QString condicaovendasemtroca()
+{
+    return QStringLiteral(" and (coalesce(fec_saidas.totalpagar,0)>=0)");
+}
+
+QString condicaocaixasemtroca()
+{
+    return " and (coalesce(fcaixa.historico," + quoted({}) + ") not like " +
+           quoted(iniciohistoricocaixa.trimmed() + "%") + ")";
+}
+
+namespace {
+
 // The stages of the transaction, in the order they write, each with what the operator reads
 // when it fails.
 enum class Estagio { Itens, Cabecalho, Pagamento, Quantidades, Creditos, Estoque };
@@ -219,7 +237,9 @@ CabecalhoAnterior cabecalhoanterior(TConexao &c, int venda)
     return r;
 }
 
-QString insercaoitem(const Item &i, int n)
+// The exchange's rows carry the user who makes it (as a sale's rows carry him), not the earlier
+// sale's: a user's closing and the movement listing find the exchange under its cashier.
+QString insercaoitem(const Item &i, int n, const QString &usuario)
 {
     const Money q = i.qtroca;
     return "insert into saidas(numero,nvendaanterior,nitemtrocado,usuario,codigo_produto,"
@@ -227,7 +247,7 @@ QString insercaoitem(const Item &i, int n)
            "datavenda,quantidade,totalitem,preco_custo,valor_frete,acrescimo,desconto,ipi_item,"
            "icms_substituicao,hora,codloja) values(" +
            QString::number(n) + "," + QString::number(i.numero) + "," + QString::number(i.nitem) +
-           "," + quoted(i.usuario) + "," + quoted(i.codigo_produto) + "," +
+           "," + quoted(usuario) + "," + quoted(i.codigo_produto) + "," +
            quoted(i.codigoprincipal) + "," + quoted(i.descricao) + "," + quoted(i.unidade) + "," +
            quoted(i.marca) + "," + QString::number(i.cliente) + "," + QString::number(i.vendedor) +
            "," + valorsql(i.preco_venda) + "," + valorsql(i.preco_tabela) + "," +
@@ -238,8 +258,12 @@ QString insercaoitem(const Item &i, int n)
            QString::number(geral->codigogeraldaloja) + ")";
 }
 
-QString
-insercaocabecalho(const Item &ultimo, const CabecalhoAnterior &a, int n, Money total, Money lucro)
+QString insercaocabecalho(const Item &ultimo,
+                          const CabecalhoAnterior &a,
+                          int n,
+                          Money total,
+                          Money lucro,
+                          const QString &usuario)
 {
     QString textos;
     for (const QString &t : a.textos)
@@ -250,7 +274,7 @@ insercaocabecalho(const Item &ultimo, const CabecalhoAnterior &a, int n, Money t
            "per_desconto,desconto,per_ipi,ipi,frete,lucrobruto,hora,entregue,flagvenda,codloja) "
            "values(" +
            QString::number(n) + "," + QString::number(ultimo.cliente) + "," +
-           QString::number(ultimo.vendedor) + "," + quoted(ultimo.usuario) + "," +
+           QString::number(ultimo.vendedor) + "," + quoted(usuario) + "," +
            quoted(databanco(geral->datahoje)) + "," + textos + valorsql(total) + "," +
            valorsql(total) + "," + valorsql(total) + ",0,0,0,0,0,0,0,0," + valorsql(lucro) + "," +
            quoted(horaagora()) + "," + quoted(QStringLiteral("SIM")) + ",0," +
@@ -344,7 +368,7 @@ Marca novamarca(const Troca &t,
                sonumeros(hora) + QString::number(QRandomGenerator::global()->bounded(5445456)))
                   .left(50);
     const QString historico =
-        ("TROCA NRO: " + QString::number(n) + " REF. A VENDA: " +
+        (iniciohistoricocaixa + QString::number(n) + " REF. A VENDA: " +
          QString::number(t.itens.isEmpty() ? 0 : t.itens.last().numero) + " DO DIA: " + t.datavenda)
             .left(80);
     m.comando = "INSERT INTO FCAIXA (DATA, OPERADOR, FORMAPAGTO, NOMEFORMA, HISTORICO, COLETA, "
@@ -747,7 +771,10 @@ Resultado grava(const Troca &t, const Destino &d)
         lucro += -i.credito() + i.preco_custo * i.qtroca;
     }
     const QString n = QString::number(r.numero);
-    Marca marca = novamarca(t, forma, r.numero, anterior.vendedor, ultimo.usuario, r.credito);
+    // the document's rows carry the user as a sale's do; the cash row his whole name, as every
+    // cash row does
+    const QString usuario = usuariodavenda(geral->usua);
+    Marca marca = novamarca(t, forma, r.numero, anterior.vendedor, geral->usua, r.credito);
     marca.principal = principal;
     if (!anota(marca)) {
         r.falha = "Não consegui anotar o lançamento de caixa da troca: " + ultimafalhagravacao() +
@@ -764,15 +791,15 @@ Resultado grava(const Troca &t, const Destino &d)
         esgotado.clear();
         estagio = Estagio::Itens;
         for (const Item &i : t.itens)
-            if (i.qtroca > Money()) tr.exige(insercaoitem(i, r.numero));
+            if (i.qtroca > Money()) tr.exige(insercaoitem(i, r.numero, usuario));
         estagio = Estagio::Cabecalho;
-        tr.exige(insercaocabecalho(ultimo, anterior, r.numero, total, lucro));
+        tr.exige(insercaocabecalho(ultimo, anterior, r.numero, total, lucro, usuario));
         estagio = Estagio::Pagamento;
         tr.exige("insert into tipovend(numero,codtipo,nometipo,data,valorpago,vendedor,flagvenda,"
                  "numeroservidor,operador,codloja,idunico) values(" +
                  n + "," + QString::number(forma.codigo) + "," + quoted(forma.tipo) + "," +
                  quoted(databanco(geral->datahoje)) + "," + valorsql(-r.credito) + "," +
-                 QString::number(anterior.vendedor) + ",0,0," + quoted(ultimo.usuario) + "," +
+                 QString::number(anterior.vendedor) + ",0,0," + quoted(usuario) + "," +
                  QString::number(geral->codigogeraldaloja) + "," + quoted(marca.identidade) + ")");
         int k = 0;
         for (const Item &i : t.itens) {

@@ -67,6 +67,14 @@ QString confere(const Troca &t, QString &lista, int &contados);
 // The total credit of the items given back.
 Money credito(const Troca &t);
 
+// An exchange into credit moves no money through the drawer: the cash closing counts neither
+// its document's payment line nor its cash row. These are the conditions (to add to a where
+// clause) that leave them out: the document is the one sale whose header's total is below
+// zero (fec_saidas), the cash row the one whose history begins with the exchange's
+// (fcaixa).
+QString condicaovendasemtroca();
+QString condicaocaixasemtroca();
+
 // Where and how the exchange is written.
 struct Destino
 {

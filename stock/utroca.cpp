@@ -388,6 +388,18 @@ void Tftroca::definecliente(qint64 codigo, const QString &nome)
     tclientecredito->setText(codigo == 0 ? QString() : troca::textocliente(codigo, nome));
 }
 
+void Tftroca::seguemovidos()
+{
+    if (clientecredito < 0) {
+        const qint64 atual = codigoclienteatual(int(clientecredito));
+        if (atual != clientecredito)
+            definecliente(atual, tclientecredito->text().section(QStringLiteral(" - "), 1));
+    }
+    const qint64 aba = tcodigo->text().trimmed().toLongLong();
+    if (aba < 0 && codigoclienteatual(int(aba)) != aba)
+        tcodigo->setText(QString::number(codigoclienteatual(int(aba))));
+}
+
 // ---- the search ----
 
 void Tftroca::listadecamposChange()
@@ -555,6 +567,7 @@ void Tftroca::tclientecreditoBtnClick()
 void Tftroca::bgerarcreditoClick()
 {
     if (m_linhaitem >= 0) postaquantidade(m_linhaitem);
+    seguemovidos();
     troca::Troca t;
     t.cliente = clientecredito;
     t.codigoclienteaba = tcodigo->text().trimmed();
@@ -653,6 +666,7 @@ void Tftroca::bsaiClick()
         paginas->setCurrentWidget(troca);
         paginas->setTabVisible(1, false);
         movimento.clear();
+        seguemovidos();
         const qint64 codigo = tcodigo->text().trimmed().toLongLong();
         if (codigo != 0) definecliente(codigo, TNOME->text());
         if (somentecliente) close();
@@ -864,6 +878,7 @@ bool Tftroca::distribuidorexiste()
 void Tftroca::bsalvaClick()
 {
     if (QWidget *w = focusWidget()) w->clearFocus();
+    seguemovidos();
     qint64 codigo = tcodigo->text().trimmed().toLongLong();
     // a customer of the server's numbering is changed in the back office, not here
     if (codigo > 0) return;
@@ -880,10 +895,11 @@ void Tftroca::bsalvaClick()
         estaOffline = !clientetroca::servidoracessivel();
         if (!estaOffline) codigo = clientetroca::codigoservidor();
         if (codigo < 1) {
-            codigo = menorcodigocliente();
+            QString motivo;
+            codigo = menorcodigocliente(&motivo);
             if (codigo == 0) {
-                erro(QStringLiteral("Não foi possível gerar o código temporário do cliente: "
-                                    "tente de novo"));
+                erro("Não foi possível gerar o código temporário do cliente: " +
+                     (motivo.isEmpty() ? QStringLiteral("tente de novo") : motivo));
                 return;
             }
             estaOffline = true;

@@ -77,6 +77,9 @@ public:
 
     // The credit field: the customer by code (its name read), or nobody.
     void definecliente(qint64 codigo, const QString &nome);
+    // A customer the pending-work timer moved to the server while the form held its temporary
+    // code (for the credit or on the customer tab) is held under its server code from then on.
+    void seguemovidos();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -17,10 +17,11 @@ struct FormularioInicialTeste : FormularioInicial
         fbalcora = this;
     }
     ~FormularioInicialTeste() override { fbalcora = anterior; }
-    QString serialdisco() const override { return QStringLiteral("0A1B2C3D"); }
+    QString serialdisco() const override { return serial; }
     void corfoco(const QColor &cor) override { cores.push_back(cor); }
     bool telavendaaberta() const override { return telavenda; }
     void mostracontigencia(bool ligado) override { contingencias.push_back(ligado); }
+    QString serial = QStringLiteral("0A1B2C3D"); // the station's disk
     std::vector<QColor> cores;       // the focus colours asked for, in order
     bool telavenda = false;          // a sale screen stands open
     std::vector<bool> contingencias; // the modes the contingency line showed, in order

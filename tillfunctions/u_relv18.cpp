@@ -25,6 +25,7 @@
 #include "platform/printer/bibliotecaimpressora.h"
 #include "platform/printer/saidaimpressora.h"
 #include "platform/printer/servicoimpressao.h"
+#include "stock/troca.h"
 #include "uexpcampos.h"
 #include "urel100.h"
 #include "urel43.h"
@@ -118,6 +119,32 @@ void saidapagina(relatorio::Relatorio &r, int destino, QWidget *pai)
                 QStringLiteral("c:\\duvela\\relatorio.pdf"), &falha))
             erro("Erro ao gerar relatório: " + falha);
     }
+}
+
+// The drawer's cash: the method the sales' change is given in, and that the cash rows without a
+// method belong to. The store's lowest method whose fiscal payment code is cash's ("01"), else
+// method 1, the till's cash. A read that fails raises.
+struct FormaDinheiro
+{
+    int codigo = 1;
+    QString nome;
+};
+
+FormaDinheiro formadinheiro()
+{
+    FormaDinheiro f;
+    Dataset d(&geral->conexao, QStringLiteral("relv18dinheiro"));
+    d.open(traduzsql("select codigo,tipo from formas where formanfe like " + quoted("01%") +
+                     " order by codigo"));
+    if (!d.isEmpty()) {
+        f.codigo = d.fieldByName("codigo").asInteger();
+        f.nome = d.fieldByName("tipo").asString();
+        return f;
+    }
+    d.close();
+    d.open(QStringLiteral("select tipo from formas where codigo=1"));
+    f.nome = d.isEmpty() ? QStringLiteral("DINHEIRO") : d.field(0).asString();
+    return f;
 }
 
 } // namespace
@@ -254,6 +281,27 @@ Trelv18::Trelv18(QWidget *parent)
 Trelv18::~Trelv18()
 {
     if (relv18 == this) relv18 = nullptr;
+}
+
+Trelv18::TotaisFormas Trelv18::totaisformas()
+{
+    TotaisFormas t;
+    if (!clifec.active()) return t;
+    for (clifec.first(); !clifec.eof(); clifec.next()) {
+        t.registrado = (t.registrado + clifec.fieldByName("valorregistrado").asMoney()).rounded(4);
+        t.coletado = (t.coletado + clifec.fieldByName("valorcoletado").asMoney()).rounded(4);
+        t.diferenca = (t.diferenca + clifec.fieldByName("valordiferenca").asMoney()).rounded(4);
+    }
+    return t;
+}
+
+std::optional<Money> Trelv18::diferencanocaixa()
+{
+    if (!naolidos.isEmpty()) return std::nullopt;
+    const TotaisFormas t = totaisformas();
+    const Money vendido = t.registrado - troco;
+    return t.coletado - (vendido + contasrecebidas + fundodecaixa - pagamentosnocaixa - sangria) -
+           contra;
 }
 
 bool Trelv18::cegos() const
@@ -469,87 +517,86 @@ void Trelv18::imprimeClick()
     const QString usuario = TUSUARIO->text().trimmed();
     const int cvend = vendedor->inteiro(), coper = tcodoperador->inteiro(),
               cforma = tforma->inteiro();
-    QString sql = "select max(codtipo) as forma,max(nometipo) as nomeforma,sum(valorpago) as "
-                  "valorregistrado,0.00 as valorcoletado from tipovend left join fec_saidas on "
-                  "fec_saidas.numero=tipovend.numero  where (coalesce(tipovend.flagvenda,0)=0) " +
-                  periodovenda + foradascanceladas();
+    naolidos.clear();
+    // A sale keeps its user as usuariodavenda has it (the first 10 characters of the name), a
+    // cash row the whole name: a user's sales are found by either, so that a long name finds
+    // his own sales beside his counts.
+    const auto dousuario = [&usuario](const QString &coluna) {
+        const QString davenda = usuariodavenda(usuario);
+        QString c = " and ((" + coluna + "=" + quoted(usuario) + ")";
+        if (davenda != usuario) c += " or (" + coluna + "=" + quoted(davenda) + ")";
+        return c + ")";
+    };
+    // An exchange into credit moves no money through the drawer: neither its document nor its
+    // cash row is a figure of the closing.
+    const QString vendasemtroca = troca::condicaovendasemtroca();
+    const QString caixasemtroca = troca::condicaocaixasemtroca();
+    if (!usuario.isEmpty()) titulo1 += "USUÁRIO: " + usuario;
+    if (cvend > 0) titulo1 += "Vendedor: " + QString::number(cvend) + " - " + lvendedor->text();
+    if (coper > 0)
+        titulo1 += " Cod.Operador: " + QString::number(coper) + " - " + loperador->text();
+    // The sales' conditions on their header (the change and the vouchers) and on the payment
+    // lines (the registered amounts): the same sales, the same user, seller, operator and store.
+    QString condicaovenda = " where (coalesce(fec_saidas.flagvenda,0)=0) " + periodovenda;
+    QString condicaotipovend = " where (coalesce(tipovend.flagvenda,0)=0) " + periodovenda;
+    // a sale cancelled at the till is sold no more
+    condicaovenda += foradascanceladas() + vendasemtroca;
+    condicaotipovend += foradascanceladas() + vendasemtroca;
     if (!usuario.isEmpty()) {
-        sql += " and (tipovend.operador=" + quoted(usuario) + ") and (tipovend.codtipo<>0)";
-        titulo1 += "USUÁRIO: " + usuario;
-    } else {
-        sql += QStringLiteral(" and (tipovend.codtipo<>0)");
+        condicaovenda += dousuario(QStringLiteral("fec_saidas.usuario"));
+        condicaotipovend += dousuario(QStringLiteral("tipovend.operador"));
     }
+    condicaotipovend += QStringLiteral(" and (tipovend.codtipo<>0)");
     if (cvend > 0) {
-        sql += " and (tipovend.vendedor=" + QString::number(cvend) + ")";
-        titulo1 += "Vendedor: " + QString::number(cvend) + " - " + lvendedor->text();
+        condicaovenda += " and (fec_saidas.vendedor=" + QString::number(cvend) + ")";
+        condicaotipovend += " and (tipovend.vendedor=" + QString::number(cvend) + ")";
     }
     if (coper > 0) {
-        sql += " and (tipovend.codoperador=" + QString::number(coper) + ")";
-        titulo1 += " Cod.Operador: " + QString::number(coper) + " - " + loperador->text();
+        condicaovenda += " and (fec_saidas.codoperador=" + QString::number(coper) + ")";
+        condicaotipovend += " and (tipovend.codoperador=" + QString::number(coper) + ")";
     }
-    if (cforma > 0) sql += " and (tipovend.codtipo=" + QString::number(cforma) + ")";
-    if (tcodloja != 0)
-        sql += " and (coalesce(tipovend.codloja,1)=" + QString::number(tcodloja) + ")";
-    sql += " group by tipovend.codtipo union select max(formapagto) as forma,max(nomeforma) as "
-           "nomeforma,0.00 as valorregistrado,coalesce(sum(coleta),0) as valorcoletado from "
-           "fcaixa where (fcaixa.codigo>0) " +
-           periodocaixa;
-    sql += usuario.isEmpty()
-               ? QStringLiteral(" and (fcaixa.formapagto<>0)")
-               : " and (fcaixa.operador=" + quoted(usuario) + ") and (fcaixa.formapagto<>0)";
-    if (cvend > 0) sql += " and (fcaixa.vendedor=" + QString::number(cvend) + ")";
-    if (coper > 0) sql += " and (fcaixa.codoperador=" + QString::number(coper) + ")";
-    if (cforma > 0) sql += " and (fcaixa.formapagto=" + QString::number(cforma) + ")";
-    if (tcodloja != 0) sql += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ")";
-    sql += QStringLiteral(" group by fcaixa.formapagto ");
-    // MySQL gives each method one row of its own, the sales' and the count's summed: the
-    // union read as a table of this run's only (a view would be one name for every till
-    // closing on the server at once, each replacing it under the others' reading)
-    if (geral->tipobancodedados == 2)
-        sql = "select max(forma) as forma,max(nomeforma) as nomeforma,sum(valorregistrado) as "
-              "valorregistrado,sum(valorcoletado) as valorcoletado from (" +
-              sql + ") relafcaixa group by forma ";
-    if (ordem->isChecked()) sql += QStringLiteral("order by 2");
-    QString condicaocaixa = usuario.isEmpty()
-                                ? " where (fcaixa.codigo>0) " + periodocaixa
-                                : " where (operador=" + quoted(usuario) + ") " + periodocaixa;
+    if (tcodloja != 0) {
+        condicaovenda += " and (coalesce(fec_saidas.codloja,1)=" + QString::number(tcodloja) + ") ";
+        condicaotipovend += " and (coalesce(tipovend.codloja,1)=" + QString::number(tcodloja) + ")";
+    }
+    // The cash rows' conditions: the period, the user, seller, operator and store.
+    QString condicaocaixa = " where (fcaixa.codigo>0) " + periodocaixa + caixasemtroca;
+    if (!usuario.isEmpty()) condicaocaixa += " and (fcaixa.operador=" + quoted(usuario) + ")";
     if (cvend > 0) condicaocaixa += " and (fcaixa.vendedor=" + QString::number(cvend) + ")";
     if (coper > 0) condicaocaixa += " and (fcaixa.codoperador=" + QString::number(coper) + ")";
     if (tcodloja != 0)
         condicaocaixa += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ") ";
-    QString condicaovenda =
-        " where (coalesce(fec_saidas.flagvenda,0)=0) " + periodovenda + foradascanceladas();
-    if (!usuario.isEmpty()) condicaovenda += " and (usuario=" + quoted(usuario) + ") ";
-    QString condicaotroco = condicaovenda;
-    if (cvend > 0) condicaotroco += " and (fec_saidas.vendedor=" + QString::number(cvend) + ")";
-    if (coper > 0) condicaotroco += " and (fec_saidas.codoperador=" + QString::number(coper) + ")";
-    if (tcodloja != 0)
-        condicaotroco += " and (coalesce(fec_saidas.codloja,1)=" + QString::number(tcodloja) + ") ";
+    const QString umaforma =
+        cforma > 0 ? QString::number(cforma) : QString(); // the method chosen, if any
+    // The drawer's single sums, each told when it cannot be read and then missing from the
+    // report (never a 0,00 it would add up as if read). The vouchers go by the change's
+    // conditions: the drawer's difference takes them back from the change they are part of.
     const struct
     {
-        QString estagio, sql, campo;
+        QString estagio, sql, campo, figura;
         Money *destino;
     } somas[] = {
-        {"1", "select coalesce(sum(troco),0) as troco FROM FEC_SAIDAS " + condicaotroco, "troco",
-         &troco},
+        {"1", "select coalesce(sum(troco),0) as troco FROM FEC_SAIDAS " + condicaovenda, "troco",
+         "troco", &troco},
         {"2", "select coalesce(sum(contravale),0) as contravale FROM FEC_SAIDAS " + condicaovenda,
-         "contravale", &contra},
+         "contravale", "contra", &contra},
         {"3", "select coalesce(sum(contasrecebidas),0) as crecebidas FROM fcaixa " + condicaocaixa,
-         "crecebidas", &contasrecebidas},
+         "crecebidas", "contasrecebidas", &contasrecebidas},
         {"4", "select coalesce(sum(pagamentos),0) as cpagamentos FROM fcaixa " + condicaocaixa,
-         "cpagamentos", &pagamentosnocaixa},
+         "cpagamentos", "pagamentosnocaixa", &pagamentosnocaixa},
         {"5", "select coalesce(sum(sangria),0) as csangria FROM fcaixa " + condicaocaixa,
-         "csangria", &sangria},
+         "csangria", "sangria", &sangria},
         {"6", "select coalesce(sum(fundodecaixa),0) as cfundodecaixa FROM fcaixa " + condicaocaixa,
-         "cfundodecaixa", &fundodecaixa},
+         "cfundodecaixa", "fundodecaixa", &fundodecaixa},
     };
     for (const auto &s : somas) {
         *s.destino = Money();
         try {
             sqlfec.close();
             sqlfec.open(traduzsql(s.sql));
-            *s.destino = sqlfec.fieldByName(s.campo).asMoney();
+            *s.destino = sqlfec.fieldByName(s.campo).asMoney().rounded(4);
         } catch (const std::exception &e) {
+            naolidos.insert(s.figura);
             erro(s.estagio + ") Erro ao gerar relatório: " + textoerro(e));
         }
     }
@@ -563,7 +610,7 @@ void Trelv18::imprimeClick()
                          quoted(statuspixmantido) + ") and (tipovorc.data between " +
                          quoted(databanco(tdata1->date())) + " and " +
                          quoted(databanco(tdata2->date())) + ")";
-        if (cforma > 0) sqlpix += " and (tipovorc.codtipo=" + QString::number(cforma) + ")";
+        if (cforma > 0) sqlpix += " and (tipovorc.codtipo=" + umaforma + ")";
         if (tcodloja != 0)
             sqlpix += " and (coalesce(tipovorc.codloja,1)=" + QString::number(tcodloja) + ")";
         try {
@@ -575,20 +622,67 @@ void Trelv18::imprimeClick()
             erro("Erro ao ler os PIX mantidos pela loja: " + textoerro(e));
         }
     }
-    {
+    // Per method: what the sales registered, what was counted, and the difference against what
+    // the method should hold. A method's cash rows (receivables, float and supplies less
+    // payments and withdrawals) are its own; the change the sales gave, and the rows without a
+    // method, are the drawer's cash's. So an exact drawer shows 0,00 on every line, and the
+    // differences add up to the drawer's.
+    QString sql;
+    try {
+        const FormaDinheiro dinheiro = formadinheiro();
+        const QString partes[] = {
+            "select max(tipovend.codtipo) as forma,max(tipovend.nometipo) as nomeforma,"
+            "sum(tipovend.valorpago) as valorregistrado,0.00 as valorcoletado,"
+            "0-sum(tipovend.valorpago) as valordiferenca from tipovend left join fec_saidas on "
+            "fec_saidas.numero=tipovend.numero " +
+                condicaotipovend +
+                (cforma > 0 ? " and (tipovend.codtipo=" + umaforma + ")" : QString()) +
+                " group by tipovend.codtipo",
+            "select max(fcaixa.formapagto),max(fcaixa.nomeforma),0.00,coalesce(sum(fcaixa.coleta),"
+            "0),coalesce(sum(coalesce(fcaixa.coleta,0)-coalesce(fcaixa.contasrecebidas,0)-"
+            "coalesce(fcaixa.fundodecaixa,0)+coalesce(fcaixa.pagamentos,0)+coalesce(fcaixa."
+            "sangria,0)),0) from fcaixa " +
+                condicaocaixa + " and (fcaixa.formapagto<>0)" +
+                (cforma > 0 ? " and (fcaixa.formapagto=" + umaforma + ")" : QString()) +
+                " group by fcaixa.formapagto",
+            "select " + QString::number(dinheiro.codigo) + "," + quoted(dinheiro.nome) +
+                ",0.00,0.00,coalesce(sum(0-coalesce(fcaixa.contasrecebidas,0)-coalesce(fcaixa."
+                "fundodecaixa,0)+coalesce(fcaixa.pagamentos,0)+coalesce(fcaixa.sangria,0)),0) "
+                "from fcaixa " +
+                condicaocaixa +
+                " and (coalesce(fcaixa.formapagto,0)=0) and ((coalesce(fcaixa.contasrecebidas,0)"
+                "<>0) or (coalesce(fcaixa.fundodecaixa,0)<>0) or (coalesce(fcaixa.pagamentos,0)"
+                "<>0) or (coalesce(fcaixa.sangria,0)<>0)) having count(*)>0",
+            "select " + QString::number(dinheiro.codigo) + "," + quoted(dinheiro.nome) +
+                ",0.00,0.00,coalesce(sum(coalesce(fec_saidas.troco,0)-coalesce(fec_saidas."
+                "contravale,0)),0) from fec_saidas " +
+                condicaovenda +
+                " and ((coalesce(fec_saidas.troco,0)<>0) or (coalesce(fec_saidas.contravale,0)"
+                "<>0)) having count(*)>0"};
+        // the drawer's cash's parts only when every method, or the cash, is asked for
+        const int quantas = cforma == 0 || cforma == dinheiro.codigo ? 4 : 2;
+        QStringList uniao;
+        for (int i = 0; i < quantas; ++i)
+            uniao << partes[i];
+        sql = "select max(forma) as forma,max(nomeforma) as nomeforma,sum(valorregistrado) as "
+              "valorregistrado,sum(valorcoletado) as valorcoletado,sum(valordiferenca) as "
+              "valordiferenca from (" +
+              uniao.join(QStringLiteral(" union all ")) +
+              ") relafcaixa group by relafcaixa.forma " +
+              (ordem->isChecked() ? QStringLiteral("order by 2") : QStringLiteral("order by 1"));
         Taguarde aguarde;
         aguarde.label1->setText(QStringLiteral("Aguarde Processamento"));
         aguarde.show();
-        try {
-            clifec.close();
-            clifec.open(traduzsql(sql));
-            clifec.fetchAll();
-        } catch (const std::exception &e) {
-            // the error log keeps the statement for support only when it failed: a line at
-            // every closing that worked would bury the errors it is there for
-            gravalog(sql + " " + textoerro(e));
-            erro("6) Erro ao gerar relatório: " + textoerro(e));
-        }
+        clifec.close();
+        clifec.open(traduzsql(sql));
+        clifec.fetchAll();
+    } catch (const std::exception &e) {
+        clifec.close();
+        naolidos.insert(QStringLiteral("formas"));
+        // the error log keeps the statement for support only when it failed: a line at
+        // every closing that worked would bury the errors it is there for
+        gravalog(sql + " " + textoerro(e));
+        erro("6) Erro ao gerar relatório: " + textoerro(e));
     }
     Money totalregistrado;
     try {
@@ -652,58 +746,76 @@ void Trelv18::gravaarquivo(const QString &arquivo, Money &totalregistrado)
         l << "Operador/Vendedor: " + QString::number(tcodoperador->inteiro()) + " - " +
                  loperador->text();
     l << separador << QStringLiteral("Forma Pagto  Vr.Regis Coletado Diferenca") << separador;
-    Money totreg, totcol, totdif;
-    QString nome;
-    Money reg, col;
-    bool temanterior = false;
-    QString formaanterior;
-    const auto imprimelinha = [&] {
-        const Money r = cego ? Money() : reg;
-        const Money d = cego ? Money() : col - reg;
-        l << nome.leftJustified(12, u' ', true) + colunavalor(r, 9) + colunavalor(col, 9) +
-                 colunavalor(d, 10);
-        totreg += reg;
-        totcol += col;
-        totdif += col - reg;
-    };
-    if (clifec.active()) {
+    // A figure that could not be read prints as such, and so does every figure that rests on it:
+    // never an amount, nor a difference, as if the closing were whole.
+    const QString naolido = QStringLiteral("ERRO").rightJustified(10, u' ');
+    const bool semformas = !lido(QStringLiteral("formas"));
+    if (semformas) {
+        l << QStringLiteral("Formas de pagamento: erro na leitura");
+    } else {
+        Money totreg, totcol, totdif;
+        QString nome;
+        Money reg, col, dif;
+        bool temanterior = false;
+        QString formaanterior;
+        const auto imprimelinha = [&] {
+            l << nome.leftJustified(12, u' ', true) + colunavalor(cego ? Money() : reg, 9) +
+                     colunavalor(col, 9) + colunavalor(cego ? Money() : dif, 10);
+            totreg += reg;
+            totcol += col;
+            totdif += dif;
+        };
         for (clifec.first(); !clifec.eof(); clifec.next()) {
             const QString forma = clifec.fieldByName("forma").asString();
             if (temanterior && forma != formaanterior) {
                 imprimelinha();
-                reg = col = Money();
+                reg = col = dif = Money();
             }
             temanterior = true;
             formaanterior = forma;
             nome = clifec.fieldByName("nomeforma").asString();
             reg = (reg + clifec.fieldByName("valorregistrado").asMoney()).rounded(4);
             col = (col + clifec.fieldByName("valorcoletado").asMoney()).rounded(4);
+            dif = (dif + clifec.fieldByName("valordiferenca").asMoney()).rounded(4);
             totalregistrado =
                 (totalregistrado + clifec.fieldByName("valorregistrado").asMoney()).rounded(4);
         }
+        imprimelinha();
+        l << separador;
+        l << "Totalizacao:" + colunavalor(cego ? Money() : totreg, 9) + colunavalor(totcol, 9) +
+                 colunavalor(cego ? Money() : totdif, 10);
     }
-    imprimelinha();
-    l << separador;
-    l << "Totalizacao:" + colunavalor(cego ? Money() : totreg, 9) + colunavalor(totcol, 9) +
-             colunavalor(cego ? Money() : totdif, 10);
     l << separador;
     if (!cego) {
-        const Money vendido = totalregistrado - troco;
-        const auto resumo = [&](const QString &rotulo, Money v) {
-            l << direita(rotulo, 30) + colunavalor(v, 10);
+        const auto resumo = [&](const QString &rotulo, const QString &valor) {
+            l << direita(rotulo, 30) + valor;
         };
-        resumo(QStringLiteral("             (-)    Trocos Emitidos: "), troco);
-        resumo(QStringLiteral("             (=)      Total vendido: "), vendido);
-        resumo(QStringLiteral("             (+)       Recebimentos: "), contasrecebidas);
-        resumo(QStringLiteral("             (+)     Fundo de Caixa: "), fundodecaixa);
-        resumo(QStringLiteral("             (-)         Pagamentos: "), pagamentosnocaixa);
-        resumo(QStringLiteral("             (-)           Sangrias: "), sangria);
-        if (contra > Money())
-            resumo(QStringLiteral("             (-)       Contra-Vales: "), contra);
+        const auto figura = [&](const QString &nomefigura, Money v) {
+            return lido(nomefigura) ? colunavalor(v, 10) : naolido;
+        };
+        const Money vendido = totalregistrado - troco;
+        const bool semvendido = semformas || !lido(QStringLiteral("troco"));
+        resumo(QStringLiteral("             (-)    Trocos Emitidos: "),
+               figura(QStringLiteral("troco"), troco));
+        resumo(QStringLiteral("             (=)      Total vendido: "),
+               semvendido ? naolido : colunavalor(vendido, 10));
+        resumo(QStringLiteral("             (+)       Recebimentos: "),
+               figura(QStringLiteral("contasrecebidas"), contasrecebidas));
+        resumo(QStringLiteral("             (+)     Fundo de Caixa: "),
+               figura(QStringLiteral("fundodecaixa"), fundodecaixa));
+        resumo(QStringLiteral("             (-)         Pagamentos: "),
+               figura(QStringLiteral("pagamentosnocaixa"), pagamentosnocaixa));
+        resumo(QStringLiteral("             (-)           Sangrias: "),
+               figura(QStringLiteral("sangria"), sangria));
+        if (contra > Money() || !lido(QStringLiteral("contra")))
+            resumo(QStringLiteral("             (-)       Contra-Vales: "),
+                   figura(QStringLiteral("contra"), contra));
         l << QStringLiteral("                            ------------");
+        const std::optional<Money> diferenca = diferencanocaixa();
         resumo(QStringLiteral("             (=) Diferenca no Caixa: "),
-               totcol - (vendido + contasrecebidas + fundodecaixa - pagamentosnocaixa - sangria) -
-                   contra);
+               diferenca ? colunavalor(*diferenca, 10) : naolido);
+        if (!naolidos.isEmpty())
+            l << separador << QStringLiteral("Fechamento incompleto: erro na leitura");
         // money in for no sale: apart from the drawer's reconciliation
         if (!pixmantidos)
             l << separador << QStringLiteral("PIX mantidos pela loja: erro na leitura");

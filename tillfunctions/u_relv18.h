@@ -4,6 +4,7 @@
 #include "core/money.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -46,6 +47,23 @@ public:
     // they could not be read, which the report says instead of showing none.
     std::optional<int> pixmantidos;
     Money valorpixmantidos;
+    // The figures of the last run that could not be read: the single sums by the name of
+    // their field ("troco", "contra", "contasrecebidas", "pagamentosnocaixa", "sangria",
+    // "fundodecaixa") and "formas", the per-method rows. Each was told on the screen; the text
+    // and the page print none of them, nor anything that rests on them, as a figure.
+    QSet<QString> naolidos;
+    bool lido(const QString &figura) const { return !naolidos.contains(figura); }
+    // The per-method rows added up: what the sales registered, what was counted, and the
+    // methods' differences (each method's counted less what it should hold).
+    struct TotaisFormas
+    {
+        Money registrado, coletado, diferenca;
+    };
+    TotaisFormas totaisformas();
+    // The drawer's difference: the counted total less the total sold (registered less change),
+    // the receivables and the float, plus the payments and withdrawals, less the vouchers.
+    // Empty when a figure it rests on could not be read.
+    std::optional<Money> diferencanocaixa();
     int tcodloja = 0;
     QString movimentacao;
     // The captions of the page layouts.

@@ -10,6 +10,7 @@ using namespace relatorio;
 namespace {
 
 const QString mascara = QStringLiteral("##,##0.00");
+const QString naolido = QStringLiteral("erro na leitura");
 
 Controle rotulo(const QString &nome,
                 const QString &texto,
@@ -48,13 +49,6 @@ Controle campo(const QString &nome, const QString &campo, QRectF caixa)
 }
 
 } // namespace
-
-Money valorrotulo(const QString &texto)
-{
-    QString t = texto.trimmed();
-    t.remove(u'.');
-    return Money::fromText(t);
-}
 
 Tfrel43::Tfrel43(Trelv18 &f)
     : m_fechamento(f)
@@ -101,14 +95,15 @@ Tfrel43::Tfrel43(Trelv18 &f)
                                        Escopo::Grupo));
         grupo.controles.push_back(soma(QStringLiteral("coletado"), QStringLiteral("valorcoletado"),
                                        {125, 0, 35, 5}, Escopo::Grupo));
+        // each method's counted less what it should hold, as the closing's rows give it
         grupo.controles.push_back(soma(QStringLiteral("diferencaforma"),
-                                       QStringLiteral("valorcoletado-valorregistrado"),
-                                       {160, 0, 30, 5}, Escopo::Grupo));
+                                       QStringLiteral("valordiferenca"), {160, 0, 30, 5},
+                                       Escopo::Grupo));
         RLReport1.bandas.push_back(grupo);
 
         Banda resumo;
         resumo.tipo = Banda::Tipo::Resumo;
-        resumo.altura = 58;
+        resumo.altura = 72;
         Controle regua;
         regua.tipo = Controle::Tipo::Regua;
         regua.caixa = {0, 0, 190, 2};
@@ -122,8 +117,12 @@ Tfrel43::Tfrel43(Trelv18 &f)
                                         QStringLiteral("valorcoletado"), {125, 2, 35, 5},
                                         Escopo::Relatorio));
         resumo.controles.push_back(soma(QStringLiteral("diferenca"),
-                                        QStringLiteral("valorcoletado-valorregistrado"),
-                                        {160, 2, 30, 5}, Escopo::Relatorio));
+                                        QStringLiteral("valordiferenca"), {160, 2, 30, 5},
+                                        Escopo::Relatorio));
+        // the methods that could not be read: no total of theirs
+        resumo.controles.push_back(rotulo(QStringLiteral("lformasnaolidas"),
+                                          QStringLiteral("Formas de pagamento: erro na leitura"),
+                                          {90, 2, 100, 5}, Qt::AlignRight | Qt::AlignVCenter));
         const struct
         {
             const char *rotulo, *nomerotulo, *nomevalor;
@@ -151,6 +150,11 @@ Tfrel43::Tfrel43(Trelv18 &f)
                                           Qt::AlignRight | Qt::AlignVCenter));
         resumo.controles.push_back(rotulo(QStringLiteral("total7"), {}, {150, y, 40, 5},
                                           Qt::AlignRight | Qt::AlignVCenter));
+        // a closing missing a figure says so under the figures it could not make
+        y += 7;
+        resumo.controles.push_back(rotulo(QStringLiteral("lincompleto"),
+                                          QStringLiteral("Fechamento incompleto: erro na leitura"),
+                                          {90, y, 100, 5}, Qt::AlignRight | Qt::AlignVCenter));
         // the PIX the store kept for no sale, below the drawer's reconciliation and in none of
         // its figures; the closing only, and only when there are some or they went unread
         y += 7;
@@ -166,45 +170,53 @@ Tfrel43::Tfrel43(Trelv18 &f)
         if (f.cegos() || (f.pixmantidos && *f.pixmantidos == 0))
             for (const char *nome : {"lpixmantidos", "pixmantidos"})
                 resumo.controle(QString::fromLatin1(nome))->visivel = false;
-        resumo.controle(QStringLiteral("total1"))->texto = f.troco.toString();
-        resumo.controle(QStringLiteral("total3"))->texto = f.contasrecebidas.toString();
-        resumo.controle(QStringLiteral("total4"))->texto = f.pagamentosnocaixa.toString();
-        resumo.controle(QStringLiteral("total5"))->texto = f.sangria.toString();
-        resumo.controle(QStringLiteral("total6"))->texto = f.fundodecaixa.toString();
-        resumo.controle(QStringLiteral("tcontravales"))->texto = f.contra.toString();
+        // a figure that could not be read shows as such, and so does whatever rests on it
+        const auto figura = [&f](const char *nome, Money valor) {
+            return f.lido(QString::fromLatin1(nome)) ? valor.toString() : naolido;
+        };
+        resumo.controle(QStringLiteral("total1"))->texto = figura("troco", f.troco);
+        resumo.controle(QStringLiteral("total3"))->texto =
+            figura("contasrecebidas", f.contasrecebidas);
+        resumo.controle(QStringLiteral("total4"))->texto =
+            figura("pagamentosnocaixa", f.pagamentosnocaixa);
+        resumo.controle(QStringLiteral("total5"))->texto = figura("sangria", f.sangria);
+        resumo.controle(QStringLiteral("total6"))->texto = figura("fundodecaixa", f.fundodecaixa);
+        resumo.controle(QStringLiteral("tcontravales"))->texto = figura("contra", f.contra);
+        const bool semformas = !f.lido(QStringLiteral("formas"));
+        for (const char *nome : {"totalvendido", "valorcole", "diferenca"})
+            resumo.controle(QString::fromLatin1(nome))->visivel = !semformas;
+        resumo.controle(QStringLiteral("lformasnaolidas"))->visivel = semformas;
+        resumo.controle(QStringLiteral("lincompleto"))->visivel = !f.naolidos.isEmpty();
+        // The sold total and the drawer's difference are the closing form's, the same the text
+        // prints: the page and the file of a run never disagree.
         resumo.antesimprimir = [this](Banda &b) {
             try {
-                const Money troco = valorrotulo(b.controle(QStringLiteral("total1"))->texto);
-                const Money recebidas = valorrotulo(b.controle(QStringLiteral("total3"))->texto);
-                const Money pagamentos = valorrotulo(b.controle(QStringLiteral("total4"))->texto);
-                const Money sangrias = valorrotulo(b.controle(QStringLiteral("total5"))->texto);
-                const Money fundo = valorrotulo(b.controle(QStringLiteral("total6"))->texto);
-                const Money registrado =
-                    Money::fromRaw(RLReport1.resultado(QStringLiteral("totalvendido")));
-                const Money coletado =
-                    Money::fromRaw(RLReport1.resultado(QStringLiteral("valorcole")));
-                const Money vendido = registrado - troco;
-                const Money diferenca = (coletado + pagamentos + sangrias) -
-                                        (vendido + recebidas + fundo) - m_fechamento.contra;
-                b.controle(QStringLiteral("total2"))->texto = vendido.toString();
-                b.controle(QStringLiteral("total7"))->texto = diferenca.toString();
+                Trelv18 &f = m_fechamento;
+                const bool semvendido =
+                    !f.lido(QStringLiteral("formas")) || !f.lido(QStringLiteral("troco"));
+                b.controle(QStringLiteral("total2"))->texto =
+                    semvendido ? naolido : (f.totaisformas().registrado - f.troco).toString();
+                const std::optional<Money> diferenca = f.diferencanocaixa();
+                b.controle(QStringLiteral("total7"))->texto =
+                    diferenca ? diferenca->toString() : naolido;
             } catch (const std::exception &e) {
                 erro("Erro no print: " + textoerro(e));
             }
         };
+        // The blind count shows what was counted, method by method, and its total: nothing of
+        // what was sold, and no difference, which would tell the one counting how far off the
+        // count is before it is handed in.
         if (f.cegos()) {
-            for (const char *nome : {"l1", "l10"})
+            for (const char *nome : {"l1", "l2"})
                 if (Controle *c = RLReport1.controle(QString::fromLatin1(nome))) c->visivel = false;
-            for (const char *nome : {"registrado", "coletado"})
+            for (const char *nome : {"registrado", "diferencaforma"})
                 if (Controle *c = grupo.controle(QString::fromLatin1(nome))) c->visivel = false;
             for (const char *nome :
-                 {"totalvendido", "valorcole", "l3", "l4", "l5", "l6", "l7", "l8", "total1",
-                  "total2", "total3", "total4", "total5", "total6", "t5"})
+                 {"totalvendido", "diferenca",    "l3",     "l4",     "l5",
+                  "l6",           "l7",           "l8",     "l9",     "l11",
+                  "total1",       "total2",       "total3", "total4", "total5",
+                  "total6",       "tcontravales", "total7", "t5",     "lincompleto"})
                 resumo.controle(QString::fromLatin1(nome))->visivel = false;
-            for (const char *nome : {"l9", "tcontravales"})
-                resumo.controle(QString::fromLatin1(nome))->caixa.moveTop(9);
-            for (const char *nome : {"l11", "total7"})
-                resumo.controle(QString::fromLatin1(nome))->caixa.moveTop(14);
             RLReport1.bandas[1].controle(QStringLiteral("cabecalho"))->texto =
                 QStringLiteral("Relatório de caixa cego");
             RLReport1.bandas.back() = grupo;

@@ -6,10 +6,10 @@
 class Trelv18;
 
 // The page of the cash closing and of the blind count, over the closing form's per-method
-// query (clifec: forma, nomeforma, valorregistrado, valorcoletado) and its sums: one line per
-// payment method, the totals, the drawer's reconciliation and, below it, the PIX the store kept.
-// The blind count hides the registered and counted amounts and the kept PIX, and keeps the
-// differences.
+// query (clifec: forma, nomeforma, valorregistrado, valorcoletado, valordiferenca) and its sums:
+// one line per payment method, the totals, the drawer's reconciliation and, below it, the PIX
+// the store kept. A figure the closing could not read shows "erro na leitura", and so does what
+// rests on it. The blind count shows the counted amounts and their total only.
 class Tfrel43
 {
 public:
@@ -20,6 +20,3 @@ public:
 private:
     Trelv18 &m_fechamento;
 };
-
-// A money label of the pages read back: thousands dots dropped, the comma as decimal point.
-Money valorrotulo(const QString &texto);

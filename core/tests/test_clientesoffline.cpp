@@ -2,13 +2,17 @@
 #include "fixturasfilas.h"
 #include "gravacao.h"
 #include "script.h"
+#include "sqltext.h"
 #include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/leituraquefalha.h"
+#include "testsupport/processofilho.h"
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,21 +30,33 @@ void clientesoffline()
     geral->clientlojas.open("select * from lojas where codigo=2");
 }
 
+// The main connection's parameters with another database of the installation folder.
+std::function<void(TConexao &)> outrobanco(const QString &banco)
+{
+    geral->conexao.conecta();
+    const auto parametros = geral->conexao.params();
+    return [parametros, banco](TConexao &c) {
+        c.limpaParams();
+        for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+            c.setParam(it.key(), it.value());
+        c.setParam("Database", banco);
+    };
+}
+
+// The server connection on the Firebird server of the installation folder.
+void apontaservidorfirebird()
+{
+    geral->pdv.beforeConnect = outrobanco("c:\\duvela\\servidor.fdb");
+    geral->tipoconexaopdv = 1;
+    geral->tipodoservidor = "firebird";
+}
+
 // A Firebird server: another database of the installation folder, from the same template.
 void servidorfirebird(const InstalacaoTeste &inst)
 {
     ASSERT_TRUE(QFile::copy(InstalacaoTeste::modelo("s.fdb"), inst.arquivo("servidor.fdb")));
     QFile::setPermissions(inst.arquivo("servidor.fdb"), QFile::ReadOwner | QFile::WriteOwner);
-    geral->conexao.conecta();
-    const auto parametros = geral->conexao.params();
-    geral->pdv.beforeConnect = [parametros](TConexao &c) {
-        c.limpaParams();
-        for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
-            c.setParam(it.key(), it.value());
-        c.setParam("Database", "c:\\duvela\\servidor.fdb");
-    };
-    geral->tipoconexaopdv = 1;
-    geral->tipodoservidor = "firebird";
+    apontaservidorfirebird();
     for (const char *sql : {"alter table clientes add tipocontribuinte integer",
                             "alter table clientes add cliente_distribuidor integer",
                             "alter table clientes add codlojacadastro integer"})
@@ -64,11 +80,13 @@ QStringList coluna(TConexao &c, const QString &sql)
     return l;
 }
 
-// After the move: both customers under the server's codes, here and there, and every local
-// row that named the first one naming its new code.
-void confereMovidos(int primeiro)
+// After the move: both customers under the server's codes (the second one's `segundo`, the
+// next of the server's numbering unless given), here and there, and every local row that named
+// the first one naming its new code.
+void confereMovidos(int primeiro, int segundo = 0)
 {
-    const QString a = QString::number(primeiro), b = QString::number(primeiro + 1);
+    const QString a = QString::number(primeiro),
+                  b = QString::number(segundo ? segundo : primeiro + 1);
     EXPECT_EQ(coluna(geral->conexao, "select codigo from clientes where codigo<0"), QStringList());
     EXPECT_EQ(coluna(geral->conexao, "select nome from clientes where codigo=" + a),
               QStringList{"D'AVILA"});
@@ -114,19 +132,23 @@ void confereMovidos(int primeiro)
 
 } // namespace
 
-TEST(Menorcodigocliente, FirstCodeOfStoreAndSeriesThenOneBelowTheSmallest)
+TEST(Menorcodigocliente, TheThousandOfTheTillsSeriesOrOfItsStationThenOneBelowTheSmallest)
 {
     InstalacaoTeste inst;
+    InicioFalso inicio;
+    // Refused where the column is there already.
+    (void)gravabanco("alter table lojas add nseriemod65 integer");
+    ASSERT_TRUE(gravabanco("insert into maquinas (codigo, codloja, nserie, nomecomputador) "
+                           "values (4, 1, '0A1B2C3D', 'CAIXA-04')"));
     struct Caso
     {
         int loja;
         const char *serie;
         int esperado;
     };
-    for (const Caso &c : {Caso{0, "null", -1000001}, Caso{1, "0", -1000001}, Caso{2, "3", -2003001},
-                          Caso{-5, "12", -1012001}}) {
-        // Refused where the column is there already.
-        (void)gravabanco("alter table lojas add nseriemod65 integer");
+    for (const Caso &c :
+         {Caso{2, "3", -2003001}, Caso{-5, "12", -1012001}, Caso{0, "null", -1001004001},
+          Caso{1, "0", -1001004001}, Caso{2, "null", -1002004001}}) {
         ASSERT_TRUE(gravabanco("delete from lojas"));
         ASSERT_TRUE(gravabanco(
             QString("insert into lojas (codigo, nseriemod65) values (7, %1)").arg(c.serie)));
@@ -134,13 +156,31 @@ TEST(Menorcodigocliente, FirstCodeOfStoreAndSeriesThenOneBelowTheSmallest)
         geral->codigogeraldaloja = c.loja;
         EXPECT_EQ(menorcodigocliente(), c.esperado) << c.loja << " " << c.serie;
     }
-    ASSERT_TRUE(gravabanco("insert into clientes (codigo, nome) values (-1000001, 'A')"));
-    EXPECT_EQ(menorcodigocliente(), -1000002);
-    ASSERT_TRUE(gravabanco("insert into clientes (codigo, nome) values (-2003004, 'B')"));
-    EXPECT_EQ(menorcodigocliente(), -2003005);
-    // the codes in use unread give none: the first code of the store could be taken
+    // One below the smallest of the till's own thousand; codes of another (another till's, or
+    // of before) do not move it.
+    ASSERT_TRUE(gravabanco("insert into clientes (codigo, nome) values (-1002004001, 'A')"));
+    ASSERT_TRUE(gravabanco("insert into clientes (codigo, nome) values (-1002004007, 'B')"));
+    ASSERT_TRUE(gravabanco("insert into clientes (codigo, nome) values (-2000001, 'C')"));
+    ASSERT_TRUE(gravabanco("insert into clientes (codigo, nome) values (-1002005001, 'D')"));
+    EXPECT_EQ(menorcodigocliente(), -1002004008);
+    // the thousand used up: no code, and the operator is told why
+    ASSERT_TRUE(gravabanco("update clientes set codigo=-1002004999 where codigo=-1002004007"));
+    QString motivo;
+    EXPECT_EQ(menorcodigocliente(&motivo), 0);
+    EXPECT_EQ(motivo, "os 999 códigos temporários deste caixa estão em uso: aguarde a sincronia "
+                      "dos clientes com o servidor");
+    // a till with no series and no station of its own has no thousand
+    ASSERT_TRUE(gravabanco("delete from maquinas"));
+    EXPECT_EQ(menorcodigocliente(&motivo), 0);
+    EXPECT_EQ(motivo, "este caixa não tem série de NFC-e nem está cadastrado na tabela de "
+                      "máquinas da loja");
+    // the codes in use unread give none: the first code of the till could be taken
+    ASSERT_TRUE(gravabanco("update lojas set nseriemod65=3"));
+    geral->clientlojas.open("select * from lojas");
     LeituraQueFalha falha(QStringLiteral("min(codigo)"));
-    EXPECT_EQ(menorcodigocliente(), 0);
+    motivo.clear();
+    EXPECT_EQ(menorcodigocliente(&motivo), 0);
+    EXPECT_TRUE(motivo.isEmpty());
 }
 
 TEST(SincronizarClientesOffline, MovesToAFirebirdServerAndRenumbersEveryReference)
@@ -198,11 +238,12 @@ TEST(SincronizarClientesOffline, AStandAloneTillDoesNothing)
               QStringList{"2"});
 }
 
-// A local renumbering refused undoes the customer's server row, at every pass of the
-// pending-work timer, with nothing shown and a line in the error log; the code the server gave
-// is kept for the customer, so the passes spend no more of the server's numbering, and the
-// move that finally works takes that code.
-TEST(SincronizarClientesOffline, AFailedLocalRenumberingUndoesTheCustomerHereAndThere)
+// A local renumbering refused leaves the move to take up again, at every pass of the
+// pending-work timer, with nothing shown and a line in the error log: the server holds the
+// customer once, under the code noted on the customer's row, with its station's copy queued
+// once and its receivable renumbered; the passes spend no more of the server's numbering, and
+// the move that finally works ends under that code.
+TEST(SincronizarClientesOffline, AFailedLocalRenumberingIsTakenUpAgainUnderTheSameCode)
 {
     InstalacaoTeste inst;
     InicioFalso inicio;
@@ -214,16 +255,16 @@ TEST(SincronizarClientesOffline, AFailedLocalRenumberingUndoesTheCustomerHereAnd
 
     for (int passagem = 0; passagem < 3; ++passagem) {
         EXPECT_FALSE(sincronizarClientesOffline());
-        for (const char *t : {"clientes where codigo=-2003001", "pdv", "receber", "fec_nota"})
-            EXPECT_EQ(coluna(geral->conexao, QString("select count(*) from ") + t +
-                                                 (QString(t).startsWith("clientes")
-                                                      ? ""
-                                                      : " where cliente=-2003001")),
+        for (const char *t : {"clientes where codigo=-2003001 and codigoservidor=501",
+                              "pdv where cliente=-2003001", "receber where cliente=-2003001",
+                              "fec_nota where cliente=-2003001"})
+            EXPECT_EQ(coluna(geral->conexao, QString("select count(*) from ") + t),
                       QStringList{"1"})
                 << t;
-        EXPECT_EQ(coluna(geral->pdv, "select count(*) from clientes where codigo>500"),
-                  QStringList{"0"});
-        EXPECT_EQ(coluna(geral->pdv, "select count(*) from regpdv"), QStringList{"0"});
+        EXPECT_EQ(coluna(geral->pdv, "select codigo from clientes where codigo>500"),
+                  QStringList{"501"});
+        EXPECT_EQ(coluna(geral->pdv, "select cliente from receber"), QStringList{"501"});
+        EXPECT_EQ(coluna(geral->pdv, "select count(*) from regpdv"), QStringList{"1"});
         EXPECT_EQ(coluna(geral->pdv, "select gen_id(GEN_CLIENTES_ID, 0) from rdb$database"),
                   QStringList{"501"});
     }
@@ -238,3 +279,171 @@ TEST(SincronizarClientesOffline, AFailedLocalRenumberingUndoesTheCustomerHereAnd
     confereMovidos(501);
     EXPECT_TRUE(roteiro.mensagens().empty());
 }
+
+// Two tills of one store without an NFC-e series (the SAT edition), each with its own main
+// database and station, on one server: each registers a customer while the server is away,
+// the traffic program carries their instalments to the server under the temporary codes, and
+// each moves its customer. Each customer keeps its own instalments.
+TEST(SincronizarClientesOffline, TwoTillsWithoutASeriesOnOneServerEachMoveOnlyTheirOwnCustomer)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco("clientesdoiscaixas");
+    InicioFalso inicio;
+    MensageiroRoteiro roteiro;
+    apontamysql(geral->pdv, banco.nome);
+    geral->tipoconexaopdv = 2;
+    geral->tipodoservidor = "mysql";
+    rodafixturacom("clientesoffline_mysql.sql", gravaservidor);
+    ASSERT_TRUE(QFile::copy(InstalacaoTeste::modelo("s.fdb"), inst.arquivo("caixab.fdb")));
+    QFile::setPermissions(inst.arquivo("caixab.fdb"), QFile::ReadOwner | QFile::WriteOwner);
+    geral->conexao.conecta();
+    struct Caixa
+    {
+        std::function<void(TConexao &)> banco;
+        QString serial, nome;
+        QList<int> parcelas; // the codes of its instalments on the server
+        int codigo = 0;
+    };
+    Caixa caixas[] = {{outrobanco(geral->conexao.param("Database")), "AAA", "ANA", {10}},
+                      {outrobanco("c:\\duvela\\caixab.fdb"), "BBB", "BRUNO", {20, 21}}};
+    const auto usa = [&](const Caixa &c) {
+        geral->conexao.desconecta();
+        geral->conexao.beforeConnect = c.banco;
+        inicio.serial = c.serial;
+        geral->codigogeraldaloja = 2;
+        geral->clientlojas.open("select * from lojas");
+    };
+    for (Caixa &c : caixas) {
+        usa(c);
+        for (const char *sql : {"insert into maquinas (codigo, codloja, nserie, nomecomputador) "
+                                "values (1, 2, 'AAA', 'CAIXA-01')",
+                                "insert into maquinas (codigo, codloja, nserie, nomecomputador) "
+                                "values (3, 2, 'BBB', 'CAIXA-03')"})
+            ASSERT_TRUE(gravabanco(sql)) << ultimafalhagravacao().toStdString();
+        c.codigo = menorcodigocliente();
+        ASSERT_LT(c.codigo, 0);
+        ASSERT_TRUE(gravabanco("insert into clientes (codigo, nome) values (" +
+                               QString::number(c.codigo) + ", " + quoted(c.nome) + ")"));
+        for (int parcela : c.parcelas)
+            ASSERT_TRUE(gravaservidor("insert into receber values (" + QString::number(parcela) +
+                                      ", " + QString::number(c.codigo) + ")"));
+    }
+    EXPECT_NE(caixas[0].codigo, caixas[1].codigo);
+    for (const Caixa &c : caixas) {
+        usa(c);
+        ASSERT_TRUE(sincronizarClientesOffline()) << c.nome.toStdString();
+    }
+    EXPECT_EQ(coluna(geral->pdv, "select concat(receber.codigo, ' ', clientes.nome) from receber "
+                                 "join clientes on clientes.codigo=receber.cliente order by 1"),
+              (QStringList{"10 ANA", "20 BRUNO", "21 BRUNO"}));
+    EXPECT_EQ(coluna(geral->pdv, "select nome from clientes order by nome"),
+              (QStringList{"ANA", "BRUNO"}));
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+// ---- a till killed while it moves its customers ----
+
+const char *variavelcorte = "BALCORA_CLIENTES_CORTE";
+const char *marca = "CORTE-AQUI";
+
+// The child: the pending-work timer's move, cut where its parent said.
+TEST(ClientesOfflineQueda, Filho)
+{
+    const QString corte = cortedopai(variavelcorte);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    criageral();
+    InicioFalso inicio;
+    MensageiroRoteiro roteiro;
+    apontaservidorfirebird();
+    geral->codigogeraldaloja = 2;
+    geral->clientlojas.open("select * from lojas where codigo=2");
+    paranocorte(corte, marca);
+    EXPECT_TRUE(sincronizarClientesOffline());
+    esperanamarca(marca);
+}
+
+// Killed at each statement of the move, and taken up by the next pass: each customer is on the
+// server once, with one copy for the station; no row here or there is left under a temporary
+// code; everything as an uninterrupted move leaves it, but for the server's codes a kill spent.
+TEST(ClientesOfflineQueda, AKillAnywhereRegistersEachCustomerOnceAndLeavesNothingUnderATemporaryCode)
+{
+    QTemporaryDir pronta;
+    {
+        InstalacaoTeste inst;
+        clientesoffline();
+        servidorfirebird(inst);
+        if (HasFatalFailure()) return;
+        delete geral;
+        geral = nullptr;
+        inst.guarda(pronta.path());
+    }
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+        bool depois;
+    };
+    const Corte cortes[] = {
+        // the first customer: the code noted, the server's transaction, the local one
+        {"update clientes set codigoservidor", 1, false},
+        {"insert into clientes", 1, false},
+        {"insert into regpdv", 1, false},
+        {"update receber", 1, false},
+        {"update fec_saidas", 1, true},
+        {"update clientes set codigo=", 1, false},
+        {"update fec_saidas", 2, false},
+        // the second one
+        {"update clientes set codigoservidor", 2, false},
+        {"update clientes set codigoservidor", 2, true},
+        {"insert into clientes", 2, false},
+        {"update fec_saidas", 3, true},
+        {"update clientes set codigo=", 2, false},
+        {"", 0, false},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.vez) +
+                     (c.depois ? " depois" : ""));
+        InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+        inst.restaura(pronta.path());
+        const ProcessoFilho filho =
+            matanamarca(variavelcorte,
+                        QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez) +
+                            (c.depois ? "|" + cortedepois : QString()),
+                        QStringLiteral("ClientesOfflineQueda.Filho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+
+        // the next pass of the timer
+        criageral();
+        InicioFalso inicio;
+        MensageiroRoteiro roteiro;
+        apontaservidorfirebird();
+        geral->codigogeraldaloja = 2;
+        geral->clientlojas.open("select * from lojas where codigo=2");
+        ASSERT_TRUE(sincronizarClientesOffline());
+        EXPECT_EQ(coluna(geral->pdv, "select nome || ' ' || count(*) from clientes group by nome "
+                                     "order by nome"),
+                  (QStringList{"BIA 1", "D'AVILA 1"}));
+        for (const char *t : {"clientes where codigo<0", "pdv where cliente<0",
+                              "receber where cliente<0", "saldocli where cliente<0",
+                              "extcliente where cliente<0", "fec_nota where cliente<0",
+                              "fec_saidas where cliente<0"}) {
+            EXPECT_EQ(coluna(geral->conexao, QString("select count(*) from ") + t),
+                      QStringList{"0"})
+                << t;
+            if (!QString(t).startsWith("pdv"))
+                EXPECT_EQ(coluna(geral->pdv, QString("select count(*) from ") + t),
+                          QStringList{"0"})
+                    << t;
+        }
+        const QStringList a = coluna(geral->pdv, "select codigo from clientes where nome='D''AVILA'");
+        const QStringList b = coluna(geral->pdv, "select codigo from clientes where nome='BIA'");
+        ASSERT_EQ(a.size(), 1);
+        ASSERT_EQ(b.size(), 1);
+        confereMovidos(a.front().toInt(), b.front().toInt());
+        EXPECT_TRUE(roteiro.mensagens().empty());
+        delete geral;
+        geral = nullptr;
+    }
+}
+

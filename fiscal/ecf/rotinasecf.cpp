@@ -247,12 +247,14 @@ void cancelaultimocupom()
     // coupon already, so what the database refuses is finished at Ctrl P, whose command then
     // goes no second time.
     const QString auditoria = instrucaoauditoria(texto);
+    QStringList jafeitos;
     const QString naogravou = gravaecomandaservidorlido(chavecancelamentovenda(N, datavenda, total),
                                                         [&](TransacaoGravacao &t) {
                                                             (void)marcavendacancelada(t, local);
                                                             t.exige(auditoria);
                                                         },
-                                                        {{QStringLiteral("venda"), comando}});
+                                                        {{QStringLiteral("venda"), comando}},
+                                                        nullptr, &jafeitos);
     bloqueiateclado(QStringLiteral("0"));
     if (!naogravou.isEmpty()) {
         const QString falha = "1) Erro ao gravar o cancelamento da venda: " + naogravou;
@@ -261,6 +263,13 @@ void cancelaultimocupom()
         return;
     }
     exportaauditoria(auditoria);
+    if (!jafeitos.isEmpty()) avisacancelamentonafila(N);
+}
+
+void avisacancelamentonafila(const QString &numero)
+{
+    aviso("O pedido de cancelamento da venda " + numero +
+          " à retaguarda já estava na fila de envio e não foi gravado de novo");
 }
 
 QString comandocancelamentovenda(const QString &numero,

@@ -43,6 +43,10 @@ QString comandocancelamentovenda(const QString &numero,
 // that a database started again from its first numbers (a restore) does not take a sale of now
 // for one of before.
 QString chavecancelamentovenda(const QString &numero, const QDate &datavenda, Money total);
+// Tells the operator that the back office's command of the sale's cancellation was queued
+// already under the same key (an earlier try, or another sale of that number, day and total
+// before the main database was put back alone), so this one queued none.
+void avisacancelamentonafila(const QString &numero);
 
 // Opens the cash drawer by the drawer model of the settings (PARAM.gaveta, PARAM.PORTAgaveta):
 // the drawer pulse written to the port for the printer models that drive the drawer

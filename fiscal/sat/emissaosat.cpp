@@ -15,6 +15,7 @@
 #include "core/ugeral.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "payments/unitintegra.h"
+#include "platform/nfe/decimal.h"
 #include "saledialogs/cancelamentovenda.h"
 
 #include <QDir>
@@ -512,9 +513,48 @@ bool EmissaoSAT::feitoemsessao(const QString &arquivo,
     return false;
 }
 
+namespace {
+
+// What makes a CF-e the one of a sale, read from the request or from the device's CF-e: each
+// item's product, quantity, unit price, discount and surcharge, the discount or surcharge on the
+// subtotal (with the items, the total) and the buyer. Values compared as numbers: the device
+// writes them back in its own format.
+QStringList identidadecfe(const sat::DocumentoCFe &c)
+{
+    const auto valor = [](const QString &texto) {
+        return QString::number(nfe::Decimal::deTexto(texto.trimmed()).dezmilesimos());
+    };
+    QStringList r = {valor(c.vDescSubtot), valor(c.vAcresSubtot), c.destDocumento.trimmed()};
+    for (const sat::ItemCFe &i : c.itens)
+        r << i.cProd.trimmed() + " " + valor(i.qCom) + " " + valor(i.vUnCom) + " " +
+                 valor(i.vDesc) + " " + valor(i.vOutro);
+    return r;
+}
+
+} // namespace
+
 bool EmissaoSAT::recupera()
 {
-    return feitoemsessao(jornal(numven), 6000);
+    // The journal is named by the sale's number, which a main database put back from a copy
+    // gives again: a CF-e of its sessions is this sale's only when it carries this sale.
+    if (mVendaEnviar.isEmpty()) gerasat();
+    const QStringList venda = identidadecfe(sat::DocumentoCFe::lexml(mVendaEnviar));
+    QStringList outras;
+    const bool recuperou = feitoemsessao(jornal(numven), 6000, [&] {
+        if (identidadecfe(m_sat.cfe) == venda) return true;
+        outras << m_sat.cfe.chave();
+        return false;
+    });
+    if (!outras.isEmpty()) {
+        const QString texto = "O SAT emitiu o CF-e " + outras.join(QLatin1String(", ")) +
+                              " numa sessão anotada para a venda " + N(numven) +
+                              ", mas com outros itens ou outro total: ele não foi gravado nesta "
+                              "venda";
+        m_sat.gravalog(texto);
+        gravalog(texto);
+        aviso(texto);
+    }
+    return recuperou;
 }
 
 bool EmissaoSAT::emite()

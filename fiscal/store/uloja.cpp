@@ -7,6 +7,7 @@
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/paths.h"
@@ -18,6 +19,7 @@
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
 #include "emissaonfce.h"
+#include "serieestacao.h"
 #include "platform/nfe/certificado.h"
 #include "uselecionacertificado.h"
 
@@ -355,14 +357,28 @@ void Tfloja::bsalvaClick()
         erro("Erro ao verificar a última nota: " + textoerro(x));
         return;
     }
-    if (!gravaregistro(QStringLiteral("lojas"), *this, QStringLiteral("codigo"), false, false, true,
-                       {}, false, false, tcodigo->text().trimmed()))
-        return;
-    aviso(QStringLiteral("Gravação efetuada com sucesso"));
     const QString serial = fbalcora ? fbalcora->serialdisco().trimmed().left(20) : QString();
+    const QString registro = " where nserie=" + quoted(serial);
+    // A series goes to the server's register first, checked and written in one transaction:
+    // the store keeps no series another station of the store holds. No series (0) takes
+    // nobody's: it follows the store's row, and a failure is only told.
+    GravacaoSerie noservidor;
+    if (serie != 0) {
+        noservidor =
+            gravaserieestacao(serie, serial, geral->codigogeraldaloja, lenomecomputador());
+        if (!avisaseriegravada(noservidor, true)) return;
+    }
+    if (!gravaregistro(QStringLiteral("lojas"), *this, QStringLiteral("codigo"), false, false, true,
+                       {}, false, false, tcodigo->text().trimmed())) {
+        if (serie != 0 &&
+            !gravaservidor("update maquinas set nseriemod65=" + noservidor.anterior + registro))
+            gravalog("O nº de série " + N(serie) + " ficou no servidor para " + serial + ": " +
+                     ultimafalhagravacao());
+        return;
+    }
+    aviso(QStringLiteral("Gravação efetuada com sucesso"));
     // Unwritten, the other stations see the series free.
-    if (!gravaservidor("update maquinas set nseriemod65=" + N(serie) +
-                       " where nserie=" + quoted(serial)))
+    if (serie == 0 && !gravaservidor("update maquinas set nseriemod65=0" + registro))
         erro("Erro ao gravar o nº de série no servidor: " + ultimafalhagravacao());
     carregou = false;
     FormActivate();

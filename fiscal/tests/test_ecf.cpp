@@ -222,7 +222,7 @@ TEST(RotinasECF, StateDrawerCancellationAndProgramming)
 
 // The printer's last coupon cancelled, its sale one of this till's standing alone: the sale
 // marked, which leaves it out of the cashier's closing, its goods back once, the command queued
-// once. A coupon cancelled again moves nothing.
+// once. A coupon cancelled again moves nothing and queues nothing, which the operator is told.
 TEST(RotinasECF, ACancelledCouponMarksItsSaleAndGivesItsGoodsBackOnce)
 {
     LojaECF loja;
@@ -253,7 +253,11 @@ TEST(RotinasECF, ACancelledCouponMarksItsSaleAndGivesItsGoodsBackOnce)
     EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O CUPOM: " +
                     e.numCupom + " nr.venda: " + n + " %'"),
               "2");
-    EXPECT_TRUE(loja.roteiro.textos().empty());
+    // the second time, the operator hears that the command went the first time
+    EXPECT_EQ(loja.roteiro.textos(),
+              std::vector<QString>{"O pedido de cancelamento da venda " + n +
+                                   " à retaguarda já estava na fila de envio e não foi gravado de "
+                                   "novo"});
 }
 
 // The printer cancelled its last coupon but the sale behind it cannot be read: no cancellation

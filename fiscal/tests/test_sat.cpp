@@ -254,6 +254,53 @@ TEST(EmissaoSAT, ALostAnswerIsAskedForNeverSentAgainAndRefusalsRecordNothing)
     EXPECT_EQ(fec(e, "situacaonfe"), "");
 }
 
+// A main database put back from a copy gives a sale's number again. The journal the device
+// left under that number (its CF-e issued, the till unable to record it) belongs to the sale that
+// was lost: the new sale under the number does not take that CF-e, the operator is told, and the
+// sale gets its own.
+TEST(EmissaoSAT, AJournalsCFeIsTakenOnlyByTheSaleItCarries)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    const int v = duasitens();
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_semcfe 'sem cfe'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_semcfe for fec_nota before update as begin exception e_semcfe; end")));
+    {
+        EmissaoTeste t(v);
+        EXPECT_FALSE(t.e.emite());
+    }
+    EXPECT_EQ(falso.emitidos(), 1);
+    ASSERT_FALSE(EmissaoSAT::sessoesanotadas(v).isEmpty());
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_semcfe")));
+
+    // the database as the copy had it: no sale v, and the next sale numbered v
+    const QStringList tabelas = {"prodnota", "fec_nota", "fec_saidas", "tipovend"};
+    for (const QString &t : tabelas)
+        sql("delete from " + t + " where numero=" + N(v));
+    const int w = venda({{"1", {{"quantidade", "3"}, {"totalitem", "30"}}}}, {{1, "30"}});
+    for (const QString &t : tabelas)
+        sql("update " + t + " set numero=" + N(v) + " where numero=" + N(w));
+    const size_t antes = loja.roteiro.textos().size();
+    EmissaoTeste u(v);
+    ASSERT_TRUE(u.e.emite()) << s(u.e.mLog.join('|'));
+    EXPECT_EQ(falso.emitidos(), 2);
+    const sat::DocumentoCFe cfe = sat::DocumentoCFe::learquivo(caminho(fec(v, "caminhonfe")));
+    ASSERT_EQ(cfe.itens.size(), 1u);
+    EXPECT_EQ(cfe.itens[0].qCom.toDouble(), 3.0);
+    EXPECT_EQ(cfe.vCFe, "30.00");
+    const std::vector<QString> todos = loja.roteiro.textos();
+    const QStringList textos(todos.begin() + qsizetype(antes), todos.end());
+    ASSERT_EQ(textos.size(), 1) << s(textos.join('|'));
+    EXPECT_TRUE(textos[0].startsWith("O SAT emitiu o CF-e ")) << s(textos[0]);
+    EXPECT_TRUE(textos[0].endsWith(" numa sessão anotada para a venda " + N(v) +
+                                   ", mas com outros itens ou outro total: ele não foi gravado "
+                                   "nesta venda"))
+        << s(textos[0]);
+    EXPECT_FALSE(textos[0].contains(fec(v, "idnotafe").mid(3)));
+    EXPECT_FALSE(QFileInfo::exists(EmissaoSAT::jornal(v)));
+}
+
 // A command carried out whose answer was lost, then the device busy when asked about its
 // session: the session stays and nothing goes again (a second CF-e for the sale, a
 // cancellation the device would refuse for ever); once it answers, what it did is recorded.

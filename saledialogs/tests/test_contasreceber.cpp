@@ -31,6 +31,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <span>
 #include <tuple>
 
 namespace {
@@ -1104,8 +1105,9 @@ TEST(ContasMysql, TheListAndASettlementOnAMySqlServer)
                     "cast(vrpagoparcial as signed)) from receber where codigo=1"),
               "EM ABERTO:53:50");
     EXPECT_EQ(valor("select count(*) from recparcial where codigo=1"), "1");
-    EXPECT_EQ(valor("select count(*) from fcaixa where ncodigo_receber=1"),
-              "2"); // the till's and the server's: one database here
+    // one database here: the server's entry is the till's, and the money is counted once
+    EXPECT_EQ(valor("select count(*) from fcaixa where ncodigo_receber=1"), "1");
+    EXPECT_EQ(valor("select cast(sum(contasrecebidas) as signed) from fcaixa"), "50");
 
     // the three joined: the summary read back under the key the table gave it
     ASSERT_EQ(f.grade->rowCount(), 3);
@@ -1206,6 +1208,8 @@ QString juntado()
     return a + "/" + b;
 }
 
+// Both on a till with the back office's server and on one whose server is its own database (no
+// pdv.ini), where the server's cash entry is the till's and no second one is written.
 TEST(ContasQueda, AKillAnywhereLeavesEachTitleSettledOnceOrUntouchedAndTheJoinWholeOrUndone)
 {
     struct Corte
@@ -1215,6 +1219,8 @@ TEST(ContasQueda, AKillAnywhereLeavesEachTitleSettledOnceOrUntouchedAndTheJoinWh
         const char *titulo1, *titulo2, *juncao;
     };
     const char *pago = "PAGO r1 s1 l1", *aberto = "EM ABERTO r0 s0 l0";
+    // one database: the one entry is the server's, under its own code
+    const char *pagoaqui = "PAGO r1 s1 l0";
     const Corte cortes[] = {
         // inside the first title's server transaction
         {"insert into recparcial", 1, aberto, aberto, "separados"},
@@ -1229,39 +1235,53 @@ TEST(ContasQueda, AKillAnywhereLeavesEachTitleSettledOnceOrUntouchedAndTheJoinWh
         {"delete from receber", 1, pago, pago, "separados"},
         {"", 0, pago, pago, "juntados"},
     };
-    for (const Corte &c : cortes) {
-        SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.vez));
-        InstalacaoTeste inst;
-        preparaservidor(inst);
-        entra();
-        dados();
-        for (int i = 1; i <= 5; ++i)
-            titulo(i, 10);
-        if (HasFatalFailure()) return;
-        delete geral;
-        geral = nullptr;
-        const ProcessoFilho filho =
-            matanamarca(variavelcorte, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
-                        QStringLiteral("ContasQueda.Filho"), marca);
-        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
-        EXPECT_TRUE(filho.morto());
+    const Corte cortesumbanco[] = {
+        {"insert into recparcial", 1, aberto, aberto, "separados"},
+        {"insert into fcaixa", 1, aberto, aberto, "separados"},
+        {"update receber set situacao", 2, pagoaqui, aberto, "separados"},
+        {"insert into fcaixa", 2, pagoaqui, aberto, "separados"},
+        {"insert into receber", 1, pagoaqui, pagoaqui, "separados"},
+        {"", 0, pagoaqui, pagoaqui, "juntados"},
+    };
+    for (const bool umbanco : {false, true}) {
+        SCOPED_TRACE(umbanco ? "one database" : "the back office's server");
+        for (const Corte &c :
+             umbanco ? std::span<const Corte>(cortesumbanco) : std::span<const Corte>(cortes)) {
+            SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.vez));
+            InstalacaoTeste inst;
+            preparaservidor(inst);
+            if (umbanco) QFile::remove(inst.arquivo(QStringLiteral("pdv.ini")));
+            entra();
+            dados(!umbanco);
+            for (int i = 1; i <= 5; ++i)
+                titulo(i, 10);
+            if (HasFatalFailure()) return;
+            delete geral;
+            geral = nullptr;
+            const ProcessoFilho filho = matanamarca(
+                variavelcorte, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+                QStringLiteral("ContasQueda.Filho"), marca);
+            ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+            EXPECT_TRUE(filho.morto());
 
-        // the next start: the settlement screen's opening mends the local cash
-        entra();
-        MensageiroRoteiro roteiro;
-        {
-            Tfbaixarecpdv f;
-            f.show();
+            // the next start: the settlement screen's opening mends the local cash
+            entra();
+            MensageiroRoteiro roteiro;
+            {
+                Tfbaixarecpdv f;
+                f.show();
+            }
+            EXPECT_EQ(s(baixado(1)), c.titulo1);
+            EXPECT_EQ(s(baixado(2)), c.titulo2);
+            EXPECT_EQ(s(juntado()), c.juncao);
+            // one cash entry of the till for each title settled
+            Dataset l(&geral->conexao);
+            l.open(QStringLiteral("select count(*) from fcaixa"));
+            EXPECT_EQ(l.field(0).asInteger(), (QString::fromLatin1(c.titulo1) != aberto) +
+                                                  (QString::fromLatin1(c.titulo2) != aberto));
+            delete geral;
+            geral = nullptr;
         }
-        EXPECT_EQ(s(baixado(1)), c.titulo1);
-        EXPECT_EQ(s(baixado(2)), c.titulo2);
-        EXPECT_EQ(s(juntado()), c.juncao);
-        Dataset l(&geral->conexao);
-        l.open(QStringLiteral("select count(*) from fcaixa"));
-        EXPECT_EQ(l.field(0).asInteger(), (QString::fromLatin1(c.titulo1) == pago) +
-                                              (QString::fromLatin1(c.titulo2) == pago));
-        delete geral;
-        geral = nullptr;
     }
 }
 

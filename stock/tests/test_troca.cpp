@@ -2,6 +2,7 @@
 // database and on a server file, its refusals, and a till killed at each statement of it.
 #include "apoioestoque.h"
 
+#include "core/clientesoffline.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/rotinas.h"
@@ -39,8 +40,13 @@ std::unique_ptr<Tftroca> formnavenda(const QString &qt, int linha = 0)
 void preparatroca(InstalacaoTeste &inst, bool servidor)
 {
     preparaloja(inst, servidor);
-    if (!servidor)
+    if (!servidor) {
         inst.escreve(QStringLiteral("pdv.ini"), QStringLiteral("c:\\duvela\\naoexiste.fdb\r\n"));
+        // the station as the server registered it: its offline customers draw its own codes
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "insert into maquinas(codigo,codloja,nserie,nomecomputador) values(4,1,'0A1B2C3D',"
+            "'CAIXA-04')")));
+    }
 }
 
 // The rows of a query on a connection, their fields joined by "|".
@@ -247,6 +253,31 @@ TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
         EXPECT_EQ(f->grade1->rowCount(), 0);
         EXPECT_TRUE(f->tclientecredito->text().isEmpty());
     }
+}
+
+// The customer of the credit was registered while the server was away; the pending-work
+// timer moves it to the server while the form holds its temporary code. The credit lands on the
+// customer under its new code, and the form shows that code.
+TEST(Troca, ACustomerMovedToTheServerWhileTheFormHoldsItsTemporaryCodeTakesTheCredit)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    ASSERT_TRUE(gravabanco(
+        QStringLiteral("insert into clientes(codigo,nome) values(-1001004001,'ANA OFFLINE')")));
+    auto f = formnavenda(QStringLiteral("2"));
+    f->definecliente(-1001004001, QStringLiteral("ANA OFFLINE"));
+    ASSERT_TRUE(sincronizarClientesOffline());
+    const QString novo = valor(geral->pdv, "select codigo from clientes where nome='ANA OFFLINE'");
+    ASSERT_GT(novo.toInt(), 0);
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    EXPECT_EQ(linhas(geral->pdv, "select cliente,valor from saldocli"),
+              QStringList{novo + "|20"});
+    EXPECT_EQ(textos(msg).back(), "Troca realizada e crédito no valor de 20,00 lançado ao cliente " +
+                                      troca::textocliente(novo.toInt(), "ANA OFFLINE")
+                                          .toStdString());
 }
 
 // A MySQL server (the main database on it as well): the credit rows are numbered by their

@@ -562,10 +562,21 @@ void Tfbalcora1::preparaitem()
             precofinal = Money();
         }
     }
-    // A product without a maximum discount takes no discount typed ahead.
+    // A product without a maximum discount takes no discount typed ahead, and one with a
+    // maximum takes no more than it: the operator is told either way, never charged the full
+    // price in silence.
     if (geral->antesproduto) {
         const Money maximo = valor(clientprodutos, "descontomaximo");
-        if (percentualdesconto > maximo) percentualdesconto = maximo;
+        if (percentualdesconto > maximo) {
+            const QString pedido = percentualdesconto.format(2, true) + "%";
+            if (maximo > Money())
+                aviso("O desconto máximo deste produto é de " + maximo.format(2, true) +
+                      "%: o desconto de " + pedido + " foi reduzido a ele");
+            else
+                aviso("Este produto não aceita desconto: o desconto de " + pedido +
+                      " não foi aplicado");
+            percentualdesconto = maximo;
+        }
         if (percentualdesconto > Money()) {
             const Money preco = tprecovenda->value();
             precofinal = preco - preco * percentualdesconto / Money(100);

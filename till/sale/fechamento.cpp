@@ -332,7 +332,9 @@ void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
         t.mensagem1->show();
         t.mensagem3->show();
         t.mensagem->setText(QStringLiteral("TOTAL PAGO"));
-        if (t.totaltroco > Money()) t.MENSAGEM2->setText(QStringLiteral("TROCO "));
+        // the change, the credit or the voucher, as the end of the payment named it
+        if (t.totaltroco > Money() && !t.rotulosobra.isEmpty())
+            t.MENSAGEM2->setText(t.rotulosobra + u' ');
         // With the stock marker, in case the emission form could not close the till itself
         t.caixaaberto = !fechacaixasobrevenda(t.tnum);
         if (t.caixaaberto) erro("Erro ao fechar o caixa: " + ultimafalhagravacao());

@@ -225,6 +225,23 @@ void contravale(TelaVenda &tela, const std::vector<Pagamento> &pagamentos)
     }
 }
 
+// The change a method that turns it into store credit keeps for the buyer (a method with
+// lancacreditodotroco, PARAM93, a buyer): what those lines paid beyond the amount to pay. That
+// credit is the buyer's, not change handed over.
+Money creditodotroco(const std::vector<Pagamento> &pagamentos,
+                     Money totalapagar,
+                     const QString &codigocliente)
+{
+    if (!parametroligado(geral->clientparam2, QStringLiteral("PARAM93"))) return Money();
+    // "0" is the screen's nobody: a ledger row under it would credit a customer that does not
+    // exist
+    if (semcomprador(codigocliente)) return Money();
+    Money troco;
+    for (const Pagamento &p : pagamentos)
+        if (p.lancacreditodotroco) troco += p.valor;
+    return troco > totalapagar ? troco - totalapagar : Money();
+}
+
 // What the sale's headers gather over its items.
 struct Totais
 {
@@ -261,7 +278,7 @@ public:
 
     QStringList monta()
     {
-        usuario = esquerda(removeaspas(geral->usua), 10);
+        usuario = usuariodavenda(geral->usua);
         t.gbase_calculo_icms = Money();
         t.gvalor_icms = Money();
         nseriehd = esquerda(t.serialdisco.trimmed(), 20);
@@ -302,6 +319,11 @@ public:
         const std::vector<Pagamento> pagamentos = lepagamentos();
         leplataforma();
         contravale(t, pagamentos);
+        // The change kept as the buyer's credit is not change given: the sale records what
+        // left the drawer (and the vouchers, which the closing takes back from it).
+        creditotroco = creditodotroco(pagamentos, t.totalapagar, t.codigocliente);
+        trocodado = t.totaltroco - creditotroco;
+        if (trocodado < Money()) trocodado = Money();
         normalizacabecalho();
         instrucoes << fec_saidas() << fec_nota();
         for (const Pagamento &p : pagamentos)
@@ -562,7 +584,7 @@ private:
             {"cliente", cliente},
             {"vendedor", N(t.tvendedor)},
             {"codoperador", N(t.codoperador)},
-            {"troco", V(t.totaltroco)},
+            {"troco", V(trocodado)},
             {"usuario", Q(usuario)},
             {"lucrobruto", V(subtotal + t.tacrescimo - t.tdesconto - s.custo)},
             {"nr_cupom", A(cupomcabecalho)},
@@ -577,6 +599,7 @@ private:
             {"base_calculo_substituicao", V(s.basest)},
             {"valor_icms_substituicao", V(s.valorst)},
             {"hora", A(esquerda(t.thoracupom, 10))},
+            {"datacaixa", datacaixa()},
             {"totalprodutos", V(s.produtos)},
             {"entregue", A(QStringLiteral("SIM"))},
             {"acrescimo", V(t.tacrescimo)},
@@ -596,6 +619,17 @@ private:
         // postings, so that a store not on the platform never depends on the column.
         if (t.plataformazulpa != 0) c.emplace_back("idpessoazulpa", N(idpessoa));
         return insercao("fec_saidas", c);
+    }
+
+    // The cash day the sale belongs to: the business date it was taken on, at the time its
+    // items were, not the moment it is written (a sale typed before midnight and paid after
+    // it belongs to the day it was taken, which the closing reads by either filter).
+    QString datacaixa() const
+    {
+        const QTime hora =
+            QTime::fromString(t.thoracupom.trimmed().left(8), QStringLiteral("HH:mm:ss"));
+        return A(t.tdatacupom +
+                 (hora.isValid() ? u' ' + hora.toString(QStringLiteral("HH:mm:ss")) : QString()));
     }
 
     QString fec_nota() const
@@ -629,7 +663,7 @@ private:
             {"cliente", cliente},
             {"vendedor", N(t.tvendedor)},
             {"codoperador", N(t.codoperador)},
-            {"troco", V(t.totaltroco)},
+            {"troco", V(trocodado)},
             {"usuario", A(usuario)},
             {"lucrobruto", V(t.totalapagar - s.custo)},
             {"nr_cupom", A(cupomcabecalho)},
@@ -732,13 +766,10 @@ private:
     void creditos(const std::vector<Pagamento> &pagamentos)
     {
         Money uso;
-        Money troco;
         const bool param93 = parametroligado(geral->clientparam2, QStringLiteral("PARAM93"));
         if (param93)
-            for (const Pagamento &p : pagamentos) {
+            for (const Pagamento &p : pagamentos)
                 if (p.abate) uso += p.valor;
-                if (p.lancacreditodotroco) troco += p.valor;
-            }
         // "0" is the screen's nobody: a ledger row under it would credit or debit a customer
         // that does not exist
         const bool comcliente = !semcomprador(t.codigocliente);
@@ -748,9 +779,9 @@ private:
                                    -uso);
             geral->tvalorcreditocliente = Money();
         }
-        if (param93 && troco > Money() && comcliente && troco > t.totalapagar) {
+        if (creditotroco > Money()) {
             instrucoes << saldocli(QStringLiteral("(FC) LANCAMENTO DE CREDITO DE TROCO"),
-                                   troco - t.totalapagar);
+                                   creditotroco);
             t.imprimecredito = true;
         }
     }
@@ -857,6 +888,8 @@ private:
 
     TelaVenda &t;
     QStringList instrucoes;
+    Money creditotroco; // the change kept as the buyer's credit
+    Money trocodado;    // the change recorded: what was paid beyond, less that credit
     QString usuario;
     QString nseriehd;
     QString cliente;
@@ -945,6 +978,11 @@ bool reservanumerovenda(int &tnum)
 void calculacontravale(TelaVenda &tela)
 {
     contravale(tela, lepagamentos());
+}
+
+Money valorcreditodotroco(Money totalapagar, const QString &codigocliente)
+{
+    return creditodotroco(lepagamentos(), totalapagar, codigocliente);
 }
 
 Contravale valorcontravale(Money totalapagar)

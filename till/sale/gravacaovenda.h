@@ -57,7 +57,7 @@ struct TelaVenda
     Money tgeralfrete;
     Money tgeralipi;
     Money tgeralicms;
-    Money totaltroco;
+    Money totaltroco;      // what was paid beyond the amount to pay; the credit of it is not change
     Money totalcontravale; // recomputed here from the payment lines (calculacontravale)
     Money gvaloraproximadoimposto;
     Money totalacrescimosicmsecf, totalacrescimosissqnecf;
@@ -127,6 +127,11 @@ struct Contravale
     Money emissao;
 };
 Contravale valorcontravale(Money totalapagar);
+// The change the payment lines keep as the buyer's store credit (a method that turns the change
+// into credit, with PARAM93 on and a buyer): what those lines paid beyond the amount to pay, 0
+// when none. The sale records it as the buyer's credit, not as change given. Raises ErroBanco
+// when the lines cannot be read.
+Money valorcreditodotroco(Money totalapagar, const QString &codigocliente);
 
 // The whole recording, in its order: the number, the block (what an earlier attempt left
 // under the number, items, headers, payments, credit, taxes, cashback postings), then the steps

@@ -982,18 +982,42 @@ static void finalizapagamento(Tfbalcora1 &t)
     mensagemteclado(t.mensagem->text() + "  " + t.mensagem1->text(), {});
     t.mensagem1->setText(t.totalpago.format(2, true));
     t.totaltroco = t.totalpago - t.totalapagar;
+    // What was paid beyond the amount to pay: the store credit a method keeps of it and the
+    // voucher a voucher method issues for it are no change to hand over, and show as what they
+    // are; the change is the rest.
+    Money credito, vale;
+    bool lido = true;
     if (t.totaltroco > Money()) {
-        const QString troco = t.totaltroco.format(2, true);
-        t.cupom->setCelula(2, l, QStringLiteral("TROCO"));
-        t.cupom->setCelula(3, l, troco);
-        t.cupom->setLinha(++l);
-        t.MENSAGEM2->setText(QStringLiteral("TROCO"));
-        t.ltroco->setText(QStringLiteral("TROCO"));
-        t.mensagem3->setText(troco);
-        mensagemteclado("TROCO: " + troco, {});
-        t.TROCO->setText(troco);
+        try {
+            credito = valorcreditodotroco(t.totalapagar, t.codigocliente);
+            vale = valorcontravale(t.totalapagar).emissao;
+        } catch (const std::exception &e) {
+            // not shown as change what may be credit or a voucher: the operator is told
+            lido = false;
+            erro("Erro ao ler os pagamentos: " + textoerro(e));
+        }
     }
-    const TelaGaveta gaveta{t.nrcupom, t.totalapagar, t.totalpago, t.totaltroco};
+    const Money troco = lido ? t.totaltroco - credito - vale : Money();
+    t.rotulosobra.clear();
+    const auto sobra = [&](const QString &rotulo, Money valor) {
+        const QString texto = valor.format(2, true);
+        t.rotulosobra = rotulo;
+        t.cupom->setCelula(2, l, rotulo);
+        t.cupom->setCelula(3, l, texto);
+        t.cupom->setLinha(++l);
+        t.MENSAGEM2->setText(rotulo);
+        t.mensagem3->setText(texto);
+        mensagemteclado(rotulo + ": " + texto, {});
+    };
+    if (credito > Money()) sobra(QStringLiteral("CRÉDITO"), credito);
+    if (vale > Money()) sobra(QStringLiteral("CONTRA-VALE"), vale);
+    if (troco > Money()) {
+        sobra(QStringLiteral("TROCO"), troco);
+        t.ltroco->setText(QStringLiteral("TROCO"));
+        t.TROCO->setText(troco.format(2, true));
+    }
+    const TelaGaveta gaveta{t.nrcupom, t.totalapagar, t.totalpago,
+                            troco > Money() ? troco : Money()};
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17")) &&
         t.totalpago >= t.totalapagar && t.permiteabrirgaveta != QLatin1String("NAO")) {
         t.mensagemgaveta(1);

@@ -133,6 +133,9 @@ public:
     Money tsubtotal;
     Money totalpago;
     Money totaltroco;
+    // What the screen last showed of what was paid beyond the amount to pay: "TROCO", "CRÉDITO"
+    // (the part a method keeps as the buyer's credit) or "CONTRA-VALE"; empty for none.
+    QString rotulosobra;
     Money totaldovolume;
     Money tdesconto;
     Money tacrescimo;

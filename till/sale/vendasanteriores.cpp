@@ -303,13 +303,14 @@ bool Tfbalcora1::cancelavendaanterior(
         instrucaoauditoria("CANCELOU a venda: " + n + "  valor: " + total.format(2, true) +
                            " autorizado por: " + esquerda(geral->autorizadopor, 15));
     bool nafila = false;
+    QStringList jafeitos;
     const QString naogravou = gravaecomandaservidorlido(
         chavecancelamentovenda(n, data, total),
         [&](TransacaoGravacao &t) {
             (void)marcavendacancelada(t, numero);
             t.exige(auditoria);
         },
-        comandos, &nafila);
+        comandos, &nafila, &jafeitos);
     if (nafila) {
         erro(QStringLiteral("A venda não foi cancelada: o pedido de cancelamento não pôde ser "
                             "gravado no banco de tráfego. Tente novamente."));
@@ -324,6 +325,7 @@ bool Tfbalcora1::cancelavendaanterior(
         return false;
     }
     exportaauditoria(auditoria);
+    if (jafeitos.contains(QStringLiteral("venda"))) avisacancelamentonafila(n);
     if (auto *inicio = dynamic_cast<Tfbalcora *>(fbalcora)) inicio->tempopendplat->start();
     return true;
 }

@@ -116,16 +116,12 @@ void Tfbalcora::tempoverificacaoTimer()
             Timerpiscapisca->start();
             barratrafego->setVisible(true);
             pintatexto(barratrafego, compendencias);
-            // The open sale goes on with the customer's code from the server.
-            if (sincronizarClientesOffline() && fbalcora1 && fbalcora1->codigocliente.toInt() < 0) {
-                clientes.close();
-                clientes.open("select codigo from clientes where codigo>0 and nome=" +
-                              quoted(fbalcora1->nomecliente) +
-                              " and (cpf=" + quoted(fbalcora1->cpfgeral) +
-                              " or cnpj=" + quoted(fbalcora1->cpfgeral) + ")");
-                if (!clientes.isEmpty())
-                    fbalcora1->codigocliente = clientes.fieldByName("codigo").asString();
-            }
+            // The open sale goes on with the customer's code from the server, whichever
+            // customers moved (those before a failure too).
+            (void)sincronizarClientesOffline();
+            if (fbalcora1 && fbalcora1->codigocliente.toInt() < 0)
+                fbalcora1->codigocliente =
+                    QString::number(codigoclienteatual(fbalcora1->codigocliente.toInt()));
         }
     } catch (const std::exception &) {
         // the offline customers wait for the next pass

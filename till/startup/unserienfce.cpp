@@ -12,6 +12,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "fiscal/store/serieestacao.h"
 #include "ubalcora.h"
 
 #include <QBoxLayout>
@@ -145,21 +146,19 @@ void Tfnserienfce::bgravaClick()
     if (!confirma(QStringLiteral("Tem certeza? "))) return;
     const QString estacao = serieestacao();
     int ultimanota = 0;
-    QString serieanterior = QStringLiteral("null");
     try {
         Dataset &servidor = geral->sqldiversos3;
         servidor.close();
+        // this station's own row holds the series already when a stop came between the
+        // server's write and the till's: that is no other computer
         servidor.open("select nomecomputador from maquinas where coalesce(nseriemod65,0)=" +
-                      textoserie + " and codloja=" + loja);
+                      textoserie + " and codloja=" + loja + " and coalesce(nserie," +
+                      quoted({}) + ")<>" + quoted(estacao));
         if (!servidor.isEmpty()) {
             aviso("Este nº de série já está sendo usado pelo computador: " +
                   servidor.fieldByName("nomecomputador").asString());
             return;
         }
-        servidor.close();
-        servidor.open("select nseriemod65 from maquinas where nserie=" + quoted(estacao));
-        if (!servidor.isEmpty() && !servidor.fieldByName("nseriemod65").isNull())
-            serieanterior = QString::number(servidor.fieldByName("nseriemod65").asInteger());
         servidor.close();
         servidor.open("select coalesce(max(nronotafe),0) as nronotafe from fec_nota where NSERIE=" +
                       quoted(textoserie) + " and situacaonfe=" +
@@ -193,17 +192,17 @@ void Tfnserienfce::bgravaClick()
         aviso(QStringLiteral("Essa operação precisa de autorização do gerente"));
         return;
     }
-    // The server's register first: a series this till took that the others still saw free
-    // could be taken twice. The till's own then, the register given back when it fails.
+    // The server's register first, checked and written in one transaction: a series this
+    // till took that the others still saw free could be taken twice. The till's own then, the
+    // register given back when it fails.
+    const GravacaoSerie noservidor =
+        gravaserieestacao(serie, estacao, geral->codigogeraldaloja);
+    if (!avisaseriegravada(noservidor, false)) return;
     const QString registro = " where nserie=" + quoted(estacao);
-    if (!gravaservidor("update maquinas set nseriemod65=" + textoserie + registro)) {
-        erro("Erro ao gravar o nº de série no servidor: " + ultimafalhagravacao());
-        return;
-    }
     if (!gravabanco("update lojas set ultimanotamod65=" + QString::number(ultimanota) +
                     ",nseriemod65=" + textoserie)) {
         const QString falha = ultimafalhagravacao();
-        if (!gravaservidor("update maquinas set nseriemod65=" + serieanterior + registro))
+        if (!gravaservidor("update maquinas set nseriemod65=" + noservidor.anterior + registro))
             gravalog("O nº de série " + textoserie + " ficou no servidor para " + estacao + ": " +
                      ultimafalhagravacao());
         erro("Erro ao gravar o nº de série: " + falha);

@@ -14,6 +14,7 @@
 #include "core/widgets/evlabel3d.h"
 #include "core/widgets/evnumedit.h"
 #include "gradecupom.h"
+#include "payments/uprocessatef.h"
 #include "ubalcora1.h"
 
 #include <QApplication>
@@ -222,6 +223,16 @@ template<class T> T &aberta(T *janela, Tfbalcora1 &tela)
     QApplication::setActiveWindow(janela);
     EXPECT_TRUE(QTest::qWaitForWindowActive(janela));
     return *janela;
+}
+
+// The POS terminal's form as its timers would run it, until its charge ends.
+inline int rodaterminal(QDialog &d)
+{
+    auto &f = static_cast<Tfprocessatef &>(d);
+    f.tempoTimer();
+    for (int poll = 0; !f.encerrado() && poll < 20; ++poll)
+        f.tempoconsultaTimer();
+    return f.result();
 }
 
 } // namespace apoiovenda

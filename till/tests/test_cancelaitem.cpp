@@ -214,13 +214,23 @@ TEST(CancelaItem, CtrlFDiscountsTheNextItemOnly)
         return 1;
     };
     // 10 % typed ahead on 27,50: within the product's maximum, cut down to it, or none at all
-    // for a product without a maximum.
+    // for a product without a maximum; the operator is told when it is not given whole.
+    const QString reduzido = QStringLiteral(
+        "O desconto máximo deste produto é de 4,00%: o desconto de 10,00% foi reduzido a ele");
+    const QString recusado =
+        QStringLiteral("Este produto não aceita desconto: o desconto de 10,00% não foi aplicado");
     const struct
     {
         const char *maximo, *preco;
-    } casos[] = {{"20", "24,75"}, {"4", "26,4"}, {"0", "27,5"}, {"null", "27,5"}};
+        QString aviso;
+    } casos[] = {{"20", "24,75", {}},
+                 {"4", "26,4", reduzido},
+                 {"0", "27,5", recusado},
+                 {"null", "27,5", recusado}};
+    QStringList avisos;
     for (const auto &c : casos) {
         SCOPED_TRACE(c.maximo);
+        if (!c.aviso.isEmpty()) avisos << c.aviso;
         loja.ajusta(QStringLiteral("delete from pdv; update produtos set descontomaximo=") +
                     QLatin1String(c.maximo));
         auto tela = abretela();
@@ -233,7 +243,7 @@ TEST(CancelaItem, CtrlFDiscountsTheNextItemOnly)
         EXPECT_FALSE(geral->antesproduto);
     }
     EXPECT_EQ(loja.caixa.mostrou("Tfdespdv"), 4);
-    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(loja.caixa.textos(), avisos);
 }
 
 // ---- a till killed while it cancels an item ----

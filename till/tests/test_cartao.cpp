@@ -44,14 +44,7 @@ public:
         caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=" + impressora.escravo() + "\r\n");
         for (const char *f : {"Tfgeranfce", "Tfpdvsat", "Tfpdv2", "Tfexpcampos", "Tfpaf4"})
             caixa.respostas[f] = [](QDialog &) { return 0; };
-        // The terminal's form as its timers would run it.
-        caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
-            auto &f = static_cast<Tfprocessatef &>(d);
-            f.tempoTimer();
-            for (int poll = 0; !f.encerrado() && poll < 20; ++poll)
-                f.tempoconsultaTimer();
-            return f.result();
-        };
+        caixa.respostas["Tfprocessatef"] = rodaterminal;
         defineaceleracao(10);
     }
     ~Cartao() { defineaceleracao(1); }

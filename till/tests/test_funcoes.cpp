@@ -775,9 +775,12 @@ TEST(Funcoes, TheClosingTextAndPage)
     r.tiporelatorio->setCurrentIndex(1);
     r.imprimeClick();
     const QStringList texto = linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt")));
+    // each method against what it should hold: the cash line takes the change, the float and
+    // the withdrawal (rows without a method are the drawer's cash), so the lines add up to the
+    // drawer's difference
     for (const char *l :
-         {"DINHEIRO       150,00   140,00    -10,00", "CARTAO          80,00     0,00    -80,00",
-          "Totalizacao:   230,00   140,00    -90,00", "      (=)      Total vendido:     220,00",
+         {"DINHEIRO       150,00   140,00    -30,00", "CARTAO          80,00     0,00    -80,00",
+          "Totalizacao:   230,00   140,00   -110,00", "      (=)      Total vendido:     220,00",
           "      (=) Diferenca no Caixa:    -110,00", "PIX mantidos pela loja: 3          18,50"})
         EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l << "\n"
                                                             << texto.join('\n').toStdString();
@@ -786,6 +789,13 @@ TEST(Funcoes, TheClosingTextAndPage)
     ASSERT_GE(i, 0) << pagina.join('|').toStdString();
     EXPECT_EQ(pagina[i + 1], "0,00");
     EXPECT_EQ(pagina.at(pagina.indexOf("(=) Diferença no Caixa:") + 1), "-110,00");
+    // the page's method lines and their total, as the text has them
+    const int dinheiro = pagina.indexOf("DINHEIRO");
+    ASSERT_GE(dinheiro, 0) << pagina.join('|').toStdString();
+    EXPECT_EQ(pagina.mid(dinheiro, 4), (QStringList{"DINHEIRO", "150,00", "140,00", "-30,00"}));
+    const int total = pagina.indexOf("Totalização");
+    ASSERT_GE(total, 0) << pagina.join('|').toStdString();
+    EXPECT_EQ(pagina.mid(total, 4), (QStringList{"Totalização", "230,00", "140,00", "-110,00"}));
     const int p = pagina.indexOf("PIX mantidos pela loja: 3");
     ASSERT_GE(p, 0) << pagina.join('|').toStdString();
     EXPECT_EQ(pagina[p + 1], "18,50");
@@ -795,7 +805,8 @@ TEST(Funcoes, TheClosingTextAndPage)
     const QString erros = QFile::exists(log) ? apoio::letexto(log) : QString();
     EXPECT_FALSE(erros.contains("select", Qt::CaseInsensitive)) << erros.toStdString();
 
-    // the blind count: 0,00 registered and difference, no summary
+    // the blind count: 0,00 registered and difference, no summary; its page shows what was
+    // counted and nothing that tells how far off the count is
     pagina.clear();
     r.tiporelatorio->setCurrentIndex(0);
     r.imprimeClick();
@@ -804,16 +815,24 @@ TEST(Funcoes, TheClosingTextAndPage)
         << cego.join('\n').toStdString();
     EXPECT_FALSE(cego.join('\n').contains("Total vendido"));
     EXPECT_FALSE(cego.join('\n').contains("PIX mantidos"));
+    EXPECT_TRUE(pagina.contains("Relatório de caixa cego"));
     EXPECT_FALSE(pagina.contains("(=) Total vendido:"));
     EXPECT_EQ(pagina.filter("PIX mantidos"), QStringList());
-    EXPECT_TRUE(pagina.contains("(=) Diferença no Caixa:"));
+    EXPECT_FALSE(pagina.contains("(=) Diferença no Caixa:"));
+    EXPECT_FALSE(pagina.contains("(-) Contra-Vales:"));
+    EXPECT_EQ(pagina.mid(pagina.indexOf("DINHEIRO"), 2), (QStringList{"DINHEIRO", "140,00"}));
+    EXPECT_EQ(pagina.mid(pagina.indexOf("Totalização"), 2), (QStringList{"Totalização", "140,00"}));
+    for (const char *numero : {"150,00", "80,00", "-30,00", "-80,00", "-110,00", "230,00"})
+        EXPECT_FALSE(pagina.contains(QString::fromLatin1(numero))) << numero;
     // no text of either page runs under another
     EXPECT_EQ(sobrepostos, QStringList());
 }
 
-// A sum of the closing that could not be read is told by its stage, never printed as 0,00
-// without a word; the PIX the store kept that could not be read are told, and the report says
-// so where their line goes, never leaving it out as if there were none.
+// A figure of the closing that could not be read is told by its stage, and the text and the
+// page say so where it goes, and where every figure that rests on it goes: no difference is
+// printed as if the closing were whole, and a closing missing a figure says it is incomplete.
+// The PIX the store kept that could not be read are told, and the report says so where their
+// line goes, never leaving it out as if there were none; the drawer's figures stand.
 TEST(Funcoes, TheClosingTellsASumItCouldNotRead)
 {
     Loja loja(diafechamento() + pixmantidos());
@@ -823,16 +842,37 @@ TEST(Funcoes, TheClosingTellsASumItCouldNotRead)
             pagina << pg.textos();
         return 1;
     };
+    const QString incompleto = QStringLiteral("Fechamento incompleto: erro na leitura");
     const struct
     {
-        const char *trecho, *mensagem, *linha, *rotulo, *valor, *diferenca;
+        const char *trecho, *mensagem;
+        QStringList linhas;                     // in the text
+        QList<std::pair<QString, QString>> pag; // on the page: a label and what follows it
+        bool completo;
     } casos[] = {
         {"as csangria FROM fcaixa",
-         "5) Erro ao gerar relatório: ", "PIX mantidos pela loja: 3          18,50",
-         "PIX mantidos pela loja: 3", "18,50", "      (=) Diferenca no Caixa:    -130,00"},
+         "5) Erro ao gerar relatório: ",
+         {"DINHEIRO       150,00   140,00    -30,00", "      (=)      Total vendido:     220,00",
+          "      (-)           Sangrias:       ERRO", "      (=) Diferenca no Caixa:       ERRO",
+          "PIX mantidos pela loja: 3          18,50"},
+         {{"(-) Sangrias:", "erro na leitura"},
+          {"(=) Total vendido:", "220,00"},
+          {"(=) Diferença no Caixa:", "erro na leitura"},
+          {"PIX mantidos pela loja: 3", "18,50"}},
+         false},
+        {"relafcaixa",
+         "6) Erro ao gerar relatório: ",
+         {"Formas de pagamento: erro na leitura", "      (-)    Trocos Emitidos:      10,00",
+          "      (=)      Total vendido:       ERRO", "      (=) Diferenca no Caixa:       ERRO"},
+         {{"(=) Total vendido:", "erro na leitura"},
+          {"(-) Sangrias:", "20,00"},
+          {"(=) Diferença no Caixa:", "erro na leitura"}},
+         false},
         {"from tipovorc",
-         "Erro ao ler os PIX mantidos pela loja: ", "PIX mantidos pela loja: erro na leitura",
-         "PIX mantidos pela loja:", "erro na leitura", "      (=) Diferenca no Caixa:    -110,00"},
+         "Erro ao ler os PIX mantidos pela loja: ",
+         {"PIX mantidos pela loja: erro na leitura", "      (=) Diferenca no Caixa:    -110,00"},
+         {{"PIX mantidos pela loja:", "erro na leitura"}, {"(=) Diferença no Caixa:", "-110,00"}},
+         true},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.trecho);
@@ -847,12 +887,16 @@ TEST(Funcoes, TheClosingTellsASumItCouldNotRead)
         ASSERT_EQ(textos.size(), 1) << textos.join('|').toStdString();
         EXPECT_TRUE(textos[0].startsWith(QString::fromUtf8(c.mensagem))) << textos[0].toStdString();
         const QStringList texto = linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt")));
-        for (const char *l : {c.linha, c.diferenca})
-            EXPECT_TRUE(texto.contains(QString::fromLatin1(l))) << l << "\n"
-                                                                << texto.join('\n').toStdString();
-        const int p = pagina.indexOf(QString::fromLatin1(c.rotulo));
-        ASSERT_GE(p, 0) << pagina.join('|').toStdString();
-        EXPECT_EQ(pagina[p + 1], QString::fromLatin1(c.valor));
+        for (const QString &l : c.linhas)
+            EXPECT_TRUE(texto.contains(l)) << l.toStdString() << "\n"
+                                           << texto.join('\n').toStdString();
+        EXPECT_EQ(texto.contains(incompleto), !c.completo) << texto.join('\n').toStdString();
+        for (const auto &[rotulo, valor] : c.pag) {
+            const int p = pagina.indexOf(rotulo);
+            ASSERT_GE(p, 0) << rotulo.toStdString() << " " << pagina.join('|').toStdString();
+            EXPECT_EQ(pagina[p + 1], valor) << rotulo.toStdString();
+        }
+        EXPECT_EQ(pagina.contains(incompleto), !c.completo) << pagina.join('|').toStdString();
     }
 }
 
@@ -908,7 +952,7 @@ TEST(Funcoes, WideAmountsLoseNoDigitAndNoSign)
     r.imprimeClick();
     const QString texto =
         linhasimpressas(caminho(QStringLiteral("\\duvela\\fecaixa.txt"))).join('\n');
-    EXPECT_TRUE(texto.contains("DINHEIRO    123456,78   140,00-123316,78")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("DINHEIRO    123456,78   140,00-123336,78")) << texto.toStdString();
 }
 
 // The closing's filters: the payment method narrows the method lines and none of the drawer's
@@ -921,7 +965,7 @@ TEST(Funcoes, TheClosingsFilters)
     // the sale belongs to yesterday's till, made today
     Loja loja(diafechamento() + "update fec_saidas set datacaixa='" + ontem + "'" + pixmantidos());
     loja.caixa.respostas["relatorio::PreviaRelatorio"] = [](QDialog &) { return 1; };
-    const char *vendido = "DINHEIRO       150,00   140,00    -10,00";
+    const char *vendido = "DINHEIRO       150,00   140,00    -30,00";
     const struct
     {
         const char *nome;
@@ -937,7 +981,7 @@ TEST(Funcoes, TheClosingsFilters)
          0,
          false,
          "",
-         {"DINHEIRO         0,00   140,00    140,00", "PIX mantidos pela loja: 3          18,50"},
+         {"DINHEIRO         0,00   140,00    110,00", "PIX mantidos pela loja: 3          18,50"},
          {"CARTAO"}},
         {"sale's date", 0, true, "", {vendido, "CARTAO          80,00     0,00    -80,00"}, {}},
         {"one method",
@@ -1187,7 +1231,9 @@ QString doistills()
            "integer, codoperador integer, codloja integer);"
            "create table fec_saidas(numero integer, data date, hora varchar(10), datacaixa date, "
            "troco double precision, contravale double precision, flagvenda integer, usuario "
-           "varchar(40), vendedor integer, codoperador integer, codloja integer);" +
+           "varchar(40), vendedor integer, codoperador integer, codloja integer, totalpagar "
+           "double precision, status varchar(2));"
+           "create table formas(codigo integer, tipo varchar(40), formanfe varchar(30));" +
            fcaixaservidor +
            ";"
            "insert into fec_saidas(numero,data,hora,datacaixa,troco,contravale,usuario) "

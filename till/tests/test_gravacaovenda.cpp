@@ -418,7 +418,10 @@ TEST_F(GravacaoVenda, CustomerCreditVoucherAndTextsWithApostrophes)
     EXPECT_EQ(s(fs, "cnpj_cpf"), "111.444.777-35'");
     EXPECT_EQ(s(fs, "observacao"), "ENTREGAR NO D'OURO");
     EXPECT_EQ(s(fs, "usuario"), "MARIA APAR");
+    // of the 34,70 paid beyond, the 14,70 the buyer keeps as credit is no change given
+    EXPECT_EQ(v(fs, "troco"), m("20"));
     const Dataset fn = cabecalho("fec_nota", t.tnum);
+    EXPECT_EQ(v(fn, "troco"), m("20"));
     // cut, then cleaned: one character shorter
     EXPECT_EQ(s(fn, "nome"), ("JOAO DAVILA " + QString(60, u'X')).left(59));
     EXPECT_EQ(s(fn, "observacao"), "ENTREGAR NO D'OURO");

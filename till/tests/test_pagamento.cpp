@@ -75,6 +75,59 @@ TEST(Pagamento, CashAboveTheAmountDueWritesSumAndChangeAndClosesTheSale)
 
 // The drawer opened at the end of a paid sale (PARAM17) is one row of gaveta for the back office,
 // whether the receipt printer's library opened it (and queued it) or not.
+// What was paid beyond the amount to pay and is not handed over shows as what it is: the part
+// a method keeps as the buyer's store credit as "CRÉDITO", the voucher a voucher method issues
+// as "CONTRA-VALE"; only the rest is "TROCO", and the sale records the credit as the buyer's,
+// not as change given.
+TEST(Pagamento, ChangeKeptAsCreditOrIssuedAsAVoucherIsNoChangeToHandOver)
+{
+    const struct
+    {
+        const char *nome, *preco;
+        QStringList pagamentos;   // method, amount, ...
+        QStringList linhas;       // the grid's rows after the sum
+        const char *troco;        // on the change panel ("" when none)
+        const char *trocogravado; // fec_saidas.troco
+        const char *credito;      // the buyer's credit row ("" when none)
+    } casos[] = {
+        {"credit", "85.30", {"7", "100"}, {"CRÉDITO|14,70"}, "", "0", "14,7"},
+        {"credit and change",
+         "85.30",
+         {"1", "10", "7", "100"},
+         {"CRÉDITO|14,70", "TROCO|10,00"},
+         "10,00",
+         "10",
+         "14,7"},
+        {"voucher", "70", {"8", "100"}, {"CONTRA-VALE|30,00"}, "", "30", ""},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Pagamento loja(QStringLiteral(
+            "update param2 set param93='TRUE';\n"
+            "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,"
+            "nome_ecf,lancacreditodotroco) values(7,'TROCO EM CREDITO',0,0,0,0,'Credito','SIM');\n"
+            "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,"
+            "nome_ecf,contravale) values(8,'VALE TROCA',0,0,0,0,'Vale','SIM')"));
+        auto tela = venda(c.preco);
+        tela->codigocliente = QStringLiteral("10");
+        for (const QString &p : c.pagamentos)
+            paga(*tela, p);
+        const int soma = linhacom(*tela, QStringLiteral("SOMA"));
+        ASSERT_GE(soma, 0);
+        QStringList linhas;
+        for (int l = soma + 1; !tela->cupom->celula(2, l).trimmed().isEmpty(); ++l)
+            linhas << tela->cupom->celula(2, l).trimmed() + "|" +
+                          tela->cupom->celula(3, l).trimmed();
+        EXPECT_EQ(linhas, c.linhas);
+        EXPECT_EQ(s(tela->TROCO->text()), c.troco);
+        EXPECT_EQ(s(tela->MENSAGEM2->text().trimmed() + " " + tela->mensagem3->text()),
+                  s(QString(c.linhas.last()).replace(u'|', u' ')));
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(valor("select troco from fec_saidas"), c.trocogravado);
+        EXPECT_EQ(valor("select valor from saldocli where historico like '%TROCO%'"), c.credito);
+    }
+}
+
 TEST(Pagamento, ThePaidSaleOpensTheDrawerAndQueuesItOnce)
 {
     for (const char *impressora : {"MP 4200 TH", ""}) {

@@ -3,7 +3,14 @@
 #include "core/gravacao.h"
 #include "core/widgets/evnumedit.h"
 #include "testsupport/leituraquefalha.h"
+#include "testsupport/formularioinicialteste.h"
+#include "testsupport/processofilho.h"
 #include "unserienfce.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <cstdio>
 
 using namespace apoio;
 
@@ -210,6 +217,162 @@ TEST(SerieNfce, GoingBackStoresNothingAndTheFormReturnsAtTheNextLogin)
     EXPECT_EQ(e.caixa.mostrou("Tfnserienfce"), 2);
     EXPECT_TRUE(e.local("nseriemod65").isEmpty());
     EXPECT_TRUE(e.caixa.textos().isEmpty());
+}
+
+// The server's register is written only where it changes this station's row: a station the
+// server does not know is refused and told (no other till would see its series taken), and a
+// series the server already holds for this very station (a stop came between the server's
+// write and the till's) is this station's to keep.
+TEST(SerieNfce, AStationTheServerDoesNotKnowIsRefusedAndOneAlreadyHoldingTheSeriesKeepsIt)
+{
+    struct Caso
+    {
+        const char *servidor;
+        QString ultima, local, noservidor;
+    };
+    for (const Caso &c :
+         {Caso{"delete from maquinas where nserie='0A1B2C3D'",
+               "Este caixa não está cadastrado na tabela de máquinas do servidor: o nº de série "
+               "não foi gravado",
+               "", ""},
+          Caso{"update maquinas set nseriemod65=5 where nserie='0A1B2C3D'", "Tem certeza? ", "5",
+               "5"}}) {
+        SCOPED_TRACE(c.servidor);
+        EstacaoNova e;
+        if (!e.disponivel) GTEST_SKIP() << "no MariaDB server for this run";
+        e.caixa.respostas["Tfnserienfce"] = [&c](QDialog &d) {
+            EXPECT_TRUE(gravaservidor(QString::fromLatin1(c.servidor)));
+            auto &f = static_cast<Tfnserienfce &>(d);
+            f.show();
+            QTest::keyClicks(f.tnseriemod65, QStringLiteral("5"));
+            QTest::keyClick(f.tnseriemod65, Qt::Key_Return);
+            return f.result();
+        };
+        e.caixa.vendedor(2);
+        e.caixa.roteiro.responde(true);
+        e.caixa.roteiro.responde(true);
+        auto f = abre();
+        entra(*f);
+        EXPECT_EQ(e.caixa.textos().back(), c.ultima);
+        EXPECT_EQ(e.local("nseriemod65"), c.local);
+        EXPECT_EQ(e.servidor(), c.noservidor);
+        EXPECT_TRUE(f->logado);
+    }
+}
+
+// ---- two tills set up at once ----
+
+const char *variavelestacao = "BALCORA_SERIE_ESTACAO";
+
+// The child: a till of its own (its own installation and disk) on the server database its
+// parent made, that gives itself series 7 at its first login. Told to, it holds its write to the
+// server's register until its parent lets it go (a file appears). Prints the series it kept and
+// the last text it showed.
+TEST(SerieNfce, EstacaoFilha)
+{
+    const QStringList partes = QString::fromUtf8(qgetenv(variavelestacao)).split(u'|');
+    if (partes.size() < 3) GTEST_SKIP() << "runs only as a child of the two-till test";
+    const QString banco = partes[0], serial = partes[1], solta = partes.value(2);
+    Caixa caixa;
+    caixa.inst.escreve("estacao.ini", "[ESTACAO]\r\nserialvolume=" + serial + "\r\n");
+    caixa.pdvini(ServidorMysql::doAmbiente(), banco);
+    caixa.local("update lojas set ultimanotamod65=null, nseriemod65=null;"
+                "insert into vendedor(codigo,nome,titulo,senha) values(3,'GIL','gerente','3')");
+    caixa.respostas["Tfnserienfce"] = [](QDialog &d) {
+        auto &f = static_cast<Tfnserienfce &>(d);
+        f.show();
+        QTest::keyClicks(f.tnseriemod65, QStringLiteral("7"));
+        QTest::keyClick(f.tnseriemod65, Qt::Key_Return);
+        return f.result();
+    };
+    caixa.vendedor(2);
+    caixa.roteiro.responde(true);
+    caixa.roteiro.responde(true);
+    if (!solta.isEmpty())
+        defineganchogravacao([solta](const QString &sql) {
+            if (!sql.startsWith(QLatin1String("update maquinas set nseriemod65=7"),
+                                Qt::CaseInsensitive))
+                return;
+            std::printf("ESPERANDO\n");
+            std::fflush(stdout);
+            while (!QFile::exists(solta))
+                QThread::msleep(20);
+        });
+    auto f = abre();
+    entra(*f);
+    defineganchogravacao({});
+    Dataset d(&geral->conexao);
+    d.open("select nseriemod65 from lojas");
+    std::printf("SERIE [%s] %s\n", qPrintable(d.field(0).asString()),
+                qPrintable(caixa.textos().value(caixa.textos().size() - 1)));
+    std::fflush(stdout);
+}
+
+// Two tills of one store given series 7 at the same moment, on one server: the first holds its
+// write while the second checks. Only one keeps the series; the other is told who has it.
+TEST(SerieNfce, TwoTillsSetUpAtOnceCannotBothTakeOneSeries)
+{
+    Caixa caixa;
+    if (!caixa.servidormysql("balcoraseriedois",
+                             fixture("servidor.sql") +
+                                 ";insert into maquinas values(1,'AAAA0001','CAIXA-A',null,1),"
+                                 "(2,'BBBB0002','CAIXA-B',null,1)"))
+        GTEST_SKIP() << "no MariaDB server for this run";
+    const QString banco =
+        "balcoraseriedois_" + QString::number(QCoreApplication::applicationPid());
+    const QString solta = caixa.inst.arquivo("solta");
+    const auto inicia = [&](QProcess &p, const QString &serial, const QString &espera) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(variavelestacao), banco + "|" + serial + "|" + espera);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SerieNfce.EstacaoFilha")});
+    };
+    // Whether a transaction of the server waits for a row another holds.
+    Dataset espera(nullptr);
+    FormularioInicialTeste inicio; // pdv.ini names the server while it stands
+    const auto esperandolinha = [&] {
+        if (!geral) criageral();
+        espera.setConexao(&geral->pdv);
+        espera.open(QStringLiteral("select count(*) from information_schema.innodb_trx where "
+                                   "trx_state='LOCK WAIT'"));
+        return espera.field(0).asInteger() > 0;
+    };
+    QProcess a, b;
+    QByteArray saidaa, saidab;
+    inicia(a, QStringLiteral("AAAA0001"), solta);
+    ASSERT_TRUE(a.waitForStarted(10000));
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!saidaa.contains("ESPERANDO") && a.state() == QProcess::Running &&
+           relogio.elapsed() < 120000) {
+        a.waitForReadyRead(100);
+        saidaa += a.readAll();
+    }
+    ASSERT_TRUE(saidaa.contains("ESPERANDO")) << saidaa.toStdString();
+    inicia(b, QStringLiteral("BBBB0002"), QString());
+    // the second till checks and writes (or waits for the first) while the first holds
+    while (b.state() != QProcess::NotRunning && !esperandolinha() && relogio.elapsed() < 240000)
+        b.waitForFinished(100);
+    QFile marca(solta);
+    ASSERT_TRUE(marca.open(QIODevice::WriteOnly));
+    marca.close();
+    for (QProcess *p : {&a, &b})
+        ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(120000));
+    saidaa += a.readAll();
+    saidab += b.readAll();
+    const auto serie = [](const QByteArray &saida) {
+        const qsizetype i = saida.indexOf("SERIE [");
+        return i < 0 ? QString() : QString::fromUtf8(saida.mid(i + 6).split('\n').front());
+    };
+    EXPECT_EQ(serie(saidaa), "[7] Tem certeza? ") << saidaa.toStdString();
+    EXPECT_EQ(serie(saidab),
+              "[] Este nº de série já está sendo usado pelo computador: CAIXA-A")
+        << saidab.toStdString();
+    espera.open(QStringLiteral("select nomecomputador from maquinas where nseriemod65=7"));
+    EXPECT_EQ(espera.recordCount(), 1);
+    EXPECT_EQ(espera.field(0).asString(), "CAIXA-A");
 }
 
 } // namespace

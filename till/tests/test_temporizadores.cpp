@@ -3,6 +3,7 @@
 #include "apoio.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "testsupport/leituraquefalha.h"
+#include "ubalcora1.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 
@@ -98,6 +99,42 @@ TEST(Monitor, CountsWhatStillHasToTravelAndBlinksWhileSomethingDoes)
     f->tempoverificacaoTimer();
     EXPECT_EQ(f->barratrafego->text(), "2 cliente(s) offline pendente(s) de sincronia");
     EXPECT_EQ(cortexto(f->barratrafego), QColor(255, 0, 0));
+}
+
+// The open sale's customer, registered while the server was away, follows the customer's move
+// to the server: found by its temporary code, not by its name and document (typed another way
+// on the sale than on the customer's row).
+TEST(Monitor, TheOpenSalesOfflineCustomerFollowsItsMoveToTheServer)
+{
+    Caixa caixa;
+    if (!comservidor(caixa)) GTEST_SKIP() << "no MariaDB server for this run";
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->logado);
+    for (const char *sql :
+         {"create table clientes (codigo integer auto_increment primary key, dtcadastro date, "
+          "codlojacadastro integer, tipocontribuinte integer, cliente_distribuidor integer, "
+          "nome varchar(60), rg varchar(20), cpf varchar(14), dtnascimento date, email1 "
+          "varchar(80), inscricao varchar(20), cnpj varchar(18), fonecontato varchar(20), "
+          "foneresidencial varchar(20), fonemovel varchar(20), enderecor varchar(60), cidader "
+          "varchar(40), bairror varchar(40), numeror varchar(10), ufr varchar(2), complementor "
+          "varchar(40), cepr varchar(9), codcidader varchar(7)) auto_increment = 700",
+          "create table receber (codigo integer primary key, cliente integer)",
+          "create table saldocli (codigo integer primary key, cliente integer)",
+          "create table extcliente (codigo integer primary key, cliente integer)",
+          "create table fec_saidas (numero integer primary key, cliente integer)",
+          "alter table fec_nota add cliente integer"})
+        ASSERT_TRUE(gravaservidor(QString::fromLatin1(sql))) << sql;
+    caixa.local("insert into clientes(codigo,nome,cpf) values(-1001004001,'ANA','529.982.247-25')");
+    Tfbalcora1 tela;
+    tela.codigocliente = QStringLiteral("-1001004001");
+    tela.nomecliente = QStringLiteral("ANA");
+    tela.cpfgeral = QStringLiteral("52998224725");
+    f->tempoverificacaoTimer();
+    EXPECT_EQ(tela.codigocliente, "700");
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select codigo from clientes where nome='ANA'"));
+    EXPECT_EQ(d.field(0).asString(), "700");
 }
 
 TEST(Monitor, WithoutPdvIniItRunsOnceAndNeverWritesTheLine)

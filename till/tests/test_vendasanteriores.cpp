@@ -4,6 +4,7 @@
 #include "apoioemissao.h"
 #include "apoioqueda.h"
 #include "apoiovenda.h"
+#include "apoiovendaanterior.h"
 #include "core/dispositivos.h"
 #include "core/gravacao.h"
 #include "core/parametros.h"
@@ -61,48 +62,6 @@ std::string trafego(const QString &sql)
     Dataset d(&geral->trafego);
     d.open(sql);
     return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
-}
-
-// Ctrl P and the sale chosen in the lookup with Enter; the screen active again. A sale the
-// list does not show (its note is gone) comes back as the lookup's result all the same.
-void escolhevenda(Tfbalcora1 &tela, int numero)
-{
-    tecla(tela.tcodigo, Qt::Key_P, Qt::ControlModifier);
-    Tfconsulta &c = aberta(fconsulta, tela);
-    int linha = -1;
-    Dataset &d = c.client_consulta;
-    for (d.first(); !d.eof(); d.next())
-        if (d.fieldByName("numero").asInteger() == numero) linha = d.recNo() - 1;
-    if (linha < 0) {
-        c.close();
-        retornoconsulta = QString::number(numero);
-        volta(tela);
-        return;
-    }
-    d.moveTo(linha);
-    c.grade->setFocus();
-    c.grade->setLinhaAtual(linha);
-    QTest::keyClick(c.grade, Qt::Key_Return);
-    volta(tela);
-}
-
-// The options window: what it offered, and the choice typed on its keypad.
-struct Opcoes
-{
-    QString titulo, textob1;
-    bool b1 = false, b2 = false, b5 = false, cancela = false;
-};
-
-void escolhe(apoio::Caixa &caixa, Qt::Key tecla, Opcoes *vistas = nullptr)
-{
-    caixa.respostas["Tfopcao"] = [tecla, vistas](QDialog &d) {
-        auto &o = static_cast<Tfopcao &>(d);
-        if (vistas)
-            *vistas = {o.titulo->text(),  o.b1->text(),      o.b1->isEnabled(),
-                       o.b2->isEnabled(), o.b5->isEnabled(), o.bcancela->isEnabled()};
-        QTest::keyClick(&o, tecla, Qt::KeypadModifier);
-        return o.result();
-    };
 }
 
 TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
@@ -184,6 +143,39 @@ TEST(VendasAnteriores, ARejectedNoteCancelledWithTheSellersRightMarksTheSaleAndQ
                   s(geral->autorizadopor.left(15)));
 }
 
+// The main database put back alone from a copy gives sale 500 again, with its day and total:
+// cancelled at Ctrl P, it is marked, and the operator is told that its command to the back
+// office was queued before (the traffic database kept the first one's mark), as the log is.
+TEST(VendasAnteriores, ASaleWhoseCancellationWasQueuedBeforeTheMainDatabaseWasPutBackIsToldSo)
+{
+    Loja loja(vendas);
+    InicioTeste inicio;
+    loja.caixa.vendedor(1);
+    auto tela = abretela();
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 500);
+    ASSERT_EQ(valor("select status from fec_saidas where numero=500"), "EC");
+    // the traffic program sent the command; then the main database alone went back to its copy
+    ASSERT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("update fec_saidas set status=null where numero=500")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("delete from auditoria")));
+
+    escolhe(loja.caixa, Qt::Key_5);
+    escolhevenda(*tela, 500);
+    EXPECT_EQ(valor("select status from fec_saidas where numero=500"), "EC");
+    EXPECT_EQ(linhas("select * from auditoria"), 1);
+    EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
+              "0");
+    EXPECT_EQ(s(loja.caixa.textos().join('|')),
+              "O pedido de cancelamento da venda 500 à retaguarda já estava na fila de envio e não "
+              "foi gravado de novo");
+    QFile log(caminho(QStringLiteral("c:\\duvela\\logerros.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains("O comando à retaguarda (venda) de cancelamentodevenda 500 "
+                              "2026-05-04 "));
+}
+
 TEST(VendasAnteriores, WithoutTheRightToCancelNothingIsWritten)
 {
     Loja loja(vendas + ";\nupdate vendedor set permitecancelamento='NAO'");
@@ -201,7 +193,8 @@ TEST(VendasAnteriores, WithoutTheRightToCancelNothingIsWritten)
     }
     EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=500"), "");
     EXPECT_EQ(linhas("select * from auditoria"), 0);
-    EXPECT_EQ(trafego("select count(*) from envrec"), "0");
+    EXPECT_EQ(trafego("select count(*) from envrec where comandos like 'cancelamentodevenda%'"),
+              "0");
 }
 
 TEST(VendasAnteriores, AnAcceptedNoteIsCancelledFirstAndARefusalAfterAnAcceptanceWritesNothing)

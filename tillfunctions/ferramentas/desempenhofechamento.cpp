@@ -90,20 +90,40 @@ int main(int argc, char **argv)
     const QString a = "'" + hoje + " 00:00:00'", b = "'" + hoje + " 23:59:59'";
     const QString caixa =
         " where (fcaixa.codigo>0)  and (left(fcaixa.data,10)||' '||fcaixa.hora>=" + a +
-        ") and (left(fcaixa.data,10)||' '||fcaixa.hora<=" + b + ")";
+        ") and (left(fcaixa.data,10)||' '||fcaixa.hora<=" + b +
+        ") and (coalesce(fcaixa.historico,'') not like 'TROCA NRO:%')";
     const QString venda = " where (coalesce(fec_saidas.flagvenda,0)=0)  and (fec_saidas.datacaixa "
                           "between " +
-                          a + " and " + b + ")";
+                          a + " and " + b +
+                          ") and (coalesce(fec_saidas.status,'')<>'EC') and "
+                          "(coalesce(fec_saidas.totalpagar,0)>=0)";
+    const QString tipovend = QString(venda).replace(QLatin1String("fec_saidas.flagvenda"),
+                                                    QLatin1String("tipovend.flagvenda"));
     const QStringList selects = {
-        "select max(codtipo) as forma,max(nometipo) as nomeforma,sum(valorpago) as valorregistrado,"
-        "0.00 as valorcoletado from tipovend left join fec_saidas on "
+        "select codigo,tipo from formas where formanfe like '01%' order by codigo",
+        "select max(forma) as forma,max(nomeforma) as nomeforma,sum(valorregistrado) as "
+        "valorregistrado,sum(valorcoletado) as valorcoletado,sum(valordiferenca) as "
+        "valordiferenca from (select max(tipovend.codtipo) as forma,max(tipovend.nometipo) as "
+        "nomeforma,sum(tipovend.valorpago) as valorregistrado,0.00 as valorcoletado,"
+        "0-sum(tipovend.valorpago) as valordiferenca from tipovend left join fec_saidas on "
         "fec_saidas.numero=tipovend.numero " +
+            tipovend +
+            " and (tipovend.codtipo<>0) group by tipovend.codtipo union all select "
+            "max(fcaixa.formapagto),max(fcaixa.nomeforma),0.00,coalesce(sum(fcaixa.coleta),0),"
+            "coalesce(sum(coalesce(fcaixa.coleta,0)-coalesce(fcaixa.contasrecebidas,0)-coalesce("
+            "fcaixa.fundodecaixa,0)+coalesce(fcaixa.pagamentos,0)+coalesce(fcaixa.sangria,0)),0) "
+            "from fcaixa" +
+            caixa +
+            " and (fcaixa.formapagto<>0) group by fcaixa.formapagto union all select 1,"
+            "'DINHEIRO',0.00,0.00,coalesce(sum(0-coalesce(fcaixa.contasrecebidas,0)-coalesce("
+            "fcaixa.fundodecaixa,0)+coalesce(fcaixa.pagamentos,0)+coalesce(fcaixa.sangria,0)),0) "
+            "from fcaixa" +
+            caixa +
+            " and (coalesce(fcaixa.formapagto,0)=0) having count(*)>0 union all select 1,"
+            "'DINHEIRO',0.00,0.00,coalesce(sum(coalesce(fec_saidas.troco,0)-coalesce(fec_saidas."
+            "contravale,0)),0) from fec_saidas" +
             venda +
-            " and (tipovend.codtipo<>0) group by "
-            "tipovend.codtipo union select max(formapagto) as forma,max(nomeforma) as "
-            "nomeforma,0.00 "
-            "as valorregistrado,coalesce(sum(coleta),0) as valorcoletado from fcaixa" +
-            caixa + " and (fcaixa.formapagto<>0) group by fcaixa.formapagto ",
+            " having count(*)>0) relafcaixa group by relafcaixa.forma order by 1",
         "select coalesce(sum(troco),0) as troco FROM FEC_SAIDAS " + venda,
         "select coalesce(sum(contravale),0) as contravale FROM FEC_SAIDAS " + venda,
         "select coalesce(sum(contasrecebidas),0) as crecebidas FROM fcaixa " + caixa,
