@@ -186,7 +186,7 @@ void Tfprodutos::bsalvaClick()
             if (existebarra(b->text(), "PRODUTOS", 0)) {
                 aviso(mensagemgrade);
                 mensagemgrade.clear();
-                b->clear();
+                if (!barranaolida) b->clear();
                 b->setFocus();
                 return;
             }
@@ -259,9 +259,10 @@ bool Tfprodutos::salva()
                      "produto! \rO seu estoque antes era assim..: " +
                      e + " " + antiga + " " + descricao + "\rO seu estoque atual ficou assim: " +
                      e + " " + unidade + " " + descricao + "\r Vou gravar isso na auditoria");
-                gravaauditoria("Alterou a unidade de medida de " + antiga + " para: " + unidade +
-                               " tendo embalagem de compra do produto: " + codigo->text() + " - " +
-                               descricao);
+                // The action stands without it: a trail line refused is in the error log.
+                (void)gravaauditoria(
+                    "Alterou a unidade de medida de " + antiga + " para: " + unidade +
+                    " tendo embalagem de compra do produto: " + codigo->text() + " - " + descricao);
             }
         } catch (const std::exception &e) {
             gravalog("Erro ao conferir a unidade do produto: " + textoerro(e));

@@ -51,6 +51,9 @@ public:
     int cod = 0;          // the last code drawn
     Money prvendabanco;   // the sale price as last read from or written to the database
     QString mensagemgrade;
+    // The last barcode check could not be read: the barcode is refused, and kept for the
+    // operator to save again.
+    bool barranaolida = false;
     bool inserirproduto = false;
     bool veiodagrade = false;
     QString regfiltro;

@@ -3,9 +3,10 @@
 #include "erros.h"
 #include "esperapar.h"
 #include "leituradireta.h"
+#include "logs.h"
 #include "mensagens.h"
-#include "pausa.h"
 #include "paths.h"
+#include "pausa.h"
 #include "sqltext.h"
 
 #include <QElapsedTimer>
@@ -731,10 +732,20 @@ void TConexao::rollback()
     }
     m_transacao = false;
     // a transaction whose server was lost went with it
-    if (m_perdida)
+    if (m_perdida) {
         desconecta();
-    else
-        banco().rollback();
+        return;
+    }
+    QSqlDatabase db = banco();
+    if (!db.rollback()) {
+        // A rollback the engine failed may leave the transaction open where it lives (on MySQL
+        // the session's next statements would run inside it, on Firebird it would hold its rows
+        // and the driver would have forgotten it): the connection goes, which ends it there,
+        // and its next use opens it again.
+        notafalha(db.lastError());
+        gravalog("Rollback recusado na conexão " + m_nome + ": " + erroTexto(db.lastError()));
+        desconecta();
+    }
 }
 
 namespace {

@@ -183,7 +183,7 @@ QSqlError erroresultadoperdido()
 }
 
 // The tests' hook over the text of every read (defineganchoconsulta).
-std::function<QString(const QString &)> ganchoconsulta;
+std::function<QString(const QString &, const TConexao &)> ganchoconsulta;
 
 } // namespace
 
@@ -327,8 +327,11 @@ void percorresomenteleitura(
                     linha(valores);
                     return true;
                 },
-                erro))
+                erro)) {
+            // an attachment the engine ended is opened again at the connection's next use
+            conexao->notafalha(QSqlError(QString(), erro, QSqlError::StatementError));
             throw ErroBanco(erro);
+        }
         return;
     }
     dentrodeleitura(*conexao, [&] {
@@ -365,7 +368,7 @@ QString textodeleitura(const TConexao &c, const QString &sql)
     return c.ehMySql() ? textomysql(sql) : sql;
 }
 
-void defineganchoconsulta(std::function<QString(const QString &)> gancho)
+void defineganchoconsulta(std::function<QString(const QString &, const TConexao &)> gancho)
 {
     ganchoconsulta = std::move(gancho);
 }
@@ -459,7 +462,7 @@ void Dataset::le(int pular, int limite)
         leituradireta::Resultado r;
         QString erro;
         if (!leituradireta::lesomenteleitura(db, m_sql, r, erro, leitura->limite, &leitura->sobrou))
-            throw ErroBanco(erro);
+            falhaleitura(QSqlError(QString(), erro, QSqlError::StatementError));
         toma(r);
         return;
     }
@@ -473,7 +476,7 @@ void Dataset::le(int pular, int limite)
         leituradireta::Resultado r;
         if (pular == 0 && limite <= 0 && !m_conexao->emTransacao()) {
             const QString forma =
-                ganchoconsulta ? ganchoconsulta(comvalores->forma) : comvalores->forma;
+                ganchoconsulta ? ganchoconsulta(comvalores->forma, *m_conexao) : comvalores->forma;
             QString erro;
             switch (leituradireta::le(db, forma, comvalores->valores, r, erro)) {
             case leituradireta::Leitura::lida:
@@ -497,7 +500,7 @@ void Dataset::le(int pular, int limite)
     // The query lives only in this block: with it go the statement and, outside an explicit
     // transaction, the reading transaction the driver opened for it.
     // A user's own statement, read only, goes as its user wrote it for the engine.
-    const QString lido = ganchoconsulta ? ganchoconsulta(m_sql) : m_sql;
+    const QString lido = ganchoconsulta ? ganchoconsulta(m_sql, *m_conexao) : m_sql;
     const QString texto = leitura ? lido : textodeleitura(*m_conexao, lido);
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -916,4 +919,28 @@ ClasseColuna classecoluna(QMetaType tipo)
     default:
         return ClasseColuna::Texto;
     }
+}
+
+bool existenobanco(TConexao &conexao, const QString &tabela, const QString &coluna)
+{
+    const QString t = quoted(tabela.trimmed().toUpper());
+    const QString c = quoted(coluna.trimmed().toUpper());
+    QString sql;
+    if (conexao.ehMySql())
+        sql = coluna.isEmpty() ? "select count(*) as n from information_schema.tables where "
+                                 "table_schema=database() and upper(table_name)=" +
+                                     t
+                               : "select count(*) as n from information_schema.columns where "
+                                 "table_schema=database() and upper(table_name)=" +
+                                     t + " and upper(column_name)=" + c;
+    else
+        sql = coluna.isEmpty() ? "select count(*) as n from rdb$relations where "
+                                 "rdb$relation_name=" +
+                                     t
+                               : "select count(*) as n from rdb$relation_fields where "
+                                 "rdb$relation_name=" +
+                                     t + " and rdb$field_name=" + c;
+    Dataset d(&conexao);
+    d.open(sql);
+    return d.field(0).asInteger() > 0;
 }

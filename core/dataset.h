@@ -190,8 +190,13 @@ enum class ClasseColuna { Inteiro, Decimal, Data, Texto };
 ClasseColuna classecoluna(QMetaType tipo);
 
 // For the tests: every read runs `gancho`'s text in place of its own (the dataset keeps its
-// own as its SQL); an empty one ends it.
-void defineganchoconsulta(std::function<QString(const QString &)> gancho);
+// own as its SQL), given the connection it runs on; an empty one ends it.
+void defineganchoconsulta(std::function<QString(const QString &, const TConexao &)> gancho);
+
+// Whether the connection's database has the table, or the table's column when one is named, as
+// its catalogue says (an earlier database lacks what a later one has). Raises ErroBanco when
+// the catalogue cannot be read.
+bool existenobanco(TConexao &conexao, const QString &tabela, const QString &coluna = {});
 
 // The first table of a "select ... from <table>" text, lower-cased; empty when the statement
 // reads more than one table or is not a plain select.

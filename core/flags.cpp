@@ -60,11 +60,12 @@ QString outrocaixanobanco(const QString &estacao)
     return d.isEmpty() ? QString() : d.fieldByName("estacao").asString().trimmed();
 }
 
-void gravaflagfechamento(const QString &valor)
+bool gravaflagfechamento(const QString &valor)
 {
     const QString sql = "update flags set fechoupdv=" + quoted(valor);
     for (int tentativa = 0; tentativa < 3; ++tentativa)
-        if (gravabanco(sql)) return;
+        if (gravabanco(sql)) return true;
+    return false;
 }
 
 QString apagacartoesdavenda()

@@ -13,8 +13,9 @@
 // none. Nothing is written to any table. Raises ErroBanco when the database cannot be asked.
 QString outrocaixanobanco(const QString &estacao);
 
-// Sets flags.fechoupdv to "SIM" or "NAO"; up to three attempts, nothing reported.
-void gravaflagfechamento(const QString &valor);
+// Sets flags.fechoupdv to "SIM" or "NAO"; up to three attempts, nothing reported. False when
+// none went (ultimafalhagravacao() says why).
+[[nodiscard]] bool gravaflagfechamento(const QString &valor);
 
 // The statement (without ";") that removes a closing sale's card rows of the POS terminal and
 // of the dedicated driver. A POS-terminal charge the operator left while its service could not

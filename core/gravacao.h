@@ -100,7 +100,7 @@ public:
     // Translated as gravabanco translates for a MySQL connection. Gives the rows it changed:
     // a change guarded by its condition that changed none lets the work give up.
     int exige(const QString &sql);
-    bool tenta(const QString &sql);
+    [[nodiscard]] bool tenta(const QString &sql);
     // Statements that carry another statement's text as a literal (a queued command): only
     // the backslashes of the literals doubled on MySQL.
     void exigeliteral(const QString &sql);

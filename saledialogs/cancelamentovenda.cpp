@@ -334,14 +334,15 @@ public:
                                                 : "delete from fec_saidas where ";
         t.exige(cabecalho + "numero=" + n);
         difunde(cabecalho + "numeroservidor=" + n);
-        roda("delete from entregas where numerovenda=" + n);
+        roda("delete from entregas where numerovenda=" + n, QStringLiteral("entregas"));
         Dataset receber(&geral->conexao);
         le(receber, "select codigo from receber where "
                     "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
                         n);
         for (receber.first(); !receber.eof(); receber.next())
             roda("delete from recparcial where codigo=" +
-                 QString::number(receber.fieldByName("codigo").asLargeInt()));
+                     QString::number(receber.fieldByName("codigo").asLargeInt()),
+                 QStringLiteral("contas a receber"));
         if (t.tenta("delete from RECEBER where "
                     "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
                     n))
@@ -378,11 +379,14 @@ private:
         if (!r.restos.contains(oque)) r.restos << oque;
     }
 
-    // Runs a statement the cancellation may let fail and, once it ran, tells the stations: one
-    // that failed here is no change of theirs either.
-    void roda(const QString &sql)
+    // Runs a statement the cancellation may let fail, noting what stayed, and once it ran
+    // tells the stations: one that failed here is no change of theirs either.
+    void roda(const QString &sql, const QString &oque)
     {
-        if (t.tenta(sql)) difunde(sql);
+        if (t.tenta(sql))
+            difunde(sql);
+        else
+            resto(oque);
     }
 
     // The statement queued for every registered station, in this transaction.
@@ -428,8 +432,11 @@ private:
                 QStringLiteral("delete from ") + QLatin1String(tabela) + " where ";
             if (t.tenta(apaga + "numero=" + n)) difunde(apaga + "numeroservidor=" + n);
         }
-        t.tenta("delete from fec_nota where nvendaparam196=" + n);
-        t.tenta("delete from prodnota where nvendaparam196=" + n);
+        if (!t.tenta("delete from fec_nota where nvendaparam196=" + n))
+            resto(QStringLiteral("nota fiscal"));
+        // The items table has no such column here: the statement is refused, and nothing of
+        // the note stays behind by it.
+        (void)t.tenta("delete from prodnota where nvendaparam196=" + n);
     }
 
     void cashback()
@@ -529,9 +536,10 @@ bool cancelavenda(const QString &numero, const QString &motivo)
     }
     // What follows the commit: the trail, the operator's warning.
     if (r.auditar)
-        gravaauditoria("APAGOU VENDA NR: " + QString::number(n) +
-                       " VALOR: " + r.cabecalho.total.format(2, true) + " - " + r.cabecalho.nome +
-                       "  <===> " + motivo);
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("APAGOU VENDA NR: " + QString::number(n) +
+                             " VALOR: " + r.cabecalho.total.format(2, true) + " - " +
+                             r.cabecalho.nome + "  <===> " + motivo);
     if (r.notanaomarcada)
         aviso(QStringLiteral("Erro ao Registrar a NF cancelada \rSe você usa o SINTEGRA, favor "
                              "entre em Manutenção da NF e altere a situação desta NF\r para "

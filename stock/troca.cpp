@@ -194,18 +194,16 @@ struct FormaTroca
     QString tipo = QStringLiteral("DINHEIRO");
 };
 
+// A missing form of payment is paid as cash. Raises ErroBanco when the forms cannot be read:
+// an unread one is no missing one, and the exchange would be booked under cash.
 FormaTroca formatroca(TConexao &c)
 {
     FormaTroca f;
-    try {
-        Dataset d(&c);
-        d.open("select codigo,tipo from formas where tipo=" + quoted(QStringLiteral("TROCA")));
-        if (!d.isEmpty()) {
-            f.codigo = d.fieldByName("codigo").asInteger();
-            f.tipo = d.fieldByName("tipo").asString();
-        }
-    } catch (const std::exception &) {
-        // a missing form of payment is paid as cash
+    Dataset d(&c);
+    d.open("select codigo,tipo from formas where tipo=" + quoted(QStringLiteral("TROCA")));
+    if (!d.isEmpty()) {
+        f.codigo = d.fieldByName("codigo").asInteger();
+        f.tipo = d.fieldByName("tipo").asString();
     }
     return f;
 }
@@ -543,8 +541,10 @@ Conclusao conclui(const Marca &m, bool dapropriatroca = false)
                             ",listaprodutos=" + quoted(m.produtos) +
                             " where numero=" + QString::number(m.numero)) == 1 ||
                    dapropriatroca;
+        // A marketplace row the database refuses is lost to the integrator's queue alone: the
+        // cash row and the mark's end do not wait for it, and the log keeps it.
         for (const QString &sql : mercado)
-            tr.tenta(sql);
+            if (!tr.tenta(sql)) gravalog("Sync estoque troca recusado: " + sql);
         return tr.exige(removemarca(m.numero)) == 1 || dapropriatroca;
     });
     if (gravou) return r;
@@ -751,7 +751,15 @@ Resultado grava(const Troca &t, const Destino &d)
         r.falhaerro = true;
         return r;
     }
-    const FormaTroca forma = formatroca(c);
+    FormaTroca forma;
+    try {
+        forma = formatroca(c);
+    } catch (const std::exception &e) {
+        r.falha =
+            "Erro ao ler a forma de pagamento TROCA: " + textoerro(e) + "\rTroca não efetuada";
+        r.falhaerro = true;
+        return r;
+    }
     Money total, lucro;
     for (const Item &i : t.itens) {
         if (i.qtroca <= Money()) continue;

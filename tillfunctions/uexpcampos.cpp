@@ -509,8 +509,9 @@ void Tfexpcampos::bapagaClick()
     if (!confirmaapaga(QStringLiteral("Confirma a Exclusão deste registro ?"))) return;
     if (gravabanco("delete from instrucoesexporta where codigo=" + QString::number(numero()))) {
         erro(QStringLiteral("Registro apagado com sucesso"));
-        gravaauditoria("Usuário: " + geral->usuario_plugado +
-                       " apagou relatório: " + relatorio->currentText());
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("Usuário: " + geral->usuario_plugado +
+                             " apagou relatório: " + relatorio->currentText());
     } else {
         erro(QStringLiteral("Não consegui apagar"));
     }

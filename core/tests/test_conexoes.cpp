@@ -893,3 +893,63 @@ TEST(Conexoes, AFirebirdAttachmentTheEngineEndedIsOpenedAgainAtTheNextUse)
     EXPECT_TRUE(gravabanco("update f set x=6"));
     EXPECT_EQ(le(), 6);
 }
+
+// The user's reports read through the client library as well: a read that meets an attachment
+// the engine ended fails, and the next one opens the connection again, rather than failing
+// once more before the till reconnects.
+TEST(Conexoes, AUsersReportThatMeetsAnEndedAttachmentLetsTheNextOneReconnect)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table f (x integer)"));
+    ASSERT_TRUE(gravabanco("insert into f values (1)"));
+    TConexao administrador("administrador");
+    for (auto it = geral->conexao.params().cbegin(); it != geral->conexao.params().cend(); ++it)
+        administrador.setParam(it.key(), it.value());
+    const auto encerra = [&] {
+        administrador.executa(
+            "delete from mon$attachments where mon$attachment_id<>current_connection");
+    };
+    const std::function<int()> leituras[] = {
+        [] {
+            Dataset d(&geral->conexao);
+            abresomenteleitura(d, "select x from f");
+            return d["x"].asInteger();
+        },
+        [] {
+            int x = 0;
+            percorresomenteleitura(
+                &geral->conexao, "select x from f",
+                [](const QStringList &, const std::vector<QMetaType> &) {},
+                [&x](const std::vector<QVariant> &linha) { x = linha[0].toInt(); });
+            return x;
+        },
+    };
+    for (const auto &le : leituras) {
+        ASSERT_EQ(le(), 1);
+        encerra();
+        EXPECT_THROW(le(), ErroBanco);
+        EXPECT_EQ(le(), 1);
+    }
+}
+
+// A rollback the engine fails (its attachment ended under it) lets the connection go: no
+// transaction of the driver's is left for a later statement to join, and the next use opens
+// the connection again.
+TEST(Conexoes, ARollbackThatFailsLetsTheConnectionGo)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table f (x integer)"));
+    ASSERT_TRUE(gravabanco("insert into f values (1)"));
+    TConexao administrador("administrador");
+    for (auto it = geral->conexao.params().cbegin(); it != geral->conexao.params().cend(); ++it)
+        administrador.setParam(it.key(), it.value());
+    geral->conexao.iniciaTransacao();
+    geral->conexao.executa("update f set x=2");
+    administrador.executa(
+        "delete from mon$attachments where mon$attachment_id<>current_connection");
+    geral->conexao.rollback();
+    EXPECT_FALSE(geral->conexao.emTransacao());
+    Dataset d(&geral->conexao);
+    d.open("select x from f");
+    EXPECT_EQ(d["x"].asInteger(), 1);
+}

@@ -362,7 +362,8 @@ TEST(Gravaemtransacao, PassesOverWhatMayFailAndTakesEverythingBackForWhatMayNot)
     outra.iniciaTransacao();
     outra.executa("update t set x=x where x=1");
     const auto muda = [](TransacaoGravacao &t) {
-        t.tenta("update t set x=10 where x=1");
+        // the lock conflict fails the whole whatever tenta answers
+        (void)t.tenta("update t set x=10 where x=1");
         t.exige("insert into t values (4)");
         return true;
     };

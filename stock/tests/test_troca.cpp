@@ -797,6 +797,42 @@ TEST(Troca, AnExchangeWhoseMarkCannotBeNotedIsNotMade)
     }
 }
 
+// The exchange's form of payment that could not be read is no missing form: the exchange is
+// refused, told, nothing written (it would be booked under cash), and the next press makes it.
+TEST(Troca, AnExchangeWhoseFormOfPaymentCannotBeReadIsNotMade)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        Inicio inicio;
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("2"));
+        TConexao &c = servidor ? geral->pdv : geral->conexao;
+        const QStringList antes = foto(c, tabelastroca, volateis);
+        {
+            LeituraQueFalha falha(QStringLiteral("from formas where tipo"), 1);
+            msg.responde(true);
+            f->bgerarcreditoClick();
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(t[1].rfind("Erro ao ler a forma de pagamento TROCA: ", 0), 0u) << t[1];
+        EXPECT_EQ(t[1].substr(t[1].size() - 20), "\rTroca não efetuada") << t[1];
+        EXPECT_EQ(diferencas(antes, foto(c, tabelastroca, volateis)), "");
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        EXPECT_EQ(msg.textos().back().toStdString(),
+                  "Troca realizada e crédito no valor de 20,00 lançado ao cliente 00007 - "
+                  "CLIENTE D'AVILA");
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 1);
+    }
+}
+
 TEST(Troca, AQuantityThatIsNoNumberOrBelowZeroGoesBackToZero)
 {
     InstalacaoTeste inst;

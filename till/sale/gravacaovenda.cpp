@@ -921,8 +921,9 @@ private:
 void auditadesconto(const TelaVenda &t)
 {
     if (geral->textodescontomaximo.trimmed().isEmpty()) return;
-    gravaauditoria(geral->textodescontomaximo + " nr.venda local: " + N(t.tnum) +
-                   " Vr.Venda: " + t.totalapagar.format(2, true));
+    // The action stands without it: a trail line refused is in the error log.
+    (void)gravaauditoria(geral->textodescontomaximo + " nr.venda local: " + N(t.tnum) +
+                         " Vr.Venda: " + t.totalapagar.format(2, true));
     geral->textodescontomaximo.clear();
 }
 

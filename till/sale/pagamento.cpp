@@ -506,9 +506,12 @@ static bool estornamaquininharecusada(Tfbalcora1 &t, const Dataset &forma, Money
                          " and texto=" + quoted(comanda);
     if (estornada) {
         // Left unmarked, a reversed charge would count as the sale's card: marked, the next
-        // start finds it reversed and lets it go. Neither, the sale takes no payment nor closes
-        // until its row goes.
+        // start finds it reversed and lets it go. Neither gone nor marked, its row is one of
+        // the charges reversed whose rows could not go: the sale takes no payment nor closes,
+        // and F11 reverses nothing, until it is gone (tirapagamentosalheios tries again).
         if (!gravabanco("delete from tef" + onde) && !marcaestornomaquininha(comanda)) {
+            gravalog("Transação " + comanda +
+                     " da maquininha estornada e não apagada: " + ultimafalhagravacao());
             t.estornadasnatef << comanda;
             t.linhasmaquininha = true;
         }

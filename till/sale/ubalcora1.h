@@ -435,8 +435,9 @@ public:
     bool tiralinhasmaquininha();
     void cancelatransacoesdiscado();
     // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
-    // set ended (what was not confirmed is undone) when the marker is there.
-    void crianftefd();
+    // set ended (what was not confirmed is undone) when the marker is there. False when the
+    // marker could not be written (`falha` says why): a stop would leave the set unseen.
+    [[nodiscard]] bool crianftefd(QString *falha = nullptr);
     void desfaztefd();
 
     // ---- payment entry (pagamento.cpp) ----
@@ -511,6 +512,10 @@ public:
     bool pagamentosalheios = false;
     // The till could not be closed over the recorded sale: it stays open for the next start.
     bool caixaaberto = false;
+    // The opening could not tell whether a sale was left open, or could not put its items on
+    // the screen: nothing is sold over it (this sale's close would throw those items away), so
+    // the screen leaves, writing nothing of the flags it could not read.
+    bool vendanaolida = false;
     QList<int> linhasdesistidas;
     // Terminal charges reversed whose lines, or rows, could not go: the sale takes no payment
     // nor closes until they are gone (tirapagamentosalheios tries again).

@@ -9,17 +9,14 @@
 #include "payments/ucashback.h"
 #include "payments/uthreads.h"
 #include "saledialogs/upaf4.h"
+#include "testsupport/pastafechada.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using namespace apoiovenda;
 
@@ -643,52 +640,6 @@ TEST(CashbackVenda, AGiveBackRefusedTimeAfterTimeIsSetAsideAndToldOnce)
     EXPECT_EQ(p.valores("extornalancash").size(), size_t(pedidas));
     EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")).size(), pedidas);
 }
-
-namespace {
-
-// A folder no file may be added to while this lives, the owner's rights not being enough for
-// the superuser: the file system's immutable flag as well. `ok` false where neither holds.
-struct PastaFechada
-{
-    explicit PastaFechada(const QString &caminho)
-        : pasta(caminho)
-    {
-        QDir().mkpath(pasta);
-        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::ExeOwner);
-        imutavel = !aceitaarquivo() ? false : muda(true);
-        ok = !aceitaarquivo();
-    }
-    ~PastaFechada()
-    {
-        if (imutavel) muda(false);
-        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool aceitaarquivo() const
-    {
-        QFile f(pasta + "/prova");
-        if (!f.open(QIODevice::WriteOnly)) return false;
-        f.remove();
-        return true;
-    }
-    bool muda(bool liga) const
-    {
-        const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool feito = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (feito) {
-            flags = liga ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            feito = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return feito;
-    }
-    QString pasta;
-    bool imutavel = false;
-    bool ok = false;
-};
-
-} // namespace
 
 // Given back, its row not deleted and its journal not writable (it leads into a closed folder):
 // only this process remembers it, and the operator is told what a restart now would do. The

@@ -14,6 +14,7 @@
 #include "saledialogs/uoutrosp.h"
 #include "saledialogs/upaf4.h"
 #include "saledialogs/userie.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/ubalanca.h"
@@ -403,6 +404,97 @@ TEST(TelaVenda, AnInterruptedSaleComesBackWithItsItemsDiscountAndSeller)
     EXPECT_EQ(valor("select numero from pdv where codigoproduto='4'"), "77");
     EXPECT_EQ(valor("select numeropdvaberto from flags"), "77");
     EXPECT_EQ(tela->totalapagar, m("1259,99"));
+}
+
+// An open sale whose flags, or whose items, could not be read is not sold over: this sale's
+// close would throw its items away, never recorded nor paid. The screen says so and leaves
+// before it takes the keys, writing nothing of the flags it could not read; the next one takes
+// the sale back with its items.
+TEST(TelaVenda, AnOpenSaleThatCouldNotBeReadIsNotSoldOver)
+{
+    Loja loja;
+    InicioTeste inicio;
+    int numero = 0;
+    {
+        auto tela = abretela();
+        passa(*tela, "1");
+        passa(*tela, "4");
+        ASSERT_EQ(linhas("select * from pdv"), 2);
+        numero = tela->tnumero;
+    } // the till stops
+    for (const char *leitura :
+         {"fechoupdv from flags", "numeropdvaberto from flags", "from pdv where numero"}) {
+        SCOPED_TRACE(leitura);
+        {
+            LeituraQueFalha falha(QString::fromLatin1(leitura), 1);
+            auto tela = std::make_unique<Tfbalcora1>();
+            tela->corpadrao = QStringLiteral("PADRAO");
+            tela->tvendedor = 1;
+            tela->show();
+            segue();
+            EXPECT_EQ(falha.falhas(), 1);
+            const QStringList textos = loja.caixa.textos();
+            ASSERT_FALSE(textos.isEmpty());
+            EXPECT_TRUE(textos.back().startsWith("Erro ao carregar a venda em aberto: "))
+                << s(textos.back());
+            EXPECT_TRUE(textos.back().endsWith(
+                "\rA tela de venda será fechada. Tecle F5 para carregar a venda novamente."))
+                << s(textos.back());
+            EXPECT_TRUE(fechou(*tela, "FECHARERRO"));
+        }
+        EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+        EXPECT_EQ(valor("select numeropdvaberto from flags"), std::to_string(numero));
+        EXPECT_EQ(linhas("select * from pdv where numero=" + QString::number(numero)), 2);
+    }
+    auto tela = abretela();
+    EXPECT_EQ(tela->tnumero, numero);
+    EXPECT_EQ(tela->nitem, 2);
+    passa(*tela, "1");
+    EXPECT_EQ(linhas("select * from pdv where numero=" + QString::number(numero)), 3);
+}
+
+// A serial number belongs to its own item: a sale taken back gives the next item none of the
+// last row's, and an item that could not be recorded leaves its own to no other.
+TEST(TelaVenda, ASaleTakenBackGivesTheNextItemNoSerialNumberOfAnother)
+{
+    Loja loja("update param2 set param71='TRUE'; update produtos set digitanserie='SIM' "
+              "where codigo='1'");
+    loja.caixa.respostas["Tfserie"] = [](QDialog &d) {
+        static_cast<Tfserie &>(d).tserie->setText(QStringLiteral("SN-123"));
+        d.done(1);
+        return 1;
+    };
+    {
+        auto tela = abretela();
+        passa(*tela, "1");
+        ASSERT_EQ(valor("select nserie from pdv where nitem=1"), "SN-123");
+    } // the till stops
+    auto tela = abretela();
+    ASSERT_EQ(tela->nitem, 1);
+    passa(*tela, "4");
+    EXPECT_EQ(valor("select coalesce(nserie,'') from pdv where nitem=2"), "");
+}
+
+// An item whose tax-reform figures could not be read is not recorded with CBS and IBS of zero:
+// it is refused and told, and registered again it goes with its figures.
+TEST(TelaVenda, AnItemWhoseTaxFiguresCouldNotBeReadIsNotRecorded)
+{
+    Loja loja("update lojas set crt='3'");
+    ASSERT_GE(geral->datahoje.year(), 2026);
+    auto tela = abretela();
+    {
+        LeituraQueFalha falha(QStringLiteral("from cclastrib where codigo"), 1);
+        passa(*tela, "1");
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_EQ(linhas("select * from pdv"), 0);
+    EXPECT_EQ(tela->nitem, 0);
+    const QStringList textos = loja.caixa.textos();
+    EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [](const QString &t) {
+        return t.startsWith("4) Erro ao gravarpdv: Erro ao calcular tributos: ");
+    })) << s(textos.join(" / "));
+    passa(*tela, "1");
+    EXPECT_EQ(linhas("select * from pdv where ref_cst='000'"), 1);
 }
 
 // The price of the item's line is padded to its 11 characters and never cut, on the line the
