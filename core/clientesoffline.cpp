@@ -110,7 +110,8 @@ QString renumera(const QString &tabela, const QString &colunacliente, int novo, 
 
 // The customers this run moved, by their temporary code: a holder of such a code (an open
 // form, the open sale) finds the customer's new code here, and a new temporary code is drawn
-// below them, so that while the till runs no temporary code stands for two customers.
+// below them, so that while the till runs no temporary code stands for two customers. Kept for
+// the life of the shared data module, whose database the codes are of.
 std::map<int, int> movidos;
 
 // This station's code in the main database's copy of the server's MAQUINAS, by the disk's
@@ -214,6 +215,13 @@ bool movecliente(const Dataset &d)
                          renumera("pdv", "cliente", novo, antigo)};
     for (const QString &t : referenciasservidor)
         bloco << renumera(t, "cliente", novo, antigo);
+    // The open sale's kept state names its buyer too (and the buyer before a pre-sale): a sale
+    // taken back after a stop must not come back under a code no customer has any more.
+    const auto noestado = [](int codigo) {
+        return quoted("\"codigocliente\":\"" + QString::number(codigo) + "\"");
+    };
+    bloco << "update flags set estadovenda=replace(estadovenda," + noestado(antigo) + "," +
+                 noestado(novo) + ")";
     if (!gravacaodeblocosemaviso(bloco.join(";\n") + ";")) {
         gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
         return false;
@@ -257,6 +265,11 @@ int menorcodigocliente(QString *motivo)
         gravalog("Erro ao ler os códigos dos clientes offline: " + textoerro(e));
         return 0;
     }
+}
+
+void esquececlientesmovidos()
+{
+    movidos.clear();
 }
 
 int codigoclienteatual(int codigo)

@@ -29,3 +29,6 @@ bool sincronizarClientesOffline();
 // The code a customer held by a form or by the open sale has now: the server's code of a
 // temporary code this run moved, any other code as it is.
 int codigoclienteatual(int codigo);
+
+// Forgets the customers moved: a new shared data module (a new session) starts with none.
+void esquececlientesmovidos();

@@ -1,5 +1,6 @@
 #include "ugeral.h"
 
+#include "clientesoffline.h"
 #include "criabanco.h"
 #include "dispositivos.h"
 #include "erros.h"
@@ -45,6 +46,8 @@ QString enderecoservico(const QString &chave, const QString &sufixo)
 
 Tgeral::Tgeral()
 {
+    // the temporary customer codes moved by another session are of another database
+    esquececlientesmovidos();
     conexao.beforeConnect = [this](TConexao &c) { conexaoBeforeConnect(c); };
     pdv.beforeConnect = [this](TConexao &c) { pdvBeforeConnect(c); };
     trafego.beforeConnect = [this](TConexao &c) { trafegoBeforeConnect(c); };

@@ -621,6 +621,10 @@ void Tftroca::bgerarcreditoClick()
     if (!confirma(contados == 1 ? "Deseja realizar a troca do ítem: \r" + lista + " ?"
                                 : "Deseja realizar as trocas dos ítens: \r" + lista + " ?"))
         return;
+    // the pending-work timer may have moved the customer while the question waited
+    seguemovidos();
+    t.cliente = clientecredito;
+    t.codigoclienteaba = tcodigo->text().trimmed();
     troca::Destino d;
     d.conexao = tipoconexao == QLatin1String("local") ? &geral->conexao : &geral->pdv;
     d.servidor = tipoconexao != QLatin1String("local");

@@ -95,6 +95,12 @@ void confereMovidos(int primeiro, int segundo = 0)
     for (const char *t : {"pdv", "receber", "saldocli", "extcliente", "fec_nota", "fec_saidas"})
         EXPECT_EQ(coluna(geral->conexao, QString("select cliente from ") + t), QStringList{a}) << t;
     EXPECT_EQ(coluna(geral->pdv, "select cliente from receber"), QStringList{a});
+    // the open sale taken back after a stop is sold to the customer under its new code
+    EXPECT_EQ(coluna(geral->conexao, "select estadovenda from flags").join("").toStdString(),
+              ("{\"numero\":7,\"codigocliente\":\"" + a +
+               "\",\"nomecliente\":\"D'AVILA\",\"antesdoorcamento\":{\"codigocliente\":\"" +
+               a + "\"}}")
+                  .toStdString());
 
     Dataset s(&geral->pdv);
     s.open("select * from clientes where codigo in (" + a + "," + b + ") order by codigo");

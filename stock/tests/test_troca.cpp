@@ -255,29 +255,46 @@ TEST(Troca, AnExchangeBecomesANegativeSaleCreditStockAndCash)
     }
 }
 
+// The pending-work timer moves a customer to the server whenever the screen waits, a question
+// too: here while the confirmation of the exchange is up.
+struct MensageiroComMonitor : MensageiroRoteiro
+{
+    bool mostra(const Mensagem &m) override
+    {
+        if (m.tipo.trimmed().toUpper() == QLatin1String("CONFIRMA"))
+            EXPECT_TRUE(sincronizarClientesOffline());
+        return MensageiroRoteiro::mostra(m);
+    }
+};
+
 // The customer of the credit was registered while the server was away; the pending-work
-// timer moves it to the server while the form holds its temporary code. The credit lands on the
-// customer under its new code, and the form shows that code.
+// timer moves it to the server while the form holds its temporary code, before the click or
+// while the exchange's confirmation waits. The credit lands on the customer under its new code,
+// and the form shows that code.
 TEST(Troca, ACustomerMovedToTheServerWhileTheFormHoldsItsTemporaryCodeTakesTheCredit)
 {
-    InstalacaoTeste inst;
-    preparatroca(inst, true);
-    Inicio inicio;
-    MensageiroRoteiro msg;
-    ASSERT_TRUE(gravabanco(
-        QStringLiteral("insert into clientes(codigo,nome) values(-1001004001,'ANA OFFLINE')")));
-    auto f = formnavenda(QStringLiteral("2"));
-    f->definecliente(-1001004001, QStringLiteral("ANA OFFLINE"));
-    ASSERT_TRUE(sincronizarClientesOffline());
-    const QString novo = valor(geral->pdv, "select codigo from clientes where nome='ANA OFFLINE'");
-    ASSERT_GT(novo.toInt(), 0);
-    msg.responde(true);
-    f->bgerarcreditoClick();
-    EXPECT_EQ(linhas(geral->pdv, "select cliente,valor from saldocli"),
-              QStringList{novo + "|20"});
-    EXPECT_EQ(textos(msg).back(), "Troca realizada e crédito no valor de 20,00 lançado ao cliente " +
-                                      troca::textocliente(novo.toInt(), "ANA OFFLINE")
-                                          .toStdString());
+    for (const bool naconfirmacao : {false, true}) {
+        SCOPED_TRACE(naconfirmacao ? "moved while the confirmation waits" : "moved before");
+        InstalacaoTeste inst;
+        preparatroca(inst, true);
+        Inicio inicio;
+        MensageiroComMonitor msg;
+        ASSERT_TRUE(gravabanco(QStringLiteral(
+            "insert into clientes(codigo,nome) values(-1001004001,'ANA OFFLINE')")));
+        auto f = formnavenda(QStringLiteral("2"));
+        f->definecliente(-1001004001, QStringLiteral("ANA OFFLINE"));
+        if (!naconfirmacao) ASSERT_TRUE(sincronizarClientesOffline());
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        const QString novo =
+            valor(geral->pdv, "select codigo from clientes where nome='ANA OFFLINE'");
+        ASSERT_GT(novo.toInt(), 0);
+        EXPECT_EQ(linhas(geral->pdv, "select cliente,valor from saldocli"),
+                  QStringList{novo + "|20"});
+        EXPECT_EQ(textos(msg).back(),
+                  "Troca realizada e crédito no valor de 20,00 lançado ao cliente " +
+                      troca::textocliente(novo.toInt(), "ANA OFFLINE").toStdString());
+    }
 }
 
 // A MySQL server (the main database on it as well): the credit rows are numbered by their
