@@ -97,7 +97,6 @@ struct Item
     int vendaanterior = 0;
     int itemtrocado = 0;
     Money quantidade;
-    Money tamanho;
     QString baixaestoque;
     QString baixacomposicao;
     QString servico;
@@ -110,7 +109,7 @@ std::vector<Item> leitens(const QString &n)
     Dataset d(&geral->conexao);
     le(d, "Select saidas.codigo_produto,saidas.codigoprincipal,saidas.conversao_estoque,"
           "saidas.unidade_convertida,saidas.nvendaanterior,saidas.nitemtrocado,"
-          "saidas.quantidade,saidas.tamanho3,coalesce(saidas.baixaestoque," +
+          "saidas.quantidade,coalesce(saidas.baixaestoque," +
               aspas2() + ") as baixaestoquesaidas,coalesce(saidas.baixacomposicaonavenda," +
               aspas2() +
               ") as baixacomposicaonavenda,produtos.baixaestoque,produtos.produto_servico,"
@@ -128,7 +127,6 @@ std::vector<Item> leitens(const QString &n)
         i.vendaanterior = d.fieldByName("nvendaanterior").asInteger();
         i.itemtrocado = d.fieldByName("nitemtrocado").asInteger();
         i.quantidade = d.fieldByName("quantidade").asMoney();
-        i.tamanho = d.fieldByName("tamanho3").asMoney();
         i.baixaestoque = texto(d, "baixaestoquesaidas").trimmed().toUpper();
         i.baixacomposicao = texto(d, "baixacomposicaonavenda").trimmed().toUpper();
         i.servico = texto(d, "produto_servico").trimmed().toUpper();
@@ -221,13 +219,14 @@ public:
         }
     }
 
-    // The quantity of the item in stock units: its conversion factor and its size factor.
+    // The quantity of the item in stock units, as the sale's stock trigger took it: by its
+    // conversion factor. The size factor (an item cut to measure) prices the item and moves no
+    // stock, so it gives none back either.
     static Money quantidade(const Item &i)
     {
         const Money c =
             !i.conversao.isZero() && !i.unidadeconvertida.isEmpty() ? i.conversao : Money(1);
-        const Money tam = i.tamanho.isZero() ? Money(1) : i.tamanho;
-        return i.quantidade * c * tam;
+        return i.quantidade * c;
     }
 
 private:

@@ -73,10 +73,11 @@ TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatfor
 {
     ASSERT_TRUE(cancelavenda(QStringLiteral("50"), QStringLiteral("Nº cupom: 7")));
     EXPECT_TRUE(roteiro.textos().empty());
-    // 2 + the exchanged 1; 3 x 12 x 2; the variant on its row and its product's; a service
-    // moves its components only, and a component that moves no stock stays
+    // 2 + the exchanged 1; 3 x 12 (the size factor moves no stock); the variant on its row and
+    // its product's; a service moves its components only, and a component that moves no stock
+    // stays
     EXPECT_EQ(estoque(10), "103");
-    EXPECT_EQ(estoque(11), "172");
+    EXPECT_EQ(estoque(11), "136");
     EXPECT_EQ(estoque(12), "101");
     EXPECT_EQ(estoque(120), "101");
     EXPECT_EQ(estoque(13), "100");
@@ -85,7 +86,7 @@ TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatfor
     EXPECT_EQ(valor("select list(codigo_produto||':'||cast(quantidade as integer)||':'||"
                     "tipomovimento||':'||historico, '|') from (select * from extprod where "
                     "numerovenda=50 order by codigo)"),
-              "10:2:E:ACERTO REF.CANCELAMENTO DA VENDA: 50|11:72:E:ACERTO REF.CANCELAMENTO DA "
+              "10:2:E:ACERTO REF.CANCELAMENTO DA VENDA: 50|11:36:E:ACERTO REF.CANCELAMENTO DA "
               "VENDA: 50|120:1:E:ACERTO REF.CANCELAMENTO DA VENDA: 50|10:1:E:ACERTO "
               "REF.CANCELAMENTO DA VENDA: 50");
     // the rows of the sale are gone; the note is marked
@@ -172,6 +173,55 @@ TEST_F(Cancelamento, WhatEachKindOfSaleLeaves)
     // the flagged Scanntech sale is cancelled already: nothing moves again
     ASSERT_TRUE(cancelavenda(QStringLiteral("60"), {}));
     EXPECT_EQ(estoque(16), "101");
+    EXPECT_TRUE(roteiro.textos().empty());
+}
+
+// A sale the stock trigger took its goods for, cancelled on either road (the sale undone, or
+// marked cancelled on a till without a back office): each product is back where it stood
+// before the sale, its variant and its parent too. The item sold by the box and cut to
+// measure (size factor 2,5) took 3 boxes of 12; its size priced it and moved no stock.
+TEST_F(Cancelamento, TheStockASaleTookComesBackAsTheSaleTookIt)
+{
+    const QString antes = QString::fromStdString(
+        valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select codigo,"
+              "estoque from estoque where codigo in (11,12,120) and codloja=1 order by codigo)"));
+    ASSERT_EQ(antes, "11=100 12=100 120=100");
+    for (const bool marcada : {false, true}) {
+        SCOPED_TRACE(marcada ? "marked cancelled" : "undone");
+        const QString n = marcada ? QStringLiteral("96") : QStringLiteral("95");
+        for (const QString &sql :
+             {"insert into fec_saidas(numero,totalpagar,codloja,data) values(" + n +
+                  ",99,1,'2026-05-04')",
+              "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
+              "conversao_estoque,unidade_convertida,tamanho3) values(" +
+                  n + ",1,'11',11,3,12,'UN',2.5)",
+              "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
+              "tamanho3) values(" +
+                  n + ",2,'120',12,2,1.5)",
+              "update fec_saidas set processouestoque='NAO' where numero=" + n})
+            ASSERT_TRUE(gravabanco(sql)) << sql.toStdString();
+        ASSERT_EQ(valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select "
+                        "codigo,estoque from estoque where codigo in (11,12,120) and codloja=1 "
+                        "order by codigo)"),
+                  "11=64 12=98 120=98");
+        if (marcada) {
+            geral->semtrafego = true;
+            const bool marcou = gravaemtransacao(
+                [&](TransacaoGravacao &t) { return marcavendacancelada(t, n.toInt()); });
+            geral->semtrafego = false;
+            ASSERT_TRUE(marcou);
+        } else {
+            ASSERT_TRUE(cancelavenda(n, {}));
+        }
+        EXPECT_EQ(valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select "
+                        "codigo,estoque from estoque where codigo in (11,12,120) and codloja=1 "
+                        "order by codigo)"),
+                  antes.toStdString());
+        EXPECT_EQ(valor("select list(codigo_produto||':'||cast(quantidade as integer), '|') from "
+                        "(select * from extprod where numerovenda=" +
+                        n + " and tipomovimento='E' order by codigo)"),
+                  "11:36|120:2");
+    }
     EXPECT_TRUE(roteiro.textos().empty());
 }
 
